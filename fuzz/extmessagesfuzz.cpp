@@ -2,7 +2,7 @@
 // sends it, to their readers. The first byte picks the reader: 0 a request of the extension bridge
 // (with its tab id and cookie expiry read as the actions read them), 1 a message of the user-script
 // channel (and its cross-origin request when it is one); the rest is the message.
-#include "browser/extensionmessages.h"
+#include "extensions/extensionmessages.h"
 
 #include <QByteArray>
 #include <QString>

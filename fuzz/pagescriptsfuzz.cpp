@@ -4,7 +4,7 @@
 // the engine gives it), the rest is the script's value as JSON text. Mail is kept only on an own
 // world's channels, and an extension's answer is a result, an error or nothing. The engine caps
 // no script's value; the harness takes what the other page readers take at most (16 MiB).
-#include "browser/extensionmessages.h"
+#include "extensions/extensionmessages.h"
 #include "webview/pagechannels.h"
 
 #include <QByteArray>

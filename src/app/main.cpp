@@ -40,6 +40,7 @@
 #include "downloadsui/install.h"
 #include "downloadsui/linkstorageservice.h"
 #include "downloadsui/storagemanagerpagestate.h"
+#include "extensions/extensionruntime.h"
 #include "extensions/install.h"
 #include "filtering/install.h"
 #include "library/install.h"
@@ -238,6 +239,8 @@ struct Composition {
     std::unique_ptr<downloadsui::ExitCleanUp> exitCleanUp;
     std::unique_ptr<webview::Installed> web;
     std::unique_ptr<browser::Installed> browsing;
+    // The profile's one extension runtime, which every browser page attaches to.
+    std::unique_ptr<browser::ExtensionRuntime> extensionRuntime;
     std::unique_ptr<media::Installed> pageMedia;
     std::unique_ptr<audio::Installed> audioServices;
     std::unique_ptr<library::Installed> audioLibrary;
@@ -298,6 +301,7 @@ void composeEngines(Composition &c, const Launch &launch, bool primary)
     filtering::install(c.web->profiles);
     extensions::install(c.web->profiles);
     c.browsing = browser::install(c.platformLayers->prefs, c.platformLayers->secureStore);
+    c.extensionRuntime = std::make_unique<browser::ExtensionRuntime>();
     c.pageMedia = media::install(c.storageParts->service, c.web->profiles);
     // A file a page made (a blob or data download) announces itself with the download-complete toast.
     c.pageMedia->pageServices.pageFileSaved = &desktop::NotificationService::announceDownloadComplete;
@@ -356,7 +360,7 @@ void composeScreens(Composition &c)
     c.pageMedia->pageServices.followFloatingButton = &quickdl::followFloatingButton;
     navigation::MainNavNeighbours::install(app::mainNavNeighbours(&c.browsing->library, *c.homeScreens));
     navigation::install({.library = &c.browsing->library,
-                         .extensions = &c.browsing->extensions,
+                         .extensions = c.extensionRuntime.get(),
                          .profiles = &c.web->profiles,
                          .webViews = &c.web->views,
                          .pageDownloads = &c.pageMedia->pageServices,

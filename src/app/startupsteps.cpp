@@ -1,6 +1,7 @@
 // The production start-up steps: each step calls the subsystem that does its work.
 #include "app/startupsteps.h"
 
+#include "extensions/pageaccess.h"
 #include "navigation/customenginestore.h"
 #include "navigation/mainnavcontrollerstate.h"
 
@@ -148,14 +149,14 @@ desktop::ShareIntentCoordinator::Installer extensionInstaller()
         browser::PlatformBrowserPageState *page = navigation::BrowserSession::instance().activePage();
         if (!page || !page->isMounted())
             co_return false;
-        QCoro::Task<bool> review = page->extensionInstalls()->showExtensionPermissionReview(name, preview);
+        QCoro::Task<bool> review = extensionInstallsOf(page)->showExtensionPermissionReview(name, preview);
         co_return co_await review;
     };
     in.confirmUserScript = [](QString fileName) -> QCoro::Task<bool> {
         browser::PlatformBrowserPageState *page = navigation::BrowserSession::instance().activePage();
         if (!page || !page->isMounted())
             co_return false;
-        QCoro::Task<bool> sheet = page->extensionInstalls()->confirmUserScriptInstall(fileName);
+        QCoro::Task<bool> sheet = extensionInstallsOf(page)->confirmUserScriptInstall(fileName);
         co_return co_await sheet;
     };
     in.installPackage = [](QByteArray bytes, QString name, QString source, bool isXpi) -> QCoro::Task<Outcome> {

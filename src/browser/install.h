@@ -1,7 +1,6 @@
 #pragma once
 
 #include "browser/browsinglibrary.h"
-#include "browser/extensionruntime.h"
 #include "browser/lockedprivatetabs.h"
 
 #include <memory>
@@ -13,16 +12,14 @@ class SecureStore;
 
 namespace corvane::browser {
 
-// The browsing library (history, bookmarks, saved links) every browser page shares, the private
-// tabs kept behind the locked folder (the instance while this lives), and the profile's one
-// extension runtime, which every browser page attaches to.
+// The browsing library (history, bookmarks, saved links) every browser page shares and the private
+// tabs kept behind the locked folder (the instance while this lives).
 struct Installed {
     Installed(platform::PrefsStore &prefs, platform::SecureStore &secrets);
     ~Installed();
 
     BrowsingLibrary library;
     LockedPrivateTabs lockedPrivateTabs;
-    ExtensionRuntime extensions;
 };
 
 // The library kept in prefs; the locked private tabs in the secure store, following the safety

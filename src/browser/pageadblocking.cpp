@@ -4,7 +4,7 @@
 
 #include "browser/browserpagesignals.h"
 #include "browser/browsertab.h"
-#include "browser/extensionruntime.h"
+#include "browser/pageextensions.h"
 #include "browser/logging.h"
 #include "browser/pagescripttokens.h"
 #include "browser/tablistmodel.h"

@@ -17,7 +17,7 @@ namespace corvane::browser {
 
 class BrowserPageSignals;
 class BrowserTab;
-class ExtensionRuntime;
+class PageExtensions;
 class TabListModel;
 
 // The browser page's share of content filtering: the page rules and the hiding style in each loaded
@@ -40,7 +40,7 @@ public:
         virtual QFuture<bool> safeRunJS(webview::IWebViewController *controller, const QString &script, const QString &tag,
                                         webview::ScriptWorld world) = 0;
         // The runtime whose emulated entries' request rules the page holds.
-        virtual ExtensionRuntime &extensions() const = 0;
+        virtual PageExtensions &extensions() const = 0;
     };
 
     // The requests the page rules stop in one document that the blocked-ad counter takes at most:

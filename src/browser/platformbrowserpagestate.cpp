@@ -1,6 +1,5 @@
 #include "browser/platformbrowserpagestate.h"
 
-#include "browser/extensionpopup.h"
 #include "browser/lockedprivatetabs.h"
 
 #include <QTimer>
@@ -8,7 +7,7 @@
 namespace corvane::browser {
 
 PlatformBrowserPageState::PlatformBrowserPageState(BrowsingLibrary *library, ControllerFactory factory,
-                                                   ExtensionRuntime &extensions, PageNeighbours neighbours, QObject *parent)
+                                                   PageExtensions &extensions, PageNeighbours neighbours, QObject *parent)
     : BrowserPageSignals(parent)
     , m_library(library)
     , m_factory(std::move(factory))
@@ -30,7 +29,7 @@ void PlatformBrowserPageState::dispose()
         return;
     // The private tabs open now stay behind the locked folder (while that is on).
     LockedPrivateTabs::instance().pageClosed(this);
-    if (m_ext->extensionPopup() && m_ext->extensionPopup()->parent() == this)
+    if (m_ext->popupObject() && m_ext->popupObject()->parent() == this)
         m_ext->closeExtensionPopup();
     m_mounted = false;
     m_popups->dispose();

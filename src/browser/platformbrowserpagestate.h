@@ -3,9 +3,8 @@
 #include "browser/browserpagesignals.h"
 #include "browser/browsertab.h"
 #include "browser/browsinglibrary.h"
-#include "browser/extensionruntime.h"
 #include "browser/pageadblocking.h"
-#include "browser/pageextensioninstalls.h"
+#include "browser/pageextensions.h"
 #include "browser/pagelibrary.h"
 #include "browser/pagemedia.h"
 #include "browser/pagenavigation.h"
@@ -32,7 +31,6 @@ class WebViewHost;
 
 namespace corvane::browser {
 
-class ExtensionPopup;
 class PlatformBrowserPageState;
 
 // What a page tells and asks of the subsystems above it. The composition root makes it (through
@@ -56,7 +54,6 @@ struct PageNeighbours {
 // program, fakes in tests). Its signals are BrowserPageSignals, emitted by the owners it is made of.
 class PlatformBrowserPageState : public BrowserPageSignals {
     Q_OBJECT
-    Q_MOC_INCLUDE("browser/extensionpopup.h")
     QML_ELEMENT
     QML_UNCREATABLE("made by the composition root")
     Q_PROPERTY(corvane::browser::PageTabs *pageTabs READ pageTabs CONSTANT)
@@ -64,8 +61,9 @@ class PlatformBrowserPageState : public BrowserPageSignals {
     Q_PROPERTY(corvane::browser::PageTools *pageTools READ pageTools CONSTANT)
     Q_PROPERTY(corvane::browser::PageMedia *media READ media CONSTANT)
     Q_PROPERTY(corvane::browser::PageLibrary *pageLibrary READ pageLibrary CONSTANT)
-    Q_PROPERTY(corvane::browser::PageExtensionInstalls *extensionInstalls READ extensionInstalls CONSTANT)
-    Q_PROPERTY(corvane::browser::ExtensionRuntime *extensionRuntime READ extensionRuntime CONSTANT)
+    // The extension installs and the profile's extension runtime (their types live above the browser).
+    Q_PROPERTY(QObject *extensionInstalls READ extensionInstallsView CONSTANT)
+    Q_PROPERTY(QObject *extensionRuntime READ extensionRuntimeView CONSTANT)
     Q_PROPERTY(corvane::browser::PageAdBlocking *adBlocking READ adBlocking CONSTANT)
     Q_PROPERTY(corvane::browser::TabListModel *tabs READ tabs CONSTANT)
     Q_PROPERTY(int currentIndex READ currentIndex NOTIFY currentIndexChanged)
@@ -81,7 +79,7 @@ class PlatformBrowserPageState : public BrowserPageSignals {
     // The extensions' background views, oldest spawn first: the page keeps each alive offstage.
     Q_PROPERTY(QList<QObject *> backgroundViews READ backgroundViews NOTIFY backgroundViewsChanged)
     // The extension popup shown over the page, or null.
-    Q_PROPERTY(corvane::browser::ExtensionPopup *extensionPopup READ extensionPopup NOTIFY extensionPopupChanged)
+    Q_PROPERTY(QObject *extensionPopup READ extensionPopupView NOTIFY extensionPopupChanged)
 public:
     using ControllerFactory = std::function<webview::IWebViewController *(BrowserTab *tab)>;
     using StoredTab = PageTabs::StoredTab;
@@ -95,9 +93,9 @@ public:
         QStringList failedLinks;
     };
 
-    // The page works with the profile's extension runtime (the browser's install makes the one of
+    // The page works with the profile's extension runtime (the composition root makes the one of
     // the program), which outlives it.
-    PlatformBrowserPageState(BrowsingLibrary *library, ControllerFactory factory, ExtensionRuntime &extensions,
+    PlatformBrowserPageState(BrowsingLibrary *library, ControllerFactory factory, PageExtensions &extensions,
                              PageNeighbours neighbours, QObject *parent = nullptr);
     // The factory of the program: each tab's view made by the web view host, private tabs in the
     // off-the-record profile.
@@ -111,8 +109,12 @@ public:
     PageTools *pageTools() const { return m_tools.get(); }
     PageMedia *media() const { return m_mediaOwner.get(); }
     PageLibrary *pageLibrary() const { return m_libraryOwner.get(); }
-    PageExtensionInstalls *extensionInstalls() const { return m_installs.get(); }
-    ExtensionRuntime *extensionRuntime() const { return m_ext; }
+    // The page's extension installs and the runtime, as the page drives them (extensions/pageaccess.h
+    // gives their own types).
+    PageInstalls &extensionInstalls() const { return *m_installs; }
+    PageExtensions &extensions() const { return *m_ext; }
+    QObject *extensionInstallsView() const { return m_installs->viewObject(); }
+    QObject *extensionRuntimeView() const { return m_ext->viewObject(); }
     PageAdBlocking *adBlocking() const { return m_adBlock.get(); }
     PagePopups *popups() const { return m_popups.get(); }
 
@@ -130,7 +132,7 @@ public:
     bool isMounted() const { return m_mounted; }
     BrowsingLibrary *library() const { return m_library; }
     QList<QObject *> backgroundViews() const { return m_ext->backgroundViews(); }
-    ExtensionPopup *extensionPopup() const { return m_ext->extensionPopup(); }
+    QObject *extensionPopupView() const { return m_ext->popupObject(); }
 
     // Opens the page's first tab from its arguments.
     void open(const PageArgs &args);
@@ -202,10 +204,10 @@ private:
     std::unique_ptr<PageLibrary> m_libraryOwner;
     std::unique_ptr<PageTools> m_tools;
     std::unique_ptr<PagePopups> m_popups;
-    ExtensionRuntime *m_ext;
+    PageExtensions *m_ext;
     const PageNeighbours m_neighbours;
     // The installs call the runtime; the ad blocking hands it its rules.
-    std::unique_ptr<PageExtensionInstalls> m_installs;
+    std::unique_ptr<PageInstalls> m_installs;
     std::unique_ptr<PageAdBlocking> m_adBlock;
 };
 

@@ -1,8 +1,6 @@
 // The browser page's owners and what each may do on the page: only the calls its Page lends.
 #include "browser/platformbrowserpagestate.h"
 
-#include "browser/extensionpopup.h"
-
 namespace corvane::browser {
 
 using filtering::UserScript;
@@ -111,13 +109,14 @@ private:
     PlatformBrowserPageState &m_page;
 };
 
-class PlatformBrowserPageState::RuntimePage final : public ExtensionRuntime::Page {
+class PlatformBrowserPageState::RuntimePage final : public ExtensionHostPage {
 public:
     explicit RuntimePage(PlatformBrowserPageState &page)
         : m_page(page)
     {
     }
     bool isMounted() const override { return m_page.isMounted(); }
+    PlatformBrowserPageState *state() override { return &m_page; }
     TabListModel *tabs() const override { return m_page.tabs(); }
     int currentIndex() const override { return m_page.currentIndex(); }
     BrowserTab *activeTab() const override { return m_page.activeTab(); }
@@ -149,17 +148,12 @@ public:
     }
     bool makesViews() const override { return bool(m_page.m_factory); }
     IWebViewController *makeView(BrowserTab *holder) override { return m_page.m_factory(holder); }
-    ExtensionPopup *makePopup(const UserScript &entry, const QString &pagePath, const QString &seed,
-                              IWebViewController *view) override
-    {
-        return new ExtensionPopup(&m_page, entry, pagePath, seed, view, &m_page);
-    }
 
 private:
     PlatformBrowserPageState &m_page;
 };
 
-class PlatformBrowserPageState::InstallsPage final : public PageExtensionInstalls::Page {
+class PlatformBrowserPageState::InstallsPage final : public ExtensionInstallsPage {
 public:
     explicit InstallsPage(PlatformBrowserPageState &page)
         : m_page(page)
@@ -174,7 +168,6 @@ public:
     void openChildFromActiveTab(const QString &url) override { m_page.m_tabsOwner->openChildFromActiveTab(url); }
     void navigateCurrentTab(const QString &url) override { m_page.m_nav->navigateCurrentTab(url); }
     void openExtensionInlinePage(const UserScript &entry, bool popup) override { m_page.openExtensionInlinePage(entry, popup); }
-    void runBackgroundOnInstall(const UserScript &entry) override { m_page.m_ext->runBackgroundOnInstall(entry); }
 
 private:
     PlatformBrowserPageState &m_page;
@@ -194,7 +187,7 @@ public:
     {
         return m_page.safeRunJS(controller, script, tag, world);
     }
-    ExtensionRuntime &extensions() const override { return *m_page.m_ext; }
+    PageExtensions &extensions() const override { return *m_page.m_ext; }
 
 private:
     PlatformBrowserPageState &m_page;
@@ -208,7 +201,7 @@ void PlatformBrowserPageState::makeOwners()
     m_libraryOwner = std::make_unique<PageLibrary>(std::make_unique<LibraryPage>(*this), *m_library, *this, this);
     m_tools = std::make_unique<PageTools>(std::make_unique<ToolsPage>(*this), *this, this);
     m_popups = std::make_unique<PagePopups>(std::make_unique<PopupsPage>(*this), *this, this);
-    m_installs = std::make_unique<PageExtensionInstalls>(std::make_unique<InstallsPage>(*this), *this);
+    m_installs = m_ext->makeInstalls(std::make_unique<InstallsPage>(*this), *this);
     m_adBlock = std::make_unique<PageAdBlocking>(std::make_unique<AdBlockingPage>(*this), *this, this);
     m_ext->attachPage(std::make_unique<RuntimePage>(*this), *this);
 }

@@ -1,5 +1,6 @@
 #include "chrome/browserpagechromestate.h"
 
+#include "extensions/pageaccess.h"
 #include "browser/browsertab.h"
 #include "browser/platformbrowserpagestate.h"
 #include "browser/tablistmodel.h"
@@ -383,7 +384,7 @@ void BrowserPageChromeState::applyZoom()
 void BrowserPageChromeState::handleExtensionsPageResult(const QString &result)
 {
     if (m_page)
-        m_page->extensionInstalls()->handleExtensionsPageResult(result);
+        extensionInstallsOf(m_page)->handleExtensionsPageResult(result);
 }
 
 void BrowserPageChromeState::shareLink(const QString &url)
@@ -409,7 +410,7 @@ void BrowserPageChromeState::showHistory()
 void BrowserPageChromeState::showInstalledExtensionsSheet()
 {
     if (m_page)
-        m_page->extensionInstalls()->showInstalledExtensionsSheet();
+        extensionInstallsOf(m_page)->showInstalledExtensionsSheet();
 }
 
 BrowserMenu::Snapshot BrowserPageChromeState::menuSnapshot() const

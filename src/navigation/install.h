@@ -8,7 +8,7 @@
 
 namespace corvane::browser {
 class BrowsingLibrary;
-class ExtensionRuntime;
+class PageExtensions;
 } // namespace corvane::browser
 namespace corvane::webview {
 class WebProfiles;
@@ -22,8 +22,8 @@ inline QUrl tabsManagementPage() { return QUrl(QStringLiteral("qrc:/Corvane/Navi
 
 struct InstallServices {
     browser::BrowsingLibrary *library = nullptr;
-    // The profile's extension runtime, handed to every page (the browser's install makes it).
-    browser::ExtensionRuntime *extensions = nullptr;
+    // The profile's extension runtime, handed to every page (the composition root makes it).
+    browser::PageExtensions *extensions = nullptr;
     webview::WebProfiles *profiles = nullptr;
     webview::WebViewHost *webViews = nullptr;
     // What each page's media coordinator is built with (kept alive by the caller).

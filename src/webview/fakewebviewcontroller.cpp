@@ -90,6 +90,8 @@ void FakeWebViewController::failLoad(const QUrl &url, int netError, const QStrin
 QFuture<IWebViewController::EngineExtensionResult> FakeWebViewController::listEngineExtensions()
 {
     engineCalls.append(QStringLiteral("list"));
+    if (engineSilent)
+        return unanswered();
     if (!engineHostsExtensions || !engineErrorCode.isEmpty())
         return engineHostsExtensions ? QtFuture::makeReadyFuture(EngineExtensionResult{{}, engineErrorCode, engineErrorCode})
                                      : IWebViewController::listEngineExtensions();
@@ -99,6 +101,8 @@ QFuture<IWebViewController::EngineExtensionResult> FakeWebViewController::listEn
 QFuture<IWebViewController::EngineExtensionResult> FakeWebViewController::addEngineExtension(const QString &folder)
 {
     engineCalls.append(QStringLiteral("add:") + folder);
+    if (engineSilent)
+        return unanswered();
     if (!engineHostsExtensions || !engineErrorCode.isEmpty())
         return engineHostsExtensions ? QtFuture::makeReadyFuture(EngineExtensionResult{{}, engineErrorCode, engineErrorCode})
                                      : IWebViewController::addEngineExtension(folder);
@@ -106,6 +110,14 @@ QFuture<IWebViewController::EngineExtensionResult> FakeWebViewController::addEng
     const EngineExtension added{QStringLiteral("native%1").arg(engineExtensions.size() + 1), QStringLiteral("added"), true};
     engineExtensions.append(added);
     return QtFuture::makeReadyFuture(EngineExtensionResult{{added}, {}, {}});
+}
+
+QFuture<IWebViewController::EngineExtensionResult> FakeWebViewController::unanswered()
+{
+    QFutureInterface<EngineExtensionResult> pending;
+    pending.reportStarted();
+    m_unanswered.append(pending);
+    return pending.future();
 }
 
 QFuture<IWebViewController::EngineExtensionResult> FakeWebViewController::setEngineExtensionEnabled(const QString &id, bool enabled)

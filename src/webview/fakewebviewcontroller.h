@@ -2,6 +2,7 @@
 
 #include "webview/iwebviewcontroller.h"
 
+#include <QFutureInterface>
 #include <QList>
 #include <QMap>
 
@@ -61,6 +62,8 @@ public:
     QStringList addedEngineFolders;
     QStringList engineCalls; // "list", "add:<folder>", "enable:<id>", "disable:<id>", "remove:<id>"
     QString engineErrorCode;
+    // Plays an engine that never answers a listing or an addition (the calls are still counted).
+    bool engineSilent = false;
     QFuture<EngineExtensionResult> listEngineExtensions() override;
     QFuture<EngineExtensionResult> addEngineExtension(const QString &folder) override;
     QFuture<EngineExtensionResult> setEngineExtensionEnabled(const QString &id, bool enabled) override;
@@ -91,6 +94,9 @@ private:
     bool m_jsEnabled = true;
     QColor m_background;
     int m_nextScriptId = 1;
+    // What a silent engine was asked, never finished while the view lives.
+    QList<QFutureInterface<EngineExtensionResult>> m_unanswered;
+    QFuture<EngineExtensionResult> unanswered();
 };
 
 } // namespace corvane::webview

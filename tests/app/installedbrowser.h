@@ -4,6 +4,7 @@
 #include "browser/browsinglibrary.h"
 #include "browser/platformbrowserpagestate.h"
 #include "downloads/centraldownloadmanager.h"
+#include "extensions/extensionruntime.h"
 #include "media/install.h"
 #include "platform/jsonfileprefsstore.h"
 #include "platform/launcher.h"

@@ -3,7 +3,8 @@
 // same runtime, so an extension's background runs once, and stays while any page is open.
 #include "installedbrowser.h"
 
-#include "browser/extensionruntime.h"
+#include "extensions/pageaccess.h"
+#include "extensions/extensionruntime.h"
 #include "filtering/userscript.h"
 #include "navigation/browsersession.h"
 #include "webview/webenginetestmain.h"
@@ -57,12 +58,12 @@ void SessionExtensionsTest::pagesShareOneRuntime()
     PlatformBrowserPageState *first = session.openPage(&firstOwner, url("/plain"), false, true);
     PlatformBrowserPageState *second = session.openPage(&secondOwner, url("/plain"), false, true);
     QVERIFY(first && second && first != second);
-    QVERIFY(first->extensionRuntime());
-    QCOMPARE(second->extensionRuntime(), first->extensionRuntime());
-    QCOMPARE(first->extensionRuntime()->attachedPageCount(), 2);
+    QVERIFY(extensionRuntimeOf(first));
+    QCOMPARE(extensionRuntimeOf(second), extensionRuntimeOf(first));
+    QCOMPARE(extensionRuntimeOf(first)->attachedPageCount(), 2);
     session.closePage(second);
     session.closePage(first);
-    QCOMPARE(first->extensionRuntime()->attachedPageCount(), 0);
+    QCOMPARE(extensionRuntimeOf(first)->attachedPageCount(), 0);
 }
 
 void SessionExtensionsTest::backgroundOutlivesTheFirstPage()
@@ -73,7 +74,7 @@ void SessionExtensionsTest::backgroundOutlivesTheFirstPage()
     QObject secondOwner;
     PlatformBrowserPageState *first = session.openPage(&firstOwner, url("/plain"), false, true);
     QVERIFY(first);
-    first->extensionRuntime()->runBackgroundOnInstall(entry);
+    extensionRuntimeOf(first)->runBackgroundOnInstall(entry);
     QTRY_COMPARE_WITH_TIMEOUT(first->backgroundViews().size(), 1, 30000);
     const QPointer<QObject> view = first->backgroundViews().constFirst();
 

@@ -1,5 +1,6 @@
 #include "installedbrowser.h"
 
+#include "extensions/pageaccess.h"
 #include "extensionfixture.h"
 #include "webview/webenginetestmain.h"
 
@@ -100,7 +101,7 @@ void SharedExtensionsTest::sharedUserScriptWaitsForTheSheet()
     QCOMPARE(itemNamed(u"installSheetTitle"_s)->property("text").toString(), u"hello tool"_s);
     QVERIFY(clickItem(itemNamed(u"installSheetCancel"_s)));
     QTRY_VERIFY(!itemNamed(u"installSheetCancel"_s));
-    QTRY_COMPARE(page()->extensionInstalls()->openInstallSheets(), 0);
+    QTRY_COMPARE(extensionInstallsOf(page())->openInstallSheets(), 0);
     QCOMPARE(store.scripts().size(), before);
 
     // Install: the script is in the store under its own name, and the bar says so.

@@ -1,4 +1,5 @@
 #include "accountsfixture.h"
+#include "extensions/pageaccess.h"
 #include "browserpagefixture.h"
 #include "webenginetestmain.h"
 
@@ -977,7 +978,7 @@ void BrowserPageTest::userScriptLinkInstallsFromThePage()
     QCOMPARE(sheet->property("title").toString(), QStringLiteral("Demo Tool"));
     QCOMPARE(activeView()->url(), QUrl(list));
     QMetaObject::invokeMethod(sheet, "answer", Q_ARG(QVariant, true));
-    QTRY_COMPARE_WITH_TIMEOUT(page()->extensionInstalls()->installedPillText(), QStringLiteral("Demo Tool installed"), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(extensionInstallsOf(page())->installedPillText(), QStringLiteral("Demo Tool installed"), 20000);
     QVERIFY(!visibleItems(QStringLiteral("extensionInstalledPill")).isEmpty());
     QCOMPARE(scripts.scripts().last().name, QStringLiteral("Demo Tool"));
     QTRY_VERIFY(!m_page->findChild<QObject *>(QStringLiteral("extensionInstallSheet")));
@@ -1014,7 +1015,7 @@ void BrowserPageTest::storePageInstallButtonPostsOnce()
         named = name.value_or(QString());
         return declinedAtOnce();
     };
-    page()->extensionInstalls()->setExtensionInstallers(installers);
+    extensionInstallsOf(page())->setExtensionInstallers(installers);
     QTRY_COMPARE_WITH_TIMEOUT(evaluate(QStringLiteral("typeof (window.chrome && chrome.webstore && chrome.webstore.install)")),
                               QStringLiteral("\"function\""), 10000);
     evaluate(QStringLiteral("var b = document.getElementById('add'); b.click(); b.click(); chrome.webstore.install(); 'tapped'"));
@@ -1025,7 +1026,7 @@ void BrowserPageTest::storePageInstallButtonPostsOnce()
                             webview::ScriptWorld::Application);
     QTRY_COMPARE_WITH_TIMEOUT(calls, 2, 10000);
     QCOMPARE(named, QString());
-    QVERIFY(!page()->extensionInstalls()->storeBanner().isEmpty());
+    QVERIFY(!extensionInstallsOf(page())->storeBanner().isEmpty());
 }
 
 // The permission review shows the presenter's rows and answers Install; the toolbar's extensions
@@ -1053,7 +1054,7 @@ void BrowserPageTest::reviewAndInstalledSheetsShowTheirRows()
     preview.hostPermissions = {QStringLiteral("<all_urls>")};
     std::optional<bool> answer;
     [](PlatformBrowserPageState *page, filtering::ExtensionPermissionPreview preview, std::optional<bool> *out) -> QCoro::Task<> {
-        QCoro::Task<bool> review = page->extensionInstalls()->showExtensionPermissionReview(QStringLiteral("  "), preview);
+        QCoro::Task<bool> review = extensionInstallsOf(page)->showExtensionPermissionReview(QStringLiteral("  "), preview);
         *out = co_await review;
     }(page(), preview, &answer);
     QObject *sheet = nullptr;

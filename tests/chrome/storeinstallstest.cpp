@@ -1,4 +1,5 @@
 #include "browserpagefixture.h"
+#include "extensions/pageaccess.h"
 #include "extensionfixture.h"
 #include "webenginetestmain.h"
 
@@ -193,7 +194,7 @@ void StoreInstallsTest::storePageInstallsTheSignedPackageAfterTheReview()
     QCOMPARE(store.scripts().size(), before);
     click(visibleItem(u"reviewCancel"_s));
     QTRY_VERIFY(!visibleItem(u"reviewInstall"_s));
-    QTRY_VERIFY(!page()->extensionInstalls()->storeBanner().isEmpty());
+    QTRY_VERIFY(!extensionInstallsOf(page())->storeBanner().isEmpty());
     QCOMPARE(store.scripts().size(), before);
     QVERIFY(!QFileInfo::exists(m_paths->extensionsDir() + u'/' + key.extensionId));
 
@@ -212,9 +213,9 @@ void StoreInstallsTest::storePageInstallsTheSignedPackageAfterTheReview()
     QCOMPARE(entry.extensionDir, std::optional<QString>(m_paths->extensionsDir() + u'/' + key.extensionId));
     QVERIFY(QFileInfo(*entry.extensionDir + u"/options.html"_s).isFile());
     QCOMPARE(entry.optionsPath, std::optional<QString>(u"options.html"_s));
-    QTRY_COMPARE_WITH_TIMEOUT(page()->extensionInstalls()->installedPillText(), u"Reader Listing installed"_s, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(extensionInstallsOf(page())->installedPillText(), u"Reader Listing installed"_s, 10000);
     // The store page's offer is done with.
-    QTRY_VERIFY(page()->extensionInstalls()->storeBanner().isEmpty());
+    QTRY_VERIFY(extensionInstallsOf(page())->storeBanner().isEmpty());
 }
 
 void StoreInstallsTest::storeRefusesWhatIsNotTheListedPackage_data()
@@ -306,7 +307,7 @@ void StoreInstallsTest::addonPageInstallsThroughTheAddonApi()
              qPrintable(entry.sourceUrl.value_or(QString())));
     QVERIFY(entry.extensionDir && QFileInfo(*entry.extensionDir + u"/options.html"_s).isFile());
     QCOMPARE(QFileInfo(*entry.extensionDir).absolutePath(), QFileInfo(m_paths->extensionsDir()).absoluteFilePath());
-    QTRY_COMPARE_WITH_TIMEOUT(page()->extensionInstalls()->installedPillText(), u"Dark Tool installed"_s, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(extensionInstallsOf(page())->installedPillText(), u"Dark Tool installed"_s, 10000);
 }
 
 // A link to a package: the tab stays where it is, the sheet names the file, and the package is
@@ -358,7 +359,7 @@ void StoreInstallsTest::addonLinkInstallsOrSaysWhatItGot()
     QCOMPARE(entry.sourceType, u"xpi"_s);
     QCOMPARE(entry.sourceUrl.value_or(QString()), m_server.url("/pkg/quick-notes.xpi").toString() + u"#firefox-xpi"_s);
     QVERIFY(entry.extensionDir && QFileInfo(*entry.extensionDir + u"/c.js"_s).isFile());
-    QTRY_COMPARE_WITH_TIMEOUT(page()->extensionInstalls()->installedPillText(), entry.name + u" installed"_s, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(extensionInstallsOf(page())->installedPillText(), entry.name + u" installed"_s, 10000);
     QCOMPARE(activeView()->url(), QUrl(links));
 }
 
@@ -430,7 +431,7 @@ void StoreInstallsTest::packagesOfTheToolsInstallFromTheirPages()
         QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(name));
         QCOMPARE(file.readAll(), bytes);
     }
-    QTRY_COMPARE_WITH_TIMEOUT(page()->extensionInstalls()->installedPillText(), listing + u" installed"_s, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(extensionInstallsOf(page())->installedPillText(), listing + u" installed"_s, 10000);
 }
 
 CORVANE_WEBENGINE_TEST_MAIN(StoreInstallsTest)

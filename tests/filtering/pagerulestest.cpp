@@ -1,4 +1,5 @@
 #include "support/awaittask.h"
+#include "extensions/pageaccess.h"
 #include "support/testbrowserpage.h"
 #include "webview/pagechannels.h"
 #include "webview/pageserver.h"
@@ -176,7 +177,7 @@ void PageRulesTest::initTestCase()
 
     m_library = std::make_unique<BrowsingLibrary>(m_store);
     m_state = std::make_unique<corvane::testsupport::TestBrowserPage>(m_library.get(), PlatformBrowserPageState::webViewFactory(m_host.get()));
-    m_state->extensionRuntime()->setEmulatedNetworkRuleScripts(&headerRuleEntries);
+    extensionRuntimeOf(m_state)->setEmulatedNetworkRuleScripts(&headerRuleEntries);
     QQmlComponent component(m_engine.get());
     component.setData("import QtQuick\nimport Corvane.Browser\nPlatformBrowserPage { width: 800; height: 600 }\n",
                       QUrl(QStringLiteral("qrc:/test/Page.qml")));
@@ -716,8 +717,8 @@ void PageRulesTest::extensionRulesInPrivateTabsFollowThePrivateChoice()
     QVERIFY2(installed.ok(), installed.ok() ? "" : qPrintable(installed.error().message));
     const QString entryId = installed.value().id;
     const auto removeAgain = qScopeGuard([this, &store, entryId] {
-        m_state->extensionRuntime()->setEmulatedNetworkRuleScripts(&headerRuleEntries);
-        m_state->extensionRuntime()->invalidateExtensionEarlyBundle();
+        extensionRuntimeOf(m_state)->setEmulatedNetworkRuleScripts(&headerRuleEntries);
+        extensionRuntimeOf(m_state)->invalidateExtensionEarlyBundle();
         store.remove(entryId);
     });
     store.setAllowedInPrivate(entryId, allow);
@@ -750,8 +751,8 @@ void PageRulesTest::extensionRulesInPrivateTabsFollowThePrivateChoice()
     }
 
     // The page's rules with the installed extensions in them.
-    m_state->extensionRuntime()->setEmulatedNetworkRuleScripts([] { return headerRuleEntries() + filtering::UserScriptService::instance().scripts(); });
-    m_state->extensionRuntime()->invalidateExtensionEarlyBundle();
+    extensionRuntimeOf(m_state)->setEmulatedNetworkRuleScripts([] { return headerRuleEntries() + filtering::UserScriptService::instance().scripts(); });
+    extensionRuntimeOf(m_state)->invalidateExtensionEarlyBundle();
     for (const bool isPrivate : {false, true}) {
         BrowserTab *tab = load(isPrivate, "/plain" + QByteArray::number(round) + ".png");
         QVERIFY(tab);

@@ -2,6 +2,7 @@
 // pages left alone, the GM API over the user-script channel (answered here by a small stand-in
 // handler) and entries that run in every same-origin frame.
 #include "webview/pageserver.h"
+#include "extensions/pageaccess.h"
 #include "support/testbrowserpage.h"
 #include "webview/webenginetestmain.h"
 
@@ -256,9 +257,9 @@ void PageScriptsTest::momentsRunOncePerWindow()
     QCOMPARE(c->title(), QStringLiteral("seen"));
     QTRY_COMPARE_WITH_TIMEOUT(eval(c, ends), QStringLiteral("[\"1\",\"1\",\"end-first\"]"), 10000);
     const QString id = tab->id();
-    QVERIFY(!m_state->extensionRuntime()->recentInjections().isEmpty());
+    QVERIFY(!extensionRuntimeOf(m_state)->recentInjections().isEmpty());
     m_state->pageTabs()->closeTab(0);
-    for (auto it = m_state->extensionRuntime()->recentInjections().cbegin(); it != m_state->extensionRuntime()->recentInjections().cend(); ++it)
+    for (auto it = extensionRuntimeOf(m_state)->recentInjections().cbegin(); it != extensionRuntimeOf(m_state)->recentInjections().cend(); ++it)
         QVERIFY2(!it.key().startsWith(id + u'|'), qPrintable(it.key()));
 }
 
@@ -894,9 +895,9 @@ void PageScriptsTest::networkObservation()
         {"header":"X-Cv-Set","value":"yes"},{"header":"x-cv-drop","operation":"remove"},
         {"header":"X-Cv-Add","operation":"append","value":"two"}]},"condition":{"urlFilter":"/hdr"}})")
                           .object()};
-    m_state->extensionRuntime()->setEmulatedNetworkRuleScripts([rules] { return QList<UserScript>{rules}; });
+    extensionRuntimeOf(m_state)->setEmulatedNetworkRuleScripts([rules] { return QList<UserScript>{rules}; });
     filtering::DnrCompiler::invalidate();
-    m_state->extensionRuntime()->invalidateExtensionEarlyBundle();
+    extensionRuntimeOf(m_state)->invalidateExtensionEarlyBundle();
     for (const char *path : {"/hdr", "/hdr-xhr", "/plain", "/main"})
         m_server.setPage(path, "x");
     BrowserTab *tab = openTab(m_server.url("/p.html"));
@@ -965,7 +966,7 @@ void PageScriptsTest::networkObservation()
         {"header":"X-Cv-Later","value":"1"}]},"condition":{"urlFilter":"/later"}})")
                           .object()};
     m_server.setPage("/later", "x");
-    m_state->extensionRuntime()->setEmulatedNetworkRuleScripts([later] { return QList<UserScript>{later}; });
+    extensionRuntimeOf(m_state)->setEmulatedNetworkRuleScripts([later] { return QList<UserScript>{later}; });
     filtering::DnrCompiler::invalidate();
     m_state->adBlocking()->applyAdBlocking(c);
     QTRY_COMPARE_WITH_TIMEOUT(eval(c, QStringLiteral("JSON.stringify(window.__cvHeaderRules.map(function (r) { return r.regex; }))")),
@@ -974,9 +975,9 @@ void PageScriptsTest::networkObservation()
     QTRY_COMPARE_WITH_TIMEOUT(eval(c, QStringLiteral("__done.later || 0")), QStringLiteral("200"), 10000);
     QCOMPARE(m_server.seenHeaders.value("/later").value("x-cv-later"), QByteArray("1"));
 
-    m_state->extensionRuntime()->setEmulatedNetworkRuleScripts({});
+    extensionRuntimeOf(m_state)->setEmulatedNetworkRuleScripts({});
     filtering::DnrCompiler::invalidate();
-    m_state->extensionRuntime()->invalidateExtensionEarlyBundle();
+    extensionRuntimeOf(m_state)->invalidateExtensionEarlyBundle();
 }
 
 CORVANE_WEBENGINE_TEST_MAIN(PageScriptsTest)

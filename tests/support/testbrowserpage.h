@@ -1,6 +1,6 @@
 #pragma once
 
-#include "browser/extensionruntime.h"
+#include "extensions/extensionruntime.h"
 #include "browser/platformbrowserpagestate.h"
 
 #include <memory>

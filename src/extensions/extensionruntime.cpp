@@ -1,0 +1,174 @@
+// The extension runtime's life with its page: what it follows from the start, what a closed tab
+// and the page's end take from it, and the request rules the page emulates.
+#include "extensions/extensionruntime.h"
+
+#include "browser/browserpagesignals.h"
+#include "browser/browsertab.h"
+#include "browser/containerstoreservice.h"
+#include "extensions/extensionpopup.h"
+#include "extensions/pageextensioninstalls.h"
+#include "browser/tablistmodel.h"
+#include "extensions/extensionserver.h"
+#include "filtering/adrequestfilter.h"
+#include "filtering/userscriptservice.h"
+
+#include <algorithm>
+
+namespace corvane::browser {
+
+namespace {
+
+// What the runtime works in while no page is open: nothing is mounted, no tab and no view.
+class NoPage final : public ExtensionRuntime::Page {
+public:
+    bool isMounted() const override { return false; }
+    PlatformBrowserPageState *state() override { return nullptr; }
+    TabListModel *tabs() const override { return &m_tabs; }
+    int currentIndex() const override { return -1; }
+    BrowserTab *activeTab() const override { return nullptr; }
+    BrowserTab *addNewTab(const QString &) override { return nullptr; }
+    BrowserTab *openChildTab(const QString &, BrowserTab *, bool) override { return nullptr; }
+    BrowserTab *openChildFromActiveTab(const QString &) override { return nullptr; }
+    void openOAuthPopupForTab(BrowserTab *, const QString &) override {}
+    quint64 addPendingAuthFlow(const QString &, AuthWaiter waiter, const QString &) override
+    {
+        if (waiter)
+            waiter(std::nullopt);
+        return 0;
+    }
+    void removePendingAuthFlow(quint64) override {}
+    void countBlockedPopup() override {}
+    bool hadRecentUserGesture(const QString &, int) const override { return false; }
+    bool isVerificationSafeForTab(const BrowserTab *, const QUrl &) const override { return false; }
+    QFuture<bool> safeRunJS(webview::IWebViewController *, const QString &, const QString &, webview::ScriptWorld) override
+    {
+        return QtFuture::makeReadyFuture(false);
+    }
+    bool makesViews() const override { return false; }
+    webview::IWebViewController *makeView(BrowserTab *) override { return nullptr; }
+
+private:
+    mutable TabListModel m_tabs;
+};
+
+} // namespace
+
+ExtensionRuntime::ExtensionRuntime(QObject *parent)
+    : QObject(parent)
+    , m_noPage(std::make_unique<NoPage>())
+    , m_noPageSignals(std::make_unique<BrowserPageSignals>())
+    , m_native({.mounted = [this] { return mounted(); },
+                .firstView = [this]() -> webview::IWebViewController * {
+                    for (const BrowserTab *tab : tabs()->tabs()) {
+                        if (tab->controller())
+                            return tab->controller();
+                    }
+                    return nullptr;
+                },
+                .rulesChanged = [this] { invalidateExtensionEarlyBundle(); }})
+{
+}
+
+ExtensionRuntime::~ExtensionRuntime() = default;
+
+std::unique_ptr<PageInstalls> ExtensionRuntime::makeInstalls(std::unique_ptr<ExtensionInstallsPage> page, BrowserPageSignals &out)
+{
+    return std::make_unique<PageExtensionInstalls>(std::move(page), out, *this);
+}
+
+QObject *ExtensionRuntime::popupObject() const { return m_popup; }
+
+ExtensionRuntime::Page &ExtensionRuntime::currentPage() const
+{
+    return m_attached.empty() ? *m_noPage : *m_attached.back().page;
+}
+
+BrowserPageSignals &ExtensionRuntime::pageSignals() const
+{
+    return m_attached.empty() ? *m_noPageSignals : *m_attached.back().out;
+}
+
+void ExtensionRuntime::attachPage(std::unique_ptr<Page> page, BrowserPageSignals &out)
+{
+    m_attached.push_back({std::move(page), &out});
+    if (!m_started)
+        start();
+}
+
+void ExtensionRuntime::detachPage(const BrowserPageSignals &out)
+{
+    const auto it = std::find_if(m_attached.begin(), m_attached.end(), [&out](const Attached &a) { return a.out == &out; });
+    if (it == m_attached.end())
+        return;
+    // The popup shown over that page goes with it.
+    if (m_popup && m_popup->parent() == &out)
+        closeExtensionPopup();
+    const bool worked = std::next(it) == m_attached.end();
+    m_attached.erase(it);
+    if (m_attached.empty()) {
+        dispose();
+        return;
+    }
+    // The page below lays the background views out from now on.
+    if (worked)
+        emit pageSignals().backgroundViewsChanged();
+}
+
+void ExtensionRuntime::start()
+{
+    m_started = true;
+    // A change of the installed entries can change the emulated request rules.
+    connect(&filtering::UserScriptService::instance(), &filtering::UserScriptService::events, this,
+            &ExtensionRuntime::onUserScriptEvent, Qt::UniqueConnection);
+    // The extensions' containers: loaded once, their changes handed to the pages.
+    ContainerStoreService::instance().load();
+    connect(&ContainerStoreService::instance(), &ContainerStoreService::events, this, &ExtensionRuntime::relayContainerEvent,
+            Qt::UniqueConnection);
+    // The extension server serves extension pages from here on; nothing waits for it.
+    extensions::ExtensionServer::instance().start();
+    // The installed extensions' backgrounds start once the page is up.
+    startExtensionBackgroundsWhenReady();
+}
+
+void ExtensionRuntime::dispose()
+{
+    // The runtime's tables end with the last page: open waiters get nothing.
+    m_started = false;
+    const auto waiters = std::exchange(m_contentReplyWaiters, {});
+    for (ContentWaiter waiter : waiters)
+        waiter.reply.complete(QJsonValue(QJsonValue::Null));
+    m_earlyBundleTimer.cancel();
+    m_earlyBundleScriptIds.clear();
+    m_earlyBundleTabs.clear();
+    m_servedExtensionLoads.clear();
+    m_extensionPorts.clear();
+    m_extensionDocumentIds.clear();
+    m_committedRetryTabIds.clear();
+    m_backgrounds.clear();
+    m_backgroundOrder.clear();
+    m_backgroundSpawns.clear();
+    emit pageSignals().backgroundViewsChanged();
+}
+
+void ExtensionRuntime::forgetTab(BrowserTab *tab)
+{
+    forgetRecentInjections(tab->id());
+    m_documentStartScripts.remove(tab->id());
+    forgetExtensionTab(tab);
+}
+
+QList<filtering::UserScript> ExtensionRuntime::emulatedNetworkRuleScripts(bool forPrivate) const
+{
+    QList<filtering::UserScript> entries;
+    if (m_emulatedEntries) {
+        entries = m_emulatedEntries();
+    } else {
+        // The rules of extensions the engine runs itself are the engine's.
+        entries = filtering::UserScriptService::instance().scripts();
+        entries.removeIf([this](const filtering::UserScript &e) { return m_native.runsNatively(extensionKeyOf(e)); });
+    }
+    // A private tab has only the rules of extensions the user allowed there.
+    return forPrivate ? filtering::AdRequestFilter::privateTabEntries(std::move(entries)) : entries;
+}
+
+} // namespace corvane::browser

@@ -1,0 +1,459 @@
+#pragma once
+
+#include "browser/pageextensions.h"
+#include "extensions/nativeengineextensions.h"
+#include "filtering/userscript.h"
+#include "platform/clock.h"
+#include "platform/clockwait.h"
+#include "platform/httpclient.h"
+#include "webview/iwebviewcontroller.h"
+
+#include <QCoroTask>
+#include <QFuture>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QPointer>
+#include <QQmlEngine>
+#include <QSet>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace corvane::webview {
+class CookieMirror;
+}
+
+namespace corvane::browser {
+
+class BrowserPageSignals;
+class BrowserTab;
+class ExtensionPopup;
+class TabListModel;
+struct ContainerEvent;
+
+// The extension runtime of the profile: user scripts and content scripts in the browser pages'
+// tabs, the early bundle, the extension bridge and everything it performs (tabs, storage, cookies,
+// fetches, ports, runtime messages), the extensions' backgrounds, their popups and pages, and native
+// engine extensions. The browser's install makes one for the program; every browser page attaches
+// to it, handing it its tabs' views and the page operations it needs through Page. While several
+// pages are open it works in the one attached last (the page on top); the backgrounds are shared.
+class ExtensionRuntime : public QObject, public PageExtensions {
+    Q_OBJECT
+    QML_ANONYMOUS
+public:
+    // What the runtime takes from the page it serves.
+    using Page = ExtensionHostPage;
+
+    explicit ExtensionRuntime(QObject *parent = nullptr);
+    ~ExtensionRuntime() override;
+
+    // A browser page opens: the runtime works in it from now on, and announces its background
+    // views, popup and notices on the page's own signals. The first page starts the runtime.
+    void attachPage(std::unique_ptr<Page> page, BrowserPageSignals &out) override;
+    // The page goes: its popup closes and the page below (if any) is worked in again; after the
+    // last page the runtime ends as dispose() does, and the next page starts it again.
+    void detachPage(const BrowserPageSignals &out) override;
+    int attachedPageCount() const override { return int(m_attached.size()); }
+    // The page's extension installs, which reach this runtime.
+    std::unique_ptr<PageInstalls> makeInstalls(std::unique_ptr<ExtensionInstallsPage> page, BrowserPageSignals &out) override;
+    QObject *viewObject() override { return this; }
+
+    // Follows the installed entries and the containers, and starts the backgrounds once the page is up.
+    void start();
+    // The last page went: open waiters get nothing and the runtime's tables empty.
+    void dispose();
+    // A tab closed: what the runtime kept for it goes.
+    void forgetTab(BrowserTab *tab) override;
+
+    // The installed entries whose request rules the page emulates: all of them (no extension runs
+    // natively on this engine), unless a source is set (tests); in a private tab (forPrivate) only
+    // those allowed in private tabs.
+    using EmulatedEntriesSource = std::function<QList<filtering::UserScript>()>;
+    void setEmulatedNetworkRuleScripts(EmulatedEntriesSource source);
+    QList<filtering::UserScript> emulatedNetworkRuleScripts(bool forPrivate = false) const override;
+    // Asks the extension early bundle to rebuild with the new rules; the page scripts' worlds of the
+    // open tabs take the new header rules at once.
+    void invalidateExtensionEarlyBundle() override;
+    // A tab's view is made: its page scripts, its user-script channel, its extension bridge and
+    // its extension pages are served from here.
+    void connectPageScripts(BrowserTab *tab, webview::IWebViewController *controller) override;
+    void connectUserScriptChannel(BrowserTab *tab, webview::IWebViewController *controller) override;
+    void connectExtensionBridge(BrowserTab *tab, webview::IWebViewController *controller) override;
+    void connectExtensionPages(BrowserTab *tab, webview::IWebViewController *controller) override;
+    // A main-frame navigation is about to start in the tab.
+    void prepareDocumentStart(BrowserTab *tab, const QUrl &url) override;
+
+    // User scripts and extension content scripts. A tab, address, entry and moment injects at most
+    // once within this window (the recent-injection map, keyed "tabId|url|entryId|runAt").
+    static constexpr qint64 recentInjectionWindowMs = 1500;
+    // Settings: the sites whose sign-in page scripts leave alone, and the extension store addresses
+    // (host, or host and path) where nothing is injected either.
+    static constexpr auto kOAuthSensitiveSitesKey = "corvane_oauth_sensitive_sites_v1";
+    static constexpr auto kExtensionStoreHostsKey = "corvane_extension_store_hosts_v1";
+    static QStringList defaultExtensionStoreHosts();
+    static bool isExtensionStoreUrl(const QUrl &url);
+    // The extension runtime's own pages: extension origins, files under the extensions folder,
+    // chrome-extension:// and the engine's and the app's internal schemes.
+    static bool isExtensionOwnPage(const QUrl &url);
+    static bool isOAuthSensitiveUrl(const QUrl &url);
+    // Whether user scripts and the page-side bridge may run in the tab's page at url.
+    bool mayRunPageScripts(const BrowserTab *tab, const QUrl &url) const;
+    const QHash<QString, qint64> &recentInjections() const { return m_recentInjections; }
+
+    // The extension bridge. Every extension request of a tab, a background or a popup ends in the
+    // dispatcher, which performs it and replies into the requester's world by running
+    // window.__cvExtBridgeReply there. A tab's request belongs to an extension only by the token its
+    // content scripts were injected with, or when the tab shows that extension's own page; what the
+    // message claims must agree, and a disabled or unattributed caller gets {}.
+    struct ExtRequester {
+        QPointer<webview::IWebViewController> view;
+        webview::ScriptWorld world = webview::ScriptWorld::Application;
+    };
+    static constexpr int extReplyProbes = 8;
+    static constexpr qint64 extReplyProbeWaitMs = 250;
+    static constexpr qint64 extReplyProbePauseMs = 200;
+    // The extension id an entry is keyed by everywhere in the bridge.
+    static QString extensionKeyOf(const filtering::UserScript &entry);
+    // The extension whose own page the address is (a file in its folder, its served origin, its
+    // chrome-extension:// address), lower case; empty for anything else.
+    static QString extensionIdOfPage(const QUrl &url);
+    // The one check of every address an extension or user script has a tab or window opened at
+    // (tabs and windows, options pages, a popup's links, a user script's tabs): the runtime's own
+    // pages only for the extension they belong to, never another's, never for a user script.
+    static bool mayOpenFor(const filtering::UserScript &caller, const QUrl &url);
+    // The entry a tab's request belongs to, or none (see above); disabled entries are returned.
+    std::optional<filtering::UserScript> resolveExtBridgeCaller(webview::IWebViewController *view,
+                                                                const webview::ChannelMessage &message,
+                                                                const QJsonObject &request) const;
+    // One message of a tab's extension channel.
+    void handleExtBridgeMessage(BrowserTab *tab, const webview::ChannelMessage &message);
+    // Performs one action and delivers its reply (nothing for a null reqId, except the port actions,
+    // which are performed and not answered). Completes once the reply went in or was given up.
+    QCoro::Task<> handleExtBridgeRequest(ExtRequester requester, QString action, QJsonObject request, QJsonValue reqId,
+                                         filtering::UserScript entry);
+    // The reply script: the reply travels as a JSON text inside a string literal.
+    static QString extBridgeReplyScript(const QJsonValue &reqId, const QJsonObject &reply);
+    QCoro::Task<> deliverExtBridgeReply(ExtRequester requester, QJsonValue reqId, QJsonObject reply);
+    // Storage of extensions (the layout is ExtensionStorage's).
+    QJsonObject performExtensionStorage(const ExtRequester &requester, const QString &action, const QJsonObject &request,
+                                        const filtering::UserScript &entry);
+    // Extension pages in tabs. The loader serves the page from the extension server, else writes
+    // its wrapper (shim and stored data inlined) and loads that by its file address; a served load
+    // that cannot connect falls back to the wrapper.
+    QCoro::Task<> loadExtensionPageWithShim(BrowserTab *tab, QUrl fileUrl, bool forceFile = false);
+    QCoro::Task<bool> tryLoadExtensionOverHttp(BrowserTab *tab, QUrl fileUrl, QString filePath);
+    // Tab id to the extension file address of a served load still in flight there.
+    const QHash<QString, QUrl> &servedExtensionLoads() const { return m_servedExtensionLoads; }
+    static std::optional<QString> extIdFromExtensionFileUrl(const QString &urlOrPath);
+    static std::optional<QString> extRelPathFromFilePath(const QString &filePath, const QString &extId);
+    static std::optional<filtering::UserScript> resolveExtensionFromFileUrl(const QUrl &url);
+    // The file address a chrome-extension:// address names (inside the extension's folder), or none.
+    static std::optional<QString> remapChromeExtensionUrl(const QUrl &url,
+                                                          const std::optional<filtering::UserScript> &fallback = std::nullopt);
+    // "window.__cvExtStorageSeed = <seed>;"
+    static QString buildExtensionStorageSeedJs(const filtering::UserScript &entry);
+    // Navigations to extension files and chrome-extension:// addresses go through the loader
+    // (false: prevented, the loader takes over); nothing for every other address.
+    std::optional<bool> decideExtensionNavigation(BrowserTab *tab, const webview::NavigationRequest &request) override;
+    // Messages to content scripts: the envelope goes to the target tab's application world, where
+    // the content scripts live, and their answer comes back as a contentReply request that completes
+    // only a waiter of that tab and extension (or nothing after 5 s).
+    static constexpr qint64 contentReplyWaitMs = 5000;
+    QString nextContentCorrelationId();
+    int contentReplyWaiterCount() const { return int(m_contentReplyWaiters.size()); }
+    QCoro::Task<QJsonObject> performContentMessage(QString action, QJsonObject request, filtering::UserScript entry);
+    QJsonObject performContentReply(const ExtRequester &requester, const QJsonObject &request, const filtering::UserScript &entry);
+
+    // The extension early bundle: two document-creation scripts per tab, built once and shared until
+    // invalidated. In the application world the guard, the user-script bridge and the extension
+    // API shim; in the page's world the guard and the request rules (allow-list first), which wrap
+    // the page's own fetch and XHR and hold no channel.
+    struct EarlyBundle {
+        QString isolated;
+        QString main; // empty: no rules
+        // What each own world gets ahead of its entries, once per document: the header rules of its
+        // fetch, the bridge and the extension API shim.
+        QString world;
+    };
+    static constexpr qint64 extensionEarlyBundleDebounceMs = 450;
+    static constexpr qint64 extensionEarlyBundleSetupWaitMs = 250;
+    static constexpr auto kEarlyBundleGuardHostsKey = "corvane_ext_early_guard_hosts_v1";
+    static QStringList defaultEarlyBundleGuardHosts();
+    // One bundle for ordinary tabs, one for private tabs (forPrivate): their request rules differ.
+    EarlyBundle buildExtensionEarlyBundleJs(bool forPrivate = false);
+    // Registers the current bundle in the tab's view unless it holds it already (nothing for a
+    // challenge page). Immediate here: no extension runs natively on this engine.
+    void installExtensionEarlyScriptNative(BrowserTab *tab) override;
+    bool extensionEarlyBundleStale() const { return m_earlyBundleStale; }
+    const QSet<QString> &extensionEarlyBundleTabs() const { return m_earlyBundleTabs; }
+    const QHash<QString, QStringList> &extensionEarlyBundleScriptIds() const { return m_earlyBundleScriptIds; }
+    // Background controllers: one hidden view per emulated extension's background (its page, or a
+    // harness that loads its scripts), at most four by spawn order. onInstalled fires once per
+    // installation, onStartup at every spawn; the first tab a freshly installed background opens is
+    // its welcome tab.
+    static constexpr int maxBackgroundControllers = 4;
+    static constexpr qint64 backgroundLoadWaitMs = 25000;
+    static constexpr qint64 backgroundLifecycleDelayMs = 1500;
+    static constexpr qint64 backgroundListenerWaitMs = 15000;
+    static constexpr qint64 backgroundListenerPauseMs = 150;
+    static constexpr qint64 backgroundListenerProbeMs = 450;
+    static constexpr qint64 backgroundListenerSettleMs = 1500;
+    static constexpr qint64 backgroundWarmProbeMs = 600;
+    static constexpr qint64 backgroundStartupGapMs = 120;
+    static constexpr auto kOnInstalledFiredPrefix = "corvane_ext_onInstalled_fired_";
+    QList<QObject *> backgroundViews() const override;
+    webview::IWebViewController *backgroundControllerFor(const QString &extensionId) const;
+    QCoro::Task<> runBackgroundOnInstall(filtering::UserScript entry);
+    QCoro::Task<bool> spawnBackgroundController(filtering::UserScript entry, QString pagePath, bool fireOnInstalled,
+                                                bool fireLifecycleEvents = false, bool firstSpawn = false);
+    void evictExtensionBackgroundIfNeeded(const QString &extensionId);
+    QCoro::Task<> ensureExtensionBackgroundWarm(QUrl url);
+    QCoro::Task<> waitForExtensionBackgroundListener(QString extensionId, bool settleAfterRegistration = false);
+    static QString buildBackgroundHarness(const filtering::UserScript &entry, const QStringList &scripts, bool modules,
+                                          bool fireOnInstalled);
+    // The start-up pass: every enabled extension that declares a background, 120 ms apart, once the
+    // first page is visually ready (its load at 0.8, checked every 250 ms, at most 32 times).
+    void startExtensionBackgrounds();
+    QCoro::Task<> startBackgroundUnlessNative(filtering::UserScript entry);
+    static constexpr int visualReadyChecks = 32;
+    static constexpr qint64 visualReadyCheckMs = 250;
+    static constexpr double visualReadyProgress = 0.8;
+    QCoro::Task<> waitForInitialPageVisualReady();
+    QCoro::Task<> startExtensionBackgroundsWhenReady();
+    // Native engine extensions (its owner).
+    NativeEngineExtensions &nativeExtensions() { return m_native; }
+    // Store events: every one rebuilds the early bundle; installed and enabled extensions run in the
+    // open tabs at once (stamped, so the load that follows does not run them again), disabled and
+    // removed ones lose their injections and theme, and a removed one its background and, once,
+    // its uninstall page.
+    void onUserScriptEvent(const filtering::UserScriptEvent &event);
+    static QString userScriptEventText(const filtering::UserScriptEvent &event);
+    void reinjectIntoOpenTabs(const filtering::UserScript &entry);
+    // The scripts that run these entries in the view, one per world: each extension's entries in
+    // the extension's own world, each user script in one of its own (see PageScriptTokens::worldOf).
+    struct WorldScript {
+        webview::ScriptWorld world;
+        QString source;
+    };
+    QList<WorldScript> pageScriptsByWorld(webview::IWebViewController *view, const QList<filtering::UserScript> &entries,
+                                          bool forPrivate);
+    // The world an entry's scripts run in, in this view.
+    static std::optional<webview::ScriptWorld> worldOfEntry(webview::IWebViewController *view, const filtering::UserScript &entry);
+    // Runtime messages to the extension's background: started on demand, readiness probed, the
+    // dispatch run there and its parked answer polled for.
+    static constexpr int runtimeReadyProbes = 12;
+    static constexpr qint64 runtimeReadyProbeMs = 1000;
+    static constexpr qint64 runtimeReadyPauseMs = 250;
+    static constexpr int runtimeResultPolls = 14;
+    static constexpr qint64 runtimeFirstPollMs = 100;
+    static constexpr qint64 runtimePollGapMs = 2500;
+    static constexpr qint64 runtimePollLimitMs = 1000;
+    QCoro::Task<QJsonObject> performRuntimeMessage(ExtRequester requester, QJsonObject request, filtering::UserScript entry);
+    // The sender object a runtime message carries (the asking tab's, when a tab asked).
+    QJsonObject runtimeMessageSender(const ExtRequester &requester, const QJsonObject &request, const QString &id,
+                                     const QJsonValue &msg);
+    // Tabs whose message came from a document still without an address: their next page start
+    // injects their document-start extension scripts once more.
+    const QSet<QString> &committedRetryTabIds() const { return m_committedRetryTabIds; }
+    // "<extension id>:<tab index>" to the last script id a message of that extension from there carried.
+    const QHash<QString, QString> &extensionDocumentIds() const { return m_extensionDocumentIds; }
+    // Ports between a page and its extension's background: only the port's two ends use it.
+    QCoro::Task<QJsonObject> performPortAction(ExtRequester requester, QString action, QJsonObject request,
+                                               filtering::UserScript entry);
+    // The sender object the background's onConnect gets.
+    QJsonObject portSender(const ExtRequester &requester, const QJsonObject &request, const QString &id) const;
+    int extensionPortCount() const { return int(m_extensionPorts.size()); }
+    // Hands a change set to the extension's other contexts (its background and the tabs showing its
+    // own pages, never the requester); the runs are not awaited.
+    void broadcastExtensionStorageChange(webview::IWebViewController *requester, const filtering::UserScript &entry,
+                                         const QString &area, const QJsonObject &changes);
+
+    // Extension popups and options pages. A popup shows in the panel over the page (its own view and
+    // extension channel); an options page always opens as a child tab of the active tab. An extension
+    // without a popup page, or whose popup file is gone, gets its action click in its background.
+    void showExtensionInlinePage(const filtering::UserScript &entry, bool popup) override;
+    QCoro::Task<> showExtensionInlinePageAsync(filtering::UserScript entry, bool popup);
+    // The popup's panel over the page, replacing the one shown (nativeUrl: the page's address in
+    // the engine when the extension runs natively there).
+    void showPopupPanel(const filtering::UserScript &entry, const QString &pagePath, const QString &nativeUrl,
+                        const platform::SharedCompletion<bool> &warm);
+    QCoro::Task<> fireExtensionActionOnClicked(filtering::UserScript entry);
+    // The tab object of an action click: the current tab, or {"id": 0, "url": "", "title": ""}.
+    QString actionClickTabJson() const;
+    ExtensionPopup *extensionPopup() const { return m_popup; }
+    QObject *popupObject() const override;
+    Q_INVOKABLE void closeExtensionPopup() override;
+    // The file's address on the extension server (started when needed), or none outside an
+    // installed extension's folder.
+    QCoro::Task<std::optional<QString>> httpUrlForExtFilePath(QString filePath);
+    // Links that leave the browser: other programs' schemes and the app stores' pages.
+    static bool isAppStoreOrExternalLink(const QUrl &url);
+
+    // Extensions' tab actions. A tab id is the index + 1 (a text holding an integer counts); the
+    // active tab skips extension pages back to the web page that opened them. Private tabs exist
+    // only for extensions that run in private; code runs only where the extension has host access.
+    static std::optional<int> requestedTabIndex(const QJsonValue &tabId);
+    static bool isExtensionInternalFileUrl(const QUrl &url);
+    static bool extensionSeesTab(const filtering::UserScript &entry, const BrowserTab *tab);
+    static bool extensionMayScript(const filtering::UserScript &entry, const QUrl &url);
+    // The check every address a request of the extension is redirected to must pass: the same host
+    // access as the first address (an extension's fetches and downloads).
+    static platform::RedirectCheck grantedHostsCheck(const filtering::UserScript &entry);
+    // Whether the extension may read the tab's address and title: with the "tabs" permission, host
+    // access to its address, or on its own page. Other tabs are listed without them.
+    static bool extensionSeesTabContents(const filtering::UserScript &entry, const BrowserTab *tab);
+    int extensionActiveTabIndex() const;
+    QJsonObject extensionTabObject(int index, int activeIndex, bool withContents = true) const;
+    QJsonObject performQueryTabs(const QJsonObject &request, const filtering::UserScript &entry) const;
+    QCoro::Task<QJsonObject> performExecInActiveTab(QJsonObject request, filtering::UserScript entry);
+    // Cookies of the requesting view's profile, the fetch proxy and the extension's own files.
+    static constexpr qint64 proxyFetchLimitMs = 30000;
+    static constexpr qint64 proxyFetchMaxBytes = 32 * 1024 * 1024;
+    static bool extensionHasPermission(const filtering::UserScript &entry, const QString &permission);
+    webview::CookieMirror *extensionCookieMirror(const ExtRequester &requester, const filtering::UserScript &entry,
+                                                 QString *error) const;
+    QJsonObject performCookieAction(const ExtRequester &requester, const QString &action, const QJsonObject &request,
+                                    const filtering::UserScript &entry);
+    QCoro::Task<QJsonObject> performProxyFetch(QJsonObject request, filtering::UserScript entry);
+    static QJsonObject performGetExtResource(const QJsonObject &request, const filtering::UserScript &entry);
+    // A file of another installed extension (owner, its id) asked by the asking one's page or
+    // content script: only what the owner lets that page load.
+    static QJsonObject performOtherExtensionResource(const QJsonObject &request, const filtering::UserScript &asking,
+                                                     const QString &owner, const QUrl &pageUrl);
+    // Whether the extension lets the page at pageUrl load its file (the manifest's
+    // web_accessible_resources: a list of globs, or groups of globs for matching sites or, for a
+    // chrome-extension:// page, for the extension ids they name).
+    static bool isWebAccessibleResource(const filtering::UserScript &entry, const QString &path, const QUrl &pageUrl);
+    // Host actions. A sign-in flow opens its address in a new tab and ends when that tab (or a pop-up
+    // of it) reaches the extension's redirect address, after 300 s, or when the page goes.
+    static constexpr qint64 authFlowWaitMs = 300000;
+    static constexpr auto kUninstallUrlPrefix = "corvane_ext_uninstall_url_";
+    static QString identityRedirectPrefix(const QString &extensionId);
+    QCoro::Task<QJsonObject> performLaunchWebAuthFlow(QJsonObject request, filtering::UserScript entry);
+    QJsonObject performExtensionDownload(const ExtRequester &requester, const QJsonObject &request,
+                                         const filtering::UserScript &entry);
+    // Where extension downloads go: the central download queue unless set (tests).
+    // mayRedirectTo judges every redirect of the download's requests by the extension's host access.
+    using DownloadStarter = std::function<void(const QString &fileName, const QString &mediaType, const QString &url,
+                                               const std::optional<QMap<QString, QString>> &headers, bool keepOutOfRecords,
+                                               platform::RedirectCheck mayRedirectTo)>;
+    void setExtensionDownloadStarter(DownloadStarter starter) { m_downloadStarter = std::move(starter); }
+    // Whether a view shows private browsing (a private tab's, or an off-the-record profile's).
+    bool isPrivateView(const webview::IWebViewController *view) const override;
+    static QJsonObject performSetUninstallUrl(const QJsonObject &request, const filtering::UserScript &entry);
+    static QJsonObject performI18nMessages(const filtering::UserScript &entry);
+    QJsonObject performContainerAction(const QString &action, const QJsonObject &request);
+    static QJsonObject performThemeUpdate(const QJsonObject &request, const filtering::UserScript &entry);
+    // Hands a container change to the extension API of every tab and background.
+    void relayContainerEvent(const ContainerEvent &event);
+    // The user-script request channel of a tab (values, tabs on a fresh gesture, requests).
+    static constexpr qint64 gmTabGestureWindowMs = 2000;
+    static constexpr qint64 gmRequestDefaultTimeoutMs = 30000;
+    std::optional<filtering::UserScript> userScriptSenderOf(BrowserTab *tab, const webview::ChannelMessage &message) const;
+    QCoro::Task<> handleGMChannelMessage(BrowserTab *tab, webview::ChannelMessage message);
+    QCoro::Task<> performGMRequest(BrowserTab *tab, QJsonObject request, filtering::UserScript sender,
+                                   webview::ScriptWorld world);
+    // "openTab" and "openOptions" of a tab's extension channel (no answer).
+    void performTabOpen(BrowserTab *tab, const QString &action, const QJsonObject &request, const filtering::UserScript &entry);
+
+
+private:
+    using AuthWaiter = Page::AuthWaiter;
+    // The page worked in (an empty one, never mounted, while no page is open) and its signals.
+    Page &currentPage() const;
+    BrowserPageSignals &pageSignals() const;
+    bool mounted() const { return currentPage().isMounted(); }
+    TabListModel *tabs() const { return currentPage().tabs(); }
+    int currentIndex() const { return currentPage().currentIndex(); }
+    BrowserTab *activeTab() const { return currentPage().activeTab(); }
+    BrowserTab *addNewTab(const QString &url) { return currentPage().addNewTab(url); }
+    BrowserTab *openChildTab(const QString &address, BrowserTab *opener, bool foreground = true)
+    {
+        return currentPage().openChildTab(address, opener, foreground);
+    }
+    BrowserTab *openChildFromActiveTab(const QString &url) { return currentPage().openChildFromActiveTab(url); }
+    void openOAuthPopupForTab(BrowserTab *opener, const QString &address) { currentPage().openOAuthPopupForTab(opener, address); }
+    quint64 addPendingAuthFlow(const QString &prefix, AuthWaiter waiter, const QString &tabId)
+    {
+        return currentPage().addPendingAuthFlow(prefix, std::move(waiter), tabId);
+    }
+    void removePendingAuthFlow(quint64 id) { currentPage().removePendingAuthFlow(id); }
+    void countBlockedPopup() { currentPage().countBlockedPopup(); }
+    bool hadRecentUserGesture(const QString &tabId, int windowMs) const { return currentPage().hadRecentUserGesture(tabId, windowMs); }
+    bool isVerificationSafeForTab(const BrowserTab *tab, const QUrl &url) const
+    {
+        return currentPage().isVerificationSafeForTab(tab, url);
+    }
+    QFuture<bool> safeRunJS(webview::IWebViewController *controller, const QString &script, const QString &tag,
+                            webview::ScriptWorld world = webview::ScriptWorld::Main)
+    {
+        return currentPage().safeRunJS(controller, script, tag, world);
+    }
+    void injectAfterLoad(BrowserTab *tab, webview::IWebViewController *controller, const QUrl &url);
+    // The matching entries of a moment not injected within the window, stamped as injected now.
+    QList<filtering::UserScript> takeDueEntries(const BrowserTab *tab, const QUrl &url, const QString &runAt);
+    void forgetRecentInjections(const QString &tabId);
+    void forgetExtensionTab(BrowserTab *tab);
+
+    struct Attached {
+        std::unique_ptr<Page> page;
+        BrowserPageSignals *out = nullptr;
+    };
+    std::vector<Attached> m_attached; // oldest first; the last is worked in
+    std::unique_ptr<Page> m_noPage;
+    std::unique_ptr<BrowserPageSignals> m_noPageSignals;
+    bool m_started = false;
+    EmulatedEntriesSource m_emulatedEntries;
+    QHash<QString, qint64> m_recentInjections;
+    QHash<QString, QStringList> m_documentStartScripts; // tab id to its registered document-start scripts
+    QHash<QString, QUrl> m_servedExtensionLoads;
+    struct ContentWaiter {
+        QString tabId;
+        QString extensionId;
+        platform::Completion<QJsonValue> reply;
+    };
+    QHash<QString, ContentWaiter> m_contentReplyWaiters;
+    qint64 m_contentReplyCounter = 0;
+    std::optional<EarlyBundle> m_earlyBundle[2]; // ordinary tabs, private tabs
+    bool m_earlyBundleStale = true;
+    QSet<QString> m_earlyBundleTabs;
+    QHash<QString, QStringList> m_earlyBundleScriptIds;
+    platform::TimerHandle m_earlyBundleTimer;
+    struct BackgroundRun {
+        QPointer<webview::IWebViewController> view;
+        filtering::UserScript entry;
+        QString extensionId;
+        int welcomeTabs = 0;
+        bool loadFailed = false;
+        platform::Completion<bool> started;
+    };
+    QHash<QString, std::shared_ptr<BackgroundRun>> m_backgrounds;
+    QSet<QString> m_committedRetryTabIds;
+    QHash<QString, QString> m_extensionDocumentIds;
+    struct ExtensionPort {
+        ExtRequester opener;
+        QPointer<webview::IWebViewController> background;
+        QString extensionId;
+    };
+    QHash<QString, ExtensionPort> m_extensionPorts;
+    QList<std::shared_ptr<BackgroundRun>> m_backgroundOrder;
+    QHash<QString, platform::SharedCompletion<bool>> m_backgroundSpawns;
+    // The hidden view of a background run, its channel and its navigations served; none when the
+    // page makes no view.
+    webview::IWebViewController *makeBackgroundView(const std::shared_ptr<BackgroundRun> &run);
+    void handleBackgroundBridgeMessage(const std::shared_ptr<BackgroundRun> &run, const webview::ChannelMessage &message);
+    void dropBackground(const std::shared_ptr<BackgroundRun> &run, bool blank);
+    ExtensionPopup *m_popup = nullptr;
+    DownloadStarter m_downloadStarter;
+    NativeEngineExtensions m_native;
+};
+
+} // namespace corvane::browser

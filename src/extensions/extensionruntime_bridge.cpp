@@ -1,0 +1,422 @@
+// The browser page's extension bridge: the tab channel handler with its caller resolution, the
+// dispatcher, the reply path into the requester's world, and the storage actions with their change
+// broadcast to the extension's other contexts.
+#include "extensions/extensionruntime.h"
+
+#include "browser/browsertab.h"
+#include "extensions/extensionbridgejson.h"
+#include "extensions/extensionmessages.h"
+#include "browser/logging.h"
+#include "browser/pagescripttokens.h"
+#include "browser/tablistmodel.h"
+#include "extensions/extensionserver.h"
+#include "extensions/extensionstorage.h"
+#include "filtering/userscriptservice.h"
+#include "platform/clockwait.h"
+#include "platform/extensionids.h"
+#include "platform/paths.h"
+#include "platform/prefsstore.h"
+#include "webview/pagechannels.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRegularExpression>
+
+#include <QCoroFuture>
+
+#include <cmath>
+
+namespace corvane::browser {
+
+using extensions::ExtensionServer;
+using extensions::ExtensionStorage::decode;
+using filtering::UserScript;
+using filtering::UserScriptService;
+using webview::IWebViewController;
+using webview::ScriptResult;
+using webview::ScriptWorld;
+using extjson::jsonText;
+using extjson::scriptTask;
+
+namespace {
+
+bool isPortAction(const QString &action)
+{
+    return action == QLatin1StringView("portConnect") || action == QLatin1StringView("portPost")
+           || action == QLatin1StringView("portDisconnect");
+}
+
+bool isPackaged(const UserScript &entry)
+{
+    return entry.sourceType == QLatin1StringView("crx") || entry.sourceType == QLatin1StringView("xpi");
+}
+
+} // namespace
+
+QString ExtensionRuntime::extensionKeyOf(const UserScript &entry)
+{
+    return UserScriptService::extensionIdOf(entry).value_or(entry.id);
+}
+
+QString ExtensionRuntime::extensionIdOfPage(const QUrl &url)
+{
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1StringView("chrome-extension"))
+        return platform::isExtensionId(url.host().toLower()) ? url.host().toLower() : QString();
+    if (scheme == QLatin1StringView("http"))
+        return ExtensionServer::instance().extIdFromUrl(url).value_or(QString());
+    if (url.isLocalFile()) {
+        // A file of the extension's own folder, compared as canonical paths (links resolved).
+        const QString rootPath = QFileInfo(platform::Paths::instance().extensionsDir()).canonicalFilePath();
+        QFileInfo file(url.toLocalFile());
+        const QString path = file.exists() ? file.canonicalFilePath() : QDir::cleanPath(file.absoluteFilePath());
+        if (rootPath.isEmpty() || !path.startsWith(rootPath + u'/'))
+            return {};
+        const QString inside = path.mid(rootPath.size() + 1);
+        const QString id = inside.section(u'/', 0, 0).toLower();
+        if (inside.size() <= id.size() + 1 || !platform::isExtensionId(id))
+            return {};
+        return id;
+    }
+    return {};
+}
+
+std::optional<UserScript> ExtensionRuntime::resolveExtBridgeCaller(IWebViewController *view,
+                                                                   const webview::ChannelMessage &message,
+                                                                   const QJsonObject &request) const
+{
+    const QList<UserScript> installed = UserScriptService::instance().scripts();
+    std::optional<UserScript> found;
+    if (const std::optional<QString> entryId = PageScriptTokens::senderOf(view, message)) {
+        // A content script of this view: the entry its token was minted for.
+        for (const UserScript &entry : installed) {
+            if (entry.id == *entryId && isPackaged(entry)) {
+                found = entry;
+                break;
+            }
+        }
+    } else if (const QString pageExtension = extensionIdOfPage(message.pageUrl); !pageExtension.isEmpty()) {
+        // The tab shows one of the extension's own pages: the page's scripts are the extension's.
+        for (const UserScript &entry : installed) {
+            if (extensionKeyOf(entry).toLower() == pageExtension) {
+                found = entry;
+                break;
+            }
+        }
+    }
+    if (!found)
+        return std::nullopt;
+    const QString claimed = request.value(u"extId").toString();
+    if (!claimed.isEmpty() && claimed != extensionKeyOf(*found) && claimed != found->id)
+        return std::nullopt;
+    return found;
+}
+
+void ExtensionRuntime::connectExtensionBridge(BrowserTab *tab, IWebViewController *controller)
+{
+    const QPointer<BrowserTab> guard(tab);
+    controller->registerChannel(webview::PageChannels::ExtBridge, [this, guard](const webview::ChannelMessage &message) {
+        if (guard)
+            handleExtBridgeMessage(guard, message);
+    });
+}
+
+void ExtensionRuntime::handleExtBridgeMessage(BrowserTab *tab, const webview::ChannelMessage &message)
+{
+    if (!mounted() || !tab || !tab->controller())
+        return;
+    // Anything but a JSON object is no request: no reply, no log.
+    const std::optional<extmessages::BridgeRequest> decoded = extmessages::decodeBridgeRequest(message.payload);
+    if (!decoded)
+        return;
+    const QJsonObject &request = decoded->request;
+    const QString &action = decoded->action;
+    const QJsonValue &reqId = decoded->reqId;
+    IWebViewController *view = tab->controller();
+    const std::optional<UserScript> entry = resolveExtBridgeCaller(view, message, request);
+    // Content scripts live in their extension's own world and are answered there; an extension
+    // page's own scripts in the page's.
+    const ScriptWorld world = webview::isOwnWorld(message.world)          ? message.world
+                              : PageScriptTokens::senderOf(view, message) ? ScriptWorld::Application
+                                                                          : ScriptWorld::Main;
+    // Opening tabs and options pages answers nothing.
+    if (action == QLatin1StringView("openTab") || action == QLatin1StringView("openOptions")) {
+        if (entry && entry->enabled)
+            performTabOpen(tab, action, request, *entry);
+        return;
+    }
+    if (entry && entry->enabled) {
+        handleExtBridgeRequest(ExtRequester{view, world}, action, request, reqId, *entry);
+        return;
+    }
+    if (reqId.isNull())
+        return;
+    // Nobody's request: an empty answer, once, in the world it came from.
+    view->runScript(QStringLiteral("window.__cvExtBridgeReply && window.__cvExtBridgeReply(%1, {});").arg(jsonText(reqId)),
+                    webview::isOwnWorld(message.world) ? message.world : ScriptWorld::Application);
+}
+
+QCoro::Task<> ExtensionRuntime::handleExtBridgeRequest(ExtRequester requester, QString action, QJsonObject request,
+                                                       QJsonValue reqId, UserScript entry)
+{
+    if (reqId.isNull() && !isPortAction(action))
+        co_return;
+    const QPointer<ExtensionRuntime> self(this);
+    QJsonObject reply;
+    if (action.startsWith(QLatin1StringView("storage")))
+        reply = performExtensionStorage(requester, action, request, entry);
+    else if (action == QLatin1StringView("sendToContent") || action == QLatin1StringView("tabsSendMessage"))
+        reply = co_await performContentMessage(action, request, entry);
+    else if (action == QLatin1StringView("contentReply"))
+        reply = performContentReply(requester, request, entry);
+    else if (action == QLatin1StringView("runtimeSendMessage"))
+        reply = co_await performRuntimeMessage(requester, request, entry);
+    else if (isPortAction(action))
+        reply = co_await performPortAction(requester, action, request, entry);
+    else if (action == QLatin1StringView("queryTabs"))
+        reply = performQueryTabs(request, entry);
+    else if (action == QLatin1StringView("execInActiveTab"))
+        reply = co_await performExecInActiveTab(request, entry);
+    else if (action == QLatin1StringView("cookiesGet") || action == QLatin1StringView("cookiesSet")
+             || action == QLatin1StringView("cookiesRemove"))
+        reply = performCookieAction(requester, action, request, entry);
+    else if (action == QLatin1StringView("proxyFetch"))
+        reply = co_await performProxyFetch(request, entry);
+    else if (action == QLatin1StringView("getExtResource")) {
+        // The world's fetch of an extension file asks only for what the extension lets the page load.
+        const QUrl pageUrl = requester.view ? requester.view->url() : QUrl();
+        const QString owner = request.value(u"fileOf").toString().toLower();
+        if (!owner.isEmpty() && owner != extensionKeyOf(entry).toLower())
+            reply = performOtherExtensionResource(request, entry, owner, pageUrl);
+        else if (request.value(u"webAccessible").toBool()
+                 && !isWebAccessibleResource(entry, request.value(u"path").toString(), pageUrl))
+            reply = QJsonObject{{QStringLiteral("error"), QStringLiteral("not-found")}};
+        else
+            reply = performGetExtResource(request, entry);
+    } else if (action == QLatin1StringView("launchWebAuthFlow"))
+        reply = co_await performLaunchWebAuthFlow(request, entry);
+    else if (action == QLatin1StringView("downloadsDownload"))
+        reply = performExtensionDownload(requester, request, entry);
+    else if (action == QLatin1StringView("setUninstallURL"))
+        reply = performSetUninstallUrl(request, entry);
+    else if (action == QLatin1StringView("i18nMessages"))
+        reply = performI18nMessages(entry);
+    else if (action.startsWith(QLatin1StringView("containers:")))
+        reply = performContainerAction(action, request);
+    else if (action == QLatin1StringView("themeUpdate"))
+        reply = performThemeUpdate(request, entry);
+    if (reqId.isNull() || !self)
+        co_return;
+    co_await deliverExtBridgeReply(requester, reqId, reply);
+}
+
+QString ExtensionRuntime::nextContentCorrelationId()
+{
+    return QStringLiteral("cr_%1_%2").arg(QDateTime::currentMSecsSinceEpoch() * 1000).arg(m_contentReplyCounter++);
+}
+
+QCoro::Task<QJsonObject> ExtensionRuntime::performContentMessage(QString action, QJsonObject request, UserScript entry)
+{
+    const QPointer<ExtensionRuntime> self(this);
+    const bool toContent = action == QLatin1StringView("sendToContent");
+    const QJsonValue message = request.value(toContent ? u"message" : u"msg");
+    // The sender is the extension whose world or page asked, whatever the request says: its
+    // message reaches its own content scripts only, and only they can answer it.
+    const QString sender = extensionKeyOf(entry);
+    // Tab ids of the extension API are indexes + 1.
+    const int index = extmessages::tabIndexOf(request.value(u"tabId")).value_or(currentIndex());
+    const QJsonObject undelivered{{QStringLiteral("delivered"), false}, {QStringLiteral("reply"), QJsonValue::Null}};
+    if (index < 0 || index >= tabs()->count() || !tabs()->at(index)->controller())
+        co_return undelivered;
+    BrowserTab *target = tabs()->at(index);
+    const QString correlation = nextContentCorrelationId();
+    const ContentWaiter waiter{target->id(), sender, {}};
+    m_contentReplyWaiters.insert(correlation, waiter);
+    const QJsonObject envelope{{QStringLiteral("__cvExtMsg"), true},
+                               {QStringLiteral("message"), message},
+                               {QStringLiteral("sender"), QJsonObject{{QStringLiteral("tab"), QJsonObject{{QStringLiteral("id"), index + 1}}},
+                                                                      {QStringLiteral("id"), extensionKeyOf(entry)}}},
+                               {QStringLiteral("targetExtId"), sender},
+                               {QStringLiteral("cvCorrelationId"), correlation}};
+    // Handed to the sender's own world of the tab directly: the page never sees it, and no other
+    // extension does.
+    IWebViewController *targetView = target->controller();
+    QList<ScriptWorld> worlds;
+    if (const std::optional<ScriptWorld> own = worldOfEntry(targetView, entry))
+        worlds.append(*own);
+    const QString delivery =
+        QStringLiteral("(function(){try{window.__cvDeliverExtMsg&&window.__cvDeliverExtMsg(%1);}catch(e){}})();true;").arg(jsonText(envelope));
+    const QPointer<IWebViewController> targetGuard(targetView);
+    ScriptResult ran{false, {}, QStringLiteral("no content scripts in the tab")};
+    for (const ScriptWorld world : std::as_const(worlds)) {
+        if (!targetGuard)
+            break;
+        auto running = targetGuard->runScript(delivery, world);
+        const ScriptResult one = co_await running;
+        if (!self)
+            co_return undelivered;
+        if (one.ok || !ran.ok)
+            ran = one;
+    }
+    if (!self)
+        co_return undelivered;
+    if (!ran.ok) {
+        m_contentReplyWaiters.remove(correlation);
+        QJsonObject failed = undelivered;
+        failed.insert(QStringLiteral("error"), ran.error);
+        co_return failed;
+    }
+    const std::optional<QJsonValue> answer = co_await platform::withTimeout(
+        [](platform::Completion<QJsonValue> reply) -> QCoro::Task<QJsonValue> { co_return co_await reply.wait(); }(waiter.reply),
+        contentReplyWaitMs, this);
+    if (!self)
+        co_return undelivered;
+    m_contentReplyWaiters.remove(correlation);
+    co_return QJsonObject{{QStringLiteral("delivered"), true}, {QStringLiteral("reply"), answer.value_or(QJsonValue(QJsonValue::Null))}};
+}
+
+QJsonObject ExtensionRuntime::performContentReply(const ExtRequester &requester, const QJsonObject &request,
+                                                  const UserScript &entry)
+{
+    const QJsonObject ok{{QStringLiteral("ok"), true}};
+    const QString correlation = request.value(u"cvCorrelationId").toString();
+    const auto it = m_contentReplyWaiters.find(correlation);
+    if (correlation.isEmpty() || it == m_contentReplyWaiters.end())
+        return ok;
+    // Only the tab the message went to, and only the extension it was for, can answer it.
+    const BrowserTab *from = nullptr;
+    for (const BrowserTab *tab : tabs()->tabs()) {
+        if (requester.view && tab->controller() == requester.view)
+            from = tab;
+    }
+    if (!from || from->id() != it->tabId || it->extensionId != extensionKeyOf(entry))
+        return ok;
+    platform::Completion<QJsonValue> reply = it->reply;
+    m_contentReplyWaiters.erase(it);
+    reply.complete(request.contains(u"reply") ? request.value(u"reply") : QJsonValue(QJsonValue::Null));
+    return ok;
+}
+
+QString ExtensionRuntime::extBridgeReplyScript(const QJsonValue &reqId, const QJsonObject &reply)
+{
+    QString escaped = jsonText(reply);
+    escaped.replace(u'\\', QStringLiteral("\\\\"));
+    escaped.replace(u'"', QStringLiteral("\\\""));
+    return QStringLiteral("window.__cvExtBridgeReply && window.__cvExtBridgeReply(%1, JSON.parse(\"%2\"));")
+        .arg(jsonText(reqId), escaped);
+}
+
+QCoro::Task<> ExtensionRuntime::deliverExtBridgeReply(ExtRequester requester, QJsonValue reqId, QJsonObject reply)
+{
+    const QPointer<ExtensionRuntime> self(this);
+    const QString script = extBridgeReplyScript(reqId, reply);
+    const QString probe = QStringLiteral("typeof window.__cvExtBridgeReply === \"function\"");
+    for (int attempt = 0; attempt < extReplyProbes; ++attempt) {
+        if (!requester.view)
+            co_return;
+        std::optional<ScriptResult> answer =
+            co_await platform::withTimeout(scriptTask(requester.view->runScript(probe, requester.world)), extReplyProbeWaitMs, this);
+        if (!self || !requester.view)
+            co_return;
+        if (answer && answer->ok && answer->json.contains(QLatin1StringView("true"))) {
+            co_await requester.view->runScript(script, requester.world);
+            co_return;
+        }
+        co_await platform::afterMs(extReplyProbePauseMs, this);
+        if (!self)
+            co_return;
+    }
+    if (requester.view)
+        requester.view->runScript(script, requester.world);
+}
+
+QJsonObject ExtensionRuntime::performExtensionStorage(const ExtRequester &requester, const QString &action,
+                                                      const QJsonObject &request, const UserScript &entry)
+{
+    platform::PrefsStore &prefs = platform::PrefsStore::instance();
+    const QString area = request.value(u"area").isString() ? request.value(u"area").toString() : QStringLiteral("local");
+    const QString prefix = extensions::ExtensionStorage::prefix(extensionKeyOf(entry), area);
+    const auto previous = [&prefs, &prefix](const QString &name) {
+        const std::optional<QString> stored = prefs.getString(prefix + name);
+        return stored ? decode(*stored, false) : QJsonValue(QJsonValue::Null);
+    };
+    const auto storedNames = [&prefs, &prefix] {
+        QStringList names;
+        for (const QString &key : prefs.keys()) {
+            if (key.startsWith(prefix))
+                names.append(key.mid(prefix.size()));
+        }
+        return names;
+    };
+    QJsonObject changes;
+    if (action == QLatin1StringView("storageGet")) {
+        const QJsonValue keys = request.value(u"keys");
+        QStringList names;
+        if (keys.isNull() || keys.isUndefined())
+            names = storedNames();
+        else if (keys.isString())
+            names = {keys.toString()};
+        else if (keys.isArray()) {
+            for (const QJsonValue &k : keys.toArray())
+                names.append(k.isString() ? k.toString() : jsonText(k));
+        } else if (keys.isObject())
+            names = keys.toObject().keys();
+        QJsonObject values;
+        for (const QString &name : std::as_const(names)) {
+            if (const std::optional<QString> stored = prefs.getString(prefix + name))
+                values.insert(name, decode(*stored, true));
+        }
+        return {{QStringLiteral("values"), values}};
+    }
+    if (action == QLatin1StringView("storageSet")) {
+        if (!request.value(u"items").isObject())
+            return {};
+        const QJsonObject items = request.value(u"items").toObject();
+        for (auto it = items.begin(); it != items.end(); ++it) {
+            changes.insert(it.key(), QJsonObject{{QStringLiteral("oldValue"), previous(it.key())}, {QStringLiteral("newValue"), it.value()}});
+            prefs.setString(prefix + it.key(), jsonText(it.value()));
+        }
+    } else if (action == QLatin1StringView("storageRemove")) {
+        if (!request.value(u"keys").isArray())
+            return {};
+        for (const QJsonValue &k : request.value(u"keys").toArray()) {
+            const QString name = k.isString() ? k.toString() : jsonText(k);
+            changes.insert(name, QJsonObject{{QStringLiteral("oldValue"), previous(name)}, {QStringLiteral("newValue"), QJsonValue::Null}});
+            prefs.remove(prefix + name);
+        }
+    } else if (action == QLatin1StringView("storageClear")) {
+        for (const QString &name : storedNames()) {
+            changes.insert(name, QJsonObject{{QStringLiteral("oldValue"), previous(name)}, {QStringLiteral("newValue"), QJsonValue::Null}});
+            prefs.remove(prefix + name);
+        }
+    } else {
+        return {};
+    }
+    broadcastExtensionStorageChange(requester.view, entry, area, changes);
+    return {{QStringLiteral("ok"), true}};
+}
+
+void ExtensionRuntime::broadcastExtensionStorageChange(IWebViewController *requester, const UserScript &entry,
+                                                       const QString &area, const QJsonObject &changes)
+{
+    if (!mounted())
+        return;
+    const QString script = QStringLiteral("(function(){ try { if (typeof window.__cvaDispatchStorageChanged === \"function\")"
+                                          "   window.__cvaDispatchStorageChanged(%1, %2);} catch(e){} })();")
+                               .arg(jsonText(QJsonValue(area)), jsonText(changes));
+    const QString extensionId = extensionKeyOf(entry).toLower();
+    if (IWebViewController *background = backgroundControllerFor(extensionKeyOf(entry)); background && background != requester)
+        background->runScript(script, ScriptWorld::Main);
+    // The extension's own pages in tabs run their scripts in the page's world.
+    for (BrowserTab *tab : tabs()->tabs()) {
+        IWebViewController *view = tab->controller();
+        if (!view || view == requester || extensionIdOfPage(view->url()) != extensionId)
+            continue;
+        view->runScript(script, ScriptWorld::Main);
+    }
+}
+
+} // namespace corvane::browser

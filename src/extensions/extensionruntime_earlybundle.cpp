@@ -1,0 +1,189 @@
+// The extension early bundle: the user-script bridge, the extension API shim and the request rules,
+// registered in every tab at document creation so they are there before the page's own scripts.
+// Two registrations per tab: the bridge and shim need the channels of the application world,
+// while the rules wrap the page's own fetch and XHR in its world.
+#include "extensions/extensionruntime.h"
+
+#include "browser/browsertab.h"
+#include "browser/logging.h"
+#include "browser/pagescripttokens.h"
+#include "browser/tablistmodel.h"
+#include "filtering/adfilterservice.h"
+#include "filtering/dnrcompiler.h"
+#include "filtering/userscriptservice.h"
+#include "platform/extensionids.h"
+#include "platform/prefsstore.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+namespace corvane::browser {
+
+using filtering::UserScriptService;
+
+namespace {
+
+QString jsonArray(const QStringList &items)
+{
+    return QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(items)).toJson(QJsonDocument::Compact));
+}
+
+// Runs body only in ordinary web pages: not on extension origins (they have their API from the
+// server), sign-in hosts and paths, the guard hosts, or while the page's verification marker holds.
+QString guarded(const QString &body, const QStringList &hosts)
+{
+    return QStringLiteral(
+               "(function(){try{\n"
+               "var h=String(location.hostname||'').toLowerCase(),low=String(location.href||'').toLowerCase(),"
+               "p=String(location.pathname||'').toLowerCase();\n"
+               "if(low.indexOf('http')!==0)return;\n"
+               "try{var m=Number(localStorage.getItem('__corvane_cf_safe_until')||0);if(m>Date.now())return;"
+               "if(m)localStorage.removeItem('__corvane_cf_safe_until');}catch(e){}\n"
+               "if(/^%2\\.localhost$/.test(h)||(h==='127.0.0.1'&&/^\\/%2(\\/|$)/.test(p)))return;\n"
+               "if(/^(accounts|login|auth)\\./.test(h))return;\n"
+               "var g=%1;for(var i=0;i<g.length;i++){var x=String(g[i]||'').toLowerCase();"
+               "if(x&&(h===x||h.slice(-x.length-1)==='.'+x))return;}\n"
+               "if(/\\/(login|logout|signin|sign-in|signup|oauth|sso)(\\/|\\?|#|$)/.test(low))return;\n"
+               "if(/fedcm|accountchooser|servicelogin|\\/gsi\\//.test(low))return;\n")
+               .arg(jsonArray(hosts), platform::kExtensionIdForm)
+           + body + QStringLiteral("\n}catch(e){}})();\n");
+}
+
+} // namespace
+
+QStringList ExtensionRuntime::defaultEarlyBundleGuardHosts()
+{
+    return {QStringLiteral("accounts.google.com"), QStringLiteral("appleid.apple.com"),
+            QStringLiteral("chromewebstore.google.com"), QStringLiteral("chrome.google.com"),
+            QStringLiteral("addons.mozilla.org"), QStringLiteral("microsoftedge.microsoft.com"),
+            QStringLiteral("chatgpt.com"), QStringLiteral("chat.openai.com"),
+            QStringLiteral("gemini.google.com"), QStringLiteral("bard.google.com")};
+}
+
+ExtensionRuntime::EarlyBundle ExtensionRuntime::buildExtensionEarlyBundleJs(bool forPrivate)
+{
+    std::optional<EarlyBundle> &cached = m_earlyBundle[forPrivate ? 1 : 0];
+    if (cached)
+        return *cached;
+    const QStringList hosts = platform::PrefsStore::instance()
+                                  .getStringList(QString::fromLatin1(kEarlyBundleGuardHostsKey))
+                                  .value_or(defaultEarlyBundleGuardHosts());
+    filtering::AdFilterService &filters = filtering::AdFilterService::instance();
+    static const QList<filtering::DnrRule> none;
+    const QList<filtering::UserScript> entries = emulatedNetworkRuleScripts(forPrivate);
+    // The ad filter's network rules are the request hook's alone (it sees every request of the page);
+    // the page gets the emulated entries' rules, for the header changes the hook cannot make.
+    const QList<filtering::DnrRule> &extra = none;
+    const QString rules = filtering::DnrCompiler::buildInterceptorJs(entries, extra);
+    const QString allowlisted = QStringLiteral("var allow=%1,skip=false;for(var j=0;j<allow.length;j++){"
+                                               "var a=String(allow[j]||'').toLowerCase();"
+                                               "if(a&&(h===a||h.slice(-a.length-1)==='.'+a)){skip=true;break;}}\n")
+                                    .arg(jsonArray(filters.allowlistedHosts()));
+    EarlyBundle bundle;
+    // The header rules of the content scripts' fetch live in their own world, where the page can
+    // neither see nor make them; an allowlisted site gets none, as it gets no page rules.
+    const QString headerRules = QStringLiteral("try{") + allowlisted + QStringLiteral("if(!skip){\n")
+                                + filtering::DnrCompiler::buildHeaderRulesJs(entries, extra) + QStringLiteral("\n}}catch(e){}\n");
+    // The scripts run before the root element exists; the bridge waits for it, still ahead of the
+    // page's first script. A content script's world gets the bridge alone: the extension pages'
+    // API is not its own, and would put areas without the world's token over its storage.
+    bundle.world = QStringLiteral("if(!window.__cvWorldPrelude){Object.defineProperty(window,'__cvWorldPrelude',{value:true});\n")
+                   + headerRules + UserScriptService::buildGMBridge() + QStringLiteral("\n}\n");
+    bundle.isolated = guarded(headerRules + QStringLiteral("var run=function(){\n") + UserScriptService::buildGMBridge() + u'\n'
+                                  + UserScriptService::kExtensionChromeShim()
+                                  + QStringLiteral("\n};\nif(document.documentElement){run();}else{"
+                                                   "var mo=new MutationObserver(function(){if(document.documentElement){"
+                                                   "mo.disconnect();run();}});mo.observe(document,{childList:true});}"),
+                              hosts);
+    if (!rules.isEmpty()) {
+        bundle.main = guarded(QStringLiteral("try{") + allowlisted + QStringLiteral("if(!skip){\n") + rules
+                                  + QStringLiteral("\n}}catch(e){}"),
+                              hosts);
+    }
+    cached = bundle;
+    return bundle;
+}
+
+void ExtensionRuntime::installExtensionEarlyScriptNative(BrowserTab *tab)
+{
+    if (!tab || !tab->controller() || !mounted())
+        return;
+    if (isVerificationSafeForTab(tab, QUrl(tab->url())))
+        return;
+    if (!m_earlyBundleStale && m_earlyBundleTabs.contains(tab->id()))
+        return;
+    m_earlyBundleTabs.insert(tab->id());
+    const bool wasStale = std::exchange(m_earlyBundleStale, false);
+    const EarlyBundle bundle = buildExtensionEarlyBundleJs(tab->isIncognito());
+    webview::IWebViewController *view = tab->controller();
+    for (const QString &old : m_earlyBundleScriptIds.take(tab->id()))
+        view->removeDocumentCreationScript(old);
+    QStringList ids{view->addDocumentCreationScript(bundle.isolated, webview::ScriptWorld::Application, false)};
+    if (!bundle.main.isEmpty())
+        ids.append(view->addDocumentCreationScript(bundle.main, webview::ScriptWorld::Main, false));
+    if (ids.contains(QString())) {
+        for (const QString &id : std::as_const(ids)) {
+            if (!id.isEmpty())
+                view->removeDocumentCreationScript(id);
+        }
+        m_earlyBundleTabs.remove(tab->id());
+        if (wasStale)
+            m_earlyBundleStale = true;
+        qCWarning(lcBrowser).noquote() << "[ExtEarly] native install failed: the web view did not register the extension document-start bundle";
+        return;
+    }
+    m_earlyBundleScriptIds.insert(tab->id(), ids);
+    qCDebug(lcBrowser).noquote() << "[ExtEarly] native document-start bundle installed on 1 WebView(s)";
+}
+
+void ExtensionRuntime::setEmulatedNetworkRuleScripts(EmulatedEntriesSource source)
+{
+    m_emulatedEntries = std::move(source);
+    invalidateExtensionEarlyBundle();
+}
+
+void ExtensionRuntime::invalidateExtensionEarlyBundle()
+{
+    for (std::optional<EarlyBundle> &bundle : m_earlyBundle)
+        bundle.reset();
+    m_earlyBundleStale = true;
+    m_earlyBundleTabs.clear();
+    // Each extension's world and the user scripts' hold their own copy of the header rules of their
+    // fetch (the page's rules are not theirs to read): a loaded document's copies are replaced now,
+    // where the world's prelude ran in it.
+    if (mounted()) {
+        static const QList<filtering::DnrRule> none;
+        filtering::AdFilterService &filters = filtering::AdFilterService::instance();
+        for (BrowserTab *tab : tabs()->tabs()) {
+            webview::IWebViewController *view = tab->controller();
+            if (!view)
+                continue;
+            const QList<webview::ScriptWorld> worlds = PageScriptTokens::of(view).worlds();
+            if (worlds.isEmpty())
+                continue;
+            const QString rules = filters.isAllowlisted(view->url().host())
+                                      ? QStringLiteral("window.__cvHeaderRules=[];")
+                                      : filtering::DnrCompiler::buildHeaderRulesJs(emulatedNetworkRuleScripts(tab->isIncognito()), none);
+            const QString script = QStringLiteral("if(window.__cvWorldPrelude){\n") + rules + QStringLiteral("\n}\ntrue;");
+            for (const webview::ScriptWorld world : worlds)
+                view->runScript(script, world);
+        }
+    }
+    // Each open tab takes the new bundle at its next page start, which replaces its registration.
+    m_earlyBundleTimer.cancel();
+    m_earlyBundleTimer = platform::Clock::instance().singleShot(extensionEarlyBundleDebounceMs, this, [] {});
+}
+
+void ExtensionRuntime::forgetExtensionTab(BrowserTab *tab)
+{
+    m_earlyBundleTabs.remove(tab->id());
+    if (webview::IWebViewController *view = tab->controller()) {
+        for (const QString &id : m_earlyBundleScriptIds.value(tab->id()))
+            view->removeDocumentCreationScript(id);
+    }
+    m_earlyBundleScriptIds.remove(tab->id());
+    m_servedExtensionLoads.remove(tab->id());
+    m_contentReplyWaiters.removeIf([&tab](const QHash<QString, ContentWaiter>::iterator it) { return it->tabId == tab->id(); });
+}
+
+} // namespace corvane::browser

@@ -1,0 +1,361 @@
+// The browser page's share of user scripts and extension content scripts: which pages they may
+// run on, and running the matching entries at the page's three moments (document start, document
+// end, document idle), each at most once per tab, address, entry and moment within 1.5 s.
+#include "extensions/extensionruntime.h"
+
+#include "browser/browsertab.h"
+#include "browser/logging.h"
+#include "browser/pagescripttokens.h"
+#include "browser/tablistmodel.h"
+#include "extensions/extensionthemeservice.h"
+#include "filtering/dnrmatcher.h"
+#include "filtering/userscriptservice.h"
+#include "platform/clock.h"
+#include "platform/clockwait.h"
+#include "platform/extensionids.h"
+#include "platform/jsliteral.h"
+#include "platform/paths.h"
+#include "platform/prefsstore.h"
+#include "webview/browserauthpolicy.h"
+#include "webview/urlrules.h"
+
+#include <QDir>
+#include <QRegularExpression>
+
+namespace corvane::browser {
+
+using filtering::UserScript;
+using filtering::UserScriptService;
+using webview::IWebViewController;
+
+namespace {
+
+const QString kStart = QStringLiteral("document-start");
+const QString kEnd = QStringLiteral("document-end");
+const QString kIdle = QStringLiteral("document-idle");
+
+// The address as the page's own location reports it, without its fragment.
+QString committedForm(const QUrl &url) { return url.adjusted(QUrl::RemoveFragment).toString(QUrl::FullyEncoded); }
+
+
+} // namespace
+
+std::optional<webview::ScriptWorld> ExtensionRuntime::worldOfEntry(IWebViewController *view, const UserScript &entry)
+{
+    if (!view)
+        return std::nullopt;
+    // An extension's content scripts share its world; a user script has one to itself, where no
+    // other script can reach its token, its requests or their answers.
+    return PageScriptTokens::of(view).worldOf(entry.isExtension() ? extensionKeyOf(entry).toLower()
+                                                                  : PageScriptTokens::userScriptOwner(entry.id));
+}
+
+QList<ExtensionRuntime::WorldScript> ExtensionRuntime::pageScriptsByWorld(IWebViewController *view, const QList<UserScript> &entries,
+                                                                          bool forPrivate)
+{
+    QList<WorldScript> out;
+    QList<QList<UserScript>> groups;
+    for (const UserScript &entry : entries) {
+        const std::optional<webview::ScriptWorld> world = worldOfEntry(view, entry);
+        if (!world) {
+            qCWarning(lcBrowser).noquote() << "[Userscript] no world left for" << entry.name << "in this tab";
+            continue;
+        }
+        const auto at = std::find_if(out.cbegin(), out.cend(), [&world](const WorldScript &w) { return w.world == *world; });
+        if (at == out.cend()) {
+            out.append({*world, {}});
+            groups.append({entry});
+        } else {
+            groups[at - out.cbegin()].append(entry);
+        }
+    }
+    const QString prelude = buildExtensionEarlyBundleJs(forPrivate).world;
+    PageScriptTokens &registry = PageScriptTokens::of(view);
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        QHash<QString, QString> tokens;
+        for (const UserScript &entry : std::as_const(groups[i]))
+            tokens.insert(entry.id, registry.mint(entry.id, out[i].world));
+        out[i].source = prelude + UserScriptService::instance().buildInjectionJS(groups[i], tokens);
+    }
+    return out;
+}
+
+QStringList ExtensionRuntime::defaultExtensionStoreHosts()
+{
+    return {QStringLiteral("chromewebstore.google.com"), QStringLiteral("chrome.google.com/webstore"),
+            QStringLiteral("microsoftedge.microsoft.com/addons"), QStringLiteral("addons.opera.com"),
+            QStringLiteral("addons.mozilla.org"), QStringLiteral("addons.thunderbird.net")};
+}
+
+bool ExtensionRuntime::isExtensionStoreUrl(const QUrl &url)
+{
+    const QString text = url.toString().toLower();
+    const QStringList hosts =
+        platform::PrefsStore::instance().getStringList(QString::fromLatin1(kExtensionStoreHostsKey)).value_or(defaultExtensionStoreHosts());
+    return std::any_of(hosts.cbegin(), hosts.cend(), [&text](const QString &host) {
+        const QString h = host.trimmed().toLower();
+        return !h.isEmpty() && text.contains(h);
+    });
+}
+
+bool ExtensionRuntime::isExtensionOwnPage(const QUrl &url)
+{
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1StringView("chrome-extension") || scheme == QLatin1StringView("chrome")
+        || scheme == QLatin1StringView("devtools") || scheme == QLatin1StringView("qrc")
+        || scheme == QLatin1StringView("corvane") || scheme == QLatin1StringView("corvane-popup"))
+        return true;
+    if ((scheme == QLatin1StringView("http") || scheme == QLatin1StringView("https")) && platform::extensionIdOfHost(url.host()))
+        return true;
+    if (url.isLocalFile()) {
+        const QString root = QDir::cleanPath(platform::Paths::instance().extensionsDir()) + u'/';
+        return QDir::cleanPath(url.toLocalFile()).startsWith(root);
+    }
+    return false;
+}
+
+bool ExtensionRuntime::isOAuthSensitiveUrl(const QUrl &url)
+{
+    const QStringList sites = platform::PrefsStore::instance()
+                                  .getStringList(QString::fromLatin1(kOAuthSensitiveSitesKey))
+                                  .value_or(webview::UrlRules::defaultOAuthSensitiveSites());
+    return webview::UrlRules::isOAuthSensitiveUrl(url, sites, webview::BrowserAuthPolicy::identityProviders());
+}
+
+bool ExtensionRuntime::mayRunPageScripts(const BrowserTab *tab, const QUrl &url) const
+{
+    const QString scheme = url.scheme().toLower();
+    // Only documents of the web and local files; the app's own pages (scanner included) never.
+    if (scheme != QLatin1StringView("http") && scheme != QLatin1StringView("https") && scheme != QLatin1StringView("file")
+        && scheme != QLatin1StringView("ftp"))
+        return false;
+    return !webview::UrlRules::isInternalScannerUrl(url.toString()) && !UserScriptService::isDirectUserScriptUrl(url.toString())
+           && !isExtensionOwnPage(url)
+           && !isOAuthSensitiveUrl(url) && !isVerificationSafeForTab(tab, url) && !isExtensionStoreUrl(url);
+}
+
+QList<UserScript> ExtensionRuntime::takeDueEntries(const BrowserTab *tab, const QUrl &url, const QString &runAt)
+{
+    const QString address = url.toString();
+    QList<UserScript> due;
+    const qint64 now = platform::Clock::instance().nowMs();
+    for (const UserScript &entry : UserScriptService::instance().matchingScripts(address, runAt, tab->isIncognito())) {
+        const QString key = tab->id() + u'|' + address + u'|' + entry.id + u'|' + runAt;
+        const auto it = m_recentInjections.constFind(key);
+        if (it != m_recentInjections.cend() && now - *it < recentInjectionWindowMs)
+            continue;
+        m_recentInjections.insert(key, now);
+        due.append(entry);
+    }
+    return due;
+}
+
+void ExtensionRuntime::forgetRecentInjections(const QString &tabId)
+{
+    const QString prefix = tabId + u'|';
+    m_recentInjections.removeIf([&prefix](const QHash<QString, qint64>::iterator it) { return it.key().startsWith(prefix); });
+}
+
+void ExtensionRuntime::connectPageScripts(BrowserTab *tab, IWebViewController *controller)
+{
+    const QPointer<BrowserTab> guard(tab);
+    const QPointer<IWebViewController> view(controller);
+    connect(controller, &IWebViewController::pageStarted, this, [this, guard, view](const QUrl &url) {
+        // A new document: its page scripts get tokens of their own.
+        if (view)
+            PageScriptTokens::of(view).documentStarted();
+        // The bridge and the shim reach ordinary pages through the early bundle; a bundle rebuilt
+        // since the tab got it is registered now.
+        if (guard && view && mounted() && !isVerificationSafeForTab(guard, url))
+            installExtensionEarlyScriptNative(guard);
+        // A runtime message came from this tab's document before it had an address: its extension
+        // scripts of the document start get one more run in the document that now commits.
+        if (guard && view && m_committedRetryTabIds.remove(guard->id()) && mounted() && mayRunPageScripts(guard, url)) {
+            for (const UserScript &entry : UserScriptService::instance().matchingScripts(url.toString(), kStart, guard->isIncognito())) {
+                if (!entry.isExtension())
+                    continue;
+                qCInfo(lcBrowser).noquote() << "[Userscript] committed extension retry:" << entry.name;
+                for (const WorldScript &run : pageScriptsByWorld(view, {entry}, guard->isIncognito())) {
+                    view->runScript(run.source, run.world).then(this, [name = entry.name](const webview::ScriptResult &result) {
+                        if (!result.ok && result.error != QLatin1StringView("the web view is gone")
+                            && result.error != QLatin1StringView("the script gave no value"))
+                            qCWarning(lcBrowser).noquote() << "[Userscript] committed extension retry" << name << "FAILED:" << result.error;
+                    });
+                }
+            }
+        }
+    });
+    connect(controller, &IWebViewController::pageFinished, this, [this, guard, view](const QUrl &url, bool ok) {
+        // The document is in place; what the earlier ones were given is refused from now on.
+        if (view && ok)
+            PageScriptTokens::of(view).documentLoaded();
+        if (guard && view && ok)
+            injectAfterLoad(guard, view, url);
+    });
+}
+
+void ExtensionRuntime::prepareDocumentStart(BrowserTab *tab, const QUrl &url)
+{
+    IWebViewController *controller = tab->controller();
+    if (!controller)
+        return;
+    // The coming document's page scripts get tokens of their own.
+    PageScriptTokens::of(controller).beginNavigation();
+    for (const QString &old : m_documentStartScripts.take(tab->id()))
+        controller->removeDocumentCreationScript(old);
+    if (!mounted() || !mayRunPageScripts(tab, url))
+        return;
+    const QList<UserScript> due = takeDueEntries(tab, url, kStart);
+    if (due.isEmpty())
+        return;
+    // The engine has no commit event: the script is registered for the next document of the main
+    // frame and runs only when that document is the one this navigation commits. Scripts run at
+    // document creation before the root element exists; the entries run as soon as it does, which
+    // is still before any script of the page.
+    QStringList ids;
+    for (const WorldScript &run : pageScriptsByWorld(controller, due, tab->isIncognito())) {
+        const QString script =
+            QStringLiteral("(function(){if(String(location.href).split('#')[0]!==%1)return;\nvar run=function(){\n")
+                .arg(platform::jsStringLiteral(committedForm(url)))
+            + run.source
+            + QStringLiteral("};\nif(document.documentElement){run();return;}\n"
+                             "var mo=new MutationObserver(function(){if(document.documentElement){mo.disconnect();run();}});\n"
+                             "mo.observe(document,{childList:true});})();\n");
+        if (const QString id = controller->addDocumentCreationScript(script, run.world, false); !id.isEmpty())
+            ids.append(id);
+    }
+    if (!ids.isEmpty())
+        m_documentStartScripts.insert(tab->id(), ids);
+}
+
+void ExtensionRuntime::injectAfterLoad(BrowserTab *tab, IWebViewController *controller, const QUrl &url)
+{
+    if (!mounted() || !mayRunPageScripts(tab, url))
+        return;
+    const QList<UserScript> due = takeDueEntries(tab, url, kEnd) + takeDueEntries(tab, url, kIdle);
+    if (due.isEmpty())
+        return;
+    for (const WorldScript &run : pageScriptsByWorld(controller, due, tab->isIncognito())) {
+        controller->runScript(run.source, run.world).then(this, [](const webview::ScriptResult &result) {
+            if (!result.ok && result.error != QLatin1StringView("the web view is gone"))
+                qCWarning(lcBrowser).noquote() << "[UserScript] injection failed:" << result.error;
+        });
+    }
+}
+
+} // namespace corvane::browser
+
+namespace corvane::browser {
+
+QString ExtensionRuntime::userScriptEventText(const filtering::UserScriptEvent &event)
+{
+    return QStringLiteral("UserScriptEvent(kind=%1 script=%2)").arg(event.kind, event.script ? event.script->name : QStringLiteral("-"));
+}
+
+void ExtensionRuntime::onUserScriptEvent(const filtering::UserScriptEvent &event)
+{
+    if (!mounted())
+        return;
+    qCInfo(lcBrowser).noquote() << "[ExtEvents]" << userScriptEventText(event);
+    m_native.syncWindowsNativeExtensionEvent(event);
+    invalidateExtensionEarlyBundle();
+    if (event.kind == QLatin1StringView("reloaded")) {
+        m_recentInjections.clear();
+        return;
+    }
+    if (!event.script)
+        return;
+    const UserScript &entry = *event.script;
+    const QString key = extensionKeyOf(entry);
+    if (event.kind == QLatin1StringView("installed") || event.kind == QLatin1StringView("enabled")) {
+        reinjectIntoOpenTabs(entry);
+        return;
+    }
+    if (event.kind != QLatin1StringView("disabled") && event.kind != QLatin1StringView("removed"))
+        return;
+    // The group's entries are injected afresh at their next load, without the window.
+    QList<UserScript> group = UserScriptService::instance().siblingsOf(entry);
+    if (group.isEmpty())
+        group.append(entry);
+    for (const UserScript &member : std::as_const(group)) {
+        const QStringList endings = {u'|' + member.id + u'|' + kStart, u'|' + member.id + u'|' + kEnd, u'|' + member.id + u'|' + kIdle};
+        m_recentInjections.removeIf([&endings](const QHash<QString, qint64>::iterator it) {
+            return std::any_of(endings.cbegin(), endings.cend(), [&it](const QString &e) { return it.key().endsWith(e); });
+        });
+    }
+    extensions::ExtensionThemeService::instance().reset(key);
+    if (event.kind != QLatin1StringView("removed"))
+        return;
+    if (const auto run = m_backgrounds.value(key))
+        dropBackground(run, true);
+    platform::PrefsStore &prefs = platform::PrefsStore::instance();
+    const QString prefKey = QString::fromLatin1(kUninstallUrlPrefix) + key;
+    const QString page = prefs.getString(prefKey).value_or(QString());
+    prefs.remove(prefKey);
+    const QString lower = page.toLower();
+    if (!page.isEmpty() && mounted()
+        && (lower.startsWith(QLatin1StringView("http://")) || lower.startsWith(QLatin1StringView("https://"))))
+        addNewTab(page);
+}
+
+void ExtensionRuntime::reinjectIntoOpenTabs(const UserScript &entry)
+{
+    const QList<UserScript> group = UserScriptService::instance().siblingsOf(entry);
+    const qint64 now = platform::Clock::instance().nowMs();
+    for (BrowserTab *tab : tabs()->tabs()) {
+        IWebViewController *view = tab->controller();
+        if (!view)
+            continue;
+        const QString address = !tab->localPageUrl().isEmpty() ? tab->localPageUrl() : tab->url();
+        const QUrl url(address);
+        if (address.isEmpty() || address == QLatin1StringView("about:blank") || !mayRunPageScripts(tab, url))
+            continue;
+        for (const UserScript &member : group) {
+            if (!member.enabled || member.runAt == kStart)
+                continue;
+            const QList<UserScript> matching = UserScriptService::instance().matchingScripts(address, member.runAt, tab->isIncognito());
+            if (std::none_of(matching.cbegin(), matching.cend(), [&member](const UserScript &m) { return m.id == member.id; }))
+                continue;
+            m_recentInjections.insert(tab->id() + u'|' + address + u'|' + member.id + u'|' + member.runAt, now);
+            for (const WorldScript &run : pageScriptsByWorld(view, {member}, tab->isIncognito())) {
+                view->runScript(run.source, run.world).then(this, [tabId = tab->id(), name = member.name](const webview::ScriptResult &result) {
+                    if (!result.ok && result.error != QLatin1StringView("the web view is gone")
+                        && result.error != QLatin1StringView("the script gave no value"))
+                        qCWarning(lcBrowser).noquote()
+                            << QStringLiteral("[ExtEvents]   inject FAILED on tab=%1 script=%2:").arg(tabId, name) << result.error;
+                });
+            }
+            qCInfo(lcBrowser).noquote() << QStringLiteral("[ExtEvents]   %1 re-injected on tab=%2 url=%3 script=%4")
+                                               .arg(member.runAt, tab->id(), address, member.name);
+        }
+    }
+}
+
+QCoro::Task<> ExtensionRuntime::waitForInitialPageVisualReady()
+{
+    const QPointer<ExtensionRuntime> self(this);
+    for (int check = 0; check < visualReadyChecks; ++check) {
+        const BrowserTab *tab = activeTab();
+        if (!mounted() || !tab || !tab->controller() || !tab->controller()->isLoading()
+            || tab->controller()->progress() >= visualReadyProgress)
+            co_return;
+        co_await platform::afterMs(visualReadyCheckMs, this);
+        if (!self)
+            co_return;
+    }
+}
+
+QCoro::Task<> ExtensionRuntime::startExtensionBackgroundsWhenReady()
+{
+    const QPointer<ExtensionRuntime> self(this);
+    // After the constructor: the page's first tab is open by then.
+    co_await platform::nextTurn(this);
+    if (!self)
+        co_return;
+    co_await waitForInitialPageVisualReady();
+    if (!self || !mounted())
+        co_return;
+    startExtensionBackgrounds();
+}
+
+} // namespace corvane::browser

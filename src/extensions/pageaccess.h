@@ -1,0 +1,46 @@
+#pragma once
+
+#include "browser/platformbrowserpagestate.h"
+#include "extensions/extensionpopup.h"
+#include "extensions/extensionruntime.h"
+#include "extensions/pageextensioninstalls.h"
+
+#include <memory>
+
+namespace corvane::browser {
+
+// A browser page's extension runtime, its installs and the popup shown over it, as their own
+// types: the page knows them only through the interfaces of browser/pageextensions.h.
+inline ExtensionRuntime *extensionRuntimeOf(const PlatformBrowserPageState &page)
+{
+    return qobject_cast<ExtensionRuntime *>(page.extensionRuntimeView());
+}
+inline ExtensionRuntime *extensionRuntimeOf(const PlatformBrowserPageState *page) { return extensionRuntimeOf(*page); }
+inline PageExtensionInstalls *extensionInstallsOf(const PlatformBrowserPageState &page)
+{
+    return qobject_cast<PageExtensionInstalls *>(page.extensionInstallsView());
+}
+inline PageExtensionInstalls *extensionInstallsOf(const PlatformBrowserPageState *page) { return extensionInstallsOf(*page); }
+inline ExtensionPopup *extensionPopupOf(const PlatformBrowserPageState &page)
+{
+    return qobject_cast<ExtensionPopup *>(page.extensionPopupView());
+}
+inline ExtensionPopup *extensionPopupOf(const PlatformBrowserPageState *page) { return extensionPopupOf(*page); }
+
+template <class Page>
+ExtensionRuntime *extensionRuntimeOf(const std::unique_ptr<Page> &page)
+{
+    return extensionRuntimeOf(*page);
+}
+template <class Page>
+PageExtensionInstalls *extensionInstallsOf(const std::unique_ptr<Page> &page)
+{
+    return extensionInstallsOf(*page);
+}
+template <class Page>
+ExtensionPopup *extensionPopupOf(const std::unique_ptr<Page> &page)
+{
+    return extensionPopupOf(*page);
+}
+
+} // namespace corvane::browser
