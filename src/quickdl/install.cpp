@@ -324,7 +324,7 @@ Installed::Installed(const InstallServices &services)
 std::unique_ptr<Installed> install(const InstallServices &services)
 {
     auto installed = std::make_unique<Installed>(services);
-    platform::AppNavigator::instance().registerRoute(QLatin1String(kQuickDownloadRoute),
+    platform::AppNavigator::instance().registerRoute(QString(platform::Routes::quickDownload),
                                                      QUrl(QStringLiteral("qrc:/Corvane/Quickdl/qml/QuickDownloadPage.qml")),
                                                      {{QStringLiteral("screens"), QVariant::fromValue(&installed->screens)}});
     return installed;
@@ -332,7 +332,7 @@ std::unique_ptr<Installed> install(const InstallServices &services)
 
 bool openQuickDownload(const QString &url, bool startInAudioMode, bool autoStartAfterSearch)
 {
-    return platform::AppNavigator::instance().pushRoute(QLatin1String(kQuickDownloadRoute),
+    return platform::AppNavigator::instance().pushRoute(QString(platform::Routes::quickDownload),
                                                         {{QStringLiteral("url"), url},
                                                          {QStringLiteral("startInAudioMode"), startInAudioMode},
                                                          {QStringLiteral("autoStartAfterSearch"), autoStartAfterSearch}});

@@ -61,11 +61,10 @@ struct Installed {
 
 // The quick-download screen as the program opens it: its state gets the shared video-site service,
 // the extraction backend, a new on-device extractor per screen and the browser page through the
-// app navigator; the screen is the route "/quick-download", which hands every screen the
+// app navigator; the screen is the route platform::Routes::quickDownload, which hands every screen the
 // answer's screens (QuickDownloadScreens). The answer lives as long as the route is used.
 std::unique_ptr<Installed> install(const InstallServices &services);
 
-inline constexpr auto kQuickDownloadRoute = "/quick-download";
 
 // The screen's "Store Link": the link kept among the user's saved links (true when stored).
 QCoro::Task<bool> storeInSavedLinks(QString url, QString title);

@@ -111,7 +111,7 @@ void MainNavBridgeTest::screensGoOntoTheRootNavigator()
 
     auto &navigator = platform::AppNavigator::instance();
     const QUrl quickPage(u"qrc:/test/QuickDownloadPage.qml"_s);
-    navigator.registerRoute(u"/quick-download"_s, quickPage);
+    navigator.registerRoute(QString(platform::Routes::quickDownload), quickPage);
     const QUrl helpPage(u"qrc:/test/Help.qml"_s);
     const QUrl libraryPage(u"qrc:/test/AudioLibrary.qml"_s);
     navigator.registerRoute(platform::Routes::help, helpPage);

@@ -732,7 +732,7 @@ void MainNavigationTest::neighboursOpenWhatTheirOwnersOpen()
     });
     platform::AppNavigator &navigator = platform::AppNavigator::instance();
     const QUrl quickPage(QStringLiteral("qrc:/test/QuickDownloadPage.qml"));
-    navigator.registerRoute(QStringLiteral("/quick-download"), quickPage);
+    navigator.registerRoute(QString(platform::Routes::quickDownload), quickPage);
     QList<QUrl> pushed;
     QList<QVariantMap> properties;
     QObject context;
