@@ -358,7 +358,6 @@ void composeScreens(Composition &c)
     c.pageMedia->pageServices.isQuickDownloaderSite = &quickdl::isQuickDownloaderPage;
     c.pageMedia->pageServices.openQuickDownloader = &quickdl::openQuickDownloadForPage;
     c.pageMedia->pageServices.followFloatingButton = &quickdl::followFloatingButton;
-    navigation::MainNavNeighbours::install(app::mainNavNeighbours(&c.browsing->library, *c.homeScreens));
     navigation::install({.library = &c.browsing->library,
                          .extensions = c.extensionRuntime.get(),
                          .profiles = &c.web->profiles,
@@ -431,6 +430,13 @@ void composeSettings(Composition &c)
         app::settingsNeighbours({.dataTransfer = *c.accountParts->dataTransfer, .sensitiveCheck = *c.accountParts->gate}));
 }
 
+// The start screen's table of its neighbours, made whole once every subsystem in it is: the home
+// page's screens and the quick downloader (composeScreens), the assistant's host bridge (composeTools).
+void composeMainNavigation(Composition &c)
+{
+    navigation::MainNavNeighbours::install(app::mainNavNeighbours(c.browsing->library, *c.homeScreens));
+}
+
 // Every subsystem, in the order of what each needs.
 std::unique_ptr<Composition> compose(const Launch &launch, bool primary)
 {
@@ -439,6 +445,7 @@ std::unique_ptr<Composition> compose(const Launch &launch, bool primary)
     composeScreens(*c);
     composeTools(*c);
     composeSettings(*c);
+    composeMainNavigation(*c);
     return c;
 }
 

@@ -215,29 +215,33 @@ void quitFully(downloads::CentralDownloadManager &queue, std::function<void(int 
     QTimer::singleShot(250, qApp, [exit = std::move(exit)] { exit(0); });
 }
 
-navigation::MainNavNeighbours mainNavNeighbours(browser::BrowsingLibrary *library, const home::HomeScreens &home)
+navigation::MainNavNeighbours mainNavNeighbours(browser::BrowsingLibrary &library, const home::HomeScreens &home)
 {
-    navigation::MainNavNeighbours n;
     // The offered links and the memory of copied links are the quick downloader's; the media saver
-    // and the audio library open what the home page opens.
-    quickdl::serveMainNavigation(n);
-    n.library = library;
-    n.openMediaSaver = home.quickDownload.function();
-    n.openAudioLibrary = home.audioLibrary.function();
-    n.privateTabActive = [] { return chrome::ChromeFlags::instance().privateTabActive(); };
-    n.listen = &assistant::listenForSearch;
-    n.isDefaultBrowser = [] { return desktop::DefaultBrowserService::instance().isDefault(); };
-    n.requestDefaultBrowser = [] { return desktop::DefaultBrowserService::instance().requestDefault(); };
-    n.shareText = [](const QString &text, const QString &subject) {
-        home::detach([](QString text, QString subject) -> QCoro::Task<> {
-            co_await desktop::ShareHelper::instance().shareText(text, subject, QRectF());
-        }(text, subject),
-                     "sharing tabs");
-    };
-    n.exitApp = [] { quitFully(downloads::CentralDownloadManager::instance(), [](int code) { QCoreApplication::exit(code); }); };
-    return n;
+    // and the audio library open what the home page opens; the host bridge is the assistant's.
+    return {.library = library,
+            .openMediaSaver = home.quickDownload,
+            .privateTabActive = [] { return chrome::ChromeFlags::instance().privateTabActive(); },
+            .offerLink = &quickdl::offerLink,
+            .withdrawOffer = &quickdl::withdrawOffer,
+            .listen = &assistant::listenForSearch,
+            .attachHostBridge = &assistant::attachHostBridge,
+            .detachHostBridge = &assistant::detachHostBridge,
+            .shareText =
+                [](const QString &text, const QString &subject) {
+                    home::detach([](QString text, QString subject) -> QCoro::Task<> {
+                        co_await desktop::ShareHelper::instance().shareText(text, subject, QRectF());
+                    }(text, subject),
+                                 "sharing tabs");
+                },
+            .openAudioLibrary = home.audioLibrary,
+            .exitApp = [] { quitFully(downloads::CentralDownloadManager::instance(), [](int code) { QCoreApplication::exit(code); }); },
+            .isDefaultBrowser = [] { return desktop::DefaultBrowserService::instance().isDefault(); },
+            .requestDefaultBrowser = [] { return desktop::DefaultBrowserService::instance().requestDefault(); },
+            .homeRequestCount = &quickdl::homeRequestCount,
+            .followHomeRequests = &quickdl::followHomeRequests,
+            .clipboard = quickdl::clipboardMemory()};
 }
-
 
 namespace {
 

@@ -194,6 +194,8 @@ public:
         services.platformDark = &uikit::ThemeNotifier::platformPrefersDark;
         auto *background = new home::HomeBackgroundNotifier(std::move(services));
         home::detach(background->load(), "loading the home background");
+        // The views and the settings read it from the home page's own offer.
+        home::HomeBackgroundOffer::instance().offer(background);
         return background;
     }
     void installSiteStorePushHook() override
@@ -511,11 +513,13 @@ void DefaultStartupSteps::ensureNavigatorAndMenuBridge()
 
 namespace {
 
-// The notification service found among the holders takes the language; with none, nothing.
-QCoro::Task<> setNotificationLanguageOf(QObject *notificationService, QString code)
+// The notification service takes the language once it has started; before, nothing (its start
+// gives it the app's language).
+QCoro::Task<> setStartedNotificationLanguage(QString code)
 {
-    if (auto *service = qobject_cast<desktop::NotificationService *>(notificationService))
-        service->setLanguage(code);
+    desktop::NotificationService &service = desktop::NotificationService::instance();
+    if (service.isInitialized())
+        service.setLanguage(code);
     co_return;
 }
 
@@ -525,7 +529,7 @@ shell::ScreenCalls screenCalls()
 {
     return {.requestDefaultBrowser = [] { return desktop::DefaultBrowserService::instance().requestDefault(); },
             .requestNotificationPermission = [] { return desktop::NotificationService::instance().requestOsPermission(); },
-            .setNotificationLanguage = &setNotificationLanguageOf};
+            .setNotificationLanguage = &setStartedNotificationLanguage};
 }
 
 

@@ -194,35 +194,35 @@ void registerScreenHost()
     platform::AppNavigator::instance().registerRoute(kScreenRoute, QUrl(u"qrc:/Corvane/Assistant/qml/OsselScreenHost.qml"_s));
 }
 
-void installHostBridge(navigation::MainNavNeighbours &neighbours)
+void attachHostBridge(navigation::MainNavControllerState *state)
 {
-    neighbours.attachHostBridge = [](navigation::MainNavControllerState *state) {
-        const NavPointer nav(state);
-        g_attachedNav = nav;
-        // Each action finds the screen gone as a no-op that still ran.
-        const auto when = [nav](auto action) {
-            return [nav, action] {
-                if (nav && nav->mounted())
-                    action(nav.data());
-            };
+    const NavPointer nav(state);
+    g_attachedNav = nav;
+    // Each action finds the screen gone as a no-op that still ran.
+    const auto when = [nav](auto action) {
+        return [nav, action] {
+            if (nav && nav->mounted())
+                action(nav.data());
         };
-        OsselHostBridge::Callbacks callbacks;
-        callbacks.showHistory = when([](navigation::MainNavControllerState *n) { n->showHistorySheet(); });
-        callbacks.showBookmarks = when([](navigation::MainNavControllerState *n) { n->showBookmarksSheet(); });
-        callbacks.newTab = when([](navigation::MainNavControllerState *n) { n->goHome(); });
-        callbacks.goHome = when([](navigation::MainNavControllerState *n) { n->goHome(); });
-        callbacks.newPrivateTab = when([](navigation::MainNavControllerState *n) { n->openPrivateTab(); });
-        callbacks.openBrowser = when([](navigation::MainNavControllerState *n) { n->openBrowserOnCurrentTab(); });
-        callbacks.closeAllTabs = [nav] { return closeAllTabsOn(nav); };
-        callbacks.addBookmark = [nav](QString url, QString title) { return addBookmarkOn(nav, url, title); };
-        OsselHostBridge::instance().attach(std::move(callbacks));
     };
-    neighbours.detachHostBridge = [](navigation::MainNavControllerState *state) {
-        if (g_attachedNav != state)
-            return;
-        OsselHostBridge::instance().detach();
-        g_attachedNav = nullptr;
-    };
+    OsselHostBridge::Callbacks callbacks;
+    callbacks.showHistory = when([](navigation::MainNavControllerState *n) { n->showHistorySheet(); });
+    callbacks.showBookmarks = when([](navigation::MainNavControllerState *n) { n->showBookmarksSheet(); });
+    callbacks.newTab = when([](navigation::MainNavControllerState *n) { n->goHome(); });
+    callbacks.goHome = when([](navigation::MainNavControllerState *n) { n->goHome(); });
+    callbacks.newPrivateTab = when([](navigation::MainNavControllerState *n) { n->openPrivateTab(); });
+    callbacks.openBrowser = when([](navigation::MainNavControllerState *n) { n->openBrowserOnCurrentTab(); });
+    callbacks.closeAllTabs = [nav] { return closeAllTabsOn(nav); };
+    callbacks.addBookmark = [nav](QString url, QString title) { return addBookmarkOn(nav, url, title); };
+    OsselHostBridge::instance().attach(std::move(callbacks));
+}
+
+void detachHostBridge(navigation::MainNavControllerState *state)
+{
+    if (g_attachedNav != state)
+        return;
+    OsselHostBridge::instance().detach();
+    g_attachedNav = nullptr;
 }
 
 void openChatSheet() { OsselAssistantService::instance().requestChatSheet(); }
@@ -242,7 +242,6 @@ StartupHooks install()
 
     OsselVoiceInput::setNotice([](const QString &text) { platform::MessageBarHost::instance().show(text); });
     startup.floatingLauncher = QUrl(u"qrc:/Corvane/Assistant/qml/OsselFloatingHost.qml"_s);
-    installHostBridge(navigation::MainNavNeighbours::current());
     return startup;
 }
 

@@ -8,7 +8,7 @@
 class QObject;
 
 namespace corvane::navigation {
-struct MainNavNeighbours;
+class MainNavControllerState;
 }
 namespace corvane::platform {
 class PrefsStore;
@@ -23,10 +23,11 @@ namespace corvane::assistant {
 
 struct DispatcherServices;
 
-// The main navigation's actions on the assistant's host bridge: a main navigation attaches when it
-// starts; one that ends detaches only while it is still the one attached, so a newer one keeps its
-// actions.
-void installHostBridge(navigation::MainNavNeighbours &neighbours);
+// The main navigation's actions on the assistant's host bridge (the composition root hands both to
+// the main navigation's table): a main navigation attaches when it starts; one that ends detaches
+// only while it is still the one attached, so a newer one keeps its actions.
+void attachHostBridge(navigation::MainNavControllerState *state);
+void detachHostBridge(navigation::MainNavControllerState *state);
 
 // The route of the assistant's key command (the desktop's command bridge): opens the chat sheet
 // over the current screen.

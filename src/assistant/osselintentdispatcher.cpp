@@ -28,7 +28,6 @@ namespace {
 using Setting = settings::BrowserPrefs::Setting;
 
 // Every screen of another folder is named by its route; the folder that owns it registers it.
-const QString kQuickDownloadRoute = u"/quick-download"_s;
 
 QUrl routed(QLatin1StringView route) { return platform::AppNavigator::instance().route(QString(route)); }
 
@@ -63,7 +62,7 @@ const QList<ScreenRow> &screenRows()
         {OsselIntent::openFaq, QString(platform::Routes::help), u"ossel_done_open_faq"_s, {}, Hosting::ownPage},
         {OsselIntent::openLockedFolder, QString(platform::Routes::lockedFolder), u"ossel_done_open_locked"_s, {}},
         {OsselIntent::openTabsManagement, QString(platform::Routes::tabsManagement), u"ossel_done_open_tabs"_s, {}},
-        {OsselIntent::openQuickDownloader, kQuickDownloadRoute, u"ossel_done_open_quick_downloader"_s, {}, Hosting::route, {{u"url"_s, QString()}, {u"startInAudioMode"_s, false}, {u"autoStartAfterSearch"_s, false}}},
+        {OsselIntent::openQuickDownloader, QString(platform::Routes::quickDownload), u"ossel_done_open_quick_downloader"_s, {}, Hosting::route, {{u"url"_s, QString()}, {u"startInAudioMode"_s, false}, {u"autoStartAfterSearch"_s, false}}},
         {OsselIntent::openAccount, QString(platform::Routes::account), u"ossel_done_open_account"_s, {}},
         {OsselIntent::openSiteSettings, QString(platform::Routes::siteSettings), u"ossel_done_open_site_settings"_s, {}},
         {OsselIntent::openOnlinePlaylists, QString(platform::Routes::onlineVideoPlaylists), u"ossel_done_open_playlists"_s, {}},

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJSEngine>
 #include <QPointer>
 
 #include <memory>
@@ -600,6 +601,18 @@ void HomeBackgroundNotifier::dispose()
     m_disposed = true;
     m_timer.cancel();
     m_cancel.cancel(QStringLiteral("The background state is gone"));
+}
+
+HomeBackgroundOffer &HomeBackgroundOffer::instance()
+{
+    static HomeBackgroundOffer offer;
+    return offer;
+}
+
+HomeBackgroundOffer *HomeBackgroundOffer::create(QQmlEngine *, QJSEngine *)
+{
+    QJSEngine::setObjectOwnership(&instance(), QJSEngine::CppOwnership);
+    return &instance();
 }
 
 } // namespace corvane::home

@@ -4,6 +4,7 @@
 #include "platform/canceltoken.h"
 #include "platform/clock.h"
 #include "platform/result.h"
+#include "uikit/offeredobject.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -12,6 +13,9 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
+
+class QJSEngine;
+class QQmlEngine;
 
 namespace corvane::platform {
 class HttpClient;
@@ -23,7 +27,7 @@ namespace corvane::home {
 // The user's home background: which catalogue entry applies in light and in dark brightness (or one
 // for both), the local copies of downloaded images, videos and posters and of the user's own photo,
 // the blur and dim laid over it, and automatic rotation through the catalogue. One per app run: the
-// bootstrap state makes it, offers it as Holders.homeBackground and disposes it. The customise sheet
+// start-up makes it and offers it (HomeBackgroundOffer), the bootstrap state disposes it. The customise sheet
 // is the only screen that changes it; every view that draws the background rebuilds on `changed`.
 class HomeBackgroundNotifier : public QObject {
     Q_OBJECT
@@ -177,6 +181,25 @@ private:
     quint64 m_choiceGeneration = 0;
     platform::TimerHandle m_timer;
     platform::CancelToken m_cancel;
+};
+
+// The home background the running tree offers to the views (the one the start-up made), typed:
+// views read `HomeBackgroundOffer.notifier`, C++ readers `HomeBackgroundOffer::instance().notifier()`.
+// Null while none is offered.
+class HomeBackgroundOffer : public uikit::OfferedObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(corvane::home::HomeBackgroundNotifier *notifier READ notifier NOTIFY offeredChanged)
+public:
+    static HomeBackgroundOffer &instance();
+    static HomeBackgroundOffer *create(QQmlEngine *, QJSEngine *);
+
+    HomeBackgroundNotifier *notifier() const { return static_cast<HomeBackgroundNotifier *>(offeredObject()); }
+    void offer(HomeBackgroundNotifier *notifier) { offerObject(notifier); }
+
+private:
+    HomeBackgroundOffer() = default;
 };
 
 } // namespace corvane::home

@@ -13,8 +13,8 @@ inline QUrl homePageView() { return QUrl(QStringLiteral("qrc:/Corvane/Home/qml/H
 inline QUrl backgroundLayerView() { return QUrl(QStringLiteral("qrc:/Corvane/Home/qml/BackgroundMediaLayer.qml")); }
 
 // The home subsystem's part of the composition root: the media hosts of the background catalogue
-// and the background video's player. The background state itself is made by the bootstrap state
-// (Holders.homeBackground). The views need corvane_homeplugin, imported with
+// and the background video's player. The background state itself is made by the start-up, which
+// offers it (HomeBackgroundOffer). The views need corvane_homeplugin, imported with
 // Q_IMPORT_QML_PLUGIN(Corvane_HomePlugin), and their tables attached to the engine (attachViews).
 void install();
 

@@ -896,9 +896,9 @@ void ChromeTabsViewState::shareSelectedTabs()
         return;
     }
     const QString shared = shareText(tabs);
-    const auto &share = MainNavNeighbours::current().shareText;
-    if (!shared.isEmpty() && share)
-        share(shared, text(QStringLiteral("tabs_share_tabs")));
+    const MainNavNeighbours *neighbours = MainNavNeighbours::installed();
+    if (!shared.isEmpty() && neighbours)
+        neighbours->shareText(shared, text(QStringLiteral("tabs_share_tabs")));
 }
 
 void ChromeTabsViewState::bookmarkSelectedTabs()

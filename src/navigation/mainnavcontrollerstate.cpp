@@ -16,7 +16,6 @@
 #include "settings/browserprefs.h"
 
 #include <QJsonArray>
-#include <QMetaProperty>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QJsonDocument>
@@ -38,14 +37,20 @@ std::optional<QVariantList> readList(const platform::PrefsStore &store, const QS
     return doc.array().toVariantList();
 }
 
-MainNavNeighbours g_neighbours;
+std::optional<MainNavNeighbours> g_neighbours;
 QPointer<MainNavControllerState> g_active;
 
 } // namespace
 
-MainNavNeighbours &MainNavNeighbours::current() { return g_neighbours; }
+const MainNavNeighbours *MainNavNeighbours::installed() { return g_neighbours ? &*g_neighbours : nullptr; }
 
-void MainNavNeighbours::install(const MainNavNeighbours &neighbours) { g_neighbours = neighbours; }
+void MainNavNeighbours::install(MainNavNeighbours neighbours)
+{
+    g_neighbours.reset();
+    g_neighbours.emplace(std::move(neighbours));
+}
+
+void MainNavNeighbours::uninstall() { g_neighbours.reset(); }
 
 MainNavControllerState *MainNavControllerState::active() { return g_active.data(); }
 
@@ -109,9 +114,9 @@ void MainNavControllerState::initState()
     connect(this, &MainNavControllerState::shortcutsChanged, this, &MainNavControllerState::mostVisitedChanged);
     connect(this, &MainNavControllerState::editingShortcutsChanged, this, &MainNavControllerState::mostVisitedChanged);
     // Changes made anywhere (a browser page, sync, the sheets) show at once.
-    if (browser::BrowsingLibrary *library = MainNavNeighbours::current().library) {
-        connect(library, &browser::BrowsingLibrary::historyChanged, this, [this] { loadLibraryLists(); });
-        connect(library, &browser::BrowsingLibrary::bookmarksChanged, this, [this] { loadLibraryLists(); });
+    if (const MainNavNeighbours *neighbours = MainNavNeighbours::installed()) {
+        connect(&neighbours->library, &browser::BrowsingLibrary::historyChanged, this, [this] { loadLibraryLists(); });
+        connect(&neighbours->library, &browser::BrowsingLibrary::bookmarksChanged, this, [this] { loadLibraryLists(); });
     }
     NavigationPrefs &prefs = NavigationPrefs::instance();
     prefs.initialize();
@@ -155,8 +160,11 @@ void MainNavControllerState::initState()
         });
     });
     g_active = this;
-    if (const auto &attach = MainNavNeighbours::current().attachHostBridge)
-        attach(this);
+    if (const MainNavNeighbours *neighbours = MainNavNeighbours::installed()) {
+        neighbours->attachHostBridge(this);
+        neighbours->followHomeRequests(this, [this] { onHomeRequestsChanged(); });
+    }
+    onHomeRequestsChanged();
     loadPrefs();
     m_attached = true;
     // What was asked before the start screen existed (an address given at launch) opens now.
@@ -175,42 +183,22 @@ void MainNavControllerState::dispose()
     m_pillTimer.cancel();
     m_suggestPause.cancel();
     disconnect(m_homeJumpFrame);
-    if (m_quickDownloader)
-        disconnect(m_quickDownloader, nullptr, this, nullptr);
-    m_quickDownloader = nullptr;
     disconnect(&platform::Lifecycle::instance(), nullptr, this, nullptr);
     disconnect(&NavigationPrefs::instance(), nullptr, this, nullptr);
     if (m_attached) {
         session().detachNavigator();
-        if (const auto &detach = MainNavNeighbours::current().detachHostBridge)
-            detach(this);
+        if (const MainNavNeighbours *neighbours = MainNavNeighbours::installed())
+            neighbours->detachHostBridge(this);
     }
     emit mountedChanged();
 }
 
-void MainNavControllerState::attachQuickDownloaderService(QObject *service)
+void MainNavControllerState::onHomeRequestsChanged()
 {
-    if (!m_mounted || service == m_quickDownloader)
+    const MainNavNeighbours *neighbours = MainNavNeighbours::installed();
+    if (!m_mounted || !neighbours)
         return;
-    if (m_quickDownloader)
-        disconnect(m_quickDownloader, nullptr, this, nullptr);
-    m_quickDownloader = service;
-    if (!service)
-        return;
-    const QMetaObject *meta = service->metaObject();
-    const int index = meta->indexOfProperty("openHomeRequestCount");
-    const QMetaMethod notify = index < 0 ? QMetaMethod() : meta->property(index).notifySignal();
-    const QMetaMethod listener = metaObject()->method(metaObject()->indexOfSlot("onQuickDownloaderServiceChanged()"));
-    if (notify.isValid())
-        connect(service, notify, this, listener);
-    onQuickDownloaderServiceChanged();
-}
-
-void MainNavControllerState::onQuickDownloaderServiceChanged()
-{
-    if (!m_mounted || !m_quickDownloader)
-        return;
-    const int count = m_quickDownloader->property("openHomeRequestCount").toInt();
+    const int count = neighbours->homeRequestCount();
     if (count <= m_homeRequestsSeen)
         return;
     m_homeRequestsSeen = count;
@@ -558,14 +546,14 @@ void MainNavControllerState::setBottomBar(bool bottom)
 
 void MainNavControllerState::openAudioLibrary()
 {
-    if (const auto &open = MainNavNeighbours::current().openAudioLibrary)
-        open();
+    if (const MainNavNeighbours *neighbours = MainNavNeighbours::installed())
+        neighbours->openAudioLibrary();
 }
 
 void MainNavControllerState::openMediaSaver(const QString &url)
 {
-    if (const auto &open = MainNavNeighbours::current().openMediaSaver)
-        open(url);
+    if (const MainNavNeighbours *neighbours = MainNavNeighbours::installed())
+        neighbours->openMediaSaver(url);
 }
 
 QString MainNavControllerState::domainOf(const QString &url)
@@ -588,15 +576,16 @@ void MainNavControllerState::quitAnswered(bool quit)
 {
     if (!quit)
         return;
-    if (const auto &exit = MainNavNeighbours::current().exitApp)
-        exit();
+    if (const MainNavNeighbours *neighbours = MainNavNeighbours::installed())
+        neighbours->exitApp();
 }
 
 void MainNavControllerState::checkDefaultBrowser()
 {
-    const auto &ask = MainNavNeighbours::current().isDefaultBrowser;
-    if (!ask)
+    const MainNavNeighbours *neighbours = MainNavNeighbours::installed();
+    if (!neighbours)
         return;
+    std::function<QCoro::Task<bool>()> ask = neighbours->isDefaultBrowser.function();
     QPointer<MainNavControllerState> self(this);
     home::detach([](QPointer<MainNavControllerState> self, std::function<QCoro::Task<bool>()> ask) -> QCoro::Task<> {
         const bool isDefault = co_await ask();
@@ -613,9 +602,10 @@ void MainNavControllerState::checkDefaultBrowser()
 
 void MainNavControllerState::requestDefaultBrowser()
 {
-    const auto &request = MainNavNeighbours::current().requestDefaultBrowser;
-    if (!request)
+    const MainNavNeighbours *neighbours = MainNavNeighbours::installed();
+    if (!neighbours)
         return;
+    std::function<QCoro::Task<>()> request = neighbours->requestDefaultBrowser.function();
     QPointer<MainNavControllerState> self(this);
     home::detach([](QPointer<MainNavControllerState> self, std::function<QCoro::Task<>()> request) -> QCoro::Task<> {
         co_await request();
@@ -712,16 +702,16 @@ void MainNavControllerState::removeHistoryEntry(const QString &url, const QStrin
             break;
         }
     }
-    if (browser::BrowsingLibrary *library = MainNavNeighbours::current().library)
-        library->removeHistoryEntry(url, title, timestamp);
+    if (const MainNavNeighbours *neighbours = MainNavNeighbours::installed())
+        neighbours->library.removeHistoryEntry(url, title, timestamp);
 }
 
 void MainNavControllerState::clearHistory()
 {
     m_history.clear();
     emit storedStateChanged();
-    if (browser::BrowsingLibrary *library = MainNavNeighbours::current().library)
-        library->clearHistory();
+    if (const MainNavNeighbours *neighbours = MainNavNeighbours::installed())
+        neighbours->library.clearHistory();
 }
 
 void MainNavControllerState::removeBookmark(const QString &url)
@@ -730,8 +720,8 @@ void MainNavControllerState::removeBookmark(const QString &url)
     m_bookmarks.removeIf([&url](const QVariant &b) { return b.toMap().value(QStringLiteral("url")).toString() == url; });
     if (m_bookmarks.size() != before)
         emit storedStateChanged();
-    if (browser::BrowsingLibrary *library = MainNavNeighbours::current().library)
-        library->removeBookmark(url);
+    if (const MainNavNeighbours *neighbours = MainNavNeighbours::installed())
+        neighbours->library.removeBookmark(url);
 }
 
 QString MainNavControllerState::addBookmark(const QString &url, const QString &title)
@@ -742,9 +732,10 @@ QString MainNavControllerState::addBookmark(const QString &url, const QString &t
     for (const QVariant &b : std::as_const(m_bookmarks))
         if (Shortcuts::sameShortcutUrl(b.toMap().value(QStringLiteral("url")).toString(), url))
             return QStringLiteral("exists");
-    browser::BrowsingLibrary *library = MainNavNeighbours::current().library;
-    if (!library)
+    const MainNavNeighbours *neighbours = MainNavNeighbours::installed();
+    if (!neighbours)
         return unavailable;
+    browser::BrowsingLibrary *library = &neighbours->library;
     using Result = browser::BrowsingLibrary::BookmarkResult;
     const Result result = library->addBookmark(url, title.trimmed().isEmpty() ? url : title, false);
     if (result == Result::AlreadyBookmarked)

@@ -2,6 +2,7 @@
 
 #include "navigation/searchsuggestions.h"
 #include "platform/clock.h"
+#include "platform/required.h"
 #include "navigation/shortcut.h"
 
 #include <QColor>
@@ -27,49 +28,59 @@ class BrowserSession;
 class MainNavControllerState;
 class TabManagementService;
 
-// What the start screen calls in other parts of the program; the composition root installs them,
-// tests their own recorders.
+// What the start screen calls in other parts of the program, whole: every member is given (a
+// table that leaves one out, or gives it as null, does not compile). The composition root builds it
+// once, after the subsystems it names are installed, and installs it; nothing changes it after.
+// Tests install their own recorders.
 struct MainNavNeighbours {
     // The browsing library: the one owner of the stored history and bookmarks.
-    browser::BrowsingLibrary *library = nullptr;
+    browser::BrowsingLibrary &library;
     // The quick-download screen on a link.
-    std::function<void(const QString &url)> openMediaSaver;
+    platform::Required<void(const QString &url)> openMediaSaver;
     // Whether the browser's current tab is a private one: nothing typed then goes to a
-    // suggestion service. Unset: no private tab.
-    std::function<bool()> privateTabActive;
+    // suggestion service.
+    platform::Required<bool()> privateTabActive;
     // A typed or pasted link offered to the quick downloader's floating overlay.
-    std::function<void(const QString &link)> offerLink;
+    platform::Required<void(const QString &link)> offerLink;
     // Takes back an offer made from typing whose text went on as a navigation or was replaced.
-    std::function<void(const QString &link)> withdrawOffer;
+    platform::Required<void(const QString &link)> withdrawOffer;
     // One voice recognition; done gets the text (empty: nothing recognised, already explained).
-    std::function<void(std::function<void(const QString &text)> done)> listen;
+    platform::Required<void(std::function<void(const QString &text)> done)> listen;
     // The assistant's host bridge: attach at start-up, detach at dispose.
-    std::function<void(MainNavControllerState *)> attachHostBridge;
-    std::function<void(MainNavControllerState *)> detachHostBridge;
+    platform::Required<void(MainNavControllerState *)> attachHostBridge;
+    platform::Required<void(MainNavControllerState *)> detachHostBridge;
     // The share sheet with a text and its subject (the tab overview's bulk share).
-    std::function<void(const QString &text, const QString &subject)> shareText;
+    platform::Required<void(const QString &text, const QString &subject)> shareText;
     // The audio library on its own (a track's player opens over it).
-    std::function<void()> openAudioLibrary;
+    platform::Required<void()> openAudioLibrary;
     // The quit dialog's "Quit now": audio stopped, unfinished downloads cancelled, the process ended with 0.
-    std::function<void()> exitApp;
+    platform::Required<void()> exitApp;
     // The default-browser tile: whether the app is the system's default browser, and the request to make it so.
-    std::function<QCoro::Task<bool>()> isDefaultBrowser;
-    std::function<QCoro::Task<>()> requestDefaultBrowser;
-    // The quick downloader's memory of copied links; any of them empty: no service (no first-use
-    // dialog, nothing remembered, other web addresses ignored).
+    platform::Required<QCoro::Task<bool>()> isDefaultBrowser;
+    platform::Required<QCoro::Task<>()> requestDefaultBrowser;
+    // The quick downloader's requests to bring the home page forward: how many it has made, and a
+    // call that runs changed (in context, while it lives) each time that may have moved, a service
+    // offered later included.
+    platform::Required<int()> homeRequestCount;
+    platform::Required<void(QObject *context, std::function<void()> changed)> followHomeRequests;
+    // The quick downloader's memory of copied links.
     struct ClipboardMemory {
-        std::function<bool()> autoDetectEnabled;
+        platform::Required<bool()> autoDetectEnabled;
         // False when the text is the one handled last.
-        std::function<bool(const QString &text)> shouldProcess;
+        platform::Required<bool(const QString &text)> shouldProcess;
         // True only the very first time (the claim is stored at once).
-        std::function<bool()> claimPrompt;
-        std::function<void(bool enabled)> setAutoDetectEnabled;
-        std::function<void(const QString &text)> recordHandled;
-        bool present() const { return autoDetectEnabled && shouldProcess && claimPrompt && setAutoDetectEnabled && recordHandled; }
+        platform::Required<bool()> claimPrompt;
+        platform::Required<void(bool enabled)> setAutoDetectEnabled;
+        platform::Required<void(const QString &text)> recordHandled;
     } clipboard;
 
-    static MainNavNeighbours &current();
-    static void install(const MainNavNeighbours &neighbours);
+    // The installed table; null until the composition root (or a test) installs one, and then a
+    // start screen does nothing that needs another part of the program (no offers, no copied-link
+    // memory, no screens of others).
+    static const MainNavNeighbours *installed();
+    // Replaces the installed table as a whole.
+    static void install(MainNavNeighbours neighbours);
+    static void uninstall();
 };
 
 // The start screen's state: the three pages side by side (home, start page, the browser launch
@@ -237,10 +248,8 @@ public:
     // bookmarks open its sheets); null when none is.
     static MainNavControllerState *active();
 
-    // The quick downloader the app offers (null: none): its open-home requests, counted by its
-    // `openHomeRequestCount` property, bring the home page forward after the next frame. A count
-    // raised before the start screen attached is acted on when it attaches.
-    Q_INVOKABLE void attachQuickDownloaderService(QObject *service);
+    // The quick downloader's open-home requests (the neighbours' count) bring the home page forward
+    // after the next frame; a count raised before the start screen started is acted on when it starts.
     void jumpToMainHomeSoon();
     int homeRequestsSeen() const { return m_homeRequestsSeen; }
 
@@ -328,9 +337,6 @@ signals:
     // For the view: the page view to page 1 at once, without animation.
     void mainHomeJumpRequested();
 
-private slots:
-    void onQuickDownloaderServiceChanged();
-
 private:
     bool addShortcutValue(const Shortcut &added);
     platform::PrefsStore &store() const;
@@ -389,7 +395,7 @@ private:
     // The home-page jump: one step waits for the page view's next frame at a time.
     void waitForHomeJumpFrame();
     void handleHomeJumpFrame();
-    QPointer<QObject> m_quickDownloader;
+    void onHomeRequestsChanged();
     int m_homeRequestsSeen = 0;
     QPointer<QObject> m_pageView;
     bool m_homeJumpWaiting = false;

@@ -11,6 +11,18 @@
 
 namespace corvane::navigation {
 
+namespace {
+
+// The quick downloader's memory of copied links; null without the program's table (no first-use
+// dialog, nothing remembered, other web addresses ignored).
+const MainNavNeighbours::ClipboardMemory *clipboardMemory()
+{
+    const MainNavNeighbours *neighbours = MainNavNeighbours::installed();
+    return neighbours ? &neighbours->clipboard : nullptr;
+}
+
+} // namespace
+
 QString MainNavControllerState::pillPlatformName() const
 {
     return i18n::MainNavStrings::get(ClipboardLinks::platformOf(m_pillUrl).nameKey);
@@ -55,19 +67,18 @@ void MainNavControllerState::setPill(const QString &url, bool visible)
 
 void MainNavControllerState::checkClipboard()
 {
-    const MainNavNeighbours::ClipboardMemory &memory = MainNavNeighbours::current().clipboard;
-    const bool service = memory.present();
-    if (service && !memory.autoDetectEnabled())
+    const MainNavNeighbours::ClipboardMemory *memory = clipboardMemory();
+    if (memory && !memory->autoDetectEnabled())
         return;
     const QString text = platform::Clipboard::instance().text().trimmed();
     const std::optional<QString> link = ClipboardLinks::candidateLink(text);
     if (!link)
         return;
-    if (service && !memory.shouldProcess(text))
+    if (memory && !memory->shouldProcess(text))
         return;
     if (!m_mounted)
         return;
-    if (service && memory.claimPrompt()) {
+    if (memory && memory->claimPrompt()) {
         m_promptPending = std::make_pair(text, *link);
         emit clipboardPromptRequested();
         return;
@@ -81,12 +92,12 @@ void MainNavControllerState::clipboardPromptAnswered(bool detect)
         return;
     const auto [text, link] = *m_promptPending;
     m_promptPending.reset();
-    const MainNavNeighbours::ClipboardMemory &memory = MainNavNeighbours::current().clipboard;
-    if (memory.present())
-        memory.setAutoDetectEnabled(detect);
+    const MainNavNeighbours::ClipboardMemory *memory = clipboardMemory();
+    if (memory)
+        memory->setAutoDetectEnabled(detect);
     if (!detect) {
-        if (memory.present())
-            memory.recordHandled(text);
+        if (memory)
+            memory->recordHandled(text);
         return;
     }
     continueClipboardCheck(text, link);
@@ -94,7 +105,7 @@ void MainNavControllerState::clipboardPromptAnswered(bool detect)
 
 void MainNavControllerState::continueClipboardCheck(const QString &text, const QString &link)
 {
-    const MainNavNeighbours::ClipboardMemory &memory = MainNavNeighbours::current().clipboard;
+    const MainNavNeighbours::ClipboardMemory *memory = clipboardMemory();
     if (ClipboardLinks::isPillUrl(link)) {
         if (link == m_pillUrl && m_pillVisible)
             return;
@@ -105,14 +116,13 @@ void MainNavControllerState::continueClipboardCheck(const QString &text, const Q
             if (self && self->m_mounted)
                 self->setPill(self->m_pillUrl, false);
         });
-        if (memory.present())
-            memory.recordHandled(text);
+        if (memory)
+            memory->recordHandled(text);
         return;
     }
-    if (ClipboardLinks::isWebAddress(text) && memory.present()) {
-        if (const auto &offer = MainNavNeighbours::current().offerLink)
-            offer(link);
-        memory.recordHandled(text);
+    if (ClipboardLinks::isWebAddress(text) && memory) {
+        MainNavNeighbours::installed()->offerLink(link);
+        memory->recordHandled(text);
     }
 }
 

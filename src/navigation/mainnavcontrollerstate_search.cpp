@@ -28,6 +28,13 @@ QString browserExtraText(const char *key)
     return i18n::BrowserExtraStrings::get(QString::fromLatin1(key));
 }
 
+// Without the program's table there is no private tab to ask about.
+bool privateTabActive()
+{
+    const MainNavNeighbours *neighbours = MainNavNeighbours::installed();
+    return neighbours && neighbours->privateTabActive();
+}
+
 } // namespace
 
 QVariantList MainNavControllerState::suggestions() const
@@ -129,14 +136,12 @@ void MainNavControllerState::onUrlChanged()
     if (!text.isEmpty()) {
         setSuggestions(SearchSuggestions::typedRows(text, m_history, browserExtraText("search_prefix"),
                                                     browserExtraText("open_prefix")));
-        const auto &privateTab = MainNavNeighbours::current().privateTabActive;
         // An address the user types to reach a page (a path, a private or local host) is not asked about.
-        if (text.size() >= SearchSuggestions::minQueryLength && !(privateTab && privateTab())
+        if (text.size() >= SearchSuggestions::minQueryLength && !privateTabActive()
             && webview::UrlRules::maySendToSuggestions(text)) {
             m_suggestPause = platform::Clock::instance().singleShot(SearchSuggestions::typingPauseMs, this, [this, text] {
                 // A private tab that became the current one while the typing rested keeps it too.
-                const auto &privateNow = MainNavNeighbours::current().privateTabActive;
-                if (m_mounted && m_searchText.trimmed() == text && !(privateNow && privateNow()))
+                if (m_mounted && m_searchText.trimmed() == text && !privateTabActive())
                     home::detach(fetchAutoComplete(text), "fetching search suggestions");
             });
         }
@@ -167,8 +172,8 @@ void MainNavControllerState::offerTyped(const QString &link)
             return;
         const QString link = std::exchange(self->m_pendingOffer, QString());
         self->m_offered = link;
-        if (const auto &offer = MainNavNeighbours::current().offerLink)
-            offer(link);
+        if (const MainNavNeighbours *neighbours = MainNavNeighbours::installed())
+            neighbours->offerLink(link);
     });
 }
 
@@ -179,8 +184,8 @@ void MainNavControllerState::dropTypedOffer()
     if (m_offered.isEmpty())
         return;
     const QString offered = std::exchange(m_offered, QString());
-    if (const auto &withdraw = MainNavNeighbours::current().withdrawOffer)
-        withdraw(offered);
+    if (const MainNavNeighbours *neighbours = MainNavNeighbours::installed())
+        neighbours->withdrawOffer(offered);
 }
 
 QString MainNavControllerState::effectiveLangCode() const
@@ -281,14 +286,14 @@ void MainNavControllerState::startHomeVoiceSearch()
 {
     if (m_voiceListening || m_voiceSearching)
         return;
-    const auto &listen = MainNavNeighbours::current().listen;
-    if (!listen)
+    const MainNavNeighbours *neighbours = MainNavNeighbours::installed();
+    if (!neighbours)
         return;
     releaseSearchFocus();
     setVoice(true, false);
     setSuggestions({});
     QPointer<MainNavControllerState> self(this);
-    listen([self](const QString &heard) {
+    neighbours->listen([self](const QString &heard) {
         if (!self || !self->m_mounted)
             return;
         const QString text = heard.trimmed();

@@ -57,7 +57,10 @@ TabGroupStore &StoreTabsHost::groups() const
 
 browser::BrowsingLibrary *StoreTabsHost::library() const
 {
-    return m_library ? m_library : MainNavNeighbours::current().library;
+    if (m_library)
+        return m_library;
+    const MainNavNeighbours *neighbours = MainNavNeighbours::installed();
+    return neighbours ? &neighbours->library : nullptr;
 }
 
 QList<OverviewTab> StoreTabsHost::overviewTabs() const

@@ -42,6 +42,8 @@ inline constexpr QLatin1StringView readerMode{"/reader-mode"};
 inline constexpr QLatin1StringView devTools{"/dev-tools"};
 inline constexpr QLatin1StringView help{"/help"};
 inline constexpr QLatin1StringView notifications{"/notifications"};
+// The quick-download screen: url, startInAudioMode and autoStartAfterSearch.
+inline constexpr QLatin1StringView quickDownload{"/quick-download"};
 // Parts a screen of a higher folder places inside itself (a Loader's or a pop-up's source, asked
 // for with route()): the downloads pop-over and the download-complete pop-up, the first private
 // tab's introduction and the site store's section of the apps sheet.

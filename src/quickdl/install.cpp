@@ -181,6 +181,8 @@ ServiceStartup installService()
             []() -> QObject * {
             auto *service = new QuickDownloaderService(programOverlayActions(), nullptr);
             switches().follow(service);
+            // The overlay and the start screen read it from the quick downloader's own offer.
+            QuickDownloaderOffer::instance().offer(service);
             return service;
         },
         .initialize =
@@ -194,36 +196,65 @@ ServiceStartup installService()
     return startup;
 }
 
-void serveMainNavigation(navigation::MainNavNeighbours &n)
+void offerLink(const QString &link)
 {
-    n.offerLink = [](const QString &link) {
-        if (QuickDownloaderService *s = QuickDownloaderService::current())
-            s->showDownloader(link, false, true, QStringLiteral("paste"));
+    if (QuickDownloaderService *s = QuickDownloaderService::current())
+        s->showDownloader(link, false, true, QStringLiteral("paste"));
+}
+
+void withdrawOffer(const QString &link)
+{
+    if (QuickDownloaderService *s = QuickDownloaderService::current())
+        s->withdrawOffer(link);
+}
+
+int homeRequestCount()
+{
+    QuickDownloaderService *s = QuickDownloaderOffer::instance().service();
+    return s ? s->openHomeRequestCount() : 0;
+}
+
+void followHomeRequests(QObject *context, std::function<void()> changed)
+{
+    // The service offered now, and each one offered after it in its place.
+    auto followed = std::make_shared<QMetaObject::Connection>();
+    const auto follow = [context, changed, followed] {
+        QObject::disconnect(*followed);
+        if (QuickDownloaderService *s = QuickDownloaderOffer::instance().service())
+            *followed = QObject::connect(s, &QuickDownloaderService::changed, context, changed);
+        changed();
     };
-    n.withdrawOffer = [](const QString &link) {
-        if (QuickDownloaderService *s = QuickDownloaderService::current())
-            s->withdrawOffer(link);
-    };
-    n.clipboard.autoDetectEnabled = [] {
-        QuickDownloaderService *s = QuickDownloaderService::current();
-        return !s || s->clipboardAutoDetectEnabled();
-    };
-    n.clipboard.shouldProcess = [](const QString &text) {
-        QuickDownloaderService *s = QuickDownloaderService::current();
-        return s && s->shouldProcessClipboardContent(text);
-    };
-    n.clipboard.claimPrompt = [] {
-        QuickDownloaderService *s = QuickDownloaderService::current();
-        return s && s->claimClipboardAutoDetectPrompt();
-    };
-    n.clipboard.setAutoDetectEnabled = [](bool enabled) {
-        if (QuickDownloaderService *s = QuickDownloaderService::current())
-            s->setClipboardAutoDetectEnabled(enabled);
-    };
-    n.clipboard.recordHandled = [](const QString &text) {
-        if (QuickDownloaderService *s = QuickDownloaderService::current())
-            s->recordClipboardHandled(text);
-    };
+    QObject::connect(&QuickDownloaderOffer::instance(), &uikit::OfferedObject::offeredChanged, context, follow);
+    follow();
+}
+
+navigation::MainNavNeighbours::ClipboardMemory clipboardMemory()
+{
+    return {.autoDetectEnabled =
+                [] {
+                    QuickDownloaderService *s = QuickDownloaderService::current();
+                    return !s || s->clipboardAutoDetectEnabled();
+                },
+            .shouldProcess =
+                [](const QString &text) {
+                    QuickDownloaderService *s = QuickDownloaderService::current();
+                    return s && s->shouldProcessClipboardContent(text);
+                },
+            .claimPrompt =
+                [] {
+                    QuickDownloaderService *s = QuickDownloaderService::current();
+                    return s && s->claimClipboardAutoDetectPrompt();
+                },
+            .setAutoDetectEnabled =
+                [](bool enabled) {
+                    if (QuickDownloaderService *s = QuickDownloaderService::current())
+                        s->setClipboardAutoDetectEnabled(enabled);
+                },
+            .recordHandled =
+                [](const QString &text) {
+                    if (QuickDownloaderService *s = QuickDownloaderService::current())
+                        s->recordClipboardHandled(text);
+                }};
 }
 
 settings::QuickDownloaderSwitches &settingsSwitches() { return switches(); }
@@ -293,7 +324,7 @@ Installed::Installed(const InstallServices &services)
 std::unique_ptr<Installed> install(const InstallServices &services)
 {
     auto installed = std::make_unique<Installed>(services);
-    platform::AppNavigator::instance().registerRoute(QLatin1String(kQuickDownloadRoute),
+    platform::AppNavigator::instance().registerRoute(QString(platform::Routes::quickDownload),
                                                      QUrl(QStringLiteral("qrc:/Corvane/Quickdl/qml/QuickDownloadPage.qml")),
                                                      {{QStringLiteral("screens"), QVariant::fromValue(&installed->screens)}});
     return installed;
@@ -301,7 +332,7 @@ std::unique_ptr<Installed> install(const InstallServices &services)
 
 bool openQuickDownload(const QString &url, bool startInAudioMode, bool autoStartAfterSearch)
 {
-    return platform::AppNavigator::instance().pushRoute(QLatin1String(kQuickDownloadRoute),
+    return platform::AppNavigator::instance().pushRoute(QString(platform::Routes::quickDownload),
                                                         {{QStringLiteral("url"), url},
                                                          {QStringLiteral("startInAudioMode"), startInAudioMode},
                                                          {QStringLiteral("autoStartAfterSearch"), autoStartAfterSearch}});

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "desktop/shareintentcoordinator.h"
+#include "navigation/mainnavcontrollerstate.h"
 #include "quickdl/quickdownloadscreens.h"
 
 #include <QObject>
@@ -23,9 +24,6 @@ namespace corvane::storage {
 class StorageService;
 }
 
-namespace corvane::navigation {
-struct MainNavNeighbours;
-}
 namespace corvane::settings {
 class QuickDownloaderSwitches;
 }
@@ -63,11 +61,10 @@ struct Installed {
 
 // The quick-download screen as the program opens it: its state gets the shared video-site service,
 // the extraction backend, a new on-device extractor per screen and the browser page through the
-// app navigator; the screen is the route "/quick-download", which hands every screen the
+// app navigator; the screen is the route platform::Routes::quickDownload, which hands every screen the
 // answer's screens (QuickDownloadScreens). The answer lives as long as the route is used.
 std::unique_ptr<Installed> install(const InstallServices &services);
 
-inline constexpr auto kQuickDownloadRoute = "/quick-download";
 
 // The screen's "Store Link": the link kept among the user's saved links (true when stored).
 QCoro::Task<bool> storeInSavedLinks(QString url, QString title);
@@ -91,9 +88,15 @@ struct ServiceStartup {
 };
 ServiceStartup installService();
 
-// What the start screen asks of the service: copied and typed links offered to the overlay and the
-// memory of handled clipboard texts.
-void serveMainNavigation(navigation::MainNavNeighbours &neighbours);
+// What the start screen asks of the service: copied and typed links offered to the overlay (and an
+// offer taken back), and the memory of handled clipboard texts.
+void offerLink(const QString &link);
+void withdrawOffer(const QString &link);
+navigation::MainNavNeighbours::ClipboardMemory clipboardMemory();
+// The offered service's requests to bring the home page forward, and their follower (see
+// navigation::MainNavNeighbours).
+int homeRequestCount();
+void followHomeRequests(QObject *context, std::function<void()> changed);
 
 // The settings screens' two switches over the service.
 settings::QuickDownloaderSwitches &settingsSwitches();

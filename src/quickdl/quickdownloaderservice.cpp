@@ -6,6 +6,7 @@
 #include "quickdl/quicklinks.h"
 
 #include <QCryptographicHash>
+#include <QJSEngine>
 #include <QMetaEnum>
 #include <QRegularExpression>
 
@@ -401,6 +402,18 @@ void QuickDownloaderService::dispose()
     m_disposed = true;
     m_autoHideTimer.cancel();
     m_autoHideTimer = {};
+}
+
+QuickDownloaderOffer &QuickDownloaderOffer::instance()
+{
+    static QuickDownloaderOffer offer;
+    return offer;
+}
+
+QuickDownloaderOffer *QuickDownloaderOffer::create(QQmlEngine *, QJSEngine *)
+{
+    QJSEngine::setObjectOwnership(&instance(), QJSEngine::CppOwnership);
+    return &instance();
 }
 
 } // namespace corvane::quickdl

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/clock.h"
+#include "uikit/offeredobject.h"
 
 #include <QObject>
 
@@ -9,6 +10,9 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <optional>
+
+class QJSEngine;
+class QQmlEngine;
 
 namespace corvane::platform {
 class PrefsStore;
@@ -164,6 +168,24 @@ private:
     std::optional<QString> m_pendingImage;
     std::optional<QString> m_pendingText;
     bool m_disposed = false;
+};
+
+// The quick downloader the running tree offers to the views (the one the start-up made), typed:
+// views read `QuickDownloaderOffer.service`. Null while none is offered.
+class QuickDownloaderOffer : public uikit::OfferedObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(corvane::quickdl::QuickDownloaderService *service READ service NOTIFY offeredChanged)
+public:
+    static QuickDownloaderOffer &instance();
+    static QuickDownloaderOffer *create(QQmlEngine *, QJSEngine *);
+
+    QuickDownloaderService *service() const { return static_cast<QuickDownloaderService *>(offeredObject()); }
+    void offer(QuickDownloaderService *service) { offerObject(service); }
+
+private:
+    QuickDownloaderOffer() = default;
 };
 
 } // namespace corvane::quickdl

@@ -63,7 +63,10 @@ SettingsPageState::SettingsPageState(QObject *parent)
             &SettingsPageState::appearanceChanged);
     connect(&navigation::BrowserSession::instance(), &navigation::BrowserSession::pageViewChanged, this,
             &SettingsPageState::browserPageViewChanged);
+    // The theme among the shared holders and the home background the home page offers.
     connect(&uikit::SharedHolders::instance(), &uikit::SharedHolders::holdersChanged, this,
+            &SettingsPageState::followHomeBackground);
+    connect(&home::HomeBackgroundOffer::instance(), &home::HomeBackgroundOffer::offeredChanged, this,
             &SettingsPageState::followHomeBackground);
     followHomeBackground();
     loadPrefs();
@@ -72,8 +75,7 @@ SettingsPageState::SettingsPageState(QObject *parent)
 void SettingsPageState::followHomeBackground()
 {
     disconnect(m_homeConnection);
-    auto *background = qobject_cast<home::HomeBackgroundNotifier *>(uikit::SharedHolders::instance().homeBackground());
-    if (background) {
+    if (home::HomeBackgroundNotifier *background = home::HomeBackgroundOffer::instance().notifier()) {
         m_homeConnection = connect(background, &home::HomeBackgroundNotifier::changed, this, [this] {
             ++m_homeRevision;
             emit appearanceChanged();
@@ -88,7 +90,7 @@ QVariantMap SettingsPageState::homeTile(bool dark) const
     QColor colour = QColor::fromRgba(0xFF5E5CE6);
     QUrl picture;
     QString name = i18n::ThemesStrings::get(QStringLiteral("bg_default"));
-    const auto *background = qobject_cast<home::HomeBackgroundNotifier *>(uikit::SharedHolders::instance().homeBackground());
+    const home::HomeBackgroundNotifier *background = home::HomeBackgroundOffer::instance().notifier();
     if (background && background->hasBackgroundFor(dark)) {
         const home::BgTheme theme = background->themeFor(dark);
         name = i18n::ThemesStrings::get(theme.labelKey);

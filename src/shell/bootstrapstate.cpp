@@ -81,9 +81,7 @@ void BootstrapState::start()
     holders.setBootstrap(this);
     holders.setTheme(m_theme);
     holders.setAccessibility(&uikit::AccessibilityService::instance());
-    holders.setHolder(uikit::SharedHolders::Role::Locale, m_localeNotifier);
-    holders.setHolder(uikit::SharedHolders::Role::QuickDownloader, m_quickDownloader);
-    holders.setHolder(uikit::SharedHolders::Role::HomeBackground, m_homeBackground);
+    offerLocale(m_localeNotifier);
     holders.setLocaleCode(m_localeNotifier->code());
     // The code holder is a plain value: it follows the locale through a rebuild.
     connect(m_localeNotifier, &LocaleNotifier::localeChanged, this, &BootstrapState::rebuild);
@@ -213,7 +211,6 @@ void BootstrapState::openHomeForIncomingShare()
 void BootstrapState::rebuild()
 {
     auto &holders = uikit::SharedHolders::instance();
-    holders.setHolder(uikit::SharedHolders::Role::Notifications, m_notifications);
     holders.setLocaleCode(m_localeNotifier->code());
     emit rebuilt();
 }

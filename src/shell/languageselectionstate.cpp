@@ -4,7 +4,6 @@
 #include "platform/prefsstore.h"
 #include "i18n/applocale.h"
 #include "shell/myappstate.h"
-#include "uikit/sharedholders.h"
 #include "shell/screencalls.h"
 #include "platform/zone.h"
 
@@ -229,7 +228,7 @@ QCoro::Task<> LanguageSelectionState::pickLanguage(QString code)
     emit busyChanged();
     // Each step on its own: a failure skips only that step.
     try {
-        co_await setNotificationLanguage(uikit::SharedHolders::instance().notifications(), code);
+        co_await setNotificationLanguage(code);
     } catch (...) {
     }
     if (!self)

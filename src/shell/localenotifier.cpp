@@ -5,6 +5,8 @@
 #include "shell/logging.h"
 #include "shell/windowmanager.h"
 
+#include <QPointer>
+
 namespace corvane::shell {
 
 using i18n::AppLocale;
@@ -15,6 +17,20 @@ namespace {
 const QString kLanguageCode = QStringLiteral("languageCode");
 const QString kInitialSize = QStringLiteral("windows_initial_window_size_v1");
 }
+
+namespace {
+
+QPointer<LocaleNotifier> &offered()
+{
+    static QPointer<LocaleNotifier> notifier;
+    return notifier;
+}
+
+} // namespace
+
+LocaleNotifier *offeredLocale() { return offered().data(); }
+
+void offerLocale(LocaleNotifier *notifier) { offered() = notifier; }
 
 LocaleNotifier::LocaleNotifier(const AppLocale &initial, QObject *parent)
     : QObject(parent)

@@ -58,4 +58,9 @@ private:
     WindowManager *m_windowManager = nullptr;
 };
 
+// The locale notifier the running tree offers to the screens that change the language (the
+// bootstrap state offers its own while it lives); null while none is offered.
+LocaleNotifier *offeredLocale();
+void offerLocale(LocaleNotifier *notifier);
+
 } // namespace corvane::shell

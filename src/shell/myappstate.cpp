@@ -1,7 +1,6 @@
 #include "shell/myappstate.h"
 
 #include "shell/localenotifier.h"
-#include "uikit/sharedholders.h"
 
 namespace corvane::shell {
 
@@ -44,7 +43,7 @@ void MyAppState::onboardingFinished()
 
 QCoro::Task<> MyApp::setLocale(AppLocale locale)
 {
-    if (auto *notifier = qobject_cast<LocaleNotifier *>(uikit::SharedHolders::instance().localeNotifier()))
+    if (LocaleNotifier *notifier = offeredLocale())
         co_await notifier->setLocale(std::move(locale));
 }
 

@@ -41,8 +41,7 @@ private:
 };
 
 namespace MyApp {
-// Changes the language from any screen: through the LocaleNotifier among the shared holders, when
-// there is one.
+// Changes the language from any screen: through the offered LocaleNotifier, when there is one.
 QCoro::Task<> setLocale(i18n::AppLocale locale);
 } // namespace MyApp
 

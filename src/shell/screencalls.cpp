@@ -25,10 +25,10 @@ QCoro::Task<> requestNotificationPermission()
     return calls().requestNotificationPermission ? calls().requestNotificationPermission() : nothing();
 }
 
-QCoro::Task<> setNotificationLanguage(QObject *notificationService, QString code)
+QCoro::Task<> setNotificationLanguage(QString code)
 {
     if (calls().setNotificationLanguage)
-        return calls().setNotificationLanguage(notificationService, std::move(code));
+        return calls().setNotificationLanguage(std::move(code));
     return nothing();
 }
 

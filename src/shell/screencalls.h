@@ -16,14 +16,14 @@ struct ScreenCalls {
     std::function<QCoro::Task<>()> requestDefaultBrowser;
     // Asks the system to allow notifications; never fails.
     std::function<QCoro::Task<>()> requestNotificationPermission;
-    // Sets the language of the notification service found among the holders (none: nothing).
-    std::function<QCoro::Task<>(QObject *notificationService, QString code)> setNotificationLanguage;
+    // Sets the language of the notification service once it has started (before: nothing).
+    std::function<QCoro::Task<>(QString code)> setNotificationLanguage;
 };
 void setScreenCalls(ScreenCalls calls);
 
 QCoro::Task<> requestDefaultBrowser();
 QCoro::Task<> requestNotificationPermission();
-QCoro::Task<> setNotificationLanguage(QObject *notificationService, QString code);
+QCoro::Task<> setNotificationLanguage(QString code);
 // The language of the background download service's notices (not stored).
 void setDownloadNoticeLanguage(const QString &code);
 

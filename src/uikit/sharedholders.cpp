@@ -19,14 +19,6 @@ SharedHolders *SharedHolders::create(QQmlEngine *, QJSEngine *)
     return &instance();
 }
 
-void SharedHolders::setHolder(Role role, QObject *holder)
-{
-    if (m_holders[size_t(role)] == holder)
-        return;
-    m_holders[size_t(role)] = holder;
-    emit holdersChanged();
-}
-
 void SharedHolders::setTheme(ThemeNotifier *theme)
 {
     if (m_theme == theme)
@@ -63,8 +55,6 @@ void SharedHolders::clear()
 {
     m_theme.clear();
     m_accessibility.clear();
-    for (auto &h : m_holders)
-        h.clear();
     m_bootstrap.clear();
     m_localeCode = QStringLiteral("en");
     emit holdersChanged();

@@ -1,3 +1,4 @@
+#include "browser/browsinglibrary.h"
 #include "accounts/browsersyncservice.h"
 #include "app/neighbours.h"
 #include "app/startupsteps.h"
@@ -104,8 +105,10 @@ void StartupWiringTest::appLockFollowsTheStoredSwitch()
 // The start screen's search asks the browser page's private flag before it sends what is typed.
 void StartupWiringTest::homeSearchKnowsAPrivateTab()
 {
-    const navigation::MainNavNeighbours n = app::mainNavNeighbours(nullptr, corvane::testsupport::quietHomeScreens());
-    QVERIFY(n.privateTabActive);
+    platform::PrefsStore prefs;
+    browser::BrowsingLibrary library(prefs);
+    const navigation::MainNavNeighbours n = app::mainNavNeighbours(library, corvane::testsupport::quietHomeScreens());
+    QVERIFY(n.privateTabActive.function());
     chrome::ChromeFlags::instance().setPrivateTabActive(true);
     QVERIFY(n.privateTabActive());
     chrome::ChromeFlags::instance().setPrivateTabActive(false);

@@ -38,6 +38,7 @@
 #include "shell/localenotifier.h"
 #include "shell/shellslots.h"
 #include "storage/screens.h"
+#include "support/mainnavneighbours.h"
 #include "support/logcapture.h"
 #include "support/quickitems.h"
 #include "support/shotreading.h"
@@ -240,7 +241,7 @@ void ThemedScreensTest::initTestCase()
                                         .storage = storage::StorageService::instance(),
                                         .downloadSucceeded = {},
                                         .sessionStarted = {}});
-    navigation::MainNavNeighbours neighbours = navigation::MainNavNeighbours::current();
+    navigation::MainNavNeighbours neighbours = corvane::testsupport::quietMainNavNeighbours(*m_library);
     neighbours.openMediaSaver = [](const QString &link) { quickdl::openQuickDownload(link); };
     navigation::MainNavNeighbours::install(neighbours);
     // The start screen the program shows under the root navigator.

@@ -12,6 +12,7 @@
 #include "platform/appnavigator.h"
 #include "app/startupsteps.h"
 #include "support/awaittask.h"
+#include "support/mainnavneighbours.h"
 #include "support/testsupport.h"
 
 #include <QSignalSpy>
@@ -45,9 +46,9 @@ void MainNavBridgeTest::actionsReachTheLivingStartScreen()
     browser::BrowsingLibrary library(store);
     navigation::TabManagementService tabs(&store, testsupport::makeScratchDir(QStringLiteral("bridge")));
     navigation::BrowserSession session(&tabs);
-    navigation::MainNavNeighbours neighbours;
-    neighbours.library = &library;
-    assistant::installHostBridge(neighbours);
+    navigation::MainNavNeighbours neighbours = testsupport::quietMainNavNeighbours(library);
+    neighbours.attachHostBridge = &assistant::attachHostBridge;
+    neighbours.detachHostBridge = &assistant::detachHostBridge;
     navigation::MainNavNeighbours::install(neighbours);
     OsselHostBridge &bridge = OsselHostBridge::instance();
 
@@ -93,7 +94,7 @@ void MainNavBridgeTest::actionsReachTheLivingStartScreen()
     QVERIFY(!bridge.goHome());
     QVERIFY(!testsupport::awaitTask(bridge.closeAllTabs()));
     QCOMPARE(testsupport::awaitTask(bridge.addBookmark(QStringLiteral("https://b.test/"), QString())), QStringLiteral("unavailable"));
-    navigation::MainNavNeighbours::install({});
+    navigation::MainNavNeighbours::uninstall();
 }
 
 // The dispatcher the program installs at start-up puts the screens with a back button of their
@@ -110,7 +111,7 @@ void MainNavBridgeTest::screensGoOntoTheRootNavigator()
 
     auto &navigator = platform::AppNavigator::instance();
     const QUrl quickPage(u"qrc:/test/QuickDownloadPage.qml"_s);
-    navigator.registerRoute(u"/quick-download"_s, quickPage);
+    navigator.registerRoute(QString(platform::Routes::quickDownload), quickPage);
     const QUrl helpPage(u"qrc:/test/Help.qml"_s);
     const QUrl libraryPage(u"qrc:/test/AudioLibrary.qml"_s);
     navigator.registerRoute(platform::Routes::help, helpPage);

@@ -1,3 +1,4 @@
+#include "browser/browsinglibrary.h"
 #include "app/neighbours.h"
 #include "assistant/install.h"
 #include "assistant/osselvoiceinput.h"
@@ -39,10 +40,11 @@ void VoiceSearchTest::initTestCase()
     static platform::PrefsStore prefs;
     platform::PrefsStore::setInstance(&prefs);
     settings::BrowserPrefs::instance().initialize();
-    // In the composition root's order: the start screen's and the chrome's tables, then the assistant.
-    navigation::MainNavNeighbours::install(app::mainNavNeighbours(nullptr, corvane::testsupport::quietHomeScreens()));
+    // In the composition root's order: the chrome's table, the assistant, then the start screen's table.
     chrome::install(app::chromeNeighbours());
     assistant::install();
+    static browser::BrowsingLibrary library(prefs);
+    navigation::MainNavNeighbours::install(app::mainNavNeighbours(library, corvane::testsupport::quietHomeScreens()));
 }
 
 void VoiceSearchTest::init()
@@ -82,9 +84,7 @@ void VoiceSearchTest::microphonesUseTheVoiceInput()
     if (browser) {
         chromeState.listenForSearch();
     } else {
-        const auto &listen = navigation::MainNavNeighbours::current().listen;
-        QVERIFY(listen);
-        listen([&got](const QString &text) { got = text; });
+        navigation::MainNavNeighbours::installed()->listen([&got](const QString &text) { got = text; });
     }
     QTRY_COMPARE(m_pending.size(), 1);
     if (errorCode.isEmpty())

@@ -1,3 +1,4 @@
+#include "browser/browsinglibrary.h"
 #include "i18n/applocale.h"
 #include "navigation/browsersession.h"
 #include "navigation/clipboardlinks.h"
@@ -8,6 +9,7 @@
 #include "platform/lifecycle.h"
 #include "platform/prefsstore.h"
 #include "settings/browserprefs.h"
+#include "support/mainnavneighbours.h"
 #include "support/testsupport.h"
 #include "uikit/themepalette.h"
 
@@ -43,6 +45,7 @@ private:
     MainNavNeighbours neighbours(Memory &memory);
 
     platform::PrefsStore m_global;
+    browser::BrowsingLibrary m_library{m_global};
 };
 
 void ClipboardPillTest::initTestCase()
@@ -54,16 +57,17 @@ void ClipboardPillTest::initTestCase()
 
 MainNavNeighbours ClipboardPillTest::neighbours(Memory &memory)
 {
-    MainNavNeighbours n;
+    MainNavNeighbours n = testsupport::quietMainNavNeighbours(m_library);
     n.offerLink = [&memory](const QString &link) { memory.offered.append(link); };
-    n.clipboard.autoDetectEnabled = [&memory] { return memory.enabled; };
-    n.clipboard.shouldProcess = [&memory](const QString &text) { return text != memory.last; };
-    n.clipboard.claimPrompt = [&memory] { return !std::exchange(memory.prompted, true); };
-    n.clipboard.setAutoDetectEnabled = [&memory](bool on) { memory.enabled = on; };
-    n.clipboard.recordHandled = [&memory](const QString &text) {
-        memory.last = text;
-        memory.recorded.append(text);
-    };
+    n.clipboard = {.autoDetectEnabled = [&memory] { return memory.enabled; },
+                   .shouldProcess = [&memory](const QString &text) { return text != memory.last; },
+                   .claimPrompt = [&memory] { return !std::exchange(memory.prompted, true); },
+                   .setAutoDetectEnabled = [&memory](bool on) { memory.enabled = on; },
+                   .recordHandled =
+                       [&memory](const QString &text) {
+                           memory.last = text;
+                           memory.recorded.append(text);
+                       }};
     return n;
 }
 
@@ -135,7 +139,7 @@ void ClipboardPillTest::copiedTexts()
     nav.checkClipboard();
     QVERIFY(!nav.clipboardPillVisible());
     platform::Clipboard::setInstance(nullptr);
-    MainNavNeighbours::install({});
+    MainNavNeighbours::uninstall();
 }
 
 void ClipboardPillTest::firstUseDialogComesOnce()
@@ -171,7 +175,7 @@ void ClipboardPillTest::firstUseDialogComesOnce()
     nav.clipboardPromptAnswered(false);
     QVERIFY(memory.enabled);
     platform::Clipboard::setInstance(nullptr);
-    MainNavNeighbours::install({});
+    MainNavNeighbours::uninstall();
 }
 
 void ClipboardPillTest::checksAtStartAndOnResume()
@@ -215,7 +219,7 @@ void ClipboardPillTest::checksAtStartAndOnResume()
     QVERIFY(nav.clipboardPillVisible());
     platform::Lifecycle::setInstance(nullptr);
     platform::Clipboard::setInstance(nullptr);
-    MainNavNeighbours::install({});
+    MainNavNeighbours::uninstall();
 }
 
 void ClipboardPillTest::platformNames_data()

@@ -1,4 +1,8 @@
 #include "accounts/sitestoreservice.h"
+#include "quickdl/quickdownloaderservice.h"
+#include "library/install.h"
+#include "assistant/osselhostbridge.h"
+#include "browser/browsinglibrary.h"
 #include "audio/fakeaudioengine.h"
 #include "downloads/backgrounddownloadservice.h"
 #include "downloads/centraldownloadmanager.h"
@@ -36,6 +40,7 @@
 #include "platform/servicehosts.h"
 #include "support/testsupport.h"
 #include "support/homescreens.h"
+#include "support/mainnavneighbours.h"
 
 #include <QPointer>
 #include <QQmlComponent>
@@ -77,6 +82,8 @@ private slots:
     void homePillOverTheNavigation();
     void searchRowAndLibrarySheets();
     void moreSheetLeadsToTheScreens();
+    void neighboursOpenWhatTheirOwnersOpen_data();
+    void neighboursOpenWhatTheirOwnersOpen();
     void moreSheetOpensTheSavedLinks();
     void savedLinksLeaveForTheBrowserAndTheQuickDownloader();
     void copiedLinkPillAndSheet();
@@ -181,26 +188,6 @@ struct Surfaces {
     {
         return findIn(qobject_cast<QQuickItem *>(nav.get()), QString::fromLatin1(name));
     }
-};
-
-// The quick downloader as the start screen sees it: a count of open-home requests and its change.
-class FakeQuickDownloader : public QObject {
-    Q_OBJECT
-    Q_PROPERTY(int openHomeRequestCount READ openHomeRequestCount NOTIFY changed)
-public:
-    int openHomeRequestCount() const { return m_count; }
-    void request()
-    {
-        ++m_count;
-        emit changed();
-    }
-    // Any other change the service reports.
-    void touch() { emit changed(); }
-signals:
-    void changed();
-
-private:
-    int m_count = 0;
 };
 
 // The start-up state as the start screen reads it.
@@ -477,7 +464,7 @@ void MainNavigationTest::backgroundShowsWithoutRestart()
     services.http = &s.http;
     services.documentsDir = s.root;
     home::HomeBackgroundNotifier background(services);
-    uikit::SharedHolders::instance().setHolder(uikit::SharedHolders::Role::HomeBackground, &background);
+    home::HomeBackgroundOffer::instance().offer(&background);
     QVERIFY(s.mount());
     QQuickItem *canvas = s.find("mainNavCanvas");
     QVERIFY(canvas);
@@ -526,7 +513,7 @@ void MainNavigationTest::backgroundShowsWithoutRestart()
     QTRY_VERIFY(!s.find("navBgLayer")->isVisible());
     QTRY_VERIFY(!s.find("backgroundMediaLayer"));
     QTRY_VERIFY(!frosted);
-    uikit::SharedHolders::instance().setHolder(uikit::SharedHolders::Role::HomeBackground, nullptr);
+    home::HomeBackgroundOffer::instance().offer(nullptr);
 }
 
 // Once an item is loaded the home pill shows over the start screen on its anchor slot; the screen
@@ -662,7 +649,8 @@ void MainNavigationTest::moreSheetLeadsToTheScreens()
 {
     Surfaces s;
     int exits = 0;
-    navigation::MainNavNeighbours neighbours;
+    browser::BrowsingLibrary library(s.prefs);
+    navigation::MainNavNeighbours neighbours = testsupport::quietMainNavNeighbours(library);
     neighbours.exitApp = [&exits] { ++exits; };
     navigation::MainNavNeighbours::install(neighbours);
     QVERIFY(s.mount());
@@ -711,8 +699,70 @@ void MainNavigationTest::moreSheetLeadsToTheScreens()
     QTRY_VERIFY(dialog->property("opened").toBool());
     QMetaObject::invokeMethod(dialog, "answer", Q_ARG(QVariant, true));
     QCOMPARE(exits, 1);
-    navigation::MainNavNeighbours::install({});
+    navigation::MainNavNeighbours::uninstall();
     navigation::NavigationPrefs::instance().setBottomNav(false);
+}
+
+// The start screen's neighbours as the composition root makes them, reached as a person reaches
+// them: the More sheet's audio library and save-media card open the audio library and the quick
+// downloader on the typed link, and the assistant's host bridge opens the history sheet of this
+// start screen.
+enum class Neighbour { AudioLibrary,
+                       MediaSaver,
+                       HostBridge };
+
+void MainNavigationTest::neighboursOpenWhatTheirOwnersOpen_data()
+{
+    QTest::addColumn<Neighbour>("neighbour");
+    QTest::newRow("audio library") << Neighbour::AudioLibrary;
+    QTest::newRow("media saver") << Neighbour::MediaSaver;
+    QTest::newRow("assistant's host bridge") << Neighbour::HostBridge;
+}
+
+void MainNavigationTest::neighboursOpenWhatTheirOwnersOpen()
+{
+    QFETCH(Neighbour, neighbour);
+    Surfaces s;
+    browser::BrowsingLibrary library(s.prefs);
+    navigation::MainNavNeighbours::install(app::mainNavNeighbours(library, app::homeScreens(nullptr)));
+    // The start screen ends (and leaves the host bridge) while its table is still there.
+    auto uninstall = qScopeGuard([&s] {
+        s.nav.reset();
+        navigation::MainNavNeighbours::uninstall();
+    });
+    platform::AppNavigator &navigator = platform::AppNavigator::instance();
+    const QUrl quickPage(QStringLiteral("qrc:/test/QuickDownloadPage.qml"));
+    navigator.registerRoute(QString(platform::Routes::quickDownload), quickPage);
+    QList<QUrl> pushed;
+    QList<QVariantMap> properties;
+    QObject context;
+    connect(&navigator, &platform::AppNavigator::pushRequested, &context, [&](const QVariant &page, const QVariantMap &props) {
+        pushed.append(page.toUrl());
+        properties.append(props);
+    });
+    QVERIFY(s.mount());
+    QObject *state = s.nav->property("state").value<QObject *>();
+    const QString link = QStringLiteral("https://www.instagram.com/p/abcdefghijklmnopqrstu/");
+    if (neighbour == Neighbour::HostBridge) {
+        QVERIFY(assistant::OsselHostBridge::instance().showHistory());
+        QObject *sheet = nullptr;
+        QTRY_VERIFY((sheet = s.nav->findChild<QObject *>(QStringLiteral("historySheet"))) && sheet->property("opened").toBool());
+        QVERIFY(pushed.isEmpty());
+        return;
+    }
+    if (neighbour == Neighbour::MediaSaver)
+        state->setProperty("searchText", link);
+    QMetaObject::invokeMethod(state, "showMoreSheet");
+    QObject *sheet = nullptr;
+    QTRY_VERIFY((sheet = s.nav->findChild<QObject *>(QStringLiteral("moreSheet"))) && sheet->property("opened").toBool());
+    auto *content = sheet->property("contentItem").value<QQuickItem *>();
+    QQuickItem *button = Surfaces::findIn(content, neighbour == Neighbour::AudioLibrary ? QStringLiteral("moreAudio") : QStringLiteral("moreSaveMedia"));
+    QTRY_VERIFY(button && button->isVisible() && testsupport::still(button));
+    testsupport::click(&s.window, button);
+    QTRY_COMPARE(pushed.size(), 1);
+    QCOMPARE(pushed.first(), neighbour == Neighbour::AudioLibrary ? library::audioLibraryPage() : quickPage);
+    if (neighbour == Neighbour::MediaSaver)
+        QCOMPARE(properties.first().value(QStringLiteral("url")).toString(), link);
 }
 
 // The More sheet's "Saved" button closes the sheet and opens the saved links above the start
@@ -910,12 +960,20 @@ void MainNavigationTest::tabsButtonOpensTheTabsSheet()
 // frame, at once; a request made before the start screen existed is acted on when it attaches.
 void MainNavigationTest::openHomeRequestsBringTheHomePage()
 {
-    auto &holders = uikit::SharedHolders::instance();
-    FakeQuickDownloader early;
-    early.request();
-    holders.setHolder(uikit::SharedHolders::Role::QuickDownloader, &early);
-    auto release = qScopeGuard([&holders] { holders.setHolder(uikit::SharedHolders::Role::QuickDownloader, nullptr); });
     Surfaces s;
+    // The start screen's table as the composition root makes it: it follows the service the quick
+    // downloader offers.
+    browser::BrowsingLibrary library(s.prefs);
+    navigation::MainNavNeighbours::install(app::mainNavNeighbours(library, testsupport::quietHomeScreens()));
+    quickdl::QuickDownloaderOffer &offer = quickdl::QuickDownloaderOffer::instance();
+    quickdl::QuickDownloaderService early(&s.prefs);
+    early.requestOpenHomeForShare();
+    offer.offer(&early);
+    auto release = qScopeGuard([&s, &offer] {
+        s.nav.reset();
+        offer.offer(nullptr);
+        navigation::MainNavNeighbours::uninstall();
+    });
     QVERIFY(QTest::qWaitForWindowExposed(&s.window));
     QVERIFY(s.mount());
     auto *state = s.nav->property("state").value<navigation::MainNavControllerState *>();
@@ -929,13 +987,13 @@ void MainNavigationTest::openHomeRequestsBringTheHomePage()
     QMetaObject::invokeMethod(pages, "setCurrentIndex", Q_ARG(int, 0));
     QTRY_COMPARE(list->property("contentX").toDouble(), 0.0);
 
-    // Another service, followed once the holders change; the count seen so far still holds.
-    FakeQuickDownloader later;
-    holders.setHolder(uikit::SharedHolders::Role::QuickDownloader, &later);
+    // Another service, followed once it is offered; the count seen so far still holds.
+    quickdl::QuickDownloaderService later(&s.prefs);
+    offer.offer(&later);
     QSignalSpy jumps(state, &navigation::MainNavControllerState::mainHomeJumpRequested);
-    later.touch();
-    later.request();
-    later.request();
+    later.setClipboardAutoDetectEnabled(true);
+    later.requestOpenHomeForShare();
+    later.requestOpenHomeForShare();
     // Not before the next frame.
     QCOMPARE(pages->property("currentIndex").toInt(), 0);
     QVERIFY(jumps.wait());
@@ -948,8 +1006,8 @@ void MainNavigationTest::openHomeRequestsBringTheHomePage()
     // A change without a new request, or from the service no longer followed, moves nothing.
     QMetaObject::invokeMethod(pages, "setCurrentIndex", Q_ARG(int, 0));
     QTRY_COMPARE(list->property("contentX").toDouble(), 0.0);
-    later.touch();
-    early.request();
+    later.setClipboardAutoDetectEnabled(true);
+    early.requestOpenHomeForShare();
     QSignalSpy frames(&s.window, &QQuickWindow::frameSwapped);
     s.window.update();
     QVERIFY(frames.wait());

@@ -11,6 +11,7 @@
 #include "platform/servicehosts.h"
 #include "settings/browserprefs.h"
 #include "settings/neighbours.h"
+#include "support/mainnavneighbours.h"
 #include "support/heldreads.h"
 #include "support/scriptedhttpserver.h"
 #include "support/testsupport.h"
@@ -100,14 +101,13 @@ void MainNavSearchTest::init()
 
 void MainNavSearchTest::cleanup()
 {
-    MainNavNeighbours::install({});
+    MainNavNeighbours::uninstall();
     settings::SettingsNeighbours::uninstall();
 }
 
 void MainNavSearchTest::startNav(Fixture &f)
 {
-    MainNavNeighbours n;
-    n.library = &f.library;
+    MainNavNeighbours n = testsupport::quietMainNavNeighbours(f.library);
     n.openMediaSaver = [this](const QString &url) { m_mediaSaver.append(url); };
     n.offerLink = [this](const QString &link) { m_offers.append(link); };
     MainNavNeighbours::install(n);
@@ -255,7 +255,7 @@ void MainNavSearchTest::typingRestsBeforeAsking()
     Fixture f;
     startNav(f);
     bool privateNow = privateTab;
-    MainNavNeighbours n = MainNavNeighbours::current();
+    MainNavNeighbours n = *MainNavNeighbours::installed();
     n.privateTabActive = [&privateNow] { return privateNow; };
     MainNavNeighbours::install(n);
     const int pause = navigation::SearchSuggestions::typingPauseMs;
@@ -388,7 +388,7 @@ void MainNavSearchTest::typedLinkIsOfferedOnceQuiet()
     Fixture f;
     startNav(f);
     QStringList taken;
-    MainNavNeighbours n = MainNavNeighbours::current();
+    MainNavNeighbours n = *MainNavNeighbours::installed();
     n.withdrawOffer = [&taken](const QString &link) { taken.append(link); };
     MainNavNeighbours::install(n);
     for (int i = 1; i <= typed.size(); ++i) {
@@ -447,7 +447,7 @@ void MainNavSearchTest::voiceSearchSubmitsWhatItHeard()
     Fixture f;
     startNav(f);
     std::function<void(const QString &)> answer;
-    MainNavNeighbours n = MainNavNeighbours::current();
+    MainNavNeighbours n = *MainNavNeighbours::installed();
     n.listen = [&answer](std::function<void(const QString &)> done) { answer = std::move(done); };
     MainNavNeighbours::install(n);
     QSignalSpy opened(&f.nav, &MainNavControllerState::browserRequested);

@@ -1,3 +1,4 @@
+#include "browser/browsinglibrary.h"
 #include "desktop/applinks.h"
 #include "desktop/shareintentcoordinator.h"
 #include "downloads/backgrounddownloadservice.h"
@@ -80,6 +81,7 @@ private:
     QString m_root = testsupport::makeScratchDir(u"openhome"_s);
     std::unique_ptr<platform::Paths> m_paths;
     platform::PrefsStore m_prefs;
+    browser::BrowsingLibrary m_library{m_prefs};
     std::unique_ptr<storage::StorageService> m_storage;
     platform::FakeNotifier m_notifier;
     std::unique_ptr<downloads::BackgroundDownloadService> m_notices;
@@ -140,8 +142,10 @@ void OpenHomeTest::initTestCase()
     navigation::BrowserSession::instance().setPageView(QUrl::fromLocalFile(browserPage));
     shell::ShellSlots::instance().setMainNavigation(QUrl(u"qrc:/Corvane/Navigation/qml/MainNavigation.qml"_s));
 
-    // As the composition root installs it: the start-up sequence makes the service.
+    // As the composition root installs it: the start-up sequence makes the service, and the start
+    // screen's table follows it.
     app::useQuickDownloader(quickdl::installService());
+    navigation::MainNavNeighbours::install(app::mainNavNeighbours(m_library, corvane::testsupport::quietHomeScreens()));
     m_services = app::makeDefaultBootstrapServices(nullptr);
     m_state = std::make_unique<shell::BootstrapState>(m_prefs, QStringList{}, *m_services);
     m_state->start();
@@ -153,8 +157,8 @@ void OpenHomeTest::initTestCase()
     m_view->setSource(QUrl(u"qrc:/Corvane/Shell/Main.qml"_s));
     m_view->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
-    // The holder carries the service; the share intake has been made over it.
-    auto *service = qobject_cast<quickdl::QuickDownloaderService *>(uikit::SharedHolders::instance().quickDownloader());
+    // The quick downloader offers the service; the share intake has been made over it.
+    quickdl::QuickDownloaderService *service = quickdl::QuickDownloaderOffer::instance().service();
     QVERIFY(service);
     QCOMPARE(quickdl::QuickDownloaderService::current(), service);
     QTRY_VERIFY(m_state->findChild<desktop::ShareIntentCoordinator *>());
@@ -289,8 +293,7 @@ void OpenHomeTest::typedAddressOpensWithNoCardOverIt()
 
     // The start screen's neighbours as the composition root makes them; the offers are counted on
     // their way to the quick downloader.
-    const navigation::MainNavNeighbours before = navigation::MainNavNeighbours::current();
-    navigation::MainNavNeighbours n = app::mainNavNeighbours(nullptr, corvane::testsupport::quietHomeScreens());
+    navigation::MainNavNeighbours n = app::mainNavNeighbours(m_library, corvane::testsupport::quietHomeScreens());
     QStringList offers;
     n.offerLink = [&offers, offer = n.offerLink](const QString &link) {
         offers.append(link);
@@ -336,7 +339,7 @@ void OpenHomeTest::typedAddressOpensWithNoCardOverIt()
 
     QMetaObject::invokeMethod(top, "leaveRequested");
     QTRY_COMPARE(stack->property("depth").toInt(), 1);
-    navigation::MainNavNeighbours::install(before);
+    navigation::MainNavNeighbours::install(app::mainNavNeighbours(m_library, corvane::testsupport::quietHomeScreens()));
 }
 
 QTEST_MAIN(OpenHomeTest)

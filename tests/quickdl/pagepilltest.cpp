@@ -30,7 +30,7 @@ void PagePillTest::pillOpensTheQuickDownloaderAndFollowsTheSwitch()
     platform::PrefsStore prefs;
     platform::PrefsStore::setInstance(&prefs);
     settings::BrowserPrefs::instance().setPreferAudioOnly(true);
-    platform::AppNavigator::instance().registerRoute(QLatin1String(quickdl::kQuickDownloadRoute), QUrl(u"qrc:/quick.qml"_s));
+    platform::AppNavigator::instance().registerRoute(QString(platform::Routes::quickDownload), QUrl(u"qrc:/quick.qml"_s));
     quickdl::QuickDownloaderService service(&prefs);
     service.initialize();
 

@@ -489,7 +489,7 @@ void QuickDownloadQmlTest::overlayCards()
     QVERIFY(icons.listen());
     platform::ServiceHosts::instance().setBaseUrl(u"favicons"_s, icons.url());
     quickdl::QuickDownloaderService service(m_prefs.get());
-    uikit::SharedHolders::instance().setHolder(uikit::SharedHolders::Role::QuickDownloader, &service);
+    quickdl::QuickDownloaderOffer::instance().offer(&service);
     QQmlEngine engine;
     QQuickWindow window;
     window.resize(900, 700);
@@ -523,13 +523,13 @@ void QuickDownloadQmlTest::overlayCards()
     overlay.reset();
     platform::ServiceHosts::instance().setBaseUrl(u"favicons"_s, QUrl(u"http://127.0.0.1:9"_s));
     QCOMPARE(icons.requests().size(), 0);
-    uikit::SharedHolders::instance().setHolder(uikit::SharedHolders::Role::QuickDownloader, nullptr);
+    quickdl::QuickDownloaderOffer::instance().offer(nullptr);
 }
 
 void QuickDownloadQmlTest::overlayWidthAndTapsBeside()
 {
     quickdl::QuickDownloaderService service(m_prefs.get());
-    uikit::SharedHolders::instance().setHolder(uikit::SharedHolders::Role::QuickDownloader, &service);
+    quickdl::QuickDownloaderOffer::instance().offer(&service);
     QQmlEngine engine;
     QQuickWindow window;
     window.resize(800, 600);
@@ -563,7 +563,7 @@ void QuickDownloadQmlTest::overlayWidthAndTapsBeside()
     QTRY_VERIFY(!card->isVisible());
     delete below;
     overlay.reset();
-    uikit::SharedHolders::instance().setHolder(uikit::SharedHolders::Role::QuickDownloader, nullptr);
+    quickdl::QuickDownloaderOffer::instance().offer(nullptr);
 }
 
 void QuickDownloadQmlTest::completedDownloadThroughTheScreen_data()

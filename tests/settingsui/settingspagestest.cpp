@@ -1020,14 +1020,13 @@ void SettingsPagesTest::customiseHomeTileShowsTheBackground()
 {
     QTemporaryDir folder;
     home::HomeBackgroundNotifier background({.prefs = m_prefs.get(), .documentsDir = folder.path(), .platformDark = [] { return false; }});
-    auto &holders = uikit::SharedHolders::instance();
     QQuickItem *tile = item("customiseHomeTile");
     QVERIFY(tile);
     QCOMPARE(tile->property("backgroundName").toString(), i18n::ThemesStrings::get(QStringLiteral("bg_default")));
     QCOMPARE(tile->property("swatchColor").value<QColor>(), QColor(QStringLiteral("#5E5CE6")));
 
-    holders.setHolder(uikit::SharedHolders::Role::HomeBackground, &background);
-    const auto restore = qScopeGuard([&] { holders.setHolder(uikit::SharedHolders::Role::HomeBackground, nullptr); });
+    home::HomeBackgroundOffer::instance().offer(&background);
+    const auto restore = qScopeGuard([] { home::HomeBackgroundOffer::instance().offer(nullptr); });
     const home::BgTheme &midnight = home::bgThemeById(QStringLiteral("sol_midnight"));
     QCOMPARE(midnight.id, QStringLiteral("sol_midnight"));
     background.applySolid(midnight, true, true);
@@ -1047,9 +1046,8 @@ void SettingsPagesTest::customiseHomeTileOpensTheSheet()
 {
     QTemporaryDir folder;
     home::HomeBackgroundNotifier background({.prefs = m_prefs.get(), .documentsDir = folder.path(), .platformDark = [] { return false; }});
-    auto &holders = uikit::SharedHolders::instance();
-    holders.setHolder(uikit::SharedHolders::Role::HomeBackground, &background);
-    const auto restore = qScopeGuard([&] { holders.setHolder(uikit::SharedHolders::Role::HomeBackground, nullptr); });
+    home::HomeBackgroundOffer::instance().offer(&background);
+    const auto restore = qScopeGuard([] { home::HomeBackgroundOffer::instance().offer(nullptr); });
     QQuickItem *tile = item("customiseHomeTile");
     QVERIFY(tile);
     QVERIFY(QMetaObject::invokeMethod(tile, "clicked"));

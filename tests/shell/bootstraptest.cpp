@@ -150,7 +150,7 @@ void BootstrapTest::backgroundStartInOrder()
                                         u"notifications enabled"_s, u"notifications init"_s,
                                         u"notifications language "_s + state.localeNotifier()->code()}));
     QCOMPARE(state.backend()->objectName(), u"backend"_s);
-    QCOMPARE(SharedHolders::instance().notifications(), &services.notifications);
+    QCOMPARE(state.notifications(), &services.notifications);
 }
 
 void BootstrapTest::storedLanguageApplies_data()
@@ -299,7 +299,6 @@ void BootstrapTest::failedNotificationsLeaveNone()
     QSignalSpy done(&state, &BootstrapState::backgroundStartFinished);
     state.start();
     QVERIFY(done.wait());
-    QCOMPARE(SharedHolders::instance().notifications(), nullptr);
     QCOMPARE(state.notifications(), nullptr);
 }
 
@@ -310,9 +309,11 @@ void BootstrapTest::holdersOffered()
     state.start();
     auto &holders = SharedHolders::instance();
     QCOMPARE(holders.theme(), state.theme());
-    QCOMPARE(holders.localeNotifier(), state.localeNotifier());
-    QCOMPARE(holders.quickDownloader()->objectName(), u"quick"_s);
-    QCOMPARE(holders.homeBackground()->objectName(), u"home"_s);
+    // The locale notifier is offered typed by the shell; the quick downloader and the home background
+    // are offered by the folders that make them, and the state owns them.
+    QCOMPARE(offeredLocale(), state.localeNotifier());
+    QCOMPARE(state.findChild<QObject *>(u"quick"_s, Qt::FindDirectChildrenOnly)->objectName(), u"quick"_s);
+    QCOMPARE(state.findChild<QObject *>(u"home"_s, Qt::FindDirectChildrenOnly)->objectName(), u"home"_s);
     QCOMPARE(holders.accessibility(), &AccessibilityService::instance());
     QCOMPARE(state.backend(), nullptr); // until the background start
 }

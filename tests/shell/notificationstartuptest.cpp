@@ -53,7 +53,7 @@ void NotificationStartupTest::startupOffersTheServiceOnlyOnceItStarted()
         QSignalSpy finished(&state, &BootstrapState::backgroundStartFinished);
         state.start();
         QTRY_COMPARE(finished.size(), 1);
-        QCOMPARE(SharedHolders::instance().notifications(), nullptr);
+        QCOMPARE(state.notifications(), nullptr);
         QVERIFY(!service.isInitialized());
     }
 
@@ -62,7 +62,7 @@ void NotificationStartupTest::startupOffersTheServiceOnlyOnceItStarted()
     QSignalSpy finished(&state, &BootstrapState::backgroundStartFinished);
     state.start();
     QTRY_COMPARE(finished.size(), 1);
-    QCOMPARE(SharedHolders::instance().notifications(), &service);
+    QCOMPARE(state.notifications(), &service);
     QVERIFY(service.isInitialized());
     QCOMPARE(service.language(), u"fr"_s);
     QCOMPARE(prefs.getString(u"notification_language"_s), u"fr"_s);
@@ -72,10 +72,9 @@ void NotificationStartupTest::startupOffersTheServiceOnlyOnceItStarted()
     emit notifier.activated(u"{\"target\":\"downloads\",\"source\":\"download_complete\",\"title\":\"a.mp4\"}"_s);
     QCOMPARE(opened, QStringList{u"downloads"_s});
 
-    // The language picker's call, as the composition root sets it, reaches the service found among
-    // the holders.
+    // The language picker's call, as the composition root sets it, reaches the started service.
     setScreenCalls(app::screenCalls());
-    QCoro::waitFor(setNotificationLanguage(SharedHolders::instance().notifications(), u"ja"_s));
+    QCoro::waitFor(setNotificationLanguage(u"ja"_s));
     QCOMPARE(service.language(), u"ja"_s);
     platform::Notifier::setInstance(nullptr);
 }

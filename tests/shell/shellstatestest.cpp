@@ -270,7 +270,7 @@ void ShellStatesTest::languagePick()
 {
     FakeClock clock;
     LocaleNotifier locale(corvane::i18n::AppLocale(u"pt"_s, u"BR"_s));
-    SharedHolders::instance().setHolder(SharedHolders::Role::Locale, &locale);
+    offerLocale(&locale);
     LanguageSelectionState state;
     state.highlightCurrent(locale.code());
     QCOMPARE(state.selected(), u"pt_BR"_s);

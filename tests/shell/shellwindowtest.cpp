@@ -1,4 +1,5 @@
 #include "corvane_config.h"
+#include "home/homebackgroundnotifier.h"
 #include "platform/appnavigator.h"
 #include "platform/pingate.h"
 #include "platform/prefsstore.h"
@@ -217,7 +218,7 @@ void ShellWindowTest::nextStartOpensMainNavigation()
     QVERIFY(!app.qmlFiles.read(u"/Shell/SplashScreen.qml"_s));
     QVERIFY(!app.qmlFiles.read(u"/Shell/OnboardingPage.qml"_s));
     // Start-up made the home background state and offers it to every view.
-    QObject *background = SharedHolders::instance().homeBackground();
+    corvane::home::HomeBackgroundNotifier *background = corvane::home::HomeBackgroundOffer::instance().notifier();
     QVERIFY(background);
     QVERIFY(background->inherits("corvane::home::HomeBackgroundNotifier"));
 }

@@ -18,7 +18,7 @@ Item {
     property TabsOverviewHost host: null
     property bool dark: true
     readonly property var theme: view.dark ? ScreenTheme.darkColors : ScreenTheme.lightColors
-    property HomeBackgroundNotifier background: Holders.homeBackground as HomeBackgroundNotifier
+    property HomeBackgroundNotifier background: HomeBackgroundOffer.notifier
     readonly property bool withBackground: view.background !== null && view.background.revision >= 0
                                            && view.background.hasBackgroundFor(view.dark)
     readonly property alias state: overview

@@ -19,7 +19,7 @@ Item {
     readonly property alias stack: stack
     readonly property bool dark: Holders.theme ? Holders.theme.dark : true
     readonly property var theme: root.dark ? ScreenTheme.darkColors : ScreenTheme.lightColors
-    readonly property HomeBackgroundNotifier homeBackground: Holders.homeBackground as HomeBackgroundNotifier
+    readonly property HomeBackgroundNotifier homeBackground: HomeBackgroundOffer.notifier
     // A background applies to the current brightness; the scaffold is then transparent.
     readonly property bool withBackground: root.homeBackground !== null && root.homeBackground.revision >= 0
                                            && root.homeBackground.hasBackgroundFor(root.dark)
@@ -237,12 +237,6 @@ Item {
         list.positionViewAtIndex(1, ListView.Beginning)
         Qt.callLater(function() { list.highlightMoveDuration = duration })
     }
-    // The quick downloader the app offers; a new one is followed when the holders change.
-    Connections {
-        target: Holders
-        function onHoldersChanged() { nav.attachQuickDownloaderService(Holders.quickDownloader) }
-    }
-
     Rectangle {
         objectName: "mainNavCanvas"
         anchors.fill: parent
@@ -421,7 +415,6 @@ Item {
     Component.onCompleted: {
         root.makeHomePages()
         nav.initState()
-        nav.attachQuickDownloaderService(Holders.quickDownloader)
         NavigatorRequests.ready = true
     }
     Component.onDestruction: {

@@ -14,7 +14,7 @@ Item {
 
     readonly property bool dark: Holders.theme ? Holders.theme.dark : true
     readonly property var theme: page.dark ? ScreenTheme.darkColors : ScreenTheme.lightColors
-    readonly property HomeBackgroundNotifier homeBackground: Holders.homeBackground as HomeBackgroundNotifier
+    readonly property HomeBackgroundNotifier homeBackground: HomeBackgroundOffer.notifier
     readonly property alias overview: tabsView
     readonly property alias host: tabsHost
 

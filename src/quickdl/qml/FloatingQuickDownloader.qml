@@ -25,7 +25,7 @@ Item {
 
     FloatingQuickDownloaderState {
         id: overlay
-        service: Holders.quickDownloader
+        service: QuickDownloaderOffer.service
         // The start-up check runs once, as soon as the service is there.
         property bool checked: false
         onServiceChanged: if (service && !checked) { checked = true; Qt.callLater(overlay.startupCheck) }

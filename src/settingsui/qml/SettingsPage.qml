@@ -56,7 +56,7 @@ Page {
     // The home background's customise sheet over the hub; the hub is read again when it closes.
     CustomiseSheet {
         id: homeSheet
-        notifier: Holders.homeBackground as HomeBackgroundNotifier
+        notifier: HomeBackgroundOffer.notifier
         appDark: page.dark
         onClosed: hubState.loadPrefs()
     }
