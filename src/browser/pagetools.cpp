@@ -122,7 +122,7 @@ void PageTools::onWebAreaPointerDown(const QPointF &position, double paneWidth)
 {
     const double x = position.x();
     if (x <= swipeEdgeZone || x >= paneWidth - swipeEdgeZone) {
-        m_swipeStart = position;
+        m_swipe = SwipeStart{position, activeTab()};
         // Left wins when a narrow pane puts the press in both zones.
         const bool left = x <= swipeEdgeZone;
         if (left != m_swipeFromLeft) {
@@ -131,15 +131,15 @@ void PageTools::onWebAreaPointerDown(const QPointF &position, double paneWidth)
         }
         setSwipeProgress(0);
     } else {
-        m_swipeStart.reset();
+        m_swipe.reset();
     }
 }
 
 void PageTools::onWebAreaPointerMove(const QPointF &position)
 {
-    if (!m_swipeStart)
+    if (!m_swipe)
         return;
-    const QPointF d = position - *m_swipeStart;
+    const QPointF d = position - m_swipe->position;
     const double away = m_swipeFromLeft ? d.x() : -d.x();
     if (away > 0 && std::abs(d.x()) >= 1.2 * std::abs(d.y()))
         setSwipeProgress(std::clamp(away / swipeDistance, 0.0, 1.0));
@@ -149,14 +149,14 @@ void PageTools::onWebAreaPointerMove(const QPointF &position)
 
 void PageTools::onWebAreaPointerUp(const QPointF &position)
 {
-    const std::optional<QPointF> start = std::exchange(m_swipeStart, std::nullopt);
+    const std::optional<SwipeStart> start = std::exchange(m_swipe, std::nullopt);
     setSwipeProgress(0);
     if (!start)
         return;
-    const QPointF d = position - *start;
+    const QPointF d = position - start->position;
     if (d.x() == 0 || std::abs(d.x()) < swipeDistance || std::abs(d.x()) < 2 * std::abs(d.y()))
         return;
-    BrowserTab *tab = activeTab();
+    BrowserTab *tab = start->tab == activeTab() ? start->tab.data() : nullptr;
     IWebViewController *view = tab ? tab->controller() : nullptr;
     if (!view)
         return;
@@ -176,7 +176,7 @@ void PageTools::onWebAreaPointerUp(const QPointF &position)
 
 void PageTools::onWebAreaPointerCancel()
 {
-    m_swipeStart.reset();
+    m_swipe.reset();
     setSwipeProgress(0);
 }
 

@@ -10,6 +10,7 @@
 #include <QJsonValue>
 #include <QObject>
 #include <QPointF>
+#include <QPointer>
 #include <QPromise>
 #include <QQmlEngine>
 #include <QSet>
@@ -23,6 +24,13 @@ namespace corvane::browser {
 class BrowserPageSignals;
 class BrowserTab;
 class TabListModel;
+
+// Where an edge swipe began, and on which tab: it acts on that tab alone, and only while the tab is
+// still the active one (a tab switched, closed or split away meanwhile takes no step it was not shown).
+struct SwipeStart {
+    QPointF position;
+    QPointer<BrowserTab> tab;
+};
 
 // The browser page's tools behind its channels: the edge swipe, presses on links and images and
 // their sheets, the clipboard read, the image-search upload, the site permission requests and
@@ -154,7 +162,7 @@ private:
     BrowserPageSignals &m_signals;
     QSet<QString> m_uploadPressedPages; // tab id and page address of each image-search page pressed
     qint64 m_lastImageSheetMs = 0;
-    std::optional<QPointF> m_swipeStart;
+    std::optional<SwipeStart> m_swipe;
     bool m_swipeFromLeft = true;
     double m_swipeProgress = 0;
     int m_nextPermissionDialog = 1;

@@ -610,7 +610,7 @@ void DownloadsPageState::shareSelectedItems()
     }
     share(copies, [this](platform::ShareOutcome outcome) {
         if (outcome == platform::ShareOutcome::Unavailable) {
-            showMessage(QStringLiteral("Could not share these files. Please try again."));
+            showMessage(ds("share_retry_many"));
             return;
         }
         if (outcome != platform::ShareOutcome::Shared)
@@ -625,17 +625,17 @@ void DownloadsPageState::shareSelectedItems()
 void DownloadsPageState::shareFile(const QString &path)
 {
     if (!QFileInfo(path).isFile()) {
-        showMessage(QStringLiteral("File not found. It may have been moved or deleted."));
+        showMessage(ds("file_gone"));
         return;
     }
     const QList<SharedFile> copies = makeShareCopies({path}, false, 15'000);
     if (copies.isEmpty()) {
-        showMessage(QStringLiteral("Could not share this file. Please try again."));
+        showMessage(ds("share_retry_one"));
         return;
     }
     share(copies, [this](platform::ShareOutcome outcome) {
         if (outcome == platform::ShareOutcome::Unavailable)
-            showMessage(QStringLiteral("Could not share this file. Please try again."));
+            showMessage(ds("share_retry_one"));
     });
 }
 
@@ -938,13 +938,13 @@ void DownloadsPageState::openFile(const QString &path)
         if (QFileInfo(path).isFile())
             emit imageViewerRequested(path);
         else
-            showMessage(ds("open_file_failed", {{QStringLiteral("error"), QStringLiteral("Image file not found")}}));
+            showMessage(ds("open_file_failed", {{QStringLiteral("error"), ds("open_error_image_missing")}}));
         stopPlayback();
         return;
     case Group::SavedPage:
     case Group::Text:
         if (!QFileInfo(path).isFile()) {
-            showMessage(ds("open_file_failed", {{QStringLiteral("error"), QStringLiteral("File not found")}}));
+            showMessage(ds("open_file_failed", {{QStringLiteral("error"), ds("open_error_missing")}}));
             return;
         }
         emit textOpenChoiceRequested(path, FileOpening::groupOf(path) == Group::SavedPage);
@@ -959,7 +959,7 @@ void DownloadsPageState::playMedia(const QString &path)
 {
     stopPlayback();
     if (!QFileInfo(path).isFile()) {
-        showMessage(ds("open_file_failed", {{QStringLiteral("error"), QStringLiteral("File not found: ") + fileNameOf(path)}}));
+        showMessage(ds("open_file_failed", {{QStringLiteral("error"), ds("open_error_missing_named", {{QStringLiteral("name"), fileNameOf(path)}})}}));
         return;
     }
     setPlaying(path);
@@ -967,7 +967,7 @@ void DownloadsPageState::playMedia(const QString &path)
         if (openAudioPlayerScreen(path))
             return;
         stopPlayback();
-        showMessage(ds("open_file_failed", {{QStringLiteral("error"), QStringLiteral("Opening with external app instead")}}));
+        showMessage(ds("open_file_failed", {{QStringLiteral("error"), ds("open_error_external")}}));
         openFile(path);
         return;
     }
@@ -978,7 +978,7 @@ void DownloadsPageState::playMedia(const QString &path)
             co_return;
         qCWarning(lcDownloadsUi).noquote() << "the inline player could not start:" << started.error().message;
         self->stopPlayback();
-        self->showMessage(ds("open_file_failed", {{QStringLiteral("error"), QStringLiteral("Opening with external app instead")}}));
+        self->showMessage(ds("open_file_failed", {{QStringLiteral("error"), ds("open_error_external")}}));
         self->openFile(path);
     }(self, path)
                                                                .then([] {});
@@ -1059,13 +1059,13 @@ void DownloadsPageState::finishOpen(const QString &path, OpenResult result, bool
         showMessage(ds("permission_denied"));
         return;
     case OpenResult::OtherError:
-        showMessage(ds("open_file_failed", {{QStringLiteral("error"), QStringLiteral("Unknown error")}}));
+        showMessage(ds("open_file_failed", {{QStringLiteral("error"), ds("open_error_unknown")}}));
         return;
     case OpenResult::NotFound:
         break;
     }
     if (retried) {
-        showMessage(QStringLiteral("File not found. It may have been moved or deleted."));
+        showMessage(ds("file_gone"));
         return;
     }
     QPointer<DownloadsPageState> self(this);
@@ -1075,7 +1075,7 @@ void DownloadsPageState::finishOpen(const QString &path, OpenResult result, bool
         if (!self)
             co_return;
         if (!found) {
-            self->showMessage(QStringLiteral("File not found. It may have been moved or deleted."));
+            self->showMessage(ds("file_gone"));
             co_return;
         }
         // Another file than the one the user chose: one that can run code is asked about anew.
@@ -1089,7 +1089,7 @@ void DownloadsPageState::finishOpen(const QString &path, OpenResult result, bool
         else if (again == OpenResult::NoApplication)
             self->shareAsFileFallback(*found);
         else
-            self->showMessage(QStringLiteral("File not found. It may have been moved or deleted."));
+            self->showMessage(ds("file_gone"));
     }(self, path, name)
                                                                              .then([] {});
 }
@@ -1098,7 +1098,7 @@ void DownloadsPageState::shareAsFileFallback(const QString &path)
 {
     share({{path, FileOpening::mimeType(FileNaming::extensionOf(path))}}, [this](platform::ShareOutcome outcome) {
         if (outcome == platform::ShareOutcome::Unavailable)
-            showMessage(QStringLiteral("Cannot open this file type on this device."));
+            showMessage(ds("open_unsupported_type"));
     });
 }
 

@@ -16,6 +16,7 @@
 
 #include <QFile>
 #include <QQmlExtensionPlugin>
+#include <QScopeGuard>
 #include <QSignalSpy>
 
 
@@ -40,6 +41,8 @@ private slots:
     void splitEndsWithEitherTab();
     void splitPanesSwipeAtTheirOwnEdges_data();
     void splitPanesSwipeAtTheirOwnEdges();
+    void otherFingersDuringASwipeSwitchNoPane_data();
+    void otherFingersDuringASwipeSwitchNoPane();
     void draggedTabTakesItsPlace_data();
     void draggedTabTakesItsPlace();
     void theStripShowsEveryTabThatFits();
@@ -80,6 +83,9 @@ private:
     {
         return chip ? chip->findChild<QQuickItem *>(u"tabLoading"_s) : nullptr;
     }
+    // Two tabs, each on its second page of three (so either way is open to it), in split view: the
+    // second active on the right, the first beside it on the left.
+    QList<BrowserTab *> splitTwoTabsWithHistory();
     QStringList m_calls;
     platform::FakeFilePicker m_picker;
 };
@@ -315,6 +321,28 @@ void BrowserBarsTest::splitEndsWithEitherTab()
     }
 }
 
+QList<BrowserTab *> BrowserBarsTest::splitTwoTabsWithHistory()
+{
+    QList<BrowserTab *> tabs;
+    [&] {
+        QVERIFY(openPage(url("/plain")));
+        tabs = {page()->activeTab()};
+        tabs.append(page()->pageTabs()->addNewTab(url("/plain")));
+        for (BrowserTab *tab : tabs) {
+            page()->pageTabs()->switchTab(page()->tabs()->indexOf(tab));
+            QVERIFY(waitForPage(tab, u"Plain"_s));
+            page()->navigation()->navigateCurrentTab(url("/two"));
+            QVERIFY(waitForPage(tab, u"Two"_s));
+            page()->navigation()->navigateCurrentTab(url("/three"));
+            QVERIFY(waitForPage(tab, u"Three"_s));
+            viewOf(tab)->goBack();
+            QVERIFY(waitForPage(tab, u"Two"_s));
+        }
+        page()->pageTabs()->openSplitView(0, true);
+    }();
+    return tabs;
+}
+
 void BrowserBarsTest::splitPanesSwipeAtTheirOwnEdges_data()
 {
     QTest::addColumn<bool>("leftPane");
@@ -331,22 +359,8 @@ void BrowserBarsTest::splitPanesSwipeAtTheirOwnEdges()
 {
     QFETCH(bool, leftPane);
     QFETCH(bool, fromLeftEdge);
-    // Two tabs, each on its second page of three (so either way is open to it).
-    QVERIFY(openPage(url("/plain")));
-    QList<BrowserTab *> tabs{page()->activeTab()};
-    tabs.append(page()->pageTabs()->addNewTab(url("/plain")));
-    for (BrowserTab *tab : tabs) {
-        page()->pageTabs()->switchTab(page()->tabs()->indexOf(tab));
-        QVERIFY(waitForPage(tab, u"Plain"_s));
-        page()->navigation()->navigateCurrentTab(url("/two"));
-        QVERIFY(waitForPage(tab, u"Two"_s));
-        page()->navigation()->navigateCurrentTab(url("/three"));
-        QVERIFY(waitForPage(tab, u"Three"_s));
-        viewOf(tab)->goBack();
-        QVERIFY(waitForPage(tab, u"Two"_s));
-    }
-    // The second tab is active on the right, the first beside it on the left.
-    page()->pageTabs()->openSplitView(0, true);
+    const QList<BrowserTab *> tabs = splitTwoTabsWithHistory();
+    QVERIFY(!QTest::currentTestFailed());
     QQuickItem *partner = nullptr;
     QTRY_VERIFY((partner = itemNamed(u"splitPartnerPane"_s)));
     QQuickItem *active = itemNamed(u"tabPane"_s);
@@ -373,6 +387,77 @@ void BrowserBarsTest::splitPanesSwipeAtTheirOwnEdges()
 
     QCOMPARE(page()->activeTab(), swiped);
     QVERIFY(waitForPage(swiped, fromLeftEdge ? u"Plain"_s : u"Three"_s));
+    QCOMPARE(viewOf(other)->title(), u"Two"_s);
+    QCOMPARE(indicator->property("progress").toDouble(), 0.0);
+}
+
+void BrowserBarsTest::otherFingersDuringASwipeSwitchNoPane_data()
+{
+    QTest::addColumn<bool>("thirdFinger");
+    QTest::addColumn<bool>("liftFirst");
+    QTest::addRow("second finger in the other pane, swiping finger lifted first") << false << true;
+    QTest::addRow("second in the other pane and a third in the same, both lifted first") << true << false;
+}
+
+// An edge swipe with real touch points while more fingers come down: they neither make their pane
+// the active one nor start a swipe of their own, and the swipe goes back in the tab of the pane it
+// began in.
+void BrowserBarsTest::otherFingersDuringASwipeSwitchNoPane()
+{
+    QFETCH(bool, thirdFinger);
+    QFETCH(bool, liftFirst);
+    const QList<BrowserTab *> tabs = splitTwoTabsWithHistory();
+    QVERIFY(!QTest::currentTestFailed());
+    QQuickItem *partner = nullptr;
+    QTRY_VERIFY((partner = itemNamed(u"splitPartnerPane"_s)));
+    QQuickItem *active = itemNamed(u"tabPane"_s);
+    QVERIFY(active);
+    BrowserTab *swiped = tabs.at(1);
+    BrowserTab *other = tabs.at(0);
+    QCOMPARE(page()->activeTab(), swiped);
+    const QRectF area = active->mapRectToScene(QRectF(0, 0, active->width(), active->height()));
+    const QPoint start(qRound(area.left() + 10), qRound(area.center().y()));
+    const QPoint end = start + QPoint(100, 0);
+    const QPoint second = partner->mapToScene(QPointF(partner->width() / 2, partner->height() / 2 + 40)).toPoint();
+    const QPoint third = active->mapToScene(QPointF(active->width() - 10, active->height() / 2 + 80)).toPoint();
+    QQuickItem *indicator = itemNamed(u"edgeSwipeIndicator"_s);
+    QVERIFY(indicator);
+    static QPointingDevice *const finger = QTest::createTouchDevice();
+    QWindow *window = m_window.get();
+    bool down = true;
+    // A failed step lifts every finger, so that the next case starts with none down.
+    const auto lift = qScopeGuard([&] {
+        if (down)
+            QTest::touchEvent(window, finger).release(0, end).release(1, second).release(2, third);
+    });
+    QTest::touchEvent(window, finger).press(0, start);
+    QTest::touchEvent(window, finger).move(0, start + QPoint(30, 0));
+    QTest::touchEvent(window, finger).move(0, start + QPoint(30, 0)).press(1, second);
+    QCOMPARE(page()->activeTab(), swiped);
+    if (thirdFinger) {
+        QTest::touchEvent(window, finger).stationary(0).stationary(1).press(2, third);
+        QCOMPARE(page()->activeTab(), swiped);
+    }
+    for (int step = 4; step <= 10; ++step) {
+        auto moved = QTest::touchEvent(window, finger);
+        moved.move(0, start + (end - start) * step / 10).stationary(1);
+        if (thirdFinger)
+            moved.move(2, third + QPoint(-step * 8, 0));
+    }
+    QTRY_COMPARE(indicator->property("progress").toDouble(), 1.0);
+    QCOMPARE(page()->activeTab(), swiped);
+    if (liftFirst) {
+        QTest::touchEvent(window, finger).release(0, end).stationary(1);
+        QTest::touchEvent(window, finger).release(1, second);
+    } else {
+        if (thirdFinger)
+            QTest::touchEvent(window, finger).stationary(0).stationary(1).release(2, third + QPoint(-80, 0));
+        QTest::touchEvent(window, finger).stationary(0).release(1, second);
+        QTest::touchEvent(window, finger).release(0, end);
+    }
+    down = false;
+    QCOMPARE(page()->activeTab(), swiped);
+    QVERIFY(waitForPage(swiped, u"Plain"_s));
     QCOMPARE(viewOf(other)->title(), u"Two"_s);
     QCOMPARE(indicator->property("progress").toDouble(), 0.0);
 }

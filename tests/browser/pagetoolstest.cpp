@@ -102,6 +102,8 @@ private slots:
     void blockedSitesLoseTheirCookiesAfterEachLoad();
     void edgeSwipes_data();
     void edgeSwipes();
+    void swipeStaysWithItsTab_data();
+    void swipeStaysWithItsTab();
     void lastVisitTexts_data();
     void lastVisitTexts();
     void lastVisitComesFromTheHistory();
@@ -508,6 +510,44 @@ void PageToolsTest::edgeSwipes()
     QCOMPARE(f.state.pageTools()->swipeProgress(), 0.0);
     f.state.pageTools()->onWebAreaPointerMove(QPointF(80, 300));
     QCOMPARE(f.state.pageTools()->swipeProgress(), 0.0);
+}
+
+void PageToolsTest::swipeStaysWithItsTab_data()
+{
+    QTest::addColumn<QString>("meanwhile");
+    QTest::addRow("another tab made active") << QStringLiteral("switch");
+    QTest::addRow("switched away and back") << QStringLiteral("switch back");
+    QTest::addRow("its tab closed") << QStringLiteral("close");
+}
+
+// A swipe goes back in the tab it began on: one made active meanwhile takes no step, nor does any
+// tab once the swipe's own is closed; a swipe that left its tab and came back still counts.
+void PageToolsTest::swipeStaysWithItsTab()
+{
+    QFETCH(QString, meanwhile);
+    Fixture f;
+    f.openAt(QStringLiteral("https://one.test/"));
+    f.openAt(QStringLiteral("https://two.test/"));
+    f.view(0)->setHistory(true, true);
+    f.view(1)->setHistory(true, true);
+    FakeWebViewController *second = f.view(1);
+    f.state.pageTabs()->switchTab(1);
+    f.state.pageTools()->onWebAreaPointerDown(QPointF(5, 300), 1000);
+    f.state.pageTools()->onWebAreaPointerMove(QPointF(100, 300));
+    if (meanwhile == QLatin1String("close"))
+        f.state.pageTabs()->closeTab(1);
+    else
+        f.state.pageTabs()->switchTab(0);
+    if (meanwhile == QLatin1String("switch back"))
+        f.state.pageTabs()->switchTab(1);
+    f.state.pageTools()->onWebAreaPointerUp(QPointF(100, 300));
+    QCOMPARE(f.state.pageTools()->swipeProgress(), 0.0);
+    if (meanwhile == QLatin1String("switch back")) {
+        QTRY_COMPARE(second->backs, 1);
+    } else {
+        QCoreApplication::processEvents();
+        QCOMPARE(f.view(0)->backs, 0);
+    }
 }
 
 QTEST_GUILESS_MAIN(PageToolsTest)

@@ -1428,16 +1428,19 @@ void BrowserPageTest::developerPanelRunsTheTypedScript()
     QTRY_COMPARE_WITH_TIMEOUT(state->lastResult(), QStringLiteral("value: undefined"), 10000);
 }
 
-// In developer mode the panel's "Open DevTools" closes the panel and pushes the developer tools
-// with the active tab's view and address.
+// In developer mode the panel's "Open DevTools" (in the user's language) closes the panel and
+// pushes the developer tools with the active tab's view and address.
 void BrowserPageTest::developerPanelOpensDevToolsForTheActiveTab()
 {
+    i18n::AppLocaleSource::instance().setLocale(i18n::AppLocale(QStringLiteral("de")));
+    const auto english = qScopeGuard([] { i18n::AppLocaleSource::instance().setLocale(i18n::AppLocale(QStringLiteral("en"))); });
     const QString url = m_server.url("/one").toString();
     QObject *panel = openDeveloperPanel(url);
     QVERIFY(panel);
     auto *state = panel->property("panelState").value<chrome::DeveloperPanelState *>();
     auto *button = m_page->findChild<QQuickItem *>(QStringLiteral("openDevTools"));
     QVERIFY(button);
+    QCOMPARE(button->property("text").toString(), QStringLiteral("Entwicklertools öffnen"));
     state->setDeveloperMode(false);
     QTRY_VERIFY(!button->isVisible());
     state->setDeveloperMode(true);

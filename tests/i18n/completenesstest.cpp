@@ -323,7 +323,7 @@ void CompletenessTest::statedCounts_data()
     };
     row("settings", "main", 36, "387x1 381x14 365x21");
     row("settings", "overlay", 36, "2x36");
-    row("browser_extra", "main", 39, "579x1 569x17 568x5 563x11 85x2 45x1 36x2");
+    row("browser_extra", "main", 39, "578x17 572x11 577x5 85x2 36x2 588x1 45x1");
     row("browser_extra", "override", 1, "481x1");
     row("extension", "main", 36, "20x36");
     row("extension_permission", "main", 36, "14x36");
@@ -335,15 +335,15 @@ void CompletenessTest::statedCounts_data()
     row("desktop_tab_context", "duplicate_tab", 36, "1x36");
     row("browser_ui", "main", 35, "103x35");
     row("chrome_settings", "main", 36, "201x1 235x35");
-    row("main_nav", "main", 36, "99x2 96x17 92x16 72x1");
+    row("main_nav", "main", 36, "97x17 93x16 100x2 73x1");
     row("home", "main", 36, "66x35 63x1");
-    row("tabs_nav", "localized", 36, "50x3 44x33");
-    row("tabs_nav", "selection", 36, "10x36");
+    row("tabs_nav", "localized", 36, "45x33 51x3");
+    row("tabs_nav", "selection", 36, "12x36");
     row("onboarding", "main", 36, "43x36");
     row("link_storage", "main", 36, "66x36");
     row("themes", "collection", 36, "5x36");
     row("themes", "photo", 35, "294x35");
-    row("themes", "localized", 36, "333x1 270x19 226x15 58x1");
+    row("themes", "localized", 36, "271x19 227x15 334x1 59x1");
     row("themes", "curated", 35, "65x35");
     row("themes", "wallpaper", 36, "169x15 168x21");
     row("themes", "zh_tw", 1, "32x1");
@@ -360,7 +360,7 @@ void CompletenessTest::statedCounts_data()
     row("qserver", "main", 36, "7x36");
     row("notification", "main", 36, "5x36");
     row("media_detection_toggle", "main", 36, "17x36");
-    row("downloads", "main", 36, "69x33 66x3");
+    row("downloads", "main", 36, "78x33 75x3");
     row("youtube", "main", 41, "46x1 42x40");
     row("download1", "main", 36, "15x36");
     row("floating", "main", 36, "16x36");

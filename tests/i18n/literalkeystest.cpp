@@ -1,5 +1,6 @@
 #include "i18n/applocale.h"
 #include "i18n/catalogregistry.h"
+#include "englishscan.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -7,6 +8,7 @@
 #include <QTest>
 
 using namespace corvane::i18n;
+using namespace corvane::i18n::testing;
 
 // Every catalog key written as a literal in the views (and in the C++ lookups that name their catalog
 // and key literally) resolves to a text for an English user: a missing key would show the key itself.
@@ -145,34 +147,12 @@ QList<int> handFilledPlaceholders(const QString &text)
     return lines;
 }
 
-// The English a view writes as the value of a property that the user sees (text, title,
-// placeholderText, ToolTip.text, Accessible.name, …): each literal of the line's value with two
-// words or one capitalised word, except a catalog key (the first argument of Catalog.text, of a
-// file's t() helper or of a …Text() one).
-QStringList englishLiterals(const QString &text)
+// The English a source shows of its own, as "text" for each, from the scanner of englishscan.h.
+QStringList englishLiterals(const QString &text, bool cpp = false)
 {
-    static const QRegularExpression property(QStringLiteral(
-        R"re((?<![\w.])(?:ToolTip\.)?(?:text|title|subtitle|placeholderText|Accessible\.name|Accessible\.description|label|description|message)\s*:\s*([^\n]*))re"));
-    static const QRegularExpression literal(QStringLiteral(R"re("((?:[^"\\]|\\.)*)")re"));
-    static const QRegularExpression keyArgument(QStringLiteral(R"re((?:Catalog\.text|\bt|\w+Text)\(\s*$|Catalog\.text\([^)]*$)re"));
-    static const QRegularExpression english(QStringLiteral(R"re([A-Za-z]{2,}\s+[A-Za-z]{2,}|^[A-Z][a-z]{2,}$)re"));
-    // The program's own name is not translated.
-    static const QStringList names{QStringLiteral("Corvane"), QStringLiteral("Cor")};
     QStringList found;
-    for (const QString &line : text.split(u'\n')) {
-        if (line.trimmed().startsWith(QLatin1String("//")))
-            continue;
-        for (auto it = property.globalMatch(line); it.hasNext();) {
-            const QString value = it.next().captured(1);
-            for (auto l = literal.globalMatch(value); l.hasNext();) {
-                const auto m = l.next();
-                if (keyArgument.match(value.left(m.capturedStart())).hasMatch())
-                    continue;
-                if (english.match(m.captured(1)).hasMatch() && !names.contains(m.captured(1)))
-                    found << m.captured(1);
-            }
-        }
-    }
+    for (const englishscan::Found &f : cpp ? englishscan::cppEnglish(text) : englishscan::qmlEnglish(text))
+        found << f.text;
     return found;
 }
 
@@ -305,85 +285,105 @@ void LiteralKeysTest::placeholdersFilledByTheCatalog()
 void LiteralKeysTest::englishLiteralFound_data()
 {
     QTest::addColumn<QString>("source");
+    QTest::addColumn<bool>("cpp");
     QTest::addColumn<QStringList>("found");
-    QTest::addRow("text") << QStringLiteral(R"(text: "Tap items to select")") << QStringList{QStringLiteral("Tap items to select")};
-    QTest::addRow("tool tip") << QStringLiteral(R"(ToolTip.text: "Copy URL")") << QStringList{QStringLiteral("Copy URL")};
-    QTest::addRow("one word") << QStringLiteral(R"(title: "Gallery")") << QStringList{QStringLiteral("Gallery")};
-    QTest::addRow("built by hand") << QStringLiteral(R"(text: n === 1 ? "1 item" : n + " items will be downloaded")")
-                                   << QStringList{QStringLiteral(" items will be downloaded")};
-    QTest::addRow("fallback after the key") << QStringLiteral(R"(text: root.t("kbd_hint", "Press any key"))")
-                                            << QStringList{QStringLiteral("Press any key")};
-    QTest::addRow("catalog") << QStringLiteral(R"(text: Catalog.text("quick_download", "items_hint"))") << QStringList();
-    QTest::addRow("catalog with a ternary key")
-        << QStringLiteral(R"(text: Catalog.text("quick_download", audio ? "items_chosen_audio" : "items_chosen", {n: 2}))") << QStringList();
-    QTest::addRow("helper") << QStringLiteral(R"(text: page.searchText("hint"))") << QStringList();
-    QTest::addRow("glyph") << QStringLiteral(R"(text: "\u22EE")") << QStringList();
-    QTest::addRow("lower-case word") << QStringLiteral(R"(text: "image")") << QStringList();
-    QTest::addRow("comment") << QStringLiteral(R"(// text: "Old words")") << QStringList();
-    QTest::addRow("not shown") << QStringLiteral(R"(objectName: "Quick Download Page")") << QStringList();
-    QTest::addRow("own name") << QStringLiteral(R"(text: "Corvane")") << QStringList();
+    const auto qml = [](const char *name, const QString &source, const QStringList &found) {
+        QTest::addRow("%s", name) << source << false << found;
+    };
+    const auto cpp = [](const char *name, const QString &source, const QStringList &found) {
+        QTest::addRow("C++: %s", name) << source << true << found;
+    };
+    qml("text", QStringLiteral(R"(text: "Tap items to select")"), {QStringLiteral("Tap items to select")});
+    qml("tool tip", QStringLiteral(R"(ToolTip.text: "Copy URL")"), {QStringLiteral("Copy URL")});
+    qml("one word", QStringLiteral(R"(title: "Gallery")"), {QStringLiteral("Gallery")});
+    qml("built by hand", QStringLiteral(R"(text: n === 1 ? "1 item" : n + " items will be downloaded")"),
+        {QStringLiteral(" items will be downloaded")});
+    qml("fallback after the key", QStringLiteral(R"(text: root.t("kbd_hint", "Press any key"))"), {QStringLiteral("Press any key")});
+    qml("trailing space, joined to a key", QStringLiteral(R"(label: (pinned === true ? "Unpin " : "Pin ") + view.t("tabs_singular"))"),
+        {QStringLiteral("Unpin "), QStringLiteral("Pin ")});
+    qml("placeholder with commas", QStringLiteral(R"(placeholderText: "e.g. Work, Shopping, News")"),
+        {QStringLiteral("e.g. Work, Shopping, News")});
+    qml("joined to a value", QStringLiteral(R"(subtitle: "Save media from " + sheet.label)"), {QStringLiteral("Save media from ")});
+    qml("short word in capitals, inline", QStringLiteral(R"(Text { text: "HD"; color: "white"; font.bold: true })"), {QStringLiteral("HD")});
+    qml("inline ternary", QStringLiteral(R"(Text { text: on ? "On" : "Off" })"), {QStringLiteral("On"), QStringLiteral("Off")});
+    qml("over several lines", QStringLiteral("text: busy\n        ? \"Saving\"\n        : t(\"saved\")\ncolor: \"Red Alert\""),
+        {QStringLiteral("Saving")});
+    qml("block", QStringLiteral(R"(text: { if (a) return "Not yet"; return t("k") })"), {QStringLiteral("Not yet")});
+    qml("assignment", QStringLiteral("onClicked: { label.text = \"Saved\"; x = \"Left Side\" }"), {QStringLiteral("Saved")});
+    qml("text helper's return", QStringLiteral("function statusText(s) {\n    if (s) return \"Ready\"\n    return t(\"busy\")\n}"),
+        {QStringLiteral("Ready")});
+    qml("translation call anywhere", QStringLiteral("placeholderText: qsTr(\"Search\")\nonClicked: toast(qsTr(\"done\"))"),
+        {QStringLiteral("Search"), QStringLiteral("done")});
+    qml("list model", QStringLiteral(R"(model: ["Small", "Large"])"), {QStringLiteral("Small"), QStringLiteral("Large")});
+    qml("object of a model", QStringLiteral(R"(model: [{ name: "x", label: "Open video", key: "open" }])"), {QStringLiteral("Open video")});
+    qml("catalog", QStringLiteral(R"(text: Catalog.text("quick_download", "items_hint"))"), {});
+    qml("catalog with a ternary key",
+        QStringLiteral(R"(text: Catalog.text("quick_download", audio ? "items_chosen_audio" : "items_chosen", {n: 2}))"), {});
+    qml("helper", QStringLiteral(R"(text: page.searchText("hint"))"), {});
+    qml("compared", QStringLiteral(R"(text: kind === "Video" ? t("a") : t("b"))"), {});
+    qml("identifiers", QStringLiteral(R"(model: [{ name: "pillShuffle", tip: pill.text("shuffle"), id: "picker-preview-" + n }])"), {});
+    qml("address and colour", QStringLiteral(R"(text: "https://Example.com/Page"; title: "#FFAA00")"), {});
+    qml("glyph", QStringLiteral(R"(text: "\u22EE")"), {});
+    qml("lower-case word", QStringLiteral(R"(text: "image")"), {});
+    qml("comment", QStringLiteral("// text: \"Old words\"\n/* title: \"Older words\" */"), {});
+    qml("not shown", QStringLiteral(R"(objectName: "Quick Download Page")"), {});
+    qml("own name", QStringLiteral(R"(text: "Corvane")"), {});
+    cpp("toast", QStringLiteral(R"(m_screen.showToast(QStringLiteral("File not found."), false);)"), {QStringLiteral("File not found.")});
+    cpp("error", QStringLiteral(R"(setError(message.isEmpty() ? u"playback failed"_s : message);)"), {QStringLiteral("playback failed")});
+    cpp("shown field of a map", QStringLiteral(R"(QVariantMap{{u"title"_s, u"Mix of "_s + video.title}};)"), {QStringLiteral("Mix of ")});
+    cpp("shown field of a struct", QStringLiteral(R"(s.label = QStringLiteral("Extension Store");)"), {QStringLiteral("Extension Store")});
+    cpp("fallback of a reader", QStringLiteral(R"(audio.title = mapText(item, "title", QStringLiteral("Video"));)"), {QStringLiteral("Video")});
+    cpp("translation call", QStringLiteral(R"(const QString a = tr("Open");)"), {QStringLiteral("Open")});
+    cpp("catalog", QStringLiteral(R"(setError(catalogText(u"downloads"_s, u"file_missing"_s));)"), {});
+    cpp("a path into a document", QStringLiteral(R"(title = at(r, {u"title"_s, u"simpleText"_s}).toString();)"), {});
+    cpp("log", QStringLiteral(R"(qWarning() << "Could not open the file";)"), {});
 }
 
 void LiteralKeysTest::englishLiteralFound()
 {
     QFETCH(QString, source);
+    QFETCH(bool, cpp);
     QFETCH(QStringList, found);
-    QCOMPARE(englishLiterals(source), found);
+    QCOMPARE(englishLiterals(source, cpp), found);
 }
 
-// What a view shows comes from the catalogs. The views listed here still write their own English
-// and are moved one by one; a view off the list, or a text not on it, fails.
+// What a view shows, and what the C++ behind it hands to one, comes from the catalogs. The sources
+// listed here still write their own English and are moved one by one; a source off the list, or a
+// text not on it, fails.
 void LiteralKeysTest::viewsShowNoEnglishOfTheirOwn()
 {
     using namespace Qt::StringLiterals;
     static const QSet<std::pair<QString, QString>> notYetMoved{
+        {u"assistant/osselmcpservice.cpp"_s, u"tool call failed"_s},
+        {u"audio/audiourlservice.cpp"_s, u"Playlist"_s},
+        {u"audio/audiourlservice.cpp"_s, u"Video"_s},
+        {u"audio/nowplayingart.cpp"_s, u"Online audio"_s},
+        {u"audio/nowplayingart.cpp"_s, u"YouTube audio"_s},
+        {u"chrome/addtohomedialogstate.cpp"_s, u"Please enter a URL"_s},
+        {u"chrome/addtohomedialogstate.cpp"_s, u"Please enter a name"_s},
         {u"chrome/qml/AccountTile.qml"_s, u"Anonymous"_s},
         {u"chrome/qml/AccountTile.qml"_s, u"Synced"_s},
+        {u"chrome/qml/BrowserBottomNavigationBar.qml"_s, u"Show bottom navigation"_s},
         {u"chrome/qml/BrowserMenuContent.qml"_s, u"Live browser menu"_s},
+        {u"chrome/qml/BrowserPage.qml"_s, u"Search engine"_s},
         {u"chrome/qml/CustomizeToolbarPage.qml"_s, u"Apply to top and bottom"_s},
         {u"chrome/qml/CustomizeToolbarPage.qml"_s, u"Sync common actions so both navigation bars feel the same. Extra actions stay in Quick access."_s},
-        {u"chrome/qml/DeveloperPanel.qml"_s, u"Close"_s},
-        {u"chrome/qml/DeveloperPanel.qml"_s, u"Copy all"_s},
-        {u"chrome/qml/DeveloperPanel.qml"_s, u"Open DevTools"_s},
-        {u"chrome/qml/ExtensionsPage.qml"_s, u"Browse the library above to add your first extension."_s},
-        {u"chrome/qml/ExtensionsPage.qml"_s, u"Browser add-ons"_s},
-        {u"chrome/qml/ExtensionsPage.qml"_s, u"Chrome"_s},
-        {u"chrome/qml/ExtensionsPage.qml"_s, u"Close"_s},
-        {u"chrome/qml/ExtensionsPage.qml"_s, u"Developer mode"_s},
-        {u"chrome/qml/ExtensionsPage.qml"_s, u"Discover extensions"_s},
-        {u"chrome/qml/ExtensionsPage.qml"_s, u"Enabled"_s},
-        {u"chrome/qml/ExtensionsPage.qml"_s, u"Extension library"_s},
-        {u"chrome/qml/ExtensionsPage.qml"_s, u"No extensions installed"_s},
-        {u"chrome/qml/ExtensionsPage.qml"_s, u"Reload"_s},
-        {u"chrome/qml/ExtensionsPage.qml"_s, u"Scripts"_s},
-        {u"chrome/qml/ExtensionsPage.qml"_s, u"Search Chrome and Firefox catalogs and install here."_s},
-        {u"chrome/qml/ExtensionsPage.qml"_s, u"Update"_s},
-        {u"chrome/qml/ExtensionsPage.qml"_s, u"Your extensions"_s},
-        {u"chrome/qml/ExtensionsPage.qml"_s, u"service worker"_s},
-        {u"chrome/qml/ImageLongPressSheet.qml"_s, u"Copy image address"_s},
-        {u"chrome/qml/ImageLongPressSheet.qml"_s, u"Download image"_s},
-        {u"chrome/qml/ImageLongPressSheet.qml"_s, u"Image"_s},
-        {u"chrome/qml/ImageLongPressSheet.qml"_s, u"Open image"_s},
-        {u"chrome/qml/ImageLongPressSheet.qml"_s, u"Open image in new tab"_s},
-        {u"chrome/qml/ImageLongPressSheet.qml"_s, u"Search image with Google Lens"_s},
-        {u"chrome/qml/ImageLongPressSheet.qml"_s, u"Share image"_s},
-        {u"chrome/qml/LinkLongPressSheet.qml"_s, u"Copy link"_s},
-        {u"chrome/qml/LinkLongPressSheet.qml"_s, u"Open in background tab"_s},
-        {u"chrome/qml/LinkLongPressSheet.qml"_s, u"Open in new tab"_s},
-        {u"chrome/qml/LinkLongPressSheet.qml"_s, u"Save link"_s},
-        {u"chrome/qml/LinkLongPressSheet.qml"_s, u"Share"_s},
+        {u"chrome/qml/CustomizeToolbarPage.qml"_s, u"Use the bottom bar layout for both"_s},
+        {u"chrome/qml/CustomizeToolbarPage.qml"_s, u"Use the top bar layout for both"_s},
+        {u"chrome/qml/ExtensionCard.qml"_s, u"ID: "_s},
         {u"chrome/qml/ModernSearchBar.qml"_s, u"Reload"_s},
-        {u"chrome/qml/SitePermissionDialog.qml"_s, u"Allow"_s},
-        {u"chrome/qml/SitePermissionDialog.qml"_s, u"Allow site access?"_s},
-        {u"chrome/qml/SitePermissionDialog.qml"_s, u"Block"_s},
-        {u"downloadsui/qml/DownloadItemDelegate.qml"_s, u"Pause"_s},
-        {u"downloadsui/qml/DownloadItemDelegate.qml"_s, u"Resume"_s},
+        {u"downloads/platformdownloadservice.cpp"_s, u"Storage permission is required for downloading."_s},
+        {u"downloads/youtubedownloadservice.cpp"_s, u"YouTube Mix • "_s},
+        {u"downloadsui/downloadspagestate.cpp"_s, u"Deleted %1 files. Failed to delete %2 files."_s},
+        {u"downloadsui/qml/DownloadItemDelegate.qml"_s, u"Paused · "_s},
         {u"downloadsui/qml/DownloadsPage.qml"_s, u"External App"_s},
         {u"downloadsui/qml/DownloadsPage.qml"_s, u"How would you like to open this saved page?"_s},
-        {u"downloadsui/qml/DownloadsPage.qml"_s, u"Preview"_s},
+        {u"downloadsui/qml/DownloadsPage.qml"_s, u"Open Saved Page"_s},
+        {u"downloadsui/qml/DownloadsPage.qml"_s, u"Open Text File"_s},
         {u"downloadsui/qml/DownloadsPage.qml"_s, u"Preview Text"_s},
+        {u"downloadsui/qml/DownloadsPage.qml"_s, u"Preview"_s},
+        {u"downloadsui/qml/LinkCard.qml"_s, u"\\u2193 Quick"_s},
         {u"downloadsui/qml/LinkStoragePage.qml"_s, u"Fetch preview"_s},
-        {u"downloadsui/qml/OnlineVideoPlaylistsPage.qml"_s, u"Delete playlist"_s},
         {u"downloadsui/qml/OnlineVideoPlaylistsPage.qml"_s, u"Delete playlist?"_s},
         {u"downloadsui/qml/OnlineVideoPlaylistsPage.qml"_s, u"Remove from playlist"_s},
         {u"downloadsui/qml/OnlineVideoPlaylistsPage.qml"_s, u"Save videos from the browser to see them here."_s},
@@ -392,46 +392,75 @@ void LiteralKeysTest::viewsShowNoEnglishOfTheirOwn()
         {u"downloadsui/qml/OnlineVideoPlaylistsPage.qml"_s, u"\\u2197  Open video"_s},
         {u"extensions/qml/ExtensionLibraryPage.qml"_s, u"Chrome Web Store"_s},
         {u"extensions/qml/ExtensionLibraryPage.qml"_s, u"Could not load extensions."_s},
+        {u"extensions/qml/ExtensionLibraryPage.qml"_s, u"FEATURED"_s},
         {u"extensions/qml/ExtensionLibraryPage.qml"_s, u"Find tools for your browser"_s},
         {u"extensions/qml/ExtensionLibraryPage.qml"_s, u"Firefox Add-ons"_s},
         {u"extensions/qml/ExtensionLibraryPage.qml"_s, u"Install"_s},
         {u"extensions/qml/ExtensionLibraryPage.qml"_s, u"Installed"_s},
+        {u"extensions/qml/ExtensionLibraryPage.qml"_s, u"No extensions found."_s},
         {u"extensions/qml/ExtensionLibraryPage.qml"_s, u"Search extensions"_s},
-        {u"home/qml/CustomiseSheet.qml"_s, u"Delete"_s},
-        {u"home/qml/CustomiseSheet.qml"_s, u"Search"_s},
+        {u"extensions/qml/ExtensionLibraryPage.qml"_s, u"Search, review permissions, and install without leaving Corvane."_s},
+        {u"extensions/qml/ExtensionLibraryPage.qml"_s, u"Try a shorter name or switch extension stores."_s},
+        {u"extractors/genericextractor.cpp"_s, u"Video"_s},
+        {u"extractors/groupextractors.cpp"_s, u"Video"_s},
         {u"home/qml/HomePage.qml"_s, u"Back"_s},
+        {u"library/audioplayerscreenstate.cpp"_s, u"No audio files found."_s},
+        {u"library/playlistdetailpagestate.cpp"_s, u"Online audio"_s},
+        {u"library/playlistdetailpagestate.cpp"_s, u"YouTube audio"_s},
+        {u"library/qml/DraggableHomeAudioPill.qml"_s, u"Back 10 seconds"_s},
+        {u"library/qml/DraggableHomeAudioPill.qml"_s, u"Fewer controls"_s},
+        {u"library/qml/DraggableHomeAudioPill.qml"_s, u"Forward 10 seconds"_s},
+        {u"library/qml/DraggableHomeAudioPill.qml"_s, u"Hide player"_s},
+        {u"library/qml/DraggableHomeAudioPill.qml"_s, u"More controls"_s},
         {u"library/qml/DraggableHomeAudioPill.qml"_s, u"Playback position"_s},
-        {u"library/qml/NowPlayingSidePanel.qml"_s, u"Open player"_s},
-        {u"library/qml/PlainLyricsView.qml"_s, u"Copy"_s},
-        {u"media/qml/DirectDownloadSheet.qml"_s, u"Download"_s},
+        {u"navigation/qml/AddShortcutSheet.qml"_s, u"Add a site"_s},
+        {u"navigation/qml/AddShortcutSheet.qml"_s, u"Add this site"_s},
         {u"navigation/qml/AddShortcutSheet.qml"_s, u"Already added"_s},
         {u"navigation/qml/AddShortcutSheet.qml"_s, u"Opens in browser"_s},
         {u"navigation/qml/AddShortcutSheet.qml"_s, u"Search the web or enter a URL"_s},
-        {u"navigation/qml/GroupListTile.qml"_s, u"More"_s},
-        {u"navigation/qml/LinkActionSheet.qml"_s, u"Save media from "_s},
+        {u"navigation/shortcut.cpp"_s, u"Extension Store"_s},
+        {u"platform/videoplayer.cpp"_s, u"playback failed"_s},
+        {u"quickdl/qml/QuickDownloadPage.qml"_s, u" of "_s},
         {u"quickdl/qml/QuickDownloadPage.qml"_s, u"Clear all history"_s},
         {u"quickdl/qml/QuickDownloadPage.qml"_s, u"Close history"_s},
         {u"quickdl/qml/QuickDownloadPage.qml"_s, u"Copy URL"_s},
         {u"quickdl/qml/QuickDownloadPage.qml"_s, u"Download again"_s},
+        {u"quickdl/qml/QuickDownloadPage.qml"_s, u"Downloading ("_s},
+        {u"quickdl/qml/QuickDownloadPage.qml"_s, u"Downloading audio… "_s},
+        {u"quickdl/qml/QuickDownloadPage.qml"_s, u"Downloading…"_s},
+        {u"quickdl/qml/QuickDownloadPage.qml"_s, u"Item "_s},
         {u"quickdl/qml/QuickDownloadPage.qml"_s, u"Media Content"_s},
         {u"quickdl/qml/QuickDownloadPage.qml"_s, u"Store Link"_s},
+        {u"quickdl/quicklinkanalysis.cpp"_s, u"%1 videos found"_s},
+        {u"quickdl/quicklinkanalysis.cpp"_s, u"1 video found"_s},
+        {u"quickdl/quicklinkanalysis.cpp"_s, u"Could not extract media — could not download automatically"_s},
+        {u"quickdl/quicklinkanalysis.cpp"_s, u"Could not read this playlist — is it public?"_s},
+        {u"quickdl/quicklinkanalysis.cpp"_s, u"Playlist fetch failed — "_s},
+        {u"quickdl/quicklinkanalysis.cpp"_s, u"This platform is not supported for direct downloads."_s},
         {u"shell/qml/CaptionBand.qml"_s, u"Close"_s},
         {u"shell/qml/CaptionBand.qml"_s, u"Maximize or restore"_s},
         {u"shell/qml/CaptionBand.qml"_s, u"Minimize"_s},
         {u"uikit/qml/DesktopToolPage.qml"_s, u"Open full page"_s},
         {u"video/qml/OnlineVideoPage.qml"_s, u"Captions are auto-loaded from YouTube. For other sources, captions need to come from the page itself."_s},
         {u"video/qml/OnlineVideoPage.qml"_s, u"Re-detect captions\\nReload auto-captions for this YouTube video"_s},
-        {u"video/qml/OnlineVideoPage.qml"_s, u"Turn off"_s},
+        {u"video/qml/OnlineVideoPage.qml"_s, u"Style\\u2026\\nColour, size, position, edge"_s},
     };
     const QString root = sourceDir() + QStringLiteral("/src");
     int files = 0;
     QStringList english;
     QSet<std::pair<QString, QString>> stillThere;
-    for (QDirIterator it(root, {QStringLiteral("*.qml")}, QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
+    int sources = 0;
+    // Views and the C++ behind them; the catalogs themselves and the scripts put into pages are not.
+    for (QDirIterator it(root, {QStringLiteral("*.qml"), QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
+                         QDirIterator::Subdirectories);
+         it.hasNext();) {
         const QString path = it.next();
         const QString name = path.mid(root.size() + 1);
-        ++files;
-        for (const QString &text : englishLiterals(readAll(path))) {
+        if (name.startsWith(QLatin1String("i18n/")))
+            continue;
+        const bool cpp = !name.endsWith(QLatin1String(".qml"));
+        ++(cpp ? sources : files);
+        for (const QString &text : englishLiterals(readAll(path), cpp)) {
             if (notYetMoved.contains({name, text}))
                 stillThere.insert({name, text});
             else
@@ -439,6 +468,7 @@ void LiteralKeysTest::viewsShowNoEnglishOfTheirOwn()
         }
     }
     QVERIFY2(files > 200, qPrintable(QString::number(files)));
+    QVERIFY2(sources > 500, qPrintable(QString::number(sources)));
     QVERIFY2(english.isEmpty(), qPrintable(english.join(u'\n')));
     // A text moved to the catalogs leaves the list too.
     QStringList moved;

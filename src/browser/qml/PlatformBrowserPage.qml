@@ -19,6 +19,18 @@ Item {
     // The pane whose edge swipe is going on, or null.
     property Item swipePane: null
 
+    // Which pane a press belongs to, for the mouse and every finger alike: while an edge swipe goes
+    // on, any further press belongs to that gesture (it makes no pane active and starts no swipe);
+    // otherwise a press in the partner's pane makes it the active one. True when the press is the
+    // pane's own.
+    function claimPress(slot) {
+        if (root.swipePane !== null)
+            return false
+        if (slot.isPartner)
+            root.state.pageTabs.switchTab(slot.index)
+        return true
+    }
+
     Item {
         id: webArea
         anchors.fill: parent
@@ -70,8 +82,8 @@ Item {
                         }
                     }
                 }
-                // A press in the partner's pane makes it the active one first; the press itself
-                // goes on to the page.
+                // A press in the partner's pane makes it the active one first (unless a swipe is
+                // going on, see claimPress); the press itself goes on to the page.
                 MouseArea {
                     anchors.fill: parent
                     enabled: slot.isPartner
@@ -79,7 +91,7 @@ Item {
                     acceptedButtons: Qt.AllButtons
                     onPressed: function(mouse) {
                         mouse.accepted = false
-                        root.state.pageTabs.switchTab(slot.index)
+                        root.claimPress(slot)
                     }
                 }
                 // Edge swipes, one area per pane and measured in it: a passive point handler over
@@ -96,9 +108,7 @@ Item {
                         readonly property bool owns: root.swipePane === paneSwipe
                         onActiveChanged: {
                             if (swipePoint.active) {
-                                if (slot.isPartner)
-                                    root.state.pageTabs.switchTab(slot.index)
-                                if (root.swipePane !== null)
+                                if (!root.claimPress(slot))
                                     return
                                 root.swipePane = paneSwipe
                                 swipeIndicator.paneX = slot.x

@@ -69,13 +69,13 @@ ResponsiveBottomSheet {
                 objectName: "debugCopyAll"
                 contentItem: GlyphIcon { glyph: PlatformGlyphs.copy; size: 20; color: panel.textColour }
                 ToolTip.visible: hovered
-                ToolTip.text: "Copy all"
+                ToolTip.text: panel.t("dev_panel_copy_all")
                 onClicked: panel.panelState.copyAll()
             }
             ToolButton {
                 contentItem: GlyphIcon { glyph: PlatformGlyphs.close; size: 20; color: panel.textColour }
                 ToolTip.visible: hovered
-                ToolTip.text: "Close"
+                ToolTip.text: panel.t("ext_sheet_close")
                 onClicked: panel.close()
             }
         }
@@ -112,10 +112,10 @@ ResponsiveBottomSheet {
                 objectName: "openDevTools"
                 Layout.leftMargin: 20
                 highlighted: true
-                text: "Open DevTools"
+                text: panel.t("dev_panel_open_devtools")
                 contentItem: RowLayout {
                     GlyphIcon { glyph: PlatformGlyphs.stock("code"); size: 18; color: ThemeColorService.textOn(ThemeColorService.accent) }
-                    Label { text: "Open DevTools"; color: ThemeColorService.textOn(ThemeColorService.accent) }
+                    Label { text: panel.t("dev_panel_open_devtools"); color: ThemeColorService.textOn(ThemeColorService.accent) }
                 }
                 onClicked: {
                     panel.close()

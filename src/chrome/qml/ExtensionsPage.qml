@@ -28,10 +28,6 @@ Page {
             AppNavigator.closeWithResult(root, result)
     }
 
-    function ds(catalog, key, fallback) {
-        const text = Catalog.text(catalog, key)
-        return text !== "" && text !== key ? text : fallback
-    }
     // The library opens over everything. A tool page of the browser page closes under it; a page of
     // its own stays, to come back to (closing it here would take the library off the stack again).
     function openLibrary() {
@@ -77,7 +73,7 @@ Page {
                 objectName: "extensionsLibrary"
                 contentItem: GlyphIcon { glyph: PlatformGlyphs.globe; size: 22; color: root.textColour }
                 ToolTip.visible: hovered
-                ToolTip.text: root.ds("browser_extra", "ext_library_title", "Extension library")
+                ToolTip.text: Catalog.text("browser_extra", "ext_library_title")
                 onClicked: root.openLibrary()
             }
             Button {
@@ -129,10 +125,10 @@ Page {
                     ColumnLayout {
                         Layout.fillWidth: true
                         spacing: 2
-                        Label { text: root.ds("browser_extra", "ext_discover_title", "Discover extensions"); font.bold: true; color: root.textColour }
+                        Label { text: Catalog.text("browser_extra", "ext_discover_title"); font.bold: true; color: root.textColour }
                         Label {
                             Layout.fillWidth: true
-                            text: root.ds("browser_extra", "ext_discover_subtitle", "Search Chrome and Firefox catalogs and install here.")
+                            text: Catalog.text("browser_extra", "ext_discover_subtitle")
                             font.pixelSize: 12
                             color: root.subtle
                             elide: Text.ElideRight
@@ -149,9 +145,9 @@ Page {
                 Layout.fillWidth: true
                 Repeater {
                     model: [
-                        {icon: "check_circle", colour: ThemeColorService.success, count: extState.enabledCount, label: root.ds("browser_extra", "ext_stat_enabled", "Enabled")},
-                        {icon: "extension", colour: root.theme.webStoreMark, count: extState.addonCount, label: root.ds("browser_extra", "ext_browser_addons", "Browser add-ons")},
-                        {icon: "code", colour: root.theme.scriptMark, count: extState.scriptCount, label: root.ds("browser_extra", "ext_stat_scripts", "Scripts")}
+                        {icon: "check_circle", colour: ThemeColorService.success, count: extState.enabledCount, label: Catalog.text("browser_extra", "ext_stat_enabled")},
+                        {icon: "extension", colour: root.theme.webStoreMark, count: extState.addonCount, label: Catalog.text("browser_extra", "ext_browser_addons")},
+                        {icon: "code", colour: root.theme.scriptMark, count: extState.scriptCount, label: Catalog.text("browser_extra", "ext_stat_scripts")}
                     ]
                     delegate: ColumnLayout {
                         id: stat
@@ -171,7 +167,7 @@ Page {
 
             RowLayout {
                 Layout.fillWidth: true
-                Label { Layout.fillWidth: true; text: root.ds("browser_extra", "ext_your_extensions", "Your extensions"); font.bold: true; font.pixelSize: 16; color: root.textColour }
+                Label { Layout.fillWidth: true; text: Catalog.text("browser_extra", "ext_hero_header"); font.bold: true; font.pixelSize: 16; color: root.textColour }
                 Label { objectName: "extensionsTotal"; text: String(extState.totalCount); color: root.subtle }
             }
 
@@ -252,16 +248,16 @@ Page {
                 visible: extState.totalCount === 0
                 Layout.alignment: Qt.AlignHCenter
                 GlyphIcon { Layout.alignment: Qt.AlignHCenter; glyph: PlatformGlyphs.stock("extension_off"); size: 40; color: root.subtle }
-                Label { Layout.alignment: Qt.AlignHCenter; text: root.ds("browser_extra", "ext_empty_title_new", "No extensions installed"); color: root.textColour }
+                Label { Layout.alignment: Qt.AlignHCenter; text: Catalog.text("browser_extra", "ext_empty_title_new"); color: root.textColour }
                 Label {
                     Layout.alignment: Qt.AlignHCenter
-                    text: root.ds("browser_extra", "ext_empty_sub_new", "Browse the library above to add your first extension.")
+                    text: Catalog.text("browser_extra", "ext_empty_sub_new")
                     color: root.subtle
                     horizontalAlignment: Text.AlignHCenter
                 }
             }
 
-            Label { text: root.ds("browser_extra", "ext_tools_support", "Tools & support"); font.bold: true; font.pixelSize: 16; color: root.textColour }
+            Label { text: Catalog.text("browser_extra", "ext_tools_support"); font.bold: true; font.pixelSize: 16; color: root.textColour }
 
             // The developer-mode strip.
             Rectangle {
@@ -289,7 +285,7 @@ Page {
                                 color: extState.developerMode ? ThemeColorService.textOn(ThemeColorService.accent) : root.subtle
                             }
                         }
-                        Label { Layout.fillWidth: true; text: root.ds("browser_extra", "ext_dev_mode", "Developer mode"); color: root.textColour }
+                        Label { Layout.fillWidth: true; text: Catalog.text("browser_extra", "ext_dev_mode"); color: root.textColour }
                         Switch {
                             objectName: "developerModeSwitch"
                             checked: extState.developerMode
@@ -302,12 +298,12 @@ Page {
                         spacing: 8
                         Button {
                             objectName: "devLoadPackage"
-                            text: root.ds("browser_extra", "ext_dev_load_unpacked", "(from .zip/.crx/.user.js)")
+                            text: Catalog.text("browser_extra", "ext_dev_load_unpacked")
                             onClicked: addSheet.open()
                         }
                         Button {
                             objectName: "devUpdate"
-                            text: root.ds("browser_extra", "ext_dev_update", "Update")
+                            text: Catalog.text("browser_extra", "ext_dev_update")
                             onClicked: extState.updateExtensions()
                         }
                     }
@@ -458,7 +454,7 @@ Page {
             RowLayout {
                 Layout.leftMargin: 20
                 GlyphIcon { glyph: PlatformGlyphs.code; size: 20; color: ThemeColorService.readableOn(root.theme.webStoreMark, root.theme.card) }
-                Label { text: root.ds("browser_extra", "ext_dev_service_worker", "service worker"); font.bold: true; color: root.textColour }
+                Label { text: Catalog.text("browser_extra", "ext_dev_service_worker"); font.bold: true; color: root.textColour }
             }
             Repeater {
                 model: inspectSheet.rows
@@ -488,7 +484,7 @@ Page {
                 Button {
                     objectName: "inspectReload"
                     Layout.fillWidth: true
-                    text: root.ds("browser_extra", "ext_dev_reload", "Reload")
+                    text: Catalog.text("browser_extra", "ext_dev_reload")
                     onClicked: {
                         inspectSheet.close()
                         extState.reloadEntry(inspectSheet.entryId)
@@ -497,7 +493,7 @@ Page {
                 Button {
                     Layout.fillWidth: true
                     highlighted: true
-                    text: root.ds("browser_extra", "ext_dev_close", "Close")
+                    text: Catalog.text("browser_extra", "ext_dev_close")
                     onClicked: inspectSheet.close()
                 }
             }

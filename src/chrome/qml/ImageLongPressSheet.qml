@@ -26,10 +26,7 @@ PressSheetCard {
         sheet.host = host
         sheet.open()
     }
-    function t(key, fallback) {
-        const value = Catalog.text("browser_extra", key)
-        return value !== "" && value !== key ? value : fallback
-    }
+    function t(key) { return Catalog.text("browser_extra", key) }
     function act(work) {
         sheet.close()
         if (sheet.page && sheet.page.mounted)
@@ -58,7 +55,7 @@ PressSheetCard {
             Label {
                 objectName: "imageSheetTitle"
                 width: parent.width
-                text: sheet.title !== "" ? sheet.title : sheet.t("image_menu_title", "Image")
+                text: sheet.title !== "" ? sheet.title : sheet.t("image_menu_title")
                 textFormat: Text.PlainText
                 font.pixelSize: 14
                 font.weight: Font.DemiBold
@@ -82,7 +79,7 @@ PressSheetCard {
     LinkSheetTile {
         objectName: "imageOpen"
         glyph: PlatformGlyphs.stock("open_in_new")
-        label: sheet.t("image_open", "Open image")
+        label: sheet.t("image_open")
         colour: sheet.primary
         onTapped: sheet.act(function() {
             if (sheet.tab)
@@ -93,14 +90,14 @@ PressSheetCard {
     LinkSheetTile {
         objectName: "imageOpenNewTab"
         glyph: PlatformGlyphs.stock("open_in_new")
-        label: sheet.t("image_open_new_tab", "Open image in new tab")
+        label: sheet.t("image_open_new_tab")
         colour: sheet.primary
         onTapped: sheet.act(function() { sheet.page.pageTabs.openChildTab(sheet.url, sheet.tab, true) })
     }
     LinkSheetTile {
         objectName: "imageDownload"
         glyph: PlatformGlyphs.download
-        label: sheet.t("image_download", "Download image")
+        label: sheet.t("image_download")
         colour: sheet.primary
         onTapped: sheet.act(function() {
             if (sheet.page.media.coordinator)
@@ -110,7 +107,7 @@ PressSheetCard {
     LinkSheetTile {
         objectName: "imageCopyAddress"
         glyph: PlatformGlyphs.copy
-        label: sheet.t("image_copy_address", "Copy image address")
+        label: sheet.t("image_copy_address")
         colour: sheet.primary
         onTapped: sheet.act(function() {
             sheet.page.pageTools.copyText(sheet.url, "image_address_copied", "Image address copied")
@@ -119,14 +116,14 @@ PressSheetCard {
     LinkSheetTile {
         objectName: "imageShare"
         glyph: PlatformGlyphs.stock("share")
-        label: sheet.t("image_share", "Share image")
+        label: sheet.t("image_share")
         colour: sheet.primary
         onTapped: sheet.act(function() { if (sheet.chromeState) sheet.chromeState.shareLink(sheet.url) })
     }
     LinkSheetTile {
         objectName: "imageSearch"
         glyph: PlatformGlyphs.stock("center_focus_weak")
-        label: sheet.t("image_search", "Search image with Google Lens")
+        label: sheet.t("image_search")
         colour: sheet.primary
         onTapped: sheet.act(function() {
             sheet.page.pageTabs.openChildTab(sheet.page.pageTools.imageSearchUrl(sheet.url), sheet.tab, true)

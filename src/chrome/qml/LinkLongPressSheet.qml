@@ -24,10 +24,7 @@ PressSheetCard {
         sheet.text = text
         sheet.open()
     }
-    function t(key, fallback) {
-        const value = Catalog.text("browser_extra", key)
-        return value !== "" ? value : fallback
-    }
+    function t(key) { return Catalog.text("browser_extra", key) }
     function act(work) {
         sheet.close()
         if (sheet.page && sheet.page.mounted)
@@ -64,35 +61,35 @@ PressSheetCard {
     LinkSheetTile {
         objectName: "linkOpenNewTab"
         glyph: PlatformGlyphs.stock("open_in_new")
-        label: sheet.t("link_open_new_tab", "Open in new tab")
+        label: sheet.t("link_open_new_tab")
         colour: sheet.primary
         onTapped: sheet.act(function() { sheet.page.pageTabs.openChildTab(sheet.url, sheet.tab, true) })
     }
     LinkSheetTile {
         objectName: "linkOpenBackground"
         glyph: PlatformGlyphs.stock("tab")
-        label: sheet.t("link_open_background", "Open in background tab")
+        label: sheet.t("link_open_background")
         colour: sheet.primary
         onTapped: sheet.act(function() { sheet.page.pageTabs.openChildTab(sheet.url, sheet.tab, false) })
     }
     LinkSheetTile {
         objectName: "linkCopy"
         glyph: PlatformGlyphs.copy
-        label: sheet.t("link_copy", "Copy link")
+        label: sheet.t("link_copy")
         colour: sheet.primary
         onTapped: sheet.act(function() { sheet.page.pageTools.copyText(sheet.url, "link_copied", "Link copied") })
     }
     LinkSheetTile {
         objectName: "linkShare"
         glyph: PlatformGlyphs.stock("share")
-        label: sheet.t("link_share", "Share")
+        label: sheet.t("link_share")
         colour: sheet.primary
         onTapped: sheet.act(function() { if (sheet.chromeState) sheet.chromeState.shareLink(sheet.url) })
     }
     LinkSheetTile {
         objectName: "linkSave"
         glyph: PlatformGlyphs.stock("bookmark_add")
-        label: sheet.t("link_save", "Save link")
+        label: sheet.t("link_save")
         colour: sheet.primary
         onTapped: sheet.act(function() { sheet.page.pageLibrary.saveLinkForLater(sheet.url, sheet.text) })
     }

@@ -16,20 +16,17 @@ Dialog {
     property bool allowed: false
     signal answered(bool allowed)
 
-    function t(key, fallback) {
-        const value = Catalog.text("browser_extra", key)
-        return value !== "" && value !== key ? value : fallback
-    }
+    function t(key) { return Catalog.text("browser_extra", key) }
     function capName(word) {
         switch (word) {
-        case "camera": return dialog.t("site_cap_camera", "Camera")
-        case "microphone": return dialog.t("site_cap_microphone", "Microphone")
-        case "location": return dialog.t("site_cap_location", "Location")
-        case "notifications": return dialog.t("site_cap_notifications", "Notifications")
-        case "popups": return dialog.t("site_cap_popups", "Pop-ups")
-        case "javascript": return dialog.t("site_cap_javascript", "JavaScript")
-        case "cookies": return dialog.t("site_cap_cookies", "Cookies")
-        case "autoplay": return dialog.t("site_cap_autoplay", "Autoplay")
+        case "camera": return dialog.t("site_cap_camera")
+        case "microphone": return dialog.t("site_cap_microphone")
+        case "location": return dialog.t("site_cap_location")
+        case "notifications": return dialog.t("site_cap_notifications")
+        case "popups": return dialog.t("site_cap_popups")
+        case "javascript": return dialog.t("site_cap_javascript")
+        case "cookies": return dialog.t("site_cap_cookies")
+        case "autoplay": return dialog.t("site_cap_autoplay")
         }
         return word
     }
@@ -52,7 +49,7 @@ Dialog {
     modal: true
     focus: true
     closePolicy: Popup.CloseOnEscape
-    title: dialog.t("site_perm_title", "Allow site access?")
+    title: dialog.t("site_perm_title")
     onClosed: {
         dialog.answered(dialog.allowed)
         dialog.destroy()
@@ -91,7 +88,7 @@ Dialog {
     footer: DialogButtonBox {
         Button {
             objectName: "sitePermissionBlock"
-            text: dialog.t("site_perm_block", "Block")
+            text: dialog.t("site_perm_block")
             flat: true
             onClicked: {
                 dialog.allowed = false
@@ -100,7 +97,7 @@ Dialog {
         }
         Button {
             objectName: "sitePermissionAllow"
-            text: dialog.t("site_perm_allow", "Allow")
+            text: dialog.t("site_perm_allow")
             background: Rectangle { implicitWidth: 88; implicitHeight: 40; radius: 8; color: ThemeColorService.accent }
             contentItem: Label {
                 text: parent.text

@@ -147,13 +147,13 @@ ItemDelegate {
             ToolButton {
                 visible: row.unfinished && !row.isPaused
                 text: "\u23F8"
-                ToolTip.text: "Pause"
+                ToolTip.text: Catalog.text("audio_player", "pause")
                 onClicked: row.pauseRequested()
             }
             ToolButton {
                 visible: row.unfinished && row.isPaused
                 text: "\u25B6"
-                ToolTip.text: "Resume"
+                ToolTip.text: Catalog.text("browser_ui", "resume")
                 onClicked: row.resumeRequested()
             }
             ToolButton {

@@ -216,7 +216,7 @@ Page {
             objectName: "deletePlaylistRow"
             anchors.centerIn: parent
             width: parent.width
-            text: "Delete playlist"
+            text: Catalog.text("browser_extra", "online_playlists_delete_action")
             Material.foreground: ThemeColorService.destructive
             onClicked: { playlistSheet.close(); deleteDialog.openFor(playlistSheet.playlistId, playlistSheet.name) }
         }

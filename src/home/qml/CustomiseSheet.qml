@@ -239,7 +239,7 @@ Popup {
                 spacing: 4
                 GlyphIcon { glyph: PlatformGlyphs.stock("volume_off"); size: 14; color: sheet.colours.onMedia }
                 GlyphIcon { glyph: PlatformGlyphs.stock("repeat"); size: 14; color: sheet.colours.onMedia }
-                Text { text: "HD"; color: sheet.colours.onMedia; font.pixelSize: 11; font.bold: true }
+                Text { text: sheet.t("preview_hd_badge"); color: sheet.colours.onMedia; font.pixelSize: 11; font.bold: true }
             }
             Rectangle {
                 objectName: "previewModeBadge"
@@ -384,7 +384,7 @@ Popup {
                         objectName: "themeSearch"
                         Layout.fillWidth: true
                         Layout.preferredHeight: 42
-                        placeholderText: qsTr("Search")
+                        placeholderText: Catalog.text("chrome_settings", "search_label")
                         leftPadding: 38
                         rightPadding: sheetState.query !== "" ? 38 : 12
                         color: sheet.textColor
@@ -405,7 +405,7 @@ Popup {
                             visible: sheetState.query !== ""
                             anchors.right: parent.right
                             anchors.verticalCenter: parent.verticalCenter
-                            ToolTip.text: qsTr("Delete")
+                            ToolTip.text: Catalog.text("downloads_search", "search_clear")
                             ToolTip.visible: hovered
                             contentItem: GlyphIcon { glyph: PlatformGlyphs.stock("close"); size: 18; color: sheet.secondary }
                             onClicked: sheetState.clearQuery()

@@ -129,7 +129,7 @@ Rectangle {
                 objectName: "openPlayerButton"
                 Layout.fillWidth: true
                 flat: true
-                text: "Open player"
+                text: Catalog.text("browser_extra", "widget_open_player")
                 onClicked: now.openFullPlayer()
             }
             Item { Layout.fillHeight: true }

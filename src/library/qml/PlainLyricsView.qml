@@ -54,7 +54,7 @@ Flickable {
             }
             FittedMenu {
                 id: editMenu
-                MenuItem { text: "Copy"; enabled: words.selectedText.length > 0; onTriggered: words.copy() }
+                MenuItem { text: Catalog.text("link_storage", "copy"); enabled: words.selectedText.length > 0; onTriggered: words.copy() }
                 MenuItem { text: Catalog.text("audio_player_chrome", "select_all"); onTriggered: words.selectAll() }
             }
         }

@@ -62,7 +62,7 @@ Item {
                 Button {
                     objectName: "confirmButton"
                     visible: root.coordinator.sheetStatus === PageDownloadCoordinator.Ready
-                    text: qsTr("Download")
+                    text: Catalog.text("download1", "download_confirm_ok")
                     highlighted: true
                     onClicked: root.coordinator.confirmDirectDownload()
                 }
@@ -73,7 +73,7 @@ Item {
                         required property int index
                         required property string modelData
                         Layout.fillWidth: true
-                        text: modelData + (index === 0 ? "   BEST" : "")
+                        text: modelData + (index === 0 ? "   " + Catalog.text("browser_extra", "qp_best_badge") : "")
                         onClicked: root.coordinator.chooseVariant(index)
                     }
                 }

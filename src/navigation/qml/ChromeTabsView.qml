@@ -910,7 +910,7 @@ Item {
                         height: visible ? 48 : 0
                         glyph: PlatformGlyphs.stock("push_pin")
                         tone: ThemeColorService.readableOn(view.theme.warning, view.menuColor)
-                        label: (tabMenu.cell.isPinned === true ? "Unpin " : "Pin ") + view.t("tabs_singular")
+                        label: view.t(tabMenu.cell.isPinned === true ? "tabs_unpin_tab" : "tabs_pin_tab")
                         onClicked: { tabMenu.close(); overview.togglePin(tabMenu.position) }
                     }
                     Item {
@@ -1080,7 +1080,7 @@ Item {
                 id: nameField
                 objectName: "groupNameField"
                 width: parent.width
-                placeholderText: "e.g. Work, Shopping, News"
+                placeholderText: view.t("tabs_group_name_example")
                 placeholderTextColor: view.theme.textHint
                 color: view.menuText
                 background: Rectangle {

@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
+import Corvane.I18n
 import Corvane.Navigation
 import Corvane.Ui
 
@@ -72,7 +73,7 @@ Rectangle {
             width: 40
             height: 40
             ToolTip.visible: hovered
-            ToolTip.text: "More"
+            ToolTip.text: Catalog.text("browser_extra", "section_more")
             contentItem: GlyphIcon { glyph: PlatformGlyphs.stock("more_horiz"); size: 20; color: tile.mutedColor }
             onClicked: tile.moreClicked()
         }

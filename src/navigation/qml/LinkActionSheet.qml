@@ -104,7 +104,7 @@ ResponsiveBottomSheet {
                 boxColor: Qt.alpha(sheet.accent, 0.12)
                 glyphColor: sheet.accent
                 title: Catalog.text("main_nav", "pill_open")
-                subtitle: "Save media from " + sheet.label
+                subtitle: Catalog.text("main_nav", "more_save_media_from", {site: sheet.label})
                 onClicked: sheet.then(function(url) { sheet.nav.openMediaSaver(url) })
             }
             ActionRow {

@@ -353,7 +353,7 @@ Page {
             ItemDelegate {
                 visible: page.online.hasCaptions
                 Layout.fillWidth: true
-                text: "Turn off"
+                text: Catalog.text("browser_extra", "clipboard_detect_disable_button")
                 onClicked: { captionSheet.close(); page.online.turnOffCaptions() }
             }
             ItemDelegate {
