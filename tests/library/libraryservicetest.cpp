@@ -1,6 +1,7 @@
 #include "library/libraryservice.h"
 #include "platform/jsonfileprefsstore.h"
 #include "platform/prefsstore.h"
+#include "loadwatch.h"
 #include "support/heldreads.h"
 #include "support/testsupport.h"
 
@@ -381,24 +382,15 @@ void LibraryServiceTest::largeLibraryIsReadOnAWorker()
     QSignalSpy changed(m_library.get(), &LibraryService::changed);
     testsupport::HeldReads held;
     m_library->initialize();
-    QTRY_COMPARE(held.started(), 1);
-    QVERIFY(held.thread() != QThread::currentThread());
-    bool ticked = false;
-    QTimer::singleShot(0, [&ticked] { ticked = true; });
-    QTRY_VERIFY(ticked);
+    QVERIFY(testsupport::heldOnAWorker(held));
     QVERIFY(m_library->isLoading());
     QVERIFY(!m_library->isLoaded());
     QVERIFY(m_library->favourites().isEmpty());
-    bool loaded = false;
-    bool waited = false;
-    auto waiting = m_library->untilLoaded().then([&](bool value) {
-        loaded = value;
-        waited = true;
-    });
-    QVERIFY(!waited);
+    testsupport::LoadWatch watch(*m_library);
+    QVERIFY(!watch.ended());
     held.release();
-    QTRY_VERIFY(waited);
-    QVERIFY(loaded);
+    QTRY_VERIFY(watch.ended());
+    QVERIFY(watch.loaded());
     QVERIFY(m_library->isLoaded());
     QCOMPARE(m_library->favourites().size(), 20000);
     QCOMPARE(m_library->favourites().at(19999).title, QStringLiteral("Song 19999"));
@@ -496,16 +488,11 @@ void LibraryServiceTest::readStopsWhenTheOwnerGoesOrReloads()
     makeLibrary();
     {
         testsupport::HeldReads held;
-        bool waited = false;
-        bool loaded = true;
-        auto waiting = m_library->untilLoaded().then([&](bool value) {
-            loaded = value;
-            waited = true;
-        });
-        QTRY_COMPARE(held.started(), 1);
+        testsupport::LoadWatch watch(*m_library);
+        QVERIFY(testsupport::heldOnAWorker(held));
         m_library.reset();
-        QTRY_VERIFY(waited);
-        QVERIFY(!loaded);
+        QTRY_VERIFY(watch.ended());
+        QVERIFY(!watch.loaded());
     }
     makeLibrary();
     testsupport::HeldReads held;
