@@ -11,9 +11,11 @@
 // The last column says, at 4x and 16x, whether time and memory grew at most linearly (with room for
 // noise: twice the size's factor, and small figures count as flat).
 
+#include "accounts/datatransferservice.h"
 #include "assistant/osselbrainservice.h"
 #include "assistant/osselmcpservice.h"
 #include "audio/librarytrack.h"
+#include "browser/browsinglibrary.h"
 #include "desktop/pagetranslationservice.h"
 #include "downloads/downloadservice.h"
 #include "downloads/extractionanswer.h"
@@ -31,6 +33,7 @@
 #include "platform/ffmpegrunner.h"
 #include "platform/html.h"
 #include "platform/prefsstore.h"
+#include "platform/securestore.h"
 #include "video/lrclyricsservice.h"
 #include "video/subtitlecues.h"
 #include "video/youtubesubtitleservice.h"
@@ -409,6 +412,66 @@ void loadStoredLibrary(QLatin1StringView key, const QString &input)
         std::fprintf(stderr, "  (nothing read)\n");
 }
 
+// The same, then the library freed, as at quit or "Delete all data": the row's UI figure is the
+// longer of the load's and the free's blocks.
+void loadAndFreeStoredLibrary(const QString &input)
+{
+    auto *prefs = new corvane::platform::PrefsStore;
+    prefs->setInt(corvane::library::LibraryService::kSchemaVersionKey, corvane::library::LibraryService::kSchemaVersion);
+    prefs->setString(corvane::library::LibraryService::kFavouritesKey, input);
+    auto *library = new corvane::library::LibraryService(*prefs, [] {});
+    QEventLoop loaded;
+    QObject::connect(library, &corvane::library::LibraryService::changed, &loaded, &QEventLoop::quit);
+    library->initialize();
+    if (!library->isLoaded())
+        loaded.exec();
+    if (library->favourites().isEmpty())
+        std::fprintf(stderr, "  (nothing read)\n");
+    delete library;
+    delete prefs;
+}
+
+// A bookmark file of N links, as another browser exports it.
+QString bookmarkFile(int units)
+{
+    QString out = QStringLiteral("<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<DL><p>\n");
+    out.reserve(units * 64);
+    for (int i = 0; i < units; ++i)
+        out += QStringLiteral("<DT><A HREF=\"https://b%1.example/page\" ADD_DATE=\"1700000000\">Page %1</A>\n").arg(i);
+    return out + QStringLiteral("</DL><p>\n");
+}
+
+// A bookmark file whose one link sits under N folders, none of them closed.
+QString nestedBookmarkFolders(int units)
+{
+    return QStringLiteral("<!DOCTYPE NETSCAPE-Bookmark-file-1>\n") + repeated(QStringLiteral("<DT><H3>f</H3>\n<DL><p>\n"), units)
+           + QStringLiteral("<DT><A HREF=\"https://deep.example/\">Deep</A>\n");
+}
+
+// The file imported through the data service over a bookmark list of 100, as the settings'
+// import does: read and joined on a worker, the UI thread stores the joined list (and the views
+// read it again).
+void importBookmarkFile(const QString &input)
+{
+    auto &prefs = *new corvane::platform::PrefsStore;
+    QJsonArray stored;
+    for (int i = 0; i < 100; ++i)
+        stored.append(QJsonObject{{QStringLiteral("url"), QStringLiteral("https://s%1.example/").arg(i)}});
+    prefs.setString(corvane::browser::BrowsingLibrary::bookmarksKey, QString::fromUtf8(QJsonDocument(stored).toJson(QJsonDocument::Compact)));
+    auto &secrets = *new corvane::platform::FakeSecureStore;
+    auto &service = *new corvane::accounts::DataTransferService(secrets, prefs);
+    // The bookmark views read the list again when it changes, as the program's do.
+    auto &library = *new corvane::browser::BrowsingLibrary(prefs);
+    QObject::connect(&library, &corvane::browser::BrowsingLibrary::bookmarksChanged, &library, [&library] { (void)library.bookmarkList(); });
+    QEventLoop done;
+    auto importing = [](corvane::accounts::DataTransferService &service, QString html, QEventLoop &done) -> QCoro::Task<> {
+        const corvane::accounts::BookmarkJoin join = co_await service.importBookmarksHtml(std::move(html));
+        std::fprintf(stderr, "  (%d imported, %d left out)\n", join.added, join.leftOut);
+        done.quit();
+    }(service, input, done);
+    done.exec();
+}
+
 QString storeAnswer(int units)
 {
     QString out = QStringLiteral(R"({"results": [)");
@@ -628,6 +691,9 @@ int main(int argc, char **argv)
         {"library: stored favourites nesting N deep", 100'000,
          [](int units) { return QStringLiteral("[") + repeated(QStringLiteral("["), units) + repeated(QStringLiteral("]"), units) + QStringLiteral("]"); },
          [](const QString &input) { loadStoredLibrary(corvane::library::LibraryService::kFavouritesKey, input); }, false, true},
+        {"library: freeing N stored favourites (quit, delete all data)", 10'000, storedFavourites, loadAndFreeStoredLibrary, false, true},
+        {"bookmarks: a file of N links imported", 62'500, bookmarkFile, importBookmarkFile, false, true},
+        {"bookmarks: one link under N nested folders", 100'000, nestedBookmarkFolders, importBookmarkFile, false, true},
         {"json: [[[...]]] (decoder)", 2'000'000,
          [](int units) { return repeated(QStringLiteral("["), units) + repeated(QStringLiteral("]"), units); }, decodeJson, true},
         // The permission review (run where the install asks, on the UI thread): the manifest is

@@ -2,6 +2,7 @@
 
 #include "accounts/logging.h"
 #include "accounts/sitestoreservice.h"
+#include "browser/browsinglibrary.h"
 #include "platform/clock.h"
 #include "platform/clouddocs.h"
 #include "platform/cloudsyncpolicy.h"
@@ -84,6 +85,7 @@ std::optional<QJsonArray> localList(const QString &key, QString &error)
     return doc.array();
 }
 
+// Through the library's writer, which keeps the list to its cap whatever the cloud sent.
 void writeLocalList(const QString &key, const QJsonArray &list)
 {
     platform::PrefsStore &prefs = platform::PrefsStore::instance();
@@ -91,7 +93,7 @@ void writeLocalList(const QString &key, const QJsonArray &list)
     if (prefs.getString(key) == text)
         return;
     g_applyingRemote = true;
-    prefs.setString(key, text);
+    browser::BrowsingLibrary::writeList(prefs, key, list);
     g_applyingRemote = false;
 }
 
@@ -501,6 +503,22 @@ QCoro::Task<bool> pushList(ListSync list)
     co_return true;
 }
 
+// A pulled list as the local one keeps it: each entry claimed for uid, up to the list's cap. What
+// the list cannot keep is not taken as synced either (it would read as deleted here next time).
+QJsonArray claimedWithinCap(const QString &key, const QJsonArray &items, const QString &uid)
+{
+    const qsizetype cap = browser::BrowsingLibrary::capOf(key);
+    QJsonArray kept;
+    for (const QJsonValue &item : items) {
+        if (cap >= 0 && kept.size() >= cap)
+            break;
+        kept.append(platform::AccountRecords::claimed(item.toObject(), uid));
+    }
+    if (const qsizetype leftOut = items.size() - kept.size(); leftOut > 0)
+        qCWarning(lcSync).noquote() << "[Sync] The list" << key << "is full at" << cap << "entries; left out of the pull:" << leftOut;
+    return kept;
+}
+
 QCoro::Task<bool> pullList(ListSync list)
 {
     const auto uid = syncUid();
@@ -541,9 +559,8 @@ QCoro::Task<bool> pullList(ListSync list)
             laterOf(state.clearedAt, fromCloud(state, ahead, QString(), fetched.data->value(QStringLiteral("clearedAt")).toString()));
         state.ahead = ahead.toJson();
         // What came from uid's copy is uid's here too.
-        QJsonArray merged;
-        for (const QJsonValue &item : withoutDeleted(list.merge(*local, remote), deleted, state.clearedAt, list.timeField))
-            merged.append(platform::AccountRecords::claimed(item.toObject(), *uid));
+        const QJsonArray merged =
+            claimedWithinCap(list.key, withoutDeleted(list.merge(*local, remote), deleted, state.clearedAt, list.timeField), *uid);
         if (merged.isEmpty() && !platform::PrefsStore::instance().contains(list.key)) {
             // Still cleared: the key stays absent.
         } else {
@@ -592,11 +609,14 @@ ListSync historySync()
 
 QJsonArray BrowserSyncService::mergeBookmarks(const QJsonArray &local, const QJsonArray &remote)
 {
-    // Local order first; a cloud entry with a URL already present replaces it in place.
+    // Local order first; a cloud entry with a URL already present replaces it in place. No more
+    // entries of either side are walked than the stored list keeps, however long the cloud's is.
     QList<QJsonObject> merged;
     QHash<QString, qsizetype> at;
     const auto take = [&](const QJsonArray &list) {
-        for (const QJsonValue &item : list) {
+        const qsizetype walked = std::min<qsizetype>(list.size(), browser::BrowsingLibrary::bookmarksCap);
+        for (qsizetype i = 0; i < walked; ++i) {
+            const QJsonValue item = list.at(i);
             const QJsonObject entry = item.toObject();
             const QString url = entry.value(QStringLiteral("url")).toString();
             if (url.isEmpty())
@@ -695,7 +715,7 @@ bool BrowserSyncService::claimNewEntries(const QString &key)
         list.append(claimed);
     }
     if (changed)
-        prefs.setString(key, QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact)));
+        browser::BrowsingLibrary::writeList(prefs, key, list);
     return changed;
 }
 

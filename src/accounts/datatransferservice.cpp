@@ -469,28 +469,11 @@ QString DataTransferService::exportSettingsJson()
 }
 
 namespace {
-// The links of a bookmark file not among stored, each once, in the file's order.
-QJsonArray newBookmarks(const QJsonArray &stored, const QJsonArray &links)
+// A bookmark file joined to the stored list as it was when the read began, on the worker: the
+// UI thread then only stores the text (browser::BrowsingLibrary::storeJoin).
+BookmarkJoin readBookmarkFile(const QString &storedText, const QString &html, const QDateTime &now)
 {
-    QSet<QString> urls;
-    for (const QJsonValue &value : stored)
-        urls.insert(value.toObject().value(u"url"_s).toString());
-    QJsonArray fresh;
-    for (const QJsonValue &value : links) {
-        const QString url = value.toObject().value(u"url"_s).toString();
-        if (url.isEmpty() || urls.contains(url))
-            continue;
-        urls.insert(url);
-        fresh.append(value);
-    }
-    return fresh;
-}
-
-// The files an import reads, as a worker reads them, against a copy of the stored list: the
-// writes that follow on the UI thread only join what is left.
-QJsonArray readBookmarkFile(const QJsonArray &stored, const QString &html, const QDateTime &now)
-{
-    return newBookmarks(stored, TransferFiles::parseNetscapeHtml(html, now));
+    return browser::BrowsingLibrary::joinBookmarks(storedText, TransferFiles::parseNetscapeHtml(html, now));
 }
 
 // The settings record of a settings file as it is stored; empty when the file holds none.
@@ -533,17 +516,35 @@ int DataTransferService::applyHistory(const TransferFiles::HistoryFile &file)
     return merged.added;
 }
 
-int DataTransferService::applyBookmarks(const QJsonArray &links)
+QCoro::Task<BookmarkJoin> DataTransferService::storeBookmarks(QString storedText, BookmarkJoin join)
 {
-    if (links.isEmpty())
-        return 0;
-    QJsonArray list = loadBookmarks();
-    const QJsonArray fresh = newBookmarks(list, links);
-    for (const QJsonValue &value : fresh)
-        list.append(value);
-    if (!fresh.isEmpty())
-        m_prefs.setString(browser::BrowsingLibrary::bookmarksKey, QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact)));
-    return int(fresh.size());
+    QPointer<DataTransferService> self(this);
+    // The list may change while the file is read (a bookmark added, a sync pull): the join is
+    // made again, on a worker, against the list as it is then, with the links new to the first.
+    for (int attempt = 0;; ++attempt) {
+        if (browser::BrowsingLibrary::storeJoin(m_prefs, storedText, join))
+            break;
+        storedText = m_prefs.getString(browser::BrowsingLibrary::bookmarksKey).value_or(QString());
+        // The links past the first join's fresh ones never fit; they stay left out.
+        const int beyond = join.added + join.leftOut - int(join.fresh.size());
+        if (attempt >= 2) {
+            join = browser::BrowsingLibrary::joinBookmarks(storedText, join.fresh);
+        } else {
+            auto joining = platform::readOffThread(m_closed, [storedText, fresh = join.fresh] {
+                return browser::BrowsingLibrary::joinBookmarks(storedText, fresh);
+            });
+            std::optional<BookmarkJoin> again = co_await std::move(joining);
+            if (!again || !self)
+                throw stoppedRead();
+            join = std::move(*again);
+        }
+        join.leftOut += beyond;
+    }
+    if (join.leftOut > 0)
+        qCWarning(lcPersonalData).noquote() << "[DataTransfer] bookmarks imported:" << join.added << "; left out, the list being full:" << join.leftOut;
+    join.fresh = {};
+    join.text.clear();
+    co_return join;
 }
 
 bool DataTransferService::applySettings(const QString &record)
@@ -571,14 +572,20 @@ QCoro::Task<bool> DataTransferService::importSettingsJson(QString text)
     co_return applySettings(record);
 }
 
-QCoro::Task<int> DataTransferService::importBookmarksHtml(QString html)
+QCoro::Task<BookmarkJoin> DataTransferService::importBookmarksHtml(QString html)
 {
-    QCoro::Task<QJsonArray> reading =
-        readImported<QJsonArray>(m_closed, [stored = loadBookmarks(), html = std::move(html), now = nowLocal()] {
-            return platform::Result<QJsonArray>(readBookmarkFile(stored, html, now));
-        });
-    const QJsonArray links = co_await std::move(reading);
-    co_return applyBookmarks(links);
+    QString stored = storedBookmarksText();
+    QCoro::Task<BookmarkJoin> reading = readImported<BookmarkJoin>(m_closed, [stored, html = std::move(html), now = nowLocal()] {
+        return platform::Result<BookmarkJoin>(readBookmarkFile(stored, html, now));
+    });
+    BookmarkJoin join = co_await std::move(reading);
+    QCoro::Task<BookmarkJoin> storing = storeBookmarks(std::move(stored), std::move(join));
+    co_return co_await std::move(storing);
+}
+
+QString DataTransferService::storedBookmarksText() const
+{
+    return m_prefs.getString(browser::BrowsingLibrary::bookmarksKey).value_or(QString());
 }
 
 QCoro::Task<QByteArray> DataTransferService::buildFullBackupZip()
@@ -607,7 +614,8 @@ struct BackupMember {
 
 // What the stored lists held as the restore began; each member is read against them.
 struct StoredLists {
-    QJsonArray history, bookmarks;
+    QJsonArray history;
+    QString bookmarks;
     QDateTime now;
 };
 
@@ -618,7 +626,7 @@ struct BackupRead {
     std::optional<QString> openError;
     BackupMember<PasswordFiles::Parsed> passwords;
     BackupMember<platform::Result<TransferFiles::HistoryFile>> history;
-    BackupMember<QJsonArray> bookmarks;
+    BackupMember<BookmarkJoin> bookmarks;
     BackupMember<platform::Result<QString>> settings;
 };
 
@@ -671,7 +679,8 @@ QCoro::Task<settings::RestoreSummary> DataTransferService::restoreFullBackup(QBy
 {
     QPointer<DataTransferService> self(this);
     // The archive is unpacked and every member read on a worker, each under its cap.
-    StoredLists stored{loadHistory(), loadBookmarks(), nowLocal()};
+    StoredLists stored{loadHistory(), storedBookmarksText(), nowLocal()};
+    const QString bookmarksRead = stored.bookmarks;
     auto reading = platform::readOffThread(m_closed, [bytes = std::move(bytes), stored = std::move(stored)] {
         return readBackup(bytes, kMaxImportBytes, stored);
     });
@@ -704,13 +713,18 @@ QCoro::Task<settings::RestoreSummary> DataTransferService::restoreFullBackup(QBy
         qCWarning(lcPersonalData).noquote() << "[DataTransfer] restore history error:" << error.what();
     }
     try {
-        if (const QJsonArray *links = readMember(read.bookmarks)) {
-            applyBookmarks(*links);
+        if (const BookmarkJoin *join = readMember(read.bookmarks)) {
+            QCoro::Task<BookmarkJoin> storing = storeBookmarks(bookmarksRead, *join);
+            const BookmarkJoin kept = co_await std::move(storing);
             summary.bookmarksRestored = true;
+            summary.bookmarksLeftOut = kept.leftOut;
         }
     } catch (const std::exception &error) {
         qCWarning(lcPersonalData).noquote() << "[DataTransfer] restore bookmarks error:" << error.what();
     }
+    // The bookmarks may have waited for a worker again: the service may be gone since.
+    if (!self)
+        co_return summary;
     try {
         if (const platform::Result<QString> *record = readMember(read.settings)) {
             if (!record->ok())

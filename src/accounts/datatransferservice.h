@@ -2,6 +2,7 @@
 
 #include "accounts/passwordfiles.h"
 #include "accounts/transferfiles.h"
+#include "browser/browsinglibrary.h"
 #include "platform/canceltoken.h"
 #include "platform/result.h"
 #include "settings/neighbours.h"
@@ -22,6 +23,8 @@ class SecureStore;
 } // namespace corvane::platform
 
 namespace corvane::accounts {
+
+using BookmarkJoin = browser::BrowsingLibrary::BookmarkJoin;
 
 // The user's saved logins and their transfers: one secure-store entry holding the map from site
 // host to {username, password, updatedAt[, origin]}, read afresh and rewritten whole by every
@@ -81,9 +84,10 @@ public:
     // The stored lists; a missing key or a text that is no list of objects reads as empty.
     QJsonArray loadHistory() const;
     QJsonArray loadBookmarks() const;
-    // Appends the links of a bookmark file that are not bookmarked yet; answers how many. The file
-    // is read off the UI thread.
-    QCoro::Task<int> importBookmarksHtml(QString html);
+    // Appends the links of a bookmark file that are not bookmarked yet, up to the list's cap;
+    // answers how many went in and how many were left out (text and fresh empty). The file is
+    // read and joined to the list off the UI thread.
+    QCoro::Task<BookmarkJoin> importBookmarksHtml(QString html);
 
     // settings::DataTransfer
     QCoro::Task<bool> hasSavedPasswords() override;
@@ -124,7 +128,10 @@ private:
     QJsonArray loadList(const QString &key, const char *what) const;
     // What the imports and the restore write once their files were read off the UI thread.
     int applyHistory(const TransferFiles::HistoryFile &file);
-    int applyBookmarks(const QJsonArray &links);
+    // Stores a join made on a worker against storedText; made again there when the list changed
+    // meanwhile. Throws when the service went.
+    QCoro::Task<BookmarkJoin> storeBookmarks(QString storedText, BookmarkJoin join);
+    QString storedBookmarksText() const;
     bool applySettings(const QString &record);
     QCoro::Task<QJsonObject> readEntries();
 

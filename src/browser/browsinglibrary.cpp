@@ -6,6 +6,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 #include <QUrl>
 
 namespace corvane::browser {
@@ -17,6 +18,17 @@ bool isRecordable(const QString &url)
     const QString scheme = QUrl(url).scheme().toLower();
     return scheme == QLatin1StringView("http") || scheme == QLatin1StringView("https")
            || scheme == QLatin1StringView("file");
+}
+
+// The first n entries of list.
+QJsonArray firstOf(const QJsonArray &list, qsizetype n)
+{
+    if (list.size() <= n)
+        return list;
+    QJsonArray out;
+    for (qsizetype i = 0; i < n; ++i)
+        out.append(list.at(i));
+    return out;
 }
 
 } // namespace
@@ -54,7 +66,10 @@ QJsonArray BrowsingLibrary::readArray(const QString &key) const
         return {};
     }
     QJsonArray out;
+    const qsizetype cap = capOf(key);
     for (const auto &v : doc.array()) {
+        if (cap >= 0 && out.size() >= cap)
+            break;
         if (v.isObject() && !v.toObject().value(QStringLiteral("url")).toString().isEmpty())
             out.append(v);
     }
@@ -63,7 +78,65 @@ QJsonArray BrowsingLibrary::readArray(const QString &key) const
 
 void BrowsingLibrary::writeArray(const QString &key, const QJsonArray &array)
 {
-    m_prefs.setString(key, QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact)));
+    if (capOf(key) >= 0)
+        writeList(m_prefs, key, array);
+    else
+        m_prefs.setString(key, QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact)));
+}
+
+qsizetype BrowsingLibrary::capOf(const QString &key)
+{
+    if (key == bookmarksKey)
+        return bookmarksCap;
+    return -1;
+}
+
+qsizetype BrowsingLibrary::writeList(platform::PrefsStore &prefs, const QString &key, const QJsonArray &list)
+{
+    const qsizetype cap = capOf(key);
+    qsizetype leftOut = 0;
+    QJsonArray kept = list;
+    if (cap >= 0 && list.size() > cap) {
+        leftOut = list.size() - cap;
+        kept = firstOf(list, cap);
+        qCWarning(lcBrowser) << "stored" << key << "keeps its first" << cap << "entries;" << leftOut << "left out";
+    }
+    prefs.setString(key, QString::fromUtf8(QJsonDocument(kept).toJson(QJsonDocument::Compact)));
+    return leftOut;
+}
+
+BrowsingLibrary::BookmarkJoin BrowsingLibrary::joinBookmarks(const QString &storedText, const QJsonArray &links)
+{
+    QJsonArray list = firstOf(QJsonDocument::fromJson(storedText.toUtf8()).array(), bookmarksCap);
+    QSet<QString> urls;
+    for (const QJsonValue &value : std::as_const(list))
+        urls.insert(value.toObject().value(QStringLiteral("url")).toString());
+    BookmarkJoin join;
+    for (const QJsonValue &value : links) {
+        const QString url = value.toObject().value(QStringLiteral("url")).toString();
+        if (url.isEmpty() || urls.contains(url))
+            continue;
+        urls.insert(url);
+        if (join.fresh.size() < bookmarksCap)
+            join.fresh.append(value);
+        if (list.size() < bookmarksCap) {
+            list.append(value);
+            ++join.added;
+        } else {
+            ++join.leftOut;
+        }
+    }
+    join.text = QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact));
+    return join;
+}
+
+bool BrowsingLibrary::storeJoin(platform::PrefsStore &prefs, const QString &storedText, const BookmarkJoin &join)
+{
+    if (prefs.getString(bookmarksKey).value_or(QString()) != storedText)
+        return false;
+    if (join.added > 0)
+        prefs.setString(bookmarksKey, join.text);
+    return true;
 }
 
 QJsonArray BrowsingLibrary::history() const
@@ -112,6 +185,8 @@ BrowsingLibrary::BookmarkResult BrowsingLibrary::addBookmark(const QString &url,
     if (isBookmarked(url))
         return BookmarkResult::AlreadyBookmarked;
     QJsonArray list = bookmarks();
+    if (list.size() >= bookmarksCap)
+        return BookmarkResult::ListFull;
     list.append(QJsonObject{{QStringLiteral("title"), title.isEmpty() ? url : title},
                             {QStringLiteral("url"), url},
                             {QStringLiteral("added"), timestampNow()}});

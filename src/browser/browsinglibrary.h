@@ -12,8 +12,10 @@ class PrefsStore;
 namespace corvane::browser {
 
 // History, bookmarks and saved links over their preference keys. Others (the main navigation's
-// sheets, cloud sync, the safety centre) write the same keys; every change, ours or theirs, is
-// announced. Nothing from a private tab is ever written.
+// sheets, cloud sync, the safety centre, the imports) write the same keys; every change, ours or
+// theirs, is announced. Nothing from a private tab is ever written. The bookmark list's cap is
+// kept here: the list is written only through writeList() (or joinBookmarks() for an import),
+// which keep it to bookmarksCap, and read only to it.
 class BrowsingLibrary : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -26,11 +28,14 @@ public:
     static inline const QString savedLinksKey = QStringLiteral("corvane_saved_links_v1");
     static constexpr int historyCap = 100;
     static constexpr int savedLinksCap = 500;
+    // The views read the whole list again at every change: 20,000 held the UI thread 55 ms.
+    static constexpr int bookmarksCap = 10000;
 
     enum class BookmarkResult { Added,
                                 AlreadyBookmarked,
                                 RefusedPrivate,
-                                Invalid };
+                                Invalid,
+                                ListFull };
     Q_ENUM(BookmarkResult)
 
     explicit BrowsingLibrary(platform::PrefsStore &prefs, QObject *parent = nullptr);
@@ -60,6 +65,29 @@ public:
     // ISO-8601 UTC with its zone ("...Z"), as every entry now stores it; entries of before hold local
     // time without a zone, and are read as such.
     static QString timestampNow();
+
+    // The most entries the list under key keeps (bookmarksCap for the bookmarks); -1 for a key
+    // without a cap of its own here (the history keeps its own: historyCap at a visit, the sync's).
+    static qsizetype capOf(const QString &key);
+    // Stores list under key as compact JSON, its first capOf(key) entries; answers how many were
+    // left out. The one writer of the bookmark list besides an import's join; sync writes the
+    // history through it too.
+    static qsizetype writeList(platform::PrefsStore &prefs, const QString &key, const QJsonArray &list);
+
+    // A bookmark file's links joined to the stored list, on any thread: text is the list to store
+    // (the stored entries, then each link not bookmarked yet, in order, up to bookmarksCap),
+    // fresh the links new to it (at most bookmarksCap of them, for a join made again), added how
+    // many went in and leftOut how many new ones did not, for the list was full.
+    struct BookmarkJoin {
+        QString text;
+        QJsonArray fresh;
+        int added = 0;
+        int leftOut = 0;
+    };
+    static BookmarkJoin joinBookmarks(const QString &storedText, const QJsonArray &links);
+    // Stores a join made against storedText, when that is still what is stored; false otherwise
+    // (the list changed meanwhile: the join is made again against what is stored now).
+    static bool storeJoin(platform::PrefsStore &prefs, const QString &storedText, const BookmarkJoin &join);
 
 signals:
     void historyChanged();

@@ -39,6 +39,9 @@ void PageLibrary::addBookmark()
         emit m_signals.messageRequested(QStringLiteral("bookmarks_disabled_incognito"),
                                         QStringLiteral("Bookmarks are disabled in private tabs"), 2000);
         break;
+    case BrowsingLibrary::BookmarkResult::ListFull:
+        emit m_signals.messageRequested(QStringLiteral("bookmark_list_full"), QStringLiteral("The bookmark list is full"), 3000);
+        break;
     case BrowsingLibrary::BookmarkResult::Invalid:
         break;
     }

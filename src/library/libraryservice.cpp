@@ -51,6 +51,7 @@ LibraryService::~LibraryService()
         m_wait->end(false);
     if (g_instance == this)
         g_instance = nullptr;
+    platform::freeOffThread(std::move(m_favourites), std::move(m_playlists), std::move(m_pending));
 }
 
 LibraryService &LibraryService::instance()
@@ -82,10 +83,9 @@ void LibraryService::reload()
     m_stopped = std::make_shared<std::atomic_bool>(false);
     m_loaded = false;
     m_loading = false;
-    m_pending.clear();
     m_aliases.clear();
-    m_favourites.clear();
-    m_playlists.clear();
+    // What memory held goes on a worker: freeing a large library holds its thread for a while.
+    platform::freeOffThread(std::exchange(m_favourites, {}), std::exchange(m_playlists, {}), std::exchange(m_pending, {}));
     // ensureLoaded() announces the list it read; a read on a worker announces it when it arrives,
     // so the list deleted is not shown meanwhile.
     ensureLoaded();

@@ -8,6 +8,8 @@
 #include "platform/checkednumbers.h"
 #include "platform/clock.h"
 #include "platform/offthreadread.h"
+
+#include <utility>
 #include "platform/prefsstore.h"
 
 #include <QJsonDocument>
@@ -111,6 +113,7 @@ PlayHistoryService::~PlayHistoryService()
         m_wait->end(false);
     if (g_instance == this)
         g_instance = nullptr;
+    platform::freeOffThread(std::move(m_artists));
 }
 
 PlayHistoryService &PlayHistoryService::instance()
@@ -202,7 +205,7 @@ void PlayHistoryService::reload()
     m_loading = false;
     m_pending.clear();
     m_recent.clear();
-    m_artists.clear();
+    platform::freeOffThread(std::exchange(m_artists, {}));
     ensureLoaded();
     emit changed();
 }

@@ -243,7 +243,7 @@ QByteArray JsonFilePrefsStore::serialise(const QHash<QString, QVariant> &values)
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }
 
-Result<QHash<QString, QVariant>> JsonFilePrefsStore::parse(const QByteArray &data)
+Result<QHash<QString, QVariant>> JsonFilePrefsStore::parse(const QByteArray &data, QStringList *leftOut)
 {
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(data, &parseError);
@@ -255,9 +255,16 @@ Result<QHash<QString, QVariant>> JsonFilePrefsStore::parse(const QByteArray &dat
     QHash<QString, QVariant> values;
     const QJsonObject object = entries.toObject();
     for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
-        if (const std::optional<QVariant> value = readEntry(*it))
+        if (const std::optional<QVariant> value = readEntry(*it)) {
+            if (const qsizetype chars = charsOf(*value); chars > kMaxValueChars) {
+                qCCritical(lcPlatform).noquote() << "Preference" << it.key() << "left out:" << chars
+                                                 << "characters, past the cap of" << kMaxValueChars;
+                if (leftOut)
+                    leftOut->append(it.key());
+                continue;
+            }
             values.insert(it.key(), *value);
-        else
+        } else
             qCWarning(lcPlatform) << "Skipping unreadable preference" << it.key();
     }
     return values;
@@ -276,8 +283,20 @@ Status JsonFilePrefsStore::load()
     }
     Error error;
     if (file.open(QIODevice::ReadOnly)) {
-        const Result<QHash<QString, QVariant>> parsed = parse(file.readAll());
+        // Read to one byte past the cap, however far the file grows meanwhile.
+        const QByteArray data = file.size() > kMaxFileBytes ? QByteArray() : file.read(kMaxFileBytes + 1);
+        QStringList leftOut;
+        const Result<QHash<QString, QVariant>> parsed = file.size() > kMaxFileBytes || data.size() > kMaxFileBytes
+                                                            ? Result<QHash<QString, QVariant>>(Error{Error::Code::Corrupt, QStringLiteral("larger than %1 bytes").arg(kMaxFileBytes)})
+                                                            : parse(data, &leftOut);
         if (parsed) {
+            if (!leftOut.isEmpty()) {
+                const QString kept = m_filePath + QStringLiteral(".oversized");
+                QFile::remove(kept);
+                const bool keptOk = QFile::copy(m_filePath, kept) && QFile::setPermissions(kept, kOwnerOnly);
+                qCCritical(lcPlatform).noquote() << "Preferences read without" << leftOut.join(QStringLiteral(", "))
+                                                 << (keptOk ? "(the file is kept as .oversized)" : "(could not keep a copy)");
+            }
             replaceAll(*parsed);
             return {};
         }

@@ -26,9 +26,15 @@ public:
 
     QString filePath() const { return m_filePath; }
 
+    // The largest file load() reads; a larger one (or one that grows past it while it is read) is
+    // refused as damaged.
+    static constexpr qint64 kMaxFileBytes = 128 * 1024 * 1024;
+
     // Reads the file. A missing file is an empty store. A damaged or unreadable file also starts an
     // empty store, but is first kept beside it as <file>.damaged, and the error says so; entries of
-    // an unknown type are skipped. Call once, before anything writes.
+    // an unknown type are skipped. A value past kMaxValueChars is left out with a log and the
+    // others are read; the file is first kept beside it as <file>.oversized, since the next save
+    // writes the store without that value. Call once, before anything writes.
     Status load();
 
     // Waits until everything written so far is on disk; reports the last save's failure.
@@ -36,7 +42,8 @@ public:
 
     // The on-disk form, shared with the writer and with tests.
     static QByteArray serialise(const QHash<QString, QVariant> &values);
-    static Result<QHash<QString, QVariant>> parse(const QByteArray &data);
+    // leftOut, when given, gets the keys of the values left out for being past the cap.
+    static Result<QHash<QString, QVariant>> parse(const QByteArray &data, QStringList *leftOut = nullptr);
 
 signals:
     // A save failed; the contents stay in memory and the next change or flush() tries again.

@@ -4,10 +4,12 @@
 #include "platform/offthreadwatch.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QJsonDocument>
 #include <QObject>
 #include <QPromise>
 #include <QString>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <QCoroFuture>
@@ -17,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <tuple>
 #include <type_traits>
 #include <utility>
 #include <variant>
@@ -82,6 +85,20 @@ QCoro::Task<std::optional<std::invoke_result_t<F>>> readOffThread(CancelToken st
     value = std::get<0>(std::move(*race->outcome));
     race->outcome.reset();
     co_return value;
+}
+
+// Frees what values hold on the thread pool, not on the caller's thread: a large list of small
+// values (a library of a hundred thousand tracks) takes tens of milliseconds to free. The values
+// are moved from; the caller holds nothing of them afterwards.
+template <typename... T>
+void freeOffThread(T &&...values)
+{
+    static_assert((!std::is_lvalue_reference_v<T> && ...), "freeOffThread takes what it frees by move");
+    auto held = std::make_tuple(std::move(values)...);
+    // After the application went (a static owner ends at exit) there is no pool: freed here.
+    if (!QCoreApplication::instance() || QCoreApplication::closingDown())
+        return;
+    QThreadPool::globalInstance()->start([held = std::move(held)]() mutable { held = {}; });
 }
 
 // An outside answer's JSON as readJsonOffThread left it.

@@ -1,5 +1,7 @@
 #include "platform/prefsstore.h"
 
+#include "platform/logging.h"
+
 namespace corvane::platform {
 
 namespace {
@@ -79,8 +81,20 @@ std::optional<QStringList> PrefsStore::getStringList(const QString &key) const
 void PrefsStore::setBool(const QString &key, bool value) { store(key, QVariant(value)); }
 void PrefsStore::setInt(const QString &key, qint64 value) { store(key, QVariant(value)); }
 void PrefsStore::setDouble(const QString &key, double value) { store(key, QVariant(value)); }
-void PrefsStore::setString(const QString &key, const QString &value) { store(key, QVariant(value)); }
-void PrefsStore::setStringList(const QString &key, const QStringList &value) { store(key, QVariant(value)); }
+bool PrefsStore::setString(const QString &key, const QString &value) { return store(key, QVariant(value)); }
+bool PrefsStore::setStringList(const QString &key, const QStringList &value) { return store(key, QVariant(value)); }
+
+qsizetype PrefsStore::charsOf(const QVariant &value)
+{
+    if (value.typeId() == QMetaType::QString)
+        return value.toString().size();
+    if (value.typeId() != QMetaType::QStringList)
+        return 0;
+    qsizetype chars = 0;
+    for (const QString &item : value.toStringList())
+        chars += item.size();
+    return chars;
+}
 
 void PrefsStore::remove(const QString &key)
 {
@@ -105,14 +119,20 @@ void PrefsStore::persist(const QHash<QString, QVariant> &) {}
 
 void PrefsStore::replaceAll(const QHash<QString, QVariant> &values) { m_values = values; }
 
-void PrefsStore::store(const QString &key, const QVariant &value)
+bool PrefsStore::store(const QString &key, const QVariant &value)
 {
+    if (const qsizetype chars = charsOf(value); chars > kMaxValueChars) {
+        qCCritical(lcPlatform).noquote() << "Preference" << key << "not saved:" << chars << "characters, past the cap of"
+                                         << kMaxValueChars << "(the value before it stays)";
+        return false;
+    }
     const auto it = m_values.constFind(key);
     if (it != m_values.constEnd() && it->typeId() == value.typeId() && *it == value)
-        return;
+        return true;
     m_values.insert(key, value);
     persist(m_values);
     emit valueChanged(key);
+    return true;
 }
 
 } // namespace corvane::platform

@@ -14,9 +14,18 @@ namespace corvane::platform {
 // int, double, string, string list). Reads answer from memory at once; writes change memory at once
 // and are handed to persist(), which the file backend overrides. This base class on its own is the
 // in-memory store that tests use.
+//
+// Every stored text is held to kMaxValueChars, here, where every value is written and (through
+// the file backend) read: a write past it is refused with a log and the value before it stays;
+// a file holding one past it has that value left out and the others read.
 class PrefsStore : public QObject {
     Q_OBJECT
 public:
+    // The most characters one value may hold (a string, or a string list's items together).
+    static constexpr qsizetype kMaxValueChars = 16 * 1024 * 1024;
+    // The characters a value holds, as the cap counts them (0 for a bool or a number).
+    static qsizetype charsOf(const QVariant &value);
+
     explicit PrefsStore(QObject *parent = nullptr);
     ~PrefsStore() override;
 
@@ -38,8 +47,9 @@ public:
     void setBool(const QString &key, bool value);
     void setInt(const QString &key, qint64 value);
     void setDouble(const QString &key, double value);
-    void setString(const QString &key, const QString &value);
-    void setStringList(const QString &key, const QStringList &value);
+    // False when the value is past kMaxValueChars: it is not stored, and the one before it stays.
+    bool setString(const QString &key, const QString &value);
+    bool setStringList(const QString &key, const QStringList &value);
     void remove(const QString &key);
     void clear();
 
@@ -54,7 +64,7 @@ protected:
     const QHash<QString, QVariant> &values() const { return m_values; }
 
 private:
-    void store(const QString &key, const QVariant &value);
+    bool store(const QString &key, const QVariant &value);
 
     QHash<QString, QVariant> m_values;
 };

@@ -155,6 +155,8 @@ struct RestoreSummary {
     bool settingsRestored = false;
     bool historyRestored = false;
     bool bookmarksRestored = false;
+    // New bookmarks of the backup that did not go in, the bookmark list being full.
+    int bookmarksLeftOut = 0;
 };
 
 // The exports, imports and backups of the personal data (their formats are the data service's).

@@ -348,6 +348,8 @@ QCoro::Task<> DataTransferFlows::restoreBackupFlow()
             co_return;
         }
         message(dtText("dt_backup_restored", {{QStringLiteral("parts"), parts}}));
+        if (summary.bookmarksLeftOut > 0)
+            message(dtText("dt_bookmarks_left_out", {{QStringLiteral("count"), QString::number(summary.bookmarksLeftOut)}}));
         if (summary.settingsRestored) {
             BrowserPrefs::instance().initialize();
             message("dt_settings_imported");

@@ -51,6 +51,7 @@ private slots:
     void historyMerges_data();
     void historyMerges();
     void bookmarksKeepLocalPositions();
+    void pullOfAHugeListFillsTheListToItsCap();
     void malformedCloudListsChangeNothing_data();
     void malformedCloudListsChangeNothing();
     void historyPushIsCappedAt200();
@@ -133,6 +134,26 @@ void BrowserSyncServiceTest::bookmarksKeepLocalPositions()
     const QJsonArray merged = stored(f.prefs, QStringLiteral("bookmarks"));
     QCOMPARE(field(merged, "url"), (QStringList{u"https://a.test"_s, u"https://b.test"_s, u"https://c.test"_s, u"https://d.test"_s}));
     QCOMPARE(field(merged, "title"), (QStringList{u"A"_s, u"B cloud"_s, u"C"_s, u"D"_s}));
+}
+
+// A cloud copy three times longer than the bookmark list keeps (another device's, or a hostile
+// one): the local entries stay first and the list is filled to its cap, no further.
+void BrowserSyncServiceTest::pullOfAHugeListFillsTheListToItsCap()
+{
+    constexpr int cap = browser::BrowsingLibrary::bookmarksCap;
+    AccountsFixture f;
+    const QString uid = signInWithGoogle(f);
+    f.prefs.setString(QStringLiteral("bookmarks"), text(array("[{'url':'https://local.test','title':'L'}]")));
+    QJsonArray remote;
+    for (int i = 0; i < 3 * cap; ++i)
+        remote.append(QJsonObject{{QStringLiteral("url"), QStringLiteral("https://r.test/%1").arg(i)}, {QStringLiteral("title"), QStringLiteral("R")}});
+    f.cloud.putDocument(QStringLiteral("userBookmarks/") + uid, QJsonObject{{QStringLiteral("bookmarks"), remote}});
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("list bookmarks is full at %1 entries; left out of the pull: 1").arg(cap)));
+    QVERIFY(QCoro::waitFor(BrowserSyncService::pullBookmarks()));
+    const QJsonArray merged = stored(f.prefs, QStringLiteral("bookmarks"));
+    QCOMPARE(merged.size(), cap);
+    QCOMPARE(merged.first().toObject().value(QStringLiteral("url")).toString(), QStringLiteral("https://local.test"));
+    QCOMPARE(merged.last().toObject().value(QStringLiteral("url")).toString(), QStringLiteral("https://r.test/%1").arg(cap - 2));
 }
 
 void BrowserSyncServiceTest::malformedCloudListsChangeNothing_data()

@@ -3,6 +3,7 @@
 #include "accounts/transferfiles.h"
 #include "browser/browsinglibrary.h"
 #include "platform/clock.h"
+#include "platform/jsonfileprefsstore.h"
 #include "platform/paths.h"
 #include "platform/prefsstore.h"
 #include "platform/securestore.h"
@@ -10,6 +11,7 @@
 #include "settings/browserprefs.h"
 #include "support/awaittask.h"
 #include "support/heldreads.h"
+#include "support/testsupport.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -130,6 +132,8 @@ private slots:
     void restoreParts();
     void filesReadOffTheUiThread_data();
     void filesReadOffTheUiThread();
+    void bookmarkImportStopsAtAFullList_data();
+    void bookmarkImportStopsAtAFullList();
     void savedIntoTheDocumentsFolder();
     void shareCopyIsRemoved();
 };
@@ -314,14 +318,14 @@ void TransferFilesTest::bookmarkImportAppendsOnlyNewAddresses()
     s.setList(kBookmarks, R"([{"title":"Kept","url":"https://kept.example/"},{"title":"no url"}])");
     const QString html = u"<A HREF=\"https://kept.example/\">again</A><A HREF=\"https://Kept.example/\">other case</A>"
                          "<A HREF=\"https://new.example/\">new</A><A HREF=\"https://new.example/\">twice</A>"_s;
-    QCOMPARE(awaitTask(s.service.importBookmarksHtml(html)), 2);
+    QCOMPARE(awaitTask(s.service.importBookmarksHtml(html)).added, 2);
     const QJsonArray stored = s.list(kBookmarks);
     QCOMPARE(stored.size(), 4);
     QCOMPARE(stored.at(0).toObject().value(u"title"_s).toString(), u"Kept"_s);
     QCOMPARE(stored.at(2).toObject().value(u"url"_s).toString(), u"https://Kept.example/"_s);
     QCOMPARE(stored.at(3).toObject().value(u"title"_s).toString(), u"new"_s);
     const auto before = snapshot(s.prefs);
-    QCOMPARE(awaitTask(s.service.importBookmarksHtml(u"<p>no links</p>"_s)), 0);
+    QCOMPARE(awaitTask(s.service.importBookmarksHtml(u"<p>no links</p>"_s)).added, 0);
     QCOMPARE(snapshot(s.prefs), before);
 }
 
@@ -519,7 +523,7 @@ void TransferFilesTest::filesReadOffTheUiThread()
         } else if (file == u"history"_s) {
             *done = co_await service->importHistoryJson(history);
         } else if (file == u"bookmarks"_s) {
-            *done = co_await service->importBookmarksHtml(bookmarks);
+            *done = (co_await service->importBookmarksHtml(bookmarks)).added;
         } else {
             *done = int(co_await service->importSettingsJson(settings));
         }
@@ -542,6 +546,83 @@ void TransferFilesTest::filesReadOffTheUiThread()
     QCOMPARE(to.list(kBookmarks).size(), file == u"backup"_s || file == u"bookmarks"_s ? 2 : 1);
     QCOMPARE(to.prefs.getString(settings::BrowserPrefs::recordKey()).has_value(), file == u"backup"_s || file == u"settings"_s);
     QCOMPARE(held.started(), 1);
+}
+
+// A bookmark file (alone or in a backup) of more new links than the list has room for, imported
+// over the program's preferences file: the list is filled to its cap and the rest left out and
+// counted; a bookmark added while the file is read keeps its place, the join being made again on
+// a worker against the list as it is then. A fresh start reads the full list back.
+void TransferFilesTest::bookmarkImportStopsAtAFullList_data()
+{
+    QTest::addColumn<bool>("backup");
+    QTest::addColumn<bool>("addedMeanwhile");
+    QTest::addRow("bookmark file") << false << false;
+    QTest::addRow("bookmark file, one added meanwhile") << false << true;
+    QTest::addRow("backup") << true << false;
+    QTest::addRow("backup, one added meanwhile") << true << true;
+}
+
+void TransferFilesTest::bookmarkImportStopsAtAFullList()
+{
+    QFETCH(bool, backup);
+    QFETCH(bool, addedMeanwhile);
+    constexpr int cap = browser::BrowsingLibrary::bookmarksCap;
+    const QString path = testsupport::makeScratchDir(u"bookmarkcap"_s) + u"/prefs.json"_s;
+    platform::FakeClock clock;
+    clock.setWallTime(kNow);
+    // The stored list: cap - 10 bookmarks. The file: 5 of them again, then 25 new links.
+    QJsonArray stored, links;
+    for (int i = 0; i < cap - 10; ++i)
+        stored.append(QJsonObject{{u"title"_s, u"S"_s}, {u"url"_s, u"https://s.example/%1"_s.arg(i)}});
+    for (int i = 0; i < 5; ++i)
+        links.append(stored.at(i));
+    for (int i = 0; i < 25; ++i)
+        links.append(QJsonObject{{u"title"_s, u"N"_s}, {u"url"_s, u"https://n.example/%1"_s.arg(i)}});
+    const QString html = TF::bookmarksToNetscapeHtml(links, kNow);
+    const QByteArray zip = zipOf({{u"bookmarks.html"_s, html.toUtf8()}});
+    int added = -1, leftOut = -1;
+    {
+        platform::JsonFilePrefsStore prefs(path);
+        QVERIFY(prefs.load());
+        platform::FakeSecureStore secrets;
+        DataTransferService service(secrets, prefs);
+        browser::BrowsingLibrary library(prefs);
+        prefs.setString(kBookmarks, QString::fromUtf8(QJsonDocument(stored).toJson(QJsonDocument::Compact)));
+        testsupport::HeldReads held;
+        std::optional<std::pair<int, int>> done;
+        QCoro::Task<> importing = [](DataTransferService *service, bool backup, QString html, QByteArray zip,
+                                     std::optional<std::pair<int, int>> *done) -> QCoro::Task<> {
+            if (backup) {
+                const settings::RestoreSummary summary = co_await service->restoreFullBackup(zip);
+                *done = {summary.bookmarksRestored ? -1 : -2, summary.bookmarksLeftOut};
+            } else {
+                const accounts::BookmarkJoin join = co_await service->importBookmarksHtml(html);
+                *done = {join.added, join.leftOut};
+            }
+        }(&service, backup, html, zip, &done);
+        QTRY_COMPARE(held.started(), 1);
+        if (addedMeanwhile)
+            QCOMPARE(library.addBookmark(u"https://meanwhile.example/"_s, u"M"_s, false), browser::BrowsingLibrary::BookmarkResult::Added);
+        held.release();
+        QTRY_VERIFY(done);
+        // Made again on a worker when the list changed, never joined on the UI thread.
+        QCOMPARE(held.started(), addedMeanwhile ? 2 : 1);
+        const int room = addedMeanwhile ? 9 : 10;
+        added = done->first;
+        leftOut = done->second;
+        QCOMPARE(added, backup ? -1 : room);
+        QCOMPARE(leftOut, 25 - room);
+        QCOMPARE(library.bookmarks().size(), cap);
+        QCOMPARE(library.addBookmark(u"https://one.more.example/"_s, u"O"_s, false), browser::BrowsingLibrary::BookmarkResult::ListFull);
+        QVERIFY(prefs.flush());
+    }
+    platform::JsonFilePrefsStore reopened(path);
+    QVERIFY(reopened.load());
+    const QJsonArray after = browser::BrowsingLibrary(reopened).bookmarks();
+    QCOMPARE(after.size(), cap);
+    QCOMPARE(after.at(cap - 10).toObject().value(u"url"_s).toString(),
+             addedMeanwhile ? u"https://meanwhile.example/"_s : u"https://n.example/0"_s);
+    QCOMPARE(after.last().toObject().value(u"url"_s).toString(), u"https://n.example/%1"_s.arg(addedMeanwhile ? 8 : 9));
 }
 
 void TransferFilesTest::savedIntoTheDocumentsFolder()

@@ -21,6 +21,7 @@ private slots:
     void historyShapeAndCap();
     void privateVisitsAreNeverWritten();
     void bookmarksShape();
+    void bookmarkListKeepsToItsCap();
     void savedLinksCapAndPrivate();
     void changesByOthersAreAnnounced();
     void eachClearKeepsTheOtherList();
@@ -56,6 +57,37 @@ void BrowsingLibraryTest::historyShapeAndCap()
     for (const auto &v : stored)
         fifties += v.toObject().value(QStringLiteral("url")).toString() == QLatin1StringView("https://a.test/50");
     QCOMPARE(fifties, 1);
+}
+
+// The bookmark list holds at most its cap: a bookmark past it is refused (nothing written), a
+// longer list (of an older version, or written by hand) reads to the cap, and the one writer
+// keeps the first entries.
+void BrowsingLibraryTest::bookmarkListKeepsToItsCap()
+{
+    constexpr int cap = BrowsingLibrary::bookmarksCap;
+    platform::PrefsStore prefs;
+    BrowsingLibrary library(prefs);
+    QJsonArray full;
+    for (int i = 0; i < cap; ++i)
+        full.append(QJsonObject{{QStringLiteral("url"), QStringLiteral("https://b.test/%1").arg(i)}});
+    QCOMPARE(BrowsingLibrary::writeList(prefs, BrowsingLibrary::bookmarksKey, full), 0);
+    const QString before = *prefs.getString(BrowsingLibrary::bookmarksKey);
+    QCOMPARE(library.addBookmark(QStringLiteral("https://one.more.test/"), QStringLiteral("O"), false),
+             BrowsingLibrary::BookmarkResult::ListFull);
+    QCOMPARE(*prefs.getString(BrowsingLibrary::bookmarksKey), before);
+    QVERIFY(library.removeBookmark(QStringLiteral("https://b.test/7")));
+    QCOMPARE(library.addBookmark(QStringLiteral("https://one.more.test/"), QStringLiteral("O"), false),
+             BrowsingLibrary::BookmarkResult::Added);
+
+    QJsonArray longer = full;
+    for (int i = 0; i < 5; ++i)
+        longer.append(QJsonObject{{QStringLiteral("url"), QStringLiteral("https://past.test/%1").arg(i)}});
+    prefs.setString(BrowsingLibrary::bookmarksKey, QString::fromUtf8(QJsonDocument(longer).toJson(QJsonDocument::Compact)));
+    QCOMPARE(library.bookmarks().size(), cap);
+    QVERIFY(!library.isBookmarked(QStringLiteral("https://past.test/0")));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("keeps its first %1 entries; 5 left out").arg(cap)));
+    QCOMPARE(BrowsingLibrary::writeList(prefs, BrowsingLibrary::bookmarksKey, longer), 5);
+    QCOMPARE(QJsonDocument::fromJson(prefs.getString(BrowsingLibrary::bookmarksKey)->toUtf8()).array(), full);
 }
 
 void BrowsingLibraryTest::privateVisitsAreNeverWritten()

@@ -333,7 +333,7 @@ void CompletenessTest::statedCounts_data()
     row("desktop_tab_context", "split_row", 36, "1x36");
     row("desktop_tab_context", "close_split_view", 36, "1x36");
     row("desktop_tab_context", "duplicate_tab", 36, "1x36");
-    row("browser_ui", "main", 35, "103x35");
+    row("browser_ui", "main", 35, "104x35");
     row("chrome_settings", "main", 36, "201x1 235x35");
     row("main_nav", "main", 36, "97x17 93x16 100x2 73x1");
     row("home", "main", 36, "66x35 63x1");
@@ -374,7 +374,7 @@ void CompletenessTest::statedCounts_data()
     row("ios_account", "main", 35, "5x35");
     row("mcp", "main", 36, "33x36");
     row("site_settings", "main", 36, "50x36");
-    row("data_transfer", "main", 36, "53x36");
+    row("data_transfer", "main", 36, "54x36");
     row("settings_search", "main", 36, "3x36");
 }
 

@@ -1,8 +1,13 @@
 #include "library/libraryservice.h"
+#include "platform/jsonfileprefsstore.h"
 #include "platform/prefsstore.h"
+#include "loadwatch.h"
 #include "support/heldreads.h"
+#include "support/testsupport.h"
 
+#include <QFile>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
@@ -30,6 +35,18 @@ QString storedFavourites(int n)
     }
     return QString::fromUtf8(QJsonDocument(favourites).toJson(QJsonDocument::Compact));
 }
+
+// Stored favourites just past what one stored value may hold, as a library grown on another
+// device, or by another program, would be.
+QString favouritesPastTheCap()
+{
+    QString text = QStringLiteral("[");
+    text.reserve(platform::PrefsStore::kMaxValueChars + 64);
+    for (int i = 0; text.size() <= platform::PrefsStore::kMaxValueChars; ++i)
+        text += QStringLiteral(R"({"kind":"youtube","ref":"v%1","title":"Song"},)").arg(i);
+    text += QStringLiteral(R"({"kind":"youtube","ref":"last"}])");
+    return text;
+}
 } // namespace
 
 // The library store over an in-memory preferences store: what each operation saves, notifies and
@@ -53,6 +70,7 @@ private slots:
     void changesWhileLoadingKeepTheStoredLibrary_data();
     void changesWhileLoadingKeepTheStoredLibrary();
     void readStopsWhenTheOwnerGoesOrReloads();
+    void libraryPastTheCapIsNeitherReadNorSaved();
 
 private:
     std::unique_ptr<platform::PrefsStore> m_prefs;
@@ -309,6 +327,51 @@ void LibraryServiceTest::playlistIdsAreTimeAndSixCharacters()
 
 // 20,000 stored favourites are read on a worker while the UI thread goes on; the library is
 // loading meanwhile (memory empty, nothing saved) and holds all of them afterwards.
+// Over the program's preferences file: stored favourites past the cap are left out at the start
+// with a log, the playlists and other preferences read, the file kept aside; the library works
+// on. A pulled library that would grow past the cap is never saved: the stored one stays.
+void LibraryServiceTest::libraryPastTheCapIsNeitherReadNorSaved()
+{
+    const QString path = testsupport::makeScratchDir(QStringLiteral("librarycap")) + QStringLiteral("/prefs.json");
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(platform::JsonFilePrefsStore::serialise(
+            {{LibraryService::kSchemaVersionKey.toString(), qint64(2)},
+             {LibraryService::kFavouritesKey.toString(), favouritesPastTheCap()},
+             {LibraryService::kPlaylistsKey.toString(), QStringLiteral(R"([{"id":"p1","name":"Kept","tracks":[{"kind":"youtube","ref":"k"}]}])")},
+             {QStringLiteral("other_setting"), true}}));
+    }
+    platform::JsonFilePrefsStore prefs(path);
+    QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("audio_library_favourites_v2 left out: \\d+ characters, past the cap")));
+    QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("read without audio_library_favourites_v2 \\(the file is kept as .oversized\\)")));
+    QVERIFY(prefs.load());
+    QVERIFY(QFile::exists(path + QStringLiteral(".oversized")));
+    QCOMPARE(prefs.getBool(QStringLiteral("other_setting")), std::optional<bool>(true));
+    {
+        LibraryService library(prefs, [] {});
+        library.initialize();
+        QVERIFY(library.isLoaded());
+        QVERIFY(library.favourites().isEmpty());
+        QCOMPARE(library.playlists().size(), 1);
+        QCOMPARE(library.playlists().first().name, QStringLiteral("Kept"));
+        QVERIFY(library.toggleFavourite(LibraryTrack::youtube(QStringLiteral("new"))));
+        const QString saved = *prefs.getString(LibraryService::kFavouritesKey);
+        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("audio_library_favourites_v2 not saved: \\d+ characters, past the cap")));
+        library.applyRemoteSync(jsonArray(favouritesPastTheCap()), {});
+        QVERIFY(library.favourites().size() > 1);
+        QCOMPARE(*prefs.getString(LibraryService::kFavouritesKey), saved);
+        QVERIFY(prefs.flush());
+    }
+    platform::JsonFilePrefsStore reopened(path);
+    QVERIFY(reopened.load());
+    LibraryService library(reopened, [] {});
+    library.initialize();
+    QCOMPARE(library.favourites().size(), 1);
+    QCOMPARE(library.favourites().first().ref, QStringLiteral("new"));
+    QCOMPARE(library.playlists().size(), 1);
+}
+
 void LibraryServiceTest::largeLibraryIsReadOnAWorker()
 {
     m_prefs->setInt(LibraryService::kSchemaVersionKey, 2);
@@ -319,24 +382,15 @@ void LibraryServiceTest::largeLibraryIsReadOnAWorker()
     QSignalSpy changed(m_library.get(), &LibraryService::changed);
     testsupport::HeldReads held;
     m_library->initialize();
-    QTRY_COMPARE(held.started(), 1);
-    QVERIFY(held.thread() != QThread::currentThread());
-    bool ticked = false;
-    QTimer::singleShot(0, [&ticked] { ticked = true; });
-    QTRY_VERIFY(ticked);
+    QVERIFY(testsupport::heldOnAWorker(held));
     QVERIFY(m_library->isLoading());
     QVERIFY(!m_library->isLoaded());
     QVERIFY(m_library->favourites().isEmpty());
-    bool loaded = false;
-    bool waited = false;
-    auto waiting = m_library->untilLoaded().then([&](bool value) {
-        loaded = value;
-        waited = true;
-    });
-    QVERIFY(!waited);
+    testsupport::LoadWatch watch(*m_library);
+    QVERIFY(!watch.ended());
     held.release();
-    QTRY_VERIFY(waited);
-    QVERIFY(loaded);
+    QTRY_VERIFY(watch.ended());
+    QVERIFY(watch.loaded());
     QVERIFY(m_library->isLoaded());
     QCOMPARE(m_library->favourites().size(), 20000);
     QCOMPARE(m_library->favourites().at(19999).title, QStringLiteral("Song 19999"));
@@ -434,16 +488,11 @@ void LibraryServiceTest::readStopsWhenTheOwnerGoesOrReloads()
     makeLibrary();
     {
         testsupport::HeldReads held;
-        bool waited = false;
-        bool loaded = true;
-        auto waiting = m_library->untilLoaded().then([&](bool value) {
-            loaded = value;
-            waited = true;
-        });
-        QTRY_COMPARE(held.started(), 1);
+        testsupport::LoadWatch watch(*m_library);
+        QVERIFY(testsupport::heldOnAWorker(held));
         m_library.reset();
-        QTRY_VERIFY(waited);
-        QVERIFY(!loaded);
+        QTRY_VERIFY(watch.ended());
+        QVERIFY(!watch.loaded());
     }
     makeLibrary();
     testsupport::HeldReads held;

@@ -1,5 +1,6 @@
 #include "audio/audiomanager.h"
 #include "library/playhistoryservice.h"
+#include "loadwatch.h"
 #include "platform/clock.h"
 #include "platform/prefsstore.h"
 #include "support/awaittask.h"
@@ -198,11 +199,7 @@ void PlayHistoryServiceTest::largeHistoryIsReadOnAWorkerAndKeepsPlaysMadeMeanwhi
     m_history = std::make_unique<PlayHistoryService>(*m_prefs, [this] { ++m_pushes; });
     testsupport::HeldReads held;
     m_history->ensureLoaded();
-    QTRY_COMPARE(held.started(), 1);
-    QVERIFY(held.thread() != QThread::currentThread());
-    bool ticked = false;
-    QTimer::singleShot(0, [&ticked] { ticked = true; });
-    QTRY_VERIFY(ticked);
+    QVERIFY(testsupport::heldOnAWorker(held));
     QVERIFY(m_history->isLoading());
     m_clock->advance(1000);
     m_history->handleMediaItem(videoItem(QStringLiteral("B"), QStringLiteral("Queen")));
@@ -223,16 +220,11 @@ void PlayHistoryServiceTest::largeHistoryIsReadOnAWorkerAndKeepsPlaysMadeMeanwhi
 
     m_history = std::make_unique<PlayHistoryService>(*m_prefs, [this] { ++m_pushes; });
     testsupport::HeldReads again;
-    bool waited = false;
-    bool loaded = true;
-    auto waiting = m_history->untilLoaded().then([&](bool value) {
-        loaded = value;
-        waited = true;
-    });
-    QTRY_COMPARE(again.started(), 1);
+    testsupport::LoadWatch watch(*m_history);
+    QVERIFY(testsupport::heldOnAWorker(again));
     m_history.reset();
-    QTRY_VERIFY(waited);
-    QVERIFY(!loaded);
+    QTRY_VERIFY(watch.ended());
+    QVERIFY(!watch.loaded());
 }
 
 void PlayHistoryServiceTest::artistNames_data()

@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QDeadlineTimer>
 #include <QProcess>
 #include <QRegularExpression>
@@ -127,6 +128,61 @@ private slots:
         store.setString(QStringLiteral("after"), QStringLiteral("works"));
         QVERIFY(store.flush());
         QVERIFY(JsonFilePrefsStore::parse(readAll(path)));
+    }
+
+    // One text past the cap, whether one string or the items of a list together.
+    void valuePastTheCapIsNeitherWrittenNorRead_data()
+    {
+        QTest::addColumn<QVariant>("big");
+        QTest::addRow("string") << QVariant(QString(PrefsStore::kMaxValueChars + 1, u'x'));
+        QTest::addRow("string list") << QVariant(QStringList{QString(PrefsStore::kMaxValueChars / 2, u'x'), QString(PrefsStore::kMaxValueChars / 2 + 1, u'y')});
+    }
+
+    void valuePastTheCapIsNeitherWrittenNorRead()
+    {
+        QFETCH(QVariant, big);
+        const QString path = corvane::testsupport::makeScratchDir(QStringLiteral("prefs")) + QStringLiteral("/prefs.json");
+        const bool isList = big.typeId() == QMetaType::QStringList;
+        const auto write = [isList](PrefsStore &store, const QVariant &value) {
+            return isList ? store.setStringList(QStringLiteral("library"), value.toStringList())
+                          : store.setString(QStringLiteral("library"), value.toString());
+        };
+        const QVariant small = isList ? QVariant(QStringList{QStringLiteral("a")}) : QVariant(QStringLiteral("a"));
+        {
+            JsonFilePrefsStore store(path);
+            QVERIFY(store.load());
+            QVERIFY(write(store, small));
+            QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("library not saved: \\d+ characters, past the cap")));
+            QVERIFY(!write(store, big));
+            QCOMPARE(store.value(QStringLiteral("library")), small);
+            QVERIFY(store.flush());
+            QCOMPARE(JsonFilePrefsStore::parse(readAll(path))->value(QStringLiteral("library")), small);
+        }
+        // Written by another program (or an older version): left out, the rest read, the file kept.
+        const QByteArray content = JsonFilePrefsStore::serialise({{QStringLiteral("library"), big}, {QStringLiteral("kept"), true}});
+        writeRaw(path, content);
+        JsonFilePrefsStore store(path);
+        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("library left out: \\d+ characters, past the cap")));
+        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("read without library .*oversized")));
+        QVERIFY(store.load());
+        QCOMPARE(store.keys(), QStringList{QStringLiteral("kept")});
+        QCOMPARE(readAll(path + QStringLiteral(".oversized")), content);
+    }
+
+    // A file past its cap, as one another program grows while it is read: refused whole, kept.
+    void filePastItsCapIsRefused()
+    {
+        const QString path = corvane::testsupport::makeScratchDir(QStringLiteral("prefs")) + QStringLiteral("/prefs.json");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize(JsonFilePrefsStore::kMaxFileBytes + 1));
+        file.close();
+        JsonFilePrefsStore store(path);
+        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("damaged.*larger than")));
+        const Status status = store.load();
+        QVERIFY(!status);
+        QVERIFY(store.keys().isEmpty());
+        QCOMPARE(QFileInfo(path + QStringLiteral(".damaged")).size(), JsonFilePrefsStore::kMaxFileBytes + 1);
     }
 
     void unreadableEntriesAreSkipped()

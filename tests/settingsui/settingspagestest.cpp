@@ -724,6 +724,10 @@ void SettingsPagesTest::backupFlows_data()
     QTest::addRow("restore lists its parts")
         << QStringLiteral("restoreBackup")
         << QStringList{dt("dt_backup_restored", {{QStringLiteral("parts"), QStringLiteral("History, Bookmarks")}})};
+    QTest::addRow("restore says how many bookmarks the full list left out")
+        << QStringLiteral("restoreBookmarksCut")
+        << QStringList{dt("dt_backup_restored", {{QStringLiteral("parts"), QStringLiteral("History, Bookmarks")}}),
+                       QStringLiteral("15 bookmarks left out: the bookmark list is full")};
     QTest::addRow("restore with settings asks for a restart")
         << QStringLiteral("restoreSettings")
         << QStringList{dt("dt_backup_restored", {{QStringLiteral("parts"), dt("dt_settings_header")}}), dt("dt_settings_imported")};
@@ -743,8 +747,9 @@ void SettingsPagesTest::backupFlows()
     DataTransferFlows flows(&fake, &m_neighbours->sensitiveCheck);
     answerAll(flows, QStringLiteral("csv"), QStringLiteral("save"));
     QSignalSpy shown(&flows, &DataTransferFlows::messageShown);
-    if (flow == QLatin1StringView("restoreBackup")) {
+    if (flow == QLatin1StringView("restoreBackup") || flow == QLatin1StringView("restoreBookmarksCut")) {
         fake.restore.historyRestored = fake.restore.bookmarksRestored = true;
+        fake.restore.bookmarksLeftOut = flow == QLatin1StringView("restoreBookmarksCut") ? 15 : 0;
         flows.restoreBackup();
     } else if (flow == QLatin1StringView("restoreSettings")) {
         fake.restore.settingsRestored = true;
