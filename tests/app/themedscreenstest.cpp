@@ -38,6 +38,7 @@
 #include "shell/localenotifier.h"
 #include "shell/shellslots.h"
 #include "storage/screens.h"
+#include "support/programquickdownload.h"
 #include "support/logcapture.h"
 #include "support/quickitems.h"
 #include "support/shotreading.h"
@@ -232,14 +233,7 @@ void ThemedScreensTest::initTestCase()
     downloadsui::install({.navigator = navigation::NavigatorRequests::instance()});
     storage::registerScreens();
     // The quick-download screen as the program installs it, opened by the start screen's save-media card.
-    m_quickDownload = quickdl::install({.streams = m_media->streams,
-                                        .reporter = quickdl::logOnlyFailureReporter(),
-                                        .transfers = downloads::DownloadService::instance(),
-                                        .queue = downloads::CentralDownloadManager::instance(),
-                                        .notices = downloads::BackgroundDownloadService::instance(),
-                                        .storage = storage::StorageService::instance(),
-                                        .downloadSucceeded = {},
-                                        .sessionStarted = {}});
+    m_quickDownload = testsupport::installProgramQuickDownload(m_media->streams);
     navigation::MainNavNeighbours neighbours = navigation::MainNavNeighbours::current();
     neighbours.openMediaSaver = [](const QString &link) { quickdl::openQuickDownload(link); };
     navigation::MainNavNeighbours::install(neighbours);
