@@ -108,6 +108,10 @@ public:
     }
     // That background as a ground for other colours (readableOn): the grey of its mean luminance.
     Q_INVOKABLE QColor groundOfPicture(const QUrl &picture, const QVariantList &colours, double dim) const;
+    // The black layer text drawn straight on such a ground needs (textShadeOver), and the ground
+    // under it.
+    Q_INVOKABLE double textShade(const QColor &ground) const { return textShadeOver(ground.rgb()); }
+    Q_INVOKABLE QColor shadedGround(const QColor &ground) const { return QColor::fromRgb(shadedForText(ground.rgb())); }
     // A colour (the theme's, the accent) at the given opacity (0..1), keeping its RGB.
     Q_INVOKABLE QColor faded(const QColor &colour, double opacity) const
     {

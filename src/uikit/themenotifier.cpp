@@ -142,6 +142,25 @@ static void addScreenRoles(AppTheme &t, bool dark)
 }
 // END SCREEN ROLES
 
+// The marks drawn in their owners' own colours, the same in every theme.
+static void addMarkRoles(AppTheme &t)
+{
+    t.addonMark = c(0xFFFF7139);
+    t.webStoreMark = c(0xFF4285F4);
+    t.scriptMark = c(0xFFAF52DE);
+    const auto marks = [](std::initializer_list<QColor> colours) {
+        QVariantList list;
+        for (const QColor &colour : colours)
+            list << QVariant::fromValue(colour);
+        return list;
+    };
+    t.storeMark = marks({c(0xFFEA4335), c(0xFFFBBC04), c(0xFF34A853), t.webStoreMark});
+    t.storeMarkHub = c(0xFFFFFFFF);
+    t.libraryMark = marks({c(0xFF6957E8), c(0xFF3B82F6), c(0xFF14B8A6)});
+    t.onLibraryMark = c(0xFFFFFFFF);
+    t.audioMark = c(0xFFFF9800);
+}
+
 AppTheme ThemeNotifier::buildTheme(bool dark)
 {
     const auto &colours = ThemeColorService::instance();
@@ -191,9 +210,6 @@ AppTheme ThemeNotifier::buildTheme(bool dark)
     t.warning = c(0xFFFB8C00);
     t.glass = c(hc() ? 0xA6000000 : 0x8C000000);
     t.glassStroke = c(hc() ? 0x66FFFFFF : 0x1FFFFFFF);
-    t.addonMark = c(0xFFFF7139);
-    t.webStoreMark = c(0xFF4285F4);
-    t.scriptMark = c(0xFFAF52DE);
     t.veil = c(dark ? 0x8C000000 : 0x8CFFFFFF);
     t.mediaGround = c(0xFF000000);
     t.onMedia = c(0xFFFFFFFF);
@@ -219,6 +235,7 @@ AppTheme ThemeNotifier::buildTheme(bool dark)
     t.labelSmall = style(11, 400, 0, t.textHint);
     t.topBarTitle = style(17, 600, -0.3, t.onTopBar);
 
+    addMarkRoles(t);
     addScreenRoles(t, dark);
     return t;
 }

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QObject>
 #include <QString>
+#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 namespace corvane::platform {
@@ -105,6 +106,15 @@ struct AppTheme {
     Q_PROPERTY(QColor webStoreMark MEMBER webStoreMark)
     // The mark of the user's own scripts among the extensions.
     Q_PROPERTY(QColor scriptMark MEMBER scriptMark)
+    // Marks drawn in their owners' own colours, the same in every theme: the web store's four
+    // quarters (the last its blue) around its hub, and the extension library's three-stop band
+    // with the symbol on it.
+    Q_PROPERTY(QVariantList storeMark MEMBER storeMark)
+    Q_PROPERTY(QColor storeMarkHub MEMBER storeMarkHub)
+    Q_PROPERTY(QVariantList libraryMark MEMBER libraryMark)
+    Q_PROPERTY(QColor onLibraryMark MEMBER onLibraryMark)
+    // The quick downloader's audio mode: its tiles' marks and the fill of its chosen count.
+    Q_PROPERTY(QColor audioMark MEMBER audioMark)
     // The ground behind a video or a picture, whatever the theme.
     Q_PROPERTY(QColor mediaGround MEMBER mediaGround)
     // Text and marks laid over a picture or a video, on mediaScrim, the layer that keeps them
@@ -173,7 +183,9 @@ public:
         onBackground, scaffold, topBar, onTopBar, bottomNav, navigationBar, navigationIndicator, card,
         cardStroke, field, divider, chip, chipSelected, chipLabel, track, switchThumbOff, switchTrackOn,
         sliderOverlay, text, textSecondary, textHint, frame, elevated, overlay, outline, shadow, scrim, snackbar, handle,
-        privateMark, warning, glass, glassStroke, addonMark, webStoreMark, scriptMark, veil, mediaGround, onMedia, mediaScrim;
+        privateMark, warning, glass, glassStroke, addonMark, webStoreMark, scriptMark, veil, mediaGround, onMedia, mediaScrim,
+        storeMarkHub, onLibraryMark, audioMark;
+    QVariantList storeMark, libraryMark;
     double strokeWidth = 0.5;
     double dividerThickness = 0.5;
     TextStyle displayLarge, displayMedium, displaySmall, headlineLarge, headlineMedium, headlineSmall,

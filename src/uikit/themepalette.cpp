@@ -49,6 +49,30 @@ QRgb pictureGround(const QImage &picture, const QList<QRgb> &colours, double dim
     return qRgb(grey, grey, grey);
 }
 
+double textShadeOver(QRgb ground)
+{
+    // White reads at 5:1 at or under this luminance, near-black at or over the other.
+    constexpr double whiteReads = 1.05 / 5.0 - 0.05;
+    const double blackReads = 5.0 * (relativeLuminance(0xFF0A0A0A) + 0.05) - 0.05;
+    const double shown = relativeLuminance(ground | 0xFF000000);
+    return shown <= whiteReads || shown >= blackReads ? 0.0 : 1.0 - whiteReads / shown;
+}
+
+QRgb shadedForText(QRgb ground)
+{
+    const double keep = 1.0 - textShadeOver(ground);
+    // A black layer scales the light: each channel, linear, by what it lets through.
+    const auto linear = [](int v) {
+        const double c = v / 255.0;
+        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    const auto encoded = [](double l) {
+        const double e = l <= 0.0031308 ? l * 12.92 : 1.055 * std::pow(l, 1 / 2.4) - 0.055;
+        return std::clamp(int(std::lround(e * 255)), 0, 255);
+    };
+    return qRgb(encoded(linear(qRed(ground)) * keep), encoded(linear(qGreen(ground)) * keep), encoded(linear(qBlue(ground)) * keep));
+}
+
 QRgb shiftLightness(QRgb accent, double delta)
 {
     const QColor hsl = QColor::fromRgba(accent).toHsl();

@@ -24,6 +24,12 @@ inline QRgb textColourOverPicture(const QImage &picture, const QList<QRgb> &colo
 {
     return textColourOn(pictureGround(picture, colours, dim));
 }
+// The black layer (its opacity, 0..1) that text drawn straight on a picture whose ground is this
+// grey needs to read at 5:1: none when near-black or white already does, else what brings white
+// there (on a mid grey both stay under 4.7).
+double textShadeOver(QRgb ground);
+// The ground under that layer.
+QRgb shadedForText(QRgb ground);
 // The accent with its HSL lightness moved by delta and clamped to 0..1.
 QRgb shiftLightness(QRgb accent, double delta);
 // The contrast ratio of two opaque colours by their relative luminance (1 to 21).

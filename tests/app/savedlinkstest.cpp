@@ -17,6 +17,7 @@
 #include "i18n/applocale.h"
 #include "platform/appnavigator.h"
 #include "quickdl/install.h"
+#include "support/programquickdownload.h"
 #include "support/logcapture.h"
 
 #include <QJsonArray>
@@ -100,14 +101,7 @@ void SavedLinksTest::initTestCase()
     // As the composition root: the assistant's screen route, the quick-download screen's route, the
     // download screens' routes and the downloads router's quick downloader.
     assistant::registerScreenHost();
-    m_quickDownload = quickdl::install({.streams = m_streams,
-                                        .reporter = quickdl::logOnlyFailureReporter(),
-                                        .transfers = downloads::DownloadService::instance(),
-                                        .queue = downloads::CentralDownloadManager::instance(),
-                                        .notices = downloads::BackgroundDownloadService::instance(),
-                                        .storage = storage::StorageService::instance(),
-                                        .downloadSucceeded = {},
-                                        .sessionStarted = {}});
+    m_quickDownload = testsupport::installProgramQuickDownload(m_streams);
     downloadsui::install({.navigator = navigation::NavigatorRequests::instance(),
                           .quickDownload = [](const QString &url) { quickdl::openQuickDownload(url); }});
 }

@@ -8,6 +8,7 @@
 #include "../settingsui/settingsfakes.h"
 #include "app/neighbours.h"
 #include "app/startupsteps.h"
+#include "browser/pagenavigation.h"
 #include "browser/pagetabs.h"
 #include "browser/pagetools.h"
 #include "browser/platformbrowserpagestate.h"
@@ -39,6 +40,7 @@
 #include "shell/shellslots.h"
 #include "storage/screens.h"
 #include "support/mainnavneighbours.h"
+#include "support/programquickdownload.h"
 #include "support/logcapture.h"
 #include "support/quickitems.h"
 #include "support/shotreading.h"
@@ -60,6 +62,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <string_view>
 
 using namespace corvane;
 using namespace corvane::testsupport;
@@ -233,14 +236,7 @@ void ThemedScreensTest::initTestCase()
     downloadsui::install({.navigator = navigation::NavigatorRequests::instance()});
     storage::registerScreens();
     // The quick-download screen as the program installs it, opened by the start screen's save-media card.
-    m_quickDownload = quickdl::install({.streams = m_media->streams,
-                                        .reporter = quickdl::logOnlyFailureReporter(),
-                                        .transfers = downloads::DownloadService::instance(),
-                                        .queue = downloads::CentralDownloadManager::instance(),
-                                        .notices = downloads::BackgroundDownloadService::instance(),
-                                        .storage = storage::StorageService::instance(),
-                                        .downloadSucceeded = {},
-                                        .sessionStarted = {}});
+    m_quickDownload = testsupport::installProgramQuickDownload(m_media->streams);
     navigation::MainNavNeighbours neighbours = corvane::testsupport::quietMainNavNeighbours(*m_library);
     neighbours.openMediaSaver = [](const QString &link) { quickdl::openQuickDownload(link); };
     navigation::MainNavNeighbours::install(neighbours);
@@ -622,7 +618,9 @@ void ThemedScreensTest::textsKeepContrast_data()
     QTest::addColumn<bool>("dark");
     QTest::addColumn<bool>("hovered");
     QTest::addColumn<bool>("highContrast");
-    // An extension theme's accent in place of the chosen one (none: the chosen one).
+    // An extension theme's accent in place of the chosen one (none: the chosen one); "user <colour>"
+    // the user's own accent, "picture <colour>" the user's background picture, "locale <code>" the
+    // screen in that language.
     QTest::addColumn<QString>("extensionAccent");
     for (const bool dark : {true, false}) {
         const char *theme = dark ? "dark" : "light";
@@ -674,6 +672,22 @@ void ThemedScreensTest::textsKeepContrast_data()
         QTest::addRow("locked folder, %s", theme) << u"lockedFolder"_s << dark << false << false << QString();
         // A saved link's card and sheet draw its site's colour, here a pale extension accent.
         QTest::addRow("saved links with a pale extension accent, %s", theme) << u"savedLinks"_s << dark << false << false << u"#ffeb3b"_s;
+        // The find bar with a word typed that the page holds, and the home's customise sheet.
+        QTest::addRow("find in page, %s", theme) << u"find"_s << dark << false << false << QString();
+        QTest::addRow("customise sheet, %s", theme) << u"customise"_s << dark << false << false << QString();
+        // A user's accent chosen to break the rows: pure yellow, pure black, a mid grey; high contrast.
+        for (const char *accent : {"#ffff00", "#000000", "#777777"}) {
+            QTest::addRow("quick downloader with the accent %s, %s", accent, theme) << u"quickDownload"_s << dark << false << false << u"user "_s + QString::fromLatin1(accent);
+            QTest::addRow("customise sheet with the accent %s, %s", accent, theme) << u"customise"_s << dark << false << false << u"user "_s + QString::fromLatin1(accent);
+            QTest::addRow("find in page with the accent %s, %s", accent, theme) << u"find"_s << dark << false << false << u"user "_s + QString::fromLatin1(accent);
+        }
+        for (const auto &[name, screen] : {std::pair{"quick downloader", "quickDownload"}, std::pair{"customise sheet", "customise"}, std::pair{"find in page", "find"}})
+            QTest::addRow("%s in Arabic, %s", name, theme) << QString::fromLatin1(screen) << dark << false << false << u"locale ar"_s;
+        QTest::addRow("quick downloader in high contrast, %s", theme) << u"quickDownload"_s << dark << false << true << QString();
+        QTest::addRow("customise sheet in high contrast, %s", theme) << u"customise"_s << dark << false << true << QString();
+        // A user's picture of pure yellow, pure black and mid grey behind the start screen.
+        for (const char *colour : {"#ffff00", "#000000", "#777777"})
+            QTest::addRow("start screen over a picture of %s, %s", colour, theme) << u"start"_s << dark << false << false << u"picture "_s + QString::fromLatin1(colour);
     }
 }
 
@@ -704,6 +718,16 @@ void ThemedScreensTest::textsKeepContrast()
     QString picture;
     if (extensionAccent.startsWith("picture "_L1))
         picture = std::exchange(extensionAccent, QString()).mid(8);
+    // "locale <code>": the screen in that language (the clean-up goes back to English).
+    if (extensionAccent.startsWith("locale "_L1)) {
+        const QString code = std::exchange(extensionAccent, QString()).mid(7);
+        m_state->localeNotifier()->setLocaleCode(code);
+        QTRY_COMPARE(m_state->localeNotifier()->layoutDirection(), code == "ar"_L1 ? Qt::RightToLeft : Qt::LeftToRight);
+    }
+    // "user <colour>": the accent the user chose in the appearance settings.
+    if (extensionAccent.startsWith("user "_L1))
+        uikit::ThemeColorService::instance().selectCustom(QColor(std::exchange(extensionAccent, QString()).mid(5)));
+    const auto chosenAccent = qScopeGuard([] { uikit::ThemeColorService::instance().selectById(u"ocean"_s); });
     if (!extensionAccent.isEmpty())
         uikit::ThemeColorService::instance().setExtensionOverride(QColor(extensionAccent).rgba(), std::nullopt);
     const auto ownAccent = qScopeGuard([] { uikit::ThemeColorService::instance().setExtensionOverride(std::nullopt, std::nullopt); });
@@ -754,6 +778,41 @@ void ThemedScreensTest::textsKeepContrast()
         QTRY_VERIFY((scanned = itemNamed(name)) && scanned->isVisible() && scanned->width() > 0);
         // The swipe to the page has come to rest.
         QTRY_COMPARE(scanned->mapToScene(QPointF(0, 0)).x(), 0.0);
+        // The picture has faded in: a spot of it stays the same over a few frames.
+        if (!picture.isEmpty()) {
+            const QPoint spot = scanned->mapToScene(QPointF(4, scanned->height() - 4)).toPoint();
+            QRgb last = 0;
+            int steady = 0;
+            const auto shown = [&] {
+                const QImage frame = m_window->grabWindow();
+                const QRgb now = frame.pixel(spot * frame.devicePixelRatio());
+                steady = now == last ? steady + 1 : 0;
+                last = now;
+                return steady >= 3;
+            };
+            QTRY_VERIFY_WITH_TIMEOUT(shown(), 10000);
+        }
+    } else if (screen == "customise"_L1) {
+        // The start screen in front: a screen that came up late after the row before is taken off
+        // again (seen once in a while after a quick-downloader row, a second screen over the start).
+        QQuickItem *mainNav = nullptr;
+        const auto startInFront = [&] {
+            if (!navigator()->property("busy").toBool() && navigator()->property("depth").toInt() > 1)
+                platform::AppNavigator::instance().popToRoot();
+            return (mainNav = itemNamed(u"mainNavigation"_s)) != nullptr;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(startInFront(), 20000);
+        QQuickItem *pages = itemNamed(u"mainNavPages"_s);
+        QVERIFY(pages);
+        pages->setProperty("currentIndex", 0);
+        QQuickItem *home = nullptr;
+        QTRY_VERIFY((home = itemNamed(u"homePage"_s)) && home->isVisible());
+        QVERIFY(QMetaObject::invokeMethod(home, "customiseRequested"));
+        QObject *sheet = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((sheet = mainNav->findChild<QObject *>(u"customiseSheet"_s)) && sheet->property("opened").toBool(), 10000);
+        scanned = popupItemOf(sheet);
+        // Its grid of themes is filled.
+        QTRY_VERIFY_WITH_TIMEOUT(itemNamed(u"previewLabel"_s) && itemNamed(u"previewLabel"_s)->isVisible(), 10000);
     } else if (screen.endsWith("Sheet"_L1)) {
         QQuickItem *mainNav = itemNamed(u"mainNavigation"_s);
         QVERIFY(mainNav);
@@ -842,6 +901,23 @@ void ThemedScreensTest::textsKeepContrast()
             QVERIFY(submenu);
             QTRY_VERIFY_WITH_TIMEOUT(submenu->property("opened").toBool(), 10000);
             scanned = popupItemOf(submenu);
+        } else if (screen == "find"_L1) {
+            this->page()->navigation()->setFindBarVisible(true);
+            QQuickItem *field = nullptr;
+            QTRY_VERIFY_WITH_TIMEOUT((field = itemNamed(u"findField"_s)) && field->hasActiveFocus(), 10000);
+            for (const char key : std::string_view("Article"))
+                QTest::keyClick(m_window.get(), key);
+            QTRY_COMPARE(field->property("text").toString(), u"Article"_s);
+            QQuickItem *counter = itemNamed(u"findCounter"_s);
+            QVERIFY(counter);
+            scanned = itemNamed(u"findInPageBar"_s);
+            QVERIFY(scanned);
+            // The page's match counted.
+            auto *finding = scanned->property("barState").value<QObject *>();
+            QVERIFY(finding);
+            QTRY_VERIFY_WITH_TIMEOUT(finding->property("total").toInt() > 0 && counter->isVisible(), 10000);
+            // The bar has slid in.
+            QTRY_COMPARE(scanned->mapToScene(QPointF(0, 0)).y(), scanned->parentItem()->mapToScene(QPointF(0, 0)).y());
         } else if (screen == "siteinfo"_L1) {
             this->page()->pageTools()->showSiteInfoSheet();
             QObject *popup = nullptr;
@@ -888,17 +964,23 @@ void ThemedScreensTest::textsKeepContrast()
     // The screen follows the theme: what it shows most is dark in the dark one, light in the light one.
     const QRectF window(QPointF(0, 0), QSizeF(shot.size()) / shot.devicePixelRatio());
     const QRgb ground = mostCommonColour(shot, shownRect(scanned, window).toAlignedRect() & shot.rect());
-    // (Over a user's picture, the ground is the picture.)
-    if (picture.isEmpty())
-        QVERIFY2(dark ? luminance(ground) < 0.1 : luminance(ground) > 0.5, qPrintable(QColor(ground).name()));
+    const auto keepShot = [&] {
+        if (qEnvironmentVariableIsSet("CORVANE_SHOT_DIR"))
+            shot.save(qEnvironmentVariable("CORVANE_SHOT_DIR") + u'/' + screen + (dark ? u"-dark"_s : u"-light"_s) + u".png"_s);
+    };
+    // (Over a user's picture, the ground is the picture; the find bar is dark in both themes.)
+    if (picture.isEmpty() && (screen != "find"_L1 || dark) && (dark ? luminance(ground) >= 0.1 : luminance(ground) <= 0.5)) {
+        keepShot();
+        QFAIL(qPrintable(u"the screen's ground %1 is not of the theme"_s.arg(QColor(ground).name())));
+    }
     const QList<Measured> texts = measureTexts(scanned, shot);
     QVERIFY(!texts.isEmpty());
     QStringList weak;
     for (const Measured &m : texts)
         if (m.ratio < (m.icon ? 3.0 : 4.5))
             weak << u"\"%1\" %2 (%3 on %4)"_s.arg(m.text).arg(m.ratio, 0, 'f', 2).arg(QColor(m.text_).name(), QColor(m.background).name());
-    if (!weak.isEmpty() && qEnvironmentVariableIsSet("CORVANE_SHOT_DIR"))
-        shot.save(qEnvironmentVariable("CORVANE_SHOT_DIR") + u'/' + screen + (dark ? u"-dark"_s : u"-light"_s) + u".png"_s);
+    if (!weak.isEmpty())
+        keepShot();
     QVERIFY2(weak.isEmpty(), qPrintable(weak.join(u", "_s)));
 }
 

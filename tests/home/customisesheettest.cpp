@@ -369,7 +369,13 @@ void CustomiseSheetTest::modeControlAndSetButtonLook()
     };
     const auto label = [&](int i) { return ui.item(QStringLiteral("modeLabel%1").arg(i)); };
     const QColor accentRing(QColor::fromRgbF(accent.redF(), accent.greenF(), accent.blueF(), 0.35));
-    // The chosen segment: the glow, an accent ring, its icon and text in the accent and semibold;
+    // The accent moved until it reads on the chosen segment (measured on the rendered sheet by the
+    // program's contrast test).
+    QQuickItem *control = ui.item(QStringLiteral("modeControl"));
+    QVERIFY(control);
+    const QColor ink = control->property("chosenInk").value<QColor>();
+    QVERIFY(ink.isValid());
+    // The chosen segment: the glow, an accent ring, its icon and text in that accent and semibold;
     // the others bare, in the secondary colour.
     const auto chosenIs = [&](int chosen) {
         for (int i = 0; i < 3; ++i) {
@@ -377,7 +383,7 @@ void CustomiseSheetTest::modeControlAndSetButtonLook()
             const QFont font = label(i)->property("font").value<QFont>();
             if (!near(fill(i), on ? glow : QColor(0, 0, 0, 0)) || near(ring(i), accentRing) != on
                 || (font.weight() == QFont::DemiBold) != on
-                || !near(label(i)->property("color").value<QColor>(), on ? accent : secondary))
+                || !near(label(i)->property("color").value<QColor>(), on ? ink : secondary))
                 return false;
         }
         return true;

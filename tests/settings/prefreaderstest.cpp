@@ -31,6 +31,7 @@
 #include "platform/prefsstore.h"
 #include "platform/securestore.h"
 #include "quickdl/install.h"
+#include "support/programquickdownload.h"
 #include "settings/browserprefs.h"
 #include "settings/searchengine.h"
 #include "shell/applockgate.h"
@@ -138,14 +139,7 @@ struct Rig {
             extensionsView.createWithInitialProperties({{QStringLiteral("page"), QVariant::fromValue<QObject *>(&extensions)}}));
         if (!extensionsScreen)
             qWarning() << extensionsView.errors();
-        quickDownload = quickdl::install({.streams = media->streams,
-                                          .reporter = quickdl::logOnlyFailureReporter(),
-                                          .transfers = downloads::DownloadService::instance(),
-                                          .queue = downloads::CentralDownloadManager::instance(),
-                                          .notices = downloads::BackgroundDownloadService::instance(),
-                                          .storage = storage::StorageService::instance(),
-                                          .downloadSucceeded = {},
-                                          .sessionStarted = {}});
+        quickDownload = testsupport::installProgramQuickDownload(media->streams);
         QCoro::waitFor(steps.initBrowserPrefs());
         shareCoordinator.reset(bootstrap->createShareCoordinator(nullptr, {}));
         filtersSettled = {filters.revision(), filters.rebuildPasses()};

@@ -4,6 +4,7 @@
 #include "uikit/themenotifier.h"
 #include "uikit/themepalette.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <QScopeGuard>
@@ -151,6 +152,12 @@ void ThemeTest::textOverAPictureReadsOnIt_data()
     QTest::addRow("half white, half black") << QList<QRgb>{0xFFFFFFFF, 0xFF000000} << 0.0 << QRgb(0xFF0A0A0A);
     QTest::addRow("pale photo dimmed by the black layer") << QList<QRgb>{0xFFEBF5EE, 0xFFEBF5EE} << 0.85 << QRgb(0xFFFFFFFF);
     QTest::addRow("pale photo, a little dim") << QList<QRgb>{0xFFEBF5EE, 0xFFEBF5EE} << 0.2 << QRgb(0xFF0A0A0A);
+    // On a mid grey neither reads at 5:1 (white 4.5, near-black 4.4): the shade brings white there.
+    QTest::addRow("mid grey photo") << QList<QRgb>{0xFF777777, 0xFF777777} << 0.0 << QRgb(0xFFFFFFFF);
+    QTest::addRow("grey photo") << QList<QRgb>{0xFF808080, 0xFF808080} << 0.0 << QRgb(0xFF0A0A0A);
+    QTest::addRow("pale photo dimmed to a mid grey") << QList<QRgb>{0xFFEBF5EE, 0xFFEBF5EE} << 0.78 << QRgb(0xFF0A0A0A);
+    QTest::addRow("pure yellow photo") << QList<QRgb>{0xFFFFFF00, 0xFFFFFF00} << 0.0 << QRgb(0xFF0A0A0A);
+    QTest::addRow("pure black photo") << QList<QRgb>{0xFF000000, 0xFF000000} << 0.0 << QRgb(0xFFFFFFFF);
 }
 
 // The text over a user's background picture is near-black or white by the picture's mean light
@@ -168,8 +175,19 @@ void ThemeTest::textOverAPictureReadsOnIt()
             picture.setPixel(x, y, halves[1]);
     QCOMPARE(textColourOverPicture(picture, {}, dim), text);
     QCOMPARE(textColourOverPicture(QImage(), halves, dim), text);
-    if (halves[0] == halves[1] && dim == 0)
+    // (On a picture that needs the shade below, no text colour reads at 4.5:1 straight on it.)
+    if (halves[0] == halves[1] && dim == 0 && textShadeOver(halves[0]) == 0)
         QVERIFY(contrastRatio(text, halves[0]) >= 4.5);
+    // Under the shade text drawn straight on the picture needs, its text reads at 5:1; a ground
+    // that reads already is not shaded.
+    const QRgb ground = pictureGround(QImage(), halves, dim);
+    const QRgb shaded = shadedForText(ground);
+    const double ratio = contrastRatio(textColourOn(shaded), shaded);
+    QVERIFY2(ratio >= 4.95, qPrintable(QStringLiteral("%1 under the shade: %2").arg(QColor(shaded).name()).arg(ratio)));
+    if (std::max(contrastRatio(0xFF0A0A0A, ground), contrastRatio(0xFFFFFFFF, ground)) >= 5.0)
+        QCOMPARE(shaded, ground);
+    else
+        QVERIFY(textShadeOver(ground) > 0);
 }
 
 void ThemeTest::screenRolesRead_data()

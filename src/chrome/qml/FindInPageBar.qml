@@ -20,6 +20,8 @@ Rectangle {
     signal closeRequested()
 
     readonly property alias barState: findState
+    // The field's ground: the bar under a faint layer of its text colour.
+    readonly property color fieldGround: Qt.tint(root.color, Qt.alpha(root.theme.text, 0.15))
 
     implicitHeight: row.implicitHeight + 16
     color: root.dark ? root.theme.bottomNav : root.theme.elevated
@@ -64,8 +66,13 @@ Rectangle {
             placeholderText: Catalog.text("browser_extra", "find_in_page_hint")
             placeholderTextColor: root.theme.textSecondary
             font.pixelSize: 14
+            // The typed words inside the rounded field, centred in its height.
+            leftPadding: 10
+            topPadding: 0
+            bottomPadding: 0
+            verticalAlignment: TextInput.AlignVCenter
             rightPadding: counter.visible ? counter.width + 16 : 10
-            background: Rectangle { radius: 10; color: Qt.alpha(root.theme.text, 0.15) }
+            background: Rectangle { radius: 10; color: root.fieldGround }
             inputMethodHints: Qt.ImhNoPredictiveText
             onTextChanged: findState.search(field.text)
             onAccepted: findState.next()
@@ -82,7 +89,8 @@ Rectangle {
                 textFormat: Text.PlainText
                 font.pixelSize: 12
                 font.weight: 600
-                color: findState.total === 0 ? ThemeColorService.readableOn(ThemeColorService.destructive, root.color) : root.theme.textSecondary
+                color: findState.total === 0 ? ThemeColorService.readableOn(ThemeColorService.destructive, root.fieldGround)
+                                             : ThemeColorService.readableOn(root.theme.textSecondary, root.fieldGround)
             }
         }
         ToolButton {

@@ -30,6 +30,10 @@ Popup {
     readonly property color secondary: sheet.colours.textSecondary
     readonly property color neutral: sheet.colours.chip
     readonly property color hairline: sheet.colours.divider
+    // The accent as symbols and text on the sheet's chips (and so on its card), and on a ground of
+    // its own.
+    readonly property color accentInk: ThemeColorService.readableOn(sheet.accent, sheet.neutral)
+    function accentOn(ground) { return ThemeColorService.readableOn(sheet.accent, ground) }
     // Thumbnails are decoded at this width, by the warm-up and by the tiles alike.
     readonly property int thumbDecodeWidth: 180
 
@@ -50,7 +54,7 @@ Popup {
         spacing: 2
         RowLayout {
             spacing: 6
-            GlyphIcon { glyph: PlatformGlyphs.stock(control.glyphName); size: 16; color: sheet.sheetState && sheet.sheetState.adjustEnabled ? sheet.accent : sheet.secondary }
+            GlyphIcon { glyph: PlatformGlyphs.stock(control.glyphName); size: 16; color: sheet.sheetState && sheet.sheetState.adjustEnabled ? sheet.accentInk : sheet.secondary }
             Label { Layout.fillWidth: true; text: sheet.t(control.labelKey); font.pixelSize: 11; font.weight: Font.DemiBold; color: sheet.textColor; elide: Text.ElideRight }
             Label { objectName: control.objectName + "Value"; text: control.valueText; font.pixelSize: 10; font.weight: Font.DemiBold; color: sheet.secondary }
         }
@@ -212,7 +216,7 @@ Popup {
                 width: parent.width - 48
                 height: 30
                 radius: 15
-                color: Qt.alpha(sheet.colours.onMedia, 0.22)
+                color: sheet.colours.glass
                 GlyphIcon { anchors.left: parent.left; anchors.leftMargin: 10; anchors.verticalCenter: parent.verticalCenter; glyph: PlatformGlyphs.search; size: 15; color: sheet.colours.onMedia }
                 Rectangle { anchors.right: parent.right; anchors.rightMargin: 10; anchors.verticalCenter: parent.verticalCenter; width: 8; height: 8; radius: 4; color: sheet.accent }
             }
@@ -223,7 +227,7 @@ Popup {
                 spacing: Math.max(12, (miniSearch.width - 4 * 30) / 3)
                 Repeater {
                     model: 4
-                    delegate: Rectangle { width: 30; height: 30; radius: 8; color: Qt.alpha(sheet.colours.onMedia, 0.25) }
+                    delegate: Rectangle { width: 30; height: 30; radius: 8; color: sheet.colours.glass }
                 }
             }
             Pill {
@@ -301,7 +305,7 @@ Popup {
                 anchors.leftMargin: 12
                 anchors.rightMargin: 12
                 spacing: 8
-                GlyphIcon { glyph: PlatformGlyphs.stock("tune"); size: 18; color: sheet.accent }
+                GlyphIcon { glyph: PlatformGlyphs.stock("tune"); size: 18; color: sheet.accentInk }
                 Label { text: sheet.t("bg_adjust"); font.pixelSize: 13; font.bold: true; color: sheet.textColor }
                 Label {
                     objectName: "toolsSummary"
@@ -423,7 +427,7 @@ Popup {
                             anchors.centerIn: parent
                             glyph: PlatformGlyphs.stock("autorenew")
                             size: 20
-                            color: sheetState.autoCardOpen ? sheet.accent : sheet.secondary
+                            color: sheetState.autoCardOpen ? sheet.accentOn(Qt.tint(sheet.neutral, ThemeColorService.accentGlow)) : sheet.secondary
                         }
                         Rectangle {
                             objectName: "autoOnDot"
@@ -453,9 +457,10 @@ Popup {
                         anchors.rightMargin: 8
                         spacing: 10
                         Rectangle {
+                            id: autoMark
                             width: 36; height: 36; radius: 10
                             color: Qt.alpha(sheet.accent, sheet.dark ? 0.18 : 0.12)
-                            GlyphIcon { anchors.centerIn: parent; glyph: PlatformGlyphs.stock("autorenew"); size: 20; color: sheet.accent }
+                            GlyphIcon { anchors.centerIn: parent; glyph: PlatformGlyphs.stock("autorenew"); size: 20; color: sheet.accentOn(Qt.tint(sheet.neutral, autoMark.color)) }
                         }
                         Column {
                             Layout.fillWidth: true
@@ -499,7 +504,7 @@ Popup {
                             enabled: sheet.notifier !== null && !sheet.notifier.isDownloading
                             ToolTip.text: sheet.t("bg_shuffle_now")
                             ToolTip.visible: hovered
-                            contentItem: GlyphIcon { glyph: PlatformGlyphs.stock("shuffle"); size: 20; color: sheet.accent }
+                            contentItem: GlyphIcon { glyph: PlatformGlyphs.stock("shuffle"); size: 20; color: sheet.accentInk }
                             onClicked: sheet.notifier.rotateWallpaperNow()
                         }
                         Switch {
@@ -528,7 +533,7 @@ Popup {
                 height: 40
                 width: chipLabel.implicitWidth + 28
                 radius: 20
-                color: chip.chosen ? sheet.accent : sheet.neutral
+                color: chip.chosen ? ThemeColorService.accentFill : sheet.neutral
                 Behavior on color { ColorAnimation { duration: 180 } }
                 Label {
                     id: chipLabel
@@ -537,7 +542,7 @@ Popup {
                     text: sheet.t(chip.modelData.labelKey)
                     font.pixelSize: 13
                     font.weight: chip.chosen ? Font.DemiBold : Font.Normal
-                    color: chip.chosen ? ThemeColorService.textOn(sheet.accent) : sheet.textColor
+                    color: chip.chosen ? ThemeColorService.onAccent : sheet.textColor
                 }
                 TapHandler { onTapped: sheetState.selectedCategory = chip.modelData.category }
             }
@@ -601,7 +606,7 @@ Popup {
                         visible: tile.theme.isCustom
                         anchors.centerIn: parent
                         spacing: 4
-                        GlyphIcon { anchors.horizontalCenter: parent.horizontalCenter; glyph: PlatformGlyphs.stock("add_photo_alternate"); size: 32; color: sheet.accent }
+                        GlyphIcon { anchors.horizontalCenter: parent.horizontalCenter; glyph: PlatformGlyphs.stock("add_photo_alternate"); size: 32; color: sheet.accentInk }
                         Label { anchors.horizontalCenter: parent.horizontalCenter; text: sheet.t("bg_add_photo"); font.pixelSize: 10; color: sheet.textColor }
                     }
                     GlyphIcon {
@@ -721,9 +726,9 @@ Popup {
                         visible: tile.selected && !tile.downloading
                         anchors.right: parent.right; anchors.bottom: parent.bottom; anchors.margins: 6
                         width: 26; height: 26; radius: 13
-                        color: sheet.accent
+                        color: ThemeColorService.accentFill
                         opacity: tile.pending ? 0.85 : 1
-                        GlyphIcon { anchors.centerIn: parent; glyph: PlatformGlyphs.stock("check"); size: 16; color: ThemeColorService.textOn(sheet.accent) }
+                        GlyphIcon { anchors.centerIn: parent; glyph: PlatformGlyphs.stock("check"); size: 16; color: ThemeColorService.onAccent }
                     }
                 }
                 Rectangle { id: thumbMask; anchors.fill: thumb; radius: 16; visible: false }
@@ -748,7 +753,7 @@ Popup {
                     font.pixelSize: 12
                     font.bold: tile.selected
                     elide: Text.ElideRight
-                    color: tile.selected ? sheet.accent : sheet.textColor
+                    color: tile.selected ? sheet.accentOn(sheet.colours.card) : sheet.textColor
                 }
                 TapHandler { onTapped: sheetState.onTileSelected(tile.themeId) }
             }

@@ -16,6 +16,10 @@ Rectangle {
     readonly property var theme: control.dark ? ScreenTheme.darkColors : ScreenTheme.lightColors
     property color secondary: control.theme.textSecondary
     readonly property color accent: ThemeColorService.accent
+    // The ground the sheet lays the control on, and the accent as the chosen segment's symbol and
+    // text where it reads on the segment (the glow over the control over that ground).
+    property color ground: control.theme.card
+    readonly property color chosenInk: ThemeColorService.readableOn(control.accent, Qt.tint(Qt.tint(control.ground, control.color), ThemeColorService.accentGlow))
     signal segmentTapped(int index)
 
     implicitHeight: 36
@@ -31,7 +35,7 @@ Rectangle {
                 required property var modelData
                 required property int index
                 readonly property bool chosen: control.mode === segment.index
-                property color ink: segment.chosen ? control.accent : control.secondary
+                property color ink: segment.chosen ? control.chosenInk : control.secondary
                 objectName: "modeSegment" + segment.index
                 x: segment.index * segment.width
                 width: control.width / 3

@@ -19,6 +19,8 @@ Item {
     property bool pickingPhoto: false
     readonly property color accent: ThemeColorService.accent
     readonly property color onAccent: ThemeColorService.textOn(row.accent)
+    // The accent as the add-photo button's symbol and text, where it reads on the button.
+    readonly property color accentInk: ThemeColorService.readableOn(row.accent, row.theme.chip)
     readonly property bool selectionShown: row.unappliedSelection || row.isDownloading
     signal commitRequested()
     signal addPhotoRequested()
@@ -138,7 +140,7 @@ Item {
                         height: 18
                         visible: row.pickingPhoto
                         indeterminate: true
-                        color: row.accent
+                        color: row.accentInk
                     }
                     GlyphIcon {
                         objectName: "addPhotoIcon"
@@ -146,7 +148,7 @@ Item {
                         visible: !row.pickingPhoto
                         glyph: PlatformGlyphs.stock("add_photo_alternate")
                         size: 20
-                        color: row.accent
+                        color: row.accentInk
                     }
                 }
                 Label {
@@ -157,7 +159,7 @@ Item {
                     // Smaller beside the set button than alone.
                     font.pixelSize: setButton.visible ? 13 : 15
                     font.weight: Font.DemiBold
-                    color: row.accent
+                    color: row.accentInk
                     elide: Text.ElideRight
                     maximumLineCount: 1
                 }

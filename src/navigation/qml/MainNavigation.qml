@@ -25,9 +25,9 @@ Item {
                                            && root.homeBackground.hasBackgroundFor(root.dark)
     readonly property color canvas: root.theme.scaffold
     // Text drawn straight on the user's background (the start page's headers) reads by that
-    // background's own luminance.
+    // background's own luminance, under the shade the background layer lays on a mid grey.
     readonly property color overBackgroundGround: root.withBackground
-        ? (root.homeBackground.revision, root.homeBackground.groundColourFor(root.dark))
+        ? ThemeColorService.shadedGround((root.homeBackground.revision, root.homeBackground.groundColourFor(root.dark)))
         : ScreenTheme.colors.scaffold
     readonly property color overBackgroundText: ThemeColorService.textOn(root.overBackgroundGround)
     property real pagePosition: 1

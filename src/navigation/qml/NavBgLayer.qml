@@ -52,4 +52,13 @@ Item {
         color: ScreenTheme.colors.mediaGround
         opacity: bg.background ? bg.background.overlayOpacity : 0
     }
+    // On a picture of a mid grey neither black nor white text reads: the shade that lets white.
+    Rectangle {
+        objectName: "navBgTextShade"
+        anchors.fill: parent
+        readonly property real shade: bg.background ? ThemeColorService.textShade((bg.background.revision, bg.background.groundColourFor(bg.dark))) : 0
+        visible: shade > 0
+        color: ScreenTheme.colors.mediaGround
+        opacity: shade
+    }
 }

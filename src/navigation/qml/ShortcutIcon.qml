@@ -13,6 +13,8 @@ Item {
     property var def
     // The tile under the glyph: the glyph's colour is moved until it reads there.
     property color ground: "transparent"
+    // The marks' own colours, which the theme holds.
+    readonly property var theme: ScreenTheme.colors
     width: 32
     height: 32
 
@@ -23,17 +25,17 @@ Item {
         radius: 10
         gradient: Gradient {
             orientation: Gradient.Horizontal
-            GradientStop { position: 0; color: "#6957E8" }
-            GradientStop { position: 0.5; color: "#3B82F6" }
-            GradientStop { position: 1; color: "#14B8A6" }
+            GradientStop { position: 0; color: icon.theme.libraryMark[0] }
+            GradientStop { position: 0.5; color: icon.theme.libraryMark[1] }
+            GradientStop { position: 1; color: icon.theme.libraryMark[2] }
         }
-        GlyphIcon { anchors.centerIn: parent; glyph: PlatformGlyphs.stock("extension"); size: 21; color: "white" }
+        GlyphIcon { anchors.centerIn: parent; glyph: PlatformGlyphs.stock("extension"); size: 21; color: icon.theme.onLibraryMark }
         GlyphIcon {
             anchors.right: parent.right
             anchors.bottom: parent.bottom
             glyph: PlatformGlyphs.stock("grid_view")
             size: 14
-            color: Qt.rgba(1, 1, 1, 0.4)
+            color: ThemeColorService.faded(icon.theme.onLibraryMark, 0.4)
         }
     }
     // The store logo: four coloured quarters around a white hub.
@@ -44,7 +46,7 @@ Item {
         onPaint: {
             const ctx = getContext("2d")
             const c = width / 2
-            const colours = ["#EA4335", "#FBBC04", "#34A853", "#4285F4"]
+            const colours = icon.theme.storeMark
             for (let i = 0; i < 4; ++i) {
                 ctx.beginPath()
                 ctx.moveTo(c, c)
@@ -55,11 +57,11 @@ Item {
             }
             ctx.beginPath()
             ctx.arc(c, c, c * 0.45, 0, 2 * Math.PI)
-            ctx.fillStyle = "white"
+            ctx.fillStyle = icon.theme.storeMarkHub
             ctx.fill()
             ctx.beginPath()
             ctx.arc(c, c, c * 0.33, 0, 2 * Math.PI)
-            ctx.fillStyle = "#4285F4"
+            ctx.fillStyle = colours[3]
             ctx.fill()
         }
     }

@@ -18,8 +18,10 @@ Item {
     readonly property bool shown: !!root.service && root.service.isVisible
                                   && (root.service.contentKind !== "url" || root.service.hasPendingUrl)
     readonly property bool dark: Holders.theme ? Holders.theme.dark : false
-    readonly property color accent: ThemeColorService.accent
-    readonly property color textColor: root.dark ? "#FFFFFF" : "#1C1C1E"
+    readonly property var theme: ThemeColorService.colorsFor(root.dark)
+    // The accent as symbols and text on the card.
+    readonly property color accent: ThemeColorService.readableOn(ThemeColorService.accent, root.theme.elevated)
+    readonly property color textColor: root.theme.text
 
     function f(key) { return Catalog.text("floating", key) }
 
@@ -58,28 +60,28 @@ Item {
         objectName: "floatingDim"
         anchors.fill: parent
         visible: root.shown
-        color: Qt.rgba(0, 0, 0, 0.25 * root.progress)
+        color: root.theme.scrim
+        opacity: root.progress
     }
 
     component ActionButton: Button {
         id: action
         property var glyph
         property bool filled: false
-        readonly property bool dark: Holders.theme ? Holders.theme.dark : false
-        readonly property color textColor: action.dark ? "#FFFFFF" : "#1C1C1E"
+        readonly property color textColor: action.filled ? ThemeColorService.onAccent : root.theme.text
         Layout.fillWidth: true
         Layout.preferredWidth: 1
         implicitHeight: 44
         contentItem: RowLayout {
             spacing: 6
             Item { Layout.fillWidth: true }
-            GlyphIcon { glyph: action.glyph; color: action.filled ? "white" : action.textColor; size: 18 }
-            Label { text: action.text; color: action.filled ? "white" : action.textColor; font.bold: action.filled }
+            GlyphIcon { glyph: action.glyph; color: action.textColor; size: 18 }
+            Label { text: action.text; color: action.textColor; font.bold: action.filled }
             Item { Layout.fillWidth: true }
         }
         background: Rectangle {
             radius: 12
-            color: action.filled ? ThemeColorService.accent : (action.dark ? Qt.rgba(1, 1, 1, 0.08) : Qt.rgba(0, 0, 0, 0.06))
+            color: action.filled ? ThemeColorService.accentFill : root.theme.overlay
         }
     }
 
@@ -106,8 +108,8 @@ Item {
             opacity: 1 - Math.pow(1 - root.progress, 2)
             height: body.implicitHeight + 32
             radius: 20
-            color: root.dark ? "#1E1E1E" : "#FFFFFF"
-            border.color: root.dark ? Qt.rgba(1, 1, 1, 0.1) : Qt.rgba(0, 0, 0, 0.08)
+            color: root.theme.elevated
+            border.color: root.theme.outline
 
             readonly property string link: root.service ? root.service.pendingUrl : ""
             readonly property bool quick: overlay.isQuickDownloadable(card.link)
@@ -129,7 +131,7 @@ Item {
                     spacing: 10
                     RowLayout {
                         Layout.fillWidth: true
-                        Rectangle { width: 32; height: 4; radius: 2; color: "#9E9E9E" }
+                        Rectangle { width: 32; height: 4; radius: 2; color: root.theme.handle }
                         Label {
                             objectName: "floatingTitle"
                             Layout.fillWidth: true
@@ -171,7 +173,7 @@ Item {
                         Layout.fillWidth: true
                         implicitHeight: linkRow.implicitHeight + 16
                         radius: 10
-                        color: root.dark ? Qt.rgba(1, 1, 1, 0.06) : Qt.rgba(0, 0, 0, 0.04)
+                        color: root.theme.overlay
                         RowLayout {
                             id: linkRow
                             anchors.fill: parent
@@ -324,16 +326,19 @@ Item {
                                     : card.localImage ? "file://" + card.image : card.image
                         }
                         Rectangle {
+                            id: placeholder
+                            // The accent's tint on the card, and the accent where it reads on that tint.
+                            readonly property color ink: ThemeColorService.readableOn(ThemeColorService.accent, Qt.tint(root.theme.elevated, placeholder.color))
                             anchors.fill: parent
                             visible: preview.status !== Image.Ready
                             radius: 10
-                            color: Qt.rgba(root.accent.r, root.accent.g, root.accent.b, root.dark ? 0.25 : 0.15)
+                            color: ThemeColorService.faded(ThemeColorService.accent, root.dark ? 0.25 : 0.15)
                             ColumnLayout {
                                 anchors.centerIn: parent
                                 GlyphIcon {
                                     Layout.alignment: Qt.AlignHCenter
                                     glyph: card.localImage ? PlatformGlyphs.image : PlatformGlyphs.playCircle
-                                    color: root.accent
+                                    color: placeholder.ink
                                     size: 28
                                 }
                                 Label {
@@ -341,7 +346,7 @@ Item {
                                     text: "media"
                                     font.bold: true
                                     font.pixelSize: 11
-                                    color: root.accent
+                                    color: placeholder.ink
                                 }
                             }
                         }

@@ -1,8 +1,9 @@
 pragma ComponentBehavior: Bound
 import QtQuick
+import Corvane.Ui
 
-// The quick-download screen's frosted panel: a translucent fill in the theme's tone, a faint border
-// and a shadow that grows with the elevation (none at 0).
+// The quick-download screen's panel: the theme's card with its hairline, and the theme's shadow,
+// stronger with the elevation (none at 0).
 Item {
     id: card
 
@@ -11,7 +12,8 @@ Item {
     property real radius: 16
     property real elevation: 2
     property real padding: 16
-    property color borderColor: card.dark ? Qt.rgba(1, 1, 1, 0.1) : Qt.rgba(1, 1, 1, 0.3)
+    readonly property var theme: ThemeColorService.colorsFor(card.dark)
+    property color borderColor: card.theme.outline
 
     implicitHeight: holder.childrenRect.height + 2 * card.padding
     implicitWidth: holder.childrenRect.width + 2 * card.padding
@@ -22,13 +24,14 @@ Item {
         anchors.topMargin: card.elevation
         anchors.bottomMargin: -card.elevation
         radius: card.radius
-        color: Qt.rgba(0, 0, 0, Math.min(0.05 * card.elevation, 0.3))
+        color: card.theme.shadow
+        opacity: Math.min(card.elevation / 4, 1)
     }
     Rectangle {
         id: panel
         anchors.fill: parent
         radius: card.radius
-        color: card.dark ? Qt.rgba(1, 1, 1, 0.06) : Qt.rgba(1, 1, 1, 0.72)
+        color: card.theme.card
         border.color: card.borderColor
         border.width: 1
     }

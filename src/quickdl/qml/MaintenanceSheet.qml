@@ -16,6 +16,7 @@ ResponsiveBottomSheet {
     required property QuickDownloadPageState quick
     property string link: ""
     property bool dark: false
+    readonly property var theme: ThemeColorService.colorsFor(sheet.dark)
 
     function t(key) { return Catalog.text("qserver", key) }
     function showFor(givenLink) {
@@ -38,13 +39,13 @@ ResponsiveBottomSheet {
             Rectangle {
                 Layout.alignment: Qt.AlignHCenter
                 width: 40; height: 4; radius: 2
-                color: "#9E9E9E"
+                color: sheet.theme.handle
             }
             Rectangle {
                 Layout.alignment: Qt.AlignHCenter
                 width: 64; height: 64; radius: 32
                 gradient: Gradient {
-                    GradientStop { position: 0; color: ThemeColorService.accent }
+                    GradientStop { position: 0; color: ThemeColorService.accentFill }
                     GradientStop { position: 1; color: ThemeColorService.accentDark }
                 }
                 GlyphIcon {
@@ -72,12 +73,12 @@ ResponsiveBottomSheet {
                 Layout.fillWidth: true
                 implicitHeight: hint.implicitHeight + 24
                 radius: 12
-                color: Qt.rgba(ThemeColorService.accent.r, ThemeColorService.accent.g, ThemeColorService.accent.b, 0.12)
+                color: ThemeColorService.faded(ThemeColorService.accent, 0.12)
                 RowLayout {
                     id: hint
                     anchors.fill: parent
                     anchors.margins: 12
-                    GlyphIcon { glyph: PlatformGlyphs.info; color: ThemeColorService.accent }
+                    GlyphIcon { glyph: PlatformGlyphs.info; color: ScreenTheme.accentText }
                     Label {
                         Layout.fillWidth: true
                         wrapMode: Text.Wrap

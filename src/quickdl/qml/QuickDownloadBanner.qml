@@ -13,9 +13,11 @@ Rectangle {
     objectName: "quickDownloadBanner"
 
     required property QuickDownloadPageState quick
-    readonly property color kindColour: banner.quick.notices.bannerType === "success" ? "#4CAF50"
-                                       : banner.quick.notices.bannerType === "warning" ? "#FF9800"
-                                       : banner.quick.notices.bannerType === "error" ? "#F44336" : "#2196F3"
+    readonly property var theme: ScreenTheme.colors
+    readonly property color kindColour: banner.quick.notices.bannerType === "success" ? ThemeColorService.success
+                                       : banner.quick.notices.bannerType === "warning" ? banner.theme.warning
+                                       : banner.quick.notices.bannerType === "error" ? ThemeColorService.destructive
+                                       : ThemeColorService.accent
     readonly property var glyph: banner.quick.notices.bannerType === "success" ? PlatformGlyphs.success
                                 : banner.quick.notices.bannerType === "warning" ? PlatformGlyphs.warning
                                 : banner.quick.notices.bannerType === "error" ? PlatformGlyphs.error : PlatformGlyphs.info
@@ -28,7 +30,7 @@ Rectangle {
     anchors.margins: 12
     height: row.implicitHeight + 24
     radius: 16
-    color: Qt.rgba(0.1, 0.1, 0.1, 0.85)
+    color: banner.theme.toast
     border.color: banner.kindColour
     border.width: 1
 
@@ -41,7 +43,7 @@ Rectangle {
             text: banner.glyph.text
             font.family: banner.glyph.family
             font.pixelSize: 24
-            color: banner.kindColour
+            color: ThemeColorService.readableOn(banner.kindColour, banner.color)
         }
         ColumnLayout {
             Layout.fillWidth: true
@@ -52,7 +54,7 @@ Rectangle {
                 text: banner.quick.notices.bannerHeading
                 textFormat: Text.PlainText
                 font.bold: true
-                color: "white"
+                color: banner.theme.onToast
             }
             Label {
                 Layout.fillWidth: true
@@ -61,12 +63,11 @@ Rectangle {
                 maximumLineCount: 3
                 elide: Text.ElideRight
                 wrapMode: Text.Wrap
-                color: "white"
+                color: banner.theme.onToast
             }
         }
         ToolButton {
-            text: PlatformGlyphs.close.text
-            font.family: PlatformGlyphs.close.family
+            contentItem: GlyphIcon { glyph: PlatformGlyphs.close; color: banner.theme.onToast }
             onClicked: banner.quick.notices.removeBanner()
         }
     }

@@ -30,8 +30,9 @@ Page {
     readonly property color accent: ScreenTheme.accentText
     // The header's site circles: a shade away from the header's text colour, so that the symbols
     // and the count in them read better, not worse, than on the header itself.
-    readonly property color siteTint: ThemeColorService.onAccent.hslLightness > 0.5 ? Qt.rgba(0, 0, 0, 0.18) : Qt.rgba(1, 1, 1, 0.18)
-    readonly property color textColor: root.dark ? "#FFFFFF" : "#1C1C1E"
+    readonly property color siteTint: ThemeColorService.faded(ThemeColorService.textOn(ThemeColorService.onAccent), 0.18)
+    readonly property var theme: ThemeColorService.colorsFor(root.dark)
+    readonly property color textColor: root.theme.text
     readonly property color subtleColor: ScreenTheme.colors.textSecondary
     readonly property string trimmedLink: quick.field.text.trim()
 
@@ -76,8 +77,7 @@ Page {
         }
         background: Rectangle {
             radius: 12
-            color: button.outlined ? "transparent"
-                                   : Qt.rgba(button.tone.r, button.tone.g, button.tone.b, button.enabled ? 1 : 0.4)
+            color: button.outlined ? "transparent" : ThemeColorService.faded(button.tone, button.enabled ? 1 : 0.4)
             border.color: button.outlined ? button.tone : "transparent"
             border.width: button.outlined ? 1.5 : 0
             opacity: button.outlined && !button.enabled ? 0.4 : 1
@@ -101,10 +101,10 @@ Page {
     }
     Component.onDestruction: quick.dispose()
 
-    background: Rectangle { color: root.dark ? "#0A0A0A" : "#F5F5F5" }
+    background: Rectangle { color: root.theme.scaffold }
 
     header: ToolBar {
-        background: Rectangle { color: root.dark ? Qt.rgba(0, 0, 0, 0.4) : Qt.rgba(1, 1, 1, 0.6) }
+        background: Rectangle { color: root.theme.veil }
         RowLayout {
             anchors.fill: parent
             ToolButton {
@@ -281,7 +281,7 @@ Page {
                                 onClicked: quick.history.expanded = false
                             }
                         }
-                        Rectangle { Layout.fillWidth: true; height: 1; color: Qt.rgba(0.5, 0.5, 0.5, 0.3) }
+                        Rectangle { Layout.fillWidth: true; height: 1; color: root.theme.divider }
                         Repeater {
                             model: quick.history.shown
                             delegate: Rectangle {
@@ -292,14 +292,14 @@ Page {
                                 Layout.fillWidth: true
                                 implicitHeight: 52
                                 radius: 10
-                                color: root.dark ? Qt.rgba(1, 1, 1, 0.04) : Qt.rgba(0, 0, 0, 0.03)
+                                color: root.theme.pressedOverlay
                                 TapHandler { onTapped: quick.useHistoryUrl(entry.modelData) }
                                 RowLayout {
                                     anchors.fill: parent
                                     anchors.leftMargin: 10
                                     GlyphIcon {
                                         glyph: quick.field.platformIcon(entry.key)
-                                        color: quick.field.platformColor(entry.key)
+                                        color: ThemeColorService.readableOn(quick.field.platformColor(entry.key), root.theme.card)
                                     }
                                     ColumnLayout {
                                         Layout.fillWidth: true
@@ -362,7 +362,7 @@ Page {
                             Layout.fillWidth: true
                             implicitHeight: 44
                             radius: 12
-                            color: root.dark ? Qt.rgba(1, 1, 1, 0.06) : Qt.rgba(0, 0, 0, 0.05)
+                            color: root.theme.overlay
                             RowLayout {
                                 anchors.fill: parent
                                 anchors.margins: 3
@@ -402,7 +402,7 @@ Page {
                             Layout.fillWidth: true
                             implicitHeight: 52
                             radius: 12
-                            color: root.dark ? Qt.rgba(1, 1, 1, 0.06) : Qt.rgba(0, 0, 0, 0.05)
+                            color: root.theme.overlay
                             RowLayout {
                                 anchors.fill: parent
                                 anchors.leftMargin: 12
@@ -480,14 +480,17 @@ Page {
                             Layout.preferredHeight: quick.preview.previewFrameHeight(root.width - 40)
                             clip: true
                             Rectangle {
+                                id: pictureGround
                                 anchors.fill: parent
                                 visible: picture.status !== Image.Ready
                                 radius: 16
-                                color: Qt.lighter(quick.field.platformColor(linkPreview.platform), 1.8)
+                                // A tint of the site's colour on the card, light or dark with the theme
+                                // whatever the colour (a black brand colour made lighter stays black).
+                                color: Qt.tint(root.theme.card, ThemeColorService.faded(quick.field.platformColor(linkPreview.platform), 0.15))
                                 GlyphIcon {
                                     anchors.centerIn: parent
                                     glyph: quick.field.platformIcon(linkPreview.platform)
-                                    color: quick.field.platformColor(linkPreview.platform)
+                                    color: ThemeColorService.readableOn(quick.field.platformColor(linkPreview.platform), pictureGround.color)
                                     size: 48
                                 }
                             }
@@ -514,12 +517,13 @@ Page {
                                 color: quick.field.platformColor(linkPreview.platform)
                                 RowLayout {
                                     id: badge
+                                    readonly property color ink: ThemeColorService.textOn(quick.field.platformColor(linkPreview.platform))
                                     anchors.centerIn: parent
-                                    GlyphIcon { glyph: quick.field.platformIcon(linkPreview.platform); color: "white"; size: 14 }
+                                    GlyphIcon { glyph: quick.field.platformIcon(linkPreview.platform); color: badge.ink; size: 14 }
                                     Label {
                                         objectName: "linkPreviewPlatform"
                                         text: linkPreview.platform.toUpperCase()
-                                        color: "white"
+                                        color: badge.ink
                                         font.bold: true
                                         font.pixelSize: 11
                                     }
@@ -560,7 +564,7 @@ Page {
                         readonly property bool ready: !!frame.player && frame.player.initialized
                         width: parent.width
                         height: quick.preview.previewFrameHeight(width)
-                        color: "black"
+                        color: root.theme.mediaGround
                         radius: 12
                         clip: true
                         BusyIndicator {
@@ -588,13 +592,13 @@ Page {
                             visible: frame.ready
                             anchors.centerIn: parent
                             width: 56; height: 56; radius: 28
-                            color: Qt.rgba(0, 0, 0, 0.5)
+                            color: root.theme.mediaScrim
                             opacity: frame.ready && frame.player.playing ? 0 : 1
                             Behavior on opacity { NumberAnimation { duration: 200 } }
                             GlyphIcon {
                                 anchors.centerIn: parent
                                 glyph: frame.ready && frame.player.playing ? PlatformGlyphs.pause : PlatformGlyphs.play
-                                color: "white"
+                                color: root.theme.onMedia
                                 size: 32
                             }
                         }
@@ -633,7 +637,7 @@ Page {
                                     width: chipRow.implicitWidth + 24
                                     height: 36
                                     radius: 18
-                                    color: chip.selected ? ThemeColorService.accentFill : (root.dark ? Qt.rgba(1, 1, 1, 0.08) : Qt.rgba(0, 0, 0, 0.06))
+                                    color: chip.selected ? ThemeColorService.accentFill : root.theme.overlay
                                     Behavior on color { ColorAnimation { duration: 150 } }
                                     RowLayout {
                                         id: chipRow
@@ -646,7 +650,7 @@ Page {
                                         Label {
                                             textFormat: Text.PlainText
                                             text: chip.label
-                                            color: chip.selected ? "white" : root.textColor
+                                            color: chip.selected ? ThemeColorService.onAccent : root.textColor
                                         }
                                     }
                                     TapHandler { onTapped: quick.choice.selectQuality(chip.modelData) }
@@ -709,8 +713,8 @@ Page {
                                 objectName: "carouselTile"
                                 width: 110; height: 130
                                 radius: 12
-                                color: "#303030"
-                                border.color: tile.checked ? root.accent : "#757575"
+                                color: root.theme.mediaGround
+                                border.color: tile.checked ? root.accent : root.theme.outline
                                 border.width: tile.checked ? 3 : 1
                                 Behavior on border.width { NumberAnimation { duration: 150 } }
                                 Image {
@@ -723,13 +727,14 @@ Page {
                                 Rectangle {
                                     anchors.fill: parent
                                     radius: tile.radius
-                                    color: Qt.rgba(0, 0, 0, tile.disabled ? 0.6 : tile.checked ? 0 : 0.25)
+                                    color: root.theme.mediaGround
+                                    opacity: tile.disabled ? 0.6 : tile.checked ? 0 : 0.25
                                 }
                                 Label {
                                     visible: tile.disabled
                                     anchors.centerIn: parent
                                     text: "image"
-                                    color: "white"
+                                    color: root.theme.onMedia
                                 }
                                 Rectangle {
                                     visible: !tile.disabled
@@ -737,14 +742,14 @@ Page {
                                     anchors.right: parent.right
                                     anchors.margins: 6
                                     width: 22; height: 22; radius: 11
-                                    color: tile.checked ? (quick.choice.isAudioMode ? "#FF9800" : root.accent) : "transparent"
-                                    border.color: "white"
+                                    color: tile.checked ? (quick.choice.isAudioMode ? root.theme.audioMark : ThemeColorService.accentFill) : "transparent"
+                                    border.color: root.theme.onMedia
                                     border.width: tile.checked ? 0 : 2
                                     GlyphIcon {
                                         visible: tile.checked
                                         anchors.centerIn: parent
                                         glyph: quick.choice.isAudioMode ? PlatformGlyphs.audio : PlatformGlyphs.check
-                                        color: "white"
+                                        color: ThemeColorService.textOn(parent.color)
                                         size: 14
                                     }
                                 }
@@ -753,15 +758,15 @@ Page {
                                     anchors.bottom: parent.bottom
                                     anchors.margins: 6
                                     text: tile.index + 1
-                                    color: "white"
-                                    background: Rectangle { color: Qt.rgba(0, 0, 0, 0.6); radius: 4 }
+                                    color: root.theme.onMedia
+                                    background: Rectangle { color: root.theme.mediaScrim; radius: 4 }
                                 }
                                 GlyphIcon {
                                     anchors.right: parent.right
                                     anchors.bottom: parent.bottom
                                     anchors.margins: 6
                                     glyph: tile.image ? PlatformGlyphs.image : quick.choice.isAudioMode ? PlatformGlyphs.audio : PlatformGlyphs.video
-                                    color: !tile.image && quick.choice.isAudioMode ? "#FF9800" : "white"
+                                    color: !tile.image && quick.choice.isAudioMode ? ThemeColorService.readableOn(root.theme.audioMark, root.theme.mediaGround) : root.theme.onMedia
                                     size: 16
                                 }
                                 TapHandler {
@@ -776,7 +781,7 @@ Page {
                             Layout.fillWidth: true
                             implicitHeight: 36
                             radius: 8
-                            color: quick.choice.isAudioMode ? "#FF9800" : ThemeColorService.accentFill
+                            color: quick.choice.isAudioMode ? root.theme.audioMark : ThemeColorService.accentFill
                             Label {
                                 objectName: "carouselFooterText"
                                 anchors.centerIn: parent

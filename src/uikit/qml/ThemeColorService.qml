@@ -32,6 +32,8 @@ QtObject {
     function textOn(background) { return ThemeColorCore.textOn(background) }
     function textOverPicture(picture, colours, dim) { return ThemeColorCore.textOverPicture(picture, colours, dim) }
     function groundOfPicture(picture, colours, dim) { return ThemeColorCore.groundOfPicture(picture, colours, dim) }
+    function textShade(ground) { return ThemeColorCore.textShade(ground) }
+    function shadedGround(ground) { return ThemeColorCore.shadedGround(ground) }
 
     // The colours of the light or the dark theme (ScreenTheme.colors is the one in force).
     function colorsFor(dark) { return dark ? ScreenTheme.darkColors : ScreenTheme.lightColors }
