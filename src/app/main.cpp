@@ -74,7 +74,6 @@
 #include "shell/screencalls.h"
 #include "shell/shellslots.h"
 #include "storage/install.h"
-#include "storage/lockedfoldercontroller.h"
 #include "storage/screens.h"
 #include "video/install.h"
 #include "webview/install.h"
@@ -109,10 +108,10 @@ struct LowerLayerLinks {
 };
 
 // The lower layers declare what they call of a higher one; here each is handed the real one: the
-// download engine the audio engine's extractor, the locked folder the browser's kept private tabs,
-// the audio library the desktop's recommendations, the settings screens the lock's ways to unlock and
-// the start-up's default-browser request. Made before any screen.
-std::unique_ptr<LowerLayerLinks> linkLowerLayers(browser::Installed &browsing)
+// download engine the audio engine's extractor, the audio library the desktop's recommendations,
+// the settings screens the lock's ways to unlock and the start-up's default-browser request. Made
+// before any screen.
+std::unique_ptr<LowerLayerLinks> linkLowerLayers()
 {
     auto links = std::make_unique<LowerLayerLinks>();
     downloads::DownloadService::instance().setAudioExtractor(
@@ -120,7 +119,6 @@ std::unique_ptr<LowerLayerLinks> linkLowerLayers(browser::Installed &browsing)
             return audio::AudioExtractorService::extractAudio(std::move(input), std::move(progress), std::move(output),
                                                               std::move(cancel));
         });
-    storage::LockedFolderController::setPrivateTabs(&browsing.lockedPrivateTabs);
     links->recommendations = std::make_unique<desktop::LibraryRecommendations>(desktop::RecommendationsService::instance());
     library::RecommendationFeed::install(links->recommendations.get());
     settingsui::SafetyCenterPageState::setUnlockSources(
@@ -305,7 +303,7 @@ void composeEngines(Composition &c, const Launch &launch, bool primary)
     // Cloud sync copies the online-video playlists both ways, with the audio library and the play history.
     c.audioLibrary = library::install(c.platformLayers->prefs, downloadsui::videoPlaylistSync(), &c.platformLayers->http,
                                       c.failureReports.get());
-    c.lowerLayerLinks = linkLowerLayers(*c.browsing);
+    c.lowerLayerLinks = linkLowerLayers();
 }
 
 // The quick downloader: it reports failed runs, and counts saved ones towards the rating prompt.
@@ -414,9 +412,6 @@ void composeTools(Composition &c)
          .temporaryNamesInUse = [queue = c.downloadQueue->queue.get()] { return queue->temporaryNamesInUse(); }});
     chrome::install(app::chromeNeighbours());
     app::useAssistant(assistant::install());
-    // A private tab kept behind the locked folder reopens in a private tab of the browser.
-    storage::LockedFolderController::setPrivateTabOpener(
-        [](const QString &url) { navigation::BrowserSession::instance().openInNewPrivateTab(url); });
 }
 
 // The settings screens' table of their neighbours, made whole once every subsystem in it is: the
@@ -451,6 +446,7 @@ bool openWindow(host::HostWindow &window, QGuiApplication &app, Composition &c)
         return false;
     c.platformLayers->attachWindow(window.engine(), window);
     home::attachViews(window.engine(), *c.homeScreens);
+    storage::attachViews(window.engine(), app::lockedFolderNeighbours(c.browsing->lockedPrivateTabs));
     library::TrackArtProvider::attach(window.engine());
     uikit::PictureProvider::attach(window.engine());
     return true;

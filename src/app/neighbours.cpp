@@ -414,6 +414,11 @@ home::HomeScreens homeScreens(downloads::VideoSiteDownloads *videoSite)
             .audioLibrary = [] { library::openAudioLibrary(false); }};
 }
 
+storage::LockedFolderNeighbours lockedFolderNeighbours(storage::KeptPrivateTabs &tabs)
+{
+    return {.privateTabs = tabs, .openPrivateTab = [](const QString &url) { navigation::BrowserSession::instance().openInNewPrivateTab(url); }};
+}
+
 browser::PageNeighbours pageNeighbours()
 {
     return {.started = &desktop::DesktopPageCommands::pageStarted,

@@ -29,6 +29,7 @@
 
 #include "support/browserpagehost.h"
 #include "support/homescreens.h"
+#include "support/quietviews.h"
 
 
 #include <QDir>
@@ -129,7 +130,7 @@ void InstalledBrowser::setUp()
 
     m_engine = std::make_unique<QQmlEngine>();
     m_engine->addImportPath(u"qrc:/"_s);
-    testsupport::attachQuietHomeViews(*m_engine);
+    testsupport::attachQuietViews(*m_engine);
     m_engine->setNetworkAccessManagerFactory(&m_network);
     m_window = std::make_unique<QQuickWindow>();
     m_window->resize(1100, 760);

@@ -36,6 +36,7 @@
 #include "platform/servicehosts.h"
 #include "support/testsupport.h"
 #include "support/homescreens.h"
+#include "support/quietviews.h"
 
 #include <QPointer>
 #include <QQmlComponent>
@@ -138,7 +139,7 @@ struct Surfaces {
         downloadsui::install({.queue = queue.get(), .notices = &notices, .storage = &storage, .launcher = &launcher, .shareSheet = &shareSheet, .navigator = navigation::NavigatorRequests::instance()});
         engine.addUrlInterceptor(&qmlFiles);
         engine.addImportPath(QStringLiteral("qrc:/"));
-        testsupport::attachQuietHomeViews(engine);
+        testsupport::attachQuietViews(engine);
         window.resize(900, 640);
         window.show();
     }
@@ -341,7 +342,7 @@ void MainNavigationTest::downloadsScreenOpensAndLeads()
     });
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/"));
-    testsupport::attachQuietHomeViews(engine);
+    testsupport::attachQuietViews(engine);
     QQuickWindow window;
     window.resize(800, 600);
     window.show();
