@@ -67,7 +67,6 @@
 #include "settings/neighbours.h"
 #include "chrome/neighbours.h"
 #include "settingsui/install.h"
-#include "settingsui/safetycenterstate.h"
 #include "settingsui/settingspagestate.h"
 #include "shell/applockgate.h"
 #include "shell/install.h"
@@ -108,9 +107,8 @@ struct LowerLayerLinks {
 };
 
 // The lower layers declare what they call of a higher one; here each is handed the real one: the
-// download engine the audio engine's extractor, the audio library the desktop's recommendations,
-// the settings screens the lock's ways to unlock and the start-up's default-browser request. Made
-// before any screen.
+// download engine the audio engine's extractor, the audio library the desktop's recommendations.
+// Made before any screen.
 std::unique_ptr<LowerLayerLinks> linkLowerLayers()
 {
     auto links = std::make_unique<LowerLayerLinks>();
@@ -121,10 +119,6 @@ std::unique_ptr<LowerLayerLinks> linkLowerLayers()
         });
     links->recommendations = std::make_unique<desktop::LibraryRecommendations>(desktop::RecommendationsService::instance());
     library::RecommendationFeed::install(links->recommendations.get());
-    settingsui::SafetyCenterPageState::setUnlockSources(
-        {.localAuth = [] { return shell::AppLockServices::current().localAuth; },
-         .pinGate = [] { return shell::AppLockServices::current().pinGate; }});
-    settingsui::SettingsPageState::setDefaultBrowserRequest([] { return shell::requestDefaultBrowser(); });
     return links;
 }
 
@@ -369,7 +363,7 @@ void composeScreens(Composition &c)
     // Google sign-in pages that pages open are given the account's e-mail as their login hint.
     navigation::BrowserSession::instance().setSignInHintSource(
         [] { return accounts::BrowserAccountService::instance().webSignInHintEmail().value_or(QString()); });
-    settingsui::install({.library = &c.browsing->library});
+    settingsui::install();
     if (c.accountParts->rating)
         c.accountParts->rating->setProductPage(settingsui::SettingsPageState::productPageUrl());
     accounts::installPersonalData(*c.accountParts);
@@ -447,6 +441,7 @@ bool openWindow(host::HostWindow &window, QGuiApplication &app, Composition &c)
     c.platformLayers->attachWindow(window.engine(), window);
     home::attachViews(window.engine(), *c.homeScreens);
     storage::attachViews(window.engine(), app::lockedFolderNeighbours(c.browsing->lockedPrivateTabs));
+    settingsui::attachViews(window.engine(), app::settingsScreens(c.browsing->library));
     library::TrackArtProvider::attach(window.engine());
     uikit::PictureProvider::attach(window.engine());
     return true;

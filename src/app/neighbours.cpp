@@ -27,11 +27,14 @@
 #include "navigation/shortcutservice.h"
 #include "platform/clockwait.h"
 #include "platform/launcher.h"
+#include "platform/pingate.h"
 #include "quickdl/install.h"
 #include "quickdl/quickdownloaderservice.h"
 #include "settings/browserprefs.h"
 #include "platform/appnavigator.h"
+#include "shell/applockgate.h"
 #include "shell/logging.h"
+#include "shell/screencalls.h"
 #include "video/videoplaybacksettings.h"
 #include "webview/focusedediting.h"
 
@@ -417,6 +420,17 @@ home::HomeScreens homeScreens(downloads::VideoSiteDownloads *videoSite)
 storage::LockedFolderNeighbours lockedFolderNeighbours(storage::KeptPrivateTabs &tabs)
 {
     return {.privateTabs = tabs, .openPrivateTab = [](const QString &url) { navigation::BrowserSession::instance().openInNewPrivateTab(url); }};
+}
+
+settingsui::ScreenNeighbours settingsScreens(browser::BrowsingLibrary &library)
+{
+    return {.library = library,
+            .requestDefaultBrowser = [] { return shell::requestDefaultBrowser(); },
+            .localAuth = [] { return shell::AppLockServices::current().localAuth; },
+            .pinGate = []() -> platform::PinGate & {
+                platform::PinGate *gate = shell::AppLockServices::current().pinGate;
+                return gate ? *gate : platform::PinGate::instance();
+            }};
 }
 
 browser::PageNeighbours pageNeighbours()

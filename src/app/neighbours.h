@@ -5,6 +5,7 @@
 #include "home/homepagestate.h"
 #include "navigation/mainnavcontrollerstate.h"
 #include "settings/neighbours.h"
+#include "settingsui/screenneighbours.h"
 #include "storage/lockedfoldercontroller.h"
 
 #include <functional>
@@ -57,6 +58,10 @@ home::HomeScreens homeScreens(downloads::VideoSiteDownloads *videoSite);
 // What the locked folder reaches of the browser: the private tabs kept behind it, and a kept tab
 // reopened in a private tab of the browser session.
 storage::LockedFolderNeighbours lockedFolderNeighbours(storage::KeptPrivateTabs &tabs);
+
+// What the settings hub and the safety centre reach: the library whose history and bookmarks they
+// clear, the start-up's default-browser request, and the app lock's own ways to unlock.
+settingsui::ScreenNeighbours settingsScreens(browser::BrowsingLibrary &library);
 
 // Every browser page registers with the desktop's command routing and opens an extension's pages
 // inline through its runtime.

@@ -29,6 +29,7 @@
 
 #include "support/browserpagehost.h"
 #include "support/homescreens.h"
+#include "support/quietsettingsviews.h"
 #include "support/quietviews.h"
 
 
@@ -131,6 +132,7 @@ void InstalledBrowser::setUp()
     m_engine = std::make_unique<QQmlEngine>();
     m_engine->addImportPath(u"qrc:/"_s);
     testsupport::attachQuietViews(*m_engine);
+    uikit::attachTable(*m_engine, testsupport::quietSettingsScreens(*m_library));
     m_engine->setNetworkAccessManagerFactory(&m_network);
     m_window = std::make_unique<QQuickWindow>();
     m_window->resize(1100, 760);
