@@ -1,5 +1,6 @@
 #include "localonlynetwork.h"
 #include "settingsfakes.h"
+#include "support/homescreens.h"
 
 #include "i18n/applocale.h"
 #include "navigation/browsersession.h"
@@ -206,6 +207,7 @@ void SettingsPagesTest::init()
     m_engine = std::make_unique<QQmlEngine>();
     m_engine->setNetworkAccessManagerFactory(&m_network);
     m_engine->addImportPath(QStringLiteral("qrc:/"));
+    testsupport::attachPosterBackgrounds(*m_engine);
     settingsui::attachViews(*m_engine, {.library = *m_library,
                                         .requestDefaultBrowser = [this]() -> QCoro::Task<> {
                                             ++m_defaultBrowserAsks;

@@ -28,6 +28,7 @@ inline storage::LockedFolderNeighbours lockedFolderOver(storage::KeptPrivateTabs
 inline void attachQuietViews(QQmlEngine &engine)
 {
     uikit::attachTable(engine, quietHomeScreens());
+    uikit::attachTable(engine, postersOnly());
     static NoKeptPrivateTabs noTabs;
     uikit::attachTable(engine, lockedFolderOver(noTabs));
 }
