@@ -68,14 +68,12 @@
 #include "settings/neighbours.h"
 #include "chrome/neighbours.h"
 #include "settingsui/install.h"
-#include "settingsui/safetycenterstate.h"
 #include "settingsui/settingspagestate.h"
 #include "shell/applockgate.h"
 #include "shell/install.h"
 #include "shell/screencalls.h"
 #include "shell/shellslots.h"
 #include "storage/install.h"
-#include "storage/lockedfoldercontroller.h"
 #include "storage/screens.h"
 #include "video/install.h"
 #include "webview/install.h"
@@ -110,10 +108,9 @@ struct LowerLayerLinks {
 };
 
 // The lower layers declare what they call of a higher one; here each is handed the real one: the
-// download engine the audio engine's extractor, the locked folder the browser's kept private tabs,
-// the audio library the desktop's recommendations, the settings screens the lock's ways to unlock and
-// the start-up's default-browser request. Made before any screen.
-std::unique_ptr<LowerLayerLinks> linkLowerLayers(browser::Installed &browsing)
+// download engine the audio engine's extractor, the audio library the desktop's recommendations.
+// Made before any screen.
+std::unique_ptr<LowerLayerLinks> linkLowerLayers()
 {
     auto links = std::make_unique<LowerLayerLinks>();
     downloads::DownloadService::instance().setAudioExtractor(
@@ -121,13 +118,8 @@ std::unique_ptr<LowerLayerLinks> linkLowerLayers(browser::Installed &browsing)
             return audio::AudioExtractorService::extractAudio(std::move(input), std::move(progress), std::move(output),
                                                               std::move(cancel));
         });
-    storage::LockedFolderController::setPrivateTabs(&browsing.lockedPrivateTabs);
     links->recommendations = std::make_unique<desktop::LibraryRecommendations>(desktop::RecommendationsService::instance());
     library::RecommendationFeed::install(links->recommendations.get());
-    settingsui::SafetyCenterPageState::setUnlockSources(
-        {.localAuth = [] { return shell::AppLockServices::current().localAuth; },
-         .pinGate = [] { return shell::AppLockServices::current().pinGate; }});
-    settingsui::SettingsPageState::setDefaultBrowserRequest([] { return shell::requestDefaultBrowser(); });
     return links;
 }
 
@@ -309,7 +301,7 @@ void composeEngines(Composition &c, const Launch &launch, bool primary)
     // Cloud sync copies the online-video playlists both ways, with the audio library and the play history.
     c.audioLibrary = library::install(c.platformLayers->prefs, downloadsui::videoPlaylistSync(), &c.platformLayers->http,
                                       c.failureReports.get());
-    c.lowerLayerLinks = linkLowerLayers(*c.browsing);
+    c.lowerLayerLinks = linkLowerLayers();
 }
 
 // The quick downloader: it reports failed runs, and counts saved ones towards the rating prompt.
@@ -374,7 +366,7 @@ void composeScreens(Composition &c)
     // Google sign-in pages that pages open are given the account's e-mail as their login hint.
     navigation::BrowserSession::instance().setSignInHintSource(
         [] { return accounts::BrowserAccountService::instance().webSignInHintEmail().value_or(QString()); });
-    settingsui::install({.library = &c.browsing->library});
+    settingsui::install();
     if (c.accountParts->rating)
         c.accountParts->rating->setProductPage(settingsui::SettingsPageState::productPageUrl());
     accounts::installPersonalData(*c.accountParts);
@@ -417,9 +409,6 @@ void composeTools(Composition &c)
          .temporaryNamesInUse = [queue = c.downloadQueue->queue.get()] { return queue->temporaryNamesInUse(); }});
     chrome::install(app::chromeNeighbours());
     app::useAssistant(assistant::install());
-    // A private tab kept behind the locked folder reopens in a private tab of the browser.
-    storage::LockedFolderController::setPrivateTabOpener(
-        [](const QString &url) { navigation::BrowserSession::instance().openInNewPrivateTab(url); });
 }
 
 // The settings screens' table of their neighbours, made whole once every subsystem in it is: the
@@ -462,6 +451,9 @@ bool openWindow(host::HostWindow &window, QGuiApplication &app, Composition &c)
         return false;
     c.platformLayers->attachWindow(window.engine(), window);
     home::attachViews(window.engine(), *c.homeScreens);
+    home::attachBackgroundVideo(window.engine(), home::backgroundVideoOnBackends());
+    storage::attachViews(window.engine(), app::lockedFolderNeighbours(c.browsing->lockedPrivateTabs));
+    settingsui::attachViews(window.engine(), app::settingsScreens(c.browsing->library));
     library::TrackArtProvider::attach(window.engine());
     uikit::PictureProvider::attach(window.engine());
     return true;

@@ -27,11 +27,14 @@
 #include "navigation/shortcutservice.h"
 #include "platform/clockwait.h"
 #include "platform/launcher.h"
+#include "platform/pingate.h"
 #include "quickdl/install.h"
 #include "quickdl/quickdownloaderservice.h"
 #include "settings/browserprefs.h"
 #include "platform/appnavigator.h"
+#include "shell/applockgate.h"
 #include "shell/logging.h"
+#include "shell/screencalls.h"
 #include "video/videoplaybacksettings.h"
 #include "webview/focusedediting.h"
 
@@ -416,6 +419,22 @@ home::HomeScreens homeScreens(downloads::VideoSiteDownloads *videoSite)
     return {.quickDownload = std::move(quickDownload),
             .linkStorage = [] { downloadsui::DownloadsRouter::instance().openLinkStorage(); },
             .audioLibrary = [] { library::openAudioLibrary(false); }};
+}
+
+storage::LockedFolderNeighbours lockedFolderNeighbours(storage::KeptPrivateTabs &tabs)
+{
+    return {.privateTabs = tabs, .openPrivateTab = [](const QString &url) { navigation::BrowserSession::instance().openInNewPrivateTab(url); }};
+}
+
+settingsui::ScreenNeighbours settingsScreens(browser::BrowsingLibrary &library)
+{
+    return {.library = library,
+            .requestDefaultBrowser = [] { return shell::requestDefaultBrowser(); },
+            .localAuth = [] { return shell::AppLockServices::current().localAuth; },
+            .pinGate = []() -> platform::PinGate & {
+                platform::PinGate *gate = shell::AppLockServices::current().pinGate;
+                return gate ? *gate : platform::PinGate::instance();
+            }};
 }
 
 browser::PageNeighbours pageNeighbours()

@@ -5,6 +5,8 @@
 #include "home/homepagestate.h"
 #include "navigation/mainnavcontrollerstate.h"
 #include "settings/neighbours.h"
+#include "settingsui/screenneighbours.h"
+#include "storage/lockedfoldercontroller.h"
 
 #include <functional>
 
@@ -52,6 +54,14 @@ void quitFully(downloads::CentralDownloadManager &queue, std::function<void(int 
 // video-site link downloads on the device into the queue through videoSite; other links go to the
 // quick downloader).
 home::HomeScreens homeScreens(downloads::VideoSiteDownloads *videoSite);
+
+// What the locked folder reaches of the browser: the private tabs kept behind it, and a kept tab
+// reopened in a private tab of the browser session.
+storage::LockedFolderNeighbours lockedFolderNeighbours(storage::KeptPrivateTabs &tabs);
+
+// What the settings hub and the safety centre reach: the library whose history and bookmarks they
+// clear, the start-up's default-browser request, and the app lock's own ways to unlock.
+settingsui::ScreenNeighbours settingsScreens(browser::BrowsingLibrary &library);
 
 // Every browser page registers with the desktop's command routing and opens an extension's pages
 // inline through its runtime.

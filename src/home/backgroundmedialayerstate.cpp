@@ -4,6 +4,7 @@
 #include "platform/lifecycle.h"
 #include "platform/mediaplayer.h"
 #include "platform/videoplayer.h"
+#include "uikit/qmltables.h"
 
 #include <QFileInfo>
 #include <QTimer>
@@ -23,26 +24,11 @@ QPointer<BackgroundMediaLayerState> &owner()
     static QPointer<BackgroundMediaLayerState> state;
     return state;
 }
-BackgroundMediaLayerState::PlayerFactory &factory()
-{
-    static BackgroundMediaLayerState::PlayerFactory f;
-    return f;
-}
 
 constexpr int kMaxRetries = 2;
 constexpr qint64 kRetryStepMs = 2000;
 
 } // namespace
-
-void BackgroundMediaLayerState::setPlayerFactory(PlayerFactory f)
-{
-    factory() = std::move(f);
-}
-
-bool BackgroundMediaLayerState::hasPlayerFactory()
-{
-    return bool(factory());
-}
 
 BackgroundMediaLayerState *BackgroundMediaLayerState::videoOwner()
 {
@@ -58,10 +44,13 @@ int BackgroundMediaLayerState::mountedLayers()
     return count;
 }
 
-BackgroundMediaLayerState::BackgroundMediaLayerState(QObject *parent)
+BackgroundMediaLayerState::BackgroundMediaLayerState(BackgroundVideo video, QObject *parent)
     : QObject(parent)
+    , m_video(std::move(video))
 {
 }
+
+void BackgroundMediaLayerView::classBegin() { takeVideo(uikit::tableOf<BackgroundVideo>(*this)); }
 
 BackgroundMediaLayerState::~BackgroundMediaLayerState()
 {
@@ -311,7 +300,8 @@ QCoro::Task<> BackgroundMediaLayerState::syncVideo(QString source, int number)
     const auto current = [&]() {
         return self && m_mounted && number == m_generation && source == resolvedVideoSource();
     };
-    if (source.isEmpty() || !current() || !factory())
+    // A layer that no engine started has no back-end: it shows its poster.
+    if (source.isEmpty() || !current() || !m_video)
         co_return;
 
     platform::VideoPlayer *created = nullptr;
@@ -320,7 +310,7 @@ QCoro::Task<> BackgroundMediaLayerState::syncVideo(QString source, int number)
         const platform::MediaSource media = (!m_localFile.isEmpty() && source == m_localFile)
                                                 ? platform::MediaSource::file(source)
                                                 : platform::MediaSource::network(QUrl(source));
-        std::unique_ptr<platform::VideoPlayer> player = factory()(media);
+        std::unique_ptr<platform::VideoPlayer> player = m_video->makePlayer(media);
         if (!player)
             throw std::runtime_error("no video player");
         created = player.get();

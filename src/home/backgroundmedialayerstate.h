@@ -2,30 +2,41 @@
 
 #include "home/bgtheme.h"
 #include "platform/clock.h"
+#include "platform/required.h"
 #include "platform/videoplayer.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QQmlParserStatus>
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace corvane::home {
+
+// The video back-end the background layers play on. The composition root makes it and attaches it
+// to the views' engine (home::attachBackgroundVideo); a layer made in C++ takes it in its constructor.
+struct BackgroundVideo {
+    // A (muted, not yet opened) player for a file or a network address; null when it cannot (the
+    // layer keeps its poster).
+    platform::Required<std::unique_ptr<platform::VideoPlayer>(const platform::MediaSource &source)> makePlayer;
+};
 
 // The state of one mounted background layer (BackgroundMediaLayer.qml paints it): which entry it
 // shows and, for a video entry, whether it owns the app's one background video. All mounted layers
 // share one rule: the newest one that is visible while the app is in front owns and plays the video
 // (muted, looping, from the local copy when there is one); every other video layer shows its poster.
 // Each layer runs its video work as a chain of jobs with a generation counter, so a job overtaken by
-// a newer one or by disposal does nothing; a failed start is retried after 2 s and 4 s.
+// a newer one or by disposal does nothing; a failed start is retried after 2 s and 4 s. The views'
+// engine makes it as BackgroundMediaLayerView.
 class BackgroundMediaLayerState : public QObject {
     Q_OBJECT
-    QML_ELEMENT
     Q_PROPERTY(corvane::home::BgTheme theme READ theme WRITE setTheme NOTIFY inputsChanged)
     Q_PROPERTY(QUrl localFile READ localFileUrl WRITE setLocalFileUrl NOTIFY inputsChanged)
     // The subtree may animate: on screen, not in a covered route.
@@ -36,16 +47,11 @@ class BackgroundMediaLayerState : public QObject {
     // The player for the view's video item, null while there is none.
     Q_PROPERTY(QObject *controller READ controllerObject NOTIFY videoChanged)
 public:
-    // Makes a (muted, not yet opened) player for a file or a network address; null when it cannot.
-    using PlayerFactory = platform::VideoPlayerFactory;
-    // The video back-end; without one a video entry shows its poster.
-    static void setPlayerFactory(PlayerFactory factory);
-    static bool hasPlayerFactory();
     // The state that owns the video now, and the mounted layers (oldest first), for tests.
     static BackgroundMediaLayerState *videoOwner();
     static int mountedLayers();
 
-    explicit BackgroundMediaLayerState(QObject *parent = nullptr);
+    explicit BackgroundMediaLayerState(BackgroundVideo video, QObject *parent = nullptr);
     ~BackgroundMediaLayerState() override;
 
     BgTheme theme() const { return m_theme; }
@@ -81,6 +87,11 @@ signals:
     void videoOwnerChanged();
     void videoChanged();
 
+protected:
+    // The view's state, whose back-end its engine hands it as it starts it (takeVideo).
+    BackgroundMediaLayerState() = default;
+    void takeVideo(BackgroundVideo video) { m_video.emplace(std::move(video)); }
+
 private:
     static void refreshVideoOwner();
     void handleInputsUpdated();
@@ -114,6 +125,19 @@ private:
     bool m_appResumed = true;
     bool m_mounted = false;
     bool m_disposed = false;
+    std::optional<BackgroundVideo> m_video;
+};
+
+// BackgroundMediaLayer.qml's BackgroundMediaLayerState: the engine makes it and hands it the
+// BackgroundVideo attached to it.
+class BackgroundMediaLayerView : public BackgroundMediaLayerState, public QQmlParserStatus {
+    Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
+    QML_NAMED_ELEMENT(BackgroundMediaLayerState)
+public:
+    BackgroundMediaLayerView() = default;
+    void classBegin() override;
+    void componentComplete() override {}
 };
 
 } // namespace corvane::home

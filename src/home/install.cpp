@@ -8,20 +8,16 @@
 
 namespace corvane::home {
 
-void install()
-{
-    BgHosts::registerDefaults();
-    installBackgroundVideo();
-}
+void install() { BgHosts::registerDefaults(); }
 
 void attachViews(QQmlEngine &engine, HomeScreens screens) { uikit::attachTable(engine, std::move(screens)); }
 
-void installBackgroundVideo()
+void attachBackgroundVideo(QQmlEngine &engine, BackgroundVideo video) { uikit::attachTable(engine, std::move(video)); }
+
+BackgroundVideo backgroundVideoOnBackends()
 {
-    BackgroundMediaLayerState::setPlayerFactory([](const platform::MediaSource &source) {
-        // Null while no back-end is registered or it cannot start: the layer keeps its poster.
-        return platform::VideoBackends::create(source);
-    });
+    // Null while no back-end is registered or it cannot start: the layer keeps its poster.
+    return {.makePlayer = [](const platform::MediaSource &source) { return platform::VideoBackends::create(source); }};
 }
 
 } // namespace corvane::home

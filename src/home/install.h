@@ -1,5 +1,6 @@
 #pragma once
 
+#include "home/backgroundmedialayerstate.h"
 #include "home/homepagestate.h"
 
 #include <QUrl>
@@ -12,17 +13,20 @@ namespace corvane::home {
 inline QUrl homePageView() { return QUrl(QStringLiteral("qrc:/Corvane/Home/qml/HomePage.qml")); }
 inline QUrl backgroundLayerView() { return QUrl(QStringLiteral("qrc:/Corvane/Home/qml/BackgroundMediaLayer.qml")); }
 
-// The home subsystem's part of the composition root: the media hosts of the background catalogue
-// and the background video's player. The background state itself is made by the start-up, which
-// offers it (HomeBackgroundOffer). The views need corvane_homeplugin, imported with
+// The home subsystem's part of the composition root: the media hosts of the background catalogue.
+// The background state itself is made by the start-up, which offers it (HomeBackgroundOffer).
+// The views need corvane_homeplugin, imported with
 // Q_IMPORT_QML_PLUGIN(Corvane_HomePlugin), and their tables attached to the engine (attachViews).
 void install();
 
 // The home page made by this engine opens the other subsystems' screens through these.
 void attachViews(QQmlEngine &engine, HomeScreens screens);
 
-// The background video plays on the platform's video back-end (registered by the start-up sequence):
-// the layers' player factory asks it for a player at the moment one is needed.
-void installBackgroundVideo();
+// The background layers made by this engine play their video through this back-end.
+void attachBackgroundVideo(QQmlEngine &engine, BackgroundVideo video);
+
+// The background video on the platform's video back-end (registered by the start-up sequence): a
+// layer asks it for a player at the moment one is needed.
+BackgroundVideo backgroundVideoOnBackends();
 
 } // namespace corvane::home

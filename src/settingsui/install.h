@@ -1,19 +1,12 @@
 #pragma once
 
-namespace corvane::browser {
-class BrowsingLibrary;
-}
+#include "settingsui/screenneighbours.h"
 
 namespace corvane::settingsui {
 
-struct InstallServices {
-    // The library the hub and the safety centre clear.
-    browser::BrowsingLibrary *library = nullptr;
-};
-
-// The settings screens in the running program: their routes and the browsing library. What they
-// use of other subsystems is the table the composition root installs (settings::SettingsNeighbours)
-// once every subsystem in it is made.
-void install(const InstallServices &services);
+// The settings screens' routes in the running program. What they use of other subsystems is the
+// table the composition root installs (settings::SettingsNeighbours) once every subsystem in it is
+// made, and the hub's and the safety centre's table on the views' engine (attachViews).
+void install();
 
 } // namespace corvane::settingsui

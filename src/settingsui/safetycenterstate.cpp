@@ -9,6 +9,7 @@
 #include "settings/logging.h"
 #include "settings/neighbours.h"
 #include "settingsui/settingskit.h"
+#include "uikit/qmltables.h"
 #include "webview/browsersettingsservice.h"
 
 #include <QPointer>
@@ -36,11 +37,25 @@ int SafetyCenterPageState::scoreOf(const Values &v)
     return int(std::count(std::begin(counted), std::end(counted), true));
 }
 
-SafetyCenterPageState::SafetyCenterPageState(QObject *parent)
-    : QObject(parent)
+SafetyCenterPageState::SafetyCenterPageState(ScreenNeighbours neighbours, QObject *parent)
+    : SafetyCenterPageState()
 {
-    platform::Zone::spawn(load());
+    setParent(parent);
+    takeNeighbours(std::move(neighbours));
 }
+
+SafetyCenterPageState::SafetyCenterPageState() { platform::Zone::spawn(load()); }
+
+const ScreenNeighbours &SafetyCenterPageState::neighbours() const
+{
+    // Made with a table, or by an engine that handed one over in classBegin; a view's state made
+    // outside an engine has none and is a wiring fault.
+    if (!m_neighbours)
+        qFatal("a safety centre state was used before its engine handed it its neighbours");
+    return *m_neighbours;
+}
+
+void SafetyCenterPageView::classBegin() { takeNeighbours(uikit::tableOf<ScreenNeighbours>(*this)); }
 
 QCoro::Task<> SafetyCenterPageState::load()
 {
@@ -137,28 +152,16 @@ void SafetyCenterPageState::setPref(const QString &key, bool on)
     BrowserPrefs::instance().set(it->first, on);
 }
 
-namespace {
-
-SafetyCenterPageState::UnlockSources &unlockSources()
-{
-    static SafetyCenterPageState::UnlockSources sources;
-    return sources;
-}
-
-} // namespace
-
-void SafetyCenterPageState::setUnlockSources(UnlockSources sources) { unlockSources() = std::move(sources); }
-
 QCoro::Task<bool> SafetyCenterPageState::hasCredential()
 {
     try {
-        const UnlockSources &sources = unlockSources();
-        if (platform::LocalAuth *auth = sources.localAuth ? sources.localAuth() : nullptr) {
+        // The state may go while the check waits: what the check needs is taken first.
+        const ScreenNeighbours sources = neighbours();
+        if (platform::LocalAuth *auth = sources.localAuth()) {
             if (co_await auth->isSupported())
                 co_return true;
         }
-        platform::PinGate *pins = sources.pinGate ? sources.pinGate() : nullptr;
-        platform::PinGate &gate = pins ? *pins : platform::PinGate::instance();
+        platform::PinGate &gate = sources.pinGate();
         const auto pin = co_await gate.readPin();
         co_return pin.ok() && pin.value().has_value() && !pin.value()->isEmpty();
     } catch (const std::exception &error) {
@@ -207,8 +210,7 @@ QCoro::Task<> SafetyCenterPageState::recheck()
 
 void SafetyCenterPageState::clearBrowsingData()
 {
-    if (browser::BrowsingLibrary *library = SettingsKit::library())
-        library->clearHistory();
+    neighbours().library.clearHistory();
     SettingsKit::snack(SettingsKit::text("settings", "browsing_data_cleared"), 2000);
 }
 

@@ -1,29 +1,27 @@
 #pragma once
 
 #include "settings/safetyauditservice.h"
+#include "settingsui/screenneighbours.h"
 
 #include <QObject>
+#include <QQmlParserStatus>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 #include <QCoroTask>
 
 #include <functional>
-
-namespace corvane::platform {
-class LocalAuth;
-class PinGate;
-} // namespace corvane::platform
+#include <optional>
 
 namespace corvane::settingsui {
 
 // The safety centre's fourteen controls, read once when the screen opens, and the score of the
 // twelve that count (safe browsing has no checker here, so it counts for nothing). Each change shows at once and is then written where that control lives
 // (the preferences record, the older browser switches, the navigation's ad-block switch, the link
-// cleaning of sharing). The app lock goes on only when a way to unlock exists.
+// cleaning of sharing). The app lock goes on only when a way to unlock exists. The views' engine
+// makes it as SafetyCenterPageView.
 class SafetyCenterPageState : public QObject {
     Q_OBJECT
-    QML_ELEMENT
     Q_PROPERTY(bool loading READ loading NOTIFY changed)
     Q_PROPERTY(int score READ score NOTIFY changed)
     Q_PROPERTY(int scoreTotal READ scoreTotal CONSTANT)
@@ -62,7 +60,7 @@ public:
     // How many of the thirteen protections hold (strict downloads does not count).
     static int scoreOf(const Values &values);
 
-    explicit SafetyCenterPageState(QObject *parent = nullptr);
+    explicit SafetyCenterPageState(ScreenNeighbours neighbours, QObject *parent = nullptr);
 
     bool loading() const { return m_loading; }
     int score() const { return scoreOf(m_values); }
@@ -102,27 +100,38 @@ public:
     // After the confirmation: the browsing history goes, bookmarks and settings stay.
     Q_INVOKABLE void clearBrowsingData();
 
-    // Local authentication, or a PIN in the secure store.
-    static QCoro::Task<bool> hasCredential();
-
-    // Where the app-lock switch looks for a way to unlock, asked at each check: the lock's own
-    // (the composition root sets them). Unset or null: no local authentication, and the PIN gate's
-    // instance.
-    struct UnlockSources {
-        std::function<platform::LocalAuth *()> localAuth;
-        std::function<platform::PinGate *()> pinGate;
-    };
-    static void setUnlockSources(UnlockSources sources);
+    // Local authentication, or a PIN in the secure store: the ways to unlock of the table, asked
+    // at each check.
+    QCoro::Task<bool> hasCredential();
 
 signals:
     void changed();
     void appLockSetupAsked();
 
+protected:
+    // The view's state, whose table its engine hands it as it starts it (takeNeighbours).
+    SafetyCenterPageState();
+    void takeNeighbours(ScreenNeighbours neighbours) { m_neighbours.emplace(std::move(neighbours)); }
+
 private:
+    const ScreenNeighbours &neighbours() const;
     void setValue(bool &field, bool on);
 
     Values m_values;
     bool m_loading = true;
+    std::optional<ScreenNeighbours> m_neighbours;
+};
+
+// SafetyCenterPage.qml's SafetyCenterPageState: the engine makes it and hands it the
+// ScreenNeighbours attached to it.
+class SafetyCenterPageView : public SafetyCenterPageState, public QQmlParserStatus {
+    Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
+    QML_NAMED_ELEMENT(SafetyCenterPageState)
+public:
+    SafetyCenterPageView() = default;
+    void classBegin() override;
+    void componentComplete() override {}
 };
 
 // The block audit page: the total, the six kinds and the hosts with the most blocks, following

@@ -1,6 +1,5 @@
 #include "settingsui/settingskit.h"
 
-#include "browser/browsinglibrary.h"
 #include "chrome/betatag.h"
 #include "i18n/catalogregistry.h"
 #include "settings/logging.h"
@@ -10,7 +9,6 @@
 #include "platform/messagebarhost.h"
 
 #include <QHash>
-#include <QPointer>
 #include <QQmlEngine>
 #include <QSysInfo>
 
@@ -18,13 +16,6 @@ namespace corvane::settingsui {
 
 using settings::NeighbourScreens;
 using settings::SettingsNeighbours;
-
-namespace {
-
-QPointer<browser::BrowsingLibrary> g_library;
-
-
-} // namespace
 
 QString SettingsKit::platformName()
 {
@@ -43,10 +34,6 @@ SettingsKit *SettingsKit::create(QQmlEngine *, QJSEngine *)
     QQmlEngine::setObjectOwnership(&instance(), QQmlEngine::CppOwnership);
     return &instance();
 }
-
-browser::BrowsingLibrary *SettingsKit::library() { return g_library; }
-
-void SettingsKit::setLibrary(browser::BrowsingLibrary *library) { g_library = library; }
 
 uikit::Glyph SettingsKit::brand(const QString &name)
 {

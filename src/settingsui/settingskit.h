@@ -15,10 +15,6 @@
 class QQmlEngine;
 class QJSEngine;
 
-namespace corvane::browser {
-class BrowsingLibrary;
-}
-
 namespace corvane::settingsui {
 
 using uikit::responsiveListSidePadding;
@@ -33,8 +29,7 @@ struct BrowserPrefsForeign {
 };
 
 // What every settings screen shares: the settings colours, the two width rules, the icon glyphs
-// by their stock names, the product's fixed texts and the services the composition root handed
-// over (the preferences record, the browsing library). One per process.
+// by their stock names, the product's fixed texts and the preferences record. One per process.
 class SettingsKit : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -52,10 +47,6 @@ public:
 
     static SettingsKit &instance();
     static SettingsKit *create(QQmlEngine *, QJSEngine *);
-
-    // The library the safety centre and the hub clear; the composition root sets it.
-    static browser::BrowsingLibrary *library();
-    static void setLibrary(browser::BrowsingLibrary *library);
 
     settings::BrowserPrefs *prefs() const { return &settings::BrowserPrefs::instance(); }
     QString version() const { return QString::fromLatin1(kVersion); }

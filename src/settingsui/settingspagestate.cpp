@@ -13,6 +13,7 @@
 #include "settings/logging.h"
 #include "settings/neighbours.h"
 #include "settingsui/settingskit.h"
+#include "uikit/qmltables.h"
 #include "uikit/sharedholders.h"
 #include "uikit/themecolorservice.h"
 #include "uikit/themenotifier.h"
@@ -50,8 +51,14 @@ QUrl settingsPageUrl(const QString &name)
     return QUrl(QStringLiteral("qrc:/Corvane/Settings/qml/") + name + QStringLiteral(".qml"));
 }
 
-SettingsPageState::SettingsPageState(QObject *parent)
-    : QObject(parent)
+SettingsPageState::SettingsPageState(ScreenNeighbours neighbours, QObject *parent)
+    : SettingsPageState()
+{
+    setParent(parent);
+    takeNeighbours(std::move(neighbours));
+}
+
+SettingsPageState::SettingsPageState()
 {
     auto &prefs = BrowserPrefs::instance();
     connect(&prefs, &BrowserPrefs::settingChanged, this, [this](BrowserPrefs::Setting s) {
@@ -71,6 +78,17 @@ SettingsPageState::SettingsPageState(QObject *parent)
     followHomeBackground();
     loadPrefs();
 }
+
+const ScreenNeighbours &SettingsPageState::neighbours() const
+{
+    // Made with a table, or by an engine that handed one over in classBegin; a view's state made
+    // outside an engine has none and is a wiring fault.
+    if (!m_neighbours)
+        qFatal("a settings hub state was used before its engine handed it its neighbours");
+    return *m_neighbours;
+}
+
+void SettingsPageView::classBegin() { takeNeighbours(uikit::tableOf<ScreenNeighbours>(*this)); }
 
 void SettingsPageState::followHomeBackground()
 {
@@ -199,33 +217,12 @@ void SettingsPageState::toggleBottomNav(bool value)
     BrowserPrefs::instance().set(BrowserPrefs::Setting::BottomNavEnabled, value);
 }
 
-namespace {
-
-std::function<QCoro::Task<>()> &defaultBrowserRequest()
-{
-    static std::function<QCoro::Task<>()> request;
-    return request;
-}
-
-} // namespace
-
-void SettingsPageState::setDefaultBrowserRequest(std::function<QCoro::Task<>()> request)
-{
-    defaultBrowserRequest() = std::move(request);
-}
-
-void SettingsPageState::setDefaultBrowser()
-{
-    if (defaultBrowserRequest())
-        platform::Zone::spawn(defaultBrowserRequest()());
-}
+void SettingsPageState::setDefaultBrowser() { platform::Zone::spawn(neighbours().requestDefaultBrowser()); }
 
 void SettingsPageState::clearBrowsingData()
 {
-    if (browser::BrowsingLibrary *library = SettingsKit::library()) {
-        library->clearHistory();
-        library->clearBookmarks();
-    }
+    neighbours().library.clearHistory();
+    neighbours().library.clearBookmarks();
     // The keys older versions kept the lists under.
     auto &store = platform::PrefsStore::instance();
     store.remove(QStringLiteral("browser_history"));

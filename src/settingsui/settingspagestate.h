@@ -1,10 +1,12 @@
 #pragma once
 
 #include "settings/settingssearch.h"
+#include "settingsui/screenneighbours.h"
 
 #include <QColor>
 #include <QObject>
 #include <QPointer>
+#include <QQmlParserStatus>
 #include <QUrl>
 #include <QVariantList>
 #include <QVariantMap>
@@ -13,6 +15,7 @@
 #include <QCoroTask>
 
 #include <functional>
+#include <optional>
 
 namespace corvane::settingsui {
 
@@ -22,10 +25,10 @@ QUrl settingsPageUrl(const QString &name);
 // The settings hub's state: the search field and its results, the bottom-navigation flag and the
 // hub's own operations (clear browsing data, the default-browser request), and where every result
 // and tile leads. Pages to push are asked for with pageRequested (the hub pushes them on its own
-// navigator); the help, share, rate and follow actions and the support request are here too.
+// navigator); the help, share, rate and follow actions and the support request are here too. The
+// views' engine makes it as SettingsPageView.
 class SettingsPageState : public QObject {
     Q_OBJECT
-    QML_ELEMENT
     Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY queryChanged)
     Q_PROPERTY(bool hasQuery READ hasQuery NOTIFY queryChanged)
     // Each result as {id, title, subtitle}, best first.
@@ -45,7 +48,7 @@ class SettingsPageState : public QObject {
     Q_PROPERTY(QString versionLine READ versionLine CONSTANT)
     Q_PROPERTY(QString copyrightLine READ copyrightLine CONSTANT)
 public:
-    explicit SettingsPageState(QObject *parent = nullptr);
+    explicit SettingsPageState(ScreenNeighbours neighbours, QObject *parent = nullptr);
     ~SettingsPageState() override;
 
     QString query() const { return m_query; }
@@ -66,9 +69,8 @@ public:
     // The hub is shown again (it opened, or a page above it closed): the flags are read again.
     Q_INVOKABLE void loadPrefs();
     Q_INVOKABLE void toggleBottomNav(bool value);
+    // Asks the system through the table's requestDefaultBrowser.
     Q_INVOKABLE void setDefaultBrowser();
-    // What setDefaultBrowser() asks: the start-up's own request (the composition root sets it); unset, nothing.
-    static void setDefaultBrowserRequest(std::function<QCoro::Task<>()> request);
     // After the confirmation: history and bookmarks go (through their owner, so an open browser
     // page cannot write them back), then the message.
     Q_INVOKABLE void clearBrowsingData();
@@ -115,7 +117,13 @@ signals:
     // The hub shows the home background's customise sheet over itself.
     void homeCustomiseSheetRequested();
 
+protected:
+    // The view's state, whose table its engine hands it as it starts it (takeNeighbours).
+    SettingsPageState();
+    void takeNeighbours(ScreenNeighbours neighbours) { m_neighbours.emplace(std::move(neighbours)); }
+
 private:
+    const ScreenNeighbours &neighbours() const;
     QCoro::Task<> extensionsFlow();
     QCoro::Task<> paymentFlow();
 
@@ -126,6 +134,19 @@ private:
     QMetaObject::Connection m_homeConnection;
     QVariantList m_results;
     bool m_bottomNav = false;
+    std::optional<ScreenNeighbours> m_neighbours;
+};
+
+// SettingsPage.qml's SettingsPageState: the engine makes it and hands it the ScreenNeighbours
+// attached to it.
+class SettingsPageView : public SettingsPageState, public QQmlParserStatus {
+    Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
+    QML_NAMED_ELEMENT(SettingsPageState)
+public:
+    SettingsPageView() = default;
+    void classBegin() override;
+    void componentComplete() override {}
 };
 
 } // namespace corvane::settingsui

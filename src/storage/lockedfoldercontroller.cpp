@@ -5,6 +5,7 @@
 #include "storage/keptprivatetabs.h"
 #include "storage/logging.h"
 #include "storage/privatevaultstore.h"
+#include "uikit/qmltables.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -27,51 +28,41 @@ QString waitText(qint64 ms)
     return text("try_again_in").replace(QStringLiteral("{seconds}"), QString::number(std::max<qint64>(1, (ms + 999) / 1000)));
 }
 
-std::function<void(const QString &)> &privateTabOpener()
-{
-    static std::function<void(const QString &)> opener;
-    return opener;
-}
-
-QPointer<KeptPrivateTabs> &keptPrivateTabs()
-{
-    static QPointer<KeptPrivateTabs> tabs;
-    return tabs;
-}
-
 } // namespace
 
 using platform::PinGate;
 
-LockedFolderController::LockedFolderController(QObject *parent)
-    : LockedFolderController(PrivateVaultStore::instance(), PinGate::instance(), parent)
+LockedFolderController::LockedFolderController()
+    : m_vault(PrivateVaultStore::instance())
+    , m_gate(PinGate::instance())
 {
+    connect(&m_vault, &PrivateVaultStore::lockedFilesChanged, this, &LockedFolderController::filesChanged);
 }
 
-LockedFolderController::LockedFolderController(PrivateVaultStore &vault, PinGate &gate, QObject *parent)
+LockedFolderController::LockedFolderController(PrivateVaultStore &vault, PinGate &gate, LockedFolderNeighbours neighbours,
+                                               QObject *parent)
     : QObject(parent)
     , m_vault(vault)
     , m_gate(gate)
 {
     connect(&m_vault, &PrivateVaultStore::lockedFilesChanged, this, &LockedFolderController::filesChanged);
-    if (KeptPrivateTabs *tabs = keptPrivateTabs())
-        connect(tabs, &KeptPrivateTabs::tabsChanged, this, &LockedFolderController::privateTabsChanged);
+    takeNeighbours(std::move(neighbours));
 }
 
-void LockedFolderController::setPrivateTabs(KeptPrivateTabs *tabs) { keptPrivateTabs() = tabs; }
-
-void LockedFolderController::setPrivateTabOpener(std::function<void(const QString &)> opener)
+void LockedFolderController::takeNeighbours(LockedFolderNeighbours neighbours)
 {
-    privateTabOpener() = std::move(opener);
+    m_neighbours.emplace(std::move(neighbours));
+    connect(&m_neighbours->privateTabs, &KeptPrivateTabs::tabsChanged, this, &LockedFolderController::privateTabsChanged);
 }
+
+void LockedFolderView::classBegin() { takeNeighbours(uikit::tableOf<LockedFolderNeighbours>(*this)); }
 
 QVariantList LockedFolderController::privateTabs() const
 {
     QVariantList out;
-    KeptPrivateTabs *tabs = keptPrivateTabs();
-    if (m_stage != Stage::Unlocked || !tabs)
+    if (m_stage != Stage::Unlocked)
         return out;
-    for (const auto &tab : tabs->tabs())
+    for (const auto &tab : m_neighbours->privateTabs.tabs())
         out.append(QVariantMap{{QStringLiteral("url"), tab.url}, {QStringLiteral("title"), tab.title}});
     return out;
 }
@@ -98,12 +89,10 @@ QCoro::Task<bool> LockedFolderController::reopen(QString url, QString pin)
         co_return false;
     }
     setError({});
-    KeptPrivateTabs *tabs = keptPrivateTabs();
-    const auto tab = tabs ? tabs->takeForReopen(url) : std::nullopt;
+    const auto tab = m_neighbours->privateTabs.takeForReopen(url);
     if (!tab)
         co_return false;
-    if (privateTabOpener())
-        privateTabOpener()(tab->url);
+    m_neighbours->openPrivateTab(tab->url);
     emit privateTabReopened(tab->url);
     co_return true;
 }
@@ -244,10 +233,7 @@ QCoro::Task<void> LockedFolderController::openVault()
         setError(text("locked_error_prefix") + QStringLiteral(": ") + opened.error().message);
     emit filesChanged();
     // The private tabs kept behind the folder.
-    QPointer<KeptPrivateTabs> kept = keptPrivateTabs();
-    if (!kept)
-        co_return;
-    auto loading = kept->load();
+    auto loading = m_neighbours->privateTabs.load();
     const platform::Status tabs = co_await loading;
     if (self && !tabs.ok())
         setError(text("locked_error_prefix") + QStringLiteral(": ") + tabs.error().message);

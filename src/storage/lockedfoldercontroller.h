@@ -1,6 +1,9 @@
 #pragma once
 
+#include "platform/required.h"
+
 #include <QObject>
+#include <QQmlParserStatus>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -9,6 +12,7 @@
 #include <QCoro/QCoroTask>
 
 #include <functional>
+#include <optional>
 
 namespace corvane::platform {
 class PinGate;
@@ -19,13 +23,22 @@ namespace corvane::storage {
 class KeptPrivateTabs;
 class PrivateVaultStore;
 
+// What the locked folder reaches of the browser. The composition root makes it and attaches it to
+// the views' engine (storage::attachViews).
+struct LockedFolderNeighbours {
+    // The private tabs kept behind the folder.
+    KeptPrivateTabs &privateTabs;
+    // Reopens a kept private tab in a private tab of the browser.
+    platform::Required<void(const QString &url)> openPrivateTab;
+};
+
 // The state behind the locked-folder screen: its own lock (PIN set-up, unlock, change, lock now)
 // through the app's one PIN gate (shared with the app lock: one count of wrong PINs, one pause)
 // and, while unlocked, the locked files with restore and permanent delete. Nothing of the folder's
-// content is given out while it is locked. Whether a PIN is set up or entered is decided here.
+// content is given out while it is locked. Whether a PIN is set up or entered is decided here. The
+// views' engine makes it as LockedFolderView.
 class LockedFolderController : public QObject {
     Q_OBJECT
-    QML_ELEMENT
     Q_PROPERTY(Stage stage READ stage NOTIFY stageChanged)
     // Each locked file as {path, name, type, movedAt} while unlocked.
     Q_PROPERTY(QVariantList entries READ entries NOTIFY filesChanged)
@@ -40,8 +53,8 @@ public:
                        Unlocked };
     Q_ENUM(Stage)
 
-    explicit LockedFolderController(QObject *parent = nullptr);
-    LockedFolderController(PrivateVaultStore &vault, platform::PinGate &gate, QObject *parent = nullptr);
+    LockedFolderController(PrivateVaultStore &vault, platform::PinGate &gate, LockedFolderNeighbours neighbours,
+                           QObject *parent = nullptr);
     ~LockedFolderController() override;
 
     Stage stage() const { return m_stage; }
@@ -49,11 +62,6 @@ public:
     QVariantList entries() const;
     QString errorText() const { return m_errorText; }
     QVariantList privateTabs() const;
-    // What reopens a kept private tab (the browser session, set by the composition root).
-    static void setPrivateTabOpener(std::function<void(const QString &url)> opener);
-    // The private tabs kept behind the folder (the browser's, set by the composition root before
-    // any screen is made). None: the folder lists no tabs.
-    static void setPrivateTabs(KeptPrivateTabs *tabs);
     bool busy() const { return m_busy; }
 
     // Finds out whether a PIN exists (NeedsPin or Locked). The screen calls it when shown.
@@ -93,6 +101,12 @@ signals:
     void privateTabReopened(const QString &url);
     void privateTabRefused();
 
+protected:
+    // The view's state, over the program's vault and PIN gate; its engine hands it the neighbours as
+    // it starts it (takeNeighbours).
+    LockedFolderController();
+    void takeNeighbours(LockedFolderNeighbours neighbours);
+
 private:
     void setStage(Stage stage);
     void setError(const QString &text);
@@ -102,10 +116,23 @@ private:
 
     PrivateVaultStore &m_vault;
     platform::PinGate &m_gate;
+    std::optional<LockedFolderNeighbours> m_neighbours;
     Stage m_stage = Stage::Loading;
     QString m_errorText;
     bool m_busy = false;
     QStringList m_previews;
+};
+
+// The locked-folder screen's LockedFolderController: the engine makes it and hands it the
+// LockedFolderNeighbours attached to it.
+class LockedFolderView : public LockedFolderController, public QQmlParserStatus {
+    Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
+    QML_NAMED_ELEMENT(LockedFolderController)
+public:
+    LockedFolderView() = default;
+    void classBegin() override;
+    void componentComplete() override {}
 };
 
 } // namespace corvane::storage

@@ -65,7 +65,7 @@ void AddressFocusTest::initTestCase()
     item->setParentItem(m_window->contentItem());
     chrome::install(app::chromeNeighbours());
     // The settings screens' routes, the private tab's explainer among them.
-    settingsui::install({.library = nullptr});
+    settingsui::install();
     desktop::install(app::desktopServices([] { return true; }, [](std::function<void()> callback) { callback(); }));
 }
 

@@ -29,6 +29,8 @@
 
 #include "support/browserpagehost.h"
 #include "support/homescreens.h"
+#include "support/quietsettingsviews.h"
+#include "support/quietviews.h"
 
 
 #include <QDir>
@@ -129,7 +131,8 @@ void InstalledBrowser::setUp()
 
     m_engine = std::make_unique<QQmlEngine>();
     m_engine->addImportPath(u"qrc:/"_s);
-    testsupport::attachQuietHomeViews(*m_engine);
+    testsupport::attachQuietViews(*m_engine);
+    uikit::attachTable(*m_engine, testsupport::quietSettingsScreens(*m_library));
     m_engine->setNetworkAccessManagerFactory(&m_network);
     m_window = std::make_unique<QQuickWindow>();
     m_window->resize(1100, 760);

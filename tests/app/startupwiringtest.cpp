@@ -2,6 +2,7 @@
 #include "accounts/browsersyncservice.h"
 #include "app/neighbours.h"
 #include "app/startupsteps.h"
+#include "browser/browsinglibrary.h"
 #include "assistant/osselassistantservice.h"
 #include "assistant/osselintentdispatcher.h"
 #include "assistant/osselvoiceservice.h"
@@ -24,13 +25,17 @@
 #include "platform/jsonfileprefsstore.h"
 #include "library/mediasyncservice.h"
 #include "settings/browserprefs.h"
+#include "platform/pingate.h"
+#include "platform/securestore.h"
 #include "shell/applockgate.h"
+#include "storage/keptprivatetabs.h"
 #include "support/awaittask.h"
 #include "support/loopbackcloud.h"
 #include "support/scriptedhttpserver.h"
 #include "support/testsupport.h"
 #include "support/videoplaylistsofatest.h"
 #include "support/homescreens.h"
+#include "support/quietviews.h"
 
 #include <QJsonArray>
 #include <QFile>
@@ -62,6 +67,7 @@ private slots:
     void launcherLinksOpenTheirScreens_data();
     void launcherLinksOpenTheirScreens();
     void appLockFollowsTheStoredSwitch();
+    void settingsAndLockedFolderTablesReachTheirOwners();
 };
 
 void StartupWiringTest::assistantStepsReachTheAssistant()
@@ -427,4 +433,28 @@ void StartupWiringTest::libraryTilesShareTheBrowsersSiteIcons()
 }
 
 QTEST_GUILESS_MAIN(StartupWiringTest)
+// The tables the composition attaches for the settings screens and the locked folder: the library
+// it is given, the app lock's own PIN gate and local authentication asked at each check (the
+// process's gate while the lock names none), and the locked folder's kept tabs.
+void StartupWiringTest::settingsAndLockedFolderTablesReachTheirOwners()
+{
+    platform::PrefsStore prefs;
+    browser::BrowsingLibrary library(prefs);
+    const settingsui::ScreenNeighbours screens = app::settingsScreens(library);
+    QCOMPARE(&screens.library, &library);
+    shell::AppLockServices &lock = shell::AppLockServices::current();
+    platform::PinGate *const gateBefore = std::exchange(lock.pinGate, nullptr);
+    const auto restore = qScopeGuard([&lock, gateBefore] { lock.pinGate = gateBefore; });
+    QCOMPARE(&screens.pinGate(), &platform::PinGate::instance());
+    platform::FakeSecureStore secrets;
+    platform::PinGate gate(prefs, secrets);
+    lock.pinGate = &gate;
+    QCOMPARE(&screens.pinGate(), &gate);
+    QCOMPARE(screens.localAuth(), lock.localAuth);
+
+    testsupport::NoKeptPrivateTabs tabs;
+    const storage::LockedFolderNeighbours folder = app::lockedFolderNeighbours(tabs);
+    QCOMPARE(&folder.privateTabs, static_cast<storage::KeptPrivateTabs *>(&tabs));
+}
+
 #include "startupwiringtest.moc"

@@ -227,7 +227,7 @@ void ThemedScreensTest::initTestCase()
             r.success();
         });
     chrome::install(app::chromeNeighbours());
-    settingsui::install({.library = m_library.get()});
+    settingsui::install();
     // The program's own neighbours of the settings screens, over fake personal data.
     static settingsuitest::FakeDataTransfer dataTransfer;
     static settingsuitest::FakeSensitiveCheck sensitiveCheck;

@@ -1,3 +1,4 @@
+#include "support/homescreens.h"
 #include "accountsfixture.h"
 #include "extensions/pageaccess.h"
 #include "browserpagefixture.h"
@@ -1146,6 +1147,7 @@ void BrowserPageTest::sheetFilesAreReadOnTheirFirstOpening()
     QQmlEngine engine;
     engine.addUrlInterceptor(&files);
     engine.addImportPath(QStringLiteral("qrc:/"));
+    testsupport::attachPosterBackgrounds(engine);
     QQmlComponent pageComponent(&engine);
     pageComponent.setData("import Corvane.Chrome\nBrowserPage {}\n", QUrl(QStringLiteral("qrc:/test/BrowserPageProbe.qml")));
     QVERIFY2(pageComponent.isReady(), qPrintable(pageComponent.errorString()));

@@ -18,6 +18,7 @@
 #include "storage/storageservice.h"
 #include "support/awaittask.h"
 #include "support/quickitems.h"
+#include "support/quietviews.h"
 #include "support/scriptedhttpserver.h"
 #include "support/testsupport.h"
 
@@ -150,6 +151,7 @@ void DownloadsQmlTest::cleanupTestCase()
 std::unique_ptr<QObject> DownloadsQmlTest::load(QQmlEngine &engine, const QByteArray &qml)
 {
     engine.addImportPath(QStringLiteral("qrc:/"));
+    testsupport::attachQuietViews(engine);
     QQmlComponent component(&engine);
     component.setData(qml, QUrl(QStringLiteral("qrc:/test.qml")));
     std::unique_ptr<QObject> object(component.create());

@@ -20,6 +20,7 @@
 #include "support/awaittask.h"
 #include "support/logcapture.h"
 #include "support/quickitems.h"
+#include "support/quietviews.h"
 #include "support/testsupport.h"
 
 #include <QImage>
@@ -183,6 +184,7 @@ void NavigatorScreensQmlTest::init()
     settings::BrowserPrefs::instance().initialize();
     m_engine = std::make_unique<QQmlEngine>();
     m_engine->addImportPath(u"qrc:/"_s);
+    testsupport::attachQuietViews(*m_engine);
     QQmlComponent component(m_engine.get());
     component.setData(kNavigator, QUrl(u"qrc:/navigator.qml"_s));
     m_stack.reset(qobject_cast<QQuickItem *>(component.create()));
@@ -568,13 +570,11 @@ void NavigatorScreensQmlTest::lockedFolderSaysAWrongPin()
     const platform::FakeSecureStore &secrets = services.secrets;
     QVERIFY(testsupport::awaitTask(services.gate.setUp(u"4821"_s)).ok());
     OneKeptTab kept;
-    storage::LockedFolderController::setPrivateTabs(&kept);
     QStringList reopened;
-    storage::LockedFolderController::setPrivateTabOpener([&reopened](const QString &url) { reopened << url; });
-    const auto restore = qScopeGuard([] {
-        storage::LockedFolderController::setPrivateTabs(nullptr);
-        storage::LockedFolderController::setPrivateTabOpener({});
-    });
+    uikit::attachTable(*m_engine, storage::LockedFolderNeighbours{.privateTabs = kept, .openPrivateTab = [&reopened](const QString &url) {
+                                                                      reopened << url;
+                                                                  }});
+    const auto restore = qScopeGuard([this] { testsupport::attachQuietViews(*m_engine); });
     const QString wrong = i18n::LockedFolderStrings::get(u"incorrect_pin"_s);
     QCOMPARE(wrong, u"Falsche PIN"_s);
 

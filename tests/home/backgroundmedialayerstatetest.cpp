@@ -1,13 +1,18 @@
 #include "home/backgroundmedialayerstate.h"
 #include "home/bgtheme.h"
+#include "home/install.h"
 #include "platform/clock.h"
 #include "platform/fakemediaplayer.h"
 #include "platform/videoplayer.h"
 
 #include <QCoreApplication>
 #include <QPointer>
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QStandardPaths>
 #include <QTest>
+
+#include <vector>
 
 using namespace corvane;
 using home::BackgroundMediaLayerState;
@@ -22,10 +27,11 @@ private slots:
     void newestLayerOwnsTheVideo();
     void failingSourceIsRetriedTwice();
     void playbackFailureFallsBackToThePoster();
+    void layerPlaysOnTheBackEndOfItsEngine();
 
 private:
     static home::BgTheme videoTheme(const QString &address);
-    void install(std::shared_ptr<FakeMediaPlayer::Script> script);
+    home::BackgroundVideo install(std::shared_ptr<FakeMediaPlayer::Script> script);
     QList<QPointer<FakeMediaPlayer>> m_made;
 };
 
@@ -41,28 +47,28 @@ home::BgTheme BackgroundMediaLayerStateTest::videoTheme(const QString &address)
     return theme;
 }
 
-void BackgroundMediaLayerStateTest::install(std::shared_ptr<FakeMediaPlayer::Script> script)
+home::BackgroundVideo BackgroundMediaLayerStateTest::install(std::shared_ptr<FakeMediaPlayer::Script> script)
 {
     m_made.clear();
     const platform::MediaPlayerFactory make = FakeMediaPlayer::factory(std::move(script), &m_made);
-    BackgroundMediaLayerState::setPlayerFactory([make](const platform::MediaSource &source) {
+    return {.makePlayer = [make](const platform::MediaSource &source) {
         return std::make_unique<platform::VideoPlayer>(make(platform::PlayerBuffering{}), source);
-    });
+    }};
 }
 
 void BackgroundMediaLayerStateTest::newestLayerOwnsTheVideo()
 {
     platform::FakeClock clock;
-    install(std::make_shared<FakeMediaPlayer::Script>());
+    const home::BackgroundVideo video = install(std::make_shared<FakeMediaPlayer::Script>());
     QVERIFY(videoTheme(QStringLiteral("http://127.0.0.1:1/a.mp4")).hasVideo());
 
-    auto first = std::make_unique<BackgroundMediaLayerState>();
+    auto first = std::make_unique<BackgroundMediaLayerState>(video);
     first->setTheme(videoTheme(QStringLiteral("http://127.0.0.1:1/a.mp4")));
     first->mount();
     QTRY_VERIFY(first->videoReady());
     QVERIFY(first->isVideoOwner());
 
-    auto second = std::make_unique<BackgroundMediaLayerState>();
+    auto second = std::make_unique<BackgroundMediaLayerState>(video);
     second->setTheme(videoTheme(QStringLiteral("http://127.0.0.1:1/b.mp4")));
     second->mount();
     QTRY_VERIFY(second->videoReady());
@@ -85,9 +91,9 @@ void BackgroundMediaLayerStateTest::failingSourceIsRetriedTwice()
     platform::FakeClock clock;
     auto script = std::make_shared<FakeMediaPlayer::Script>();
     script->fallback.failAll = true;
-    install(script);
+    const home::BackgroundVideo video = install(script);
 
-    BackgroundMediaLayerState layer;
+    BackgroundMediaLayerState layer(video);
     layer.setTheme(videoTheme(QStringLiteral("http://127.0.0.1:1/broken.mp4")));
     layer.mount();
     QTRY_VERIFY(!m_made.isEmpty());
@@ -121,8 +127,8 @@ void BackgroundMediaLayerStateTest::failingSourceIsRetriedTwice()
 void BackgroundMediaLayerStateTest::playbackFailureFallsBackToThePoster()
 {
     platform::FakeClock clock;
-    install(std::make_shared<FakeMediaPlayer::Script>());
-    BackgroundMediaLayerState layer;
+    const home::BackgroundVideo video = install(std::make_shared<FakeMediaPlayer::Script>());
+    BackgroundMediaLayerState layer(video);
     layer.setTheme(videoTheme(QStringLiteral("http://127.0.0.1:1/cut.mp4")));
     layer.mount();
     QTRY_VERIFY(layer.videoReady());
@@ -143,6 +149,40 @@ void BackgroundMediaLayerStateTest::playbackFailureFallsBackToThePoster()
     QCOMPARE(m_made.size(), 2);
     QVERIFY(layer.controller()->playing());
     layer.dispose();
+}
+
+// A layer that QML makes plays on the back-end of its own engine: two engines, two back-ends, and
+// the newest layer (the second engine's) takes the video through its own.
+void BackgroundMediaLayerStateTest::layerPlaysOnTheBackEndOfItsEngine()
+{
+    platform::FakeClock clock;
+    const home::BackgroundVideo faked = install(std::make_shared<FakeMediaPlayer::Script>());
+    QStringList asked;
+    QQmlEngine first;
+    QQmlEngine other;
+    const auto attach = [&asked, &faked](QQmlEngine &engine, const QString &name) {
+        engine.addImportPath(QStringLiteral("qrc:/"));
+        home::attachBackgroundVideo(engine, {.makePlayer = [&asked, faked, name](const platform::MediaSource &source) {
+                                        asked << name;
+                                        return faked.makePlayer(source);
+                                    }});
+    };
+    attach(first, QStringLiteral("first"));
+    attach(other, QStringLiteral("other"));
+    std::vector<std::unique_ptr<QObject>> made;
+    for (QQmlEngine *engine : {&first, &other}) {
+        QQmlComponent component(engine);
+        component.setData("import Corvane.Home\nBackgroundMediaLayerState {}\n", QUrl(QStringLiteral("qrc:/bglayer/Layer.qml")));
+        made.emplace_back(component.create());
+        auto *layer = qobject_cast<BackgroundMediaLayerState *>(made.back().get());
+        QVERIFY2(layer, qPrintable(component.errorString()));
+        layer->setTheme(videoTheme(QStringLiteral("http://127.0.0.1:1/a.mp4")));
+        layer->mount();
+        QTRY_VERIFY(layer->videoReady());
+    }
+    QCOMPARE(asked, (QStringList{QStringLiteral("first"), QStringLiteral("other")}));
+    for (const auto &layer : made)
+        qobject_cast<BackgroundMediaLayerState *>(layer.get())->dispose();
 }
 
 QTEST_GUILESS_MAIN(BackgroundMediaLayerStateTest)

@@ -112,9 +112,8 @@ void BackgroundVideoTest::initTestCase()
     m_server.serve("/poster.jpg", ScriptedResponse::ok(poster, "image/jpeg"));
 
     platform::VideoBackends::registerDefault();
-    // What the program's start-up installs for the layers.
-    home::installBackgroundVideo();
-    QVERIFY(BackgroundMediaLayerState::hasPlayerFactory());
+    // What the program's composition attaches for the layers: it makes players.
+    QVERIFY(home::backgroundVideoOnBackends().makePlayer(platform::MediaSource::file(clipPath)));
 }
 
 void BackgroundVideoTest::init()
@@ -128,6 +127,7 @@ void BackgroundVideoTest::init()
     services.platformDark = [] { return true; };
     m_bg = std::make_unique<HomeBackgroundNotifier>(services);
     m_engine = std::make_unique<QQmlEngine>();
+    home::attachBackgroundVideo(*m_engine, home::backgroundVideoOnBackends());
     m_window = std::make_unique<QQuickWindow>();
     m_window->resize(400, 300);
     m_window->show();

@@ -25,6 +25,7 @@
 #include "support/heldreads.h"
 #include "support/mediafixtures.h"
 #include "support/quickitems.h"
+#include "support/quietviews.h"
 #include "support/scriptedhttpserver.h"
 #include "support/shotreading.h"
 #include "support/testsupport.h"
@@ -293,6 +294,7 @@ void AudioLibraryPageTest::initTestCase()
 
     m_engine = std::make_unique<QQmlEngine>();
     m_engine->addImportPath(QStringLiteral("qrc:/"));
+    testsupport::attachQuietViews(*m_engine);
     library::TrackArtProvider::attach(*m_engine);
     QQmlComponent page(m_engine.get(), library::audioLibraryPage());
     QVERIFY2(page.isReady(), qPrintable(page.errorString()));

@@ -19,6 +19,7 @@
 #include "support/awaittask.h"
 #include "support/mediafixtures.h"
 #include "support/quickitems.h"
+#include "support/quietviews.h"
 #include "support/testsupport.h"
 #include "support/videoplaylistsofatest.h"
 
@@ -184,6 +185,7 @@ void AudioPlayerOpenersTest::initTestCase()
 
     m_engine = std::make_unique<QQmlEngine>();
     m_engine->addImportPath(QStringLiteral("qrc:/"));
+    testsupport::attachQuietViews(*m_engine);
     library::TrackArtProvider::attach(*m_engine);
     QQmlComponent component(m_engine.get());
     component.setData(kRoot, QUrl(QStringLiteral("qrc:/root.qml")));

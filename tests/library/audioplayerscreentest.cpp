@@ -23,6 +23,7 @@
 #include "platform/servicehosts.h"
 #include "support/awaittask.h"
 #include "support/quickitems.h"
+#include "support/quietviews.h"
 #include "support/scriptedhttpserver.h"
 
 #include <QCryptographicHash>
@@ -158,6 +159,7 @@ std::unique_ptr<QObject> AudioPlayerScreenTest::loadQml(const QByteArray &qml)
 {
     m_engine = std::make_unique<QQmlEngine>();
     m_engine->addImportPath(QStringLiteral("qrc:/"));
+    testsupport::attachQuietViews(*m_engine);
     QQmlComponent component(m_engine.get());
     component.setData(qml, QUrl(QStringLiteral("qrc:/test.qml")));
     std::unique_ptr<QObject> object(component.create());
@@ -170,6 +172,7 @@ std::unique_ptr<QObject> AudioPlayerScreenTest::showScreen(QQuickWindow &window,
 {
     m_engine = std::make_unique<QQmlEngine>();
     m_engine->addImportPath(QStringLiteral("qrc:/"));
+    testsupport::attachQuietViews(*m_engine);
     QQmlComponent component(m_engine.get(), library::audioPlayerScreenPage());
     // No song: the screen opens on what the engine already plays.
     const QVariantMap properties = song.isEmpty()

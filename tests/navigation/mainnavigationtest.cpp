@@ -41,6 +41,7 @@
 #include "support/testsupport.h"
 #include "support/homescreens.h"
 #include "support/mainnavneighbours.h"
+#include "support/quietviews.h"
 
 #include <QPointer>
 #include <QQmlComponent>
@@ -145,7 +146,7 @@ struct Surfaces {
         downloadsui::install({.queue = queue.get(), .notices = &notices, .storage = &storage, .launcher = &launcher, .shareSheet = &shareSheet, .navigator = navigation::NavigatorRequests::instance()});
         engine.addUrlInterceptor(&qmlFiles);
         engine.addImportPath(QStringLiteral("qrc:/"));
-        testsupport::attachQuietHomeViews(engine);
+        testsupport::attachQuietViews(engine);
         window.resize(900, 640);
         window.show();
     }
@@ -328,7 +329,7 @@ void MainNavigationTest::downloadsScreenOpensAndLeads()
     });
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/"));
-    testsupport::attachQuietHomeViews(engine);
+    testsupport::attachQuietViews(engine);
     QQuickWindow window;
     window.resize(800, 600);
     window.show();

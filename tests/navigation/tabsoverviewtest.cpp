@@ -1,3 +1,4 @@
+#include "support/homescreens.h"
 #include "browser/browsinglibrary.h"
 #include "i18n/applocale.h"
 #include "navigation/browsersession.h"
@@ -56,6 +57,7 @@ struct Window {
     {
         platform::PrefsStore::setInstance(&prefs);
         engine.addImportPath(QStringLiteral("qrc:/"));
+        testsupport::attachPosterBackgrounds(engine);
         window.resize(1100, 760);
         window.show();
     }

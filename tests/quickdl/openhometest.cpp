@@ -29,6 +29,7 @@
 #include "support/quickitems.h"
 #include "support/testsupport.h"
 #include "support/homescreens.h"
+#include "support/quietviews.h"
 
 #include <QFile>
 #include <QLoggingCategory>
@@ -153,7 +154,7 @@ void OpenHomeTest::initTestCase()
     m_view->setResizeMode(QQuickView::SizeRootObjectToView);
     m_view->resize(1100, 720);
     m_view->engine()->addImportPath(u"qrc:/"_s);
-    corvane::testsupport::attachQuietHomeViews(*m_view->engine());
+    corvane::testsupport::attachQuietViews(*m_view->engine());
     m_view->setSource(QUrl(u"qrc:/Corvane/Shell/Main.qml"_s));
     m_view->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));

@@ -25,6 +25,7 @@
 #include "settingsui/settingskit.h"
 #include "settingsui/subpagestates.h"
 #include "support/quickitems.h"
+#include "support/quietsettingsviews.h"
 #include "video/videoplaybacksettings.h"
 
 #include <QFile>
@@ -155,7 +156,7 @@ void HubScreensTest::initTestCase()
     m_library = std::make_unique<browser::BrowsingLibrary>(*m_prefs);
 
     // In the order of the composition root.
-    settingsui::install({.library = m_library.get()});
+    settingsui::install();
     m_accounts = accounts::install(
         {.http = m_http.get(), .secrets = m_secrets.get(), .prefs = m_prefs.get(), .library = m_library.get(), .launcher = m_launcher.get()});
     accounts::installPersonalData(*m_accounts);
@@ -190,6 +191,7 @@ void HubScreensTest::init()
     m_engine = std::make_unique<QQmlEngine>();
     m_engine->setNetworkAccessManagerFactory(&m_network);
     m_engine->addImportPath(QStringLiteral("qrc:/"));
+    settingsui::attachViews(*m_engine, testsupport::quietSettingsScreens(*m_library));
     QQmlComponent component(m_engine.get());
     component.setData(kWindow, QUrl(QStringLiteral("qrc:/hubscreenstest.qml")));
     m_root.reset(component.create());

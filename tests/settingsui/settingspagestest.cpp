@@ -1,5 +1,6 @@
 #include "localonlynetwork.h"
 #include "settingsfakes.h"
+#include "support/homescreens.h"
 
 #include "i18n/applocale.h"
 #include "navigation/browsersession.h"
@@ -17,6 +18,7 @@
 #include "settingsui/notificationsstate.h"
 #include "settingsui/searchsettingsstate.h"
 #include "settingsui/settingskit.h"
+#include "settingsui/safetycenterstate.h"
 #include "settingsui/settingspagestate.h"
 #include "uikit/themecolorservice.h"
 #include "settings/sitesettingsservice.h"
@@ -27,6 +29,8 @@
 #include "home/homebackgroundnotifier.h"
 #include "i18n/navigationstrings.h"
 #include "platform/launcher.h"
+#include "platform/pingate.h"
+#include "platform/securestore.h"
 
 #include <cmath>
 #include <QFile>
@@ -44,6 +48,8 @@
 #include <QSignalSpy>
 #include <QSysInfo>
 #include <QTest>
+
+#include <QCoroTask>
 
 
 using namespace corvane;
@@ -150,6 +156,7 @@ private slots:
     void settingsImportReloadsRecord();
     void hubClearsBrowsingData_data();
     void hubClearsBrowsingData();
+    void viewsReachTheTableOfTheirEngine();
     void appearanceTileReadsTheModeOnReturn();
     void productCardWordMarkBesideTheLogo();
     void productCardNamesTheProgramAndItsSystem();
@@ -169,6 +176,9 @@ private:
     std::unique_ptr<platform::PrefsStore> m_prefs;
     std::unique_ptr<platform::FakeClock> m_clock;
     std::unique_ptr<settingsuitest::Neighbours> m_neighbours;
+    // What the hub and the safety centre clear, and the times the hub asked to be the default browser.
+    std::unique_ptr<browser::BrowsingLibrary> m_library;
+    int m_defaultBrowserAsks = 0;
     settingsuitest::LocalOnlyNetwork m_network;
     std::unique_ptr<QQmlEngine> m_engine;
     std::unique_ptr<QObject> m_root;
@@ -192,9 +202,19 @@ void SettingsPagesTest::init()
     m_clock = std::make_unique<platform::FakeClock>();
     platform::Clock::setInstance(m_clock.get());
     m_neighbours = std::make_unique<settingsuitest::Neighbours>();
+    m_library = std::make_unique<browser::BrowsingLibrary>(*m_prefs);
+    m_defaultBrowserAsks = 0;
     m_engine = std::make_unique<QQmlEngine>();
     m_engine->setNetworkAccessManagerFactory(&m_network);
     m_engine->addImportPath(QStringLiteral("qrc:/"));
+    testsupport::attachPosterBackgrounds(*m_engine);
+    settingsui::attachViews(*m_engine, {.library = *m_library,
+                                        .requestDefaultBrowser = [this]() -> QCoro::Task<> {
+                                            ++m_defaultBrowserAsks;
+                                            co_return;
+                                        },
+                                        .localAuth = []() -> platform::LocalAuth * { return nullptr; },
+                                        .pinGate = []() -> platform::PinGate & { return platform::PinGate::instance(); }});
     QQmlComponent component(m_engine.get());
     component.setData(kWindow, QUrl(QStringLiteral("qrc:/settingstest.qml")));
     m_root.reset(component.create());
@@ -211,6 +231,7 @@ void SettingsPagesTest::cleanup()
 {
     m_root.reset();
     m_engine.reset();
+    m_library.reset();
     m_neighbours.reset();
     platform::Clock::setInstance(nullptr);
     m_clock.reset();
@@ -867,9 +888,7 @@ void SettingsPagesTest::hubClearsBrowsingData_data()
 void SettingsPagesTest::hubClearsBrowsingData()
 {
     QFETCH(bool, confirm);
-    browser::BrowsingLibrary library(*m_prefs);
-    SettingsKit::setLibrary(&library);
-    const auto unset = qScopeGuard([] { SettingsKit::setLibrary(nullptr); });
+    browser::BrowsingLibrary &library = *m_library;
     library.recordVisit(QStringLiteral("https://a.example/"), QStringLiteral("A"), false);
     library.addBookmark(QStringLiteral("https://b.example/"), QStringLiteral("B"), false);
     m_prefs->setString(QStringLiteral("browser_history"), QStringLiteral("[]"));
@@ -893,6 +912,69 @@ void SettingsPagesTest::hubClearsBrowsingData()
         QCOMPARE(library.history().size(), 1);
         QCOMPARE(library.bookmarks().size(), 1);
     }
+}
+
+// The hub and the safety centre that QML makes reach the table of their own engine: two engines, each
+// with its library (over preferences of its own), its default-browser request and its PIN gate (a PIN
+// behind the first only).
+void SettingsPagesTest::viewsReachTheTableOfTheirEngine()
+{
+    struct Side {
+        platform::PrefsStore prefs;
+        browser::BrowsingLibrary library{prefs};
+        platform::FakeSecureStore secrets;
+        platform::PinGate gate{prefs, secrets};
+        int defaultBrowserAsks = 0;
+        QQmlEngine engine;
+        std::unique_ptr<QObject> hub;
+        std::unique_ptr<QObject> safety;
+    };
+    Side first;
+    Side second;
+    QVERIFY(QCoro::waitFor(first.gate.setUp(QStringLiteral("2468"))).ok());
+    for (Side *side : {&first, &second}) {
+        side->engine.addImportPath(QStringLiteral("qrc:/"));
+        settingsui::attachViews(side->engine, {.library = side->library,
+                                               .requestDefaultBrowser = [side]() -> QCoro::Task<> {
+                                                   ++side->defaultBrowserAsks;
+                                                   co_return;
+                                               },
+                                               .localAuth = []() -> platform::LocalAuth * { return nullptr; },
+                                               .pinGate = [side]() -> platform::PinGate & { return side->gate; }});
+        side->library.recordVisit(QStringLiteral("https://a.example/"), QStringLiteral("A"), false);
+        const auto make = [side](const QByteArray &type) {
+            QQmlComponent component(&side->engine);
+            component.setData("import Corvane.Settings\n" + type + " {}\n", QUrl(QStringLiteral("qrc:/settingstest/") + QString::fromLatin1(type) + QStringLiteral(".qml")));
+            std::unique_ptr<QObject> made(component.create());
+            if (!made)
+                qWarning() << component.errors();
+            return made;
+        };
+        side->hub = make("SettingsPageState");
+        side->safety = make("SafetyCenterPageState");
+        QVERIFY(side->hub && side->safety);
+    }
+    auto *firstHub = qobject_cast<SettingsPageState *>(first.hub.get());
+    auto *firstSafety = qobject_cast<settingsui::SafetyCenterPageState *>(first.safety.get());
+    auto *secondSafety = qobject_cast<settingsui::SafetyCenterPageState *>(second.safety.get());
+    QVERIFY(firstHub && firstSafety && secondSafety);
+
+    firstHub->setDefaultBrowser();
+    QCOMPARE(first.defaultBrowserAsks, 1);
+    QCOMPARE(second.defaultBrowserAsks, 0);
+    secondSafety->clearBrowsingData();
+    QCOMPARE(first.library.history().size(), 1);
+    QVERIFY(second.library.history().isEmpty());
+
+    QTRY_VERIFY(!firstSafety->loading() && !secondSafety->loading());
+    QSignalSpy firstAsked(firstSafety, &settingsui::SafetyCenterPageState::appLockSetupAsked);
+    QSignalSpy secondAsked(secondSafety, &settingsui::SafetyCenterPageState::appLockSetupAsked);
+    secondSafety->setAppLock(true);
+    QTRY_COMPARE(secondAsked.size(), 1); // no PIN behind the second engine's gate
+    firstSafety->setAppLock(true);
+    QTRY_VERIFY(firstSafety->values().appLock);
+    QCOMPARE(firstAsked.size(), 0);
+    BrowserPrefs::instance().set(BrowserPrefs::Setting::AppLockEnabled, false);
 }
 
 QTEST_MAIN(SettingsPagesTest)

@@ -18,6 +18,7 @@
 #include "../settingsui/settingsfakes.h"
 #include "app/neighbours.h"
 #include "support/quickitems.h"
+#include "support/quietsettingsviews.h"
 #include "support/scriptedhttpserver.h"
 #include "support/testsupport.h"
 
@@ -112,6 +113,7 @@ private:
 
     std::unique_ptr<platform::Paths> m_paths;
     platform::PrefsStore m_prefs;
+    browser::BrowsingLibrary m_library{m_prefs};
     std::unique_ptr<UserScriptService> m_scripts;
     ScriptedHttpServer m_store;
     std::unique_ptr<QQmlEngine> m_engine;
@@ -136,7 +138,7 @@ void ExtensionScreensTest::initTestCase()
     m_store.serve("/category/extensions",
                   ScriptedResponse::ok("<div data-item-id=\"" + QByteArray(32, 'c') + "\"><h2 class=\"CiI2if\">Front</h2></div>",
                                        "text/html"));
-    settingsui::install({});
+    settingsui::install();
     // The program's own neighbours of the settings screens, over fake personal data.
     static settingsuitest::FakeDataTransfer dataTransfer;
     static settingsuitest::FakeSensitiveCheck sensitiveCheck;
@@ -148,6 +150,7 @@ void ExtensionScreensTest::init()
     QTest::failOnWarning(QRegularExpression(u"Extension(s|Library)Page\\.qml"_s));
     m_engine = std::make_unique<QQmlEngine>();
     m_engine->addImportPath(u"qrc:/"_s);
+    testsupport::attachQuietSettingsViews(*m_engine);
     QQmlComponent component(m_engine.get());
     component.setData(kWindow, QUrl(u"qrc:/extensionscreens.qml"_s));
     m_root.reset(component.create());
@@ -187,7 +190,7 @@ void ExtensionScreensTest::settingsHubOpensTheExtensionsPage()
 {
     QFETCH(QString, result);
     QFETCH(bool, opens);
-    settingsui::SettingsPageState hub;
+    settingsui::SettingsPageState hub(testsupport::quietSettingsScreens(m_library));
     QSignalSpy opened(&hub, &settingsui::SettingsPageState::browserPageRequested);
     QQuickItem *page = openExtensionsFromTheHub(hub);
     QVERIFY(page);
@@ -213,7 +216,7 @@ void ExtensionScreensTest::settingsHubOpensTheExtensionsPage()
 // the library closes.
 void ExtensionScreensTest::libraryButtonLaysTheLibraryOver()
 {
-    settingsui::SettingsPageState hub;
+    settingsui::SettingsPageState hub(testsupport::quietSettingsScreens(m_library));
     QQuickItem *page = openExtensionsFromTheHub(hub);
     QVERIFY(page);
     QObject *state = page->property("pageState").value<QObject *>();
@@ -279,7 +282,7 @@ void ExtensionScreensTest::addSheetInstallsFromAnAddress()
     m_store.serve("/s/Hello.user.js", ScriptedResponse::ok("// ==UserScript==\n// @name Hello Sheet\n// @match https://h.test/*\n"
                                                            "// @grant GM_setValue\n// ==/UserScript==\nvoid 0;\n",
                                                            "text/javascript"));
-    settingsui::SettingsPageState hub;
+    settingsui::SettingsPageState hub(testsupport::quietSettingsScreens(m_library));
     QQuickItem *page = openExtensionsFromTheHub(hub);
     QVERIFY(page);
     QTRY_VERIFY(settled());
@@ -340,7 +343,7 @@ void ExtensionScreensTest::addSheetInstallsAPickedPackage()
     const QString notPackage = write(u"Broken.crx"_s, filteringtest::zipOf({{u"a.js"_s, QByteArray("1;")}}));
     QVERIFY(!package.isEmpty() && !notPackage.isEmpty());
 
-    settingsui::SettingsPageState hub;
+    settingsui::SettingsPageState hub(testsupport::quietSettingsScreens(m_library));
     QQuickItem *page = openExtensionsFromTheHub(hub);
     QVERIFY(page);
     QTRY_VERIFY(settled());
@@ -399,7 +402,7 @@ void ExtensionScreensTest::libraryInstallsFromTheStoreAfterTheReview()
     m_store.serve("/service/update2/crx", ScriptedResponse::ok(filteringtest::crx3Of(zip, key), "application/x-chrome-extension"));
     const qsizetype before = m_scripts->scripts().size();
 
-    settingsui::SettingsPageState hub;
+    settingsui::SettingsPageState hub(testsupport::quietSettingsScreens(m_library));
     QQuickItem *page = openExtensionsFromTheHub(hub);
     QVERIFY(page);
     testsupport::click(m_window, findItem(page, u"extensionsLibrary"_s));
@@ -431,7 +434,7 @@ void ExtensionScreensTest::libraryInstallsFromTheStoreAfterTheReview()
 // rendered window at points inside each shape (in units of the mark's half width from its centre).
 void ExtensionScreensTest::addSheetDrawsTheStoreMarks()
 {
-    settingsui::SettingsPageState hub;
+    settingsui::SettingsPageState hub(testsupport::quietSettingsScreens(m_library));
     QVERIFY(openExtensionsFromTheHub(hub));
     QTRY_VERIFY(settled());
     QVERIFY(openAddSheet());

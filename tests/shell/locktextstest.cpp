@@ -11,6 +11,7 @@
 
 #include "finditem.h"
 #include "support/homescreens.h"
+#include "support/quietviews.h"
 
 #include <QQmlEngine>
 #include <QQmlExtensionPlugin>
@@ -64,7 +65,7 @@ void LockTextsTest::enterPinFollowsTheLanguage()
         view.setResizeMode(QQuickView::SizeRootObjectToView);
         view.resize(1280, 720);
         view.engine()->addImportPath(u"qrc:/"_s);
-        corvane::testsupport::attachQuietHomeViews(*view.engine());
+        corvane::testsupport::attachQuietViews(*view.engine());
         view.setSource(QUrl(u"qrc:/Corvane/Shell/Main.qml"_s));
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));

@@ -13,6 +13,7 @@
 #include "app/startupsteps.h"
 #include "support/quickitems.h"
 #include "support/homescreens.h"
+#include "support/quietviews.h"
 #include "uikit/themecolorservice.h"
 #include "uikit/themenotifier.h"
 
@@ -52,7 +53,7 @@ struct App {
         view->resize(1280, 720);
         // Files outside the module find its QML types through the qrc root.
         view->engine()->addImportPath(u"qrc:/"_s);
-        corvane::testsupport::attachQuietHomeViews(*view->engine());
+        corvane::testsupport::attachQuietViews(*view->engine());
         view->engine()->addUrlInterceptor(&qmlFiles);
         view->setSource(QUrl(u"qrc:/Corvane/Shell/Main.qml"_s));
         view->show();

@@ -8,6 +8,7 @@
 #include "uikit/themenotifier.h"
 #include "support/testsupport.h"
 #include "support/homescreens.h"
+#include "support/quietviews.h"
 
 #include "finditem.h"
 
@@ -93,7 +94,7 @@ void ThemedControlsTest::wordmarkFollowsTheTheme()
         view.setResizeMode(QQuickView::SizeRootObjectToView);
         view.resize(1280, 720);
         view.engine()->addImportPath(u"qrc:/"_s);
-        corvane::testsupport::attachQuietHomeViews(*view.engine());
+        corvane::testsupport::attachQuietViews(*view.engine());
         view.setSource(QUrl(u"qrc:/Corvane/Shell/Main.qml"_s));
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));

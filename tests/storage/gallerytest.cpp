@@ -14,6 +14,7 @@
 #include "storage/privatevaultstore.h"
 #include "storage/storageservice.h"
 #include "support/awaittask.h"
+#include "support/quietviews.h"
 #include "support/testsupport.h"
 
 #include <QAbstractItemModelTester>
@@ -38,6 +39,7 @@ struct Rig {
     platform::PinGate gate{prefs, secrets};
     StorageService storage{paths, prefs};
     PrivateVaultStore vault{paths, prefs, secrets, gate, storage};
+    testsupport::NoKeptPrivateTabs noTabs;
     QString file(const QString &dir, const QString &name, const QByteArray &body = "x")
     {
         QDir().mkpath(dir);
@@ -162,7 +164,7 @@ void GalleryTest::lockedFileLeavesGalleryAndNeedsPin()
     awaitTask(model.reload());
     QCOMPARE(model.rowCount(), 0);
 
-    LockedFolderController folder(rig.vault, rig.gate);
+    LockedFolderController folder(rig.vault, rig.gate, testsupport::lockedFolderOver(rig.noTabs));
     awaitTask(folder.loadNow());
     QCOMPARE(folder.stage(), LockedFolderController::Stage::Locked);
     QVERIFY(folder.files().isEmpty());
@@ -192,11 +194,11 @@ void GalleryTest::lockedFileLeavesGalleryAndNeedsPin()
 void GalleryTest::pinSetUpAndChange()
 {
     Rig rig;
-    LockedFolderController folder(rig.vault, rig.gate);
+    LockedFolderController folder(rig.vault, rig.gate, testsupport::lockedFolderOver(rig.noTabs));
     awaitTask(folder.loadNow());
     QCOMPARE(folder.stage(), LockedFolderController::Stage::NeedsPin);
     // A second screen, open since before any PIN existed.
-    LockedFolderController early(rig.vault, rig.gate);
+    LockedFolderController early(rig.vault, rig.gate, testsupport::lockedFolderOver(rig.noTabs));
     awaitTask(early.loadNow());
     QCOMPARE(early.stage(), LockedFolderController::Stage::NeedsPin);
     QVERIFY(!awaitTask(folder.setUp(QStringLiteral("1234"), QStringLiteral("4321"))));
@@ -249,7 +251,7 @@ void GalleryTest::appLockAndLockedFolderShareOneCount()
         QVERIFY(appLock.locked());
     }
     platform::PinGate afterRestart(rig.prefs, rig.secrets);
-    LockedFolderController folder(rig.vault, afterRestart);
+    LockedFolderController folder(rig.vault, afterRestart, testsupport::lockedFolderOver(rig.noTabs));
     awaitTask(folder.loadNow());
     QCOMPARE(afterRestart.failures(), platform::PinGate::kFreeAttempts);
     // The right PIN during the pause is not compared, and is told to wait, not that it is wrong.

@@ -14,9 +14,13 @@
 #include "storage/storageservice.h"
 #include "support/awaittask.h"
 #include "support/testsupport.h"
+#include "uikit/qmltables.h"
 #include "webview/fakewebviewcontroller.h"
 
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
@@ -46,16 +50,13 @@ struct Rig {
     LockedPrivateTabs tabs{secrets, [this] { return lockOn; }};
     std::unique_ptr<PlatformBrowserPageState> page = newPage();
 
-    // The browser's kept tabs, handed to the locked folder as the composition root does.
-    Rig()
+    // The browser's kept tabs, handed to the locked folder as the composition root does; a reopened
+    // tab goes to the page of the moment.
+    Rig() { LockedPrivateTabs::setInstance(&tabs); }
+    ~Rig() { LockedPrivateTabs::setInstance(nullptr); }
+    storage::LockedFolderNeighbours neighbours()
     {
-        LockedPrivateTabs::setInstance(&tabs);
-        LockedFolderController::setPrivateTabs(&tabs);
-    }
-    ~Rig()
-    {
-        LockedFolderController::setPrivateTabs(nullptr);
-        LockedPrivateTabs::setInstance(nullptr);
+        return {.privateTabs = tabs, .openPrivateTab = [this](const QString &url) { page->pageTabs()->addNewTab(url, true); }};
     }
 
     std::unique_ptr<PlatformBrowserPageState> newPage()
@@ -86,6 +87,28 @@ struct Rig {
     }
 };
 
+// One kept private tab, taken off when it is reopened.
+class OneKeptTab final : public storage::KeptPrivateTabs {
+public:
+    explicit OneKeptTab(QString url)
+        : m_url(std::move(url))
+    {
+    }
+    QCoro::Task<platform::Status> load() override { co_return platform::Status(); }
+    QList<Tab> tabs() const override { return m_taken ? QList<Tab>{} : QList<Tab>{{m_url, QStringLiteral("kept")}}; }
+    std::optional<Tab> takeForReopen(const QString &url) override
+    {
+        if (m_taken || url != m_url)
+            return std::nullopt;
+        m_taken = true;
+        return Tab{m_url, QStringLiteral("kept")};
+    }
+
+private:
+    QString m_url;
+    bool m_taken = false;
+};
+
 } // namespace
 
 class LockedPrivateTabsTest : public QObject {
@@ -97,6 +120,7 @@ private slots:
     void openPrivateTabsListAfterThePinAndReopen();
     void nothingIsStoredWhileOff();
     void anUnreadEntryIsNeverOverwritten();
+    void viewReachesTheTabsOfItsEngine();
 };
 
 void LockedPrivateTabsTest::entryShape_data()
@@ -133,7 +157,7 @@ void LockedPrivateTabsTest::openPrivateTabsListAfterThePinAndReopen()
     QTRY_COMPARE(rig.storedUrls(), (QStringList{QStringLiteral("https://a.test/"), QStringLiteral("https://b.test/")}));
 
     QVERIFY(awaitTask(rig.gate.setUp(QStringLiteral("2468"))).ok());
-    LockedFolderController folder(rig.vault, rig.gate);
+    LockedFolderController folder(rig.vault, rig.gate, rig.neighbours());
     awaitTask(folder.loadNow());
     QVERIFY(folder.privateTabs().isEmpty()); // nothing shows before the PIN
     QVERIFY(awaitTask(folder.unlockWith(QStringLiteral("2468"))));
@@ -149,13 +173,11 @@ void LockedPrivateTabsTest::openPrivateTabsListAfterThePinAndReopen()
 
     // Reopening asks for the PIN once more and opens a private tab in a new page.
     rig.page = rig.newPage();
-    LockedFolderController::setPrivateTabOpener([&rig](const QString &url) { rig.page->pageTabs()->addNewTab(url, true); });
     QSignalSpy refused(&folder, &LockedFolderController::privateTabRefused);
     QVERIFY(!awaitTask(folder.reopen(QStringLiteral("https://b.test/"), QStringLiteral("1111"))));
     QCOMPARE(refused.size(), 1);
     QCOMPARE(rig.page->tabs()->count(), 0);
     QVERIFY(awaitTask(folder.reopen(QStringLiteral("https://b.test/"), QStringLiteral("2468"))));
-    LockedFolderController::setPrivateTabOpener({});
     QCOMPARE(rig.page->tabs()->count(), 1);
     QVERIFY(rig.page->tabs()->at(0)->isIncognito());
     QCOMPARE(rig.page->tabs()->at(0)->url(), QStringLiteral("https://b.test/"));
@@ -206,6 +228,47 @@ void LockedPrivateTabsTest::anUnreadEntryIsNeverOverwritten()
     rig.page->pageTabs()->addNewTab(QStringLiteral("https://more.test/"), true);
     QTRY_COMPARE(rig.storedUrls(), (QStringList{QStringLiteral("https://kept.test/"), QStringLiteral("https://new.test/"),
                                                 QStringLiteral("https://more.test/")}));
+}
+
+// The locked folder that QML makes lists and reopens the kept tabs of the table its own engine was
+// given: two engines, two tables, and each folder reaches only its own.
+void LockedPrivateTabsTest::viewReachesTheTabsOfItsEngine()
+{
+    Rig rig;
+    storage::PrivateVaultStore::setInstance(&rig.vault);
+    platform::PinGate::setInstance(&rig.gate);
+    const auto restore = qScopeGuard([] {
+        storage::PrivateVaultStore::setInstance(nullptr);
+        platform::PinGate::setInstance(nullptr);
+    });
+    QVERIFY(awaitTask(rig.gate.setUp(QStringLiteral("2468"))).ok());
+    OneKeptTab firstTabs(QStringLiteral("https://first.test/"));
+    OneKeptTab otherTabs(QStringLiteral("https://other.test/"));
+    QStringList reopened;
+    QQmlEngine first;
+    QQmlEngine other;
+    const auto attach = [&reopened](QQmlEngine &engine, storage::KeptPrivateTabs &tabs, const QString &name) {
+        engine.addImportPath(QStringLiteral("qrc:/"));
+        uikit::attachTable(engine, storage::LockedFolderNeighbours{.privateTabs = tabs, .openPrivateTab = [&reopened, name](const QString &url) {
+                                                                       reopened << name + u' ' + url;
+                                                                   }});
+    };
+    attach(first, firstTabs, QStringLiteral("first"));
+    attach(other, otherTabs, QStringLiteral("other"));
+    for (QQmlEngine *engine : {&first, &other}) {
+        QQmlComponent component(engine);
+        component.setData("import Corvane.Storage\nLockedFolderController {}\n", QUrl(QStringLiteral("qrc:/lockedtabs/Folder.qml")));
+        std::unique_ptr<QObject> made(component.create());
+        QVERIFY2(made, qPrintable(component.errorString()));
+        auto *folder = qobject_cast<LockedFolderController *>(made.get());
+        QVERIFY(folder);
+        awaitTask(folder->loadNow());
+        QVERIFY(awaitTask(folder->unlockWith(QStringLiteral("2468"))));
+        const QString url = engine == &first ? QStringLiteral("https://first.test/") : QStringLiteral("https://other.test/");
+        QCOMPARE(Rig::urlsOf(folder->privateTabs()), QStringList{url});
+        QVERIFY(awaitTask(folder->reopen(url, QStringLiteral("2468"))));
+    }
+    QCOMPARE(reopened, (QStringList{QStringLiteral("first https://first.test/"), QStringLiteral("other https://other.test/")}));
 }
 
 QTEST_GUILESS_MAIN(LockedPrivateTabsTest)

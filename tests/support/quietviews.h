@@ -1,0 +1,36 @@
+#pragma once
+
+#include "storage/keptprivatetabs.h"
+#include "storage/lockedfoldercontroller.h"
+#include "support/homescreens.h"
+#include "uikit/qmltables.h"
+
+#include <QQmlEngine>
+
+namespace corvane::testsupport {
+
+// The locked folder of a test that keeps no private tabs behind it.
+class NoKeptPrivateTabs final : public storage::KeptPrivateTabs {
+public:
+    QCoro::Task<platform::Status> load() override { co_return platform::Status(); }
+    QList<Tab> tabs() const override { return {}; }
+    std::optional<Tab> takeForReopen(const QString &) override { return std::nullopt; }
+};
+
+// A locked folder over these kept tabs that reopens nothing.
+inline storage::LockedFolderNeighbours lockedFolderOver(storage::KeptPrivateTabs &tabs)
+{
+    return {.privateTabs = tabs, .openPrivateTab = [](const QString &) {}};
+}
+
+// For tests whose views open screens but follow none of their links into other subsystems: every
+// table the program attaches to its views' engine, each doing nothing.
+inline void attachQuietViews(QQmlEngine &engine)
+{
+    uikit::attachTable(engine, quietHomeScreens());
+    uikit::attachTable(engine, postersOnly());
+    static NoKeptPrivateTabs noTabs;
+    uikit::attachTable(engine, lockedFolderOver(noTabs));
+}
+
+} // namespace corvane::testsupport
