@@ -42,12 +42,15 @@ platform::HttpRequest scriptRequest(const QUrl &url, const QByteArray &accept)
     return request;
 }
 
-FetchLimits scriptLimits(qint64 wholeMs)
+// A download of at most maxBytes: a script, or what is left of the budget its libraries and
+// resources share.
+FetchLimits scriptLimits(qint64 wholeMs, qint64 maxBytes = UserScriptService::kMaxScriptBytes)
 {
     FetchLimits limits;
     limits.wholeMs = wholeMs;
-    limits.maxBytes = UserScriptService::kMaxScriptBytes;
-    limits.tooLargeText = QStringLiteral("The download is larger than %1 MiB").arg(UserScriptService::kMaxScriptBytes / (1024 * 1024));
+    limits.maxBytes = std::max<qint64>(maxBytes, 0);
+    limits.tooLargeText = limits.maxBytes >= 1024 * 1024 ? QStringLiteral("The download is larger than %1 MiB").arg(limits.maxBytes / (1024 * 1024))
+                                                         : QStringLiteral("The download is larger than %1 KiB").arg(limits.maxBytes / 1024);
     return limits;
 }
 
@@ -168,7 +171,9 @@ struct Fetched {
     QString failure;
 };
 
-QCoro::Task<Fetched> fetchLibrary(QUrl address)
+// budget: the bytes the script may still pull in, less this library's when it comes. The caller
+// awaits at once, so the reference outlives the coroutine.
+QCoro::Task<Fetched> fetchLibrary(QUrl address, qint64 &budget)
 {
     Fetched out;
     QString &failure = out.failure;
@@ -178,7 +183,7 @@ QCoro::Task<Fetched> fetchLibrary(QUrl address)
         failure = QStringLiteral("libraries are loaded only over https");
     } else {
         const platform::HttpResult result =
-            co_await boundedFetch(scriptRequest(address.adjusted(QUrl::RemoveFragment), kScriptAccept), scriptLimits(10000));
+            co_await boundedFetch(scriptRequest(address.adjusted(QUrl::RemoveFragment), kScriptAccept), scriptLimits(10000, budget));
         if (!result) {
             failure = failureText(result.error());
         } else if (!result->isSuccess()) {
@@ -188,11 +193,25 @@ QCoro::Task<Fetched> fetchLibrary(QUrl address)
             failure = QStringLiteral("its SHA-256 does not match the one the address names");
         } else if (const std::optional<QString> body = decodeBody(*result, "ISO-8859-1", true)) {
             out.text = *body + u'\n';
+            budget -= result->body.size();
         } else {
             failure = QStringLiteral("the library is not valid UTF-8");
         }
     }
     co_return out;
+}
+
+// Whether the block's page patterns hold more expressions ("/.../") than a script may have.
+bool tooManyExpressions(const UserScriptService::MetaMap &meta)
+{
+    qsizetype expressions = 0;
+    for (const char *key : {"match", "include", "exclude", "exclude-match"}) {
+        for (const QString &pattern : meta.value(QString::fromLatin1(key))) {
+            const QString trimmed = pattern.trimmed();
+            expressions += trimmed.size() >= 3 && trimmed.startsWith(u'/') && trimmed.endsWith(u'/');
+        }
+    }
+    return expressions > UserScriptService::kMaxPageExpressions;
 }
 
 // The entry's name, texts, patterns and timing from the script's metadata block; a script without
@@ -265,19 +284,21 @@ QCoro::Task<InstallResult> UserScriptService::installFromText(QString text, Scri
 QCoro::Task<InstallResult> UserScriptService::installContent(QString text, std::optional<QString> sourceUrl)
 {
     const MetaMap meta = parseMeta(text);
-
+    if (tooManyExpressions(meta))
+        co_return ExtensionInstallError::failed(QStringLiteral("The script names more than %1 page expressions").arg(kMaxPageExpressions));
+    // What the lines pull in is held and stored with the script: all of it within a script's size.
+    qint64 budget = kMaxScriptBytes;
     QString libraries;
     for (const QString &value : meta.value(QStringLiteral("require"))) {
         const std::optional<QUrl> address = resolveUserScriptAssetUrl(value, sourceUrl);
         if (!address)
             co_return ExtensionInstallError::failed(QStringLiteral("Invalid @require URL: ") + value);
-        QCoro::Task<Fetched> fetching = fetchLibrary(*address);
+        QCoro::Task<Fetched> fetching = fetchLibrary(*address, budget);
         const Fetched library = co_await fetching;
-        const QString &failure = library.failure;
         libraries += library.text;
-        if (!failure.isEmpty()) {
-            qCWarning(lcExtensions).noquote() << QStringLiteral("[UserScriptService] @require failed (%1):").arg(forLog(*address)) << failure;
-            co_return ExtensionInstallError::failed(QStringLiteral("Could not load required userscript library %1: %2").arg(value, failure));
+        if (!library.failure.isEmpty()) {
+            qCWarning(lcExtensions).noquote() << QStringLiteral("[UserScriptService] @require failed (%1):").arg(forLog(*address)) << library.failure;
+            co_return ExtensionInstallError::failed(QStringLiteral("Could not load required userscript library %1: %2").arg(value, library.failure));
         }
     }
 
@@ -298,7 +319,7 @@ QCoro::Task<InstallResult> UserScriptService::installContent(QString text, std::
             qCWarning(lcExtensions).noquote() << QStringLiteral("[UserScriptService] invalid @resource URL (%1)").arg(value);
             continue;
         }
-        const platform::HttpResult result = co_await boundedFetch(scriptRequest(*address, "*/*"), scriptLimits(10000));
+        const platform::HttpResult result = co_await boundedFetch(scriptRequest(*address, "*/*"), scriptLimits(10000, budget));
         if (!result) {
             qCWarning(lcExtensions).noquote() << QStringLiteral("[UserScriptService] @resource failed (%1 %2):").arg(resourceName, forLog(*address))
                                               << failureText(result.error());
@@ -306,6 +327,7 @@ QCoro::Task<InstallResult> UserScriptService::installContent(QString text, std::
         }
         if (!result->isSuccess())
             continue;
+        budget -= result->body.size();
         entry.resources.insert(resourceName, QString::fromUtf8(result->body));
         entry.resourceUrls.insert(resourceName, QStringLiteral("data:") + resourceMimeType(*result, *address)
                                                     + QStringLiteral(";base64,") + QString::fromLatin1(result->body.toBase64()));
