@@ -260,6 +260,22 @@ private:
     // Shows the screen in a 520 wide window; false when it did not load.
     bool open(OpenScreen &screen, int height, QQmlNetworkAccessManagerFactory *network = nullptr);
     void snap(QQuickWindow &window, const QString &name);
+    // Shows the screen and pastes a link the extraction service is asked about; true once the
+    // service's answer to it is trickling.
+    bool startTricklingAnalysis(OpenScreen &screen, LoopbackOnly &loopback, testsupport::ScriptedHttpServer &service)
+    {
+        if (!open(screen, 1600, &loopback))
+            return false;
+        m_clipboard->setText(QStringLiteral("https://www.pinterest.com/pin/1234567890/"));
+        testsupport::click(&screen.window, findItem(screen.root, QStringLiteral("quickDownloadPaste")));
+        m_clock->advance(600);
+        return QTest::qWaitFor(
+            [&] {
+                m_clock->advance(50);
+                return service.requestCount("/api/download") == 1 && service.openConnections() == 1;
+            },
+            20000);
+    }
     void settle();
 
     QString m_shots;
@@ -1129,12 +1145,8 @@ void QuickDownloadQmlTest::ownerEndsTheBackendReadOfItsAnalysis()
 
     LoopbackOnly loopback;
     OpenScreen screen;
-    QVERIFY(open(screen, 1600, &loopback));
+    QVERIFY(startTricklingAnalysis(screen, loopback, service));
     QuickDownloadPageState *quick = screen.quick;
-    m_clipboard->setText(u"https://www.pinterest.com/pin/1234567890/"_s);
-    testsupport::click(&screen.window, findItem(screen.root, u"quickDownloadPaste"_s));
-    m_clock->advance(600);
-    QTRY_VERIFY_WITH_TIMEOUT((m_clock->advance(50), service.requestCount("/api/download") == 1 && service.openConnections() == 1), 20000);
     QVERIFY(quick->analysis()->isFetching());
 
     if (closing) {
@@ -1167,14 +1179,10 @@ void QuickDownloadQmlTest::answerTricklingWhileTheScreenStaysOpenEndsAtItsDeadli
 
     LoopbackOnly loopback;
     OpenScreen screen;
-    QVERIFY(open(screen, 1600, &loopback));
+    QVERIFY(startTricklingAnalysis(screen, loopback, service));
     QuickDownloadPageState *quick = screen.quick;
     auto *maintenance = screen.page->property("maintenance").value<QObject *>();
     QVERIFY(maintenance);
-    m_clipboard->setText(u"https://www.pinterest.com/pin/1234567890/"_s);
-    testsupport::click(&screen.window, findItem(screen.root, u"quickDownloadPaste"_s));
-    m_clock->advance(600);
-    QTRY_VERIFY_WITH_TIMEOUT((m_clock->advance(50), service.requestCount("/api/download") == 1 && service.openConnections() == 1), 20000);
     const qint64 asked = m_clock->nowMs();
 
     // Two seconds of the clock at each look: the answer keeps coming in real time all the while.
