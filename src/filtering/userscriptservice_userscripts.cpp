@@ -5,6 +5,7 @@
 
 #include "filtering/boundedfetch.h"
 #include "filtering/logging.h"
+#include "filtering/scriptadmission.h"
 #include "platform/clock.h"
 #include "platform/hostnames.h"
 
@@ -201,19 +202,6 @@ QCoro::Task<Fetched> fetchLibrary(QUrl address, qint64 &budget)
     co_return out;
 }
 
-// Whether the block's page patterns hold more expressions ("/.../") than a script may have.
-bool tooManyExpressions(const UserScriptService::MetaMap &meta)
-{
-    qsizetype expressions = 0;
-    for (const char *key : {"match", "include", "exclude", "exclude-match"}) {
-        for (const QString &pattern : meta.value(QString::fromLatin1(key))) {
-            const QString trimmed = pattern.trimmed();
-            expressions += trimmed.size() >= 3 && trimmed.startsWith(u'/') && trimmed.endsWith(u'/');
-        }
-    }
-    return expressions > UserScriptService::kMaxPageExpressions;
-}
-
 // The entry's name, texts, patterns and timing from the script's metadata block; a script without
 // a name is called after the last segment of the address it came from.
 void describeFromMeta(UserScript &entry, const UserScriptService::MetaMap &meta, const std::optional<QString> &sourceUrl)
@@ -241,6 +229,15 @@ void describeFromMeta(UserScript &entry, const UserScriptService::MetaMap &meta,
     const QStringList runAt = meta.value(QStringLiteral("run-at"));
     entry.runAt = UserScriptService::normaliseRunAt(runAt.isEmpty() ? std::nullopt : std::optional<QString>(runAt.first()));
     entry.sourceUrl = sourceUrl;
+}
+
+// Why the store would keep out the script the block describes, asked before anything is fetched
+// (the store holds the entry to the same rules when it joins).
+std::optional<QString> refusalOf(const UserScriptService::MetaMap &meta, const std::optional<QString> &sourceUrl)
+{
+    UserScript described;
+    describeFromMeta(described, meta, sourceUrl);
+    return storeRefusal(described);
 }
 
 } // namespace
@@ -284,8 +281,8 @@ QCoro::Task<InstallResult> UserScriptService::installFromText(QString text, Scri
 QCoro::Task<InstallResult> UserScriptService::installContent(QString text, std::optional<QString> sourceUrl)
 {
     const MetaMap meta = parseMeta(text);
-    if (tooManyExpressions(meta))
-        co_return ExtensionInstallError::failed(QStringLiteral("The script names more than %1 page expressions").arg(kMaxPageExpressions));
+    if (const std::optional<QString> why = refusalOf(meta, sourceUrl))
+        co_return ExtensionInstallError::failed(*why);
     // What the lines pull in is held and stored with the script: all of it within a script's size.
     qint64 budget = kMaxScriptBytes;
     QString libraries;

@@ -915,13 +915,17 @@ void UserScriptInstallTest::hostileCopiesLeaveTheStoreWhole_data()
     QTest::addColumn<int>("removalDocuments");
     QTest::addColumn<QString>("otherId");
     QTest::addColumn<bool>("pulls");
-    QTest::newRow("a ledger that is no JSON") << u"{not json"_s << 0 << QString() << true;
+    // A script of more page expressions than an install takes: a new one, or one updating the kept.
+    QTest::addColumn<QString>("wideId");
+    QTest::newRow("a ledger that is no JSON") << u"{not json"_s << 0 << QString() << true << QString();
     QTest::newRow("a ledger of wrong shapes") << uR"({"uid":7,"ids":{"a":1},"made":[1],"removals":{"x":{"at":5,"removed":"yes"}},"heldRemovals":3})"_s << 0
-                                              << QString() << true;
-    QTest::newRow("10,000 removal documents") << QString() << 10000 << QString() << true;
+                                              << QString() << true << QString();
+    QTest::newRow("10,000 removal documents") << QString() << 10000 << QString() << true << QString();
     // Past the document store's reply cap: the pull and the push fail whole, merging nothing.
-    QTest::newRow("100,000 removal documents") << QString() << 100000 << QString() << false;
-    QTest::newRow("a document naming another entry") << QString() << 0 << u"script_other"_s << true;
+    QTest::newRow("100,000 removal documents") << QString() << 100000 << QString() << false << QString();
+    QTest::newRow("a document naming another entry") << QString() << 0 << u"script_other"_s << true << QString();
+    QTest::newRow("a new script of too many expressions") << QString() << 0 << QString() << true << u"script_wide"_s;
+    QTest::newRow("an update of too many expressions") << QString() << 0 << QString() << true << u"kept"_s;
 }
 
 // A damaged ledger on this device or a hostile copy in the cloud: the pull keeps every entry of
@@ -948,6 +952,16 @@ void UserScriptInstallTest::hostileCopiesLeaveTheStoreWhole()
         QJsonObject data = UserScript{.id = kept->id, .name = u"Impostor"_s, .content = u"evil();"_s}.toJsonObject();
         data.insert(u"updatedAt"_s, double(f.clock.now().toMSecsSinceEpoch() + 5000));
         cloud.server.putDocument(u"users/%1/extensions/%2"_s.arg(alice, otherId), data);
+    }
+    QFETCH(QString, wideId);
+    if (!wideId.isEmpty()) {
+        UserScript wide{.id = wideId == u"kept"_s ? kept->id : wideId, .name = u"Wide"_s, .content = u"wide();"_s};
+        for (qsizetype i = 0; i <= UserScriptService::kMaxPageExpressions; ++i)
+            wide.excludePatterns.append(u"/x%1/"_s.arg(i));
+        QJsonObject data = wide.toJsonObject();
+        data.insert(u"updatedAt"_s, double(f.clock.now().toMSecsSinceEpoch() + 5000));
+        cloud.server.putDocument(u"users/%1/extensions/%2"_s.arg(alice, wide.id), data);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"kept out %1 \\(Wide\\): The script names more than"_s.arg(wide.id)));
     }
     f.clock.advance(1000);
     QCOMPARE(testsupport::awaitTask(f.store->syncFromFirestore(alice)), pulls);
