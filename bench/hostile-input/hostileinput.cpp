@@ -29,6 +29,7 @@
 #include "filtering/userscriptservice.h"
 #include "library/libraryservice.h"
 #include "navigation/searchsuggestions.h"
+#include "platform/boundedimage.h"
 #include "platform/clouddocs.h"
 #include "platform/ffmpegrunner.h"
 #include "platform/html.h"
@@ -43,6 +44,7 @@
 #include "videosite/videoclient.h"
 
 #include <QCoreApplication>
+#include <QtEndian>
 #include <QDir>
 #include <QFile>
 #include <QElapsedTimer>
@@ -57,6 +59,8 @@
 #include <QUrl>
 
 #include <zlib.h>
+
+#include <cmath>
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -507,6 +511,111 @@ QString translationAnswer(int units)
            + QStringLiteral("\"}}");
 }
 
+// The metadata block read as the installer read it before: two expressions, the block's searched
+// from every opener and the line's from every "//" (the "before" rows).
+void metaByPattern(const QString &text)
+{
+    static const QRegularExpression block(QStringLiteral("//\\s*==UserScript==([\\s\\S]*?)//\\s*==/UserScript=="),
+                                          QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression line(QStringLiteral("//\\s*@(\\S+)\\s+(.*)"), QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch found = block.match(text);
+    if (!found.hasMatch())
+        return;
+    for (const QString &raw : found.captured(1).split(QLatin1Char('\n')))
+        (void)line.match(raw.trimmed()).hasMatch();
+}
+
+// N exclusion patterns made of shape (%1 the pattern's number), kept for matchExcluded, and the page
+// they are matched against, after a first load.
+QStringList &excludes()
+{
+    static QStringList patterns;
+    return patterns;
+}
+
+void matchExcluded(const QString &page)
+{
+    for (const QString &pattern : std::as_const(excludes()))
+        (void)corvane::filtering::UserScriptService::match(pattern, page);
+}
+
+QString excludedPage(int units, const QString &shape)
+{
+    for (int i = 0; i < units; ++i)
+        excludes() << shape.arg(i);
+    const QString page = QStringLiteral("https://www.page.test/watch?v=1");
+    matchExcluded(page);
+    return page;
+}
+
+// A black PNG of side x side pixels (8-bit RGB, every row unfiltered), as bytes held in a Latin-1
+// string; its rows are deflated as they are made, so that building it holds no picture. Above the
+// decoder's pixel limit only the header is right: the decoder refuses it there.
+QString squarePng(int side)
+{
+    const auto chunk = [](QByteArray &out, const char *type, const QByteArray &data) {
+        char length[4];
+        qToBigEndian<quint32>(quint32(data.size()), length);
+        out.append(length, 4);
+        const QByteArray typed = QByteArray(type, 4) + data;
+        out.append(typed);
+        char crc[4];
+        qToBigEndian<quint32>(quint32(crc32(0, reinterpret_cast<const Bytef *>(typed.constData()), uInt(typed.size()))), crc);
+        out.append(crc, 4);
+    };
+    QByteArray header(13, '\0');
+    qToBigEndian<quint32>(quint32(side), header.data());
+    qToBigEndian<quint32>(quint32(side), header.data() + 4);
+    header[8] = 8; // bits per sample
+    header[9] = 2; // RGB
+    QByteArray out("\x89PNG\r\n\x1a\n", 8);
+    chunk(out, "IHDR", header);
+    const bool whole = qint64(side) * side <= corvane::platform::BoundedImage::kLargestSourcePixels;
+    QByteArray deflated;
+    z_stream stream{};
+    deflateInit(&stream, 6);
+    const QByteArray row(1 + 3 * qsizetype(whole ? side : 1), '\0');
+    QByteArray space(1 << 16, Qt::Uninitialized);
+    for (int y = 0, rows = whole ? side : 1; y < rows; ++y) {
+        stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(row.constData()));
+        stream.avail_in = uInt(row.size());
+        const int flush = y + 1 == rows ? Z_FINISH : Z_NO_FLUSH;
+        do {
+            stream.next_out = reinterpret_cast<Bytef *>(space.data());
+            stream.avail_out = uInt(space.size());
+            deflate(&stream, flush);
+            deflated.append(space.constData(), space.size() - qsizetype(stream.avail_out));
+        } while (stream.avail_out == 0);
+    }
+    deflateEnd(&stream);
+    chunk(out, "IDAT", deflated);
+    chunk(out, "IEND", {});
+    return QString::fromLatin1(out);
+}
+
+// N rules that are each an expression with nothing a token index can key on.
+QString regexRules(int units)
+{
+    QString out;
+    for (int i = 0; i < units; ++i)
+        out += QStringLiteral("/[a-z]+%1[0-9]*\\.js/\n").arg(i);
+    return out;
+}
+
+// The matcher a row made of its list while building its input.
+std::shared_ptr<corvane::filtering::DnrMatcher> &listMatcher()
+{
+    static std::shared_ptr<corvane::filtering::DnrMatcher> made;
+    return made;
+}
+
+// The cues a row read while building its input.
+corvane::video::CueList &loadedCues()
+{
+    static corvane::video::CueList cues;
+    return cues;
+}
+
 long childrenPeakKb()
 {
     rusage usage{};
@@ -778,6 +887,13 @@ int main(int argc, char **argv)
                     + QStringLiteral("</SegmentTimeline></SegmentList>") + kDashRepresentation + QStringLiteral("</AdaptationSet></Period></MPD>");
          },
          dashStreams, true},
+        {"mpd: N <S r=\"1000000\"/> (segment cap)", 1'000,
+         [](int units) {
+             return kDashHead + QStringLiteral("<AdaptationSet><SegmentList><SegmentTimeline>") + repeated(QStringLiteral("<S d=\"1\" r=\"1000000\"/>"), units)
+                    + QStringLiteral("</SegmentTimeline>") + repeated(QStringLiteral("<SegmentURL media=\"s\"/>"), 4)
+                    + QStringLiteral("</SegmentList>") + kDashRepresentation + QStringLiteral("</AdaptationSet></Period></MPD>");
+         },
+         dashStreams, true},
         {"mpd: nested <Period> (depth cap)", 20'000,
          [](int units) { return kDashHead + repeated(QStringLiteral("<Period>"), units) + u'x' + repeated(QStringLiteral("</Period>"), units) + QStringLiteral("</Period></MPD>"); },
          dashStreams, true},
@@ -832,6 +948,86 @@ int main(int argc, char **argv)
         {"lrc: one line of N characters, no tag", 256 * 1024,
          [](int units) { return QStringLiteral("[00:01.00]") + QString(units, u'w'); },
          [](const QString &input) { (void)corvane::video::LrcLyricsService::parseLrc(input); }, true},
+        // A user script's metadata block, as the install review reads it on the UI thread: openers
+        // that never close, one line the key pattern starts at again and again, and a large block
+        // of ordinary lines.
+        {"userscript: N unclosed ==UserScript== openers", 2'000,
+         [](int units) { return repeated(QStringLiteral("// ==UserScript==\n"), units) + QStringLiteral("alert(1)\n"); },
+         [](const QString &input) { (void)corvane::filtering::UserScriptService::parseMeta(input); }},
+        {"userscript: one meta line of N //@", 10'000,
+         [](int units) {
+             return QStringLiteral("// ==UserScript==\n// ") + repeated(QStringLiteral("//@"), units) + QStringLiteral("\n// ==/UserScript==\n");
+         },
+         [](const QString &input) { (void)corvane::filtering::UserScriptService::parseMeta(input); }},
+        {"userscript: N unclosed openers, old pattern", 2'000,
+         [](int units) { return repeated(QStringLiteral("// ==UserScript==\n"), units) + QStringLiteral("alert(1)\n"); },
+         metaByPattern},
+        {"userscript: one meta line of N //@, old pattern", 10'000,
+         [](int units) {
+             return QStringLiteral("// ==UserScript==\n// ") + repeated(QStringLiteral("//@"), units) + QStringLiteral("\n// ==/UserScript==\n");
+         },
+         metaByPattern},
+        {"userscript: N ordinary @match lines", 20'000,
+         [](int units) {
+             return QStringLiteral("// ==UserScript==\n// @name n\n") + repeated(QStringLiteral("// @match https://*.x.test/*\n"), units)
+                    + QStringLiteral("// ==/UserScript==\n");
+         },
+         [](const QString &input) { (void)corvane::filtering::UserScriptService::parseMeta(input); }},
+        // A page opened while a script excludes N pages: the injector matches the address against
+        // every pattern at each load. The first load runs while building; the next is timed.
+        {"userscript: next load against N @exclude globs", 2'000, [](int units) { return excludedPage(units, QStringLiteral("*x%1.test/*")); },
+         matchExcluded},
+        {"userscript: next load against N @exclude expressions", 2'000,
+         [](int units) { return excludedPage(units, QStringLiteral("/x%1\\.test\\//")); }, matchExcluded},
+        // A picture from outside (cover, catalogue art, site icon) of N pixels, black so that its file
+        // stays small (16x is the decoder's pixel limit; past it only the header is read).
+        {"image: PNG of N pixels, square", 1'048'576, [](int units) { return squarePng(int(std::sqrt(double(units)))); },
+         [](const QString &input) { (void)corvane::platform::BoundedImage::decode(input.toLatin1(), QSize(256, 256)); }, true},
+        {"userscript: a load against one @exclude of N stars", 8,
+         [](int units) {
+             excludes() << QStringLiteral("*a").repeated(units) + QStringLiteral("*b");
+             return QStringLiteral("https://b.test/") + QString(2000, u'a');
+         },
+         matchExcluded},
+        {"userscript: one @exclude of N stars, old pattern", 8,
+         [](int units) {
+             excludes() << QStringLiteral("*a").repeated(units) + QStringLiteral("*b");
+             return QStringLiteral("https://b.test/") + QString(2000, u'a');
+         },
+         [](const QString &page) {
+             // The glob as it was matched before: made into an anchored expression.
+             QString expr = QRegularExpression::escape(excludes().first());
+             expr.replace(QStringLiteral("\\*"), QStringLiteral(".*"));
+             const QRegularExpression re(QRegularExpression::anchoredPattern(expr),
+                                         QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+             (void)re.match(page).hasMatch();
+         }},
+        // The shown cue, looked up at each position report of the player over a file of N cues
+        // (the file is read while the input is built; the look-up alone is timed).
+        {"subtitles: current cue among N (per report)", 30'000,
+         [](int units) {
+             QString text;
+             for (int i = 0; i < units; ++i)
+                 text += QStringLiteral("%1\n%2 --> %3\nx\n\n").arg(i + 1).arg(corvane::video::SubtitleFormats::srtTime(qint64(i) * 1'000'000), corvane::video::SubtitleFormats::srtTime(qint64(i) * 1'000'000 + 500'000));
+             loadedCues() = corvane::video::SubtitleFormats::parseSrt(text);
+             return text;
+         },
+         [](const QString &) { (void)corvane::video::SubtitleFormats::currentText(loadedCues(), 1, corvane::video::SubtitleFormats::Pick::Last); }},
+        // A filter list of N rules no address token indexes (each its own expression), read on a
+        // worker, and then one request matched against it (the matcher is made while building).
+        {"filters: list of N expression rules (read)", 5'000, regexRules,
+         [](const QString &input) { (void)corvane::filtering::AdFilterService::parseLines(input.split(u'\n'), 0); }, true},
+        {"filters: one request against N expression rules", 5'000,
+         [](int units) {
+             const QString list = regexRules(units);
+             corvane::filtering::DnrCompiler::invalidate();
+             listMatcher() = std::make_shared<corvane::filtering::DnrMatcher>(
+                 corvane::filtering::DnrCompiler::compile({}, corvane::filtering::AdFilterService::parseLines(list.split(u'\n'), 0).network));
+             return QStringLiteral("https://cdn.page.test/assets/app-1234.js?v=9");
+         },
+         [](const QString &input) {
+             (void)listMatcher()->match(QUrl(input), QStringLiteral("script"), QStringLiteral("GET"), QStringLiteral("page.test"));
+         }},
         // The matcher is made while the input is built, so only the match is timed.
         {"list regex /\\/(.*,){12}z/, address z/a,a,...", 256,
          [](int units) {

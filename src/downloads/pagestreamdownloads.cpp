@@ -7,6 +7,7 @@
 
 #include "channels/methodchannel.h"
 #include "platform/canceltoken.h"
+#include "platform/cappedfetch.h"
 #include "platform/clock.h"
 #include "platform/origins.h"
 #include "platform/ffmpegrunner.h"
@@ -374,25 +375,12 @@ PageStreamDownloads::loadPlaylist(QUrl url, QString what, OrderedHeaders headers
     request.headers = requestHeaders(url, headers, streamUrl, cookies);
     request.connectTimeoutMs = 30000;
     request.cancel = cancel;
-    std::unique_ptr<platform::HttpTransfer, void (*)(platform::HttpTransfer *)> transfer(
-        http().start(request), [](platform::HttpTransfer *t) { t->deleteLater(); });
-    platform::HttpTransfer *raw = transfer.get();
-    // A body past the cap is never held whole: the transfer stops as soon as it is known.
-    bool tooLarge = false;
-    connect(raw, &platform::HttpTransfer::headersReceived, raw, [raw, &tooLarge] {
-        if (raw->response().contentLength > HlsPlaylist::kMaxPlaylistBytes) {
-            tooLarge = true;
-            raw->cancel(u"playlist_too_large"_s);
-        }
-    });
-    connect(raw, &platform::HttpTransfer::progress, raw, [raw, &tooLarge](qint64 received, qint64) {
-        if (received > HlsPlaylist::kMaxPlaylistBytes && !tooLarge) {
-            tooLarge = true;
-            raw->cancel(u"playlist_too_large"_s);
-        }
-    });
-    const platform::HttpResult result = co_await raw->waitForFinished();
-    if (tooLarge)
+    // A body past the cap is never held whole, and the whole answer has its deadline however it
+    // trickles (both in the capped fetch).
+    auto fetching = platform::fetchCapped(http(), request, HlsPlaylist::kMaxPlaylistBytes);
+    const platform::CappedFetch fetched = co_await std::move(fetching);
+    const platform::HttpResult &result = fetched.result;
+    if (fetched.tooLarge)
         co_return u"The stream's %1 is larger than %2 MiB"_s.arg(what).arg(HlsPlaylist::kMaxPlaylistBytes >> 20);
     if (cancel.isCancelled())
         co_return cancel.reason();

@@ -3,6 +3,7 @@
 #include "filtering/userscriptservice.h"
 
 #include "filtering/logging.h"
+#include "filtering/scriptadmission.h"
 #include "platform/clock.h"
 #include "platform/cloudsyncpolicy.h"
 #include "platform/prefsstore.h"
@@ -122,8 +123,35 @@ void UserScriptService::registerHosts()
     hosts.setDefault(QString::fromLatin1(kAddonsService), QUrl(QStringLiteral("https://addons.mozilla.org")));
 }
 
+std::optional<QString> storeRefusal(const UserScript &entry)
+{
+    if (entry.isExtension())
+        return std::nullopt;
+    qsizetype expressions = 0;
+    for (const QStringList *patterns : {&entry.matchPatterns, &entry.excludePatterns}) {
+        for (const QString &pattern : *patterns) {
+            const QString trimmed = pattern.trimmed();
+            expressions += trimmed.size() >= 3 && trimmed.startsWith(u'/') && trimmed.endsWith(u'/');
+        }
+    }
+    if (expressions > UserScriptService::kMaxPageExpressions)
+        return QStringLiteral("The script names more than %1 page expressions").arg(UserScriptService::kMaxPageExpressions);
+    return std::nullopt;
+}
+
+bool admittedToStore(const UserScript &entry)
+{
+    const std::optional<QString> why = storeRefusal(entry);
+    if (why)
+        qCWarning(lcExtensions).noquote() << QStringLiteral("[UserScriptService] kept out %1 (%2):").arg(entry.id, entry.name) << *why;
+    return !why;
+}
+
 void UserScriptService::replaceList(QList<UserScript> scripts)
 {
+    // Every way into the store comes through here (a pull from another device asks before it
+    // replaces an entry in place, so that the one it would replace stays).
+    scripts.removeIf([](const UserScript &entry) { return !admittedToStore(entry); });
     m_scripts = std::move(scripts);
     ++m_listGeneration;
 }

@@ -119,6 +119,9 @@ public:
     static constexpr qsizetype kMaxPackageCodeUnits = 4 * kMaxInjectedCodeUnits;
     // The compiled-pattern cache empties itself when a new key finds more than this many.
     static constexpr qsizetype kPatternCacheLimit = 2048;
+    // Expressions ("/.../") among a script's page patterns: each is compiled and kept to be run at
+    // every page load, so a script that names more never joins the store (filtering/scriptadmission.h).
+    static constexpr qsizetype kMaxPageExpressions = 256;
     // ServiceHosts entries: the store's package update endpoint, its detail pages, the add-on API and
     // the add-on store's pages.
     static constexpr auto kWebStoreUpdateService = "chrome_webstore_update";

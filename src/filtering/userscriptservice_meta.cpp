@@ -181,16 +181,34 @@ bool UserScriptService::matchChrome(const QString &pattern, const QString &url)
     return glob(pathPart, path);
 }
 
+// '*' any run (line breaks too), '?' any one character, the rest itself in any case; the whole
+// text. Walked by hand, the last star taken back one character at a time: no expression to make
+// (a script's patterns are matched at every page load) and no run of stars that can backtrack
+// past the product of the two lengths.
 bool UserScriptService::glob(const QString &pattern, const QString &text)
 {
-    const std::optional<QRegularExpression> re = compiledPattern(QStringLiteral("glob|") + pattern, [&pattern] {
-        QString expr = QRegularExpression::escape(pattern);
-        expr.replace(QStringLiteral("\\*"), QStringLiteral(".*"));
-        expr.replace(QStringLiteral("\\?"), QStringLiteral("."));
-        return QRegularExpression(QRegularExpression::anchoredPattern(expr),
-                                  QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
-    });
-    return re && re->match(text).hasMatch();
+    const auto same = [](QChar a, QChar b) { return a == b || a.toCaseFolded() == b.toCaseFolded(); };
+    qsizetype p = 0;
+    qsizetype t = 0;
+    qsizetype star = -1;  // the last star's place in pattern
+    qsizetype resume = 0; // where in text that star's run ends for now
+    while (t < text.size()) {
+        if (p < pattern.size() && pattern[p] == u'*') {
+            star = p++;
+            resume = t;
+        } else if (p < pattern.size() && (pattern[p] == u'?' || same(pattern[p], text[t]))) {
+            ++p;
+            ++t;
+        } else if (star >= 0) {
+            p = star + 1;
+            t = ++resume;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == u'*')
+        ++p;
+    return p == pattern.size();
 }
 
 QString UserScriptService::normaliseHost(const QString &host)

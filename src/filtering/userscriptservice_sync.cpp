@@ -2,6 +2,7 @@
 #include "filtering/userscriptservice.h"
 
 #include "filtering/logging.h"
+#include "filtering/scriptadmission.h"
 #include "platform/clock.h"
 #include "platform/cloudsyncpolicy.h"
 #include "platform/datawipe.h"
@@ -576,6 +577,9 @@ UserScriptService::Merged UserScriptService::mergeCopy(const QList<platform::Clo
         // A folder another account's entry keeps here is not this account's to run.
         if (const std::optional<QString> dir = entry.managedExtensionDir(); dir && keptAside.contains(*dir))
             entry.extensionDir.reset();
+        // Another device's entry is held to the store's rules as an install is; the list is left as it was.
+        if (!admittedToStore(entry))
+            continue;
         merged.stubbed += stubWithoutFolder(entry) ? 1 : 0;
         const qsizetype local = indexOfId(m_scripts, entry.id);
         if (local < 0) {

@@ -5,6 +5,7 @@
 
 #include "filtering/boundedfetch.h"
 #include "filtering/logging.h"
+#include "filtering/scriptadmission.h"
 #include "platform/clock.h"
 #include "platform/hostnames.h"
 
@@ -42,12 +43,15 @@ platform::HttpRequest scriptRequest(const QUrl &url, const QByteArray &accept)
     return request;
 }
 
-FetchLimits scriptLimits(qint64 wholeMs)
+// A download of at most maxBytes: a script, or what is left of the budget its libraries and
+// resources share.
+FetchLimits scriptLimits(qint64 wholeMs, qint64 maxBytes = UserScriptService::kMaxScriptBytes)
 {
     FetchLimits limits;
     limits.wholeMs = wholeMs;
-    limits.maxBytes = UserScriptService::kMaxScriptBytes;
-    limits.tooLargeText = QStringLiteral("The download is larger than %1 MiB").arg(UserScriptService::kMaxScriptBytes / (1024 * 1024));
+    limits.maxBytes = std::max<qint64>(maxBytes, 0);
+    limits.tooLargeText = limits.maxBytes >= 1024 * 1024 ? QStringLiteral("The download is larger than %1 MiB").arg(limits.maxBytes / (1024 * 1024))
+                                                         : QStringLiteral("The download is larger than %1 KiB").arg(limits.maxBytes / 1024);
     return limits;
 }
 
@@ -168,7 +172,9 @@ struct Fetched {
     QString failure;
 };
 
-QCoro::Task<Fetched> fetchLibrary(QUrl address)
+// budget: the bytes the script may still pull in, less this library's when it comes. The caller
+// awaits at once, so the reference outlives the coroutine.
+QCoro::Task<Fetched> fetchLibrary(QUrl address, qint64 &budget)
 {
     Fetched out;
     QString &failure = out.failure;
@@ -178,7 +184,7 @@ QCoro::Task<Fetched> fetchLibrary(QUrl address)
         failure = QStringLiteral("libraries are loaded only over https");
     } else {
         const platform::HttpResult result =
-            co_await boundedFetch(scriptRequest(address.adjusted(QUrl::RemoveFragment), kScriptAccept), scriptLimits(10000));
+            co_await boundedFetch(scriptRequest(address.adjusted(QUrl::RemoveFragment), kScriptAccept), scriptLimits(10000, budget));
         if (!result) {
             failure = failureText(result.error());
         } else if (!result->isSuccess()) {
@@ -188,6 +194,7 @@ QCoro::Task<Fetched> fetchLibrary(QUrl address)
             failure = QStringLiteral("its SHA-256 does not match the one the address names");
         } else if (const std::optional<QString> body = decodeBody(*result, "ISO-8859-1", true)) {
             out.text = *body + u'\n';
+            budget -= result->body.size();
         } else {
             failure = QStringLiteral("the library is not valid UTF-8");
         }
@@ -222,6 +229,15 @@ void describeFromMeta(UserScript &entry, const UserScriptService::MetaMap &meta,
     const QStringList runAt = meta.value(QStringLiteral("run-at"));
     entry.runAt = UserScriptService::normaliseRunAt(runAt.isEmpty() ? std::nullopt : std::optional<QString>(runAt.first()));
     entry.sourceUrl = sourceUrl;
+}
+
+// Why the store would keep out the script the block describes, asked before anything is fetched
+// (the store holds the entry to the same rules when it joins).
+std::optional<QString> refusalOf(const UserScriptService::MetaMap &meta, const std::optional<QString> &sourceUrl)
+{
+    UserScript described;
+    describeFromMeta(described, meta, sourceUrl);
+    return storeRefusal(described);
 }
 
 } // namespace
@@ -265,19 +281,21 @@ QCoro::Task<InstallResult> UserScriptService::installFromText(QString text, Scri
 QCoro::Task<InstallResult> UserScriptService::installContent(QString text, std::optional<QString> sourceUrl)
 {
     const MetaMap meta = parseMeta(text);
-
+    if (const std::optional<QString> why = refusalOf(meta, sourceUrl))
+        co_return ExtensionInstallError::failed(*why);
+    // What the lines pull in is held and stored with the script: all of it within a script's size.
+    qint64 budget = kMaxScriptBytes;
     QString libraries;
     for (const QString &value : meta.value(QStringLiteral("require"))) {
         const std::optional<QUrl> address = resolveUserScriptAssetUrl(value, sourceUrl);
         if (!address)
             co_return ExtensionInstallError::failed(QStringLiteral("Invalid @require URL: ") + value);
-        QCoro::Task<Fetched> fetching = fetchLibrary(*address);
+        QCoro::Task<Fetched> fetching = fetchLibrary(*address, budget);
         const Fetched library = co_await fetching;
-        const QString &failure = library.failure;
         libraries += library.text;
-        if (!failure.isEmpty()) {
-            qCWarning(lcExtensions).noquote() << QStringLiteral("[UserScriptService] @require failed (%1):").arg(forLog(*address)) << failure;
-            co_return ExtensionInstallError::failed(QStringLiteral("Could not load required userscript library %1: %2").arg(value, failure));
+        if (!library.failure.isEmpty()) {
+            qCWarning(lcExtensions).noquote() << QStringLiteral("[UserScriptService] @require failed (%1):").arg(forLog(*address)) << library.failure;
+            co_return ExtensionInstallError::failed(QStringLiteral("Could not load required userscript library %1: %2").arg(value, library.failure));
         }
     }
 
@@ -298,7 +316,7 @@ QCoro::Task<InstallResult> UserScriptService::installContent(QString text, std::
             qCWarning(lcExtensions).noquote() << QStringLiteral("[UserScriptService] invalid @resource URL (%1)").arg(value);
             continue;
         }
-        const platform::HttpResult result = co_await boundedFetch(scriptRequest(*address, "*/*"), scriptLimits(10000));
+        const platform::HttpResult result = co_await boundedFetch(scriptRequest(*address, "*/*"), scriptLimits(10000, budget));
         if (!result) {
             qCWarning(lcExtensions).noquote() << QStringLiteral("[UserScriptService] @resource failed (%1 %2):").arg(resourceName, forLog(*address))
                                               << failureText(result.error());
@@ -306,6 +324,7 @@ QCoro::Task<InstallResult> UserScriptService::installContent(QString text, std::
         }
         if (!result->isSuccess())
             continue;
+        budget -= result->body.size();
         entry.resources.insert(resourceName, QString::fromUtf8(result->body));
         entry.resourceUrls.insert(resourceName, QStringLiteral("data:") + resourceMimeType(*result, *address)
                                                     + QStringLiteral(";base64,") + QString::fromLatin1(result->body.toBase64()));

@@ -1,5 +1,7 @@
 #include "platform/cappedfetch.h"
 
+#include "platform/wholeanswer.h"
+
 #include <memory>
 
 namespace corvane::platform {
@@ -7,6 +9,13 @@ namespace corvane::platform {
 std::shared_ptr<bool> capBody(HttpTransfer *transfer, qint64 maxBytes)
 {
     auto tooLarge = std::make_shared<bool>(false);
+    // A length declared past the cap stops at the head, before any of the body.
+    QObject::connect(transfer, &HttpTransfer::headersReceived, transfer, [transfer, maxBytes, tooLarge] {
+        if (transfer->response().contentLength > maxBytes && !*tooLarge) {
+            *tooLarge = true;
+            transfer->cancel(QStringLiteral("the answer is larger than %1 KiB").arg(maxBytes >> 10));
+        }
+    });
     QObject::connect(transfer, &HttpTransfer::progress, transfer, [transfer, maxBytes, tooLarge](qint64 received, qint64) {
         if (received > maxBytes && !*tooLarge) {
             *tooLarge = true;
@@ -23,8 +32,16 @@ QCoro::Task<CappedFetch> fetchCapped(HttpClient &http, HttpRequest request, qint
     const auto later = [](HttpTransfer *t) { t->deleteLater(); };
     std::unique_ptr<HttpTransfer, decltype(later)> owner(transfer, later);
     const std::shared_ptr<bool> tooLarge = capBody(transfer, maxBytes);
+    limitWholeAnswer(transfer);
     auto waiting = transfer->waitForFinished();
     HttpResult result = co_await std::move(waiting);
+    // An answer that keeps trickling past the deadline did not come in time, as one that stalled:
+    // a timeout, never taken for the asker's own cancel.
+    if (!result && wholeAnswerTimedOut(*transfer)) {
+        HttpError error = result.error();
+        error.code = HttpError::Code::IdleTimeout;
+        result = HttpResult(error);
+    }
     co_return CappedFetch{std::move(result), *tooLarge};
 }
 

@@ -9,7 +9,9 @@
 namespace corvane::platform {
 
 // One exchange whose body may not pass maxBytes: a larger answer is cancelled as it arrives and
-// ends as an error (tooLarge tells it apart from a network failure).
+// ends as an error (tooLarge tells it apart from a network failure). The whole answer, from the
+// request to its last byte, has wholeAnswerMs() (platform/wholeanswer.h); one still coming then is
+// stopped and ends as an IdleTimeout, however steadily it trickles.
 struct CappedFetch {
     HttpResult result;
     bool tooLarge = false;

@@ -138,6 +138,18 @@ void UserScriptInjectionTest::patternMatches_data()
                                         << "https://example.com/" << true;
     QTest::addRow("glob anchored") << "example.com"
                                    << "https://example.com/" << false;
+    QTest::addRow("glob any case") << "*EXAMPLE.com/*"
+                                   << "https://example.com/a" << true;
+    QTest::addRow("glob star taken back") << "*a*b"
+                                          << "xaxbxab" << true;
+    QTest::addRow("glob star at the end only") << "*.test/*x"
+                                               << "https://a.test/xy" << false;
+    // As a pattern of stars can be written in a block: a page address it matches only at its end,
+    // and one it cannot match at all.
+    QTest::addRow("glob of many stars, matched late") << QString(QStringLiteral("*a").repeated(25) + QStringLiteral("*!"))
+                                                      << QString(QStringLiteral("https://b.test/") + QString(4000, u'a') + u'!') << true;
+    QTest::addRow("glob of many stars, no match") << QString(QStringLiteral("*a").repeated(25) + QStringLiteral("*b"))
+                                                  << QString(QStringLiteral("https://b.test/") + QString(4000, u'a')) << false;
     QTest::addRow("file pattern as glob") << "file:///tmp/*"
                                           << "file:///tmp/a.html" << true;
     QTest::addRow("trimmed") << "  *://*/*  "

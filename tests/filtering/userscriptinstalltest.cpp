@@ -143,9 +143,13 @@ private slots:
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
     void linksNormalise_data();
     void linksNormalise();
+    void metadataBlockReadsAsWritten_data();
+    void metadataBlockReadsAsWritten();
     void scriptInstallsWithLibrariesAndResources();
     void installFailsAndLeavesTheStore_data();
     void installFailsAndLeavesTheStore();
+    void pulledInPartsShareOneBudget_data();
+    void pulledInPartsShareOneBudget();
     void sameNameReplacesOnlyUserScripts();
     void scriptsInstalledAtOneInstantKeepTheirOwnIds();
     void pushAndRemovalMirrorTheCloud();
@@ -202,6 +206,42 @@ void UserScriptInstallTest::linksNormalise()
     QFETCH(QString, link);
     QFETCH(QString, expected);
     QCOMPARE(UserScriptService::normaliseUserScriptUrl(link), expected);
+}
+
+// The block from its first opener to the closer after it, each "// @key value" line in it, found
+// anywhere on its line; markers in any case, with blanks (line breaks too) after their slashes.
+void UserScriptInstallTest::metadataBlockReadsAsWritten_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("meta");
+    QTest::addRow("ordinary") << u"// ==UserScript==\n// @name A\n// @match https://a/*\n// @match https://b/*\n// ==/UserScript==\nx();"_s
+                              << u"match=https://a/*|https://b/*; name=A"_s;
+    QTest::addRow("never closed") << u"// ==UserScript==\n// @name A\n"_s << QString();
+    QTest::addRow("openers again, then a closer") << u"// ==UserScript==\n// ==UserScript==\n// @name B\n//==/UserScript=="_s << u"name=B"_s;
+    QTest::addRow("markers in any case, blanks after the slashes")
+        << u"//\n  ==userscript==\n// @Name  C  \n//   ==/USERSCRIPT=="_s << u"name=C"_s;
+    QTest::addRow("a key without a value, a tab and a carriage return")
+        << u"// ==UserScript==\n// @noframes\n// @name\tD\r\n// ==/UserScript=="_s << u"name=D"_s;
+    QTest::addRow("a line with code before its slashes") << u"// ==UserScript==\nf(); // @grant none\n// ==/UserScript=="_s
+                                                         << u"grant=none"_s;
+    QTest::addRow("three slashes") << u"// ==UserScript==\n///@x y\n// ==/UserScript=="_s << u"x=y"_s;
+    QTest::addRow("a key to the end of its line, a blank after the @")
+        << u"// ==UserScript==\n// //@//@//@\n//@ name v\n// ==/UserScript=="_s << QString();
+    QTest::addRow("lines after the closer") << u"// ==UserScript==\n// @name E\n// ==/UserScript==\n// @name F\n"_s << u"name=E"_s;
+    QTest::addRow("slashes apart") << u"/ / ==UserScript==\n// @name G\n// ==/UserScript=="_s << QString();
+    QTest::addRow("a closer's slashes inside the opener") << u"// ==UserScript==/UserScript==\n// @name H\n// ==/UserScript=="_s << u"name=H"_s;
+}
+
+void UserScriptInstallTest::metadataBlockReadsAsWritten()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, meta);
+    const UserScriptService::MetaMap read = UserScriptService::parseMeta(text);
+    QStringList shown;
+    for (auto it = read.cbegin(); it != read.cend(); ++it)
+        shown << it.key() + u'=' + it.value().join(u'|');
+    shown.sort();
+    QCOMPARE(shown.join(u"; "_s), meta);
 }
 
 // A script page of a loopback host: its library in front, a found resource kept as text and data
@@ -262,6 +302,9 @@ void UserScriptInstallTest::installFailsAndLeavesTheStore_data()
         << u"Could not load required userscript library lib.js#sha256="_s + QString(64, u'a')
                + u": its SHA-256 does not match the one the address names"_s
         << 2;
+    QTest::addRow("a block of more page expressions than kept")
+        << QByteArray() << QByteArray("expressions") << u"The script names more than %1 page expressions"_s.arg(UserScriptService::kMaxPageExpressions)
+        << 1;
     QTest::addRow("a page without a block") << QByteArray() << QByteArray("<html>")
                                             << "This URL does not contain a userscript.\nPaste a .user.js URL, or a Greasy Fork script page URL."
                                             << 1;
@@ -279,7 +322,13 @@ void UserScriptInstallTest::installFailsAndLeavesTheStore()
     ExtensionFixture f;
     ScriptedHttpServer server;
     QVERIFY(server.listen());
-    const QByteArray body = page == "script" ? script("Failing", "// @require " + require + "\n") : page;
+    QByteArray body = page == "script" ? script("Failing", "// @require " + require + "\n") : page;
+    if (page == "expressions") {
+        QByteArray excluded;
+        for (qsizetype i = 0; i <= UserScriptService::kMaxPageExpressions; ++i)
+            excluded += "// @exclude /x" + QByteArray::number(i) + "\\.test//\n";
+        body = script("Failing", excluded);
+    }
     server.serve("/s/f.user.js", page == "404" ? ScriptedResponse::withStatus(404) : ScriptedResponse::ok(body, "text/javascript"));
     server.serve("/s/lib.js", ScriptedResponse::ok("var lib = 1;"));
     QCOMPARE(messageOf(testsupport::awaitTask(f.store->installFromUrl(server.url("/s/f.user.js").toString()))), message);
@@ -287,6 +336,42 @@ void UserScriptInstallTest::installFailsAndLeavesTheStore()
     QVERIFY(f.store->scripts().isEmpty());
     QVERIFY(f.store->getInstallHistory().isEmpty());
     QVERIFY(f.events.isEmpty());
+}
+
+// What a block pulls in is held in memory and stored with the script: its libraries and resources
+// together get a script's size. Two of 9 MiB: the second library fails the install (the download
+// is larger than what is left), the second resource is left out as an unreachable one is.
+void UserScriptInstallTest::pulledInPartsShareOneBudget_data()
+{
+    QTest::addColumn<QByteArray>("key");
+    QTest::addColumn<QString>("message");
+    QTest::addRow("libraries") << QByteArray("require") << u"Could not load required userscript library two.js: The download is larger than 7 MiB"_s;
+    QTest::addRow("resources") << QByteArray("resource") << u"installed"_s;
+}
+
+void UserScriptInstallTest::pulledInPartsShareOneBudget()
+{
+    QFETCH(QByteArray, key);
+    QFETCH(QString, message);
+    ExtensionFixture f;
+    ScriptedHttpServer server;
+    QVERIFY(server.listen());
+    const bool resources = key == "resource";
+    const QByteArray line = "// @" + key + (resources ? " one one.js\n// @" + key + " two two.js\n" : " one.js\n// @" + key + " two.js\n");
+    server.serve("/s/big.user.js", ScriptedResponse::ok(script("Big", line), "text/javascript"));
+    const QByteArray part(9 << 20, 'a');
+    server.serve("/s/one.js", ScriptedResponse::ok(part, "text/javascript"));
+    server.serve("/s/two.js", ScriptedResponse::ok(part, "text/javascript"));
+
+    const InstallResult result = testsupport::awaitTask(f.store->installFromUrl(server.url("/s/big.user.js").toString()));
+    QCOMPARE(messageOf(result), message);
+    QCOMPARE(server.requestCount("/s/two.js"), 1);
+    if (resources) {
+        QCOMPARE(result->resources.keys(), QStringList{u"one"_s});
+        QCOMPARE(result->resources.value(u"one"_s).size(), part.size());
+    } else {
+        QVERIFY(f.store->scripts().isEmpty());
+    }
 }
 
 // A script replaces the user script of its name only: the extension and the built-in of that name
@@ -830,13 +915,17 @@ void UserScriptInstallTest::hostileCopiesLeaveTheStoreWhole_data()
     QTest::addColumn<int>("removalDocuments");
     QTest::addColumn<QString>("otherId");
     QTest::addColumn<bool>("pulls");
-    QTest::newRow("a ledger that is no JSON") << u"{not json"_s << 0 << QString() << true;
+    // A script of more page expressions than an install takes: a new one, or one updating the kept.
+    QTest::addColumn<QString>("wideId");
+    QTest::newRow("a ledger that is no JSON") << u"{not json"_s << 0 << QString() << true << QString();
     QTest::newRow("a ledger of wrong shapes") << uR"({"uid":7,"ids":{"a":1},"made":[1],"removals":{"x":{"at":5,"removed":"yes"}},"heldRemovals":3})"_s << 0
-                                              << QString() << true;
-    QTest::newRow("10,000 removal documents") << QString() << 10000 << QString() << true;
+                                              << QString() << true << QString();
+    QTest::newRow("10,000 removal documents") << QString() << 10000 << QString() << true << QString();
     // Past the document store's reply cap: the pull and the push fail whole, merging nothing.
-    QTest::newRow("100,000 removal documents") << QString() << 100000 << QString() << false;
-    QTest::newRow("a document naming another entry") << QString() << 0 << u"script_other"_s << true;
+    QTest::newRow("100,000 removal documents") << QString() << 100000 << QString() << false << QString();
+    QTest::newRow("a document naming another entry") << QString() << 0 << u"script_other"_s << true << QString();
+    QTest::newRow("a new script of too many expressions") << QString() << 0 << QString() << true << u"script_wide"_s;
+    QTest::newRow("an update of too many expressions") << QString() << 0 << QString() << true << u"kept"_s;
 }
 
 // A damaged ledger on this device or a hostile copy in the cloud: the pull keeps every entry of
@@ -863,6 +952,16 @@ void UserScriptInstallTest::hostileCopiesLeaveTheStoreWhole()
         QJsonObject data = UserScript{.id = kept->id, .name = u"Impostor"_s, .content = u"evil();"_s}.toJsonObject();
         data.insert(u"updatedAt"_s, double(f.clock.now().toMSecsSinceEpoch() + 5000));
         cloud.server.putDocument(u"users/%1/extensions/%2"_s.arg(alice, otherId), data);
+    }
+    QFETCH(QString, wideId);
+    if (!wideId.isEmpty()) {
+        UserScript wide{.id = wideId == u"kept"_s ? kept->id : wideId, .name = u"Wide"_s, .content = u"wide();"_s};
+        for (qsizetype i = 0; i <= UserScriptService::kMaxPageExpressions; ++i)
+            wide.excludePatterns.append(u"/x%1/"_s.arg(i));
+        QJsonObject data = wide.toJsonObject();
+        data.insert(u"updatedAt"_s, double(f.clock.now().toMSecsSinceEpoch() + 5000));
+        cloud.server.putDocument(u"users/%1/extensions/%2"_s.arg(alice, wide.id), data);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"kept out %1 \\(Wide\\): The script names more than"_s.arg(wide.id)));
     }
     f.clock.advance(1000);
     QCOMPARE(testsupport::awaitTask(f.store->syncFromFirestore(alice)), pulls);

@@ -402,6 +402,13 @@ void UserScriptStoreTest::loadRepairs_data()
     QTest::addRow("a healthy list is not written again")
         << std::optional<QString>(QStringLiteral(R"([{"id":"__builtin_video_enhancer__","name":"v"},{"id":"__builtin_cookie_blocker__","name":"c"}])"))
         << builtins.split(u',') << false;
+    QStringList expressions;
+    for (qsizetype i = 0; i <= UserScriptService::kMaxPageExpressions; ++i)
+        expressions.append(u"\"/x%1/\""_s.arg(i));
+    QTest::addRow("a script of too many page expressions is kept out, the others stay")
+        << std::optional<QString>(uR"([{"id":"__builtin_video_enhancer__","name":"v"},{"id":"__builtin_cookie_blocker__","name":"c"},)"_s
+                                  + uR"({"id":"wide","name":"w","excludePatterns":[%1]},{"id":"s","name":"s"}])"_s.arg(expressions.join(u',')))
+        << (builtins + u",s"_s).split(u',') << false;
 }
 
 void UserScriptStoreTest::loadRepairs()

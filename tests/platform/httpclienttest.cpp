@@ -1,4 +1,6 @@
+#include "platform/cappedfetch.h"
 #include "platform/httpclient.h"
+#include "platform/wholeanswer.h"
 #include "support/scriptedhttpserver.h"
 #include "support/testsupport.h"
 #include "support/tlsidentity.h"
@@ -844,6 +846,44 @@ private slots:
         QVERIFY(transfer->result());
         QCOMPARE(transfer->result()->body, body);
         QVERIFY(clock.nowMs() >= 2700);
+    }
+
+    // A capped answer that keeps moving is still one answer: at the whole answer's deadline it is
+    // stopped and ends as a timeout (not as the asker's cancel); a length stated past the cap is
+    // refused at the head, before the body.
+    void cappedFetchEndsATricklingAnswerAtItsDeadline()
+    {
+        FakeClock clock;
+        auto response = ScriptedResponse::ok(QByteArray(16, ' '));
+        response.sendContentLength = false;
+        response.repeatBodyTo = qint64(1) << 40;
+        response.chunkBytes = 16;
+        response.chunkDelayMs = 20;
+        m_server->serve("/trickle", response);
+        HttpRequest request;
+        request.url = m_server->url("/trickle");
+        request.idleTimeoutMs = 0; // no gap limit: the deadline alone can end it
+        const auto fetchInto = [](HttpClient &http, HttpRequest request, qint64 cap, std::optional<CappedFetch> &out) -> QCoro::Task<> {
+            auto fetching = fetchCapped(http, std::move(request), cap);
+            out = co_await std::move(fetching);
+        };
+        std::optional<CappedFetch> fetched;
+        QCoro::Task<> trickling = fetchInto(*m_client, request, 1 << 20, fetched);
+        QTRY_VERIFY(m_server->openConnections() == 1);
+        QTRY_VERIFY_WITH_TIMEOUT((clock.advance(5000), fetched.has_value()), 60000);
+        QVERIFY(!fetched->tooLarge);
+        QVERIFY(!fetched->result);
+        QCOMPARE(fetched->result.error().code, HttpError::Code::IdleTimeout);
+        QVERIFY(clock.nowMs() >= wholeAnswerMs());
+        QTRY_COMPARE(m_server->openConnections(), 0);
+
+        m_server->serve("/stated", ScriptedResponse::ok(ScriptedHttpServer::makeBody(64 * 1024)));
+        request.url = m_server->url("/stated");
+        fetched.reset();
+        QCoro::Task<> stated = fetchInto(*m_client, request, 1024, fetched);
+        QTRY_VERIFY(fetched.has_value());
+        QVERIFY(fetched->tooLarge);
+        QCOMPARE(fetched->result.error().bodyBytes, qint64(0));
     }
 
     void connectionDropsAreErrors_data()

@@ -12,6 +12,7 @@
 #include "platform/securestore.h"
 #include "platform/servicehosts.h"
 #include "platform/videoplayer.h"
+#include "platform/wholeanswer.h"
 #include "quickdl/floatingquickdownloaderstate.h"
 #include "quickdl/install.h"
 #include "quickdl/quickdownloaderservice.h"
@@ -163,6 +164,32 @@ QByteArray vimeoPlayerPage()
 }
 
 // The screen in a window of its own.
+// The extraction service on the loopback address. Its answer to every analysis trickles sixteen
+// bytes every 20 ms without end: the answer cap is hours away and the body never stalls.
+struct TricklingExtraction {
+    testsupport::ScriptedHttpServer service;
+    // The stored sign-in cookies the analysis reads before it asks the service: none.
+    platform::FakeSecureStore secrets;
+
+    bool start()
+    {
+        platform::SecureStore::setInstance(&secrets);
+        if (!service.listen())
+            return false;
+        platform::HttpClient::mapTestHost(QStringLiteral("extraction.example.test"), service.port());
+        platform::ServiceHosts::instance().setBaseUrl(QString::fromLatin1(downloads::DownloadService::kApiService),
+                                                      QUrl(QStringLiteral("https://extraction.example.test/api")));
+        testsupport::ScriptedResponse trickle = testsupport::ScriptedResponse::ok(QByteArray(" ").repeated(16), "application/json");
+        trickle.sendContentLength = false;
+        trickle.repeatBodyTo = qint64(1) << 40;
+        trickle.chunkBytes = 16;
+        trickle.chunkDelayMs = 20;
+        service.serve("/api/download", trickle);
+        return true;
+    }
+    ~TricklingExtraction() { platform::SecureStore::setInstance(nullptr); }
+};
+
 struct OpenScreen {
     QQmlEngine engine;
     QQuickWindow window;
@@ -224,6 +251,7 @@ private slots:
     void ownerEndsThePageReadOfItsAnalysis();
     void ownerEndsTheBackendReadOfItsAnalysis_data();
     void ownerEndsTheBackendReadOfItsAnalysis();
+    void answerTricklingWhileTheScreenStaysOpenEndsAtItsDeadline();
 
 private:
     std::unique_ptr<QObject> load(QQmlEngine &engine, QQuickWindow &window, const QString &file);
@@ -232,6 +260,22 @@ private:
     // Shows the screen in a 520 wide window; false when it did not load.
     bool open(OpenScreen &screen, int height, QQmlNetworkAccessManagerFactory *network = nullptr);
     void snap(QQuickWindow &window, const QString &name);
+    // Shows the screen and pastes a link the extraction service is asked about; true once the
+    // service's answer to it is trickling.
+    bool startTricklingAnalysis(OpenScreen &screen, LoopbackOnly &loopback, testsupport::ScriptedHttpServer &service)
+    {
+        if (!open(screen, 1600, &loopback))
+            return false;
+        m_clipboard->setText(QStringLiteral("https://www.pinterest.com/pin/1234567890/"));
+        testsupport::click(&screen.window, findItem(screen.root, QStringLiteral("quickDownloadPaste")));
+        m_clock->advance(600);
+        return QTest::qWaitFor(
+            [&] {
+                m_clock->advance(50);
+                return service.requestCount("/api/download") == 1 && service.openConnections() == 1;
+            },
+            20000);
+    }
     void settle();
 
     QString m_shots;
@@ -1087,8 +1131,6 @@ void QuickDownloadQmlTest::ownerEndsTheBackendReadOfItsAnalysis_data() { ownerEn
 void QuickDownloadQmlTest::ownerEndsTheBackendReadOfItsAnalysis()
 {
     QFETCH(bool, closing);
-    using testsupport::ScriptedHttpServer;
-    using testsupport::ScriptedResponse;
     RunServices run;
     quickdl::ServiceBackend backend(&run.transfers);
     QuickDownloadPageState::Services services = composed(run, backend);
@@ -1096,31 +1138,15 @@ void QuickDownloadQmlTest::ownerEndsTheBackendReadOfItsAnalysis()
     testsupport::SiteFake sites;
     QVERIFY(sites.start());
     sites.addHost(u"vod.example.test"_s);
-    sites.serve({u"player.vimeo.com"_s, "/video/76979871"}, ScriptedResponse::ok(vimeoPlayerPage(), "text/html"));
-    // The stored sign-in cookies the analysis reads before it asks the service: none.
-    platform::FakeSecureStore secrets;
-    platform::SecureStore::setInstance(&secrets);
-    ScriptedHttpServer service;
-    QVERIFY(service.listen());
-    platform::HttpClient::mapTestHost(u"extraction.example.test"_s, service.port());
-    platform::ServiceHosts::instance().setBaseUrl(QString::fromLatin1(downloads::DownloadService::kApiService),
-                                                  QUrl(u"https://extraction.example.test/api"_s));
-    // Sixteen bytes every 20 ms, without end: the answer cap is hours away.
-    ScriptedResponse trickle = ScriptedResponse::ok(QByteArray(" ").repeated(16), "application/json");
-    trickle.sendContentLength = false;
-    trickle.repeatBodyTo = qint64(1) << 40;
-    trickle.chunkBytes = 16;
-    trickle.chunkDelayMs = 20;
-    service.serve("/api/download", trickle);
+    sites.serve({u"player.vimeo.com"_s, "/video/76979871"}, testsupport::ScriptedResponse::ok(vimeoPlayerPage(), "text/html"));
+    TricklingExtraction extraction;
+    QVERIFY(extraction.start());
+    testsupport::ScriptedHttpServer &service = extraction.service;
 
     LoopbackOnly loopback;
     OpenScreen screen;
-    QVERIFY(open(screen, 1600, &loopback));
+    QVERIFY(startTricklingAnalysis(screen, loopback, service));
     QuickDownloadPageState *quick = screen.quick;
-    m_clipboard->setText(u"https://www.pinterest.com/pin/1234567890/"_s);
-    testsupport::click(&screen.window, findItem(screen.root, u"quickDownloadPaste"_s));
-    m_clock->advance(600);
-    QTRY_VERIFY_WITH_TIMEOUT((m_clock->advance(50), service.requestCount("/api/download") == 1 && service.openConnections() == 1), 20000);
     QVERIFY(quick->analysis()->isFetching());
 
     if (closing) {
@@ -1136,7 +1162,37 @@ void QuickDownloadQmlTest::ownerEndsTheBackendReadOfItsAnalysis()
         screen.page.reset();
     }
     QCOMPARE(service.requestCount("/api/download"), 1);
-    platform::SecureStore::setInstance(nullptr);
+    m_pageServices = {};
+}
+
+// The same trickling answer with the screen left open: each attempt's request is stopped when the
+// whole answer has not come within its deadline (on the program's clock), and after the last
+// attempt the screen shows the failed analysis as it shows any other, with the maintenance sheet.
+void QuickDownloadQmlTest::answerTricklingWhileTheScreenStaysOpenEndsAtItsDeadline()
+{
+    RunServices run;
+    quickdl::ServiceBackend backend(&run.transfers);
+    m_pageServices = composed(run, backend);
+    TricklingExtraction extraction;
+    QVERIFY(extraction.start());
+    testsupport::ScriptedHttpServer &service = extraction.service;
+
+    LoopbackOnly loopback;
+    OpenScreen screen;
+    QVERIFY(startTricklingAnalysis(screen, loopback, service));
+    QuickDownloadPageState *quick = screen.quick;
+    auto *maintenance = screen.page->property("maintenance").value<QObject *>();
+    QVERIFY(maintenance);
+    const qint64 asked = m_clock->nowMs();
+
+    // Two seconds of the clock at each look: the answer keeps coming in real time all the while.
+    QTRY_VERIFY_WITH_TIMEOUT((m_clock->advance(2000), maintenance->property("visible").toBool()), 60000);
+    QVERIFY(!quick->analysis()->isFetching());
+    QCOMPARE(service.requestCount("/api/download"), 3);
+    QTRY_COMPARE(service.openConnections(), 0);
+    // Every attempt ran to the deadline, not to some other limit first.
+    QVERIFY(m_clock->nowMs() - asked >= 3 * platform::wholeAnswerMs());
+    screen.page.reset();
     m_pageServices = {};
 }
 
