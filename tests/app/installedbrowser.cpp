@@ -22,6 +22,7 @@
 #include "settings/browserprefs.h"
 #include "settings/sitesettingsservice.h"
 #include "storage/storageservice.h"
+#include "support/pageinput.h"
 #include "support/quickitems.h"
 #include "support/testsupport.h"
 #include "webview/install.h"
@@ -282,16 +283,7 @@ QString InstalledBrowser::evaluate(webview::IWebViewController *view, const QStr
 bool InstalledBrowser::clickInPage(const BrowserTab *tab, const QString &selector)
 {
     webview::QuickWebViewController *view = viewOf(tab);
-    if (!view || !view->viewItem())
-        return false;
-    const QString json = evaluate(view, u"(function () { var r = document.querySelector('%1').getBoundingClientRect();"
-                                        " return [r.left + r.width / 2, r.top + r.height / 2]; })()"_s.arg(selector));
-    const QJsonArray at = QJsonDocument::fromJson(json.toUtf8()).array();
-    if (at.size() != 2)
-        return false;
-    const QPointF scene = view->viewItem()->mapToScene(QPointF(at[0].toDouble(), at[1].toDouble()));
-    QTest::mouseClick(m_window.get(), Qt::LeftButton, {}, scene.toPoint());
-    return true;
+    return view && corvane::testsupport::clickInPage(m_window.get(), view, selector);
 }
 
 QQuickItem *InstalledBrowser::itemNamed(const QString &name) const

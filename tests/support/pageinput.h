@@ -65,16 +65,21 @@ inline bool clickInPage(QQuickWindow *window, webview::QuickWebViewController *v
     if (at.size() != 2 || !view->viewItem())
         return false;
     const QPoint scene = view->viewItem()->mapToScene(QPointF(at[0].toDouble(), at[1].toDouble())).toPoint();
-    // The engine also drops input while a fresh view settles: the press is made again until the
-    // page has seen one.
-    runInPage(view, u"window.__cvPressed = false; addEventListener('pointerdown', function (e) {"
-                    " if (e.isTrusted) window.__cvPressed = true; }, { capture: true }); true"_s);
+    // The engine also drops input while a fresh view settles, the press or only its release: the
+    // click is made again until the page has seen one (a press alone clicks nothing). A click that
+    // took the page to another document has been seen too.
+    runInPage(view, u"window.__cvClicked = false; addEventListener('click', function (e) {"
+                    " if (e.isTrusted) window.__cvClicked = true; }, { capture: true }); true"_s);
+    const auto clicked = [view] {
+        const QString seen = runInPage(view, u"window.__cvClicked === undefined ? 'gone' : String(window.__cvClicked)"_s);
+        return seen == u"\"true\""_s || seen == u"\"gone\""_s;
+    };
     for (int attempt = 0; attempt < 10; ++attempt) {
         // The pointer comes to the element from elsewhere, as a hand moves it.
         QTest::mouseMove(window, QPoint(window->width() - 1, window->height() - 1));
         QTest::mouseMove(window, scene);
         QTest::mouseClick(window, Qt::LeftButton, {}, scene);
-        if (QTest::qWaitFor([view] { return runInPage(view, u"window.__cvPressed"_s) == u"true"_s; }, 1000))
+        if (QTest::qWaitFor(clicked, 1000))
             return true;
     }
     return false;
