@@ -189,14 +189,16 @@ void BrowserSyncServiceTest::pullOfHugeEntriesKeepsWhatTheStoreHolds()
 // while the UI thread goes on; "Delete all data" while it is cut keeps the store empty.
 void BrowserSyncServiceTest::hugeHistoryPullIsCutOnAWorker_data()
 {
-    QTest::addColumn<bool>("wipe");
-    QTest::addRow("kept") << false;
-    QTest::addRow("data deleted while it is cut") << true;
+    QTest::addColumn<QString>("meanwhile");
+    QTest::addRow("kept") << QString();
+    QTest::addRow("data deleted while it is cut") << u"wipe"_s;
+    QTest::addRow("a visit made while it is cut") << u"visit"_s;
 }
 
 void BrowserSyncServiceTest::hugeHistoryPullIsCutOnAWorker()
 {
-    QFETCH(bool, wipe);
+    QFETCH(QString, meanwhile);
+    const bool wipe = meanwhile == u"wipe"_s;
     AccountsFixture f;
     const QString uid = signInWithGoogle(f);
     QJsonArray remote;
@@ -230,6 +232,8 @@ void BrowserSyncServiceTest::hugeHistoryPullIsCutOnAWorker()
     QTRY_VERIFY(ticked);
     if (wipe)
         QCoro::waitFor(f.service->deleteAllData());
+    if (meanwhile == u"visit"_s)
+        f.prefs.setString(u"history"_s, text(array("[{'url':'https://local.test','title':'L','timestamp':'2025-05-01T10:00:00'}]")));
     held.release();
     QVERIFY(QCoro::waitFor(std::move(pull)));
     if (wipe) {
@@ -237,10 +241,11 @@ void BrowserSyncServiceTest::hugeHistoryPullIsCutOnAWorker()
         return;
     }
     const QStringList titles = field(stored(f.prefs, u"history"_s), "title");
+    // The visit made meanwhile is the newest, and stays.
+    const QStringList newest = meanwhile.isEmpty() ? QStringList{u"R99999"_s, u"R99997"_s} : QStringList{u"L"_s, u"R99999"_s};
     QCOMPARE(titles.size(), BrowserSyncService::historyLimit);
-    QCOMPARE(titles.first(), u"R99999"_s);
-    QCOMPARE(titles.at(1), u"R99997"_s);
-    QCOMPARE(titles.last(), u"R99777"_s);
+    QCOMPARE(titles.mid(0, 2), newest);
+    QCOMPARE(titles.last(), meanwhile.isEmpty() ? u"R99777"_s : u"R99779"_s);
 }
 
 void BrowserSyncServiceTest::malformedCloudListsChangeNothing_data()
