@@ -217,7 +217,7 @@ void readNetscapeLinks(const QString &html, const QDateTime &now, const std::fun
 
 namespace {
 // Where a piece of a bookmark file read from `from` ends: just after the first link end tag
-// ("</a>", any case) at least kPiece bytes on; before the first "<" past kPiece + kLongest when no
+// ("</a>", any case) at least kPiece bytes on; at the first character kPiece + kLongest on when no
 // end tag comes (a link that long is not read whole); the end of the file at the last.
 qsizetype pieceEnd(const QByteArray &utf8, qsizetype from)
 {
@@ -230,10 +230,11 @@ qsizetype pieceEnd(const QByteArray &utf8, qsizetype from)
         if (at + 3 < utf8.size() && (utf8.at(at + 2) | 0x20) == 'a' && utf8.at(at + 3) == '>')
             return at + 4;
     }
-    if (longest >= utf8.size())
-        return utf8.size();
-    const qsizetype open = utf8.indexOf('<', longest);
-    return open < 0 ? utf8.size() : open;
+    // No end tag: cut at the first character that starts there (never inside one).
+    qsizetype at = longest;
+    while (at < utf8.size() && (uchar(utf8.at(at)) & 0xC0) == 0x80)
+        ++at;
+    return std::min(at, utf8.size());
 }
 } // namespace
 
