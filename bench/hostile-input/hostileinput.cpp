@@ -803,6 +803,9 @@ int main(int argc, char **argv)
         {"library: freeing N stored favourites (quit, delete all data)", 10'000, storedFavourites, loadAndFreeStoredLibrary, false, true},
         {"bookmarks: a file of N links imported", 62'500, bookmarkFile, importBookmarkFile, false, true},
         {"bookmarks: one link under N nested folders", 100'000, nestedBookmarkFolders, importBookmarkFile, false, true},
+        // 16x is just under the 64 MiB a bookmark file may have: the links are joined as they are
+        // read, so that the read holds no more of them than the list keeps.
+        {"bookmarks: a file of N links, to the import limit", 50'000, bookmarkFile, importBookmarkFile, false, true},
         {"json: [[[...]]] (decoder)", 2'000'000,
          [](int units) { return repeated(QStringLiteral("["), units) + repeated(QStringLiteral("]"), units); }, decodeJson, true},
         // The permission review (run where the install asks, on the UI thread): the manifest is

@@ -8,6 +8,7 @@
 #include "platform/cloudsyncpolicy.h"
 #include "platform/datawipe.h"
 #include "platform/deletionrecords.h"
+#include "platform/offthreadread.h"
 #include "platform/prefsstore.h"
 
 #include <QCryptographicHash>
@@ -20,6 +21,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 namespace corvane::accounts {
 
@@ -503,20 +505,67 @@ QCoro::Task<bool> pushList(ListSync list)
     co_return true;
 }
 
-// A pulled list as the local one keeps it: each entry claimed for uid, up to the list's cap. What
-// the list cannot keep is not taken as synced either (it would read as deleted here next time).
+// A pulled list as the local one keeps it: each entry claimed for uid, up to the list's cap, and
+// only while its stored text stays within the store's (an entry's UTF-8 is never shorter than its
+// text), so that the store never refuses it. What the list cannot keep is not taken as synced
+// either (it would read as deleted here next time).
 QJsonArray claimedWithinCap(const QString &key, const QJsonArray &items, const QString &uid)
 {
     const qsizetype cap = browser::BrowsingLibrary::capOf(key);
     QJsonArray kept;
+    qsizetype chars = 2;
     for (const QJsonValue &item : items) {
         if (cap >= 0 && kept.size() >= cap)
             break;
-        kept.append(platform::AccountRecords::claimed(item.toObject(), uid));
+        const QJsonObject entry = platform::AccountRecords::claimed(item.toObject(), uid);
+        const qsizetype size = QJsonDocument(entry).toJson(QJsonDocument::Compact).size() + 1;
+        if (chars + size > platform::PrefsStore::kMaxValueChars)
+            continue;
+        chars += size;
+        kept.append(entry);
     }
     if (const qsizetype leftOut = items.size() - kept.size(); leftOut > 0)
         qCWarning(lcSync).noquote() << "[Sync] The list" << key << "is full at" << cap << "entries; left out of the pull:" << leftOut;
     return kept;
+}
+
+// The cloud's copy of a list as a pull takes it: the document, and its list checked whole and cut
+// by the list's own merge to the entries it can keep (the merge of the cloud's list alone: one
+// entry a URL, no more than the list's cap), both on a worker, so that the UI thread merges no more
+// than those with the local list however long the cloud's is. Nothing when the data was deleted or
+// the account left (or its switch went off) meanwhile: that pull writes nothing.
+struct PulledList {
+    Fetched fetched;
+    QJsonArray kept;
+    QString error;
+};
+
+QCoro::Task<std::optional<PulledList>> fetchPulled(ListSync list, QString uid, platform::SyncStep step)
+{
+    PulledList pulled;
+    pulled.fetched = co_await fetch(list.collection + QLatin1Char('/') + uid);
+    if (!step.stillHolds() || !toggleOn(list.toggle))
+        co_return std::nullopt;
+    pulled.error = pulled.fetched.error;
+    if (!pulled.fetched.ok || !pulled.fetched.data)
+        co_return pulled;
+    const QJsonValue value = pulled.fetched.data->value(list.key);
+    if (!value.isUndefined() && !value.isArray()) {
+        pulled.error = QStringLiteral("the cloud \"%1\" is not a list").arg(list.key);
+        co_return pulled;
+    }
+    auto cutting = platform::readOffThread(platform::CancelToken(), [merge = list.merge, remote = value.toArray()] {
+        std::pair<QJsonArray, QString> cut;
+        if (wellFormed(remote, cut.second))
+            cut.first = merge(QJsonArray(), remote);
+        return cut;
+    });
+    std::optional<std::pair<QJsonArray, QString>> cut = co_await cutting;
+    if (!cut || !step.stillHolds() || !toggleOn(list.toggle))
+        co_return std::nullopt;
+    pulled.kept = std::move(cut->first);
+    pulled.error = std::move(cut->second);
+    co_return pulled;
 }
 
 QCoro::Task<bool> pullList(ListSync list)
@@ -525,24 +574,19 @@ QCoro::Task<bool> pullList(ListSync list)
     if (!uid || !platform::CloudDocs::instance() || !toggleOn(list.toggle))
         co_return true;
     const platform::SyncStep step(*uid);
-    const Fetched fetched = co_await fetch(list.collection + QLatin1Char('/') + *uid);
+    auto fetching = fetchPulled(list, *uid, step);
+    const std::optional<PulledList> pulled = co_await fetching;
     // Of before a wipe, or for an account left meanwhile (or its switch turned off): nothing is written.
-    if (!step.stillHolds() || !toggleOn(list.toggle)) {
+    if (!pulled) {
         qCInfo(lcSync).noquote() << list.pulled << "dropped: the data or the account changed while it waited";
         co_return true;
     }
-    QString error = fetched.error;
+    const Fetched &fetched = pulled->fetched;
+    QString error = pulled->error;
     if (fetched.ok && !fetched.data)
         co_return true;
     std::optional<QJsonArray> local;
-    QJsonArray remote;
-    if (fetched.ok) {
-        const QJsonValue value = fetched.data->value(list.key);
-        if (!value.isUndefined() && !value.isArray())
-            error = QStringLiteral("the cloud \"%1\" is not a list").arg(list.key);
-        else
-            remote = value.toArray();
-    }
+    const QJsonArray &remote = pulled->kept;
     if (error.isEmpty())
         local = localList(list.key, error);
     if (error.isEmpty() && wellFormed(*local, error) && wellFormed(remote, error)) {

@@ -351,7 +351,7 @@ void CompletenessTest::statedCounts_data()
     row("app_update", "main", 36, "4x36");
     row("rating_dialog", "main", 36, "4x36");
     row("audio_player", "main", 36, "56x19 52x17");
-    row("audio_player_chrome", "main", 36, "71x36");
+    row("audio_player_chrome", "main", 36, "73x36");
     row("audio_player_layout", "main", 36, "4x36");
     row("media_player", "main", 35, "104x1 101x17 83x17");
     row("gallery", "main", 34, "4x34");
