@@ -356,7 +356,7 @@ void CompletenessTest::statedCounts_data()
     row("media_player", "main", 35, "109x1 106x17 88x17");
     row("gallery", "main", 34, "4x34");
     row("locked_folder", "main", 36, "67x2 52x18 39x16");
-    row("quick_download", "main", 36, "46x36");
+    row("quick_download", "main", 36, "51x36");
     row("qserver", "main", 36, "7x36");
     row("notification", "main", 36, "5x36");
     row("media_detection_toggle", "main", 36, "17x36");

@@ -964,12 +964,15 @@ void QuickDownloadQmlTest::textsInTheAppLanguage_data()
     QTest::addColumn<QString>("deselectAll");
     QTest::addColumn<QString>("twoChosen");
     QTest::addColumn<QString>("oneChosen");
+    QTest::addColumn<QString>("startTwo");
+    QTest::addColumn<QString>("startOne");
     QTest::addRow("de") << u"de"_s << u"Gesamten Verlauf löschen"_s << u"URL kopieren"_s << u"2 / 2 ausgewählt"_s << u"Auswahl aufheben"_s
-                        << u"2 Elemente werden heruntergeladen"_s << u"1 Element wird heruntergeladen"_s;
+                        << u"2 Elemente werden heruntergeladen"_s << u"1 Element wird heruntergeladen"_s << u"2 Elemente herunterladen"_s
+                        << u"1 Element herunterladen"_s;
     QTest::addRow("ar") << u"ar"_s << u"مسح السجل بالكامل"_s << u"نسخ عنوان URL"_s << u"تم تحديد 2 / 2"_s << u"إلغاء تحديد الكل"_s
-                        << u"سيتم تنزيل عنصرين"_s << u"سيتم تنزيل عنصر واحد"_s;
+                        << u"سيتم تنزيل عنصرين"_s << u"سيتم تنزيل عنصر واحد"_s << u"تنزيل عنصرين"_s << u"تنزيل عنصر واحد"_s;
     QTest::addRow("ru") << u"ru"_s << u"Очистить всю историю"_s << u"Копировать URL"_s << u"Выбрано: 2 / 2"_s << u"Снять выделение"_s
-                        << u"Будут скачаны 2 элемента"_s << u"Будет скачан 1 элемент"_s;
+                        << u"Будут скачаны 2 элемента"_s << u"Будет скачан 1 элемент"_s << u"Скачать 2 элемента"_s << u"Скачать 1 элемент"_s;
 }
 
 void QuickDownloadQmlTest::textsInTheAppLanguage()
@@ -981,6 +984,8 @@ void QuickDownloadQmlTest::textsInTheAppLanguage()
     QFETCH(QString, deselectAll);
     QFETCH(QString, twoChosen);
     QFETCH(QString, oneChosen);
+    QFETCH(QString, startTwo);
+    QFETCH(QString, startOne);
     i18n::AppLocaleSource::instance().setLocale(i18n::AppLocale(locale));
     const auto english = qScopeGuard([] { i18n::AppLocaleSource::instance().setLocale(i18n::AppLocale(u"en"_s)); });
     m_prefs->setStringList(QuickDownloadPageState::historyKey, {u"https://vimeo.com/1"_s});
@@ -1012,11 +1017,13 @@ void QuickDownloadQmlTest::textsInTheAppLanguage()
     QCOMPARE(text(root, u"carouselCount"_s), allChosen);
     QCOMPARE(text(root, u"carouselSelectAll"_s), deselectAll);
     QCOMPARE(text(root, u"carouselFooterText"_s), twoChosen);
+    QCOMPARE(text(root, u"quickDownloadStart"_s), startTwo);
     snap(screen.window, u"15-items-"_s + locale);
     // A tap on the first item leaves one chosen.
     testsupport::click(&screen.window, findItem(root, u"carouselTile"_s));
     QCOMPARE(quick->choice()->selectedItems().size(), 1);
     QCOMPARE(text(root, u"carouselFooterText"_s), oneChosen);
+    QCOMPARE(text(root, u"quickDownloadStart"_s), startOne);
     screen.page.reset();
 }
 
