@@ -78,7 +78,7 @@ void NavigationStringsTest::mainNavChain_data()
     QTest::addRow("in reads id") << loc("in") << store << mark(s("id"), store);
     QTest::addRow("DD reads as DE") << loc("de", "DD") << store << mark(s("de"), store);
     QTest::addRow("empty country") << loc("ja", "") << store << mark(s("ja"), store);
-    QTest::addRow("key no map holds") << loc("en") << s("shortcut_exists") << s("shortcut_exists");
+    QTest::addRow("key no map holds") << loc("en") << s("no_such_key") << s("no_such_key");
 }
 
 void NavigationStringsTest::mainNavChain()
