@@ -351,7 +351,16 @@ void StartupWiringTest::launcherLinksOpenTheirScreens()
     QFETCH(QString, link);
     QFETCH(QUrl, pushed);
     platform::AppNavigator &navigator = platform::AppNavigator::instance();
-    navigator.registerRoute(platform::Routes::audioPlayer, library::audioPlayerScreenPage());
+    // The audio player's route as the library registers it; once an earlier case has run the
+    // library's install, its own registration.
+    const bool ownRoute = navigator.route(platform::Routes::audioPlayer).isEmpty();
+    if (ownRoute)
+        navigator.registerRoute(platform::Routes::audioPlayer, library::audioPlayerScreenPage());
+    const auto withdraw = qScopeGuard([&navigator, ownRoute] {
+        if (ownRoute)
+            navigator.withdrawRoute(platform::Routes::audioPlayer);
+    });
+    QCOMPARE(navigator.route(platform::Routes::audioPlayer), library::audioPlayerScreenPage());
     QString file;
     if (link.endsWith(u"path="_s)) {
         file = testsupport::makeScratchDir(u"launcherlinks"_s) + u"/song.mp3"_s;
