@@ -9,7 +9,11 @@
 #include "storage/lockedfoldercontroller.h"
 
 #include <functional>
+#include <memory>
 
+namespace corvane::audio {
+class IPlaylistService;
+}
 namespace corvane::browser {
 class BrowsingLibrary;
 struct PageNeighbours;
@@ -66,6 +70,9 @@ settingsui::ScreenNeighbours settingsScreens(browser::BrowsingLibrary &library);
 // Every browser page registers with the desktop's command routing and opens an extension's pages
 // inline through its runtime.
 browser::PageNeighbours pageNeighbours();
+
+// The audio library's playlists: the video-site downloads' preview and listing of a playlist.
+std::unique_ptr<audio::IPlaylistService> videoSitePlaylists();
 
 // The site icons of online tracks without catalogue art: the browser's icon cache, so a host is
 // asked once for every screen, and not at all while pictures are off.
