@@ -263,7 +263,7 @@ void composeEngines(Composition &c, const Launch &launch, bool primary)
     c.downloadQueue = downloads::install(c.platformLayers->prefs, c.platformLayers->launcher, c.storageParts->service,
                                          platform::Paths::instance(),
                                          launch.detachedWindow ? downloads::ProgramRole::Detached : downloads::ProgramRole::Primary,
-                                         c.failureReports.get());
+                                         &downloads::NetworkInformationConnectivity::systemMedium, c.failureReports.get());
     downloadsui::install({.queue = c.downloadQueue->queue.get(),
                           .notices = &downloads::BackgroundDownloadService::instance(),
                           .storage = &c.storageParts->service,
@@ -342,7 +342,8 @@ void composeScreens(Composition &c)
     downloadsui::installVideoPlaylists(&library::MediaSyncService::startVideoPlaylistsPush);
     // Online tracks without catalogue art show their site's icon.
     app::installTrackSiteIcons();
-    c.videoSite = downloads::installVideoSite(*c.downloadQueue->queue, c.storageParts->service);
+    c.videoSite = downloads::installVideoSite(*c.downloadQueue->queue, c.storageParts->service,
+                                              &downloads::NetworkInformationConnectivity::systemMedium);
     c.homeScreens.emplace(app::homeScreens(c.videoSite->downloads.get()));
     home::install();
     // The online page's download action: the browser for a page of the web, the quick downloader
