@@ -443,7 +443,8 @@ browser::PageNeighbours pageNeighbours()
 {
     return {.started = &desktop::DesktopPageCommands::pageStarted,
             .disposed = &desktop::DesktopPageCommands::pageDisposed,
-            .openExtensionInline = &browser::PlatformBrowserPageState::showInRuntime};
+            .openExtensionInline = &browser::PlatformBrowserPageState::showInRuntime,
+            .videoPlaylists = downloadsui::pageVideoPlaylists()};
 }
 
 std::unique_ptr<audio::IPlaylistService> videoSitePlaylists()

@@ -67,8 +67,8 @@ storage::LockedFolderNeighbours lockedFolderNeighbours(storage::KeptPrivateTabs 
 // clear, the start-up's default-browser request, and the app lock's own ways to unlock.
 settingsui::ScreenNeighbours settingsScreens(browser::BrowsingLibrary &library);
 
-// Every browser page registers with the desktop's command routing and opens an extension's pages
-// inline through its runtime.
+// Every browser page registers with the desktop's command routing, opens an extension's pages
+// inline through its runtime and adds pages to the online-video playlists.
 browser::PageNeighbours pageNeighbours();
 
 // The audio library's playlists: the video-site downloads' preview and listing of a playlist.
