@@ -22,6 +22,7 @@
 #include "platform/appnavigator.h"
 #include "audio/audioextractorservice.h"
 #include "audio/install.h"
+#include "audio/videositeclient.h"
 #include "browser/install.h"
 #include "channels/channelnames.h"
 #include "chrome/install.h"
@@ -234,6 +235,8 @@ struct Composition {
     // The profile's one extension runtime, which every browser page attaches to.
     std::unique_ptr<browser::ExtensionRuntime> extensionRuntime;
     std::unique_ptr<media::Installed> pageMedia;
+    // The audio library's playlists, which the audio services list through.
+    std::unique_ptr<audio::IPlaylistService> playlists;
     std::unique_ptr<audio::Installed> audioServices;
     std::unique_ptr<library::Installed> audioLibrary;
     std::unique_ptr<LowerLayerLinks> lowerLayerLinks;
@@ -260,7 +263,7 @@ void composeEngines(Composition &c, const Launch &launch, bool primary)
     c.downloadQueue = downloads::install(c.platformLayers->prefs, c.platformLayers->launcher, c.storageParts->service,
                                          platform::Paths::instance(),
                                          launch.detachedWindow ? downloads::ProgramRole::Detached : downloads::ProgramRole::Primary,
-                                         c.failureReports.get());
+                                         &downloads::NetworkInformationConnectivity::systemMedium, c.failureReports.get());
     downloadsui::install({.queue = c.downloadQueue->queue.get(),
                           .notices = &downloads::BackgroundDownloadService::instance(),
                           .storage = &c.storageParts->service,
@@ -297,7 +300,8 @@ void composeEngines(Composition &c, const Launch &launch, bool primary)
     c.pageMedia = media::install(c.storageParts->service, c.web->profiles);
     // A file a page made (a blob or data download) announces itself with the download-complete toast.
     c.pageMedia->pageServices.pageFileSaved = &desktop::NotificationService::announceDownloadComplete;
-    c.audioServices = audio::install(c.platformLayers->http, c.platformLayers->prefs, platform::Paths::instance());
+    c.playlists = app::videoSitePlaylists();
+    c.audioServices = audio::install(c.platformLayers->http, c.platformLayers->prefs, platform::Paths::instance(), *c.playlists);
     // Cloud sync copies the online-video playlists both ways, with the audio library and the play history.
     c.audioLibrary = library::install(c.platformLayers->prefs, downloadsui::videoPlaylistSync(), &c.platformLayers->http,
                                       c.failureReports.get());
@@ -338,7 +342,8 @@ void composeScreens(Composition &c)
     downloadsui::installVideoPlaylists(&library::MediaSyncService::startVideoPlaylistsPush);
     // Online tracks without catalogue art show their site's icon.
     app::installTrackSiteIcons();
-    c.videoSite = downloads::installVideoSite(*c.downloadQueue->queue, c.storageParts->service);
+    c.videoSite = downloads::installVideoSite(*c.downloadQueue->queue, c.storageParts->service,
+                                              &downloads::NetworkInformationConnectivity::systemMedium);
     c.homeScreens.emplace(app::homeScreens(c.videoSite->downloads.get()));
     home::install();
     // The online page's download action: the browser for a page of the web, the quick downloader

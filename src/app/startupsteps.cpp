@@ -106,28 +106,6 @@ accounts::CloudSyncPeers cloudSyncPeers()
             [] { return pushQuietly(MediaSyncService::pushPlayHistory()); }};
 }
 
-// The audio library reads playlists through the video-site downloads' service, the one installed
-// when it is asked (the composition root installs it after the start-up steps were made).
-class VideoSitePlaylists : public audio::IPlaylistService {
-public:
-    QCoro::Task<std::optional<QVariantMap>> previewYouTubePlaylist(QString link) override
-    {
-        QCoro::Task<std::optional<QVariantMap>> preview =
-            downloads::YoutubeDownloadService::instance().previewYouTubePlaylist(link);
-        co_return co_await std::move(preview);
-    }
-    QCoro::Task<QList<QVariantMap>> resolveYouTubePlaylist(QString link) override
-    {
-        QCoro::Task<QVariantList> listing = downloads::YoutubeDownloadService::instance().resolveYouTubePlaylist(link);
-        const QVariantList items = co_await std::move(listing);
-        QList<QVariantMap> maps;
-        maps.reserve(items.size());
-        for (const QVariant &item : items)
-            maps.append(item.toMap());
-        co_return maps;
-    }
-};
-
 QuickDownloaderStartup &quickDownloaderStartup()
 {
     static QuickDownloaderStartup startup;
@@ -477,8 +455,6 @@ QCoro::Task<> DefaultStartupSteps::initAdFilter() { return filtering::AdFilterSe
 
 QCoro::Task<> DefaultStartupSteps::initAudioService()
 {
-    static VideoSitePlaylists playlists;
-    audio::AudioUrlService::setPlaylistService(&playlists);
     // Without an engine the app still starts; the audio screens then show that it failed.
     try {
         co_await audio::initAudioService();

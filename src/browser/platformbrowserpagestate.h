@@ -43,6 +43,8 @@ struct PageNeighbours {
     // How the installed-extensions sheet and the extensions page's result open an extension's popup
     // or options page inline over the page (PlatformBrowserPageState::showInRuntime in the program).
     platform::Required<void(PlatformBrowserPageState *page, const filtering::UserScript &entry, bool popup)> openExtensionInline;
+    // The online-video playlists the media pill adds the page to (or none).
+    PageMedia::VideoPlaylists videoPlaylists;
 };
 
 // The browser page's one state object. The page's work belongs to its owners, each of one job,

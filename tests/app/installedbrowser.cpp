@@ -3,6 +3,7 @@
 #include "browser/browsertab.h"
 #include "browser/browsinglibrary.h"
 #include "browser/platformbrowserpagestate.h"
+#include "downloadsui/install.h"
 #include "desktop/desktoppagecommands.h"
 #include "desktop/notificationservice.h"
 #include "downloads/centraldownloadmanager.h"
@@ -128,7 +129,8 @@ void InstalledBrowser::setUp()
                          .pageView = QUrl(u"qrc:/Corvane/Chrome/qml/BrowserPage.qml"_s),
                          .pages = {.started = &desktop::DesktopPageCommands::pageStarted,
                                    .disposed = &desktop::DesktopPageCommands::pageDisposed,
-                                   .openExtensionInline = &browser::PlatformBrowserPageState::showInRuntime}});
+                                   .openExtensionInline = &browser::PlatformBrowserPageState::showInRuntime,
+                                   .videoPlaylists = downloadsui::pageVideoPlaylists()}});
 
     m_engine = std::make_unique<QQmlEngine>();
     m_engine->addImportPath(u"qrc:/"_s);

@@ -4,6 +4,7 @@
 #include "app/startupsteps.h"
 #include "browser/browsinglibrary.h"
 #include "assistant/osselassistantservice.h"
+#include "browser/platformbrowserpagestate.h"
 #include "assistant/osselintentdispatcher.h"
 #include "assistant/osselvoiceservice.h"
 #include "channels/channelnames.h"
@@ -12,6 +13,7 @@
 #include "desktop/install.h"
 #include "desktop/widgetrouterservice.h"
 #include "downloadsui/linkstorageservice.h"
+#include "downloadsui/onlinevideoplaylistservice.h"
 #include "extensionfixture.h"
 #include "filtering/userscriptservice.h"
 #include "library/install.h"
@@ -68,6 +70,7 @@ private slots:
     void launcherLinksOpenTheirScreens();
     void appLockFollowsTheStoredSwitch();
     void settingsAndLockedFolderTablesReachTheirOwners();
+    void browserPagesAddToTheOnlineVideoPlaylists();
 };
 
 void StartupWiringTest::assistantStepsReachTheAssistant()
@@ -439,6 +442,32 @@ void StartupWiringTest::libraryTilesShareTheBrowsersSiteIcons()
         QVERIFY(tile.siteIconSource().isEmpty());
     }
     QCOMPARE(sites.requests().size(), 1);
+}
+
+// The browser pages the program makes add to the user's online-video playlists: the pages' table
+// lists, makes and fills the store's playlists.
+void StartupWiringTest::browserPagesAddToTheOnlineVideoPlaylists()
+{
+    platform::PrefsStore store;
+    platform::PrefsStore::setInstance(&store);
+    downloadsui::OnlineVideoPlaylistService &playlists = downloadsui::OnlineVideoPlaylistService::instance();
+    const auto restore = qScopeGuard([&playlists] {
+        for (const downloadsui::OnlineVideoPlaylist &playlist : playlists.playlists())
+            playlists.deletePlaylist(playlist.id);
+        platform::PrefsStore::setInstance(nullptr);
+    });
+    const browser::PageNeighbours pages = app::pageNeighbours();
+    const browser::PageMedia::VideoPlaylists::Calls *calls = pages.videoPlaylists.calls();
+    QVERIFY(calls);
+    const std::optional<QString> cats = calls->create(u"Cats"_s);
+    QVERIFY(cats);
+    QVERIFY(calls->add(*cats, u"https://v.test/watch"_s, u"A cat"_s));
+    QVERIFY(!calls->add(*cats, u"https://v.test/watch"_s, u"A cat"_s));
+    QVERIFY(calls->playlists().contains(std::pair{*cats, u"Cats"_s}));
+    const QList<downloadsui::OnlineVideoPlaylist> held = playlists.playlists();
+    const auto kept = std::find_if(held.cbegin(), held.cend(), [&cats](const downloadsui::OnlineVideoPlaylist &p) { return p.id == *cats; });
+    QVERIFY(kept != held.cend());
+    QCOMPARE(kept->entries.size(), 1);
 }
 
 QTEST_GUILESS_MAIN(StartupWiringTest)

@@ -55,7 +55,8 @@ struct Page {
             },
             browser::PageNeighbours{.started = &DesktopPageCommands::pageStarted,
                                     .disposed = &DesktopPageCommands::pageDisposed,
-                                    .openExtensionInline = &PlatformBrowserPageState::showInRuntime});
+                                    .openExtensionInline = &PlatformBrowserPageState::showInRuntime,
+                                    .videoPlaylists = browser::PageMedia::VideoPlaylists::none()});
         state->navigation()->setEngineSource([] {
             return webview::SearchEngineRef{QStringLiteral("https://search.test/?q="), QStringLiteral("https://search.test/")};
         });

@@ -96,7 +96,9 @@ struct Rig {
         , logins(secrets, prefs)
         , browser(browser::install(prefs, secrets))
         , storage(paths, prefs)
-        , downloads(downloads::install(prefs, launcher, storage, paths, downloads::ProgramRole::Detached))
+        , downloads(downloads::install(prefs, launcher, storage, paths, downloads::ProgramRole::Detached, [this] {
+            return linkMedium ? linkMedium : downloads::NetworkInformationConnectivity::systemMedium();
+        }))
     {
         webview::followBrowserPreferences(profiles);
         webview::followProtectionPreferences(profiles);
@@ -168,6 +170,8 @@ struct Rig {
     std::unique_ptr<browser::Installed> browser;
     platform::FakeLauncher launcher;
     storage::StorageService storage;
+    // The medium of the machine's link as the queue reads it: the system's, unless a row sets one.
+    std::optional<QNetworkInformation::TransportMedium> linkMedium;
     std::unique_ptr<downloads::Installed> downloads;
     std::unique_ptr<media::Installed> media = media::install(storage, profiles);
     std::unique_ptr<quickdl::Installed> quickDownload;
@@ -841,8 +845,8 @@ const QHash<QString, Effect> &effects()
          {Group::Downloads, S::DownloadOnWifiOnly,
           [](Rig &rig) {
               // A file asked for while the machine's link is a cellular one.
-              downloads::NetworkInformationConnectivity::setMediumSource([] { return QNetworkInformation::TransportMedium::Cellular; });
-              const auto systemLink = qScopeGuard([] { downloads::NetworkInformationConnectivity::setMediumSource({}); });
+              rig.linkMedium = QNetworkInformation::TransportMedium::Cellular;
+              const auto systemLink = qScopeGuard([&rig] { rig.linkMedium.reset(); });
               const QString id = rig.downloads->queue->startDownload(QStringLiteral("held-%1.bin").arg(rig.files++), QStringLiteral("file"),
                                                                      QStringLiteral("http://127.0.0.1:9/held.bin"));
               const auto status = [&rig, &id] {

@@ -15,12 +15,13 @@ struct OwnExtensionRuntime {
 };
 
 // A page of a test that no one above the page hears from: an extension's pages open through its
-// runtime, as in the program.
+// runtime, as in the program; no playlists.
 inline browser::PageNeighbours quietPageNeighbours()
 {
     return {.started = [](browser::PlatformBrowserPageState *) {},
             .disposed = [](browser::PlatformBrowserPageState *) {},
-            .openExtensionInline = &browser::PlatformBrowserPageState::showInRuntime};
+            .openExtensionInline = &browser::PlatformBrowserPageState::showInRuntime,
+            .videoPlaylists = browser::PageMedia::VideoPlaylists::none()};
 }
 
 // A browser page for a test of a single page, over a runtime of its own.
