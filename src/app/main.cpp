@@ -293,7 +293,7 @@ void composeEngines(Composition &c, const Launch &launch, bool primary)
     filtering::install(c.web->profiles);
     extensions::install(c.web->profiles);
     c.browsing = browser::install(c.platformLayers->prefs, c.platformLayers->secureStore);
-    c.extensionRuntime = std::make_unique<browser::ExtensionRuntime>();
+    c.extensionRuntime = std::make_unique<browser::ExtensionRuntime>(browser::RuntimeServices{.containers = c.browsing->containers});
     c.pageMedia = media::install(c.storageParts->service, c.web->profiles);
     // A file a page made (a blob or data download) announces itself with the download-complete toast.
     c.pageMedia->pageServices.pageFileSaved = &desktop::NotificationService::announceDownloadComplete;
@@ -356,7 +356,7 @@ void composeScreens(Composition &c)
                          .webViews = &c.web->views,
                          .pageDownloads = &c.pageMedia->pageServices,
                          .pageView = QUrl(QStringLiteral("qrc:/Corvane/Chrome/qml/BrowserPage.qml")),
-                         .pages = app::pageNeighbours()});
+                         .pages = app::pageNeighbours(c.browsing->lockedPrivateTabs)});
     c.accountParts = accounts::install({.http = &c.platformLayers->http,
                                         .secrets = &c.platformLayers->secureStore,
                                         .prefs = &c.platformLayers->prefs,

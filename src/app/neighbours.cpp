@@ -437,11 +437,12 @@ settingsui::ScreenNeighbours settingsScreens(browser::BrowsingLibrary &library)
             }};
 }
 
-browser::PageNeighbours pageNeighbours()
+browser::PageNeighbours pageNeighbours(browser::LockedPrivateTabs &privateTabs)
 {
     return {.started = &desktop::DesktopPageCommands::pageStarted,
             .disposed = &desktop::DesktopPageCommands::pageDisposed,
-            .openExtensionInline = &browser::PlatformBrowserPageState::showInRuntime};
+            .openExtensionInline = &browser::PlatformBrowserPageState::showInRuntime,
+            .privateTabs = privateTabs};
 }
 
 void installTrackSiteIcons()

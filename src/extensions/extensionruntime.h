@@ -35,9 +35,17 @@ namespace corvane::browser {
 
 class BrowserPageSignals;
 class BrowserTab;
+class ContainerStoreService;
 class ExtensionPopup;
 class TabListModel;
 struct ContainerEvent;
+
+// The services the runtime works with. The composition root makes each once and hands them in; a
+// test makes its own.
+struct RuntimeServices {
+    // The extensions' containers.
+    ContainerStoreService &containers;
+};
 
 // The extension runtime of the profile: user scripts and content scripts in the browser pages'
 // tabs, the early bundle, the extension bridge and everything it performs (tabs, storage, cookies,
@@ -52,14 +60,12 @@ public:
     // What the runtime takes from the page it serves.
     using Page = ExtensionHostPage;
 
-    explicit ExtensionRuntime(QObject *parent = nullptr);
+    explicit ExtensionRuntime(RuntimeServices services, QObject *parent = nullptr);
     ~ExtensionRuntime() override;
 
-    // A browser page opens: the runtime works in it from now on, and announces its background
-    // views, popup and notices on the page's own signals. The first page starts the runtime.
+    // A browser page opens: the runtime works in it from now on, and announces its background views, popup and notices on the page's own signals. The first page starts the runtime.
     void attachPage(std::unique_ptr<Page> page, BrowserPageSignals &out) override;
-    // The page goes: its popup closes and the page below (if any) is worked in again; after the
-    // last page the runtime ends as dispose() does, and the next page starts it again.
+    // The page goes: its popup closes and the page below (if any) is worked in again; after the last page the runtime ends as dispose() does, and the next page starts it again.
     void detachPage(const BrowserPageSignals &out) override;
     int attachedPageCount() const override { return int(m_attached.size()); }
     // The page's extension installs, which reach this runtime.
@@ -82,8 +88,7 @@ public:
     // Asks the extension early bundle to rebuild with the new rules; the page scripts' worlds of the
     // open tabs take the new header rules at once.
     void invalidateExtensionEarlyBundle() override;
-    // A tab's view is made: its page scripts, its user-script channel, its extension bridge and
-    // its extension pages are served from here.
+    // A tab's view is made: its page scripts, its user-script channel, its extension bridge and its extension pages are served from here.
     void connectPageScripts(BrowserTab *tab, webview::IWebViewController *controller) override;
     void connectUserScriptChannel(BrowserTab *tab, webview::IWebViewController *controller) override;
     void connectExtensionBridge(BrowserTab *tab, webview::IWebViewController *controller) override;
@@ -408,6 +413,7 @@ private:
         BrowserPageSignals *out = nullptr;
     };
     std::vector<Attached> m_attached; // oldest first; the last is worked in
+    const RuntimeServices m_services;
     std::unique_ptr<Page> m_noPage;
     std::unique_ptr<BrowserPageSignals> m_noPageSignals;
     bool m_started = false;

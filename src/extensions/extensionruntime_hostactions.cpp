@@ -203,7 +203,7 @@ QJsonObject ExtensionRuntime::performI18nMessages(const UserScript &entry)
 
 QJsonObject ExtensionRuntime::performContainerAction(const QString &action, const QJsonObject &request)
 {
-    ContainerStoreService &store = ContainerStoreService::instance();
+    ContainerStoreService &store = m_services.containers;
     store.load();
     const QJsonObject details = request.value(u"details").toObject();
     const QString id = request.value(u"cookieStoreId").toString();

@@ -84,7 +84,6 @@ struct Fixture {
     platform::Paths paths{testsupport::makeScratchDir(QStringLiteral("nativeextensions"))};
     UserScriptService scripts;
     extensions::ExtensionServer server{0};
-    ContainerStoreService containers;
     extensions::ExtensionThemeService themes;
     UserScript entry;
 
@@ -94,7 +93,6 @@ struct Fixture {
         platform::Paths::setInstance(&paths);
         UserScriptService::setInstance(&scripts);
         extensions::ExtensionServer::setInstance(&server);
-        ContainerStoreService::setInstance(&containers);
         extensions::ExtensionThemeService::setInstance(&themes);
         const QString folder = paths.extensionsDir() + u'/' + kExt;
         writeFile(folder + u"/manifest.json"_s, R"({"name": "N", "version": "1.0", "background": {"page": "bg.html"}})");
@@ -113,7 +111,6 @@ struct Fixture {
     {
         UserScriptService::setInstance(nullptr);
         extensions::ExtensionServer::setInstance(nullptr);
-        ContainerStoreService::setInstance(nullptr);
         extensions::ExtensionThemeService::setInstance(nullptr);
         platform::Paths::setInstance(nullptr);
     }
