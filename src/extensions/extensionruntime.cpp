@@ -126,7 +126,7 @@ void ExtensionRuntime::start()
     connect(&m_services.containers, &ContainerStoreService::events, this, &ExtensionRuntime::relayContainerEvent,
             Qt::UniqueConnection);
     // The extension server serves extension pages from here on; nothing waits for it.
-    extensions::ExtensionServer::instance().start();
+    m_services.server.start();
     // The installed extensions' backgrounds start once the page is up.
     startExtensionBackgroundsWhenReady();
 }

@@ -7,6 +7,8 @@
 #include "browser/platformbrowserpagestate.h"
 #include "downloads/centraldownloadmanager.h"
 #include "extensions/extensionruntime.h"
+#include "extensions/extensionserver.h"
+#include "extensions/extensionthemeservice.h"
 #include "media/install.h"
 #include "platform/jsonfileprefsstore.h"
 #include "platform/launcher.h"
@@ -75,6 +77,8 @@ protected:
     std::unique_ptr<corvane::browser::BrowsingLibrary> m_library;
     std::unique_ptr<corvane::browser::LockedPrivateTabs> m_privateTabs;
     corvane::browser::ContainerStoreService m_containers;
+    corvane::extensions::ExtensionThemeService m_themes;
+    corvane::extensions::ExtensionServer m_extensionServer{0};
     std::unique_ptr<corvane::browser::ExtensionRuntime> m_extensions;
     // Before the engine: it outlives it.
     corvane::testsupport::LoopbackOnlyFactory m_network;

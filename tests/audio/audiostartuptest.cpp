@@ -1,3 +1,4 @@
+#include "support/ownextensionthemes.h"
 #include "audio/audiomanager.h"
 #include "audio/audiourlservice.h"
 #include "downloads/youtubedownloadservice.h"
@@ -31,8 +32,12 @@ void capture(QtMsgType type, const QMessageLogContext &context, const QString &m
 }
 
 // The production steps, without a window to mount into.
-class WindowlessSteps : public app::DefaultStartupSteps {
+class WindowlessSteps : private testsupport::OwnExtensionThemes, public app::DefaultStartupSteps {
 public:
+    WindowlessSteps()
+        : DefaultStartupSteps(extensionThemes)
+    {
+    }
     void mountRoot(platform::PrefsStore &, const QStringList &) override {}
     void whenFirstFrameRendered(std::function<void()>) override {}
 };

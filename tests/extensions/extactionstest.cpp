@@ -101,8 +101,6 @@ struct Fixture {
         platform::PrefsStore::setInstance(&prefs);
         platform::Paths::setInstance(&paths);
         UserScriptService::setInstance(&scripts);
-        extensions::ExtensionServer::setInstance(&server);
-        extensions::ExtensionThemeService::setInstance(&themes);
         server.start();
         const QString folder = paths.extensionsDir() + u'/' + kExt;
         writeFile(folder + u"/manifest.json"_s, R"({"name": "E", "default_locale": "en"})");
@@ -138,14 +136,12 @@ struct Fixture {
                 view->setCookieMirror(tab->isIncognito() ? &privateCookies : &cookies);
                 return view;
             },
-            browser::RuntimeServices{.containers = store});
+            browser::RuntimeServices{.containers = store, .themes = themes, .server = server});
     }
     ~Fixture()
     {
         state.reset();
         UserScriptService::setInstance(nullptr);
-        extensions::ExtensionServer::setInstance(nullptr);
-        extensions::ExtensionThemeService::setInstance(nullptr);
         platform::Paths::setInstance(nullptr);
     }
     FakeWebViewController *open(const QString &url, bool incognito = false)

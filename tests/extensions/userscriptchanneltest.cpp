@@ -60,8 +60,6 @@ struct Fixture {
         platform::PrefsStore::setInstance(&prefs);
         platform::Paths::setInstance(&paths);
         UserScriptService::setInstance(&scripts);
-        extensions::ExtensionServer::setInstance(&server);
-        extensions::ExtensionThemeService::setInstance(&themes);
         QStringList items;
         for (const UserScript &e : entries)
             items.append(QString::fromUtf8(e.toJson()));
@@ -74,14 +72,12 @@ struct Fixture {
                 view->setCookieMirror(&cookies);
                 return view;
             },
-            browser::RuntimeServices{.containers = containers});
+            browser::RuntimeServices{.containers = containers, .themes = themes, .server = server});
     }
     ~Fixture()
     {
         state.reset();
         UserScriptService::setInstance(nullptr);
-        extensions::ExtensionServer::setInstance(nullptr);
-        extensions::ExtensionThemeService::setInstance(nullptr);
         platform::Paths::setInstance(nullptr);
     }
     FakeWebViewController *open(const QString &url)

@@ -4,6 +4,8 @@
 #include "browser/lockedprivatetabs.h"
 #include "browser/platformbrowserpagestate.h"
 #include "extensions/extensionruntime.h"
+#include "extensions/extensionserver.h"
+#include "extensions/extensionthemeservice.h"
 #include "platform/securestore.h"
 
 #include <memory>
@@ -19,9 +21,17 @@ struct OwnExtensionRuntime {
         : runtime(std::make_unique<browser::ExtensionRuntime>(services))
     {
     }
+    explicit OwnExtensionRuntime(extensions::ExtensionServer &server)
+        : runtime(std::make_unique<browser::ExtensionRuntime>(
+            browser::RuntimeServices{.containers = ownContainers, .themes = ownThemes, .server = server}))
+    {
+    }
     browser::ContainerStoreService ownContainers;
-    std::unique_ptr<browser::ExtensionRuntime> runtime =
-        std::make_unique<browser::ExtensionRuntime>(browser::RuntimeServices{.containers = ownContainers});
+    extensions::ExtensionThemeService ownThemes;
+    // Any free port.
+    extensions::ExtensionServer ownServer{0};
+    std::unique_ptr<browser::ExtensionRuntime> runtime = std::make_unique<browser::ExtensionRuntime>(
+        browser::RuntimeServices{.containers = ownContainers, .themes = ownThemes, .server = ownServer});
 };
 
 // The private tabs of a test's page, kept nowhere: the locked folder's switch is off.
@@ -54,6 +64,13 @@ public:
                     QObject *parent = nullptr)
         : UnkeptPrivateTabs()
         , OwnExtensionRuntime(services)
+        , PlatformBrowserPageState(library, std::move(factory), *runtime, quietPageNeighbours(unkeptTabs), parent)
+    {
+    }
+    TestBrowserPage(browser::BrowsingLibrary *library, ControllerFactory factory, extensions::ExtensionServer &server,
+                    QObject *parent = nullptr)
+        : UnkeptPrivateTabs()
+        , OwnExtensionRuntime(server)
         , PlatformBrowserPageState(library, std::move(factory), *runtime, quietPageNeighbours(unkeptTabs), parent)
     {
     }
