@@ -221,7 +221,7 @@ void prepareFirstScreens(const Launch &launch)
 }
 
 // Everything the subsystems' install functions answer, kept while the program runs. The members
-// are made in this order and let go in the reverse one.
+// are made in this order (but where one says otherwise) and let go in the reverse one.
 struct Composition {
     QString appData;
     QString webStorage;
@@ -230,6 +230,8 @@ struct Composition {
     std::unique_ptr<accounts::FailureReportService> failureReports;
     std::unique_ptr<downloads::Installed> downloadQueue;
     std::unique_ptr<downloadsui::ExitCleanUp> exitCleanUp;
+    // Made after the profiles, whose request hook reads its server, and let go after them.
+    std::unique_ptr<extensions::Installed> extensionParts;
     std::unique_ptr<webview::Installed> web;
     std::unique_ptr<browser::Installed> browsing;
     // The profile's one extension runtime, which every browser page attaches to.
@@ -294,9 +296,11 @@ void composeEngines(Composition &c, const Launch &launch, bool primary)
                                 quickdl::QuickDownloaderService::pendingShareTimeKey}});
     c.web = webview::install(c.appData);
     filtering::install(c.web->profiles);
-    extensions::install(c.web->profiles);
+    c.extensionParts = extensions::install(c.web->profiles);
     c.browsing = browser::install(c.platformLayers->prefs, c.platformLayers->secureStore);
-    c.extensionRuntime = std::make_unique<browser::ExtensionRuntime>();
+    c.extensionRuntime = std::make_unique<browser::ExtensionRuntime>(browser::RuntimeServices{.containers = c.browsing->containers,
+                                                                                              .themes = c.extensionParts->themes,
+                                                                                              .server = c.extensionParts->server});
     c.pageMedia = media::install(c.storageParts->service, c.web->profiles);
     // A file a page made (a blob or data download) announces itself with the download-complete toast.
     c.pageMedia->pageServices.pageFileSaved = &desktop::NotificationService::announceDownloadComplete;
@@ -361,7 +365,7 @@ void composeScreens(Composition &c)
                          .webViews = &c.web->views,
                          .pageDownloads = &c.pageMedia->pageServices,
                          .pageView = QUrl(QStringLiteral("qrc:/Corvane/Chrome/qml/BrowserPage.qml")),
-                         .pages = app::pageNeighbours()});
+                         .pages = app::pageNeighbours(c.browsing->lockedPrivateTabs)});
     c.accountParts = accounts::install({.http = &c.platformLayers->http,
                                         .secrets = &c.platformLayers->secureStore,
                                         .prefs = &c.platformLayers->prefs,
@@ -466,7 +470,7 @@ bool openWindow(host::HostWindow &window, QGuiApplication &app, Composition &c)
 
 // The shell in the window: the start-up screens (and their calls into the desktop services), the
 // caption band's frame and a later start's wish to see the window.
-std::unique_ptr<shell::Installed> installShell(host::HostWindow &window, const Launch &launch)
+std::unique_ptr<shell::Installed> installShell(host::HostWindow &window, const Launch &launch, Composition &c)
 {
     qCDebug(lcHost) << "entry arguments:" << launch.arguments.size();
     shell::setScreenCalls(app::screenCalls());
@@ -479,7 +483,7 @@ std::unique_ptr<shell::Installed> installShell(host::HostWindow &window, const L
         .mainNavigation = QUrl(QStringLiteral("qrc:/Corvane/Navigation/qml/MainNavigation.qml")),
         .browserPage = navigation::BrowserSession::instance().pageView(),
         .tabView = webview::QuickWebViewController::viewComponent(),
-        .startup = std::make_unique<app::DefaultStartupSteps>(),
+        .startup = std::make_unique<app::DefaultStartupSteps>(c.extensionParts->themes),
         .desktopCommands = [](const channels::MethodCall &call, const channels::Responder &responder) { desktop::DesktopCommandDispatcher::instance().handleMethodCall(call, responder); },
         .entryArguments = launch.arguments,
     });
@@ -556,7 +560,7 @@ int main(int argc, char *argv[])
         window.keepPlacement();
     if (!openWindow(window, app, *composition))
         return 1;
-    shellParts = installShell(window, launch);
+    shellParts = installShell(window, launch, *composition);
     if (launch.selfTest)
         armSelfTest(window, app);
     else if (!launch.detachedWindow)

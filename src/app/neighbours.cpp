@@ -439,12 +439,13 @@ settingsui::ScreenNeighbours settingsScreens(browser::BrowsingLibrary &library)
             }};
 }
 
-browser::PageNeighbours pageNeighbours()
+browser::PageNeighbours pageNeighbours(browser::LockedPrivateTabs &privateTabs)
 {
     return {.started = &desktop::DesktopPageCommands::pageStarted,
             .disposed = &desktop::DesktopPageCommands::pageDisposed,
             .openExtensionInline = &browser::PlatformBrowserPageState::showInRuntime,
-            .videoPlaylists = downloadsui::pageVideoPlaylists()};
+            .videoPlaylists = downloadsui::pageVideoPlaylists(),
+            .privateTabs = privateTabs};
 }
 
 std::unique_ptr<audio::IPlaylistService> videoSitePlaylists()

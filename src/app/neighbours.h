@@ -16,6 +16,7 @@ class IPlaylistService;
 }
 namespace corvane::browser {
 class BrowsingLibrary;
+class LockedPrivateTabs;
 struct PageNeighbours;
 } // namespace corvane::browser
 namespace corvane::downloads {
@@ -68,8 +69,9 @@ storage::LockedFolderNeighbours lockedFolderNeighbours(storage::KeptPrivateTabs 
 settingsui::ScreenNeighbours settingsScreens(browser::BrowsingLibrary &library);
 
 // Every browser page registers with the desktop's command routing, opens an extension's pages
-// inline through its runtime and adds pages to the online-video playlists.
-browser::PageNeighbours pageNeighbours();
+// inline through its runtime, keeps its private tabs in the browser's one kept list and adds pages
+// to the online-video playlists.
+browser::PageNeighbours pageNeighbours(browser::LockedPrivateTabs &privateTabs);
 
 // The audio library's playlists: the video-site downloads' preview and listing of a playlist.
 std::unique_ptr<audio::IPlaylistService> videoSitePlaylists();

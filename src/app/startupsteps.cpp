@@ -351,7 +351,11 @@ std::unique_ptr<BootstrapServices> makeDefaultBootstrapServices(DefaultStartupSt
     return std::make_unique<DefaultBootstrapServices>(frameHook, firstFrameHook);
 }
 
-DefaultStartupSteps::DefaultStartupSteps() { setBootstrapServices(makeDefaultBootstrapServices(frameHook(), firstFrameHook())); }
+DefaultStartupSteps::DefaultStartupSteps(extensions::ExtensionThemeService &extensionThemes)
+    : m_extensionThemes(extensionThemes)
+{
+    setBootstrapServices(makeDefaultBootstrapServices(frameHook(), firstFrameHook()));
+}
 
 DefaultStartupSteps::~DefaultStartupSteps() = default;
 
@@ -389,7 +393,7 @@ void DefaultStartupSteps::applyThemeColorPrefs(platform::PrefsStore &prefs) { ui
 QCoro::Task<> DefaultStartupSteps::loadExtensionTheme()
 {
     // The app's accent follows the extension theme from here on, starting with the stored one.
-    extensions::ExtensionThemeService &themes = extensions::ExtensionThemeService::instance();
+    extensions::ExtensionThemeService &themes = m_extensionThemes;
     const auto feed = [&themes] { uikit::ThemeColorService::instance().setExtensionOverride(themes.accent(), themes.onAccent()); };
     QObject::connect(&themes, &extensions::ExtensionThemeService::changed, &uikit::ThemeColorService::instance(), feed);
     themes.load();

@@ -31,6 +31,7 @@ class WebViewHost;
 
 namespace corvane::browser {
 
+class LockedPrivateTabs;
 class PlatformBrowserPageState;
 
 // What a page tells and asks of the subsystems above it. The composition root makes it (through
@@ -45,6 +46,9 @@ struct PageNeighbours {
     platform::Required<void(PlatformBrowserPageState *page, const filtering::UserScript &entry, bool popup)> openExtensionInline;
     // The online-video playlists the media pill adds the page to (or none).
     PageMedia::VideoPlaylists videoPlaylists;
+    // The private tabs kept behind the locked folder: the page reports its private tabs there and
+    // leaves them kept when it goes.
+    LockedPrivateTabs &privateTabs;
 };
 
 // The browser page's one state object. The page's work belongs to its owners, each of one job,

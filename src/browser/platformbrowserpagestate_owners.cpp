@@ -1,6 +1,8 @@
 // The browser page's owners and what each may do on the page: only the calls its Page lends.
 #include "browser/platformbrowserpagestate.h"
 
+#include "browser/lockedprivatetabs.h"
+
 namespace corvane::browser {
 
 using filtering::UserScript;
@@ -21,6 +23,11 @@ public:
     QString homePage() const override { return m_page.m_nav->engine().homePage; }
     void handleExternalLink(const QUrl &url) override { m_page.m_nav->handleExternalLink(url); }
     void forgetTab(BrowserTab *tab) override { m_page.forgetTab(tab); }
+    // The record is kept per page: the page object is the key.
+    void keepPrivateTabs(const QList<storage::KeptPrivateTabs::Tab> &tabs) override
+    {
+        m_page.m_neighbours.privateTabs.setOpenTabs(&m_page, tabs);
+    }
 
 private:
     PlatformBrowserPageState &m_page;

@@ -53,8 +53,9 @@ private:
 
 } // namespace
 
-ExtensionRuntime::ExtensionRuntime(QObject *parent)
+ExtensionRuntime::ExtensionRuntime(RuntimeServices services, QObject *parent)
     : QObject(parent)
+    , m_services(services)
     , m_noPage(std::make_unique<NoPage>())
     , m_noPageSignals(std::make_unique<BrowserPageSignals>())
     , m_native({.mounted = [this] { return mounted(); },
@@ -121,11 +122,11 @@ void ExtensionRuntime::start()
     connect(&filtering::UserScriptService::instance(), &filtering::UserScriptService::events, this,
             &ExtensionRuntime::onUserScriptEvent, Qt::UniqueConnection);
     // The extensions' containers: loaded once, their changes handed to the pages.
-    ContainerStoreService::instance().load();
-    connect(&ContainerStoreService::instance(), &ContainerStoreService::events, this, &ExtensionRuntime::relayContainerEvent,
+    m_services.containers.load();
+    connect(&m_services.containers, &ContainerStoreService::events, this, &ExtensionRuntime::relayContainerEvent,
             Qt::UniqueConnection);
     // The extension server serves extension pages from here on; nothing waits for it.
-    extensions::ExtensionServer::instance().start();
+    m_services.server.start();
     // The installed extensions' backgrounds start once the page is up.
     startExtensionBackgroundsWhenReady();
 }

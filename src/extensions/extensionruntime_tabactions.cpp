@@ -41,9 +41,9 @@ std::optional<int> ExtensionRuntime::requestedTabIndex(const QJsonValue &tabId)
     return extmessages::tabIndexOf(tabId);
 }
 
-bool ExtensionRuntime::isExtensionInternalFileUrl(const QUrl &url)
+bool ExtensionRuntime::isExtensionInternalFileUrl(const QUrl &url) const
 {
-    if (extensions::ExtensionServer::instance().isServedUrl(url))
+    if (m_services.server.isServedUrl(url))
         return true;
     if (!url.isLocalFile())
         return false;
@@ -52,7 +52,7 @@ bool ExtensionRuntime::isExtensionInternalFileUrl(const QUrl &url)
     return path.startsWith(root + u'/');
 }
 
-bool ExtensionRuntime::mayOpenFor(const UserScript &caller, const QUrl &url)
+bool ExtensionRuntime::mayOpenFor(const UserScript &caller, const QUrl &url) const
 {
     if (!isExtensionOwnPage(url) && !isExtensionInternalFileUrl(url))
         return true;
@@ -106,7 +106,7 @@ int ExtensionRuntime::extensionActiveTabIndex() const
     return -1;
 }
 
-bool ExtensionRuntime::extensionSeesTabContents(const UserScript &entry, const BrowserTab *tab)
+bool ExtensionRuntime::extensionSeesTabContents(const UserScript &entry, const BrowserTab *tab) const
 {
     if (!tab)
         return false;

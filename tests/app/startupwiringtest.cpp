@@ -1,9 +1,11 @@
+#include "extensions/extensionthemeservice.h"
 #include "browser/browsinglibrary.h"
 #include "accounts/browsersyncservice.h"
 #include "app/neighbours.h"
 #include "app/startupsteps.h"
 #include "browser/browsinglibrary.h"
 #include "assistant/osselassistantservice.h"
+#include "browser/lockedprivatetabs.h"
 #include "browser/platformbrowserpagestate.h"
 #include "assistant/osselintentdispatcher.h"
 #include "assistant/osselvoiceservice.h"
@@ -82,7 +84,9 @@ void StartupWiringTest::assistantStepsReachTheAssistant()
     QVERIFY(!assistant::OsselVoiceService::instance().muted());
     QVERIFY(!assistant::OsselAssistantService::instance().dispatcher());
 
-    app::DefaultStartupSteps steps;
+    extensions::ExtensionThemeService extensionThemes;
+
+    app::DefaultStartupSteps steps{extensionThemes};
     steps.applyAssistantPrefs(prefs);
     steps.applyVoicePrefs(prefs);
     steps.installIntentDispatcher();
@@ -100,7 +104,8 @@ void StartupWiringTest::appLockFollowsTheStoredSwitch()
     shell::AppLockSetting setting;
     shell::AppLockSetting *const before = std::exchange(shell::AppLockServices::current().setting, &setting);
     settings::BrowserPrefs &browser = settings::BrowserPrefs::instance();
-    app::DefaultStartupSteps steps;
+    extensions::ExtensionThemeService extensionThemes;
+    app::DefaultStartupSteps steps{extensionThemes};
     awaitTask(steps.initBrowserPrefs());
     QCOMPARE(setting.enabled(), browser.appLockEnabled());
     browser.setAppLockEnabled(true);
@@ -157,7 +162,9 @@ void StartupWiringTest::cloudSyncRunsTheMediaSync()
     const QJsonArray remotePlaylists{QJsonObject{{u"id"_s, u"p1"_s}, {u"name"_s, u"Cats"_s}}};
     cloud.server.putDocument(u"userVideoPlaylists/"_s + uid, {{u"playlists"_s, remotePlaylists}});
 
-    app::DefaultStartupSteps steps;
+    extensions::ExtensionThemeService extensionThemes;
+
+    app::DefaultStartupSteps steps{extensionThemes};
     awaitTask(steps.initCloudApp());
     // The account service's full sync pulls the user's documents into the library and the playlists.
     QVERIFY(awaitTask(accounts::BrowserSyncService::peers().mediaPullAll()));
@@ -218,7 +225,8 @@ void StartupWiringTest::favouriteRemovedOfflineStaysRemovedAfterARestartAndThePu
         platform::PrefsStore::setInstance(&prefs);
         testsupport::VideoPlaylistsOfATest playlists;
         const auto installed = library::install(prefs, playlists.sync());
-        app::DefaultStartupSteps steps;
+        extensions::ExtensionThemeService extensionThemes;
+        app::DefaultStartupSteps steps{extensionThemes};
         awaitTask(steps.initCloudApp());
         QVERIFY(awaitTask(accounts::BrowserSyncService::peers().mediaPullAll()));
         QCOMPARE(favourites(*installed), (QStringList{u"gone"_s, u"kept"_s}));
@@ -238,7 +246,8 @@ void StartupWiringTest::favouriteRemovedOfflineStaysRemovedAfterARestartAndThePu
     const auto restore = qScopeGuard([] { platform::PrefsStore::setInstance(nullptr); });
     testsupport::VideoPlaylistsOfATest playlists;
     const auto installed = library::install(prefs, playlists.sync());
-    app::DefaultStartupSteps steps;
+    extensions::ExtensionThemeService extensionThemes;
+    app::DefaultStartupSteps steps{extensionThemes};
     awaitTask(steps.initCloudApp());
     QVERIFY(awaitTask(accounts::BrowserSyncService::peers().mediaPullAll()));
     QCOMPARE(favourites(*installed), QStringList{u"kept"_s});
@@ -303,7 +312,8 @@ void StartupWiringTest::switchLeavesTheNextAccountsCloudWithoutThePreviousOnesUn
     filteringtest::ExtensionFixture scripts;
     testsupport::LoopbackCloud cloud;
     QVERIFY(cloud.start());
-    app::DefaultStartupSteps steps;
+    extensions::ExtensionThemeService extensionThemes;
+    app::DefaultStartupSteps steps{extensionThemes};
     awaitTask(steps.initCloudApp());
     const auto restorePeers = qScopeGuard([] { accounts::BrowserSyncService::setPeers({}); });
     const QString alice = cloud.signInWithProvider(u"alice"_s);
@@ -456,7 +466,9 @@ void StartupWiringTest::browserPagesAddToTheOnlineVideoPlaylists()
             playlists.deletePlaylist(playlist.id);
         platform::PrefsStore::setInstance(nullptr);
     });
-    const browser::PageNeighbours pages = app::pageNeighbours();
+    platform::FakeSecureStore secure;
+    browser::LockedPrivateTabs privateTabs(secure, [] { return false; });
+    const browser::PageNeighbours pages = app::pageNeighbours(privateTabs);
     const browser::PageMedia::VideoPlaylists::Calls *calls = pages.videoPlaylists.calls();
     QVERIFY(calls);
     const std::optional<QString> cats = calls->create(u"Cats"_s);

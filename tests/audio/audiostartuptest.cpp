@@ -1,3 +1,4 @@
+#include "support/ownextensionthemes.h"
 #include "audio/audiomanager.h"
 #include "audio/audiourlservice.h"
 #include "audio/install.h"
@@ -35,8 +36,12 @@ void capture(QtMsgType type, const QMessageLogContext &context, const QString &m
 }
 
 // The production steps, without a window to mount into.
-class WindowlessSteps : public app::DefaultStartupSteps {
+class WindowlessSteps : private testsupport::OwnExtensionThemes, public app::DefaultStartupSteps {
 public:
+    WindowlessSteps()
+        : DefaultStartupSteps(extensionThemes)
+    {
+    }
     void mountRoot(platform::PrefsStore &, const QStringList &) override {}
     void whenFirstFrameRendered(std::function<void()>) override {}
 };

@@ -60,15 +60,14 @@ struct Fixture {
         platform::PrefsStore::setInstance(&prefs);
         platform::Paths::setInstance(&paths);
         UserScriptService::setInstance(&scripts);
-        extensions::ExtensionServer::setInstance(&server);
         server.start();
-        state = std::make_unique<corvane::testsupport::TestBrowserPage>(&library, [](BrowserTab *tab) { return new FakeWebViewController(tab->id()); });
+        state = std::make_unique<corvane::testsupport::TestBrowserPage>(
+            &library, [](BrowserTab *tab) { return new FakeWebViewController(tab->id()); }, server);
     }
     ~Fixture()
     {
         state.reset();
         UserScriptService::setInstance(nullptr);
-        extensions::ExtensionServer::setInstance(nullptr);
         platform::Paths::setInstance(nullptr);
     }
     UserScript extension(int n, const QByteArray &background = R"({"page": "bg.html"})")

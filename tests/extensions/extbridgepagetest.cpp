@@ -206,7 +206,8 @@ private:
     std::unique_ptr<platform::Paths> m_paths;
     platform::PrefsStore m_store;
     std::unique_ptr<UserScriptService> m_scripts;
-    std::unique_ptr<extensions::ExtensionServer> m_extServer;
+    std::unique_ptr<extensions::Installed> m_extensionParts;
+    extensions::ExtensionServer *m_extServer = nullptr;
     std::unique_ptr<QTemporaryDir> m_storage;
     std::unique_ptr<webview::WebProfiles> m_profiles;
     std::unique_ptr<webview::WebViewHost> m_host;
@@ -377,9 +378,8 @@ void ExtBridgePageTest::initTestCase()
     m_profiles = std::make_unique<webview::WebProfiles>(m_storage->path());
     // What the running program adds: this run's token on the extensions' own requests (the server
     // itself on a free port here, in place of the program's).
-    extensions::install(*m_profiles);
-    m_extServer = std::make_unique<extensions::ExtensionServer>(0);
-    extensions::ExtensionServer::setInstance(m_extServer.get());
+    m_extensionParts = extensions::install(*m_profiles, 0);
+    m_extServer = &m_extensionParts->server;
     QVERIFY(m_extServer->start().result());
     m_host = std::make_unique<webview::WebViewHost>(m_profiles.get());
     m_engine = std::make_unique<QQmlEngine>();
@@ -408,7 +408,7 @@ void ExtBridgePageTest::initTestCase()
     m_server.setPage("/blocked/x", "x");
 
     m_library = std::make_unique<BrowsingLibrary>(m_store);
-    m_state = std::make_unique<corvane::testsupport::TestBrowserPage>(m_library.get(), PlatformBrowserPageState::webViewFactory(m_host.get()));
+    m_state = std::make_unique<corvane::testsupport::TestBrowserPage>(m_library.get(), PlatformBrowserPageState::webViewFactory(m_host.get()), *m_extServer);
     connect(m_state->tabs(), &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex &, int first) {
         m_openedTabs.append(m_state->tabs()->at(first)->url());
     });

@@ -66,10 +66,10 @@ std::optional<QJsonObject> replyIn(const QString &script)
 
 // A page of the extension's served origin; the port is filled in once the test's server listens.
 QUrl servedPage(const QString &extId) { return QUrl(QStringLiteral("http://%1.localhost:1/options.html").arg(extId)); }
-QUrl onServer(QUrl url)
+QUrl onServer(QUrl url, const extensions::ExtensionServer &server)
 {
     if (url.port() == 1)
-        url.setPort(extensions::ExtensionServer::instance().port());
+        url.setPort(server.port());
     return url;
 }
 
@@ -87,27 +87,24 @@ struct Fixture {
         platform::PrefsStore::setInstance(&prefs);
         platform::Paths::setInstance(&paths);
         UserScriptService::setInstance(&scripts);
-        extensions::ExtensionServer::setInstance(&server);
         server.start();
         QStringList items;
         for (const UserScript &e : {extension(kExtA), extension(kExtB), extension(kExtOff, false)})
             items.append(QString::fromUtf8(e.toJson()));
         prefs.setString(QString::fromLatin1(UserScriptService::kStoreKey), u'[' + items.join(u',') + u']');
         scripts.load();
-        state = std::make_unique<corvane::testsupport::TestBrowserPage>(&library, [](BrowserTab *tab) {
-            return new FakeWebViewController(tab->id());
-        });
+        state = std::make_unique<corvane::testsupport::TestBrowserPage>(
+            &library, [](BrowserTab *tab) { return new FakeWebViewController(tab->id()); }, server);
     }
     ~Fixture()
     {
         state.reset();
         UserScriptService::setInstance(nullptr);
-        extensions::ExtensionServer::setInstance(nullptr);
         platform::Paths::setInstance(nullptr);
     }
     FakeWebViewController *open(QUrl url)
     {
-        url = onServer(url);
+        url = onServer(url, server);
         BrowserTab *tab = state->pageTabs()->addNewTab(url.toString());
         auto *view = qobject_cast<FakeWebViewController *>(tab->controller());
         view->finishLoad(url);
@@ -292,7 +289,7 @@ void ExtBridgeTest::extensionPagesByAddress()
     Fixture f;
     const QString root = f.paths.extensionsDir();
     QVERIFY(QDir().mkpath(root + u'/' + kExtA + QStringLiteral("/ui")));
-    QCOMPARE(ExtensionRuntime::extensionIdOfPage(QUrl(QString(address).replace(u"%1"_s, root).replace(u"%2"_s, QString::number(f.server.port())))), owner);
+    QCOMPARE(extensionRuntimeOf(f.state)->extensionIdOfPage(QUrl(QString(address).replace(u"%1"_s, root).replace(u"%2"_s, QString::number(f.server.port())))), owner);
 }
 
 void ExtBridgeTest::storageActions()

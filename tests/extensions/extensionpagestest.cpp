@@ -56,7 +56,6 @@ struct Fixture {
         platform::PrefsStore::setInstance(&prefs);
         platform::Paths::setInstance(&paths);
         UserScriptService::setInstance(&scripts);
-        extensions::ExtensionServer::setInstance(&server);
         server.start();
         folder = paths.extensionsDir() + u'/' + kExt;
         writeFile(folder + u"/options.html"_s, "<html><head></head><body><script>var o = 1;</script></body></html>");
@@ -68,13 +67,13 @@ struct Fixture {
         prefs.setString(QString::fromLatin1(UserScriptService::kStoreKey), u'[' + QString::fromUtf8(e.toJson()) + u']');
         scripts.load();
         prefs.setString(extensions::ExtensionStorage::prefix(kExt, u"local"_s) + u"k"_s, u"7"_s);
-        state = std::make_unique<corvane::testsupport::TestBrowserPage>(&library, [](BrowserTab *tab) { return new FakeWebViewController(tab->id()); });
+        state = std::make_unique<corvane::testsupport::TestBrowserPage>(
+            &library, [](BrowserTab *tab) { return new FakeWebViewController(tab->id()); }, server);
     }
     ~Fixture()
     {
         state.reset();
         UserScriptService::setInstance(nullptr);
-        extensions::ExtensionServer::setInstance(nullptr);
         platform::Paths::setInstance(nullptr);
     }
     std::pair<BrowserTab *, FakeWebViewController *> open()

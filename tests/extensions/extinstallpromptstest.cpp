@@ -88,6 +88,7 @@ struct Fixture {
     platform::Paths paths{testsupport::makeScratchDir(QStringLiteral("extinstallprompts"))};
     UserScriptService scripts;
     BrowsingLibrary library{prefs};
+    testsupport::UnkeptPrivateTabs privateTabs;
     std::unique_ptr<PlatformBrowserPageState> state;
     std::shared_ptr<PendingInstall> pending = std::make_shared<PendingInstall>();
     bool review = false; // the add-on installers ask the review before finishing
@@ -108,7 +109,7 @@ struct Fixture {
             items.append(QString::fromUtf8(e.toJson()));
         prefs.setString(QString::fromLatin1(UserScriptService::kStoreKey), u'[' + items.join(u',') + u']');
         scripts.load();
-        browser::PageNeighbours neighbours = corvane::testsupport::quietPageNeighbours();
+        browser::PageNeighbours neighbours = corvane::testsupport::quietPageNeighbours(privateTabs.unkeptTabs);
         neighbours.openExtensionInline = [this](PlatformBrowserPageState *page, const UserScript &entry, bool popup) {
             if (inlineOpened)
                 inlineOpened(entry, popup);

@@ -61,7 +61,6 @@ struct Fixture {
         platform::PrefsStore::setInstance(&prefs);
         platform::Paths::setInstance(&paths);
         UserScriptService::setInstance(&scripts);
-        extensions::ExtensionServer::setInstance(&server);
         server.start();
         // 0: a popup and a home page; 1: no popup, a background; 2: a popup and an options page.
         entries = {extension(0, R"("popup.html")", {}), extension(1, {}, {}), extension(2, R"("popup.html")", R"("options.html")")};
@@ -71,13 +70,13 @@ struct Fixture {
             items.append(QString::fromUtf8(e.toJson()));
         prefs.setString(QString::fromLatin1(UserScriptService::kStoreKey), u'[' + items.join(u',') + u']');
         scripts.load();
-        state = std::make_unique<corvane::testsupport::TestBrowserPage>(&library, [](BrowserTab *tab) { return new FakeWebViewController(tab->id()); });
+        state = std::make_unique<corvane::testsupport::TestBrowserPage>(
+            &library, [](BrowserTab *tab) { return new FakeWebViewController(tab->id()); }, server);
     }
     ~Fixture()
     {
         state.reset();
         UserScriptService::setInstance(nullptr);
-        extensions::ExtensionServer::setInstance(nullptr);
         platform::Paths::setInstance(nullptr);
     }
     UserScript extension(int n, const QByteArray &popup, const QByteArray &options)

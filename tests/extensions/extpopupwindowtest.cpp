@@ -93,7 +93,8 @@ private:
     std::unique_ptr<platform::Paths> m_paths;
     platform::PrefsStore m_store;
     std::unique_ptr<UserScriptService> m_scripts;
-    std::unique_ptr<extensions::ExtensionServer> m_extServer;
+    std::unique_ptr<extensions::Installed> m_extensionParts;
+    extensions::ExtensionServer *m_extServer = nullptr;
     std::unique_ptr<QTemporaryDir> m_storage;
     std::unique_ptr<webview::WebProfiles> m_profiles;
     std::unique_ptr<webview::WebViewHost> m_host;
@@ -127,9 +128,8 @@ void ExtPopupWindowTest::initTestCase()
 
     m_storage = std::make_unique<QTemporaryDir>();
     m_profiles = std::make_unique<webview::WebProfiles>(m_storage->path());
-    extensions::install(*m_profiles);
-    m_extServer = std::make_unique<extensions::ExtensionServer>(0);
-    extensions::ExtensionServer::setInstance(m_extServer.get());
+    m_extensionParts = extensions::install(*m_profiles, 0);
+    m_extServer = &m_extensionParts->server;
     QVERIFY(m_extServer->start().result());
     m_host = std::make_unique<webview::WebViewHost>(m_profiles.get());
     m_engine = std::make_unique<QQmlEngine>();
@@ -141,7 +141,7 @@ void ExtPopupWindowTest::initTestCase()
     QVERIFY(m_server.start());
     m_server.setPage("/p.html", "<html><body>page</body></html>");
     m_library = std::make_unique<BrowsingLibrary>(m_store);
-    m_state = std::make_unique<corvane::testsupport::TestBrowserPage>(m_library.get(), PlatformBrowserPageState::webViewFactory(m_host.get()));
+    m_state = std::make_unique<corvane::testsupport::TestBrowserPage>(m_library.get(), PlatformBrowserPageState::webViewFactory(m_host.get()), *m_extServer);
     QQmlComponent component(m_engine.get());
     component.setData("import QtQuick\nimport Corvane.Browser\nPlatformBrowserPage { width: 1000; height: 700 }\n",
                       QUrl(u"qrc:/test/Page.qml"_s));

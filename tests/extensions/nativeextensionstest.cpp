@@ -83,9 +83,6 @@ struct Fixture {
     platform::PrefsStore prefs;
     platform::Paths paths{testsupport::makeScratchDir(QStringLiteral("nativeextensions"))};
     UserScriptService scripts;
-    extensions::ExtensionServer server{0};
-    ContainerStoreService containers;
-    extensions::ExtensionThemeService themes;
     UserScript entry;
 
     Fixture()
@@ -93,9 +90,6 @@ struct Fixture {
         platform::PrefsStore::setInstance(&prefs);
         platform::Paths::setInstance(&paths);
         UserScriptService::setInstance(&scripts);
-        extensions::ExtensionServer::setInstance(&server);
-        ContainerStoreService::setInstance(&containers);
-        extensions::ExtensionThemeService::setInstance(&themes);
         const QString folder = paths.extensionsDir() + u'/' + kExt;
         writeFile(folder + u"/manifest.json"_s, R"({"name": "N", "version": "1.0", "background": {"page": "bg.html"}})");
         writeFile(folder + u"/bg.html"_s, "<html></html>");
@@ -112,9 +106,6 @@ struct Fixture {
     ~Fixture()
     {
         UserScriptService::setInstance(nullptr);
-        extensions::ExtensionServer::setInstance(nullptr);
-        ContainerStoreService::setInstance(nullptr);
-        extensions::ExtensionThemeService::setInstance(nullptr);
         platform::Paths::setInstance(nullptr);
     }
     QString package() const { return NativeEngineExtensions::nativeStagingRoot() + u'/' + kExt + u"/package"_s; }

@@ -60,27 +60,24 @@ struct Fixture {
         platform::PrefsStore::setInstance(&prefs);
         platform::Paths::setInstance(&paths);
         UserScriptService::setInstance(&scripts);
-        extensions::ExtensionServer::setInstance(&server);
-        ContainerStoreService::setInstance(&containers);
-        extensions::ExtensionThemeService::setInstance(&themes);
         QStringList items;
         for (const UserScript &e : entries)
             items.append(QString::fromUtf8(e.toJson()));
         prefs.setString(QString::fromLatin1(UserScriptService::kStoreKey), u'[' + items.join(u',') + u']');
         scripts.load();
-        state = std::make_unique<corvane::testsupport::TestBrowserPage>(&library, [this](BrowserTab *tab) {
-            auto *view = new FakeWebViewController(tab->id());
-            view->setCookieMirror(&cookies);
-            return view;
-        });
+        state = std::make_unique<corvane::testsupport::TestBrowserPage>(
+            &library,
+            [this](BrowserTab *tab) {
+                auto *view = new FakeWebViewController(tab->id());
+                view->setCookieMirror(&cookies);
+                return view;
+            },
+            browser::RuntimeServices{.containers = containers, .themes = themes, .server = server});
     }
     ~Fixture()
     {
         state.reset();
         UserScriptService::setInstance(nullptr);
-        extensions::ExtensionServer::setInstance(nullptr);
-        ContainerStoreService::setInstance(nullptr);
-        extensions::ExtensionThemeService::setInstance(nullptr);
         platform::Paths::setInstance(nullptr);
     }
     FakeWebViewController *open(const QString &url)

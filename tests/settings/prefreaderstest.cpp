@@ -1,3 +1,4 @@
+#include "extensions/extensionthemeservice.h"
 #include "downloads/downloadservice.h"
 #include "downloads/centraldownloadmanager.h"
 #include "downloads/backgrounddownloadservice.h"
@@ -198,7 +199,8 @@ struct Rig {
     shell::AppLockSetting lockSetting;
     shell::AppLockSetting *const programLock = std::exchange(shell::AppLockServices::current().setting, &lockSetting);
     const QScopeGuard<std::function<void()>> lockBack{[this] { shell::AppLockServices::current().setting = programLock; }};
-    app::DefaultStartupSteps steps;
+    extensions::ExtensionThemeService extensionThemes;
+    app::DefaultStartupSteps steps{extensionThemes};
     app::DefaultStartupSteps::FrameHook frames = [](std::function<void()> callback) { callback(); };
     std::unique_ptr<shell::BootstrapServices> bootstrap = app::makeDefaultBootstrapServices(&frames);
     std::unique_ptr<QObject> shareCoordinator;
