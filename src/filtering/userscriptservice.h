@@ -2,6 +2,7 @@
 
 #include "filtering/extensionarchive.h"
 #include "filtering/extensionpermissionpreview.h"
+#include "filtering/installerror.h"
 #include "filtering/userscript.h"
 #include "platform/clouddocs.h"
 #include "platform/cloudsyncpolicy.h"
@@ -30,20 +31,6 @@ namespace corvane::filtering {
 namespace detail {
 struct PreparedPackage;
 }
-
-// The user declined the permission review: installing screens end quietly on this.
-struct ExtensionInstallCancelledException {
-    static QString message() { return QStringLiteral("Extension installation cancelled."); }
-};
-
-// Why an install did not happen: a finished message for the user, or the user's own "no".
-struct ExtensionInstallError {
-    QString message;
-    bool cancelled = false;
-
-    static ExtensionInstallError failed(QString text) { return {std::move(text), false}; }
-    static ExtensionInstallError declined() { return {ExtensionInstallCancelledException::message(), true}; }
-};
 
 using InstallResult = platform::Result<UserScript, ExtensionInstallError>;
 
@@ -206,8 +193,11 @@ public:
     static std::optional<QString> decodeStrictUtf8(const QByteArray &bytes);
 
     // ---- The permission preview and installation
-    static platform::Result<ExtensionPermissionPreview, QString> inspectCrxBytes(const QByteArray &bytes,
-                                                                                 const std::optional<QString> &name);
+    // A package the review cannot read comes back as an invalid package, the reader's reason its detail.
+    static platform::Result<ExtensionPermissionPreview, ExtensionInstallError> inspectCrxBytes(const QByteArray &bytes,
+                                                                                               const std::optional<QString> &name);
+    static platform::Result<ExtensionPermissionPreview, QString> readPackagePreview(const QByteArray &bytes,
+                                                                                    const std::optional<QString> &name);
     QCoro::Task<InstallResult> installFromCrxBytes(QByteArray bytes, std::optional<QString> name, QString sourceUrl);
     QCoro::Task<InstallResult> installFromXpiBytes(QByteArray bytes, std::optional<QString> name, QString sourceUrl);
 

@@ -233,7 +233,7 @@ void describeFromMeta(UserScript &entry, const UserScriptService::MetaMap &meta,
 
 // Why the store would keep out the script the block describes, asked before anything is fetched
 // (the store holds the entry to the same rules when it joins).
-std::optional<QString> refusalOf(const UserScriptService::MetaMap &meta, const std::optional<QString> &sourceUrl)
+std::optional<ExtensionInstallError> refusalOf(const UserScriptService::MetaMap &meta, const std::optional<QString> &sourceUrl)
 {
     UserScript described;
     describeFromMeta(described, meta, sourceUrl);
@@ -247,18 +247,15 @@ QCoro::Task<InstallResult> UserScriptService::installFromUrl(QString link, Scrip
     const QString normalised = normaliseUserScriptUrl(link);
     const QUrl url(normalised, QUrl::StrictMode);
     if (!url.isValid())
-        co_return ExtensionInstallError::failed(url.errorString());
+        co_return ExtensionInstallError::failed(QStringLiteral("ext_err_script_bad_url"), {}, url.errorString());
     const platform::HttpResult result = co_await boundedFetch(scriptRequest(url, kScriptAccept), scriptLimits(20000));
     if (!result)
-        co_return ExtensionInstallError::failed(failureText(result.error()));
+        co_return ExtensionInstallError::failed(QStringLiteral("ext_err_network"), {}, failureText(result.error()));
     const QString text = decodeBody(*result, "ISO-8859-1", false).value_or(QString());
     if (result->status != 200)
-        co_return ExtensionInstallError::failed(
-            QStringLiteral("Could not download script (HTTP %1). Paste a .user.js URL or a Greasy Fork script page URL.")
-                .arg(result->status));
+        co_return ExtensionInstallError::failed(QStringLiteral("ext_err_script_http"), {{QStringLiteral("status"), QString::number(result->status)}});
     if (!text.contains(QLatin1StringView("==UserScript==")))
-        co_return ExtensionInstallError::failed(
-            QStringLiteral("This URL does not contain a userscript.\nPaste a .user.js URL, or a Greasy Fork script page URL."));
+        co_return ExtensionInstallError::failed(QStringLiteral("ext_err_script_not_at_url"));
     QCoro::Task<bool> reviewed = reviewScript(review, text);
     if (!co_await reviewed)
         co_return ExtensionInstallError::declined();
@@ -271,7 +268,7 @@ QCoro::Task<InstallResult> UserScriptService::installFromUrl(QString link, Scrip
 QCoro::Task<InstallResult> UserScriptService::installFromText(QString text, ScriptReview review)
 {
     if (!text.contains(QLatin1StringView("==UserScript==")))
-        co_return ExtensionInstallError::failed(QStringLiteral("File does not contain a ==UserScript== block."));
+        co_return ExtensionInstallError::failed(QStringLiteral("ext_err_script_no_block"));
     QCoro::Task<bool> reviewed = reviewScript(review, text);
     if (!co_await reviewed)
         co_return ExtensionInstallError::declined();
@@ -281,21 +278,21 @@ QCoro::Task<InstallResult> UserScriptService::installFromText(QString text, Scri
 QCoro::Task<InstallResult> UserScriptService::installContent(QString text, std::optional<QString> sourceUrl)
 {
     const MetaMap meta = parseMeta(text);
-    if (const std::optional<QString> why = refusalOf(meta, sourceUrl))
-        co_return ExtensionInstallError::failed(*why);
+    if (std::optional<ExtensionInstallError> why = refusalOf(meta, sourceUrl))
+        co_return *std::move(why);
     // What the lines pull in is held and stored with the script: all of it within a script's size.
     qint64 budget = kMaxScriptBytes;
     QString libraries;
     for (const QString &value : meta.value(QStringLiteral("require"))) {
         const std::optional<QUrl> address = resolveUserScriptAssetUrl(value, sourceUrl);
         if (!address)
-            co_return ExtensionInstallError::failed(QStringLiteral("Invalid @require URL: ") + value);
+            co_return ExtensionInstallError::failed(QStringLiteral("ext_err_script_bad_require"), {{QStringLiteral("url"), value}});
         QCoro::Task<Fetched> fetching = fetchLibrary(*address, budget);
         const Fetched library = co_await fetching;
         libraries += library.text;
         if (!library.failure.isEmpty()) {
             qCWarning(lcExtensions).noquote() << QStringLiteral("[UserScriptService] @require failed (%1):").arg(forLog(*address)) << library.failure;
-            co_return ExtensionInstallError::failed(QStringLiteral("Could not load required userscript library %1: %2").arg(value, library.failure));
+            co_return ExtensionInstallError::failed(QStringLiteral("ext_err_script_library"), {{QStringLiteral("url"), value}}, library.failure);
         }
     }
 

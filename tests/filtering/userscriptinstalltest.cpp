@@ -37,7 +37,7 @@ namespace {
 
 const QString kId = u"abcdefghijklmnopabcdefghijklmnop"_s;
 
-QString messageOf(const InstallResult &result) { return result.ok() ? u"installed"_s : result.error().message; }
+QString messageOf(const InstallResult &result) { return filteringtest::outcomeOf(result); }
 
 QByteArray script(const QByteArray &name, const QByteArray &extraMeta = {})
 {
@@ -108,7 +108,7 @@ QList<UserScript> installExtension(ExtensionFixture &f, const QString &name = u"
         packageOf(manifest, {{u"o.html"_s, "o"}, {u"a.js"_s, "a();"}}), std::nullopt,
         u"https://chromewebstore.google.com/detail/"_s + kId));
     if (!result.ok())
-        qFatal("install failed: %s", qPrintable(result.error().message));
+        qFatal("install failed: %s", qPrintable(result.error().key + u' ' + result.error().detail));
     f.settle();
     return f.store->siblingsOf(*result);
 }
@@ -293,23 +293,23 @@ void UserScriptInstallTest::installFailsAndLeavesTheStore_data()
     QTest::addColumn<QString>("message");
     QTest::addColumn<int>("requests");
     QTest::addRow("a library that is 404") << QByteArray("gone.js") << QByteArray("script")
-                                           << "Could not load required userscript library gone.js: HTTP 404" << 2;
+                                           << "Could not load the library the script requires: gone.js | HTTP 404" << 2;
     QTest::addRow("a library over http from another host")
         << QByteArray("http://lib.example.test/x.js") << QByteArray("script")
-        << "Could not load required userscript library http://lib.example.test/x.js: libraries are loaded only over https" << 1;
+        << "Could not load the library the script requires: http://lib.example.test/x.js | libraries are loaded only over https" << 1;
     QTest::addRow("a library whose hash is wrong")
         << QByteArray("lib.js#sha256=") + QByteArray(64, 'a') << QByteArray("script")
-        << u"Could not load required userscript library lib.js#sha256="_s + QString(64, u'a')
-               + u": its SHA-256 does not match the one the address names"_s
+        << u"Could not load the library the script requires: lib.js#sha256="_s + QString(64, u'a')
+               + u" | its SHA-256 does not match the one the address names"_s
         << 2;
     QTest::addRow("a block of more page expressions than kept")
-        << QByteArray() << QByteArray("expressions") << u"The script names more than %1 page expressions"_s.arg(UserScriptService::kMaxPageExpressions)
+        << QByteArray() << QByteArray("expressions") << u"The script names more than %1 page expressions."_s.arg(UserScriptService::kMaxPageExpressions)
         << 1;
     QTest::addRow("a page without a block") << QByteArray() << QByteArray("<html>")
-                                            << "This URL does not contain a userscript.\nPaste a .user.js URL, or a Greasy Fork script page URL."
+                                            << "This address does not hold a userscript. Paste a .user.js link or a script page link."
                                             << 1;
     QTest::addRow("a page that is 404") << QByteArray() << QByteArray("404")
-                                        << "Could not download script (HTTP 404). Paste a .user.js URL or a Greasy Fork script page URL."
+                                        << "Could not download the script (HTTP 404). Paste a .user.js link or a script page link."
                                         << 1;
 }
 
@@ -345,7 +345,7 @@ void UserScriptInstallTest::pulledInPartsShareOneBudget_data()
 {
     QTest::addColumn<QByteArray>("key");
     QTest::addColumn<QString>("message");
-    QTest::addRow("libraries") << QByteArray("require") << u"Could not load required userscript library two.js: The download is larger than 7 MiB"_s;
+    QTest::addRow("libraries") << QByteArray("require") << u"Could not load the library the script requires: two.js | The download is larger than 7 MiB"_s;
     QTest::addRow("resources") << QByteArray("resource") << u"installed"_s;
 }
 
@@ -404,7 +404,7 @@ void UserScriptInstallTest::sameNameReplacesOnlyUserScripts()
     QCOMPARE(got, expected);
     QCOMPARE(f.store->getInstallHistory().size(), history); // text installs record none
     QCOMPARE(messageOf(testsupport::awaitTask(f.store->installFromText(u"main();"_s))),
-             u"File does not contain a ==UserScript== block."_s);
+             u"The file has no ==UserScript== block."_s);
 }
 
 // Ids are made of the install time: two scripts installed within one millisecond are still two
@@ -961,7 +961,7 @@ void UserScriptInstallTest::hostileCopiesLeaveTheStoreWhole()
         QJsonObject data = wide.toJsonObject();
         data.insert(u"updatedAt"_s, double(f.clock.now().toMSecsSinceEpoch() + 5000));
         cloud.server.putDocument(u"users/%1/extensions/%2"_s.arg(alice, wide.id), data);
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"kept out %1 \\(Wide\\): The script names more than"_s.arg(wide.id)));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"kept out %1 \\(Wide\\): ext_err_script_expressions"_s.arg(wide.id)));
     }
     f.clock.advance(1000);
     QCOMPARE(testsupport::awaitTask(f.store->syncFromFirestore(alice)), pulls);
