@@ -476,6 +476,25 @@ void importBookmarkFile(const QString &input)
     done.exec();
 }
 
+// A user script installed from its text, as the install sheet does: the block is read on the
+// store's worker, the UI thread takes the result and keeps the entry. The store lives on.
+void installScript(const QString &input)
+{
+    auto &store = *new corvane::filtering::UserScriptService;
+    QEventLoop done;
+    bool over = false;
+    auto installing = [](corvane::filtering::UserScriptService &store, QString text, QEventLoop &done, bool &over) -> QCoro::Task<> {
+        QCoro::Task<corvane::filtering::InstallResult> install = store.installFromText(std::move(text));
+        const corvane::filtering::InstallResult result = co_await install;
+        if (!result.ok())
+            std::fprintf(stderr, "  (refused: %s)\n", qPrintable(result.error().key));
+        over = true;
+        done.quit();
+    }(store, input, done, over);
+    if (!over)
+        done.exec();
+}
+
 QString storeAnswer(int units)
 {
     QString out = QStringLiteral(R"({"results": [)");
@@ -967,6 +986,15 @@ int main(int argc, char **argv)
              return QStringLiteral("// ==UserScript==\n// ") + repeated(QStringLiteral("//@"), units) + QStringLiteral("\n// ==/UserScript==\n");
          },
          metaByPattern},
+        // The same block installed: read on the store's worker, so the UI thread's figure is what
+        // it does around the read (taking the entry, keeping it).
+        {"userscript: install of a block of N description lines", 22'500,
+         [](int units) {
+             return QStringLiteral("// ==UserScript==\n// @name n\n// @match https://a.test/*\n")
+                    + repeated(QStringLiteral("// @description ") + QString(84, u'x') + QStringLiteral("\n"), units)
+                    + QStringLiteral("// ==/UserScript==\nmain();\n");
+         },
+         installScript, false, true},
         {"userscript: N ordinary @match lines", 20'000,
          [](int units) {
              return QStringLiteral("// ==UserScript==\n// @name n\n") + repeated(QStringLiteral("// @match https://*.x.test/*\n"), units)

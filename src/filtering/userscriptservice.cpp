@@ -99,6 +99,8 @@ UserScriptService::UserScriptService(QObject *parent)
 
 UserScriptService::~UserScriptService()
 {
+    // An install reading a script's block ends without this store.
+    m_scriptReads.cancel();
     if (g_service == this)
         g_service = nullptr;
 }

@@ -4,6 +4,7 @@
 #include "filtering/extensionpermissionpreview.h"
 #include "filtering/installerror.h"
 #include "filtering/userscript.h"
+#include "platform/canceltoken.h"
 #include "platform/clouddocs.h"
 #include "platform/cloudsyncpolicy.h"
 #include "platform/httpclient.h"
@@ -219,7 +220,12 @@ public:
     using ScriptReview = std::function<QCoro::Task<bool>(QString name, QStringList matches, QStringList grants)>;
     QCoro::Task<InstallResult> installFromUrl(QString link, ScriptReview review = {});
     QCoro::Task<InstallResult> installFromText(QString text, ScriptReview review = {});
-    QCoro::Task<InstallResult> installContent(QString text, std::optional<QString> sourceUrl = std::nullopt);
+    QCoro::Task<InstallResult> installContent(QString text, MetaMap meta, std::optional<QString> sourceUrl = std::nullopt);
+    // A script's metadata block, read on a worker; none once the store stopped its reads.
+    QCoro::Task<std::optional<MetaMap>> readMeta(QString text);
+    // Stops the reads of the installs under way: each ends as cancelled, and nothing of what its
+    // worker read comes back. Later installs read as before.
+    void stopScriptReads();
     static QString normaliseUserScriptUrl(const QString &link);
     static MetaMap parseMeta(const QString &text);
     static std::optional<QUrl> resolveUserScriptAssetUrl(const QString &asset, const std::optional<QString> &sourceUrl);
@@ -291,6 +297,7 @@ signals:
     void events(const corvane::filtering::UserScriptEvent &event);
 
 private:
+    platform::CancelToken m_scriptReads;
     struct LockLink;
 
     void replaceList(QList<UserScript> scripts);

@@ -8,6 +8,7 @@
 #include "filtering/scriptadmission.h"
 #include "platform/clock.h"
 #include "platform/hostnames.h"
+#include "platform/offthreadread.h"
 
 #include <QCryptographicHash>
 
@@ -151,11 +152,10 @@ QString UserScriptService::resourceMimeType(const platform::HttpResponse &reply,
 namespace {
 
 // The review of a script before it is installed; none installs at once.
-QCoro::Task<bool> reviewScript(const UserScriptService::ScriptReview &review, const QString &text)
+QCoro::Task<bool> reviewScript(const UserScriptService::ScriptReview &review, const UserScriptService::MetaMap &meta)
 {
     if (!review)
         co_return true;
-    const UserScriptService::MetaMap meta = UserScriptService::parseMeta(text);
     const QStringList names = meta.value(QStringLiteral("name"));
     const QString name = names.isEmpty() || names.first().trimmed().isEmpty() ? QStringLiteral("Unnamed")
                                                                               : names.first().trimmed();
@@ -256,10 +256,14 @@ QCoro::Task<InstallResult> UserScriptService::installFromUrl(QString link, Scrip
         co_return ExtensionInstallError::failed(QStringLiteral("ext_err_script_http"), {{QStringLiteral("status"), QString::number(result->status)}});
     if (!text.contains(QLatin1StringView("==UserScript==")))
         co_return ExtensionInstallError::failed(QStringLiteral("ext_err_script_not_at_url"));
-    QCoro::Task<bool> reviewed = reviewScript(review, text);
+    QCoro::Task<std::optional<MetaMap>> reading = readMeta(text);
+    const std::optional<MetaMap> meta = co_await reading;
+    if (!meta)
+        co_return ExtensionInstallError::declined();
+    QCoro::Task<bool> reviewed = reviewScript(review, *meta);
     if (!co_await reviewed)
         co_return ExtensionInstallError::declined();
-    InstallResult installed = co_await installContent(text, normalised);
+    InstallResult installed = co_await installContent(text, *meta, normalised);
     if (installed)
         recordInstallHistory(normalised, installed->name);
     co_return installed;
@@ -269,15 +273,32 @@ QCoro::Task<InstallResult> UserScriptService::installFromText(QString text, Scri
 {
     if (!text.contains(QLatin1StringView("==UserScript==")))
         co_return ExtensionInstallError::failed(QStringLiteral("ext_err_script_no_block"));
-    QCoro::Task<bool> reviewed = reviewScript(review, text);
+    QCoro::Task<std::optional<MetaMap>> reading = readMeta(text);
+    const std::optional<MetaMap> meta = co_await reading;
+    if (!meta)
+        co_return ExtensionInstallError::declined();
+    QCoro::Task<bool> reviewed = reviewScript(review, *meta);
     if (!co_await reviewed)
         co_return ExtensionInstallError::declined();
-    co_return co_await installContent(text);
+    co_return co_await installContent(text, *meta);
 }
 
-QCoro::Task<InstallResult> UserScriptService::installContent(QString text, std::optional<QString> sourceUrl)
+// A block may run to a script's size (megabytes of "// @" lines): it is read on a worker, and the
+// install ends quietly when the store stops its reads (nothing is read on after that).
+QCoro::Task<std::optional<UserScriptService::MetaMap>> UserScriptService::readMeta(QString text)
 {
-    const MetaMap meta = parseMeta(text);
+    QCoro::Task<std::optional<MetaMap>> reading = platform::readOffThread(m_scriptReads, [text = std::move(text)] { return parseMeta(text); });
+    co_return co_await reading;
+}
+
+void UserScriptService::stopScriptReads()
+{
+    m_scriptReads.cancel();
+    m_scriptReads = platform::CancelToken();
+}
+
+QCoro::Task<InstallResult> UserScriptService::installContent(QString text, MetaMap meta, std::optional<QString> sourceUrl)
+{
     if (std::optional<ExtensionInstallError> why = refusalOf(meta, sourceUrl))
         co_return *std::move(why);
     // What the lines pull in is held and stored with the script: all of it within a script's size.

@@ -8,6 +8,7 @@
 #include "platform/datawipe.h"
 #include "platform/deletionrecords.h"
 #include "platform/httpclient.h"
+#include "platform/offthreadwatch.h"
 #include "platform/securestore.h"
 #include "support/awaittask.h"
 #include "support/fakecloudserver.h"
@@ -20,6 +21,8 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QStandardPaths>
 #include <QTest>
 #include <QTimeZone>
@@ -151,6 +154,8 @@ private slots:
     void pulledInPartsShareOneBudget_data();
     void pulledInPartsShareOneBudget();
     void sameNameReplacesOnlyUserScripts();
+    void scriptBlockIsReadOffTheUIThread_data();
+    void scriptBlockIsReadOffTheUIThread();
     void scriptsInstalledAtOneInstantKeepTheirOwnIds();
     void pushAndRemovalMirrorTheCloud();
     void pullStubsMissingFoldersAndKeepsEnabled();
@@ -978,6 +983,49 @@ void UserScriptInstallTest::hostileCopiesLeaveTheStoreWhole()
     const QJsonObject stored = QJsonDocument::fromJson(f.prefs.getString(QString::fromLatin1(UserScriptService::kSyncedKey))->toUtf8()).object();
     QVERIFY(stored.value(u"removals"_s).toObject().size() <= 500);
     QCOMPARE(stored.value(u"uid"_s).toString(), alice);
+}
+
+// A metadata block of megabytes is read on a worker: the install call comes back while the read is
+// held, and the result comes after it. Stopped by the store mid-read, the install ends as cancelled
+// at once, before the worker is done, and nothing joins the store.
+void UserScriptInstallTest::scriptBlockIsReadOffTheUIThread_data()
+{
+    QTest::addColumn<bool>("stopped");
+    QTest::addRow("read through") << false;
+    QTest::addRow("stopped mid-read") << true;
+}
+
+void UserScriptInstallTest::scriptBlockIsReadOffTheUIThread()
+{
+    QFETCH(bool, stopped);
+    ExtensionFixture f;
+    const QString line = u"// @description "_s + QString(90, u'x') + u'\n';
+    const QString block = u"// ==UserScript==\n// @name Big\n// @match https://a.test/*\n"_s + line.repeated((9 << 20) / line.size())
+                          + u"// ==/UserScript==\nmain();\n"_s;
+    const auto entered = std::make_shared<QSemaphore>();
+    const auto held = std::make_shared<QSemaphore>();
+    platform::setOffThreadReadWatchForTests([entered, held] {
+        entered->release();
+        held->acquire();
+    });
+    const auto unwatch = qScopeGuard([held] {
+        platform::setOffThreadReadWatchForTests({});
+        held->release();
+    });
+    const qsizetype before = f.store->scripts().size();
+    QCoro::Task<InstallResult> install = f.store->installFromText(block);
+    QVERIFY2(entered->tryAcquire(1, 10000), "the block was not read on a worker");
+    QVERIFY(!install.isReady());
+    if (stopped) {
+        f.store->stopScriptReads();
+        QTRY_VERIFY(install.isReady());
+    } else {
+        held->release();
+    }
+    const InstallResult result = testsupport::awaitTask(std::move(install));
+    QCOMPARE(!result.ok() && result.error().cancelled, stopped);
+    QCOMPARE(messageOf(result) == u"installed"_s, !stopped);
+    QCOMPARE(f.store->scripts().size() - before, stopped ? 0 : 1);
 }
 
 QTEST_GUILESS_MAIN(UserScriptInstallTest)
