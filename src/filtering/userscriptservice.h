@@ -259,6 +259,9 @@ public:
     static QString normaliseHost(const QString &host);
     static std::optional<QRegularExpression> compiledPattern(const QString &key,
                                                              const std::function<QRegularExpression()> &build);
+    // Page expressions ("/.../") the store compiled for its scripts' page loads so far: each
+    // stored script's are compiled once, again only when an update changes its patterns.
+    qsizetype expressionsCompiled() const { return m_expressionsCompiled; }
     static const QRegularExpression &kChromePatternShape();
     static QString buildPerFrameBody(const UserScript &entry, const QString &bindingId);
 
@@ -297,6 +300,16 @@ signals:
     void events(const corvane::filtering::UserScriptEvent &event);
 
 private:
+    // The page expressions of one stored script, compiled from the patterns it had then (its match
+    // and exclude lists): kept with the store's copy, made again when an update changes them and
+    // dropped with the script, so they take what the stored scripts' own limits allow.
+    struct CompiledExpressions {
+        QStringList patterns;
+        QHash<QString, std::optional<QRegularExpression>> byPattern;
+    };
+    const CompiledExpressions &expressionsOf(const UserScript &entry) const;
+    mutable QHash<QString, CompiledExpressions> m_expressions;
+    mutable qsizetype m_expressionsCompiled = 0;
     platform::CancelToken m_scriptReads;
     struct LockLink;
 

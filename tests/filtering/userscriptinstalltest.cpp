@@ -156,6 +156,7 @@ private slots:
     void sameNameReplacesOnlyUserScripts();
     void scriptBlockIsReadOffTheUIThread_data();
     void scriptBlockIsReadOffTheUIThread();
+    void pageExpressionsCompileOncePerStoredVersion();
     void scriptsInstalledAtOneInstantKeepTheirOwnIds();
     void pushAndRemovalMirrorTheCloud();
     void pullStubsMissingFoldersAndKeepsEnabled();
@@ -1026,6 +1027,40 @@ void UserScriptInstallTest::scriptBlockIsReadOffTheUIThread()
     QCOMPARE(!result.ok() && result.error().cancelled, stopped);
     QCOMPARE(messageOf(result) == u"installed"_s, !stopped);
     QCOMPARE(f.store->scripts().size() - before, stopped ? 0 : 1);
+}
+
+// Ten scripts of 250 page expressions each, more than any shared cache of patterns keeps: the first
+// page load compiles each script's expressions once, the next compiles none, and a script updated
+// with other patterns compiles its new ones, which then decide where it runs.
+void UserScriptInstallTest::pageExpressionsCompileOncePerStoredVersion()
+{
+    ExtensionFixture f;
+    const auto block = [](int script, const QString &excluded) {
+        QString text = u"// ==UserScript==\n// @name Many %1\n// @match https://*/*\n// @run-at document-end\n"_s.arg(script);
+        for (int i = 0; i < 249; ++i)
+            text += u"// @exclude /^https:\\/\\/s%1-%2\\.test\\//\n"_s.arg(script).arg(i);
+        return text + u"// @exclude /"_s + excluded + u"/\n// ==/UserScript==\nmain();\n"_s;
+    };
+    for (int script = 0; script < 10; ++script)
+        QVERIFY(testsupport::awaitTask(f.store->installFromText(block(script, u"never"_s))).ok());
+    const QString page = u"https://news.test/today"_s;
+    const auto loaded = [&] {
+        QStringList names;
+        for (const UserScript &entry : f.store->matchingScripts(page, u"document-end"_s, false))
+            names << entry.name;
+        return names.size();
+    };
+    QCOMPARE(loaded(), 10);
+    QCOMPARE(f.store->expressionsCompiled(), 2500);
+    QCOMPARE(loaded(), 10);
+    QCOMPARE(f.store->expressionsCompiled(), 2500);
+
+    // The update replaces the script of that name: its 250 expressions are new, one excludes the page.
+    QVERIFY(testsupport::awaitTask(f.store->installFromText(block(3, u"news\\.test"_s))).ok());
+    QCOMPARE(loaded(), 9);
+    QCOMPARE(f.store->expressionsCompiled(), 2750);
+    QCOMPARE(loaded(), 9);
+    QCOMPARE(f.store->expressionsCompiled(), 2750);
 }
 
 QTEST_GUILESS_MAIN(UserScriptInstallTest)
