@@ -628,7 +628,7 @@ QStringList packageExtensions()
 UserScriptService::ScriptReview reviewOn(ExtensionsPageState *page)
 {
     return [page = QPointer<ExtensionsPageState>(page)](QString name, QStringList matches, QStringList grants) {
-        return awaitReview(page, name, matches + grants);
+        return awaitReview(page, name.isEmpty() ? i18n::BrowserExtraStrings::get(QStringLiteral("ext_userscript_fallback_name")) : name, matches + grants);
     };
 }
 

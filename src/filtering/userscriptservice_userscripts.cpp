@@ -157,8 +157,8 @@ QCoro::Task<bool> reviewScript(const UserScriptService::ScriptReview &review, co
     if (!review)
         co_return true;
     const QStringList names = meta.value(QStringLiteral("name"));
-    const QString name = names.isEmpty() || names.first().trimmed().isEmpty() ? QStringLiteral("Unnamed")
-                                                                              : names.first().trimmed();
+    // A block without a name reaches the review nameless: the screen names it in its language.
+    const QString name = names.isEmpty() ? QString() : names.first().trimmed();
     const QStringList matches = meta.value(QStringLiteral("match")) + meta.value(QStringLiteral("include"));
     const QStringList grants = meta.value(QStringLiteral("grant"));
     // Started here and awaited by name: GCC 12 mishandles temporaries inside a co_await.
