@@ -1,6 +1,7 @@
 // The production start-up steps: each step calls the subsystem that does its work.
 #include "app/startupsteps.h"
 
+#include "extensions/installmessage.h"
 #include "extensions/pageaccess.h"
 #include "navigation/customenginestore.h"
 #include "navigation/mainnavcontrollerstate.h"
@@ -119,7 +120,10 @@ desktop::ShareIntentCoordinator::Installer extensionInstaller()
     using Outcome = desktop::ShareIntentCoordinator::InstallOutcome;
     desktop::ShareIntentCoordinator::Installer in;
     in.inspect = [](const QByteArray &bytes, const QString &name) {
-        return filtering::UserScriptService::inspectCrxBytes(bytes, name);
+        using Preview = platform::Result<filtering::ExtensionPermissionPreview, QString>;
+        platform::Result<filtering::ExtensionPermissionPreview, filtering::ExtensionInstallError> read =
+            filtering::UserScriptService::inspectCrxBytes(bytes, name);
+        return read ? Preview(std::move(read).value()) : Preview(extensions::shownInstallMessage(read.error()));
     };
     // The review shows over the browser page on screen; with none there is nowhere to ask, and
     // nothing is installed.
@@ -143,12 +147,12 @@ desktop::ShareIntentCoordinator::Installer extensionInstaller()
         QCoro::Task<filtering::InstallResult> install = isXpi ? service.installFromXpiBytes(bytes, name, source)
                                                               : service.installFromCrxBytes(bytes, name, source);
         const filtering::InstallResult r = co_await install;
-        co_return r.ok() ? Outcome{true, r.value().name} : Outcome{false, r.error().message};
+        co_return r.ok() ? Outcome{true, r.value().name} : Outcome{false, extensions::shownInstallMessage(r.error())};
     };
     in.installUserScript = [](QString text) -> QCoro::Task<Outcome> {
         QCoro::Task<filtering::InstallResult> install = filtering::UserScriptService::instance().installFromText(text);
         const filtering::InstallResult r = co_await install;
-        co_return r.ok() ? Outcome{true, r.value().name} : Outcome{false, r.error().message};
+        co_return r.ok() ? Outcome{true, r.value().name} : Outcome{false, extensions::shownInstallMessage(r.error())};
     };
     return in;
 }

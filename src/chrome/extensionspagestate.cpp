@@ -6,6 +6,7 @@
 #include "accounts/browsersyncservice.h"
 #include "chrome/logging.h"
 #include "extensions/extensionpermissionpresenter.h"
+#include "extensions/installmessage.h"
 #include "filtering/packagereview.h"
 #include "filtering/userscriptservice.h"
 #include "i18n/browserwindowstrings.h"
@@ -627,7 +628,7 @@ QStringList packageExtensions()
 UserScriptService::ScriptReview reviewOn(ExtensionsPageState *page)
 {
     return [page = QPointer<ExtensionsPageState>(page)](QString name, QStringList matches, QStringList grants) {
-        return awaitReview(page, name, matches + grants);
+        return awaitReview(page, name.isEmpty() ? i18n::BrowserExtraStrings::get(QStringLiteral("ext_userscript_fallback_name")) : name, matches + grants);
     };
 }
 
@@ -648,7 +649,7 @@ QCoro::Task<> ExtensionsPageState::runAddressInstall(QString address)
         if (result.error().cancelled)
             setBusy(false);
         else
-            failInstall(result.error().message, true);
+            failInstall(extensions::shownInstallMessage(result.error()), true);
         co_return;
     }
     finishInstall(result.value());
@@ -671,12 +672,12 @@ QCoro::Task<> ExtensionsPageState::runFileInstall()
     const QString fileName = QFileInfo(path).fileName();
     const QString lower = fileName.toLower();
     // The package is read and reviewed on a worker: it runs to kMaxPackageBytes.
-    QCoro::Task<platform::Result<QByteArray, QString>> reading = filtering::readPackageFileOffThread(path, UserScriptService::kMaxPackageBytes);
-    const platform::Result<QByteArray, QString> read = co_await reading;
+    QCoro::Task<platform::Result<QByteArray, filtering::ExtensionInstallError>> reading = filtering::readPackageFileOffThread(path, UserScriptService::kMaxPackageBytes);
+    const platform::Result<QByteArray, filtering::ExtensionInstallError> read = co_await reading;
     if (!self)
         co_return;
     if (!read) {
-        failInstall(read.error(), false);
+        failInstall(extensions::shownInstallMessage(read.error()), false);
         co_return;
     }
     const QByteArray bytes = read.value();
@@ -687,12 +688,12 @@ QCoro::Task<> ExtensionsPageState::runFileInstall()
         QString name = fileName;
         for (const QString &ending : xpi ? QStringList{QStringLiteral(".xpi")} : QStringList{QStringLiteral(".crx"), QStringLiteral(".zip")})
             name.remove(ending);
-        QCoro::Task<platform::Result<filtering::ExtensionPermissionPreview, QString>> inspecting = filtering::inspectPackageOffThread(bytes, name);
+        QCoro::Task<platform::Result<filtering::ExtensionPermissionPreview, filtering::ExtensionInstallError>> inspecting = filtering::inspectPackageOffThread(bytes, name);
         const auto preview = co_await inspecting;
         if (!self)
             co_return;
         if (!preview) {
-            failInstall(preview.error(), false);
+            failInstall(extensions::shownInstallMessage(preview.error()), false);
             co_return;
         }
         // The package's review lines are the permission review's rows (site access, kinds of access).
@@ -730,7 +731,7 @@ QCoro::Task<> ExtensionsPageState::runFileInstall()
         co_return;
     }
     if (!result) {
-        failInstall(result.error().message, false);
+        failInstall(extensions::shownInstallMessage(result.error()), false);
         co_return;
     }
     finishInstall(result.value());

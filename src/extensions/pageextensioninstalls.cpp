@@ -247,7 +247,7 @@ void PageExtensionInstalls::finishInstallRun(int card, platform::TimerHandle &ti
         emit m_signals.messageBarsCleared();
         showExtensionInstalledPill(result->name);
     } else if (!result.error().cancelled) {
-        emit m_signals.extensionMessageRequested(extensions::shownInstallMessage(result.error().message), int(installErrorBarMs), kErrorRed);
+        emit m_signals.extensionMessageRequested(extensions::shownInstallMessage(result.error()), int(installErrorBarMs), kErrorRed);
     }
 }
 
@@ -742,7 +742,7 @@ QCoro::Task<> PageExtensionInstalls::handleChromeExtensionInstall(QString id, QS
     if (!mounted() || cancelled)
         co_return;
     if (!result.ok()) {
-        emit m_signals.storeInstallFailed(id, displayName, extensions::shownInstallMessage(result.error().message));
+        emit m_signals.storeInstallFailed(id, displayName, extensions::shownInstallMessage(result.error()));
         co_return;
     }
     const UserScript entry = result.value();

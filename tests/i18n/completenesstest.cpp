@@ -323,7 +323,7 @@ void CompletenessTest::statedCounts_data()
     };
     row("settings", "main", 36, "387x1 381x14 365x21");
     row("settings", "overlay", 36, "2x36");
-    row("browser_extra", "main", 39, "595x17 589x11 594x5 102x2 36x2 605x1 45x1");
+    row("browser_extra", "main", 39, "624x17 618x11 623x5 102x2 36x2 634x1 45x1");
     row("browser_extra", "override", 1, "481x1");
     row("extension", "main", 36, "20x36");
     row("extension_permission", "main", 36, "14x36");

@@ -318,12 +318,13 @@ inline QList<Found> qmlEnglish(const QString &source)
     return found;
 }
 
-// The English C++ shows of its own: texts handed to a toast, a message, an error or a title, the
-// shown fields of a map or a struct, and every literal of a translation call.
+// The English C++ shows of its own: texts handed to a toast, a message, an error (an install error
+// too, which carries a catalog key) or a title, the shown fields of a map or a struct, and every
+// literal of a translation call.
 inline QList<Found> cppEnglish(const QString &source)
 {
     static const QRegularExpression shownCall(QStringLiteral(
-        R"re(\b(?:set(?:Text|Title|ToolTip|WindowTitle|PlaceholderText|Label|Subtitle|Description|Message|Error|ErrorMessage|ErrorText|Status|StatusText|Hint|Toast|Notice|Caption|Heading)|show(?:Message|Toast|Error|Notice|Snackbar|Text)|toast|notify)\s*(?=\())re"));
+        R"re(\b(?:set(?:Text|Title|ToolTip|WindowTitle|PlaceholderText|Label|Subtitle|Description|Message|Error|ErrorMessage|ErrorText|Status|StatusText|Hint|Toast|Notice|Caption|Heading)|show(?:Message|Toast|Error|Notice|Snackbar|Text)|toast|notify|ExtensionInstallError::failed)\s*(?=\())re"));
     static const QRegularExpression shownEntry(QStringLiteral(
         R"re(\{\s*(?:QStringLiteral\(|QLatin1String\(|u)?"(?:title|label|text|subtitle|description|message|section|hint|placeholder|tooltip|caption|heading)"\)?(?:_s|_L1)?\s*,)re"));
     static const QRegularExpression shownField(QStringLiteral(

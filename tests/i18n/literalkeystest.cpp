@@ -123,6 +123,12 @@ QList<Use> cppUses(const QString &text, const QHash<QString, QString> &classes)
         const auto m = it.next();
         addUse(uses, either(m, 1), either(m, 3), lineOf(text, m.capturedStart()));
     }
+    // An install error names a text of the browser catalog, shown where the install is.
+    static const QRegularExpression installError(QStringLiteral(R"re(ExtensionInstallError::failed\(\s*)re") + literal);
+    for (auto it = installError.globalMatch(text); it.hasNext();) {
+        const auto m = it.next();
+        addUse(uses, QStringLiteral("browser_extra"), either(m, 1), lineOf(text, m.capturedStart()));
+    }
     for (auto it = get.globalMatch(text); it.hasNext();) {
         const auto m = it.next();
         QString name = m.captured(1);
@@ -337,6 +343,10 @@ void LiteralKeysTest::englishLiteralFound_data()
     cpp("catalog", QStringLiteral(R"(setError(catalogText(u"downloads"_s, u"file_missing"_s));)"), {});
     cpp("a path into a document", QStringLiteral(R"(title = at(r, {u"title"_s, u"simpleText"_s}).toString();)"), {});
     cpp("log", QStringLiteral(R"(qWarning() << "Could not open the file";)"), {});
+    cpp("install error", QStringLiteral(R"(co_return ExtensionInstallError::failed(QStringLiteral("Could not unpack the package."));)"),
+        {QStringLiteral("Could not unpack the package.")});
+    cpp("install error by its key",
+        QStringLiteral(R"(co_return ExtensionInstallError::failed(QStringLiteral("ext_err_package_unpack"), {{QStringLiteral("name"), name}});)"), {});
 }
 
 void LiteralKeysTest::englishLiteralFound()

@@ -616,7 +616,7 @@ QString installedPackage(Rig &rig)
         filteringtest::crx3Of(filteringtest::packageOf(manifest, {{QStringLiteral("c.js"), QByteArrayLiteral("void 0;")}}), key), std::nullopt,
         QStringLiteral("https://store.test/detail/") + key.extensionId));
     if (!result) {
-        qWarning() << "package not installed:" << result.error().message;
+        qWarning() << "package not installed:" << result.error().key << result.error().detail;
         return {};
     }
     for (const QVariant &card : rig.extensions.cards()) {
