@@ -2,6 +2,7 @@
 
 #include "channels/channelnames.h"
 #include "channels/methodchannel.h"
+#include "i18n/catalogregistry.h"
 #include "i18n/mediastrings.h"
 #include "platform/clockwait.h"
 #include "platform/lifecycle.h"
@@ -998,7 +999,7 @@ void MediaPreviewScreenState::attachHubCues(const QString &videoPath, CueList cu
     const QString srt = SubtitleFormats::serializeCuesToSrt(cues);
     attachSubtitles({}, std::move(cues));
     SubtitleCacheService::writeSrt(videoPath, label, srt).then([] {});
-    showMessage(mediaText("subtitles_loaded_from").replace(QLatin1String("{source}"), label).replace(QLatin1String("{n}"), QString::number(count)),
+    showMessage(i18n::catalogText(QStringLiteral("media_player"), QStringLiteral("subtitles_loaded_from"), {{QStringLiteral("source"), label}, {QStringLiteral("n"), QString::number(count)}}),
                 2000);
 }
 
