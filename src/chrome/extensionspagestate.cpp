@@ -40,9 +40,9 @@ QString ds(const char *catalog, const QString &key, const QString &fallback = {}
 QString extra(const char *key, const QString &fallback = {}) { return ds("browser_extra", QString::fromLatin1(key), fallback); }
 QString bookmark(const char *key) { return ds("bookmark", QString::fromLatin1(key)); }
 
-QString withCount(QString text, qsizetype n)
+QString withCount(const char *key, qsizetype n)
 {
-    return text.replace(QStringLiteral("{n}"), QString::number(n));
+    return i18n::catalogText(QStringLiteral("browser_extra"), QString::fromLatin1(key), {{QStringLiteral("n"), QString::number(n)}});
 }
 
 bool isAllPages(const QString &pattern) { return pattern == QLatin1StringView("*://*/*"); }
@@ -243,10 +243,10 @@ QVariantMap ExtensionsPageState::cardOf(const UserScript &entry, bool expanded, 
     QStringList chips;
     chips.append(matches.isEmpty() || (matches.size() == 1 && isAllPages(matches.first()))
                      ? extra("ext_all_pages")
-                     : withCount(extra("ext_n_sites"), matches.size()));
+                     : withCount("ext_n_sites", matches.size()));
     chips.append(runAtShortLabel(entry.runAt));
     if (!entry.grants.isEmpty())
-        chips.append(withCount(extra("ext_n_apis"), entry.grants.size()));
+        chips.append(withCount("ext_n_apis", entry.grants.size()));
     card[QStringLiteral("chips")] = chips;
     card[QStringLiteral("devLine")] = developerMode && type == QLatin1StringView("crx");
 
@@ -255,7 +255,7 @@ QVariantMap ExtensionsPageState::cardOf(const UserScript &entry, bool expanded, 
     for (const QString &p : matches.mid(0, 8))
         runsOn.append(isAllPages(p) ? extra("ext_all_pages") : shortenPattern(p));
     if (matches.size() > 8)
-        runsOn.append(withCount(extra("ext_more_count"), matches.size() - 8));
+        runsOn.append(withCount("ext_more_count", matches.size() - 8));
     card[QStringLiteral("runsOn")] = runsOn;
     QStringList excludes;
     for (const QString &p : entry.excludePatterns.mid(0, 4))
@@ -266,7 +266,7 @@ QVariantMap ExtensionsPageState::cardOf(const UserScript &entry, bool expanded, 
     for (const QString &g : entry.grants.mid(0, 8))
         grants.append(grantLabel(g));
     if (entry.grants.size() > 8)
-        grants.append(withCount(extra("ext_more_count"), entry.grants.size() - 8));
+        grants.append(withCount("ext_more_count", entry.grants.size() - 8));
     card[QStringLiteral("grants")] = grants;
     card[QStringLiteral("grantsTitle")] =
         extra("ext_capabilities") + QStringLiteral(" (") + QString::number(entry.grants.size()) + QLatin1Char(')');
@@ -596,7 +596,7 @@ void ExtensionsPageState::finishInstall(const UserScript &entry)
     setBusy(false);
     emit installed();
     emit listChanged();
-    emit messageRequested(bookmark("ext_installed").replace(QStringLiteral("{name}"), entry.name));
+    emit messageRequested(i18n::catalogText(QStringLiteral("bookmark"), QStringLiteral("ext_installed"), {{QStringLiteral("name"), entry.name}}));
 }
 
 void ExtensionsPageState::failInstall(const QString &message, bool dialog)

@@ -2,6 +2,7 @@
 
 #include "channels/channelnames.h"
 #include "channels/methodchannel.h"
+#include "i18n/catalogregistry.h"
 #include "i18n/mediastrings.h"
 #include "platform/clockwait.h"
 #include "platform/lifecycle.h"

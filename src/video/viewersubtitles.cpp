@@ -1,5 +1,6 @@
 #include "video/viewersubtitles.h"
 
+#include "i18n/catalogregistry.h"
 #include "i18n/mediastrings.h"
 #include "storage/filenaming.h"
 #include "video/logging.h"
@@ -101,7 +102,8 @@ void ViewerSubtitles::attachHubCues(const QString &videoPath, CueList cues, cons
     const QString srt = SubtitleFormats::serializeCuesToSrt(cues);
     attach({}, std::move(cues));
     SubtitleCacheService::writeSrt(videoPath, label, srt).then([] {});
-    m_hooks.showMessage(mediaText("subtitles_loaded_from").replace(QLatin1String("{source}"), label).replace(QLatin1String("{n}"), QString::number(count)),
+    m_hooks.showMessage(i18n::catalogText(QStringLiteral("media_player"), QStringLiteral("subtitles_loaded_from"),
+                                          {{QStringLiteral("source"), label}, {QStringLiteral("n"), QString::number(count)}}),
                         2000);
 }
 

@@ -372,7 +372,7 @@ void CompletenessTest::statedCounts_data()
     row("search_engine", "main", 35, "15x35");
     row("account", "main", 36, "83x35 78x1");
     row("ios_account", "main", 35, "5x35");
-    row("mcp", "main", 36, "33x36");
+    row("mcp", "main", 36, "42x36");
     row("site_settings", "main", 36, "50x36");
     row("data_transfer", "main", 36, "54x36");
     row("settings_search", "main", 36, "3x36");
@@ -581,7 +581,7 @@ enum class Pin {
     OccursOnce,           // each line of the value occurs exactly once
     NoneOf,               // no character of the value occurs
     ReadFrom,             // the section's own table lacks the key; the user reads the text of the table named by the value
-    FillsInOrder,         // filled through the catalog's own lookup, an earlier value that names a later placeholder is filled too
+    FillsOnce,            // filled through the catalog's own lookup, a value that names another placeholder stays as it came
     StartsWith,           // once a leading right-to-left mark is set aside
     NonEmptyBefore,       // some text stands before the value
     AgreesIn,             // the section and the one named by the value's first line hold equal texts for exactly
@@ -815,7 +815,7 @@ void accountsSettingsPins()
         addPin("mcp", locale, "mcp_reachable", Pin::Contains, QStringLiteral(" \u00b7 "));
         addPin("mcp", locale, "mcp_reachable", Pin::OccursOnce, QStringLiteral("{count}"));
         addPin("mcp", locale, "mcp_call_failed", Pin::OccursOnce, QStringLiteral("{tool}\n{error}"));
-        addPin("mcp", locale, "mcp_call_failed", Pin::FillsInOrder, QStringLiteral("tool\nerror"));
+        addPin("mcp", locale, "mcp_call_failed", Pin::FillsOnce, QStringLiteral("tool\nerror"));
     }
     for (const QString &locale : locales("site_settings")) {
         addPin("site_settings", locale, "site_detail_last_visited", Pin::OccursOnce, QStringLiteral("{when}"));
@@ -835,7 +835,7 @@ void accountsSettingsPins()
         addPin("data_transfer", locale, "dt_format_json", Pin::Contains, QStringLiteral("JSON \u2014 "));
         addPin("data_transfer", locale, "dt_format_html", Pin::Contains, QStringLiteral("HTML \u2014 "));
         addPin("data_transfer", locale, "dt_import_result", Pin::OccursOnce, QStringLiteral("{added}\n{updated}\n{skipped}"));
-        addPin("data_transfer", locale, "dt_import_result", Pin::FillsInOrder, QStringLiteral("added\nupdated\nskipped"));
+        addPin("data_transfer", locale, "dt_import_result", Pin::FillsOnce, QStringLiteral("added\nupdated\nskipped"));
         for (const auto &[key, placeholder] : {std::pair{"dt_saved_to", "{path}"}, std::pair{"dt_history_imported", "{n}"},
                                                std::pair{"dt_backup_restored", "{parts}"}, std::pair{"dt_delete_confirm", "{host}"}})
             addPin("data_transfer", locale, key, Pin::OccursOnce, QString::fromLatin1(placeholder));
@@ -1531,8 +1531,9 @@ void CompletenessTest::pinnedRows()
         QVERIFY(value == QLatin1String("en") || heldTexts(catalog, value).contains(key));
         QCOMPARE(text, catalogText(catalog, value, key));
         break;
-    case Pin::FillsInOrder: {
-        // Each value names the next placeholder, so only a fill in the map's order leaves none behind.
+    case Pin::FillsOnce: {
+        // Each value names the next placeholder, which the fill leaves as it came: every placeholder
+        // of the text is filled from its own entry, and what a value brings in is never filled again.
         const QStringList names = value.split(QLatin1Char('\n'));
         Params params;
         for (qsizetype i = 0; i < names.size(); ++i)
@@ -1541,8 +1542,9 @@ void CompletenessTest::pinnedRows()
         const AppLocale tag = AppLocale::fromTag(locale);
         const QString filled = catalog == QLatin1String("mcp") ? McpStrings::getForLocale(tag, key, params)
                                                                : DataTransferStrings::getForLocale(tag, key, params);
-        QVERIFY2(!filled.contains(QLatin1Char('{')), qPrintable(filled));
-        QCOMPARE(filled.count(QStringLiteral("42")), names.size());
+        for (qsizetype i = 1; i < names.size(); ++i)
+            QVERIFY2(filled.count(QLatin1Char('{') + names.at(i) + QLatin1Char('}')) == 1, qPrintable(filled));
+        QCOMPARE(filled.count(QStringLiteral("42")), 1);
         break;
     }
     case Pin::StartsWith:

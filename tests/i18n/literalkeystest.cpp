@@ -142,14 +142,11 @@ QList<Use> cppUses(const QString &text, const QHash<QString, QString> &classes)
     return uses;
 }
 
-// A view that fills a catalog text's placeholder itself (`.replace("{host}", …)`, `.replace(/\{n\}/g, …)`)
-// instead of handing the value to Catalog.text: the line of each.
 QList<int> handFilledPlaceholders(const QString &text)
 {
-    static const QRegularExpression byHand(QStringLiteral(R"re(\.replace\(\s*(?:"\{[^"]*\}"|'\{[^']*\}'|/\\\{))re"));
     QList<int> lines;
-    for (auto it = byHand.globalMatch(text); it.hasNext();)
-        lines.append(lineOf(text, it.next().capturedStart()));
+    for (const qsizetype at : englishscan::handFilled(text))
+        lines.append(lineOf(text, at));
     return lines;
 }
 
@@ -261,6 +258,12 @@ void LiteralKeysTest::handFilledPlaceholderFound_data()
     QTest::addRow("pattern") << QStringLiteral(R"(text: t("k").replace(/\{version\}/g, v))") << 1;
     QTest::addRow("parameters") << QStringLiteral(R"(text: Catalog.text("c", "k", {host: host}))") << 0;
     QTest::addRow("other text") << QStringLiteral(R"(text: url.replace("https://", ""))") << 0;
+    QTest::addRow("C++ literal") << QStringLiteral(R"(text("k").replace(QStringLiteral("{seconds}"), s);)") << 1;
+    QTest::addRow("C++ Latin-1, twice") << QStringLiteral(R"(t("k").replace(QLatin1String("{q}"), q).replace(QLatin1String("{n}"), n);)") << 2;
+    QTest::addRow("C++ string literal") << QStringLiteral(R"(get(u"k"_s).replace(u"{url}"_s, url);)") << 1;
+    QTest::addRow("C++ over two lines") << QStringLiteral("get(k)\n    .replace(\n        QStringLiteral(\"{count}\"), n);") << 1;
+    QTest::addRow("C++ parameters") << QStringLiteral(R"(catalogText(u"c"_s, u"k"_s, {{u"n"_s, n}});)") << 0;
+    QTest::addRow("C++ other text") << QStringLiteral(R"(name.replace(QStringLiteral("/"), QStringLiteral("_"));)") << 0;
 }
 
 void LiteralKeysTest::handFilledPlaceholderFound()
@@ -270,21 +273,25 @@ void LiteralKeysTest::handFilledPlaceholderFound()
     QCOMPARE(handFilledPlaceholders(source).size(), found);
 }
 
-// Placeholders go to Catalog.text as its parameters, so a language's own order and forms hold.
+// Placeholders go to the catalog's lookup as its parameters (Catalog.text in a view, catalogText in
+// C++), so a language's own order and plural forms hold and a value is never filled in again.
 void LiteralKeysTest::placeholdersFilledByTheCatalog()
 {
     const QString root = sourceDir() + QStringLiteral("/src");
     int files = 0;
+    int sources = 0;
     QStringList byHand;
-    for (QDirIterator it(root, {QStringLiteral("*.qml"), QStringLiteral("*.js")}, QDir::Files, QDirIterator::Subdirectories);
+    for (QDirIterator it(root, {QStringLiteral("*.qml"), QStringLiteral("*.js"), QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
+                         QDirIterator::Subdirectories);
          it.hasNext();) {
         const QString path = it.next();
         const QString name = path.mid(root.size() + 1);
-        ++files;
+        ++(name.endsWith(QLatin1String(".cpp")) || name.endsWith(QLatin1String(".h")) ? sources : files);
         for (int line : handFilledPlaceholders(readAll(path)))
             byHand << QStringLiteral("%1:%2").arg(name).arg(line);
     }
     QVERIFY2(files > 200, qPrintable(QString::number(files)));
+    QVERIFY2(sources > 500, qPrintable(QString::number(sources)));
     QVERIFY2(byHand.isEmpty(), qPrintable(byHand.join(u'\n')));
 }
 
@@ -339,6 +346,9 @@ void LiteralKeysTest::englishLiteralFound_data()
     cpp("shown field of a map", QStringLiteral(R"(QVariantMap{{u"title"_s, u"Mix of "_s + video.title}};)"), {QStringLiteral("Mix of ")});
     cpp("shown field of a struct", QStringLiteral(R"(s.label = QStringLiteral("Extension Store");)"), {QStringLiteral("Extension Store")});
     cpp("fallback of a reader", QStringLiteral(R"(audio.title = mapText(item, "title", QStringLiteral("Video"));)"), {QStringLiteral("Video")});
+    cpp("a service's error", QStringLiteral(R"(error.message = u"Connection timeout."_s;)"), {QStringLiteral("Connection timeout.")});
+    cpp("an answer's message", QStringLiteral(R"(out->message = ok ? QString() : QStringLiteral("Invalid server URL");)"), {QStringLiteral("Invalid server URL")});
+    cpp("a message from the catalog", QStringLiteral(R"(out.message = catalogText(u"mcp"_s, u"mcp_error_rpc"_s);)"), {});
     cpp("translation call", QStringLiteral(R"(const QString a = tr("Open");)"), {QStringLiteral("Open")});
     cpp("catalog", QStringLiteral(R"(setError(catalogText(u"downloads"_s, u"file_missing"_s));)"), {});
     cpp("a path into a document", QStringLiteral(R"(title = at(r, {u"title"_s, u"simpleText"_s}).toString();)"), {});
@@ -364,13 +374,13 @@ void LiteralKeysTest::viewsShowNoEnglishOfTheirOwn()
 {
     using namespace Qt::StringLiterals;
     static const QSet<std::pair<QString, QString>> notYetMoved{
-        {u"assistant/osselmcpservice.cpp"_s, u"tool call failed"_s},
         {u"audio/audiourlservice.cpp"_s, u"Playlist"_s},
         {u"audio/audiourlservice.cpp"_s, u"Video"_s},
         {u"audio/nowplayingart.cpp"_s, u"Online audio"_s},
         {u"audio/nowplayingart.cpp"_s, u"YouTube audio"_s},
         {u"chrome/addtohomedialogstate.cpp"_s, u"Please enter a URL"_s},
         {u"chrome/addtohomedialogstate.cpp"_s, u"Please enter a name"_s},
+        {u"downloads/downloadservice.cpp"_s, u"Connection timeout. Please check your internet connection."_s},
         {u"downloads/platformdownloadservice.cpp"_s, u"Storage permission is required for downloading."_s},
         {u"downloads/youtubedownloadservice.cpp"_s, u"YouTube Mix • "_s},
         {u"downloadsui/downloadspagestate.cpp"_s, u"Deleted %1 files. Failed to delete %2 files."_s},
@@ -380,6 +390,11 @@ void LiteralKeysTest::viewsShowNoEnglishOfTheirOwn()
         {u"library/playlistdetailpagestate.cpp"_s, u"Online audio"_s},
         {u"library/playlistdetailpagestate.cpp"_s, u"YouTube audio"_s},
         {u"navigation/shortcut.cpp"_s, u"Extension Store"_s},
+        {u"platform/ffmpegrunner.cpp"_s, u"unreadable ffprobe output: "_s},
+        {u"platform/html.cpp"_s, u"The HTML reader could not be started."_s},
+        {u"platform/html.cpp"_s, u"The page is too complex to read (%1 characters): its parse went past "_s},
+        {u"platform/html.cpp"_s, u"The page's parse was stopped."_s},
+        {u"platform/html.cpp"_s, u"its memory or time."_s},
         {u"platform/videoplayer.cpp"_s, u"playback failed"_s},
         {u"quickdl/quicklinkanalysis.cpp"_s, u"%1 videos found"_s},
         {u"quickdl/quicklinkanalysis.cpp"_s, u"1 video found"_s},
