@@ -487,7 +487,8 @@ void PlatformBrowserPageStateTest::pagesAddToThePlaylistsOfTheirTable()
     BrowsingLibrary library{prefs};
     QList<std::pair<QString, QString>> rows{{u"p1"_s, u"Cats"_s}};
     QStringList added;
-    browser::PageNeighbours neighbours = corvane::testsupport::quietPageNeighbours();
+    corvane::testsupport::UnkeptPrivateTabs privateTabs;
+    browser::PageNeighbours neighbours = corvane::testsupport::quietPageNeighbours(privateTabs.unkeptTabs);
     neighbours.videoPlaylists = PageMedia::VideoPlaylists::offered({
         .playlists = [&rows] { return rows; },
         .create =
