@@ -382,14 +382,39 @@ QJsonObject deletionsForCloud(const ListState &state)
     return map;
 }
 
-// The fields of the cloud's map of deletions that have left the window.
-QStringList expiredCloudDeletions(const QJsonObject &map)
+// The cloud's map of deletions as a pull reads it, walked whole on a worker (another device may
+// have left as many records as a document holds), so that the UI thread meets only the few
+// records dated ahead of now (this device counts those, see fromCloud).
+struct CloudDeletions {
+    // By URL, the latest time of its records dated no later than now.
+    QHash<QString, QString> settled;
+    // The records (URL, time) dated after now, in the map's order.
+    QList<std::pair<QString, QString>> ahead;
+    // The map's fields that have left the window, and the URLs they hold.
+    QStringList expired;
+    QSet<QString> expiredUrls;
+};
+
+CloudDeletions readCloudDeletions(const QJsonObject &map, const QDateTime &now)
 {
+    CloudDeletions read;
     QHash<QString, QDateTime> times;
-    for (auto it = map.begin(); it != map.end(); ++it)
-        times.insert(it.key(), platform::DeletionRecords::parseTime(
-                                   it.value().toObject().value(platform::DeletionRecords::kDeletedAtField).toString()));
-    return platform::DeletionRecords::expired(times, platform::Clock::instance().now());
+    for (auto it = map.begin(); it != map.end(); ++it) {
+        const QJsonObject record = it.value().toObject();
+        times.insert(it.key(), platform::DeletionRecords::parseTime(record.value(platform::DeletionRecords::kDeletedAtField).toString()));
+        const QString url = record.value(QStringLiteral("url")).toString();
+        if (url.isEmpty())
+            continue;
+        const QString at = record.value(QStringLiteral("at")).toString();
+        if (!at.isEmpty() && BrowserSyncService::parseTs(QJsonValue(at)) > now)
+            read.ahead.append({url, at});
+        else
+            read.settled.insert(url, laterOf(read.settled.value(url), at));
+    }
+    read.expired = platform::DeletionRecords::expired(times, now);
+    for (const QString &field : std::as_const(read.expired))
+        read.expiredUrls.insert(map.value(field).toObject().value(QStringLiteral("url")).toString());
+    return read;
 }
 
 // Removes those fields from the document (the store keeps the rest, other devices' records too).
@@ -423,15 +448,11 @@ QString fromCloud(ListState &state, platform::DeletionRecords::AheadTimes &ahead
 }
 
 QHash<QString, QString> deletionsFromCloud(ListState &state, platform::DeletionRecords::AheadTimes &ahead,
-                                           const QJsonObject &map)
+                                           const CloudDeletions &cloud)
 {
-    QHash<QString, QString> deleted;
-    for (auto it = map.begin(); it != map.end(); ++it) {
-        const QJsonObject record = it.value().toObject();
-        const QString url = record.value(QStringLiteral("url")).toString();
-        if (!url.isEmpty())
-            deleted.insert(url, laterOf(deleted.value(url), fromCloud(state, ahead, url, record.value(QStringLiteral("at")).toString())));
-    }
+    QHash<QString, QString> deleted = cloud.settled;
+    for (const auto &[url, at] : cloud.ahead)
+        deleted.insert(url, laterOf(deleted.value(url), fromCloud(state, ahead, url, at)));
     return deleted;
 }
 
@@ -532,11 +553,13 @@ QJsonArray claimedWithinCap(const QString &key, const QJsonArray &items, const Q
 // The cloud's copy of a list as a pull takes it: the document, and its list checked whole and cut
 // by the list's own merge to the entries it can keep (the merge of the cloud's list alone: one
 // entry a URL, no more than the list's cap), both on a worker, so that the UI thread merges no more
-// than those with the local list however long the cloud's is. Nothing when the data was deleted or
-// the account left (or its switch went off) meanwhile: that pull writes nothing.
+// than those with the local list however long the cloud's is; its map of deletions is read on a
+// worker next. Nothing when the data was deleted or the account left (or its switch went off)
+// meanwhile: that pull writes nothing.
 struct PulledList {
     Fetched fetched;
     QJsonArray kept;
+    CloudDeletions deletions;
     QString error;
 };
 
@@ -565,6 +588,15 @@ QCoro::Task<std::optional<PulledList>> fetchPulled(ListSync list, QString uid, p
         co_return std::nullopt;
     pulled.kept = std::move(cut->first);
     pulled.error = std::move(cut->second);
+    if (!pulled.error.isEmpty())
+        co_return pulled;
+    auto reading = platform::readOffThread(platform::CancelToken(),
+                                           [map = pulled.fetched.data->value(QStringLiteral("deleted")).toObject(),
+                                            now = platform::Clock::instance().now()] { return readCloudDeletions(map, now); });
+    std::optional<CloudDeletions> deletions = co_await reading;
+    if (!deletions || !step.stillHolds() || !toggleOn(list.toggle))
+        co_return std::nullopt;
+    pulled.deletions = std::move(*deletions);
     co_return pulled;
 }
 
@@ -595,8 +627,7 @@ QCoro::Task<bool> pullList(ListSync list)
         noteLocalChanges(state, *local, platform::PrefsStore::instance().contains(list.key), list.clearable);
         // Deletions and clears of either side hold on both: documents without them have none.
         platform::DeletionRecords::AheadTimes ahead(state.ahead);
-        QHash<QString, QString> deleted =
-            deletionsFromCloud(state, ahead, fetched.data->value(QStringLiteral("deleted")).toObject());
+        QHash<QString, QString> deleted = deletionsFromCloud(state, ahead, pulled->deletions);
         for (auto it = state.deleted.begin(); it != state.deleted.end(); ++it)
             deleted.insert(it.key(), laterOf(deleted.value(it.key()), it.value()));
         state.clearedAt =
@@ -610,14 +641,12 @@ QCoro::Task<bool> pullList(ListSync list)
         } else {
             writeLocalList(list.key, merged);
         }
-        const QJsonObject cloudDeleted = fetched.data->value(QStringLiteral("deleted")).toObject();
-        const QStringList expired = expiredCloudDeletions(cloudDeleted);
+        const QStringList &expired = pulled->deletions.expired;
         // A record the cloud lets go is not sent again from here.
-        for (const QString &field : expired) {
-            const QString url = cloudDeleted.value(field).toObject().value(QStringLiteral("url")).toString();
-            state.deleted.remove(url);
-            state.deletedAt.remove(url);
-        }
+        const QSet<QString> &expiredUrls = pulled->deletions.expiredUrls;
+        const auto letGo = [&expiredUrls](std::pair<const QString &, QString &> record) { return expiredUrls.contains(record.first); };
+        state.deleted.removeIf(letGo);
+        state.deletedAt.removeIf(letGo);
         trimDeletions(state);
         rebase(state, merged, list.timeField);
         writeState(list.key, state);

@@ -757,14 +757,20 @@ QCoro::Task<std::optional<settings::PickedImportFile>> DataTransferService::pick
         qCWarning(lcPersonalData).noquote() << "[DataTransfer] pickImportFile error:" << file.errorString();
         co_return std::nullopt;
     }
-    if (file.size() > kMaxImportBytes) {
+    const QString name = QFileInfo(*path).fileName();
+    const auto tooLarge = [&] {
         qCWarning(lcPersonalData) << "[DataTransfer] pickImportFile error: the file is larger than" << kMaxImportBytes << "bytes";
-        co_return std::nullopt;
-    }
+        return settings::PickedImportFile{.name = name, .bytes = {}, .tooLarge = true};
+    };
+    if (file.size() > kMaxImportBytes)
+        co_return tooLarge();
+    // A file that grows while it is read (or reports no size) is held to the limit all the same.
     const QByteArray bytes = file.read(kMaxImportBytes + 1);
-    if (bytes.isEmpty() || bytes.size() > kMaxImportBytes)
+    if (bytes.size() > kMaxImportBytes)
+        co_return tooLarge();
+    if (bytes.isEmpty())
         co_return std::nullopt;
-    co_return settings::PickedImportFile{QFileInfo(*path).fileName(), bytes};
+    co_return settings::PickedImportFile{.name = name, .bytes = bytes};
 }
 
 QCoro::Task<std::optional<QString>> DataTransferService::pickImportPath(QStringList extensions)

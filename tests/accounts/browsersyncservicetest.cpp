@@ -59,6 +59,8 @@ private slots:
     void pullOfHugeEntriesKeepsWhatTheStoreHolds();
     void hugeHistoryPullIsCutOnAWorker_data();
     void hugeHistoryPullIsCutOnAWorker();
+    void hugeDeletionMapIsReadOnAWorker_data();
+    void hugeDeletionMapIsReadOnAWorker();
     void malformedCloudListsChangeNothing_data();
     void malformedCloudListsChangeNothing();
     void historyPushIsCappedAt200();
@@ -246,6 +248,59 @@ void BrowserSyncServiceTest::hugeHistoryPullIsCutOnAWorker()
     QCOMPARE(titles.size(), BrowserSyncService::historyLimit);
     QCOMPARE(titles.mid(0, 2), newest);
     QCOMPARE(titles.last(), meanwhile.isEmpty() ? u"R99777"_s : u"R99779"_s);
+}
+
+// Another device's (or a hostile) map of 100,000 deletions: it is read on a worker after the cut,
+// while the UI thread goes on; its deletions (one dated years ahead too) still hold, and "Delete
+// all data" while it is read keeps the store empty.
+void BrowserSyncServiceTest::hugeDeletionMapIsReadOnAWorker_data()
+{
+    QTest::addColumn<bool>("wipe");
+    QTest::addRow("deletions hold") << false;
+    QTest::addRow("data deleted while it is read") << true;
+}
+
+void BrowserSyncServiceTest::hugeDeletionMapIsReadOnAWorker()
+{
+    QFETCH(bool, wipe);
+    AccountsFixture f;
+    const QString uid = signInWithGoogle(f);
+    const QJsonArray visits = array("[{'url':'https://keep.test','title':'K','timestamp':'2024-01-01T00:00:00'},"
+                                    "{'url':'https://gone.test','title':'G','timestamp':'2024-01-01T00:00:00'},"
+                                    "{'url':'https://ahead.test','title':'A','timestamp':'2024-01-01T00:00:00'}]");
+    f.prefs.setString(u"history"_s, text(visits));
+    QVERIFY(QCoro::waitFor(BrowserSyncService::pushAll()));
+    QTRY_VERIFY(QThreadPool::globalInstance()->activeThreadCount() == 0);
+    QCoreApplication::processEvents();
+    QJsonObject deleted;
+    for (int i = 0; i < 100000; ++i)
+        deleted.insert(u"d%1"_s.arg(i), QJsonObject{{u"url"_s, u"https://d.test/%1"_s.arg(i)}, {u"at"_s, u"2024-03-01T00:00:00.000Z"_s}});
+    deleted.insert(u"gone"_s, QJsonObject{{u"url"_s, u"https://gone.test"_s}, {u"at"_s, u"2024-06-01T00:00:00.000Z"_s}});
+    deleted.insert(u"ahead"_s, QJsonObject{{u"url"_s, u"https://ahead.test"_s}, {u"at"_s, u"2999-01-01T00:00:00.000Z"_s}});
+    f.cloud.putDocument(u"userHistory/"_s + uid, QJsonObject{{u"history"_s, visits}, {u"deleted"_s, deleted}});
+    const std::optional<QString> before = f.prefs.getString(u"history"_s);
+    testsupport::HeldReads held;
+    auto pull = BrowserSyncService::pullHistory();
+    // The answer is parsed, its document decoded and its list cut, then its deletions are read.
+    for (int read = 1; read <= 3; ++read) {
+        QTRY_COMPARE(held.started(), read);
+        held.passOne();
+    }
+    QTRY_COMPARE(held.started(), 4);
+    QVERIFY(held.thread() != QThread::currentThread());
+    QCOMPARE(f.prefs.getString(u"history"_s), before);
+    bool ticked = false;
+    QTimer::singleShot(0, [&ticked] { ticked = true; });
+    QTRY_VERIFY(ticked);
+    if (wipe)
+        QCoro::waitFor(f.service->deleteAllData());
+    held.release();
+    QVERIFY(QCoro::waitFor(std::move(pull)));
+    if (wipe) {
+        QVERIFY(!f.prefs.contains(u"history"_s));
+        return;
+    }
+    QCOMPARE(field(stored(f.prefs, u"history"_s), "url"), QStringList{u"https://keep.test"_s});
 }
 
 void BrowserSyncServiceTest::malformedCloudListsChangeNothing_data()

@@ -374,7 +374,7 @@ void CompletenessTest::statedCounts_data()
     row("ios_account", "main", 35, "5x35");
     row("mcp", "main", 36, "42x36");
     row("site_settings", "main", 36, "50x36");
-    row("data_transfer", "main", 36, "54x36");
+    row("data_transfer", "main", 36, "55x36");
     row("settings_search", "main", 36, "3x36");
 }
 
