@@ -346,8 +346,8 @@ void CatalogDataTest::pluralFormsByTheLanguagesRules()
     QCOMPARE(fillPlaceholders(text, {{QStringLiteral("n"), value}}, locale), expected);
 }
 
-// Filled in the caller's order: a value's markup, a brace, or a placeholder no later entry names
-// (its own, an earlier one's) shows as it was given, and the fill ends.
+// Filled once: a value's markup, a brace, or a placeholder (its own, another entry's) shows as it
+// was given, and nothing a value put in is filled again.
 void CatalogDataTest::valuesShowAsTheyWereGiven_data()
 {
     QTest::addColumn<QString>("text");
@@ -357,7 +357,7 @@ void CatalogDataTest::valuesShowAsTheyWereGiven_data()
     QTest::addRow("its own placeholder") << both << QStringLiteral("{site}") << QStringLiteral("{site} · 2 files");
     QTest::addRow("markup") << both << QStringLiteral("<b>x</b>") << QStringLiteral("<b>x</b> · 2 files");
     QTest::addRow("an open brace") << both << QStringLiteral("{") << QStringLiteral("{ · 2 files");
-    QTest::addRow("a nameless placeholder") << QStringLiteral("{site}: {}%") << QStringLiteral("{}") << QStringLiteral("2: 2%");
+    QTest::addRow("a nameless placeholder") << QStringLiteral("{site}: {}%") << QStringLiteral("{}") << QStringLiteral("{}: 2%");
 }
 
 void CatalogDataTest::valuesShowAsTheyWereGiven()
