@@ -267,11 +267,6 @@ void BrowserMenu::moveTile(int from, int to)
     storeShownTiles(ToolbarLayout::movedToGap(shown, from, to));
 }
 
-QString BrowserMenu::chromeLabel(const QString &key, const QString &fallback)
-{
-    return BrowserPageChromeState::browserChromeLabel(key, fallback);
-}
-
 QString BrowserMenu::actionLabel(const QString &id)
 {
     const QuickAction *action = quickActionById(id);

@@ -133,8 +133,6 @@ public:
     static QString zoomScript(int percent);
     void applyZoomDelta(int delta);
 
-    // A chrome text with its English fallback, for the sheets' captions and tooltips.
-    Q_INVOKABLE static QString chromeLabel(const QString &key, const QString &fallback);
     // An action's label as the strip names it ("Back" for back).
     Q_INVOKABLE static QString actionLabel(const QString &id);
 

@@ -89,9 +89,9 @@ QString CustomizeToolbarPageState::countText(const QString &surface) const
 QString CustomizeToolbarPageState::surfaceActionLabel(const QString &id)
 {
     if (id == QLatin1StringView("url_bar"))
-        return text(QStringLiteral("qa_url_bar"), QStringLiteral("Search bar"));
+        return text(QStringLiteral("qa_url_bar"));
     if (id == QLatin1StringView("app_home"))
-        return text(QStringLiteral("qa_app_home"), QStringLiteral("App home"));
+        return text(QStringLiteral("qa_app_home"));
     if (const QuickAction *action = quickActionById(id))
         return quickActionLabel(*action);
     return id;
@@ -148,8 +148,7 @@ QVariantList CustomizeToolbarPageState::addCandidates(const QString &surface) co
 bool CustomizeToolbarPageState::mayAdd(const QString &surface)
 {
     if (surface != kMenuStrip && shownIds(surface).size() >= limit(surface)) {
-        emit messageRequested(text(QStringLiteral("customize_nav_full"),
-                                   QStringLiteral("This bar is full. Add extra actions to Quick access instead.")));
+        emit messageRequested(text(QStringLiteral("customize_nav_full")));
         return false;
     }
     if (addCandidates(surface).isEmpty()) {
@@ -192,7 +191,7 @@ void CustomizeToolbarPageState::syncBars(const QString &source)
     const QStringList from = storedIds(source == QLatin1StringView("top") ? kTopBar : kBottomNav);
     store(kTopBar, ToolbarLayout::syncedIds(kTopBar, from, m_windowWidth));
     store(kBottomNav, ToolbarLayout::syncedIds(kBottomNav, from, m_windowWidth));
-    emit messageRequested(text(QStringLiteral("nav_apply_to_both_done"), QStringLiteral("Top and bottom navigation were synced.")));
+    emit messageRequested(text(QStringLiteral("nav_apply_to_both_done")));
 }
 
 void CustomizeToolbarPageState::resetLayout()
@@ -201,11 +200,9 @@ void CustomizeToolbarPageState::resetLayout()
     emit messageRequested(text(QStringLiteral("customize_reset_done")));
 }
 
-QString CustomizeToolbarPageState::text(const QString &key, const QString &fallback)
+QString CustomizeToolbarPageState::text(const QString &key)
 {
-    if (fallback.isEmpty())
-        return i18n::BrowserExtraStrings::get(key);
-    return BrowserPageChromeState::browserChromeLabel(key, fallback);
+    return BrowserPageChromeState::browserChromeLabel(key, key);
 }
 
 void CustomizeToolbarPageState::store(const QString &surface, const QStringList &ids)

@@ -52,7 +52,8 @@ public:
     Q_INVOKABLE void syncBars(const QString &source);
     Q_INVOKABLE void resetLayout();
 
-    Q_INVOKABLE static QString text(const QString &key, const QString &fallback = {});
+    // The page's own texts: the browser catalog, then the chrome settings' one, else the key itself.
+    static QString text(const QString &key);
 
 signals:
     void windowWidthChanged();

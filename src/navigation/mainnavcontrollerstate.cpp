@@ -7,7 +7,6 @@
 #include "navigation/clipboardlinks.h"
 #include "navigation/customenginestore.h"
 #include "navigation/libraryrecords.h"
-#include "navigation/logging.h"
 #include "navigation/navigationprefs.h"
 #include "navigation/shortcutservice.h"
 #include "navigation/tabmanagementservice.h"
@@ -23,7 +22,6 @@
 #include <QTimer>
 #include <QUrl>
 
-#include <exception>
 
 namespace corvane::navigation {
 
@@ -295,18 +293,6 @@ void MainNavControllerState::updateTabCount()
         return;
     m_tabCount = count;
     emit tabCountChanged();
-}
-
-QString MainNavControllerState::safeMainNavText(const QString &key, const QString &fallback)
-{
-    try {
-        const QString text = i18n::MainNavStrings::get(key).trimmed();
-        return !text.isEmpty() && text != key ? text : fallback;
-    } catch (const std::exception &e) {
-        qCWarning(lcNavigation).noquote() << "MainNavStrings missing/bad key" << (QLatin1Char('"') + key + QLatin1Char('"'))
-                                          << ':' << e.what();
-        return fallback;
-    }
 }
 
 void MainNavControllerState::showMoreSheet()

@@ -266,9 +266,6 @@ public:
     Q_INVOKABLE bool removeShortcut(int index) { return m_shortcuts.remove(index); }
     Q_INVOKABLE bool addShortcut(const QString &label, const QString &url) { return m_shortcuts.add(label, url); }
     Q_INVOKABLE bool addShortcutEntry(const QVariantMap &entry) { return m_shortcuts.addEntry(entry); }
-    // The catalog text of a main-navigation key, trimmed; the fallback when it is missing, blank or
-    // only the key itself.
-    Q_INVOKABLE static QString safeMainNavText(const QString &key, const QString &fallback);
     // The More sheet (a pull past the top of the start page) and the add-shortcut sheet.
     Q_INVOKABLE void showMoreSheet();
     Q_INVOKABLE void showAddShortcutSheet();

@@ -1,5 +1,7 @@
 #include "chrome/customizetoolbarpagestate.h"
+#include "i18n/applocale.h"
 #include "i18n/browserwindowstrings.h"
+#include "i18n/settingsstrings.h"
 #include "uikit/platformglyphs.h"
 #include "platform/prefsstore.h"
 #include "settings/browserprefs.h"
@@ -11,6 +13,7 @@
 #include <QQmlExtensionPlugin>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
@@ -42,6 +45,8 @@ private slots:
     void rowsRemoveAddAndReorder();
     void fullBarsAndTheQuickAccessLimit();
     void syncAndResetDialogs();
+    void textsInTheAppLanguage_data();
+    void textsInTheAppLanguage();
 
 private:
     QQuickItem *openPage(int width);
@@ -244,7 +249,7 @@ void CustomizeToolbarPageTest::fullBarsAndTheQuickAccessLimit()
     QSignalSpy messages(state(), &CustomizeToolbarPageState::messageRequested);
     clickShown(findItem(m_page, QStringLiteral("add-bottom_nav")));
     QTRY_COMPARE(messages.count(), 1);
-    QCOMPARE(messages.last().at(0).toString(), QStringLiteral("This bar is full. Add extra actions to Quick access instead."));
+    QCOMPARE(messages.last().at(0).toString(), i18n::chrome::SettingsStrings::get(QStringLiteral("customize_nav_full")));
     QVERIFY(!addSheet()->property("visible").toBool());
 
     // Quick access is never refused as full; the 29th id is cut off again by the repair.
@@ -282,7 +287,7 @@ void CustomizeToolbarPageTest::syncAndResetDialogs()
     testsupport::click(m_window.get(), useTop);
     QTRY_COMPARE(prefs.bottomNavActions(), ids("back,forward,app_home,tabs,downloads,search,menu"));
     QCOMPARE(prefs.topBarActions(), ids("back,forward,app_home,url_bar,tabs,downloads"));
-    QCOMPARE(messages.last().at(0).toString(), QStringLiteral("Top and bottom navigation were synced."));
+    QCOMPARE(messages.last().at(0).toString(), i18n::chrome::SettingsStrings::get(QStringLiteral("nav_apply_to_both_done")));
 
     // Reset: cancel changes nothing; confirm restores the defaults, which the page repairs again.
     prefs.set(BrowserPrefs::Setting::QuickActionIds, ids("print,back"));
@@ -304,6 +309,46 @@ void CustomizeToolbarPageTest::syncAndResetDialogs()
     QCOMPARE(prefs.bottomNavActions(), BrowserPrefs::defaultBottomNavActions());
     QCOMPARE(messages.last().at(0).toString(), i18n::BrowserExtraStrings::get(QStringLiteral("customize_reset_done")));
     QTRY_VERIFY(findItem(m_page, QStringLiteral("row-menu_strip-zoom_out")));
+}
+
+void CustomizeToolbarPageTest::textsInTheAppLanguage_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("searchBar");
+    QTest::addColumn<QString>("barFull");
+    QTest::newRow("en") << QStringLiteral("en") << QStringLiteral("Search bar")
+                        << QStringLiteral("This bar is full. Add extra actions to Quick access instead.");
+    QTest::newRow("de") << QStringLiteral("de") << QStringLiteral("Suchleiste")
+                        << QStringLiteral("Diese Leiste ist voll. Fügen Sie weitere Aktionen stattdessen zum Schnellzugriff hinzu.");
+}
+
+// The page's row labels and notices are the catalog's texts of the app's language; a text the
+// catalogs lack shows its key, never an English text of the code's own.
+void CustomizeToolbarPageTest::textsInTheAppLanguage()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, searchBar);
+    QFETCH(QString, barFull);
+    i18n::AppLocaleSource::instance().setLocale(i18n::AppLocale(locale));
+    const auto english = qScopeGuard([] { i18n::AppLocaleSource::instance().setLocale(i18n::AppLocale(QStringLiteral("en"))); });
+    BrowserPrefs::instance().set(BrowserPrefs::Setting::BottomNavActions,
+                                 ids("back,forward,search,app_home,tabs,downloads,extensions,reload,menu"));
+    QVERIFY(openPage(1280));
+
+    QQuickItem *row = nullptr;
+    QTRY_VERIFY((row = item(QStringLiteral("row-top_bar-url_bar"))));
+    QQuickItem *label = findItem(row, QStringLiteral("rowLabel"));
+    QVERIFY(label);
+    QCOMPARE(label->property("text").toString(), searchBar);
+
+    QTRY_COMPARE(item(QStringLiteral("count-bottom_nav"))->property("text").toString(), QStringLiteral("9/9"));
+    QSignalSpy messages(state(), &CustomizeToolbarPageState::messageRequested);
+    QVERIFY(!state()->mayAdd(QStringLiteral("bottom_nav")));
+    QCOMPARE(messages.count(), 1);
+    QCOMPARE(messages.last().at(0).toString(), barFull);
+
+    QCOMPARE(CustomizeToolbarPageState::text(QStringLiteral("customize_text_no_catalog_holds")),
+             QStringLiteral("customize_text_no_catalog_holds"));
 }
 
 QTEST_MAIN(CustomizeToolbarPageTest)
