@@ -117,10 +117,6 @@ MediaPreviewScreenState::MediaPreviewScreenState(Services services, QObject *par
     if (!m_services.createPlayer)
         m_services.createPlayer = &platform::VideoBackends::create;
     connect(&prefs(), &settings::BrowserPrefs::videoAutoplayNextChanged, this, &MediaPreviewScreenState::autoNextChanged);
-    connect(&m_controls, &ViewerControls::visibleChanged, this, &MediaPreviewScreenState::controlsVisibleChanged);
-    connect(&m_controls, &ViewerControls::lockChanged, this, &MediaPreviewScreenState::lockChanged);
-    connect(&m_controls, &ViewerControls::aspectModeChanged, this, &MediaPreviewScreenState::aspectModeChanged);
-    connect(&m_controls, &ViewerControls::speedChanged, this, &MediaPreviewScreenState::playbackSpeedChanged);
     connect(&m_subtitles, &ViewerSubtitles::changed, this, &MediaPreviewScreenState::subtitlesChanged);
     connect(&m_subtitles, &ViewerSubtitles::textChanged, this, &MediaPreviewScreenState::subtitleTextChanged);
     connect(&m_online, &ViewerOnlinePlay::changed, this, &MediaPreviewScreenState::onlineChanged);
@@ -684,7 +680,7 @@ void MediaPreviewScreenState::cycleAspectRatio()
 {
     m_controls.cycleAspectMode();
     showControls();
-    showMessage(mediaText("menu_aspect") + QStringLiteral(": ") + aspectMode(), 1000);
+    showMessage(mediaText("menu_aspect") + QStringLiteral(": ") + m_controls.aspectMode(), 1000);
 }
 
 void MediaPreviewScreenState::showSpeedDialog()
