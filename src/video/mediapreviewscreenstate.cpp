@@ -214,7 +214,7 @@ void MediaPreviewScreenState::start()
     VideoPlaybackSettings &playback = m_services.playback ? *m_services.playback : VideoPlaybackSettings::instance();
     m_autoRotate = playback.autoRotate();
     initPage(m_currentIndex);
-    startHideTimer();
+    m_controls.startHideTimer();
     static_cast<SubtitleStyleService *>(subtitleStyle())->load().then([] {});
     // Picture-in-picture only where the host says it has it (this program's host does not).
     QPointer<MediaPreviewScreenState> self(this);
@@ -643,7 +643,7 @@ void MediaPreviewScreenState::togglePlay()
 {
     if (m_bg.videoParked) {
         BackgroundPlayBridge::toggleAudioPlay();
-        showControls();
+        m_controls.show();
         return;
     }
     platform::VideoPlayer *player = currentPlayer();
@@ -656,7 +656,7 @@ void MediaPreviewScreenState::togglePlay()
             updateWakeLock(true);
         }
     }
-    showControls();
+    m_controls.show();
 }
 
 void MediaPreviewScreenState::seekRelative(qint64 offsetMs)
@@ -665,7 +665,7 @@ void MediaPreviewScreenState::seekRelative(qint64 offsetMs)
         seekBackgroundAndSync(BackgroundPlayBridge::audioPositionMs() + offsetMs).then([] {});
     else if (platform::VideoPlayer *player = currentPlayer(); player && player->initialized())
         player->seekTo(player->positionMs() + offsetMs);
-    showControls();
+    m_controls.show();
 }
 
 void MediaPreviewScreenState::seekTo(qint64 positionMs)
@@ -679,7 +679,7 @@ void MediaPreviewScreenState::seekTo(qint64 positionMs)
 void MediaPreviewScreenState::cycleAspectRatio()
 {
     m_controls.cycleAspectMode();
-    showControls();
+    m_controls.show();
     showMessage(mediaText("menu_aspect") + QStringLiteral(": ") + m_controls.aspectMode(), 1000);
 }
 
@@ -687,7 +687,7 @@ void MediaPreviewScreenState::showSpeedDialog()
 {
     m_speedDialogPlayer = currentPlayer();
     emit speedDialogRequested();
-    showControls();
+    m_controls.show();
 }
 
 void MediaPreviewScreenState::chooseSpeed(double speed)
@@ -720,7 +720,7 @@ void MediaPreviewScreenState::toggleFullScreen()
     } else {
         exitFullScreen();
     }
-    showControls();
+    m_controls.show();
 }
 
 void MediaPreviewScreenState::exitFullScreen()
@@ -743,14 +743,6 @@ void MediaPreviewScreenState::maybeAutoRotate(double width, double height)
     else if (width < height && m_fullScreen)
         setFullScreen(false);
 }
-
-void MediaPreviewScreenState::toggleLock() { m_controls.toggleLock(); }
-
-void MediaPreviewScreenState::flashLockHint() { m_controls.flashLockHint(); }
-
-void MediaPreviewScreenState::showControls() { m_controls.show(); }
-
-void MediaPreviewScreenState::startHideTimer() { m_controls.startHideTimer(); }
 
 // --- hooks of the online-video work -------------------------------------------------------------
 
@@ -787,7 +779,7 @@ QCoro::Task<std::optional<QString>> MediaPreviewScreenState::playOnlineUrl(QStri
 
 void MediaPreviewScreenState::pickAndLoadSubtitle()
 {
-    showControls();
+    m_controls.show();
     if (!m_shown || (m_hub && m_hub->isOpen()) || m_files.isEmpty() || !isVideo(m_files[m_currentIndex]))
         return;
     const QString video = m_files[m_currentIndex];

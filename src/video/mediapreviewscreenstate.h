@@ -240,10 +240,6 @@ public:
     Q_INVOKABLE void exitFullScreen();
     // The window's size changed (and once after the first frame).
     Q_INVOKABLE void maybeAutoRotate(double width, double height);
-    Q_INVOKABLE void toggleLock();
-    Q_INVOKABLE void flashLockHint();
-    Q_INVOKABLE void showControls();
-    Q_INVOKABLE void startHideTimer();
 
     // Background play: the app leaving the front hands the playing video to the audio engine as
     // the queue of the viewer's playable files; coming back takes it back where the sound is.

@@ -41,10 +41,10 @@ public:
     QString speedText() const { return speedLabel(m_speed); }
 
     // A touch: shows them and restarts the timer, or flashes the hint while locked.
-    void show();
-    void startHideTimer();
-    void toggleLock();
-    void flashLockHint();
+    Q_INVOKABLE void show();
+    Q_INVOKABLE void startHideTimer();
+    Q_INVOKABLE void toggleLock();
+    Q_INVOKABLE void flashLockHint();
     // Unlocked when locked (a back request): true when it was.
     bool unlock();
     // The next of the four aspect modes.

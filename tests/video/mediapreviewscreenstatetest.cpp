@@ -305,7 +305,7 @@ void MediaPreviewScreenStateTest::backWhileLockedUnlocksFirst()
     MediaPreviewScreenState &s = rig.open(rig.files({QStringLiteral("a.mp4")}));
     QSignalSpy closed(&s, &MediaPreviewScreenState::closeRequested);
     platform::VideoPlayer *player = s.currentPlayer();
-    s.toggleLock();
+    s.controls()->toggleLock();
     QVERIFY(s.controls()->locked());
     QVERIFY(!s.controls()->visible());
     s.handleBack();
@@ -327,16 +327,16 @@ void MediaPreviewScreenStateTest::hideTimerAndLockHint()
     QVERIFY(s.controls()->visible());
     rig.clock.advance(1);
     QVERIFY(!s.controls()->visible());
-    s.showControls();
+    s.controls()->show();
     QVERIFY(s.controls()->visible());
     // Locked: a tap flashes the lock button for 1500 ms instead.
-    s.toggleLock();
-    s.showControls();
+    s.controls()->toggleLock();
+    s.controls()->show();
     QVERIFY(!s.controls()->visible());
     QVERIFY(s.controls()->lockHintVisible());
     rig.clock.advance(MediaPreviewScreenState::kLockHintMs);
     QVERIFY(!s.controls()->lockHintVisible());
-    s.toggleLock();
+    s.controls()->toggleLock();
     // An image page keeps its controls.
     s.onPageChanged(1);
     rig.clock.advance(10000);

@@ -388,7 +388,7 @@ void VideoOpenersTest::gesturesSpeedAndLockByMouse()
     QVERIFY2(player->volume() < volume, qPrintable(QStringLiteral("%1 -> %2").arg(volume).arg(player->volume())));
 
     // The speed chip's dialog.
-    viewer->showControls();
+    viewer->controls()->show();
     QTRY_COMPARE(bar->opacity(), 1.0);
     QQuickItem *chip = findItem(content(), QStringLiteral("speedChip"), visibleOnScreen);
     QVERIFY(chip);
@@ -539,7 +539,7 @@ void VideoOpenersTest::subtitlesButtonOpensTheHubAndATypedFileLoads()
     video::MediaPreviewScreenState *viewer = viewerState();
     QVERIFY(viewer);
     QTRY_VERIFY_WITH_TIMEOUT(viewer->currentPlayer() && viewer->currentPlayer()->initialized(), 15000);
-    viewer->showControls();
+    viewer->controls()->show();
     QQuickItem *button = nullptr;
     QTRY_VERIFY((button = findItem(content(), QStringLiteral("subtitlesButton"), visibleOnScreen)));
     click(window(), button);

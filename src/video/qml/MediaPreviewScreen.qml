@@ -274,7 +274,7 @@ Page {
         locked: viewer.controls.locked
         hintVisible: viewer.controls.lockHintVisible
         accent: screen.accent
-        onTapped: viewer.toggleLock()
+        onTapped: viewer.controls.toggleLock()
     }
 
     // Play from a URL: it stays open under the online page and closes when the page does.

@@ -62,8 +62,8 @@ Item {
         videoPath: page.path
         topDeadZone: 72
         bottomDeadZone: 132
-        onTapped: page.viewer.showControls()
-        onInteraction: page.viewer.showControls()
+        onTapped: page.viewer.controls.show()
+        onInteraction: page.viewer.controls.show()
         onTogglePlayRequested: page.viewer.togglePlay()
         onSeekRelativeRequested: offsetMs => page.viewer.seekRelative(offsetMs)
         onSeekToRequested: positionMs => page.viewer.seekTo(positionMs)
