@@ -321,12 +321,20 @@ Installed::Installed(const InstallServices &services)
 {
 }
 
+Installed::~Installed()
+{
+    // While these screens live nobody else may take the name, so the route withdrawn is theirs.
+    if (m_routed)
+        platform::AppNavigator::instance().withdrawRoute(QString(platform::Routes::quickDownload));
+}
+
 std::unique_ptr<Installed> install(const InstallServices &services)
 {
     auto installed = std::make_unique<Installed>(services);
     platform::AppNavigator::instance().registerRoute(QString(platform::Routes::quickDownload),
                                                      QUrl(QStringLiteral("qrc:/Corvane/Quickdl/qml/QuickDownloadPage.qml")),
                                                      {{QStringLiteral("screens"), QVariant::fromValue(&installed->screens)}});
+    installed->m_routed = true;
     return installed;
 }
 

@@ -52,17 +52,27 @@ struct InstallServices {
 downloads::IFailureReporter &logOnlyFailureReporter();
 
 // The screens' own parts: the video-site and extraction adapters, and the screens' services.
+// What install() routes to: when it goes, its route goes with it, so that the name never hands a
+// pusher screens that are gone (and a later install may take the name again).
 struct Installed {
     explicit Installed(const InstallServices &services);
+    ~Installed();
+    Installed(const Installed &) = delete;
+    Installed &operator=(const Installed &) = delete;
     YoutubeSource videoSite;
     ServiceBackend backend;
     QuickDownloadScreens screens;
+
+private:
+    friend std::unique_ptr<Installed> install(const InstallServices &services);
+    // Set once install() has registered the route to these screens.
+    bool m_routed = false;
 };
 
 // The quick-download screen as the program opens it: its state gets the shared video-site service,
 // the extraction backend, a new on-device extractor per screen and the browser page through the
 // app navigator; the screen is the route platform::Routes::quickDownload, which hands every screen the
-// answer's screens (QuickDownloadScreens). The answer lives as long as the route is used.
+// answer's screens (QuickDownloadScreens). The route lives as long as the answer does.
 std::unique_ptr<Installed> install(const InstallServices &services);
 
 

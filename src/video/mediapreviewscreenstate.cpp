@@ -118,10 +118,6 @@ MediaPreviewScreenState::MediaPreviewScreenState(Services services, QObject *par
     if (!m_services.createPlayer)
         m_services.createPlayer = &platform::VideoBackends::create;
     connect(&prefs(), &settings::BrowserPrefs::videoAutoplayNextChanged, this, &MediaPreviewScreenState::autoNextChanged);
-    connect(&m_controls, &ViewerControls::visibleChanged, this, &MediaPreviewScreenState::controlsVisibleChanged);
-    connect(&m_controls, &ViewerControls::lockChanged, this, &MediaPreviewScreenState::lockChanged);
-    connect(&m_controls, &ViewerControls::aspectModeChanged, this, &MediaPreviewScreenState::aspectModeChanged);
-    connect(&m_controls, &ViewerControls::speedChanged, this, &MediaPreviewScreenState::playbackSpeedChanged);
     connect(&m_subtitles, &ViewerSubtitles::changed, this, &MediaPreviewScreenState::subtitlesChanged);
     connect(&m_subtitles, &ViewerSubtitles::textChanged, this, &MediaPreviewScreenState::subtitleTextChanged);
     connect(&m_online, &ViewerOnlinePlay::changed, this, &MediaPreviewScreenState::onlineChanged);
@@ -219,7 +215,7 @@ void MediaPreviewScreenState::start()
     VideoPlaybackSettings &playback = m_services.playback ? *m_services.playback : VideoPlaybackSettings::instance();
     m_autoRotate = playback.autoRotate();
     initPage(m_currentIndex);
-    startHideTimer();
+    m_controls.startHideTimer();
     static_cast<SubtitleStyleService *>(subtitleStyle())->load().then([] {});
     // Picture-in-picture only where the host says it has it (this program's host does not).
     QPointer<MediaPreviewScreenState> self(this);
@@ -648,7 +644,7 @@ void MediaPreviewScreenState::togglePlay()
 {
     if (m_bg.videoParked) {
         BackgroundPlayBridge::toggleAudioPlay();
-        showControls();
+        m_controls.show();
         return;
     }
     platform::VideoPlayer *player = currentPlayer();
@@ -661,7 +657,7 @@ void MediaPreviewScreenState::togglePlay()
             updateWakeLock(true);
         }
     }
-    showControls();
+    m_controls.show();
 }
 
 void MediaPreviewScreenState::seekRelative(qint64 offsetMs)
@@ -670,7 +666,7 @@ void MediaPreviewScreenState::seekRelative(qint64 offsetMs)
         seekBackgroundAndSync(BackgroundPlayBridge::audioPositionMs() + offsetMs).then([] {});
     else if (platform::VideoPlayer *player = currentPlayer(); player && player->initialized())
         player->seekTo(player->positionMs() + offsetMs);
-    showControls();
+    m_controls.show();
 }
 
 void MediaPreviewScreenState::seekTo(qint64 positionMs)
@@ -684,15 +680,15 @@ void MediaPreviewScreenState::seekTo(qint64 positionMs)
 void MediaPreviewScreenState::cycleAspectRatio()
 {
     m_controls.cycleAspectMode();
-    showControls();
-    showMessage(mediaText("menu_aspect") + QStringLiteral(": ") + aspectMode(), 1000);
+    m_controls.show();
+    showMessage(mediaText("menu_aspect") + QStringLiteral(": ") + m_controls.aspectMode(), 1000);
 }
 
 void MediaPreviewScreenState::showSpeedDialog()
 {
     m_speedDialogPlayer = currentPlayer();
     emit speedDialogRequested();
-    showControls();
+    m_controls.show();
 }
 
 void MediaPreviewScreenState::chooseSpeed(double speed)
@@ -725,7 +721,7 @@ void MediaPreviewScreenState::toggleFullScreen()
     } else {
         exitFullScreen();
     }
-    showControls();
+    m_controls.show();
 }
 
 void MediaPreviewScreenState::exitFullScreen()
@@ -748,14 +744,6 @@ void MediaPreviewScreenState::maybeAutoRotate(double width, double height)
     else if (width < height && m_fullScreen)
         setFullScreen(false);
 }
-
-void MediaPreviewScreenState::toggleLock() { m_controls.toggleLock(); }
-
-void MediaPreviewScreenState::flashLockHint() { m_controls.flashLockHint(); }
-
-void MediaPreviewScreenState::showControls() { m_controls.show(); }
-
-void MediaPreviewScreenState::startHideTimer() { m_controls.startHideTimer(); }
 
 // --- hooks of the online-video work -------------------------------------------------------------
 
@@ -792,7 +780,7 @@ QCoro::Task<std::optional<QString>> MediaPreviewScreenState::playOnlineUrl(QStri
 
 void MediaPreviewScreenState::pickAndLoadSubtitle()
 {
-    showControls();
+    m_controls.show();
     if (!m_shown || (m_hub && m_hub->isOpen()) || m_files.isEmpty() || !isVideo(m_files[m_currentIndex]))
         return;
     const QString video = m_files[m_currentIndex];

@@ -102,14 +102,9 @@ class MediaPreviewScreenState : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QString title READ title NOTIFY currentIndexChanged)
     Q_PROPERTY(int dotCount READ dotCount NOTIFY pagesChanged)
     Q_PROPERTY(corvane::platform::VideoPlayer *currentPlayer READ currentPlayer NOTIFY currentPlayerChanged)
-    Q_PROPERTY(bool controlsVisible READ controlsVisible NOTIFY controlsVisibleChanged)
+    // The controls: shown or hidden, the lock and its hint, the aspect mode and the speed.
+    Q_PROPERTY(corvane::video::ViewerControls *controls READ controls CONSTANT)
     Q_PROPERTY(bool fullScreen READ fullScreen NOTIFY fullScreenChanged)
-    Q_PROPERTY(double playbackSpeed READ playbackSpeed NOTIFY playbackSpeedChanged)
-    Q_PROPERTY(QString speedText READ speedText NOTIFY playbackSpeedChanged)
-    Q_PROPERTY(bool locked READ locked NOTIFY lockChanged)
-    Q_PROPERTY(bool lockHintVisible READ lockHintVisible NOTIFY lockChanged)
-    Q_PROPERTY(int aspectModeIndex READ aspectModeIndex NOTIFY aspectModeChanged)
-    Q_PROPERTY(QString aspectMode READ aspectMode NOTIFY aspectModeChanged)
     Q_PROPERTY(bool inPip READ inPip NOTIFY pipChanged)
     Q_PROPERTY(bool pipSupported READ pipSupported NOTIFY pipChanged)
     Q_PROPERTY(bool autoNext READ autoNext NOTIFY autoNextChanged)
@@ -187,14 +182,9 @@ public:
     platform::VideoPlayer *currentPlayer() const { return playerAt(m_currentIndex); }
     Q_INVOKABLE corvane::platform::VideoPlayer *playerAt(int index) const;
     Q_INVOKABLE QString pageStatus(int index) const { return m_pages->status(index); }
-    bool controlsVisible() const { return m_controls.visible(); }
+    ViewerControls *controls() { return &m_controls; }
+    const ViewerControls &controls() const { return m_controls; }
     bool fullScreen() const { return m_fullScreen; }
-    double playbackSpeed() const { return m_controls.speed(); }
-    QString speedText() const { return speedLabel(m_controls.speed()); }
-    bool locked() const { return m_controls.locked(); }
-    bool lockHintVisible() const { return m_controls.lockHintVisible(); }
-    int aspectModeIndex() const { return m_controls.aspectModeIndex(); }
-    QString aspectMode() const { return aspectModeName(m_controls.aspectModeIndex()); }
     bool inPip() const { return m_inPip; }
     bool pipSupported() const { return m_pipSupported; }
     bool autoNext() const;
@@ -250,10 +240,6 @@ public:
     Q_INVOKABLE void exitFullScreen();
     // The window's size changed (and once after the first frame).
     Q_INVOKABLE void maybeAutoRotate(double width, double height);
-    Q_INVOKABLE void toggleLock();
-    Q_INVOKABLE void flashLockHint();
-    Q_INVOKABLE void showControls();
-    Q_INVOKABLE void startHideTimer();
 
     // Background play: the app leaving the front hands the playing video to the audio engine as
     // the queue of the viewer's playable files; coming back takes it back where the sound is.
@@ -320,11 +306,7 @@ signals:
     void pagesChanged();
     void currentIndexChanged();
     void currentPlayerChanged();
-    void controlsVisibleChanged();
     void fullScreenChanged();
-    void playbackSpeedChanged();
-    void lockChanged();
-    void aspectModeChanged();
     void pipChanged();
     void autoNextChanged();
     void backgroundPlayChanged();

@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QtQmlIntegration/qqmlintegration.h>
 
 #include <functional>
 
@@ -15,6 +16,14 @@ namespace corvane::video {
 // this object.
 class ViewerControls : public QObject {
     Q_OBJECT
+    QML_ANONYMOUS
+    Q_PROPERTY(bool visible READ visible NOTIFY visibleChanged)
+    Q_PROPERTY(bool locked READ locked NOTIFY lockChanged)
+    Q_PROPERTY(bool lockHintVisible READ lockHintVisible NOTIFY lockChanged)
+    Q_PROPERTY(int aspectModeIndex READ aspectModeIndex NOTIFY aspectModeChanged)
+    Q_PROPERTY(QString aspectMode READ aspectMode NOTIFY aspectModeChanged)
+    Q_PROPERTY(double speed READ speed NOTIFY speedChanged)
+    Q_PROPERTY(QString speedText READ speedText NOTIFY speedChanged)
 public:
     static constexpr int kHideMs = 3000;
     static constexpr int kLockHintMs = 1500;
@@ -27,13 +36,15 @@ public:
     bool locked() const { return m_locked; }
     bool lockHintVisible() const { return m_lockHintVisible; }
     int aspectModeIndex() const { return m_aspectModeIndex; }
+    QString aspectMode() const { return aspectModeName(m_aspectModeIndex); }
     double speed() const { return m_speed; }
+    QString speedText() const { return speedLabel(m_speed); }
 
     // A touch: shows them and restarts the timer, or flashes the hint while locked.
-    void show();
-    void startHideTimer();
-    void toggleLock();
-    void flashLockHint();
+    Q_INVOKABLE void show();
+    Q_INVOKABLE void startHideTimer();
+    Q_INVOKABLE void toggleLock();
+    Q_INVOKABLE void flashLockHint();
     // Unlocked when locked (a back request): true when it was.
     bool unlock();
     // The next of the four aspect modes.

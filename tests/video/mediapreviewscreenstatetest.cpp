@@ -249,7 +249,7 @@ void MediaPreviewScreenStateTest::swipingBackRestartsAtTheChosenSpeed()
     rig.clock.advance(5000);
     s.showSpeedDialog();
     s.chooseSpeed(1.5);
-    QCOMPARE(s.speedText(), QStringLiteral("1.5x"));
+    QCOMPARE(s.controls()->speedText(), QStringLiteral("1.5x"));
     QCOMPARE(first->speed(), 1.5);
     s.onPageChanged(1);
     platform::VideoPlayer *second = s.currentPlayer();
@@ -305,12 +305,12 @@ void MediaPreviewScreenStateTest::backWhileLockedUnlocksFirst()
     MediaPreviewScreenState &s = rig.open(rig.files({QStringLiteral("a.mp4")}));
     QSignalSpy closed(&s, &MediaPreviewScreenState::closeRequested);
     platform::VideoPlayer *player = s.currentPlayer();
-    s.toggleLock();
-    QVERIFY(s.locked());
-    QVERIFY(!s.controlsVisible());
+    s.controls()->toggleLock();
+    QVERIFY(s.controls()->locked());
+    QVERIFY(!s.controls()->visible());
     s.handleBack();
-    QVERIFY(!s.locked());
-    QVERIFY(s.controlsVisible());
+    QVERIFY(!s.controls()->locked());
+    QVERIFY(s.controls()->visible());
     QVERIFY(closed.isEmpty());
     QVERIFY(player->playing());
     s.handleBack();
@@ -324,23 +324,23 @@ void MediaPreviewScreenStateTest::hideTimerAndLockHint()
     rig.script->fallback.durationMs = 60000;
     MediaPreviewScreenState &s = rig.open(rig.files({QStringLiteral("a.mp4"), QStringLiteral("b.png")}));
     rig.clock.advance(MediaPreviewScreenState::kHideControlsMs - 1);
-    QVERIFY(s.controlsVisible());
+    QVERIFY(s.controls()->visible());
     rig.clock.advance(1);
-    QVERIFY(!s.controlsVisible());
-    s.showControls();
-    QVERIFY(s.controlsVisible());
+    QVERIFY(!s.controls()->visible());
+    s.controls()->show();
+    QVERIFY(s.controls()->visible());
     // Locked: a tap flashes the lock button for 1500 ms instead.
-    s.toggleLock();
-    s.showControls();
-    QVERIFY(!s.controlsVisible());
-    QVERIFY(s.lockHintVisible());
+    s.controls()->toggleLock();
+    s.controls()->show();
+    QVERIFY(!s.controls()->visible());
+    QVERIFY(s.controls()->lockHintVisible());
     rig.clock.advance(MediaPreviewScreenState::kLockHintMs);
-    QVERIFY(!s.lockHintVisible());
-    s.toggleLock();
+    QVERIFY(!s.controls()->lockHintVisible());
+    s.controls()->toggleLock();
     // An image page keeps its controls.
     s.onPageChanged(1);
     rig.clock.advance(10000);
-    QVERIFY(s.controlsVisible());
+    QVERIFY(s.controls()->visible());
 }
 
 void MediaPreviewScreenStateTest::aspectModesAndFullScreen()
@@ -349,7 +349,7 @@ void MediaPreviewScreenStateTest::aspectModesAndFullScreen()
     MediaPreviewScreenState &s = rig.open(rig.files({QStringLiteral("a.mp4")}));
     for (const char *mode : {"fill", "16:9", "4:3", "fit"}) {
         s.cycleAspectRatio();
-        QCOMPARE(s.aspectMode(), QString::fromLatin1(mode));
+        QCOMPARE(s.controls()->aspectMode(), QString::fromLatin1(mode));
         QCOMPARE(rig.messages.last(), QStringLiteral("Aspect: ") + QString::fromLatin1(mode));
     }
     s.toggleFullScreen();

@@ -363,7 +363,10 @@ void VideoOpenersTest::gesturesSpeedAndLockByMouse()
     };
     // The strip is measured up from the window's bottom; the press lands on the layer itself, the
     // controls above it being hidden.
-    QTRY_VERIFY_WITH_TIMEOUT(!viewer->controlsVisible(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!viewer->controls()->visible(), 10000);
+    QQuickItem *bar = findItem(content(), QStringLiteral("videoControls"));
+    QVERIFY(bar);
+    QTRY_COMPARE(bar->opacity(), 0.0);
     const double layerBottom = layer->mapToScene(QPointF(0, layer->height())).y();
     QVERIFY2(layerBottom - 4 > window()->height() - 132, qPrintable(QString::number(layerBottom)));
     const QPoint inBottomStrip(at(0.3, 0.5).x(), int(layerBottom) - 4);
@@ -385,15 +388,18 @@ void VideoOpenersTest::gesturesSpeedAndLockByMouse()
     QVERIFY2(player->volume() < volume, qPrintable(QStringLiteral("%1 -> %2").arg(volume).arg(player->volume())));
 
     // The speed chip's dialog.
-    viewer->showControls();
+    viewer->controls()->show();
+    QTRY_COMPARE(bar->opacity(), 1.0);
     QQuickItem *chip = findItem(content(), QStringLiteral("speedChip"), visibleOnScreen);
     QVERIFY(chip);
+    QCOMPARE(chip->property("text").toString(), QStringLiteral("1.0x"));
     click(window(), chip);
     QQuickItem *choice = nullptr;
     QTRY_VERIFY((choice = findText(content(), QStringLiteral("1.5x"))) != nullptr);
     click(window(), choice);
-    QTRY_COMPARE(viewer->playbackSpeed(), 1.5);
+    QTRY_COMPARE(viewer->controls()->speed(), 1.5);
     QTRY_COMPARE(player->speed(), 1.5);
+    QCOMPARE(chip->property("text").toString(), QStringLiteral("1.5x"));
     // The dialog has gone before the next press (its closing may still be drawn a moment).
     auto *screen = findItem(content(), QStringLiteral("navigator"))->property("currentItem").value<QObject *>();
     QObject *speedDialog = screen ? screen->findChild<QObject *>(QStringLiteral("speedDialog")) : nullptr;
@@ -402,13 +408,13 @@ void VideoOpenersTest::gesturesSpeedAndLockByMouse()
 
     // Locked: a double tap does nothing; a second press on the lock opens it.
     click(window(), findItem(content(), QStringLiteral("lockButton"), visibleOnScreen));
-    QVERIFY(viewer->locked());
+    QVERIFY(viewer->controls()->locked());
     const qint64 lockedAt = player->positionMs();
     QTest::mouseDClick(window(), Qt::LeftButton, {}, at(0.15, 0.5));
     QVERIFY(!hud("tapSeekHud")->isVisible());
     QCOMPARE(player->positionMs(), lockedAt);
     click(window(), findItem(content(), QStringLiteral("lockButton"), visibleOnScreen));
-    QVERIFY(!viewer->locked());
+    QVERIFY(!viewer->controls()->locked());
 }
 
 void VideoOpenersTest::galleryTileOpensTheViewerWithoutAudio()
@@ -533,7 +539,7 @@ void VideoOpenersTest::subtitlesButtonOpensTheHubAndATypedFileLoads()
     video::MediaPreviewScreenState *viewer = viewerState();
     QVERIFY(viewer);
     QTRY_VERIFY_WITH_TIMEOUT(viewer->currentPlayer() && viewer->currentPlayer()->initialized(), 15000);
-    viewer->showControls();
+    viewer->controls()->show();
     QQuickItem *button = nullptr;
     QTRY_VERIFY((button = findItem(content(), QStringLiteral("subtitlesButton"), visibleOnScreen)));
     click(window(), button);

@@ -21,7 +21,7 @@ Page {
     property string onlineUrl: ""
     readonly property alias viewer: viewer
     readonly property color accent: ThemeColorService.accent
-    readonly property bool appBarShown: !viewer.fullScreen && !viewer.locked
+    readonly property bool appBarShown: !viewer.fullScreen && !viewer.controls.locked
 
     signal closeRequested()
     // Opened on a stack view, the screen leaves it by itself when asked to close.
@@ -249,7 +249,7 @@ Page {
     NavArrow {
         objectName: "previousArrow"
         pointsLeft: true
-        visible: viewer.count > 1 && viewer.controlsVisible && !viewer.inPip && !viewer.locked && viewer.currentIndex > 0
+        visible: viewer.count > 1 && viewer.controls.visible && !viewer.inPip && !viewer.controls.locked && viewer.currentIndex > 0
         anchors.left: parent.left
         anchors.leftMargin: 12
         anchors.verticalCenter: parent.verticalCenter
@@ -258,7 +258,7 @@ Page {
     NavArrow {
         objectName: "nextArrow"
         pointsLeft: false
-        visible: viewer.count > 1 && viewer.controlsVisible && !viewer.inPip && !viewer.locked && viewer.currentIndex < viewer.count - 1
+        visible: viewer.count > 1 && viewer.controls.visible && !viewer.inPip && !viewer.controls.locked && viewer.currentIndex < viewer.count - 1
         anchors.right: parent.right
         anchors.rightMargin: 12
         anchors.verticalCenter: parent.verticalCenter
@@ -271,10 +271,10 @@ Page {
         anchors.right: parent.right
         anchors.rightMargin: 12
         y: 8
-        locked: viewer.locked
-        hintVisible: viewer.lockHintVisible
+        locked: viewer.controls.locked
+        hintVisible: viewer.controls.lockHintVisible
         accent: screen.accent
-        onTapped: viewer.toggleLock()
+        onTapped: viewer.controls.toggleLock()
     }
 
     // Play from a URL: it stays open under the online page and closes when the page does.
@@ -350,8 +350,8 @@ Page {
                     required property var modelData
                     Layout.fillWidth: true
                     text: viewer.speedLabel(modelData)
-                    font.bold: modelData === viewer.playbackSpeed
-                    Material.foreground: modelData === viewer.playbackSpeed ? screen.accent : ScreenTheme.colors.onVideo
+                    font.bold: modelData === viewer.controls.speed
+                    Material.foreground: modelData === viewer.controls.speed ? screen.accent : ScreenTheme.colors.onVideo
                     onClicked: {
                         speedDialog.close()
                         viewer.chooseSpeed(modelData)

@@ -133,7 +133,7 @@ Item {
                     objectName: "speedChip"
                     ToolTip.visible: hovered
                     ToolTip.text: controls.t("playback_speed")
-                    text: controls.viewer.speedText
+                    text: controls.viewer.controls.speedText
                     flat: true
                     Material.foreground: ScreenTheme.colors.onVideo
                     background: Rectangle { radius: height / 2; color: ScreenTheme.colors.videoButton }

@@ -58,12 +58,12 @@ Item {
         anchors.fill: parent
         visible: page.status === "ready" && !!page.player
         player: page.player
-        gesturesEnabled: !page.viewer.locked && !page.viewer.inPip
+        gesturesEnabled: !page.viewer.controls.locked && !page.viewer.inPip
         videoPath: page.path
         topDeadZone: 72
         bottomDeadZone: 132
-        onTapped: page.viewer.showControls()
-        onInteraction: page.viewer.showControls()
+        onTapped: page.viewer.controls.show()
+        onInteraction: page.viewer.controls.show()
         onTogglePlayRequested: page.viewer.togglePlay()
         onSeekRelativeRequested: offsetMs => page.viewer.seekRelative(offsetMs)
         onSeekToRequested: positionMs => page.viewer.seekTo(positionMs)
@@ -71,12 +71,12 @@ Item {
         VideoPicture {
             anchors.fill: parent
             player: page.player
-            mode: page.viewer.aspectMode
+            mode: page.viewer.controls.aspectMode
         }
         SubtitleOverlay {
             anchors.fill: parent
             text: page.current ? page.viewer.subtitleText : ""
-            controlsVisible: page.viewer.controlsVisible
+            controlsVisible: page.viewer.controls.visible
             subtitleStyle: page.viewer.subtitleStyle
             cornerRadius: 10
             sideInset: 16
@@ -90,8 +90,8 @@ Item {
             viewer: page.viewer
             player: page.player
             accent: page.accent
-            opacity: page.viewer.controlsVisible ? 1 : 0
-            enabled: page.viewer.controlsVisible && !page.viewer.locked
+            opacity: page.viewer.controls.visible ? 1 : 0
+            enabled: page.viewer.controls.visible && !page.viewer.controls.locked
             Behavior on opacity { NumberAnimation { duration: 300 } }
         }
     }

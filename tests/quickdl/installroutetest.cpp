@@ -1,0 +1,41 @@
+#include "downloads/pagestreamdownloads.h"
+#include "platform/appnavigator.h"
+#include "quickdl/install.h"
+#include "support/programquickdownload.h"
+
+#include <QStandardPaths>
+#include <QTest>
+
+using namespace corvane;
+
+// The quick-download screen's route as its install makes it: the route lives as long as the screens
+// it hands every push, so the name never reaches screens that are gone.
+class InstallRouteTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    void theRouteGoesWithItsScreens();
+};
+
+void InstallRouteTest::theRouteGoesWithItsScreens()
+{
+    platform::AppNavigator &navigator = platform::AppNavigator::instance();
+    const QString name(platform::Routes::quickDownload);
+    downloads::PageStreamDownloads streams{{}};
+    QVERIFY(navigator.route(name).isEmpty());
+
+    auto first = testsupport::installProgramQuickDownload(streams);
+    QVERIFY(!navigator.route(name).isEmpty());
+    first.reset();
+    QVERIFY2(navigator.route(name).isEmpty(), "the route outlived the screens it hands");
+
+    // A later install takes the free name (a second one while the first lived is refused), and
+    // its route goes with it in turn.
+    auto second = testsupport::installProgramQuickDownload(streams);
+    QVERIFY(!navigator.route(name).isEmpty());
+    second.reset();
+    QVERIFY(navigator.route(name).isEmpty());
+}
+
+QTEST_MAIN(InstallRouteTest)
+#include "installroutetest.moc"
