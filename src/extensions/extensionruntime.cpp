@@ -54,7 +54,7 @@ private:
 } // namespace
 
 ExtensionRuntime::ExtensionRuntime(QObject *parent)
-    : QObject(parent)
+    : ExtensionRuntimeView(parent)
     , m_noPage(std::make_unique<NoPage>())
     , m_noPageSignals(std::make_unique<BrowserPageSignals>())
     , m_native({.mounted = [this] { return mounted(); },
@@ -66,6 +66,10 @@ ExtensionRuntime::ExtensionRuntime(QObject *parent)
                     return nullptr;
                 },
                 .rulesChanged = [this] { invalidateExtensionEarlyBundle(); }})
+    , m_earlyBundle({.mounted = [this] { return mounted(); },
+                     .tabs = [this] { return tabs()->tabs(); },
+                     .emulatedEntries = [this](bool forPrivate) { return emulatedNetworkRuleScripts(forPrivate); },
+                     .verificationPage = [this](const BrowserTab *tab, const QUrl &url) { return isVerificationSafeForTab(tab, url); }})
 {
 }
 
@@ -76,7 +80,7 @@ std::unique_ptr<PageInstalls> ExtensionRuntime::makeInstalls(std::unique_ptr<Ext
     return std::make_unique<PageExtensionInstalls>(std::move(page), out, *this);
 }
 
-QObject *ExtensionRuntime::popupObject() const { return m_popup; }
+ExtensionPopupView *ExtensionRuntime::popupObject() const { return m_popup; }
 
 ExtensionRuntime::Page &ExtensionRuntime::currentPage() const
 {
@@ -137,9 +141,7 @@ void ExtensionRuntime::dispose()
     const auto waiters = std::exchange(m_contentReplyWaiters, {});
     for (ContentWaiter waiter : waiters)
         waiter.reply.complete(QJsonValue(QJsonValue::Null));
-    m_earlyBundleTimer.cancel();
-    m_earlyBundleScriptIds.clear();
-    m_earlyBundleTabs.clear();
+    m_earlyBundle.clear();
     m_servedExtensionLoads.clear();
     m_extensionPorts.clear();
     m_extensionDocumentIds.clear();
@@ -154,7 +156,15 @@ void ExtensionRuntime::forgetTab(BrowserTab *tab)
 {
     forgetRecentInjections(tab->id());
     m_documentStartScripts.remove(tab->id());
-    forgetExtensionTab(tab);
+    m_earlyBundle.forgetTab(tab);
+    m_servedExtensionLoads.remove(tab->id());
+    m_contentReplyWaiters.removeIf([&tab](const QHash<QString, ContentWaiter>::iterator it) { return it->tabId == tab->id(); });
+}
+
+void ExtensionRuntime::setEmulatedNetworkRuleScripts(EmulatedEntriesSource source)
+{
+    m_emulatedEntries = std::move(source);
+    invalidateExtensionEarlyBundle();
 }
 
 QList<filtering::UserScript> ExtensionRuntime::emulatedNetworkRuleScripts(bool forPrivate) const
