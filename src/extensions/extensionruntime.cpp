@@ -10,6 +10,7 @@
 #include "browser/tablistmodel.h"
 #include "extensions/extensionserver.h"
 #include "filtering/adrequestfilter.h"
+#include "filtering/hostpermissions.h"
 #include "filtering/userscriptservice.h"
 
 #include <algorithm>
@@ -70,6 +71,12 @@ ExtensionRuntime::ExtensionRuntime(QObject *parent)
                      .tabs = [this] { return tabs()->tabs(); },
                      .emulatedEntries = [this](bool forPrivate) { return emulatedNetworkRuleScripts(forPrivate); },
                      .verificationPage = [this](const BrowserTab *tab, const QUrl &url) { return isVerificationSafeForTab(tab, url); }})
+    , m_tabActions({.mounted = [this] { return mounted(); },
+                    .tabs = [this] { return tabs(); },
+                    .currentIndex = [this] { return currentIndex(); },
+                    .openChildTab = [this](const QString &address, BrowserTab *opener, bool foreground) { return openChildTab(address, opener, foreground); },
+                    .openSignInPopup = [this](BrowserTab *opener, const QString &address) { openOAuthPopupForTab(opener, address); },
+                    .showOptions = [this](const filtering::UserScript &entry) { showExtensionInlinePage(entry, false); }})
 {
 }
 
@@ -179,6 +186,28 @@ QList<filtering::UserScript> ExtensionRuntime::emulatedNetworkRuleScripts(bool f
     }
     // A private tab has only the rules of extensions the user allowed there.
     return forPrivate ? filtering::AdRequestFilter::privateTabEntries(std::move(entries)) : entries;
+}
+
+bool ExtensionRuntime::mayOpenFor(const filtering::UserScript &caller, const QUrl &url)
+{
+    if (!isExtensionOwnPage(url) && !ExtensionTabActions::isExtensionInternalFileUrl(url))
+        return true;
+    const QString owner = extensionIdOfPage(url);
+    return caller.isExtension() && !owner.isEmpty() && owner == extensionKeyOf(caller).toLower();
+}
+
+bool ExtensionRuntime::extensionMayScript(const filtering::UserScript &entry, const QUrl &url)
+{
+    return filtering::HostPermissions::of(entry).grants(url);
+}
+
+platform::RedirectCheck ExtensionRuntime::grantedHostsCheck(const filtering::UserScript &entry)
+{
+    return [permissions = filtering::HostPermissions::of(entry)](const QUrl &next) -> std::optional<QString> {
+        if (permissions.grants(next))
+            return std::nullopt;
+        return QStringLiteral("No host permission for ") + next.host() + QStringLiteral(" (redirect)");
+    };
 }
 
 } // namespace corvane::browser

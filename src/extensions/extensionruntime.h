@@ -2,6 +2,7 @@
 
 #include "browser/pageextensions.h"
 #include "extensions/extensionearlybundle.h"
+#include "extensions/extensiontabactions.h"
 #include "extensions/nativeengineextensions.h"
 #include "filtering/userscript.h"
 #include "platform/clock.h"
@@ -279,23 +280,12 @@ public:
     // Links that leave the browser: other programs' schemes and the app stores' pages.
     static bool isAppStoreOrExternalLink(const QUrl &url);
 
-    // Extensions' tab actions. A tab id is the index + 1 (a text holding an integer counts); the
-    // active tab skips extension pages back to the web page that opened them. Private tabs exist
-    // only for extensions that run in private; code runs only where the extension has host access.
-    static std::optional<int> requestedTabIndex(const QJsonValue &tabId);
-    static bool isExtensionInternalFileUrl(const QUrl &url);
-    static bool extensionSeesTab(const filtering::UserScript &entry, const BrowserTab *tab);
+    // Extensions' tab actions (their owner). Code runs only where the extension has host access.
+    ExtensionTabActions &tabActions() { return m_tabActions; }
     static bool extensionMayScript(const filtering::UserScript &entry, const QUrl &url);
     // The check every address a request of the extension is redirected to must pass: the same host
     // access as the first address (an extension's fetches and downloads).
     static platform::RedirectCheck grantedHostsCheck(const filtering::UserScript &entry);
-    // Whether the extension may read the tab's address and title: with the "tabs" permission, host
-    // access to its address, or on its own page. Other tabs are listed without them.
-    static bool extensionSeesTabContents(const filtering::UserScript &entry, const BrowserTab *tab);
-    int extensionActiveTabIndex() const;
-    QJsonObject extensionTabObject(int index, int activeIndex, bool withContents = true) const;
-    QJsonObject performQueryTabs(const QJsonObject &request, const filtering::UserScript &entry) const;
-    QCoro::Task<QJsonObject> performExecInActiveTab(QJsonObject request, filtering::UserScript entry);
     // Cookies of the requesting view's profile, the fetch proxy and the extension's own files.
     static constexpr qint64 proxyFetchLimitMs = 30000;
     static constexpr qint64 proxyFetchMaxBytes = 32 * 1024 * 1024;
@@ -343,8 +333,6 @@ public:
     QCoro::Task<> handleGMChannelMessage(BrowserTab *tab, webview::ChannelMessage message);
     QCoro::Task<> performGMRequest(BrowserTab *tab, QJsonObject request, filtering::UserScript sender,
                                    webview::ScriptWorld world);
-    // "openTab" and "openOptions" of a tab's extension channel (no answer).
-    void performTabOpen(BrowserTab *tab, const QString &action, const QJsonObject &request, const filtering::UserScript &entry);
 
 
 private:
@@ -431,6 +419,7 @@ private:
     DownloadStarter m_downloadStarter;
     NativeEngineExtensions m_native;
     ExtensionEarlyBundle m_earlyBundle;
+    ExtensionTabActions m_tabActions;
 };
 
 } // namespace corvane::browser

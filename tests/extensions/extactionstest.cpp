@@ -505,7 +505,7 @@ void ExtActionsTest::outsideNumbersAreChecked()
     QFETCH(QJsonValue, number);
     QFETCH(int, tabIndex);
     QFETCH(bool, expirySet);
-    const std::optional<int> index = ExtensionRuntime::requestedTabIndex(number);
+    const std::optional<int> index = ExtensionTabActions::requestedTabIndex(number);
     QCOMPARE(index.value_or(-100), tabIndex);
     Fixture f;
     FakeWebViewController *page = f.extensionPage();

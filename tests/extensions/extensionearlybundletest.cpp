@@ -6,6 +6,7 @@
 #include "platform/clock.h"
 #include "platform/paths.h"
 #include "platform/prefsstore.h"
+#include "support/runtimeservices.h"
 #include "support/testsupport.h"
 #include "webview/fakewebviewcontroller.h"
 
@@ -20,13 +21,6 @@ using filtering::UserScript;
 using webview::FakeWebViewController;
 
 namespace {
-
-BrowserTab::Options options(bool incognito)
-{
-    BrowserTab::Options o;
-    o.isIncognito = incognito;
-    return o;
-}
 
 // An extension (its id of 32 letters c) whose rule blocks path.
 UserScript ruleEntry(QChar c, const QString &path)
@@ -69,8 +63,7 @@ struct Fixture {
     }
     BrowserTab *tab(bool incognito = false)
     {
-        auto *t = new BrowserTab(u"Site"_s, u"https://site.test/"_s, options(incognito));
-        t->setController(new FakeWebViewController(t->id(), t));
+        BrowserTab *t = testsupport::tabWithFakeView(u"https://site.test/"_s, incognito);
         open.append(t);
         return t;
     }

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "browser/browsinglibrary.h"
+#include "browser/browsertab.h"
+#include "browser/platformbrowserpagestate.h"
+#include "extensions/extensionserver.h"
+#include "filtering/userscript.h"
+#include "filtering/userscriptservice.h"
+#include "platform/clock.h"
+#include "platform/paths.h"
+#include "platform/prefsstore.h"
+#include "support/testbrowserpage.h"
+#include "support/testsupport.h"
+#include "webview/fakewebviewcontroller.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+namespace corvane::testsupport {
+
+// A tab at url, outside any page, with a fake view of its own (the tab owns it).
+inline browser::BrowserTab *tabWithFakeView(const QString &url, bool incognito = false)
+{
+    browser::BrowserTab::Options options;
+    options.isIncognito = incognito;
+    auto *tab = new browser::BrowserTab(QStringLiteral("Site"), url, options);
+    tab->setController(new webview::FakeWebViewController(tab->id(), tab));
+    return tab;
+}
+
+// What a test of the extension runtime over fake views works in: a fake clock, the settings, a
+// scratch folder, the store of scripts and extensions and the extension server (the process's own
+// while it lives; the server listens once a test starts it) and the browsing library a page reads.
+struct RuntimeServices {
+    platform::FakeClock clock;
+    platform::PrefsStore prefs;
+    platform::Paths paths;
+    filtering::UserScriptService scripts;
+    extensions::ExtensionServer server{0};
+    browser::BrowsingLibrary library{prefs};
+
+    explicit RuntimeServices(const QString &scratch)
+        : paths(makeScratchDir(scratch))
+    {
+        platform::PrefsStore::setInstance(&prefs);
+        platform::Paths::setInstance(&paths);
+        filtering::UserScriptService::setInstance(&scripts);
+        extensions::ExtensionServer::setInstance(&server);
+    }
+    ~RuntimeServices()
+    {
+        filtering::UserScriptService::setInstance(nullptr);
+        extensions::ExtensionServer::setInstance(nullptr);
+        platform::Paths::setInstance(nullptr);
+    }
+    RuntimeServices(const RuntimeServices &) = delete;
+    RuntimeServices &operator=(const RuntimeServices &) = delete;
+
+    // The installed entries, as the store keeps them, read by the store.
+    void install(const QList<filtering::UserScript> &entries)
+    {
+        QStringList items;
+        for (const filtering::UserScript &e : entries)
+            items.append(QString::fromUtf8(e.toJson()));
+        prefs.setString(QString::fromLatin1(filtering::UserScriptService::kStoreKey), u'[' + items.join(u',') + u']');
+        scripts.load();
+    }
+    // A browser page whose tabs get fake views (adjust sets each one up).
+    std::unique_ptr<browser::PlatformBrowserPageState>
+    fakePage(std::function<void(webview::FakeWebViewController *view, browser::BrowserTab *tab)> adjust = {})
+    {
+        return std::make_unique<TestBrowserPage>(&library, [adjust = std::move(adjust)](browser::BrowserTab *tab) {
+            auto *view = new webview::FakeWebViewController(tab->id());
+            if (adjust)
+                adjust(view, tab);
+            return view;
+        });
+    }
+};
+
+} // namespace corvane::testsupport
