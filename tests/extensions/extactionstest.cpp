@@ -3,6 +3,7 @@
 // downloads' names and headers, the uninstall address, containers and theme colours.
 #include "browser/browsertab.h"
 #include "extensions/pageaccess.h"
+#include "support/runtimeservices.h"
 #include "support/testbrowserpage.h"
 #include "browser/browsinglibrary.h"
 #include "browser/containerstoreservice.h"
@@ -50,19 +51,13 @@ using namespace Qt::StringLiterals;
 using filtering::UserScript;
 using filtering::UserScriptService;
 using webview::FakeWebViewController;
+using testsupport::writeFile;
 
 namespace {
 
 const QString kExt = QString(32, u'a');
 const QString kOther = QString(32, u'b');
 
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
 
 QString json(const QJsonObject &o) { return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)); }
 
@@ -80,15 +75,9 @@ std::optional<QJsonObject> replyIn(const QString &script)
     return QJsonDocument::fromJson(literal.toUtf8()).object();
 }
 
-struct Fixture {
-    platform::FakeClock clock;
-    platform::PrefsStore prefs;
-    platform::Paths paths{testsupport::makeScratchDir(QStringLiteral("extactions"))};
-    UserScriptService scripts;
-    extensions::ExtensionServer server{0};
+struct Fixture : testsupport::RuntimeServices {
     ContainerStoreService containers;
     extensions::ExtensionThemeService themes;
-    BrowsingLibrary library{prefs};
     webview::CookieMirror cookies;
     webview::CookieMirror privateCookies;
     std::unique_ptr<PlatformBrowserPageState> state;
@@ -97,11 +86,8 @@ struct Fixture {
 
     explicit Fixture(QStringList permissions = {u"cookies"_s, u"downloads"_s}, QStringList hosts = {u"<all_urls>"_s},
                      bool inPrivate = false)
+        : RuntimeServices(QStringLiteral("extactions"))
     {
-        platform::PrefsStore::setInstance(&prefs);
-        platform::Paths::setInstance(&paths);
-        UserScriptService::setInstance(&scripts);
-        extensions::ExtensionServer::setInstance(&server);
         ContainerStoreService::setInstance(&containers);
         extensions::ExtensionThemeService::setInstance(&themes);
         server.start();
@@ -126,20 +112,13 @@ struct Fixture {
         prefs.setString(QString::fromLatin1(UserScriptService::kStoreKey),
                         u'[' + QString::fromUtf8(entry.toJson()) + u',' + QString::fromUtf8(other.toJson()) + u']');
         scripts.load();
-        state = std::make_unique<corvane::testsupport::TestBrowserPage>(&library, [this](BrowserTab *tab) {
-            auto *view = new FakeWebViewController(tab->id());
-            view->setCookieMirror(tab->isIncognito() ? &privateCookies : &cookies);
-            return view;
-        });
+        state = fakePage([this](FakeWebViewController *view, BrowserTab *tab) { view->setCookieMirror(tab->isIncognito() ? &privateCookies : &cookies); });
     }
     ~Fixture()
     {
         state.reset();
-        UserScriptService::setInstance(nullptr);
-        extensions::ExtensionServer::setInstance(nullptr);
         ContainerStoreService::setInstance(nullptr);
         extensions::ExtensionThemeService::setInstance(nullptr);
-        platform::Paths::setInstance(nullptr);
     }
     FakeWebViewController *open(const QString &url, bool incognito = false)
     {

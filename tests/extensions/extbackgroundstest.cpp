@@ -3,6 +3,7 @@
 // starts, the storage broadcast reaching the background, and the listener wait's limit.
 #include "browser/browsertab.h"
 #include "extensions/pageaccess.h"
+#include "support/runtimeservices.h"
 #include "support/testbrowserpage.h"
 #include "browser/browsinglibrary.h"
 #include "browser/pagescripttokens.h"
@@ -32,44 +33,21 @@ using namespace Qt::StringLiterals;
 using filtering::UserScript;
 using filtering::UserScriptService;
 using webview::FakeWebViewController;
+using testsupport::writeFile;
 
 namespace {
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
 
 // The n-th extension id: 32 letters a to p.
 QString extId(int n) { return QString(32, QChar(u'a' + n)); }
 
-struct Fixture {
-    platform::FakeClock clock;
-    platform::PrefsStore prefs;
-    platform::Paths paths{testsupport::makeScratchDir(QStringLiteral("extbackgrounds"))};
-    UserScriptService scripts;
-    extensions::ExtensionServer server{0};
-    BrowsingLibrary library{prefs};
+struct Fixture : testsupport::RuntimeServices {
     std::unique_ptr<PlatformBrowserPageState> state;
 
     Fixture()
+        : RuntimeServices(QStringLiteral("extbackgrounds"))
     {
-        platform::PrefsStore::setInstance(&prefs);
-        platform::Paths::setInstance(&paths);
-        UserScriptService::setInstance(&scripts);
-        extensions::ExtensionServer::setInstance(&server);
         server.start();
-        state = std::make_unique<corvane::testsupport::TestBrowserPage>(&library, [](BrowserTab *tab) { return new FakeWebViewController(tab->id()); });
-    }
-    ~Fixture()
-    {
-        state.reset();
-        UserScriptService::setInstance(nullptr);
-        extensions::ExtensionServer::setInstance(nullptr);
-        platform::Paths::setInstance(nullptr);
+        state = fakePage();
     }
     UserScript extension(int n, const QByteArray &background = R"({"page": "bg.html"})")
     {

@@ -2,6 +2,7 @@
 // reply path with its probes in virtual time, and the storage actions with their change broadcast.
 #include "browser/browsertab.h"
 #include "extensions/pageaccess.h"
+#include "support/runtimeservices.h"
 #include "support/testbrowserpage.h"
 #include "browser/browsinglibrary.h"
 #include "browser/pagescripttokens.h"
@@ -73,37 +74,15 @@ QUrl onServer(QUrl url)
     return url;
 }
 
-struct Fixture {
-    platform::FakeClock clock;
-    platform::PrefsStore prefs;
-    platform::Paths paths{testsupport::makeScratchDir(QStringLiteral("extbridge"))};
-    UserScriptService scripts;
-    extensions::ExtensionServer server{0};
-    BrowsingLibrary library{prefs};
+struct Fixture : testsupport::RuntimeServices {
     std::unique_ptr<PlatformBrowserPageState> state;
 
     Fixture()
+        : RuntimeServices(QStringLiteral("extbridge"))
     {
-        platform::PrefsStore::setInstance(&prefs);
-        platform::Paths::setInstance(&paths);
-        UserScriptService::setInstance(&scripts);
-        extensions::ExtensionServer::setInstance(&server);
         server.start();
-        QStringList items;
-        for (const UserScript &e : {extension(kExtA), extension(kExtB), extension(kExtOff, false)})
-            items.append(QString::fromUtf8(e.toJson()));
-        prefs.setString(QString::fromLatin1(UserScriptService::kStoreKey), u'[' + items.join(u',') + u']');
-        scripts.load();
-        state = std::make_unique<corvane::testsupport::TestBrowserPage>(&library, [](BrowserTab *tab) {
-            return new FakeWebViewController(tab->id());
-        });
-    }
-    ~Fixture()
-    {
-        state.reset();
-        UserScriptService::setInstance(nullptr);
-        extensions::ExtensionServer::setInstance(nullptr);
-        platform::Paths::setInstance(nullptr);
+        install(QList<UserScript>{extension(kExtA), extension(kExtB), extension(kExtOff, false)});
+        state = fakePage();
     }
     FakeWebViewController *open(QUrl url)
     {

@@ -4,6 +4,8 @@
 // page replaces while it boots, and the namespaces every extension may touch.
 #include "webview/pageserver.h"
 #include "extensions/pageaccess.h"
+#include "support/browserpageview.h"
+#include "support/runtimeservices.h"
 #include "support/testbrowserpage.h"
 #include "webview/webenginetestmain.h"
 
@@ -41,6 +43,7 @@ using namespace corvane::browser;
 using filtering::UserScript;
 using filtering::UserScriptService;
 using webview::ScriptWorld;
+using testsupport::writeFile;
 
 namespace {
 
@@ -48,14 +51,6 @@ const QString kExt = QStringLiteral("kkkkkkkkkkkkkkkkllllllllllllllll");
 const QString kExtBg = QStringLiteral("mmmmmmmmmmmmmmmmnnnnnnnnnnnnnnnn");
 
 const QByteArray kPage = "<html><head><title>p</title></head><body>page</body></html>";
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        f.write(bytes);
-}
 
 } // namespace
 
@@ -170,22 +165,15 @@ void ExtensionPageApiTest::initTestCase()
 
     m_library = std::make_unique<BrowsingLibrary>(m_store);
     m_state = std::make_unique<corvane::testsupport::TestBrowserPage>(m_library.get(), PlatformBrowserPageState::webViewFactory(m_host.get()));
-    connect(m_state->tabs(), &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex &, int first) {
-        m_openedTabs.append(m_state->tabs()->at(first)->url());
-    });
-    QQmlComponent component(m_engine.get());
-    component.setData("import QtQuick\nimport Corvane.Browser\nPlatformBrowserPage { width: 800; height: 600 }\n",
-                      QUrl(QStringLiteral("qrc:/test/Page.qml")));
-    m_page = qobject_cast<QQuickItem *>(
-        component.createWithInitialProperties({{QStringLiteral("state"), QVariant::fromValue(m_state.get())}}));
-    QVERIFY2(m_page, qPrintable(component.errorString()));
-    m_page->setParentItem(m_window->contentItem());
+    testsupport::recordOpenedTabs(*m_state, this, m_openedTabs);
+    QString error;
+    m_page = testsupport::mountBrowserPage(*m_engine, *m_window, *m_state, error);
+    QVERIFY2(m_page, qPrintable(error));
 }
 
 void ExtensionPageApiTest::cleanup()
 {
-    while (m_state->tabs()->count() > 0)
-        m_state->pageTabs()->closeTab(0);
+    testsupport::closeEveryTab(*m_state);
     m_openedTabs.clear();
 }
 

@@ -3,6 +3,7 @@
 // kept in step, the blank-page recovery, and the emulation carrying on after "not_supported".
 #include "browser/browsertab.h"
 #include "extensions/pageaccess.h"
+#include "support/runtimeservices.h"
 #include "support/testbrowserpage.h"
 #include "browser/browsinglibrary.h"
 #include "browser/containerstoreservice.h"
@@ -31,18 +32,12 @@ using namespace Qt::StringLiterals;
 using filtering::UserScript;
 using filtering::UserScriptService;
 using webview::FakeWebViewController;
+using testsupport::writeFile;
 
 namespace {
 
 const QString kExt = QString(32, u'a');
 
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
 
 bool emulates(const PlatformBrowserPageState &state, const UserScript &entry)
 {
@@ -78,22 +73,14 @@ struct Page {
     }
 };
 
-struct Fixture {
-    platform::FakeClock clock;
-    platform::PrefsStore prefs;
-    platform::Paths paths{testsupport::makeScratchDir(QStringLiteral("nativeextensions"))};
-    UserScriptService scripts;
-    extensions::ExtensionServer server{0};
+struct Fixture : testsupport::RuntimeServices {
     ContainerStoreService containers;
     extensions::ExtensionThemeService themes;
     UserScript entry;
 
     Fixture()
+        : RuntimeServices(QStringLiteral("nativeextensions"))
     {
-        platform::PrefsStore::setInstance(&prefs);
-        platform::Paths::setInstance(&paths);
-        UserScriptService::setInstance(&scripts);
-        extensions::ExtensionServer::setInstance(&server);
         ContainerStoreService::setInstance(&containers);
         extensions::ExtensionThemeService::setInstance(&themes);
         const QString folder = paths.extensionsDir() + u'/' + kExt;
@@ -111,11 +98,8 @@ struct Fixture {
     }
     ~Fixture()
     {
-        UserScriptService::setInstance(nullptr);
-        extensions::ExtensionServer::setInstance(nullptr);
         ContainerStoreService::setInstance(nullptr);
         extensions::ExtensionThemeService::setInstance(nullptr);
-        platform::Paths::setInstance(nullptr);
     }
     QString package() const { return NativeEngineExtensions::nativeStagingRoot() + u'/' + kExt + u"/package"_s; }
 };

@@ -1,5 +1,6 @@
 #include "support/awaittask.h"
 #include "extensions/pageaccess.h"
+#include "support/browserpageview.h"
 #include "support/testbrowserpage.h"
 #include "webview/pagechannels.h"
 #include "webview/pageserver.h"
@@ -178,19 +179,14 @@ void PageRulesTest::initTestCase()
     m_library = std::make_unique<BrowsingLibrary>(m_store);
     m_state = std::make_unique<corvane::testsupport::TestBrowserPage>(m_library.get(), PlatformBrowserPageState::webViewFactory(m_host.get()));
     extensionRuntimeOf(m_state)->setEmulatedNetworkRuleScripts(&headerRuleEntries);
-    QQmlComponent component(m_engine.get());
-    component.setData("import QtQuick\nimport Corvane.Browser\nPlatformBrowserPage { width: 800; height: 600 }\n",
-                      QUrl(QStringLiteral("qrc:/test/Page.qml")));
-    m_page = qobject_cast<QQuickItem *>(
-        component.createWithInitialProperties({{QStringLiteral("state"), QVariant::fromValue(m_state.get())}}));
-    QVERIFY2(m_page, qPrintable(component.errorString()));
-    m_page->setParentItem(m_window->contentItem());
+    QString error;
+    m_page = testsupport::mountBrowserPage(*m_engine, *m_window, *m_state, error);
+    QVERIFY2(m_page, qPrintable(error));
 }
 
 void PageRulesTest::cleanup()
 {
-    while (m_state->tabs()->count() > 0)
-        m_state->pageTabs()->closeTab(0);
+    testsupport::closeEveryTab(*m_state);
     m_server.seenHeaders.clear();
     testsupport::awaitTask(AdFilterService::instance().setAllowlisted(QStringLiteral("localhost"), false));
     settings::BrowserPrefs::instance().setAdBlockEnabled(true);

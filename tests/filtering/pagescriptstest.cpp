@@ -3,6 +3,7 @@
 // handler) and entries that run in every same-origin frame.
 #include "webview/pageserver.h"
 #include "extensions/pageaccess.h"
+#include "support/browserpageview.h"
 #include "support/testbrowserpage.h"
 #include "webview/webenginetestmain.h"
 
@@ -182,19 +183,14 @@ void PageScriptsTest::initTestCase()
 
     m_library = std::make_unique<BrowsingLibrary>(m_store);
     m_state = std::make_unique<corvane::testsupport::TestBrowserPage>(m_library.get(), PlatformBrowserPageState::webViewFactory(m_host.get()));
-    QQmlComponent component(m_engine.get());
-    component.setData("import QtQuick\nimport Corvane.Browser\nPlatformBrowserPage { width: 800; height: 600 }\n",
-                      QUrl(QStringLiteral("qrc:/test/Page.qml")));
-    m_page = qobject_cast<QQuickItem *>(
-        component.createWithInitialProperties({{QStringLiteral("state"), QVariant::fromValue(m_state.get())}}));
-    QVERIFY2(m_page, qPrintable(component.errorString()));
-    m_page->setParentItem(m_window->contentItem());
+    QString error;
+    m_page = testsupport::mountBrowserPage(*m_engine, *m_window, *m_state, error);
+    QVERIFY2(m_page, qPrintable(error));
 }
 
 void PageScriptsTest::cleanup()
 {
-    while (m_state->tabs()->count() > 0)
-        m_state->pageTabs()->closeTab(0);
+    testsupport::closeEveryTab(*m_state);
     m_gmMessages.clear();
     m_gmSenders.clear();
     m_extMessages.clear();

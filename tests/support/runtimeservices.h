@@ -13,6 +13,11 @@
 #include "support/testsupport.h"
 #include "webview/fakewebviewcontroller.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTest>
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -21,6 +26,15 @@
 #include <memory>
 
 namespace corvane::testsupport {
+
+// A file of an installed extension (or any file a test lays out), its folders made as needed.
+inline void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
 
 // A tab at url, outside any page, with a fake view of its own (the tab owns it).
 inline browser::BrowserTab *tabWithFakeView(const QString &url, bool incognito = false)
