@@ -23,6 +23,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStandardPaths>
+#include <QPointer>
 #include <QTest>
 
 #include <memory>
@@ -98,6 +99,7 @@ private slots:
     void runtimeMessageSender();
     void portsReachOnlyTheirEnds();
     void portGoesWithItsClosedEnd();
+    void backgroundsGoWithTheLastPage();
 };
 
 void ExtBackgroundsTest::fiveSpawnsLeaveTheLastFour()
@@ -460,6 +462,28 @@ void ExtBackgroundsTest::portGoesWithItsClosedEnd()
     bg->post(webview::PageChannels::ExtBridge, u"{\"action\":\"portPost\",\"portId\":\"p1\",\"msg\":2}"_s);
     QVERIFY(std::none_of(bg->scripts.cbegin() + scripts, bg->scripts.cend(),
                          [](const QString &s) { return s.startsWith(u"window.__cvReceivePortMessage"_s); }));
+}
+
+// The profile's runtime outlives its pages: when the last page goes, the backgrounds' views it laid
+// out go with it; the next page starts them again.
+void ExtBackgroundsTest::backgroundsGoWithTheLastPage()
+{
+    Fixture f;
+    ExtensionRuntime runtime;
+    const auto fakeViews = [](BrowserTab *tab) { return new FakeWebViewController(tab->id()); };
+    auto page = std::make_unique<PlatformBrowserPageState>(&f.library, fakeViews, runtime, testsupport::quietPageNeighbours());
+    const UserScript entry = f.extension(1);
+    runtime.runBackgroundOnInstall(entry);
+    QCOMPARE(page->backgroundViews().size(), 1);
+    const QPointer<QObject> view = page->backgroundViews().first();
+    page.reset();
+    QCOMPARE(runtime.attachedPageCount(), 0);
+    QTRY_VERIFY(!view);
+    QCOMPARE(runtime.backgroundViews().size(), 0);
+    // The next page starts over: a background of its own.
+    page = std::make_unique<PlatformBrowserPageState>(&f.library, fakeViews, runtime, testsupport::quietPageNeighbours());
+    runtime.runBackgroundOnInstall(entry);
+    QCOMPARE(page->backgroundViews().size(), 1);
 }
 
 QTEST_GUILESS_MAIN(ExtBackgroundsTest)
