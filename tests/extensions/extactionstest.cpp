@@ -52,6 +52,7 @@ using filtering::UserScript;
 using filtering::UserScriptService;
 using webview::FakeWebViewController;
 using testsupport::writeFile;
+using testsupport::replyIn;
 
 namespace {
 
@@ -60,20 +61,6 @@ const QString kOther = QString(32, u'b');
 
 
 QString json(const QJsonObject &o) { return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)); }
-
-// The reply a script delivered: the JSON inside JSON.parse("…"), unescaped as the page would.
-std::optional<QJsonObject> replyIn(const QString &script)
-{
-    const qsizetype start = script.indexOf(QLatin1StringView("JSON.parse(\""));
-    if (start < 0)
-        return std::nullopt;
-    const qsizetype from = start + 12;
-    const qsizetype end = script.lastIndexOf(QLatin1StringView("\"));"));
-    QString literal = script.mid(from, end - from);
-    literal.replace(QLatin1StringView("\\\""), QLatin1StringView("\""));
-    literal.replace(QLatin1StringView("\\\\"), QLatin1StringView("\\"));
-    return QJsonDocument::fromJson(literal.toUtf8()).object();
-}
 
 struct Fixture : testsupport::RuntimeServices {
     ContainerStoreService containers;

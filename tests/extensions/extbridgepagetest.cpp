@@ -370,19 +370,9 @@ void ExtBridgePageTest::initTestCase()
 
     m_storage = std::make_unique<QTemporaryDir>();
     m_profiles = std::make_unique<webview::WebProfiles>(m_storage->path());
-    // What the running program adds: this run's token on the extensions' own requests (the server
-    // itself on a free port here, in place of the program's).
-    extensions::install(*m_profiles);
-    m_extServer = std::make_unique<extensions::ExtensionServer>(0);
-    extensions::ExtensionServer::setInstance(m_extServer.get());
-    QVERIFY(m_extServer->start().result());
+    QVERIFY(testsupport::serveExtensions(m_extServer, *m_profiles));
     m_host = std::make_unique<webview::WebViewHost>(m_profiles.get());
-    m_engine = std::make_unique<QQmlEngine>();
-    m_engine->addImportPath(QStringLiteral("qrc:/"));
-    m_window = std::make_unique<QQuickWindow>();
-    m_window->resize(800, 600);
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QVERIFY(testsupport::showTestWindow(m_engine, m_window));
     m_server.setPage("/p.html", kPage);
     m_server.setPage("/port.html", kPage);
     m_otherPort.setPage("/port.html", kPage);
@@ -417,18 +407,12 @@ void ExtBridgePageTest::cleanup()
 
 BrowserTab *ExtBridgePageTest::openTab(const QUrl &url)
 {
-    BrowserTab *tab = m_state->pageTabs()->addNewTab(url.toString());
-    if (!tab || !tab->controller())
-        return nullptr;
-    QSignalSpy finished(tab->controller(), &webview::IWebViewController::pageFinished);
-    return finished.wait(20000) ? tab : nullptr;
+    return testsupport::openLoadedTab(*m_state, url);
 }
 
 QString ExtBridgePageTest::eval(webview::IWebViewController *c, const QString &js, ScriptWorld world)
 {
-    auto future = c->runScript(js, world);
-    (void)QTest::qWaitFor([&future] { return future.isFinished(); }, 10000);
-    return future.isFinished() ? future.result().json : QStringLiteral("<no answer>");
+    return testsupport::evalIn(c, js, world);
 }
 
 void ExtBridgePageTest::contentScriptServedForgeriesRefused()

@@ -34,6 +34,7 @@ using filtering::UserScript;
 using filtering::UserScriptService;
 using webview::FakeWebViewController;
 using webview::ScriptWorld;
+using testsupport::replyIn;
 
 namespace {
 
@@ -50,20 +51,6 @@ UserScript extension(const QString &extId, bool enabled = true)
 }
 
 QString json(const QJsonObject &o) { return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)); }
-
-// The reply a script delivered: the JSON inside JSON.parse("…"), unescaped as the page would.
-std::optional<QJsonObject> replyIn(const QString &script)
-{
-    const qsizetype start = script.indexOf(QLatin1StringView("JSON.parse(\""));
-    if (start < 0)
-        return std::nullopt;
-    const qsizetype from = start + 12;
-    const qsizetype end = script.lastIndexOf(QLatin1StringView("\"));"));
-    QString literal = script.mid(from, end - from);
-    literal.replace(QLatin1StringView("\\\""), QLatin1StringView("\""));
-    literal.replace(QLatin1StringView("\\\\"), QLatin1StringView("\\"));
-    return QJsonDocument::fromJson(literal.toUtf8()).object();
-}
 
 // A page of the extension's served origin; the port is filled in once the test's server listens.
 QUrl servedPage(const QString &extId) { return QUrl(QStringLiteral("http://%1.localhost:1/options.html").arg(extId)); }

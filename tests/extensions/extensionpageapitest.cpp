@@ -151,17 +151,9 @@ void ExtensionPageApiTest::initTestCase()
 
     m_storage = std::make_unique<QTemporaryDir>();
     m_profiles = std::make_unique<webview::WebProfiles>(m_storage->path());
-    extensions::install(*m_profiles);
-    m_extServer = std::make_unique<extensions::ExtensionServer>(0);
-    extensions::ExtensionServer::setInstance(m_extServer.get());
-    QVERIFY(m_extServer->start().result());
+    QVERIFY(testsupport::serveExtensions(m_extServer, *m_profiles));
     m_host = std::make_unique<webview::WebViewHost>(m_profiles.get());
-    m_engine = std::make_unique<QQmlEngine>();
-    m_engine->addImportPath(QStringLiteral("qrc:/"));
-    m_window = std::make_unique<QQuickWindow>();
-    m_window->resize(800, 600);
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QVERIFY(testsupport::showTestWindow(m_engine, m_window));
 
     m_library = std::make_unique<BrowsingLibrary>(m_store);
     m_state = std::make_unique<corvane::testsupport::TestBrowserPage>(m_library.get(), PlatformBrowserPageState::webViewFactory(m_host.get()));
@@ -179,18 +171,12 @@ void ExtensionPageApiTest::cleanup()
 
 BrowserTab *ExtensionPageApiTest::openTab(const QUrl &url)
 {
-    BrowserTab *tab = m_state->pageTabs()->addNewTab(url.toString());
-    if (!tab || !tab->controller())
-        return nullptr;
-    QSignalSpy finished(tab->controller(), &webview::IWebViewController::pageFinished);
-    return finished.wait(20000) ? tab : nullptr;
+    return testsupport::openLoadedTab(*m_state, url);
 }
 
 QString ExtensionPageApiTest::eval(webview::IWebViewController *c, const QString &js, ScriptWorld world)
 {
-    auto future = c->runScript(js, world);
-    (void)QTest::qWaitFor([&future] { return future.isFinished(); }, 10000);
-    return future.isFinished() ? future.result().json : QStringLiteral("<no answer>");
+    return testsupport::evalIn(c, js, world);
 }
 
 QString ExtensionPageApiTest::settle(webview::IWebViewController *c, const QString &expression)

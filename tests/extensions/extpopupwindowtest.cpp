@@ -122,17 +122,9 @@ void ExtPopupWindowTest::initTestCase()
 
     m_storage = std::make_unique<QTemporaryDir>();
     m_profiles = std::make_unique<webview::WebProfiles>(m_storage->path());
-    extensions::install(*m_profiles);
-    m_extServer = std::make_unique<extensions::ExtensionServer>(0);
-    extensions::ExtensionServer::setInstance(m_extServer.get());
-    QVERIFY(m_extServer->start().result());
+    QVERIFY(testsupport::serveExtensions(m_extServer, *m_profiles));
     m_host = std::make_unique<webview::WebViewHost>(m_profiles.get());
-    m_engine = std::make_unique<QQmlEngine>();
-    m_engine->addImportPath(u"qrc:/"_s);
-    m_window = std::make_unique<QQuickWindow>();
-    m_window->resize(1000, 700);
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QVERIFY(testsupport::showTestWindow(m_engine, m_window, {1000, 700}));
     QVERIFY(m_server.start());
     m_server.setPage("/p.html", "<html><body>page</body></html>");
     m_library = std::make_unique<BrowsingLibrary>(m_store);
@@ -144,9 +136,7 @@ void ExtPopupWindowTest::initTestCase()
 
 QString ExtPopupWindowTest::eval(webview::IWebViewController *c, const QString &js, ScriptWorld world)
 {
-    auto future = c->runScript(js, world);
-    (void)QTest::qWaitFor([&future] { return future.isFinished(); }, 10000);
-    return future.isFinished() ? future.result().json : u"<no answer>"_s;
+    return testsupport::evalIn(c, js, world);
 }
 
 void ExtPopupWindowTest::popupPanel()

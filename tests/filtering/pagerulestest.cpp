@@ -162,12 +162,7 @@ void PageRulesTest::initTestCase()
          QStringLiteral("##div#ad-late"), QStringLiteral("localhost#@#.ad-banner")});
     QTRY_COMPARE(AdFilterService::instance().networkRules().size(), 2);
 
-    m_engine = std::make_unique<QQmlEngine>();
-    m_engine->addImportPath(QStringLiteral("qrc:/"));
-    m_window = std::make_unique<QQuickWindow>();
-    m_window->resize(800, 600);
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QVERIFY(testsupport::showTestWindow(m_engine, m_window));
     QVERIFY(m_server.start());
     m_server.setPage("/p.html", kPage);
     // Asks for a blocked address while it loads, before the rules injected after the load.
@@ -221,9 +216,7 @@ BrowserTab *PageRulesTest::openTab(const QUrl &url)
 
 QString PageRulesTest::eval(webview::IWebViewController *c, const QString &js)
 {
-    auto future = c->runScript(js);
-    (void)QTest::qWaitFor([&future] { return future.isFinished(); }, 10000);
-    return future.isFinished() ? future.result().json : QStringLiteral("<no answer>");
+    return testsupport::evalIn(c, js, webview::ScriptWorld::Main);
 }
 
 // Everything sent before has been handled: the app's scripts run ahead of this one, and a marker

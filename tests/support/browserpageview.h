@@ -4,6 +4,10 @@
 #include "browser/pagetabs.h"
 #include "browser/platformbrowserpagestate.h"
 #include "browser/tablistmodel.h"
+#include "extensions/extensionserver.h"
+#include "extensions/install.h"
+#include "webview/iwebviewcontroller.h"
+#include "webview/webprofiles.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -11,13 +15,41 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QSize>
 #include <QString>
 #include <QStringList>
+#include <QTest>
 #include <QUrl>
 #include <QVariant>
 
+#include <memory>
+
 namespace corvane::testsupport {
+
+// The views' engine (reading the program's modules from its resources) and a window of the given
+// size for a test, shown; false when the window was never exposed.
+[[nodiscard]] inline bool showTestWindow(std::unique_ptr<QQmlEngine> &engine, std::unique_ptr<QQuickWindow> &window,
+                                         QSize size = {800, 600})
+{
+    engine = std::make_unique<QQmlEngine>();
+    engine->addImportPath(QStringLiteral("qrc:/"));
+    window = std::make_unique<QQuickWindow>();
+    window->resize(size);
+    window->show();
+    return QTest::qWaitForWindowExposed(window.get());
+}
+
+// What the running program adds to the profiles for the extensions' own requests, and the extension
+// server (on a free loopback port here, in place of the program's), the process's own; false when it
+// does not listen.
+[[nodiscard]] inline bool serveExtensions(std::unique_ptr<extensions::ExtensionServer> &server, webview::WebProfiles &profiles)
+{
+    extensions::install(profiles);
+    server = std::make_unique<extensions::ExtensionServer>(0);
+    extensions::ExtensionServer::setInstance(server.get());
+    return server->start().result();
+}
 
 // The browser page's own view over a test's page state, of the given size, in the test's window:
 // what a user of the program sees of the page. Null, with the component's errors in error, when the
@@ -51,6 +83,24 @@ inline void closeEveryTab(browser::PlatformBrowserPageState &state)
 {
     while (state.tabs()->count() > 0)
         state.pageTabs()->closeTab(0);
+}
+
+// A new tab of the page at url once its first load finished (20 s at most); null when it did not.
+inline browser::BrowserTab *openLoadedTab(browser::PlatformBrowserPageState &state, const QUrl &url)
+{
+    browser::BrowserTab *tab = state.pageTabs()->addNewTab(url.toString());
+    if (!tab || !tab->controller())
+        return nullptr;
+    QSignalSpy finished(tab->controller(), &webview::IWebViewController::pageFinished);
+    return finished.wait(20000) ? tab : nullptr;
+}
+
+// The JSON text of what js gives in the view's world (10 s at most), or "<no answer>".
+inline QString evalIn(webview::IWebViewController *view, const QString &js, webview::ScriptWorld world = webview::ScriptWorld::Main)
+{
+    auto future = view->runScript(js, world);
+    (void)QTest::qWaitFor([&future] { return future.isFinished(); }, 10000);
+    return future.isFinished() ? future.result().json : QStringLiteral("<no answer>");
 }
 
 } // namespace corvane::testsupport

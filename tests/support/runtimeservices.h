@@ -18,11 +18,14 @@
 #include <QFileInfo>
 #include <QTest>
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 #include <memory>
 
 namespace corvane::testsupport {
@@ -34,6 +37,20 @@ inline void writeFile(const QString &path, const QByteArray &bytes)
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(bytes);
+}
+
+// The reply a script delivered: the JSON inside JSON.parse("…"), unescaped as the page would.
+inline std::optional<QJsonObject> replyIn(const QString &script)
+{
+    const qsizetype start = script.indexOf(QLatin1StringView("JSON.parse(\""));
+    if (start < 0)
+        return std::nullopt;
+    const qsizetype from = start + 12;
+    const qsizetype end = script.lastIndexOf(QLatin1StringView("\"));"));
+    QString literal = script.mid(from, end - from);
+    literal.replace(QLatin1StringView("\\\""), QLatin1StringView("\""));
+    literal.replace(QLatin1StringView("\\\\"), QLatin1StringView("\\"));
+    return QJsonDocument::fromJson(literal.toUtf8()).object();
 }
 
 // A tab at url, outside any page, with a fake view of its own (the tab owns it).
