@@ -153,26 +153,11 @@ void ExtensionRuntime::dispose()
     m_extensionPorts.clear();
     m_extensionDocumentIds.clear();
     m_committedRetryTabIds.clear();
-    // The backgrounds' views go with the last page, which laid them out: their holders (and with
-    // them the views) once the page has let go of them.
-    QSet<QObject *> holders;
-    const auto holderOf = [this](const std::shared_ptr<BackgroundRun> &run) -> QObject * {
-        auto *holder = run->view ? qobject_cast<BrowserTab *>(run->view->parent()) : nullptr;
-        return holder && holder->parent() == this ? holder : nullptr;
-    };
-    for (const std::shared_ptr<BackgroundRun> &run : std::as_const(m_backgroundOrder)) {
-        if (QObject *holder = holderOf(run))
-            holders.insert(holder);
-    }
-    for (const std::shared_ptr<BackgroundRun> &run : std::as_const(m_backgrounds)) {
-        if (QObject *holder = holderOf(run))
-            holders.insert(holder);
-    }
+    // The backgrounds' views go with the last page, which laid them out.
+    for (const std::shared_ptr<BackgroundRun> &run : std::exchange(m_backgroundOrder, {}))
+        dropBackground(run, true);
     m_backgrounds.clear();
-    m_backgroundOrder.clear();
     m_backgroundSpawns.clear();
-    for (QObject *holder : std::as_const(holders))
-        holder->deleteLater();
     emit pageSignals().backgroundViewsChanged();
 }
 
@@ -211,11 +196,6 @@ bool ExtensionRuntime::mayOpenFor(const filtering::UserScript &caller, const QUr
         return true;
     const QString owner = extensionIdOfPage(url);
     return caller.isExtension() && !owner.isEmpty() && owner == extensionKeyOf(caller).toLower();
-}
-
-bool ExtensionRuntime::extensionMayScript(const filtering::UserScript &entry, const QUrl &url)
-{
-    return filtering::HostPermissions::of(entry).grants(url);
 }
 
 platform::RedirectCheck ExtensionRuntime::grantedHostsCheck(const filtering::UserScript &entry)

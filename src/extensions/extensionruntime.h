@@ -280,9 +280,9 @@ public:
     // Links that leave the browser: other programs' schemes and the app stores' pages.
     static bool isAppStoreOrExternalLink(const QUrl &url);
 
-    // Extensions' tab actions (their owner). Code runs only where the extension has host access.
+    // Extensions' tab actions (their owner). Code runs only where the extension has host access
+    // (filtering::HostPermissions).
     ExtensionTabActions &tabActions() { return m_tabActions; }
-    static bool extensionMayScript(const filtering::UserScript &entry, const QUrl &url);
     // The check every address a request of the extension is redirected to must pass: the same host
     // access as the first address (an extension's fetches and downloads).
     static platform::RedirectCheck grantedHostsCheck(const filtering::UserScript &entry);

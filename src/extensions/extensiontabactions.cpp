@@ -96,7 +96,7 @@ bool ExtensionTabActions::seesTabContents(const UserScript &entry, const Browser
     if (!tab)
         return false;
     const QUrl url(tab->url());
-    if (ExtensionRuntime::extensionHasPermission(entry, QStringLiteral("tabs")) || ExtensionRuntime::extensionMayScript(entry, url))
+    if (ExtensionRuntime::extensionHasPermission(entry, QStringLiteral("tabs")) || filtering::HostPermissions::of(entry).grants(url))
         return true;
     const QString own = ExtensionRuntime::extensionKeyOf(entry).toLower();
     return !own.isEmpty() && ExtensionRuntime::extensionIdOfPage(url) == own;
@@ -155,7 +155,7 @@ QCoro::Task<QJsonObject> ExtensionTabActions::execInTab(QJsonObject request, Use
     BrowserTab *tab = tabs()->at(index);
     if (!tab->controller() || !seesTab(entry, tab))
         co_return QJsonObject();
-    if (!ExtensionRuntime::extensionMayScript(entry, QUrl(tab->url()))) {
+    if (!filtering::HostPermissions::of(entry).grants(QUrl(tab->url()))) {
         qCInfo(lcBrowser).noquote() << "[ExtBridge] execInActiveTab refused: no host permission for"
                                     << QUrl(tab->url()).adjusted(QUrl::RemoveQuery | QUrl::RemovePath).toString();
         co_return QJsonObject{{QStringLiteral("error"), QStringLiteral("Cannot access contents of the page. Extension manifest must request permission to access the respective host.")}};
