@@ -476,6 +476,46 @@ void importBookmarkFile(const QString &input)
     done.exec();
 }
 
+// A user script installed from its text, as the install sheet does: the block is read on the
+// store's worker, the UI thread takes the result and keeps the entry.
+void installScript(const QString &input, corvane::filtering::UserScriptService &store)
+{
+    QEventLoop done;
+    bool over = false;
+    auto installing = [](corvane::filtering::UserScriptService &store, QString text, QEventLoop &done, bool &over) -> QCoro::Task<> {
+        QCoro::Task<corvane::filtering::InstallResult> install = store.installFromText(std::move(text));
+        const corvane::filtering::InstallResult result = co_await install;
+        if (!result.ok())
+            std::fprintf(stderr, "  (refused: %s)\n", qPrintable(result.error().key));
+        over = true;
+        done.quit();
+    }(store, input, done, over);
+    if (!over)
+        done.exec();
+}
+
+// N user scripts of 250 page expressions each in the store, installed while the input is built;
+// the store's first page load runs then too, so the row times the next one.
+corvane::filtering::UserScriptService *&expressionStore()
+{
+    static corvane::filtering::UserScriptService *store = nullptr;
+    return store;
+}
+
+QString storeOfExpressions(int scripts)
+{
+    expressionStore() = new corvane::filtering::UserScriptService;
+    for (int script = 0; script < scripts; ++script) {
+        QString text = QStringLiteral("// ==UserScript==\n// @name Many %1\n// @match https://*/*\n// @run-at document-end\n").arg(script);
+        for (int i = 0; i < 250; ++i)
+            text += QStringLiteral("// @exclude /^https:\\/\\/s%1-%2\\.test\\//\n").arg(script).arg(i);
+        installScript(text + QStringLiteral("// ==/UserScript==\nmain();\n"), *expressionStore());
+    }
+    const QString page = QStringLiteral("https://news.test/today");
+    (void)expressionStore()->matchingScripts(page, QStringLiteral("document-end"), false);
+    return page;
+}
+
 QString storeAnswer(int units)
 {
     QString out = QStringLiteral(R"({"results": [)");
@@ -803,6 +843,9 @@ int main(int argc, char **argv)
         {"library: freeing N stored favourites (quit, delete all data)", 10'000, storedFavourites, loadAndFreeStoredLibrary, false, true},
         {"bookmarks: a file of N links imported", 62'500, bookmarkFile, importBookmarkFile, false, true},
         {"bookmarks: one link under N nested folders", 100'000, nestedBookmarkFolders, importBookmarkFile, false, true},
+        // 16x is just under the 64 MiB a bookmark file may have: the links are joined as they are
+        // read, so that the read holds no more of them than the list keeps.
+        {"bookmarks: a file of N links, to the import limit", 50'000, bookmarkFile, importBookmarkFile, false, true},
         {"json: [[[...]]] (decoder)", 2'000'000,
          [](int units) { return repeated(QStringLiteral("["), units) + repeated(QStringLiteral("]"), units); }, decodeJson, true},
         // The permission review (run where the install asks, on the UI thread): the manifest is
@@ -967,6 +1010,17 @@ int main(int argc, char **argv)
              return QStringLiteral("// ==UserScript==\n// ") + repeated(QStringLiteral("//@"), units) + QStringLiteral("\n// ==/UserScript==\n");
          },
          metaByPattern},
+        // The same block installed: read on the store's worker, so the UI thread's figure is what
+        // it does around the read (taking the entry, keeping it).
+        {"userscript: next load, N x 250 page expressions in the store", 10, storeOfExpressions,
+         [](const QString &page) { (void)expressionStore()->matchingScripts(page, QStringLiteral("document-end"), false); }},
+        {"userscript: install of a block of N description lines", 22'500,
+         [](int units) {
+             return QStringLiteral("// ==UserScript==\n// @name n\n// @match https://a.test/*\n")
+                    + repeated(QStringLiteral("// @description ") + QString(84, u'x') + QStringLiteral("\n"), units)
+                    + QStringLiteral("// ==/UserScript==\nmain();\n");
+         },
+         [](const QString &input) { installScript(input, *new corvane::filtering::UserScriptService); }, false, true},
         {"userscript: N ordinary @match lines", 20'000,
          [](int units) {
              return QStringLiteral("// ==UserScript==\n// @name n\n") + repeated(QStringLiteral("// @match https://*.x.test/*\n"), units)

@@ -1,6 +1,7 @@
 #include "accounts/addsitesheetstate.h"
 
 #include "accounts/sitestoresectionstate.h"
+#include "i18n/catalogregistry.h"
 #include "i18n/navigationstrings.h"
 #include "navigation/clipboardlinks.h"
 #include "navigation/searchsuggestions.h"
@@ -94,8 +95,7 @@ QVariantList AddSiteSheetState::rows() const
             out.append(row("suggestion", phrase, host, url, phrase));
     }
     if (!q.isEmpty()) {
-        QString title = t("site_store_search_web_for");
-        title.replace(QStringLiteral("{query}"), q);
+        const QString title = i18n::catalogText(QStringLiteral("main_nav"), QStringLiteral("site_store_search_web_for"), {{QStringLiteral("query"), q}});
         out.append(row("search", title, t("site_store_opens_in_browser"), QString(), q));
     }
     return out;

@@ -8,6 +8,7 @@
 #include "platform/cloudsyncpolicy.h"
 #include "platform/datawipe.h"
 #include "platform/deletionrecords.h"
+#include "platform/offthreadread.h"
 #include "platform/prefsstore.h"
 
 #include <QCryptographicHash>
@@ -20,6 +21,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 namespace corvane::accounts {
 
@@ -380,14 +382,39 @@ QJsonObject deletionsForCloud(const ListState &state)
     return map;
 }
 
-// The fields of the cloud's map of deletions that have left the window.
-QStringList expiredCloudDeletions(const QJsonObject &map)
+// The cloud's map of deletions as a pull reads it, walked whole on a worker (another device may
+// have left as many records as a document holds), so that the UI thread meets only the few
+// records dated ahead of now (this device counts those, see fromCloud).
+struct CloudDeletions {
+    // By URL, the latest time of its records dated no later than now.
+    QHash<QString, QString> settled;
+    // The records (URL, time) dated after now, in the map's order.
+    QList<std::pair<QString, QString>> ahead;
+    // The map's fields that have left the window, and the URLs they hold.
+    QStringList expired;
+    QSet<QString> expiredUrls;
+};
+
+CloudDeletions readCloudDeletions(const QJsonObject &map, const QDateTime &now)
 {
+    CloudDeletions read;
     QHash<QString, QDateTime> times;
-    for (auto it = map.begin(); it != map.end(); ++it)
-        times.insert(it.key(), platform::DeletionRecords::parseTime(
-                                   it.value().toObject().value(platform::DeletionRecords::kDeletedAtField).toString()));
-    return platform::DeletionRecords::expired(times, platform::Clock::instance().now());
+    for (auto it = map.begin(); it != map.end(); ++it) {
+        const QJsonObject record = it.value().toObject();
+        times.insert(it.key(), platform::DeletionRecords::parseTime(record.value(platform::DeletionRecords::kDeletedAtField).toString()));
+        const QString url = record.value(QStringLiteral("url")).toString();
+        if (url.isEmpty())
+            continue;
+        const QString at = record.value(QStringLiteral("at")).toString();
+        if (!at.isEmpty() && BrowserSyncService::parseTs(QJsonValue(at)) > now)
+            read.ahead.append({url, at});
+        else
+            read.settled.insert(url, laterOf(read.settled.value(url), at));
+    }
+    read.expired = platform::DeletionRecords::expired(times, now);
+    for (const QString &field : std::as_const(read.expired))
+        read.expiredUrls.insert(map.value(field).toObject().value(QStringLiteral("url")).toString());
+    return read;
 }
 
 // Removes those fields from the document (the store keeps the rest, other devices' records too).
@@ -421,15 +448,11 @@ QString fromCloud(ListState &state, platform::DeletionRecords::AheadTimes &ahead
 }
 
 QHash<QString, QString> deletionsFromCloud(ListState &state, platform::DeletionRecords::AheadTimes &ahead,
-                                           const QJsonObject &map)
+                                           const CloudDeletions &cloud)
 {
-    QHash<QString, QString> deleted;
-    for (auto it = map.begin(); it != map.end(); ++it) {
-        const QJsonObject record = it.value().toObject();
-        const QString url = record.value(QStringLiteral("url")).toString();
-        if (!url.isEmpty())
-            deleted.insert(url, laterOf(deleted.value(url), fromCloud(state, ahead, url, record.value(QStringLiteral("at")).toString())));
-    }
+    QHash<QString, QString> deleted = cloud.settled;
+    for (const auto &[url, at] : cloud.ahead)
+        deleted.insert(url, laterOf(deleted.value(url), fromCloud(state, ahead, url, at)));
     return deleted;
 }
 
@@ -503,20 +526,78 @@ QCoro::Task<bool> pushList(ListSync list)
     co_return true;
 }
 
-// A pulled list as the local one keeps it: each entry claimed for uid, up to the list's cap. What
-// the list cannot keep is not taken as synced either (it would read as deleted here next time).
+// A pulled list as the local one keeps it: each entry claimed for uid, up to the list's cap, and
+// only while its stored text stays within the store's (an entry's UTF-8 is never shorter than its
+// text), so that the store never refuses it. What the list cannot keep is not taken as synced
+// either (it would read as deleted here next time).
 QJsonArray claimedWithinCap(const QString &key, const QJsonArray &items, const QString &uid)
 {
     const qsizetype cap = browser::BrowsingLibrary::capOf(key);
     QJsonArray kept;
+    qsizetype chars = 2;
     for (const QJsonValue &item : items) {
         if (cap >= 0 && kept.size() >= cap)
             break;
-        kept.append(platform::AccountRecords::claimed(item.toObject(), uid));
+        const QJsonObject entry = platform::AccountRecords::claimed(item.toObject(), uid);
+        const qsizetype size = QJsonDocument(entry).toJson(QJsonDocument::Compact).size() + 1;
+        if (chars + size > platform::PrefsStore::kMaxValueChars)
+            continue;
+        chars += size;
+        kept.append(entry);
     }
     if (const qsizetype leftOut = items.size() - kept.size(); leftOut > 0)
         qCWarning(lcSync).noquote() << "[Sync] The list" << key << "is full at" << cap << "entries; left out of the pull:" << leftOut;
     return kept;
+}
+
+// The cloud's copy of a list as a pull takes it: the document, and its list checked whole and cut
+// by the list's own merge to the entries it can keep (the merge of the cloud's list alone: one
+// entry a URL, no more than the list's cap), both on a worker, so that the UI thread merges no more
+// than those with the local list however long the cloud's is; its map of deletions is read on a
+// worker next. Nothing when the data was deleted or the account left (or its switch went off)
+// meanwhile: that pull writes nothing.
+struct PulledList {
+    Fetched fetched;
+    QJsonArray kept;
+    CloudDeletions deletions;
+    QString error;
+};
+
+QCoro::Task<std::optional<PulledList>> fetchPulled(ListSync list, QString uid, platform::SyncStep step)
+{
+    PulledList pulled;
+    pulled.fetched = co_await fetch(list.collection + QLatin1Char('/') + uid);
+    if (!step.stillHolds() || !toggleOn(list.toggle))
+        co_return std::nullopt;
+    pulled.error = pulled.fetched.error;
+    if (!pulled.fetched.ok || !pulled.fetched.data)
+        co_return pulled;
+    const QJsonValue value = pulled.fetched.data->value(list.key);
+    if (!value.isUndefined() && !value.isArray()) {
+        pulled.error = QStringLiteral("the cloud \"%1\" is not a list").arg(list.key);
+        co_return pulled;
+    }
+    auto cutting = platform::readOffThread(platform::CancelToken(), [merge = list.merge, remote = value.toArray()] {
+        std::pair<QJsonArray, QString> cut;
+        if (wellFormed(remote, cut.second))
+            cut.first = merge(QJsonArray(), remote);
+        return cut;
+    });
+    std::optional<std::pair<QJsonArray, QString>> cut = co_await cutting;
+    if (!cut || !step.stillHolds() || !toggleOn(list.toggle))
+        co_return std::nullopt;
+    pulled.kept = std::move(cut->first);
+    pulled.error = std::move(cut->second);
+    if (!pulled.error.isEmpty())
+        co_return pulled;
+    auto reading = platform::readOffThread(platform::CancelToken(),
+                                           [map = pulled.fetched.data->value(QStringLiteral("deleted")).toObject(),
+                                            now = platform::Clock::instance().now()] { return readCloudDeletions(map, now); });
+    std::optional<CloudDeletions> deletions = co_await reading;
+    if (!deletions || !step.stillHolds() || !toggleOn(list.toggle))
+        co_return std::nullopt;
+    pulled.deletions = std::move(*deletions);
+    co_return pulled;
 }
 
 QCoro::Task<bool> pullList(ListSync list)
@@ -525,24 +606,19 @@ QCoro::Task<bool> pullList(ListSync list)
     if (!uid || !platform::CloudDocs::instance() || !toggleOn(list.toggle))
         co_return true;
     const platform::SyncStep step(*uid);
-    const Fetched fetched = co_await fetch(list.collection + QLatin1Char('/') + *uid);
+    auto fetching = fetchPulled(list, *uid, step);
+    const std::optional<PulledList> pulled = co_await fetching;
     // Of before a wipe, or for an account left meanwhile (or its switch turned off): nothing is written.
-    if (!step.stillHolds() || !toggleOn(list.toggle)) {
+    if (!pulled) {
         qCInfo(lcSync).noquote() << list.pulled << "dropped: the data or the account changed while it waited";
         co_return true;
     }
-    QString error = fetched.error;
+    const Fetched &fetched = pulled->fetched;
+    QString error = pulled->error;
     if (fetched.ok && !fetched.data)
         co_return true;
     std::optional<QJsonArray> local;
-    QJsonArray remote;
-    if (fetched.ok) {
-        const QJsonValue value = fetched.data->value(list.key);
-        if (!value.isUndefined() && !value.isArray())
-            error = QStringLiteral("the cloud \"%1\" is not a list").arg(list.key);
-        else
-            remote = value.toArray();
-    }
+    const QJsonArray &remote = pulled->kept;
     if (error.isEmpty())
         local = localList(list.key, error);
     if (error.isEmpty() && wellFormed(*local, error) && wellFormed(remote, error)) {
@@ -551,8 +627,7 @@ QCoro::Task<bool> pullList(ListSync list)
         noteLocalChanges(state, *local, platform::PrefsStore::instance().contains(list.key), list.clearable);
         // Deletions and clears of either side hold on both: documents without them have none.
         platform::DeletionRecords::AheadTimes ahead(state.ahead);
-        QHash<QString, QString> deleted =
-            deletionsFromCloud(state, ahead, fetched.data->value(QStringLiteral("deleted")).toObject());
+        QHash<QString, QString> deleted = deletionsFromCloud(state, ahead, pulled->deletions);
         for (auto it = state.deleted.begin(); it != state.deleted.end(); ++it)
             deleted.insert(it.key(), laterOf(deleted.value(it.key()), it.value()));
         state.clearedAt =
@@ -566,14 +641,12 @@ QCoro::Task<bool> pullList(ListSync list)
         } else {
             writeLocalList(list.key, merged);
         }
-        const QJsonObject cloudDeleted = fetched.data->value(QStringLiteral("deleted")).toObject();
-        const QStringList expired = expiredCloudDeletions(cloudDeleted);
+        const QStringList &expired = pulled->deletions.expired;
         // A record the cloud lets go is not sent again from here.
-        for (const QString &field : expired) {
-            const QString url = cloudDeleted.value(field).toObject().value(QStringLiteral("url")).toString();
-            state.deleted.remove(url);
-            state.deletedAt.remove(url);
-        }
+        const QSet<QString> &expiredUrls = pulled->deletions.expiredUrls;
+        const auto letGo = [&expiredUrls](std::pair<const QString &, QString &> record) { return expiredUrls.contains(record.first); };
+        state.deleted.removeIf(letGo);
+        state.deletedAt.removeIf(letGo);
         trimDeletions(state);
         rebase(state, merged, list.timeField);
         writeState(list.key, state);

@@ -471,9 +471,14 @@ QString DataTransferService::exportSettingsJson()
 namespace {
 // A bookmark file joined to the stored list as it was when the read began, on the worker: the
 // UI thread then only stores the text (browser::BrowsingLibrary::storeJoin).
-BookmarkJoin readBookmarkFile(const QString &storedText, const QString &html, const QDateTime &now)
+// Each link is joined as it is read, so that no more of the file's links are held than the list
+// keeps, however many it has.
+template <typename Text>
+BookmarkJoin readBookmarkFile(const QString &storedText, const Text &html, const QDateTime &now)
 {
-    return browser::BrowsingLibrary::joinBookmarks(storedText, TransferFiles::parseNetscapeHtml(html, now));
+    browser::BrowsingLibrary::BookmarkJoiner joiner(storedText);
+    TransferFiles::readNetscapeLinks(html, now, [&joiner](const QJsonObject &link) { joiner.take(link); });
+    return joiner.finish();
 }
 
 // The settings record of a settings file as it is stored; empty when the file holds none.
@@ -658,7 +663,7 @@ BackupRead readBackup(const QByteArray &bytes, qint64 maxMemberBytes, const Stor
         return TransferFiles::readHistoryFile(stored.history, QString::fromUtf8(bytes), stored.now, browser::BrowsingLibrary::historyCap);
     });
     take(kBookmarksMember, read.bookmarks,
-         [&stored](const QByteArray &bytes) { return readBookmarkFile(stored.bookmarks, QString::fromUtf8(bytes), stored.now); });
+         [&stored](const QByteArray &bytes) { return readBookmarkFile(stored.bookmarks, bytes, stored.now); });
     take(kSettingsMember, read.settings, [](const QByteArray &bytes) { return readSettingsFile(QString::fromUtf8(bytes)); });
     return read;
 }
@@ -752,14 +757,20 @@ QCoro::Task<std::optional<settings::PickedImportFile>> DataTransferService::pick
         qCWarning(lcPersonalData).noquote() << "[DataTransfer] pickImportFile error:" << file.errorString();
         co_return std::nullopt;
     }
-    if (file.size() > kMaxImportBytes) {
+    const QString name = QFileInfo(*path).fileName();
+    const auto tooLarge = [&] {
         qCWarning(lcPersonalData) << "[DataTransfer] pickImportFile error: the file is larger than" << kMaxImportBytes << "bytes";
-        co_return std::nullopt;
-    }
+        return settings::PickedImportFile{.name = name, .bytes = {}, .tooLarge = true};
+    };
+    if (file.size() > kMaxImportBytes)
+        co_return tooLarge();
+    // A file that grows while it is read (or reports no size) is held to the limit all the same.
     const QByteArray bytes = file.read(kMaxImportBytes + 1);
-    if (bytes.isEmpty() || bytes.size() > kMaxImportBytes)
+    if (bytes.size() > kMaxImportBytes)
+        co_return tooLarge();
+    if (bytes.isEmpty())
         co_return std::nullopt;
-    co_return settings::PickedImportFile{QFileInfo(*path).fileName(), bytes};
+    co_return settings::PickedImportFile{.name = name, .bytes = bytes};
 }
 
 QCoro::Task<std::optional<QString>> DataTransferService::pickImportPath(QStringList extensions)

@@ -21,12 +21,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-FailureReportService *&installed()
-{
-    static FailureReportService *service = nullptr;
-    return service;
-}
-
 // Connect, send and receive each get 6 s.
 constexpr int kTimeoutMs = 6000;
 
@@ -47,15 +41,7 @@ FailureReportService::FailureReportService(platform::HttpClient &http, QObject *
                                                   downloads::DownloadService::defaultApiBase());
 }
 
-FailureReportService::~FailureReportService()
-{
-    if (installed() == this)
-        installed() = nullptr;
-}
-
-FailureReportService *FailureReportService::instance() { return installed(); }
-
-void FailureReportService::setInstance(FailureReportService *service) { installed() = service; }
+FailureReportService::~FailureReportService() = default;
 
 QString FailureReportService::maskedError(const QString &error)
 {

@@ -32,9 +32,6 @@ public:
     explicit FailureReportService(platform::HttpClient &http, QObject *parent = nullptr);
     ~FailureReportService() override;
 
-    static FailureReportService *instance();
-    static void setInstance(FailureReportService *service);
-
     // downloads::IFailureReporter: starts the report and returns at once.
     void report(const QString &error, const QVariantMap &meta, const QString &platform, const QString &url) override;
     // Completes when the report was sent, held back or failed; never fails.

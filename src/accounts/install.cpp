@@ -103,9 +103,7 @@ void installPersonalData(Installed &installed)
 
 std::unique_ptr<FailureReportService> installFailureReports(platform::HttpClient &http)
 {
-    auto reports = std::make_unique<FailureReportService>(http);
-    FailureReportService::setInstance(reports.get());
-    return reports;
+    return std::make_unique<FailureReportService>(http);
 }
 
 std::unique_ptr<Installed> install(const InstallServices &services)

@@ -79,8 +79,8 @@ void installPersonalData(Installed &installed);
 // The settings' ways into the saved-passwords and payment-cards pages.
 settings::NeighbourScreens &settingsScreens();
 
-// The failure reports of the download queue and the quick downloader, installed as the instance
-// while this lives; made before the queue, which is handed it.
+// The failure reports of the download queue and the quick downloader; made before the queue, which
+// is handed it (the composition root hands it to the quick downloader too).
 std::unique_ptr<FailureReportService> installFailureReports(platform::HttpClient &http);
 
 // Pushes bookmarks and history to the cloud after every change of the library, except while a

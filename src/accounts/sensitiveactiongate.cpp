@@ -165,9 +165,7 @@ QCoro::Task<> SensitiveActionGate::checkEntry(QString digits)
         co_return;
     case platform::PinGate::Check::Paused:
         // While paused the entry is not compared at all: the dialog tells how long to wait.
-        emit pinRefused(lockedText("try_again_in")
-                            .replace(QStringLiteral("{seconds}"),
-                                     QString::number(std::max<qint64>(1, (m_pins.retryAfterMs() + 999) / 1000))));
+        emit pinRefused(i18n::catalogText(QStringLiteral("locked_folder"), QStringLiteral("try_again_in"), {{QStringLiteral("seconds"), QString::number(std::max<qint64>(1, (m_pins.retryAfterMs() + 999) / 1000))}}));
         co_return;
     }
 }

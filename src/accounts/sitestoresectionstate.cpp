@@ -1,6 +1,7 @@
 #include "accounts/sitestoresectionstate.h"
 
 #include "home/homepagestate.h"
+#include "i18n/catalogregistry.h"
 #include "i18n/navigationstrings.h"
 #include "navigation/clipboardlinks.h"
 #include "navigation/faviconservice.h"
@@ -13,28 +14,6 @@ namespace corvane::accounts {
 
 namespace {
 QString t(const char *key) { return i18n::MainNavStrings::get(QString::fromLatin1(key)); }
-
-// Every "{name}" of the text replaced once, left to right, so a filled-in value is never read again.
-QString fill(const QString &text, const QList<std::pair<QString, QString>> &values)
-{
-    QString out;
-    qsizetype at = 0;
-    while (at < text.size()) {
-        bool replaced = false;
-        for (const auto &[name, value] : values) {
-            const QString placeholder = QLatin1Char('{') + name + QLatin1Char('}');
-            if (QStringView(text).mid(at).startsWith(placeholder)) {
-                out += value;
-                at += placeholder.size();
-                replaced = true;
-                break;
-            }
-        }
-        if (!replaced)
-            out += text.at(at++);
-    }
-    return out;
-}
 
 template <typename T>
 void detach(QCoro::Task<T> &&task)
@@ -155,8 +134,8 @@ void SiteStoreSectionState::removeSite(const QString &categoryId, const QString 
 
 QString SiteStoreSectionState::removeConfirmText(const QString &label, const QString &categoryName)
 {
-    return fill(t("site_store_remove_confirm"),
-                {{QStringLiteral("site"), label}, {QStringLiteral("cat"), categoryName}});
+    return i18n::catalogText(QStringLiteral("main_nav"), QStringLiteral("site_store_remove_confirm"),
+                             {{QStringLiteral("site"), label}, {QStringLiteral("cat"), categoryName}});
 }
 
 void SiteStoreSectionState::addSiteTo(const QString &categoryId)

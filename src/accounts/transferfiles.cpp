@@ -183,13 +183,12 @@ QString historyToNetscapeHtml(const QJsonArray &history, const QDateTime &now)
     return netscapeHtml(items, u"History"_s);
 }
 
-QJsonArray parseNetscapeHtml(const QString &html, const QDateTime &now)
+void readNetscapeLinks(const QString &html, const QDateTime &now, const std::function<void(const QJsonObject &)> &take)
 {
     static const QRegularExpression link(u"<A\\s+([^>]+)>([^<]*)</A>"_s, QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression href(u"HREF\\s*=\\s*(?:\"([^\"']*)\"|'([^\"']*)')"_s,
                                          QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression addDate(u"ADD_DATE\\s*=\\s*[^\\d]*(\\d+)"_s, QRegularExpression::CaseInsensitiveOption);
-    QJsonArray out;
     for (auto it = link.globalMatch(html); it.hasNext();) {
         const QRegularExpressionMatch match = it.next();
         const QString attributes = match.captured(1);
@@ -212,8 +211,46 @@ QJsonArray parseNetscapeHtml(const QString &html, const QDateTime &now)
         const QRegularExpressionMatch dateMatch = addDate.match(attributes);
         if (dateMatch.hasMatch())
             added = fromEpochSeconds(dateMatch.captured(1));
-        out.append(QJsonObject{{u"url"_s, url}, {u"title"_s, title}, {u"added"_s, localTimestamp(added.value_or(now))}});
+        take(QJsonObject{{u"url"_s, url}, {u"title"_s, title}, {u"added"_s, localTimestamp(added.value_or(now))}});
     }
+}
+
+namespace {
+// Where a piece of a bookmark file read from `from` ends: just after the first link end tag
+// ("</a>", any case) at least kPiece bytes on; at the first character kPiece + kLongest on when no
+// end tag comes (a link that long is not read whole); the end of the file at the last.
+qsizetype pieceEnd(const QByteArray &utf8, qsizetype from)
+{
+    constexpr qsizetype kPiece = qsizetype(1) << 20;
+    constexpr qsizetype kLongest = qsizetype(4) << 20;
+    if (utf8.size() - from <= kPiece)
+        return utf8.size();
+    const qsizetype longest = from + kPiece + kLongest;
+    for (qsizetype at = utf8.indexOf("</", from + kPiece); at >= 0 && at < longest; at = utf8.indexOf("</", at + 2)) {
+        if (at + 3 < utf8.size() && (utf8.at(at + 2) | 0x20) == 'a' && utf8.at(at + 3) == '>')
+            return at + 4;
+    }
+    // No end tag: cut at the first character that starts there (never inside one).
+    qsizetype at = longest;
+    while (at < utf8.size() && (uchar(utf8.at(at)) & 0xC0) == 0x80)
+        ++at;
+    return std::min(at, utf8.size());
+}
+} // namespace
+
+void readNetscapeLinks(const QByteArray &utf8, const QDateTime &now, const std::function<void(const QJsonObject &)> &take)
+{
+    for (qsizetype from = 0; from < utf8.size();) {
+        const qsizetype end = pieceEnd(utf8, from);
+        readNetscapeLinks(QString::fromUtf8(utf8.constData() + from, end - from), now, take);
+        from = end;
+    }
+}
+
+QJsonArray parseNetscapeHtml(const QString &html, const QDateTime &now)
+{
+    QJsonArray out;
+    readNetscapeLinks(html, now, [&out](const QJsonObject &link) { out.append(link); });
     return out;
 }
 

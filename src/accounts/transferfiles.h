@@ -9,6 +9,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 namespace corvane::accounts {
 
 // The history, bookmark and settings files users export and bring back: the JSON envelope shared
@@ -39,6 +41,11 @@ QString historyToNetscapeHtml(const QJsonArray &history, const QDateTime &now);
 // Links without an address or to a javascript: address (any letter case) are dropped; a link
 // without a usable ADD_DATE is added now.
 QJsonArray parseNetscapeHtml(const QString &html, const QDateTime &now);
+// The same links handed to take one at a time, as they are read, so that the read keeps only what
+// take keeps. The UTF-8 file is decoded a piece at a time, each cut just after a link's end tag
+// (no link spans one), so that its text is never held whole; a link longer than 4 MiB may be lost.
+void readNetscapeLinks(const QString &html, const QDateTime &now, const std::function<void(const QJsonObject &)> &take);
+void readNetscapeLinks(const QByteArray &utf8, const QDateTime &now, const std::function<void(const QJsonObject &)> &take);
 
 struct HistoryMerge {
     QJsonArray history; // newest first, at most cap entries

@@ -22,6 +22,7 @@
 #include "platform/appnavigator.h"
 #include "audio/audioextractorservice.h"
 #include "audio/install.h"
+#include "audio/videositeclient.h"
 #include "browser/install.h"
 #include "channels/channelnames.h"
 #include "chrome/install.h"
@@ -220,7 +221,7 @@ void prepareFirstScreens(const Launch &launch)
 }
 
 // Everything the subsystems' install functions answer, kept while the program runs. The members
-// are made in this order and let go in the reverse one.
+// are made in this order (but where one says otherwise) and let go in the reverse one.
 struct Composition {
     QString appData;
     QString webStorage;
@@ -229,11 +230,15 @@ struct Composition {
     std::unique_ptr<accounts::FailureReportService> failureReports;
     std::unique_ptr<downloads::Installed> downloadQueue;
     std::unique_ptr<downloadsui::ExitCleanUp> exitCleanUp;
+    // Made after the profiles, whose request hook reads its server, and let go after them.
+    std::unique_ptr<extensions::Installed> extensionParts;
     std::unique_ptr<webview::Installed> web;
     std::unique_ptr<browser::Installed> browsing;
     // The profile's one extension runtime, which every browser page attaches to.
     std::unique_ptr<browser::ExtensionRuntime> extensionRuntime;
     std::unique_ptr<media::Installed> pageMedia;
+    // The audio library's playlists, which the audio services list through.
+    std::unique_ptr<audio::IPlaylistService> playlists;
     std::unique_ptr<audio::Installed> audioServices;
     std::unique_ptr<library::Installed> audioLibrary;
     std::unique_ptr<LowerLayerLinks> lowerLayerLinks;
@@ -260,7 +265,7 @@ void composeEngines(Composition &c, const Launch &launch, bool primary)
     c.downloadQueue = downloads::install(c.platformLayers->prefs, c.platformLayers->launcher, c.storageParts->service,
                                          platform::Paths::instance(),
                                          launch.detachedWindow ? downloads::ProgramRole::Detached : downloads::ProgramRole::Primary,
-                                         c.failureReports.get());
+                                         &downloads::NetworkInformationConnectivity::systemMedium, c.failureReports.get());
     downloadsui::install({.queue = c.downloadQueue->queue.get(),
                           .notices = &downloads::BackgroundDownloadService::instance(),
                           .storage = &c.storageParts->service,
@@ -291,13 +296,16 @@ void composeEngines(Composition &c, const Launch &launch, bool primary)
                                 quickdl::QuickDownloaderService::pendingShareTimeKey}});
     c.web = webview::install(c.appData);
     filtering::install(c.web->profiles);
-    extensions::install(c.web->profiles);
+    c.extensionParts = extensions::install(c.web->profiles);
     c.browsing = browser::install(c.platformLayers->prefs, c.platformLayers->secureStore);
-    c.extensionRuntime = std::make_unique<browser::ExtensionRuntime>();
+    c.extensionRuntime = std::make_unique<browser::ExtensionRuntime>(browser::RuntimeServices{.containers = c.browsing->containers,
+                                                                                              .themes = c.extensionParts->themes,
+                                                                                              .server = c.extensionParts->server});
     c.pageMedia = media::install(c.storageParts->service, c.web->profiles);
     // A file a page made (a blob or data download) announces itself with the download-complete toast.
     c.pageMedia->pageServices.pageFileSaved = &desktop::NotificationService::announceDownloadComplete;
-    c.audioServices = audio::install(c.platformLayers->http, c.platformLayers->prefs, platform::Paths::instance());
+    c.playlists = app::videoSitePlaylists();
+    c.audioServices = audio::install(c.platformLayers->http, c.platformLayers->prefs, platform::Paths::instance(), *c.playlists);
     // Cloud sync copies the online-video playlists both ways, with the audio library and the play history.
     c.audioLibrary = library::install(c.platformLayers->prefs, downloadsui::videoPlaylistSync(), &c.platformLayers->http,
                                       c.failureReports.get());
@@ -338,7 +346,8 @@ void composeScreens(Composition &c)
     downloadsui::installVideoPlaylists(&library::MediaSyncService::startVideoPlaylistsPush);
     // Online tracks without catalogue art show their site's icon.
     app::installTrackSiteIcons();
-    c.videoSite = downloads::installVideoSite(*c.downloadQueue->queue, c.storageParts->service);
+    c.videoSite = downloads::installVideoSite(*c.downloadQueue->queue, c.storageParts->service,
+                                              &downloads::NetworkInformationConnectivity::systemMedium);
     c.homeScreens.emplace(app::homeScreens(c.videoSite->downloads.get()));
     home::install();
     // The online page's download action: the browser for a page of the web, the quick downloader
@@ -356,7 +365,7 @@ void composeScreens(Composition &c)
                          .webViews = &c.web->views,
                          .pageDownloads = &c.pageMedia->pageServices,
                          .pageView = QUrl(QStringLiteral("qrc:/Corvane/Chrome/qml/BrowserPage.qml")),
-                         .pages = app::pageNeighbours()});
+                         .pages = app::pageNeighbours(c.browsing->lockedPrivateTabs)});
     c.accountParts = accounts::install({.http = &c.platformLayers->http,
                                         .secrets = &c.platformLayers->secureStore,
                                         .prefs = &c.platformLayers->prefs,
@@ -461,7 +470,7 @@ bool openWindow(host::HostWindow &window, QGuiApplication &app, Composition &c)
 
 // The shell in the window: the start-up screens (and their calls into the desktop services), the
 // caption band's frame and a later start's wish to see the window.
-std::unique_ptr<shell::Installed> installShell(host::HostWindow &window, const Launch &launch)
+std::unique_ptr<shell::Installed> installShell(host::HostWindow &window, const Launch &launch, Composition &c)
 {
     qCDebug(lcHost) << "entry arguments:" << launch.arguments.size();
     shell::setScreenCalls(app::screenCalls());
@@ -474,7 +483,7 @@ std::unique_ptr<shell::Installed> installShell(host::HostWindow &window, const L
         .mainNavigation = QUrl(QStringLiteral("qrc:/Corvane/Navigation/qml/MainNavigation.qml")),
         .browserPage = navigation::BrowserSession::instance().pageView(),
         .tabView = webview::QuickWebViewController::viewComponent(),
-        .startup = std::make_unique<app::DefaultStartupSteps>(),
+        .startup = std::make_unique<app::DefaultStartupSteps>(c.extensionParts->themes),
         .desktopCommands = [](const channels::MethodCall &call, const channels::Responder &responder) { desktop::DesktopCommandDispatcher::instance().handleMethodCall(call, responder); },
         .entryArguments = launch.arguments,
     });
@@ -551,7 +560,7 @@ int main(int argc, char *argv[])
         window.keepPlacement();
     if (!openWindow(window, app, *composition))
         return 1;
-    shellParts = installShell(window, launch);
+    shellParts = installShell(window, launch, *composition);
     if (launch.selfTest)
         armSelfTest(window, app);
     else if (!launch.detachedWindow)

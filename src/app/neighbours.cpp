@@ -5,6 +5,7 @@
 #include "accounts/install.h"
 #include "assistant/install.h"
 #include "audio/audiomanager.h"
+#include "audio/videositeclient.h"
 #include "browser/platformbrowserpagestate.h"
 #include "chrome/chromeflags.h"
 #include "desktop/desktoppagecommands.h"
@@ -15,6 +16,7 @@
 #include "desktop/windowswindowchrome.h"
 #include "downloads/centraldownloadmanager.h"
 #include "downloads/videositedownloads.h"
+#include "downloads/youtubedownloadservice.h"
 #include "downloadsui/downloadsrouter.h"
 #include "downloadsui/install.h"
 #include "home/tasks.h"
@@ -437,11 +439,39 @@ settingsui::ScreenNeighbours settingsScreens(browser::BrowsingLibrary &library)
             }};
 }
 
-browser::PageNeighbours pageNeighbours()
+browser::PageNeighbours pageNeighbours(browser::LockedPrivateTabs &privateTabs)
 {
     return {.started = &desktop::DesktopPageCommands::pageStarted,
             .disposed = &desktop::DesktopPageCommands::pageDisposed,
-            .openExtensionInline = &browser::PlatformBrowserPageState::showInRuntime};
+            .openExtensionInline = &browser::PlatformBrowserPageState::showInRuntime,
+            .videoPlaylists = downloadsui::pageVideoPlaylists(),
+            .privateTabs = privateTabs};
+}
+
+std::unique_ptr<audio::IPlaylistService> videoSitePlaylists()
+{
+    // The video-site downloads are installed after the audio services: each call asks the one
+    // installed then.
+    class VideoSitePlaylists : public audio::IPlaylistService {
+    public:
+        QCoro::Task<std::optional<QVariantMap>> previewYouTubePlaylist(QString link) override
+        {
+            QCoro::Task<std::optional<QVariantMap>> preview =
+                downloads::YoutubeDownloadService::instance().previewYouTubePlaylist(link);
+            co_return co_await std::move(preview);
+        }
+        QCoro::Task<QList<QVariantMap>> resolveYouTubePlaylist(QString link) override
+        {
+            QCoro::Task<QVariantList> listing = downloads::YoutubeDownloadService::instance().resolveYouTubePlaylist(link);
+            const QVariantList items = co_await std::move(listing);
+            QList<QVariantMap> maps;
+            maps.reserve(items.size());
+            for (const QVariant &item : items)
+                maps.append(item.toMap());
+            co_return maps;
+        }
+    };
+    return std::make_unique<VideoSitePlaylists>();
 }
 
 void installTrackSiteIcons()

@@ -9,9 +9,14 @@
 #include "storage/lockedfoldercontroller.h"
 
 #include <functional>
+#include <memory>
 
+namespace corvane::audio {
+class IPlaylistService;
+}
 namespace corvane::browser {
 class BrowsingLibrary;
+class LockedPrivateTabs;
 struct PageNeighbours;
 } // namespace corvane::browser
 namespace corvane::downloads {
@@ -63,9 +68,13 @@ storage::LockedFolderNeighbours lockedFolderNeighbours(storage::KeptPrivateTabs 
 // clear, the start-up's default-browser request, and the app lock's own ways to unlock.
 settingsui::ScreenNeighbours settingsScreens(browser::BrowsingLibrary &library);
 
-// Every browser page registers with the desktop's command routing and opens an extension's pages
-// inline through its runtime.
-browser::PageNeighbours pageNeighbours();
+// Every browser page registers with the desktop's command routing, opens an extension's pages
+// inline through its runtime, keeps its private tabs in the browser's one kept list and adds pages
+// to the online-video playlists.
+browser::PageNeighbours pageNeighbours(browser::LockedPrivateTabs &privateTabs);
+
+// The audio library's playlists: the video-site downloads' preview and listing of a playlist.
+std::unique_ptr<audio::IPlaylistService> videoSitePlaylists();
 
 // The site icons of online tracks without catalogue art: the browser's icon cache, so a host is
 // asked once for every screen, and not at all while pictures are off.

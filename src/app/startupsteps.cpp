@@ -1,6 +1,7 @@
 // The production start-up steps: each step calls the subsystem that does its work.
 #include "app/startupsteps.h"
 
+#include "extensions/installmessage.h"
 #include "extensions/pageaccess.h"
 #include "navigation/customenginestore.h"
 #include "navigation/mainnavcontrollerstate.h"
@@ -106,28 +107,6 @@ accounts::CloudSyncPeers cloudSyncPeers()
             [] { return pushQuietly(MediaSyncService::pushPlayHistory()); }};
 }
 
-// The audio library reads playlists through the video-site downloads' service, the one installed
-// when it is asked (the composition root installs it after the start-up steps were made).
-class VideoSitePlaylists : public audio::IPlaylistService {
-public:
-    QCoro::Task<std::optional<QVariantMap>> previewYouTubePlaylist(QString link) override
-    {
-        QCoro::Task<std::optional<QVariantMap>> preview =
-            downloads::YoutubeDownloadService::instance().previewYouTubePlaylist(link);
-        co_return co_await std::move(preview);
-    }
-    QCoro::Task<QList<QVariantMap>> resolveYouTubePlaylist(QString link) override
-    {
-        QCoro::Task<QVariantList> listing = downloads::YoutubeDownloadService::instance().resolveYouTubePlaylist(link);
-        const QVariantList items = co_await std::move(listing);
-        QList<QVariantMap> maps;
-        maps.reserve(items.size());
-        for (const QVariant &item : items)
-            maps.append(item.toMap());
-        co_return maps;
-    }
-};
-
 QuickDownloaderStartup &quickDownloaderStartup()
 {
     static QuickDownloaderStartup startup;
@@ -141,7 +120,10 @@ desktop::ShareIntentCoordinator::Installer extensionInstaller()
     using Outcome = desktop::ShareIntentCoordinator::InstallOutcome;
     desktop::ShareIntentCoordinator::Installer in;
     in.inspect = [](const QByteArray &bytes, const QString &name) {
-        return filtering::UserScriptService::inspectCrxBytes(bytes, name);
+        using Preview = platform::Result<filtering::ExtensionPermissionPreview, QString>;
+        platform::Result<filtering::ExtensionPermissionPreview, filtering::ExtensionInstallError> read =
+            filtering::UserScriptService::inspectCrxBytes(bytes, name);
+        return read ? Preview(std::move(read).value()) : Preview(extensions::shownInstallMessage(read.error()));
     };
     // The review shows over the browser page on screen; with none there is nowhere to ask, and
     // nothing is installed.
@@ -165,12 +147,12 @@ desktop::ShareIntentCoordinator::Installer extensionInstaller()
         QCoro::Task<filtering::InstallResult> install = isXpi ? service.installFromXpiBytes(bytes, name, source)
                                                               : service.installFromCrxBytes(bytes, name, source);
         const filtering::InstallResult r = co_await install;
-        co_return r.ok() ? Outcome{true, r.value().name} : Outcome{false, r.error().message};
+        co_return r.ok() ? Outcome{true, r.value().name} : Outcome{false, extensions::shownInstallMessage(r.error())};
     };
     in.installUserScript = [](QString text) -> QCoro::Task<Outcome> {
         QCoro::Task<filtering::InstallResult> install = filtering::UserScriptService::instance().installFromText(text);
         const filtering::InstallResult r = co_await install;
-        co_return r.ok() ? Outcome{true, r.value().name} : Outcome{false, r.error().message};
+        co_return r.ok() ? Outcome{true, r.value().name} : Outcome{false, extensions::shownInstallMessage(r.error())};
     };
     return in;
 }
@@ -373,7 +355,11 @@ std::unique_ptr<BootstrapServices> makeDefaultBootstrapServices(DefaultStartupSt
     return std::make_unique<DefaultBootstrapServices>(frameHook, firstFrameHook);
 }
 
-DefaultStartupSteps::DefaultStartupSteps() { setBootstrapServices(makeDefaultBootstrapServices(frameHook(), firstFrameHook())); }
+DefaultStartupSteps::DefaultStartupSteps(extensions::ExtensionThemeService &extensionThemes)
+    : m_extensionThemes(extensionThemes)
+{
+    setBootstrapServices(makeDefaultBootstrapServices(frameHook(), firstFrameHook()));
+}
 
 DefaultStartupSteps::~DefaultStartupSteps() = default;
 
@@ -411,7 +397,7 @@ void DefaultStartupSteps::applyThemeColorPrefs(platform::PrefsStore &prefs) { ui
 QCoro::Task<> DefaultStartupSteps::loadExtensionTheme()
 {
     // The app's accent follows the extension theme from here on, starting with the stored one.
-    extensions::ExtensionThemeService &themes = extensions::ExtensionThemeService::instance();
+    extensions::ExtensionThemeService &themes = m_extensionThemes;
     const auto feed = [&themes] { uikit::ThemeColorService::instance().setExtensionOverride(themes.accent(), themes.onAccent()); };
     QObject::connect(&themes, &extensions::ExtensionThemeService::changed, &uikit::ThemeColorService::instance(), feed);
     themes.load();
@@ -477,8 +463,6 @@ QCoro::Task<> DefaultStartupSteps::initAdFilter() { return filtering::AdFilterSe
 
 QCoro::Task<> DefaultStartupSteps::initAudioService()
 {
-    static VideoSitePlaylists playlists;
-    audio::AudioUrlService::setPlaylistService(&playlists);
     // Without an engine the app still starts; the audio screens then show that it failed.
     try {
         co_await audio::initAudioService();

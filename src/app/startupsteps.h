@@ -11,13 +11,17 @@
 namespace corvane::accounts {
 struct Installed;
 }
+namespace corvane::extensions {
+class ExtensionThemeService;
+}
 
 namespace corvane::app {
 
 // The production start-up steps and bootstrap services; each step calls the subsystem that does it.
 class DefaultStartupSteps : public shell::WindowStartupSteps {
 public:
-    DefaultStartupSteps();
+    // extensionThemes: the program's one, whose colours the app's accent follows from the start on.
+    explicit DefaultStartupSteps(extensions::ExtensionThemeService &extensionThemes);
     ~DefaultStartupSteps() override;
 
     void ensureUiBinding() override;
@@ -45,6 +49,9 @@ public:
     QCoro::Task<> startWidgetRouter() override;
     QCoro::Task<> initDesktopShortcuts() override;
     void ensureNavigatorAndMenuBridge() override;
+
+private:
+    extensions::ExtensionThemeService &m_extensionThemes;
 };
 
 // The holders the assistant offers to the screens (none until set).

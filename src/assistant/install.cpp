@@ -19,7 +19,6 @@
 #include "platform/clipboard.h"
 #include "settings/neighbours.h"
 #include "platform/appnavigator.h"
-#include "platform/messagebarhost.h"
 #include "uikit/sharedholders.h"
 #include "uikit/themecolorservice.h"
 #include "uikit/themenotifier.h"
@@ -240,7 +239,6 @@ StartupHooks install()
     startup.diagnostics = &OsselDiagnosticsService::instance();
     OsselPageContext::followBrowserPages();
 
-    OsselVoiceInput::setNotice([](const QString &text) { platform::MessageBarHost::instance().show(text); });
     startup.floatingLauncher = QUrl(u"qrc:/Corvane/Assistant/qml/OsselFloatingHost.qml"_s);
     return startup;
 }

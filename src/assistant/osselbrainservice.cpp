@@ -4,6 +4,7 @@
 #include "assistant/osselanswers.h"
 #include "assistant/osselintentrouter.h"
 #include "assistant/osselpagecontext.h"
+#include "i18n/catalogdata.h"
 #include "platform/cappedfetch.h"
 #include "platform/canceltoken.h"
 #include "platform/clock.h"
@@ -302,9 +303,10 @@ QCoro::Task<QString> OsselBrainService::answer(QString question, OptionalContext
                 + u"\n\n"_s + s;
     }
     const QString shown = q.size() > 60 ? q.left(60) + u"…"_s : q;
-    co_return t(context, u"ossel_no_quick_answer"_s,
-                u"I couldn't find a quick answer for that. Try asking me to \"search for {q}\" and I'll open the search results for you."_s)
-        .replace(u"{q}"_s, shown);
+    co_return i18n::fillPlaceholders(
+        t(context, u"ossel_no_quick_answer"_s,
+          u"I couldn't find a quick answer for that. Try asking me to \"search for {q}\" and I'll open the search results for you."_s),
+        {{u"q"_s, shown}});
 }
 
 QCoro::Task<QString> OsselBrainService::askAboutActivePage(QString question, OptionalContext context)
@@ -314,8 +316,8 @@ QCoro::Task<QString> OsselBrainService::askAboutActivePage(QString question, Opt
         co_return co_await answer(question, context);
     const QString summary = co_await summariseUrl(page.urlText(), context);
     co_return summary + u"\n\n"_s
-        + t(context, u"ossel_deeper_answer_cta"_s, u"For a deeper answer to your question, ask me to search the web for \"{q}\"."_s)
-              .replace(u"{q}"_s, question);
+        + i18n::fillPlaceholders(t(context, u"ossel_deeper_answer_cta"_s, u"For a deeper answer to your question, ask me to search the web for \"{q}\"."_s),
+                                 {{u"q"_s, question}});
 }
 
 QCoro::Task<QString> OsselBrainService::summariseActivePage(OptionalContext context)

@@ -1,6 +1,7 @@
 #include "assistant/osselmcpservice.h"
 
 #include "assistant/logging.h"
+#include "i18n/catalogregistry.h"
 #include "platform/canceltoken.h"
 #include "platform/cappedfetch.h"
 #include "platform/checkednumbers.h"
@@ -20,6 +21,17 @@ namespace corvane::assistant {
 namespace {
 
 const QString kProtocolVersion = u"2025-06-18"_s;
+
+// A failure as the settings page and the assistant show it, in the app's language.
+QString failure(const QString &key, const i18n::Params &params = {})
+{
+    return i18n::catalogText(u"mcp"_s, key, params);
+}
+
+QString timedOutText()
+{
+    return failure(u"mcp_error_timed_out"_s, {{u"seconds"_s, QString::number(OsselMcpService::kExchangeLimitMs / 1000)}});
+}
 
 // Request pieces are built outside the coroutines: GCC 12 mishandles initializer lists inside them.
 QByteArray envelope(qint64 id, const QString &method, const QJsonObject &params)
@@ -88,6 +100,11 @@ QString textOf(const QJsonValue &v)
 }
 
 } // namespace
+
+QString OsselMcpService::insecureTokenMessage()
+{
+    return failure(u"mcp_error_insecure_token"_s);
+}
 
 std::optional<QString> McpTool::primaryStringArg() const
 {
@@ -255,12 +272,12 @@ QCoro::Task<OsselMcpService::RpcResponse> OsselMcpService::rpc(settings::McpServ
     const QUrl url(server.url.trimmed(), QUrl::StrictMode);
     RpcResponse out;
     if (!usableUrl(url)) {
-        out.message = u"Invalid server URL"_s;
+        out.message = failure(u"mcp_error_invalid_url"_s);
         co_return out;
     }
     if (refusesToken(server, url)) {
         qCWarning(lcAssistant) << "a tool server with a token at a plain http address was refused:" << url.host();
-        out.message = kInsecureTokenMessage;
+        out.message = insecureTokenMessage();
         co_return out;
     }
     // A handshake starts a new session: the old one is not sent.
@@ -279,21 +296,21 @@ QCoro::Task<OsselMcpService::RpcResponse> OsselMcpService::rpc(settings::McpServ
     bool timedOut = false;
     platform::TimerHandle timer = platform::Clock::instance().singleShot(kExchangeLimitMs, this, [token, &timedOut]() mutable {
         timedOut = true;
-        token.cancel(u"Timed out after 20 s"_s);
+        token.cancel(timedOutText());
     });
     auto fetching = platform::fetchCapped(request, kMaxAnswerBytes);
     const platform::CappedFetch capped = co_await std::move(fetching);
     const platform::HttpResult &result = capped.result;
     if (capped.tooLarge) {
         timer.cancel();
-        out.message = u"The answer is larger than %1 MiB"_s.arg(kMaxAnswerBytes >> 20);
+        out.message = failure(u"mcp_error_too_large"_s, {{u"mib"_s, QString::number(kMaxAnswerBytes >> 20)}});
         co_return out;
     }
     if (!result.ok()) {
         timer.cancel();
         out.message = timedOut || result.error().code == platform::HttpError::Code::ConnectTimeout
                               || result.error().code == platform::HttpError::Code::IdleTimeout
-                          ? u"Timed out after 20 s"_s
+                          ? timedOutText()
                           : result.error().message;
         co_return out;
     }
@@ -311,7 +328,7 @@ QCoro::Task<OsselMcpService::RpcResponse> OsselMcpService::rpc(settings::McpServ
     std::optional<RpcResponse> answer = co_await std::move(reading);
     timer.cancel();
     if (!answer) {
-        out.message = u"Timed out after 20 s"_s;
+        out.message = timedOutText();
         co_return out;
     }
     RpcResponse read = std::move(*answer);
@@ -328,7 +345,7 @@ OsselMcpService::RpcResponse OsselMcpService::envelopeAnswer(const QJsonObject &
         const QJsonObject e = error.toObject();
         const QJsonValue message = e.value(u"message");
         out.ok = false;
-        out.message = message.isUndefined() || message.isNull() ? u"RPC error"_s : textOf(message);
+        out.message = message.isUndefined() || message.isNull() ? failure(u"mcp_error_rpc"_s) : textOf(message);
         if (!e.value(u"code").isUndefined() && !e.value(u"code").isNull())
             out.message += u" (code "_s + textOf(e.value(u"code")) + u')';
         return out;
@@ -353,11 +370,11 @@ OsselMcpService::RpcResponse OsselMcpService::answerOf(const platform::HttpRespo
         return envelopeAnswer(*env);
     }
     if (status == 401 || status == 403) {
-        out.message = server.hasAuth() ? u"Auth rejected (%1) — check the token"_s.arg(status)
-                                       : u"Server requires auth (%1)"_s.arg(status);
+        out.message = failure(server.hasAuth() ? u"mcp_error_auth_rejected"_s : u"mcp_error_auth_required"_s,
+                              {{u"status"_s, QString::number(status)}});
         return out;
     }
-    out.message = u"HTTP "_s + QString::number(status);
+    out.message = failure(u"mcp_error_http"_s, {{u"status"_s, QString::number(status)}});
     // The session is gone on the server (a restart, an expiry): 404 by the protocol, 400 from some.
     out.sessionLost = sentSession && (status == 404 || status == 400);
     return out;
@@ -390,7 +407,7 @@ QCoro::Task<> OsselMcpService::notifyInitialized(settings::McpServer server)
     platform::CancelToken token;
     request.cancel = token;
     platform::TimerHandle timer = platform::Clock::instance().singleShot(kExchangeLimitMs, this, [token]() mutable {
-        token.cancel(u"Timed out after 20 s"_s);
+        token.cancel(timedOutText());
     });
     // The answer to a notice is not read: none of it is kept.
     auto fetching = platform::fetchCapped(request, kMaxAnswerBytes);
@@ -435,7 +452,7 @@ QCoro::Task<McpCallResult> OsselMcpService::callTool(settings::McpServer server,
     const RpcResponse reply = co_await exchange(server, u"tools/call"_s, callParams(tool, arguments));
     McpCallResult out;
     if (!reply.ok) {
-        out.text = reply.message.isEmpty() ? u"tool call failed"_s : reply.message;
+        out.text = reply.message.isEmpty() ? failure(u"mcp_error_call_failed"_s) : reply.message;
         co_return out;
     }
     out.ok = true;

@@ -84,8 +84,8 @@ public:
     static std::optional<QJsonObject> parseSse(const QByteArray &body, qint64 id);
     // Whether a token may go to this address: https, or plain http to 127.0.0.0/8, ::1 or localhost.
     static bool tokenMayTravelTo(const QUrl &url);
-    static inline const QString kInsecureTokenMessage =
-        QStringLiteral("Refused: this server has a token, and tokens are only sent over https or to this computer");
+    // What a call refused for that says, in the app's language.
+    static QString insecureTokenMessage();
 
 private:
     struct RpcResponse {

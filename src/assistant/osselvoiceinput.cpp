@@ -4,6 +4,7 @@
 #include "channels/channelnames.h"
 #include "channels/methodchannel.h"
 #include "i18n/browserwindowstrings.h"
+#include "platform/messagebarhost.h"
 
 #include <QObject>
 #include <QPointer>
@@ -14,17 +15,9 @@ namespace corvane::assistant {
 
 namespace {
 
-std::function<void(const QString &)> &notice()
-{
-    static std::function<void(const QString &)> sink;
-    return sink;
-}
-
 bool g_recording = false;
 
 } // namespace
-
-void OsselVoiceInput::setNotice(std::function<void(const QString &text)> sink) { notice() = std::move(sink); }
 
 bool OsselVoiceInput::recording() { return g_recording; }
 
@@ -40,8 +33,7 @@ QCoro::Task<QString> OsselVoiceInput::listen()
         co_return reply.value.toString().trimmed();
     // Only the channel's own error codes refuse a result; the words of a transcript never do.
     if (reply.kind == channels::MethodReply::Kind::NotImplemented || reply.code == u"speech_unavailable"_s) {
-        if (notice())
-            notice()(i18n::BrowserExtraStrings::get(u"voice_search_unavailable"_s));
+        platform::MessageBarHost::instance().show(i18n::BrowserExtraStrings::get(u"voice_search_unavailable"_s));
     } else {
         qCInfo(lcAssistant) << "speech recognition ended without text:" << reply.code;
     }

@@ -33,7 +33,6 @@ using lookup::spaced;
 namespace {
 
 AudioUrlService *g_installed = nullptr;
-IPlaylistService *g_playlists = nullptr;
 
 constexpr int kWarmAttempts = 4;
 constexpr int kWarmTimeoutMs = 20000;
@@ -191,8 +190,6 @@ AudioUrlService &AudioUrlService::instance()
 }
 
 void AudioUrlService::setInstance(AudioUrlService *service) { g_installed = service; }
-void AudioUrlService::setPlaylistService(IPlaylistService *service) { g_playlists = service; }
-IPlaylistService *AudioUrlService::playlistService() { return g_playlists; }
 
 platform::PrefsStore &AudioUrlService::prefs() const
 {
@@ -557,7 +554,7 @@ QCoro::Task<YouTubePlaylistInfo> AudioUrlService::previewPlaylist(QString link)
     YouTubePlaylistInfo info;
     try {
         std::optional<QVariantMap> answer;
-        if (IPlaylistService *service = g_playlists) {
+        if (IPlaylistService *service = m_services.playlists) {
             QCoro::Task<std::optional<QVariantMap>> asking = service->previewYouTubePlaylist(link);
             answer = co_await std::move(asking);
         }
@@ -591,7 +588,7 @@ QCoro::Task<QList<ResolvedAudio>> AudioUrlService::resolvePlaylist(QString link)
     QList<ResolvedAudio> items;
     try {
         QList<QVariantMap> answer;
-        if (IPlaylistService *service = g_playlists) {
+        if (IPlaylistService *service = m_services.playlists) {
             QCoro::Task<QList<QVariantMap>> asking = service->resolveYouTubePlaylist(link);
             answer = co_await std::move(asking);
         }

@@ -100,6 +100,8 @@ public:
         // A new video-site client (the shared one and each search's own).
         SorvexFactory makeClient;
         platform::PrefsStore *prefs = nullptr;
+        // The playlist service of the video-site downloads (none: playlists are unavailable).
+        IPlaylistService *playlists = nullptr;
     };
 
     explicit AudioUrlService(QObject *parent = nullptr);
@@ -108,9 +110,6 @@ public:
 
     static AudioUrlService &instance();
     static void setInstance(AudioUrlService *service);
-    // The playlist service of the video-site downloads (none: playlists are unavailable).
-    static void setPlaylistService(IPlaylistService *service);
-    static IPlaylistService *playlistService();
 
     static AudioUrlKind classify(const QString &link);
     static QString cacheKey(const QString &link);

@@ -6,10 +6,11 @@
 
 namespace corvane::audio {
 
-Installed::Installed(platform::HttpClient &http, platform::PrefsStore &prefs, const platform::Paths &paths)
+Installed::Installed(platform::HttpClient &http, platform::PrefsStore &prefs, const platform::Paths &paths,
+                     IPlaylistService &playlists)
     : artwork(&http, &paths)
     , lyrics(&http, &prefs)
-    , urls(AudioUrlService::Services{{}, &prefs})
+    , urls(AudioUrlService::Services{.makeClient = {}, .prefs = &prefs, .playlists = &playlists})
 {
 }
 
@@ -21,11 +22,12 @@ Installed::~Installed()
     WidgetAudioSyncService::instance().setPrefs(nullptr);
 }
 
-std::unique_ptr<Installed> install(platform::HttpClient &http, platform::PrefsStore &prefs, const platform::Paths &paths)
+std::unique_ptr<Installed> install(platform::HttpClient &http, platform::PrefsStore &prefs, const platform::Paths &paths,
+                                   IPlaylistService &playlists)
 {
     AudioArtworkService::registerHosts();
     AudioLyricsService::registerHosts();
-    auto installed = std::make_unique<Installed>(http, prefs, paths);
+    auto installed = std::make_unique<Installed>(http, prefs, paths, playlists);
     AudioArtworkService::setInstance(&installed->artwork);
     AudioLyricsService::setInstance(&installed->lyrics);
     AudioUrlService::setInstance(&installed->urls);

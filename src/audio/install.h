@@ -12,14 +12,20 @@ class Paths;
 class PrefsStore;
 } // namespace corvane::platform
 
+namespace corvane::audio {
+class IPlaylistService;
+}
+
 // The audio services' part of the composition root. The engine itself is made by the start-up
 // sequence (initAudioService), which finds these through their instances.
 namespace corvane::audio {
 
 // The catalogue, lyrics and link services over the process's HTTP client, preferences and
-// folders, installed as their instances while this lives.
+// folders, installed as their instances while this lives. The link service lists playlists through
+// the given service.
 struct Installed {
-    Installed(platform::HttpClient &http, platform::PrefsStore &prefs, const platform::Paths &paths);
+    Installed(platform::HttpClient &http, platform::PrefsStore &prefs, const platform::Paths &paths,
+              IPlaylistService &playlists);
     ~Installed();
     AudioArtworkService artwork;
     AudioLyricsService lyrics;
@@ -27,8 +33,9 @@ struct Installed {
 };
 
 // Registers the catalogues' and the lyrics database's hosts with ServiceHosts and installs the
-// services. The video-site downloads' playlist service is handed over by the start-up sequence.
-std::unique_ptr<Installed> install(platform::HttpClient &http, platform::PrefsStore &prefs, const platform::Paths &paths);
+// services.
+std::unique_ptr<Installed> install(platform::HttpClient &http, platform::PrefsStore &prefs, const platform::Paths &paths,
+                                   IPlaylistService &playlists);
 
 // The online lookups of a song (lyrics, artwork, length) follow the user's "musicLookups" setting
 // of the preferences record. Part of install.

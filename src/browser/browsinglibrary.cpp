@@ -107,27 +107,47 @@ qsizetype BrowsingLibrary::writeList(platform::PrefsStore &prefs, const QString 
 
 BrowsingLibrary::BookmarkJoin BrowsingLibrary::joinBookmarks(const QString &storedText, const QJsonArray &links)
 {
-    QJsonArray list = firstOf(QJsonDocument::fromJson(storedText.toUtf8()).array(), bookmarksCap);
-    QSet<QString> urls;
-    for (const QJsonValue &value : std::as_const(list))
-        urls.insert(value.toObject().value(QStringLiteral("url")).toString());
-    BookmarkJoin join;
-    for (const QJsonValue &value : links) {
-        const QString url = value.toObject().value(QStringLiteral("url")).toString();
-        if (url.isEmpty() || urls.contains(url))
-            continue;
-        urls.insert(url);
-        if (join.fresh.size() < bookmarksCap)
-            join.fresh.append(value);
-        if (list.size() < bookmarksCap) {
-            list.append(value);
-            ++join.added;
-        } else {
-            ++join.leftOut;
-        }
+    BookmarkJoiner joiner(storedText);
+    for (const QJsonValue &value : links)
+        joiner.take(value.toObject());
+    return joiner.finish();
+}
+
+BrowsingLibrary::BookmarkJoiner::BookmarkJoiner(const QString &storedText)
+    : m_list(firstOf(QJsonDocument::fromJson(storedText.toUtf8()).array(), bookmarksCap))
+{
+    for (const QJsonValue &value : std::as_const(m_list))
+        m_urls.insert(value.toObject().value(QStringLiteral("url")).toString());
+}
+
+void BrowsingLibrary::BookmarkJoiner::take(const QJsonObject &link)
+{
+    const QString url = link.value(QStringLiteral("url")).toString();
+    if (url.isEmpty() || m_urls.contains(url))
+        return;
+    if (m_join.fresh.size() < bookmarksCap) {
+        m_urls.insert(url);
+        m_join.fresh.append(link);
+    } else {
+        // Past every link a join keeps, an address is only counted: a hash of it is enough (two
+        // that share one count once).
+        const size_t hash = qHash(url);
+        if (m_pastTheCap.contains(hash))
+            return;
+        m_pastTheCap.insert(hash);
     }
-    join.text = QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact));
-    return join;
+    if (m_list.size() < bookmarksCap) {
+        m_list.append(link);
+        ++m_join.added;
+    } else {
+        ++m_join.leftOut;
+    }
+}
+
+BrowsingLibrary::BookmarkJoin BrowsingLibrary::BookmarkJoiner::finish()
+{
+    m_join.text = QString::fromUtf8(QJsonDocument(m_list).toJson(QJsonDocument::Compact));
+    return std::move(m_join);
 }
 
 bool BrowsingLibrary::storeJoin(platform::PrefsStore &prefs, const QString &storedText, const BookmarkJoin &join)

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QJsonArray>
+#include <QJsonObject>
+#include <QSet>
 #include <QObject>
 #include <QQmlEngine>
 #include <QVariantList>
@@ -85,6 +87,21 @@ public:
         int leftOut = 0;
     };
     static BookmarkJoin joinBookmarks(const QString &storedText, const QJsonArray &links);
+    // The same join with the links taken one at a time, as a bookmark file is read: it holds no
+    // more links than the list keeps (and a hash of each address past them, to count it once),
+    // whatever the file's length.
+    class BookmarkJoiner {
+    public:
+        explicit BookmarkJoiner(const QString &storedText);
+        void take(const QJsonObject &link);
+        BookmarkJoin finish();
+
+    private:
+        QJsonArray m_list;
+        QSet<QString> m_urls;
+        QSet<size_t> m_pastTheCap;
+        BookmarkJoin m_join;
+    };
     // Stores a join made against storedText, when that is still what is stored; false otherwise
     // (the list changed meanwhile: the join is made again against what is stored now).
     static bool storeJoin(platform::PrefsStore &prefs, const QString &storedText, const BookmarkJoin &join);

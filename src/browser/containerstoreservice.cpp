@@ -4,29 +4,13 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QPointer>
 
 namespace corvane::browser {
-
-namespace {
-
-QPointer<ContainerStoreService> g_instance;
-
-} // namespace
 
 ContainerStoreService::ContainerStoreService(QObject *parent)
     : QObject(parent)
 {
 }
-
-ContainerStoreService &ContainerStoreService::instance()
-{
-    if (!g_instance)
-        g_instance = new ContainerStoreService();
-    return *g_instance;
-}
-
-void ContainerStoreService::setInstance(ContainerStoreService *store) { g_instance = store; }
 
 void ContainerStoreService::load()
 {

@@ -29,8 +29,6 @@ public:
     static constexpr auto kIdPrefix = "firefox-container-";
 
     explicit ContainerStoreService(QObject *parent = nullptr);
-    static ContainerStoreService &instance();
-    static void setInstance(ContainerStoreService *store);
 
     // Reads the stored state once; later calls do nothing.
     void load();

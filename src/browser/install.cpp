@@ -8,10 +8,9 @@ Installed::Installed(platform::PrefsStore &prefs, platform::SecureStore &secrets
     : library(prefs)
     , lockedPrivateTabs(secrets, [] { return settings::BrowserPrefs::instance().lockIncognitoTabs(); })
 {
-    LockedPrivateTabs::setInstance(&lockedPrivateTabs);
 }
 
-Installed::~Installed() { LockedPrivateTabs::setInstance(nullptr); }
+Installed::~Installed() = default;
 
 std::unique_ptr<Installed> install(platform::PrefsStore &prefs, platform::SecureStore &secrets)
 {

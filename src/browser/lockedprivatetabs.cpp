@@ -2,7 +2,6 @@
 
 #include "browser/logging.h"
 #include "platform/securestore.h"
-#include "settings/browserprefs.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -12,12 +11,6 @@
 #include <QCoroSignal>
 
 namespace corvane::browser {
-
-namespace {
-
-LockedPrivateTabs *g_instance = nullptr;
-
-} // namespace
 
 QString LockedPrivateTabs::encode(const QList<Tab> &tabs)
 {
@@ -47,22 +40,7 @@ LockedPrivateTabs::LockedPrivateTabs(platform::SecureStore &store, std::function
 {
 }
 
-LockedPrivateTabs::~LockedPrivateTabs()
-{
-    if (g_instance == this)
-        g_instance = nullptr;
-}
-
-LockedPrivateTabs &LockedPrivateTabs::instance()
-{
-    if (g_instance)
-        return *g_instance;
-    static LockedPrivateTabs fallback(platform::SecureStore::instance(),
-                                      [] { return settings::BrowserPrefs::instance().lockIncognitoTabs(); });
-    return fallback;
-}
-
-void LockedPrivateTabs::setInstance(LockedPrivateTabs *tabs) { g_instance = tabs; }
+LockedPrivateTabs::~LockedPrivateTabs() = default;
 
 QCoro::Task<platform::Status> LockedPrivateTabs::load()
 {

@@ -22,7 +22,8 @@ namespace corvane::browser {
 // tabs and what earlier pages (an earlier run, a page since closed) left. A tab stays until it is
 // closed by the user or reopened from the locked folder. Browser pages report their private tabs;
 // the locked folder lists them after the PIN and reopens one. Nothing is written while the switch
-// is off, and switching it off removes the entry.
+// is off, and switching it off removes the entry. The browser's install makes the one the program
+// has; the pages reach it through their PageNeighbours, the locked folder through its table.
 class LockedPrivateTabs : public storage::KeptPrivateTabs {
     Q_OBJECT
 public:
@@ -35,9 +36,6 @@ public:
     // enabled answers whether the switch is on.
     LockedPrivateTabs(platform::SecureStore &store, std::function<bool()> enabled, QObject *parent = nullptr);
     ~LockedPrivateTabs() override;
-
-    static LockedPrivateTabs &instance();
-    static void setInstance(LockedPrivateTabs *tabs);
 
     // Reads the entry once; calls made meanwhile wait for it.
     QCoro::Task<platform::Status> load() override;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "browser/extensionpopupview.h"
 #include "filtering/userscript.h"
 #include "webview/iwebviewcontroller.h"
 #include "webview/webviewtypes.h"
@@ -21,7 +22,6 @@ namespace corvane::browser {
 
 class BrowserPageSignals;
 class BrowserTab;
-class ExtensionPopupView;
 class PlatformBrowserPageState;
 class TabListModel;
 

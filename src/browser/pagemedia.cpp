@@ -12,21 +12,10 @@
 
 namespace corvane::browser {
 
-namespace {
-
-PageMedia::VideoPlaylists &videoPlaylists()
-{
-    static PageMedia::VideoPlaylists playlists;
-    return playlists;
-}
-
-} // namespace
-
-void PageMedia::setVideoPlaylists(VideoPlaylists playlists) { videoPlaylists() = std::move(playlists); }
-
-PageMedia::PageMedia(std::unique_ptr<Page> page, BrowserPageSignals &out, QObject *parent)
+PageMedia::PageMedia(std::unique_ptr<Page> page, VideoPlaylists playlists, BrowserPageSignals &out, QObject *parent)
     : QObject(parent)
     , m_page(std::move(page))
+    , m_playlists(std::move(playlists))
     , m_signals(out)
 {
 }
@@ -42,7 +31,7 @@ void PageMedia::setCoordinator(media::PageDownloadCoordinator *coordinator)
     disconnect(m_pillPlaylistConnection);
     m_media = coordinator;
     if (m_media) {
-        m_media->pill()->setPlaylistsAvailable(bool(videoPlaylists().add));
+        m_media->pill()->setPlaylistsAvailable(m_playlists.calls() != nullptr);
         m_pillPlaylistConnection = connect(m_media->pill(), &media::MediaPillController::addToPlaylistRequested, this,
                                            &PageMedia::pillAddToPlaylist);
     }
@@ -75,7 +64,7 @@ void PageMedia::pillAddToPlaylist()
     const BrowserTab *tab = m_page->activeTab();
     const QUrl url(tab ? tab->url() : QString());
     const QString scheme = url.scheme().toLower();
-    if (!videoPlaylists().add || url.host().isEmpty() || (scheme != QLatin1StringView("http") && scheme != QLatin1StringView("https"))) {
+    if (!m_playlists.calls() || url.host().isEmpty() || (scheme != QLatin1StringView("http") && scheme != QLatin1StringView("https"))) {
         emit m_signals.noticeRequested(i18n::BrowserUIStrings::get(QStringLiteral("could_not_detect_media")), 3000);
         return;
     }
@@ -87,9 +76,9 @@ void PageMedia::pillAddToPlaylist()
 QVariantList PageMedia::playlistChoices() const
 {
     QVariantList rows;
-    if (!videoPlaylists().playlists)
+    if (!m_playlists.calls())
         return rows;
-    for (const auto &[id, name] : videoPlaylists().playlists())
+    for (const auto &[id, name] : m_playlists.calls()->playlists())
         rows.append(QVariantMap{{QStringLiteral("id"), id}, {QStringLiteral("name"), name}});
     return rows;
 }
@@ -101,10 +90,10 @@ QString PageMedia::playlistText(const QString &key)
 
 void PageMedia::addPillVideoTo(const QString &playlistId)
 {
-    if (m_playlistUrl.isEmpty() || !videoPlaylists().add)
+    if (m_playlistUrl.isEmpty() || !m_playlists.calls())
         return;
     // A link the playlist holds already stays as it was; the notice is the same.
-    videoPlaylists().add(playlistId, m_playlistUrl, m_playlistTitle);
+    m_playlists.calls()->add(playlistId, m_playlistUrl, m_playlistTitle);
     m_playlistUrl.clear();
     m_playlistTitle.clear();
     emit m_signals.noticeRequested(i18n::BrowserExtraStrings::get(QStringLiteral("vid_lp_added_to_playlist_toast")), 3000);
@@ -112,9 +101,9 @@ void PageMedia::addPillVideoTo(const QString &playlistId)
 
 void PageMedia::addPillVideoToNewPlaylist(const QString &name)
 {
-    if (m_playlistUrl.isEmpty() || !videoPlaylists().create)
+    if (m_playlistUrl.isEmpty() || !m_playlists.calls())
         return;
-    const std::optional<QString> id = videoPlaylists().create(name);
+    const std::optional<QString> id = m_playlists.calls()->create(name);
     if (!id)
         return;
     addPillVideoTo(*id);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "media/pagedownloadcoordinator.h"
+#include "platform/required.h"
 
 #include <QMetaObject>
 #include <QObject>
@@ -40,19 +41,32 @@ public:
         virtual QStringList failedLinks() const = 0;
     };
 
-    // The online-video playlists the pill's add-to-playlist fills, set by the composition root
-    // (unset: the pill offers no add-to-playlist).
-    struct VideoPlaylists {
-        // (id, name) of each playlist, in the store's order.
-        std::function<QList<std::pair<QString, QString>>()> playlists;
-        // The new playlist's id, none for a blank name.
-        std::function<std::optional<QString>(const QString &name)> create;
-        // False when the playlist holds the link already (or is not there).
-        std::function<bool(const QString &playlistId, const QString &url, const QString &title)> add;
-    };
-    static void setVideoPlaylists(VideoPlaylists playlists);
+    // The online-video playlists the pill's add-to-playlist fills, given whole by whoever makes the
+    // page: offered (the three calls), or none (the pill then offers no add-to-playlist).
+    class VideoPlaylists {
+    public:
+        struct Calls {
+            // (id, name) of each playlist, in the store's order.
+            platform::Required<QList<std::pair<QString, QString>>()> playlists;
+            // The new playlist's id, none for a blank name.
+            platform::Required<std::optional<QString>(const QString &name)> create;
+            // False when the playlist holds the link already (or is not there).
+            platform::Required<bool(const QString &playlistId, const QString &url, const QString &title)> add;
+        };
+        static VideoPlaylists offered(Calls calls) { return VideoPlaylists(std::move(calls)); }
+        static VideoPlaylists none() { return VideoPlaylists(std::nullopt); }
+        // The calls; null for none.
+        const Calls *calls() const { return m_calls ? &*m_calls : nullptr; }
 
-    PageMedia(std::unique_ptr<Page> page, BrowserPageSignals &out, QObject *parent = nullptr);
+    private:
+        explicit VideoPlaylists(std::optional<Calls> calls)
+            : m_calls(std::move(calls))
+        {
+        }
+        std::optional<Calls> m_calls;
+    };
+
+    PageMedia(std::unique_ptr<Page> page, VideoPlaylists playlists, BrowserPageSignals &out, QObject *parent = nullptr);
     ~PageMedia() override;
 
     media::PageDownloadCoordinator *coordinator() const { return m_media; }
@@ -76,6 +90,7 @@ signals:
 
 private:
     std::unique_ptr<Page> m_page;
+    const VideoPlaylists m_playlists;
     BrowserPageSignals &m_signals;
     QPointer<media::PageDownloadCoordinator> m_media;
     QMetaObject::Connection m_mediaTabConnection;

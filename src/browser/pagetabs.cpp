@@ -2,7 +2,6 @@
 
 #include "browser/browserpagesignals.h"
 #include "browser/browsertab.h"
-#include "browser/lockedprivatetabs.h"
 #include "browser/logging.h"
 #include "browser/tablistmodel.h"
 #include "platform/clock.h"
@@ -452,14 +451,13 @@ void PageTabs::persistLockedIncognitoTabs()
 {
     if (!mounted() || !settings::BrowserPrefs::instance().lockIncognitoTabs())
         return;
-    QList<LockedPrivateTabs::Tab> tabs;
+    QList<storage::KeptPrivateTabs::Tab> tabs;
     for (const BrowserTab *tab : m_tabs->tabs()) {
         if (tab->isIncognito() && !tab->isAuthPopup() && !tab->url().isEmpty()
             && tab->url() != QLatin1StringView("about:blank"))
             tabs.append({tab->url(), tab->title()});
     }
-    // The record is kept per page: the page object is the key.
-    LockedPrivateTabs::instance().setOpenTabs(parent(), tabs);
+    m_page->keepPrivateTabs(tabs);
 }
 
 } // namespace corvane::browser

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "storage/keptprivatetabs.h"
+
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -46,6 +48,8 @@ public:
         virtual void handleExternalLink(const QUrl &url) = 0;
         // A closed tab: what the page keeps per tab (gestures, extensions, page rules, pop-ups) goes.
         virtual void forgetTab(BrowserTab *tab) = 0;
+        // The page's private tabs now, kept behind the locked folder.
+        virtual void keepPrivateTabs(const QList<storage::KeptPrivateTabs::Tab> &tabs) = 0;
     };
 
     // A tab as the tab store keeps it.

@@ -123,10 +123,10 @@ void PageTools::onWebAreaPointerDown(const QPointF &position, double paneWidth)
     const double x = position.x();
     if (x <= swipeEdgeZone || x >= paneWidth - swipeEdgeZone) {
         m_swipe = SwipeStart{position, activeTab()};
-        // Left wins when a narrow pane puts the press in both zones.
-        const bool left = x <= swipeEdgeZone;
-        if (left != m_swipeFromLeft) {
-            m_swipeFromLeft = left;
+        // The leading edge wins when a narrow pane puts the press in both zones.
+        const bool leading = x <= swipeEdgeZone;
+        if (leading != m_swipeFromLeading) {
+            m_swipeFromLeading = leading;
             emit swipeChanged();
         }
         setSwipeProgress(0);
@@ -140,7 +140,7 @@ void PageTools::onWebAreaPointerMove(const QPointF &position)
     if (!m_swipe)
         return;
     const QPointF d = position - m_swipe->position;
-    const double away = m_swipeFromLeft ? d.x() : -d.x();
+    const double away = m_swipeFromLeading ? d.x() : -d.x();
     if (away > 0 && std::abs(d.x()) >= 1.2 * std::abs(d.y()))
         setSwipeProgress(std::clamp(away / swipeDistance, 0.0, 1.0));
     else
@@ -161,12 +161,12 @@ void PageTools::onWebAreaPointerUp(const QPointF &position)
     if (!view)
         return;
     const QPointer<IWebViewController> target(view);
-    if (m_swipeFromLeft && d.x() > 0) {
+    if (m_swipeFromLeading && d.x() > 0) {
         view->canGoBackAsync().then(this, [target](bool can) {
             if (can && target)
                 target->goBack();
         });
-    } else if (!m_swipeFromLeft && d.x() < 0) {
+    } else if (!m_swipeFromLeading && d.x() < 0) {
         view->canGoForwardAsync().then(this, [target](bool can) {
             if (can && target)
                 target->goForward();

@@ -41,7 +41,7 @@ class PageTools : public QObject {
     Q_OBJECT
     QML_ANONYMOUS
     Q_PROPERTY(double swipeProgress READ swipeProgress NOTIFY swipeChanged)
-    Q_PROPERTY(bool swipeFromLeft READ swipeFromLeft NOTIFY swipeChanged)
+    Q_PROPERTY(bool swipeFromLeading READ swipeFromLeading NOTIFY swipeChanged)
 public:
     // What the tools take from the page they serve.
     class Page {
@@ -68,12 +68,12 @@ public:
     // The page goes: open permission dialogs answer no.
     void dispose();
 
-    // Edge swipes on the web area: from the left edge back, from the right edge forward, with the
-    // progress the indicator shows. Positions are the pane's own.
+    // Edge swipes on the web area: from the leading edge back, from the other edge forward, with the
+    // progress the indicator shows. Positions are the pane's own, x read from its leading edge.
     static constexpr double swipeEdgeZone = 40;
     static constexpr double swipeDistance = 64;
     double swipeProgress() const { return m_swipeProgress; }
-    bool swipeFromLeft() const { return m_swipeFromLeft; }
+    bool swipeFromLeading() const { return m_swipeFromLeading; }
     Q_INVOKABLE void onWebAreaPointerDown(const QPointF &position, double paneWidth);
     Q_INVOKABLE void onWebAreaPointerMove(const QPointF &position);
     Q_INVOKABLE void onWebAreaPointerUp(const QPointF &position);
@@ -163,7 +163,7 @@ private:
     QSet<QString> m_uploadPressedPages; // tab id and page address of each image-search page pressed
     qint64 m_lastImageSheetMs = 0;
     std::optional<SwipeStart> m_swipe;
-    bool m_swipeFromLeft = true;
+    bool m_swipeFromLeading = true;
     double m_swipeProgress = 0;
     int m_nextPermissionDialog = 1;
     QHash<int, std::shared_ptr<QPromise<bool>>> m_permissionDialogs;

@@ -8,6 +8,7 @@
 #include "browser/pagetoolsmessages.h"
 #include "i18n/applocale.h"
 #include "i18n/browserwindowstrings.h"
+#include "i18n/catalogregistry.h"
 #include "platform/clock.h"
 #include "settings/neighbours.h"
 #include "webview/cookiemirror.h"
@@ -22,9 +23,9 @@ using webview::IWebViewController;
 
 namespace {
 
-QString text(const char *key)
+QString text(const char *key, const i18n::Params &params = {})
 {
-    return i18n::BrowserExtraStrings::get(QString::fromLatin1(key));
+    return i18n::catalogText(QStringLiteral("browser_extra"), QString::fromLatin1(key), params);
 }
 
 } // namespace
@@ -63,20 +64,17 @@ QString PageTools::formatLastVisited(const QDateTime &visit, const QDateTime &no
         return text("site_info_just_now");
     const qint64 hours = minutes / 60;
     if (hours == 0)
-        return text("site_info_minutes_ago").replace(QLatin1StringView("{n}"), QString::number(minutes));
+        return text("site_info_minutes_ago", {{QStringLiteral("n"), QString::number(minutes)}});
     const qint64 days = hours / 24;
     if (days == 0)
-        return text("site_info_hours_ago").replace(QLatin1StringView("{n}"), QString::number(hours));
+        return text("site_info_hours_ago", {{QStringLiteral("n"), QString::number(hours)}});
     if (days < 7)
-        return text("site_info_days_ago").replace(QLatin1StringView("{n}"), QString::number(days));
+        return text("site_info_days_ago", {{QStringLiteral("n"), QString::number(days)}});
     // The template orders day, month and year as its language does; the month is named in the
     // interface language, in the form a date takes ("5. Dezember", "5 декабря").
     const QDate date = visit.toLocalTime().date();
     const QString month = i18n::formattingLocale(i18n::currentLocale()).monthName(date.month(), QLocale::LongFormat);
-    return text("site_info_last_visited")
-        .replace(QLatin1StringView("{month}"), month)
-        .replace(QLatin1StringView("{day}"), QString::number(date.day()))
-        .replace(QLatin1StringView("{year}"), QString::number(date.year()));
+    return text("site_info_last_visited", {{QStringLiteral("month"), month}, {QStringLiteral("day"), QString::number(date.day())}, {QStringLiteral("year"), QString::number(date.year())}});
 }
 
 void PageTools::showSiteInfoSheet()

@@ -28,7 +28,7 @@ void PlatformBrowserPageState::dispose()
     if (!m_mounted)
         return;
     // The private tabs open now stay behind the locked folder (while that is on).
-    LockedPrivateTabs::instance().pageClosed(this);
+    m_neighbours.privateTabs.pageClosed(this);
     if (m_ext->popupObject() && m_ext->popupObject()->parent() == this)
         m_ext->closeExtensionPopup();
     m_mounted = false;

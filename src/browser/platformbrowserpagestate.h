@@ -3,7 +3,6 @@
 #include "browser/browserpagesignals.h"
 #include "browser/browsertab.h"
 #include "browser/browsinglibrary.h"
-#include "browser/extensionpopupview.h"
 #include "browser/pageadblocking.h"
 #include "browser/pageextensions.h"
 #include "browser/pagelibrary.h"
@@ -32,6 +31,7 @@ class WebViewHost;
 
 namespace corvane::browser {
 
+class LockedPrivateTabs;
 class PlatformBrowserPageState;
 
 // What a page tells and asks of the subsystems above it. The composition root makes it (through
@@ -44,6 +44,11 @@ struct PageNeighbours {
     // How the installed-extensions sheet and the extensions page's result open an extension's popup
     // or options page inline over the page (PlatformBrowserPageState::showInRuntime in the program).
     platform::Required<void(PlatformBrowserPageState *page, const filtering::UserScript &entry, bool popup)> openExtensionInline;
+    // The online-video playlists the media pill adds the page to (or none).
+    PageMedia::VideoPlaylists videoPlaylists;
+    // The private tabs kept behind the locked folder: the page reports its private tabs there and
+    // leaves them kept when it goes.
+    LockedPrivateTabs &privateTabs;
 };
 
 // The browser page's one state object. The page's work belongs to its owners, each of one job,

@@ -1,6 +1,8 @@
 // The browser page's owners and what each may do on the page: only the calls its Page lends.
 #include "browser/platformbrowserpagestate.h"
 
+#include "browser/lockedprivatetabs.h"
+
 namespace corvane::browser {
 
 using filtering::UserScript;
@@ -21,6 +23,11 @@ public:
     QString homePage() const override { return m_page.m_nav->engine().homePage; }
     void handleExternalLink(const QUrl &url) override { m_page.m_nav->handleExternalLink(url); }
     void forgetTab(BrowserTab *tab) override { m_page.forgetTab(tab); }
+    // The record is kept per page: the page object is the key.
+    void keepPrivateTabs(const QList<storage::KeptPrivateTabs::Tab> &tabs) override
+    {
+        m_page.m_neighbours.privateTabs.setOpenTabs(&m_page, tabs);
+    }
 
 private:
     PlatformBrowserPageState &m_page;
@@ -197,7 +204,7 @@ void PlatformBrowserPageState::makeOwners()
 {
     m_tabsOwner = std::make_unique<PageTabs>(std::make_unique<TabsPage>(*this), *this, this);
     m_nav = std::make_unique<PageNavigation>(std::make_unique<NavigationPage>(*this), *this, this);
-    m_mediaOwner = std::make_unique<PageMedia>(std::make_unique<MediaPage>(*this), *this, this);
+    m_mediaOwner = std::make_unique<PageMedia>(std::make_unique<MediaPage>(*this), m_neighbours.videoPlaylists, *this, this);
     m_libraryOwner = std::make_unique<PageLibrary>(std::make_unique<LibraryPage>(*this), *m_library, *this, this);
     m_tools = std::make_unique<PageTools>(std::make_unique<ToolsPage>(*this), *this, this);
     m_popups = std::make_unique<PagePopups>(std::make_unique<PopupsPage>(*this), *this, this);

@@ -6,6 +6,7 @@
 #include "accounts/browsersyncservice.h"
 #include "chrome/logging.h"
 #include "extensions/extensionpermissionpresenter.h"
+#include "extensions/installmessage.h"
 #include "filtering/packagereview.h"
 #include "filtering/userscriptservice.h"
 #include "i18n/browserwindowstrings.h"
@@ -39,9 +40,9 @@ QString ds(const char *catalog, const QString &key, const QString &fallback = {}
 QString extra(const char *key, const QString &fallback = {}) { return ds("browser_extra", QString::fromLatin1(key), fallback); }
 QString bookmark(const char *key) { return ds("bookmark", QString::fromLatin1(key)); }
 
-QString withCount(QString text, qsizetype n)
+QString withCount(const char *key, qsizetype n)
 {
-    return text.replace(QStringLiteral("{n}"), QString::number(n));
+    return i18n::catalogText(QStringLiteral("browser_extra"), QString::fromLatin1(key), {{QStringLiteral("n"), QString::number(n)}});
 }
 
 bool isAllPages(const QString &pattern) { return pattern == QLatin1StringView("*://*/*"); }
@@ -242,10 +243,10 @@ QVariantMap ExtensionsPageState::cardOf(const UserScript &entry, bool expanded, 
     QStringList chips;
     chips.append(matches.isEmpty() || (matches.size() == 1 && isAllPages(matches.first()))
                      ? extra("ext_all_pages")
-                     : withCount(extra("ext_n_sites"), matches.size()));
+                     : withCount("ext_n_sites", matches.size()));
     chips.append(runAtShortLabel(entry.runAt));
     if (!entry.grants.isEmpty())
-        chips.append(withCount(extra("ext_n_apis"), entry.grants.size()));
+        chips.append(withCount("ext_n_apis", entry.grants.size()));
     card[QStringLiteral("chips")] = chips;
     card[QStringLiteral("devLine")] = developerMode && type == QLatin1StringView("crx");
 
@@ -254,7 +255,7 @@ QVariantMap ExtensionsPageState::cardOf(const UserScript &entry, bool expanded, 
     for (const QString &p : matches.mid(0, 8))
         runsOn.append(isAllPages(p) ? extra("ext_all_pages") : shortenPattern(p));
     if (matches.size() > 8)
-        runsOn.append(withCount(extra("ext_more_count"), matches.size() - 8));
+        runsOn.append(withCount("ext_more_count", matches.size() - 8));
     card[QStringLiteral("runsOn")] = runsOn;
     QStringList excludes;
     for (const QString &p : entry.excludePatterns.mid(0, 4))
@@ -265,7 +266,7 @@ QVariantMap ExtensionsPageState::cardOf(const UserScript &entry, bool expanded, 
     for (const QString &g : entry.grants.mid(0, 8))
         grants.append(grantLabel(g));
     if (entry.grants.size() > 8)
-        grants.append(withCount(extra("ext_more_count"), entry.grants.size() - 8));
+        grants.append(withCount("ext_more_count", entry.grants.size() - 8));
     card[QStringLiteral("grants")] = grants;
     card[QStringLiteral("grantsTitle")] =
         extra("ext_capabilities") + QStringLiteral(" (") + QString::number(entry.grants.size()) + QLatin1Char(')');
@@ -595,7 +596,7 @@ void ExtensionsPageState::finishInstall(const UserScript &entry)
     setBusy(false);
     emit installed();
     emit listChanged();
-    emit messageRequested(bookmark("ext_installed").replace(QStringLiteral("{name}"), entry.name));
+    emit messageRequested(i18n::catalogText(QStringLiteral("bookmark"), QStringLiteral("ext_installed"), {{QStringLiteral("name"), entry.name}}));
 }
 
 void ExtensionsPageState::failInstall(const QString &message, bool dialog)
@@ -627,7 +628,7 @@ QStringList packageExtensions()
 UserScriptService::ScriptReview reviewOn(ExtensionsPageState *page)
 {
     return [page = QPointer<ExtensionsPageState>(page)](QString name, QStringList matches, QStringList grants) {
-        return awaitReview(page, name, matches + grants);
+        return awaitReview(page, name.isEmpty() ? i18n::BrowserExtraStrings::get(QStringLiteral("ext_userscript_fallback_name")) : name, matches + grants);
     };
 }
 
@@ -648,7 +649,7 @@ QCoro::Task<> ExtensionsPageState::runAddressInstall(QString address)
         if (result.error().cancelled)
             setBusy(false);
         else
-            failInstall(result.error().message, true);
+            failInstall(extensions::shownInstallMessage(result.error()), true);
         co_return;
     }
     finishInstall(result.value());
@@ -671,12 +672,12 @@ QCoro::Task<> ExtensionsPageState::runFileInstall()
     const QString fileName = QFileInfo(path).fileName();
     const QString lower = fileName.toLower();
     // The package is read and reviewed on a worker: it runs to kMaxPackageBytes.
-    QCoro::Task<platform::Result<QByteArray, QString>> reading = filtering::readPackageFileOffThread(path, UserScriptService::kMaxPackageBytes);
-    const platform::Result<QByteArray, QString> read = co_await reading;
+    QCoro::Task<platform::Result<QByteArray, filtering::ExtensionInstallError>> reading = filtering::readPackageFileOffThread(path, UserScriptService::kMaxPackageBytes);
+    const platform::Result<QByteArray, filtering::ExtensionInstallError> read = co_await reading;
     if (!self)
         co_return;
     if (!read) {
-        failInstall(read.error(), false);
+        failInstall(extensions::shownInstallMessage(read.error()), false);
         co_return;
     }
     const QByteArray bytes = read.value();
@@ -687,12 +688,12 @@ QCoro::Task<> ExtensionsPageState::runFileInstall()
         QString name = fileName;
         for (const QString &ending : xpi ? QStringList{QStringLiteral(".xpi")} : QStringList{QStringLiteral(".crx"), QStringLiteral(".zip")})
             name.remove(ending);
-        QCoro::Task<platform::Result<filtering::ExtensionPermissionPreview, QString>> inspecting = filtering::inspectPackageOffThread(bytes, name);
+        QCoro::Task<platform::Result<filtering::ExtensionPermissionPreview, filtering::ExtensionInstallError>> inspecting = filtering::inspectPackageOffThread(bytes, name);
         const auto preview = co_await inspecting;
         if (!self)
             co_return;
         if (!preview) {
-            failInstall(preview.error(), false);
+            failInstall(extensions::shownInstallMessage(preview.error()), false);
             co_return;
         }
         // The package's review lines are the permission review's rows (site access, kinds of access).
@@ -730,7 +731,7 @@ QCoro::Task<> ExtensionsPageState::runFileInstall()
         co_return;
     }
     if (!result) {
-        failInstall(result.error().message, false);
+        failInstall(extensions::shownInstallMessage(result.error()), false);
         co_return;
     }
     finishInstall(result.value());

@@ -2,6 +2,7 @@
 
 #include "desktop/jsontext.h"
 #include "desktop/tasks.h"
+#include "i18n/catalogregistry.h"
 #include "i18n/browserwindowstrings.h"
 #include "platform/checkednumbers.h"
 #include "platform/clipboard.h"
@@ -344,17 +345,17 @@ void DevToolsPageState::setUrl(const QUrl &url)
 
 QString DevToolsPageState::elementsStatus() const
 {
-    return i18n::BrowserExtraStrings::get(u"dev_source_line"_s).replace(u"{url}"_s, m_url.toString());
+    return i18n::catalogText(u"browser_extra"_s, u"dev_source_line"_s, {{u"url"_s, m_url.toString()}});
 }
 
 QString DevToolsPageState::consoleStatus() const
 {
-    return i18n::BrowserExtraStrings::get(u"dev_console_count"_s).replace(u"{n}"_s, QString::number(m_logs.size()));
+    return i18n::catalogText(u"browser_extra"_s, u"dev_console_count"_s, {{u"n"_s, QString::number(m_logs.size())}});
 }
 
 QString DevToolsPageState::networkStatus() const
 {
-    return i18n::BrowserExtraStrings::get(u"dev_network_count"_s).replace(u"{n}"_s, QString::number(m_net.size()));
+    return i18n::catalogText(u"browser_extra"_s, u"dev_network_count"_s, {{u"n"_s, QString::number(m_net.size())}});
 }
 
 QVariantList DevToolsPageState::logs() const

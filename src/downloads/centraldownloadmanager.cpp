@@ -166,7 +166,7 @@ CentralDownloadManager &CentralDownloadManager::instance()
 {
     if (!g_instance) {
         // Made on first use over the product's services, unless the composition root installed one.
-        static NetworkInformationConnectivity connectivity;
+        static NetworkInformationConnectivity connectivity(&NetworkInformationConnectivity::systemMedium);
         Services services;
         services.records = &platform::PrefsStore::instance();
         services.connectivity = &connectivity;

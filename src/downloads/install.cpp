@@ -8,11 +8,12 @@ namespace corvane::downloads {
 
 std::unique_ptr<Installed> install(platform::PrefsStore &records, platform::Launcher &launcher,
                                    storage::StorageService &storage, const platform::Paths &paths,
-                                   ProgramRole role, IFailureReporter *reporter)
+                                   ProgramRole role, NetworkInformationConnectivity::MediumSource medium,
+                                   IFailureReporter *reporter)
 {
     if (role == ProgramRole::Primary)
         paths.sweepTempRoot(CentralDownloadManager::storedTemporaryNames(records));
-    auto installed = std::make_unique<Installed>();
+    auto installed = std::make_unique<Installed>(std::move(medium));
     CentralDownloadManager::Services services;
     services.records = &records;
     services.storage = &storage;

@@ -18,6 +18,10 @@ namespace corvane::downloads {
 
 // The download queue, installed as CentralDownloadManager's instance while this lives.
 struct Installed {
+    explicit Installed(NetworkInformationConnectivity::MediumSource medium)
+        : connectivity(std::move(medium))
+    {
+    }
     NetworkInformationConnectivity connectivity;
     std::unique_ptr<CentralDownloadManager> queue;
 };
@@ -28,7 +32,7 @@ enum class ProgramRole { Primary,
                          Detached };
 
 // The queue keeps its task records in records so that downloads outlive the process (the start-up
-// sequence restores them), waits for Wi-Fi through the system's network information, auto-opens
+// sequence restores them), waits for Wi-Fi on the link whose medium medium reads, auto-opens
 // finished files through launcher (never those that can run code: the queue refuses them first)
 // and drops finished tasks whose file leaves storage. Before it starts, the private temporary root
 // is swept of everything a crash or an early quit left there but the partial files of the tasks
@@ -36,6 +40,7 @@ enum class ProgramRole { Primary,
 // be held by the running program. Failed downloads go to reporter (none: they are only logged).
 std::unique_ptr<Installed> install(platform::PrefsStore &records, platform::Launcher &launcher,
                                    storage::StorageService &storage, const platform::Paths &paths,
-                                   ProgramRole role, IFailureReporter *reporter = nullptr);
+                                   ProgramRole role, NetworkInformationConnectivity::MediumSource medium,
+                                   IFailureReporter *reporter = nullptr);
 
 } // namespace corvane::downloads

@@ -9,23 +9,9 @@ namespace corvane::downloads {
 
 namespace {
 
-NetworkInformationConnectivity::MediumSource &mediumSource()
+// Whether a medium is Wi-Fi or Ethernet; none when it is not known.
+std::optional<bool> wifiOrEthernet(const std::optional<QNetworkInformation::TransportMedium> &medium)
 {
-    static NetworkInformationConnectivity::MediumSource source;
-    return source;
-}
-
-std::optional<QNetworkInformation::TransportMedium> systemMedium()
-{
-    QNetworkInformation *info = QNetworkInformation::instance();
-    if (!info || !info->supports(QNetworkInformation::Feature::TransportMedium))
-        return std::nullopt;
-    return info->transportMedium();
-}
-
-std::optional<bool> currentMedium()
-{
-    const std::optional<QNetworkInformation::TransportMedium> medium = mediumSource() ? mediumSource()() : systemMedium();
     if (!medium)
         return std::nullopt;
     switch (*medium) {
@@ -82,13 +68,19 @@ std::optional<bool> currentReachability()
 
 } // namespace
 
-void NetworkInformationConnectivity::setMediumSource(MediumSource source)
+std::optional<QNetworkInformation::TransportMedium> NetworkInformationConnectivity::systemMedium()
 {
-    mediumSource() = std::move(source);
+    QNetworkInformation *info = QNetworkInformation::instance();
+    if (!info || !info->supports(QNetworkInformation::Feature::TransportMedium))
+        return std::nullopt;
+    return info->transportMedium();
 }
 
-NetworkInformationConnectivity::NetworkInformationConnectivity(QObject *parent)
+std::optional<bool> NetworkInformationConnectivity::currentMedium() const { return wifiOrEthernet(m_medium()); }
+
+NetworkInformationConnectivity::NetworkInformationConnectivity(MediumSource medium, QObject *parent)
     : IConnectivity(parent)
+    , m_medium(std::move(medium))
 {
     if (!QNetworkInformation::instance())
         QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::TransportMedium);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/required.h"
+
 #include <QNetworkInformation>
 #include <QObject>
 #include <QString>
@@ -49,16 +51,20 @@ signals:
 class NetworkInformationConnectivity : public IConnectivity {
     Q_OBJECT
 public:
-    // Where the link's medium is read (null: the system's network information, its transport
-    // medium; none when it cannot tell). What a medium means for downloads stays decided here.
-    using MediumSource = std::function<std::optional<QNetworkInformation::TransportMedium>()>;
-    static void setMediumSource(MediumSource source);
+    // Where the link's medium is read (none when it cannot tell). What a medium means for
+    // downloads stays decided here.
+    using MediumSource = platform::Required<std::optional<QNetworkInformation::TransportMedium>()>;
+    // The system's network information: its transport medium.
+    static std::optional<QNetworkInformation::TransportMedium> systemMedium();
 
-    explicit NetworkInformationConnectivity(QObject *parent = nullptr);
+    explicit NetworkInformationConnectivity(MediumSource medium, QObject *parent = nullptr);
     std::optional<bool> hasWifiOrEthernet() const override;
     std::optional<bool> hasAnyConnection() const override;
 
 private:
+    std::optional<bool> currentMedium() const;
+
+    const MediumSource m_medium;
     std::optional<bool> m_last;
     std::optional<bool> m_lastAny;
 };

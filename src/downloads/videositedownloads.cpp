@@ -91,9 +91,10 @@ QCoro::Task<void> VideoSiteDownloads::download(QString link)
     emit finished(task);
 }
 
-std::unique_ptr<VideoSiteInstalled> installVideoSite(CentralDownloadManager &queue, storage::StorageService &storage)
+std::unique_ptr<VideoSiteInstalled> installVideoSite(CentralDownloadManager &queue, storage::StorageService &storage,
+                                                     NetworkInformationConnectivity::MediumSource medium)
 {
-    auto installed = std::make_unique<VideoSiteInstalled>(storage);
+    auto installed = std::make_unique<VideoSiteInstalled>(storage, std::move(medium));
     YoutubeDownloadService::Options options;
     options.connectivity = &installed->connectivity;
     installed->service = std::make_unique<YoutubeDownloadService>(options);

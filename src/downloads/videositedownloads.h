@@ -44,11 +44,12 @@ private:
     YoutubeDownloadService &m_service;
 };
 
-// The video-site service of the running program over the system's connectivity, and its queue
-// downloads saved into storage.
+// The video-site service of the running program over the link whose medium medium reads, and its
+// queue downloads saved into storage.
 struct VideoSiteInstalled {
-    explicit VideoSiteInstalled(storage::StorageService &storage)
-        : saver(storage)
+    VideoSiteInstalled(storage::StorageService &storage, NetworkInformationConnectivity::MediumSource medium)
+        : connectivity(std::move(medium))
+        , saver(storage)
     {
     }
     NetworkInformationConnectivity connectivity;
@@ -57,6 +58,7 @@ struct VideoSiteInstalled {
     std::unique_ptr<VideoSiteDownloads> downloads;
 };
 
-std::unique_ptr<VideoSiteInstalled> installVideoSite(CentralDownloadManager &queue, storage::StorageService &storage);
+std::unique_ptr<VideoSiteInstalled> installVideoSite(CentralDownloadManager &queue, storage::StorageService &storage,
+                                                     NetworkInformationConnectivity::MediumSource medium);
 
 } // namespace corvane::downloads

@@ -3,6 +3,7 @@
 #include "downloads/centraldownloadmanager.h"
 #include "downloadsui/fileopening.h"
 #include "downloadsui/logging.h"
+#include "i18n/catalogregistry.h"
 #include "i18n/downloadpagestrings.h"
 #include "i18n/downloadstrings.h"
 #include "platform/appnavigator.h"
@@ -801,7 +802,7 @@ QCoro::Task<bool> DownloadsPageState::rename(QString path, QString newBase)
     if (!self)
         co_return renamed.ok();
     const auto failed = [this](const QString &why) {
-        showMessage(Download1Strings::get(QStringLiteral("rename_failed")).replace(QStringLiteral("{error}"), why));
+        showMessage(i18n::catalogText(QStringLiteral("download1"), QStringLiteral("rename_failed"), {{QStringLiteral("error"), why}}));
     };
     if (!renamed.ok() || renamed.value().isEmpty()) {
         failed(renamed.ok() ? QStringLiteral("the file could not be renamed") : renamed.error().message);

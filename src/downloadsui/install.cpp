@@ -79,7 +79,12 @@ void installVideoPlaylists(std::function<void()> push)
     platform::DataWipe::instance().registerStore(QStringLiteral("video playlists"), &store, [&store] { store.reload(); });
     // The gallery's playlists button opens the screen by this route.
     platform::AppNavigator::instance().registerRoute(platform::Routes::onlineVideoPlaylists, kPlaylistsPage);
-    browser::PageMedia::setVideoPlaylists({
+}
+
+browser::PageMedia::VideoPlaylists pageVideoPlaylists()
+{
+    OnlineVideoPlaylistService &store = OnlineVideoPlaylistService::instance();
+    return browser::PageMedia::VideoPlaylists::offered({
         .playlists =
             [&store] {
                 store.initialize();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "browser/pagemedia.h"
 #include "library/mediasyncservice.h"
 
 #include <QString>
@@ -47,10 +48,11 @@ struct InstallServices {
 // the saved links goes to their store.
 void install(const InstallServices &services);
 
-// The online-video playlists: the browser pages' pill adds the active tab's page to them, and each
-// save of the store starts push (the cloud copy; not awaited). Their screen is the route
-// "/online-video-playlists" (the gallery opens it).
+// The online-video playlists: each save of the store starts push (the cloud copy; not awaited).
+// Their screen is the route "/online-video-playlists" (the gallery opens it).
 void installVideoPlaylists(std::function<void()> push);
+// The playlists as the browser pages' pill adds the active tab's page to them.
+browser::PageMedia::VideoPlaylists pageVideoPlaylists();
 // The store as the media sync reads and merges it (library::install takes it).
 library::VideoPlaylistSync videoPlaylistSync();
 

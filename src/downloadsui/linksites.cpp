@@ -1,6 +1,7 @@
 #include "downloadsui/linksites.h"
 
 #include "home/homepagestate.h"
+#include "i18n/catalogregistry.h"
 #include "i18n/navigationstrings.h"
 
 #include <QUrl>
@@ -71,7 +72,7 @@ QString ageText(const QDateTime &created, const QDateTime &now)
 {
     const qint64 seconds = created.secsTo(now);
     const auto withN = [](const char *key, qint64 n) {
-        return i18n::LinkStorageStrings::get(QLatin1String(key)).replace(QStringLiteral("{n}"), QString::number(n));
+        return i18n::catalogText(QStringLiteral("link_storage"), QLatin1String(key), {{QStringLiteral("n"), QString::number(n)}});
     };
     const qint64 days = seconds / 86400;
     if (days > 30) {

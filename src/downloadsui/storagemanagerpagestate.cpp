@@ -1,6 +1,7 @@
 #include "downloadsui/storagemanagerpagestate.h"
 
 #include "downloadsui/logging.h"
+#include "i18n/catalogregistry.h"
 #include "i18n/settingsstrings.h"
 #include "platform/paths.h"
 #include "platform/prefsstore.h"
@@ -270,7 +271,7 @@ void StorageManagerPageState::clear(int category)
     const Category which = Category(category);
     clearCategory(which);
     const QString label = i18n::SettingsStrings::get(labelKeyFor(which));
-    emit messageRequested(i18n::SettingsStrings::get(QStringLiteral("storage_cleared")).replace(QStringLiteral("{category}"), label));
+    emit messageRequested(i18n::catalogText(QStringLiteral("settings"), QStringLiteral("storage_cleared"), {{QStringLiteral("category"), label}}));
     measure(which);
     emit sizesChanged();
 }

@@ -237,7 +237,7 @@ QCoro::Task<> ExtensionLibraryPageState::runInstall(ExtensionCatalogItem item)
     emit changed();
     if (!result.error().cancelled)
         emit messageRequested(t(QStringLiteral("crx_install_failed"), QStringLiteral("Installation failed.")) + u' '
-                              + shownInstallMessage(result.error().message));
+                              + shownInstallMessage(result.error()));
 }
 
 QString ExtensionLibraryPageState::resultHeader() const

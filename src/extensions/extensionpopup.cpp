@@ -80,9 +80,10 @@ ExtensionPopup::Layout ExtensionPopup::layoutFor(const QSizeF &screen, const std
     return l;
 }
 
-ExtensionPopup::ExtensionPopup(PlatformBrowserPageState *page, UserScript entry, QString pagePath, QString seedJson,
-                               webview::IWebViewController *view, QObject *parent)
+ExtensionPopup::ExtensionPopup(ExtensionRuntime &runtime, PlatformBrowserPageState *page, UserScript entry, QString pagePath,
+                               QString seedJson, webview::IWebViewController *view, QObject *parent)
     : ExtensionPopupView(parent)
+    , m_runtime(runtime)
     , m_page(page)
     , m_entry(std::move(entry))
     , m_pagePath(std::move(pagePath))
@@ -259,7 +260,7 @@ void ExtensionPopup::onPageStarted(const QUrl &url)
     }
     // A page of another extension shown here gets its own extension's stored data.
     QString seed = m_seedScript;
-    const QString owner = ExtensionRuntime::extensionIdOfPage(url);
+    const QString owner = m_runtime.extensionIdOfPage(url);
     if (!owner.isEmpty() && owner != ExtensionRuntime::extensionKeyOf(m_entry).toLower())
         seed = ExtensionRuntime::buildExtensionStorageSeedJs(entryOfExtension(owner).value_or(UserScript{.id = owner, .name = owner}));
     m_view->runScript(seed + QStringLiteral("\n;true;"), ScriptWorld::Main);
@@ -351,7 +352,7 @@ QCoro::Task<> ExtensionPopup::splashRecovery(int generation)
 bool ExtensionPopup::decideNavigation(const webview::NavigationRequest &request)
 {
     const QUrl url = request.url;
-    if (ExtensionServer::instance().isServedUrl(url))
+    if (m_runtime.extensionServer().isServedUrl(url))
         return true;
     const QString lower = url.toString().toLower();
     const QPointer<ExtensionPopup> self(this);
@@ -369,7 +370,7 @@ bool ExtensionPopup::decideNavigation(const webview::NavigationRequest &request)
         platform::Clock::instance().singleShot(0, this, [self, path] {
             if (!self || !self->pageMounted() || !self->m_view)
                 return;
-            const QString owner = ExtensionRuntime::extensionIdOfPage(QUrl::fromLocalFile(path));
+            const QString owner = self->m_runtime.extensionIdOfPage(QUrl::fromLocalFile(path));
             const std::optional<UserScript> entry = entryOfExtension(owner);
             const QString seed = entry ? extensions::ExtensionStorage::seedJson(ExtensionRuntime::extensionKeyOf(*entry))
                                        : self->m_seedJson;
@@ -412,7 +413,7 @@ QCoro::Task<> ExtensionPopup::handleBridgeMessage(webview::ChannelMessage messag
     if (!pageMounted())
         co_return;
     // The request is the extension's whose page the panel shows now, never just the panel's.
-    const QString owner = ExtensionRuntime::extensionIdOfPage(message.pageUrl);
+    const QString owner = m_runtime.extensionIdOfPage(message.pageUrl);
     const std::optional<UserScript> entry = owner == ExtensionRuntime::extensionKeyOf(m_entry).toLower()
                                                 ? std::optional<UserScript>(m_entry)
                                                 : entryOfExtension(owner);
@@ -423,7 +424,7 @@ QCoro::Task<> ExtensionPopup::handleBridgeMessage(webview::ChannelMessage messag
     }
     if (action == QLatin1StringView("openTab")) {
         const QString url = request.value(u"url").toString();
-        if (url.isEmpty() || !ExtensionRuntime::mayOpenFor(*entry, QUrl(url)))
+        if (url.isEmpty() || !m_runtime.mayOpenFor(*entry, QUrl(url)))
             co_return;
         close();
         if (ExtensionRuntime::isAppStoreOrExternalLink(QUrl(url)))

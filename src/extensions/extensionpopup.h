@@ -17,6 +17,7 @@
 
 namespace corvane::browser {
 
+class ExtensionRuntime;
 class PlatformBrowserPageState;
 class BrowserTab;
 
@@ -47,8 +48,9 @@ public:
     };
     static Layout layoutFor(const QSizeF &screen, const std::optional<QSizeF> &measured);
 
-    ExtensionPopup(PlatformBrowserPageState *page, filtering::UserScript entry, QString pagePath, QString seedJson,
-                   webview::IWebViewController *view, QObject *parent = nullptr);
+    // runtime: the one that opens the popup, which outlives it (the popup goes with its page).
+    ExtensionPopup(ExtensionRuntime &runtime, PlatformBrowserPageState *page, filtering::UserScript entry, QString pagePath,
+                   QString seedJson, webview::IWebViewController *view, QObject *parent = nullptr);
 
     webview::IWebViewController *controller() const override { return m_view; }
     bool isLoading() const override { return m_loading; }
@@ -96,6 +98,7 @@ private:
     BrowserTab *activeTab() const;
     bool pageMounted() const;
 
+    ExtensionRuntime &m_runtime;
     QPointer<PlatformBrowserPageState> m_page;
     filtering::UserScript m_entry;
     QString m_pagePath;

@@ -12,6 +12,10 @@
 #include "filtering/adrequestfilter.h"
 #include "filtering/hostpermissions.h"
 #include "filtering/userscriptservice.h"
+#include "platform/paths.h"
+
+#include <QDir>
+#include <QFileInfo>
 
 #include <algorithm>
 
@@ -54,8 +58,9 @@ private:
 
 } // namespace
 
-ExtensionRuntime::ExtensionRuntime(QObject *parent)
+ExtensionRuntime::ExtensionRuntime(RuntimeServices services, QObject *parent)
     : ExtensionRuntimeView(parent)
+    , m_services(services)
     , m_noPage(std::make_unique<NoPage>())
     , m_noPageSignals(std::make_unique<BrowserPageSignals>())
     , m_native({.mounted = [this] { return mounted(); },
@@ -76,7 +81,10 @@ ExtensionRuntime::ExtensionRuntime(QObject *parent)
                     .currentIndex = [this] { return currentIndex(); },
                     .openChildTab = [this](const QString &address, BrowserTab *opener, bool foreground) { return openChildTab(address, opener, foreground); },
                     .openSignInPopup = [this](BrowserTab *opener, const QString &address) { openOAuthPopupForTab(opener, address); },
-                    .showOptions = [this](const filtering::UserScript &entry) { showExtensionInlinePage(entry, false); }})
+                    .showOptions = [this](const filtering::UserScript &entry) { showExtensionInlinePage(entry, false); },
+                    .extensionIdOfPage = [this](const QUrl &url) { return extensionIdOfPage(url); },
+                    .isInternalFile = [this](const QUrl &url) { return isExtensionInternalFileUrl(url); },
+                    .mayOpenFor = [this](const filtering::UserScript &caller, const QUrl &url) { return mayOpenFor(caller, url); }})
 {
 }
 
@@ -132,11 +140,11 @@ void ExtensionRuntime::start()
     connect(&filtering::UserScriptService::instance(), &filtering::UserScriptService::events, this,
             &ExtensionRuntime::onUserScriptEvent, Qt::UniqueConnection);
     // The extensions' containers: loaded once, their changes handed to the pages.
-    ContainerStoreService::instance().load();
-    connect(&ContainerStoreService::instance(), &ContainerStoreService::events, this, &ExtensionRuntime::relayContainerEvent,
+    m_services.containers.load();
+    connect(&m_services.containers, &ContainerStoreService::events, this, &ExtensionRuntime::relayContainerEvent,
             Qt::UniqueConnection);
     // The extension server serves extension pages from here on; nothing waits for it.
-    extensions::ExtensionServer::instance().start();
+    m_services.server.start();
     // The installed extensions' backgrounds start once the page is up.
     startExtensionBackgroundsWhenReady();
 }
@@ -190,9 +198,20 @@ QList<filtering::UserScript> ExtensionRuntime::emulatedNetworkRuleScripts(bool f
     return forPrivate ? filtering::AdRequestFilter::privateTabEntries(std::move(entries)) : entries;
 }
 
-bool ExtensionRuntime::mayOpenFor(const filtering::UserScript &caller, const QUrl &url)
+bool ExtensionRuntime::isExtensionInternalFileUrl(const QUrl &url) const
 {
-    if (!isExtensionOwnPage(url) && !ExtensionTabActions::isExtensionInternalFileUrl(url))
+    if (m_services.server.isServedUrl(url))
+        return true;
+    if (!url.isLocalFile())
+        return false;
+    const QString root = QDir::cleanPath(platform::Paths::instance().extensionsDir());
+    const QString path = QDir::cleanPath(QFileInfo(url.toLocalFile()).absoluteFilePath());
+    return path.startsWith(root + u'/');
+}
+
+bool ExtensionRuntime::mayOpenFor(const filtering::UserScript &caller, const QUrl &url) const
+{
+    if (!isExtensionOwnPage(url) && !isExtensionInternalFileUrl(url))
         return true;
     const QString owner = extensionIdOfPage(url);
     return caller.isExtension() && !owner.isEmpty() && owner == extensionKeyOf(caller).toLower();

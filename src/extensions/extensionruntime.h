@@ -32,14 +32,30 @@
 namespace corvane::webview {
 class CookieMirror;
 }
+namespace corvane::extensions {
+class ExtensionServer;
+class ExtensionThemeService;
+}
 
 namespace corvane::browser {
 
 class BrowserPageSignals;
 class BrowserTab;
+class ContainerStoreService;
 class ExtensionPopup;
 class TabListModel;
 struct ContainerEvent;
+
+// The services the runtime works with. The composition root makes each once and hands them in; a
+// test makes its own.
+struct RuntimeServices {
+    // The extensions' containers.
+    ContainerStoreService &containers;
+    // The installed extensions' theme colours.
+    extensions::ExtensionThemeService &themes;
+    // Serves the extensions' pages.
+    extensions::ExtensionServer &server;
+};
 
 // The extension runtime of the profile: user scripts and content scripts in the browser pages'
 // tabs, the early bundle, the extension bridge and everything it performs (tabs, storage, cookies,
@@ -54,14 +70,12 @@ public:
     // What the runtime takes from the page it serves.
     using Page = ExtensionHostPage;
 
-    explicit ExtensionRuntime(QObject *parent = nullptr);
+    explicit ExtensionRuntime(RuntimeServices services, QObject *parent = nullptr);
     ~ExtensionRuntime() override;
 
-    // A browser page opens: the runtime works in it from now on, and announces its background
-    // views, popup and notices on the page's own signals. The first page starts the runtime.
+    // A browser page opens: the runtime works in it from now on, and announces its background views, popup and notices on the page's own signals. The first page starts the runtime.
     void attachPage(std::unique_ptr<Page> page, BrowserPageSignals &out) override;
-    // The page goes: its popup closes and the page below (if any) is worked in again; after the
-    // last page the runtime ends as dispose() does, and the next page starts it again.
+    // The page goes: its popup closes and the page below (if any) is worked in again; after the last page the runtime ends as dispose() does, and the next page starts it again.
     void detachPage(const BrowserPageSignals &out) override;
     int attachedPageCount() const override { return int(m_attached.size()); }
     // The page's extension installs, which reach this runtime.
@@ -84,8 +98,7 @@ public:
     // Asks the extension early bundle to rebuild with the new rules; the page scripts' worlds of the
     // open tabs take the new header rules at once.
     void invalidateExtensionEarlyBundle() override { m_earlyBundle.invalidate(); }
-    // A tab's view is made: its page scripts, its user-script channel, its extension bridge and
-    // its extension pages are served from here.
+    // A tab's view is made: its page scripts, its user-script channel, its extension bridge and its extension pages are served from here.
     void connectPageScripts(BrowserTab *tab, webview::IWebViewController *controller) override;
     void connectUserScriptChannel(BrowserTab *tab, webview::IWebViewController *controller) override;
     void connectExtensionBridge(BrowserTab *tab, webview::IWebViewController *controller) override;
@@ -124,13 +137,12 @@ public:
     static constexpr qint64 extReplyProbePauseMs = 200;
     // The extension id an entry is keyed by everywhere in the bridge.
     static QString extensionKeyOf(const filtering::UserScript &entry);
-    // The extension whose own page the address is (a file in its folder, its served origin, its
-    // chrome-extension:// address), lower case; empty for anything else.
-    static QString extensionIdOfPage(const QUrl &url);
+    // The extension whose own page the address is (a file in its folder, its served origin, its chrome-extension:// address), lower case; empty for anything else.
+    QString extensionIdOfPage(const QUrl &url) const;
     // The one check of every address an extension or user script has a tab or window opened at
     // (tabs and windows, options pages, a popup's links, a user script's tabs): the runtime's own
     // pages only for the extension they belong to, never another's, never for a user script.
-    static bool mayOpenFor(const filtering::UserScript &caller, const QUrl &url);
+    bool mayOpenFor(const filtering::UserScript &caller, const QUrl &url) const;
     // The entry a tab's request belongs to, or none (see above); disabled entries are returned.
     std::optional<filtering::UserScript> resolveExtBridgeCaller(webview::IWebViewController *view,
                                                                 const webview::ChannelMessage &message,
@@ -165,8 +177,7 @@ public:
     // Navigations to extension files and chrome-extension:// addresses go through the loader
     // (false: prevented, the loader takes over); nothing for every other address.
     std::optional<bool> decideExtensionNavigation(BrowserTab *tab, const webview::NavigationRequest &request) override;
-    // Messages to content scripts: the envelope goes to the target tab's application world, where
-    // the content scripts live, and their answer comes back as a contentReply request that completes
+    // Messages to content scripts: the envelope goes to the target tab's application world, where the content scripts live, and their answer comes back as a contentReply request that completes
     // only a waiter of that tab and extension (or nothing after 5 s).
     static constexpr qint64 contentReplyWaitMs = 5000;
     QString nextContentCorrelationId();
@@ -213,6 +224,8 @@ public:
     QCoro::Task<> startExtensionBackgroundsWhenReady();
     // Native engine extensions (its owner).
     NativeEngineExtensions &nativeExtensions() { return m_native; }
+    // The server of the extensions' pages the runtime was handed.
+    extensions::ExtensionServer &extensionServer() const { return m_services.server; }
     // Store events: every one rebuilds the early bundle; installed and enabled extensions run in the
     // open tabs at once (stamped, so the load that follows does not run them again), disabled and
     // removed ones lose their injections and theme, and a removed one its background and, once,
@@ -283,6 +296,8 @@ public:
     // Extensions' tab actions (their owner). Code runs only where the extension has host access
     // (filtering::HostPermissions).
     ExtensionTabActions &tabActions() { return m_tabActions; }
+    // Files under the extensions folder and the extension server's addresses.
+    bool isExtensionInternalFileUrl(const QUrl &url) const;
     // The check every address a request of the extension is redirected to must pass: the same host
     // access as the first address (an extension's fetches and downloads).
     static platform::RedirectCheck grantedHostsCheck(const filtering::UserScript &entry);
@@ -298,8 +313,8 @@ public:
     static QJsonObject performGetExtResource(const QJsonObject &request, const filtering::UserScript &entry);
     // A file of another installed extension (owner, its id) asked by the asking one's page or
     // content script: only what the owner lets that page load.
-    static QJsonObject performOtherExtensionResource(const QJsonObject &request, const filtering::UserScript &asking,
-                                                     const QString &owner, const QUrl &pageUrl);
+    QJsonObject performOtherExtensionResource(const QJsonObject &request, const filtering::UserScript &asking,
+                                              const QString &owner, const QUrl &pageUrl);
     // Whether the extension lets the page at pageUrl load its file (the manifest's
     // web_accessible_resources: a list of globs, or groups of globs for matching sites or, for a
     // chrome-extension:// page, for the extension ids they name).
@@ -323,7 +338,7 @@ public:
     static QJsonObject performSetUninstallUrl(const QJsonObject &request, const filtering::UserScript &entry);
     static QJsonObject performI18nMessages(const filtering::UserScript &entry);
     QJsonObject performContainerAction(const QString &action, const QJsonObject &request);
-    static QJsonObject performThemeUpdate(const QJsonObject &request, const filtering::UserScript &entry);
+    QJsonObject performThemeUpdate(const QJsonObject &request, const filtering::UserScript &entry);
     // Hands a container change to the extension API of every tab and background.
     void relayContainerEvent(const ContainerEvent &event);
     // The user-script request channel of a tab (values, tabs on a fresh gesture, requests).
@@ -377,6 +392,7 @@ private:
         BrowserPageSignals *out = nullptr;
     };
     std::vector<Attached> m_attached; // oldest first; the last is worked in
+    const RuntimeServices m_services;
     std::unique_ptr<Page> m_noPage;
     std::unique_ptr<BrowserPageSignals> m_noPageSignals;
     bool m_started = false;

@@ -230,7 +230,7 @@ IWebViewController *ExtensionRuntime::makeBackgroundView(const std::shared_ptr<B
     view->setNavigationDelegate([this, weak](const webview::NavigationRequest &r) {
         const QString scheme = r.url.scheme().toLower();
         if (!r.isMainFrame || (scheme != QLatin1StringView("http") && scheme != QLatin1StringView("https"))
-            || extensions::ExtensionServer::instance().isServedUrl(r.url))
+            || m_services.server.isServedUrl(r.url))
             return true;
         // A background never shows the web: what it navigates to opens as a tab.
         if (mounted() && weak.lock())
@@ -286,11 +286,11 @@ QCoro::Task<bool> ExtensionRuntime::spawnBackgroundController(UserScript entry, 
     // Served by the extension server, else the wrapper of the page by its file address.
     QString served;
     if (const std::optional<QString> relative = extRelPathFromFilePath(pagePath, run->extensionId)) {
-        const bool started = co_await extensions::ExtensionServer::instance().start();
+        const bool started = co_await m_services.server.start();
         if (!self)
             co_return false;
         if (started)
-            served = extensions::ExtensionServer::instance().urlFor(run->extensionId, *relative);
+            served = m_services.server.urlFor(run->extensionId, *relative);
     }
     if (!served.isEmpty()) {
         view->load(QUrl(served));
@@ -353,7 +353,7 @@ void ExtensionRuntime::handleBackgroundBridgeMessage(const std::shared_ptr<Backg
             url = QUrl::fromLocalFile(*run->entry.extensionDir + u'/' + url).toString();
         }
         const QString lower = url.toLower();
-        const bool internal = extensions::ExtensionServer::instance().isServedUrl(QUrl(url))
+        const bool internal = m_services.server.isServedUrl(QUrl(url))
                               || (lower.startsWith(QLatin1StringView("file:")) && lower.contains(QLatin1StringView("/corvane_extensions/")));
         const bool web = lower.startsWith(QLatin1StringView("http://")) || lower.startsWith(QLatin1StringView("https://"));
         if (!mayOpenFor(run->entry, QUrl(url))) {

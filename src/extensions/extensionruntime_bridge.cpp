@@ -61,13 +61,13 @@ QString ExtensionRuntime::extensionKeyOf(const UserScript &entry)
     return UserScriptService::extensionIdOf(entry).value_or(entry.id);
 }
 
-QString ExtensionRuntime::extensionIdOfPage(const QUrl &url)
+QString ExtensionRuntime::extensionIdOfPage(const QUrl &url) const
 {
     const QString scheme = url.scheme().toLower();
     if (scheme == QLatin1StringView("chrome-extension"))
         return platform::isExtensionId(url.host().toLower()) ? url.host().toLower() : QString();
     if (scheme == QLatin1StringView("http"))
-        return ExtensionServer::instance().extIdFromUrl(url).value_or(QString());
+        return m_services.server.extIdFromUrl(url).value_or(QString());
     if (url.isLocalFile()) {
         // A file of the extension's own folder, compared as canonical paths (links resolved).
         const QString rootPath = QFileInfo(platform::Paths::instance().extensionsDir()).canonicalFilePath();

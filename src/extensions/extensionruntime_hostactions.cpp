@@ -204,7 +204,7 @@ QJsonObject ExtensionRuntime::performI18nMessages(const UserScript &entry)
 
 QJsonObject ExtensionRuntime::performContainerAction(const QString &action, const QJsonObject &request)
 {
-    ContainerStoreService &store = ContainerStoreService::instance();
+    ContainerStoreService &store = m_services.containers;
     store.load();
     const QJsonObject details = request.value(u"details").toObject();
     const QString id = request.value(u"cookieStoreId").toString();
@@ -242,9 +242,9 @@ QJsonObject ExtensionRuntime::performThemeUpdate(const QJsonObject &request, con
 {
     const QJsonValue theme = request.value(u"theme");
     if (theme.isUndefined() || theme.isNull())
-        extensions::ExtensionThemeService::instance().reset(extensionKeyOf(entry));
+        m_services.themes.reset(extensionKeyOf(entry));
     else if (theme.isObject())
-        extensions::ExtensionThemeService::instance().applyFromExtension(extensionKeyOf(entry), theme.toObject());
+        m_services.themes.applyFromExtension(extensionKeyOf(entry), theme.toObject());
     return {{QStringLiteral("ok"), true}};
 }
 

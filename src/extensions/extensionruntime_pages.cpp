@@ -142,7 +142,7 @@ QCoro::Task<bool> ExtensionRuntime::tryLoadExtensionOverHttp(BrowserTab *tab, QU
     const std::optional<QString> relative = extRelPathFromFilePath(filePath, *id);
     if (!relative || relative->contains(kWrapperPrefix) || relative->contains(QLatin1StringView("__corvane_bg_harness")))
         co_return false;
-    ExtensionServer &server = ExtensionServer::instance();
+    ExtensionServer &server = m_services.server;
     const bool started = co_await server.start();
     if (!started || !guard || !guard->controller())
         co_return false;

@@ -53,7 +53,7 @@ QCoro::Task<std::optional<QString>> ExtensionRuntime::httpUrlForExtFilePath(QStr
     const std::optional<QString> relative = extRelPathFromFilePath(filePath, *id);
     if (!relative || relative->isEmpty())
         co_return std::nullopt;
-    extensions::ExtensionServer &server = extensions::ExtensionServer::instance();
+    extensions::ExtensionServer &server = m_services.server;
     const bool started = co_await server.start();
     if (!started)
         co_return std::nullopt;
@@ -166,7 +166,7 @@ void ExtensionRuntime::showPopupPanel(const UserScript &entry, const QString &pa
         return;
     }
     // The panel is the page's child, like the page's own objects.
-    auto *state = new ExtensionPopup(page, entry, pagePath, seed, view, page);
+    auto *state = new ExtensionPopup(*this, page, entry, pagePath, seed, view, page);
     holder->setParent(state);
     if (!view->parent())
         view->setParent(holder);

@@ -283,7 +283,7 @@ void ExtensionRuntime::onUserScriptEvent(const filtering::UserScriptEvent &event
             return std::any_of(endings.cbegin(), endings.cend(), [&it](const QString &e) { return it.key().endsWith(e); });
         });
     }
-    extensions::ExtensionThemeService::instance().reset(key);
+    m_services.themes.reset(key);
     if (event.kind != QLatin1StringView("removed"))
         return;
     if (const auto run = m_backgrounds.value(key))

@@ -21,8 +21,6 @@ using platform::LoopbackResponse;
 
 namespace {
 
-ExtensionServer *g_instance = nullptr;
-
 LoopbackResponse status(int code)
 {
     LoopbackResponse r;
@@ -103,21 +101,7 @@ ExtensionServer::ExtensionServer(quint16 preferredPort, QObject *parent)
         m_token += QByteArray::number(w, 16).rightJustified(8, '0');
 }
 
-ExtensionServer::~ExtensionServer()
-{
-    if (g_instance == this)
-        g_instance = nullptr;
-}
-
-ExtensionServer &ExtensionServer::instance()
-{
-    // The program installs the server on its preferred port; elsewhere (tests) any free port does.
-    if (!g_instance)
-        g_instance = new ExtensionServer(0);
-    return *g_instance;
-}
-
-void ExtensionServer::setInstance(ExtensionServer *server) { g_instance = server; }
+ExtensionServer::~ExtensionServer() = default;
 
 bool ExtensionServer::isListening() const { return m_server && m_server->isListening() && m_port >= 1; }
 

@@ -29,9 +29,6 @@ public:
 
     explicit ExtensionServer(quint16 preferredPort = kPreferredPort, QObject *parent = nullptr);
     ~ExtensionServer() override;
-    // The one server: the one the composition root installed, else (tests) one on a free port.
-    static ExtensionServer &instance();
-    static void setInstance(ExtensionServer *server);
 
     // Binds once; later calls share the first start, or answer true at once while listening.
     QFuture<bool> start();

@@ -10,15 +10,11 @@
 #include "extensions/extensionmessages.h"
 #include "browser/logging.h"
 #include "browser/tablistmodel.h"
-#include "extensions/extensionserver.h"
 #include "filtering/hostpermissions.h"
 #include "filtering/userscriptservice.h"
-#include "platform/paths.h"
 #include "webview/browserauthpolicy.h"
 #include "webview/urlrules.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QJsonArray>
 
 #include <QCoroFuture>
@@ -46,17 +42,6 @@ ExtensionTabActions::ExtensionTabActions(Runtime runtime)
 std::optional<int> ExtensionTabActions::requestedTabIndex(const QJsonValue &tabId)
 {
     return extmessages::tabIndexOf(tabId);
-}
-
-bool ExtensionTabActions::isExtensionInternalFileUrl(const QUrl &url)
-{
-    if (extensions::ExtensionServer::instance().isServedUrl(url))
-        return true;
-    if (!url.isLocalFile())
-        return false;
-    const QString root = QDir::cleanPath(platform::Paths::instance().extensionsDir());
-    const QString path = QDir::cleanPath(QFileInfo(url.toLocalFile()).absoluteFilePath());
-    return path.startsWith(root + u'/');
 }
 
 bool ExtensionTabActions::seesTab(const UserScript &entry, const BrowserTab *tab)
@@ -91,7 +76,7 @@ int ExtensionTabActions::activeTabIndex() const
     return -1;
 }
 
-bool ExtensionTabActions::seesTabContents(const UserScript &entry, const BrowserTab *tab)
+bool ExtensionTabActions::seesTabContents(const UserScript &entry, const BrowserTab *tab) const
 {
     if (!tab)
         return false;
@@ -99,7 +84,7 @@ bool ExtensionTabActions::seesTabContents(const UserScript &entry, const Browser
     if (ExtensionRuntime::extensionHasPermission(entry, QStringLiteral("tabs")) || filtering::HostPermissions::of(entry).grants(url))
         return true;
     const QString own = ExtensionRuntime::extensionKeyOf(entry).toLower();
-    return !own.isEmpty() && ExtensionRuntime::extensionIdOfPage(url) == own;
+    return !own.isEmpty() && m_runtime.extensionIdOfPage(url) == own;
 }
 
 QJsonObject ExtensionTabActions::tabObject(int index, int activeIndex, bool withContents) const
@@ -180,7 +165,7 @@ void ExtensionTabActions::openTab(BrowserTab *tab, const QString &action, const 
         return;
     }
     const QString url = request.value(u"url").toString();
-    if (isExtensionInternalFileUrl(QUrl(url)) || !ExtensionRuntime::mayOpenFor(entry, QUrl(url))) {
+    if (m_runtime.isInternalFile(QUrl(url)) || !m_runtime.mayOpenFor(entry, QUrl(url))) {
         qCInfo(lcBrowser).noquote() << QStringLiteral("[ExtBridge:content] suppressed openTab of extension-internal url=") + forLog(url);
         return;
     }

@@ -38,6 +38,12 @@ public:
         platform::Required<void(BrowserTab *opener, const QString &address)> openSignInPopup;
         // The extension's options page (a child tab of the active tab).
         platform::Required<void(const filtering::UserScript &entry)> showOptions;
+        // The extension whose own page the address is, lower case (empty for any other address).
+        platform::Required<QString(const QUrl &url)> extensionIdOfPage;
+        // Whether the address is a file under the extensions folder or one of the extension server's.
+        platform::Required<bool(const QUrl &url)> isInternalFile;
+        // The runtime's one check of an address an extension has a tab opened at.
+        platform::Required<bool(const filtering::UserScript &caller, const QUrl &url)> mayOpenFor;
     };
 
     explicit ExtensionTabActions(Runtime runtime);
@@ -45,10 +51,8 @@ public:
     static std::optional<int> requestedTabIndex(const QJsonValue &tabId);
     // A tab id that is no integer (a fraction, a text holding none, a number out of range) names no
     // tab: the query lists every tab the extension sees, and code runs in the current tab.
-    // Files under the extensions folder and the extension server's addresses.
-    static bool isExtensionInternalFileUrl(const QUrl &url);
     static bool seesTab(const filtering::UserScript &entry, const BrowserTab *tab);
-    static bool seesTabContents(const filtering::UserScript &entry, const BrowserTab *tab);
+    bool seesTabContents(const filtering::UserScript &entry, const BrowserTab *tab) const;
     int activeTabIndex() const;
     QJsonObject tabObject(int index, int activeIndex, bool withContents = true) const;
     QJsonObject queryTabs(const QJsonObject &request, const filtering::UserScript &entry) const;

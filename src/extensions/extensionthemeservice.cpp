@@ -3,7 +3,6 @@
 #include "platform/prefsstore.h"
 
 #include <QJsonDocument>
-#include <QPointer>
 
 #include <algorithm>
 #include <cmath>
@@ -11,8 +10,6 @@
 namespace corvane::extensions {
 
 namespace {
-
-QPointer<ExtensionThemeService> g_instance;
 
 std::optional<QRgb> readArgb(const QJsonValue &value)
 {
@@ -69,15 +66,6 @@ ExtensionThemeService::ExtensionThemeService(QObject *parent)
     : QObject(parent)
 {
 }
-
-ExtensionThemeService &ExtensionThemeService::instance()
-{
-    if (!g_instance)
-        g_instance = new ExtensionThemeService();
-    return *g_instance;
-}
-
-void ExtensionThemeService::setInstance(ExtensionThemeService *service) { g_instance = service; }
 
 std::optional<QRgb> ExtensionThemeService::parseColor(const QJsonValue &value)
 {

@@ -12,15 +12,14 @@ namespace corvane::extensions {
 
 // The colours an installed extension's theme supplies: an accent and the colour for content on it,
 // with the extension they belong to. Kept across restarts under "extension_theme_override_v1"; the
-// app's theme colours follow `changed`.
+// app's theme colours follow `changed`. The extensions' install makes the one the program has; the
+// composition root hands it to the extension runtime and the start-up.
 class ExtensionThemeService : public QObject {
     Q_OBJECT
 public:
     static constexpr auto kStoreKey = "extension_theme_override_v1";
 
     explicit ExtensionThemeService(QObject *parent = nullptr);
-    static ExtensionThemeService &instance();
-    static void setInstance(ExtensionThemeService *service);
 
     std::optional<QRgb> accent() const { return m_accent; }
     std::optional<QRgb> onAccent() const { return m_onAccent; }

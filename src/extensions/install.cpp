@@ -7,13 +7,11 @@
 
 namespace corvane::extensions {
 
-void install(webview::WebProfiles &profiles)
+std::unique_ptr<Installed> install(webview::WebProfiles &profiles, quint16 serverPort)
 {
-    // Port 17891 when free, so every extension's origin (and what the engine keeps for it) stays.
-    ExtensionServer::setInstance(new ExtensionServer(ExtensionServer::kPreferredPort));
+    auto installed = std::make_unique<Installed>(serverPort);
     for (webview::WebProfile *profile : {profiles.ordinary(), profiles.offTheRecord()}) {
-        profile->interceptor()->addHook([](QWebEngineUrlRequestInfo &info) {
-            const ExtensionServer &server = ExtensionServer::instance();
+        profile->interceptor()->addHook([&server = installed->server](QWebEngineUrlRequestInfo &info) {
             // Only the engine's own load calls (and reloads or history steps of what they loaded)
             // make a top-level request of these kinds; no page or frame can.
             const auto navigation = info.navigationType();
@@ -26,6 +24,7 @@ void install(webview::WebProfiles &profiles)
                 info.setHttpHeader(ExtensionServer::kTokenHeader, server.token());
         });
     }
+    return installed;
 }
 
 } // namespace corvane::extensions

@@ -10,6 +10,7 @@
 #include "extensions/extensionpermissionpresenter.h"
 #include "extensions/installmessage.h"
 #include "filtering/userscriptservice.h"
+#include "i18n/catalogregistry.h"
 #include "i18n/browserwindowstrings.h"
 #include "platform/prefsstore.h"
 #include "webview/pagechannels.h"
@@ -215,7 +216,7 @@ void PageExtensionInstalls::showExtensionInstalledPill(const QString &name)
     if (!mounted())
         return;
     dismissExtInstalledPill();
-    m_pillText = extra("crx_installed").replace(QStringLiteral("{name}"), name);
+    m_pillText = i18n::catalogText(QStringLiteral("browser_extra"), QStringLiteral("crx_installed"), {{QStringLiteral("name"), name}});
     emit installedPillChanged();
     m_pillTimer = platform::Clock::instance().singleShot(installedPillMs, this, [this] { dismissExtInstalledPill(); });
 }
@@ -247,7 +248,7 @@ void PageExtensionInstalls::finishInstallRun(int card, platform::TimerHandle &ti
         emit m_signals.messageBarsCleared();
         showExtensionInstalledPill(result->name);
     } else if (!result.error().cancelled) {
-        emit m_signals.extensionMessageRequested(extensions::shownInstallMessage(result.error().message), int(installErrorBarMs), kErrorRed);
+        emit m_signals.extensionMessageRequested(extensions::shownInstallMessage(result.error()), int(installErrorBarMs), kErrorRed);
     }
 }
 
@@ -701,7 +702,7 @@ QCoro::Task<> PageExtensionInstalls::handleChromeExtensionInstall(QString id, QS
     }
     if (const std::optional<QString> unsupported = unsupportedStoreExtension(id, displayName)) {
         emit m_signals.storeExtensionUnsupported(extra("ext_unsupported_title"),
-                                                 extra("ext_unsupported_body").replace(QStringLiteral("{name}"), *unsupported));
+                                                 i18n::catalogText(QStringLiteral("browser_extra"), QStringLiteral("ext_unsupported_body"), {{QStringLiteral("name"), *unsupported}}));
         co_return;
     }
     m_storeInstallsInFlight.insert(id);
@@ -742,7 +743,7 @@ QCoro::Task<> PageExtensionInstalls::handleChromeExtensionInstall(QString id, QS
     if (!mounted() || cancelled)
         co_return;
     if (!result.ok()) {
-        emit m_signals.storeInstallFailed(id, displayName, extensions::shownInstallMessage(result.error().message));
+        emit m_signals.storeInstallFailed(id, displayName, extensions::shownInstallMessage(result.error()));
         co_return;
     }
     const UserScript entry = result.value();
@@ -756,7 +757,7 @@ QCoro::Task<> PageExtensionInstalls::handleChromeExtensionInstall(QString id, QS
         m_runtime.runBackgroundOnInstall(entry);
         if (!entry.hasHomepage() && !entry.hasOptions() && !entry.hasPopup()) {
             emit m_signals.messageBarsCleared();
-            emit m_signals.extensionMessageRequested(extra("ext_install_done_running").replace(QStringLiteral("{name}"), entry.name),
+            emit m_signals.extensionMessageRequested(i18n::catalogText(QStringLiteral("browser_extra"), QStringLiteral("ext_install_done_running"), {{QStringLiteral("name"), entry.name}}),
                                                      int(installErrorBarMs), kSuccessGreen);
         }
     });

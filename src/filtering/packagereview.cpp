@@ -3,30 +3,33 @@
 #include "filtering/userscriptservice.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <QCoroFuture>
 
 namespace corvane::filtering {
 
-QCoro::Task<platform::Result<ExtensionPermissionPreview, QString>> inspectPackageOffThread(QByteArray bytes,
-                                                                                           std::optional<QString> name)
+QCoro::Task<platform::Result<ExtensionPermissionPreview, ExtensionInstallError>> inspectPackageOffThread(QByteArray bytes,
+                                                                                                         std::optional<QString> name)
 {
-    QFuture<platform::Result<ExtensionPermissionPreview, QString>> reading =
+    QFuture<platform::Result<ExtensionPermissionPreview, ExtensionInstallError>> reading =
         QtConcurrent::run([bytes = std::move(bytes), name = std::move(name)] { return UserScriptService::inspectCrxBytes(bytes, name); });
-    const platform::Result<ExtensionPermissionPreview, QString> preview = co_await reading;
+    const platform::Result<ExtensionPermissionPreview, ExtensionInstallError> preview = co_await reading;
     co_return preview;
 }
 
-QCoro::Task<platform::Result<QByteArray, QString>> readPackageFileOffThread(QString path, qint64 maxBytes)
+QCoro::Task<platform::Result<QByteArray, ExtensionInstallError>> readPackageFileOffThread(QString path, qint64 maxBytes)
 {
-    QFuture<platform::Result<QByteArray, QString>> reading = QtConcurrent::run([path = std::move(path), maxBytes]() -> platform::Result<QByteArray, QString> {
+    using Read = platform::Result<QByteArray, ExtensionInstallError>;
+    QFuture<Read> reading = QtConcurrent::run([path = std::move(path), maxBytes]() -> Read {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
-            return file.errorString();
+            return ExtensionInstallError::failed(QStringLiteral("ext_err_file_read"), {{QStringLiteral("name"), QFileInfo(path).fileName()}},
+                                                 file.errorString());
         return file.read(maxBytes + 1);
     });
-    const platform::Result<QByteArray, QString> read = co_await reading;
+    const Read read = co_await reading;
     co_return read;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "filtering/extensionpermissionpreview.h"
+#include "filtering/installerror.h"
 
 #include "platform/result.h"
 
@@ -16,11 +17,11 @@ namespace corvane::filtering {
 // The permission review's reading of a package (its signature, archive and manifest) on a worker:
 // a package runs to UserScriptService::kMaxPackageBytes, too much to read on the UI thread. What
 // UserScriptService::inspectCrxBytes gives, handed back here.
-QCoro::Task<platform::Result<ExtensionPermissionPreview, QString>> inspectPackageOffThread(QByteArray bytes,
-                                                                                           std::optional<QString> name);
+QCoro::Task<platform::Result<ExtensionPermissionPreview, ExtensionInstallError>> inspectPackageOffThread(QByteArray bytes,
+                                                                                                         std::optional<QString> name);
 
 // A package file the user picked, read on a worker: at most maxBytes + 1 bytes (one past the limit
 // tells the reader it is too large), or why it could not be opened.
-QCoro::Task<platform::Result<QByteArray, QString>> readPackageFileOffThread(QString path, qint64 maxBytes);
+QCoro::Task<platform::Result<QByteArray, ExtensionInstallError>> readPackageFileOffThread(QString path, qint64 maxBytes);
 
 } // namespace corvane::filtering

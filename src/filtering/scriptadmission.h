@@ -1,5 +1,6 @@
 #pragma once
 
+#include "filtering/installerror.h"
 #include "filtering/userscript.h"
 
 #include <QString>
@@ -12,7 +13,7 @@ namespace corvane::filtering {
 // patterns hold more expressions ("/.../") than UserScriptService::kMaxPageExpressions, each of
 // which would be compiled and run at every page load. Every way in is held to it: an install or
 // update, a pull from another device, the stored list read at start.
-std::optional<QString> storeRefusal(const UserScript &entry);
+std::optional<ExtensionInstallError> storeRefusal(const UserScript &entry);
 
 // Whether the entry may join the store; the one it keeps out is logged.
 bool admittedToStore(const UserScript &entry);

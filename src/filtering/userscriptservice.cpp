@@ -99,6 +99,8 @@ UserScriptService::UserScriptService(QObject *parent)
 
 UserScriptService::~UserScriptService()
 {
+    // An install reading a script's block ends without this store.
+    m_scriptReads.cancel();
     if (g_service == this)
         g_service = nullptr;
 }
@@ -123,7 +125,7 @@ void UserScriptService::registerHosts()
     hosts.setDefault(QString::fromLatin1(kAddonsService), QUrl(QStringLiteral("https://addons.mozilla.org")));
 }
 
-std::optional<QString> storeRefusal(const UserScript &entry)
+std::optional<ExtensionInstallError> storeRefusal(const UserScript &entry)
 {
     if (entry.isExtension())
         return std::nullopt;
@@ -135,15 +137,16 @@ std::optional<QString> storeRefusal(const UserScript &entry)
         }
     }
     if (expressions > UserScriptService::kMaxPageExpressions)
-        return QStringLiteral("The script names more than %1 page expressions").arg(UserScriptService::kMaxPageExpressions);
+        return ExtensionInstallError::failed(QStringLiteral("ext_err_script_expressions"),
+                                             {{QStringLiteral("n"), QString::number(UserScriptService::kMaxPageExpressions)}});
     return std::nullopt;
 }
 
 bool admittedToStore(const UserScript &entry)
 {
-    const std::optional<QString> why = storeRefusal(entry);
+    const std::optional<ExtensionInstallError> why = storeRefusal(entry);
     if (why)
-        qCWarning(lcExtensions).noquote() << QStringLiteral("[UserScriptService] kept out %1 (%2):").arg(entry.id, entry.name) << *why;
+        qCWarning(lcExtensions).noquote() << QStringLiteral("[UserScriptService] kept out %1 (%2):").arg(entry.id, entry.name) << why->key << why->args;
     return !why;
 }
 

@@ -2,7 +2,9 @@
 
 #include "filtering/extensionarchive.h"
 #include "filtering/extensionpermissionpreview.h"
+#include "filtering/installerror.h"
 #include "filtering/userscript.h"
+#include "platform/canceltoken.h"
 #include "platform/clouddocs.h"
 #include "platform/cloudsyncpolicy.h"
 #include "platform/httpclient.h"
@@ -30,20 +32,6 @@ namespace corvane::filtering {
 namespace detail {
 struct PreparedPackage;
 }
-
-// The user declined the permission review: installing screens end quietly on this.
-struct ExtensionInstallCancelledException {
-    static QString message() { return QStringLiteral("Extension installation cancelled."); }
-};
-
-// Why an install did not happen: a finished message for the user, or the user's own "no".
-struct ExtensionInstallError {
-    QString message;
-    bool cancelled = false;
-
-    static ExtensionInstallError failed(QString text) { return {std::move(text), false}; }
-    static ExtensionInstallError declined() { return {ExtensionInstallCancelledException::message(), true}; }
-};
 
 using InstallResult = platform::Result<UserScript, ExtensionInstallError>;
 
@@ -206,8 +194,11 @@ public:
     static std::optional<QString> decodeStrictUtf8(const QByteArray &bytes);
 
     // ---- The permission preview and installation
-    static platform::Result<ExtensionPermissionPreview, QString> inspectCrxBytes(const QByteArray &bytes,
-                                                                                 const std::optional<QString> &name);
+    // A package the review cannot read comes back as an invalid package, the reader's reason its detail.
+    static platform::Result<ExtensionPermissionPreview, ExtensionInstallError> inspectCrxBytes(const QByteArray &bytes,
+                                                                                               const std::optional<QString> &name);
+    static platform::Result<ExtensionPermissionPreview, QString> readPackagePreview(const QByteArray &bytes,
+                                                                                    const std::optional<QString> &name);
     QCoro::Task<InstallResult> installFromCrxBytes(QByteArray bytes, std::optional<QString> name, QString sourceUrl);
     QCoro::Task<InstallResult> installFromXpiBytes(QByteArray bytes, std::optional<QString> name, QString sourceUrl);
 
@@ -229,7 +220,12 @@ public:
     using ScriptReview = std::function<QCoro::Task<bool>(QString name, QStringList matches, QStringList grants)>;
     QCoro::Task<InstallResult> installFromUrl(QString link, ScriptReview review = {});
     QCoro::Task<InstallResult> installFromText(QString text, ScriptReview review = {});
-    QCoro::Task<InstallResult> installContent(QString text, std::optional<QString> sourceUrl = std::nullopt);
+    QCoro::Task<InstallResult> installContent(QString text, MetaMap meta, std::optional<QString> sourceUrl = std::nullopt);
+    // A script's metadata block, read on a worker; none once the store stopped its reads.
+    QCoro::Task<std::optional<MetaMap>> readMeta(QString text);
+    // Stops the reads of the installs under way: each ends as cancelled, and nothing of what its
+    // worker read comes back. Later installs read as before.
+    void stopScriptReads();
     static QString normaliseUserScriptUrl(const QString &link);
     static MetaMap parseMeta(const QString &text);
     static std::optional<QUrl> resolveUserScriptAssetUrl(const QString &asset, const std::optional<QString> &sourceUrl);
@@ -263,6 +259,9 @@ public:
     static QString normaliseHost(const QString &host);
     static std::optional<QRegularExpression> compiledPattern(const QString &key,
                                                              const std::function<QRegularExpression()> &build);
+    // Page expressions ("/.../") the store compiled for its scripts' page loads so far: each
+    // stored script's are compiled once, again only when an update changes its patterns.
+    qsizetype expressionsCompiled() const { return m_expressionsCompiled; }
     static const QRegularExpression &kChromePatternShape();
     static QString buildPerFrameBody(const UserScript &entry, const QString &bindingId);
 
@@ -301,6 +300,17 @@ signals:
     void events(const corvane::filtering::UserScriptEvent &event);
 
 private:
+    // The page expressions of one stored script, compiled from the patterns it had then (its match
+    // and exclude lists): kept with the store's copy, made again when an update changes them and
+    // dropped with the script, so they take what the stored scripts' own limits allow.
+    struct CompiledExpressions {
+        QStringList patterns;
+        QHash<QString, std::optional<QRegularExpression>> byPattern;
+    };
+    const CompiledExpressions &expressionsOf(const UserScript &entry) const;
+    mutable QHash<QString, CompiledExpressions> m_expressions;
+    mutable qsizetype m_expressionsCompiled = 0;
+    platform::CancelToken m_scriptReads;
     struct LockLink;
 
     void replaceList(QList<UserScript> scripts);

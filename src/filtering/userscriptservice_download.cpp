@@ -124,10 +124,10 @@ QCoro::Task<platform::Result<PackageReply, QString>> downloadPackage(QUrl url, b
 QCoro::Task<std::optional<ExtensionInstallError>> reviewPackage(QByteArray bytes, std::optional<QString> name,
                                                                 UserScriptService::ConfirmInstall confirm)
 {
-    QCoro::Task<platform::Result<ExtensionPermissionPreview, QString>> inspecting = inspectPackageOffThread(bytes, name);
-    const platform::Result<ExtensionPermissionPreview, QString> preview = co_await inspecting;
+    QCoro::Task<platform::Result<ExtensionPermissionPreview, ExtensionInstallError>> inspecting = inspectPackageOffThread(bytes, name);
+    const platform::Result<ExtensionPermissionPreview, ExtensionInstallError> preview = co_await inspecting;
     if (!preview)
-        co_return ExtensionInstallError::failed(preview.error());
+        co_return preview.error();
     const bool approved = confirm ? co_await confirm(*preview) : false;
     if (!approved)
         co_return ExtensionInstallError::declined();
@@ -143,23 +143,23 @@ QUrl addonPage(const QString &slug)
     return url;
 }
 
-QString storeFailureMessage(const QString &failure)
+ExtensionInstallError storeFailure(const QString &failure)
 {
     const QString lower = failure.toLower();
+    const QString detail = withoutException(failure);
     if (lower.contains(QLatin1StringView("timeout")))
-        return QStringLiteral("Couldn't reach the Chrome Web Store after 90 seconds.\nCheck your internet connection and try again. "
-                              "A VPN may help if your network blocks Google's CDN.");
+        return ExtensionInstallError::failed(QStringLiteral("ext_err_store_timeout"), {}, detail);
     if (lower.contains(QLatin1StringView("handshake")) || lower.contains(QLatin1StringView("certificate"))
         || lower.contains(QLatin1StringView("tls")))
-        return QStringLiteral("Secure connection to the Chrome Web Store failed.\nThis is usually a network issue (captive portal, "
-                              "corporate proxy, or unstable cellular link). Try switching networks and retry.");
+        return ExtensionInstallError::failed(QStringLiteral("ext_err_store_secure"), {}, detail);
     if (lower.contains(QLatin1StringView("socket")) || lower.contains(QLatin1StringView("connection"))
         || lower.contains(QLatin1StringView("host lookup")))
-        return QStringLiteral("Couldn't connect to the Chrome Web Store.\nThis usually clears once the screen wakes and Wi-Fi "
-                              "reconnects \u2014 try again, and keep the screen on while the install runs for the most reliable "
-                              "result.");
-    return QStringLiteral("Network error: ") + withoutException(failure);
+        return ExtensionInstallError::failed(QStringLiteral("ext_err_store_connect"), {}, detail);
+    return ExtensionInstallError::failed(QStringLiteral("ext_err_network"), {}, detail);
 }
+
+i18n::Params statusOf(int status) { return {{QStringLiteral("status"), QString::number(status)}}; }
+i18n::Params hostOf(const QString &host) { return {{QStringLiteral("host"), host}}; }
 
 } // namespace
 
@@ -192,41 +192,31 @@ QCoro::Task<InstallResult> UserScriptService::installFromExtensionId(QString id,
         co_await delay;
     }
     if (!reply)
-        co_return ExtensionInstallError::failed(storeFailureMessage(reply.error()));
+        co_return storeFailure(reply.error());
 
     const PackageReply &answer = *reply;
     qCInfo(lcExtensions).noquote() << QStringLiteral("[CRX] response \u2014 status=%1 len=%2").arg(answer.status).arg(answer.body.size());
     if (answer.status == 204 || answer.body.size() < 256) {
         qCWarning(lcExtensions).noquote() << "[CRX] empty/short response (likely no-update XML)";
-        co_return ExtensionInstallError::failed(
-            QStringLiteral("This extension isn't available for download.\nIt may have been removed from the Chrome Web Store, or "
-                           "restricted to ChromeOS / specific Chrome versions."));
+        co_return ExtensionInstallError::failed(QStringLiteral("ext_err_store_unavailable"));
     }
     if (answer.status == 200) {
         if (!answer.body.startsWith("Cr24") && !answer.body.startsWith(QByteArray("PK\x03\x04", 4))) {
             qCWarning(lcExtensions).noquote() << "[CRX] response is not a CRX/ZIP \u2014 first 4 bytes:" << hexHead(answer.body);
-            co_return ExtensionInstallError::failed(
-                QStringLiteral("The store returned an unexpected response. This usually means the extension is region-restricted, or "
-                               "your network is intercepting Google's servers."));
+            co_return ExtensionInstallError::failed(QStringLiteral("ext_err_store_unexpected"));
         }
         qCInfo(lcExtensions).noquote() << "[CRX] valid CRX received \u2014 parsing manifest\u2026";
     } else if (answer.status == 401 || answer.status == 403) {
-        co_return ExtensionInstallError::failed(
-            QStringLiteral("The Chrome Web Store refused the download (HTTP %1). This extension may require a Google account or be "
-                           "restricted to managed installs.")
-                .arg(answer.status));
+        co_return ExtensionInstallError::failed(QStringLiteral("ext_err_store_refused"), statusOf(answer.status));
     } else {
-        co_return ExtensionInstallError::failed(
-            QStringLiteral("Extension download failed (HTTP %1).\nTry again, or install a userscript from Greasy Fork instead \u2014 "
-                           "those are fully supported.")
-                .arg(answer.status));
+        co_return ExtensionInstallError::failed(QStringLiteral("ext_err_store_failed"), statusOf(answer.status));
     }
 
     // The package must be the one asked for: signed for this id, archive included.
     const std::optional<QString> unsigned_ = co_await QtConcurrent::run(&CrxSignature::verify, answer.body, id);
     if (unsigned_) {
         qCWarning(lcExtensions).noquote() << "[CRX] signature check failed for" << id;
-        co_return ExtensionInstallError::failed(*unsigned_);
+        co_return ExtensionInstallError::failed(QStringLiteral("ext_err_not_signed"), {{QStringLiteral("id"), id}});
     }
     if (const std::optional<ExtensionInstallError> refused = co_await reviewPackage(answer.body, name, confirm))
         co_return *refused;
@@ -251,16 +241,13 @@ QCoro::Task<InstallResult> UserScriptService::installFromXpiUrl(QString url, Con
         }
     }
     if (!reply)
-        co_return ExtensionInstallError::failed(QStringLiteral("Network error: ") + withoutException(reply.error()));
+        co_return ExtensionInstallError::failed(QStringLiteral("ext_err_network"), {}, withoutException(reply.error()));
     const PackageReply &answer = *reply;
     if (answer.status != 200)
-        co_return ExtensionInstallError::failed(QStringLiteral("Add-on download failed (HTTP %1).").arg(answer.status));
+        co_return ExtensionInstallError::failed(QStringLiteral("ext_err_addon_failed"), statusOf(answer.status));
     qCInfo(lcExtensions).noquote() << QStringLiteral("[XPI]   downloaded %1 bytes \u2014 parsing as ZIP\u2026").arg(answer.body.size());
     if (answer.body.size() <= 3 || !answer.body.startsWith(QByteArray("PK\x03\x04", 4)))
-        co_return ExtensionInstallError::failed(
-            QStringLiteral("The server didn't return a Firefox add-on file.\nThis usually means the link is region-restricted or your "
-                           "network is blocking %1.")
-                .arg(kAddonsHost));
+        co_return ExtensionInstallError::failed(QStringLiteral("ext_err_addon_not_xpi"), hostOf(kAddonsHost));
     const QString source = amoSlug ? addonPage(*amoSlug).toString() : url;
     if (const std::optional<ExtensionInstallError> refused = co_await reviewPackage(answer.body, name, confirm))
         co_return *refused;
@@ -276,7 +263,7 @@ QCoro::Task<InstallResult> UserScriptService::installFromAmoSlug(QString slug, C
     while (slug.endsWith(QLatin1Char('/')))
         slug.chop(1);
     if (slug.isEmpty())
-        co_return ExtensionInstallError::failed(QStringLiteral("No add-on slug provided."));
+        co_return ExtensionInstallError::failed(QStringLiteral("ext_err_addon_no_slug"));
     // One path segment, whatever the slug holds (it can come from a catalog reply).
     QUrl api = platform::ServiceHosts::instance().url(QString::fromLatin1(kAddonsApiService), QStringLiteral("/api/v5/addons/addon/"));
     api.setPath(api.path(QUrl::FullyEncoded) + QString::fromLatin1(QUrl::toPercentEncoding(slug)) + QLatin1Char('/'),
@@ -300,22 +287,17 @@ QCoro::Task<InstallResult> UserScriptService::installFromAmoSlug(QString slug, C
         const bool timeout = result.error().code == platform::HttpError::Code::ConnectTimeout
                              || result.error().code == platform::HttpError::Code::IdleTimeout;
         if (timeout)
-            co_return ExtensionInstallError::failed(
-                QStringLiteral("Couldn't reach %1 in 30 seconds. Check your internet connection \u2014 a VPN may help if AMO is "
-                               "blocked on your network.")
-                    .arg(kAddonsHost));
-        co_return ExtensionInstallError::failed(failureText(result.error()));
+            co_return ExtensionInstallError::failed(QStringLiteral("ext_err_addon_timeout"), hostOf(kAddonsHost));
+        co_return ExtensionInstallError::failed(QStringLiteral("ext_err_network"), {}, failureText(result.error()));
     }
     if (result->status == 404)
-        co_return ExtensionInstallError::failed(
-            QStringLiteral("This add-on isn't listed on %1.\nCheck the slug or paste the direct .xpi URL instead.").arg(kAddonsHost));
+        co_return ExtensionInstallError::failed(QStringLiteral("ext_err_addon_not_listed"), hostOf(kAddonsHost));
     if (result->status != 200)
-        co_return ExtensionInstallError::failed(
-            QStringLiteral("AMO returned HTTP %1. Try again, or paste the direct .xpi link from the add-on's page.").arg(result->status));
+        co_return ExtensionInstallError::failed(QStringLiteral("ext_err_addon_http"), statusOf(result->status));
     const std::optional<QString> text = decodeBody(*result, "UTF-8", false);
     const QJsonDocument doc = QJsonDocument::fromJson(text.value_or(QString()).toUtf8());
     if (!doc.isObject())
-        co_return ExtensionInstallError::failed(QStringLiteral("The add-on API's reply is not a JSON object."));
+        co_return ExtensionInstallError::failed(QStringLiteral("ext_err_addon_bad_reply"));
     QString address;
     QString version;
     if (const QJsonValue current = doc.object().value(QLatin1StringView("current_version")); current.isObject()) {
@@ -334,9 +316,7 @@ QCoro::Task<InstallResult> UserScriptService::installFromAmoSlug(QString slug, C
         }
     }
     if (address.isEmpty())
-        co_return ExtensionInstallError::failed(
-            QStringLiteral("%1 didn't list a download for this add-on. It may be a theme, a search engine, or version-restricted.")
-                .arg(kAddonsHost));
+        co_return ExtensionInstallError::failed(QStringLiteral("ext_err_addon_no_download"), hostOf(kAddonsHost));
     qCInfo(lcExtensions).noquote() << "[XPI]   resolved \u2192" << forLog(QUrl(address)) << QStringLiteral("ver=") + version;
     co_return co_await installFromXpiUrl(address, confirm, name, slug, onProgress);
 }

@@ -199,8 +199,38 @@ QString UserScriptService::kExtensionChromeShim()
     return withPageConstants(text);
 }
 
+const UserScriptService::CompiledExpressions &UserScriptService::expressionsOf(const UserScript &entry) const
+{
+    const QStringList patterns = entry.matchPatterns + entry.excludePatterns;
+    auto it = m_expressions.find(entry.id);
+    if (it != m_expressions.end() && it->patterns == patterns)
+        return *it;
+    CompiledExpressions compiled{patterns, {}};
+    for (const QString &pattern : patterns) {
+        const QString trimmed = pattern.trimmed();
+        if (trimmed.size() < 3 || !trimmed.startsWith(u'/') || !trimmed.endsWith(u'/') || compiled.byPattern.contains(trimmed))
+            continue;
+        QRegularExpression re(trimmed.mid(1, trimmed.size() - 2));
+        ++m_expressionsCompiled;
+        std::optional<QRegularExpression> kept;
+        if (re.isValid()) {
+            re.optimize();
+            kept = std::move(re);
+        }
+        compiled.byPattern.insert(trimmed, std::move(kept));
+    }
+    return *m_expressions.insert(entry.id, std::move(compiled));
+}
+
 QList<UserScript> UserScriptService::matchingScripts(const QString &url, const QString &runAt, bool isIncognito) const
 {
+    // What scripts no longer in the store compiled goes with them.
+    if (m_expressions.size() > m_scripts.size()) {
+        QSet<QString> stored;
+        for (const UserScript &entry : m_scripts)
+            stored.insert(entry.id);
+        m_expressions.removeIf([&stored](const auto &item) { return !stored.contains(item.key()); });
+    }
     QList<UserScript> out;
     for (const UserScript &entry : m_scripts) {
         if (!entry.enabled || entry.runAt != runAt)
@@ -211,8 +241,14 @@ QList<UserScript> UserScriptService::matchingScripts(const QString &url, const Q
             continue;
         // An extension's patterns are match patterns, never globs or expressions.
         const bool extension = entry.isExtension();
-        const auto matches = [&url, extension](const QString &pattern) {
-            return extension ? matchExtensionPattern(pattern.trimmed(), url) : match(pattern, url);
+        const CompiledExpressions *compiled = extension ? nullptr : &expressionsOf(entry);
+        const auto matches = [&url, compiled](const QString &pattern) {
+            if (!compiled)
+                return matchExtensionPattern(pattern.trimmed(), url);
+            const auto expression = compiled->byPattern.constFind(pattern.trimmed());
+            if (expression != compiled->byPattern.cend())
+                return *expression && (*expression)->match(url).hasMatch();
+            return match(pattern, url);
         };
         if (std::any_of(entry.excludePatterns.cbegin(), entry.excludePatterns.cend(), matches))
             continue;

@@ -293,7 +293,7 @@ QCoro::Task<InstallResult> UserScriptService::installFromCrxBytes(QByteArray byt
                                           .arg(name.value_or(QStringLiteral("?")), QUrl(sourceUrl).adjusted(QUrl::RemoveQuery).toString());
     Prepared package = co_await QtConcurrent::run(&detail::preparePackage, bytes, name, sourceUrl);
     if (!package->error.isEmpty())
-        co_return ExtensionInstallError::failed(package->error);
+        co_return ExtensionInstallError::invalidPackage(package->error);
     co_return co_await commitPackage(package);
 }
 
@@ -366,16 +366,15 @@ QCoro::Task<InstallResult> UserScriptService::commitPackage(std::shared_ptr<deta
         const QString staging = extensionsDir + QStringLiteral("/.staging-") + *package->extensionId;
         co_await QtConcurrent::run(&unpackPackage, package, staging);
         if (!package->error.isEmpty())
-            co_return ExtensionInstallError::failed(package->error);
+            co_return ExtensionInstallError::failed(QStringLiteral("ext_err_package_unpack"), {{QStringLiteral("name"), package->displayName}},
+                                                    package->error);
     } else {
         package->popupPath.reset();
         package->optionsPath.reset();
     }
     if (!hasSupportedContent(*package)) {
         discardStaging(*package);
-        co_return ExtensionInstallError::failed(
-            QStringLiteral("\"%1\" has no supported content script, request rules, popup, options page, or background context.")
-                .arg(package->displayName));
+        co_return ExtensionInstallError::failed(QStringLiteral("ext_err_nothing_to_run"), {{QStringLiteral("name"), package->displayName}});
     }
 
     // The new entries first; the installed ones go only once the new folder is in place.
@@ -392,9 +391,7 @@ QCoro::Task<InstallResult> UserScriptService::commitPackage(std::shared_ptr<deta
     if (folder) {
         if (!swapInFolder(*package, *folder, extensionsDir)) {
             discardStaging(*package);
-            co_return ExtensionInstallError::failed(
-                QStringLiteral("Could not write the extension folder for \"%1\"; the installed version was kept.")
-                    .arg(package->displayName));
+            co_return ExtensionInstallError::failed(QStringLiteral("ext_err_write_failed"), {{QStringLiteral("name"), package->displayName}});
         }
         invalidateI18nCache(folder);
     }

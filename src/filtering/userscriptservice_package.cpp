@@ -197,8 +197,17 @@ QString UserScriptService::geckoIdTo32(const QString &geckoId)
     return id;
 }
 
-platform::Result<ExtensionPermissionPreview, QString> UserScriptService::inspectCrxBytes(const QByteArray &bytes,
-                                                                                         const std::optional<QString> &name)
+platform::Result<ExtensionPermissionPreview, ExtensionInstallError> UserScriptService::inspectCrxBytes(const QByteArray &bytes,
+                                                                                                       const std::optional<QString> &name)
+{
+    platform::Result<ExtensionPermissionPreview, QString> preview = readPackagePreview(bytes, name);
+    if (!preview)
+        return ExtensionInstallError::invalidPackage(preview.error());
+    return std::move(preview).value();
+}
+
+platform::Result<ExtensionPermissionPreview, QString> UserScriptService::readPackagePreview(const QByteArray &bytes,
+                                                                                            const std::optional<QString> &name)
 {
     const platform::Result<QByteArray, QString> zip = extractZip(bytes);
     if (!zip)

@@ -8,6 +8,7 @@
 #include "filtering/scriptadmission.h"
 #include "platform/clock.h"
 #include "platform/hostnames.h"
+#include "platform/offthreadread.h"
 
 #include <QCryptographicHash>
 
@@ -151,14 +152,13 @@ QString UserScriptService::resourceMimeType(const platform::HttpResponse &reply,
 namespace {
 
 // The review of a script before it is installed; none installs at once.
-QCoro::Task<bool> reviewScript(const UserScriptService::ScriptReview &review, const QString &text)
+QCoro::Task<bool> reviewScript(const UserScriptService::ScriptReview &review, const UserScriptService::MetaMap &meta)
 {
     if (!review)
         co_return true;
-    const UserScriptService::MetaMap meta = UserScriptService::parseMeta(text);
     const QStringList names = meta.value(QStringLiteral("name"));
-    const QString name = names.isEmpty() || names.first().trimmed().isEmpty() ? QStringLiteral("Unnamed")
-                                                                              : names.first().trimmed();
+    // A block without a name reaches the review nameless: the screen names it in its language.
+    const QString name = names.isEmpty() ? QString() : names.first().trimmed();
     const QStringList matches = meta.value(QStringLiteral("match")) + meta.value(QStringLiteral("include"));
     const QStringList grants = meta.value(QStringLiteral("grant"));
     // Started here and awaited by name: GCC 12 mishandles temporaries inside a co_await.
@@ -233,7 +233,7 @@ void describeFromMeta(UserScript &entry, const UserScriptService::MetaMap &meta,
 
 // Why the store would keep out the script the block describes, asked before anything is fetched
 // (the store holds the entry to the same rules when it joins).
-std::optional<QString> refusalOf(const UserScriptService::MetaMap &meta, const std::optional<QString> &sourceUrl)
+std::optional<ExtensionInstallError> refusalOf(const UserScriptService::MetaMap &meta, const std::optional<QString> &sourceUrl)
 {
     UserScript described;
     describeFromMeta(described, meta, sourceUrl);
@@ -247,22 +247,23 @@ QCoro::Task<InstallResult> UserScriptService::installFromUrl(QString link, Scrip
     const QString normalised = normaliseUserScriptUrl(link);
     const QUrl url(normalised, QUrl::StrictMode);
     if (!url.isValid())
-        co_return ExtensionInstallError::failed(url.errorString());
+        co_return ExtensionInstallError::failed(QStringLiteral("ext_err_script_bad_url"), {}, url.errorString());
     const platform::HttpResult result = co_await boundedFetch(scriptRequest(url, kScriptAccept), scriptLimits(20000));
     if (!result)
-        co_return ExtensionInstallError::failed(failureText(result.error()));
+        co_return ExtensionInstallError::failed(QStringLiteral("ext_err_network"), {}, failureText(result.error()));
     const QString text = decodeBody(*result, "ISO-8859-1", false).value_or(QString());
     if (result->status != 200)
-        co_return ExtensionInstallError::failed(
-            QStringLiteral("Could not download script (HTTP %1). Paste a .user.js URL or a Greasy Fork script page URL.")
-                .arg(result->status));
+        co_return ExtensionInstallError::failed(QStringLiteral("ext_err_script_http"), {{QStringLiteral("status"), QString::number(result->status)}});
     if (!text.contains(QLatin1StringView("==UserScript==")))
-        co_return ExtensionInstallError::failed(
-            QStringLiteral("This URL does not contain a userscript.\nPaste a .user.js URL, or a Greasy Fork script page URL."));
-    QCoro::Task<bool> reviewed = reviewScript(review, text);
+        co_return ExtensionInstallError::failed(QStringLiteral("ext_err_script_not_at_url"));
+    QCoro::Task<std::optional<MetaMap>> reading = readMeta(text);
+    const std::optional<MetaMap> meta = co_await reading;
+    if (!meta)
+        co_return ExtensionInstallError::declined();
+    QCoro::Task<bool> reviewed = reviewScript(review, *meta);
     if (!co_await reviewed)
         co_return ExtensionInstallError::declined();
-    InstallResult installed = co_await installContent(text, normalised);
+    InstallResult installed = co_await installContent(text, *meta, normalised);
     if (installed)
         recordInstallHistory(normalised, installed->name);
     co_return installed;
@@ -271,31 +272,48 @@ QCoro::Task<InstallResult> UserScriptService::installFromUrl(QString link, Scrip
 QCoro::Task<InstallResult> UserScriptService::installFromText(QString text, ScriptReview review)
 {
     if (!text.contains(QLatin1StringView("==UserScript==")))
-        co_return ExtensionInstallError::failed(QStringLiteral("File does not contain a ==UserScript== block."));
-    QCoro::Task<bool> reviewed = reviewScript(review, text);
+        co_return ExtensionInstallError::failed(QStringLiteral("ext_err_script_no_block"));
+    QCoro::Task<std::optional<MetaMap>> reading = readMeta(text);
+    const std::optional<MetaMap> meta = co_await reading;
+    if (!meta)
+        co_return ExtensionInstallError::declined();
+    QCoro::Task<bool> reviewed = reviewScript(review, *meta);
     if (!co_await reviewed)
         co_return ExtensionInstallError::declined();
-    co_return co_await installContent(text);
+    co_return co_await installContent(text, *meta);
 }
 
-QCoro::Task<InstallResult> UserScriptService::installContent(QString text, std::optional<QString> sourceUrl)
+// A block may run to a script's size (megabytes of "// @" lines): it is read on a worker, and the
+// install ends quietly when the store stops its reads (nothing is read on after that).
+QCoro::Task<std::optional<UserScriptService::MetaMap>> UserScriptService::readMeta(QString text)
 {
-    const MetaMap meta = parseMeta(text);
-    if (const std::optional<QString> why = refusalOf(meta, sourceUrl))
-        co_return ExtensionInstallError::failed(*why);
+    QCoro::Task<std::optional<MetaMap>> reading = platform::readOffThread(m_scriptReads, [text = std::move(text)] { return parseMeta(text); });
+    co_return co_await reading;
+}
+
+void UserScriptService::stopScriptReads()
+{
+    m_scriptReads.cancel();
+    m_scriptReads = platform::CancelToken();
+}
+
+QCoro::Task<InstallResult> UserScriptService::installContent(QString text, MetaMap meta, std::optional<QString> sourceUrl)
+{
+    if (std::optional<ExtensionInstallError> why = refusalOf(meta, sourceUrl))
+        co_return *std::move(why);
     // What the lines pull in is held and stored with the script: all of it within a script's size.
     qint64 budget = kMaxScriptBytes;
     QString libraries;
     for (const QString &value : meta.value(QStringLiteral("require"))) {
         const std::optional<QUrl> address = resolveUserScriptAssetUrl(value, sourceUrl);
         if (!address)
-            co_return ExtensionInstallError::failed(QStringLiteral("Invalid @require URL: ") + value);
+            co_return ExtensionInstallError::failed(QStringLiteral("ext_err_script_bad_require"), {{QStringLiteral("url"), value}});
         QCoro::Task<Fetched> fetching = fetchLibrary(*address, budget);
         const Fetched library = co_await fetching;
         libraries += library.text;
         if (!library.failure.isEmpty()) {
             qCWarning(lcExtensions).noquote() << QStringLiteral("[UserScriptService] @require failed (%1):").arg(forLog(*address)) << library.failure;
-            co_return ExtensionInstallError::failed(QStringLiteral("Could not load required userscript library %1: %2").arg(value, library.failure));
+            co_return ExtensionInstallError::failed(QStringLiteral("ext_err_script_library"), {{QStringLiteral("url"), value}}, library.failure);
         }
     }
 

@@ -92,27 +92,50 @@ std::optional<QString> pluralForm(QStringView forms, const QString &category, co
 
 QString fillPlaceholders(QString text, const Params &params, const QString &localeCode)
 {
-    for (const auto &[name, value] : params) {
-        // Plural blocks first; a value that is not a whole number leaves them as they are.
-        bool whole = false;
-        const qint64 count = value.toLongLong(&whole);
-        const QString opening = u'{' + name + u'|';
-        for (qsizetype at = text.indexOf(opening); whole && at >= 0; at = text.indexOf(opening, at)) {
-            const qsizetype end = text.indexOf(u'}', at);
-            if (end < 0)
-                break;
-            const auto form = pluralForm(QStringView(text).mid(at + opening.size(), end - at - opening.size()),
-                                         pluralCategory(localeCode, count < 0 ? 0 - quint64(count) : quint64(count)), value);
-            if (!form) {
-                at = end + 1;
+    if (params.isEmpty())
+        return text;
+    // One pass over the text: each "{name}" or "{name|forms}" is filled from the first entry of that
+    // name, and what a value brings in is never read again, so a value holding "{n}" (a file name, a
+    // page title) stays as it is whatever the entries' order.
+    QString out;
+    out.reserve(text.size());
+    qsizetype copied = 0;
+    for (qsizetype at = text.indexOf(u'{'); at >= 0;) {
+        const qsizetype end = text.indexOf(u'}', at);
+        if (end < 0)
+            break;
+        const QStringView inner = QStringView(text).mid(at + 1, end - at - 1);
+        const qsizetype bar = inner.indexOf(u'|');
+        const QStringView name = bar < 0 ? inner : inner.left(bar);
+        std::optional<QString> filled;
+        for (const auto &[entry, value] : params) {
+            if (entry != name)
                 continue;
+            if (bar < 0) {
+                filled = value;
+            } else {
+                // A plural block takes the form of a whole number's category; any other value, or a
+                // block with neither that form nor "other", leaves it as it is.
+                bool whole = false;
+                const qint64 count = value.toLongLong(&whole);
+                if (whole)
+                    filled = pluralForm(inner.mid(bar + 1), pluralCategory(localeCode, count < 0 ? 0 - quint64(count) : quint64(count)), value);
             }
-            text.replace(at, end + 1 - at, *form);
-            at += form->size();
+            break;
         }
-        text.replace(u'{' + name + u'}', value);
+        if (!filled) {
+            at = text.indexOf(u'{', at + 1);
+            continue;
+        }
+        out += QStringView(text).mid(copied, at - copied);
+        out += *filled;
+        copied = end + 1;
+        at = text.indexOf(u'{', copied);
     }
-    return text;
+    if (copied == 0)
+        return text;
+    out += QStringView(text).mid(copied);
+    return out;
 }
 
 std::optional<QString> find(const LocaleTable &table, const QString &tag, const QString &key)

@@ -18,11 +18,11 @@ namespace corvane::i18n {
 
 class AppLocale;
 
-// Values for named placeholders, in the caller's order: fillers apply them one after the other.
+// Values for named placeholders; where a name comes twice, its first entry counts.
 using Params = QList<QPair<QString, QString>>;
 
-// Replaces every "{name}" of each entry, entry by entry in the given order, literally. A value once
-// inserted is not searched again by the same entry, but later entries see it.
+// Fills every "{name}" of the text from the first entry of that name, literally, in one pass: a
+// value once inserted is never searched again, by its own entry or any other.
 QString fillPlaceholders(QString text, const Params &params);
 
 // Locale tag -> (key -> text).

@@ -75,9 +75,7 @@ QString NotificationStrings::lookup(const LocaleTable &table, const QString &loc
         text = map->value(key);
     else
         text = find(table, kEn, key).value_or(key);
-    if (pct)
-        text.replace(QStringLiteral("{pct}"), *pct);
-    return text;
+    return pct ? fillPlaceholders(text, {{QStringLiteral("pct"), *pct}}) : text;
 }
 
 // ---- MediaDetectionToggleStrings

@@ -2,6 +2,7 @@
 
 #include "audio/audiomanager.h"
 #include "audio/videositedomains.h"
+#include "i18n/catalogregistry.h"
 #include "i18n/mediastrings.h"
 #include "library/libraryservice.h"
 #include "library/logging.h"
@@ -333,13 +334,13 @@ bool AddUrlSheetState::isAudioPlaying()
 void AddUrlSheetState::showKeepPlayingSnack(int count, const QString &title)
 {
     QString text = count == 1 && !title.isEmpty()
-                       ? chromeText("track_added_keep_playing").replace(QStringLiteral("{title}"), title)
-                       : chromeText("tracks_added_keep_playing").replace(QStringLiteral("{count}"), QString::number(count));
+                       ? i18n::catalogText(QStringLiteral("audio_player_chrome"), QStringLiteral("track_added_keep_playing"), {{QStringLiteral("title"), title}})
+                       : i18n::catalogText(QStringLiteral("audio_player_chrome"), QStringLiteral("tracks_added_keep_playing"), {{QStringLiteral("count"), QString::number(count)}});
     if (UrlAudioDownloader *downloader = UrlAudioDownloader::instance()) {
         const DownloadDashboard dashboard = downloader->lastDashboard();
         if (dashboard.active + dashboard.queued > 0)
             text += QStringLiteral(" · ")
-                    + chromeText("downloads_active_count").replace(QStringLiteral("{count}"), QString::number(dashboard.active + dashboard.queued));
+                    + i18n::catalogText(QStringLiteral("audio_player_chrome"), QStringLiteral("downloads_active_count"), {{QStringLiteral("count"), QString::number(dashboard.active + dashboard.queued)}});
     }
     platform::MessageBarHost::instance().show(text, 3000);
 }

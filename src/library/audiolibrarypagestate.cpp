@@ -2,6 +2,7 @@
 
 #include "audio/audiomanager.h"
 #include "audio/widgetaudiosyncservice.h"
+#include "i18n/catalogregistry.h"
 #include "i18n/mediastrings.h"
 #include "library/libraryservice.h"
 #include "library/librarysearchsheetstate.h"
@@ -240,8 +241,7 @@ QVariantList AudioLibraryPageState::playlists() const
     for (const audio::AudioPlaylist &playlist : LibraryService::instance().playlists()) {
         const qsizetype count = playlist.tracks.size();
         const QString countText = count == 1 ? i18n::AudioPlayerStrings::get(QStringLiteral("track_count_one"))
-                                             : i18n::AudioPlayerStrings::get(QStringLiteral("tracks_count"))
-                                                   .replace(QStringLiteral("{count}"), QString::number(count));
+                                             : i18n::catalogText(QStringLiteral("audio_player"), QStringLiteral("tracks_count"), {{QStringLiteral("count"), QString::number(count)}});
         rows.append(QVariantMap{{QStringLiteral("id"), playlist.id},
                                 {QStringLiteral("name"), playlist.name},
                                 {QStringLiteral("countText"), countText},
@@ -583,7 +583,7 @@ QCoro::Task<void> AudioLibraryPageState::addSearchTrackOffline(audio::LibraryTra
     if (title.isEmpty())
         title = i18n::AudioPlayerChromeStrings::get(QStringLiteral("queue_unknown_title"));
     platform::MessageBarHost::instance().show(
-        i18n::AudioPlayerChromeStrings::get(QStringLiteral("added_offline_downloading")).replace(QStringLiteral("{title}"), title),
+        i18n::catalogText(QStringLiteral("audio_player_chrome"), QStringLiteral("added_offline_downloading"), {{QStringLiteral("title"), title}}),
         2000);
 }
 
@@ -704,7 +704,7 @@ void AudioLibraryPageState::onTrackAdded(const QVariantMap &value)
         if (title.isEmpty())
             title = i18n::AudioPlayerChromeStrings::get(QStringLiteral("queue_unknown_title"));
         platform::MessageBarHost &bars = platform::MessageBarHost::instance();
-        const int bar = bars.show(i18n::AudioPlayerChromeStrings::get(QStringLiteral("track_added_from_links")).replace(QStringLiteral("{title}"), title),
+        const int bar = bars.show(i18n::catalogText(QStringLiteral("audio_player_chrome"), QStringLiteral("track_added_from_links"), {{QStringLiteral("title"), title}}),
                                   2000, i18n::AudioPlayerChromeStrings::get(QStringLiteral("play_now")));
         QPointer<AudioLibraryPageState> self(this);
         auto connection = std::make_shared<QMetaObject::Connection>();
@@ -756,8 +756,7 @@ void AudioLibraryPageState::onTracksAdded(const QVariantList &values)
                 co_return;
             self->setTabIndex(2);
             platform::MessageBarHost &bars = platform::MessageBarHost::instance();
-            const int bar = bars.show(i18n::AudioPlayerChromeStrings::get(QStringLiteral("tracks_added_from_links_downloading"))
-                                          .replace(QStringLiteral("{count}"), count),
+            const int bar = bars.show(i18n::catalogText(QStringLiteral("audio_player_chrome"), QStringLiteral("tracks_added_from_links_downloading"), {{QStringLiteral("count"), count}}),
                                       3000, i18n::AudioPlayerChromeStrings::get(QStringLiteral("play_now")));
             auto connection = std::make_shared<QMetaObject::Connection>();
             *connection = QObject::connect(&bars, &platform::MessageBarHost::closed, self.data(),
@@ -783,7 +782,7 @@ void AudioLibraryPageState::onTracksAdded(const QVariantList &values)
             co_return;
         self->playFromLinks(links, start);
         platform::MessageBarHost::instance().show(
-            i18n::AudioPlayerChromeStrings::get(QStringLiteral("tracks_added_downloading")).replace(QStringLiteral("{count}"), count), 3000);
+            i18n::catalogText(QStringLiteral("audio_player_chrome"), QStringLiteral("tracks_added_downloading"), {{QStringLiteral("count"), count}}), 3000);
     }(self, tracks, links);
 }
 

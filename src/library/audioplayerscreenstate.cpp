@@ -3,6 +3,7 @@
 #include "audio/filetitles.h"
 #include "audio/widgetaudiosyncservice.h"
 #include "channels/methodchannel.h"
+#include "i18n/catalogregistry.h"
 #include "i18n/mediastrings.h"
 #include "library/install.h"
 #include "library/libraryservice.h"
@@ -908,7 +909,7 @@ QCoro::Task<void> AudioPlayerScreenState::downloadCurrentTrack(audio::LibraryTra
     if (title.isEmpty())
         title = i18n::AudioPlayerChromeStrings::get(QStringLiteral("queue_unknown_title"));
     platform::MessageBarHost::instance().show(
-        i18n::AudioPlayerChromeStrings::get(QStringLiteral("added_offline_downloading")).replace(QStringLiteral("{title}"), title),
+        i18n::catalogText(QStringLiteral("audio_player_chrome"), QStringLiteral("added_offline_downloading"), {{QStringLiteral("title"), title}}),
         2000);
 }
 

@@ -3,7 +3,9 @@
 #include <utility>
 
 #include "library/logging.h"
+#include "i18n/catalogregistry.h"
 #include "platform/clock.h"
+#include "platform/messagebarhost.h"
 #include "platform/offthreadread.h"
 #include "platform/prefsstore.h"
 
@@ -22,6 +24,19 @@ LibraryService *g_instance = nullptr;
 void keepNoCloudCopy() {}
 
 QString toJsonText(const QJsonArray &array) { return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact)); }
+
+// The characters an entry takes in a stored list's text: its compact JSON and a comma.
+qsizetype storedCharsOf(const QJsonObject &entry) { return QString::fromUtf8(QJsonDocument(entry).toJson(QJsonDocument::Compact)).size() + 1; }
+
+// A stored list's text, counted from above: its brackets and each entry with a comma.
+template <typename T>
+qsizetype storedCharsOf(const QList<T> &values)
+{
+    qsizetype chars = 2;
+    for (const T &value : values)
+        chars += storedCharsOf(value.toJson());
+    return chars;
+}
 
 qsizetype indexOfId(const QList<audio::LibraryTrack> &tracks, const QString &id)
 {
@@ -134,6 +149,8 @@ void LibraryService::finishLoading(StoredLibrary stored)
     m_favourites = std::move(stored.favourites);
     m_playlists = std::move(stored.playlists);
     m_unreadable = m_unreadable || stored.unreadable;
+    const QList<audio::LibraryTrack> storedFavourites = m_favourites;
+    const QList<audio::AudioPlaylist> storedPlaylists = m_playlists;
     // The changes made meanwhile, made again on what was stored, then saved once.
     int touched = Nothing;
     bool quiet = true;
@@ -142,8 +159,8 @@ void LibraryService::finishLoading(StoredLibrary stored)
         touched |= made & Both;
         quiet = quiet && (made == Nothing || (made & Quiet));
     }
-    if (touched != Nothing)
-        save(touched | (quiet ? Quiet : Nothing));
+    if (touched != Nothing && !save(touched | (quiet ? Quiet : Nothing)))
+        undoUnsaved(storedFavourites, storedPlaylists, touched);
     if (std::shared_ptr<LoadEnd> wait = std::exchange(m_wait, {}))
         wait->end(true);
     emit changed();
@@ -199,47 +216,64 @@ void LibraryService::migrateFromV1()
 int LibraryService::change(Change make)
 {
     ensureLoaded();
+    // What memory held before: a change the store will not hold (past its cap) is undone, so that
+    // memory holds what is saved.
+    const QList<audio::LibraryTrack> favourites = m_favourites;
+    const QList<audio::AudioPlaylist> playlists = m_playlists;
     const int touched = make();
     // While loading every change is kept, even one that found nothing in memory: the stored
     // library may hold what it names.
-    if (m_loading)
+    if (m_loading) {
         m_pending.append(std::move(make));
-    else if (touched != Nothing)
-        save(touched);
+    } else if (touched != Nothing && !save(touched)) {
+        undoUnsaved(favourites, playlists, touched);
+        return Nothing;
+    }
     if (touched != Nothing)
         emit changed();
     return touched;
 }
 
-void LibraryService::save(int touched)
+void LibraryService::undoUnsaved(QList<audio::LibraryTrack> favourites, QList<audio::AudioPlaylist> playlists, int touched)
+{
+    qCWarning(lcLibrary) << "the library is full: a change past the store's cap is undone";
+    m_favourites = std::move(favourites);
+    m_playlists = std::move(playlists);
+    save(touched | Quiet);
+    platform::MessageBarHost::instance().show(i18n::catalogText(QStringLiteral("audio_player_chrome"), QStringLiteral("library_full")), 4000);
+}
+
+bool LibraryService::save(int touched)
 {
     // One push for each list saved, as each save asks for the cloud copy to follow.
+    bool saved = true;
     if (touched & Favourites)
-        persistFavourites();
+        saved = persistFavourites() && saved;
     if (!(touched & Quiet) && (touched & Favourites))
         m_push();
     if (touched & Playlists)
-        persistPlaylists();
+        saved = persistPlaylists() && saved;
     if (!(touched & Quiet) && (touched & Playlists))
         m_push();
+    return saved;
 }
 
-void LibraryService::persistFavourites()
+bool LibraryService::persistFavourites()
 {
     Q_ASSERT(m_loaded);
     QJsonArray array;
     for (const audio::LibraryTrack &track : std::as_const(m_favourites))
         array.append(track.toJson());
-    m_prefs.setString(kFavouritesKey, toJsonText(array));
+    return m_prefs.setString(kFavouritesKey, toJsonText(array));
 }
 
-void LibraryService::persistPlaylists()
+bool LibraryService::persistPlaylists()
 {
     Q_ASSERT(m_loaded);
     QJsonArray array;
     for (const audio::AudioPlaylist &playlist : std::as_const(m_playlists))
         array.append(playlist.toJson());
-    m_prefs.setString(kPlaylistsKey, toJsonText(array));
+    return m_prefs.setString(kPlaylistsKey, toJsonText(array));
 }
 
 QList<audio::LibraryTrack> LibraryService::favourites() const { return m_favourites; }
@@ -262,7 +296,7 @@ bool LibraryService::toggleFavourite(const audio::LibraryTrack &track)
             m_favourites.removeAt(at);
         return int(Favourites);
     });
-    return add;
+    return isFavourite(track);
 }
 
 bool LibraryService::toggleFavouritePath(const QString &path) { return toggleFavourite(audio::LibraryTrack::local(path)); }
@@ -467,17 +501,36 @@ QJsonObject LibraryService::exportForSync() const
 
 int LibraryService::mergeRemote(const QJsonArray &remoteFavourites, const QJsonArray &remotePlaylists)
 {
+    // Each stored list's text is held to the store's cap: what does not fit is left out here, so
+    // that memory holds what is saved. Counted from above (a comma for every entry), never below.
+    constexpr qsizetype cap = platform::PrefsStore::kMaxValueChars;
+    m_leftOutOfPull.clear();
+    int tracksLeftOut = 0;
     bool changedAny = false;
+    qsizetype favouriteChars = storedCharsOf(m_favourites);
     QHash<QString, qsizetype> favouriteAt = indexById(m_favourites);
     for (const QJsonValue &element : remoteFavourites) {
         if (!element.isObject())
             continue;
-        if (std::optional<audio::LibraryTrack> track = audio::LibraryTrack::fromJson(element.toObject())) {
-            putFavourite(m_favourites, favouriteAt, *track);
-            changedAny = true;
+        const std::optional<audio::LibraryTrack> track = audio::LibraryTrack::fromJson(element.toObject());
+        if (!track)
+            continue;
+        const auto held = favouriteAt.constFind(track->id());
+        const qsizetype grows = storedCharsOf(track->toJson()) - (held == favouriteAt.constEnd() ? 0 : storedCharsOf(m_favourites[*held].toJson()));
+        if (favouriteChars + grows > cap) {
+            // A track held here keeps its own copy.
+            if (held == favouriteAt.constEnd()) {
+                m_leftOutOfPull.insert(QStringLiteral("favourite:") + track->id());
+                ++tracksLeftOut;
+            }
+            continue;
         }
+        favouriteChars += grows;
+        putFavourite(m_favourites, favouriteAt, *track);
+        changedAny = true;
     }
     // Each list read once: playlists by id (the first of a repeated one), tracks by id in each.
+    qsizetype playlistChars = storedCharsOf(m_playlists);
     QHash<QString, qsizetype> playlistAt;
     for (qsizetype i = m_playlists.size() - 1; i >= 0; --i)
         playlistAt.insert(m_playlists[i].id, i);
@@ -489,37 +542,77 @@ int LibraryService::mergeRemote(const QJsonArray &remoteFavourites, const QJsonA
             continue;
         const auto found = playlistAt.constFind(remote->id);
         if (found == playlistAt.constEnd()) {
+            const qsizetype chars = storedCharsOf(remote->toJson());
+            if (playlistChars + chars > cap) {
+                m_leftOutOfPull.insert(QStringLiteral("playlist:") + remote->id);
+                tracksLeftOut += int(remote->tracks.size());
+                continue;
+            }
+            playlistChars += chars;
             playlistAt.insert(remote->id, m_playlists.size());
             m_playlists.append(*remote);
             changedAny = true;
             continue;
         }
         const qsizetype at = *found;
-        QList<audio::LibraryTrack> merged = m_playlists[at].tracks;
-        QSet<QString> held;
-        held.reserve(merged.size());
-        for (const audio::LibraryTrack &track : std::as_const(merged))
-            held.insert(track.id());
-        bool appended = false;
-        for (const audio::LibraryTrack &track : std::as_const(remote->tracks)) {
-            if (const QString id = track.id(); !held.contains(id)) {
-                held.insert(id);
-                merged.append(track);
-                appended = true;
-            }
-        }
-        if (!appended)
-            continue;
-        m_playlists[at] = m_playlists[at].copyWith(std::nullopt, merged);
-        changedAny = true;
+        const int before = tracksLeftOut;
+        if (mergeTracks(m_playlists[at], remote->tracks, cap, playlistChars, tracksLeftOut))
+            changedAny = true;
+        // A playlist that could not take all its tracks here is not the cloud's copy.
+        if (tracksLeftOut != before)
+            m_leftOutOfPull.insert(QStringLiteral("playlist:") + remote->id);
     }
+    if (!m_loading)
+        tellLeftOut(tracksLeftOut);
     // A merge of pulled data is not pushed back.
     return changedAny ? int(Both | Quiet) : int(Nothing);
 }
 
-void LibraryService::applyRemoteSync(const QJsonArray &remoteFavourites, const QJsonArray &remotePlaylists)
+bool LibraryService::mergeTracks(audio::AudioPlaylist &playlist, const QList<audio::LibraryTrack> &remote, qsizetype cap,
+                                 qsizetype &chars, int &leftOut)
+{
+    QList<audio::LibraryTrack> merged = playlist.tracks;
+    QSet<QString> held;
+    held.reserve(merged.size());
+    for (const audio::LibraryTrack &track : std::as_const(merged))
+        held.insert(track.id());
+    bool appended = false;
+    for (const audio::LibraryTrack &track : remote) {
+        const QString id = track.id();
+        if (held.contains(id))
+            continue;
+        const qsizetype grows = storedCharsOf(track.toJson());
+        if (chars + grows > cap) {
+            ++leftOut;
+            continue;
+        }
+        chars += grows;
+        held.insert(id);
+        merged.append(track);
+        appended = true;
+    }
+    if (appended)
+        playlist = playlist.copyWith(std::nullopt, merged);
+    return appended;
+}
+
+void LibraryService::tellLeftOut(int tracks)
+{
+    // Once, until a pull fits whole again: every pull of the same cloud copy would say it again.
+    if (tracks > 0 && !m_toldFull)
+        platform::MessageBarHost::instance().show(
+            i18n::catalogText(QStringLiteral("audio_player_chrome"), QStringLiteral("library_full_left_out"),
+                              {{QStringLiteral("count"), QString::number(tracks)}}),
+            5000);
+    if (tracks > 0)
+        qCWarning(lcLibrary) << "the library is full:" << tracks << "pulled tracks left out";
+    m_toldFull = tracks > 0;
+}
+
+QSet<QString> LibraryService::applyRemoteSync(const QJsonArray &remoteFavourites, const QJsonArray &remotePlaylists)
 {
     change([this, remoteFavourites, remotePlaylists] { return mergeRemote(remoteFavourites, remotePlaylists); });
+    return m_leftOutOfPull;
 }
 
 QStringList LibraryService::syncRecords()

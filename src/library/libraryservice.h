@@ -94,7 +94,11 @@ public:
 
     QJsonObject exportForSync() const;
     // Merges a pulled library: adds and updates, never removes, renames or reorders anything local.
-    void applyRemoteSync(const QJsonArray &remoteFavourites, const QJsonArray &remotePlaylists);
+    // Each stored list is held to the preferences' cap (PrefsStore::kMaxValueChars): what would take
+    // it past is left out, so memory holds what is saved, and the user is told once how many tracks
+    // were left out. Answers the records left out (named as syncRecords() names them): they are not
+    // this device's copy of the cloud's.
+    QSet<QString> applyRemoteSync(const QJsonArray &remoteFavourites, const QJsonArray &remotePlaylists);
     // The records a sync sends, by name ("favourite:<track id>", "playlist:<id>"); and the removal of
     // the named ones (another account's, after a switch), which pushes nothing.
     QStringList syncRecords();
@@ -129,18 +133,30 @@ private:
     // Makes the change on memory; saves what it touched, or keeps it for the stored library while
     // that is read. The one way anything is changed or saved.
     int change(Change make);
-    void save(int touched);
-    void persistFavourites();
-    void persistPlaylists();
+    // False when the store refused a list (past its cap).
+    bool save(int touched);
+    // After a refused save: memory goes back to what it held before (what the store holds), and
+    // the user hears that the library is full.
+    void undoUnsaved(QList<audio::LibraryTrack> favourites, QList<audio::AudioPlaylist> playlists, int touched);
+    bool persistFavourites();
+    bool persistPlaylists();
     qsizetype indexOfPlaylist(const QString &id) const;
     int replaceIn(const QString &oldId, const audio::LibraryTrack &newTrack);
     int mergeRemote(const QJsonArray &remoteFavourites, const QJsonArray &remotePlaylists);
+    // Appends the remote tracks the playlist lacks while the playlists' text stays within cap;
+    // true when it appended any.
+    static bool mergeTracks(audio::AudioPlaylist &playlist, const QList<audio::LibraryTrack> &remote, qsizetype cap, qsizetype &chars,
+                            int &leftOut);
+    void tellLeftOut(int tracks);
 
     platform::PrefsStore &m_prefs;
     std::function<void()> m_push;
     bool m_loaded = false;
     bool m_loading = false;
     bool m_unreadable = false;
+    // The records the last merge of a pulled library left out, and whether the user was told.
+    QSet<QString> m_leftOutOfPull;
+    bool m_toldFull = false;
     platform::CancelToken m_stop;
     // The same stop, for the worker's walk of the elements.
     std::shared_ptr<std::atomic_bool> m_stopped = std::make_shared<std::atomic_bool>(false);

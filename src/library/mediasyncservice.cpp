@@ -486,8 +486,11 @@ QCoro::Task<bool> MediaSyncService::pullLibrary()
         logFailure(failed, QStringLiteral("\"favourites\" and \"playlists\" must be arrays"));
         co_return false;
     }
-    services().library->applyRemoteSync(*favourites, *playlists);
-    syncedRecords("userLibrary").markSynced(from->uid, libraryRecordsOf(*favourites, *playlists));
+    const QSet<QString> leftOut = services().library->applyRemoteSync(*favourites, *playlists);
+    // What the full library left out is not this device's copy (it would read as removed here).
+    QStringList records = libraryRecordsOf(*favourites, *playlists);
+    records.removeIf([&leftOut](const QString &record) { return leftOut.contains(record); });
+    syncedRecords("userLibrary").markSynced(from->uid, records);
     qCInfo(lcLibrary).noquote() << "[MediaSync] Pulled & merged audio library";
     co_return true;
 }

@@ -1,5 +1,6 @@
 #include "library/playlistsheetstate.h"
 
+#include "i18n/catalogregistry.h"
 #include "i18n/mediastrings.h"
 #include "library/libraryservice.h"
 #include "platform/messagebarhost.h"
@@ -46,8 +47,7 @@ QVariantList PlaylistSheetState::rows() const
 
 QString PlaylistSheetState::countText(const audio::AudioPlaylist &playlist) const
 {
-    return i18n::AudioPlayerStrings::get(QStringLiteral("tracks_count"))
-        .replace(QStringLiteral("{count}"), QString::number(playlist.tracks.size()));
+    return i18n::catalogText(QStringLiteral("audio_player"), QStringLiteral("tracks_count"), {{QStringLiteral("count"), QString::number(playlist.tracks.size())}});
 }
 
 void PlaylistSheetState::setCreating(bool creating)

@@ -2,6 +2,7 @@
 
 #include "audio/audiomanager.h"
 #include "audio/sleeptimerservice.h"
+#include "i18n/catalogregistry.h"
 #include "i18n/mediastrings.h"
 #include "library/logging.h"
 
@@ -35,7 +36,7 @@ void SleepTimerSheetState::refresh()
     m_rows.append(row(text("sleep_timer_off"), 0xe51b /* timer_off */, !timer.isActive()));
     // A running countdown marks none of them.
     for (int minutes : kPresetMinutes)
-        m_rows.append(row(text("sleep_timer_min").replace(QStringLiteral("{n}"), QString::number(minutes)), 0xe192 /* schedule */,
+        m_rows.append(row(i18n::catalogText(QStringLiteral("audio_player_chrome"), QStringLiteral("sleep_timer_min"), {{QStringLiteral("n"), QString::number(minutes)}}), 0xe192 /* schedule */,
                           false));
     m_rows.append(row(text("sleep_timer_end_of_track"), 0xe405 /* music_note */, timer.endOfTrack()));
     emit rowsChanged();

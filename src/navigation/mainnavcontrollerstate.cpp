@@ -4,6 +4,7 @@
 #include "home/tasks.h"
 #include "i18n/navigationstrings.h"
 #include "navigation/browsersession.h"
+#include "navigation/clipboardlinks.h"
 #include "navigation/customenginestore.h"
 #include "navigation/libraryrecords.h"
 #include "navigation/logging.h"
@@ -65,8 +66,24 @@ MainNavControllerState::MainNavControllerState(platform::PrefsStore *store, TabM
     , m_store(store)
     , m_tabs(tabs)
     , m_session(session)
+    , m_shortcuts({[this]() -> platform::PrefsStore & { return this->store(); }, [this] { return m_mounted; }})
+    , m_pill({[] { return MainNavNeighbours::installed() ? &MainNavNeighbours::installed()->clipboard : nullptr; },
+              [](const QString &link) {
+                  if (const MainNavNeighbours *neighbours = MainNavNeighbours::installed())
+                      neighbours->offerLink(link);
+              },
+              [this] { return m_mounted; }})
 {
+    connect(&m_shortcuts, &HomeShortcuts::listChanged, this, &MainNavControllerState::shortcutsChanged);
+    connect(&m_shortcuts, &HomeShortcuts::editingChanged, this, &MainNavControllerState::editingShortcutsChanged);
+    connect(&m_pill, &ClipboardPill::changed, this, &MainNavControllerState::clipboardPillChanged);
+    connect(&m_pill, &ClipboardPill::promptRequested, this, &MainNavControllerState::clipboardPromptRequested);
+    connect(&m_pill, &ClipboardPill::linkSheetRequested, this, &MainNavControllerState::linkActionSheetRequested);
 }
+
+QString MainNavControllerState::linkSheetLabel(const QString &url) { return ClipboardLinks::sheetLabel(url); }
+
+QString MainNavControllerState::linkSheetAddress(const QString &url) { return ClipboardLinks::shortAddress(url); }
 
 MainNavControllerState::~MainNavControllerState()
 {
@@ -140,7 +157,7 @@ void MainNavControllerState::initState()
     // A shortcut added from another screen shows at once.
     connect(&ShortcutService::instance(), &ShortcutService::shortcutAdded, this, [this] {
         if (m_mounted)
-            loadShortcuts();
+            m_shortcuts.load();
     });
     // The clipboard, 600 ms after the start and 400 ms after each return to the front (with the
     // stored state reloaded).
@@ -180,7 +197,7 @@ void MainNavControllerState::dispose()
     m_mounted = false;
     if (g_active == this)
         g_active = nullptr;
-    m_pillTimer.cancel();
+    m_pill.stop();
     m_suggestPause.cancel();
     disconnect(m_homeJumpFrame);
     disconnect(&platform::Lifecycle::instance(), nullptr, this, nullptr);
@@ -280,109 +297,6 @@ void MainNavControllerState::updateTabCount()
     emit tabCountChanged();
 }
 
-void MainNavControllerState::loadShortcuts()
-{
-    try {
-        QList<Shortcut> list = Shortcuts::loadAndRepair(store());
-        if (m_mounted)
-            setShortcuts(std::move(list));
-    } catch (const std::exception &e) {
-        qCWarning(lcNavigation).noquote() << "[shortcuts] load failed:" << e.what();
-        if (m_mounted)
-            setShortcuts(Shortcuts::defaultShortcuts());
-    }
-}
-
-void MainNavControllerState::setShortcuts(QList<Shortcut> list)
-{
-    m_shortcuts = std::move(list);
-    emit shortcutsChanged();
-}
-
-QVariantList MainNavControllerState::shortcuts() const
-{
-    QVariantList out;
-    for (const Shortcut &s : m_shortcuts) {
-        QVariantMap row = s.toJson().toVariantMap();
-        row.insert(QStringLiteral("tileLabel"), Shortcuts::tileLabel(s));
-        row.insert(QStringLiteral("iconKind"), int(Shortcuts::iconKindFor(s)));
-        row.insert(QStringLiteral("favicon"), s.resolvedFavicon());
-        out.append(row);
-    }
-    return out;
-}
-
-void MainNavControllerState::setEditingShortcuts(bool editing)
-{
-    if (m_editingShortcuts == editing)
-        return;
-    m_editingShortcuts = editing;
-    emit editingShortcutsChanged();
-}
-
-bool MainNavControllerState::removeShortcut(int index)
-{
-    if (index < 0 || index >= m_shortcuts.size())
-        return false;
-    const Shortcut gone = m_shortcuts.at(index);
-    try {
-        QList<Shortcut> list = Shortcuts::readStored(store()).value_or(m_shortcuts);
-        // The shown tile in the stored list: the same place when it is still there, else its first copy.
-        qsizetype at = index < list.size() && list.at(index) == gone ? index : list.indexOf(gone);
-        if (at < 0) {
-            setShortcuts(std::move(list));
-            return false;
-        }
-        list.removeAt(at);
-        Shortcuts::write(store(), list);
-        setShortcuts(std::move(list));
-        return true;
-    } catch (const std::exception &e) {
-        qCWarning(lcNavigation).noquote() << "shortcut not removed:" << e.what();
-        return false;
-    }
-}
-
-bool MainNavControllerState::addShortcut(const QString &label, const QString &url)
-{
-    const QString normalized = Shortcuts::normalizeShortcutUrl(url);
-    if (normalized.isEmpty())
-        return false;
-    const QUrl parsed(normalized);
-    const Shortcut added{label.trimmed().isEmpty() ? parsed.host() : label.trimmed(), normalized, QString(), QString()};
-    return addShortcutValue(added);
-}
-
-bool MainNavControllerState::addShortcutEntry(const QVariantMap &entry)
-{
-    Shortcut added{entry.value(QStringLiteral("label")).toString().trimmed(),
-                   Shortcuts::normalizeShortcutUrl(entry.value(QStringLiteral("url")).toString()),
-                   entry.value(QStringLiteral("iconKey")).toString(),
-                   entry.value(QStringLiteral("faviconUrl")).toString()};
-    if (added.url.isEmpty())
-        return false;
-    if (added.label.isEmpty())
-        added.label = QUrl(added.url).host();
-    return addShortcutValue(added);
-}
-
-bool MainNavControllerState::addShortcutValue(const Shortcut &added)
-{
-    try {
-        QList<Shortcut> list = Shortcuts::readStored(store()).value_or(m_shortcuts);
-        for (const Shortcut &s : std::as_const(list))
-            if (Shortcuts::sameShortcutUrl(s.url, added.url))
-                return false;
-        list.append(added);
-        Shortcuts::write(store(), list);
-        setShortcuts(std::move(list));
-        return true;
-    } catch (const std::exception &e) {
-        qCWarning(lcNavigation).noquote() << "shortcut not added:" << e.what();
-        return false;
-    }
-}
-
 QString MainNavControllerState::safeMainNavText(const QString &key, const QString &fallback)
 {
     try {
@@ -438,13 +352,13 @@ void MainNavControllerState::showAppsSheet()
     if (!m_mounted)
         return;
     // A shortcut another screen stored meanwhile shows from here on.
-    loadShortcuts();
+    m_shortcuts.load();
     emit appsSheetRequested();
 }
 
 void MainNavControllerState::loadPrefs()
 {
-    loadShortcuts();
+    m_shortcuts.load();
     loadLibraryLists();
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "navigation/clipboardpill.h"
+#include "navigation/homeshortcuts.h"
 #include "navigation/searchsuggestions.h"
 #include "platform/clock.h"
 #include "platform/required.h"
@@ -64,15 +66,8 @@ struct MainNavNeighbours {
     platform::Required<int()> homeRequestCount;
     platform::Required<void(QObject *context, std::function<void()> changed)> followHomeRequests;
     // The quick downloader's memory of copied links.
-    struct ClipboardMemory {
-        platform::Required<bool()> autoDetectEnabled;
-        // False when the text is the one handled last.
-        platform::Required<bool(const QString &text)> shouldProcess;
-        // True only the very first time (the claim is stored at once).
-        platform::Required<bool()> claimPrompt;
-        platform::Required<void(bool enabled)> setAutoDetectEnabled;
-        platform::Required<void(const QString &text)> recordHandled;
-    } clipboard;
+    using ClipboardMemory = navigation::ClipboardMemory;
+    ClipboardMemory clipboard;
 
     // The installed table; null until the composition root (or a test) installs one, and then a
     // start screen does nothing that needs another part of the program (no offers, no copied-link
@@ -144,10 +139,10 @@ public:
     QVariantList bookmarks() const { return m_bookmarks; }
     bool launchingBrowser() const { return m_launching; }
     bool mounted() const { return m_mounted; }
-    QVariantList shortcuts() const;
-    const QList<Shortcut> &shortcutList() const { return m_shortcuts; }
-    bool editingShortcuts() const { return m_editingShortcuts; }
-    void setEditingShortcuts(bool editing);
+    QVariantList shortcuts() const { return m_shortcuts.rows(); }
+    const QList<Shortcut> &shortcutList() const { return m_shortcuts.list(); }
+    bool editingShortcuts() const { return m_shortcuts.editing(); }
+    void setEditingShortcuts(bool editing) { m_shortcuts.setEditing(editing); }
     QString searchText() const { return m_searchText; }
     void setSearchText(const QString &text);
     bool searchFocused() const { return m_searchFocused; }
@@ -167,23 +162,24 @@ public:
     int isDefaultBrowser() const { return m_isDefaultBrowser; }
     QObject *pageView() const { return m_pageView; }
     void setPageView(QObject *view);
-    QString clipboardPillUrl() const { return m_pillUrl; }
-    bool clipboardPillVisible() const { return m_pillVisible; }
-    QString pillPlatformName() const;
-    QColor pillPlatformColor() const;
-    QString pillAddress() const;
-    double pillLuminance() const;
+    QString clipboardPillUrl() const { return m_pill.url(); }
+    bool clipboardPillVisible() const { return m_pill.visible(); }
+    QString pillPlatformName() const { return m_pill.platformName(); }
+    QColor pillPlatformColor() const { return m_pill.platformColor(); }
+    QString pillAddress() const { return m_pill.address(); }
+    double pillLuminance() const { return m_pill.luminance(); }
 
-    static constexpr int pillShownMs = 7000;
+    static constexpr int pillShownMs = ClipboardPill::kShownMs;
     static constexpr int clipboardCheckAtStartMs = 600;
     static constexpr int clipboardCheckOnResumeMs = 400;
-    // The clipboard check: a copied media-platform link shows the pill for 7 s; another web address
-    // goes to the quick downloader. The first time, the view asks whether to detect copied links.
-    Q_INVOKABLE void checkClipboard();
-    Q_INVOKABLE void clipboardPromptAnswered(bool detect);
-    Q_INVOKABLE void dismissPill();
+    // The clipboard check (ClipboardPill): a copied media-platform link shows the pill for 7 s;
+    // another web address goes to the quick downloader. The first time, the view asks whether to
+    // detect copied links.
+    Q_INVOKABLE void checkClipboard() { m_pill.check(); }
+    Q_INVOKABLE void clipboardPromptAnswered(bool detect) { m_pill.promptAnswered(detect); }
+    Q_INVOKABLE void dismissPill() { m_pill.dismiss(); }
     // The pill's open button: the pill hides and the link sheet opens.
-    Q_INVOKABLE void onPillTap();
+    Q_INVOKABLE void onPillTap() { m_pill.tap(); }
     // The link sheet's label and shown address of a link.
     Q_INVOKABLE static QString linkSheetLabel(const QString &url);
     Q_INVOKABLE static QString linkSheetAddress(const QString &url);
@@ -266,13 +262,10 @@ public:
     // The view's answer to a page position change (settling: not under a finger).
     Q_INVOKABLE void pagePositionChanged(double position, bool settling);
     Q_INVOKABLE void browserClosed();
-    // Each change reads the stored list, changes it and writes it back, so that an addition made
-    // elsewhere meanwhile (ShortcutService) is kept. False when nothing changed (an index outside
-    // the list, a URL already there).
-    Q_INVOKABLE bool removeShortcut(int index);
-    Q_INVOKABLE bool addShortcut(const QString &label, const QString &url);
-    // The add-shortcut sheet's shortcut as it made it: {label, url, iconKey, faviconUrl}.
-    Q_INVOKABLE bool addShortcutEntry(const QVariantMap &entry);
+    // The shortcut tiles (HomeShortcuts): false when nothing changed.
+    Q_INVOKABLE bool removeShortcut(int index) { return m_shortcuts.remove(index); }
+    Q_INVOKABLE bool addShortcut(const QString &label, const QString &url) { return m_shortcuts.add(label, url); }
+    Q_INVOKABLE bool addShortcutEntry(const QVariantMap &entry) { return m_shortcuts.addEntry(entry); }
     // The catalog text of a main-navigation key, trimmed; the fallback when it is missing, blank or
     // only the key itself.
     Q_INVOKABLE static QString safeMainNavText(const QString &key, const QString &fallback);
@@ -338,14 +331,11 @@ signals:
     void mainHomeJumpRequested();
 
 private:
-    bool addShortcutValue(const Shortcut &added);
     platform::PrefsStore &store() const;
     TabManagementService &tabStore() const;
     BrowserSession &session() const;
     void updateTabCount();
     void setLaunching(bool launching);
-    void loadShortcuts();
-    void setShortcuts(QList<Shortcut> list);
     void onUrlChanged();
     void onSearchFocusChange();
     void setSuggestions(QList<Suggestion> list);
@@ -364,8 +354,7 @@ private:
     bool m_launching = false;
     bool m_mounted = true;
     bool m_attached = false;
-    QList<Shortcut> m_shortcuts;
-    bool m_editingShortcuts = false;
+    HomeShortcuts m_shortcuts;
     QString m_searchText;
     bool m_searchFocused = false;
     // The field took the keyboard at the program's start and shows nothing over the screen yet.
@@ -377,9 +366,7 @@ private:
     bool m_voiceSearching = false;
     QString m_appLanguageCode;
     int m_isDefaultBrowser = -1;
-    QString m_pillUrl;
-    bool m_pillVisible = false;
-    platform::TimerHandle m_pillTimer;
+    ClipboardPill m_pill;
     // The typing pause before the web suggestions of the search field are asked for.
     platform::TimerHandle m_suggestPause;
     // The typed link waiting for the field to be quiet, and the one last offered from typing.
@@ -388,10 +375,6 @@ private:
     QString m_offered;
     void offerTyped(const QString &link);
     void dropTypedOffer();
-    // The check waiting for the first-use dialog: the trimmed text and its link.
-    std::optional<std::pair<QString, QString>> m_promptPending;
-    void continueClipboardCheck(const QString &text, const QString &link);
-    void setPill(const QString &url, bool visible);
     // The home-page jump: one step waits for the page view's next frame at a time.
     void waitForHomeJumpFrame();
     void handleHomeJumpFrame();

@@ -317,17 +317,17 @@ void MainNavControllerState::startHomeVoiceSearch()
 QVariantList MainNavControllerState::mostVisited() const
 {
     QVariantList out;
-    for (const MostVisitedSuggestion &s : SearchSuggestions::topVisited(m_history, m_shortcuts, m_editingShortcuts))
+    for (const MostVisitedSuggestion &s : SearchSuggestions::topVisited(m_history, m_shortcuts.list(), m_shortcuts.editing()))
         out.append(s.toVariant());
     return out;
 }
 
 void MainNavControllerState::tapMostVisited(int index)
 {
-    const auto chips = SearchSuggestions::topVisited(m_history, m_shortcuts, m_editingShortcuts);
+    const auto chips = SearchSuggestions::topVisited(m_history, m_shortcuts.list(), m_shortcuts.editing());
     if (index < 0 || index >= chips.size())
         return;
-    if (m_editingShortcuts)
+    if (m_shortcuts.editing())
         addShortcut(chips.at(index).label, chips.at(index).url);
     else
         openBrowser(chips.at(index).url);

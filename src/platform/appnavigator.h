@@ -8,6 +8,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
+#include <source_location>
 
 class QQmlEngine;
 class QJSEngine;
@@ -75,9 +76,17 @@ public:
     // others open them without linking it. A screen that opens another on its own stack view asks
     // for the page by the route's name (empty for a route nobody registered). properties: what
     // every push of the route hands the page besides the pusher's own (the services its state is
-    // made with); they win over a pusher's of the same name.
-    void registerRoute(const QString &name, const QUrl &page, const QVariantMap &properties = {});
-    Q_INVOKABLE QUrl route(const QString &name) const { return m_routes.value(name); }
+    // made with); they win over a pusher's of the same name. owner: where the registration is
+    // written. A name has one owner: its registration made again from the same place with the same
+    // page and properties changes nothing (an install run twice), and any other registration of a
+    // name taken ends the program at once, naming both owners, for a second page silently taking a
+    // name would leave every opener of the first reaching the wrong screen.
+    void registerRoute(const QString &name, const QUrl &page, const QVariantMap &properties = {},
+                       std::source_location owner = std::source_location::current());
+    // The named route leaves the registry, so that another page may be registered under its name
+    // (a test that swaps the page it opens).
+    void withdrawRoute(const QString &name);
+    Q_INVOKABLE QUrl route(const QString &name) const { return m_routes.value(name).page; }
     // Pushes the named page; onClosed runs once it has left the stack. False when nothing was shown
     // (no such route, or the stack view made no page of it).
     bool pushRoute(const QString &name, const QVariantMap &properties, std::function<void()> onClosed);
@@ -103,8 +112,13 @@ private:
     {
     }
 
-    QHash<QString, QUrl> m_routes;
-    QHash<QString, QVariantMap> m_routeProperties;
+    struct Route {
+        QUrl page;
+        QVariantMap properties;
+        // "file:line" of the registration.
+        QString owner;
+    };
+    QHash<QString, Route> m_routes;
     QHash<QObject *, QVariant> m_results;
     QPointer<QObject> m_pushed;
 };

@@ -1,6 +1,7 @@
 #include "quickdl/quickdownloadqualities.h"
 
 #include "desktop/downloadformatutils.h"
+#include "i18n/catalogregistry.h"
 #include "i18n/downloadstrings.h"
 
 #include <QRegularExpression>
@@ -13,6 +14,11 @@ namespace corvane::quickdl {
 namespace {
 
 QString qs(const char *key) { return i18n::QuickDownloadStrings::get(QLatin1String(key)); }
+// A count of chosen items in the form the app's language gives that number.
+QString chosen(const char *key, int n)
+{
+    return i18n::catalogText(QStringLiteral("quick_download"), QLatin1String(key), {{QStringLiteral("n"), QString::number(n)}});
+}
 
 QString s(const QVariantMap &map, const char *key) { return map.value(QLatin1String(key)).toString(); }
 
@@ -304,7 +310,7 @@ QString QuickDownloadQualities::downloadButtonLabel(const QuickDownloadFields &r
     const bool several = result.isMultiItem;
     if (result.isAudioMode) {
         if (several && isTrueValue(result.info().value(QStringLiteral("isImageSlideshow"))))
-            return QStringLiteral("Extract Audio Track");
+            return qs("button_extract_audio_track");
         if (!several)
             return qs("button_extract_audio");
         int n = 0;
@@ -312,15 +318,15 @@ QString QuickDownloadQualities::downloadButtonLabel(const QuickDownloadFields &r
             if (i >= 0 && i < result.mediaItems.size() && !QuickDownloadFields::isImageItem(result.mediaItems.at(i)))
                 ++n;
         if (n == 0)
-            return QStringLiteral("No videos selected");
-        return n == 1 ? QStringLiteral("Extract Audio (1 video)") : QStringLiteral("Extract Audio (%1 videos)").arg(n);
+            return qs("button_no_videos_selected");
+        return chosen("button_extract_audio_count", n);
     }
     if (!several)
         return qs("button_download");
     const int n = int(result.selectedItems.size());
     if (n == 0)
-        return QStringLiteral("Select items above");
-    return n == 1 ? QStringLiteral("Download 1 item") : QStringLiteral("Download %1 items").arg(n);
+        return qs("button_select_items");
+    return chosen("button_download_count", n);
 }
 
 } // namespace corvane::quickdl

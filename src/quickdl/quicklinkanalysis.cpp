@@ -5,6 +5,7 @@
 #include "downloads/services.h"
 #include "downloads/youtubedownloadservice.h"
 #include "extractors/multiplatformdownloadservice.h"
+#include "i18n/catalogregistry.h"
 #include "i18n/downloadstrings.h"
 #include "platform/clockdelay.h"
 #include "platform/logging.h"
@@ -150,7 +151,7 @@ QCoro::Task<void> QuickLinkAnalysis::process()
 
     for (int attempt = 1; attempt <= plan.budget; ++attempt) {
         if (attempt > 1) {
-            m_screen.showToast(server("retry_attempt").replace(QStringLiteral("{attempt}"), QString::number(attempt)), false);
+            m_screen.showToast(i18n::catalogText(QStringLiteral("qserver"), QStringLiteral("retry_attempt"), {{QStringLiteral("attempt"), QString::number(attempt)}}), false);
             platform::ClockDelay pause(attempt * 1000, this);
             co_await pause;
             if (!self || self->isStaleFetch(generation, source))

@@ -131,6 +131,8 @@ public:
 struct PickedImportFile {
     QString name;
     QByteArray bytes;
+    // The file passed the import limit: none of it was read, and nothing may be imported.
+    bool tooLarge = false;
     // UTF-8 with or without its mark, or Windows-1252 when the bytes are not UTF-8.
     QString asText() const { return platform::decodeTextFile(bytes); }
 };

@@ -16,6 +16,7 @@ namespace corvane::settingsui {
 using settings::BrowserPrefs;
 using settings::DataTransfer;
 using settings::PasswordImportSummary;
+using settings::PickedImportFile;
 using settings::RestoreSummary;
 using settings::SensitiveCheck;
 using settings::SettingsNeighbours;
@@ -62,6 +63,19 @@ void DataTransferFlows::message(const QString &text)
 }
 
 void DataTransferFlows::message(const char *key) { message(dtText(key)); }
+
+QCoro::Task<std::optional<PickedImportFile>> DataTransferFlows::pickFile(QStringList extensions)
+{
+    QPointer<DataTransferFlows> self(this);
+    std::optional<PickedImportFile> file = co_await m_transfer->pickImportFile(extensions);
+    if (!self || !file)
+        co_return std::nullopt;
+    if (file->tooLarge) {
+        message("dt_file_too_large");
+        co_return std::nullopt;
+    }
+    co_return file;
+}
 
 QCoro::Task<bool> DataTransferFlows::passCheck()
 {
@@ -222,7 +236,7 @@ QCoro::Task<> DataTransferFlows::importHistoryFlow()
     if (!m_transfer)
         co_return;
     const QStringList extensions{QStringLiteral("json"), QStringLiteral("txt")};
-    const auto file = co_await m_transfer->pickImportFile(extensions);
+    const auto file = co_await pickFile(extensions);
     if (!self || !file)
         co_return;
     try {
@@ -261,7 +275,7 @@ QCoro::Task<> DataTransferFlows::importSettingsFlow()
     if (!m_transfer)
         co_return;
     const QStringList extensions{QStringLiteral("json"), QStringLiteral("txt")};
-    const auto file = co_await m_transfer->pickImportFile(extensions);
+    const auto file = co_await pickFile(extensions);
     if (!self || !file)
         co_return;
     try {
@@ -329,7 +343,7 @@ QCoro::Task<> DataTransferFlows::restoreBackupFlow()
     if (!m_transfer || !co_await passCheck() || !self)
         co_return;
     const QStringList extensions{QStringLiteral("zip")};
-    const auto file = co_await m_transfer->pickImportFile(extensions);
+    const auto file = co_await pickFile(extensions);
     if (!self || !file)
         co_return;
     auto answer = qCoro(this, &DataTransferFlows::restoreAnswered);

@@ -9,9 +9,11 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 
 namespace corvane::settings {
 class DataTransfer;
+struct PickedImportFile;
 class SensitiveCheck;
 struct RestoreSummary;
 }
@@ -79,6 +81,9 @@ private:
     QCoro::Task<bool> passCheck();
     QCoro::Task<QString> chooseFormat(QVariantList choices, bool warning);
     QCoro::Task<> deliver(QByteArray bytes, QString fileName, QString mediaType, bool passwordWarning = false);
+    // The file the user chose, read; none when the choice was given up or the file passed the
+    // import limit (the user is told so).
+    QCoro::Task<std::optional<settings::PickedImportFile>> pickFile(QStringList extensions);
     void message(const QString &text);
     void message(const char *key);
 

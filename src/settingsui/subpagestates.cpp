@@ -56,7 +56,7 @@ QString LinksAndUrlsSettingsPageState::chooserSubtitle() const
     const qsizetype n = BrowserPrefs::instance().savedLinksBookmarkUrls().size();
     if (n == 0)
         return SettingsKit::text("links_urls", "choose_bookmarks_sub");
-    return SettingsKit::text("links_urls", "selected_count").replace(QStringLiteral("{n}"), QString::number(n));
+    return i18n::catalogText(QStringLiteral("links_urls"), QStringLiteral("selected_count"), {{QStringLiteral("n"), QString::number(n)}});
 }
 
 void LinksAndUrlsSettingsPageState::rebuild()

@@ -237,9 +237,7 @@ QCoro::Task<> AppLockGateState::checkPin(QString digits)
     // A wrong PIN, one entered during the pause and a failing store all shake the field; the pause
     // also says how long it lasts.
     const bool paused = check.ok() && check.value() == platform::PinGate::Check::Paused;
-    const QString message = paused ? i18n::catalogText(QStringLiteral("locked_folder"), QStringLiteral("try_again_in"))
-                                         .replace(QStringLiteral("{seconds}"),
-                                                  QString::number(std::max<qint64>(1, (m_pins.retryAfterMs() + 999) / 1000)))
+    const QString message = paused ? i18n::catalogText(QStringLiteral("locked_folder"), QStringLiteral("try_again_in"), {{QStringLiteral("seconds"), QString::number(std::max<qint64>(1, (m_pins.retryAfterMs() + 999) / 1000))}})
                                    : QString();
     if (message != m_pinMessage) {
         m_pinMessage = message;

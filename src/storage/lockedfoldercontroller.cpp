@@ -1,5 +1,6 @@
 #include "storage/lockedfoldercontroller.h"
 
+#include "i18n/catalogregistry.h"
 #include "i18n/mediastrings.h"
 #include "platform/pingate.h"
 #include "storage/keptprivatetabs.h"
@@ -25,7 +26,7 @@ QString text(const char *key)
 // The wait while the gate pauses attempts, in whole seconds (rounded up, so never "0 s").
 QString waitText(qint64 ms)
 {
-    return text("try_again_in").replace(QStringLiteral("{seconds}"), QString::number(std::max<qint64>(1, (ms + 999) / 1000)));
+    return i18n::catalogText(QStringLiteral("locked_folder"), QStringLiteral("try_again_in"), {{QStringLiteral("seconds"), QString::number(std::max<qint64>(1, (ms + 999) / 1000))}});
 }
 
 } // namespace

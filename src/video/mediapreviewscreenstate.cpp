@@ -2,6 +2,7 @@
 
 #include "channels/channelnames.h"
 #include "channels/methodchannel.h"
+#include "i18n/catalogregistry.h"
 #include "i18n/mediastrings.h"
 #include "platform/clockwait.h"
 #include "platform/lifecycle.h"
@@ -14,14 +15,12 @@
 #include "video/onlinevideopagestate.h"
 #include "video/pipcontroller.h"
 #include "video/playergesturestate.h"
-#include "video/subtitlecacheservice.h"
 #include "video/subtitlehubpagestate.h"
 #include "video/install.h"
 #include "video/subtitlestyle.h"
 #include "video/videoplaybacksettings.h"
 
 #include <QFileInfo>
-#include <QRegularExpression>
 
 
 #include <cmath>
@@ -101,10 +100,33 @@ MediaPreviewScreenState::MediaPreviewScreenState(Services services, QObject *par
     : QObject(parent)
     , m_services(std::move(services))
     , m_pages(std::make_unique<MediaPageModel>())
+    , m_controls([this] { return m_shown && currentKind() == QLatin1String("video"); })
+    , m_subtitles({[this](const QString &text, int durationMs) { showMessage(text, durationMs); },
+                   [this] { return m_files.value(m_currentIndex); }})
+    , m_online([this] {
+        ViewerOnlinePlay::Hooks hooks;
+        hooks.createPlayer = [this](const platform::MediaSource &source) { return m_services.createPlayer(source); };
+        hooks.page.playback = m_services.playback;
+        hooks.page.prefs = m_services.prefs;
+        hooks.page.showMessage = m_services.showMessage;
+        hooks.openPage = m_services.openOnlinePage;
+        hooks.makeSite = m_services.makeOnlineSite;
+        hooks.shown = [this] { return m_shown; };
+        return hooks;
+    }())
 {
     if (!m_services.createPlayer)
         m_services.createPlayer = &platform::VideoBackends::create;
     connect(&prefs(), &settings::BrowserPrefs::videoAutoplayNextChanged, this, &MediaPreviewScreenState::autoNextChanged);
+    connect(&m_controls, &ViewerControls::visibleChanged, this, &MediaPreviewScreenState::controlsVisibleChanged);
+    connect(&m_controls, &ViewerControls::lockChanged, this, &MediaPreviewScreenState::lockChanged);
+    connect(&m_controls, &ViewerControls::aspectModeChanged, this, &MediaPreviewScreenState::aspectModeChanged);
+    connect(&m_controls, &ViewerControls::speedChanged, this, &MediaPreviewScreenState::playbackSpeedChanged);
+    connect(&m_subtitles, &ViewerSubtitles::changed, this, &MediaPreviewScreenState::subtitlesChanged);
+    connect(&m_subtitles, &ViewerSubtitles::textChanged, this, &MediaPreviewScreenState::subtitleTextChanged);
+    connect(&m_online, &ViewerOnlinePlay::changed, this, &MediaPreviewScreenState::onlineChanged);
+    connect(&m_online, &ViewerOnlinePlay::sheetRequested, this, &MediaPreviewScreenState::onlineSheetRequested);
+    connect(&m_online, &ViewerOnlinePlay::sheetCloseRequested, this, &MediaPreviewScreenState::onlineSheetCloseRequested);
 }
 
 MediaPreviewScreenState::~MediaPreviewScreenState()
@@ -117,8 +139,8 @@ MediaPreviewScreenState::~MediaPreviewScreenState()
     if (m_bg.active())
         BackgroundPlayBridge::stop().then([] {});
     removeBgPlayGuard();
-    m_hideTimer.cancel();
-    m_lockHintTimer.cancel();
+    m_controls.stop();
+    m_subtitles.stop();
     for (auto &[index, player] : m_controllers)
         player->disconnect(this);
     m_controllers.clear();
@@ -306,27 +328,12 @@ std::optional<int> MediaPreviewScreenState::backgroundQueueIndexForFileIndex(int
 
 QString MediaPreviewScreenState::fmtDur(qint64 ms) { return PlayerGestureState::fmt(ms); }
 
-QString MediaPreviewScreenState::speedLabel(double speed)
-{
-    // The shortest decimal form with at least one digit after the point.
-    QString text = QString::number(speed, 'g', 6);
-    if (!text.contains(QLatin1Char('.')))
-        text += QStringLiteral(".0");
-    return text + QLatin1Char('x');
-}
-
 QVariantList MediaPreviewScreenState::speeds()
 {
     QVariantList out;
     for (const double s : kSpeeds)
         out.append(s);
     return out;
-}
-
-QString MediaPreviewScreenState::aspectModeName(int index)
-{
-    static const QStringList names{QStringLiteral("fit"), QStringLiteral("fill"), QStringLiteral("16:9"), QStringLiteral("4:3")};
-    return names.value(((index % 4) + 4) % 4);
 }
 
 QObject *MediaPreviewScreenState::subtitleStyle() const
@@ -401,7 +408,7 @@ QCoro::Task<> MediaPreviewScreenState::initVideo(int index, QString path)
     m_readyPages.insert(index);
     m_failedPages.remove(index);
     setPageStatus(index, kReady);
-    player->setSpeed(m_playbackSpeed);
+    player->setSpeed(m_controls.speed());
     // Only the current page plays; a page left while its player opened stays paused. While the
     // audio engine has the sound, the new current page is parked at once instead.
     if (index == m_currentIndex && m_bg.videoParked) {
@@ -413,7 +420,7 @@ QCoro::Task<> MediaPreviewScreenState::initVideo(int index, QString path)
     } else if (index == m_currentIndex) {
         player->play();
         updateWakeLock(true);
-        if (m_cues.isEmpty())
+        if (m_subtitles.cues().isEmpty())
             tryAttachCachedSubtitle(path).then([] {});
     }
     connect(player, &platform::VideoPlayer::changed, this, [this, index] { handlePlayerChanged(index); });
@@ -445,8 +452,8 @@ void MediaPreviewScreenState::handlePlayerChanged(int index)
         return;
     if (index == m_currentIndex)
         updateWakeLock(player->playing());
-    if (!m_cues.isEmpty() && index == m_currentIndex)
-        setSubtitleText(SubtitleFormats::currentText(m_cues, player->positionMs() * 1000, SubtitleFormats::Pick::Last));
+    if (index == m_currentIndex)
+        m_subtitles.follow(player->positionMs());
     const qint64 duration = player->durationMs();
     const qint64 position = player->positionMs();
     if (duration > 0 && position < duration - kEndRearmMs && m_endHandledIndex == index)
@@ -482,7 +489,7 @@ void MediaPreviewScreenState::onPageChanged(int index)
     setPageCurrent(index);
     if (platform::VideoPlayer *player = playerAt(index); player && player->initialized() && m_readyPages.contains(index)) {
         // A page the user comes back to plays again from its start.
-        player->setSpeed(m_playbackSpeed);
+        player->setSpeed(m_controls.speed());
         player->seekTo(0);
         player->play();
         updateWakeLock(true);
@@ -613,16 +620,8 @@ void MediaPreviewScreenState::handleBack()
 {
     if (!m_shown)
         return;
-    if (m_locked) {
-        m_locked = false;
-        m_hideTimer.cancel();
-        m_lockHintTimer.cancel();
-        m_lockHintVisible = false;
-        emit lockChanged();
-        setControlsVisible(true);
-        startHideTimer();
+    if (m_controls.unlock())
         return;
-    }
     leave().then([] {});
 }
 
@@ -684,8 +683,7 @@ void MediaPreviewScreenState::seekTo(qint64 positionMs)
 
 void MediaPreviewScreenState::cycleAspectRatio()
 {
-    m_aspectModeIndex = (m_aspectModeIndex + 1) % 4;
-    emit aspectModeChanged();
+    m_controls.cycleAspectMode();
     showControls();
     showMessage(mediaText("menu_aspect") + QStringLiteral(": ") + aspectMode(), 1000);
 }
@@ -699,12 +697,8 @@ void MediaPreviewScreenState::showSpeedDialog()
 
 void MediaPreviewScreenState::chooseSpeed(double speed)
 {
-    if (speed <= 0)
+    if (!m_controls.setSpeed(speed))
         return;
-    if (speed != m_playbackSpeed) {
-        m_playbackSpeed = speed;
-        emit playbackSpeedChanged();
-    }
     if (m_speedDialogPlayer)
         m_speedDialogPlayer->setSpeed(speed);
 }
@@ -746,7 +740,7 @@ void MediaPreviewScreenState::exitFullScreen()
 
 void MediaPreviewScreenState::maybeAutoRotate(double width, double height)
 {
-    if (!m_shown || !m_autoRotate || m_locked || m_inPip || width <= 0 || height <= 0)
+    if (!m_shown || !m_autoRotate || m_controls.locked() || m_inPip || width <= 0 || height <= 0)
         return;
     // Only the screen's own mode follows the window's shape; the window is left as it is.
     if (width > height && !m_fullScreen)
@@ -755,61 +749,13 @@ void MediaPreviewScreenState::maybeAutoRotate(double width, double height)
         setFullScreen(false);
 }
 
-void MediaPreviewScreenState::toggleLock()
-{
-    m_locked = !m_locked;
-    emit lockChanged();
-    if (m_locked) {
-        m_hideTimer.cancel();
-        setControlsVisible(false);
-    } else {
-        setControlsVisible(true);
-        startHideTimer();
-    }
-}
+void MediaPreviewScreenState::toggleLock() { m_controls.toggleLock(); }
 
-void MediaPreviewScreenState::flashLockHint()
-{
-    m_lockHintTimer.cancel();
-    m_lockHintVisible = true;
-    emit lockChanged();
-    m_lockHintTimer = platform::Clock::instance().singleShot(kLockHintMs, this, [this] {
-        if (!m_shown)
-            return;
-        m_lockHintVisible = false;
-        emit lockChanged();
-    });
-}
+void MediaPreviewScreenState::flashLockHint() { m_controls.flashLockHint(); }
 
-void MediaPreviewScreenState::showControls()
-{
-    if (m_locked) {
-        flashLockHint();
-        return;
-    }
-    setControlsVisible(true);
-    startHideTimer();
-}
+void MediaPreviewScreenState::showControls() { m_controls.show(); }
 
-void MediaPreviewScreenState::startHideTimer()
-{
-    m_hideTimer.cancel();
-    if (m_locked)
-        return;
-    m_hideTimer = platform::Clock::instance().singleShot(kHideControlsMs, this, [this] {
-        // Image pages keep the controls as they are.
-        if (m_shown && currentKind() == QLatin1String("video"))
-            setControlsVisible(false);
-    });
-}
-
-void MediaPreviewScreenState::setControlsVisible(bool visible)
-{
-    if (visible == m_controlsVisible)
-        return;
-    m_controlsVisible = visible;
-    emit controlsVisibleChanged();
-}
+void MediaPreviewScreenState::startHideTimer() { m_controls.startHideTimer(); }
 
 // --- hooks of the online-video work -------------------------------------------------------------
 
@@ -822,7 +768,7 @@ void MediaPreviewScreenState::enterPiP()
     const auto [width, height] = ready ? PipController::aspectRatio(player->pictureSize().width(), player->pictureSize().height())
                                        : PipController::aspectRatio(0, 0);
     QPointer<MediaPreviewScreenState> self(this);
-    PipController::enterPiP(width, height, m_files[m_currentIndex], ready ? player->positionMs() : 0, m_playbackSpeed,
+    PipController::enterPiP(width, height, m_files[m_currentIndex], ready ? player->positionMs() : 0, m_controls.speed(),
                             ready ? player->playing() : true)
         .then([self](bool entered) {
             if (entered || !self || !self->m_shown || !self->m_inPip)
@@ -834,98 +780,14 @@ void MediaPreviewScreenState::enterPiP()
 
 void MediaPreviewScreenState::showOnlinePlayerSheet()
 {
-    if (!m_shown)
-        return;
-    m_onlineError.clear();
-    emit onlineChanged();
-    emit onlineSheetRequested();
+    if (m_shown)
+        m_online.showSheet();
 }
-
-void MediaPreviewScreenState::playFromSheet(const QString &text)
-{
-    const QString url = text.trimmed();
-    if (url.isEmpty() || m_onlineLoading)
-        return;
-    m_onlineLoading = true;
-    m_onlineError.clear();
-    emit onlineChanged();
-    QPointer<MediaPreviewScreenState> self(this);
-    playOnlineUrl(url).then([self](std::optional<QString> error) {
-        if (!self)
-            return;
-        self->m_onlineLoading = false;
-        self->m_onlineError = error.value_or(QString());
-        emit self->onlineChanged();
-    });
-}
-
-OnlineVideoPageState *MediaPreviewScreenState::onlinePage() const { return qobject_cast<OnlineVideoPageState *>(m_onlinePage.data()); }
 
 QCoro::Task<std::optional<QString>> MediaPreviewScreenState::playOnlineUrl(QString url)
 {
-    QPointer<MediaPreviewScreenState> self(this);
-    auto resolving = OnlineVideoResolver::resolve(url, m_services.makeOnlineSite);
-    platform::Result<ResolvedOnlineVideo, QString> resolved = co_await std::move(resolving);
-    if (!self || !self->m_shown)
-        co_return std::nullopt;
-    if (!resolved.ok())
-        co_return resolved.error();
-    ResolvedOnlineVideo video = resolved.value();
-    std::unique_ptr<platform::VideoPlayer> player =
-        self->m_services.createPlayer(platform::MediaSource::network(QUrl(video.streamUrl, QUrl::StrictMode)));
-    if (!player)
-        co_return mediaText("online_play_error");
-    QPointer<platform::VideoPlayer> guard(player.get());
-    auto initialising = platform::withTimeout(player->initialize(), kOnlineInitTimeoutMs, this);
-    const std::optional<platform::Status> status = co_await std::move(initialising);
-    if (!self || !self->m_shown || !guard)
-        co_return std::nullopt;
-    if (!status || !status->ok()) {
-        qCInfo(lcVideo).noquote() << "online video not opened:" << (status ? status->error().message : QStringLiteral("timed out"));
-        co_return mediaText("online_play_error");
-    }
-    PipController::setPipActive(false);
-
-    OnlineVideoPageState::Opened opened;
-    opened.player = std::move(player);
-    opened.title = video.title;
-    opened.sourceUrl = url;
-    opened.streamUrl = video.streamUrl;
-    opened.isYouTube = video.isYouTube;
-    opened.manifest = std::move(video.manifest);
-    opened.videoId = video.videoId;
-    opened.videoTitle = video.videoTitle;
-    OnlineVideoPageState::Services services;
-    services.createPlayer = self->m_services.createPlayer;
-    services.playback = self->m_services.playback;
-    services.prefs = self->m_services.prefs;
-    services.showMessage = self->m_services.showMessage;
-    // The page owns the player from here on; the viewer only points at it.
-    auto *page = new OnlineVideoPageState(std::move(opened), std::move(services), self);
-    self->m_onlinePage = page;
-    page->start();
-    QPointer<OnlineVideoPageState> pageGuard(page);
-    // The page's state goes once the page has left the navigator; then this call returns.
-    platform::Completion<bool> closed;
-    connect(page, &QObject::destroyed, [closed]() mutable { closed.complete(true); });
-    const auto leave = [pageGuard] {
-        if (pageGuard)
-            pageGuard->deleteLater();
-    };
-    const bool shown = self->m_services.openOnlinePage
-                           ? self->m_services.openOnlinePage(page, leave)
-                           : platform::AppNavigator::instance().pushRoute(onlineVideoRoute(), {{QStringLiteral("online"), QVariant::fromValue<QObject *>(page)}}, leave);
-    if (!shown) {
-        delete page;
-        co_return mediaText("online_play_error");
-    }
-    // A sheet would lie over the page: it goes now, its work ends when the page closes.
-    emit self->onlineSheetCloseRequested();
-    if (pageGuard) {
-        auto waiting = closed.wait();
-        co_await waiting;
-    }
-    co_return std::nullopt;
+    auto playing = m_online.play(std::move(url));
+    co_return co_await std::move(playing);
 }
 
 void MediaPreviewScreenState::pickAndLoadSubtitle()
@@ -952,7 +814,7 @@ void MediaPreviewScreenState::pickAndLoadSubtitle()
         if (self)
             self->clearHubSubtitles(video);
     };
-    auto *hub = new SubtitleHubPageState(video, query, hasSubtitleFile() || !m_cues.isEmpty(), std::move(callbacks), this);
+    auto *hub = new SubtitleHubPageState(video, query, hasSubtitleFile() || !m_subtitles.cues().isEmpty(), std::move(callbacks), this);
     m_hub = hub;
     hub->start();
     QPointer<SubtitleHubPageState> guard(hub);
@@ -971,131 +833,30 @@ void MediaPreviewScreenState::pickAndLoadSubtitle()
 
 QCoro::Task<> MediaPreviewScreenState::loadSubtitleFile(QString path)
 {
-    QPointer<MediaPreviewScreenState> self(this);
-    auto loading = SubtitleFormats::loadFile(path);
-    const platform::Result<CueList> cues = co_await std::move(loading);
-    if (!self || !self->m_shown)
-        co_return;
-    if (!cues.ok()) {
-        qCInfo(lcVideo).noquote() << "subtitle file not loaded:" << cues.error().message;
-        self->showMessage(mediaText("failed_load_subtitle"), 4000);
-        co_return;
-    }
-    const int count = int(cues.value().size());
-    self->attachSubtitles(path, cues.value());
-    const QString video = self->m_files.value(self->m_currentIndex);
-    SubtitleCacheService::ingestFile(video, path, storage::FileNaming::fileNameOf(path)).then([] {});
-    self->showMessage(mediaText("subtitles_loaded") + QStringLiteral(" (") + QString::number(count) + QLatin1Char(' ')
-                          + mediaText("subtitle_cues_label") + QLatin1Char(')'),
-                      2000);
+    auto loading = m_subtitles.loadFile(std::move(path));
+    co_await std::move(loading);
 }
 
 void MediaPreviewScreenState::attachHubCues(const QString &videoPath, CueList cues, const QString &label)
 {
-    if (!m_shown)
-        return;
-    const int count = int(cues.size());
-    const QString srt = SubtitleFormats::serializeCuesToSrt(cues);
-    attachSubtitles({}, std::move(cues));
-    SubtitleCacheService::writeSrt(videoPath, label, srt).then([] {});
-    showMessage(mediaText("subtitles_loaded_from").replace(QLatin1String("{source}"), label).replace(QLatin1String("{n}"), QString::number(count)),
-                2000);
+    if (m_shown)
+        m_subtitles.attachHubCues(videoPath, std::move(cues), label);
 }
 
 void MediaPreviewScreenState::clearHubSubtitles(const QString &videoPath)
 {
-    if (!m_shown)
-        return;
-    attachSubtitles({}, {});
-    SubtitleCacheService::clear(videoPath).then([] {});
-}
-
-QString MediaPreviewScreenState::cleanMovieQuery(const QString &baseName)
-{
-    constexpr auto ci = QRegularExpression::CaseInsensitiveOption;
-    static const QRegularExpression dots(QStringLiteral("[._]+"));
-    static const QRegularExpression group(QStringLiteral("-[A-Za-z0-9]+$"));
-    static const QRegularExpression squares(QStringLiteral("\\[[^\\]]*\\]"));
-    static const QRegularExpression curlies(QStringLiteral("\\{[^}]*\\}"));
-    static const QRegularExpression yearRe(QStringLiteral("\\b(19|20)\\d{2}\\b"));
-    static const QList<QRegularExpression> tags = [] {
-        const char *patterns[] = {
-            "WEB-?DL", "WEB-?Rip", "BluRay", "BRRip", "BDRip", "DVDRip", "HDRip", "HDTV", "CAMRip", "TeleSync", "TS",
-            "HDCAM", "2160p", "1080p", "720p", "480p", "360p", "4K", "UHD", "HDR10\\+?", "HDR", "DV", "SDR", "10bit",
-            "8bit", "x264", "x265", "HEVC", "H\\.?264", "H\\.?265", "AV1", "AAC(?:2\\.0|5\\.1)?", "AC3", "DD5\\.1",
-            "DDP5\\.1", "DTS(?:-HD)?", "Atmos", "TrueHD", "FLAC", "MP3", "REMUX", "PROPER", "REPACK", "EXTENDED",
-            "UNRATED", "DIRECTORS?\\s?CUT", "MULTi", "DUAL", "SUBBED", "DUBBED"};
-        QList<QRegularExpression> out;
-        for (const char *p : patterns)
-            out.append(QRegularExpression(QStringLiteral("\\b") + QString::fromLatin1(p) + QStringLiteral("\\b"), ci));
-        return out;
-    }();
-    static const QRegularExpression anyBracket(QStringLiteral("[()\\[\\]{}]"));
-    static const QRegularExpression spaces(QStringLiteral("\\s+"));
-    static const QRegularExpression separators(QStringLiteral("[._\\-]+"));
-    const QString blank = QStringLiteral(" ");
-
-    QString text = baseName;
-    text.replace(dots, blank).replace(group, blank).replace(squares, blank).replace(curlies, blank);
-    const QRegularExpressionMatch year = yearRe.match(text);
-    for (const QRegularExpression &re : tags)
-        text.replace(re, blank);
-    if (year.hasMatch())
-        text.replace(year.captured(0), blank);
-    text.replace(anyBracket, blank).replace(spaces, blank);
-    text = text.trimmed();
-    if (text.size() < 2)
-        text = QString(baseName).replace(separators, blank).trimmed();
-    return year.hasMatch() ? text + blank + year.captured(0) : text;
+    if (m_shown)
+        m_subtitles.clearHub(videoPath);
 }
 
 void MediaPreviewScreenState::updateWakeLock(bool on) { WakeLock::update(m_wakeLockHeld, on); }
 
-// --- subtitles ----------------------------------------------------------------------------------
-
-void MediaPreviewScreenState::setSubtitleText(const QString &text)
-{
-    if (text == m_subtitleText)
-        return;
-    m_subtitleText = text;
-    emit subtitleTextChanged();
-}
-
-void MediaPreviewScreenState::attachSubtitles(const QString &file, CueList cues)
-{
-    ++m_subtitleGeneration;
-    m_subtitleFile = file;
-    m_cues = std::move(cues);
-    emit subtitlesChanged();
-    // Empty, so that the next player update shows the cue at the current position.
-    setSubtitleText({});
-}
-
-void MediaPreviewScreenState::detachSubtitles()
-{
-    ++m_subtitleGeneration;
-    if (m_subtitleFile.isEmpty() && m_cues.isEmpty() && m_subtitleText.isEmpty())
-        return;
-    m_subtitleFile.clear();
-    m_cues.clear();
-    emit subtitlesChanged();
-    setSubtitleText({});
-}
-
 QCoro::Task<> MediaPreviewScreenState::tryAttachCachedSubtitle(QString videoPath)
 {
-    QPointer<MediaPreviewScreenState> self(this);
-    const quint64 generation = m_subtitleGeneration;
-    const std::optional<CachedSubtitle> hit = co_await SubtitleCacheService::read(videoPath);
-    if (!hit || !self || !self->m_shown || !self->m_cues.isEmpty() || self->m_subtitleGeneration != generation)
+    if (!m_shown)
         co_return;
-    const platform::Result<CueList> cues = co_await SubtitleFormats::loadFile(hit->file);
-    if (!cues.ok() || !self || !self->m_shown)
-        co_return;
-    // The user paged on (or attached something else) while the entry was read.
-    if (self->m_subtitleGeneration != generation || self->m_files.value(self->m_currentIndex) != videoPath)
-        co_return;
-    self->attachSubtitles(hit->file, cues.value());
+    auto attaching = m_subtitles.attachCached(std::move(videoPath));
+    co_await std::move(attaching);
 }
 
 } // namespace corvane::video

@@ -6,6 +6,9 @@
 #include "video/subtitlecues.h"
 #include "video/onlinevideoresolver.h"
 #include "video/subtitlehubpagestate.h"
+#include "video/viewercontrols.h"
+#include "video/vieweronlineplay.h"
+#include "video/viewersubtitles.h"
 
 #include <QAbstractListModel>
 #include <QHash>
@@ -146,11 +149,11 @@ public:
         // The video-site client of a resolution (empty: the program's own).
         OnlineVideoSiteFactory makeOnlineSite;
     };
-    static constexpr int kOnlineInitTimeoutMs = 25000;
+    static constexpr int kOnlineInitTimeoutMs = ViewerOnlinePlay::kInitTimeoutMs;
 
     static constexpr double kSpeeds[] = {0.25, 0.5, 0.75, 1.0, 1.25, 1.5, 2.0};
-    static constexpr int kHideControlsMs = 3000;
-    static constexpr int kLockHintMs = 1500;
+    static constexpr int kHideControlsMs = ViewerControls::kHideMs;
+    static constexpr int kLockHintMs = ViewerControls::kLockHintMs;
     static constexpr qint64 kSeekStepMs = 10000;
     static constexpr qint64 kEndRearmMs = 2000;
     static constexpr int kEndDelayMs = 600;
@@ -184,14 +187,14 @@ public:
     platform::VideoPlayer *currentPlayer() const { return playerAt(m_currentIndex); }
     Q_INVOKABLE corvane::platform::VideoPlayer *playerAt(int index) const;
     Q_INVOKABLE QString pageStatus(int index) const { return m_pages->status(index); }
-    bool controlsVisible() const { return m_controlsVisible; }
+    bool controlsVisible() const { return m_controls.visible(); }
     bool fullScreen() const { return m_fullScreen; }
-    double playbackSpeed() const { return m_playbackSpeed; }
-    QString speedText() const { return speedLabel(m_playbackSpeed); }
-    bool locked() const { return m_locked; }
-    bool lockHintVisible() const { return m_lockHintVisible; }
-    int aspectModeIndex() const { return m_aspectModeIndex; }
-    QString aspectMode() const { return aspectModeName(m_aspectModeIndex); }
+    double playbackSpeed() const { return m_controls.speed(); }
+    QString speedText() const { return speedLabel(m_controls.speed()); }
+    bool locked() const { return m_controls.locked(); }
+    bool lockHintVisible() const { return m_controls.lockHintVisible(); }
+    int aspectModeIndex() const { return m_controls.aspectModeIndex(); }
+    QString aspectMode() const { return aspectModeName(m_controls.aspectModeIndex()); }
     bool inPip() const { return m_inPip; }
     bool pipSupported() const { return m_pipSupported; }
     bool autoNext() const;
@@ -206,11 +209,11 @@ public:
     qint64 parkedDurationMs() const;
     int backgroundQueueIndex() const { return BackgroundPlayBridge::audioQueueIndex(); }
     int backgroundQueueLength() const { return BackgroundPlayBridge::audioQueueLength(); }
-    bool hasSubtitleFile() const { return !m_subtitleFile.isEmpty(); }
-    int cueCount() const { return int(m_cues.size()); }
-    const CueList &cues() const { return m_cues; }
-    QString subtitleFile() const { return m_subtitleFile; }
-    QString subtitleText() const { return m_subtitleText; }
+    bool hasSubtitleFile() const { return m_subtitles.hasFile(); }
+    int cueCount() const { return int(m_subtitles.cues().size()); }
+    const CueList &cues() const { return m_subtitles.cues(); }
+    QString subtitleFile() const { return m_subtitles.file(); }
+    QString subtitleText() const { return m_subtitles.text(); }
     int endHandledIndex() const { return m_endHandledIndex; }
     QObject *subtitleStyle() const;
 
@@ -271,15 +274,14 @@ public:
     Q_INVOKABLE void seekBackgroundAudio(qint64 positionMs);
     Q_INVOKABLE static QString fileTitle(const QString &path) { return BackgroundPlayBridge::titleOf(path); }
 
-    // Play from a URL: the sheet, its Play button, and the resolution that opens the online page
-    // and waits until it has closed (an error text, or none). The sheet closes when the page opens
-    // and keeps an error under its field.
+    // Play from a URL (ViewerOnlinePlay): the sheet, its Play button, and the resolution that
+    // opens the online page and waits until it has closed (an error text, or none).
     Q_INVOKABLE void showOnlinePlayerSheet();
-    Q_INVOKABLE void playFromSheet(const QString &text);
+    Q_INVOKABLE void playFromSheet(const QString &text) { m_online.playFromSheet(text); }
     QCoro::Task<std::optional<QString>> playOnlineUrl(QString url);
-    bool onlineLoading() const { return m_onlineLoading; }
-    QString onlineError() const { return m_onlineError; }
-    OnlineVideoPageState *onlinePage() const;
+    bool onlineLoading() const { return m_online.loading(); }
+    QString onlineError() const { return m_online.error(); }
+    OnlineVideoPageState *onlinePage() const { return m_online.page(); }
     // Picture-in-picture and the wake lock, over the host's channels (PipController, WakeLock).
     Q_INVOKABLE void enterPiP();
     void updateWakeLock(bool on);
@@ -289,19 +291,14 @@ public:
     // it has closed).
     Q_INVOKABLE void pickAndLoadSubtitle();
     SubtitleHubPageState *subtitleHub() const { return m_hub; }
-    // Reads and attaches a subtitle file, caches it and reports; a failure keeps what was attached.
+    // The subtitles of the video on screen (ViewerSubtitles).
     QCoro::Task<> loadSubtitleFile(QString path);
-    // The hub's cue list with its source label: attached without a file, cached, reported.
     void attachHubCues(const QString &videoPath, CueList cues, const QString &label);
-    // The hub's turn-off: nothing attached, the cache entry gone.
     void clearHubSubtitles(const QString &videoPath);
-    // The subtitle search's query made of a video file's base name without extension.
-    static QString cleanMovieQuery(const QString &baseName);
-
-    // Subtitles of the current video.
+    static QString cleanMovieQuery(const QString &baseName) { return ViewerSubtitles::cleanMovieQuery(baseName); }
     QCoro::Task<> tryAttachCachedSubtitle(QString videoPath);
-    void attachSubtitles(const QString &file, CueList cues);
-    void detachSubtitles();
+    void attachSubtitles(const QString &file, CueList cues) { m_subtitles.attach(file, std::move(cues)); }
+    void detachSubtitles() { m_subtitles.detach(); }
 
     static bool isVideo(const QString &path);
     static bool isAudio(const QString &path);
@@ -313,9 +310,9 @@ public:
     // 03:07, 1:02:03.
     Q_INVOKABLE static QString fmtDur(qint64 ms);
     // 0.25x, 1.0x, 2.0x.
-    Q_INVOKABLE static QString speedLabel(double speed);
+    Q_INVOKABLE static QString speedLabel(double speed) { return ViewerControls::speedLabel(speed); }
     Q_INVOKABLE static QVariantList speeds();
-    Q_INVOKABLE static QString aspectModeName(int index);
+    Q_INVOKABLE static QString aspectModeName(int index) { return ViewerControls::aspectModeName(index); }
     Q_INVOKABLE static QUrl fileUrl(const QString &path) { return QUrl::fromLocalFile(path); }
 
 signals:
@@ -351,10 +348,8 @@ private:
     void setPageCurrent(int index);
     void handlePlayerChanged(int index);
     void setPageStatus(int index, const QString &status);
-    void setControlsVisible(bool visible);
     void setFullScreen(bool on);
     void showMessage(const QString &text, int durationMs);
-    void setSubtitleText(const QString &text);
     settings::BrowserPrefs &prefs() const;
 
     Services m_services;
@@ -372,14 +367,8 @@ private:
     std::map<int, std::unique_ptr<platform::VideoPlayer>> m_controllers;
     QSet<int> m_readyPages;
     QSet<int> m_failedPages;
-    bool m_controlsVisible = true;
-    platform::TimerHandle m_hideTimer;
+    ViewerControls m_controls;
     bool m_fullScreen = false;
-    double m_playbackSpeed = 1.0;
-    bool m_locked = false;
-    bool m_lockHintVisible = false;
-    platform::TimerHandle m_lockHintTimer;
-    int m_aspectModeIndex = 0;
     int m_endHandledIndex = -1;
     bool m_endHandling = false;
     bool m_inPip = false;
@@ -393,14 +382,8 @@ private:
     QPointer<platform::VideoPlayer> m_speedDialogPlayer;
 
     QPointer<SubtitleHubPageState> m_hub;
-    QPointer<QObject> m_onlinePage;
-    bool m_onlineLoading = false;
-    QString m_onlineError;
-    QString m_subtitleFile;
-    CueList m_cues;
-    QString m_subtitleText;
-    // Bumped on every page change and attach, so a cache lookup that finishes late attaches nothing.
-    quint64 m_subtitleGeneration = 0;
+    ViewerSubtitles m_subtitles;
+    ViewerOnlinePlay m_online;
 };
 
 } // namespace corvane::video

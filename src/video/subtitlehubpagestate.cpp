@@ -1,5 +1,6 @@
 #include "video/subtitlehubpagestate.h"
 
+#include "i18n/catalogregistry.h"
 #include "i18n/mediastrings.h"
 #include "platform/messagebarhost.h"
 #include "storage/filenaming.h"
@@ -328,9 +329,9 @@ QCoro::Task<> SubtitleHubPageState::runCaptionSearch()
     emit self->busyChanged();
     self->m_candidates = std::move(found);
     if (self->m_candidates.isEmpty())
-        self->m_captionStatus = mediaText("subtitle_yt_no_captions").replace(QLatin1String("{q}"), input).replace(QLatin1String("{lang}"), self->m_languageName);
+        self->m_captionStatus = i18n::catalogText(QStringLiteral("media_player"), QStringLiteral("subtitle_yt_no_captions"), {{QStringLiteral("q"), input}, {QStringLiteral("lang"), self->m_languageName}});
     else
-        self->m_captionStatus = mediaText("subtitle_yt_pick_one").replace(QLatin1String("{n}"), QString::number(self->m_candidates.size()));
+        self->m_captionStatus = i18n::catalogText(QStringLiteral("media_player"), QStringLiteral("subtitle_yt_pick_one"), {{QStringLiteral("n"), QString::number(self->m_candidates.size())}});
     emit self->captionsChanged();
 }
 

@@ -1,3 +1,4 @@
+#include "extensions/extensionthemeservice.h"
 #include "accounts/browseraccountservice.h"
 #include "accounts/sitestoreservice.h"
 #include "accountsfixture.h"
@@ -24,7 +25,9 @@ private slots:
         f.start(); // a new process: the session is only in the secure store
         accounts::BrowserAccountService::setInstance(f.service.get());
 
-        app::DefaultStartupSteps steps;
+        extensions::ExtensionThemeService extensionThemes;
+
+        app::DefaultStartupSteps steps{extensionThemes};
         QVERIFY(!steps.cloudAppInitialized());
         QCoro::waitFor(steps.initCloudApp());
         QVERIFY(steps.cloudAppInitialized());

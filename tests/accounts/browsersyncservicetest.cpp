@@ -5,6 +5,7 @@
 #include "browser/browsinglibrary.h"
 #include "platform/clock.h"
 #include "platform/deletionrecords.h"
+#include "support/heldreads.h"
 
 #include <QCryptographicHash>
 #include <QJsonArray>
@@ -12,6 +13,9 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTest>
+#include <QThread>
+#include <QThreadPool>
+#include <QTimer>
 
 #include <algorithm>
 #include <ctime>
@@ -52,6 +56,11 @@ private slots:
     void historyMerges();
     void bookmarksKeepLocalPositions();
     void pullOfAHugeListFillsTheListToItsCap();
+    void pullOfHugeEntriesKeepsWhatTheStoreHolds();
+    void hugeHistoryPullIsCutOnAWorker_data();
+    void hugeHistoryPullIsCutOnAWorker();
+    void hugeDeletionMapIsReadOnAWorker_data();
+    void hugeDeletionMapIsReadOnAWorker();
     void malformedCloudListsChangeNothing_data();
     void malformedCloudListsChangeNothing();
     void historyPushIsCappedAt200();
@@ -154,6 +163,144 @@ void BrowserSyncServiceTest::pullOfAHugeListFillsTheListToItsCap()
     QCOMPARE(merged.size(), cap);
     QCOMPARE(merged.first().toObject().value(QStringLiteral("url")).toString(), QStringLiteral("https://local.test"));
     QCOMPARE(merged.last().toObject().value(QStringLiteral("url")).toString(), QStringLiteral("https://r.test/%1").arg(cap - 2));
+}
+
+// A cloud copy of bookmarks a megabyte each, over a local one of 9 MiB: the list keeps those the
+// store can hold, and the ones it left out are not taken as synced, so the next push records no
+// deletion of them.
+void BrowserSyncServiceTest::pullOfHugeEntriesKeepsWhatTheStoreHolds()
+{
+    AccountsFixture f;
+    const QString uid = signInWithGoogle(f);
+    f.prefs.setString(u"bookmarks"_s, text(QJsonArray{QJsonObject{{u"url"_s, u"https://local.test"_s}, {u"title"_s, QString(9 << 20, u'l')}}}));
+    QJsonArray remote;
+    for (int i = 0; i < 10; ++i)
+        remote.append(QJsonObject{{u"url"_s, u"https://r.test/%1"_s.arg(i)}, {u"title"_s, QString(1 << 20, u'x')}});
+    f.cloud.putDocument(u"userBookmarks/"_s + uid, QJsonObject{{u"bookmarks"_s, remote}});
+    QVERIFY(QCoro::waitFor(BrowserSyncService::pullBookmarks()));
+    QVERIFY(f.prefs.getString(u"bookmarks"_s)->size() <= platform::PrefsStore::kMaxValueChars);
+    const QStringList urls = field(stored(f.prefs, u"bookmarks"_s), "url");
+    QCOMPARE(urls.size(), 7);
+    QCOMPARE(urls.first(), u"https://local.test"_s);
+    QCOMPARE(urls.last(), u"https://r.test/5"_s);
+    QVERIFY(QCoro::waitFor(BrowserSyncService::pushBookmarks()));
+    QVERIFY(f.cloud.document(u"userBookmarks/"_s + uid)->value(u"deleted"_s).toObject().isEmpty());
+}
+
+// Another device's (or a hostile) history of 100,000 visits: it is cut to the 200 kept on a worker,
+// while the UI thread goes on; "Delete all data" while it is cut keeps the store empty.
+void BrowserSyncServiceTest::hugeHistoryPullIsCutOnAWorker_data()
+{
+    QTest::addColumn<QString>("meanwhile");
+    QTest::addRow("kept") << QString();
+    QTest::addRow("data deleted while it is cut") << u"wipe"_s;
+    QTest::addRow("a visit made while it is cut") << u"visit"_s;
+}
+
+void BrowserSyncServiceTest::hugeHistoryPullIsCutOnAWorker()
+{
+    QFETCH(QString, meanwhile);
+    const bool wipe = meanwhile == u"wipe"_s;
+    AccountsFixture f;
+    const QString uid = signInWithGoogle(f);
+    QJsonArray remote;
+    const QDateTime first(QDate(2024, 1, 1), QTime(0, 0), Qt::UTC);
+    for (int i = 0; i < 100000; ++i) {
+        // Every tenth visit repeats the one before it, one second later.
+        const int page = i % 10 == 9 ? i - 1 : i;
+        remote.append(QJsonObject{{u"url"_s, u"https://r.test/%1"_s.arg(page)},
+                                  {u"title"_s, u"R%1"_s.arg(i)},
+                                  {u"timestamp"_s, first.addSecs(i).toString(Qt::ISODateWithMs)}});
+    }
+    // The first sync's pushes read their answers on workers too: pushes answered after theirs, and
+    // every read ended, before the pull's reads are watched.
+    QVERIFY(QCoro::waitFor(BrowserSyncService::pushAll()));
+    QTRY_VERIFY(QThreadPool::globalInstance()->activeThreadCount() == 0);
+    QCoreApplication::processEvents();
+    f.cloud.putDocument(u"userHistory/"_s + uid, QJsonObject{{u"history"_s, remote}});
+    testsupport::HeldReads held;
+    auto pull = BrowserSyncService::pullHistory();
+    // The answer is parsed and its document decoded first, then the list is cut: all on workers.
+    for (int read = 1; read <= 2; ++read) {
+        QTRY_COMPARE(held.started(), read);
+        held.passOne();
+    }
+    QTRY_COMPARE(held.started(), 3);
+    QVERIFY(held.thread() != QThread::currentThread());
+    // Nothing is merged or written while the list is cut.
+    QVERIFY(!f.prefs.contains(u"history"_s));
+    bool ticked = false;
+    QTimer::singleShot(0, [&ticked] { ticked = true; });
+    QTRY_VERIFY(ticked);
+    if (wipe)
+        QCoro::waitFor(f.service->deleteAllData());
+    if (meanwhile == u"visit"_s)
+        f.prefs.setString(u"history"_s, text(array("[{'url':'https://local.test','title':'L','timestamp':'2025-05-01T10:00:00'}]")));
+    held.release();
+    QVERIFY(QCoro::waitFor(std::move(pull)));
+    if (wipe) {
+        QVERIFY(!f.prefs.contains(u"history"_s));
+        return;
+    }
+    const QStringList titles = field(stored(f.prefs, u"history"_s), "title");
+    // The visit made meanwhile is the newest, and stays.
+    const QStringList newest = meanwhile.isEmpty() ? QStringList{u"R99999"_s, u"R99997"_s} : QStringList{u"L"_s, u"R99999"_s};
+    QCOMPARE(titles.size(), BrowserSyncService::historyLimit);
+    QCOMPARE(titles.mid(0, 2), newest);
+    QCOMPARE(titles.last(), meanwhile.isEmpty() ? u"R99777"_s : u"R99779"_s);
+}
+
+// Another device's (or a hostile) map of 100,000 deletions: it is read on a worker after the cut,
+// while the UI thread goes on; its deletions (one dated years ahead too) still hold, and "Delete
+// all data" while it is read keeps the store empty.
+void BrowserSyncServiceTest::hugeDeletionMapIsReadOnAWorker_data()
+{
+    QTest::addColumn<bool>("wipe");
+    QTest::addRow("deletions hold") << false;
+    QTest::addRow("data deleted while it is read") << true;
+}
+
+void BrowserSyncServiceTest::hugeDeletionMapIsReadOnAWorker()
+{
+    QFETCH(bool, wipe);
+    AccountsFixture f;
+    const QString uid = signInWithGoogle(f);
+    const QJsonArray visits = array("[{'url':'https://keep.test','title':'K','timestamp':'2024-01-01T00:00:00'},"
+                                    "{'url':'https://gone.test','title':'G','timestamp':'2024-01-01T00:00:00'},"
+                                    "{'url':'https://ahead.test','title':'A','timestamp':'2024-01-01T00:00:00'}]");
+    f.prefs.setString(u"history"_s, text(visits));
+    QVERIFY(QCoro::waitFor(BrowserSyncService::pushAll()));
+    QTRY_VERIFY(QThreadPool::globalInstance()->activeThreadCount() == 0);
+    QCoreApplication::processEvents();
+    QJsonObject deleted;
+    for (int i = 0; i < 100000; ++i)
+        deleted.insert(u"d%1"_s.arg(i), QJsonObject{{u"url"_s, u"https://d.test/%1"_s.arg(i)}, {u"at"_s, u"2024-03-01T00:00:00.000Z"_s}});
+    deleted.insert(u"gone"_s, QJsonObject{{u"url"_s, u"https://gone.test"_s}, {u"at"_s, u"2024-06-01T00:00:00.000Z"_s}});
+    deleted.insert(u"ahead"_s, QJsonObject{{u"url"_s, u"https://ahead.test"_s}, {u"at"_s, u"2999-01-01T00:00:00.000Z"_s}});
+    f.cloud.putDocument(u"userHistory/"_s + uid, QJsonObject{{u"history"_s, visits}, {u"deleted"_s, deleted}});
+    const std::optional<QString> before = f.prefs.getString(u"history"_s);
+    testsupport::HeldReads held;
+    auto pull = BrowserSyncService::pullHistory();
+    // The answer is parsed, its document decoded and its list cut, then its deletions are read.
+    for (int read = 1; read <= 3; ++read) {
+        QTRY_COMPARE(held.started(), read);
+        held.passOne();
+    }
+    QTRY_COMPARE(held.started(), 4);
+    QVERIFY(held.thread() != QThread::currentThread());
+    QCOMPARE(f.prefs.getString(u"history"_s), before);
+    bool ticked = false;
+    QTimer::singleShot(0, [&ticked] { ticked = true; });
+    QTRY_VERIFY(ticked);
+    if (wipe)
+        QCoro::waitFor(f.service->deleteAllData());
+    held.release();
+    QVERIFY(QCoro::waitFor(std::move(pull)));
+    if (wipe) {
+        QVERIFY(!f.prefs.contains(u"history"_s));
+        return;
+    }
+    QCOMPARE(field(stored(f.prefs, u"history"_s), "url"), QStringList{u"https://keep.test"_s});
 }
 
 void BrowserSyncServiceTest::malformedCloudListsChangeNothing_data()

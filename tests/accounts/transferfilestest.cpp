@@ -20,6 +20,7 @@
 #include <QTemporaryDir>
 #include <QStandardPaths>
 #include <QSignalSpy>
+#include <QRegularExpression>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
@@ -134,6 +135,8 @@ private slots:
     void filesReadOffTheUiThread();
     void bookmarkImportStopsAtAFullList_data();
     void bookmarkImportStopsAtAFullList();
+    void bookmarkFileToTheImportCap_data();
+    void bookmarkFileToTheImportCap();
     void savedIntoTheDocumentsFolder();
     void shareCopyIsRemoved();
 };
@@ -623,6 +626,53 @@ void TransferFilesTest::bookmarkImportStopsAtAFullList()
     QCOMPARE(after.at(cap - 10).toObject().value(u"url"_s).toString(),
              addedMeanwhile ? u"https://meanwhile.example/"_s : u"https://n.example/0"_s);
     QCOMPARE(after.last().toObject().value(u"url"_s).toString(), u"https://n.example/%1"_s.arg(addedMeanwhile ? 8 : 9));
+}
+
+// A backup's bookmark file of just the import's cap is read whole, a piece at a time: no link is
+// cut, whatever the case of its tags or what its attributes hold. One byte more is refused.
+void TransferFilesTest::bookmarkFileToTheImportCap_data()
+{
+    QTest::addColumn<qint64>("bytes");
+    QTest::addRow("at the cap") << DataTransferService::kMaxImportBytes;
+    QTest::addRow("one byte past it") << DataTransferService::kMaxImportBytes + 1;
+}
+
+void TransferFilesTest::bookmarkFileToTheImportCap()
+{
+    QFETCH(qint64, bytes);
+    constexpr int links = 9000;
+    QByteArray html = "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<DL><p>\n";
+    const qint64 each = (bytes - html.size() - 16) / links;
+    // Each link fills its share (in an attribute the list does not keep) but for a few blanks, so
+    // that the pieces' ends fall inside links.
+    const QByteArray filler(each - 140, 't');
+    for (int i = 0; i < links; ++i) {
+        QByteArray line = i % 2 ? QByteArray("<DT><a href=\"https://p.example/%1?q=<x\" icon=\"%2\" add_date=\"1700000000\">P \xc3\xa9 %1</a>")
+                                : QByteArray("<DT><A ICON=\"%2\" HREF=\"https://p.example/%1\">P %1</A>");
+        line.replace("%1", QByteArray::number(i)).replace("%2", filler);
+        html += line + QByteArray(each - line.size(), ' ');
+    }
+    html += QByteArray(bytes - html.size(), '\n');
+    QCOMPARE(html.size(), bytes);
+    Store s;
+    if (bytes > DataTransferService::kMaxImportBytes)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"restore bookmarks error"_s));
+    const settings::RestoreSummary summary = awaitTask(s.service.restoreFullBackup(zipOf({{u"bookmarks.html"_s, html}})));
+    html.clear();
+    const QJsonArray stored = s.list(kBookmarks);
+    if (bytes > DataTransferService::kMaxImportBytes) {
+        QVERIFY(!summary.bookmarksRestored);
+        QVERIFY(stored.isEmpty());
+        return;
+    }
+    QVERIFY(summary.bookmarksRestored);
+    QCOMPARE(summary.bookmarksLeftOut, 0);
+    QCOMPARE(stored.size(), links);
+    for (int i = 0; i < links; ++i) {
+        const QJsonObject link = stored.at(i).toObject();
+        QCOMPARE(link.value(u"url"_s).toString(), i % 2 ? u"https://p.example/%1?q=<x"_s.arg(i) : u"https://p.example/%1"_s.arg(i));
+        QCOMPARE(link.value(u"title"_s).toString(), i % 2 ? u"P \u00e9 %1"_s.arg(i) : u"P %1"_s.arg(i));
+    }
 }
 
 void TransferFilesTest::savedIntoTheDocumentsFolder()

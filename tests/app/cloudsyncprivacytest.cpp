@@ -1,3 +1,4 @@
+#include "extensions/extensionthemeservice.h"
 #include "accounts/browsersyncservice.h"
 #include "accounts/sitestoreservice.h"
 #include "app/startupsteps.h"
@@ -104,7 +105,8 @@ void CloudSyncPrivacyTest::anonymousAccountMakesNoRequest()
     *playlists.playlists = QJsonArray{QJsonObject{{u"id"_s, u"p1"_s}, {u"name"_s, u"Cats"_s}}};
     const auto installed = library::install(prefs, playlists.sync());
     installed->library.toggleFavourite(audio::LibraryTrack::youtube(u"v1"_s, u"Song"_s));
-    app::DefaultStartupSteps steps;
+    extensions::ExtensionThemeService extensionThemes;
+    app::DefaultStartupSteps steps{extensionThemes};
     awaitTask(steps.initCloudApp());
 
     const QString anonymous = cloud.signInAnonymously();

@@ -176,7 +176,7 @@ bool installInto(const ProgramHome &home, ScriptedHttpServer &server, QString *e
         store.load();
         const auto install = [&](filtering::InstallResult result) {
             if (!result.ok()) {
-                *error = result.error().message;
+                *error = result.error().key + u' ' + result.error().detail;
                 ok = false;
             }
         };

@@ -3,12 +3,14 @@
 #include "browser/browsertab.h"
 #include "browser/browsinglibrary.h"
 #include "browser/platformbrowserpagestate.h"
+#include "downloadsui/install.h"
 #include "desktop/desktoppagecommands.h"
 #include "desktop/notificationservice.h"
 #include "downloads/centraldownloadmanager.h"
 #include "media/install.h"
 #include "media/pagedownloadcoordinator.h"
 #include "navigation/faviconservice.h"
+#include "settings/browserprefs.h"
 #include "navigation/install.h"
 #include "uikit/platformglyphs.h"
 #include "navigation/searchsuggestions.h"
@@ -19,7 +21,6 @@
 #include "platform/paths.h"
 #include "platform/securestore.h"
 #include "platform/servicehosts.h"
-#include "settings/browserprefs.h"
 #include "settings/sitesettingsservice.h"
 #include "storage/storageservice.h"
 #include "support/pageinput.h"
@@ -119,7 +120,8 @@ void InstalledBrowser::setUp()
     m_queue = std::make_unique<downloads::CentralDownloadManager>(queue);
     downloads::CentralDownloadManager::setInstance(m_queue.get());
     m_library = std::make_unique<browser::BrowsingLibrary>(*m_prefs);
-    m_extensions = std::make_unique<browser::ExtensionRuntime>();
+    m_privateTabs = std::make_unique<browser::LockedPrivateTabs>(m_secrets, [] { return settings::BrowserPrefs::instance().lockIncognitoTabs(); });
+    m_extensions = std::make_unique<browser::ExtensionRuntime>(browser::RuntimeServices{.containers = m_containers, .themes = m_themes, .server = m_extensionServer});
     navigation::install({.library = m_library.get(),
                          .extensions = m_extensions.get(),
                          .profiles = &m_web->profiles,
@@ -128,7 +130,9 @@ void InstalledBrowser::setUp()
                          .pageView = QUrl(u"qrc:/Corvane/Chrome/qml/BrowserPage.qml"_s),
                          .pages = {.started = &desktop::DesktopPageCommands::pageStarted,
                                    .disposed = &desktop::DesktopPageCommands::pageDisposed,
-                                   .openExtensionInline = &browser::PlatformBrowserPageState::showInRuntime}});
+                                   .openExtensionInline = &browser::PlatformBrowserPageState::showInRuntime,
+                                   .videoPlaylists = downloadsui::pageVideoPlaylists(),
+                                   .privateTabs = *m_privateTabs}});
 
     m_engine = std::make_unique<QQmlEngine>();
     m_engine->addImportPath(u"qrc:/"_s);

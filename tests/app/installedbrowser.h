@@ -2,9 +2,13 @@
 
 #include "browser/browsertab.h"
 #include "browser/browsinglibrary.h"
+#include "browser/containerstoreservice.h"
+#include "browser/lockedprivatetabs.h"
 #include "browser/platformbrowserpagestate.h"
 #include "downloads/centraldownloadmanager.h"
 #include "extensions/extensionruntime.h"
+#include "extensions/extensionserver.h"
+#include "extensions/extensionthemeservice.h"
 #include "media/install.h"
 #include "platform/jsonfileprefsstore.h"
 #include "platform/launcher.h"
@@ -71,6 +75,10 @@ protected:
     std::unique_ptr<corvane::media::Installed> m_media;
     std::unique_ptr<corvane::downloads::CentralDownloadManager> m_queue;
     std::unique_ptr<corvane::browser::BrowsingLibrary> m_library;
+    std::unique_ptr<corvane::browser::LockedPrivateTabs> m_privateTabs;
+    corvane::browser::ContainerStoreService m_containers;
+    corvane::extensions::ExtensionThemeService m_themes;
+    corvane::extensions::ExtensionServer m_extensionServer{0};
     std::unique_ptr<corvane::browser::ExtensionRuntime> m_extensions;
     // Before the engine: it outlives it.
     corvane::testsupport::LoopbackOnlyFactory m_network;

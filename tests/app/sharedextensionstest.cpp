@@ -117,7 +117,7 @@ void SharedExtensionsTest::sharedUserScriptWaitsForTheSheet()
     share(headless);
     QVERIFY(opened(u"extensionInstallSheet"_s));
     QVERIFY(clickItem(itemNamed(u"installSheetInstall"_s)));
-    QTRY_COMPARE(platform::MessageBarHost::instance().text(), u"File does not contain a ==UserScript== block."_s);
+    QTRY_COMPARE(platform::MessageBarHost::instance().text(), u"The file has no ==UserScript== block."_s);
     QCOMPARE(store.scripts().size(), before + 1);
     QTRY_VERIFY(!m_page->findChild<QObject *>(u"extensionInstallSheet"_s)); // gone before the page goes
     store.remove(store.scripts().last().id);

@@ -1,9 +1,12 @@
+#include "extensions/extensionthemeservice.h"
 #include "browser/browsinglibrary.h"
 #include "accounts/browsersyncservice.h"
 #include "app/neighbours.h"
 #include "app/startupsteps.h"
 #include "browser/browsinglibrary.h"
 #include "assistant/osselassistantservice.h"
+#include "browser/lockedprivatetabs.h"
+#include "browser/platformbrowserpagestate.h"
 #include "assistant/osselintentdispatcher.h"
 #include "assistant/osselvoiceservice.h"
 #include "channels/channelnames.h"
@@ -12,6 +15,7 @@
 #include "desktop/install.h"
 #include "desktop/widgetrouterservice.h"
 #include "downloadsui/linkstorageservice.h"
+#include "downloadsui/onlinevideoplaylistservice.h"
 #include "extensionfixture.h"
 #include "filtering/userscriptservice.h"
 #include "library/install.h"
@@ -68,6 +72,7 @@ private slots:
     void launcherLinksOpenTheirScreens();
     void appLockFollowsTheStoredSwitch();
     void settingsAndLockedFolderTablesReachTheirOwners();
+    void browserPagesAddToTheOnlineVideoPlaylists();
 };
 
 void StartupWiringTest::assistantStepsReachTheAssistant()
@@ -79,7 +84,9 @@ void StartupWiringTest::assistantStepsReachTheAssistant()
     QVERIFY(!assistant::OsselVoiceService::instance().muted());
     QVERIFY(!assistant::OsselAssistantService::instance().dispatcher());
 
-    app::DefaultStartupSteps steps;
+    extensions::ExtensionThemeService extensionThemes;
+
+    app::DefaultStartupSteps steps{extensionThemes};
     steps.applyAssistantPrefs(prefs);
     steps.applyVoicePrefs(prefs);
     steps.installIntentDispatcher();
@@ -97,7 +104,8 @@ void StartupWiringTest::appLockFollowsTheStoredSwitch()
     shell::AppLockSetting setting;
     shell::AppLockSetting *const before = std::exchange(shell::AppLockServices::current().setting, &setting);
     settings::BrowserPrefs &browser = settings::BrowserPrefs::instance();
-    app::DefaultStartupSteps steps;
+    extensions::ExtensionThemeService extensionThemes;
+    app::DefaultStartupSteps steps{extensionThemes};
     awaitTask(steps.initBrowserPrefs());
     QCOMPARE(setting.enabled(), browser.appLockEnabled());
     browser.setAppLockEnabled(true);
@@ -154,7 +162,9 @@ void StartupWiringTest::cloudSyncRunsTheMediaSync()
     const QJsonArray remotePlaylists{QJsonObject{{u"id"_s, u"p1"_s}, {u"name"_s, u"Cats"_s}}};
     cloud.server.putDocument(u"userVideoPlaylists/"_s + uid, {{u"playlists"_s, remotePlaylists}});
 
-    app::DefaultStartupSteps steps;
+    extensions::ExtensionThemeService extensionThemes;
+
+    app::DefaultStartupSteps steps{extensionThemes};
     awaitTask(steps.initCloudApp());
     // The account service's full sync pulls the user's documents into the library and the playlists.
     QVERIFY(awaitTask(accounts::BrowserSyncService::peers().mediaPullAll()));
@@ -215,7 +225,8 @@ void StartupWiringTest::favouriteRemovedOfflineStaysRemovedAfterARestartAndThePu
         platform::PrefsStore::setInstance(&prefs);
         testsupport::VideoPlaylistsOfATest playlists;
         const auto installed = library::install(prefs, playlists.sync());
-        app::DefaultStartupSteps steps;
+        extensions::ExtensionThemeService extensionThemes;
+        app::DefaultStartupSteps steps{extensionThemes};
         awaitTask(steps.initCloudApp());
         QVERIFY(awaitTask(accounts::BrowserSyncService::peers().mediaPullAll()));
         QCOMPARE(favourites(*installed), (QStringList{u"gone"_s, u"kept"_s}));
@@ -235,7 +246,8 @@ void StartupWiringTest::favouriteRemovedOfflineStaysRemovedAfterARestartAndThePu
     const auto restore = qScopeGuard([] { platform::PrefsStore::setInstance(nullptr); });
     testsupport::VideoPlaylistsOfATest playlists;
     const auto installed = library::install(prefs, playlists.sync());
-    app::DefaultStartupSteps steps;
+    extensions::ExtensionThemeService extensionThemes;
+    app::DefaultStartupSteps steps{extensionThemes};
     awaitTask(steps.initCloudApp());
     QVERIFY(awaitTask(accounts::BrowserSyncService::peers().mediaPullAll()));
     QCOMPARE(favourites(*installed), QStringList{u"kept"_s});
@@ -300,7 +312,8 @@ void StartupWiringTest::switchLeavesTheNextAccountsCloudWithoutThePreviousOnesUn
     filteringtest::ExtensionFixture scripts;
     testsupport::LoopbackCloud cloud;
     QVERIFY(cloud.start());
-    app::DefaultStartupSteps steps;
+    extensions::ExtensionThemeService extensionThemes;
+    app::DefaultStartupSteps steps{extensionThemes};
     awaitTask(steps.initCloudApp());
     const auto restorePeers = qScopeGuard([] { accounts::BrowserSyncService::setPeers({}); });
     const QString alice = cloud.signInWithProvider(u"alice"_s);
@@ -351,7 +364,16 @@ void StartupWiringTest::launcherLinksOpenTheirScreens()
     QFETCH(QString, link);
     QFETCH(QUrl, pushed);
     platform::AppNavigator &navigator = platform::AppNavigator::instance();
-    navigator.registerRoute(platform::Routes::audioPlayer, library::audioPlayerScreenPage());
+    // The audio player's route as the library registers it; once an earlier case has run the
+    // library's install, its own registration.
+    const bool ownRoute = navigator.route(platform::Routes::audioPlayer).isEmpty();
+    if (ownRoute)
+        navigator.registerRoute(platform::Routes::audioPlayer, library::audioPlayerScreenPage());
+    const auto withdraw = qScopeGuard([&navigator, ownRoute] {
+        if (ownRoute)
+            navigator.withdrawRoute(platform::Routes::audioPlayer);
+    });
+    QCOMPARE(navigator.route(platform::Routes::audioPlayer), library::audioPlayerScreenPage());
     QString file;
     if (link.endsWith(u"path="_s)) {
         file = testsupport::makeScratchDir(u"launcherlinks"_s) + u"/song.mp3"_s;
@@ -430,6 +452,34 @@ void StartupWiringTest::libraryTilesShareTheBrowsersSiteIcons()
         QVERIFY(tile.siteIconSource().isEmpty());
     }
     QCOMPARE(sites.requests().size(), 1);
+}
+
+// The browser pages the program makes add to the user's online-video playlists: the pages' table
+// lists, makes and fills the store's playlists.
+void StartupWiringTest::browserPagesAddToTheOnlineVideoPlaylists()
+{
+    platform::PrefsStore store;
+    platform::PrefsStore::setInstance(&store);
+    downloadsui::OnlineVideoPlaylistService &playlists = downloadsui::OnlineVideoPlaylistService::instance();
+    const auto restore = qScopeGuard([&playlists] {
+        for (const downloadsui::OnlineVideoPlaylist &playlist : playlists.playlists())
+            playlists.deletePlaylist(playlist.id);
+        platform::PrefsStore::setInstance(nullptr);
+    });
+    platform::FakeSecureStore secure;
+    browser::LockedPrivateTabs privateTabs(secure, [] { return false; });
+    const browser::PageNeighbours pages = app::pageNeighbours(privateTabs);
+    const browser::PageMedia::VideoPlaylists::Calls *calls = pages.videoPlaylists.calls();
+    QVERIFY(calls);
+    const std::optional<QString> cats = calls->create(u"Cats"_s);
+    QVERIFY(cats);
+    QVERIFY(calls->add(*cats, u"https://v.test/watch"_s, u"A cat"_s));
+    QVERIFY(!calls->add(*cats, u"https://v.test/watch"_s, u"A cat"_s));
+    QVERIFY(calls->playlists().contains(std::pair{*cats, u"Cats"_s}));
+    const QList<downloadsui::OnlineVideoPlaylist> held = playlists.playlists();
+    const auto kept = std::find_if(held.cbegin(), held.cend(), [&cats](const downloadsui::OnlineVideoPlaylist &p) { return p.id == *cats; });
+    QVERIFY(kept != held.cend());
+    QCOMPARE(kept->entries.size(), 1);
 }
 
 QTEST_GUILESS_MAIN(StartupWiringTest)

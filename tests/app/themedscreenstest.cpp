@@ -182,6 +182,8 @@ private slots:
     void screenBackArrowsFollowTheLanguage();
     void edgeSwipeArrowPointsItsStep_data();
     void edgeSwipeArrowPointsItsStep();
+    void splitPanesMirrorRightToLeft_data();
+    void splitPanesMirrorRightToLeft();
     void openHubFollowsHighContrast_data();
     void openHubFollowsHighContrast();
     void openScreensFollowALanguageChange_data();
@@ -215,6 +217,7 @@ void ThemedScreensTest::initTestCase()
     setUp();
     m_server.serve("/article", ScriptedResponse::ok(html("Article", "<h1>Article</h1><p>Some text.</p>"), "text/html"));
     m_server.serve("/second", ScriptedResponse::ok(html("Second", "<p>Second page.</p>"), "text/html"));
+    m_server.serve("/third", ScriptedResponse::ok(html("Third", "<p>Third page.</p>"), "text/html"));
     // An address where nothing answers: the page's load fails.
     {
         QTcpServer closed;
@@ -1127,7 +1130,7 @@ void ThemedScreensTest::edgeSwipeArrowPointsItsStep_data()
     QTest::addRow("forward, Arabic") << u"ar"_s << false << int(Pointing::Left);
 }
 
-// The arrow a swipe from a web page's edge shows: back from the left edge, forward from the right,
+// The arrow a swipe from a web page's edge shows: back from the leading edge, forward from the other,
 // each pointing as the browser's own back and forward buttons do in that language.
 void ThemedScreensTest::edgeSwipeArrowPointsItsStep()
 {
@@ -1153,6 +1156,95 @@ void ThemedScreensTest::edgeSwipeArrowPointsItsStep()
     restPointer();
     const QImage shot = m_window->grabWindow();
     QCOMPARE(int(arrowPointing(shot, shotRect(arrow, shot))), pointing);
+}
+
+void ThemedScreensTest::splitPanesMirrorRightToLeft_data()
+{
+    QTest::addColumn<bool>("leadingPane");
+    QTest::addColumn<bool>("fromRightEdge");
+    QTest::addColumn<QString>("after"); // the swiped tab's page once the swipe is over
+    QTest::addColumn<bool>("switchMidway");
+    QTest::addRow("leading pane, its outer edge: back") << true << true << u"Article"_s << false;
+    QTest::addRow("leading pane, its inner edge: forward") << true << false << u"Third"_s << false;
+    QTest::addRow("trailing pane, its inner edge: back") << false << true << u"Article"_s << false;
+    QTest::addRow("trailing pane, its outer edge: forward") << false << false << u"Third"_s << false;
+    QTest::addRow("language switched mid-swipe: no step") << true << true << u"Second"_s << true;
+}
+
+// In Arabic the split view is mirrored: the leading pane (the partner put first) lies on the right,
+// and in each pane a swipe from its right edge, the leading one, goes back and one from its left edge
+// forward, with the mouse as a user swipes. A language switched mid-swipe ends the swipe.
+void ThemedScreensTest::splitPanesMirrorRightToLeft()
+{
+    QFETCH(bool, leadingPane);
+    QFETCH(bool, fromRightEdge);
+    QFETCH(QString, after);
+    QFETCH(bool, switchMidway);
+    shell::LocaleNotifier *notifier = m_state->localeNotifier();
+    notifier->setLocaleCode(u"ar"_s);
+    QTRY_COMPARE(notifier->layoutDirection(), Qt::RightToLeft);
+    QVERIFY(pushBrowser(url("/article")));
+    // Two tabs, each on its second page of three, the first put beside the second on the leading side.
+    QList<browser::BrowserTab *> tabs{page()->activeTab()};
+    tabs.append(page()->pageTabs()->addNewTab(url("/article")));
+    for (browser::BrowserTab *tab : tabs) {
+        page()->pageTabs()->switchTab(page()->tabs()->indexOf(tab));
+        QVERIFY(waitForPage(tab, u"Article"_s));
+        page()->navigation()->navigateCurrentTab(url("/second"));
+        QVERIFY(waitForPage(tab, u"Second"_s));
+        page()->navigation()->navigateCurrentTab(url("/third"));
+        QVERIFY(waitForPage(tab, u"Third"_s));
+        viewOf(tab)->goBack();
+        QVERIFY(waitForPage(tab, u"Second"_s));
+    }
+    page()->pageTabs()->openSplitView(0, true);
+    QQuickItem *partner = nullptr;
+    QTRY_VERIFY((partner = itemNamed(u"splitPartnerPane"_s)));
+    QQuickItem *active = itemNamed(u"tabPane"_s);
+    QVERIFY(active);
+    const auto sceneRect = [](QQuickItem *item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); };
+    QTRY_VERIFY2(sceneRect(partner).left() > sceneRect(active).right(),
+                 qPrintable(u"leading pane at %1, trailing at %2"_s.arg(sceneRect(partner).left()).arg(sceneRect(active).left())));
+    QQuickItem *pane = leadingPane ? partner : active;
+    browser::BrowserTab *swiped = leadingPane ? tabs.at(0) : tabs.at(1);
+    browser::BrowserTab *other = leadingPane ? tabs.at(1) : tabs.at(0);
+    const QRectF area = sceneRect(pane);
+    QVERIFY(area.width() > 200);
+    const QPoint start(qRound(fromRightEdge ? area.right() - 10 : area.left() + 10), qRound(area.center().y()));
+    const QPoint end = start + QPoint(fromRightEdge ? -100 : 100, 0);
+    QQuickItem *indicator = itemNamed(u"edgeSwipeIndicator"_s);
+    QVERIFY(indicator);
+    QTest::mousePress(m_window.get(), Qt::LeftButton, {}, start);
+    bool down = true;
+    const auto release = qScopeGuard([&] {
+        if (down)
+            QTest::mouseRelease(m_window.get(), Qt::LeftButton, {}, end, 10);
+    });
+    const int steps = 10;
+    for (int step = 1; step <= steps; ++step) {
+        QTest::mouseMove(m_window.get(), start + (end - start) * step / steps, 10);
+        if (switchMidway && step == 5) {
+            QTRY_VERIFY(indicator->property("progress").toDouble() > 0);
+            notifier->setLocaleCode(u"en"_s);
+            QTRY_COMPARE(notifier->layoutDirection(), Qt::LeftToRight);
+        }
+    }
+    if (switchMidway) {
+        QTRY_COMPARE(indicator->property("progress").toDouble(), 0.0);
+    } else {
+        // The indicator comes in at the pane's edge the swipe began at, the arrow of its step.
+        QTRY_COMPARE(indicator->property("progress").toDouble(), 1.0);
+        const QRectF shown = sceneRect(indicator);
+        QVERIFY2(fromRightEdge ? qAbs(area.right() - shown.right() - 26) < 4 : qAbs(shown.left() - (area.left() + 26)) < 4,
+                 qPrintable(u"indicator at %1..%2, pane %3..%4"_s.arg(shown.left()).arg(shown.right()).arg(area.left()).arg(area.right())));
+        QCOMPARE(indicator->property("fromLeading").toBool(), fromRightEdge);
+    }
+    QTest::mouseRelease(m_window.get(), Qt::LeftButton, {}, end, 10);
+    down = false;
+    QCOMPARE(page()->activeTab(), swiped);
+    QVERIFY(waitForPage(swiped, after));
+    QCOMPARE(viewOf(other)->title(), u"Second"_s);
+    QCOMPARE(indicator->property("progress").toDouble(), 0.0);
 }
 
 // High contrast switched on the appearance page while the settings hub lies under it: back on the

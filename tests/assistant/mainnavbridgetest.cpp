@@ -1,3 +1,4 @@
+#include "extensions/extensionthemeservice.h"
 #include "assistant/install.h"
 #include "assistant/osselassistantservice.h"
 #include "assistant/osselhostbridge.h"
@@ -105,7 +106,8 @@ void MainNavBridgeTest::screensGoOntoTheRootNavigator()
     using namespace Qt::StringLiterals;
     using assistant::OsselIntent;
     app::useAssistant(assistant::install());
-    app::DefaultStartupSteps().installIntentDispatcher();
+    extensions::ExtensionThemeService extensionThemes;
+    app::DefaultStartupSteps(extensionThemes).installIntentDispatcher();
     assistant::OsselIntentDispatcher *dispatcher = assistant::OsselAssistantService::instance().dispatcher();
     QVERIFY(dispatcher);
 

@@ -115,8 +115,11 @@ void OsselIntentDispatcherTest::init()
     m_properties.clear();
     m_navigatorReady = true;
     m_pageAttempts = 0;
-    for (const QString &route : OsselIntentDispatcherImpl::screenRoutes())
+    // Each case starts from the test's own screens (a case may have put another page on a route).
+    for (const QString &route : OsselIntentDispatcherImpl::screenRoutes()) {
+        platform::AppNavigator::instance().withdrawRoute(route);
         platform::AppNavigator::instance().registerRoute(route, screenOf(QLatin1StringView(route.toLatin1())));
+    }
 }
 
 DispatcherServices OsselIntentDispatcherTest::services()
@@ -337,6 +340,7 @@ void OsselIntentDispatcherTest::navigatorNeverReady()
 void OsselIntentDispatcherTest::aScreenOfAnotherLayerOpensByItsRoute()
 {
     const QUrl screen(u"qrc:/Somewhere/LanguageList.qml"_s);
+    platform::AppNavigator::instance().withdrawRoute(platform::Routes::languageSelection);
     platform::AppNavigator::instance().registerRoute(platform::Routes::languageSelection, screen);
     QCOMPARE(OsselIntentDispatcherImpl::pageFor(OsselIntent::openLanguageSettings), screen);
 }

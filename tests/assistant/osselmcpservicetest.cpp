@@ -2,6 +2,7 @@
 #include "assistant/osselintentdispatcher.h"
 #include "assistant/osselmcprouting.h"
 #include "assistant/osselmcpservice.h"
+#include "i18n/applocale.h"
 #include "platform/clock.h"
 #include "platform/httpclient.h"
 #include "platform/prefsstore.h"
@@ -233,6 +234,11 @@ void OsselMcpServiceTest::authTexts()
     const settings::McpServer withToken = fake.server();
     awaitTask(mcp.setToken(withToken.id, u"wrong"_s));
     QCOMPARE(awaitTask(mcp.initialize(withToken)), std::optional<QString>(u"Auth rejected (401) — check the token"_s));
+    // In the app's language, as the settings page and the assistant show them.
+    i18n::AppLocaleSource::instance().setLocale(i18n::AppLocale(u"de"_s));
+    const auto english = qScopeGuard([] { i18n::AppLocaleSource::instance().setLocale(i18n::AppLocale(u"en"_s)); });
+    QCOMPARE(awaitTask(mcp.initialize(anonymous)), std::optional<QString>(u"Der Server verlangt eine Anmeldung (401)"_s));
+    QCOMPARE(awaitTask(mcp.initialize(withToken)), std::optional<QString>(u"Anmeldung abgelehnt (401): Token prüfen"_s));
     QCOMPARE(awaitTask(mcp.setToken(withToken.id, u"  "_s)), QString());
     QVERIFY(!m_secrets.entries().contains(OsselMcpService::tokenKeyFor(withToken.id)));
 }
@@ -628,9 +634,9 @@ void OsselMcpServiceTest::tokenOnlyOverHttpsOrLoopback()
     }
     // Nothing reached the server the name leads to: no request, so no token either.
     QCOMPARE(fake.bodies.size(), 0);
-    QCOMPARE(failure, std::optional<QString>(OsselMcpService::kInsecureTokenMessage));
+    QCOMPARE(failure, std::optional<QString>(OsselMcpService::insecureTokenMessage()));
     QVERIFY(!call.ok);
-    QCOMPARE(call.text, OsselMcpService::kInsecureTokenMessage);
+    QCOMPARE(call.text, OsselMcpService::insecureTokenMessage());
 }
 
 QTEST_GUILESS_MAIN(OsselMcpServiceTest)

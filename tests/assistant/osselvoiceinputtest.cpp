@@ -4,6 +4,7 @@
 #include "channels/channelnames.h"
 #include "channels/methodchannel.h"
 #include "i18n/browserwindowstrings.h"
+#include "platform/messagebarhost.h"
 
 #include <QTest>
 
@@ -24,6 +25,7 @@ private slots:
 
 private:
     QStringList m_notices;
+    QMetaObject::Connection m_noticeBar;
     QList<channels::Responder> m_pending;
     int m_recordings = 0;
 };
@@ -33,7 +35,14 @@ void OsselVoiceInputTest::init()
     m_notices.clear();
     m_pending.clear();
     m_recordings = 0;
-    OsselVoiceInput::setNotice([this](const QString &text) { m_notices.append(text); });
+    // What the message bar shows.
+    platform::MessageBarHost &bar = platform::MessageBarHost::instance();
+    bar.dismiss();
+    disconnect(m_noticeBar);
+    m_noticeBar = connect(&bar, &platform::MessageBarHost::currentChanged, this, [this, &bar] {
+        if (bar.shown())
+            m_notices.append(bar.text());
+    });
     // The recogniser answers when the test says so.
     channels::ChannelRegistry::instance().setHandler(channels::kSpeechChannel,
                                                      [this](const channels::MethodCall &call, const channels::Responder &r) {

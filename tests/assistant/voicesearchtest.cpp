@@ -7,6 +7,7 @@
 #include "chrome/browserpagechromestate.h"
 #include "chrome/install.h"
 #include "i18n/browserwindowstrings.h"
+#include "platform/messagebarhost.h"
 #include "navigation/mainnavcontrollerstate.h"
 #include "platform/prefsstore.h"
 #include "settings/browserprefs.h"
@@ -32,6 +33,7 @@ private slots:
 
 private:
     QStringList m_notices;
+    QMetaObject::Connection m_noticeBar;
     QList<channels::Responder> m_pending;
 };
 
@@ -51,7 +53,14 @@ void VoiceSearchTest::init()
 {
     m_notices.clear();
     m_pending.clear();
-    assistant::OsselVoiceInput::setNotice([this](const QString &text) { m_notices.append(text); });
+    // What the message bar shows.
+    platform::MessageBarHost &bar = platform::MessageBarHost::instance();
+    bar.dismiss();
+    disconnect(m_noticeBar);
+    m_noticeBar = connect(&bar, &platform::MessageBarHost::currentChanged, this, [this, &bar] {
+        if (bar.shown())
+            m_notices.append(bar.text());
+    });
     channels::ChannelRegistry::instance().setHandler(channels::kSpeechChannel,
                                                      [this](const channels::MethodCall &call, const channels::Responder &r) {
                                                          if (call.method == u"startSpeechRecognition"_s)

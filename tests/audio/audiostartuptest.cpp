@@ -1,8 +1,13 @@
+#include "support/ownextensionthemes.h"
 #include "audio/audiomanager.h"
 #include "audio/audiourlservice.h"
+#include "audio/install.h"
+#include "audio/videositeclient.h"
 #include "downloads/youtubedownloadservice.h"
+#include "platform/httpclient.h"
 #include "platform/paths.h"
 #include "platform/prefsstore.h"
+#include "app/neighbours.h"
 #include "app/startupsteps.h"
 #include "support/awaittask.h"
 #include "support/recommendationhosts.h"
@@ -31,11 +36,29 @@ void capture(QtMsgType type, const QMessageLogContext &context, const QString &m
 }
 
 // The production steps, without a window to mount into.
-class WindowlessSteps : public app::DefaultStartupSteps {
+class WindowlessSteps : private testsupport::OwnExtensionThemes, public app::DefaultStartupSteps {
 public:
+    WindowlessSteps()
+        : DefaultStartupSteps(extensionThemes)
+    {
+    }
     void mountRoot(platform::PrefsStore &, const QStringList &) override {}
     void whenFirstFrameRendered(std::function<void()>) override {}
 };
+
+// The titles the installed link service lists for a playlist, or its failure's text.
+QCoro::Task<QStringList> listedTitles(QString link)
+{
+    try {
+        QStringList titles;
+        const QList<audio::ResolvedAudio> items = co_await audio::AudioUrlService::instance().resolvePlaylist(link);
+        for (const audio::ResolvedAudio &item : items)
+            titles.append(item.title);
+        co_return titles;
+    } catch (const std::exception &e) {
+        co_return QStringList{QString::fromUtf8(e.what())};
+    }
+}
 
 } // namespace
 
@@ -77,12 +100,14 @@ void AudioStartupTest::startupMakesTheEngineWithoutStandIns()
     qInstallMessageHandler(g_previous);
 }
 
-// The library's playlist imports go to the installed video-site service, whichever is installed.
+// The library's playlist imports go to the installed video-site service, whichever is installed,
+// through the link service the program installs.
 void AudioStartupTest::playlistsAreReadByTheVideoSiteDownloads()
 {
     using testsupport::ScriptedResponse;
     using testsupport::VideoSiteFake;
-    audio::IPlaylistService *playlists = audio::AudioUrlService::playlistService();
+    const std::unique_ptr<audio::IPlaylistService> programPlaylists = app::videoSitePlaylists();
+    audio::IPlaylistService *playlists = programPlaylists.get();
     QVERIFY(playlists);
     VideoSiteFake site;
     QVERIFY(site.start());
@@ -109,6 +134,11 @@ void AudioStartupTest::playlistsAreReadByTheVideoSiteDownloads()
     QVERIFY(summary);
     QCOMPARE(summary->value(QStringLiteral("id")).toString(), QStringLiteral("PLroad"));
     QVERIFY(site.requestCount(web, "/playlist") >= 1);
+
+    platform::Paths paths(testsupport::makeScratchDir(QStringLiteral("playlists")));
+    platform::PrefsStore prefs;
+    const auto installed = audio::install(platform::HttpClient::instance(), prefs, paths, *programPlaylists);
+    QCOMPARE(testsupport::awaitTask(listedTitles(link)), (QStringList{QStringLiteral("Track 0"), QStringLiteral("Track 1")}));
     downloads::YoutubeDownloadService::setInstance(nullptr);
 }
 

@@ -1,4 +1,5 @@
 #include "audio/audiourlservice.h"
+#include "audio/videositeclient.h"
 #include "platform/clock.h"
 #include "platform/prefsstore.h"
 #include "support/awaittask.h"
@@ -110,6 +111,7 @@ private slots:
     void cacheLifetime();
     void concurrentResolvesShareOne();
     void playlistLinkIsNoTrack();
+    void playlistsComeFromTheServiceOfEachLinkService();
     void warmTriesFour();
     void durationsKeepEightHundred();
     void seedCleaning_data();
@@ -262,6 +264,72 @@ void AudioUrlServiceTest::playlistLinkIsNoTrack()
     const QString link = QStringLiteral("https://www.youtube.com/watch?v=vid01abcdef&list=PLxyz");
     m_service->prime(ResolvedAudio{QStringLiteral("https://primed"), link, {}, {}, std::nullopt, true, std::nullopt});
     QCOMPARE(testsupport::awaitTask(outcomeOf(m_service.get(), link)), QStringLiteral("This URL is not a supported audio source."));
+}
+
+namespace {
+
+// A playlist service that answers one playlist of its own name.
+class NamedPlaylists : public audio::IPlaylistService {
+public:
+    explicit NamedPlaylists(QString name)
+        : m_name(std::move(name))
+    {
+    }
+    QCoro::Task<std::optional<QVariantMap>> previewYouTubePlaylist(QString) override
+    {
+        co_return QVariantMap{{QStringLiteral("title"), m_name}, {QStringLiteral("videoCount"), 1}};
+    }
+    QCoro::Task<QList<QVariantMap>> resolveYouTubePlaylist(QString) override
+    {
+        co_return QList<QVariantMap>{{{QStringLiteral("url"), QStringLiteral("https://www.youtube.com/watch?v=") + m_name},
+                                      {QStringLiteral("title"), m_name}}};
+    }
+
+private:
+    QString m_name;
+};
+
+QCoro::Task<QString> previewTitle(AudioUrlService &service, QString link)
+{
+    try {
+        const audio::YouTubePlaylistInfo info = co_await service.previewPlaylist(link);
+        co_return info.title;
+    } catch (const std::exception &e) {
+        co_return QString::fromUtf8(e.what());
+    }
+}
+
+// The titles of the playlist's items, or the failure's text.
+QCoro::Task<QStringList> listedTitles(AudioUrlService &service, QString link)
+{
+    try {
+        QStringList titles;
+        const QList<ResolvedAudio> items = co_await service.resolvePlaylist(link);
+        for (const ResolvedAudio &item : items)
+            titles.append(item.title);
+        co_return titles;
+    } catch (const std::exception &e) {
+        co_return QStringList{QString::fromUtf8(e.what())};
+    }
+}
+
+} // namespace
+
+// Each link service lists playlists through the service it was made with, and one made with none
+// has no playlists.
+void AudioUrlServiceTest::playlistsComeFromTheServiceOfEachLinkService()
+{
+    const QString link = QStringLiteral("https://www.youtube.com/playlist?list=PL1");
+    NamedPlaylists first(QStringLiteral("first0000aa")), second(QStringLiteral("second000bb"));
+    AudioUrlService one({.makeClient = {}, .prefs = m_prefs.get(), .playlists = &first});
+    AudioUrlService two({.makeClient = {}, .prefs = m_prefs.get(), .playlists = &second});
+    AudioUrlService none({.makeClient = {}, .prefs = m_prefs.get(), .playlists = nullptr});
+    QCOMPARE(testsupport::awaitTask(previewTitle(two, link)), QStringLiteral("second000bb"));
+    QCOMPARE(testsupport::awaitTask(previewTitle(one, link)), QStringLiteral("first0000aa"));
+    QCOMPARE(testsupport::awaitTask(listedTitles(two, link)), QStringList{QStringLiteral("second000bb")});
+    QCOMPARE(testsupport::awaitTask(previewTitle(none, link)), QStringLiteral("YouTubeExtractionException: Playlist unavailable."));
+    QCOMPARE(testsupport::awaitTask(listedTitles(none, link)),
+             QStringList{QStringLiteral("YouTubeExtractionException: Playlist is empty or private.")});
 }
 
 void AudioUrlServiceTest::warmTriesFour()

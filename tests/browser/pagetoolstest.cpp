@@ -490,7 +490,7 @@ void PageToolsTest::edgeSwipes()
     f.state.pageTools()->onWebAreaPointerMove(press + move);
     QCOMPARE(f.state.pageTools()->swipeProgress(), progress);
     if (progress > 0)
-        QCOMPARE(f.state.pageTools()->swipeFromLeft(), fromLeft);
+        QCOMPARE(f.state.pageTools()->swipeFromLeading(), fromLeft);
     f.state.pageTools()->onWebAreaPointerUp(press + move);
     QCOMPARE(f.state.pageTools()->swipeProgress(), 0.0);
     QTRY_COMPARE(f.view(0)->backs, backs);

@@ -78,6 +78,7 @@ private slots:
     void oauthPopupCarriesTheLoginHint();
     void progressNotifiesTheEnds();
     void desktopCommandsCycleTabs();
+    void pagesAddToThePlaylistsOfTheirTable();
     void restoredTabsLoadWhenShown();
     void safeRunJSReportsFailures();
     void navTrailFollowsStarts();
@@ -477,6 +478,54 @@ void PlatformBrowserPageStateTest::desktopCommandsCycleTabs()
     f.state.handleDesktopCommand(QStringLiteral("close_tab"));
     QCOMPARE(f.state.tabs()->count(), 1);
     QVERIFY(!f.state.handleDesktopCommand(QStringLiteral("no_such_command")));
+}
+
+// The pill's add-to-playlist of each page goes to the playlists of the table the page was made
+// with; a page made with none offers no playlists and says it found no media.
+void PlatformBrowserPageStateTest::pagesAddToThePlaylistsOfTheirTable()
+{
+    platform::FakeClock clock;
+    platform::PrefsStore prefs;
+    BrowsingLibrary library{prefs};
+    QList<std::pair<QString, QString>> rows{{u"p1"_s, u"Cats"_s}};
+    QStringList added;
+    corvane::testsupport::UnkeptPrivateTabs privateTabs;
+    browser::PageNeighbours neighbours = corvane::testsupport::quietPageNeighbours(privateTabs.unkeptTabs);
+    neighbours.videoPlaylists = PageMedia::VideoPlaylists::offered({
+        .playlists = [&rows] { return rows; },
+        .create =
+            [&rows](const QString &name) -> std::optional<QString> {
+            rows.append({u"p2"_s, name});
+            return u"p2"_s;
+        },
+        .add =
+            [&added](const QString &id, const QString &url, const QString &) {
+                added.append(id + u' ' + url);
+                return true;
+            },
+    });
+    const auto views = [](BrowserTab *tab) { return new FakeWebViewController(tab->id()); };
+    corvane::testsupport::TestBrowserPage offered(&library, views, neighbours);
+    corvane::testsupport::TestBrowserPage none(&library, views);
+    for (PlatformBrowserPageState *page : {static_cast<PlatformBrowserPageState *>(&offered), static_cast<PlatformBrowserPageState *>(&none)})
+        page->pageTabs()->addNewTab(u"https://v.test/watch"_s);
+
+    QSignalSpy chooser(&offered, &BrowserPageSignals::playlistChooserRequested);
+    offered.media()->pillAddToPlaylist();
+    QCOMPARE(chooser.size(), 1);
+    QCOMPARE(offered.media()->playlistChoices(), (QVariantList{QVariantMap{{u"id"_s, u"p1"_s}, {u"name"_s, u"Cats"_s}}}));
+    offered.media()->addPillVideoToNewPlaylist(u"Dogs"_s);
+    QCOMPARE(added, QStringList{u"p2 https://v.test/watch"_s});
+    QCOMPARE(rows.size(), 2);
+
+    QSignalSpy noChooser(&none, &BrowserPageSignals::playlistChooserRequested);
+    QSignalSpy notice(&none, &BrowserPageSignals::noticeRequested);
+    none.media()->pillAddToPlaylist();
+    QCOMPARE(noChooser.size(), 0);
+    QCOMPARE(notice.size(), 1);
+    QVERIFY(none.media()->playlistChoices().isEmpty());
+    none.media()->addPillVideoTo(u"p1"_s);
+    QCOMPARE(added.size(), 1);
 }
 
 void PlatformBrowserPageStateTest::restoredTabsLoadWhenShown()

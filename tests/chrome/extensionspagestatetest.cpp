@@ -3,6 +3,7 @@
 #include "chrome/extensionspagestate.h"
 #include "filtering/userscript.h"
 #include "filtering/userscriptservice.h"
+#include "i18n/applocale.h"
 #include "platform/filepicker.h"
 #include "settings/browserprefs.h"
 
@@ -292,6 +293,19 @@ void ExtensionsPageStateTest::userScriptsAreReviewedToo()
     QTRY_COMPARE(reviews.size(), 2);
     page.answerReview(reviews.last().at(0).toInt(), true);
     QTRY_COMPARE(page.totalCount(), before + 1);
+
+    // A block without a name is reviewed under the catalog's word for a script, in the user's language.
+    i18n::AppLocaleSource::instance().setLocaleTag(QStringLiteral("de"));
+    const auto english = qScopeGuard([] { i18n::AppLocaleSource::instance().setLocaleTag(QStringLiteral("en")); });
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("// ==UserScript==\n// @match https://h.test/*\n// ==/UserScript==\n1;\n");
+    file.close();
+    picker.answer = path;
+    page.installFromFile();
+    QTRY_COMPARE(reviews.size(), 3);
+    QCOMPARE(reviews.last().at(1).toString(), QStringLiteral("Benutzerskript"));
+    page.answerReview(reviews.last().at(0).toInt(), false);
+    QTRY_VERIFY(!page.busy());
 }
 
 QTEST_GUILESS_MAIN(ExtensionsPageStateTest)

@@ -234,8 +234,7 @@ void StoreInstallsTest::storeRefusesWhatIsNotTheListedPackage_data()
     QTest::addRow("one archive byte changed") << flipped << listed.extensionId << refused.arg(listed.extensionId);
     QTest::addRow("an unsigned archive") << zip << listed.extensionId << refused.arg(listed.extensionId);
     QTest::addRow("a web page") << QByteArray("<html>" + QByteArray(400, ' ') + "</html>") << listed.extensionId
-                                << u"The store returned an unexpected response. This usually means the extension is "
-                                   "region-restricted, or your network is intercepting Google's servers."_s;
+                                << u"The store returned an unexpected response. The extension may be restricted in your region."_s;
 }
 
 // Whatever the store sends that is not the listed extension's signed package ends in the failure

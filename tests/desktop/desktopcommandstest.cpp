@@ -42,6 +42,7 @@ struct Log {
 struct Page {
     platform::PrefsStore prefs;
     browser::BrowsingLibrary library{prefs};
+    testsupport::UnkeptPrivateTabs privateTabs;
     std::unique_ptr<PlatformBrowserPageState> state;
 
     explicit Page(QStringList urls = {QStringLiteral("https://a.test/"), QStringLiteral("https://b.test/")})
@@ -55,7 +56,9 @@ struct Page {
             },
             browser::PageNeighbours{.started = &DesktopPageCommands::pageStarted,
                                     .disposed = &DesktopPageCommands::pageDisposed,
-                                    .openExtensionInline = &PlatformBrowserPageState::showInRuntime});
+                                    .openExtensionInline = &PlatformBrowserPageState::showInRuntime,
+                                    .videoPlaylists = browser::PageMedia::VideoPlaylists::none(),
+                                    .privateTabs = privateTabs.unkeptTabs});
         state->navigation()->setEngineSource([] {
             return webview::SearchEngineRef{QStringLiteral("https://search.test/?q="), QStringLiteral("https://search.test/")};
         });

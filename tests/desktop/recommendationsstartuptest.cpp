@@ -1,3 +1,4 @@
+#include "support/ownextensionthemes.h"
 #include "desktop/libraryrecommendations.h"
 #include "desktop/recommendationsservice.h"
 #include "platform/paths.h"
@@ -23,8 +24,12 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // No window: what waits for the first frame is kept, and run when the test draws it.
-class WindowlessSteps : public app::DefaultStartupSteps {
+class WindowlessSteps : private testsupport::OwnExtensionThemes, public app::DefaultStartupSteps {
 public:
+    WindowlessSteps()
+        : DefaultStartupSteps(extensionThemes)
+    {
+    }
     void mountRoot(platform::PrefsStore &, const QStringList &) override {}
     void whenFirstFrameRendered(std::function<void()> callback) override { afterFrame.push_back(std::move(callback)); }
     void drawFirstFrame()

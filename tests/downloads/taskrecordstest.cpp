@@ -185,7 +185,7 @@ void TaskRecordsTest::startUpSweepKeepsWhatStoredTasksOwn()
     storage::StorageService storage(paths, prefs);
     platform::FakeLauncher launcher;
     const auto installed = downloads::install(records, launcher, storage, paths,
-                                              detached ? downloads::ProgramRole::Detached : downloads::ProgramRole::Primary);
+                                              detached ? downloads::ProgramRole::Detached : downloads::ProgramRole::Primary, &downloads::NetworkInformationConnectivity::systemMedium);
     QStringList left = QDir(tmp).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     left.sort();
     QStringList expected = kept;
@@ -270,7 +270,7 @@ void TaskRecordsTest::pausedTaskResumesAfterARestart()
     QString id;
     qint64 held = 0;
     {
-        const auto running = downloads::install(records, launcher, storage, paths, downloads::ProgramRole::Primary);
+        const auto running = downloads::install(records, launcher, storage, paths, downloads::ProgramRole::Primary, &downloads::NetworkInformationConnectivity::systemMedium);
         running->queue->restore();
         id = running->queue->startDownload(QStringLiteral("clip.mp4"), QStringLiteral("video"), url);
         if (sixParts)
@@ -298,7 +298,7 @@ void TaskRecordsTest::pausedTaskResumesAfterARestart()
     // The program starts again.
     second = true;
     server.clearRequests();
-    const auto restarted = downloads::install(records, launcher, storage, paths, downloads::ProgramRole::Primary);
+    const auto restarted = downloads::install(records, launcher, storage, paths, downloads::ProgramRole::Primary, &downloads::NetworkInformationConnectivity::systemMedium);
     restarted->queue->restore();
     QCOMPARE(restarted->queue->taskById(id)->status, DownloadStatus::Paused);
     if (!sixParts)

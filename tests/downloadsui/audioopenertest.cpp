@@ -194,7 +194,7 @@ void AudioOpenerTest::noPlayerFallsBackToOpeningTheFile()
 
     // Without the route at all, the same.
     m_messages.clear();
-    platform::AppNavigator::instance().registerRoute(platform::Routes::audioPlayer, QUrl());
+    platform::AppNavigator::instance().withdrawRoute(platform::Routes::audioPlayer);
     state->playMedia(song);
     QCOMPARE(m_messages.size(), 1);
     QCOMPARE(choice.count(), 2);

@@ -577,7 +577,7 @@ void DownloadsQmlTest::pausedDownloadResumesAfterARestart()
     QString id;
     qint64 held = 0;
     {
-        const auto running = downloads::install(records, launcher, *m_storage, *m_paths, downloads::ProgramRole::Primary);
+        const auto running = downloads::install(records, launcher, *m_storage, *m_paths, downloads::ProgramRole::Primary, &downloads::NetworkInformationConnectivity::systemMedium);
         running->queue->restore();
         QQmlEngine engine;
         auto window = loadDownloadsPage(engine);
@@ -607,7 +607,7 @@ void DownloadsQmlTest::pausedDownloadResumesAfterARestart()
     // The program starts again: the start-up sweep, a fresh queue over the records, a new screen.
     restarted = true;
     server.clearRequests();
-    const auto again = downloads::install(records, launcher, *m_storage, *m_paths, downloads::ProgramRole::Primary);
+    const auto again = downloads::install(records, launcher, *m_storage, *m_paths, downloads::ProgramRole::Primary, &downloads::NetworkInformationConnectivity::systemMedium);
     again->queue->restore();
     QCOMPARE(again->queue->taskById(id)->status, downloads::DownloadStatus::Paused);
     QQmlEngine engine;

@@ -75,8 +75,6 @@ struct Fixture : testsupport::RuntimeServices {
                      bool inPrivate = false)
         : RuntimeServices(QStringLiteral("extactions"))
     {
-        ContainerStoreService::setInstance(&containers);
-        extensions::ExtensionThemeService::setInstance(&themes);
         server.start();
         const QString folder = paths.extensionsDir() + u'/' + kExt;
         writeFile(folder + u"/manifest.json"_s, R"({"name": "E", "default_locale": "en"})");
@@ -99,13 +97,18 @@ struct Fixture : testsupport::RuntimeServices {
         prefs.setString(QString::fromLatin1(UserScriptService::kStoreKey),
                         u'[' + QString::fromUtf8(entry.toJson()) + u',' + QString::fromUtf8(other.toJson()) + u']');
         scripts.load();
-        state = fakePage([this](FakeWebViewController *view, BrowserTab *tab) { view->setCookieMirror(tab->isIncognito() ? &privateCookies : &cookies); });
+        makePage(containers);
+    }
+    // The page over its runtime, which keeps the extensions' containers in this store.
+    void makePage(ContainerStoreService &store)
+    {
+        state.reset();
+        state = fakePage(browser::RuntimeServices{.containers = store, .themes = themes, .server = server},
+                         [this](FakeWebViewController *view, BrowserTab *tab) { view->setCookieMirror(tab->isIncognito() ? &privateCookies : &cookies); });
     }
     ~Fixture()
     {
         state.reset();
-        ContainerStoreService::setInstance(nullptr);
-        extensions::ExtensionThemeService::setInstance(nullptr);
     }
     FakeWebViewController *open(const QString &url, bool incognito = false)
     {
@@ -1086,7 +1089,8 @@ void ExtActionsTest::containers()
     QCOMPARE(result({{u"action"_s, u"containers:update"_s}, {u"cookieStoreId"_s, u"nope"_s}}), QJsonValue(QJsonValue::Null));
     // After a restart the sequence goes on: -2, never -1 again.
     ContainerStoreService restarted;
-    ContainerStoreService::setInstance(&restarted);
+    f.makePage(restarted);
+    page = f.extensionPage();
     const QJsonObject second = result({{u"action"_s, u"containers:create"_s}, {u"details"_s, QJsonObject{{u"name"_s, u"Work"_s}}}}).toObject();
     QCOMPARE(second.value(u"cookieStoreId"_s).toString(), u"firefox-container-2"_s);
     QCOMPARE(result({{u"action"_s, u"containers:query"_s}, {u"details"_s, QJsonObject{{u"name"_s, u"work"_s}}}}).toArray().size(), 0);
@@ -1094,7 +1098,7 @@ void ExtActionsTest::containers()
     const QJsonObject renamed = result({{u"action"_s, u"containers:update"_s}, {u"cookieStoreId"_s, u"firefox-container-2"_s}, {u"details"_s, QJsonObject{{u"color"_s, u"red"_s}}}}).toObject();
     QCOMPARE(renamed.value(u"name"_s).toString(), u"Work"_s);
     QCOMPARE(renamed.value(u"color"_s).toString(), u"red"_s);
-    ContainerStoreService::setInstance(&f.containers);
+    f.state.reset();
 }
 
 void ExtActionsTest::themeUpdate()

@@ -469,9 +469,11 @@ void ExtBackgroundsTest::portGoesWithItsClosedEnd()
 void ExtBackgroundsTest::backgroundsGoWithTheLastPage()
 {
     Fixture f;
-    ExtensionRuntime runtime;
+    testsupport::OwnExtensionRuntime own{f.server};
+    ExtensionRuntime &runtime = *own.runtime;
+    testsupport::UnkeptPrivateTabs kept;
     const auto fakeViews = [](BrowserTab *tab) { return new FakeWebViewController(tab->id()); };
-    auto page = std::make_unique<PlatformBrowserPageState>(&f.library, fakeViews, runtime, testsupport::quietPageNeighbours());
+    auto page = std::make_unique<PlatformBrowserPageState>(&f.library, fakeViews, runtime, testsupport::quietPageNeighbours(kept.unkeptTabs));
     const UserScript entry = f.extension(1);
     runtime.runBackgroundOnInstall(entry);
     QCOMPARE(page->backgroundViews().size(), 1);
@@ -481,7 +483,7 @@ void ExtBackgroundsTest::backgroundsGoWithTheLastPage()
     QTRY_VERIFY(!view);
     QCOMPARE(runtime.backgroundViews().size(), 0);
     // The next page starts over: a background of its own.
-    page = std::make_unique<PlatformBrowserPageState>(&f.library, fakeViews, runtime, testsupport::quietPageNeighbours());
+    page = std::make_unique<PlatformBrowserPageState>(&f.library, fakeViews, runtime, testsupport::quietPageNeighbours(kept.unkeptTabs));
     runtime.runBackgroundOnInstall(entry);
     QCOMPARE(page->backgroundViews().size(), 1);
 }

@@ -201,7 +201,8 @@ private:
     std::unique_ptr<platform::Paths> m_paths;
     platform::PrefsStore m_store;
     std::unique_ptr<UserScriptService> m_scripts;
-    std::unique_ptr<extensions::ExtensionServer> m_extServer;
+    std::unique_ptr<extensions::Installed> m_extensionParts;
+    extensions::ExtensionServer *m_extServer = nullptr;
     std::unique_ptr<QTemporaryDir> m_storage;
     std::unique_ptr<webview::WebProfiles> m_profiles;
     std::unique_ptr<webview::WebViewHost> m_host;
@@ -370,7 +371,7 @@ void ExtBridgePageTest::initTestCase()
 
     m_storage = std::make_unique<QTemporaryDir>();
     m_profiles = std::make_unique<webview::WebProfiles>(m_storage->path());
-    QVERIFY(testsupport::serveExtensions(m_extServer, *m_profiles));
+    QVERIFY(testsupport::serveExtensions(m_extensionParts, m_extServer, *m_profiles));
     m_host = std::make_unique<webview::WebViewHost>(m_profiles.get());
     QVERIFY(testsupport::showTestWindow(m_engine, m_window));
     m_server.setPage("/p.html", kPage);
@@ -393,7 +394,7 @@ void ExtBridgePageTest::initTestCase()
     m_server.setPage("/blocked/x", "x");
 
     m_library = std::make_unique<BrowsingLibrary>(m_store);
-    m_state = std::make_unique<corvane::testsupport::TestBrowserPage>(m_library.get(), PlatformBrowserPageState::webViewFactory(m_host.get()));
+    m_state = std::make_unique<corvane::testsupport::TestBrowserPage>(m_library.get(), PlatformBrowserPageState::webViewFactory(m_host.get()), *m_extServer);
     testsupport::recordOpenedTabs(*m_state, this, m_openedTabs);
     QString error;
     m_page = testsupport::mountBrowserPage(*m_engine, *m_window, *m_state, error);

@@ -54,10 +54,10 @@ QString json(const QJsonObject &o) { return QString::fromUtf8(QJsonDocument(o).t
 
 // A page of the extension's served origin; the port is filled in once the test's server listens.
 QUrl servedPage(const QString &extId) { return QUrl(QStringLiteral("http://%1.localhost:1/options.html").arg(extId)); }
-QUrl onServer(QUrl url)
+QUrl onServer(QUrl url, const extensions::ExtensionServer &server)
 {
     if (url.port() == 1)
-        url.setPort(extensions::ExtensionServer::instance().port());
+        url.setPort(server.port());
     return url;
 }
 
@@ -73,7 +73,7 @@ struct Fixture : testsupport::RuntimeServices {
     }
     FakeWebViewController *open(QUrl url)
     {
-        url = onServer(url);
+        url = onServer(url, server);
         BrowserTab *tab = state->pageTabs()->addNewTab(url.toString());
         auto *view = qobject_cast<FakeWebViewController *>(tab->controller());
         view->finishLoad(url);
@@ -258,7 +258,7 @@ void ExtBridgeTest::extensionPagesByAddress()
     Fixture f;
     const QString root = f.paths.extensionsDir();
     QVERIFY(QDir().mkpath(root + u'/' + kExtA + QStringLiteral("/ui")));
-    QCOMPARE(ExtensionRuntime::extensionIdOfPage(QUrl(QString(address).replace(u"%1"_s, root).replace(u"%2"_s, QString::number(f.server.port())))), owner);
+    QCOMPARE(extensionRuntimeOf(f.state)->extensionIdOfPage(QUrl(QString(address).replace(u"%1"_s, root).replace(u"%2"_s, QString::number(f.server.port())))), owner);
 }
 
 void ExtBridgeTest::storageActions()

@@ -1,7 +1,9 @@
 // The extension library screen in a window over a loopback web store: pulling the list past its
-// top searches again with the spinner up until that search answered, and the store selector's
-// highlight slides to the tapped store.
+// top searches again with the spinner up until that search answered, the store selector's
+// highlight slides to the tapped store, and a refused install says why in the user's language.
 #include "filtering/userscriptservice.h"
+#include "i18n/applocale.h"
+#include "platform/messagebarhost.h"
 #include "platform/paths.h"
 #include "platform/prefsstore.h"
 #include "platform/servicehosts.h"
@@ -15,6 +17,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -45,6 +48,7 @@ private slots:
     void cleanup();
     void pullToRefresh();
     void selectorSlides();
+    void refusedInstallSaysWhyInTheUsersLanguage();
 
 private:
     QQuickItem *find(const char *name) const { return findItem(m_page, QString::fromLatin1(name)); }
@@ -67,7 +71,8 @@ void ExtensionLibraryPageTest::initTestCase()
     m_scripts = std::make_unique<UserScriptService>();
     UserScriptService::setInstance(m_scripts.get());
     QVERIFY(m_store.listen());
-    for (const char *service : {UserScriptService::kWebStoreService, UserScriptService::kAddonsApiService})
+    for (const char *service : {UserScriptService::kWebStoreService, UserScriptService::kWebStoreUpdateService,
+                                UserScriptService::kAddonsApiService})
         platform::ServiceHosts::instance().setBaseUrl(QString::fromLatin1(service), m_store.url("/"));
     m_store.serve("/category/extensions", ScriptedResponse::ok(frontPage(u"Front"_s), "text/html"));
     m_store.serve("/api/v5/addons/search/", ScriptedResponse::ok(R"({"results": []})", "application/json"));
@@ -147,6 +152,23 @@ void ExtensionLibraryPageTest::selectorSlides()
     QTRY_COMPARE(sceneX(highlight), sceneX(firefox));
     QVERIFY(!move->property("running").toBool());
     QCOMPARE(m_page->property("libraryState").value<QObject *>()->property("source").toString(), u"firefox"_s);
+}
+
+// The store answers the package download with 404: the bar under the page names the failure in
+// German, the status its one value, with no English left in it.
+void ExtensionLibraryPageTest::refusedInstallSaysWhyInTheUsersLanguage()
+{
+    i18n::AppLocaleSource::instance().setLocaleTag(u"de"_s);
+    const auto english = qScopeGuard([] { i18n::AppLocaleSource::instance().setLocaleTag(u"en"_s); });
+    m_store.serve("/service/update2/crx", ScriptedResponse::withStatus(404, QByteArray(300, 'x')));
+    QQuickItem *install = find("installButton");
+    QVERIFY(install && install->isVisible());
+    platform::MessageBarHost &bars = platform::MessageBarHost::instance();
+    testsupport::click(m_window.get(), install);
+    QTRY_VERIFY_WITH_TIMEOUT(bars.shown(), 10000);
+    QCOMPARE(bars.text(), u"Installation fehlgeschlagen Download der Erweiterung fehlgeschlagen (HTTP 404). Versuche es später erneut."_s);
+    QCOMPARE(m_store.requestCount("/service/update2/crx"), 1);
+    QTRY_VERIFY(find("installButton") && find("installButton")->isVisible());
 }
 
 QTEST_MAIN(ExtensionLibraryPageTest)

@@ -32,6 +32,8 @@ struct Fixture {
     platform::PrefsStore prefs;
     platform::Paths paths{testsupport::makeScratchDir(QStringLiteral("extensiontabactions"))};
     extensions::ExtensionServer server{0};
+    // The runtime's own address rules (whose pages an address is, which an extension may open).
+    testsupport::OwnExtensionRuntime rules{server};
     TabListModel model;
     bool mounted = true;
     QStringList opened;       // "<address> front|back"
@@ -45,13 +47,15 @@ struct Fixture {
                                      return model.at(0);
                                  },
                                  .openSignInPopup = [this](BrowserTab *, const QString &address) { opened.append(address + u" sign-in"_s); },
-                                 .showOptions = [this](const UserScript &e) { optionsAsked.append(e.id); }}};
+                                 .showOptions = [this](const UserScript &e) { optionsAsked.append(e.id); },
+                                 .extensionIdOfPage = [this](const QUrl &url) { return rules.runtime->extensionIdOfPage(url); },
+                                 .isInternalFile = [this](const QUrl &url) { return rules.runtime->isExtensionInternalFileUrl(url); },
+                                 .mayOpenFor = [this](const UserScript &caller, const QUrl &url) { return rules.runtime->mayOpenFor(caller, url); }}};
 
     Fixture()
     {
         platform::PrefsStore::setInstance(&prefs);
         platform::Paths::setInstance(&paths);
-        extensions::ExtensionServer::setInstance(&server);
         entry = UserScript{.id = u"crx_%1_cs0"_s.arg(kExt), .name = u"Ext"_s, .content = u"1;"_s};
         entry.sourceType = u"crx"_s;
         entry.extensionDir = paths.extensionsDir() + u'/' + kExt;
@@ -64,7 +68,6 @@ struct Fixture {
     {
         while (model.count() > 0)
             delete model.take(0);
-        extensions::ExtensionServer::setInstance(nullptr);
         platform::Paths::setInstance(nullptr);
     }
     void add(const QString &url, bool incognito = false)

@@ -88,6 +88,7 @@ struct Fixture {
     platform::Paths paths{testsupport::makeScratchDir(QStringLiteral("extinstallprompts"))};
     UserScriptService scripts;
     BrowsingLibrary library{prefs};
+    testsupport::UnkeptPrivateTabs privateTabs;
     std::unique_ptr<PlatformBrowserPageState> state;
     std::shared_ptr<PendingInstall> pending = std::make_shared<PendingInstall>();
     bool review = false; // the add-on installers ask the review before finishing
@@ -108,7 +109,7 @@ struct Fixture {
             items.append(QString::fromUtf8(e.toJson()));
         prefs.setString(QString::fromLatin1(UserScriptService::kStoreKey), u'[' + items.join(u',') + u']');
         scripts.load();
-        browser::PageNeighbours neighbours = corvane::testsupport::quietPageNeighbours();
+        browser::PageNeighbours neighbours = corvane::testsupport::quietPageNeighbours(privateTabs.unkeptTabs);
         neighbours.openExtensionInline = [this](PlatformBrowserPageState *page, const UserScript &entry, bool popup) {
             if (inlineOpened)
                 inlineOpened(entry, popup);
@@ -280,7 +281,7 @@ void ExtInstallPromptsTest::addonKeyKeptOrReleased()
     QCOMPARE(f.sheets->last().at(2).toString(), u"addons.mozilla.org"_s);
     f.answerLastSheet(true);
     QCOMPARE(f.pending->target, u"cool-tool"_s);
-    f.finish(ExtensionInstallError::failed(u"Exception: Add-on download failed (HTTP 500)."_s));
+    f.finish(ExtensionInstallError::failed(u"ext_err_addon_failed"_s, {{u"status"_s, u"500"_s}}));
     QCOMPARE(f.bars->size(), 1);
     QCOMPARE(f.bars->last().at(0).toString(), u"Add-on download failed (HTTP 500)."_s);
     QCOMPARE(f.bars->last().at(1).toInt(), 3000);
@@ -344,9 +345,9 @@ void ExtInstallPromptsTest::cardTimeOutsLeaveTheInstallRunning()
     QCOMPARE(extensionInstallsOf(f.state)->installCards().size(), 1);
     f.clock.advance(1);
     QCOMPARE(extensionInstallsOf(f.state)->installCards().size(), 0);
-    f.finish(ExtensionInstallError::failed(u"Could not download script (HTTP 404). Paste a .user.js URL or a Greasy Fork script page URL."_s));
+    f.finish(ExtensionInstallError::failed(u"ext_err_script_http"_s, {{u"status"_s, u"404"_s}}));
     QCOMPARE(f.bars->size(), 1);
-    QVERIFY(f.bars->last().at(0).toString().startsWith(u"Could not download script (HTTP 404)."_s));
+    QVERIFY(f.bars->last().at(0).toString().startsWith(u"Could not download the script (HTTP 404)."_s));
 }
 
 void ExtInstallPromptsTest::reviewTakesTheCardAway()
@@ -393,7 +394,7 @@ void ExtInstallPromptsTest::userScriptLinksPromptOnce()
     extensionInstallsOf(f.state)->promptInstallUserScript(u"https://greasyfork.org/s/new-one.user.js?again"_s);
     QCOMPARE(f.sheets->size(), 1);
     f.answerLastSheet(true);
-    f.finish(ExtensionInstallError::failed(u"This URL does not contain a userscript."_s));
+    f.finish(ExtensionInstallError::failed(u"ext_err_script_not_at_url"_s));
     // A failure keeps the key: the link is not offered again while the page lives.
     extensionInstallsOf(f.state)->promptInstallUserScript(u"https://greasyfork.org/s/New-One.user.js"_s);
     QCOMPARE(f.sheets->size(), 1);
@@ -695,14 +696,14 @@ void ExtInstallPromptsTest::storeInstallFlow()
     QSignalSpy failed(f.state.get(), &PlatformBrowserPageState::storeInstallFailed);
     store->result = {};
     extensionInstallsOf(f.state)->handleChromeExtensionInstall(kStoreId, u"Dark Reader"_s);
-    store->result.complete(ExtensionInstallError::failed(u"Exception: Download failed (HTTP 204)"_s));
+    store->result.complete(ExtensionInstallError::failed(u"ext_err_store_failed"_s, {{u"status"_s, u"204"_s}}));
     QCOMPARE(failed.size(), 1);
-    QCOMPARE(failed.last().at(2).toString(), u"Download failed (HTTP 204)"_s);
+    QCOMPARE(failed.last().at(2).toString(), u"Extension download failed (HTTP 204). Try again later."_s);
     store->result = {};
     extensionInstallsOf(f.state)->handleChromeExtensionInstall(kStoreId, u"Dark Reader"_s);
     extensionInstallsOf(f.state)->cancelStoreInstall();
     QVERIFY(!extensionInstallsOf(f.state)->storeProgressShown());
-    store->result.complete(ExtensionInstallError::failed(u"late"_s));
+    store->result.complete(ExtensionInstallError::failed(u"ext_err_network"_s));
     QCOMPARE(failed.size(), 1);
     QCOMPARE(store->calls, 3);
 }

@@ -88,7 +88,8 @@ private:
     std::unique_ptr<platform::Paths> m_paths;
     platform::PrefsStore m_store;
     std::unique_ptr<UserScriptService> m_scripts;
-    std::unique_ptr<extensions::ExtensionServer> m_extServer;
+    std::unique_ptr<extensions::Installed> m_extensionParts;
+    extensions::ExtensionServer *m_extServer = nullptr;
     std::unique_ptr<QTemporaryDir> m_storage;
     std::unique_ptr<webview::WebProfiles> m_profiles;
     std::unique_ptr<webview::WebViewHost> m_host;
@@ -122,13 +123,13 @@ void ExtPopupWindowTest::initTestCase()
 
     m_storage = std::make_unique<QTemporaryDir>();
     m_profiles = std::make_unique<webview::WebProfiles>(m_storage->path());
-    QVERIFY(testsupport::serveExtensions(m_extServer, *m_profiles));
+    QVERIFY(testsupport::serveExtensions(m_extensionParts, m_extServer, *m_profiles));
     m_host = std::make_unique<webview::WebViewHost>(m_profiles.get());
     QVERIFY(testsupport::showTestWindow(m_engine, m_window, {1000, 700}));
     QVERIFY(m_server.start());
     m_server.setPage("/p.html", "<html><body>page</body></html>");
     m_library = std::make_unique<BrowsingLibrary>(m_store);
-    m_state = std::make_unique<corvane::testsupport::TestBrowserPage>(m_library.get(), PlatformBrowserPageState::webViewFactory(m_host.get()));
+    m_state = std::make_unique<corvane::testsupport::TestBrowserPage>(m_library.get(), PlatformBrowserPageState::webViewFactory(m_host.get()), *m_extServer);
     QString error;
     m_page = testsupport::mountBrowserPage(*m_engine, *m_window, *m_state, error, {1000, 700});
     QVERIFY2(m_page, qPrintable(error));

@@ -6,10 +6,8 @@
 #include "support/runtimeservices.h"
 #include "support/testbrowserpage.h"
 #include "browser/browsinglibrary.h"
-#include "browser/containerstoreservice.h"
 #include "browser/platformbrowserpagestate.h"
 #include "extensions/extensionserver.h"
-#include "extensions/extensionthemeservice.h"
 #include "filtering/userscriptservice.h"
 #include "platform/clock.h"
 #include "platform/paths.h"
@@ -74,15 +72,11 @@ struct Page {
 };
 
 struct Fixture : testsupport::RuntimeServices {
-    ContainerStoreService containers;
-    extensions::ExtensionThemeService themes;
     UserScript entry;
 
     Fixture()
         : RuntimeServices(QStringLiteral("nativeextensions"))
     {
-        ContainerStoreService::setInstance(&containers);
-        extensions::ExtensionThemeService::setInstance(&themes);
         const QString folder = paths.extensionsDir() + u'/' + kExt;
         writeFile(folder + u"/manifest.json"_s, R"({"name": "N", "version": "1.0", "background": {"page": "bg.html"}})");
         writeFile(folder + u"/bg.html"_s, "<html></html>");
@@ -95,11 +89,6 @@ struct Fixture : testsupport::RuntimeServices {
         entry.extensionDir = folder;
         prefs.setString(QString::fromLatin1(UserScriptService::kStoreKey), u'[' + QString::fromUtf8(entry.toJson()) + u']');
         scripts.load();
-    }
-    ~Fixture()
-    {
-        ContainerStoreService::setInstance(nullptr);
-        extensions::ExtensionThemeService::setInstance(nullptr);
     }
     QString package() const { return NativeEngineExtensions::nativeStagingRoot() + u'/' + kExt + u"/package"_s; }
 };

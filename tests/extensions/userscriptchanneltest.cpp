@@ -53,16 +53,13 @@ struct Fixture : testsupport::RuntimeServices {
     explicit Fixture(const QList<UserScript> &entries)
         : RuntimeServices(QStringLiteral("userscriptchannel"))
     {
-        ContainerStoreService::setInstance(&containers);
-        extensions::ExtensionThemeService::setInstance(&themes);
         install(entries);
-        state = fakePage([this](FakeWebViewController *view, BrowserTab *) { view->setCookieMirror(&cookies); });
+        state = fakePage(browser::RuntimeServices{.containers = containers, .themes = themes, .server = server},
+                         [this](FakeWebViewController *view, BrowserTab *) { view->setCookieMirror(&cookies); });
     }
     ~Fixture()
     {
         state.reset();
-        ContainerStoreService::setInstance(nullptr);
-        extensions::ExtensionThemeService::setInstance(nullptr);
     }
     FakeWebViewController *open(const QString &url)
     {

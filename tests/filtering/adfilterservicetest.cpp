@@ -1,3 +1,4 @@
+#include "extensions/extensionthemeservice.h"
 #include "support/awaittask.h"
 #include "support/scriptedhttpserver.h"
 #include "support/testsupport.h"
@@ -133,7 +134,8 @@ void AdFilterServiceTest::firstStartSeedsAndFetchesAtTheFirstPage()
         if (key == AdFilterService::subscriptionsKey() && m_store->getBool(AdFilterService::seededKey()).value_or(false))
             seededFirst = true;
     });
-    app::DefaultStartupSteps steps;
+    extensions::ExtensionThemeService extensionThemes;
+    app::DefaultStartupSteps steps{extensionThemes};
     awaitTask(steps.initAdFilter());
     AdFilterService &service = AdFilterService::instance();
     QVERIFY(seededFirst);

@@ -148,7 +148,7 @@ QByteArray fileBytes(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
-QString messageOf(const InstallResult &result) { return result.ok() ? u"installed"_s : result.error().message; }
+QString messageOf(const InstallResult &result) { return filteringtest::outcomeOf(result); }
 
 ScriptedResponse dropped()
 {
@@ -260,7 +260,7 @@ void ExtensionDownloadTest::retriesWaitTwoFourEightSeconds()
     QCOMPARE(taken, (QList<qint64>{2000, 4000, 8000}));
     QCOMPARE(t.server.requestCount(kUpdatePath), 4);
     QVERIFY2(messageOf(failed).startsWith(u"Couldn't connect to the Chrome Web Store."_s)
-                 || messageOf(failed).startsWith(u"Network error: "_s),
+                 || messageOf(failed).startsWith(u"Network error. "_s),
              qPrintable(messageOf(failed)));
     QVERIFY(t.reviews.isEmpty());
 }
@@ -270,30 +270,25 @@ void ExtensionDownloadTest::storeRepliesGiveTheirMessages_data()
     QTest::addColumn<ScriptedResponse>("reply");
     QTest::addColumn<QList<qint64>>("waits");
     QTest::addColumn<QString>("message");
-    const QString unavailable = u"This extension isn't available for download.\nIt may have been removed from the Chrome Web Store, or "
-                                "restricted to ChromeOS / specific Chrome versions."_s;
+    const QString unavailable = u"This extension isn't available for download. It may have been removed from the Chrome Web Store."_s;
     QTest::addRow("204") << ScriptedResponse::withStatus(204) << QList<qint64>{} << unavailable;
     QTest::addRow("a short body") << ScriptedResponse::ok(QByteArray(255, 'x')) << QList<qint64>{} << unavailable;
     QTest::addRow("a 200 that is no package")
         << ScriptedResponse::ok(QByteArray("<html>") + QByteArray(400, ' ') + "</html>", "text/html") << QList<qint64>{}
-        << u"The store returned an unexpected response. This usually means the extension is region-restricted, or your network is "
-           "intercepting Google's servers."_s;
+        << u"The store returned an unexpected response. The extension may be restricted in your region."_s;
     QTest::addRow("401") << ScriptedResponse::withStatus(401, QByteArray(300, 'x')) << QList<qint64>{}
-                         << u"The Chrome Web Store refused the download (HTTP 401). This extension may require a Google account or "
-                            "be restricted to managed installs."_s;
+                         << u"The Chrome Web Store refused the download (HTTP 401)."_s;
     QTest::addRow("404") << ScriptedResponse::withStatus(404, QByteArray(300, 'x')) << QList<qint64>{}
-                         << u"Extension download failed (HTTP 404).\nTry again, or install a userscript from Greasy Fork instead \u2014 "
-                            "those are fully supported."_s;
+                         << u"Extension download failed (HTTP 404). Try again later."_s;
     ScriptedResponse huge = ScriptedResponse::ok(QByteArray(UserScriptService::kMaxPackageBytes + 1, 'P'));
     QTest::addRow("over 100 MiB, every attempt") << huge << QList<qint64>{2000, 4000, 8000}
-                                                 << u"Network error: CRX too large (>100MB)"_s;
+                                                 << u"Network error. Check your internet connection and try again. | CRX too large (>100MB)"_s;
     ScriptedResponse stall = ScriptedResponse::ok(QByteArray(4000, 'x'));
     stall.stallAfterBytes = 10;
     stall.stallMs = 600000;
     QTest::addRow("a stalled body, every attempt")
         << stall << QList<qint64>{5000, 2000, 4000, 8000}
-        << u"Couldn't reach the Chrome Web Store after 90 seconds.\nCheck your internet connection and try again. A VPN may help "
-           "if your network blocks Google's CDN."_s;
+        << u"Couldn't reach the Chrome Web Store. Check your internet connection and try again. | Read timeout: No data for 5000 ms"_s;
 }
 
 void ExtensionDownloadTest::storeRepliesGiveTheirMessages()
@@ -363,25 +358,22 @@ void ExtensionDownloadTest::addonFailuresGiveTheirMessages_data()
     QTest::addColumn<ScriptedResponse>("file");
     QTest::addColumn<QString>("message");
     const QByteArray listed = R"({"current_version":{"file":{"url":"FILE"}}})";
-    QTest::addRow("a slug of slashes") << u" /// "_s << QByteArray() << ScriptedResponse() << "No add-on slug provided.";
+    QTest::addRow("a slug of slashes") << u" /// "_s << QByteArray() << ScriptedResponse() << "No add-on was named.";
     QTest::addRow("a 404 slug") << u"gone"_s << QByteArray("404") << ScriptedResponse()
-                                << "This add-on isn't listed on addons.mozilla.org.\nCheck the slug or paste the direct .xpi URL instead.";
+                                << "This add-on isn't listed on addons.mozilla.org. Check its name or paste the direct .xpi link.";
     QTest::addRow("another status") << u"x"_s << QByteArray("503") << ScriptedResponse()
-                                    << "AMO returned HTTP 503. Try again, or paste the direct .xpi link from the add-on's page.";
+                                    << "The add-on store answered HTTP 503. Try again, or paste the direct .xpi link.";
     QTest::addRow("no download listed") << u"theme"_s << QByteArray(R"({"current_version":{"files":[{"id":1}]}})")
                                         << ScriptedResponse()
-                                        << "addons.mozilla.org didn't list a download for this add-on. It may be a theme, a search "
-                                           "engine, or version-restricted.";
+                                        << "addons.mozilla.org lists no download for this add-on.";
     QTest::addRow("the file is no add-on") << u"x"_s << listed << ScriptedResponse::ok("<html></html>", "text/html")
-                                           << "The server didn't return a Firefox add-on file.\nThis usually means the link is "
-                                              "region-restricted or your network is blocking addons.mozilla.org.";
+                                           << "The server didn't return a Firefox add-on file. Your network may be blocking addons.mozilla.org.";
     QTest::addRow("the file is 404") << u"x"_s << listed << ScriptedResponse::withStatus(404) << "Add-on download failed (HTTP 404).";
     QTest::addRow("an API that never answers") << u"slow"_s << QByteArray("stall") << ScriptedResponse()
-                                               << "Couldn't reach addons.mozilla.org in 30 seconds. Check your internet connection "
-                                                  "\u2014 a VPN may help if AMO is blocked on your network.";
+                                               << "Couldn't reach addons.mozilla.org. Check your internet connection and try again.";
     QTest::addRow("the file over 100 MiB, twice")
         << u"x"_s << listed << ScriptedResponse::ok(QByteArray(UserScriptService::kMaxPackageBytes + 1, 'P'))
-        << "Network error: Add-on too large (>100MB)";
+        << "Network error. Check your internet connection and try again. | Add-on too large (>100MB)";
 }
 
 void ExtensionDownloadTest::addonFailuresGiveTheirMessages()

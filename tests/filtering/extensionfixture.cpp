@@ -1,5 +1,6 @@
 #include "extensionfixture.h"
 
+#include "extensions/installmessage.h"
 #include "support/testsupport.h"
 
 #include <QBuffer>
@@ -32,6 +33,21 @@
 #include <unistd.h>
 
 namespace corvane::filteringtest {
+
+QString outcomeOf(const filtering::InstallResult &result)
+{
+    if (result.ok())
+        return QStringLiteral("installed");
+    const QString shown = extensions::shownInstallMessage(result.error());
+    return result.error().detail.isEmpty() ? shown : shown + QStringLiteral(" | ") + result.error().detail;
+}
+
+QString reasonOf(const filtering::InstallResult &result)
+{
+    if (result.ok())
+        return QStringLiteral("installed");
+    return result.error().detail.isEmpty() ? extensions::shownInstallMessage(result.error()) : result.error().detail;
+}
 
 namespace {
 

@@ -18,6 +18,12 @@ namespace corvane::filteringtest {
 
 using Files = QList<std::pair<QString, QByteArray>>;
 
+// An install's outcome as the tests read it: "installed", or the message the user is shown (in the
+// test's language) followed, where the reader gave one, by its own reason: "shown | reason".
+QString outcomeOf(const filtering::InstallResult &result);
+// The reader's own reason for a refused install, else the message the user is shown.
+QString reasonOf(const filtering::InstallResult &result);
+
 // A ZIP archive holding files under the given names, in that order.
 QByteArray zipOf(const Files &files);
 // The archive of a manifest and its files.

@@ -51,7 +51,7 @@ QByteArray crx(quint32 version, quint32 a, quint32 b, const QByteArray &rest)
 QString installError(ExtensionFixture &f, const QByteArray &bytes, const QString &source = kStoreSource)
 {
     const filtering::InstallResult result = testsupport::awaitTask(f.store->installFromCrxBytes(bytes, std::nullopt, source));
-    return result.ok() ? u"installed"_s : result.error().message;
+    return filteringtest::reasonOf(result);
 }
 
 UserScript install(ExtensionFixture &f, const QByteArray &bytes, const QString &source = kStoreSource,
@@ -59,7 +59,7 @@ UserScript install(ExtensionFixture &f, const QByteArray &bytes, const QString &
 {
     filtering::InstallResult result = testsupport::awaitTask(f.store->installFromCrxBytes(bytes, name, source));
     if (!result.ok())
-        qFatal("install failed: %s", qPrintable(result.error().message));
+        qFatal("install failed: %s", qPrintable(result.error().key + u' ' + result.error().detail));
     f.settle();
     return std::move(result).value();
 }
@@ -268,7 +268,7 @@ void ExtensionPackageTest::headerIsStripped()
         return;
     }
     // The same message ends an inspection and an install, which write nothing.
-    QCOMPARE(UserScriptService::inspectCrxBytes(bytes, std::nullopt).error(), error);
+    QCOMPARE(UserScriptService::inspectCrxBytes(bytes, std::nullopt).error().detail, error);
     ExtensionFixture f;
     QCOMPARE(installError(f, bytes), error);
     QVERIFY(!f.prefs.contains(u"corvane_userscripts_v1"_s));
@@ -460,7 +460,10 @@ void ExtensionPackageTest::inspectionFails()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, error);
-    QCOMPARE(UserScriptService::inspectCrxBytes(bytes, std::nullopt).error(), error);
+    const auto inspected = UserScriptService::inspectCrxBytes(bytes, std::nullopt);
+    QCOMPARE(inspected.error().detail, error);
+    // The user reads that the package is no extension, in their language; the reason is logged.
+    QCOMPARE(inspected.error().key, u"ext_err_package_invalid"_s);
     ExtensionFixture f;
     QCOMPARE(installError(f, bytes), error);
 }
@@ -484,7 +487,7 @@ void ExtensionPackageTest::manifestIsReadUnderASmallCap()
     manifest.back() = '\n';
     const QByteArray package = zipOf({{u"manifest.json"_s, manifest}});
     const auto preview = UserScriptService::inspectCrxBytes(package, std::nullopt);
-    QCOMPARE(preview ? QString() : preview.error(), error);
+    QCOMPARE(preview ? QString() : preview.error().detail, error);
     if (preview)
         QCOMPARE(preview->name, u"Big"_s);
     ExtensionFixture f;
@@ -508,9 +511,9 @@ void ExtensionPackageTest::reviewReadsThePackageOnAWorker()
     pool->setMaxThreadCount(1);
     QSemaphore held;
     pool->start([&held] { held.acquire(); });
-    QCoro::Task<platform::Result<ExtensionPermissionPreview, QString>> inspecting = filtering::inspectPackageOffThread(package, u"Listed"_s);
-    QCoro::Task<platform::Result<ExtensionPermissionPreview, QString>> refusing = filtering::inspectPackageOffThread("not a package", std::nullopt);
-    QCoro::Task<platform::Result<QByteArray, QString>> reading = filtering::readPackageFileOffThread(file.fileName(), 10);
+    QCoro::Task<platform::Result<ExtensionPermissionPreview, filtering::ExtensionInstallError>> inspecting = filtering::inspectPackageOffThread(package, u"Listed"_s);
+    QCoro::Task<platform::Result<ExtensionPermissionPreview, filtering::ExtensionInstallError>> refusing = filtering::inspectPackageOffThread("not a package", std::nullopt);
+    QCoro::Task<platform::Result<QByteArray, filtering::ExtensionInstallError>> reading = filtering::readPackageFileOffThread(file.fileName(), 10);
     const bool anyReady = inspecting.isReady() || refusing.isReady() || reading.isReady();
     held.release();
     const auto preview = testsupport::awaitTask(std::move(inspecting));
@@ -520,7 +523,7 @@ void ExtensionPackageTest::reviewReadsThePackageOnAWorker()
     QVERIFY(!anyReady);
     QVERIFY(preview);
     QCOMPARE(preview->name, UserScriptService::inspectCrxBytes(package, u"Listed"_s)->name);
-    QCOMPARE(refused.error(), UserScriptService::inspectCrxBytes("not a package", std::nullopt).error());
+    QCOMPARE(refused.error().detail, UserScriptService::inspectCrxBytes("not a package", std::nullopt).error().detail);
     QCOMPARE(read.value(), package.left(11));
     QVERIFY(!testsupport::awaitTask(filtering::readPackageFileOffThread(dir.filePath(u"gone.crx"_s), 10)).ok());
 }

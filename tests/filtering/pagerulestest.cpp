@@ -432,7 +432,7 @@ void PageRulesTest::installedExtensionRulesBlockAtTheNetwork()
 
     const filtering::InstallResult installed = testsupport::awaitTask(
         store.installFromCrxBytes(package, QStringLiteral("Blocker"), QStringLiteral("https://store.test/detail/") + id));
-    QVERIFY2(installed.ok(), installed.ok() ? "" : qPrintable(installed.error().message));
+    QVERIFY2(installed.ok(), installed.ok() ? "" : qPrintable(installed.error().key + u' ' + installed.error().detail));
     const QString entryId = installed.value().id;
     const auto removeAgain = qScopeGuard([&store, entryId, id] {
         store.nativeExtensionIds().remove(id);
@@ -703,7 +703,7 @@ void PageRulesTest::extensionRulesInPrivateTabsFollowThePrivateChoice()
                                                 {QStringLiteral("image"), QStringLiteral("xmlhttprequest")}, incognito);
     const filtering::InstallResult installed = testsupport::awaitTask(
         store.installFromCrxBytes(package, QStringLiteral("Private Blocker"), QStringLiteral("https://store.test/detail/") + id));
-    QVERIFY2(installed.ok(), installed.ok() ? "" : qPrintable(installed.error().message));
+    QVERIFY2(installed.ok(), installed.ok() ? "" : qPrintable(installed.error().key + u' ' + installed.error().detail));
     const QString entryId = installed.value().id;
     const auto removeAgain = qScopeGuard([this, &store, entryId] {
         extensionRuntimeOf(m_state)->setEmulatedNetworkRuleScripts(&headerRuleEntries);

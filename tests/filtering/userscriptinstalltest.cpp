@@ -8,6 +8,7 @@
 #include "platform/datawipe.h"
 #include "platform/deletionrecords.h"
 #include "platform/httpclient.h"
+#include "platform/offthreadwatch.h"
 #include "platform/securestore.h"
 #include "support/awaittask.h"
 #include "support/fakecloudserver.h"
@@ -20,6 +21,8 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QStandardPaths>
 #include <QTest>
 #include <QTimeZone>
@@ -37,7 +40,7 @@ namespace {
 
 const QString kId = u"abcdefghijklmnopabcdefghijklmnop"_s;
 
-QString messageOf(const InstallResult &result) { return result.ok() ? u"installed"_s : result.error().message; }
+QString messageOf(const InstallResult &result) { return filteringtest::outcomeOf(result); }
 
 QByteArray script(const QByteArray &name, const QByteArray &extraMeta = {})
 {
@@ -108,7 +111,7 @@ QList<UserScript> installExtension(ExtensionFixture &f, const QString &name = u"
         packageOf(manifest, {{u"o.html"_s, "o"}, {u"a.js"_s, "a();"}}), std::nullopt,
         u"https://chromewebstore.google.com/detail/"_s + kId));
     if (!result.ok())
-        qFatal("install failed: %s", qPrintable(result.error().message));
+        qFatal("install failed: %s", qPrintable(result.error().key + u' ' + result.error().detail));
     f.settle();
     return f.store->siblingsOf(*result);
 }
@@ -151,6 +154,9 @@ private slots:
     void pulledInPartsShareOneBudget_data();
     void pulledInPartsShareOneBudget();
     void sameNameReplacesOnlyUserScripts();
+    void scriptBlockIsReadOffTheUIThread_data();
+    void scriptBlockIsReadOffTheUIThread();
+    void pageExpressionsCompileOncePerStoredVersion();
     void scriptsInstalledAtOneInstantKeepTheirOwnIds();
     void pushAndRemovalMirrorTheCloud();
     void pullStubsMissingFoldersAndKeepsEnabled();
@@ -293,23 +299,23 @@ void UserScriptInstallTest::installFailsAndLeavesTheStore_data()
     QTest::addColumn<QString>("message");
     QTest::addColumn<int>("requests");
     QTest::addRow("a library that is 404") << QByteArray("gone.js") << QByteArray("script")
-                                           << "Could not load required userscript library gone.js: HTTP 404" << 2;
+                                           << "Could not load the library the script requires: gone.js | HTTP 404" << 2;
     QTest::addRow("a library over http from another host")
         << QByteArray("http://lib.example.test/x.js") << QByteArray("script")
-        << "Could not load required userscript library http://lib.example.test/x.js: libraries are loaded only over https" << 1;
+        << "Could not load the library the script requires: http://lib.example.test/x.js | libraries are loaded only over https" << 1;
     QTest::addRow("a library whose hash is wrong")
         << QByteArray("lib.js#sha256=") + QByteArray(64, 'a') << QByteArray("script")
-        << u"Could not load required userscript library lib.js#sha256="_s + QString(64, u'a')
-               + u": its SHA-256 does not match the one the address names"_s
+        << u"Could not load the library the script requires: lib.js#sha256="_s + QString(64, u'a')
+               + u" | its SHA-256 does not match the one the address names"_s
         << 2;
     QTest::addRow("a block of more page expressions than kept")
-        << QByteArray() << QByteArray("expressions") << u"The script names more than %1 page expressions"_s.arg(UserScriptService::kMaxPageExpressions)
+        << QByteArray() << QByteArray("expressions") << u"The script names more than %1 page expressions."_s.arg(UserScriptService::kMaxPageExpressions)
         << 1;
     QTest::addRow("a page without a block") << QByteArray() << QByteArray("<html>")
-                                            << "This URL does not contain a userscript.\nPaste a .user.js URL, or a Greasy Fork script page URL."
+                                            << "This address does not hold a userscript. Paste a .user.js link or a script page link."
                                             << 1;
     QTest::addRow("a page that is 404") << QByteArray() << QByteArray("404")
-                                        << "Could not download script (HTTP 404). Paste a .user.js URL or a Greasy Fork script page URL."
+                                        << "Could not download the script (HTTP 404). Paste a .user.js link or a script page link."
                                         << 1;
 }
 
@@ -345,7 +351,7 @@ void UserScriptInstallTest::pulledInPartsShareOneBudget_data()
 {
     QTest::addColumn<QByteArray>("key");
     QTest::addColumn<QString>("message");
-    QTest::addRow("libraries") << QByteArray("require") << u"Could not load required userscript library two.js: The download is larger than 7 MiB"_s;
+    QTest::addRow("libraries") << QByteArray("require") << u"Could not load the library the script requires: two.js | The download is larger than 7 MiB"_s;
     QTest::addRow("resources") << QByteArray("resource") << u"installed"_s;
 }
 
@@ -404,7 +410,7 @@ void UserScriptInstallTest::sameNameReplacesOnlyUserScripts()
     QCOMPARE(got, expected);
     QCOMPARE(f.store->getInstallHistory().size(), history); // text installs record none
     QCOMPARE(messageOf(testsupport::awaitTask(f.store->installFromText(u"main();"_s))),
-             u"File does not contain a ==UserScript== block."_s);
+             u"The file has no ==UserScript== block."_s);
 }
 
 // Ids are made of the install time: two scripts installed within one millisecond are still two
@@ -961,7 +967,7 @@ void UserScriptInstallTest::hostileCopiesLeaveTheStoreWhole()
         QJsonObject data = wide.toJsonObject();
         data.insert(u"updatedAt"_s, double(f.clock.now().toMSecsSinceEpoch() + 5000));
         cloud.server.putDocument(u"users/%1/extensions/%2"_s.arg(alice, wide.id), data);
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"kept out %1 \\(Wide\\): The script names more than"_s.arg(wide.id)));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"kept out %1 \\(Wide\\): ext_err_script_expressions"_s.arg(wide.id)));
     }
     f.clock.advance(1000);
     QCOMPARE(testsupport::awaitTask(f.store->syncFromFirestore(alice)), pulls);
@@ -978,6 +984,83 @@ void UserScriptInstallTest::hostileCopiesLeaveTheStoreWhole()
     const QJsonObject stored = QJsonDocument::fromJson(f.prefs.getString(QString::fromLatin1(UserScriptService::kSyncedKey))->toUtf8()).object();
     QVERIFY(stored.value(u"removals"_s).toObject().size() <= 500);
     QCOMPARE(stored.value(u"uid"_s).toString(), alice);
+}
+
+// A metadata block of megabytes is read on a worker: the install call comes back while the read is
+// held, and the result comes after it. Stopped by the store mid-read, the install ends as cancelled
+// at once, before the worker is done, and nothing joins the store.
+void UserScriptInstallTest::scriptBlockIsReadOffTheUIThread_data()
+{
+    QTest::addColumn<bool>("stopped");
+    QTest::addRow("read through") << false;
+    QTest::addRow("stopped mid-read") << true;
+}
+
+void UserScriptInstallTest::scriptBlockIsReadOffTheUIThread()
+{
+    QFETCH(bool, stopped);
+    ExtensionFixture f;
+    const QString line = u"// @description "_s + QString(90, u'x') + u'\n';
+    const QString block = u"// ==UserScript==\n// @name Big\n// @match https://a.test/*\n"_s + line.repeated((9 << 20) / line.size())
+                          + u"// ==/UserScript==\nmain();\n"_s;
+    const auto entered = std::make_shared<QSemaphore>();
+    const auto held = std::make_shared<QSemaphore>();
+    platform::setOffThreadReadWatchForTests([entered, held] {
+        entered->release();
+        held->acquire();
+    });
+    const auto unwatch = qScopeGuard([held] {
+        platform::setOffThreadReadWatchForTests({});
+        held->release();
+    });
+    const qsizetype before = f.store->scripts().size();
+    QCoro::Task<InstallResult> install = f.store->installFromText(block);
+    QVERIFY2(entered->tryAcquire(1, 10000), "the block was not read on a worker");
+    QVERIFY(!install.isReady());
+    if (stopped) {
+        f.store->stopScriptReads();
+        QTRY_VERIFY(install.isReady());
+    } else {
+        held->release();
+    }
+    const InstallResult result = testsupport::awaitTask(std::move(install));
+    QCOMPARE(!result.ok() && result.error().cancelled, stopped);
+    QCOMPARE(messageOf(result) == u"installed"_s, !stopped);
+    QCOMPARE(f.store->scripts().size() - before, stopped ? 0 : 1);
+}
+
+// Ten scripts of 250 page expressions each, more than any shared cache of patterns keeps: the first
+// page load compiles each script's expressions once, the next compiles none, and a script updated
+// with other patterns compiles its new ones, which then decide where it runs.
+void UserScriptInstallTest::pageExpressionsCompileOncePerStoredVersion()
+{
+    ExtensionFixture f;
+    const auto block = [](int script, const QString &excluded) {
+        QString text = u"// ==UserScript==\n// @name Many %1\n// @match https://*/*\n// @run-at document-end\n"_s.arg(script);
+        for (int i = 0; i < 249; ++i)
+            text += u"// @exclude /^https:\\/\\/s%1-%2\\.test\\//\n"_s.arg(script).arg(i);
+        return text + u"// @exclude /"_s + excluded + u"/\n// ==/UserScript==\nmain();\n"_s;
+    };
+    for (int script = 0; script < 10; ++script)
+        QVERIFY(testsupport::awaitTask(f.store->installFromText(block(script, u"never"_s))).ok());
+    const QString page = u"https://news.test/today"_s;
+    const auto loaded = [&] {
+        QStringList names;
+        for (const UserScript &entry : f.store->matchingScripts(page, u"document-end"_s, false))
+            names << entry.name;
+        return names.size();
+    };
+    QCOMPARE(loaded(), 10);
+    QCOMPARE(f.store->expressionsCompiled(), 2500);
+    QCOMPARE(loaded(), 10);
+    QCOMPARE(f.store->expressionsCompiled(), 2500);
+
+    // The update replaces the script of that name: its 250 expressions are new, one excludes the page.
+    QVERIFY(testsupport::awaitTask(f.store->installFromText(block(3, u"news\\.test"_s))).ok());
+    QCOMPARE(loaded(), 9);
+    QCOMPARE(f.store->expressionsCompiled(), 2750);
+    QCOMPARE(loaded(), 9);
+    QCOMPARE(f.store->expressionsCompiled(), 2750);
 }
 
 QTEST_GUILESS_MAIN(UserScriptInstallTest)

@@ -326,7 +326,8 @@ void AccountStringsTest::placeholderFilling()
     QVERIFY(reachable.contains(s("3 tools")));
     QCOMPARE(McpStrings::getForLocale(en, s("mcp_unreachable")), s("Unreachable: {error}"));
     const QString failed = McpStrings::getForLocale(en, s("mcp_call_failed"), {{s("tool"), s("t{error}")}, {s("error"), s("E$\\")}});
-    QVERIFY(!failed.contains(s("{error}")) && failed.contains(s("tE$\\")));
+    // A value is put in as it is and never filled again.
+    QCOMPARE(failed, s("The t{error} tool failed: E$\\"));
     QCOMPARE(McpStrings::getForLocale(en, s("mcp_misspelt_{count}"), {{s("count"), s("1")}}), s("mcp_misspelt_1"));
     for (const QString &tag : coverageLocales(s("mcp"), s("main")))
         QCOMPARE(McpStrings::getForLocale(AppLocale::fromTag(tag), s("mcp_field_url_hint")), s("https://example.com/mcp"));
@@ -336,7 +337,8 @@ void AccountStringsTest::placeholderFilling()
     QVERIFY(!result.contains(QLatin1Char('{')));
     const QString chained = DataTransferStrings::getForLocale(
         en, s("dt_import_result"), {{s("added"), s("{skipped}")}, {s("updated"), s("0")}, {s("skipped"), s("7")}});
-    QCOMPARE(chained.count(s("7")), 2);
+    QCOMPARE(chained.count(s("7")), 1);
+    QCOMPARE(chained.count(s("{skipped}")), 1);
     QCOMPARE(DataTransferStrings::getForLocale(en, s("dt_saved_to")), s("Saved to {path}"));
     QCOMPARE(DataTransferStrings::getForLocale(en, s("bm_title")), s("bm_title"));
     QCOMPARE(DataTransferStrings::getForLocale(en, s("x_{n}"), {{s("n"), s("3")}}), s("x_3"));

@@ -82,6 +82,8 @@ private slots:
     void aHoldKeepsTheParseWhileTheEventLoopRuns();
     void pluralFormsByTheLanguagesRules_data();
     void pluralFormsByTheLanguagesRules();
+    void valuesShowAsTheyWereGiven_data();
+    void valuesShowAsTheyWereGiven();
     void catalogCountsTakeTheirLanguagesForm_data();
     void catalogCountsTakeTheirLanguagesForm();
 };
@@ -344,6 +346,30 @@ void CatalogDataTest::pluralFormsByTheLanguagesRules()
     QCOMPARE(fillPlaceholders(text, {{QStringLiteral("n"), value}}, locale), expected);
 }
 
+// Filled in the caller's order: a value's markup, a brace, or a placeholder no later entry names
+// (its own, an earlier one's) shows as it was given, and the fill ends.
+void CatalogDataTest::valuesShowAsTheyWereGiven_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("expected");
+    const QString both = QStringLiteral("{site} · {n|one:# file|other:# files}");
+    QTest::addRow("its own placeholder") << both << QStringLiteral("{site}") << QStringLiteral("{site} · 2 files");
+    QTest::addRow("markup") << both << QStringLiteral("<b>x</b>") << QStringLiteral("<b>x</b> · 2 files");
+    QTest::addRow("an open brace") << both << QStringLiteral("{") << QStringLiteral("{ · 2 files");
+    QTest::addRow("a nameless placeholder") << QStringLiteral("{site}: {}%") << QStringLiteral("{}") << QStringLiteral("2: 2%");
+}
+
+void CatalogDataTest::valuesShowAsTheyWereGiven()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, first);
+    QFETCH(QString, expected);
+    QCOMPARE(fillPlaceholders(text, {{QStringLiteral("site"), first}, {QStringLiteral("n"), QStringLiteral("2")}, {QString(), QStringLiteral("2")}},
+                              QStringLiteral("en")),
+             expected);
+}
+
 void CatalogDataTest::catalogCountsTakeTheirLanguagesForm_data()
 {
     QTest::addColumn<QString>("locale");
@@ -357,6 +383,14 @@ void CatalogDataTest::catalogCountsTakeTheirLanguagesForm_data()
     QTest::addRow("Russian five") << QStringLiteral("ru") << 5 << QStringLiteral("Будут скачаны 5 элементов");
     QTest::addRow("Arabic two") << QStringLiteral("ar") << 2 << QStringLiteral("سيتم تنزيل عنصرين");
     QTest::addRow("Arabic four") << QStringLiteral("ar") << 4 << QStringLiteral("سيتم تنزيل 4 عناصر");
+    QTest::addRow("Arabic one") << QStringLiteral("ar") << 1 << QStringLiteral("سيتم تنزيل عنصر واحد");
+    QTest::addRow("Arabic five") << QStringLiteral("ar") << 5 << QStringLiteral("سيتم تنزيل 5 عناصر");
+    QTest::addRow("Arabic twenty-one") << QStringLiteral("ar") << 21 << QStringLiteral("سيتم تنزيل 21 عنصرًا");
+    QTest::addRow("Arabic hundred") << QStringLiteral("ar") << 100 << QStringLiteral("سيتم تنزيل 100 عنصر");
+    QTest::addRow("Russian one") << QStringLiteral("ru") << 1 << QStringLiteral("Будет скачан 1 элемент");
+    QTest::addRow("Russian two") << QStringLiteral("ru") << 2 << QStringLiteral("Будут скачаны 2 элемента");
+    QTest::addRow("Russian twenty-one") << QStringLiteral("ru") << 21 << QStringLiteral("Будет скачан 21 элемент");
+    QTest::addRow("Russian zero") << QStringLiteral("ru") << 0 << QStringLiteral("Будут скачаны 0 элементов");
     QTest::addRow("Polish two") << QStringLiteral("pl") << 2 << QStringLiteral("Zostaną pobrane 2 elementy");
 }
 

@@ -14,7 +14,7 @@ class CatalogQmlTest : public QObject {
 private slots:
     void init() { AppLocaleSource::instance().setLocale(AppLocale(QStringLiteral("en"))); }
     void bindingsFollowTheLanguage();
-    void placeholdersInTheCallersOrder();
+    void placeholdersFilledOnce();
     void unknownCatalogGivesTheKey();
 };
 
@@ -53,16 +53,16 @@ void CatalogQmlTest::bindingsFollowTheLanguage()
     QCOMPARE(object->property("reset").toString(), english);
 }
 
-void CatalogQmlTest::placeholdersInTheCallersOrder()
+void CatalogQmlTest::placeholdersFilledOnce()
 {
     QQmlEngine engine;
-    // The second entry sees what the first put in.
+    // What an entry puts in is never filled again, by a later entry or an earlier one.
     auto object = create(engine,
                          "property string obj: Catalog.text(\"settings\", \"version_platform\", {version: \"{platform}\", platform: \"Linux\"})\n"
                          "property string pairs: Catalog.text(\"settings\", \"version_platform\", [[\"platform\", \"{version}\"], [\"version\", \"2.0\"]])");
     QVERIFY(object);
-    QCOMPARE(object->property("obj").toString(), QStringLiteral("vLinux  ·  Linux"));
-    QCOMPARE(object->property("pairs").toString(), QStringLiteral("v2.0  ·  2.0"));
+    QCOMPARE(object->property("obj").toString(), QStringLiteral("v{platform}  ·  Linux"));
+    QCOMPARE(object->property("pairs").toString(), QStringLiteral("v2.0  ·  {version}"));
 
     auto qualified = create(engine, "property string plain: Catalog.text(\"settings/page_title_settings\")\n"
                                     "property string filled: Catalog.text(\"tabs_nav/tabs_selected_count\", {count: 3})");

@@ -323,7 +323,7 @@ void CompletenessTest::statedCounts_data()
     };
     row("settings", "main", 36, "387x1 381x14 365x21");
     row("settings", "overlay", 36, "2x36");
-    row("browser_extra", "main", 39, "578x17 572x11 577x5 85x2 36x2 588x1 45x1");
+    row("browser_extra", "main", 39, "624x17 618x11 623x5 102x2 36x2 634x1 45x1");
     row("browser_extra", "override", 1, "481x1");
     row("extension", "main", 36, "20x36");
     row("extension_permission", "main", 36, "14x36");
@@ -334,13 +334,13 @@ void CompletenessTest::statedCounts_data()
     row("desktop_tab_context", "close_split_view", 36, "1x36");
     row("desktop_tab_context", "duplicate_tab", 36, "1x36");
     row("browser_ui", "main", 35, "104x35");
-    row("chrome_settings", "main", 36, "201x1 235x35");
-    row("main_nav", "main", 36, "97x17 93x16 100x2 73x1");
+    row("chrome_settings", "main", 36, "202x1 235x35");
+    row("main_nav", "main", 36, "98x17 94x16 101x2 73x1");
     row("home", "main", 36, "66x35 63x1");
     row("tabs_nav", "localized", 36, "45x33 51x3");
     row("tabs_nav", "selection", 36, "12x36");
     row("onboarding", "main", 36, "43x36");
-    row("link_storage", "main", 36, "66x36");
+    row("link_storage", "main", 36, "68x36");
     row("themes", "collection", 36, "5x36");
     row("themes", "photo", 35, "294x35");
     row("themes", "localized", 36, "271x19 227x15 334x1 59x1");
@@ -350,17 +350,17 @@ void CompletenessTest::statedCounts_data()
     row("links_urls", "main", 36, "10x36");
     row("app_update", "main", 36, "4x36");
     row("rating_dialog", "main", 36, "4x36");
-    row("audio_player", "main", 36, "56x19 52x17");
-    row("audio_player_chrome", "main", 36, "71x36");
+    row("audio_player", "main", 36, "62x19 58x17");
+    row("audio_player_chrome", "main", 36, "73x36");
     row("audio_player_layout", "main", 36, "4x36");
-    row("media_player", "main", 35, "104x1 101x17 83x17");
+    row("media_player", "main", 35, "109x1 106x17 88x17");
     row("gallery", "main", 34, "4x34");
     row("locked_folder", "main", 36, "67x2 52x18 39x16");
-    row("quick_download", "main", 36, "36x36");
+    row("quick_download", "main", 36, "51x36");
     row("qserver", "main", 36, "7x36");
     row("notification", "main", 36, "5x36");
     row("media_detection_toggle", "main", 36, "17x36");
-    row("downloads", "main", 36, "78x33 75x3");
+    row("downloads", "main", 36, "85x33 82x3");
     row("youtube", "main", 41, "46x1 42x40");
     row("download1", "main", 36, "15x36");
     row("floating", "main", 36, "16x36");
@@ -370,11 +370,11 @@ void CompletenessTest::statedCounts_data()
     row("faq", "main", 36, "73x20 43x16");
     row("payment_methods", "main", 36, "38x36");
     row("search_engine", "main", 35, "15x35");
-    row("account", "main", 36, "82x35 77x1");
+    row("account", "main", 36, "83x35 78x1");
     row("ios_account", "main", 35, "5x35");
-    row("mcp", "main", 36, "33x36");
+    row("mcp", "main", 36, "42x36");
     row("site_settings", "main", 36, "50x36");
-    row("data_transfer", "main", 36, "54x36");
+    row("data_transfer", "main", 36, "55x36");
     row("settings_search", "main", 36, "3x36");
 }
 
@@ -581,7 +581,7 @@ enum class Pin {
     OccursOnce,           // each line of the value occurs exactly once
     NoneOf,               // no character of the value occurs
     ReadFrom,             // the section's own table lacks the key; the user reads the text of the table named by the value
-    FillsInOrder,         // filled through the catalog's own lookup, an earlier value that names a later placeholder is filled too
+    FillsOnce,            // filled through the catalog's own lookup, a value that names another placeholder stays as it came
     StartsWith,           // once a leading right-to-left mark is set aside
     NonEmptyBefore,       // some text stands before the value
     AgreesIn,             // the section and the one named by the value's first line hold equal texts for exactly
@@ -815,7 +815,7 @@ void accountsSettingsPins()
         addPin("mcp", locale, "mcp_reachable", Pin::Contains, QStringLiteral(" \u00b7 "));
         addPin("mcp", locale, "mcp_reachable", Pin::OccursOnce, QStringLiteral("{count}"));
         addPin("mcp", locale, "mcp_call_failed", Pin::OccursOnce, QStringLiteral("{tool}\n{error}"));
-        addPin("mcp", locale, "mcp_call_failed", Pin::FillsInOrder, QStringLiteral("tool\nerror"));
+        addPin("mcp", locale, "mcp_call_failed", Pin::FillsOnce, QStringLiteral("tool\nerror"));
     }
     for (const QString &locale : locales("site_settings")) {
         addPin("site_settings", locale, "site_detail_last_visited", Pin::OccursOnce, QStringLiteral("{when}"));
@@ -835,7 +835,7 @@ void accountsSettingsPins()
         addPin("data_transfer", locale, "dt_format_json", Pin::Contains, QStringLiteral("JSON \u2014 "));
         addPin("data_transfer", locale, "dt_format_html", Pin::Contains, QStringLiteral("HTML \u2014 "));
         addPin("data_transfer", locale, "dt_import_result", Pin::OccursOnce, QStringLiteral("{added}\n{updated}\n{skipped}"));
-        addPin("data_transfer", locale, "dt_import_result", Pin::FillsInOrder, QStringLiteral("added\nupdated\nskipped"));
+        addPin("data_transfer", locale, "dt_import_result", Pin::FillsOnce, QStringLiteral("added\nupdated\nskipped"));
         for (const auto &[key, placeholder] : {std::pair{"dt_saved_to", "{path}"}, std::pair{"dt_history_imported", "{n}"},
                                                std::pair{"dt_backup_restored", "{parts}"}, std::pair{"dt_delete_confirm", "{host}"}})
             addPin("data_transfer", locale, key, Pin::OccursOnce, QString::fromLatin1(placeholder));
@@ -1531,8 +1531,9 @@ void CompletenessTest::pinnedRows()
         QVERIFY(value == QLatin1String("en") || heldTexts(catalog, value).contains(key));
         QCOMPARE(text, catalogText(catalog, value, key));
         break;
-    case Pin::FillsInOrder: {
-        // Each value names the next placeholder, so only a fill in the map's order leaves none behind.
+    case Pin::FillsOnce: {
+        // Each value names the next placeholder, which the fill leaves as it came: every placeholder
+        // of the text is filled from its own entry, and what a value brings in is never filled again.
         const QStringList names = value.split(QLatin1Char('\n'));
         Params params;
         for (qsizetype i = 0; i < names.size(); ++i)
@@ -1541,8 +1542,9 @@ void CompletenessTest::pinnedRows()
         const AppLocale tag = AppLocale::fromTag(locale);
         const QString filled = catalog == QLatin1String("mcp") ? McpStrings::getForLocale(tag, key, params)
                                                                : DataTransferStrings::getForLocale(tag, key, params);
-        QVERIFY2(!filled.contains(QLatin1Char('{')), qPrintable(filled));
-        QCOMPARE(filled.count(QStringLiteral("42")), names.size());
+        for (qsizetype i = 1; i < names.size(); ++i)
+            QVERIFY2(filled.count(QLatin1Char('{') + names.at(i) + QLatin1Char('}')) == 1, qPrintable(filled));
+        QCOMPARE(filled.count(QStringLiteral("42")), 1);
         break;
     }
     case Pin::StartsWith:

@@ -63,11 +63,14 @@ void DownloadPageStringsTest::downloadsPlaceholders()
     QCOMPARE(DownloadStrings::getForLocale(en, s("downloads_title")), s("Downloads"));
     QCOMPARE(DownloadStrings::getForLocale(loc("de"), s("downloads_title")), s("Downloads"));
     QCOMPARE(DownloadStrings::getForLocale(loc("uk"), s("items_selected"), {{s("count"), s("3")}}), s("items_selected"));
-    // Values go in character for character and are not searched again by their own entry.
+    // Values go in character for character and are never searched again, by any entry in any order.
     QCOMPARE(fillPlaceholders(s("{a} and {a}"), {{s("a"), s("{a}$1\\")}}), s("{a}$1\\ and {a}$1\\"));
-    QCOMPARE(fillPlaceholders(s("{a} {b}"), {{s("a"), s("{b}")}, {s("b"), s("x")}}), s("x x"));
-    QCOMPARE(fillPlaceholders(s("{a} {b}"), {{s("b"), s("{a}")}, {s("a"), s("x")}}), s("x x"));
+    QCOMPARE(fillPlaceholders(s("{a} {b}"), {{s("a"), s("{b}")}, {s("b"), s("x")}}), s("{b} x"));
+    QCOMPARE(fillPlaceholders(s("{a} {b}"), {{s("b"), s("{a}")}, {s("a"), s("x")}}), s("x {a}"));
     QCOMPARE(fillPlaceholders(s("{a} {b}"), {{s("b"), s("x")}, {s("a"), s("{b}")}}), s("{b} x"));
+    QCOMPARE(fillPlaceholders(s("{n|one:# file|other:# files} in {a}"), {{s("a"), s("{n|one:#|other:#}")}, {s("n"), s("2")}}),
+             s("2 files in {n|one:#|other:#}"));
+    QCOMPARE(fillPlaceholders(s("{a}: {b}"), {{s("a"), s("{b}")}, {s("a"), s("y")}, {s("b"), s("")}}), s("{b}: "));
 }
 
 void DownloadPageStringsTest::youtubeChain_data()

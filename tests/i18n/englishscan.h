@@ -318,16 +318,30 @@ inline QList<Found> qmlEnglish(const QString &source)
     return found;
 }
 
-// The English C++ shows of its own: texts handed to a toast, a message, an error or a title, the
-// shown fields of a map or a struct, and every literal of a translation call.
+// Where a source fills a catalog text's placeholder itself instead of handing the value to the
+// lookup: `.replace("{host}", …)` or `.replace(/\{n\}/g, …)` in a view, `.replace(QStringLiteral("{n}"), …)`,
+// `QLatin1String(…)` or `u"{n}"_s` in C++. The offset of each.
+inline QList<qsizetype> handFilled(const QString &source)
+{
+    static const QRegularExpression byHand(QStringLiteral(
+        R"re(\.replace\(\s*(?:(?:QStringLiteral|QLatin1String|QLatin1StringView|QString|QStringView)\(\s*)?(?:u|u8|L)?(?:"\{[^"]*\}"|'\{[^']*\}'|/\\\{))re"));
+    QList<qsizetype> found;
+    for (auto it = byHand.globalMatch(source); it.hasNext();)
+        found.append(it.next().capturedStart());
+    return found;
+}
+
+// The English C++ shows of its own: texts handed to a toast, a message, an error (an install error
+// too, which carries a catalog key) or a title, the shown fields of a map or a struct (a service's
+// error message among them), and every literal of a translation call.
 inline QList<Found> cppEnglish(const QString &source)
 {
     static const QRegularExpression shownCall(QStringLiteral(
-        R"re(\b(?:set(?:Text|Title|ToolTip|WindowTitle|PlaceholderText|Label|Subtitle|Description|Message|Error|ErrorMessage|ErrorText|Status|StatusText|Hint|Toast|Notice|Caption|Heading)|show(?:Message|Toast|Error|Notice|Snackbar|Text)|toast|notify)\s*(?=\())re"));
+        R"re(\b(?:set(?:Text|Title|ToolTip|WindowTitle|PlaceholderText|Label|Subtitle|Description|Message|Error|ErrorMessage|ErrorText|Status|StatusText|Hint|Toast|Notice|Caption|Heading)|show(?:Message|Toast|Error|Notice|Snackbar|Text)|toast|notify|ExtensionInstallError::failed)\s*(?=\())re"));
     static const QRegularExpression shownEntry(QStringLiteral(
         R"re(\{\s*(?:QStringLiteral\(|QLatin1String\(|u)?"(?:title|label|text|subtitle|description|message|section|hint|placeholder|tooltip|caption|heading)"\)?(?:_s|_L1)?\s*,)re"));
     static const QRegularExpression shownField(QStringLiteral(
-        R"re(\.(?:title|label|text|subtitle|caption|heading|hint|placeholder|sectionTitle|displayName)\s*=(?!=))re"));
+        R"re((?:\.|->)(?:title|label|text|subtitle|caption|heading|hint|placeholder|sectionTitle|displayName|message|errorMessage|errorText|failText)\s*=(?!=))re"));
     static const QRegularExpression translation(
         QStringLiteral(R"re(\b(?:tr|trUtf8|QObject::tr|QCoreApplication::translate|qtTrId|QT_TR_NOOP|QT_TRANSLATE_NOOP)\s*(?=\())re"));
     const QString code = withoutComments(source, true);

@@ -123,6 +123,12 @@ QList<Use> cppUses(const QString &text, const QHash<QString, QString> &classes)
         const auto m = it.next();
         addUse(uses, either(m, 1), either(m, 3), lineOf(text, m.capturedStart()));
     }
+    // An install error names a text of the browser catalog, shown where the install is.
+    static const QRegularExpression installError(QStringLiteral(R"re(ExtensionInstallError::failed\(\s*)re") + literal);
+    for (auto it = installError.globalMatch(text); it.hasNext();) {
+        const auto m = it.next();
+        addUse(uses, QStringLiteral("browser_extra"), either(m, 1), lineOf(text, m.capturedStart()));
+    }
     for (auto it = get.globalMatch(text); it.hasNext();) {
         const auto m = it.next();
         QString name = m.captured(1);
@@ -136,14 +142,11 @@ QList<Use> cppUses(const QString &text, const QHash<QString, QString> &classes)
     return uses;
 }
 
-// A view that fills a catalog text's placeholder itself (`.replace("{host}", …)`, `.replace(/\{n\}/g, …)`)
-// instead of handing the value to Catalog.text: the line of each.
 QList<int> handFilledPlaceholders(const QString &text)
 {
-    static const QRegularExpression byHand(QStringLiteral(R"re(\.replace\(\s*(?:"\{[^"]*\}"|'\{[^']*\}'|/\\\{))re"));
     QList<int> lines;
-    for (auto it = byHand.globalMatch(text); it.hasNext();)
-        lines.append(lineOf(text, it.next().capturedStart()));
+    for (const qsizetype at : englishscan::handFilled(text))
+        lines.append(lineOf(text, at));
     return lines;
 }
 
@@ -255,6 +258,12 @@ void LiteralKeysTest::handFilledPlaceholderFound_data()
     QTest::addRow("pattern") << QStringLiteral(R"(text: t("k").replace(/\{version\}/g, v))") << 1;
     QTest::addRow("parameters") << QStringLiteral(R"(text: Catalog.text("c", "k", {host: host}))") << 0;
     QTest::addRow("other text") << QStringLiteral(R"(text: url.replace("https://", ""))") << 0;
+    QTest::addRow("C++ literal") << QStringLiteral(R"(text("k").replace(QStringLiteral("{seconds}"), s);)") << 1;
+    QTest::addRow("C++ Latin-1, twice") << QStringLiteral(R"(t("k").replace(QLatin1String("{q}"), q).replace(QLatin1String("{n}"), n);)") << 2;
+    QTest::addRow("C++ string literal") << QStringLiteral(R"(get(u"k"_s).replace(u"{url}"_s, url);)") << 1;
+    QTest::addRow("C++ over two lines") << QStringLiteral("get(k)\n    .replace(\n        QStringLiteral(\"{count}\"), n);") << 1;
+    QTest::addRow("C++ parameters") << QStringLiteral(R"(catalogText(u"c"_s, u"k"_s, {{u"n"_s, n}});)") << 0;
+    QTest::addRow("C++ other text") << QStringLiteral(R"(name.replace(QStringLiteral("/"), QStringLiteral("_"));)") << 0;
 }
 
 void LiteralKeysTest::handFilledPlaceholderFound()
@@ -264,21 +273,25 @@ void LiteralKeysTest::handFilledPlaceholderFound()
     QCOMPARE(handFilledPlaceholders(source).size(), found);
 }
 
-// Placeholders go to Catalog.text as its parameters, so a language's own order and forms hold.
+// Placeholders go to the catalog's lookup as its parameters (Catalog.text in a view, catalogText in
+// C++), so a language's own order and plural forms hold and a value is never filled in again.
 void LiteralKeysTest::placeholdersFilledByTheCatalog()
 {
     const QString root = sourceDir() + QStringLiteral("/src");
     int files = 0;
+    int sources = 0;
     QStringList byHand;
-    for (QDirIterator it(root, {QStringLiteral("*.qml"), QStringLiteral("*.js")}, QDir::Files, QDirIterator::Subdirectories);
+    for (QDirIterator it(root, {QStringLiteral("*.qml"), QStringLiteral("*.js"), QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
+                         QDirIterator::Subdirectories);
          it.hasNext();) {
         const QString path = it.next();
         const QString name = path.mid(root.size() + 1);
-        ++files;
+        ++(name.endsWith(QLatin1String(".cpp")) || name.endsWith(QLatin1String(".h")) ? sources : files);
         for (int line : handFilledPlaceholders(readAll(path)))
             byHand << QStringLiteral("%1:%2").arg(name).arg(line);
     }
     QVERIFY2(files > 200, qPrintable(QString::number(files)));
+    QVERIFY2(sources > 500, qPrintable(QString::number(sources)));
     QVERIFY2(byHand.isEmpty(), qPrintable(byHand.join(u'\n')));
 }
 
@@ -333,10 +346,17 @@ void LiteralKeysTest::englishLiteralFound_data()
     cpp("shown field of a map", QStringLiteral(R"(QVariantMap{{u"title"_s, u"Mix of "_s + video.title}};)"), {QStringLiteral("Mix of ")});
     cpp("shown field of a struct", QStringLiteral(R"(s.label = QStringLiteral("Extension Store");)"), {QStringLiteral("Extension Store")});
     cpp("fallback of a reader", QStringLiteral(R"(audio.title = mapText(item, "title", QStringLiteral("Video"));)"), {QStringLiteral("Video")});
+    cpp("a service's error", QStringLiteral(R"(error.message = u"Connection timeout."_s;)"), {QStringLiteral("Connection timeout.")});
+    cpp("an answer's message", QStringLiteral(R"(out->message = ok ? QString() : QStringLiteral("Invalid server URL");)"), {QStringLiteral("Invalid server URL")});
+    cpp("a message from the catalog", QStringLiteral(R"(out.message = catalogText(u"mcp"_s, u"mcp_error_rpc"_s);)"), {});
     cpp("translation call", QStringLiteral(R"(const QString a = tr("Open");)"), {QStringLiteral("Open")});
     cpp("catalog", QStringLiteral(R"(setError(catalogText(u"downloads"_s, u"file_missing"_s));)"), {});
     cpp("a path into a document", QStringLiteral(R"(title = at(r, {u"title"_s, u"simpleText"_s}).toString();)"), {});
     cpp("log", QStringLiteral(R"(qWarning() << "Could not open the file";)"), {});
+    cpp("install error", QStringLiteral(R"(co_return ExtensionInstallError::failed(QStringLiteral("Could not unpack the package."));)"),
+        {QStringLiteral("Could not unpack the package.")});
+    cpp("install error by its key",
+        QStringLiteral(R"(co_return ExtensionInstallError::failed(QStringLiteral("ext_err_package_unpack"), {{QStringLiteral("name"), name}});)"), {});
 }
 
 void LiteralKeysTest::englishLiteralFound()
@@ -354,96 +374,34 @@ void LiteralKeysTest::viewsShowNoEnglishOfTheirOwn()
 {
     using namespace Qt::StringLiterals;
     static const QSet<std::pair<QString, QString>> notYetMoved{
-        {u"assistant/osselmcpservice.cpp"_s, u"tool call failed"_s},
         {u"audio/audiourlservice.cpp"_s, u"Playlist"_s},
         {u"audio/audiourlservice.cpp"_s, u"Video"_s},
         {u"audio/nowplayingart.cpp"_s, u"Online audio"_s},
         {u"audio/nowplayingart.cpp"_s, u"YouTube audio"_s},
         {u"chrome/addtohomedialogstate.cpp"_s, u"Please enter a URL"_s},
         {u"chrome/addtohomedialogstate.cpp"_s, u"Please enter a name"_s},
-        {u"chrome/qml/AccountTile.qml"_s, u"Anonymous"_s},
-        {u"chrome/qml/AccountTile.qml"_s, u"Synced"_s},
-        {u"chrome/qml/BrowserBottomNavigationBar.qml"_s, u"Show bottom navigation"_s},
-        {u"chrome/qml/BrowserMenuContent.qml"_s, u"Live browser menu"_s},
-        {u"chrome/qml/BrowserPage.qml"_s, u"Search engine"_s},
-        {u"chrome/qml/CustomizeToolbarPage.qml"_s, u"Apply to top and bottom"_s},
-        {u"chrome/qml/CustomizeToolbarPage.qml"_s, u"Sync common actions so both navigation bars feel the same. Extra actions stay in Quick access."_s},
-        {u"chrome/qml/CustomizeToolbarPage.qml"_s, u"Use the bottom bar layout for both"_s},
-        {u"chrome/qml/CustomizeToolbarPage.qml"_s, u"Use the top bar layout for both"_s},
-        {u"chrome/qml/ExtensionCard.qml"_s, u"ID: "_s},
-        {u"chrome/qml/ModernSearchBar.qml"_s, u"Reload"_s},
+        {u"downloads/downloadservice.cpp"_s, u"Connection timeout. Please check your internet connection."_s},
         {u"downloads/platformdownloadservice.cpp"_s, u"Storage permission is required for downloading."_s},
         {u"downloads/youtubedownloadservice.cpp"_s, u"YouTube Mix • "_s},
         {u"downloadsui/downloadspagestate.cpp"_s, u"Deleted %1 files. Failed to delete %2 files."_s},
-        {u"downloadsui/qml/DownloadItemDelegate.qml"_s, u"Paused · "_s},
-        {u"downloadsui/qml/DownloadsPage.qml"_s, u"External App"_s},
-        {u"downloadsui/qml/DownloadsPage.qml"_s, u"How would you like to open this saved page?"_s},
-        {u"downloadsui/qml/DownloadsPage.qml"_s, u"Open Saved Page"_s},
-        {u"downloadsui/qml/DownloadsPage.qml"_s, u"Open Text File"_s},
-        {u"downloadsui/qml/DownloadsPage.qml"_s, u"Preview Text"_s},
-        {u"downloadsui/qml/DownloadsPage.qml"_s, u"Preview"_s},
-        {u"downloadsui/qml/LinkCard.qml"_s, u"\\u2193 Quick"_s},
-        {u"downloadsui/qml/LinkStoragePage.qml"_s, u"Fetch preview"_s},
-        {u"downloadsui/qml/OnlineVideoPlaylistsPage.qml"_s, u"Delete playlist?"_s},
-        {u"downloadsui/qml/OnlineVideoPlaylistsPage.qml"_s, u"Remove from playlist"_s},
-        {u"downloadsui/qml/OnlineVideoPlaylistsPage.qml"_s, u"Save videos from the browser to see them here."_s},
-        {u"downloadsui/qml/OnlineVideoPlaylistsPage.qml"_s, u"This playlist is empty."_s},
-        {u"downloadsui/qml/OnlineVideoPlaylistsPage.qml"_s, u"Video Playlists"_s},
-        {u"downloadsui/qml/OnlineVideoPlaylistsPage.qml"_s, u"\\u2197  Open video"_s},
-        {u"extensions/qml/ExtensionLibraryPage.qml"_s, u"Chrome Web Store"_s},
-        {u"extensions/qml/ExtensionLibraryPage.qml"_s, u"Could not load extensions."_s},
-        {u"extensions/qml/ExtensionLibraryPage.qml"_s, u"FEATURED"_s},
-        {u"extensions/qml/ExtensionLibraryPage.qml"_s, u"Find tools for your browser"_s},
-        {u"extensions/qml/ExtensionLibraryPage.qml"_s, u"Firefox Add-ons"_s},
-        {u"extensions/qml/ExtensionLibraryPage.qml"_s, u"Install"_s},
-        {u"extensions/qml/ExtensionLibraryPage.qml"_s, u"Installed"_s},
-        {u"extensions/qml/ExtensionLibraryPage.qml"_s, u"No extensions found."_s},
-        {u"extensions/qml/ExtensionLibraryPage.qml"_s, u"Search extensions"_s},
-        {u"extensions/qml/ExtensionLibraryPage.qml"_s, u"Search, review permissions, and install without leaving Corvane."_s},
-        {u"extensions/qml/ExtensionLibraryPage.qml"_s, u"Try a shorter name or switch extension stores."_s},
         {u"extractors/genericextractor.cpp"_s, u"Video"_s},
         {u"extractors/groupextractors.cpp"_s, u"Video"_s},
-        {u"home/qml/HomePage.qml"_s, u"Back"_s},
         {u"library/audioplayerscreenstate.cpp"_s, u"No audio files found."_s},
         {u"library/playlistdetailpagestate.cpp"_s, u"Online audio"_s},
         {u"library/playlistdetailpagestate.cpp"_s, u"YouTube audio"_s},
-        {u"library/qml/DraggableHomeAudioPill.qml"_s, u"Back 10 seconds"_s},
-        {u"library/qml/DraggableHomeAudioPill.qml"_s, u"Fewer controls"_s},
-        {u"library/qml/DraggableHomeAudioPill.qml"_s, u"Forward 10 seconds"_s},
-        {u"library/qml/DraggableHomeAudioPill.qml"_s, u"Hide player"_s},
-        {u"library/qml/DraggableHomeAudioPill.qml"_s, u"More controls"_s},
-        {u"library/qml/DraggableHomeAudioPill.qml"_s, u"Playback position"_s},
-        {u"navigation/qml/AddShortcutSheet.qml"_s, u"Add a site"_s},
-        {u"navigation/qml/AddShortcutSheet.qml"_s, u"Add this site"_s},
-        {u"navigation/qml/AddShortcutSheet.qml"_s, u"Already added"_s},
-        {u"navigation/qml/AddShortcutSheet.qml"_s, u"Opens in browser"_s},
-        {u"navigation/qml/AddShortcutSheet.qml"_s, u"Search the web or enter a URL"_s},
         {u"navigation/shortcut.cpp"_s, u"Extension Store"_s},
+        {u"platform/ffmpegrunner.cpp"_s, u"unreadable ffprobe output: "_s},
+        {u"platform/html.cpp"_s, u"The HTML reader could not be started."_s},
+        {u"platform/html.cpp"_s, u"The page is too complex to read (%1 characters): its parse went past "_s},
+        {u"platform/html.cpp"_s, u"The page's parse was stopped."_s},
+        {u"platform/html.cpp"_s, u"its memory or time."_s},
         {u"platform/videoplayer.cpp"_s, u"playback failed"_s},
-        {u"quickdl/qml/QuickDownloadPage.qml"_s, u" of "_s},
-        {u"quickdl/qml/QuickDownloadPage.qml"_s, u"Clear all history"_s},
-        {u"quickdl/qml/QuickDownloadPage.qml"_s, u"Close history"_s},
-        {u"quickdl/qml/QuickDownloadPage.qml"_s, u"Copy URL"_s},
-        {u"quickdl/qml/QuickDownloadPage.qml"_s, u"Download again"_s},
-        {u"quickdl/qml/QuickDownloadPage.qml"_s, u"Downloading ("_s},
-        {u"quickdl/qml/QuickDownloadPage.qml"_s, u"Downloading audio… "_s},
-        {u"quickdl/qml/QuickDownloadPage.qml"_s, u"Downloading…"_s},
-        {u"quickdl/qml/QuickDownloadPage.qml"_s, u"Item "_s},
-        {u"quickdl/qml/QuickDownloadPage.qml"_s, u"Media Content"_s},
-        {u"quickdl/qml/QuickDownloadPage.qml"_s, u"Store Link"_s},
         {u"quickdl/quicklinkanalysis.cpp"_s, u"%1 videos found"_s},
         {u"quickdl/quicklinkanalysis.cpp"_s, u"1 video found"_s},
         {u"quickdl/quicklinkanalysis.cpp"_s, u"Could not extract media — could not download automatically"_s},
         {u"quickdl/quicklinkanalysis.cpp"_s, u"Could not read this playlist — is it public?"_s},
         {u"quickdl/quicklinkanalysis.cpp"_s, u"Playlist fetch failed — "_s},
         {u"quickdl/quicklinkanalysis.cpp"_s, u"This platform is not supported for direct downloads."_s},
-        {u"shell/qml/CaptionBand.qml"_s, u"Close"_s},
-        {u"shell/qml/CaptionBand.qml"_s, u"Maximize or restore"_s},
-        {u"shell/qml/CaptionBand.qml"_s, u"Minimize"_s},
-        {u"uikit/qml/DesktopToolPage.qml"_s, u"Open full page"_s},
-        {u"video/qml/OnlineVideoPage.qml"_s, u"Captions are auto-loaded from YouTube. For other sources, captions need to come from the page itself."_s},
-        {u"video/qml/OnlineVideoPage.qml"_s, u"Re-detect captions\\nReload auto-captions for this YouTube video"_s},
-        {u"video/qml/OnlineVideoPage.qml"_s, u"Style\\u2026\\nColour, size, position, edge"_s},
     };
     const QString root = sourceDir() + QStringLiteral("/src");
     int files = 0;

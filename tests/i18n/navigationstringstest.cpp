@@ -78,7 +78,7 @@ void NavigationStringsTest::mainNavChain_data()
     QTest::addRow("in reads id") << loc("in") << store << mark(s("id"), store);
     QTest::addRow("DD reads as DE") << loc("de", "DD") << store << mark(s("de"), store);
     QTest::addRow("empty country") << loc("ja", "") << store << mark(s("ja"), store);
-    QTest::addRow("key no map holds") << loc("en") << s("shortcut_exists") << s("shortcut_exists");
+    QTest::addRow("key no map holds") << loc("en") << s("no_such_key") << s("no_such_key");
 }
 
 void NavigationStringsTest::mainNavChain()
@@ -371,9 +371,9 @@ void NavigationStringsTest::appUpdate()
 void NavigationStringsTest::appUpdatePlaceholders()
 {
     QCOMPARE(AppUpdateStrings::getForLocale(loc("en"), s("body"), {{s("version"), s("2.1")}}), s("Version 2.1 is ready"));
-    // Filling is sequential: a later entry fills what an earlier value brought in, not the reverse.
+    // What a value brings in is never filled again, whichever entry comes first.
     QCOMPARE(AppUpdateStrings::getForLocale(loc("en"), s("body"), {{s("version"), s("{x}")}, {s("x"), s("9")}}),
-             s("Version 9 is ready"));
+             s("Version {x} is ready"));
     QCOMPARE(AppUpdateStrings::getForLocale(loc("en"), s("body"), {{s("x"), s("9")}, {s("version"), s("{x}")}}),
              s("Version {x} is ready"));
     for (const char *tag : {"si", "tr"})

@@ -60,6 +60,7 @@ private:
 
     std::unique_ptr<LibraryService> m_library;
     FakePlaylists m_playlists;
+    std::unique_ptr<audio::AudioUrlService> m_urls;
 };
 
 void AddUrlSheetTest::init()
@@ -68,13 +69,16 @@ void AddUrlSheetTest::init()
     m_library = std::make_unique<LibraryService>(*m_prefs, &library::MediaSyncService::startLibraryPush);
     LibraryService::setInstance(m_library.get());
     m_playlists = FakePlaylists();
-    audio::AudioUrlService::setPlaylistService(&m_playlists);
+    m_urls = std::make_unique<audio::AudioUrlService>(
+        audio::AudioUrlService::Services{.makeClient = {}, .prefs = m_prefs.get(), .playlists = &m_playlists});
+    audio::AudioUrlService::setInstance(m_urls.get());
     platform::MessageBarHost::instance().dismiss();
 }
 
 void AddUrlSheetTest::cleanup()
 {
-    audio::AudioUrlService::setPlaylistService(nullptr);
+    audio::AudioUrlService::setInstance(nullptr);
+    m_urls.reset();
     platform::MessageBarHost::instance().dismiss();
     LibraryService::setInstance(nullptr);
     m_library.reset();

@@ -1,5 +1,6 @@
 #include "library/libraryservice.h"
 #include "platform/jsonfileprefsstore.h"
+#include "platform/messagebarhost.h"
 #include "platform/prefsstore.h"
 #include "loadwatch.h"
 #include "support/heldreads.h"
@@ -23,6 +24,13 @@ using audio::LibraryTrack;
 
 namespace {
 QJsonArray jsonArray(const QString &text) { return QJsonDocument::fromJson(text.toUtf8()).array(); }
+QJsonArray jsonOf(const QList<LibraryTrack> &tracks)
+{
+    QJsonArray array;
+    for (const LibraryTrack &track : tracks)
+        array.append(track.toJson());
+    return array;
+}
 
 // n video-site favourites "v0".."v<n-1>", as the program stores them: past what is read at once.
 QString storedFavourites(int n)
@@ -343,6 +351,7 @@ void LibraryServiceTest::libraryPastTheCapIsNeitherReadNorSaved()
              {QStringLiteral("other_setting"), true}}));
     }
     platform::JsonFilePrefsStore prefs(path);
+    QList<LibraryTrack> shown;
     QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("audio_library_favourites_v2 left out: \\d+ characters, past the cap")));
     QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("read without audio_library_favourites_v2 \\(the file is kept as .oversized\\)")));
     QVERIFY(prefs.load());
@@ -356,19 +365,42 @@ void LibraryServiceTest::libraryPastTheCapIsNeitherReadNorSaved()
         QCOMPARE(library.playlists().size(), 1);
         QCOMPARE(library.playlists().first().name, QStringLiteral("Kept"));
         QVERIFY(library.toggleFavourite(LibraryTrack::youtube(QStringLiteral("new"))));
-        const QString saved = *prefs.getString(LibraryService::kFavouritesKey);
+        // A pulled library that would take the favourites past the cap: what fits is taken and
+        // saved, the rest left out, and the user told once how many tracks were.
+        const QJsonArray pulled = jsonArray(favouritesPastTheCap());
+        QSignalSpy bars(&platform::MessageBarHost::instance(), &platform::MessageBarHost::currentChanged);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("the library is full: \\d+ pulled tracks left out")));
+        const QSet<QString> leftOut = library.applyRemoteSync(pulled, {});
+        shown = library.favourites();
+        QVERIFY(shown.size() > 1);
+        QCOMPARE(leftOut.size(), pulled.size() + 1 - shown.size());
+        const QString beforeLast = pulled.at(pulled.size() - 2).toObject().value(QStringLiteral("ref")).toString();
+        QVERIFY(leftOut.contains(QStringLiteral("favourite:") + LibraryTrack::youtube(beforeLast).id()));
+        QCOMPARE(shown.first().ref, QStringLiteral("new"));
+        QCOMPARE(bars.count(), 1);
+        const QString told = platform::MessageBarHost::instance().text();
+        QVERIFY2(told.startsWith(QStringLiteral("The library is full: %1 tracks").arg(leftOut.size())), qPrintable(told));
+        // The same cloud copy again: nothing more is taken, and the user is not told again.
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("the library is full: \\d+ pulled tracks left out")));
+        QCOMPARE(library.applyRemoteSync(pulled, {}), leftOut);
+        QCOMPARE(library.favourites().size(), shown.size());
+        QCOMPARE(bars.count(), 1);
+        // A track added here past the cap is undone, and the user told.
+        LibraryTrack big = LibraryTrack::youtube(QStringLiteral("big"));
+        big.title = QString(4096, u'x');
         QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("audio_library_favourites_v2 not saved: \\d+ characters, past the cap")));
-        library.applyRemoteSync(jsonArray(favouritesPastTheCap()), {});
-        QVERIFY(library.favourites().size() > 1);
-        QCOMPARE(*prefs.getString(LibraryService::kFavouritesKey), saved);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("the library is full: a change past the store's cap is undone")));
+        QVERIFY(!library.toggleFavourite(big));
+        QCOMPARE(jsonOf(library.favourites()), jsonOf(shown));
+        QCOMPARE(platform::MessageBarHost::instance().text(), QStringLiteral("The library is full"));
         QVERIFY(prefs.flush());
     }
+    // What was shown is what was saved.
     platform::JsonFilePrefsStore reopened(path);
     QVERIFY(reopened.load());
     LibraryService library(reopened, [] {});
-    library.initialize();
-    QCOMPARE(library.favourites().size(), 1);
-    QCOMPARE(library.favourites().first().ref, QStringLiteral("new"));
+    QVERIFY(QCoro::waitFor(library.untilLoaded()));
+    QCOMPARE(jsonOf(library.favourites()), jsonOf(shown));
     QCOMPARE(library.playlists().size(), 1);
 }
 

@@ -1,3 +1,4 @@
+#include "support/ownextensionthemes.h"
 #include "audio/audioartworkservice.h"
 #include "audio/audiomanager.h"
 #include "library/install.h"
@@ -31,8 +32,12 @@ void capture(QtMsgType type, const QMessageLogContext &context, const QString &m
         g_previous(type, context, message);
 }
 
-class WindowlessSteps : public app::DefaultStartupSteps {
+class WindowlessSteps : private testsupport::OwnExtensionThemes, public app::DefaultStartupSteps {
 public:
+    WindowlessSteps()
+        : DefaultStartupSteps(extensionThemes)
+    {
+    }
     void mountRoot(platform::PrefsStore &, const QStringList &) override {}
     void whenFirstFrameRendered(std::function<void()>) override {}
 };

@@ -2,6 +2,7 @@
 #include "i18n/applocale.h"
 #include "navigation/browsersession.h"
 #include "navigation/clipboardlinks.h"
+#include "navigation/clipboardpill.h"
 #include "navigation/mainnavcontrollerstate.h"
 #include "navigation/tabmanagementservice.h"
 #include "platform/clipboard.h"
@@ -33,6 +34,7 @@ private slots:
     void platformNames_data();
     void platformNames();
     void addresses();
+    void anUnmountedScreenShowsAndAsksNothing();
 
 private:
     struct Memory {
@@ -271,6 +273,52 @@ void ClipboardPillTest::addresses()
     QCOMPARE(ClipboardLinks::shortAddress(fifty), fifty);
     const QString sixty = fifty + QString(10, u'b');
     QCOMPARE(ClipboardLinks::shortAddress(sixty), sixty.left(47) + QStringLiteral("…"));
+}
+
+void ClipboardPillTest::anUnmountedScreenShowsAndAsksNothing()
+{
+    platform::FakeClock clock;
+    platform::FakeClipboard clipboard;
+    platform::Clipboard::setInstance(&clipboard);
+    Memory memory;
+    const MainNavNeighbours table = neighbours(memory);
+    bool mounted = false;
+    navigation::ClipboardPill pill({[&table] { return &table.clipboard; }, [&memory](const QString &link) { memory.offered.append(link); },
+                                    [&mounted] { return mounted; }});
+    QSignalSpy prompts(&pill, &navigation::ClipboardPill::promptRequested);
+    QSignalSpy sheets(&pill, &navigation::ClipboardPill::linkSheetRequested);
+    const QString link = QStringLiteral("https://www.youtube.com/watch?v=abc");
+    clipboard.setText(link);
+
+    // Not mounted: no dialog, no pill, and the text stays unhandled for later.
+    pill.check();
+    QCOMPARE(prompts.size(), 0);
+    QVERIFY(!pill.visible());
+    QVERIFY(memory.recorded.isEmpty());
+
+    // Mounted: the first-use dialog; its answer counts only while the screen is up.
+    mounted = true;
+    pill.check();
+    QCOMPARE(prompts.size(), 1);
+    mounted = false;
+    pill.promptAnswered(true);
+    QVERIFY(!pill.visible());
+    mounted = true;
+    pill.promptAnswered(true);
+    QVERIFY(pill.visible());
+    QCOMPARE(memory.recorded, QStringList{link});
+
+    // The pill's time runs out, or it is tapped, after the screen went: nothing moves.
+    mounted = false;
+    clock.advance(navigation::ClipboardPill::kShownMs);
+    QVERIFY(pill.visible());
+    pill.tap();
+    QCOMPARE(sheets.size(), 0);
+    mounted = true;
+    pill.tap();
+    QCOMPARE(sheets.size(), 1);
+    QVERIFY(!pill.visible());
+    platform::Clipboard::setInstance(nullptr);
 }
 
 QTEST_GUILESS_MAIN(ClipboardPillTest)

@@ -334,8 +334,10 @@ void MainNavigationTest::downloadsScreenOpensAndLeads()
     window.resize(800, 600);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    // The navigation opens the downloads screen by the route the downloads screens register.
+    // The navigation opens the downloads screen by the route the downloads screens register (here
+    // for this case only: a later case installs the downloads screens themselves).
     platform::AppNavigator::instance().registerRoute(platform::Routes::downloads, downloadsui::Pages::downloadsPage());
+    const auto withdraw = qScopeGuard([] { platform::AppNavigator::instance().withdrawRoute(platform::Routes::downloads); });
     QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Corvane/Navigation/qml/MainNavigation.qml")));
     std::unique_ptr<QObject> object(component.create());
     if (!object)

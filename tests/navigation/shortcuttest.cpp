@@ -1,5 +1,6 @@
 #include "navigation/mainnavcontrollerstate.h"
 #include "navigation/browsersession.h"
+#include "navigation/homeshortcuts.h"
 #include "navigation/shortcut.h"
 #include "navigation/shortcutservice.h"
 #include "navigation/tabmanagementservice.h"
@@ -11,6 +12,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStandardPaths>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace corvane;
@@ -31,6 +33,9 @@ private slots:
     void sameShortcutUrl_data();
     void sameShortcutUrl();
     void changesKeepWhatOthersStored();
+    void theTilesShowOnlyWhileTheScreenIsUp();
+    void anEntryWithoutAnAddressAddsNothing_data();
+    void anEntryWithoutAnAddressAddsNothing();
     void tilesAskTheSiteItselfForTheirIcon_data();
     void tilesAskTheSiteItselfForTheirIcon();
 
@@ -209,6 +214,62 @@ void ShortcutTest::changesKeepWhatOthersStored()
     QCOMPARE(list.last().url, QStringLiteral("https://mine.test"));
     QCOMPARE(state.shortcutList(), list);
     platform::PrefsStore::setInstance(&m_global);
+}
+
+// The tiles' owner over its own store: a list read for a screen that went is not shown, and a
+// change of a tile that moved in the store meanwhile changes that tile.
+void ShortcutTest::theTilesShowOnlyWhileTheScreenIsUp()
+{
+    platform::PrefsStore store;
+    bool mounted = false;
+    navigation::HomeShortcuts tiles({[&store]() -> platform::PrefsStore & { return store; }, [&mounted] { return mounted; }});
+    QSignalSpy changes(&tiles, &navigation::HomeShortcuts::listChanged);
+    tiles.load();
+    QVERIFY(tiles.list().isEmpty());
+    QCOMPARE(changes.size(), 0);
+    mounted = true;
+    tiles.load();
+    QCOMPARE(tiles.list().size(), 12);
+    QCOMPARE(tiles.rows().size(), 12);
+    QCOMPARE(tiles.rows().first().toMap().value(QStringLiteral("tileLabel")).toString(), tiles.list().first().label);
+
+    // Another writer puts a tile in front: the tile shown first is removed where it now stands.
+    QList<Shortcut> stored = *Shortcuts::readStored(store);
+    const Shortcut first = stored.first();
+    stored.prepend(Shortcut{QStringLiteral("Front"), QStringLiteral("https://front.test"), QString(), QString()});
+    Shortcuts::write(store, stored);
+    QVERIFY(tiles.remove(0));
+    const QList<Shortcut> after = *Shortcuts::readStored(store);
+    QCOMPARE(after.size(), 12);
+    QCOMPARE(after.first().url, QStringLiteral("https://front.test"));
+    QVERIFY(!after.contains(first));
+    QCOMPARE(tiles.list(), after);
+}
+
+void ShortcutTest::anEntryWithoutAnAddressAddsNothing_data()
+{
+    QTest::addColumn<QVariantMap>("entry");
+    QTest::addColumn<bool>("added");
+    QTest::addColumn<QString>("label");
+    QTest::addRow("label and address") << QVariantMap{{QStringLiteral("label"), QStringLiteral(" Mine ")}, {QStringLiteral("url"), QStringLiteral("mine.test")}} << true << QStringLiteral("Mine");
+    QTest::addRow("no label: the host") << QVariantMap{{QStringLiteral("url"), QStringLiteral("https://mine.test/a")}} << true << QStringLiteral("mine.test");
+    QTest::addRow("a blank address") << QVariantMap{{QStringLiteral("label"), QStringLiteral("Mine")}, {QStringLiteral("url"), QStringLiteral("  ")}} << false << QString();
+    QTest::addRow("no address") << QVariantMap{{QStringLiteral("label"), QStringLiteral("Mine")}} << false << QString();
+}
+
+void ShortcutTest::anEntryWithoutAnAddressAddsNothing()
+{
+    QFETCH(QVariantMap, entry);
+    QFETCH(bool, added);
+    QFETCH(QString, label);
+    platform::PrefsStore store;
+    navigation::HomeShortcuts tiles({[&store]() -> platform::PrefsStore & { return store; }, [] { return true; }});
+    tiles.load();
+    QCOMPARE(tiles.addEntry(entry), added);
+    const QList<Shortcut> stored = *Shortcuts::readStored(store);
+    QCOMPARE(stored.size(), added ? 13 : 12);
+    if (added)
+        QCOMPARE(stored.last().label, label);
 }
 
 // A tile's icon address is the site itself, whatever stored it: the shortcut's own address, an

@@ -1,6 +1,7 @@
 #include "runservices.h"
 
 #include "downloads/downloadtask.h"
+#include "i18n/applocale.h"
 #include "downloadsui/linkstorageservice.h"
 #include "uikit/platformglyphs.h"
 #include "downloads/youtubedownloadservice.h"
@@ -42,6 +43,7 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <unistd.h>
@@ -245,6 +247,8 @@ private slots:
     void completedDownloadThroughTheScreen();
     void heldAnswersFreezeAnalysisAndDownload();
     void heldItemOfSeveralShowsTheItemLine();
+    void textsInTheAppLanguage_data();
+    void textsInTheAppLanguage();
     void previewShowsItsFirstFramePausedThroughLibmpv();
     void storeLinkTwiceMakesTwoSavedLinks();
     void ownerEndsThePageReadOfItsAnalysis_data();
@@ -947,6 +951,80 @@ void QuickDownloadQmlTest::heldItemOfSeveralShowsTheItemLine()
     QCOMPARE(text(root, u"quickDownloadCancel"_s), u"RESET"_s);
     screen.page.reset();
     m_pageServices = {};
+}
+
+// The screen's history and item texts in the app's language, the chosen-items count through the
+// language's own plural forms (Arabic's dual, Russian's few and many).
+void QuickDownloadQmlTest::textsInTheAppLanguage_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("clearAll");
+    QTest::addColumn<QString>("copy");
+    QTest::addColumn<QString>("allChosen");
+    QTest::addColumn<QString>("deselectAll");
+    QTest::addColumn<QString>("twoChosen");
+    QTest::addColumn<QString>("oneChosen");
+    QTest::addColumn<QString>("startTwo");
+    QTest::addColumn<QString>("startOne");
+    QTest::addRow("de") << u"de"_s << u"Gesamten Verlauf löschen"_s << u"URL kopieren"_s << u"2 / 2 ausgewählt"_s << u"Auswahl aufheben"_s
+                        << u"2 Elemente werden heruntergeladen"_s << u"1 Element wird heruntergeladen"_s << u"2 Elemente herunterladen"_s
+                        << u"1 Element herunterladen"_s;
+    QTest::addRow("ar") << u"ar"_s << u"مسح السجل بالكامل"_s << u"نسخ عنوان URL"_s << u"تم تحديد 2 / 2"_s << u"إلغاء تحديد الكل"_s
+                        << u"سيتم تنزيل عنصرين"_s << u"سيتم تنزيل عنصر واحد"_s << u"تنزيل عنصرين"_s << u"تنزيل عنصر واحد"_s;
+    QTest::addRow("ru") << u"ru"_s << u"Очистить всю историю"_s << u"Копировать URL"_s << u"Выбрано: 2 / 2"_s << u"Снять выделение"_s
+                        << u"Будут скачаны 2 элемента"_s << u"Будет скачан 1 элемент"_s << u"Скачать 2 элемента"_s << u"Скачать 1 элемент"_s;
+}
+
+void QuickDownloadQmlTest::textsInTheAppLanguage()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, clearAll);
+    QFETCH(QString, copy);
+    QFETCH(QString, allChosen);
+    QFETCH(QString, deselectAll);
+    QFETCH(QString, twoChosen);
+    QFETCH(QString, oneChosen);
+    QFETCH(QString, startTwo);
+    QFETCH(QString, startOne);
+    i18n::AppLocaleSource::instance().setLocale(i18n::AppLocale(locale));
+    const auto english = qScopeGuard([] { i18n::AppLocaleSource::instance().setLocale(i18n::AppLocale(u"en"_s)); });
+    m_prefs->setStringList(QuickDownloadPageState::historyKey, {u"https://vimeo.com/1"_s});
+    OpenScreen screen;
+    QVERIFY(open(screen, 1600));
+    QQuickItem *root = screen.root;
+    QuickDownloadPageState *quick = screen.quick;
+    // A button's tool tip, as the pointer over it would show it.
+    const auto tip = [root](const QString &name) {
+        QQuickItem *button = findItem(root, name);
+        for (const QObject *child : button ? button->children() : QObjectList())
+            if (child->inherits("QQuickToolTipAttached"))
+                return child->property("text").toString();
+        return QString();
+    };
+    testsupport::click(&screen.window, findItem(root, u"quickDownloadHistoryAction"_s));
+    QVERIFY(shown(findItem(root, u"quickDownloadHistory"_s)));
+    QCOMPARE(tip(u"historyClearAll"_s), clearAll);
+    QCOMPARE(tip(u"historyCopy"_s), copy);
+
+    m_extractor->results.push_back({{u"url"_s, u"http://127.0.0.1:9/1.mp4"_s},
+                                    {u"mediaItems"_s, QVariantList{QVariantMap{{u"url"_s, u"http://127.0.0.1:9/1.mp4"_s}},
+                                                                   QVariantMap{{u"url"_s, u"http://127.0.0.1:9/2.mp4"_s}}}}});
+    quick->field()->edit(u"https://vimeo.com/456"_s);
+    m_clock->advance(600);
+    settle();
+    QVERIFY(quick->choice()->isMultiItem());
+    findItem(root, u"quickDownloadScroll"_s)->setProperty("contentY", 0);
+    QCOMPARE(text(root, u"carouselCount"_s), allChosen);
+    QCOMPARE(text(root, u"carouselSelectAll"_s), deselectAll);
+    QCOMPARE(text(root, u"carouselFooterText"_s), twoChosen);
+    QCOMPARE(text(root, u"quickDownloadStart"_s), startTwo);
+    snap(screen.window, u"15-items-"_s + locale);
+    // A tap on the first item leaves one chosen.
+    testsupport::click(&screen.window, findItem(root, u"carouselTile"_s));
+    QCOMPARE(quick->choice()->selectedItems().size(), 1);
+    QCOMPARE(text(root, u"carouselFooterText"_s), oneChosen);
+    QCOMPARE(text(root, u"quickDownloadStart"_s), startOne);
+    screen.page.reset();
 }
 
 // The preview over the program's video back-end (libmpv) on a clip served on 127.0.0.1: the

@@ -1,3 +1,4 @@
+#include "extensions/extensionthemeservice.h"
 #include "downloads/downloadservice.h"
 #include "downloads/centraldownloadmanager.h"
 #include "downloads/backgrounddownloadservice.h"
@@ -96,7 +97,9 @@ struct Rig {
         , logins(secrets, prefs)
         , browser(browser::install(prefs, secrets))
         , storage(paths, prefs)
-        , downloads(downloads::install(prefs, launcher, storage, paths, downloads::ProgramRole::Detached))
+        , downloads(downloads::install(prefs, launcher, storage, paths, downloads::ProgramRole::Detached, [this] {
+            return linkMedium ? linkMedium : downloads::NetworkInformationConnectivity::systemMedium();
+        }))
     {
         webview::followBrowserPreferences(profiles);
         webview::followProtectionPreferences(profiles);
@@ -168,6 +171,8 @@ struct Rig {
     std::unique_ptr<browser::Installed> browser;
     platform::FakeLauncher launcher;
     storage::StorageService storage;
+    // The medium of the machine's link as the queue reads it: the system's, unless a row sets one.
+    std::optional<QNetworkInformation::TransportMedium> linkMedium;
     std::unique_ptr<downloads::Installed> downloads;
     std::unique_ptr<media::Installed> media = media::install(storage, profiles);
     std::unique_ptr<quickdl::Installed> quickDownload;
@@ -194,7 +199,8 @@ struct Rig {
     shell::AppLockSetting lockSetting;
     shell::AppLockSetting *const programLock = std::exchange(shell::AppLockServices::current().setting, &lockSetting);
     const QScopeGuard<std::function<void()>> lockBack{[this] { shell::AppLockServices::current().setting = programLock; }};
-    app::DefaultStartupSteps steps;
+    extensions::ExtensionThemeService extensionThemes;
+    app::DefaultStartupSteps steps{extensionThemes};
     app::DefaultStartupSteps::FrameHook frames = [](std::function<void()> callback) { callback(); };
     std::unique_ptr<shell::BootstrapServices> bootstrap = app::makeDefaultBootstrapServices(&frames);
     std::unique_ptr<QObject> shareCoordinator;
@@ -610,7 +616,7 @@ QString installedPackage(Rig &rig)
         filteringtest::crx3Of(filteringtest::packageOf(manifest, {{QStringLiteral("c.js"), QByteArrayLiteral("void 0;")}}), key), std::nullopt,
         QStringLiteral("https://store.test/detail/") + key.extensionId));
     if (!result) {
-        qWarning() << "package not installed:" << result.error().message;
+        qWarning() << "package not installed:" << result.error().key << result.error().detail;
         return {};
     }
     for (const QVariant &card : rig.extensions.cards()) {
@@ -841,8 +847,8 @@ const QHash<QString, Effect> &effects()
          {Group::Downloads, S::DownloadOnWifiOnly,
           [](Rig &rig) {
               // A file asked for while the machine's link is a cellular one.
-              downloads::NetworkInformationConnectivity::setMediumSource([] { return QNetworkInformation::TransportMedium::Cellular; });
-              const auto systemLink = qScopeGuard([] { downloads::NetworkInformationConnectivity::setMediumSource({}); });
+              rig.linkMedium = QNetworkInformation::TransportMedium::Cellular;
+              const auto systemLink = qScopeGuard([&rig] { rig.linkMedium.reset(); });
               const QString id = rig.downloads->queue->startDownload(QStringLiteral("held-%1.bin").arg(rig.files++), QStringLiteral("file"),
                                                                      QStringLiteral("http://127.0.0.1:9/held.bin"));
               const auto status = [&rig, &id] {

@@ -1,5 +1,6 @@
 #include "localonlynetwork.h"
 
+#include "accounts/datatransferservice.h"
 #include "accounts/install.h"
 #include "app/neighbours.h"
 #include "app/startupsteps.h"
@@ -321,6 +322,19 @@ void HubScreensTest::backupRowsUseTheDataService()
     QTRY_VERIFY(messages.size() >= 2);
     QVERIFY2(messages.at(1).at(0).toString().contains(d("dt_settings_header")), qPrintable(messages.at(1).at(0).toString()));
     QVERIFY(prefs.httpsOnly());
+
+    // A settings file one byte past the import limit: the user is told it is too large, and the
+    // running settings stay as they are.
+    QFile huge(folder.filePath(QStringLiteral("huge.json")));
+    QVERIFY(huge.open(QIODevice::WriteOnly) && huge.resize(accounts::DataTransferService::kMaxImportBytes + 1));
+    huge.close();
+    QVERIFY(prefs.set(settings::BrowserPrefs::Setting::HttpsOnly, false));
+    const qsizetype before = messages.size();
+    m_picker->answer = huge.fileName();
+    tap(d("dt_import_settings"));
+    QTRY_COMPARE(messages.size(), before + 1);
+    QCOMPARE(messages.last().at(0).toString(), d("dt_file_too_large"));
+    QVERIFY(!prefs.httpsOnly());
 }
 
 // The video options page's quality is the player's: a choice made on the quality page is the

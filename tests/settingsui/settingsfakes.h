@@ -126,6 +126,8 @@ public:
     bool passwords = false;
     bool history = false;
     std::optional<PickedImportFile> picked;
+    int historyImports = 0;
+    int restores = 0;
     QStringList pickedWith;
     QString importedPath;
     // Runs while a password file is being read.
@@ -173,6 +175,7 @@ public:
     }
     QCoro::Task<int> importHistoryJson(QString) override
     {
+        ++historyImports;
         failIfUnreadable();
         co_return historyAdded;
     }
@@ -186,6 +189,7 @@ public:
     }
     QCoro::Task<RestoreSummary> restoreFullBackup(QByteArray) override
     {
+        ++restores;
         failIfUnreadable();
         if (restore.settingsRestored && onSettingsImport)
             onSettingsImport({});

@@ -150,6 +150,8 @@ private slots:
     void privateIntroDragsBetweenItsLimits();
     void backupFlows_data();
     void backupFlows();
+    void fileTooLargeIsRefused_data();
+    void fileTooLargeIsRefused();
     void backupWarnsOfPlainPasswords_data();
     void backupWarnsOfPlainPasswords();
     void protectedFlowsAskOnce();
@@ -788,6 +790,33 @@ void SettingsPagesTest::backupFlows()
         QCOMPARE(fake.saved.size(), 1);
         QCOMPARE(fake.saved.first().first, QStringLiteral("corvane_backup_2025-03-07.zip"));
     }
+}
+
+// A file past the import limit is refused with a message, whatever flow picked it: nothing is
+// read, nothing is asked, nothing is imported.
+void SettingsPagesTest::fileTooLargeIsRefused_data()
+{
+    QTest::addColumn<QString>("flow");
+    QTest::addRow("history") << QStringLiteral("importHistory");
+    QTest::addRow("settings") << QStringLiteral("importSettings");
+    QTest::addRow("backup") << QStringLiteral("restoreBackup");
+}
+
+void SettingsPagesTest::fileTooLargeIsRefused()
+{
+    QFETCH(QString, flow);
+    auto &fake = m_neighbours->dataTransfer;
+    fake.picked = PickedImportFile{.name = QStringLiteral("huge.json"), .bytes = {}, .tooLarge = true};
+    DataTransferFlows flows(&fake, &m_neighbours->sensitiveCheck);
+    QSignalSpy shown(&flows, &DataTransferFlows::messageShown);
+    QSignalSpy confirm(&flows, &DataTransferFlows::restoreConfirmRequested);
+    QVERIFY(QMetaObject::invokeMethod(&flows, flow.toLatin1().constData()));
+    QTRY_COMPARE(shown.size(), 1);
+    QCOMPARE(shown.at(0).at(0).toString(), dt("dt_file_too_large"));
+    QCOMPARE(confirm.size(), 0);
+    QCOMPARE(fake.historyImports, 0);
+    QCOMPARE(fake.settingsImported.size(), 0);
+    QCOMPARE(fake.restores, 0);
 }
 
 // A backup that holds saved logins carries the plain-text warning to its delivery sheet.

@@ -295,8 +295,8 @@ void ExtensionScreensTest::addSheetInstallsFromAnAddress()
     testsupport::click(m_window, shown(u"installFromAddress"_s));
     QQuickItem *error = nullptr;
     QTRY_VERIFY_WITH_TIMEOUT((error = testsupport::findText(m_window->contentItem(),
-                                                            u"Could not download script (HTTP 404). Paste a .user.js URL or "
-                                                            "a Greasy Fork script page URL."_s)),
+                                                            u"Could not download the script (HTTP 404). Paste a .user.js "
+                                                            "link or a script page link."_s)),
                              10000);
     QVERIFY(opened(u"extensionInstallError"_s));
     QCOMPARE(m_scripts->scripts().size(), before);
@@ -355,7 +355,7 @@ void ExtensionScreensTest::addSheetInstallsAPickedPackage()
     picker.answer = notPackage;
     testsupport::click(m_window, shown(u"installFromFile"_s));
     QTRY_COMPARE(messages.size(), 1);
-    QCOMPARE(messages.first().first().toString(), u"Invalid extension: no manifest.json."_s);
+    QCOMPARE(messages.first().first().toString(), u"This package is not a valid extension, so it was not installed."_s);
     QVERIFY(!shown(u"reviewAllow"_s));
     QCOMPARE(m_scripts->scripts().size(), before);
 

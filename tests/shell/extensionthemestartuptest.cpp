@@ -29,13 +29,11 @@ void ExtensionThemeStartupTest::storedAccentAfterRestart()
     }
     const QRgb palette = uikit::ThemeColorService::instance().accent();
     extensions::ExtensionThemeService themes;
-    extensions::ExtensionThemeService::setInstance(&themes);
-    app::DefaultStartupSteps steps;
+    app::DefaultStartupSteps steps{themes};
     testsupport::awaitTask(steps.loadExtensionTheme());
     QCOMPARE(uikit::ThemeColorService::instance().accent(), QRgb(0xFF123456));
     themes.reset(u"ext"_s);
     QCOMPARE(uikit::ThemeColorService::instance().accent(), palette);
-    extensions::ExtensionThemeService::setInstance(nullptr);
     platform::PrefsStore::setInstance(nullptr);
 }
 

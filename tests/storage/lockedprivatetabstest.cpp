@@ -50,10 +50,8 @@ struct Rig {
     LockedPrivateTabs tabs{secrets, [this] { return lockOn; }};
     std::unique_ptr<PlatformBrowserPageState> page = newPage();
 
-    // The browser's kept tabs, handed to the locked folder as the composition root does; a reopened
-    // tab goes to the page of the moment.
-    Rig() { LockedPrivateTabs::setInstance(&tabs); }
-    ~Rig() { LockedPrivateTabs::setInstance(nullptr); }
+    // The browser's kept tabs, handed to the pages and the locked folder as the composition root
+    // does; a reopened tab goes to the page of the moment.
     storage::LockedFolderNeighbours neighbours()
     {
         return {.privateTabs = tabs, .openPrivateTab = [this](const QString &url) { page->pageTabs()->addNewTab(url, true); }};
@@ -61,8 +59,14 @@ struct Rig {
 
     std::unique_ptr<PlatformBrowserPageState> newPage()
     {
+        return newPageKeepingIn(tabs);
+    }
+    std::unique_ptr<PlatformBrowserPageState> newPageKeepingIn(LockedPrivateTabs &kept)
+    {
+        browser::PageNeighbours pageNeighbours = corvane::testsupport::quietPageNeighbours(kept);
         return std::make_unique<corvane::testsupport::TestBrowserPage>(
-            &library, [](browser::BrowserTab *tab) { return new webview::FakeWebViewController(tab->id()); });
+            &library, [](browser::BrowserTab *tab) { return new webview::FakeWebViewController(tab->id()); },
+            std::move(pageNeighbours));
     }
     // The switch as the safety centre flips it: the record, then the kept tabs hear of it.
     void setLock(bool on)
@@ -121,6 +125,7 @@ private slots:
     void nothingIsStoredWhileOff();
     void anUnreadEntryIsNeverOverwritten();
     void viewReachesTheTabsOfItsEngine();
+    void eachPageKeepsItsTabsInTheListItIsHanded();
 };
 
 void LockedPrivateTabsTest::entryShape_data()
@@ -189,6 +194,28 @@ void LockedPrivateTabsTest::openPrivateTabsListAfterThePinAndReopen()
     QCOMPARE(Rig::urlsOf(folder.privateTabs()), QStringList{QStringLiteral("https://a.test/")});
     folder.lock();
     QVERIFY(folder.privateTabs().isEmpty());
+}
+
+// Two browsers side by side (two lists, as two composition roots would make): a page reports its
+// private tabs to the list it was handed and leaves them kept there when it goes, never in the other.
+void LockedPrivateTabsTest::eachPageKeepsItsTabsInTheListItIsHanded()
+{
+    Rig rig;
+    rig.setLock(true);
+    platform::FakeSecureStore otherSecrets;
+    LockedPrivateTabs other{otherSecrets, [] { return true; }};
+    std::unique_ptr<PlatformBrowserPageState> otherPage = rig.newPageKeepingIn(other);
+    rig.page->pageTabs()->addNewTab(QStringLiteral("https://mine.test/"), true);
+    otherPage->pageTabs()->addNewTab(QStringLiteral("https://theirs.test/"), true);
+    QTRY_COMPARE(rig.storedUrls(), QStringList{QStringLiteral("https://mine.test/")});
+    QTRY_VERIFY(otherSecrets.entries().value(kKey).contains(QStringLiteral("theirs.test")));
+    QVERIFY(!otherSecrets.entries().value(kKey).contains(QStringLiteral("mine.test")));
+    otherPage->dispose();
+    otherPage.reset();
+    QCOMPARE(other.tabs().size(), 1);
+    QCOMPARE(other.tabs().at(0).url, QStringLiteral("https://theirs.test/"));
+    QCOMPARE(rig.tabs.tabs().size(), 1);
+    QCOMPARE(rig.tabs.tabs().at(0).url, QStringLiteral("https://mine.test/"));
 }
 
 void LockedPrivateTabsTest::nothingIsStoredWhileOff()

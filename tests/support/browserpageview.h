@@ -40,14 +40,14 @@ namespace corvane::testsupport {
     return QTest::qWaitForWindowExposed(window.get());
 }
 
-// What the running program adds to the profiles for the extensions' own requests, and the extension
-// server (on a free loopback port here, in place of the program's), the process's own; false when it
-// does not listen.
-[[nodiscard]] inline bool serveExtensions(std::unique_ptr<extensions::ExtensionServer> &server, webview::WebProfiles &profiles)
+// What the running program adds to the profiles for the extensions' own requests (this run's token),
+// and the extension server of those parts (on a free loopback port here, in place of the program's);
+// parts must outlive the profiles. False when the server does not listen.
+[[nodiscard]] inline bool serveExtensions(std::unique_ptr<extensions::Installed> &parts, extensions::ExtensionServer *&server,
+                                          webview::WebProfiles &profiles)
 {
-    extensions::install(profiles);
-    server = std::make_unique<extensions::ExtensionServer>(0);
-    extensions::ExtensionServer::setInstance(server.get());
+    parts = extensions::install(profiles, 0);
+    server = &parts->server;
     return server->start().result();
 }
 

@@ -36,6 +36,8 @@ public:
     int started() const { return m_state->started.load(); }
     // The thread the last read began on (null before any).
     QThread *thread() const { return m_state->thread.load(); }
+    // Lets the next held read (or the next to begin) go on; the others still wait.
+    void passOne() { m_state->gate.release(1); }
     void release()
     {
         if (!m_state->open.exchange(true))

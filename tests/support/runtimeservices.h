@@ -64,8 +64,9 @@ inline browser::BrowserTab *tabWithFakeView(const QString &url, bool incognito =
 }
 
 // What a test of the extension runtime over fake views works in: a fake clock, the settings, a
-// scratch folder, the store of scripts and extensions and the extension server (the process's own
-// while it lives; the server listens once a test starts it) and the browsing library a page reads.
+// scratch folder and the store of scripts and extensions (the process's own while it lives), the
+// extension server a page's runtime is handed (it listens once a test starts it) and the browsing
+// library a page reads.
 struct RuntimeServices {
     platform::FakeClock clock;
     platform::PrefsStore prefs;
@@ -80,12 +81,10 @@ struct RuntimeServices {
         platform::PrefsStore::setInstance(&prefs);
         platform::Paths::setInstance(&paths);
         filtering::UserScriptService::setInstance(&scripts);
-        extensions::ExtensionServer::setInstance(&server);
     }
     ~RuntimeServices()
     {
         filtering::UserScriptService::setInstance(nullptr);
-        extensions::ExtensionServer::setInstance(nullptr);
         platform::Paths::setInstance(nullptr);
     }
     RuntimeServices(const RuntimeServices &) = delete;
@@ -100,16 +99,31 @@ struct RuntimeServices {
         prefs.setString(QString::fromLatin1(filtering::UserScriptService::kStoreKey), u'[' + items.join(u',') + u']');
         scripts.load();
     }
-    // A browser page whose tabs get fake views (adjust sets each one up).
+    // A browser page whose tabs get fake views (adjust sets each one up), over a runtime of its own
+    // that is handed this server.
     std::unique_ptr<browser::PlatformBrowserPageState>
     fakePage(std::function<void(webview::FakeWebViewController *view, browser::BrowserTab *tab)> adjust = {})
     {
-        return std::make_unique<TestBrowserPage>(&library, [adjust = std::move(adjust)](browser::BrowserTab *tab) {
+        return std::make_unique<TestBrowserPage>(&library, fakeViews(std::move(adjust)), server);
+    }
+    // The same over a runtime handed the test's own services.
+    std::unique_ptr<browser::PlatformBrowserPageState>
+    fakePage(browser::RuntimeServices services,
+             std::function<void(webview::FakeWebViewController *view, browser::BrowserTab *tab)> adjust = {})
+    {
+        return std::make_unique<TestBrowserPage>(&library, fakeViews(std::move(adjust)), services);
+    }
+
+private:
+    static browser::PlatformBrowserPageState::ControllerFactory
+    fakeViews(std::function<void(webview::FakeWebViewController *view, browser::BrowserTab *tab)> adjust)
+    {
+        return [adjust = std::move(adjust)](browser::BrowserTab *tab) {
             auto *view = new webview::FakeWebViewController(tab->id());
             if (adjust)
                 adjust(view, tab);
             return view;
-        });
+        };
     }
 };
 

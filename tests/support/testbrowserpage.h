@@ -1,38 +1,84 @@
 #pragma once
 
-#include "extensions/extensionruntime.h"
+#include "browser/containerstoreservice.h"
+#include "browser/lockedprivatetabs.h"
 #include "browser/platformbrowserpagestate.h"
+#include "extensions/extensionruntime.h"
+#include "extensions/extensionserver.h"
+#include "extensions/extensionthemeservice.h"
+#include "platform/securestore.h"
 
 #include <memory>
 #include <utility>
 
 namespace corvane::testsupport {
 
-// The extension runtime a page of a test works with: made before the page and gone after it, as
-// the profile's runtime outlives every page in the program.
+// The extension runtime a page of a test works with, over services of its own: made before the
+// page and gone after it, as the profile's runtime outlives every page in the program.
 struct OwnExtensionRuntime {
-    std::unique_ptr<browser::ExtensionRuntime> runtime = std::make_unique<browser::ExtensionRuntime>();
+    OwnExtensionRuntime() = default;
+    explicit OwnExtensionRuntime(browser::RuntimeServices services)
+        : runtime(std::make_unique<browser::ExtensionRuntime>(services))
+    {
+    }
+    explicit OwnExtensionRuntime(extensions::ExtensionServer &server)
+        : runtime(std::make_unique<browser::ExtensionRuntime>(
+            browser::RuntimeServices{.containers = ownContainers, .themes = ownThemes, .server = server}))
+    {
+    }
+    browser::ContainerStoreService ownContainers;
+    extensions::ExtensionThemeService ownThemes;
+    // Any free port.
+    extensions::ExtensionServer ownServer{0};
+    std::unique_ptr<browser::ExtensionRuntime> runtime = std::make_unique<browser::ExtensionRuntime>(
+        browser::RuntimeServices{.containers = ownContainers, .themes = ownThemes, .server = ownServer});
+};
+
+// The private tabs of a test's page, kept nowhere: the locked folder's switch is off.
+struct UnkeptPrivateTabs {
+    platform::FakeSecureStore unkeptStore;
+    browser::LockedPrivateTabs unkeptTabs{unkeptStore, [] { return false; }};
 };
 
 // A page of a test that no one above the page hears from: an extension's pages open through its
-// runtime, as in the program.
-inline browser::PageNeighbours quietPageNeighbours()
+// runtime, as in the program; no playlists.
+inline browser::PageNeighbours quietPageNeighbours(browser::LockedPrivateTabs &privateTabs)
 {
     return {.started = [](browser::PlatformBrowserPageState *) {},
             .disposed = [](browser::PlatformBrowserPageState *) {},
-            .openExtensionInline = &browser::PlatformBrowserPageState::showInRuntime};
+            .openExtensionInline = &browser::PlatformBrowserPageState::showInRuntime,
+            .videoPlaylists = browser::PageMedia::VideoPlaylists::none(),
+            .privateTabs = privateTabs};
 }
 
-// A browser page for a test of a single page, over a runtime of its own.
-class TestBrowserPage : private OwnExtensionRuntime, public browser::PlatformBrowserPageState {
+// A browser page for a test of a single page, over a runtime of its own (or over the services the
+// test hands it).
+class TestBrowserPage : private UnkeptPrivateTabs, private OwnExtensionRuntime, public browser::PlatformBrowserPageState {
 public:
     TestBrowserPage(browser::BrowsingLibrary *library, ControllerFactory factory, QObject *parent = nullptr)
-        : TestBrowserPage(library, std::move(factory), quietPageNeighbours(), parent)
+        : UnkeptPrivateTabs()
+        , OwnExtensionRuntime()
+        , PlatformBrowserPageState(library, std::move(factory), *runtime, quietPageNeighbours(unkeptTabs), parent)
+    {
+    }
+    TestBrowserPage(browser::BrowsingLibrary *library, ControllerFactory factory, browser::RuntimeServices services,
+                    QObject *parent = nullptr)
+        : UnkeptPrivateTabs()
+        , OwnExtensionRuntime(services)
+        , PlatformBrowserPageState(library, std::move(factory), *runtime, quietPageNeighbours(unkeptTabs), parent)
+    {
+    }
+    TestBrowserPage(browser::BrowsingLibrary *library, ControllerFactory factory, extensions::ExtensionServer &server,
+                    QObject *parent = nullptr)
+        : UnkeptPrivateTabs()
+        , OwnExtensionRuntime(server)
+        , PlatformBrowserPageState(library, std::move(factory), *runtime, quietPageNeighbours(unkeptTabs), parent)
     {
     }
     TestBrowserPage(browser::BrowsingLibrary *library, ControllerFactory factory, browser::PageNeighbours neighbours,
                     QObject *parent = nullptr)
-        : OwnExtensionRuntime()
+        : UnkeptPrivateTabs()
+        , OwnExtensionRuntime()
         , PlatformBrowserPageState(library, std::move(factory), *runtime, std::move(neighbours), parent)
     {
     }

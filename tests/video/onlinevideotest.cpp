@@ -11,6 +11,7 @@
 #include "video/onlineaudiosidecar.h"
 #include "video/onlinestreams.h"
 #include "video/onlinevideopagestate.h"
+#include "video/vieweronlineplay.h"
 #include "video/onlinevideoresolver.h"
 #include "video/playergesturestate.h"
 #include "video/subtitlestyle.h"
@@ -21,6 +22,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
 #include <stdexcept>
 
 using namespace corvane;
@@ -182,6 +184,8 @@ private slots:
     void quickDownloadPlatform_data();
     void quickDownloadPlatform();
     void viewerPlaysADirectUrl();
+    void aPlayRunsOnceAndNotPastTheViewer_data();
+    void aPlayRunsOnceAndNotPastTheViewer();
     void viewerOpenedForAUrlClosesAfterIt_data();
     void viewerOpenedForAUrlClosesAfterIt();
 };
@@ -625,6 +629,71 @@ void OnlineVideoTest::viewerPlaysADirectUrl()
     viewer.playFromSheet(QStringLiteral("http://127.0.0.1:9/bad.mp4"));
     QTRY_VERIFY(!viewer.onlineLoading());
     QCOMPARE(viewer.onlineError(), QStringLiteral("Could not load video"));
+    QCOMPARE(closeSheet.count(), 1);
+}
+
+void OnlineVideoTest::aPlayRunsOnceAndNotPastTheViewer_data()
+{
+    QTest::addColumn<bool>("viewerGoes");
+    QTest::addRow("a second Play while the first opens") << false;
+    QTest::addRow("the viewer went while it opened") << true;
+}
+
+// The viewer's play from a URL on its own: one resolution at a time, and none that shows a page
+// once the viewer is off the screen.
+void OnlineVideoTest::aPlayRunsOnceAndNotPastTheViewer()
+{
+    QFETCH(bool, viewerGoes);
+    platform::FakeClock clock;
+    platform::PrefsStore store;
+    settings::BrowserPrefs prefs{&store};
+    VideoPlaybackSettings playback{&store};
+    auto script = std::make_shared<FakeMediaPlayer::Script>();
+    // The stream opens a second after it is asked for.
+    script->fallback.loadMs = 1000;
+    QList<QPointer<platform::VideoPlayer>> made;
+    QList<QPointer<OnlineVideoPageState>> pages;
+    QList<std::function<void()>> closers;
+    bool onScreen = true;
+    ViewerOnlinePlay::Hooks hooks;
+    hooks.createPlayer = FakeMediaPlayer::videoFactory(script, &made);
+    hooks.page.playback = &playback;
+    hooks.page.prefs = &prefs;
+    hooks.page.showMessage = [](const QString &, int) {};
+    hooks.openPage = [&](OnlineVideoPageState *page, std::function<void()> closed) {
+        pages.append(page);
+        closers.append(std::move(closed));
+        return true;
+    };
+    hooks.shown = [&onScreen] { return onScreen; };
+    ViewerOnlinePlay online(hooks);
+    QSignalSpy closeSheet(&online, &ViewerOnlinePlay::sheetCloseRequested);
+
+    online.playFromSheet(QStringLiteral("http://127.0.0.1:9/clip.mp4"));
+    QVERIFY(online.loading());
+    QTRY_COMPARE(made.size(), 1);
+    if (viewerGoes) {
+        onScreen = false;
+        clock.advance(1000);
+        QTRY_VERIFY(!online.loading());
+        QVERIFY(pages.isEmpty());
+        QCOMPARE(closeSheet.count(), 0);
+        QCOMPARE(online.error(), QString());
+        // The player it made for the page goes with the resolution.
+        QTRY_VERIFY(std::all_of(made.begin(), made.end(), [](const auto &player) { return player.isNull(); }));
+        return;
+    }
+    online.playFromSheet(QStringLiteral("http://127.0.0.1:9/other.mp4"));
+    QVERIFY(pages.isEmpty());
+    clock.advance(1000);
+    QTRY_COMPARE(pages.size(), 1);
+    QCOMPARE(made.size(), 1);
+    QCOMPARE(pages.first()->player()->source().url, QUrl(QStringLiteral("http://127.0.0.1:9/clip.mp4")));
+    QCOMPARE(online.page(), pages.first().data());
+    QVERIFY(online.loading());
+    closers.first()();
+    QTRY_VERIFY(!online.loading());
+    QVERIFY(!online.page());
     QCOMPARE(closeSheet.count(), 1);
 }
 

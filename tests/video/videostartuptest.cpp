@@ -1,3 +1,4 @@
+#include "support/ownextensionthemes.h"
 #include "platform/paths.h"
 #include "platform/prefsstore.h"
 #include "platform/videoplayer.h"
@@ -26,8 +27,12 @@ void capture(QtMsgType type, const QMessageLogContext &context, const QString &m
 }
 
 // The production steps, without a window to mount into.
-class WindowlessSteps : public app::DefaultStartupSteps {
+class WindowlessSteps : private testsupport::OwnExtensionThemes, public app::DefaultStartupSteps {
 public:
+    WindowlessSteps()
+        : DefaultStartupSteps(extensionThemes)
+    {
+    }
     void mountRoot(platform::PrefsStore &, const QStringList &) override {}
     void whenFirstFrameRendered(std::function<void()>) override {}
 };

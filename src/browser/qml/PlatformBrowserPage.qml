@@ -18,6 +18,19 @@ Item {
     property bool dark: false
     // The pane whose edge swipe is going on, or null.
     property Item swipePane: null
+    // Right to left the panes and their edges are mirrored: the leading pane lies on the right, and
+    // the page tools read a swipe's positions from the pane's leading edge (the one that goes back).
+    readonly property bool mirrored: root.LayoutMirroring.enabled
+    function alongReading(point, paneWidth) {
+        return root.mirrored ? Qt.point(paneWidth - point.x, point.y) : point
+    }
+    // A language switched mid-swipe moves the panes under the finger: the swipe ends without a step.
+    onMirroredChanged: {
+        if (root.swipePane === null)
+            return
+        root.swipePane = null
+        root.state.pageTools.onWebAreaPointerCancel()
+    }
 
     // Which pane a press belongs to, for the mouse and every finger alike: while an edge swipe goes
     // on, any further press belongs to that gesture (it makes no pane active and starts no swipe);
@@ -43,10 +56,11 @@ Item {
                 required property int index
                 readonly property bool split: root.state.pageTabs.splitPartnerIndex >= 0
                 readonly property bool isPartner: slot.split && slot.index === root.state.pageTabs.splitPartnerIndex
-                // In split view the partner takes its side and the active tab the other.
+                // In split view the partner takes its side and the active tab the other; the left
+                // side is the leading one, on the right right to left.
                 readonly property bool onLeft: slot.isPartner ? root.state.pageTabs.splitPartnerOnLeft : !root.state.pageTabs.splitPartnerOnLeft
                 objectName: slot.isPartner ? "splitPartnerPane" : "tabPane"
-                x: slot.split && !slot.onLeft ? webArea.width / 2 + 1 : 0
+                x: slot.split && slot.onLeft === root.mirrored ? webArea.width / 2 + 1 : 0
                 width: slot.split ? webArea.width / 2 - 1 : webArea.width
                 height: webArea.height
                 visible: slot.index === root.state.currentIndex || slot.isPartner
@@ -113,13 +127,13 @@ Item {
                                 root.swipePane = paneSwipe
                                 swipeIndicator.paneX = slot.x
                                 swipeIndicator.paneWidth = slot.width
-                                root.state.pageTools.onWebAreaPointerDown(swipePoint.point.pressPosition, slot.width)
+                                root.state.pageTools.onWebAreaPointerDown(root.alongReading(swipePoint.point.pressPosition, slot.width), slot.width)
                             } else if (swipePoint.owns) {
                                 root.swipePane = null
-                                root.state.pageTools.onWebAreaPointerUp(swipePoint.point.position)
+                                root.state.pageTools.onWebAreaPointerUp(root.alongReading(swipePoint.point.position, slot.width))
                             }
                         }
-                        onPointChanged: if (swipePoint.active && swipePoint.owns) root.state.pageTools.onWebAreaPointerMove(swipePoint.point.position)
+                        onPointChanged: if (swipePoint.active && swipePoint.owns) root.state.pageTools.onWebAreaPointerMove(root.alongReading(swipePoint.point.position, slot.width))
                         onCanceled: {
                             if (!swipePoint.owns)
                                 return
@@ -187,7 +201,8 @@ Item {
         id: swipeIndicator
         objectName: "edgeSwipeIndicator"
         readonly property real progress: root.state.pageTools.swipeProgress
-        readonly property bool fromLeft: root.state.pageTools.swipeFromLeft
+        readonly property bool fromLeading: root.state.pageTools.swipeFromLeading
+        readonly property bool fromLeft: swipeIndicator.fromLeading !== root.mirrored
         readonly property bool dark: root.dark
         property real paneX: 0
         property real paneWidth: webArea.width
@@ -202,12 +217,12 @@ Item {
         Behavior on opacity { NumberAnimation { duration: 140; easing.type: Easing.OutCubic } }
         color: ThemeColorService.faded(ThemeColorService.colorsFor(swipeIndicator.dark).card, 0.94)
         border.color: ThemeColorService.colorsFor(swipeIndicator.dark).hairline
-        // From the left edge the swipe goes back, from the right forward: the arrow of that step,
+        // From the leading edge the swipe goes back, from the other forward: the arrow of that step,
         // pointing the reading direction's way.
         GlyphIcon {
             objectName: "edgeSwipeArrow"
             anchors.centerIn: parent
-            glyph: swipeIndicator.fromLeft ? PlatformGlyphs.back : PlatformGlyphs.forward
+            glyph: swipeIndicator.fromLeading ? PlatformGlyphs.back : PlatformGlyphs.forward
             size: 23
             color: ThemeColorService.textOn(swipeIndicator.color)
         }

@@ -186,8 +186,7 @@ Rectangle {
                         }
                         Label {
                             objectName: "accountTileStatus"
-                            // Fixed words, not catalog entries.
-                            text: tileState.anonymous ? "Anonymous" : "Synced"
+                            text: Catalog.text("account", tileState.anonymous ? "account_status_anonymous" : "account_status_synced")
                             font.pixelSize: 11
                             color: tileState.statusColor
                         }

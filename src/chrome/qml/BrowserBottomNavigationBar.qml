@@ -4,6 +4,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Corvane.Browser
 import Corvane.Chrome
+import Corvane.I18n
 import Corvane.Navigation
 import Corvane.Ui
 
@@ -80,7 +81,7 @@ Item {
             Layout.bottomMargin: 10
             Layout.preferredHeight: 54
             dark: root.dark
-            handleLabel: root.chromeState.browserChromeLabel("show_bottom_nav", "Show bottom navigation")
+            handleLabel: Catalog.text("browser_extra", "show_bottom_nav")
 
             // A glass capsule: two soft shadows under it, the page blurred through it, and a
             // diagonal tint from its top left to its bottom right.

@@ -165,7 +165,7 @@ Item {
                 font.pixelSize: 12
                 color: root.mutedColor
             }
-            SheetHeader { text: root.menu.chromeLabel("menu_customize_live_preview", "Live browser menu").toUpperCase() }
+            SheetHeader { text: Catalog.text("browser_extra", "menu_customize_live_preview").toUpperCase() }
             // The top of the menu as it is now; it takes no input, so it shows the first 300 pixels.
             Rectangle {
                 objectName: "menuLivePreview"

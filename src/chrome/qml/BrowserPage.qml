@@ -662,7 +662,7 @@ Page {
             const pickerSheet = enginePicker.item
             pickerSheet.dark = Qt.binding(() => root.dark)
             pickerSheet.rows = Qt.binding(() => chromeState.searchEngineRows)
-            pickerSheet.title = Qt.binding(() => chromeState.browserChromeLabel("qa_search_engine", "Search engine"))
+            pickerSheet.title = Qt.binding(() => Catalog.text("chrome_settings", "qa_search_engine"))
             pickerSheet.chosen.connect(function(id) {
                 chromeState.chooseSearchEngine(id)
                 pickerSheet.close()

@@ -107,13 +107,13 @@ Page {
                         Layout.fillWidth: true
                         spacing: 2
                         Label {
-                            text: layout.text("nav_apply_to_both", "Apply to top and bottom")
+                            text: Catalog.text("chrome_settings", "nav_apply_to_both")
                             font.bold: true
                             color: page.textColor
                         }
                         Label {
                             Layout.fillWidth: true
-                            text: layout.text("nav_apply_to_both_sub", "Sync common actions so both navigation bars feel the same. Extra actions stay in Quick access.")
+                            text: Catalog.text("chrome_settings", "nav_apply_to_both_sub")
                             wrapMode: Text.Wrap
                             color: page.mutedColor
                             font.pixelSize: 12
@@ -604,14 +604,14 @@ Page {
         anchors.centerIn: parent
         modal: true
         focus: true
-        title: layout.text("nav_apply_to_both", "Apply to top and bottom")
+        title: Catalog.text("chrome_settings", "nav_apply_to_both")
         width: Math.min(420, (parent ? parent.width : page.width) - 48)
         ColumnLayout {
             anchors.left: parent.left
             anchors.right: parent.right
             Repeater {
-                model: [{answer: "top", key: "nav_sync_use_top", fallback: "Use the top bar layout for both", icon: "vertical_align_top"},
-                        {answer: "bottom", key: "nav_sync_use_bottom", fallback: "Use the bottom bar layout for both", icon: "vertical_align_bottom"}]
+                model: [{answer: "top", key: "nav_sync_use_top", icon: "vertical_align_top"},
+                        {answer: "bottom", key: "nav_sync_use_bottom", icon: "vertical_align_bottom"}]
                 delegate: ItemDelegate {
                     id: choice
                     required property var modelData
@@ -620,7 +620,7 @@ Page {
                     contentItem: RowLayout {
                         spacing: 12
                         GlyphIcon { glyph: page.glyph(choice.modelData.icon); size: 22; color: page.accent }
-                        Label { textFormat: Text.PlainText; Layout.fillWidth: true; text: layout.text(choice.modelData.key, choice.modelData.fallback); wrapMode: Text.Wrap }
+                        Label { textFormat: Text.PlainText; Layout.fillWidth: true; text: page.t(choice.modelData.key); wrapMode: Text.Wrap }
                     }
                     onClicked: {
                         syncDialog.close()

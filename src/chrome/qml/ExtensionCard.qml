@@ -167,7 +167,7 @@ Rectangle {
         RowLayout {
             visible: card.entry.devLine
             spacing: 4
-            Label { text: "ID: " + card.entry.id; font.family: "monospace"; font.pixelSize: 12; color: card.subtle; textFormat: Text.PlainText }
+            Label { text: Catalog.text("browser_extra", "ext_card_id", {id: card.entry.id}); font.family: "monospace"; font.pixelSize: 12; color: card.subtle; textFormat: Text.PlainText }
             Label {
                 objectName: "inspectViewsLink"
                 text: "<u>" + card.t("ext_dev_inspect_views") + ": " + card.t("ext_dev_service_worker") + "</u>"

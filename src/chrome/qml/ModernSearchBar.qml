@@ -365,7 +365,7 @@ Rectangle {
             visible: !root.editing
             Layout.preferredWidth: 30
             Layout.preferredHeight: 30
-            ToolTip.text: "Reload"
+            ToolTip.text: Catalog.text("browser_extra", "page_reload")
             ToolTip.visible: hovered
             contentItem: GlyphIcon { glyph: PlatformGlyphs.refresh; size: 17; color: root.glyphTint }
             onClicked: root.reloadRequested()

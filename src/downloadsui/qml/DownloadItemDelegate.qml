@@ -112,7 +112,7 @@ ItemDelegate {
             Label {
                 textFormat: Text.PlainText
                 visible: row.unfinished
-                text: (row.isPaused ? "Paused · " + row.progress + "%" : row.progress + "%")
+                text: (row.isPaused ? row.t("paused_progress", {percent: row.progress}) : row.progress + "%")
                       + (row.segmented && !row.isPaused ? "  \u26A1 " + row.connections + "x" : "")
                       + (row.speedText.length > 0 && !row.isPaused ? "  " + row.speedText : "")
                 color: row.barColor

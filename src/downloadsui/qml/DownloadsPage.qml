@@ -298,14 +298,14 @@ Page {
         property bool savedPage
         function ask(p, saved) {
             path = p; savedPage = saved
-            title = saved ? "Open Saved Page" : "Open Text File"
+            title = page.t(saved ? "open_saved_page_title" : "open_text_file_title")
             open()
         }
         anchors.centerIn: parent
         width: Math.min(page.width - 32, 420)
         modal: true
         focus: true
-        Label { text: textChoice.savedPage ? "How would you like to open this saved page?" : page.t("open_file_message") }
+        Label { text: page.t(textChoice.savedPage ? "open_saved_page_message" : "open_file_message") }
         footer: DialogButtonBox {
             Button {
                 visible: textChoice.savedPage
@@ -313,10 +313,10 @@ Page {
                 onClicked: { textChoice.close(); page.browserPageRequested(pageState.fileUrl(textChoice.path)) }
             }
             Button {
-                text: textChoice.savedPage ? "Preview Text" : "Preview"
+                text: page.t(textChoice.savedPage ? "open_preview_text" : "open_preview")
                 onClicked: { textChoice.close(); preview.show(textChoice.path) }
             }
-            Button { text: "External App"; onClicked: { textChoice.close(); pageState.openWithSystem(textChoice.path, false) } }
+            Button { text: page.t("open_external_app_short"); onClicked: { textChoice.close(); pageState.openWithSystem(textChoice.path, false) } }
         }
     }
 

@@ -104,7 +104,7 @@ Rectangle {
                 spacing: 6
                 Label {
                     visible: card.link.quick
-                    text: "\u2193 Quick"
+                    text: "\u2193 " + card.t("quick_badge")
                     color: card.accent
                     font.pixelSize: 11
                     background: Rectangle { color: ThemeColorService.faded(card.accent, 0.12); radius: 4 }

@@ -321,7 +321,7 @@ Page {
                 Layout.leftMargin: 16
                 Layout.rightMargin: 16
                 Layout.preferredHeight: 44
-                text: pageState.fetching ? "" : "Fetch preview"
+                text: pageState.fetching ? "" : page.t("fetch_preview")
                 BusyIndicator { anchors.centerIn: parent; height: 24; width: 24; running: pageState.fetching; visible: running }
                 onClicked: pageState.fetchPreview(urlField.text)
             }

@@ -37,7 +37,7 @@ Page {
         RowLayout {
             anchors.fill: parent
             ToolButton { objectName: "backButton"; onClicked: AppNavigator.pop(); contentItem: GlyphIcon { glyph: PlatformGlyphs.back; size: 22; color: ScreenTheme.colors.onTopBar } }
-            Label { Layout.fillWidth: true; text: "Video Playlists"; font.bold: true; font.pixelSize: 18 }
+            Label { Layout.fillWidth: true; text: Catalog.text("browser_extra", "online_playlists_title"); font.bold: true; font.pixelSize: 18 }
         }
     }
 
@@ -52,7 +52,7 @@ Page {
         Label { Layout.alignment: Qt.AlignHCenter; text: Catalog.text("audio_player", "no_playlists"); font.bold: true; font.pixelSize: 17 }
         Label {
             Layout.alignment: Qt.AlignHCenter
-            text: "Save videos from the browser to see them here."
+            text: Catalog.text("browser_extra", "online_playlists_empty_hint")
             opacity: 0.7
         }
     }
@@ -116,7 +116,7 @@ Page {
                     objectName: "emptyPlaylist"
                     visible: card.expanded && card.modelData.entries.length === 0
                     Layout.margins: 12
-                    text: "This playlist is empty."
+                    text: Catalog.text("browser_extra", "online_playlist_empty")
                     opacity: 0.7
                 }
                 Repeater {
@@ -189,13 +189,13 @@ Page {
             ItemDelegate {
                 objectName: "openVideoRow"
                 Layout.fillWidth: true
-                text: "\u2197  Open video"
+                text: "\u2197  " + Catalog.text("browser_extra", "online_playlists_open_video")
                 onClicked: { entrySheet.close(); pageState.openUrl(entrySheet.url) }
             }
             ItemDelegate {
                 objectName: "removeFromPlaylistRow"
                 Layout.fillWidth: true
-                text: "Remove from playlist"
+                text: Catalog.text("browser_extra", "online_playlists_remove_entry")
                 Material.foreground: ThemeColorService.destructive
                 onClicked: { entrySheet.close(); pageState.removeEntry(entrySheet.playlistId, entrySheet.url) }
             }
@@ -232,7 +232,7 @@ Page {
         anchors.centerIn: Overlay.overlay
         modal: true
         focus: true
-        title: "Delete playlist?"
+        title: Catalog.text("browser_extra", "online_playlists_delete_title")
         width: Math.min(340, page.width - 32)
         contentItem: Label {
             objectName: "deleteMessage"

@@ -13,6 +13,7 @@ import Corvane.Ui
 Page {
     id: root
     objectName: "extensionLibraryPage"
+    function t(key) { return Catalog.text("browser_extra", key) }
 
     // Pushed on the app navigator it closes itself; an opener with its own stack takes closeRequested.
     property bool closesItself: true
@@ -121,21 +122,20 @@ Page {
                 Layout.margins: 16
                 spacing: 6
                 Label {
-                    text: libState.t("ext_library_heading", "Find tools for your browser")
+                    text: root.t("ext_library_heading")
                     font.pixelSize: 24
                     font.weight: Font.Bold
                 }
                 Label {
                     Layout.fillWidth: true
                     wrapMode: Text.Wrap
-                    text: libState.t("ext_library_subtitle",
-                                                      "Search, review permissions, and install without leaving Corvane.")
+                    text: root.t("ext_library_subtitle")
                 }
                 TextField {
                     id: searchField
                     objectName: "librarySearch"
                     Layout.fillWidth: true
-                    placeholderText: libState.t("ext_store_search_hint", "Search extensions")
+                    placeholderText: root.t("ext_store_search_hint")
                     onTextEdited: libState.onSearchChanged(searchField.text)
                     onAccepted: libState.search(searchField.text)
                     rightPadding: clearButton.visible ? clearButton.width + 8 : 8
@@ -185,7 +185,7 @@ Page {
                         SourceButton {
                             objectName: "sourceChrome"
                             source: "chrome"
-                            label: libState.t("ext_source_chrome", "Chrome Web Store")
+                            label: root.t("ext_source_chrome")
                             dot: root.theme.webStoreMark
                             selected: libState.source === "chrome"
                             dark: root.dark
@@ -194,7 +194,7 @@ Page {
                         SourceButton {
                             objectName: "sourceFirefox"
                             source: "firefox"
-                            label: libState.t("ext_source_firefox", "Firefox Add-ons")
+                            label: root.t("ext_source_firefox")
                             dot: root.theme.addonMark
                             selected: libState.source === "firefox"
                             dark: root.dark
@@ -254,8 +254,8 @@ Page {
                     Layout.fillWidth: true
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.Wrap
-                    text: libState.error !== "" ? libState.t("ext_store_error", "Could not load extensions.")
-                                             : libState.t("ext_store_empty", "No extensions found.")
+                    text: libState.error !== "" ? root.t("ext_store_error")
+                                             : root.t("ext_store_empty")
                 }
                 Label {
                     objectName: "libraryMessageDetail"
@@ -266,8 +266,7 @@ Page {
                     elide: Text.ElideRight
                     textFormat: Text.PlainText
                     text: libState.error !== "" ? libState.error
-                                             : libState.t("ext_library_try_another",
-                                                                           "Try a shorter name or switch extension stores.")
+                                             : root.t("ext_library_try_another")
                 }
                 Button {
                     objectName: "libraryRetry"
@@ -337,7 +336,7 @@ Page {
                                         }
                                         Label {
                                             visible: card.modelData.featured
-                                            text: libState.t("ext_featured", "FEATURED")
+                                            text: root.t("ext_featured")
                                             font.pixelSize: 10
                                             font.weight: Font.Bold
                                             color: root.okText
@@ -381,7 +380,7 @@ Page {
                                 Label {
                                     objectName: "installedChip"
                                     visible: card.modelData.state === "installed"
-                                    text: PlatformGlyphs.check.text + " " + libState.t("ext_store_installed", "Installed")
+                                    text: PlatformGlyphs.check.text + " " + root.t("ext_store_installed")
                                     color: root.okText
                                 }
                                 BusyIndicator {
@@ -394,7 +393,7 @@ Page {
                                     objectName: "installButton"
                                     visible: card.modelData.state === "install"
                                     highlighted: true
-                                    text: libState.t("ext_store_install", "Install")
+                                    text: root.t("ext_store_install")
                                     onClicked: libState.install(card.modelData.key)
                                 }
                             }

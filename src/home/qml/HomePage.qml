@@ -126,7 +126,7 @@ Page {
             width: visible ? 40 : 0
             height: 48
             anchors.verticalCenter: parent.verticalCenter
-            Accessible.name: "Back"
+            Accessible.name: Catalog.text("browser_ui", "go_back")
             contentItem: GlyphIcon { glyph: PlatformGlyphs.back; size: 22; color: page.foreground }
             background: Item {}
             onClicked: page.backRequested()

@@ -196,7 +196,7 @@ Item {
                     codePoint: 0xe5ce // expand_less
                     size: 19
                     color: pill.muted
-                    toolTip: geometry.expanded ? "Fewer controls" : "More controls"
+                    toolTip: pill.text(geometry.expanded ? "fewer_controls" : "more_controls")
                     rotation: geometry.expanded ? 180 : 0
                     Behavior on rotation { NumberAnimation { duration: 220 } }
                     onTapped: geometry.toggleExpanded()
@@ -216,7 +216,7 @@ Item {
                 width: parent.width - 24
                 height: 12
                 Accessible.role: Accessible.ProgressBar
-                Accessible.name: "Playback position"
+                Accessible.name: pill.text("playback_position")
                 Accessible.description: Math.round(100 * now.progress) + "%"
                 Rectangle {
                     anchors.verticalCenter: parent.verticalCenter
@@ -258,13 +258,13 @@ Item {
                     model: [
                         { name: "pillShuffle", tip: pill.text("shuffle"), icon: 0xe043,
                           colour: now.shuffleEnabled ? pill.accent : pill.muted, on: now.shuffleEnabled },
-                        { name: "pillBack10", tip: "Back 10 seconds", icon: 0xe059, colour: pill.foreground, on: false },
+                        { name: "pillBack10", tip: pill.text("seek_back_10"), icon: 0xe059, colour: pill.foreground, on: false },
                         { name: "pillOpen", tip: pill.text("now_playing"), icon: 0xe03d, colour: pill.foreground, on: false },
-                        { name: "pillForward10", tip: "Forward 10 seconds", icon: 0xe056, colour: pill.foreground, on: false },
+                        { name: "pillForward10", tip: pill.text("seek_forward_10"), icon: 0xe056, colour: pill.foreground, on: false },
                         { name: "pillRepeat", tip: pill.text(now.repeatMode === 2 ? "repeat_one" : "repeat"),
                           icon: now.repeatMode === 2 ? 0xe041 : 0xe040,
                           colour: now.repeatMode !== 0 ? pill.accent : pill.muted, on: now.repeatMode !== 0 },
-                        { name: "pillHide", tip: "Hide player", icon: 0xe5cd, colour: pill.muted, on: false }
+                        { name: "pillHide", tip: pill.text("hide_player"), icon: 0xe5cd, colour: pill.muted, on: false }
                     ]
                     Item {
                         id: action

@@ -22,7 +22,7 @@ Popup {
     readonly property color subColor: sheet.theme.textSecondary
     readonly property string query: urlField.text.trim()
 
-    function t(key, fallback) { return sheet.nav ? sheet.nav.safeMainNavText(key, fallback) : fallback }
+    function t(key) { return Catalog.text("main_nav", key) }
     function existingUrls() {
         const urls = []
         const list = sheet.nav ? sheet.nav.shortcuts : []
@@ -39,7 +39,7 @@ Popup {
         if (sheet.nav.addShortcutEntry(entry))
             sheet.close()
         else
-            sheet.messageRequested(sheet.t("shortcut_exists", "Already added"))
+            sheet.messageRequested(sheet.t("shortcut_exists"))
     }
     // Submitting the field.
     function submit() {
@@ -107,7 +107,7 @@ Popup {
     contentItem: ColumnLayout {
         spacing: 12
         Label {
-            text: sheet.t("site_store_add_a_site", "Add a site")
+            text: sheet.t("site_store_add_a_site")
             font.pixelSize: 18
             font.bold: true
             color: sheet.textColor
@@ -116,7 +116,7 @@ Popup {
             id: urlField
             objectName: "shortcutUrlField"
             Layout.fillWidth: true
-            placeholderText: sheet.t("site_store_search_hint", "Search the web or enter a URL")
+            placeholderText: sheet.t("site_store_search_hint")
             inputMethodHints: Qt.ImhUrlCharactersOnly | Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
             rightPadding: 36
             onTextChanged: if (urlField.text !== addState.text) addState.onChanged(urlField.text)
@@ -167,8 +167,8 @@ Popup {
                     visible: sheet.query !== ""
                     rowUrl: addState.typedUrl
                     title: addState.typedHost
-                    subtitle: addState.typedDuplicate ? sheet.t("shortcut_exists", "Already added")
-                                                      : sheet.t("site_store_add_this_site", "Add this site")
+                    subtitle: addState.typedDuplicate ? sheet.t("shortcut_exists")
+                                                      : sheet.t("site_store_add_this_site")
                     property int reach: addState.reach
                     mark: GlyphIcon {
                         objectName: "addShortcutReachMark"
@@ -230,7 +230,7 @@ Popup {
                                 elide: Text.ElideRight
                             }
                             Label {
-                                text: sheet.t("site_store_opens_in_browser", "Opens in browser")
+                                text: sheet.t("site_store_opens_in_browser")
                                 color: sheet.subColor
                                 font.pixelSize: 12
                             }

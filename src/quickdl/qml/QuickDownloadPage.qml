@@ -269,14 +269,14 @@ Page {
                             ToolButton {
                                 objectName: "historyClearAll"
                                 contentItem: GlyphIcon { glyph: PlatformGlyphs.deleteGlyph; color: root.subtleColor }
-                                ToolTip.text: "Clear all history"
+                                ToolTip.text: root.t("history_clear_all_tooltip")
                                 ToolTip.visible: hovered
                                 onClicked: quick.history.clear()
                             }
                             ToolButton {
                                 objectName: "historyClose"
                                 contentItem: GlyphIcon { glyph: PlatformGlyphs.close; color: root.subtleColor }
-                                ToolTip.text: "Close history"
+                                ToolTip.text: root.t("history_close_tooltip")
                                 ToolTip.visible: hovered
                                 onClicked: quick.history.expanded = false
                             }
@@ -320,21 +320,21 @@ Page {
                                     ToolButton {
                                         objectName: "historyStore"
                                         contentItem: GlyphIcon { glyph: PlatformGlyphs.bookmark; color: root.subtleColor }
-                                        ToolTip.text: "Store Link"
+                                        ToolTip.text: root.t("history_store_link_tooltip")
                                         ToolTip.visible: hovered
                                         onClicked: quick.history.storeLink(entry.modelData)
                                     }
                                     ToolButton {
                                         objectName: "historyCopy"
                                         contentItem: GlyphIcon { glyph: PlatformGlyphs.copy; color: root.subtleColor }
-                                        ToolTip.text: "Copy URL"
+                                        ToolTip.text: root.t("history_copy_url_tooltip")
                                         ToolTip.visible: hovered
                                         onClicked: quick.history.copy(entry.modelData)
                                     }
                                     ToolButton {
                                         objectName: "historyDownloadAgain"
                                         contentItem: GlyphIcon { glyph: PlatformGlyphs.download; color: root.subtleColor }
-                                        ToolTip.text: "Download again"
+                                        ToolTip.text: root.t("history_download_again_tooltip")
                                         ToolTip.visible: hovered
                                         onClicked: quick.useHistoryUrl(entry.modelData)
                                     }
@@ -532,7 +532,7 @@ Page {
                             Label {
                                 objectName: "linkPreviewTitle"
                                 Layout.fillWidth: true
-                                text: quick.field.linkPreview.title ?? "Media Content"
+                                text: quick.field.linkPreview.title ?? root.t("link_preview_untitled")
                                 textFormat: Text.PlainText
                                 maximumLineCount: 2
                                 wrapMode: Text.Wrap
@@ -811,13 +811,13 @@ Page {
                         Label {
                             objectName: "quickDownloadItemLine"
                             visible: quick.runs.totalItems > 1
-                            text: "Item " + quick.runs.currentItem + " of " + quick.runs.totalItems
+                            text: Catalog.text("quick_download", "item_of_total", {current: quick.runs.currentItem, total: quick.runs.totalItems})
                             color: root.textColor
                         }
                         Label {
                             objectName: "quickDownloadProgressLine"
                             text: quick.runs.isPreparingDownload ? root.t("dialog_quick_download")
-                                  : quick.choice.isAudioMode ? "Downloading audio… " + root.percent(quick.runs.downloadProgress) + "%"
+                                  : quick.choice.isAudioMode ? Catalog.text("quick_download", "downloading_audio_text", {percent: root.percent(quick.runs.downloadProgress)})
                                   : Catalog.text("quick_download", "downloading_text", [["", root.percent(quick.runs.downloadProgress)]])
                             color: root.textColor
                         }
@@ -838,8 +838,8 @@ Page {
                     enabled: !quick.runs.isDownloading && !(quick.choice.isMultiItem && quick.choice.selectedItems.length === 0)
                     glyph: quick.runs.isDownloading ? PlatformGlyphs.stock("hourglass_empty") : PlatformGlyphs.download
                     text: !quick.runs.isDownloading ? quick.choice.downloadButtonLabel
-                          : quick.runs.totalItems <= 1 ? "Downloading…"
-                          : "Downloading (" + quick.runs.currentItem + "/" + quick.runs.totalItems + ")…"
+                          : quick.runs.totalItems <= 1 ? root.t("button_downloading")
+                          : Catalog.text("quick_download", "button_downloading_items", {current: quick.runs.currentItem, total: quick.runs.totalItems})
                     onClicked: quick.startDownload()
                 }
                 RowLayout {

@@ -1,5 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
+import Corvane.I18n
 import Corvane.Shell
 import Corvane.Ui
 
@@ -32,17 +33,17 @@ Item {
         z: 100
 
         CaptionButton {
-            label: "Minimize"
+            label: Catalog.text("browser_extra", "window_minimize")
             symbol: "minimize"
             onPressed: WindowChrome.minimize()
         }
         CaptionButton {
-            label: "Maximize or restore"
+            label: Catalog.text("browser_extra", "window_maximize_restore")
             symbol: "square"
             onPressed: WindowChrome.toggleMaximize()
         }
         CaptionButton {
-            label: "Close"
+            label: Catalog.text("browser_extra", "btn_close")
             symbol: "close"
             onPressed: WindowChrome.close()
         }

@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
+import Corvane.I18n
 import Corvane.Platform
 import Corvane.Ui
 
@@ -56,7 +57,7 @@ Item {
                 anchors.margins: 16
                 text: "⤢"
                 ToolTip.visible: hovered
-                ToolTip.text: "Open full page"
+                ToolTip.text: Catalog.text("browser_extra", "tool_open_full_page")
                 onClicked: {
                     dialog.close()
                     tool.openFullPage()

@@ -359,12 +359,12 @@ Page {
             ItemDelegate {
                 visible: page.online.isYouTube
                 Layout.fillWidth: true
-                text: "Re-detect captions\nReload auto-captions for this YouTube video"
+                text: page.t("captions_redetect") + "\n" + page.t("captions_redetect_sub")
                 onClicked: { captionSheet.close(); page.online.redetectCaptions() }
             }
             ItemDelegate {
                 Layout.fillWidth: true
-                text: "Style\u2026\nColour, size, position, edge"
+                text: page.t("captions_style") + "\n" + page.t("captions_style_sub")
                 onClicked: { captionSheet.close(); styleSheet.createObject(page).open() }
             }
             Label {
@@ -373,7 +373,7 @@ Page {
                 Layout.margins: 12
                 wrapMode: Text.Wrap
                 color: ScreenTheme.colors.onVideoQuiet
-                text: "Captions are auto-loaded from YouTube. For other sources, captions need to come from the page itself."
+                text: page.t("captions_page_source_note")
             }
         }
     }

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "platform/videoplayer.h"
+#include "video/onlinevideopagestate.h"
+#include "video/onlinevideoresolver.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <optional>
+
+namespace corvane::video {
+
+// The media viewer's play from a URL: the sheet with its field, its Play button, and the
+// resolution that opens the online video page and waits until that page has closed. The sheet
+// closes when the page opens and keeps an error under its field; a Play while one resolves does
+// nothing.
+class ViewerOnlinePlay : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kInitTimeoutMs = 25000;
+
+    struct Hooks {
+        platform::VideoPlayerFactory createPlayer;
+        // What the online page is made with (its player factory is createPlayer).
+        OnlineVideoPageState::Services page;
+        // Shows the page; false when it could not be shown. The viewer deletes the page once it
+        // has closed (empty: the page's route on the app navigator).
+        std::function<bool(OnlineVideoPageState *page, std::function<void()> closed)> openPage;
+        // The video-site client of a resolution (empty: the program's own).
+        OnlineVideoSiteFactory makeSite;
+        // Whether the viewer is still on screen.
+        std::function<bool()> shown;
+    };
+
+    explicit ViewerOnlinePlay(Hooks hooks, QObject *parent = nullptr);
+
+    bool loading() const { return m_loading; }
+    QString error() const { return m_error; }
+    OnlineVideoPageState *page() const { return m_page.data(); }
+
+    void showSheet();
+    void playFromSheet(const QString &text);
+    // Resolves and plays url on the online page; an error text, or none once the page has closed
+    // (or the viewer went).
+    QCoro::Task<std::optional<QString>> play(QString url);
+
+signals:
+    void changed();
+    void sheetRequested();
+    void sheetCloseRequested();
+
+private:
+    Hooks m_hooks;
+    QPointer<OnlineVideoPageState> m_page;
+    bool m_loading = false;
+    QString m_error;
+};
+
+} // namespace corvane::video

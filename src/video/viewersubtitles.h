@@ -1,0 +1,72 @@
+#pragma once
+
+#include "video/subtitlecues.h"
+
+#include <QObject>
+#include <QString>
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+
+namespace corvane::video {
+
+// The subtitles of the video on the media viewer's screen: the cues attached (from a file, the
+// subtitle cache or the subtitle hub), the file they came from and the line shown at the player's
+// position. Every attach and detach bumps a generation, so that a cache lookup or a file load that
+// finishes after the page changed attaches nothing to the video now on screen.
+class ViewerSubtitles : public QObject {
+    Q_OBJECT
+public:
+    struct Hooks {
+        // A message for the bar and how long it stays.
+        std::function<void(const QString &text, int durationMs)> showMessage;
+        // The file of the page on screen.
+        std::function<QString()> currentVideo;
+    };
+
+    explicit ViewerSubtitles(Hooks hooks, QObject *parent = nullptr);
+
+    bool hasFile() const { return !m_file.isEmpty(); }
+    QString file() const { return m_file; }
+    const CueList &cues() const { return m_cues; }
+    QString text() const { return m_text; }
+
+    // Attaches cues (file: where they came from, empty for cues of no file); the line shown goes
+    // until the next position.
+    void attach(const QString &file, CueList cues);
+    void detach();
+    // The line at the player's position.
+    void follow(qint64 positionMs);
+    // The cache's subtitle of videoPath, when nothing was attached meanwhile and the page is still
+    // the one on screen.
+    QCoro::Task<> attachCached(QString videoPath);
+    // Reads and attaches a subtitle file, caches it for the video on screen and reports; a failure
+    // keeps what was attached.
+    QCoro::Task<> loadFile(QString path);
+    // The hub's cue list with its source label: attached without a file, cached, reported.
+    void attachHubCues(const QString &videoPath, CueList cues, const QString &label);
+    // The hub's turn-off: nothing attached, the cache entry gone.
+    void clearHub(const QString &videoPath);
+    // The screen goes: nothing that finishes later attaches or reports.
+    void stop() { m_live = false; }
+
+    // The subtitle search's query made of a video file's base name without extension.
+    static QString cleanMovieQuery(const QString &baseName);
+
+signals:
+    void changed();
+    void textChanged();
+
+private:
+    void setText(const QString &text);
+
+    Hooks m_hooks;
+    bool m_live = true;
+    QString m_file;
+    CueList m_cues;
+    QString m_text;
+    quint64 m_generation = 0;
+};
+
+} // namespace corvane::video
