@@ -1,19 +1,22 @@
 #pragma once
 
+#include "browser/extensionpopupview.h"
 #include "filtering/userscript.h"
 #include "webview/iwebviewcontroller.h"
 #include "webview/webviewtypes.h"
 
 #include <QFuture>
 #include <QList>
+#include <QObject>
+#include <QQmlEngine>
 #include <QString>
 #include <QUrl>
+#include <QVariantList>
+#include <QVariantMap>
 
 #include <functional>
 #include <memory>
 #include <optional>
-
-class QObject;
 
 namespace corvane::browser {
 
@@ -67,13 +70,59 @@ public:
     virtual void openExtensionInlinePage(const filtering::UserScript &entry, bool popup) = 0;
 };
 
+// What the page's view reads of the profile's extension runtime (its extensionRuntime).
+class ExtensionRuntimeView : public QObject {
+    Q_OBJECT
+    QML_ANONYMOUS
+public:
+    using QObject::QObject;
+    // Closes the extension popup shown over the page (the panel's own close).
+    Q_INVOKABLE virtual void closeExtensionPopup() = 0;
+};
+
+// What the page's views read of its extension installs (its extensionInstalls): the progress cards,
+// the installed pill, the store banner and the store install's progress, and the answers the views give.
+class ExtensionInstallsView : public QObject {
+    Q_OBJECT
+    QML_ANONYMOUS
+    Q_PROPERTY(QVariantList installCards READ installCards NOTIFY installCardsChanged)
+    Q_PROPERTY(QString installedPillText READ installedPillText NOTIFY installedPillChanged)
+    Q_PROPERTY(QVariantMap storeBanner READ storeBanner NOTIFY storeBannerChanged)
+    Q_PROPERTY(bool storeProgressShown READ storeProgressShown NOTIFY storeProgressChanged)
+    Q_PROPERTY(double storeProgressFraction READ storeProgressFraction NOTIFY storeProgressChanged)
+    Q_PROPERTY(QString storeProgressSizeLine READ storeProgressSizeLine NOTIFY storeProgressChanged)
+public:
+    using QObject::QObject;
+    // The progress cards on the page, one per confirmed install: {id, addon}.
+    virtual QVariantList installCards() const = 0;
+    virtual QString installedPillText() const = 0;
+    virtual QVariantMap storeBanner() const = 0;
+    virtual bool storeProgressShown() const = 0;
+    virtual double storeProgressFraction() const = 0;
+    virtual QString storeProgressSizeLine() const = 0;
+    Q_INVOKABLE virtual void answerInstallSheet(int id, bool yes) = 0;
+    Q_INVOKABLE virtual void manageFromInstalledPill() = 0;
+    Q_INVOKABLE virtual void runInstalledExtensionAction(const QString &entryId, const QString &action) = 0;
+    Q_INVOKABLE virtual void installFromStoreBanner() = 0;
+    Q_INVOKABLE virtual void dismissStoreBanner() = 0;
+    Q_INVOKABLE virtual void cancelStoreInstall() = 0;
+    Q_INVOKABLE virtual void retryStoreInstall(const QString &id, const QString &name) = 0;
+    Q_INVOKABLE virtual void searchUserScriptInstead(const QString &name) = 0;
+
+signals:
+    void installCardsChanged();
+    void installedPillChanged();
+    void storeBannerChanged();
+    void storeProgressChanged();
+};
+
 // The page's extension installs (the prompts, the progress cards, the store banner), as the page
 // drives them.
 class PageInstalls {
 public:
     virtual ~PageInstalls() = default;
     // What the page's view reads (its extensionInstalls).
-    virtual QObject *viewObject() = 0;
+    virtual ExtensionInstallsView *viewObject() = 0;
     // A tab's navigation to a user-script file or an add-on package: refused (true), and the prompt
     // follows after the frame.
     virtual bool interceptInstallAddress(BrowserTab *tab, const QUrl &url) = 0;
@@ -87,7 +136,7 @@ class PageExtensions {
 public:
     virtual ~PageExtensions() = default;
     // What the page's view reads (its extensionRuntime).
-    virtual QObject *viewObject() = 0;
+    virtual ExtensionRuntimeView *viewObject() = 0;
     // The page opens and goes (see ExtensionRuntime).
     virtual void attachPage(std::unique_ptr<ExtensionHostPage> page, BrowserPageSignals &out) = 0;
     virtual void detachPage(const BrowserPageSignals &out) = 0;
@@ -111,7 +160,7 @@ public:
     // An extension's popup or options page over the page, the popup panel shown (or null) and the
     // backgrounds' views the page keeps alive offstage.
     virtual void showExtensionInlinePage(const filtering::UserScript &entry, bool popup) = 0;
-    virtual QObject *popupObject() const = 0;
+    virtual ExtensionPopupView *popupObject() const = 0;
     virtual void closeExtensionPopup() = 0;
     virtual QList<QObject *> backgroundViews() const = 0;
 };

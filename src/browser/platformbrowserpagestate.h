@@ -68,8 +68,8 @@ class PlatformBrowserPageState : public BrowserPageSignals {
     Q_PROPERTY(corvane::browser::PageMedia *media READ media CONSTANT)
     Q_PROPERTY(corvane::browser::PageLibrary *pageLibrary READ pageLibrary CONSTANT)
     // The extension installs and the profile's extension runtime (their types live above the browser).
-    Q_PROPERTY(QObject *extensionInstalls READ extensionInstallsView CONSTANT)
-    Q_PROPERTY(QObject *extensionRuntime READ extensionRuntimeView CONSTANT)
+    Q_PROPERTY(corvane::browser::ExtensionInstallsView *extensionInstalls READ extensionInstallsView CONSTANT)
+    Q_PROPERTY(corvane::browser::ExtensionRuntimeView *extensionRuntime READ extensionRuntimeView CONSTANT)
     Q_PROPERTY(corvane::browser::PageAdBlocking *adBlocking READ adBlocking CONSTANT)
     Q_PROPERTY(corvane::browser::TabListModel *tabs READ tabs CONSTANT)
     Q_PROPERTY(int currentIndex READ currentIndex NOTIFY currentIndexChanged)
@@ -85,7 +85,7 @@ class PlatformBrowserPageState : public BrowserPageSignals {
     // The extensions' background views, oldest spawn first: the page keeps each alive offstage.
     Q_PROPERTY(QList<QObject *> backgroundViews READ backgroundViews NOTIFY backgroundViewsChanged)
     // The extension popup shown over the page, or null.
-    Q_PROPERTY(QObject *extensionPopup READ extensionPopupView NOTIFY extensionPopupChanged)
+    Q_PROPERTY(corvane::browser::ExtensionPopupView *extensionPopup READ extensionPopupView NOTIFY extensionPopupChanged)
 public:
     using ControllerFactory = std::function<webview::IWebViewController *(BrowserTab *tab)>;
     using StoredTab = PageTabs::StoredTab;
@@ -119,8 +119,8 @@ public:
     // gives their own types).
     PageInstalls &extensionInstalls() const { return *m_installs; }
     PageExtensions &extensions() const { return *m_ext; }
-    QObject *extensionInstallsView() const { return m_installs->viewObject(); }
-    QObject *extensionRuntimeView() const { return m_ext->viewObject(); }
+    ExtensionInstallsView *extensionInstallsView() const { return m_installs->viewObject(); }
+    ExtensionRuntimeView *extensionRuntimeView() const { return m_ext->viewObject(); }
     PageAdBlocking *adBlocking() const { return m_adBlock.get(); }
     PagePopups *popups() const { return m_popups.get(); }
 
@@ -138,7 +138,7 @@ public:
     bool isMounted() const { return m_mounted; }
     BrowsingLibrary *library() const { return m_library; }
     QList<QObject *> backgroundViews() const { return m_ext->backgroundViews(); }
-    QObject *extensionPopupView() const { return m_ext->popupObject(); }
+    ExtensionPopupView *extensionPopupView() const { return m_ext->popupObject(); }
 
     // Opens the page's first tab from its arguments.
     void open(const PageArgs &args);

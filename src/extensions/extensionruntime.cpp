@@ -10,7 +10,12 @@
 #include "browser/tablistmodel.h"
 #include "extensions/extensionserver.h"
 #include "filtering/adrequestfilter.h"
+#include "filtering/hostpermissions.h"
 #include "filtering/userscriptservice.h"
+#include "platform/paths.h"
+
+#include <QDir>
+#include <QFileInfo>
 
 #include <algorithm>
 
@@ -54,7 +59,7 @@ private:
 } // namespace
 
 ExtensionRuntime::ExtensionRuntime(RuntimeServices services, QObject *parent)
-    : QObject(parent)
+    : ExtensionRuntimeView(parent)
     , m_services(services)
     , m_noPage(std::make_unique<NoPage>())
     , m_noPageSignals(std::make_unique<BrowserPageSignals>())
@@ -67,6 +72,19 @@ ExtensionRuntime::ExtensionRuntime(RuntimeServices services, QObject *parent)
                     return nullptr;
                 },
                 .rulesChanged = [this] { invalidateExtensionEarlyBundle(); }})
+    , m_earlyBundle({.mounted = [this] { return mounted(); },
+                     .tabs = [this] { return tabs()->tabs(); },
+                     .emulatedEntries = [this](bool forPrivate) { return emulatedNetworkRuleScripts(forPrivate); },
+                     .verificationPage = [this](const BrowserTab *tab, const QUrl &url) { return isVerificationSafeForTab(tab, url); }})
+    , m_tabActions({.mounted = [this] { return mounted(); },
+                    .tabs = [this] { return tabs(); },
+                    .currentIndex = [this] { return currentIndex(); },
+                    .openChildTab = [this](const QString &address, BrowserTab *opener, bool foreground) { return openChildTab(address, opener, foreground); },
+                    .openSignInPopup = [this](BrowserTab *opener, const QString &address) { openOAuthPopupForTab(opener, address); },
+                    .showOptions = [this](const filtering::UserScript &entry) { showExtensionInlinePage(entry, false); },
+                    .extensionIdOfPage = [this](const QUrl &url) { return extensionIdOfPage(url); },
+                    .isInternalFile = [this](const QUrl &url) { return isExtensionInternalFileUrl(url); },
+                    .mayOpenFor = [this](const filtering::UserScript &caller, const QUrl &url) { return mayOpenFor(caller, url); }})
 {
 }
 
@@ -77,7 +95,7 @@ std::unique_ptr<PageInstalls> ExtensionRuntime::makeInstalls(std::unique_ptr<Ext
     return std::make_unique<PageExtensionInstalls>(std::move(page), out, *this);
 }
 
-QObject *ExtensionRuntime::popupObject() const { return m_popup; }
+ExtensionPopupView *ExtensionRuntime::popupObject() const { return m_popup; }
 
 ExtensionRuntime::Page &ExtensionRuntime::currentPage() const
 {
@@ -138,15 +156,15 @@ void ExtensionRuntime::dispose()
     const auto waiters = std::exchange(m_contentReplyWaiters, {});
     for (ContentWaiter waiter : waiters)
         waiter.reply.complete(QJsonValue(QJsonValue::Null));
-    m_earlyBundleTimer.cancel();
-    m_earlyBundleScriptIds.clear();
-    m_earlyBundleTabs.clear();
+    m_earlyBundle.clear();
     m_servedExtensionLoads.clear();
     m_extensionPorts.clear();
     m_extensionDocumentIds.clear();
     m_committedRetryTabIds.clear();
+    // The backgrounds' views go with the last page, which laid them out.
+    for (const std::shared_ptr<BackgroundRun> &run : std::exchange(m_backgroundOrder, {}))
+        dropBackground(run, true);
     m_backgrounds.clear();
-    m_backgroundOrder.clear();
     m_backgroundSpawns.clear();
     emit pageSignals().backgroundViewsChanged();
 }
@@ -155,7 +173,15 @@ void ExtensionRuntime::forgetTab(BrowserTab *tab)
 {
     forgetRecentInjections(tab->id());
     m_documentStartScripts.remove(tab->id());
-    forgetExtensionTab(tab);
+    m_earlyBundle.forgetTab(tab);
+    m_servedExtensionLoads.remove(tab->id());
+    m_contentReplyWaiters.removeIf([&tab](const QHash<QString, ContentWaiter>::iterator it) { return it->tabId == tab->id(); });
+}
+
+void ExtensionRuntime::setEmulatedNetworkRuleScripts(EmulatedEntriesSource source)
+{
+    m_emulatedEntries = std::move(source);
+    invalidateExtensionEarlyBundle();
 }
 
 QList<filtering::UserScript> ExtensionRuntime::emulatedNetworkRuleScripts(bool forPrivate) const
@@ -170,6 +196,34 @@ QList<filtering::UserScript> ExtensionRuntime::emulatedNetworkRuleScripts(bool f
     }
     // A private tab has only the rules of extensions the user allowed there.
     return forPrivate ? filtering::AdRequestFilter::privateTabEntries(std::move(entries)) : entries;
+}
+
+bool ExtensionRuntime::isExtensionInternalFileUrl(const QUrl &url) const
+{
+    if (m_services.server.isServedUrl(url))
+        return true;
+    if (!url.isLocalFile())
+        return false;
+    const QString root = QDir::cleanPath(platform::Paths::instance().extensionsDir());
+    const QString path = QDir::cleanPath(QFileInfo(url.toLocalFile()).absoluteFilePath());
+    return path.startsWith(root + u'/');
+}
+
+bool ExtensionRuntime::mayOpenFor(const filtering::UserScript &caller, const QUrl &url) const
+{
+    if (!isExtensionOwnPage(url) && !isExtensionInternalFileUrl(url))
+        return true;
+    const QString owner = extensionIdOfPage(url);
+    return caller.isExtension() && !owner.isEmpty() && owner == extensionKeyOf(caller).toLower();
+}
+
+platform::RedirectCheck ExtensionRuntime::grantedHostsCheck(const filtering::UserScript &entry)
+{
+    return [permissions = filtering::HostPermissions::of(entry)](const QUrl &next) -> std::optional<QString> {
+        if (permissions.grants(next))
+            return std::nullopt;
+        return QStringLiteral("No host permission for ") + next.host() + QStringLiteral(" (redirect)");
+    };
 }
 
 } // namespace corvane::browser

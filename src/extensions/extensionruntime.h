@@ -1,6 +1,8 @@
 #pragma once
 
 #include "browser/pageextensions.h"
+#include "extensions/extensionearlybundle.h"
+#include "extensions/extensiontabactions.h"
 #include "extensions/nativeengineextensions.h"
 #include "filtering/userscript.h"
 #include "platform/clock.h"
@@ -61,7 +63,7 @@ struct RuntimeServices {
 // engine extensions. The browser's install makes one for the program; every browser page attaches
 // to it, handing it its tabs' views and the page operations it needs through Page. While several
 // pages are open it works in the one attached last (the page on top); the backgrounds are shared.
-class ExtensionRuntime : public QObject, public PageExtensions {
+class ExtensionRuntime : public ExtensionRuntimeView, public PageExtensions {
     Q_OBJECT
     QML_ANONYMOUS
 public:
@@ -78,7 +80,7 @@ public:
     int attachedPageCount() const override { return int(m_attached.size()); }
     // The page's extension installs, which reach this runtime.
     std::unique_ptr<PageInstalls> makeInstalls(std::unique_ptr<ExtensionInstallsPage> page, BrowserPageSignals &out) override;
-    QObject *viewObject() override { return this; }
+    ExtensionRuntimeView *viewObject() override { return this; }
 
     // Follows the installed entries and the containers, and starts the backgrounds once the page is up.
     void start();
@@ -95,7 +97,7 @@ public:
     QList<filtering::UserScript> emulatedNetworkRuleScripts(bool forPrivate = false) const override;
     // Asks the extension early bundle to rebuild with the new rules; the page scripts' worlds of the
     // open tabs take the new header rules at once.
-    void invalidateExtensionEarlyBundle() override;
+    void invalidateExtensionEarlyBundle() override { m_earlyBundle.invalidate(); }
     // A tab's view is made: its page scripts, its user-script channel, its extension bridge and its extension pages are served from here.
     void connectPageScripts(BrowserTab *tab, webview::IWebViewController *controller) override;
     void connectUserScriptChannel(BrowserTab *tab, webview::IWebViewController *controller) override;
@@ -183,29 +185,10 @@ public:
     QCoro::Task<QJsonObject> performContentMessage(QString action, QJsonObject request, filtering::UserScript entry);
     QJsonObject performContentReply(const ExtRequester &requester, const QJsonObject &request, const filtering::UserScript &entry);
 
-    // The extension early bundle: two document-creation scripts per tab, built once and shared until
-    // invalidated. In the application world the guard, the user-script bridge and the extension
-    // API shim; in the page's world the guard and the request rules (allow-list first), which wrap
-    // the page's own fetch and XHR and hold no channel.
-    struct EarlyBundle {
-        QString isolated;
-        QString main; // empty: no rules
-        // What each own world gets ahead of its entries, once per document: the header rules of its
-        // fetch, the bridge and the extension API shim.
-        QString world;
-    };
-    static constexpr qint64 extensionEarlyBundleDebounceMs = 450;
-    static constexpr qint64 extensionEarlyBundleSetupWaitMs = 250;
-    static constexpr auto kEarlyBundleGuardHostsKey = "corvane_ext_early_guard_hosts_v1";
-    static QStringList defaultEarlyBundleGuardHosts();
-    // One bundle for ordinary tabs, one for private tabs (forPrivate): their request rules differ.
-    EarlyBundle buildExtensionEarlyBundleJs(bool forPrivate = false);
-    // Registers the current bundle in the tab's view unless it holds it already (nothing for a
-    // challenge page). Immediate here: no extension runs natively on this engine.
-    void installExtensionEarlyScriptNative(BrowserTab *tab) override;
-    bool extensionEarlyBundleStale() const { return m_earlyBundleStale; }
-    const QSet<QString> &extensionEarlyBundleTabs() const { return m_earlyBundleTabs; }
-    const QHash<QString, QStringList> &extensionEarlyBundleScriptIds() const { return m_earlyBundleScriptIds; }
+    // The extension early bundle (its owner). A page's tab takes it at its view's making and at each
+    // page start; a store event or a rule change rebuilds it.
+    ExtensionEarlyBundle &earlyBundle() { return m_earlyBundle; }
+    void installExtensionEarlyScriptNative(BrowserTab *tab) override { m_earlyBundle.install(tab); }
     // Background controllers: one hidden view per emulated extension's background (its page, or a
     // harness that loads its scripts), at most four by spawn order. onInstalled fires once per
     // installation, onStartup at every spawn; the first tab a freshly installed background opens is
@@ -302,31 +285,22 @@ public:
     // The tab object of an action click: the current tab, or {"id": 0, "url": "", "title": ""}.
     QString actionClickTabJson() const;
     ExtensionPopup *extensionPopup() const { return m_popup; }
-    QObject *popupObject() const override;
-    Q_INVOKABLE void closeExtensionPopup() override;
+    ExtensionPopupView *popupObject() const override;
+    void closeExtensionPopup() override;
     // The file's address on the extension server (started when needed), or none outside an
     // installed extension's folder.
     QCoro::Task<std::optional<QString>> httpUrlForExtFilePath(QString filePath);
     // Links that leave the browser: other programs' schemes and the app stores' pages.
     static bool isAppStoreOrExternalLink(const QUrl &url);
 
-    // Extensions' tab actions. A tab id is the index + 1 (a text holding an integer counts); the
-    // active tab skips extension pages back to the web page that opened them. Private tabs exist
-    // only for extensions that run in private; code runs only where the extension has host access.
-    static std::optional<int> requestedTabIndex(const QJsonValue &tabId);
+    // Extensions' tab actions (their owner). Code runs only where the extension has host access
+    // (filtering::HostPermissions).
+    ExtensionTabActions &tabActions() { return m_tabActions; }
+    // Files under the extensions folder and the extension server's addresses.
     bool isExtensionInternalFileUrl(const QUrl &url) const;
-    static bool extensionSeesTab(const filtering::UserScript &entry, const BrowserTab *tab);
-    static bool extensionMayScript(const filtering::UserScript &entry, const QUrl &url);
     // The check every address a request of the extension is redirected to must pass: the same host
     // access as the first address (an extension's fetches and downloads).
     static platform::RedirectCheck grantedHostsCheck(const filtering::UserScript &entry);
-    // Whether the extension may read the tab's address and title: with the "tabs" permission, host
-    // access to its address, or on its own page. Other tabs are listed without them.
-    bool extensionSeesTabContents(const filtering::UserScript &entry, const BrowserTab *tab) const;
-    int extensionActiveTabIndex() const;
-    QJsonObject extensionTabObject(int index, int activeIndex, bool withContents = true) const;
-    QJsonObject performQueryTabs(const QJsonObject &request, const filtering::UserScript &entry) const;
-    QCoro::Task<QJsonObject> performExecInActiveTab(QJsonObject request, filtering::UserScript entry);
     // Cookies of the requesting view's profile, the fetch proxy and the extension's own files.
     static constexpr qint64 proxyFetchLimitMs = 30000;
     static constexpr qint64 proxyFetchMaxBytes = 32 * 1024 * 1024;
@@ -374,8 +348,6 @@ public:
     QCoro::Task<> handleGMChannelMessage(BrowserTab *tab, webview::ChannelMessage message);
     QCoro::Task<> performGMRequest(BrowserTab *tab, QJsonObject request, filtering::UserScript sender,
                                    webview::ScriptWorld world);
-    // "openTab" and "openOptions" of a tab's extension channel (no answer).
-    void performTabOpen(BrowserTab *tab, const QString &action, const QJsonObject &request, const filtering::UserScript &entry);
 
 
 private:
@@ -414,7 +386,6 @@ private:
     // The matching entries of a moment not injected within the window, stamped as injected now.
     QList<filtering::UserScript> takeDueEntries(const BrowserTab *tab, const QUrl &url, const QString &runAt);
     void forgetRecentInjections(const QString &tabId);
-    void forgetExtensionTab(BrowserTab *tab);
 
     struct Attached {
         std::unique_ptr<Page> page;
@@ -436,11 +407,6 @@ private:
     };
     QHash<QString, ContentWaiter> m_contentReplyWaiters;
     qint64 m_contentReplyCounter = 0;
-    std::optional<EarlyBundle> m_earlyBundle[2]; // ordinary tabs, private tabs
-    bool m_earlyBundleStale = true;
-    QSet<QString> m_earlyBundleTabs;
-    QHash<QString, QStringList> m_earlyBundleScriptIds;
-    platform::TimerHandle m_earlyBundleTimer;
     struct BackgroundRun {
         QPointer<webview::IWebViewController> view;
         filtering::UserScript entry;
@@ -468,6 +434,8 @@ private:
     ExtensionPopup *m_popup = nullptr;
     DownloadStarter m_downloadStarter;
     NativeEngineExtensions m_native;
+    ExtensionEarlyBundle m_earlyBundle;
+    ExtensionTabActions m_tabActions;
 };
 
 } // namespace corvane::browser

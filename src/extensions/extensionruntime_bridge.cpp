@@ -145,7 +145,7 @@ void ExtensionRuntime::handleExtBridgeMessage(BrowserTab *tab, const webview::Ch
     // Opening tabs and options pages answers nothing.
     if (action == QLatin1StringView("openTab") || action == QLatin1StringView("openOptions")) {
         if (entry && entry->enabled)
-            performTabOpen(tab, action, request, *entry);
+            m_tabActions.openTab(tab, action, request, *entry);
         return;
     }
     if (entry && entry->enabled) {
@@ -177,9 +177,9 @@ QCoro::Task<> ExtensionRuntime::handleExtBridgeRequest(ExtRequester requester, Q
     else if (isPortAction(action))
         reply = co_await performPortAction(requester, action, request, entry);
     else if (action == QLatin1StringView("queryTabs"))
-        reply = performQueryTabs(request, entry);
+        reply = m_tabActions.queryTabs(request, entry);
     else if (action == QLatin1StringView("execInActiveTab"))
-        reply = co_await performExecInActiveTab(request, entry);
+        reply = co_await m_tabActions.execInTab(request, entry);
     else if (action == QLatin1StringView("cookiesGet") || action == QLatin1StringView("cookiesSet")
              || action == QLatin1StringView("cookiesRemove"))
         reply = performCookieAction(requester, action, request, entry);

@@ -12,6 +12,7 @@
 #include "browser/tablistmodel.h"
 #include "downloads/centraldownloadmanager.h"
 #include "extensions/extensionthemeservice.h"
+#include "filtering/hostpermissions.h"
 #include "filtering/userscriptservice.h"
 #include "platform/clock.h"
 #include "platform/prefsstore.h"
@@ -144,7 +145,7 @@ QJsonObject ExtensionRuntime::performExtensionDownload(const ExtRequester &reque
     const bool web = scheme == QLatin1StringView("http") || scheme == QLatin1StringView("https");
     if (!web && scheme != QLatin1StringView("data"))
         return {{QStringLiteral("ok"), false}, {QStringLiteral("error"), QStringLiteral("Only web and data addresses can be downloaded")}};
-    if (web && !extensionMayScript(entry, address))
+    if (web && !filtering::HostPermissions::of(entry).grants(address))
         return {{QStringLiteral("ok"), false}, {QStringLiteral("error"), QStringLiteral("No host permission for ") + address.host()}};
     platform::RedirectCheck mayRedirectTo = grantedHostsCheck(entry);
     QString name = request.value(u"filename").toString();

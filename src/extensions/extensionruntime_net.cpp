@@ -139,7 +139,7 @@ QJsonObject ExtensionRuntime::performCookieAction(const ExtRequester &requester,
         if (url.isEmpty() && !domain.isString())
             return {{QStringLiteral("cookies"), QJsonArray()}};
         const QUrl lookup(url.isEmpty() ? QStringLiteral("https://") + withoutLeadingDot(domain.toString()) + u'/' : url);
-        if (mirror && !extensionMayScript(entry, lookup))
+        if (mirror && !filtering::HostPermissions::of(entry).grants(lookup))
             error = QStringLiteral("No host permission for ") + lookup.host();
         if (!error.isEmpty())
             return {{QStringLiteral("cookies"), QJsonArray()}, {QStringLiteral("error"), error}};
@@ -159,7 +159,7 @@ QJsonObject ExtensionRuntime::performCookieAction(const ExtRequester &requester,
     const QUrl target(url);
     if (url.isEmpty() || name.isEmpty() || target.host().isEmpty())
         return notOk;
-    if (mirror && !extensionMayScript(entry, target))
+    if (mirror && !filtering::HostPermissions::of(entry).grants(target))
         error = QStringLiteral("No host permission for ") + target.host();
     if (!error.isEmpty())
         return {{QStringLiteral("ok"), false}, {QStringLiteral("error"), error}};
@@ -208,7 +208,7 @@ QCoro::Task<QJsonObject> ExtensionRuntime::performProxyFetch(QJsonObject request
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1StringView("http") && scheme != QLatin1StringView("https")))
         co_return QJsonObject{{QStringLiteral("error"), QStringLiteral("bad-url")}, {QStringLiteral("status"), 0}};
-    if (!extensionMayScript(entry, url))
+    if (!filtering::HostPermissions::of(entry).grants(url))
         co_return QJsonObject{{QStringLiteral("error"), QStringLiteral("No host permission for ") + url.host()}, {QStringLiteral("status"), 0}};
     const QByteArray method = request.value(u"method").toString(QStringLiteral("GET")).toUpper().toUtf8();
     platform::HttpRequest http;

@@ -189,7 +189,7 @@ QString ExtensionRuntime::actionClickTabJson() const
     if (currentIndex() < 0 || currentIndex() >= tabs()->count())
         return QStringLiteral(R"({"id":0,"url":"","title":""})");
     // The tab as the tab actions give it, the current one, whose load counts as complete.
-    QJsonObject object = extensionTabObject(currentIndex(), currentIndex());
+    QJsonObject object = m_tabActions.tabObject(currentIndex(), currentIndex());
     object.insert(QStringLiteral("status"), QStringLiteral("complete"));
     return jsonText(object);
 }

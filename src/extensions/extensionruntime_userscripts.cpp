@@ -69,7 +69,7 @@ QList<ExtensionRuntime::WorldScript> ExtensionRuntime::pageScriptsByWorld(IWebVi
             groups[at - out.cbegin()].append(entry);
         }
     }
-    const QString prelude = buildExtensionEarlyBundleJs(forPrivate).world;
+    const QString prelude = m_earlyBundle.build(forPrivate).world;
     PageScriptTokens &registry = PageScriptTokens::of(view);
     for (qsizetype i = 0; i < out.size(); ++i) {
         QHash<QString, QString> tokens;

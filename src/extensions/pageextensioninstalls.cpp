@@ -62,7 +62,7 @@ const QColor kSuccessGreen(0x34, 0xC7, 0x59);
 
 PageExtensionInstalls::PageExtensionInstalls(std::unique_ptr<Page> page, BrowserPageSignals &out, ExtensionRuntime &runtime,
                                              QObject *parent)
-    : QObject(parent)
+    : ExtensionInstallsView(parent)
     , m_page(std::move(page))
     , m_signals(out)
     , m_runtime(runtime)

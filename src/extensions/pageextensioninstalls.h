@@ -33,15 +33,9 @@ class ExtensionRuntime;
 // installs from extension store pages. The runtime makes one for each browser page, which owns it
 // and shows it to QML as its extensionInstalls; the installs emit the page's signals themselves (what their
 // own properties show on their own) and reach the few page operations they need through Page.
-class PageExtensionInstalls : public QObject, public PageInstalls {
+class PageExtensionInstalls : public ExtensionInstallsView, public PageInstalls {
     Q_OBJECT
     QML_ANONYMOUS
-    Q_PROPERTY(QVariantList installCards READ installCards NOTIFY installCardsChanged)
-    Q_PROPERTY(QString installedPillText READ installedPillText NOTIFY installedPillChanged)
-    Q_PROPERTY(QVariantMap storeBanner READ storeBanner NOTIFY storeBannerChanged)
-    Q_PROPERTY(bool storeProgressShown READ storeProgressShown NOTIFY storeProgressChanged)
-    Q_PROPERTY(double storeProgressFraction READ storeProgressFraction NOTIFY storeProgressChanged)
-    Q_PROPERTY(QString storeProgressSizeLine READ storeProgressSizeLine NOTIFY storeProgressChanged)
 public:
     // What the installs take from the page they serve.
     using Page = ExtensionInstallsPage;
@@ -81,7 +75,7 @@ public:
     // starts its background in the runtime.
     PageExtensionInstalls(std::unique_ptr<Page> page, BrowserPageSignals &out, ExtensionRuntime &runtime,
                           QObject *parent = nullptr);
-    QObject *viewObject() override { return this; }
+    ExtensionInstallsView *viewObject() override { return this; }
     ~PageExtensionInstalls() override;
 
     void setExtensionInstallers(ExtensionInstallers installers) { m_installers = std::move(installers); }
@@ -102,26 +96,26 @@ public:
     const QSet<QString> &offeredAddonKeys() const { return m_offeredAddonKeys; }
     const QSet<QString> &offeredUserScriptKeys() const { return m_offeredUserScriptKeys; }
     // The progress cards on the page, one per confirmed install: {id, addon}.
-    QVariantList installCards() const;
+    QVariantList installCards() const override;
     Q_INVOKABLE void showExtensionInstalledPill(const QString &name);
     Q_INVOKABLE void dismissExtInstalledPill();
     // The pill's action: closes it and asks for the extensions page after the frame.
-    Q_INVOKABLE void manageFromInstalledPill();
-    QString installedPillText() const { return m_pillText; }
+    void manageFromInstalledPill() override;
+    QString installedPillText() const override { return m_pillText; }
     // The permission review of every extension install from this page: true only for Install.
     QCoro::Task<bool> showExtensionPermissionReview(QString name, filtering::ExtensionPermissionPreview preview,
                                                     QString iconUrl = {});
     // The user-script install sheet for a script file handed to the program: true only for Install;
     // false at once while the page is not on screen.
     QCoro::Task<bool> confirmUserScriptInstall(QString fileName);
-    Q_INVOKABLE void answerInstallSheet(int id, bool yes);
+    void answerInstallSheet(int id, bool yes) override;
     int openInstallSheets() const { return int(m_installSheets.size()); }
 
     // The installed-extensions sheet and what the extensions page closes with.
     static QVariantList installedExtensionRows(const QList<filtering::UserScript> &entries);
     Q_INVOKABLE void showInstalledExtensionsSheet();
     // A row's action after the sheet closed: "popup", "options" or "website".
-    Q_INVOKABLE void runInstalledExtensionAction(const QString &entryId, const QString &action);
+    void runInstalledExtensionAction(const QString &entryId, const QString &action) override;
     // What the extensions page closes with ("corvane-popup://<entry id>", an options page's file
     // address, a web address).
     Q_INVOKABLE void handleExtensionsPageResult(const QString &result);
@@ -140,26 +134,20 @@ public:
     const QSet<QString> &storeInstallsInFlight() const { return m_storeInstallsInFlight; }
     const QSet<QString> &dismissedStoreBannerIds() const { return m_dismissedStoreBannerIds; }
     // The banner over the current tab's store page: {id, name, kind, slug}, or empty.
-    QVariantMap storeBanner() const;
-    Q_INVOKABLE void installFromStoreBanner();
-    Q_INVOKABLE void dismissStoreBanner();
+    QVariantMap storeBanner() const override;
+    void installFromStoreBanner() override;
+    void dismissStoreBanner() override;
     // The store install's progress dialog: shown, fraction (-1 none), size line.
-    bool storeProgressShown() const { return m_storeProgress.shown; }
-    double storeProgressFraction() const { return m_storeProgress.fraction; }
-    QString storeProgressSizeLine() const;
-    Q_INVOKABLE void cancelStoreInstall();
+    bool storeProgressShown() const override { return m_storeProgress.shown; }
+    double storeProgressFraction() const override { return m_storeProgress.fraction; }
+    QString storeProgressSizeLine() const override;
+    void cancelStoreInstall() override;
     // The failure dialog's actions.
-    Q_INVOKABLE void retryStoreInstall(const QString &id, const QString &name);
-    Q_INVOKABLE void searchUserScriptInstead(const QString &name);
+    void retryStoreInstall(const QString &id, const QString &name) override;
+    void searchUserScriptInstead(const QString &name) override;
 
     // The page goes: the pill closes and every open sheet answers no.
     void dispose() override;
-
-signals:
-    void installCardsChanged();
-    void installedPillChanged();
-    void storeBannerChanged();
-    void storeProgressChanged();
 
 private:
     bool mounted() const { return m_page->isMounted(); }

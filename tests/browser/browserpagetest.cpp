@@ -1,4 +1,5 @@
 #include "webview/pageserver.h"
+#include "support/browserpageview.h"
 #include "support/testbrowserpage.h"
 #include "webview/webenginetestmain.h"
 
@@ -87,15 +88,9 @@ void BrowserPageTest::init()
     m_library = std::make_unique<BrowsingLibrary>(*m_prefs);
     m_state = std::make_unique<corvane::testsupport::TestBrowserPage>(m_library.get(),
                                                                       PlatformBrowserPageState::webViewFactory(m_host.get()));
-    QQmlComponent component(m_engine.get());
-    component.setData("import QtQuick\nimport Corvane.Browser\nPlatformBrowserPage { width: 800; height: 600 }\n",
-                      QUrl(QStringLiteral("qrc:/test/Page.qml")));
-    m_page = qobject_cast<QQuickItem *>(
-        component.createWithInitialProperties({{QStringLiteral("state"), QVariant::fromValue(m_state.get())}}));
-    if (!m_page)
-        qWarning() << component.errors();
-    QVERIFY(m_page);
-    m_page->setParentItem(m_window->contentItem());
+    QString error;
+    m_page = testsupport::mountBrowserPage(*m_engine, *m_window, *m_state, error);
+    QVERIFY2(m_page, qPrintable(error));
 }
 
 void BrowserPageTest::cleanup()

@@ -85,6 +85,8 @@ private slots:
     void restoredTabsKeepTheirIds();
     void ownersAreReadFromQml_data();
     void ownersAreReadFromQml();
+    void extensionOwnersHaveTheBrowsersTypes_data();
+    void extensionOwnersHaveTheBrowsersTypes();
 };
 
 void PlatformBrowserPageStateTest::tabIdFormat()
@@ -626,6 +628,27 @@ void PlatformBrowserPageStateTest::ownersAreReadFromQml()
     const QVariant result = qml.evaluate();
     QVERIFY2(!qml.hasError(), qPrintable(qml.error().toString()));
     QCOMPARE(result.toString(), expected);
+}
+
+// The page's views reach the runtime's objects as the browser's own view types, which name what
+// they read; never as a bare object.
+void PlatformBrowserPageStateTest::extensionOwnersHaveTheBrowsersTypes_data()
+{
+    QTest::addColumn<QString>("owner");
+    QTest::addColumn<QString>("type");
+    QTest::newRow("installs") << u"extensionInstalls"_s << u"corvane::browser::ExtensionInstallsView*"_s;
+    QTest::newRow("runtime") << u"extensionRuntime"_s << u"corvane::browser::ExtensionRuntimeView*"_s;
+    QTest::newRow("popup") << u"extensionPopup"_s << u"corvane::browser::ExtensionPopupView*"_s;
+}
+
+void PlatformBrowserPageStateTest::extensionOwnersHaveTheBrowsersTypes()
+{
+    QFETCH(QString, owner);
+    QFETCH(QString, type);
+    const QMetaObject &page = PlatformBrowserPageState::staticMetaObject;
+    const QMetaProperty property = page.property(page.indexOfProperty(owner.toUtf8()));
+    QVERIFY2(property.isValid(), qPrintable(owner));
+    QCOMPARE(QString::fromLatin1(property.metaType().name()), type);
 }
 
 QTEST_GUILESS_MAIN(PlatformBrowserPageStateTest)

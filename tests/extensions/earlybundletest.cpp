@@ -72,7 +72,7 @@ struct Fixture {
     QStringList worlds(const FakeWebViewController *view) const
     {
         QStringList out;
-        for (const QString &id : extensionRuntimeOf(state)->extensionEarlyBundleScriptIds().value(view->tabId())) {
+        for (const QString &id : extensionRuntimeOf(state)->earlyBundle().scriptIds().value(view->tabId())) {
             if (view->documentScripts.contains(id))
                 out.append(view->documentScriptWorlds.value(id) == ScriptWorld::Application ? u"application"_s : u"main"_s);
         }
@@ -97,18 +97,18 @@ void EarlyBundleTest::oncePerTabUntilInvalidated()
     FakeWebViewController *view = f.open();
     // Registered at set-up, before the first document.
     QCOMPARE(f.worlds(view), QStringList{u"application"_s});
-    const QStringList first = extensionRuntimeOf(f.state)->extensionEarlyBundleScriptIds().value(view->tabId());
+    const QStringList first = extensionRuntimeOf(f.state)->earlyBundle().scriptIds().value(view->tabId());
     const QString text = view->documentScripts.value(first.value(0));
     QVERIFY(text.contains(u"CorvaneExtBridge"_s));
     view->reload();
     view->finishLoad(QUrl(u"https://site.test/"_s));
     view->reload();
-    QCOMPARE(extensionRuntimeOf(f.state)->extensionEarlyBundleScriptIds().value(view->tabId()), first);
+    QCOMPARE(extensionRuntimeOf(f.state)->earlyBundle().scriptIds().value(view->tabId()), first);
     QCOMPARE(view->documentScripts.value(first.value(0)), text);
     // New rules: the next page start replaces the registration with the new text.
     f.emulated = {ruleEntry()};
     extensionRuntimeOf(f.state)->invalidateExtensionEarlyBundle();
-    QVERIFY(extensionRuntimeOf(f.state)->extensionEarlyBundleStale());
+    QVERIFY(extensionRuntimeOf(f.state)->earlyBundle().stale());
     QVERIFY(view->documentScripts.contains(first.value(0)));
     view->reload();
     QCOMPARE(f.worlds(view), (QStringList{u"application"_s, u"main"_s}));
@@ -116,15 +116,15 @@ void EarlyBundleTest::oncePerTabUntilInvalidated()
     // Closing the tab drops what it held.
     const QString id = f.state->activeTab()->id();
     f.state->pageTabs()->closeTab(0);
-    QVERIFY(!extensionRuntimeOf(f.state)->extensionEarlyBundleTabs().contains(id));
-    QVERIFY(!extensionRuntimeOf(f.state)->extensionEarlyBundleScriptIds().contains(id));
+    QVERIFY(!extensionRuntimeOf(f.state)->earlyBundle().tabs().contains(id));
+    QVERIFY(!extensionRuntimeOf(f.state)->earlyBundle().scriptIds().contains(id));
 }
 
 void EarlyBundleTest::twoWorlds()
 {
     Fixture f;
     f.emulated = {ruleEntry()};
-    const ExtensionRuntime::EarlyBundle bundle = extensionRuntimeOf(f.state)->buildExtensionEarlyBundleJs();
+    const ExtensionEarlyBundle::Scripts bundle = extensionRuntimeOf(f.state)->earlyBundle().build();
     // The application world gets the channels' users, the page's world only the rules.
     QVERIFY(bundle.isolated.contains(u"CorvaneExtBridge"_s));
     QVERIFY(!bundle.isolated.contains(u"__cvDnrV1"_s));
@@ -134,9 +134,9 @@ void EarlyBundleTest::twoWorlds()
     QVERIFY(bundle.main.contains(u"var allow=[]"_s));
     // Built once and shared until invalidated.
     f.emulated.clear();
-    QCOMPARE(extensionRuntimeOf(f.state)->buildExtensionEarlyBundleJs().main, bundle.main);
+    QCOMPARE(extensionRuntimeOf(f.state)->earlyBundle().build().main, bundle.main);
     extensionRuntimeOf(f.state)->invalidateExtensionEarlyBundle();
-    QCOMPARE(extensionRuntimeOf(f.state)->buildExtensionEarlyBundleJs().main, QString());
+    QCOMPARE(extensionRuntimeOf(f.state)->earlyBundle().build().main, QString());
 }
 
 void EarlyBundleTest::refusedRegistrationIsRetried()
@@ -147,14 +147,14 @@ void EarlyBundleTest::refusedRegistrationIsRetried()
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"\\[ExtEarly\\] native install failed: .*"_s));
     BrowserTab *tab = f.state->pageTabs()->addNewTab(u"https://site.test/"_s, false);
     auto *view = qobject_cast<FakeWebViewController *>(tab->controller());
-    QVERIFY(!extensionRuntimeOf(f.state)->extensionEarlyBundleTabs().contains(tab->id()));
+    QVERIFY(!extensionRuntimeOf(f.state)->earlyBundle().tabs().contains(tab->id()));
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"\\[ExtEarly\\] native install failed: .*"_s));
     view->reload();
-    QVERIFY(!extensionRuntimeOf(f.state)->extensionEarlyBundleTabs().contains(tab->id()));
-    QVERIFY(extensionRuntimeOf(f.state)->extensionEarlyBundleStale());
+    QVERIFY(!extensionRuntimeOf(f.state)->earlyBundle().tabs().contains(tab->id()));
+    QVERIFY(extensionRuntimeOf(f.state)->earlyBundle().stale());
     view->refuseDocumentScripts = false;
     view->reload();
-    QVERIFY(extensionRuntimeOf(f.state)->extensionEarlyBundleTabs().contains(tab->id()));
+    QVERIFY(extensionRuntimeOf(f.state)->earlyBundle().tabs().contains(tab->id()));
     QCOMPARE(f.worlds(view), QStringList{u"application"_s});
 }
 

@@ -3,6 +3,7 @@
 // downloads' names and headers, the uninstall address, containers and theme colours.
 #include "browser/browsertab.h"
 #include "extensions/pageaccess.h"
+#include "support/runtimeservices.h"
 #include "support/testbrowserpage.h"
 #include "browser/browsinglibrary.h"
 #include "browser/containerstoreservice.h"
@@ -50,45 +51,20 @@ using namespace Qt::StringLiterals;
 using filtering::UserScript;
 using filtering::UserScriptService;
 using webview::FakeWebViewController;
+using testsupport::writeFile;
+using testsupport::replyIn;
 
 namespace {
 
 const QString kExt = QString(32, u'a');
 const QString kOther = QString(32, u'b');
 
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
 
 QString json(const QJsonObject &o) { return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)); }
 
-// The reply a script delivered: the JSON inside JSON.parse("…"), unescaped as the page would.
-std::optional<QJsonObject> replyIn(const QString &script)
-{
-    const qsizetype start = script.indexOf(QLatin1StringView("JSON.parse(\""));
-    if (start < 0)
-        return std::nullopt;
-    const qsizetype from = start + 12;
-    const qsizetype end = script.lastIndexOf(QLatin1StringView("\"));"));
-    QString literal = script.mid(from, end - from);
-    literal.replace(QLatin1StringView("\\\""), QLatin1StringView("\""));
-    literal.replace(QLatin1StringView("\\\\"), QLatin1StringView("\\"));
-    return QJsonDocument::fromJson(literal.toUtf8()).object();
-}
-
-struct Fixture {
-    platform::FakeClock clock;
-    platform::PrefsStore prefs;
-    platform::Paths paths{testsupport::makeScratchDir(QStringLiteral("extactions"))};
-    UserScriptService scripts;
-    extensions::ExtensionServer server{0};
+struct Fixture : testsupport::RuntimeServices {
     ContainerStoreService containers;
     extensions::ExtensionThemeService themes;
-    BrowsingLibrary library{prefs};
     webview::CookieMirror cookies;
     webview::CookieMirror privateCookies;
     std::unique_ptr<PlatformBrowserPageState> state;
@@ -97,10 +73,8 @@ struct Fixture {
 
     explicit Fixture(QStringList permissions = {u"cookies"_s, u"downloads"_s}, QStringList hosts = {u"<all_urls>"_s},
                      bool inPrivate = false)
+        : RuntimeServices(QStringLiteral("extactions"))
     {
-        platform::PrefsStore::setInstance(&prefs);
-        platform::Paths::setInstance(&paths);
-        UserScriptService::setInstance(&scripts);
         server.start();
         const QString folder = paths.extensionsDir() + u'/' + kExt;
         writeFile(folder + u"/manifest.json"_s, R"({"name": "E", "default_locale": "en"})");
@@ -129,20 +103,12 @@ struct Fixture {
     void makePage(ContainerStoreService &store)
     {
         state.reset();
-        state = std::make_unique<corvane::testsupport::TestBrowserPage>(
-            &library,
-            [this](BrowserTab *tab) {
-                auto *view = new FakeWebViewController(tab->id());
-                view->setCookieMirror(tab->isIncognito() ? &privateCookies : &cookies);
-                return view;
-            },
-            browser::RuntimeServices{.containers = store, .themes = themes, .server = server});
+        state = fakePage(browser::RuntimeServices{.containers = store, .themes = themes, .server = server},
+                         [this](FakeWebViewController *view, BrowserTab *tab) { view->setCookieMirror(tab->isIncognito() ? &privateCookies : &cookies); });
     }
     ~Fixture()
     {
         state.reset();
-        UserScriptService::setInstance(nullptr);
-        platform::Paths::setInstance(nullptr);
     }
     FakeWebViewController *open(const QString &url, bool incognito = false)
     {
@@ -508,7 +474,7 @@ void ExtActionsTest::outsideNumbersAreChecked()
     QFETCH(QJsonValue, number);
     QFETCH(int, tabIndex);
     QFETCH(bool, expirySet);
-    const std::optional<int> index = ExtensionRuntime::requestedTabIndex(number);
+    const std::optional<int> index = ExtensionTabActions::requestedTabIndex(number);
     QCOMPARE(index.value_or(-100), tabIndex);
     Fixture f;
     FakeWebViewController *page = f.extensionPage();

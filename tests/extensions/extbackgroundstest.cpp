@@ -3,6 +3,7 @@
 // starts, the storage broadcast reaching the background, and the listener wait's limit.
 #include "browser/browsertab.h"
 #include "extensions/pageaccess.h"
+#include "support/runtimeservices.h"
 #include "support/testbrowserpage.h"
 #include "browser/browsinglibrary.h"
 #include "browser/pagescripttokens.h"
@@ -22,6 +23,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStandardPaths>
+#include <QPointer>
 #include <QTest>
 
 #include <memory>
@@ -32,43 +34,21 @@ using namespace Qt::StringLiterals;
 using filtering::UserScript;
 using filtering::UserScriptService;
 using webview::FakeWebViewController;
+using testsupport::writeFile;
 
 namespace {
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
 
 // The n-th extension id: 32 letters a to p.
 QString extId(int n) { return QString(32, QChar(u'a' + n)); }
 
-struct Fixture {
-    platform::FakeClock clock;
-    platform::PrefsStore prefs;
-    platform::Paths paths{testsupport::makeScratchDir(QStringLiteral("extbackgrounds"))};
-    UserScriptService scripts;
-    extensions::ExtensionServer server{0};
-    BrowsingLibrary library{prefs};
+struct Fixture : testsupport::RuntimeServices {
     std::unique_ptr<PlatformBrowserPageState> state;
 
     Fixture()
+        : RuntimeServices(QStringLiteral("extbackgrounds"))
     {
-        platform::PrefsStore::setInstance(&prefs);
-        platform::Paths::setInstance(&paths);
-        UserScriptService::setInstance(&scripts);
         server.start();
-        state = std::make_unique<corvane::testsupport::TestBrowserPage>(
-            &library, [](BrowserTab *tab) { return new FakeWebViewController(tab->id()); }, server);
-    }
-    ~Fixture()
-    {
-        state.reset();
-        UserScriptService::setInstance(nullptr);
-        platform::Paths::setInstance(nullptr);
+        state = fakePage();
     }
     UserScript extension(int n, const QByteArray &background = R"({"page": "bg.html"})")
     {
@@ -119,6 +99,7 @@ private slots:
     void runtimeMessageSender();
     void portsReachOnlyTheirEnds();
     void portGoesWithItsClosedEnd();
+    void backgroundsGoWithTheLastPage();
 };
 
 void ExtBackgroundsTest::fiveSpawnsLeaveTheLastFour()
@@ -481,6 +462,30 @@ void ExtBackgroundsTest::portGoesWithItsClosedEnd()
     bg->post(webview::PageChannels::ExtBridge, u"{\"action\":\"portPost\",\"portId\":\"p1\",\"msg\":2}"_s);
     QVERIFY(std::none_of(bg->scripts.cbegin() + scripts, bg->scripts.cend(),
                          [](const QString &s) { return s.startsWith(u"window.__cvReceivePortMessage"_s); }));
+}
+
+// The profile's runtime outlives its pages: when the last page goes, the backgrounds' views it laid
+// out go with it; the next page starts them again.
+void ExtBackgroundsTest::backgroundsGoWithTheLastPage()
+{
+    Fixture f;
+    testsupport::OwnExtensionRuntime own{f.server};
+    ExtensionRuntime &runtime = *own.runtime;
+    testsupport::UnkeptPrivateTabs kept;
+    const auto fakeViews = [](BrowserTab *tab) { return new FakeWebViewController(tab->id()); };
+    auto page = std::make_unique<PlatformBrowserPageState>(&f.library, fakeViews, runtime, testsupport::quietPageNeighbours(kept.unkeptTabs));
+    const UserScript entry = f.extension(1);
+    runtime.runBackgroundOnInstall(entry);
+    QCOMPARE(page->backgroundViews().size(), 1);
+    const QPointer<QObject> view = page->backgroundViews().first();
+    page.reset();
+    QCOMPARE(runtime.attachedPageCount(), 0);
+    QTRY_VERIFY(!view);
+    QCOMPARE(runtime.backgroundViews().size(), 0);
+    // The next page starts over: a background of its own.
+    page = std::make_unique<PlatformBrowserPageState>(&f.library, fakeViews, runtime, testsupport::quietPageNeighbours(kept.unkeptTabs));
+    runtime.runBackgroundOnInstall(entry);
+    QCOMPARE(page->backgroundViews().size(), 1);
 }
 
 QTEST_GUILESS_MAIN(ExtBackgroundsTest)

@@ -4,6 +4,8 @@
 // unchanged, and a storage change reaches only the extension's own other pages.
 #include "webview/pageserver.h"
 #include "extensions/pageaccess.h"
+#include "support/browserpageview.h"
+#include "support/runtimeservices.h"
 #include "support/testbrowserpage.h"
 #include "webview/webenginetestmain.h"
 
@@ -50,6 +52,7 @@ using namespace Qt::StringLiterals;
 using filtering::UserScript;
 using filtering::UserScriptService;
 using webview::ScriptWorld;
+using testsupport::writeFile;
 
 namespace {
 
@@ -103,14 +106,6 @@ const QByteArray kOptionsPage = "<html><head><title>options</title><script>"
                                 "document.documentElement.setAttribute('data-seen', JSON.stringify("
                                 "window.__cvExtStorageSeed && window.__cvExtStorageSeed.local.k));"
                                 "</script></head><body>options</body></html>";
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        f.write(bytes);
-}
 
 // Answers each request with the bytes given for its path, whatever they are, and closes: a server
 // that sends what no well-behaved one would.
@@ -376,18 +371,9 @@ void ExtBridgePageTest::initTestCase()
 
     m_storage = std::make_unique<QTemporaryDir>();
     m_profiles = std::make_unique<webview::WebProfiles>(m_storage->path());
-    // What the running program adds: this run's token on the extensions' own requests (the server
-    // itself on a free port here, in place of the program's).
-    m_extensionParts = extensions::install(*m_profiles, 0);
-    m_extServer = &m_extensionParts->server;
-    QVERIFY(m_extServer->start().result());
+    QVERIFY(testsupport::serveExtensions(m_extensionParts, m_extServer, *m_profiles));
     m_host = std::make_unique<webview::WebViewHost>(m_profiles.get());
-    m_engine = std::make_unique<QQmlEngine>();
-    m_engine->addImportPath(QStringLiteral("qrc:/"));
-    m_window = std::make_unique<QQuickWindow>();
-    m_window->resize(800, 600);
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QVERIFY(testsupport::showTestWindow(m_engine, m_window));
     m_server.setPage("/p.html", kPage);
     m_server.setPage("/port.html", kPage);
     m_otherPort.setPage("/port.html", kPage);
@@ -409,38 +395,25 @@ void ExtBridgePageTest::initTestCase()
 
     m_library = std::make_unique<BrowsingLibrary>(m_store);
     m_state = std::make_unique<corvane::testsupport::TestBrowserPage>(m_library.get(), PlatformBrowserPageState::webViewFactory(m_host.get()), *m_extServer);
-    connect(m_state->tabs(), &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex &, int first) {
-        m_openedTabs.append(m_state->tabs()->at(first)->url());
-    });
-    QQmlComponent component(m_engine.get());
-    component.setData("import QtQuick\nimport Corvane.Browser\nPlatformBrowserPage { width: 800; height: 600 }\n",
-                      QUrl(QStringLiteral("qrc:/test/Page.qml")));
-    m_page = qobject_cast<QQuickItem *>(
-        component.createWithInitialProperties({{QStringLiteral("state"), QVariant::fromValue(m_state.get())}}));
-    QVERIFY2(m_page, qPrintable(component.errorString()));
-    m_page->setParentItem(m_window->contentItem());
+    testsupport::recordOpenedTabs(*m_state, this, m_openedTabs);
+    QString error;
+    m_page = testsupport::mountBrowserPage(*m_engine, *m_window, *m_state, error);
+    QVERIFY2(m_page, qPrintable(error));
 }
 
 void ExtBridgePageTest::cleanup()
 {
-    while (m_state->tabs()->count() > 0)
-        m_state->pageTabs()->closeTab(0);
+    testsupport::closeEveryTab(*m_state);
 }
 
 BrowserTab *ExtBridgePageTest::openTab(const QUrl &url)
 {
-    BrowserTab *tab = m_state->pageTabs()->addNewTab(url.toString());
-    if (!tab || !tab->controller())
-        return nullptr;
-    QSignalSpy finished(tab->controller(), &webview::IWebViewController::pageFinished);
-    return finished.wait(20000) ? tab : nullptr;
+    return testsupport::openLoadedTab(*m_state, url);
 }
 
 QString ExtBridgePageTest::eval(webview::IWebViewController *c, const QString &js, ScriptWorld world)
 {
-    auto future = c->runScript(js, world);
-    (void)QTest::qWaitFor([&future] { return future.isFinished(); }, 10000);
-    return future.isFinished() ? future.result().json : QStringLiteral("<no answer>");
+    return testsupport::evalIn(c, js, world);
 }
 
 void ExtBridgePageTest::contentScriptServedForgeriesRefused()

@@ -2,6 +2,7 @@
 // reply path with its probes in virtual time, and the storage actions with their change broadcast.
 #include "browser/browsertab.h"
 #include "extensions/pageaccess.h"
+#include "support/runtimeservices.h"
 #include "support/testbrowserpage.h"
 #include "browser/browsinglibrary.h"
 #include "browser/pagescripttokens.h"
@@ -33,6 +34,7 @@ using filtering::UserScript;
 using filtering::UserScriptService;
 using webview::FakeWebViewController;
 using webview::ScriptWorld;
+using testsupport::replyIn;
 
 namespace {
 
@@ -50,20 +52,6 @@ UserScript extension(const QString &extId, bool enabled = true)
 
 QString json(const QJsonObject &o) { return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)); }
 
-// The reply a script delivered: the JSON inside JSON.parse("…"), unescaped as the page would.
-std::optional<QJsonObject> replyIn(const QString &script)
-{
-    const qsizetype start = script.indexOf(QLatin1StringView("JSON.parse(\""));
-    if (start < 0)
-        return std::nullopt;
-    const qsizetype from = start + 12;
-    const qsizetype end = script.lastIndexOf(QLatin1StringView("\"));"));
-    QString literal = script.mid(from, end - from);
-    literal.replace(QLatin1StringView("\\\""), QLatin1StringView("\""));
-    literal.replace(QLatin1StringView("\\\\"), QLatin1StringView("\\"));
-    return QJsonDocument::fromJson(literal.toUtf8()).object();
-}
-
 // A page of the extension's served origin; the port is filled in once the test's server listens.
 QUrl servedPage(const QString &extId) { return QUrl(QStringLiteral("http://%1.localhost:1/options.html").arg(extId)); }
 QUrl onServer(QUrl url, const extensions::ExtensionServer &server)
@@ -73,34 +61,15 @@ QUrl onServer(QUrl url, const extensions::ExtensionServer &server)
     return url;
 }
 
-struct Fixture {
-    platform::FakeClock clock;
-    platform::PrefsStore prefs;
-    platform::Paths paths{testsupport::makeScratchDir(QStringLiteral("extbridge"))};
-    UserScriptService scripts;
-    extensions::ExtensionServer server{0};
-    BrowsingLibrary library{prefs};
+struct Fixture : testsupport::RuntimeServices {
     std::unique_ptr<PlatformBrowserPageState> state;
 
     Fixture()
+        : RuntimeServices(QStringLiteral("extbridge"))
     {
-        platform::PrefsStore::setInstance(&prefs);
-        platform::Paths::setInstance(&paths);
-        UserScriptService::setInstance(&scripts);
         server.start();
-        QStringList items;
-        for (const UserScript &e : {extension(kExtA), extension(kExtB), extension(kExtOff, false)})
-            items.append(QString::fromUtf8(e.toJson()));
-        prefs.setString(QString::fromLatin1(UserScriptService::kStoreKey), u'[' + items.join(u',') + u']');
-        scripts.load();
-        state = std::make_unique<corvane::testsupport::TestBrowserPage>(
-            &library, [](BrowserTab *tab) { return new FakeWebViewController(tab->id()); }, server);
-    }
-    ~Fixture()
-    {
-        state.reset();
-        UserScriptService::setInstance(nullptr);
-        platform::Paths::setInstance(nullptr);
+        install(QList<UserScript>{extension(kExtA), extension(kExtB), extension(kExtOff, false)});
+        state = fakePage();
     }
     FakeWebViewController *open(QUrl url)
     {

@@ -3,6 +3,7 @@
 // addresses, and the address mappings.
 #include "browser/browsertab.h"
 #include "extensions/pageaccess.h"
+#include "support/runtimeservices.h"
 #include "support/testbrowserpage.h"
 #include "browser/browsinglibrary.h"
 #include "browser/platformbrowserpagestate.h"
@@ -28,34 +29,20 @@ using namespace Qt::StringLiterals;
 using filtering::UserScript;
 using filtering::UserScriptService;
 using webview::FakeWebViewController;
+using testsupport::writeFile;
 
 namespace {
 
 const QString kExt = QStringLiteral("aaaaaaaaaaaaaaaabbbbbbbbbbbbbbbb");
 
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
 
-struct Fixture {
-    platform::FakeClock clock;
-    platform::PrefsStore prefs;
-    platform::Paths paths{testsupport::makeScratchDir(QStringLiteral("extensionpages"))};
-    UserScriptService scripts;
-    extensions::ExtensionServer server{0};
-    BrowsingLibrary library{prefs};
+struct Fixture : testsupport::RuntimeServices {
     std::unique_ptr<PlatformBrowserPageState> state;
     QString folder;
 
     Fixture()
+        : RuntimeServices(QStringLiteral("extensionpages"))
     {
-        platform::PrefsStore::setInstance(&prefs);
-        platform::Paths::setInstance(&paths);
-        UserScriptService::setInstance(&scripts);
         server.start();
         folder = paths.extensionsDir() + u'/' + kExt;
         writeFile(folder + u"/options.html"_s, "<html><head></head><body><script>var o = 1;</script></body></html>");
@@ -67,14 +54,7 @@ struct Fixture {
         prefs.setString(QString::fromLatin1(UserScriptService::kStoreKey), u'[' + QString::fromUtf8(e.toJson()) + u']');
         scripts.load();
         prefs.setString(extensions::ExtensionStorage::prefix(kExt, u"local"_s) + u"k"_s, u"7"_s);
-        state = std::make_unique<corvane::testsupport::TestBrowserPage>(
-            &library, [](BrowserTab *tab) { return new FakeWebViewController(tab->id()); }, server);
-    }
-    ~Fixture()
-    {
-        state.reset();
-        UserScriptService::setInstance(nullptr);
-        platform::Paths::setInstance(nullptr);
+        state = fakePage();
     }
     std::pair<BrowserTab *, FakeWebViewController *> open()
     {

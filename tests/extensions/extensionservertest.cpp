@@ -5,6 +5,7 @@
 #include "extensions/extensionstorage.h"
 #include "platform/paths.h"
 #include "platform/prefsstore.h"
+#include "support/runtimeservices.h"
 #include "support/testsupport.h"
 
 #include <QDir>
@@ -20,6 +21,7 @@
 using namespace corvane;
 using extensions::ExtensionServer;
 using namespace Qt::StringLiterals;
+using testsupport::writeFile;
 
 namespace {
 
@@ -31,13 +33,6 @@ struct Reply {
     QByteArray body;
 };
 
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
 
 } // namespace
 

@@ -3,6 +3,7 @@
 // panel's navigation rules and its own extension channel, options pages and action clicks.
 #include "browser/browsertab.h"
 #include "extensions/pageaccess.h"
+#include "support/runtimeservices.h"
 #include "support/testbrowserpage.h"
 #include "browser/browsinglibrary.h"
 #include "extensions/extensionpopup.h"
@@ -32,52 +33,26 @@ using namespace Qt::StringLiterals;
 using filtering::UserScript;
 using filtering::UserScriptService;
 using webview::FakeWebViewController;
+using testsupport::writeFile;
 
 namespace {
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
 
 QString extId(int n) { return QString(32, QChar(u'a' + n)); }
 QString json(const QJsonObject &o) { return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)); }
 
-struct Fixture {
-    platform::FakeClock clock;
-    platform::PrefsStore prefs;
-    platform::Paths paths{testsupport::makeScratchDir(QStringLiteral("extpopup"))};
-    UserScriptService scripts;
-    extensions::ExtensionServer server{0};
-    BrowsingLibrary library{prefs};
+struct Fixture : testsupport::RuntimeServices {
     std::unique_ptr<PlatformBrowserPageState> state;
     QList<UserScript> entries;
 
     Fixture()
+        : RuntimeServices(QStringLiteral("extpopup"))
     {
-        platform::PrefsStore::setInstance(&prefs);
-        platform::Paths::setInstance(&paths);
-        UserScriptService::setInstance(&scripts);
         server.start();
         // 0: a popup and a home page; 1: no popup, a background; 2: a popup and an options page.
         entries = {extension(0, R"("popup.html")", {}), extension(1, {}, {}), extension(2, R"("popup.html")", R"("options.html")")};
         entries[0].homepageUrl = u"https://home.test/"_s;
-        QStringList items;
-        for (const UserScript &e : std::as_const(entries))
-            items.append(QString::fromUtf8(e.toJson()));
-        prefs.setString(QString::fromLatin1(UserScriptService::kStoreKey), u'[' + items.join(u',') + u']');
-        scripts.load();
-        state = std::make_unique<corvane::testsupport::TestBrowserPage>(
-            &library, [](BrowserTab *tab) { return new FakeWebViewController(tab->id()); }, server);
-    }
-    ~Fixture()
-    {
-        state.reset();
-        UserScriptService::setInstance(nullptr);
-        platform::Paths::setInstance(nullptr);
+        install(entries);
+        state = fakePage();
     }
     UserScript extension(int n, const QByteArray &popup, const QByteArray &options)
     {

@@ -5,6 +5,8 @@
 // when the extension page starts the flow through its own chrome.identity under a configured host.
 #include "webview/pageserver.h"
 #include "extensions/pageaccess.h"
+#include "support/browserpageview.h"
+#include "support/runtimeservices.h"
 #include "support/testbrowserpage.h"
 #include "webview/webenginetestmain.h"
 
@@ -43,6 +45,7 @@ using namespace Qt::StringLiterals;
 using filtering::UserScript;
 using filtering::UserScriptService;
 using webview::ScriptWorld;
+using testsupport::writeFile;
 
 namespace {
 
@@ -54,14 +57,6 @@ const QByteArray kPopup = "<html><head><title>popup</title></head><body>"
                           "<script>chrome.storage.local.get(['k']).then(function(v){"
                           "document.body.setAttribute('data-got', JSON.stringify(v));});</script>"
                           "</body></html>";
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        f.write(bytes);
-}
 
 QQuickItem *findItem(QQuickItem *root, const QString &name)
 {
@@ -128,33 +123,21 @@ void ExtPopupWindowTest::initTestCase()
 
     m_storage = std::make_unique<QTemporaryDir>();
     m_profiles = std::make_unique<webview::WebProfiles>(m_storage->path());
-    m_extensionParts = extensions::install(*m_profiles, 0);
-    m_extServer = &m_extensionParts->server;
-    QVERIFY(m_extServer->start().result());
+    QVERIFY(testsupport::serveExtensions(m_extensionParts, m_extServer, *m_profiles));
     m_host = std::make_unique<webview::WebViewHost>(m_profiles.get());
-    m_engine = std::make_unique<QQmlEngine>();
-    m_engine->addImportPath(u"qrc:/"_s);
-    m_window = std::make_unique<QQuickWindow>();
-    m_window->resize(1000, 700);
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QVERIFY(testsupport::showTestWindow(m_engine, m_window, {1000, 700}));
     QVERIFY(m_server.start());
     m_server.setPage("/p.html", "<html><body>page</body></html>");
     m_library = std::make_unique<BrowsingLibrary>(m_store);
     m_state = std::make_unique<corvane::testsupport::TestBrowserPage>(m_library.get(), PlatformBrowserPageState::webViewFactory(m_host.get()), *m_extServer);
-    QQmlComponent component(m_engine.get());
-    component.setData("import QtQuick\nimport Corvane.Browser\nPlatformBrowserPage { width: 1000; height: 700 }\n",
-                      QUrl(u"qrc:/test/Page.qml"_s));
-    m_page = qobject_cast<QQuickItem *>(component.createWithInitialProperties({{u"state"_s, QVariant::fromValue(m_state.get())}}));
-    QVERIFY2(m_page, qPrintable(component.errorString()));
-    m_page->setParentItem(m_window->contentItem());
+    QString error;
+    m_page = testsupport::mountBrowserPage(*m_engine, *m_window, *m_state, error, {1000, 700});
+    QVERIFY2(m_page, qPrintable(error));
 }
 
 QString ExtPopupWindowTest::eval(webview::IWebViewController *c, const QString &js, ScriptWorld world)
 {
-    auto future = c->runScript(js, world);
-    (void)QTest::qWaitFor([&future] { return future.isFinished(); }, 10000);
-    return future.isFinished() ? future.result().json : u"<no answer>"_s;
+    return testsupport::evalIn(c, js, world);
 }
 
 void ExtPopupWindowTest::popupPanel()

@@ -3,12 +3,11 @@
 // kept in step, the blank-page recovery, and the emulation carrying on after "not_supported".
 #include "browser/browsertab.h"
 #include "extensions/pageaccess.h"
+#include "support/runtimeservices.h"
 #include "support/testbrowserpage.h"
 #include "browser/browsinglibrary.h"
-#include "browser/containerstoreservice.h"
 #include "browser/platformbrowserpagestate.h"
 #include "extensions/extensionserver.h"
-#include "extensions/extensionthemeservice.h"
 #include "filtering/userscriptservice.h"
 #include "platform/clock.h"
 #include "platform/paths.h"
@@ -31,18 +30,12 @@ using namespace Qt::StringLiterals;
 using filtering::UserScript;
 using filtering::UserScriptService;
 using webview::FakeWebViewController;
+using testsupport::writeFile;
 
 namespace {
 
 const QString kExt = QString(32, u'a');
 
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
 
 bool emulates(const PlatformBrowserPageState &state, const UserScript &entry)
 {
@@ -78,18 +71,12 @@ struct Page {
     }
 };
 
-struct Fixture {
-    platform::FakeClock clock;
-    platform::PrefsStore prefs;
-    platform::Paths paths{testsupport::makeScratchDir(QStringLiteral("nativeextensions"))};
-    UserScriptService scripts;
+struct Fixture : testsupport::RuntimeServices {
     UserScript entry;
 
     Fixture()
+        : RuntimeServices(QStringLiteral("nativeextensions"))
     {
-        platform::PrefsStore::setInstance(&prefs);
-        platform::Paths::setInstance(&paths);
-        UserScriptService::setInstance(&scripts);
         const QString folder = paths.extensionsDir() + u'/' + kExt;
         writeFile(folder + u"/manifest.json"_s, R"({"name": "N", "version": "1.0", "background": {"page": "bg.html"}})");
         writeFile(folder + u"/bg.html"_s, "<html></html>");
@@ -102,11 +89,6 @@ struct Fixture {
         entry.extensionDir = folder;
         prefs.setString(QString::fromLatin1(UserScriptService::kStoreKey), u'[' + QString::fromUtf8(entry.toJson()) + u']');
         scripts.load();
-    }
-    ~Fixture()
-    {
-        UserScriptService::setInstance(nullptr);
-        platform::Paths::setInstance(nullptr);
     }
     QString package() const { return NativeEngineExtensions::nativeStagingRoot() + u'/' + kExt + u"/package"_s; }
 };

@@ -3,6 +3,7 @@
 // sending script may reach (made against loopback servers), answered in the asking page; enabling
 // re-injects once, removal opens the uninstall page once and gives the theme back.
 #include "browser/browsertab.h"
+#include "support/runtimeservices.h"
 #include "support/testbrowserpage.h"
 #include "browser/browsinglibrary.h"
 #include "browser/containerstoreservice.h"
@@ -43,42 +44,22 @@ namespace {
 
 QString json(const QJsonObject &o) { return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)); }
 
-struct Fixture {
-    platform::FakeClock clock;
-    platform::PrefsStore prefs;
-    platform::Paths paths{testsupport::makeScratchDir(QStringLiteral("userscriptchannel"))};
-    UserScriptService scripts;
-    extensions::ExtensionServer server{0};
+struct Fixture : testsupport::RuntimeServices {
     ContainerStoreService containers;
     extensions::ExtensionThemeService themes;
-    BrowsingLibrary library{prefs};
     webview::CookieMirror cookies;
     std::unique_ptr<PlatformBrowserPageState> state;
 
     explicit Fixture(const QList<UserScript> &entries)
+        : RuntimeServices(QStringLiteral("userscriptchannel"))
     {
-        platform::PrefsStore::setInstance(&prefs);
-        platform::Paths::setInstance(&paths);
-        UserScriptService::setInstance(&scripts);
-        QStringList items;
-        for (const UserScript &e : entries)
-            items.append(QString::fromUtf8(e.toJson()));
-        prefs.setString(QString::fromLatin1(UserScriptService::kStoreKey), u'[' + items.join(u',') + u']');
-        scripts.load();
-        state = std::make_unique<corvane::testsupport::TestBrowserPage>(
-            &library,
-            [this](BrowserTab *tab) {
-                auto *view = new FakeWebViewController(tab->id());
-                view->setCookieMirror(&cookies);
-                return view;
-            },
-            browser::RuntimeServices{.containers = containers, .themes = themes, .server = server});
+        install(entries);
+        state = fakePage(browser::RuntimeServices{.containers = containers, .themes = themes, .server = server},
+                         [this](FakeWebViewController *view, BrowserTab *) { view->setCookieMirror(&cookies); });
     }
     ~Fixture()
     {
         state.reset();
-        UserScriptService::setInstance(nullptr);
-        platform::Paths::setInstance(nullptr);
     }
     FakeWebViewController *open(const QString &url)
     {

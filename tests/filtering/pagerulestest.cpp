@@ -1,5 +1,6 @@
 #include "support/awaittask.h"
 #include "extensions/pageaccess.h"
+#include "support/browserpageview.h"
 #include "support/testbrowserpage.h"
 #include "webview/pagechannels.h"
 #include "webview/pageserver.h"
@@ -161,12 +162,7 @@ void PageRulesTest::initTestCase()
          QStringLiteral("##div#ad-late"), QStringLiteral("localhost#@#.ad-banner")});
     QTRY_COMPARE(AdFilterService::instance().networkRules().size(), 2);
 
-    m_engine = std::make_unique<QQmlEngine>();
-    m_engine->addImportPath(QStringLiteral("qrc:/"));
-    m_window = std::make_unique<QQuickWindow>();
-    m_window->resize(800, 600);
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QVERIFY(testsupport::showTestWindow(m_engine, m_window));
     QVERIFY(m_server.start());
     m_server.setPage("/p.html", kPage);
     // Asks for a blocked address while it loads, before the rules injected after the load.
@@ -178,19 +174,14 @@ void PageRulesTest::initTestCase()
     m_library = std::make_unique<BrowsingLibrary>(m_store);
     m_state = std::make_unique<corvane::testsupport::TestBrowserPage>(m_library.get(), PlatformBrowserPageState::webViewFactory(m_host.get()));
     extensionRuntimeOf(m_state)->setEmulatedNetworkRuleScripts(&headerRuleEntries);
-    QQmlComponent component(m_engine.get());
-    component.setData("import QtQuick\nimport Corvane.Browser\nPlatformBrowserPage { width: 800; height: 600 }\n",
-                      QUrl(QStringLiteral("qrc:/test/Page.qml")));
-    m_page = qobject_cast<QQuickItem *>(
-        component.createWithInitialProperties({{QStringLiteral("state"), QVariant::fromValue(m_state.get())}}));
-    QVERIFY2(m_page, qPrintable(component.errorString()));
-    m_page->setParentItem(m_window->contentItem());
+    QString error;
+    m_page = testsupport::mountBrowserPage(*m_engine, *m_window, *m_state, error);
+    QVERIFY2(m_page, qPrintable(error));
 }
 
 void PageRulesTest::cleanup()
 {
-    while (m_state->tabs()->count() > 0)
-        m_state->pageTabs()->closeTab(0);
+    testsupport::closeEveryTab(*m_state);
     m_server.seenHeaders.clear();
     testsupport::awaitTask(AdFilterService::instance().setAllowlisted(QStringLiteral("localhost"), false));
     settings::BrowserPrefs::instance().setAdBlockEnabled(true);
@@ -225,9 +216,7 @@ BrowserTab *PageRulesTest::openTab(const QUrl &url)
 
 QString PageRulesTest::eval(webview::IWebViewController *c, const QString &js)
 {
-    auto future = c->runScript(js);
-    (void)QTest::qWaitFor([&future] { return future.isFinished(); }, 10000);
-    return future.isFinished() ? future.result().json : QStringLiteral("<no answer>");
+    return testsupport::evalIn(c, js, webview::ScriptWorld::Main);
 }
 
 // Everything sent before has been handled: the app's scripts run ahead of this one, and a marker

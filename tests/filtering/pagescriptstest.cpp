@@ -3,6 +3,7 @@
 // handler) and entries that run in every same-origin frame.
 #include "webview/pageserver.h"
 #include "extensions/pageaccess.h"
+#include "support/browserpageview.h"
 #include "support/testbrowserpage.h"
 #include "webview/webenginetestmain.h"
 
@@ -165,12 +166,7 @@ void PageScriptsTest::initTestCase()
     m_storage = std::make_unique<QTemporaryDir>();
     m_profiles = std::make_unique<webview::WebProfiles>(m_storage->path());
     m_host = std::make_unique<webview::WebViewHost>(m_profiles.get());
-    m_engine = std::make_unique<QQmlEngine>();
-    m_engine->addImportPath(QStringLiteral("qrc:/"));
-    m_window = std::make_unique<QQuickWindow>();
-    m_window->resize(800, 600);
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QVERIFY(testsupport::showTestWindow(m_engine, m_window));
     QVERIFY(m_server.start());
     for (const char *path : {"/p.html", "/login", "/x.user.js", "/gm.html", "/gmstart.html"})
         m_server.setPage(path, kPage);
@@ -182,19 +178,14 @@ void PageScriptsTest::initTestCase()
 
     m_library = std::make_unique<BrowsingLibrary>(m_store);
     m_state = std::make_unique<corvane::testsupport::TestBrowserPage>(m_library.get(), PlatformBrowserPageState::webViewFactory(m_host.get()));
-    QQmlComponent component(m_engine.get());
-    component.setData("import QtQuick\nimport Corvane.Browser\nPlatformBrowserPage { width: 800; height: 600 }\n",
-                      QUrl(QStringLiteral("qrc:/test/Page.qml")));
-    m_page = qobject_cast<QQuickItem *>(
-        component.createWithInitialProperties({{QStringLiteral("state"), QVariant::fromValue(m_state.get())}}));
-    QVERIFY2(m_page, qPrintable(component.errorString()));
-    m_page->setParentItem(m_window->contentItem());
+    QString error;
+    m_page = testsupport::mountBrowserPage(*m_engine, *m_window, *m_state, error);
+    QVERIFY2(m_page, qPrintable(error));
 }
 
 void PageScriptsTest::cleanup()
 {
-    while (m_state->tabs()->count() > 0)
-        m_state->pageTabs()->closeTab(0);
+    testsupport::closeEveryTab(*m_state);
     m_gmMessages.clear();
     m_gmSenders.clear();
     m_extMessages.clear();
@@ -224,9 +215,7 @@ BrowserTab *PageScriptsTest::openTab(const QUrl &url)
 
 QString PageScriptsTest::eval(webview::IWebViewController *c, const QString &js, ScriptWorld world)
 {
-    auto future = c->runScript(js, world);
-    (void)QTest::qWaitFor([&future] { return future.isFinished(); }, 10000);
-    return future.isFinished() ? future.result().json : QStringLiteral("<no answer>");
+    return testsupport::evalIn(c, js, world);
 }
 
 bool PageScriptsTest::reloadAndWait(webview::IWebViewController *c)

@@ -38,7 +38,7 @@ void BrowserPageMediaTest::followsTheActiveTab()
     });
     // The media scripts of a view, besides the extension early bundle every view holds.
     const auto own = [&state](const webview::FakeWebViewController *view) {
-        const QStringList bundle = extensionRuntimeOf(state)->extensionEarlyBundleScriptIds().value(view->tabId());
+        const QStringList bundle = extensionRuntimeOf(state)->earlyBundle().scriptIds().value(view->tabId());
         return int(std::count_if(view->documentScripts.keyBegin(), view->documentScripts.keyEnd(),
                                  [&bundle](const QString &id) { return !bundle.contains(id); }));
     };

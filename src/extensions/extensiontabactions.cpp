@@ -1,6 +1,8 @@
 // Extensions' tab actions: opening tabs and options pages from a tab's extension channel, the tab
 // list as extensions see it (one window, tab id = index + 1, private tabs only for extensions that
 // run there), and running an extension's code in a tab it may script.
+#include "extensions/extensiontabactions.h"
+
 #include "extensions/extensionruntime.h"
 
 #include "browser/browsertab.h"
@@ -8,15 +10,11 @@
 #include "extensions/extensionmessages.h"
 #include "browser/logging.h"
 #include "browser/tablistmodel.h"
-#include "extensions/extensionserver.h"
 #include "filtering/hostpermissions.h"
 #include "filtering/userscriptservice.h"
-#include "platform/paths.h"
 #include "webview/browserauthpolicy.h"
 #include "webview/urlrules.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QJsonArray>
 
 #include <QCoroFuture>
@@ -36,56 +34,28 @@ QString forLog(const QString &url) { return url.size() > 120 ? url.left(120) + Q
 
 } // namespace
 
-std::optional<int> ExtensionRuntime::requestedTabIndex(const QJsonValue &tabId)
+ExtensionTabActions::ExtensionTabActions(Runtime runtime)
+    : m_runtime(std::move(runtime))
+{
+}
+
+std::optional<int> ExtensionTabActions::requestedTabIndex(const QJsonValue &tabId)
 {
     return extmessages::tabIndexOf(tabId);
 }
 
-bool ExtensionRuntime::isExtensionInternalFileUrl(const QUrl &url) const
-{
-    if (m_services.server.isServedUrl(url))
-        return true;
-    if (!url.isLocalFile())
-        return false;
-    const QString root = QDir::cleanPath(platform::Paths::instance().extensionsDir());
-    const QString path = QDir::cleanPath(QFileInfo(url.toLocalFile()).absoluteFilePath());
-    return path.startsWith(root + u'/');
-}
-
-bool ExtensionRuntime::mayOpenFor(const UserScript &caller, const QUrl &url) const
-{
-    if (!isExtensionOwnPage(url) && !isExtensionInternalFileUrl(url))
-        return true;
-    const QString owner = extensionIdOfPage(url);
-    return caller.isExtension() && !owner.isEmpty() && owner == extensionKeyOf(caller).toLower();
-}
-
-bool ExtensionRuntime::extensionSeesTab(const UserScript &entry, const BrowserTab *tab)
+bool ExtensionTabActions::seesTab(const UserScript &entry, const BrowserTab *tab)
 {
     return tab && (!tab->isIncognito() || entry.runsInPrivate());
 }
 
-bool ExtensionRuntime::extensionMayScript(const UserScript &entry, const QUrl &url)
-{
-    return filtering::HostPermissions::of(entry).grants(url);
-}
-
-platform::RedirectCheck ExtensionRuntime::grantedHostsCheck(const UserScript &entry)
-{
-    return [permissions = filtering::HostPermissions::of(entry)](const QUrl &next) -> std::optional<QString> {
-        if (permissions.grants(next))
-            return std::nullopt;
-        return QStringLiteral("No host permission for ") + next.host() + QStringLiteral(" (redirect)");
-    };
-}
-
-int ExtensionRuntime::extensionActiveTabIndex() const
+int ExtensionTabActions::activeTabIndex() const
 {
     int a = currentIndex();
     QSet<QString> seen;
     while (a >= 0 && a < tabs()->count()) {
         const BrowserTab *tab = tabs()->at(a);
-        if (!isExtensionOwnPage(QUrl(tab->url())) || tab->openerTabId().isEmpty() || seen.contains(tab->id()))
+        if (!ExtensionRuntime::isExtensionOwnPage(QUrl(tab->url())) || tab->openerTabId().isEmpty() || seen.contains(tab->id()))
             break;
         int opener = -1;
         for (int i = 0; i < tabs()->count(); ++i) {
@@ -97,27 +67,27 @@ int ExtensionRuntime::extensionActiveTabIndex() const
         seen.insert(tab->id());
         a = opener;
     }
-    if (a >= 0 && a < tabs()->count() && !isExtensionOwnPage(QUrl(tabs()->at(a)->url())))
+    if (a >= 0 && a < tabs()->count() && !ExtensionRuntime::isExtensionOwnPage(QUrl(tabs()->at(a)->url())))
         return a;
     for (int i = tabs()->count() - 1; i >= 0; --i) {
-        if (!isExtensionOwnPage(QUrl(tabs()->at(i)->url())))
+        if (!ExtensionRuntime::isExtensionOwnPage(QUrl(tabs()->at(i)->url())))
             return i;
     }
     return -1;
 }
 
-bool ExtensionRuntime::extensionSeesTabContents(const UserScript &entry, const BrowserTab *tab) const
+bool ExtensionTabActions::seesTabContents(const UserScript &entry, const BrowserTab *tab) const
 {
     if (!tab)
         return false;
     const QUrl url(tab->url());
-    if (extensionHasPermission(entry, QStringLiteral("tabs")) || extensionMayScript(entry, url))
+    if (ExtensionRuntime::extensionHasPermission(entry, QStringLiteral("tabs")) || filtering::HostPermissions::of(entry).grants(url))
         return true;
-    const QString own = extensionKeyOf(entry).toLower();
-    return !own.isEmpty() && extensionIdOfPage(url) == own;
+    const QString own = ExtensionRuntime::extensionKeyOf(entry).toLower();
+    return !own.isEmpty() && m_runtime.extensionIdOfPage(url) == own;
 }
 
-QJsonObject ExtensionRuntime::extensionTabObject(int index, int activeIndex, bool withContents) const
+QJsonObject ExtensionTabActions::tabObject(int index, int activeIndex, bool withContents) const
 {
     const BrowserTab *tab = tabs()->at(index);
     const bool active = index == activeIndex;
@@ -136,19 +106,19 @@ QJsonObject ExtensionRuntime::extensionTabObject(int index, int activeIndex, boo
     return object;
 }
 
-QJsonObject ExtensionRuntime::performQueryTabs(const QJsonObject &request, const UserScript &entry) const
+QJsonObject ExtensionTabActions::queryTabs(const QJsonObject &request, const UserScript &entry) const
 {
-    const int active = extensionActiveTabIndex();
+    const int active = activeTabIndex();
     QJsonArray list;
     if (const std::optional<int> n = requestedTabIndex(request.value(u"tabId"))) {
-        if (*n >= 0 && *n < tabs()->count() && extensionSeesTab(entry, tabs()->at(*n)))
-            list.append(extensionTabObject(*n, active, extensionSeesTabContents(entry, tabs()->at(*n))));
+        if (*n >= 0 && *n < tabs()->count() && seesTab(entry, tabs()->at(*n)))
+            list.append(tabObject(*n, active, seesTabContents(entry, tabs()->at(*n))));
         return {{QStringLiteral("tabs"), list}};
     }
     const QJsonObject query = request.value(u"query").toObject();
     for (int i = 0; i < tabs()->count(); ++i) {
         const BrowserTab *tab = tabs()->at(i);
-        if (isExtensionOwnPage(QUrl(tab->url())) || !extensionSeesTab(entry, tab))
+        if (ExtensionRuntime::isExtensionOwnPage(QUrl(tab->url())) || !seesTab(entry, tab))
             continue;
         if (query.value(u"active").toBool(false) && i != active)
             continue;
@@ -156,21 +126,21 @@ QJsonObject ExtensionRuntime::performQueryTabs(const QJsonObject &request, const
             continue;
         if (query.value(u"incognito").isBool() && query.value(u"incognito").toBool() != tab->isIncognito())
             continue;
-        list.append(extensionTabObject(i, active, extensionSeesTabContents(entry, tab)));
+        list.append(tabObject(i, active, seesTabContents(entry, tab)));
     }
     return {{QStringLiteral("tabs"), list}};
 }
 
-QCoro::Task<QJsonObject> ExtensionRuntime::performExecInActiveTab(QJsonObject request, UserScript entry)
+QCoro::Task<QJsonObject> ExtensionTabActions::execInTab(QJsonObject request, UserScript entry)
 {
     const QString code = request.value(u"code").toString();
     const int index = requestedTabIndex(request.value(u"tabId")).value_or(currentIndex());
     if (code.isEmpty() || index < 0 || index >= tabs()->count())
         co_return QJsonObject();
     BrowserTab *tab = tabs()->at(index);
-    if (!tab->controller() || !extensionSeesTab(entry, tab))
+    if (!tab->controller() || !seesTab(entry, tab))
         co_return QJsonObject();
-    if (!extensionMayScript(entry, QUrl(tab->url()))) {
+    if (!filtering::HostPermissions::of(entry).grants(QUrl(tab->url()))) {
         qCInfo(lcBrowser).noquote() << "[ExtBridge] execInActiveTab refused: no host permission for"
                                     << QUrl(tab->url()).adjusted(QUrl::RemoveQuery | QUrl::RemovePath).toString();
         co_return QJsonObject{{QStringLiteral("error"), QStringLiteral("Cannot access contents of the page. Extension manifest must request permission to access the respective host.")}};
@@ -178,7 +148,7 @@ QCoro::Task<QJsonObject> ExtensionRuntime::performExecInActiveTab(QJsonObject re
     const QString script = extmessages::tabScriptWrapper(code);
     // In the extension's own world of the tab, as its content scripts run: the page neither sees
     // the code nor reaches its value.
-    const std::optional<ScriptWorld> world = worldOfEntry(tab->controller(), entry);
+    const std::optional<ScriptWorld> world = ExtensionRuntime::worldOfEntry(tab->controller(), entry);
     if (!world)
         co_return QJsonObject{{QStringLiteral("error"), QStringLiteral("no script world left in the tab")}};
     const ScriptResult ran = co_await tab->controller()->runScript(script, *world);
@@ -187,28 +157,28 @@ QCoro::Task<QJsonObject> ExtensionRuntime::performExecInActiveTab(QJsonObject re
     co_return extmessages::tabScriptAnswer(ran.json);
 }
 
-void ExtensionRuntime::performTabOpen(BrowserTab *tab, const QString &action, const QJsonObject &request,
-                                      const UserScript &entry)
+void ExtensionTabActions::openTab(BrowserTab *tab, const QString &action, const QJsonObject &request,
+                                  const UserScript &entry)
 {
     if (action == QLatin1StringView("openOptions")) {
-        showExtensionInlinePage(entry, false);
+        m_runtime.showOptions(entry);
         return;
     }
     const QString url = request.value(u"url").toString();
-    if (isExtensionInternalFileUrl(QUrl(url)) || !mayOpenFor(entry, QUrl(url))) {
+    if (m_runtime.isInternalFile(QUrl(url)) || !m_runtime.mayOpenFor(entry, QUrl(url))) {
         qCInfo(lcBrowser).noquote() << QStringLiteral("[ExtBridge:content] suppressed openTab of extension-internal url=") + forLog(url);
         return;
     }
     if (webview::BrowserAuthPolicy::isIdentityProviderUrl(url)) {
         qCInfo(lcBrowser).noquote() << "[ExtBridge:content] openTab → tracked OAuth popup:" << forLog(url);
-        openOAuthPopupForTab(tab, url);
+        m_runtime.openSignInPopup(tab, url);
         return;
     }
-    if (url.isEmpty() || !mounted())
+    if (url.isEmpty() || !m_runtime.mounted())
         return;
     const QJsonValue active = request.value(u"active");
     const bool foreground = !(active.isBool() && !active.toBool());
-    if (!openChildTab(url, tab, foreground))
+    if (!m_runtime.openChildTab(url, tab, foreground))
         qCInfo(lcBrowser).noquote() << "[ExtBridge:content] openTab child-tab open failed — refused address";
     else
         qCInfo(lcBrowser).noquote() << "[ExtBridge:content] openTab → managed child tab:" << forLog(url);

@@ -2,12 +2,11 @@
 // registered in every tab at document creation so they are there before the page's own scripts.
 // Two registrations per tab: the bridge and shim need the channels of the application world,
 // while the rules wrap the page's own fetch and XHR in its world.
-#include "extensions/extensionruntime.h"
+#include "extensions/extensionearlybundle.h"
 
 #include "browser/browsertab.h"
 #include "browser/logging.h"
 #include "browser/pagescripttokens.h"
-#include "browser/tablistmodel.h"
 #include "filtering/adfilterservice.h"
 #include "filtering/dnrcompiler.h"
 #include "filtering/userscriptservice.h"
@@ -51,7 +50,7 @@ QString guarded(const QString &body, const QStringList &hosts)
 
 } // namespace
 
-QStringList ExtensionRuntime::defaultEarlyBundleGuardHosts()
+QStringList ExtensionEarlyBundle::defaultGuardHosts()
 {
     return {QStringLiteral("accounts.google.com"), QStringLiteral("appleid.apple.com"),
             QStringLiteral("chromewebstore.google.com"), QStringLiteral("chrome.google.com"),
@@ -60,17 +59,23 @@ QStringList ExtensionRuntime::defaultEarlyBundleGuardHosts()
             QStringLiteral("gemini.google.com"), QStringLiteral("bard.google.com")};
 }
 
-ExtensionRuntime::EarlyBundle ExtensionRuntime::buildExtensionEarlyBundleJs(bool forPrivate)
+ExtensionEarlyBundle::ExtensionEarlyBundle(Runtime runtime, QObject *parent)
+    : QObject(parent)
+    , m_runtime(std::move(runtime))
 {
-    std::optional<EarlyBundle> &cached = m_earlyBundle[forPrivate ? 1 : 0];
+}
+
+ExtensionEarlyBundle::Scripts ExtensionEarlyBundle::build(bool forPrivate)
+{
+    std::optional<Scripts> &cached = m_built[forPrivate ? 1 : 0];
     if (cached)
         return *cached;
     const QStringList hosts = platform::PrefsStore::instance()
-                                  .getStringList(QString::fromLatin1(kEarlyBundleGuardHostsKey))
-                                  .value_or(defaultEarlyBundleGuardHosts());
+                                  .getStringList(QString::fromLatin1(kGuardHostsKey))
+                                  .value_or(defaultGuardHosts());
     filtering::AdFilterService &filters = filtering::AdFilterService::instance();
     static const QList<filtering::DnrRule> none;
-    const QList<filtering::UserScript> entries = emulatedNetworkRuleScripts(forPrivate);
+    const QList<filtering::UserScript> entries = m_runtime.emulatedEntries(forPrivate);
     // The ad filter's network rules are the request hook's alone (it sees every request of the page);
     // the page gets the emulated entries' rules, for the header changes the hook cannot make.
     const QList<filtering::DnrRule> &extra = none;
@@ -79,7 +84,7 @@ ExtensionRuntime::EarlyBundle ExtensionRuntime::buildExtensionEarlyBundleJs(bool
                                                "var a=String(allow[j]||'').toLowerCase();"
                                                "if(a&&(h===a||h.slice(-a.length-1)==='.'+a)){skip=true;break;}}\n")
                                     .arg(jsonArray(filters.allowlistedHosts()));
-    EarlyBundle bundle;
+    Scripts bundle;
     // The header rules of the content scripts' fetch live in their own world, where the page can
     // neither see nor make them; an allowlisted site gets none, as it gets no page rules.
     const QString headerRules = QStringLiteral("try{") + allowlisted + QStringLiteral("if(!skip){\n")
@@ -104,19 +109,19 @@ ExtensionRuntime::EarlyBundle ExtensionRuntime::buildExtensionEarlyBundleJs(bool
     return bundle;
 }
 
-void ExtensionRuntime::installExtensionEarlyScriptNative(BrowserTab *tab)
+void ExtensionEarlyBundle::install(BrowserTab *tab)
 {
-    if (!tab || !tab->controller() || !mounted())
+    if (!tab || !tab->controller() || !m_runtime.mounted())
         return;
-    if (isVerificationSafeForTab(tab, QUrl(tab->url())))
+    if (m_runtime.verificationPage(tab, QUrl(tab->url())))
         return;
-    if (!m_earlyBundleStale && m_earlyBundleTabs.contains(tab->id()))
+    if (!m_stale && m_tabs.contains(tab->id()))
         return;
-    m_earlyBundleTabs.insert(tab->id());
-    const bool wasStale = std::exchange(m_earlyBundleStale, false);
-    const EarlyBundle bundle = buildExtensionEarlyBundleJs(tab->isIncognito());
+    m_tabs.insert(tab->id());
+    const bool wasStale = std::exchange(m_stale, false);
+    const Scripts bundle = build(tab->isIncognito());
     webview::IWebViewController *view = tab->controller();
-    for (const QString &old : m_earlyBundleScriptIds.take(tab->id()))
+    for (const QString &old : m_scriptIds.take(tab->id()))
         view->removeDocumentCreationScript(old);
     QStringList ids{view->addDocumentCreationScript(bundle.isolated, webview::ScriptWorld::Application, false)};
     if (!bundle.main.isEmpty())
@@ -126,35 +131,29 @@ void ExtensionRuntime::installExtensionEarlyScriptNative(BrowserTab *tab)
             if (!id.isEmpty())
                 view->removeDocumentCreationScript(id);
         }
-        m_earlyBundleTabs.remove(tab->id());
+        m_tabs.remove(tab->id());
         if (wasStale)
-            m_earlyBundleStale = true;
+            m_stale = true;
         qCWarning(lcBrowser).noquote() << "[ExtEarly] native install failed: the web view did not register the extension document-start bundle";
         return;
     }
-    m_earlyBundleScriptIds.insert(tab->id(), ids);
+    m_scriptIds.insert(tab->id(), ids);
     qCDebug(lcBrowser).noquote() << "[ExtEarly] native document-start bundle installed on 1 WebView(s)";
 }
 
-void ExtensionRuntime::setEmulatedNetworkRuleScripts(EmulatedEntriesSource source)
+void ExtensionEarlyBundle::invalidate()
 {
-    m_emulatedEntries = std::move(source);
-    invalidateExtensionEarlyBundle();
-}
-
-void ExtensionRuntime::invalidateExtensionEarlyBundle()
-{
-    for (std::optional<EarlyBundle> &bundle : m_earlyBundle)
+    for (std::optional<Scripts> &bundle : m_built)
         bundle.reset();
-    m_earlyBundleStale = true;
-    m_earlyBundleTabs.clear();
+    m_stale = true;
+    m_tabs.clear();
     // Each extension's world and the user scripts' hold their own copy of the header rules of their
     // fetch (the page's rules are not theirs to read): a loaded document's copies are replaced now,
     // where the world's prelude ran in it.
-    if (mounted()) {
+    if (m_runtime.mounted()) {
         static const QList<filtering::DnrRule> none;
         filtering::AdFilterService &filters = filtering::AdFilterService::instance();
-        for (BrowserTab *tab : tabs()->tabs()) {
+        for (BrowserTab *tab : m_runtime.tabs()) {
             webview::IWebViewController *view = tab->controller();
             if (!view)
                 continue;
@@ -163,27 +162,32 @@ void ExtensionRuntime::invalidateExtensionEarlyBundle()
                 continue;
             const QString rules = filters.isAllowlisted(view->url().host())
                                       ? QStringLiteral("window.__cvHeaderRules=[];")
-                                      : filtering::DnrCompiler::buildHeaderRulesJs(emulatedNetworkRuleScripts(tab->isIncognito()), none);
+                                      : filtering::DnrCompiler::buildHeaderRulesJs(m_runtime.emulatedEntries(tab->isIncognito()), none);
             const QString script = QStringLiteral("if(window.__cvWorldPrelude){\n") + rules + QStringLiteral("\n}\ntrue;");
             for (const webview::ScriptWorld world : worlds)
                 view->runScript(script, world);
         }
     }
     // Each open tab takes the new bundle at its next page start, which replaces its registration.
-    m_earlyBundleTimer.cancel();
-    m_earlyBundleTimer = platform::Clock::instance().singleShot(extensionEarlyBundleDebounceMs, this, [] {});
+    m_timer.cancel();
+    m_timer = platform::Clock::instance().singleShot(debounceMs, this, [] {});
 }
 
-void ExtensionRuntime::forgetExtensionTab(BrowserTab *tab)
+void ExtensionEarlyBundle::forgetTab(BrowserTab *tab)
 {
-    m_earlyBundleTabs.remove(tab->id());
+    m_tabs.remove(tab->id());
     if (webview::IWebViewController *view = tab->controller()) {
-        for (const QString &id : m_earlyBundleScriptIds.value(tab->id()))
+        for (const QString &id : m_scriptIds.value(tab->id()))
             view->removeDocumentCreationScript(id);
     }
-    m_earlyBundleScriptIds.remove(tab->id());
-    m_servedExtensionLoads.remove(tab->id());
-    m_contentReplyWaiters.removeIf([&tab](const QHash<QString, ContentWaiter>::iterator it) { return it->tabId == tab->id(); });
+    m_scriptIds.remove(tab->id());
+}
+
+void ExtensionEarlyBundle::clear()
+{
+    m_timer.cancel();
+    m_scriptIds.clear();
+    m_tabs.clear();
 }
 
 } // namespace corvane::browser
