@@ -21,7 +21,18 @@
 #include <ctime>
 
 using namespace corvane;
+
 using namespace Qt::StringLiterals;
+
+// How long a read of a huge pulled list may take on its worker (the sanitizers slow it tenfold).
+constexpr int kLongRead = 120000;
+// A pulled list far past what is kept: a hundred thousand entries, a fifth of that under the
+// sanitizers (the cut is the same, the sanitizers read every byte of it many times over).
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kHugeList = 20000;
+#else
+constexpr int kHugeList = 100000;
+#endif
 using accounts::BrowserAccountService;
 using accounts::BrowserSyncService;
 using accountstest::AccountsFixture;
@@ -205,7 +216,7 @@ void BrowserSyncServiceTest::hugeHistoryPullIsCutOnAWorker()
     const QString uid = signInWithGoogle(f);
     QJsonArray remote;
     const QDateTime first(QDate(2024, 1, 1), QTime(0, 0), Qt::UTC);
-    for (int i = 0; i < 100000; ++i) {
+    for (int i = 0; i < kHugeList; ++i) {
         // Every tenth visit repeats the one before it, one second later.
         const int page = i % 10 == 9 ? i - 1 : i;
         remote.append(QJsonObject{{u"url"_s, u"https://r.test/%1"_s.arg(page)},
@@ -221,11 +232,12 @@ void BrowserSyncServiceTest::hugeHistoryPullIsCutOnAWorker()
     testsupport::HeldReads held;
     auto pull = BrowserSyncService::pullHistory();
     // The answer is parsed and its document decoded first, then the list is cut: all on workers.
+    // A hundred thousand entries take their time under the sanitizers: each read is waited for long.
     for (int read = 1; read <= 2; ++read) {
-        QTRY_COMPARE(held.started(), read);
+        QTRY_COMPARE_WITH_TIMEOUT(held.started(), read, kLongRead);
         held.passOne();
     }
-    QTRY_COMPARE(held.started(), 3);
+    QTRY_COMPARE_WITH_TIMEOUT(held.started(), 3, kLongRead);
     QVERIFY(held.thread() != QThread::currentThread());
     // Nothing is merged or written while the list is cut.
     QVERIFY(!f.prefs.contains(u"history"_s));
@@ -244,10 +256,11 @@ void BrowserSyncServiceTest::hugeHistoryPullIsCutOnAWorker()
     }
     const QStringList titles = field(stored(f.prefs, u"history"_s), "title");
     // The visit made meanwhile is the newest, and stays.
-    const QStringList newest = meanwhile.isEmpty() ? QStringList{u"R99999"_s, u"R99997"_s} : QStringList{u"L"_s, u"R99999"_s};
+    const auto r = [](int back) { return u"R%1"_s.arg(kHugeList - back); };
+    const QStringList newest = meanwhile.isEmpty() ? QStringList{r(1), r(3)} : QStringList{u"L"_s, r(1)};
     QCOMPARE(titles.size(), BrowserSyncService::historyLimit);
     QCOMPARE(titles.mid(0, 2), newest);
-    QCOMPARE(titles.last(), meanwhile.isEmpty() ? u"R99777"_s : u"R99779"_s);
+    QCOMPARE(titles.last(), meanwhile.isEmpty() ? r(223) : r(221));
 }
 
 // Another device's (or a hostile) map of 100,000 deletions: it is read on a worker after the cut,
@@ -273,7 +286,7 @@ void BrowserSyncServiceTest::hugeDeletionMapIsReadOnAWorker()
     QTRY_VERIFY(QThreadPool::globalInstance()->activeThreadCount() == 0);
     QCoreApplication::processEvents();
     QJsonObject deleted;
-    for (int i = 0; i < 100000; ++i)
+    for (int i = 0; i < kHugeList; ++i)
         deleted.insert(u"d%1"_s.arg(i), QJsonObject{{u"url"_s, u"https://d.test/%1"_s.arg(i)}, {u"at"_s, u"2024-03-01T00:00:00.000Z"_s}});
     deleted.insert(u"gone"_s, QJsonObject{{u"url"_s, u"https://gone.test"_s}, {u"at"_s, u"2024-06-01T00:00:00.000Z"_s}});
     deleted.insert(u"ahead"_s, QJsonObject{{u"url"_s, u"https://ahead.test"_s}, {u"at"_s, u"2999-01-01T00:00:00.000Z"_s}});
@@ -281,12 +294,13 @@ void BrowserSyncServiceTest::hugeDeletionMapIsReadOnAWorker()
     const std::optional<QString> before = f.prefs.getString(u"history"_s);
     testsupport::HeldReads held;
     auto pull = BrowserSyncService::pullHistory();
-    // The answer is parsed, its document decoded and its list cut, then its deletions are read.
+    // The answer is parsed, its document decoded and its list cut, then its deletions are read (each
+    // waited for long, as above).
     for (int read = 1; read <= 3; ++read) {
-        QTRY_COMPARE(held.started(), read);
+        QTRY_COMPARE_WITH_TIMEOUT(held.started(), read, kLongRead);
         held.passOne();
     }
-    QTRY_COMPARE(held.started(), 4);
+    QTRY_COMPARE_WITH_TIMEOUT(held.started(), 4, kLongRead);
     QVERIFY(held.thread() != QThread::currentThread());
     QCOMPARE(f.prefs.getString(u"history"_s), before);
     bool ticked = false;
