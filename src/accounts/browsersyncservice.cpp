@@ -126,6 +126,8 @@ struct Fetched {
     bool ok = false;
     std::optional<QJsonObject> data;
     QString error;
+    // The document is past what a read takes: no device can read it.
+    bool tooLong = false;
 };
 
 QCoro::Task<Fetched> fetch(QString path)
@@ -135,6 +137,7 @@ QCoro::Task<Fetched> fetch(QString path)
     const auto result = co_await docs->get(path, BrowserSyncService::timeoutMs);
     if (!result) {
         fetched.error = errorText(result.error());
+        fetched.tooLong = result.error().code == QLatin1StringView("RESOURCE_EXHAUSTED");
         co_return fetched;
     }
     fetched.ok = true;
@@ -383,21 +386,33 @@ QJsonObject deletionsForCloud(const ListState &state)
 }
 
 // The cloud's map of deletions as a pull reads it, walked whole on a worker (another device may
-// have left as many records as a document holds), so that the UI thread meets only the few
-// records dated ahead of now (this device counts those, see fromCloud).
+// have left as many records as a document holds, every one dated ahead), so that the UI thread
+// applies a result no larger than what this device keeps of it: lookups by URL, at most
+// platform::DeletionRecords::kMaxCount records of its own to add, and the write that removes the rest.
 struct CloudDeletions {
-    // By URL, the latest time of its records dated no later than now.
-    QHash<QString, QString> settled;
-    // The records (URL, time) dated after now, in the map's order.
-    QList<std::pair<QString, QString>> ahead;
-    // The map's fields that have left the window, and the URLs they hold.
-    QStringList expired;
+    // By URL, the latest time of its records, those dated ahead as this device counts them (fromCloud).
+    QHash<QString, QString> byUrl;
+    // The records dated ahead, by URL, as counted; and each count as the next pull must meet it.
+    QHash<QString, QString> aheadCounted;
+    QJsonObject aheadMet;
+    // Of those, the ones that can stay among this device's own records (in the window, not let go by
+    // the cloud): no other can outlast the trim of this device's records.
+    QStringList aheadKept;
+    // The merge that removes from the document the fields that left the window (no field: none), and
+    // the URLs they hold.
+    platform::CloudWrite trim;
     QSet<QString> expiredUrls;
 };
 
-CloudDeletions readCloudDeletions(const QJsonObject &map, const QDateTime &now)
+// stateText: this device's stored state of the list (its counts of the times dated ahead, when uid's).
+CloudDeletions readCloudDeletions(const QJsonObject &map, const QDateTime &now, const QString &stateText,
+                                  const QString &uid, const QString &path)
 {
     CloudDeletions read;
+    const QJsonObject state = QJsonDocument::fromJson(stateText.toUtf8()).object();
+    platform::DeletionRecords::AheadTimes ahead(state.value(QStringLiteral("uid")).toString() == uid
+                                                    ? state.value(QStringLiteral("ahead")).toObject()
+                                                    : QJsonObject());
     QHash<QString, QDateTime> times;
     for (auto it = map.begin(); it != map.end(); ++it) {
         const QJsonObject record = it.value().toObject();
@@ -405,25 +420,35 @@ CloudDeletions readCloudDeletions(const QJsonObject &map, const QDateTime &now)
         const QString url = record.value(QStringLiteral("url")).toString();
         if (url.isEmpty())
             continue;
-        const QString at = record.value(QStringLiteral("at")).toString();
-        if (!at.isEmpty() && BrowserSyncService::parseTs(QJsonValue(at)) > now)
-            read.ahead.append({url, at});
-        else
-            read.settled.insert(url, laterOf(read.settled.value(url), at));
+        QString at = record.value(QStringLiteral("at")).toString();
+        if (!at.isEmpty()) {
+            const QDateTime time = BrowserSyncService::parseTs(QJsonValue(at));
+            if (const QDateTime counted = ahead.counted(url, at, time, now); counted != time) {
+                at = platform::DeletionRecords::timeText(counted);
+                read.aheadCounted.insert(url, laterOf(read.aheadCounted.value(url), at));
+            }
+        }
+        read.byUrl.insert(url, laterOf(read.byUrl.value(url), at));
     }
-    read.expired = platform::DeletionRecords::expired(times, now);
-    for (const QString &field : std::as_const(read.expired))
+    read.aheadMet = ahead.toJson();
+    read.trim = platform::CloudWrite{platform::CloudWrite::Kind::Merge, path, {}, {}};
+    const QStringList expired = platform::DeletionRecords::expired(times, now);
+    for (const QString &field : expired) {
         read.expiredUrls.insert(map.value(field).toObject().value(QStringLiteral("url")).toString());
+        read.trim.removedFields.append(QStringList{QStringLiteral("deleted"), field});
+    }
+    // This device keeps no more of its records than the window's newest (trimDeletions): of those dated
+    // ahead, only the newest of the window can be among them.
+    QHash<QString, QDateTime> candidates;
+    for (auto it = read.aheadCounted.cbegin(); it != read.aheadCounted.cend(); ++it) {
+        if (!read.expiredUrls.contains(it.key()))
+            candidates.insert(it.key(), platform::DeletionRecords::parseTime(it.value()));
+    }
+    const QStringList beyond = platform::DeletionRecords::expired(candidates, now);
+    for (const QString &url : beyond)
+        candidates.remove(url);
+    read.aheadKept = candidates.keys();
     return read;
-}
-
-// Removes those fields from the document (the store keeps the rest, other devices' records too).
-QCoro::Task<platform::CloudDocsStatus> trimCloudDeletions(QString path, QStringList fields)
-{
-    platform::CloudWrite write{platform::CloudWrite::Kind::Merge, std::move(path), {}, {}};
-    for (const QString &field : std::as_const(fields))
-        write.removedFields.append(QStringList{QStringLiteral("deleted"), field});
-    return platform::CloudDocs::instance()->commit({write}, BrowserSyncService::timeoutMs);
 }
 
 // A time of the cloud's copy (a clear, key empty, or the deletion of an address) as this device counts
@@ -447,18 +472,26 @@ QString fromCloud(ListState &state, platform::DeletionRecords::AheadTimes &ahead
     return countedText;
 }
 
-QHash<QString, QString> deletionsFromCloud(ListState &state, platform::DeletionRecords::AheadTimes &ahead,
-                                           const CloudDeletions &cloud)
+// The records of the cloud dated ahead that this device keeps as its own (fromCloud): those of its
+// own records' URLs, and those that can stay among its records; the rest would go at its next trim.
+void takeCloudDeletions(ListState &state, const CloudDeletions &cloud)
 {
-    QHash<QString, QString> deleted = cloud.settled;
-    for (const auto &[url, at] : cloud.ahead)
-        deleted.insert(url, laterOf(deleted.value(url), fromCloud(state, ahead, url, at)));
-    return deleted;
+    QStringList urls = cloud.aheadKept;
+    for (auto it = state.deleted.cbegin(); it != state.deleted.cend(); ++it) {
+        if (cloud.aheadCounted.contains(it.key()))
+            urls.append(it.key());
+    }
+    for (const QString &url : std::as_const(urls)) {
+        const QString counted = cloud.aheadCounted.value(url);
+        state.deleted.insert(url, laterOf(state.deleted.value(url), counted));
+        state.deletedAt.insert(url, laterOf(state.deletedAt.value(url), counted));
+    }
 }
 
-// Leaves out every entry a deletion of its URL, or the clear, covers (not later than either).
-QJsonArray withoutDeleted(const QJsonArray &list, const QHash<QString, QString> &deleted, const QString &clearedAt,
-                          const QString &timeField)
+// Leaves out every entry a deletion of its URL (the cloud's or this device's), or the clear, covers (not
+// later than either).
+QJsonArray withoutDeleted(const QJsonArray &list, const QHash<QString, QString> &cloud, const QHash<QString, QString> &own,
+                          const QString &clearedAt, const QString &timeField)
 {
     const std::optional<QDateTime> cleared =
         clearedAt.isEmpty() ? std::nullopt : std::optional<QDateTime>(BrowserSyncService::parseTs(QJsonValue(clearedAt)));
@@ -466,14 +499,77 @@ QJsonArray withoutDeleted(const QJsonArray &list, const QHash<QString, QString> 
     for (const QJsonValue &item : list) {
         const QJsonObject entry = item.toObject();
         const QDateTime at = BrowserSyncService::parseTs(entry.value(timeField));
-        const auto gone = deleted.constFind(entry.value(QStringLiteral("url")).toString());
-        if (gone != deleted.constEnd() && at <= BrowserSyncService::parseTs(QJsonValue(*gone)))
+        const QString url = entry.value(QStringLiteral("url")).toString();
+        const QString gone = laterOf(cloud.value(url), own.value(url));
+        if (!gone.isEmpty() && at <= BrowserSyncService::parseTs(QJsonValue(gone)))
             continue;
         if (cleared && at <= *cleared)
             continue;
         out.append(entry);
     }
     return out;
+}
+
+// The most of the document store's reply cap (16 MiB) that a pushed list's stored form may fill with
+// entries of the cloud's copy kept beside this device's (the document's deletions and its envelope
+// take the rest), so that every pull can still read the document.
+constexpr qsizetype kPushedListBudget = 12 << 20;
+
+qsizetype storedSize(const QJsonValue &entry)
+{
+    return QJsonDocument(platform::CloudValues::encode(entry)).toJson(QJsonDocument::Compact).size() + 1;
+}
+
+// The list a push writes: this device's entries (own), then those of the cloud's copy it does not
+// hold, which another device wrote (left out here at the list's cap or for their size, or not pulled
+// yet), save those this device's deletions or its clear cover, as far as kPushedListBudget goes; a
+// capped list (the history) keeps its own newest entries of both. The push writes the list whole, so
+// an entry left out of it here would leave the cloud for every device.
+QJsonArray withCloudEntries(const ListSync &list, const QJsonArray &own, const QJsonObject &document,
+                            const QHash<QString, QString> &deleted, const QString &clearedAt, const QDateTime &now)
+{
+    // The copy's own deletions and clear (another device's, not pulled here yet) cover its entries
+    // too; one dated ahead counts from now.
+    const auto notAhead = [&now](const QString &text) {
+        return text.isEmpty() || BrowserSyncService::parseTs(QJsonValue(text)) <= now ? text
+                                                                                      : platform::DeletionRecords::timeText(now);
+    };
+    QHash<QString, QString> cloudDeleted;
+    const QJsonObject map = document.value(QStringLiteral("deleted")).toObject();
+    for (auto it = map.begin(); it != map.end(); ++it) {
+        const QJsonObject record = it.value().toObject();
+        const QString url = record.value(QStringLiteral("url")).toString();
+        if (!url.isEmpty())
+            cloudDeleted.insert(url, laterOf(cloudDeleted.value(url), notAhead(record.value(QStringLiteral("at")).toString())));
+    }
+    const QString cleared = laterOf(clearedAt, notAhead(document.value(QStringLiteral("clearedAt")).toString()));
+    const QJsonArray cloud = document.value(list.key).toArray();
+    QSet<QString> held;
+    qsizetype size = 0;
+    for (const QJsonValue &item : own) {
+        held.insert(item.toObject().value(QStringLiteral("url")).toString());
+        size += storedSize(item);
+    }
+    QJsonArray others;
+    for (const QJsonValue &item : withoutDeleted(cloud, cloudDeleted, deleted, cleared, list.timeField)) {
+        const QJsonValue url = item.toObject().value(QStringLiteral("url"));
+        if (!url.isString() || url.toString().isEmpty() || held.contains(url.toString()))
+            continue;
+        held.insert(url.toString());
+        const qsizetype entrySize = storedSize(item);
+        if (size + entrySize > kPushedListBudget)
+            continue;
+        size += entrySize;
+        others.append(item);
+    }
+    if (others.isEmpty())
+        return own;
+    if (list.pushLimit >= 0)
+        return list.merge(own, others);
+    QJsonArray pushed = own;
+    for (const QJsonValue &item : std::as_const(others))
+        pushed.append(item);
+    return pushed;
 }
 
 QCoro::Task<bool> pushList(ListSync list)
@@ -495,14 +591,37 @@ QCoro::Task<bool> pushList(ListSync list)
     QJsonArray sent;
     for (qsizetype i = 0; i < local->size() && (list.pushLimit < 0 || i < list.pushLimit); ++i)
         sent.append(local->at(i));
+    // The cloud's entries this device does not hold go on beside its own, read on a worker.
+    const QString path = list.collection + QLatin1Char('/') + *uid;
+    auto fetching = fetch(path);
+    const Fetched cloud = co_await fetching;
+    if (!step.stillHolds() || !toggleOn(list.toggle))
+        co_return true;
+    // A copy no device can read is replaced by this device's list, which every device can.
+    if (!cloud.ok && !cloud.tooLong) {
+        qCWarning(lcSync).noquote() << list.pushError << cloud.error;
+        co_return false;
+    }
+    QJsonArray pushed = sent;
+    if (cloud.data && cloud.data->value(list.key).isArray()) {
+        auto keeping = platform::readOffThread(platform::CancelToken(), [list, sent, document = *cloud.data, deleted = state.deleted,
+                                                                         clearedAt = state.clearedAt,
+                                                                         now = platform::Clock::instance().now()] {
+            return withCloudEntries(list, sent, document, deleted, clearedAt, now);
+        });
+        std::optional<QJsonArray> kept = co_await keeping;
+        if (!kept || !step.stillHolds() || !toggleOn(list.toggle))
+            co_return true;
+        pushed = std::move(*kept);
+    }
     QJsonObject data;
-    data.insert(list.key, sent);
+    data.insert(list.key, pushed);
     // The deletions go as fields of a map, so that those of other devices stay beside them.
     if (!state.deleted.isEmpty())
         data.insert(QStringLiteral("deleted"), deletionsForCloud(state));
     if (!state.clearedAt.isEmpty())
         data.insert(QStringLiteral("clearedAt"), state.clearedAt);
-    const auto written = co_await mergeWithTime(list.collection + QLatin1Char('/') + *uid, data);
+    const auto written = co_await mergeWithTime(path, data);
     if (!written) {
         qCWarning(lcSync).noquote() << list.pushError << errorText(written.error());
         co_return false;
@@ -590,9 +709,11 @@ QCoro::Task<std::optional<PulledList>> fetchPulled(ListSync list, QString uid, p
     pulled.error = std::move(cut->second);
     if (!pulled.error.isEmpty())
         co_return pulled;
-    auto reading = platform::readOffThread(platform::CancelToken(),
-                                           [map = pulled.fetched.data->value(QStringLiteral("deleted")).toObject(),
-                                            now = platform::Clock::instance().now()] { return readCloudDeletions(map, now); });
+    auto reading = platform::readOffThread(
+        platform::CancelToken(), [map = pulled.fetched.data->value(QStringLiteral("deleted")).toObject(),
+                                  now = platform::Clock::instance().now(),
+                                  state = platform::PrefsStore::instance().getString(stateKey(list.key)).value_or(QString()), uid,
+                                  path = list.collection + QLatin1Char('/') + uid] { return readCloudDeletions(map, now, state, uid, path); });
     std::optional<CloudDeletions> deletions = co_await reading;
     if (!deletions || !step.stillHolds() || !toggleOn(list.toggle))
         co_return std::nullopt;
@@ -626,38 +747,40 @@ QCoro::Task<bool> pullList(ListSync list)
         local = separateAccounts(state, list, *local);
         noteLocalChanges(state, *local, platform::PrefsStore::instance().contains(list.key), list.clearable);
         // Deletions and clears of either side hold on both: documents without them have none.
-        platform::DeletionRecords::AheadTimes ahead(state.ahead);
-        QHash<QString, QString> deleted = deletionsFromCloud(state, ahead, pulled->deletions);
-        for (auto it = state.deleted.begin(); it != state.deleted.end(); ++it)
-            deleted.insert(it.key(), laterOf(deleted.value(it.key()), it.value()));
+        const CloudDeletions &cloud = pulled->deletions;
+        takeCloudDeletions(state, cloud);
+        platform::DeletionRecords::AheadTimes clear(state.ahead);
         state.clearedAt =
-            laterOf(state.clearedAt, fromCloud(state, ahead, QString(), fetched.data->value(QStringLiteral("clearedAt")).toString()));
-        state.ahead = ahead.toJson();
+            laterOf(state.clearedAt, fromCloud(state, clear, QString(), fetched.data->value(QStringLiteral("clearedAt")).toString()));
+        state.ahead = clear.toJson();
         // What came from uid's copy is uid's here too.
-        const QJsonArray merged =
-            claimedWithinCap(list.key, withoutDeleted(list.merge(*local, remote), deleted, state.clearedAt, list.timeField), *uid);
+        const QJsonArray merged = claimedWithinCap(
+            list.key, withoutDeleted(list.merge(*local, remote), cloud.byUrl, state.deleted, state.clearedAt, list.timeField), *uid);
         if (merged.isEmpty() && !platform::PrefsStore::instance().contains(list.key)) {
             // Still cleared: the key stays absent.
         } else {
             writeLocalList(list.key, merged);
         }
-        const QStringList &expired = pulled->deletions.expired;
         // A record the cloud lets go is not sent again from here.
-        const QSet<QString> &expiredUrls = pulled->deletions.expiredUrls;
-        const auto letGo = [&expiredUrls](std::pair<const QString &, QString &> record) { return expiredUrls.contains(record.first); };
+        const auto letGo = [&cloud](std::pair<const QString &, QString &> record) { return cloud.expiredUrls.contains(record.first); };
         state.deleted.removeIf(letGo);
         state.deletedAt.removeIf(letGo);
+        // The counts of the times dated ahead go with the records this device keeps.
+        for (auto it = state.deleted.cbegin(); it != state.deleted.cend(); ++it) {
+            if (const QJsonValue met = cloud.aheadMet.value(it.key()); !met.isUndefined())
+                state.ahead.insert(it.key(), met);
+        }
         trimDeletions(state);
         rebase(state, merged, list.timeField);
         writeState(list.key, state);
         qCInfo(lcSync).noquote() << list.pulled << merged.size() << "total";
-        if (!expired.isEmpty()) {
-            auto trimming = trimCloudDeletions(list.collection + QLatin1Char('/') + *uid, expired);
+        if (const qsizetype expired = cloud.trim.removedFields.size(); expired > 0) {
+            auto trimming = platform::CloudDocs::instance()->commit({cloud.trim}, BrowserSyncService::timeoutMs);
             const platform::CloudDocsStatus trimmed = co_await trimming;
             if (!trimmed)
                 qCWarning(lcSync).noquote() << list.pullError << errorText(trimmed.error());
             else
-                qCInfo(lcSync).noquote() << "[Sync] Dropped" << expired.size() << "expired deletion records of" << list.key;
+                qCInfo(lcSync).noquote() << "[Sync] Dropped" << expired << "expired deletion records of" << list.key;
         }
         co_return true;
     }

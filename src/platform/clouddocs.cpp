@@ -453,13 +453,30 @@ QCoro::Task<CloudDocsResult<std::optional<QJsonObject>>> RestCloudDocs::readDocu
     co_return std::optional<QJsonObject>(std::move(*data).value());
 }
 
-QCoro::Task<CloudDocsStatus> RestCloudDocs::writeBatch(QList<CloudWrite> writes, int timeoutMs)
+namespace {
+// Writes of more values than this (list entries, map fields, fields removed) are put into the request
+// on a worker: a hundred thousand removed fields take over 100 ms to encode.
+constexpr qsizetype kInlineBatchValues = 4096;
+
+qsizetype batchValues(const QList<CloudWrite> &writes)
+{
+    qsizetype values = 0;
+    for (const CloudWrite &write : writes) {
+        values += write.removedFields.size();
+        for (const QJsonValue &value : write.data)
+            values += value.isArray() ? value.toArray().size() : value.isObject() ? value.toObject().size()
+                                                                                  : 1;
+    }
+    return values;
+}
+
+// The request of a batch; names: each write's document name.
+QByteArray batchBody(const QList<CloudWrite> &writes, const QStringList &documentNames)
 {
     QJsonArray out;
-    for (const CloudWrite &write : writes) {
-        if (!isValidPath(write.path, true))
-            co_return CloudDocsError{str("INVALID_ARGUMENT"), str("Not a document path.")};
-        const QString name = documentName(write.path);
+    for (qsizetype i = 0; i < writes.size(); ++i) {
+        const CloudWrite &write = writes.at(i);
+        const QString &name = documentNames.at(i);
         if (write.kind == CloudWrite::Kind::Delete) {
             out.append(QJsonObject{{str("delete"), name}});
             continue;
@@ -490,7 +507,26 @@ QCoro::Task<CloudDocsStatus> RestCloudDocs::writeBatch(QList<CloudWrite> writes,
         }
         out.append(entry);
     }
-    const QByteArray body = QJsonDocument(QJsonObject{{str("writes"), out}}).toJson(QJsonDocument::Compact);
+    return QJsonDocument(QJsonObject{{str("writes"), out}}).toJson(QJsonDocument::Compact);
+}
+} // namespace
+
+QCoro::Task<CloudDocsStatus> RestCloudDocs::writeBatch(QList<CloudWrite> writes, int timeoutMs)
+{
+    QStringList names;
+    for (const CloudWrite &write : std::as_const(writes)) {
+        if (!isValidPath(write.path, true))
+            co_return CloudDocsError{str("INVALID_ARGUMENT"), str("Not a document path.")};
+        names.append(documentName(write.path));
+    }
+    QByteArray body;
+    if (batchValues(writes) > kInlineBatchValues) {
+        auto encoding = readOffThread(CancelToken(), [writes, names] { return batchBody(writes, names); });
+        std::optional<QByteArray> encoded = co_await std::move(encoding);
+        body = std::move(*encoded);
+    } else {
+        body = batchBody(writes, names);
+    }
     const Reply reply = co_await send("POST", QStringLiteral("projects/%1/databases/(default)/documents:commit").arg(m_config.projectId),
                                       body, timeoutMs);
     if (reply.error)

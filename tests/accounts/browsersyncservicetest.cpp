@@ -18,6 +18,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <ctime>
 
 using namespace corvane;
@@ -52,6 +53,59 @@ QStringList field(const QJsonArray &list, const char *name)
     return out;
 }
 
+// The wall clock, counting how often the UI thread reads it: a pull that counted the cloud's records
+// dated ahead there would read it once a record.
+class WatchedClock : public platform::Clock {
+public:
+    WatchedClock() { platform::Clock::setInstance(this); }
+    qint64 nowMs() const override { return m_steady.nowMs(); }
+    QDateTime now() const override
+    {
+        if (QThread::currentThread() == QCoreApplication::instance()->thread())
+            m_uiReads.fetch_add(1);
+        return m_steady.now();
+    }
+    platform::TimerHandle singleShot(qint64 ms, QObject *context, std::function<void()> fn) override
+    {
+        return m_steady.singleShot(ms, context, std::move(fn));
+    }
+    int uiReads() const { return m_uiReads.load(); }
+
+private:
+    platform::SteadyClock m_steady;
+    mutable std::atomic_int m_uiReads{0};
+};
+
+// Two devices of the signed-in account, each its own preferences and browsing library, over one
+// cloud: device A is the fixture's preferences; sync runs on the device chosen last.
+struct TwoDevices {
+    TwoDevices(platform::PrefsStore &prefsA, bool bookmarks)
+        : bookmarks(bookmarks)
+        , prefsA(prefsA)
+        , libraryA(prefsA)
+        , libraryB(deviceB)
+    {
+    }
+    void onDevice(bool b) { platform::PrefsStore::setInstance(b ? &deviceB : &prefsA); }
+    bool push() const { return QCoro::waitFor(bookmarks ? BrowserSyncService::pushBookmarks() : BrowserSyncService::pushHistory()); }
+    bool pull() const { return QCoro::waitFor(bookmarks ? BrowserSyncService::pullBookmarks() : BrowserSyncService::pullHistory()); }
+    // A bookmark or a visit of url, made on device A or B.
+    void add(bool b, const QString &url)
+    {
+        browser::BrowsingLibrary &library = b ? libraryB : libraryA;
+        if (bookmarks)
+            library.addBookmark(url, u"T"_s, false);
+        else
+            library.recordVisit(url, u"T"_s, false);
+    }
+
+    bool bookmarks;
+    platform::PrefsStore &prefsA;
+    platform::PrefsStore deviceB;
+    browser::BrowsingLibrary libraryA;
+    browser::BrowsingLibrary libraryB;
+};
+
 // Sync runs for provider accounts: the fixture signs one in and waits out its first sync.
 QString signInWithGoogle(AccountsFixture &f)
 {
@@ -81,6 +135,9 @@ private slots:
     void switchedOffToggleStopsItsData();
     void syncNowCountsOnlyACompleteSync();
     void siteStoreFirstPullKeepsLocalCategories();
+    void entriesThisDeviceDoesNotHoldStayInTheCloud_data();
+    void entriesThisDeviceDoesNotHoldStayInTheCloud();
+    void pushOverAnUnreadableCopyMakesItReadable();
     void deletionsReachTheOtherDevice_data();
     void deletionsReachTheOtherDevice();
     void visitInAnotherZoneBeforeAClearStaysCleared();
@@ -196,6 +253,8 @@ void BrowserSyncServiceTest::pullOfHugeEntriesKeepsWhatTheStoreHolds()
     QCOMPARE(urls.last(), u"https://r.test/5"_s);
     QVERIFY(QCoro::waitFor(BrowserSyncService::pushBookmarks()));
     QVERIFY(f.cloud.document(u"userBookmarks/"_s + uid)->value(u"deleted"_s).toObject().isEmpty());
+    // The push keeps no more of the cloud's entries beside its own than a pull can read back.
+    QVERIFY(QCoro::waitFor(BrowserSyncService::pullBookmarks()));
 }
 
 // Another device's (or a hostile) history of 100,000 visits: it is cut to the 200 kept on a worker,
@@ -263,19 +322,25 @@ void BrowserSyncServiceTest::hugeHistoryPullIsCutOnAWorker()
     QCOMPARE(titles.last(), meanwhile.isEmpty() ? r(223) : r(221));
 }
 
-// Another device's (or a hostile) map of 100,000 deletions: it is read on a worker after the cut,
-// while the UI thread goes on; its deletions (one dated years ahead too) still hold, and "Delete
-// all data" while it is read keeps the store empty.
+// Another device's (or a hostile) map of 100,000 deletions, all dated years ahead in some rows: it is
+// read, each record dated ahead counted and the removal of the records past the window built, on a
+// worker after the cut, while the UI thread goes on; the UI thread then applies what this device keeps
+// of it (no more than the window holds) without walking the records. The deletions still hold, and
+// "Delete all data" while it is read keeps the store empty.
 void BrowserSyncServiceTest::hugeDeletionMapIsReadOnAWorker_data()
 {
     QTest::addColumn<bool>("wipe");
-    QTest::addRow("deletions hold") << false;
-    QTest::addRow("data deleted while it is read") << true;
+    QTest::addColumn<bool>("ahead");
+    QTest::addRow("deletions hold") << false << false;
+    QTest::addRow("data deleted while it is read") << true << false;
+    QTest::addRow("all dated ahead") << false << true;
+    QTest::addRow("all dated ahead, data deleted while they are read") << true << true;
 }
 
 void BrowserSyncServiceTest::hugeDeletionMapIsReadOnAWorker()
 {
     QFETCH(bool, wipe);
+    QFETCH(bool, ahead);
     AccountsFixture f;
     const QString uid = signInWithGoogle(f);
     const QJsonArray visits = array("[{'url':'https://keep.test','title':'K','timestamp':'2024-01-01T00:00:00'},"
@@ -285,13 +350,15 @@ void BrowserSyncServiceTest::hugeDeletionMapIsReadOnAWorker()
     QVERIFY(QCoro::waitFor(BrowserSyncService::pushAll()));
     QTRY_VERIFY(QThreadPool::globalInstance()->activeThreadCount() == 0);
     QCoreApplication::processEvents();
+    const QString at = ahead ? u"2999-01-01T00:00:00.000Z"_s : u"2024-03-01T00:00:00.000Z"_s;
     QJsonObject deleted;
     for (int i = 0; i < kHugeList; ++i)
-        deleted.insert(u"d%1"_s.arg(i), QJsonObject{{u"url"_s, u"https://d.test/%1"_s.arg(i)}, {u"at"_s, u"2024-03-01T00:00:00.000Z"_s}});
+        deleted.insert(u"d%1"_s.arg(i), QJsonObject{{u"url"_s, u"https://d.test/%1"_s.arg(i)}, {u"at"_s, at}});
     deleted.insert(u"gone"_s, QJsonObject{{u"url"_s, u"https://gone.test"_s}, {u"at"_s, u"2024-06-01T00:00:00.000Z"_s}});
     deleted.insert(u"ahead"_s, QJsonObject{{u"url"_s, u"https://ahead.test"_s}, {u"at"_s, u"2999-01-01T00:00:00.000Z"_s}});
     f.cloud.putDocument(u"userHistory/"_s + uid, QJsonObject{{u"history"_s, visits}, {u"deleted"_s, deleted}});
     const std::optional<QString> before = f.prefs.getString(u"history"_s);
+    WatchedClock clock;
     testsupport::HeldReads held;
     auto pull = BrowserSyncService::pullHistory();
     // The answer is parsed, its document decoded and its list cut, then its deletions are read (each
@@ -308,13 +375,26 @@ void BrowserSyncServiceTest::hugeDeletionMapIsReadOnAWorker()
     QTRY_VERIFY(ticked);
     if (wipe)
         QCoro::waitFor(f.service->deleteAllData());
+    const int readsBefore = clock.uiReads();
     held.release();
     QVERIFY(QCoro::waitFor(std::move(pull)));
+    // Counting a record dated ahead reads the clock: the UI thread counted none of them.
+    QVERIFY2(clock.uiReads() - readsBefore < kHugeList / 100, qPrintable(u"%1 reads"_s.arg(clock.uiReads() - readsBefore)));
     if (wipe) {
         QVERIFY(!f.prefs.contains(u"history"_s));
+        QVERIFY(!f.prefs.contains(u"sync_state_history"_s));
         return;
     }
     QCOMPARE(field(stored(f.prefs, u"history"_s), "url"), QStringList{u"https://keep.test"_s});
+    // The cloud keeps the window's newest records, the rest removed by the one write; this device keeps
+    // as its own the records dated ahead that the window holds, each with its count.
+    QCOMPARE(f.cloud.document(u"userHistory/"_s + uid)->value(u"deleted"_s).toObject().size(),
+             platform::DeletionRecords::kMaxCount);
+    const QJsonObject state = QJsonDocument::fromJson(f.prefs.getString(u"sync_state_history"_s)->toUtf8()).object();
+    const qsizetype own = ahead ? platform::DeletionRecords::kMaxCount : 1;
+    QCOMPARE(state.value(u"deleted"_s).toObject().size(), own);
+    QCOMPARE(state.value(u"ahead"_s).toObject().size(), own);
+    QVERIFY(state.value(u"deleted"_s).toObject().contains(u"https://ahead.test"_s));
 }
 
 void BrowserSyncServiceTest::malformedCloudListsChangeNothing_data()
@@ -445,10 +525,10 @@ void BrowserSyncServiceTest::switchedOffToggleStopsItsData()
     QVERIFY(QCoro::waitFor(BrowserSyncService::pullBookmarks()));
     QCOMPARE(f.cloud.requestCount(QStringLiteral("commit")), commits);
     QCOMPARE(field(stored(f.prefs, QStringLiteral("bookmarks")), "url"), QStringList{u"https://mine.test"_s});
-    // Switching it on again pushes at once.
+    // Switching it on again pushes at once; the cloud's entry, another device's, stays beside it.
     QCoro::waitFor(f.service->setSyncToggle(QStringLiteral("sync_toggle_bookmarks"), true));
     QTRY_COMPARE(field(f.cloud.document(QStringLiteral("userBookmarks/") + uid)->value(QStringLiteral("bookmarks")).toArray(), "url"),
-                 QStringList{u"https://mine.test"_s});
+                 (QStringList{u"https://mine.test"_s, u"https://cloud.test"_s}));
 }
 
 void BrowserSyncServiceTest::syncNowCountsOnlyACompleteSync()
@@ -513,21 +593,16 @@ void BrowserSyncServiceTest::deletionsReachTheOtherDevice()
     const QString uid = signInWithGoogle(f);
     const bool bookmarks = kind == u"bookmark"_s;
     const QString key = bookmarks ? u"bookmarks"_s : u"history"_s;
-    const auto push = [bookmarks] { return QCoro::waitFor(bookmarks ? BrowserSyncService::pushBookmarks() : BrowserSyncService::pushHistory()); };
-    const auto pull = [bookmarks] { return QCoro::waitFor(bookmarks ? BrowserSyncService::pullBookmarks() : BrowserSyncService::pullHistory()); };
-    // Two devices of the account: each its own preferences and browsing library, over one cloud.
-    platform::PrefsStore deviceB;
-    browser::BrowsingLibrary libraryA(f.prefs);
-    browser::BrowsingLibrary libraryB(deviceB);
-    const auto onDevice = [&](bool b) { platform::PrefsStore::setInstance(b ? &deviceB : &f.prefs); };
+    TwoDevices devices(f.prefs, bookmarks);
+    platform::PrefsStore &deviceB = devices.deviceB;
+    browser::BrowsingLibrary &libraryA = devices.libraryA;
+    const auto push = [&devices] { return devices.push(); };
+    const auto pull = [&devices] { return devices.pull(); };
+    const auto onDevice = [&devices](bool b) { devices.onDevice(b); };
 
     onDevice(false);
-    for (const QString &url : {u"https://gone.test/"_s, u"https://kept.test/"_s}) {
-        if (bookmarks)
-            libraryA.addBookmark(url, u"T"_s, false);
-        else
-            libraryA.recordVisit(url, u"T"_s, false);
-    }
+    for (const QString &url : {u"https://gone.test/"_s, u"https://kept.test/"_s})
+        devices.add(false, url);
     QVERIFY(push());
     onDevice(true);
     QVERIFY(pull());
@@ -563,6 +638,95 @@ void BrowserSyncServiceTest::deletionsReachTheOtherDevice()
                        .toArray(),
                    "url"),
              left);
+}
+
+// Two devices over one cloud: what device A wrote that device B does not hold (B's bookmarks are at
+// their cap, or B has not pulled since) stays in the cloud when B pushes, and comes to no harm on A;
+// B records none of it as deleted.
+void BrowserSyncServiceTest::entriesThisDeviceDoesNotHoldStayInTheCloud_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<bool>("full");
+    QTest::addRow("bookmarks at their cap") << u"bookmarks"_s << true;
+    QTest::addRow("a bookmark not pulled yet") << u"bookmarks"_s << false;
+    QTest::addRow("a visit not pulled yet") << u"history"_s << false;
+}
+
+void BrowserSyncServiceTest::entriesThisDeviceDoesNotHoldStayInTheCloud()
+{
+    QFETCH(QString, key);
+    QFETCH(bool, full);
+    AccountsFixture f;
+    const QString uid = signInWithGoogle(f);
+    const bool bookmarks = key == u"bookmarks"_s;
+    const QString path = (bookmarks ? u"userBookmarks/"_s : u"userHistory/"_s) + uid;
+    TwoDevices devices(f.prefs, bookmarks);
+    const auto push = [&devices] { return devices.push(); };
+    const auto pull = [&devices] { return devices.pull(); };
+    const auto onDevice = [&devices](bool b) { devices.onDevice(b); };
+    platform::PrefsStore &deviceB = devices.deviceB;
+    const QStringList fromA{u"https://a.test/1"_s, u"https://a.test/2"_s, u"https://a.test/3"_s};
+    const auto cloudUrls = [&] { return field(f.cloud.document(path)->value(key).toArray(), "url"); };
+
+    const auto addOnA = [&] {
+        onDevice(false);
+        for (const QString &url : fromA)
+            devices.add(false, url);
+        QVERIFY(push());
+    };
+    if (full) {
+        // A's bookmarks are in the cloud; B holds as many of its own as the list keeps, so its pull
+        // leaves A's out.
+        addOnA();
+        onDevice(true);
+        QJsonArray own;
+        for (int i = 0; i < browser::BrowsingLibrary::bookmarksCap; ++i)
+            own.append(QJsonObject{{u"url"_s, u"https://b.test/%1"_s.arg(i)}, {u"title"_s, u"B"_s}});
+        deviceB.setString(key, text(own));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"list bookmarks is full at %1 entries; left out of the pull: 3"_s
+                                                                  .arg(browser::BrowsingLibrary::bookmarksCap)));
+        QVERIFY(pull());
+        QVERIFY(!field(stored(deviceB, key), "url").contains(fromA.first()));
+    } else {
+        // Both have synced; A adds entries and pushes, then B adds one and pushes before it pulls.
+        onDevice(true);
+        devices.add(true, u"https://b.test/first"_s);
+        QVERIFY(push());
+        onDevice(false);
+        QVERIFY(pull());
+        addOnA();
+        onDevice(true);
+        devices.add(true, u"https://b.test/second"_s);
+    }
+    QVERIFY(push());
+    for (const QString &url : fromA)
+        QVERIFY2(cloudUrls().contains(url), qPrintable(url));
+    QCOMPARE(cloudUrls().size(), stored(deviceB, key).size() + fromA.size());
+    // A second push from B records nothing of A's as deleted.
+    QVERIFY(push());
+    QVERIFY(f.cloud.document(path)->value(u"deleted"_s).toObject().isEmpty());
+
+    onDevice(false);
+    QVERIFY(pull());
+    const QStringList onA = field(stored(f.prefs, key), "url");
+    for (const QString &url : fromA)
+        QVERIFY(onA.contains(url));
+}
+
+// A cloud copy past what a read takes (a broken or hostile one): no device can read it, so a push
+// writes this device's list over it rather than fail, and the pulls read the copy again.
+void BrowserSyncServiceTest::pushOverAnUnreadableCopyMakesItReadable()
+{
+    AccountsFixture f;
+    const QString uid = signInWithGoogle(f);
+    f.prefs.setString(u"bookmarks"_s, text(array("[{'url':'https://local.test','title':'L'}]")));
+    f.cloud.putDocument(u"userBookmarks/"_s + uid,
+                        QJsonObject{{u"bookmarks"_s, QJsonArray{QJsonObject{{u"url"_s, u"https://huge.test"_s}, {u"title"_s, QString(17 << 20, u'x')}}}}});
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"Bookmark pull error.*too long"_s));
+    QVERIFY(!QCoro::waitFor(BrowserSyncService::pullBookmarks()));
+    QVERIFY(QCoro::waitFor(BrowserSyncService::pushBookmarks()));
+    QVERIFY(QCoro::waitFor(BrowserSyncService::pullBookmarks()));
+    QCOMPARE(field(f.cloud.document(u"userBookmarks/"_s + uid)->value(u"bookmarks"_s).toArray(), "url"), QStringList{u"https://local.test"_s});
 }
 
 // Two devices nine hours apart: a visit made on the one ahead half a moment before the other clears

@@ -314,6 +314,51 @@ private slots:
         QCOMPARE(held.started(), 2);
     }
 
+    // A batch of many values (here twenty thousand fields removed) is put into its request on a
+    // worker: held there, the caller's thread goes on and nothing reaches the store; let go, the
+    // fields go and the rest stays. A small batch is encoded at once, with no worker.
+    void largeBatchIsEncodedOffTheCallersThread()
+    {
+        const QString uid = signIn();
+        const QString path = QStringLiteral("userHistory/") + uid;
+        QJsonObject deleted;
+        CloudWrite trim{CloudWrite::Kind::Merge, path, {}, {}};
+        for (int i = 0; i < 20000; ++i) {
+            deleted.insert(QStringLiteral("d%1").arg(i), i);
+            if (i > 0)
+                trim.removedFields.append(QStringList{QStringLiteral("deleted"), QStringLiteral("d%1").arg(i)});
+        }
+        m_cloud->putDocument(path, QJsonObject{{QStringLiteral("deleted"), deleted}, {QStringLiteral("kept"), true}});
+        HeldReads held;
+        int commits = m_cloud->requestCount(QStringLiteral("commit"));
+        auto small = m_docs->merge(path, QJsonObject{{QStringLiteral("small"), 1}}, {}, 60000);
+        // The small batch reached the store with no worker; its answer is read on one.
+        QTRY_COMPARE(m_cloud->requestCount(QStringLiteral("commit")), commits + 1);
+        QTRY_COMPARE(held.started(), 1);
+        held.passOne();
+        QVERIFY(QCoro::waitFor(std::move(small)));
+        commits = m_cloud->requestCount(QStringLiteral("commit"));
+        bool done = false;
+        CloudDocsStatus result;
+        auto write = m_docs->commit({trim}, 60000);
+        auto task = write.then([&](CloudDocsStatus value) {
+            result = std::move(value);
+            done = true;
+        });
+        QTRY_COMPARE(held.started(), 2);
+        QVERIFY(held.thread() != QThread::currentThread());
+        bool ticked = false;
+        QTimer::singleShot(0, [&ticked] { ticked = true; });
+        QTRY_VERIFY(ticked);
+        QCOMPARE(m_cloud->requestCount(QStringLiteral("commit")), commits);
+        held.release();
+        QTRY_VERIFY(done);
+        QVERIFY2(result, qPrintable(result ? QString() : result.error().code + u' ' + result.error().message));
+        const QJsonObject after = *m_cloud->document(path);
+        QCOMPARE(after.value(QStringLiteral("deleted")).toObject(), (QJsonObject{{QStringLiteral("d0"), 0}}));
+        QCOMPARE(after.value(QStringLiteral("kept")), QJsonValue(true));
+    }
+
     // A reply past the cap is refused with its reason and never parsed; one whose time runs out
     // while it is read delivers nothing but the deadline.
     void replyPastTheCapOrTooLateGivesNothing()
