@@ -233,7 +233,7 @@ void UserScriptService::save()
     qsizetype bulk = 0;
     for (const UserScript &entry : std::as_const(m_scripts))
         bulk += bulkOf(entry);
-    if (bulk < kSaveOnWorkerChars) {
+    if (bulk < kSaveOnWorkerChars || m_quitting) {
         m_unsaved.reset();
         storeList(storedForm(m_scripts));
     } else {
@@ -241,7 +241,7 @@ void UserScriptService::save()
         m_unsavedWipes = platform::DataWipe::instance().generation();
         // A save still being made is stored as the application quits, before the preferences are
         // written out for the last time.
-        connect(&platform::Lifecycle::instance(), &platform::Lifecycle::aboutToQuit, this, &UserScriptService::finishSaving,
+        connect(&platform::Lifecycle::instance(), &platform::Lifecycle::aboutToQuit, this, &UserScriptService::quitting,
                 Qt::UniqueConnection);
         platform::Zone::spawn(saveOnWorker(turn));
     }
@@ -274,6 +274,13 @@ void UserScriptService::finishSaving()
     const QList<UserScript> scripts = *std::exchange(m_unsaved, std::nullopt);
     if (!platform::DataWipe::instance().wipedSince(m_unsavedWipes))
         storeList(storedForm(scripts));
+}
+
+void UserScriptService::quitting()
+{
+    // What the teardown saves after this is stored at once.
+    m_quitting = true;
+    finishSaving();
 }
 
 void UserScriptService::storeList(const QString &text)

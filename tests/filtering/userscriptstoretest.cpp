@@ -3,10 +3,12 @@
 // local changes (switching, private tabs, removal).
 #include "extensionfixture.h"
 
+#include "platform/datawipe.h"
 #include "platform/jsonfileprefsstore.h"
 #include "platform/lifecycle.h"
 #include "platform/offthreadwatch.h"
 #include "support/awaittask.h"
+#include "support/heldreads.h"
 
 #include <QDir>
 #include <QFile>
@@ -88,6 +90,7 @@ private slots:
     void loadKeepsUnreadableText_data();
     void loadKeepsUnreadableText();
     void largeListSavesOffTheUIThread();
+    void saveBeforeAWipeIsNotWrittenBack();
     void loadRebasesAndRebuildsExtensions();
     void switchingActsOnTheWholeGroup();
     void removalClearsFolderAndKeys();
@@ -466,8 +469,8 @@ void UserScriptStoreTest::loadKeepsUnreadableText()
 
 // A list holding a script of megabytes is put into its stored form on a worker while the UI thread
 // goes on. Of two saves in a row the later is stored, whichever worker ends first, and one still on
-// its worker as the store goes (the application quitting) is stored before the preferences are
-// written out: a reopen over the same folder finds the last change.
+// its worker as the application quits is stored before the preferences are written out, as is any
+// save after that: a reopen over the same folder finds the last change.
 void UserScriptStoreTest::largeListSavesOffTheUIThread()
 {
     ExtensionFixture f;
@@ -537,6 +540,10 @@ void UserScriptStoreTest::largeListSavesOffTheUIThread()
     QTRY_COMPARE(gate->started.load(), 3);
     lifecycle.quit();
     QCOMPARE(stored(), (Switches{{big, true}}));
+    // What the teardown changes after that is stored at once.
+    f.store->setEnabled(big, false);
+    QCOMPARE(stored(), (Switches{{big, false}}));
+    QCOMPARE(gate->started.load(), 3);
     UserScriptService::setInstance(nullptr);
     f.store.reset();
     platform::PrefsStore::setInstance(&f.prefs);
@@ -550,7 +557,39 @@ void UserScriptStoreTest::largeListSavesOffTheUIThread()
     f.store = std::make_unique<UserScriptService>();
     UserScriptService::setInstance(f.store.get());
     f.store->load();
-    QCOMPARE(stored(), (Switches{{big, true}}));
+    QCOMPARE(stored(), (Switches{{big, false}}));
+}
+
+// A save still on its worker when "Delete all data" empties the preferences writes nothing back,
+// neither when its worker ends nor as the application quits.
+void UserScriptStoreTest::saveBeforeAWipeIsNotWrittenBack()
+{
+    ExtensionFixture f;
+    platform::FakeLifecycle lifecycle;
+    platform::Lifecycle::setInstance(&lifecycle);
+    const auto ends = qScopeGuard([] { platform::Lifecycle::setInstance(nullptr); });
+    f.store->load();
+    const QString key = QString::fromLatin1(UserScriptService::kStoreKey);
+    testsupport::HeldReads held;
+    const auto installBigThenWipe = [&](const QString &name) {
+        const filtering::InstallResult installed = testsupport::awaitTask(
+            f.store->installContent(u"// "_s + QString(UserScriptService::kSaveOnWorkerChars, u'x'), {{u"name"_s, {name}}}));
+        QVERIFY(installed.ok());
+        f.prefs.remove(key);
+        platform::DataWipe::instance().announce();
+    };
+    installBigThenWipe(u"First"_s);
+    QTRY_COMPARE(held.started(), 1);
+    held.passOne();
+    QTRY_COMPARE(QThreadPool::globalInstance()->activeThreadCount(), 0);
+    f.settle();
+    f.settle();
+    QVERIFY(!f.prefs.contains(key));
+
+    installBigThenWipe(u"Second"_s);
+    QTRY_COMPARE(held.started(), 2);
+    lifecycle.quit();
+    QVERIFY(!f.prefs.contains(key));
 }
 
 void UserScriptStoreTest::loadRebasesAndRebuildsExtensions()
