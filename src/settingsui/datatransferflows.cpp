@@ -69,6 +69,10 @@ void DataTransferFlows::message(const char *key) { message(dtText(key)); }
 QCoro::Task<std::optional<PickedImportFile>> DataTransferFlows::pickFile(QStringList extensions)
 {
     QPointer<DataTransferFlows> self(this);
+    // One picked file is read at a time: a new choice gives up the one still being read (a pipe that
+    // never ends), so that a screen holds at most one worker.
+    m_reads.cancel();
+    m_reads = platform::CancelToken();
     auto picking = m_transfer->pickImportFile(extensions, m_reads);
     std::optional<PickedImportFile> file = co_await std::move(picking);
     if (!self || !file)

@@ -86,8 +86,8 @@ private:
     QCoro::Task<QString> chooseFormat(QVariantList choices, bool warning);
     QCoro::Task<> deliver(QByteArray bytes, QString fileName, QString mediaType, bool passwordWarning = false);
     // The file the user chose, read off the UI thread under m_reads; none when the choice was given
-    // up, the flows went meanwhile, or the file passed the import limit or did not read (the user
-    // is told so).
+    // up, the flows went or another file was picked meanwhile, or the file passed the import limit
+    // or did not read (the user is told so).
     QCoro::Task<std::optional<settings::PickedImportFile>> pickFile(QStringList extensions);
     void message(const QString &text);
     void message(const char *key);

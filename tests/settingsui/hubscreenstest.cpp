@@ -354,10 +354,19 @@ void HubScreensTest::backupRowsUseTheDataService()
     tap(d("dt_import_settings"));
     QTRY_COMPARE(testsupport::openHolders(endless), 2);
     QVERIFY(top()->isVisible());
+    // Another pipe picked meanwhile takes the first one's place: the screen reads one at a time.
+    const QString second = folder.filePath(QStringLiteral("second.json"));
+    const int secondWriter = testsupport::heldPipe(second, "{");
+    QVERIFY(secondWriter >= 0);
+    const auto closeSecond = qScopeGuard([secondWriter] { ::close(secondWriter); });
+    m_picker->answer = second;
+    tap(d("dt_import_settings"));
+    QTRY_COMPARE(testsupport::openHolders(second), 2);
+    QTRY_COMPARE(testsupport::openHolders(endless), 1);
     QPointer<settingsui::DataTransferFlows> screen(flows);
     QVERIFY(QMetaObject::invokeMethod(top(), "close"));
     QTRY_VERIFY(!screen);
-    QTRY_COMPARE(testsupport::openHolders(endless), 1);
+    QTRY_COMPARE(testsupport::openHolders(second), 1);
     QCOMPARE(messages.size(), before + 2);
     QVERIFY(!prefs.httpsOnly());
 }
