@@ -9,6 +9,7 @@
 #include "platform/filepicker.h"
 #include "platform/offthreadread.h"
 #include "platform/paths.h"
+#include "platform/pickedfile.h"
 #include "platform/prefsstore.h"
 #include "platform/securestore.h"
 #include "platform/sharesheet.h"
@@ -747,30 +748,34 @@ QString DataTransferService::dateStamp()
     return platform::Clock::instance().now().toLocalTime().date().toString(u"yyyy-MM-dd"_s);
 }
 
-QCoro::Task<std::optional<settings::PickedImportFile>> DataTransferService::pickImportFile(QStringList extensions)
+QCoro::Task<std::optional<settings::PickedImportFile>> DataTransferService::pickImportFile(QStringList extensions, platform::CancelToken stop)
 {
     const std::optional<QString> path = co_await platform::FilePicker::instance().openFile(QString(), extensions);
-    if (!path || path->isEmpty())
+    if (!path || path->isEmpty() || stop.isCancelled())
         co_return std::nullopt;
-    QFile file(*path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        qCWarning(lcPersonalData).noquote() << "[DataTransfer] pickImportFile error:" << file.errorString();
-        co_return std::nullopt;
-    }
     const QString name = QFileInfo(*path).fileName();
-    const auto tooLarge = [&] {
-        qCWarning(lcPersonalData) << "[DataTransfer] pickImportFile error: the file is larger than" << kMaxImportBytes << "bytes";
-        return settings::PickedImportFile{.name = name, .bytes = {}, .tooLarge = true};
-    };
-    if (file.size() > kMaxImportBytes)
-        co_return tooLarge();
-    // A file that grows while it is read (or reports no size) is held to the limit all the same.
-    const QByteArray bytes = file.read(kMaxImportBytes + 1);
-    if (bytes.size() > kMaxImportBytes)
-        co_return tooLarge();
-    if (bytes.isEmpty())
+    // The read stops when its asker goes or this service does.
+    platform::CancelToken either;
+    const std::unique_ptr<QObject> context = std::make_unique<QObject>();
+    for (const platform::CancelToken &owner : {stop, m_closed})
+        owner.onCancelled(context.get(), [either](const QString &reason) mutable { either.cancel(reason); });
+    auto reading = platform::readPickedFileOffThread(*path, kMaxImportBytes, either);
+    platform::PickedFileRead read = co_await std::move(reading);
+    switch (read.outcome) {
+    case platform::PickedFileRead::Outcome::Stopped:
         co_return std::nullopt;
-    co_return settings::PickedImportFile{.name = name, .bytes = bytes};
+    case platform::PickedFileRead::Outcome::TooLarge:
+        qCWarning(lcPersonalData) << "[DataTransfer] pickImportFile error: the file is larger than" << kMaxImportBytes << "bytes";
+        co_return settings::PickedImportFile{.name = name, .bytes = {}, .tooLarge = true};
+    case platform::PickedFileRead::Outcome::Unreadable:
+        qCWarning(lcPersonalData).noquote() << "[DataTransfer] pickImportFile error:" << read.error;
+        co_return settings::PickedImportFile{.name = name, .bytes = {}, .unreadable = true};
+    case platform::PickedFileRead::Outcome::Read:
+        break;
+    }
+    if (read.bytes.isEmpty())
+        co_return std::nullopt;
+    co_return settings::PickedImportFile{.name = name, .bytes = std::move(read.bytes)};
 }
 
 QCoro::Task<std::optional<QString>> DataTransferService::pickImportPath(QStringList extensions)

@@ -104,7 +104,7 @@ public:
     QCoro::Task<bool> importSettingsJson(QString text) override;
     QCoro::Task<settings::RestoreSummary> restoreFullBackup(QByteArray bytes) override;
     QString dateStamp() override;
-    QCoro::Task<std::optional<settings::PickedImportFile>> pickImportFile(QStringList extensions) override;
+    QCoro::Task<std::optional<settings::PickedImportFile>> pickImportFile(QStringList extensions, platform::CancelToken stop) override;
     QCoro::Task<std::optional<QString>> pickImportPath(QStringList extensions) override;
     QCoro::Task<std::optional<QString>> saveToDevice(QByteArray bytes, QString fileName) override;
     QCoro::Task<bool> shareFile(QByteArray bytes, QString fileName, QString mediaType, QRectF anchor) override;

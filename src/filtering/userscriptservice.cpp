@@ -6,8 +6,12 @@
 #include "filtering/scriptadmission.h"
 #include "platform/clock.h"
 #include "platform/cloudsyncpolicy.h"
+#include "platform/datawipe.h"
+#include "platform/lifecycle.h"
+#include "platform/offthreadread.h"
 #include "platform/prefsstore.h"
 #include "platform/servicehosts.h"
+#include "platform/zone.h"
 #include "settings/orderedjson.h"
 
 #include <QJsonArray>
@@ -15,6 +19,7 @@
 #include <QTimer>
 
 #include <coroutine>
+#include <utility>
 
 namespace corvane::filtering {
 
@@ -69,6 +74,25 @@ QString legacyIdentity(const UserScript &entry)
     return QStringLiteral("name:") + QString(entry.name).remove(sibling).trimmed().toLower();
 }
 
+// The characters of an entry's texts that may run to megabytes, which its stored form holds at least.
+qsizetype bulkOf(const UserScript &entry)
+{
+    qsizetype chars = entry.content.size() + entry.iconBase64.value_or(QString()).size();
+    for (const QString &resource : entry.resources)
+        chars += resource.size();
+    return chars;
+}
+
+// The list's stored form: a JSON array of the entries' stored forms, in order.
+QString storedForm(const QList<UserScript> &scripts)
+{
+    QList<QByteArray> items;
+    items.reserve(scripts.size());
+    for (const UserScript &entry : scripts)
+        items.append(entry.toJson());
+    return QString::fromUtf8(settings::encodeJsonArray(items));
+}
+
 } // namespace
 
 // One holder of a lock key: done once released; those queued behind it resume then.
@@ -99,6 +123,8 @@ UserScriptService::UserScriptService(QObject *parent)
 
 UserScriptService::~UserScriptService()
 {
+    finishSaving();
+    m_saves.cancel();
     // An install reading a script's block ends without this store.
     m_scriptReads.cancel();
     if (g_service == this)
@@ -202,17 +228,64 @@ void UserScriptService::fire(const QString &kind, const std::optional<UserScript
 
 void UserScriptService::save()
 {
-    QList<QByteArray> items;
-    items.reserve(m_scripts.size());
+    // Whatever an earlier save still makes on its worker is older than this.
+    const quint64 turn = ++m_saveTurn;
+    qsizetype bulk = 0;
     for (const UserScript &entry : std::as_const(m_scripts))
-        items.append(entry.toJson());
-    platform::PrefsStore::instance().setString(QString::fromLatin1(kStoreKey),
-                                               QString::fromUtf8(settings::encodeJsonArray(items)));
+        bulk += bulkOf(entry);
+    if (bulk < kSaveOnWorkerChars || m_quitting) {
+        m_unsaved.reset();
+        storeList(storedForm(m_scripts));
+    } else {
+        m_unsaved = m_scripts;
+        m_unsavedWipes = platform::DataWipe::instance().generation();
+        // A save still being made is stored as the application quits, before the preferences are
+        // written out for the last time.
+        connect(&platform::Lifecycle::instance(), &platform::Lifecycle::aboutToQuit, this, &UserScriptService::quitting,
+                Qt::UniqueConnection);
+        platform::Zone::spawn(saveOnWorker(turn));
+    }
     // Every entry belongs to the account it was installed under, from its first save on; a synced
     // one no longer here was removed now (platform::SyncedRecords).
     adoptOlderRecords();
     ledger().claim(syncRecords(), platform::AccountRecords::current(), m_readWhole);
     m_readWhole = true;
+}
+
+QCoro::Task<> UserScriptService::saveOnWorker(quint64 turn)
+{
+    QPointer<UserScriptService> self(this);
+    auto making = platform::readOffThread(m_saves, [scripts = *m_unsaved] { return storedForm(scripts); });
+    const std::optional<QString> text = co_await std::move(making);
+    // A later save, or one stored at once, came meanwhile.
+    if (!self || !text || turn != m_saveTurn)
+        co_return;
+    m_unsaved.reset();
+    // What was saved before a wipe is not written back after it.
+    if (!platform::DataWipe::instance().wipedSince(m_unsavedWipes))
+        storeList(*text);
+}
+
+void UserScriptService::finishSaving()
+{
+    if (!m_unsaved)
+        return;
+    ++m_saveTurn;
+    const QList<UserScript> scripts = *std::exchange(m_unsaved, std::nullopt);
+    if (!platform::DataWipe::instance().wipedSince(m_unsavedWipes))
+        storeList(storedForm(scripts));
+}
+
+void UserScriptService::quitting()
+{
+    // What the teardown saves after this is stored at once.
+    m_quitting = true;
+    finishSaving();
+}
+
+void UserScriptService::storeList(const QString &text)
+{
+    platform::PrefsStore::instance().setString(QString::fromLatin1(kStoreKey), text);
 }
 
 int UserScriptService::compareExtensionVersions(const QString &a, const QString &b)

@@ -143,7 +143,14 @@ public:
     QSet<QString> &nativeExtensionIds() { return m_nativeExtensionIds; }
 
     void fire(const QString &kind, const std::optional<UserScript> &script = std::nullopt);
+    // Stores the list as it is now. A list holding kSaveOnWorkerChars of text or more (a script
+    // of megabytes) is put into its stored form on a worker and stored when that ends, unless a
+    // later save or a wipe came meanwhile: the last save wins. finishSaving() stores a save still
+    // on its worker at once; the store does so as the application quits (and saves at once from
+    // then on) and as it goes.
     void save();
+    void finishSaving();
+    static constexpr qsizetype kSaveOnWorkerChars = 1024 * 1024;
     static QString normaliseRunAt(const std::optional<QString> &value);
     static int compareExtensionVersions(const QString &a, const QString &b);
     int collapseDuplicateScriptIds();
@@ -312,6 +319,16 @@ private:
     mutable qsizetype m_expressionsCompiled = 0;
     platform::CancelToken m_scriptReads;
     struct LockLink;
+
+    // The list as the last save left it, while its stored form is made on a worker.
+    QCoro::Task<> saveOnWorker(quint64 turn);
+    void storeList(const QString &text);
+    void quitting();
+    std::optional<QList<UserScript>> m_unsaved;
+    quint64 m_unsavedWipes = 0; // the wipe generation of that save
+    quint64 m_saveTurn = 0;
+    bool m_quitting = false;
+    platform::CancelToken m_saves;
 
     void replaceList(QList<UserScript> scripts);
     void startPrefCleanup(const QStringList &keys, const QStringList &prefixes);

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 
+#include "platform/canceltoken.h"
 #include "platform/textfile.h"
 
 #include <QByteArray>
@@ -133,6 +134,8 @@ struct PickedImportFile {
     QByteArray bytes;
     // The file passed the import limit: none of it was read, and nothing may be imported.
     bool tooLarge = false;
+    // The file could not be read (a folder, a read error): nothing may be imported.
+    bool unreadable = false;
     // UTF-8 with or without its mark, or Windows-1252 when the bytes are not UTF-8.
     QString asText() const { return platform::decodeTextFile(bytes); }
 };
@@ -185,7 +188,10 @@ public:
     virtual QCoro::Task<bool> importSettingsJson(QString text) = 0;
     virtual QCoro::Task<RestoreSummary> restoreFullBackup(QByteArray bytes) = 0;
     virtual QString dateStamp() = 0;
-    virtual QCoro::Task<std::optional<PickedImportFile>> pickImportFile(QStringList extensions) = 0;
+    // The file the user chose, read off the UI thread up to the import limit; none when the choice
+    // was given up, the file was empty, or stop (the asker's) was cancelled before the read ended,
+    // which ends the read and frees what it held.
+    virtual QCoro::Task<std::optional<PickedImportFile>> pickImportFile(QStringList extensions, platform::CancelToken stop) = 0;
     // The path of the file the user chose, unread; none when the choice was given up.
     virtual QCoro::Task<std::optional<QString>> pickImportPath(QStringList extensions) = 0;
     // The saved file's full path, or nothing.

@@ -47,6 +47,8 @@ DataTransferFlows::DataTransferFlows(DataTransfer *transfer, SensitiveCheck *che
 {
 }
 
+DataTransferFlows::~DataTransferFlows() { m_reads.cancel(); }
+
 void DataTransferFlows::exportPasswords() { platform::Zone::spawn(exportPasswordsFlow()); }
 void DataTransferFlows::importPasswords() { platform::Zone::spawn(importPasswordsFlow()); }
 void DataTransferFlows::exportHistory() { platform::Zone::spawn(exportHistoryFlow()); }
@@ -67,11 +69,16 @@ void DataTransferFlows::message(const char *key) { message(dtText(key)); }
 QCoro::Task<std::optional<PickedImportFile>> DataTransferFlows::pickFile(QStringList extensions)
 {
     QPointer<DataTransferFlows> self(this);
-    std::optional<PickedImportFile> file = co_await m_transfer->pickImportFile(extensions);
+    // One picked file is read at a time: a new choice gives up the one still being read (a pipe that
+    // never ends), so that a screen holds at most one worker.
+    m_reads.cancel();
+    m_reads = platform::CancelToken();
+    auto picking = m_transfer->pickImportFile(extensions, m_reads);
+    std::optional<PickedImportFile> file = co_await std::move(picking);
     if (!self || !file)
         co_return std::nullopt;
-    if (file->tooLarge) {
-        message("dt_file_too_large");
+    if (file->tooLarge || file->unreadable) {
+        message(file->tooLarge ? "dt_file_too_large" : "dt_import_failed");
         co_return std::nullopt;
     }
     co_return file;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/canceltoken.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QVariantList>
@@ -33,6 +35,8 @@ class DataTransferFlows : public QObject {
 public:
     explicit DataTransferFlows(QObject *parent = nullptr);
     DataTransferFlows(settings::DataTransfer *transfer, settings::SensitiveCheck *check, QObject *parent = nullptr);
+    // A picked file still being read is given up, and its worker ends.
+    ~DataTransferFlows() override;
 
     Q_INVOKABLE void exportPasswords();
     Q_INVOKABLE void importPasswords();
@@ -81,8 +85,9 @@ private:
     QCoro::Task<bool> passCheck();
     QCoro::Task<QString> chooseFormat(QVariantList choices, bool warning);
     QCoro::Task<> deliver(QByteArray bytes, QString fileName, QString mediaType, bool passwordWarning = false);
-    // The file the user chose, read; none when the choice was given up or the file passed the
-    // import limit (the user is told so).
+    // The file the user chose, read off the UI thread under m_reads; none when the choice was given
+    // up, the flows went or another file was picked meanwhile, or the file passed the import limit
+    // or did not read (the user is told so).
     QCoro::Task<std::optional<settings::PickedImportFile>> pickFile(QStringList extensions);
     void message(const QString &text);
     void message(const char *key);
@@ -92,6 +97,7 @@ private:
     settings::DataTransfer *m_transfer;
     settings::SensitiveCheck *m_check;
     std::shared_ptr<std::atomic_bool> m_importCancel; // set while a password file is read
+    platform::CancelToken m_reads;                    // the picked files being read
     double m_importProgress = 0;
 };
 

@@ -3,7 +3,12 @@
 // local changes (switching, private tabs, removal).
 #include "extensionfixture.h"
 
+#include "platform/datawipe.h"
+#include "platform/jsonfileprefsstore.h"
+#include "platform/lifecycle.h"
+#include "platform/offthreadwatch.h"
 #include "support/awaittask.h"
+#include "support/heldreads.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,8 +16,14 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QStandardPaths>
+#include <QSemaphore>
+#include <QScopeGuard>
+#include <QThread>
 #include <QTest>
 #include <QThreadPool>
+
+#include <atomic>
+#include <memory>
 
 using namespace corvane;
 using namespace corvane::filteringtest;
@@ -78,6 +89,8 @@ private slots:
     void loadRepairs();
     void loadKeepsUnreadableText_data();
     void loadKeepsUnreadableText();
+    void largeListSavesOffTheUIThread();
+    void saveBeforeAWipeIsNotWrittenBack();
     void loadRebasesAndRebuildsExtensions();
     void switchingActsOnTheWholeGroup();
     void removalClearsFolderAndKeys();
@@ -452,6 +465,131 @@ void UserScriptStoreTest::loadKeepsUnreadableText()
     QCOMPARE(f.prefs.getString(backup), stored.isEmpty() ? std::nullopt : std::optional<QString>(stored));
     f.settle();
     QCOMPARE(f.events.size(), 1);
+}
+
+// A list holding a script of megabytes is put into its stored form on a worker while the UI thread
+// goes on. Of two saves in a row the later is stored, whichever worker ends first, and one still on
+// its worker as the application quits is stored before the preferences are written out, as is any
+// save after that: a reopen over the same folder finds the last change.
+void UserScriptStoreTest::largeListSavesOffTheUIThread()
+{
+    ExtensionFixture f;
+    platform::FakeLifecycle lifecycle;
+    platform::Lifecycle::setInstance(&lifecycle);
+    const auto ends = qScopeGuard([] { platform::Lifecycle::setInstance(nullptr); });
+    const QString file = QDir(f.root).filePath(u"prefs.json"_s);
+    auto prefs = std::make_unique<platform::JsonFilePrefsStore>(file);
+    QVERIFY(prefs->load().ok());
+    platform::PrefsStore::setInstance(prefs.get());
+    const auto back = qScopeGuard([&f] { platform::PrefsStore::setInstance(&f.prefs); });
+    f.store->load();
+    const auto install = [&](const QString &name, qsizetype chars) {
+        const filtering::InstallResult installed =
+            testsupport::awaitTask(f.store->installContent(u"// "_s + QString(chars, u'x') + u"\n"_s, {{u"name"_s, {name}}}));
+        return installed.ok() ? installed.value().id : QString();
+    };
+    const QString big = install(u"Big"_s, UserScriptService::kSaveOnWorkerChars);
+    const QString small = install(u"Small"_s, 10);
+    QVERIFY(!big.isEmpty() && !small.isEmpty());
+    // The stored switch of each of the two (absent: not stored).
+    using Switches = QMap<QString, bool>;
+    const auto stored = [&] {
+        Switches found;
+        const QString text = platform::PrefsStore::instance().getString(QString::fromLatin1(UserScriptService::kStoreKey)).value_or(QString());
+        for (const QJsonValue &item : QJsonDocument::fromJson(text.toUtf8()).array()) {
+            const QString id = item.toObject().value(u"id"_s).toString();
+            if (id == big || id == small)
+                found.insert(id, item.toObject().value(u"enabled"_s).toBool());
+        }
+        return found;
+    };
+    QTRY_COMPARE(stored(), (Switches{{big, true}, {small, true}}));
+
+    // The first and third saves wait on their workers until let go; the second runs through.
+    struct Gate {
+        std::atomic_int started{0};
+        std::atomic<QThread *> thread{nullptr};
+        QSemaphore held;
+    };
+    const auto gate = std::make_shared<Gate>();
+    platform::setOffThreadReadWatchForTests([gate] {
+        gate->thread.store(QThread::currentThread());
+        if (gate->started.fetch_add(1) != 1)
+            gate->held.acquire();
+    });
+    const auto unwatch = qScopeGuard([gate] {
+        gate->held.release(16);
+        platform::setOffThreadReadWatchForTests({});
+        QThreadPool::globalInstance()->waitForDone();
+    });
+    f.store->setEnabled(big, false);
+    QTRY_COMPARE(gate->started.load(), 1);
+    QVERIFY(gate->thread.load() != QThread::currentThread());
+    QCOMPARE(stored(), (Switches{{big, true}, {small, true}}));
+    f.store->remove(small);
+    QTRY_COMPARE(stored(), (Switches{{big, false}}));
+    // The first ends after the second: what it made is older, and is dropped.
+    gate->held.release(1);
+    QTRY_COMPARE(QThreadPool::globalInstance()->activeThreadCount(), 0);
+    f.settle();
+    f.settle();
+    QCOMPARE(stored(), (Switches{{big, false}}));
+
+    // The third is still on its worker as the application quits: it is stored then.
+    f.store->setEnabled(big, true);
+    QTRY_COMPARE(gate->started.load(), 3);
+    lifecycle.quit();
+    QCOMPARE(stored(), (Switches{{big, true}}));
+    // What the teardown changes after that is stored at once.
+    f.store->setEnabled(big, false);
+    QCOMPARE(stored(), (Switches{{big, false}}));
+    QCOMPARE(gate->started.load(), 3);
+    UserScriptService::setInstance(nullptr);
+    f.store.reset();
+    platform::PrefsStore::setInstance(&f.prefs);
+    prefs.reset();
+    gate->held.release(16);
+    QThreadPool::globalInstance()->waitForDone();
+
+    prefs = std::make_unique<platform::JsonFilePrefsStore>(file);
+    QVERIFY(prefs->load().ok());
+    platform::PrefsStore::setInstance(prefs.get());
+    f.store = std::make_unique<UserScriptService>();
+    UserScriptService::setInstance(f.store.get());
+    f.store->load();
+    QCOMPARE(stored(), (Switches{{big, false}}));
+}
+
+// A save still on its worker when "Delete all data" empties the preferences writes nothing back,
+// neither when its worker ends nor as the application quits.
+void UserScriptStoreTest::saveBeforeAWipeIsNotWrittenBack()
+{
+    ExtensionFixture f;
+    platform::FakeLifecycle lifecycle;
+    platform::Lifecycle::setInstance(&lifecycle);
+    const auto ends = qScopeGuard([] { platform::Lifecycle::setInstance(nullptr); });
+    f.store->load();
+    const QString key = QString::fromLatin1(UserScriptService::kStoreKey);
+    testsupport::HeldReads held;
+    const auto installBigThenWipe = [&](const QString &name) {
+        const filtering::InstallResult installed = testsupport::awaitTask(
+            f.store->installContent(u"// "_s + QString(UserScriptService::kSaveOnWorkerChars, u'x'), {{u"name"_s, {name}}}));
+        QVERIFY(installed.ok());
+        f.prefs.remove(key);
+        platform::DataWipe::instance().announce();
+    };
+    installBigThenWipe(u"First"_s);
+    QTRY_COMPARE(held.started(), 1);
+    held.passOne();
+    QTRY_COMPARE(QThreadPool::globalInstance()->activeThreadCount(), 0);
+    f.settle();
+    f.settle();
+    QVERIFY(!f.prefs.contains(key));
+
+    installBigThenWipe(u"Second"_s);
+    QTRY_COMPARE(held.started(), 2);
+    lifecycle.quit();
+    QVERIFY(!f.prefs.contains(key));
 }
 
 void UserScriptStoreTest::loadRebasesAndRebuildsExtensions()

@@ -25,11 +25,13 @@
 #include "settingsui/install.h"
 #include "settingsui/settingskit.h"
 #include "settingsui/subpagestates.h"
+#include "support/heldpipe.h"
 #include "support/quickitems.h"
 #include "support/quietsettingsviews.h"
 #include "video/videoplaybacksettings.h"
 
 #include <QFile>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
@@ -334,6 +336,38 @@ void HubScreensTest::backupRowsUseTheDataService()
     tap(d("dt_import_settings"));
     QTRY_COMPARE(messages.size(), before + 1);
     QCOMPARE(messages.last().at(0).toString(), d("dt_file_too_large"));
+    QVERIFY(!prefs.httpsOnly());
+
+    // A folder in place of a file: the import says it failed.
+    m_picker->answer = folder.path();
+    tap(d("dt_import_settings"));
+    QTRY_COMPARE(messages.size(), before + 2);
+    QCOMPARE(messages.last().at(0).toString(), d("dt_import_failed"));
+
+    // A pipe that never ends: it is read while the screen stays live, and leaving the screen ends
+    // the read and lets the pipe go, importing nothing.
+    const QString endless = folder.filePath(QStringLiteral("endless.json"));
+    const int writer = testsupport::heldPipe(endless, "{\"browser_settings\":");
+    QVERIFY(writer >= 0);
+    const auto closeWriter = qScopeGuard([writer] { ::close(writer); });
+    m_picker->answer = endless;
+    tap(d("dt_import_settings"));
+    QTRY_COMPARE(testsupport::openHolders(endless), 2);
+    QVERIFY(top()->isVisible());
+    // Another pipe picked meanwhile takes the first one's place: the screen reads one at a time.
+    const QString second = folder.filePath(QStringLiteral("second.json"));
+    const int secondWriter = testsupport::heldPipe(second, "{");
+    QVERIFY(secondWriter >= 0);
+    const auto closeSecond = qScopeGuard([secondWriter] { ::close(secondWriter); });
+    m_picker->answer = second;
+    tap(d("dt_import_settings"));
+    QTRY_COMPARE(testsupport::openHolders(second), 2);
+    QTRY_COMPARE(testsupport::openHolders(endless), 1);
+    QPointer<settingsui::DataTransferFlows> screen(flows);
+    QVERIFY(QMetaObject::invokeMethod(top(), "close"));
+    QTRY_VERIFY(!screen);
+    QTRY_COMPARE(testsupport::openHolders(second), 1);
+    QCOMPARE(messages.size(), before + 2);
     QVERIFY(!prefs.httpsOnly());
 }
 

@@ -196,7 +196,7 @@ public:
         co_return restore;
     }
     QString dateStamp() override { return QStringLiteral("2025-03-07"); }
-    QCoro::Task<std::optional<PickedImportFile>> pickImportFile(QStringList extensions) override
+    QCoro::Task<std::optional<PickedImportFile>> pickImportFile(QStringList extensions, platform::CancelToken) override
     {
         pickedWith = extensions;
         co_return picked;

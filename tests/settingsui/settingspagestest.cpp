@@ -792,27 +792,31 @@ void SettingsPagesTest::backupFlows()
     }
 }
 
-// A file past the import limit is refused with a message, whatever flow picked it: nothing is
-// read, nothing is asked, nothing is imported.
+// A file past the import limit, or one that did not read, is refused with a message, whatever
+// flow picked it: nothing is asked, nothing is imported.
 void SettingsPagesTest::fileTooLargeIsRefused_data()
 {
     QTest::addColumn<QString>("flow");
-    QTest::addRow("history") << QStringLiteral("importHistory");
-    QTest::addRow("settings") << QStringLiteral("importSettings");
-    QTest::addRow("backup") << QStringLiteral("restoreBackup");
+    QTest::addColumn<bool>("tooLarge");
+    QTest::addRow("history") << QStringLiteral("importHistory") << true;
+    QTest::addRow("settings") << QStringLiteral("importSettings") << true;
+    QTest::addRow("backup") << QStringLiteral("restoreBackup") << true;
+    QTest::addRow("settings, unreadable") << QStringLiteral("importSettings") << false;
+    QTest::addRow("backup, unreadable") << QStringLiteral("restoreBackup") << false;
 }
 
 void SettingsPagesTest::fileTooLargeIsRefused()
 {
     QFETCH(QString, flow);
+    QFETCH(bool, tooLarge);
     auto &fake = m_neighbours->dataTransfer;
-    fake.picked = PickedImportFile{.name = QStringLiteral("huge.json"), .bytes = {}, .tooLarge = true};
+    fake.picked = PickedImportFile{.name = QStringLiteral("huge.json"), .bytes = {}, .tooLarge = tooLarge, .unreadable = !tooLarge};
     DataTransferFlows flows(&fake, &m_neighbours->sensitiveCheck);
     QSignalSpy shown(&flows, &DataTransferFlows::messageShown);
     QSignalSpy confirm(&flows, &DataTransferFlows::restoreConfirmRequested);
     QVERIFY(QMetaObject::invokeMethod(&flows, flow.toLatin1().constData()));
     QTRY_COMPARE(shown.size(), 1);
-    QCOMPARE(shown.at(0).at(0).toString(), dt("dt_file_too_large"));
+    QCOMPARE(shown.at(0).at(0).toString(), dt(tooLarge ? "dt_file_too_large" : "dt_import_failed"));
     QCOMPARE(confirm.size(), 0);
     QCOMPARE(fake.historyImports, 0);
     QCOMPARE(fake.settingsImported.size(), 0);
