@@ -1370,7 +1370,7 @@ QString sixPartFailure(const SegmentRun &run, const QString &target)
         return u"HTTP %1 (chunk %2)"_s.arg(run.failure->status).arg(run.failure->part);
     // A range the server did not serve as asked is judged by what it wrote, below.
     if (run.failure && run.failure->message != Failures::kRangeIgnored)
-        return u"Chunk %1 failed: %2"_s.arg(run.failure->part).arg(run.failure->message);
+        return u"Chunk %1 failed: %2"_s.arg(run.failure->part).arg(Failures::shownText(run.failure->message));
     if (const auto part = firstIncompletePart(run))
         return u"Chunk %1 size mismatch: got %2, expected %3"_s.arg(*part)
             .arg(std::max<qint64>(run.written.value(*part), 0))

@@ -561,9 +561,8 @@ int DownloadsPageState::deleteSelectedItems()
     publish();
     emit selectionChanged();
     if (failures > 0)
-        showMessage(ds("delete_failed", {{QStringLiteral("error"), QStringLiteral("Deleted %1 files. Failed to delete %2 files.")
-                                                                       .arg(deleted)
-                                                                       .arg(failures)}}));
+        showMessage(ds("delete_some_failed", {{QStringLiteral("deleted"), QString::number(deleted)},
+                                              {QStringLiteral("failed"), QString::number(failures)}}));
     else
         showMessage(ds("deleted_multiple", {{QStringLiteral("count"), QString::number(deleted)},
                                             {QStringLiteral("files"), filesWord(deleted)}}));
