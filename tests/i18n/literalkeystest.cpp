@@ -391,7 +391,6 @@ void LiteralKeysTest::viewsShowNoEnglishOfTheirOwn()
         {u"library/playlistdetailpagestate.cpp"_s, u"Online audio"_s},
         {u"library/playlistdetailpagestate.cpp"_s, u"YouTube audio"_s},
         {u"navigation/shortcut.cpp"_s, u"Extension Store"_s},
-        {u"platform/ffmpegrunner.cpp"_s, u"unreadable ffprobe output: "_s},
         {u"quickdl/quicklinkanalysis.cpp"_s, u"%1 videos found"_s},
         {u"quickdl/quicklinkanalysis.cpp"_s, u"1 video found"_s},
         {u"quickdl/quicklinkanalysis.cpp"_s, u"Could not extract media — could not download automatically"_s},
