@@ -383,7 +383,6 @@ void LiteralKeysTest::viewsShowNoEnglishOfTheirOwn()
         {u"audio/nowplayingart.cpp"_s, u"YouTube audio"_s},
         {u"chrome/addtohomedialogstate.cpp"_s, u"Please enter a URL"_s},
         {u"chrome/addtohomedialogstate.cpp"_s, u"Please enter a name"_s},
-        {u"downloads/youtubedownloadservice.cpp"_s, u"YouTube Mix • "_s},
         {u"extractors/genericextractor.cpp"_s, u"Video"_s},
         {u"extractors/groupextractors.cpp"_s, u"Video"_s},
         {u"library/audioplayerscreenstate.cpp"_s, u"No audio files found."_s},
