@@ -684,6 +684,9 @@ void DownloadsQmlTest::failedDownloadSaysWhyInTheAppLanguage()
         QTRY_COMPARE_WITH_TIMEOUT(running->queue->taskById(id)->status, downloads::DownloadStatus::Failed, 20000);
         QTRY_COMPARE(shownReason(window.get(), id),
                      QStringLiteral("Fehlgeschlagen \u00B7 Datei nicht gefunden. Der Link ist möglicherweise abgelaufen."));
+        // The language switched with the screen open: the row reads in the new one.
+        i18n::AppLocaleSource::instance().setLocaleTag(QStringLiteral("fr"));
+        QTRY_COMPARE(shownReason(window.get(), id), QStringLiteral("Échec \u00B7 Fichier introuvable. Le lien a peut-être expiré."));
         QTRY_VERIFY(records.getString(downloads::CentralDownloadManager::recordsKey()).value_or(QString()).contains(id));
     }
     const QString kept = records.getString(downloads::CentralDownloadManager::recordsKey()).value_or(QString());
