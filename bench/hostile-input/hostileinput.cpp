@@ -88,7 +88,10 @@ void parseHtml(const QString &input)
 {
     const auto document = corvane::platform::HtmlDocument::parse(input);
     if (const auto error = document.error())
-        std::fprintf(stderr, "  (%s)\n", qPrintable(error->message));
+        std::fprintf(stderr, "  (%s)\n",
+                     error->code == corvane::platform::HtmlParseError::Code::TooComplex  ? "too complex"
+                     : error->code == corvane::platform::HtmlParseError::Code::Cancelled ? "stopped"
+                                                                                         : "reader unavailable");
 }
 
 // A page as sites serve them: inline scripts, then many shallow elements (550 for each script),

@@ -1,5 +1,6 @@
 #include "downloads/downloadservice.h"
 
+#include "downloads/failures.h"
 #include "downloads/logging.h"
 #include "downloads/segmenteddownloader.h"
 #include "downloads/services.h"
@@ -299,7 +300,7 @@ QCoro::Task<platform::HttpResult> DownloadService::send(platform::HttpRequest re
     }
     if (!result && result.error().code == platform::HttpError::Code::ConnectTimeout) {
         platform::HttpError error = result.error();
-        error.message = u"Connection timeout. Please check your internet connection."_s;
+        error.message = Failures::shownText(Failures::kTimedOut);
         co_return platform::HttpResult(error);
     }
     co_return result;

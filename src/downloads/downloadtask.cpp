@@ -1,5 +1,7 @@
 #include "downloads/downloadtask.h"
 
+#include "downloads/failures.h"
+
 namespace corvane::downloads {
 
 namespace {
@@ -29,6 +31,11 @@ QString DownloadTask::fmtSpeed(double kbPerSecond)
     return QString::number(kbPerSecond, 'f', 0) + QStringLiteral(" KB/s");
 }
 
+QString DownloadTask::errorText() const
+{
+    return errorMessage ? Failures::shownText(*errorMessage) : QString();
+}
+
 QString DownloadTask::statusLabel() const
 {
     switch (status) {
@@ -51,7 +58,7 @@ QString DownloadTask::statusLabel() const
     case DownloadStatus::Complete:
         return QStringLiteral("Saved");
     case DownloadStatus::Failed:
-        return errorMessage && !errorMessage->isEmpty() ? *errorMessage : QStringLiteral("Failed");
+        return errorMessage && !errorMessage->isEmpty() ? errorText() : QStringLiteral("Failed");
     case DownloadStatus::Cancelled:
         return QStringLiteral("Cancelled");
     }

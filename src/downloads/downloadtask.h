@@ -64,6 +64,8 @@ public:
     int progress = 0;
     double speed = 0; // KB per second (1 KB = 1024 bytes)
     std::optional<QString> savedPath;
+    // What ended or holds up the task, as kept: a failure's code (downloads/failures.h), or the
+    // text a mirrored transfer's own component handed over. The property shows it in words.
     std::optional<QString> errorMessage;
     QMap<QString, QString> headers;
     bool segmented = false;
@@ -88,7 +90,7 @@ public:
 
 private:
     QString savedPathText() const { return savedPath.value_or(QString()); }
-    QString errorText() const { return errorMessage.value_or(QString()); }
+    QString errorText() const;
 };
 
 } // namespace corvane::downloads

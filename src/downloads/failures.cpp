@@ -2,12 +2,173 @@
 
 #include "i18n/downloadpagestrings.h"
 
+#include <QHash>
+#include <QRegularExpression>
+#include <QSet>
+#include <QUrlQuery>
+
+#include <optional>
+
 namespace corvane::downloads::Failures {
 
-QString shortBody() { return i18n::DownloadStrings::get(QStringLiteral("failure_short_body")); }
-QString connectionReset() { return i18n::DownloadStrings::get(QStringLiteral("failure_connection_reset")); }
-QString serverError() { return i18n::DownloadStrings::get(QStringLiteral("failure_server_error")); }
-QString noNetwork() { return i18n::DownloadStrings::get(QStringLiteral("failure_no_network")); }
+namespace {
+
+const QString kShortBody = QStringLiteral("failure_short_body");
+const QString kConnectionReset = QStringLiteral("failure_connection_reset");
+const QString kServerError = QStringLiteral("failure_server_error");
+const QString kNoNetwork = QStringLiteral("failure_no_network");
+const QString kIncomplete = QStringLiteral("failure_incomplete");
+const QString kRetrying = QStringLiteral("failure_retrying");
+
+// Every code, with the values it carries.
+const QHash<QString, QStringList> &codes()
+{
+    static const QHash<QString, QStringList> all{
+        {kGeneric, {}},
+        {kTimedOut, {}},
+        {kNotAvailable, {}},
+        {kNotFound, {}},
+        {kTooManyRequests, {}},
+        {kNotResumable, {}},
+        {kNoFile, {}},
+        {kEmpty, {}},
+        {kWebPageType, {}},
+        {kWebPageTypeProbe, {}},
+        {kWebPageBytes, {}},
+        {kNotMedia, {}},
+        {kNotVideo, {}},
+        {kSaveFailed, {}},
+        {kSaveFailedSegmented, {}},
+        {kRangeIgnored, {}},
+        {kEncodedAnswer, {}},
+        {kMergeEmpty, {}},
+        {kRedirectRefused, {}},
+        {kWaitingForWifi, {}},
+        {kNoSpace, {}},
+        {kPermission, {}},
+        {kNetworkError, {}},
+        {kSecureConnection, {}},
+        {kShortBody, {}},
+        {kConnectionReset, {}},
+        {kServerError, {}},
+        {kNoNetwork, {}},
+        {kIncomplete, {QStringLiteral("got"), QStringLiteral("total")}},
+        {kRetrying, {QStringLiteral("attempt")}},
+    };
+    return all;
+}
+
+// The English older versions kept in a task's records in place of the code.
+const QHash<QString, QString> &olderEnglish()
+{
+    static const QHash<QString, QString> all{
+        {QStringLiteral("Download failed. Please try again."), kGeneric},
+        {QStringLiteral("Connection timed out. Check your internet and try again."), kTimedOut},
+        {QStringLiteral("This file is not available for download."), kNotAvailable},
+        {QStringLiteral("File not found. The link may have expired."), kNotFound},
+        {QStringLiteral("Too many requests. Please wait a moment and try again."), kTooManyRequests},
+        {QStringLiteral("Download could not be resumed. Please try again."), kNotResumable},
+        {QStringLiteral("File could not be downloaded. Please try again."), kNoFile},
+        {QStringLiteral("Download failed — file is empty. The link may have expired."), kEmpty},
+        {QStringLiteral("Server returned a web page instead of a media file. The download link may have expired or "
+                        "the URL needs to be resolved through a downloader."),
+         kWebPageType},
+        {QStringLiteral("Server returned a web page instead of a media file. The download link may have expired or "
+                        "needs to be resolved through a downloader."),
+         kWebPageTypeProbe},
+        {QStringLiteral("Downloaded a webpage instead of a media file. The link may need to be resolved through a "
+                        "downloader before saving."),
+         kWebPageBytes},
+        {QStringLiteral("The link did not lead to a media file."), kNotMedia},
+        {QStringLiteral("Downloaded file is not a valid video. The link may have expired or returned a different "
+                        "file type than expected."),
+         kNotVideo},
+        {QStringLiteral("Could not save the file to your device. Check available storage."), kSaveFailed},
+        {QStringLiteral("Could not save to device. Check available storage."), kSaveFailedSegmented},
+        {QStringLiteral("Download failed — the server did not honour the range request. Please try again."),
+         kRangeIgnored},
+        {QStringLiteral("Download failed — the server sent the file compressed, so it cannot be saved as it is. "
+                        "Please try again later."),
+         kEncodedAnswer},
+        {QStringLiteral("Segment merge failed — file is empty."), kMergeEmpty},
+        {QStringLiteral("Download stopped — the link redirected to a site this download may not reach."),
+         kRedirectRefused},
+        {QStringLiteral("Waiting for WiFi…"), kWaitingForWifi},
+        {QStringLiteral("Not enough storage space. Free up space and try again."), kNoSpace},
+        {QStringLiteral("Storage permission required. Please allow access in Settings."), kPermission},
+        {QStringLiteral("Network error. Check your internet connection."), kNetworkError},
+        {QStringLiteral("Secure connection failed. Try again or check your network."), kSecureConnection},
+    };
+    return all;
+}
+
+// The failures the user can fix or caused: not worth a report.
+const QSet<QString> &unreported()
+{
+    static const QSet<QString> all{kTimedOut, kNoNetwork, kNoSpace, kPermission, kNetworkError, kSecureConnection};
+    return all;
+}
+
+struct Kept {
+    QString code;
+    i18n::Params values;
+};
+
+// A kept failure read back: its code and values, from the code or from the words an older version kept.
+std::optional<Kept> read(const QString &stored)
+{
+    const qsizetype mark = stored.indexOf(u'?');
+    const QString code = mark < 0 ? stored : stored.left(mark);
+    const auto known = codes().constFind(code);
+    if (known != codes().cend()) {
+        const QUrlQuery query(mark < 0 ? QString() : stored.mid(mark + 1));
+        Kept kept{code, {}};
+        for (const QString &name : *known) {
+            const QString value = query.queryItemValue(name);
+            bool number = false;
+            value.toLongLong(&number);
+            if (!number || value.startsWith(u'+') || value.startsWith(u' '))
+                return std::nullopt;
+            kept.values.append({name, value});
+        }
+        if (query.queryItems().size() != known->size())
+            return std::nullopt;
+        return kept;
+    }
+    if (const auto older = olderEnglish().constFind(stored); older != olderEnglish().cend())
+        return Kept{*older, {}};
+    static const QRegularExpression incompleteWords(
+        QStringLiteral(R"re(^Download is incomplete \(got (\d{1,18}) of (\d{1,18}) bytes\)\. Please try again\.$)re"));
+    static const QRegularExpression retryingWords(QStringLiteral(R"re(^Retrying… \(attempt (\d{1,9}) of 3\)$)re"));
+    if (const auto m = incompleteWords.match(stored); m.hasMatch())
+        return Kept{kIncomplete, {{QStringLiteral("got"), m.captured(1)}, {QStringLiteral("total"), m.captured(2)}}};
+    if (const auto m = retryingWords.match(stored); m.hasMatch())
+        return Kept{kRetrying, {{QStringLiteral("attempt"), m.captured(1)}}};
+    // The four that older versions kept in the language of their day.
+    const i18n::LocaleTable &table = i18n::DownloadStrings::table();
+    for (const QString &key : {kShortBody, kConnectionReset, kServerError, kNoNetwork}) {
+        for (auto it = table.cbegin(); it != table.cend(); ++it) {
+            if (it->value(key) == stored)
+                return Kept{key, {}};
+        }
+    }
+    return std::nullopt;
+}
+
+QString withValues(const QString &code, const i18n::Params &values)
+{
+    QUrlQuery query;
+    for (const auto &[name, value] : values)
+        query.addQueryItem(name, value);
+    return code + u'?' + query.toString(QUrl::FullyEncoded);
+}
+
+} // namespace
+
+QString shortBody() { return kShortBody; }
+QString connectionReset() { return kConnectionReset; }
+QString serverError() { return kServerError; }
+QString noNetwork() { return kNoNetwork; }
 
 QString textForTransport(const QString &errorText, bool answerStarted)
 {
@@ -18,12 +179,13 @@ QString textForTransport(const QString &errorText, bool answerStarted)
 
 QString incomplete(qint64 got, qint64 total)
 {
-    return QStringLiteral("Download is incomplete (got %1 of %2 bytes). Please try again.").arg(got).arg(total);
+    return withValues(kIncomplete, {{QStringLiteral("got"), QString::number(got)},
+                                    {QStringLiteral("total"), QString::number(total)}});
 }
 
 QString retrying(int failedAttempt)
 {
-    return QStringLiteral("Retrying… (attempt %1 of 3)").arg(failedAttempt);
+    return withValues(kRetrying, {{QStringLiteral("attempt"), QString::number(failedAttempt)}});
 }
 
 QString textFor(HttpFailureKind kind)
@@ -69,21 +231,36 @@ QString friendlyGenericError(const QString &errorText)
         return false;
     };
     if (any({"no space", "enospc"}))
-        return QStringLiteral("Not enough storage space. Free up space and try again.");
+        return kNoSpace;
     if (any({"permission"}))
-        return QStringLiteral("Storage permission required. Please allow access in Settings.");
+        return kPermission;
     if (any({"socket", "network", "host"}))
-        return QStringLiteral("Network error. Check your internet connection.");
+        return kNetworkError;
     if (any({"certificate", "ssl", "tls"}))
-        return QStringLiteral("Secure connection failed. Try again or check your network.");
+        return kSecureConnection;
     return kGeneric;
 }
 
-bool shouldReport(const QString &errorMessage)
+QString codeOf(const QString &stored)
 {
-    const QString e = errorMessage.toLower();
-    if (e.isEmpty() || errorMessage == noNetwork())
+    const auto kept = read(stored);
+    return kept ? kept->code : QString();
+}
+
+QString shownText(const QString &stored)
+{
+    const auto kept = read(stored);
+    return kept ? i18n::DownloadStrings::get(kept->code, kept->values) : stored;
+}
+
+bool shouldReport(const QString &failure)
+{
+    if (failure.isEmpty())
         return false;
+    if (const auto kept = read(failure))
+        return !unreported().contains(kept->code);
+    // Another component's own text (a resolver's, a video site's) carries no code.
+    const QString e = failure.toLower();
     for (const char *w : {"cancel", "no internet", "timed out", "not enough storage", "permission", "network error",
                           "check your internet", "check your network", "secure connection failed"}) {
         if (e.contains(QLatin1String(w)))

@@ -5,60 +5,55 @@
 
 namespace corvane::downloads {
 
-// The user-facing failure texts of the queue's transfers, and the rules that decide which failures
-// are worth a failure report. Every text a transfer shows comes from here.
+// The failures of the queue's transfers, and the rules that decide which are worth a failure
+// report. Each failure is raised by its code, a stable key of the downloads catalog; a task keeps the
+// code (with its values, for the two that carry some) in its records, and the words are looked up
+// only where a screen shows them (shownText), in the language of that moment.
 namespace Failures {
 
-inline const QString kGeneric = QStringLiteral("Download failed. Please try again.");
-inline const QString kTimedOut = QStringLiteral("Connection timed out. Check your internet and try again.");
-inline const QString kNotAvailable = QStringLiteral("This file is not available for download.");
-inline const QString kNotFound = QStringLiteral("File not found. The link may have expired.");
-inline const QString kTooManyRequests = QStringLiteral("Too many requests. Please wait a moment and try again.");
-inline const QString kNotResumable = QStringLiteral("Download could not be resumed. Please try again.");
-inline const QString kNoFile = QStringLiteral("File could not be downloaded. Please try again.");
-inline const QString kEmpty = QStringLiteral("Download failed — file is empty. The link may have expired.");
-inline const QString kWebPageType = QStringLiteral(
-    "Server returned a web page instead of a media file. The download link may have expired or the URL needs to "
-    "be resolved through a downloader.");
-inline const QString kWebPageTypeProbe = QStringLiteral(
-    "Server returned a web page instead of a media file. The download link may have expired or needs to be "
-    "resolved through a downloader.");
-inline const QString kWebPageBytes = QStringLiteral(
-    "Downloaded a webpage instead of a media file. The link may need to be resolved through a downloader before "
-    "saving.");
-inline const QString kNotMedia = QStringLiteral("The link did not lead to a media file.");
-inline const QString kNotVideo = QStringLiteral(
-    "Downloaded file is not a valid video. The link may have expired or returned a different file type than "
-    "expected.");
-inline const QString kSaveFailed = QStringLiteral("Could not save the file to your device. Check available storage.");
-inline const QString kSaveFailedSegmented = QStringLiteral("Could not save to device. Check available storage.");
-inline const QString kRangeIgnored =
-    QStringLiteral("Download failed — the server did not honour the range request. Please try again.");
-inline const QString kEncodedAnswer = QStringLiteral(
-    "Download failed — the server sent the file compressed, so it cannot be saved as it is. Please try again later.");
-inline const QString kMergeEmpty = QStringLiteral("Segment merge failed — file is empty.");
-inline const QString kRedirectRefused =
-    QStringLiteral("Download stopped — the link redirected to a site this download may not reach.");
-inline const QString kWaitingForWifi = QStringLiteral("Waiting for WiFi…");
+inline const QString kGeneric = QStringLiteral("failure_generic");
+inline const QString kTimedOut = QStringLiteral("failure_timed_out");
+inline const QString kNotAvailable = QStringLiteral("failure_not_available");
+inline const QString kNotFound = QStringLiteral("failure_not_found");
+inline const QString kTooManyRequests = QStringLiteral("failure_too_many_requests");
+inline const QString kNotResumable = QStringLiteral("failure_not_resumable");
+inline const QString kNoFile = QStringLiteral("failure_no_file");
+inline const QString kEmpty = QStringLiteral("failure_empty");
+inline const QString kWebPageType = QStringLiteral("failure_web_page_type");
+inline const QString kWebPageTypeProbe = QStringLiteral("failure_web_page_type_probe");
+inline const QString kWebPageBytes = QStringLiteral("failure_web_page_bytes");
+inline const QString kNotMedia = QStringLiteral("failure_not_media");
+inline const QString kNotVideo = QStringLiteral("failure_not_video");
+inline const QString kSaveFailed = QStringLiteral("failure_save_failed");
+inline const QString kSaveFailedSegmented = QStringLiteral("failure_save_failed_segmented");
+inline const QString kRangeIgnored = QStringLiteral("failure_range_ignored");
+inline const QString kEncodedAnswer = QStringLiteral("failure_encoded_answer");
+inline const QString kMergeEmpty = QStringLiteral("failure_merge_empty");
+inline const QString kRedirectRefused = QStringLiteral("failure_redirect_refused");
+inline const QString kWaitingForWifi = QStringLiteral("failure_waiting_for_wifi");
+inline const QString kNoSpace = QStringLiteral("failure_no_space");
+inline const QString kPermission = QStringLiteral("failure_permission");
+inline const QString kNetworkError = QStringLiteral("failure_network_error");
+inline const QString kSecureConnection = QStringLiteral("failure_secure_connection");
 
-// What ended a transfer, each in the user's language: the server's answer ended before its length
-// (shortBody), the connection was reset under it (connectionReset), the server answered 5xx
-// (serverError), or no connection could be made at all (noNetwork).
+// What ended a transfer: the server's answer ended before its length (shortBody), the connection
+// was reset under it (connectionReset), the server answered 5xx (serverError), or no connection
+// could be made at all (noNetwork).
 QString shortBody();
 QString connectionReset();
 QString serverError();
 QString noNetwork();
 
-// The text of a transport failure: a reset, an answer cut short once its head had come, else no
+// The failure of a transport error: a reset, an answer cut short once its head had come, else no
 // network.
 QString textForTransport(const QString &errorText, bool answerStarted);
 
-// "Download is incomplete (got N of M bytes). Please try again."
+// An incomplete file, N of M bytes ("failure_incomplete?got=N&total=M").
 QString incomplete(qint64 got, qint64 total);
-// "Retrying… (attempt N of 3)"
+// A retry after the given failed attempt ("failure_retrying?attempt=N").
 QString retrying(int failedAttempt);
 
-// The text of an HTTP client failure, by its kind.
+// The failure of an HTTP client, by its kind.
 enum class HttpFailureKind { TimedOut,
                              BadCertificate,
                              ServerError,
@@ -67,14 +62,23 @@ enum class HttpFailureKind { TimedOut,
                              Other };
 QString textFor(HttpFailureKind kind);
 
-// The text of a refused answer with a status below 500 (401, 403, 404, 429, others).
+// The failure of a refused answer with a status below 500 (401, 403, 404, 429, others).
 QString textForStatus(int status);
 
-// A file-system or other failure in plain words (no space, permission, network, secure connection).
+// A file-system or other error's failure (no space, permission, network, secure connection).
 QString friendlyGenericError(const QString &errorText);
 
-// False for failures the user can fix or caused (cancel, no internet, time-outs, storage, network).
-bool shouldReport(const QString &errorMessage);
+// The code of a kept failure: the code itself, or the code of the English an older version kept in its
+// place; empty for a text of another component, which carries no code.
+QString codeOf(const QString &stored);
+
+// What a screen shows for a kept failure, in the app's language: the code's words with its values
+// (numbers only), else the text as it was handed over.
+QString shownText(const QString &stored);
+
+// False for failures the user can fix or caused (cancel, no internet, time-outs, storage, network),
+// by their code; a text of another component by its words.
+bool shouldReport(const QString &failure);
 
 // The site a URL belongs to for failure reports ("youtube", "tiktok", ..., else the bare host,
 // "browser" without one).

@@ -1,5 +1,6 @@
 #include "downloads/platformdownloadservice.h"
 
+#include "downloads/failures.h"
 #include "downloads/logging.h"
 #include "downloads/filenames.h"
 #include "platform/origins.h"
@@ -132,7 +133,7 @@ QCoro::Task<bool> PlatformDownloadService::checkStoragePermission(
 {
     const bool allowed = m_storage ? co_await m_storage->requestStoragePermission() : true;
     if (!allowed && showMessage)
-        showMessage(QStringLiteral("Storage permission is required for downloading."), 4000);
+        showMessage(Failures::shownText(Failures::kPermission), 4000);
     co_return allowed;
 }
 

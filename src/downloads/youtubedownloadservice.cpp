@@ -6,6 +6,7 @@
 #include "downloads/services.h"
 #include "downloads/transferutil.h"
 
+#include "i18n/catalogregistry.h"
 #include "i18n/downloadpagestrings.h"
 #include "platform/cappedfetch.h"
 #include "platform/clock.h"
@@ -1370,7 +1371,7 @@ QString sixPartFailure(const SegmentRun &run, const QString &target)
         return u"HTTP %1 (chunk %2)"_s.arg(run.failure->status).arg(run.failure->part);
     // A range the server did not serve as asked is judged by what it wrote, below.
     if (run.failure && run.failure->message != Failures::kRangeIgnored)
-        return u"Chunk %1 failed: %2"_s.arg(run.failure->part).arg(run.failure->message);
+        return u"Chunk %1 failed: %2"_s.arg(run.failure->part).arg(Failures::shownText(run.failure->message));
     if (const auto part = firstIncompletePart(run))
         return u"Chunk %1 size mismatch: got %2, expected %3"_s.arg(*part)
             .arg(std::max<qint64>(run.written.value(*part), 0))
@@ -1569,7 +1570,7 @@ QCoro::Task<std::optional<QVariantMap>> YoutubeDownloadService::previewYouTubePl
         if (const auto seed = seedVideoIdFromPlaylistId(*id)) {
             const videosite::Video video = co_await client->videos.get(videosite::VideoId(*seed));
             co_return QVariantMap{{u"id"_s, *id},
-                                  {u"title"_s, u"YouTube Mix • "_s + video.title},
+                                  {u"title"_s, i18n::catalogText(u"youtube"_s, u"mix_title"_s, {{u"title"_s, video.title}})},
                                   {u"author"_s, video.author},
                                   {u"videoCount"_s, 0},
                                   {u"thumbnail"_s, video.thumbnails.highResUrl()},

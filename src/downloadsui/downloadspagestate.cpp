@@ -76,6 +76,7 @@ DownloadsPageState::DownloadsPageState(Services services, QObject *parent)
         m_services.ffmpeg ? *m_services.ffmpeg : platform::FfmpegRunner::instance(), m_storage.thumbnailCacheDir());
     connect(&m_queue, &downloads::CentralDownloadManager::tasksChanged, this, &DownloadsPageState::handleQueueChanged);
     connect(m_probe.get(), &MediaInfoProbe::probed, this, &DownloadsPageState::publish);
+    connect(&i18n::AppLocaleSource::instance(), &i18n::AppLocaleSource::localeChanged, this, &DownloadsPageState::publish);
     // Files saved without a queue task (page downloads, the quick downloader) appear live too.
     connect(&m_storage, &storage::StorageService::fileSaved, this, [this](const QString &path) {
         if (!m_paths.contains(path) && !m_removedPaths.contains(path))
@@ -561,9 +562,7 @@ int DownloadsPageState::deleteSelectedItems()
     publish();
     emit selectionChanged();
     if (failures > 0)
-        showMessage(ds("delete_failed", {{QStringLiteral("error"), QStringLiteral("Deleted %1 files. Failed to delete %2 files.")
-                                                                       .arg(deleted)
-                                                                       .arg(failures)}}));
+        showMessage(ds("delete_some_failed", {{QStringLiteral("deleted"), QString::number(deleted)}, {QStringLiteral("failed"), QString::number(failures)}}));
     else
         showMessage(ds("deleted_multiple", {{QStringLiteral("count"), QString::number(deleted)},
                                             {QStringLiteral("files"), filesWord(deleted)}}));

@@ -206,7 +206,8 @@ QCoro::Task<MediaFacts> MediaInfoProbe::measure(QString path)
             height = facts.height;
             seconds = facts.seconds;
         } else {
-            qCDebug(lcDownloadsUi) << "media facts: ffprobe gave nothing:" << probed.run.errorText;
+            qCDebug(lcDownloadsUi) << "media facts: ffprobe gave nothing:" << probed.run.errorText
+                                   << (probed.unreadable ? probed.parseError : QString());
         }
     } else if (bytes >= 0 && kind == Kind::Image) {
         // The header is enough for the size; the picture itself is never decoded here.

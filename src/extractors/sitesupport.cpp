@@ -84,7 +84,7 @@ QCoro::Task<Page> fetchPage(Service *service, SiteRequest request)
     Page page = co_await parsing;
     if (const std::optional<platform::HtmlParseError> error = page.document.error();
         error && error->code == platform::HtmlParseError::Code::Cancelled)
-        throw HttpFailure(platform::HttpError::Code::Cancelled, 0, error->message);
+        throw HttpFailure(platform::HttpError::Code::Cancelled, 0, QStringLiteral("the page parse was stopped"));
     co_return page;
 }
 

@@ -386,10 +386,12 @@ FfprobeResult FfprobeResult::read(FfmpegResult run)
         return result;
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(result.run.output, &error);
-    if (doc.isObject())
+    if (doc.isObject()) {
         result.json = doc.object();
-    else
-        result.run.errorText = QStringLiteral("unreadable ffprobe output: ") + error.errorString();
+        return result;
+    }
+    result.unreadable = true;
+    result.parseError = error.errorString();
     return result;
 }
 

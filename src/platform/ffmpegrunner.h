@@ -148,12 +148,16 @@ struct FfprobeResult {
     FfmpegResult run;
     // The parsed "-print_format json" document ("format" and "streams"); empty on failure.
     QJsonObject json;
+    // The run ended well but its output was no JSON document of an object; the parser's own words
+    // for the log in parseError.
+    bool unreadable = false;
+    QString parseError;
     bool ok() const { return run.ok() && !json.isEmpty(); }
     // format.duration in seconds, when ffprobe knows it.
     std::optional<double> durationSeconds() const;
 
-    // The result of a finished run: its output read as the JSON document, or the reason it could
-    // not be (errorText). probe() runs it on a worker.
+    // The result of a finished run: its output read as the JSON document, or unreadable. probe()
+    // runs it on a worker.
     static FfprobeResult read(FfmpegResult run);
 };
 

@@ -613,21 +613,18 @@ HtmlDocument HtmlDocument::parse(const QString &html, const HtmlParseStop &stop)
         switch (outcome) {
         case Outcome::TooComplex:
             error.code = HtmlParseError::Code::TooComplex;
-            error.message = QStringLiteral("The page is too complex to read (%1 characters): its parse went past "
-                                           "its memory or time.")
-                                .arg(html.size());
+            qCWarning(lcPlatform).noquote() << QStringLiteral("The page is too complex to read (%1 characters): its parse "
+                                                              "went past its memory or time.")
+                                                   .arg(html.size());
             break;
         case Outcome::Stopped:
             error.code = HtmlParseError::Code::Cancelled;
-            error.message = QStringLiteral("The page's parse was stopped.");
             break;
         default:
             error.code = HtmlParseError::Code::Unavailable;
-            error.message = QStringLiteral("The HTML reader could not be started.");
+            qCWarning(lcPlatform) << "The HTML reader could not be started.";
             break;
         }
-        if (outcome != Outcome::Stopped)
-            qCWarning(lcPlatform).noquote() << error.message;
         tree->error = std::move(error);
     }
     HtmlDocument document;

@@ -25,8 +25,8 @@ struct HtmlParseError {
         Cancelled,   // the parse's owner stopped it
         Unavailable, // the reader helper could not be started
     };
+    // What went wrong, for the layer that shows it to put into words; the diagnostics go to the log.
     Code code = Code::TooComplex;
-    QString message;
 };
 
 // The stop a page parse takes: stopped, the parse ends at once, with no tree and a Cancelled

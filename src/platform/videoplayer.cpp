@@ -32,7 +32,7 @@ VideoPlayer::VideoPlayer(std::unique_ptr<MediaPlayer> engine, MediaSource source
     connect(m_engine.get(), &MediaPlayer::errorOccurred, this, [this](const QString &message) {
         if (!m_initialized)
             return;
-        setError(message.isEmpty() ? QStringLiteral("playback failed") : message);
+        fail(message);
         emit errorOccurred(m_errorMessage);
     });
 }
@@ -57,7 +57,7 @@ QCoro::Task<Status> VideoPlayer::initialize()
     m_initializing = false;
     if (!loaded.ok()) {
         qCWarning(lcPlatform).noquote() << "video could not open:" << m_source.describe() << "-" << loaded.error().message;
-        setError(loaded.error().message);
+        fail(loaded.error().message);
         co_return loaded;
     }
     m_initialized = true;
@@ -124,10 +124,11 @@ double VideoPlayer::aspectRatio() const
     return size.width() > 0 && size.height() > 0 ? double(size.width()) / double(size.height()) : 0.0;
 }
 
-void VideoPlayer::setError(const QString &message)
+void VideoPlayer::fail(const QString &message)
 {
-    if (message == m_errorMessage)
+    if (m_failed && message == m_errorMessage)
         return;
+    m_failed = true;
     m_errorMessage = message;
     emit changed();
 }

@@ -91,7 +91,9 @@ public:
     double aspectRatio() const;
     double volume() const { return m_engine->volume(); }
     double speed() const { return m_engine->speed(); }
-    bool hasError() const { return !m_errorMessage.isEmpty(); }
+    bool hasError() const { return m_failed; }
+    // The engine's own words for what failed; empty when it gave none, which the view says in the
+    // app's language.
     QString errorMessage() const { return m_errorMessage; }
 
 signals:
@@ -100,7 +102,7 @@ signals:
     void errorOccurred(const QString &message);
 
 private:
-    void setError(const QString &message);
+    void fail(const QString &message);
 
     std::unique_ptr<MediaPlayer> m_engine;
     MediaSource m_source;
@@ -108,6 +110,7 @@ private:
     bool m_initialized = false;
     bool m_initializing = false;
     bool m_looping = false;
+    bool m_failed = false;
     QString m_errorMessage;
 };
 

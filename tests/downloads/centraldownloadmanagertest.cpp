@@ -754,7 +754,7 @@ void CentralDownloadManagerTest::promisedLengthThatNeverCameStartsOver()
     server.serve("/end/v.mp4", ScriptedResponse::ok(body, "video/mp4"));
     const QString id = rig.manager->startDownload(QStringLiteral("end.mp4"), QStringLiteral("video"),
                                                   server.url("/end/v.mp4").toString());
-    QTRY_COMPARE(rig.task(id).errorMessage.value_or(QString()), QStringLiteral("Retrying… (attempt 1 of 3)"));
+    QTRY_COMPARE(rig.task(id).errorMessage.value_or(QString()), Failures::retrying(1));
     QTest::ignoreMessage(QtWarningMsg, "[CDM] the file changed on the server for \"end.mp4\" — restarting from the start");
     rig.clock.advance(2000);
     QTRY_VERIFY2(rig.status(id) == DownloadStatus::Complete, qPrintable(rig.task(id).statusLabel()));
@@ -837,7 +837,7 @@ void CentralDownloadManagerTest::serverErrorFourTimes()
     server.serve("/e/v.mp4", ScriptedResponse::withStatus(503, "busy"));
     const QString url = server.url("/e/v.mp4?sig=secret").toString();
     const QString id = rig.manager->startDownload(QStringLiteral("e.mp4"), QStringLiteral("video"), url, std::nullopt, privateTab);
-    QTRY_COMPARE(rig.task(id).errorMessage.value_or(QString()), QStringLiteral("Retrying… (attempt 1 of 3)"));
+    QTRY_COMPARE(rig.task(id).errorMessage.value_or(QString()), Failures::retrying(1));
     QTRY_VERIFY_WITH_TIMEOUT((rig.clock.advance(500), rig.status(id) == DownloadStatus::Failed), 20000);
     QCOMPARE(rig.task(id).errorMessage.value_or(QString()), Failures::serverError());
     QCOMPARE(gets(server, "/e").size(), 4);
@@ -893,10 +893,12 @@ void CentralDownloadManagerTest::failureSaysWhatHappened()
     QFETCH(QString, language);
     QFETCH(bool, reported);
     const auto fault = Fault(faultRow);
-    const QString english = textOf(fault);
+    // The task keeps the failure's code; its words are the language's.
+    const QString code = textOf(fault);
+    const QString english = Failures::shownText(code);
     i18n::AppLocaleSource::instance().setLocaleTag(language);
     const auto restore = qScopeGuard([] { i18n::AppLocaleSource::instance().setLocaleTag(QStringLiteral("en")); });
-    const QString message = textOf(fault);
+    const QString message = Failures::shownText(code);
     QCOMPARE(message == english, language == QLatin1String("en"));
     QCOMPARE(QSet<QString>({Failures::shortBody(), Failures::connectionReset(), Failures::serverError(),
                             Failures::noNetwork()})
@@ -920,8 +922,9 @@ void CentralDownloadManagerTest::failureSaysWhatHappened()
     }
     const QString id = rig.manager->startDownload(QStringLiteral("f.mp4"), QStringLiteral("video"), url.toString());
     QTRY_VERIFY_WITH_TIMEOUT((rig.clock.advance(500), rig.status(id) == DownloadStatus::Failed), 20000);
-    QCOMPARE(rig.task(id).errorMessage.value_or(QString()), message);
-    QCOMPARE(rig.reporter.errors, reported ? QStringList{message} : QStringList());
+    QCOMPARE(rig.task(id).errorMessage.value_or(QString()), code);
+    QCOMPARE(rig.task(id).statusLabel(), message);
+    QCOMPARE(rig.reporter.errors, reported ? QStringList{code} : QStringList());
     QCOMPARE(rig.saver.calls, 0);
 }
 
@@ -941,7 +944,7 @@ void CentralDownloadManagerTest::stallBeyondIdleTimeoutRetries()
                                                   server.url("/s/v.mp4").toString());
     QTRY_VERIFY_WITH_TIMEOUT(rig.task(id).progress >= 25, 20000);
     rig.clock.advance(900 * 1000 + 1);
-    QTRY_COMPARE(rig.task(id).errorMessage.value_or(QString()), QStringLiteral("Retrying… (attempt 1 of 3)"));
+    QTRY_COMPARE(rig.task(id).errorMessage.value_or(QString()), Failures::retrying(1));
     rig.clock.advance(2000);
     QTRY_COMPARE_WITH_TIMEOUT(rig.status(id), DownloadStatus::Complete, 20000);
     const auto requests = gets(server, "/s");

@@ -1,6 +1,9 @@
 #include "downloads/downloadtask.h"
 #include "downloads/failures.h"
+#include "i18n/applocale.h"
+#include "i18n/downloadpagestrings.h"
 
+#include <QScopeGuard>
 #include <QTest>
 
 using namespace corvane::downloads;
@@ -14,6 +17,10 @@ private slots:
     void friendlyErrors_data();
     void friendlyErrors();
     void reporting();
+    void reportingByCode_data();
+    void reportingByCode();
+    void failuresShowInTheAppLanguage_data();
+    void failuresShowInTheAppLanguage();
     void platformLabels_data();
     void platformLabels();
 };
@@ -48,7 +55,8 @@ void DownloadTaskTest::labels_data()
     QTest::addRow("paused") << int(DownloadStatus::Paused) << false << 1 << 0.0 << QString() << QStringLiteral("Paused — click to resume");
     QTest::addRow("complete") << int(DownloadStatus::Complete) << false << 1 << 0.0 << QString() << QStringLiteral("Saved");
     QTest::addRow("failed bare") << int(DownloadStatus::Failed) << false << 1 << 0.0 << QString() << QStringLiteral("Failed");
-    QTest::addRow("failed text") << int(DownloadStatus::Failed) << false << 1 << 0.0 << Failures::serverError() << Failures::serverError();
+    QTest::addRow("failed text") << int(DownloadStatus::Failed) << false << 1 << 0.0 << Failures::serverError()
+                                 << QStringLiteral("Server error. Please try again later.");
     QTest::addRow("cancelled") << int(DownloadStatus::Cancelled) << false << 1 << 0.0 << QString() << QStringLiteral("Cancelled");
 }
 
@@ -74,10 +82,10 @@ void DownloadTaskTest::friendlyErrors_data()
 {
     QTest::addColumn<QString>("error");
     QTest::addColumn<QString>("text");
-    QTest::addRow("enospc") << QStringLiteral("write failed: ENOSPC") << QStringLiteral("Not enough storage space. Free up space and try again.");
-    QTest::addRow("permission") << QStringLiteral("Permission denied") << QStringLiteral("Storage permission required. Please allow access in Settings.");
-    QTest::addRow("host") << QStringLiteral("Host unreachable") << QStringLiteral("Network error. Check your internet connection.");
-    QTest::addRow("tls") << QStringLiteral("TLS handshake") << QStringLiteral("Secure connection failed. Try again or check your network.");
+    QTest::addRow("enospc") << QStringLiteral("write failed: ENOSPC") << Failures::kNoSpace;
+    QTest::addRow("permission") << QStringLiteral("Permission denied") << Failures::kPermission;
+    QTest::addRow("host") << QStringLiteral("Host unreachable") << Failures::kNetworkError;
+    QTest::addRow("tls") << QStringLiteral("TLS handshake") << Failures::kSecureConnection;
     QTest::addRow("other") << QStringLiteral("boom") << Failures::kGeneric;
 }
 
@@ -96,6 +104,90 @@ void DownloadTaskTest::reporting()
     QVERIFY(!Failures::shouldReport(QString()));
     QCOMPARE(Failures::reportableUrl(QStringLiteral("https://user:pw@cdn.test/a/v.mp4?sig=secret#t")),
              QStringLiteral("https://cdn.test/a/v.mp4"));
+}
+
+// Failures are sorted by their code, whatever language their words are in; a text another component
+// handed over, which carries none, by its words.
+void DownloadTaskTest::reportingByCode_data()
+{
+    using namespace corvane;
+    QTest::addColumn<QString>("failure");
+    QTest::addColumn<bool>("reported");
+    QTest::addRow("no space") << Failures::kNoSpace << false;
+    QTest::addRow("permission") << Failures::kPermission << false;
+    QTest::addRow("secure connection") << Failures::kSecureConnection << false;
+    QTest::addRow("network error") << Failures::kNetworkError << false;
+    QTest::addRow("not found") << Failures::kNotFound << true;
+    QTest::addRow("incomplete") << Failures::incomplete(5, 10) << true;
+    QTest::addRow("reset") << Failures::connectionReset() << true;
+    QTest::addRow("older English, timed out")
+        << QStringLiteral("Connection timed out. Check your internet and try again.") << false;
+    QTest::addRow("older English, empty") << QStringLiteral("Download failed — file is empty. The link may have expired.")
+                                          << true;
+    QTest::addRow("older German, no network")
+        << i18n::DownloadStrings::getForLocale(i18n::AppLocale::fromTag(QStringLiteral("de")), Failures::noNetwork())
+        << false;
+    QTest::addRow("another component's cancel") << QStringLiteral("Cancelled by the user") << false;
+    QTest::addRow("another component's failure") << QStringLiteral("HTTP 500") << true;
+}
+
+void DownloadTaskTest::reportingByCode()
+{
+    QFETCH(QString, failure);
+    QFETCH(bool, reported);
+    QCOMPARE(Failures::shouldReport(failure), reported);
+}
+
+// A task keeps a failure's code; the downloads list shows it in the language of the moment, older
+// versions' kept words included, and a text handed over by another component as it came.
+void DownloadTaskTest::failuresShowInTheAppLanguage_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("kept");
+    QTest::addColumn<QString>("shown");
+    const QString hostile = QStringLiteral("Server said {n} %1 <b>bold</b> \u202Eevil");
+    QTest::addRow("English") << "en" << Failures::kNotFound << QStringLiteral("File not found. The link may have expired.");
+    QTest::addRow("German") << "de" << Failures::kNotFound
+                            << QStringLiteral("Datei nicht gefunden. Der Link ist möglicherweise abgelaufen.");
+    QTest::addRow("German, with values") << "de" << Failures::incomplete(5, 10)
+                                         << QStringLiteral("Der Download ist unvollständig (5 von 10 Bytes). Bitte versuche es erneut.");
+    QTest::addRow("German retry") << "de" << Failures::retrying(2) << QStringLiteral("Neuer Versuch… (Versuch 2 von 3)");
+    QTest::addRow("Arabic") << "ar" << Failures::kGeneric << QStringLiteral("فشل التنزيل. يُرجى المحاولة مرة أخرى.");
+    QTest::addRow("older English, German screen")
+        << "de" << QStringLiteral("Download failed — the server did not honour the range request. Please try again.")
+        << QStringLiteral("Download fehlgeschlagen – der Server hat die Bereichsanfrage nicht beachtet. Bitte versuche es erneut.");
+    QTest::addRow("older English with values, German screen")
+        << "de" << QStringLiteral("Download is incomplete (got 7 of 9 bytes). Please try again.")
+        << QStringLiteral("Der Download ist unvollständig (7 von 9 Bytes). Bitte versuche es erneut.");
+    QTest::addRow("older German, English screen")
+        << "en" << QStringLiteral("Der Server hat den Download vorzeitig beendet. Bitte versuche es erneut.")
+        << QStringLiteral("The server ended the download early. Please try again.");
+    QTest::addRow("another component's text") << "de" << hostile << hostile;
+    QTest::addRow("a code with a placeholder for a value") << "de" << QStringLiteral("failure_incomplete?got={n}&total=%1")
+                                                           << QStringLiteral("failure_incomplete?got={n}&total=%1");
+    QTest::addRow("a code with a value too many") << "de" << QStringLiteral("failure_retrying?attempt=2&x=%3Cb%3E")
+                                                  << QStringLiteral("failure_retrying?attempt=2&x=%3Cb%3E");
+    QTest::addRow("a code missing its value") << "de" << QStringLiteral("failure_retrying")
+                                              << QStringLiteral("failure_retrying");
+}
+
+void DownloadTaskTest::failuresShowInTheAppLanguage()
+{
+    using namespace corvane;
+    QFETCH(QString, locale);
+    QFETCH(QString, kept);
+    QFETCH(QString, shown);
+    i18n::AppLocaleSource::instance().setLocaleTag(locale);
+    const auto english = qScopeGuard([] { i18n::AppLocaleSource::instance().setLocaleTag(QStringLiteral("en")); });
+    DownloadTask task;
+    task.status = DownloadStatus::Failed;
+    task.errorMessage = kept;
+    QCOMPARE(task.statusLabel(), shown);
+    QCOMPARE(DownloadTask::staticMetaObject.property(DownloadTask::staticMetaObject.indexOfProperty("errorMessage"))
+                 .readOnGadget(&task)
+                 .toString(),
+             shown);
+    QCOMPARE(task.errorMessage, std::optional<QString>(kept));
 }
 
 void DownloadTaskTest::platformLabels_data()

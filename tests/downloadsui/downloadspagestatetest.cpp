@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -116,6 +117,8 @@ private slots:
     void renameKeepsExtensionAndRefusesForbidden();
     void renameOntoExistingFileRefused();
     void deleteSelected();
+    void deleteSelectedCountsWhatFailed_data();
+    void deleteSelectedCountsWhatFailed();
     void shareCopiesGoToThePrivateTempRoot();
     void openAndShareFallbacks_data();
     void openAndShareFallbacks();
@@ -351,6 +354,40 @@ void DownloadsPageStateTest::deleteSelected()
     QVERIFY(!page->isSelectionMode());
     rig.build(*page);
     QCOMPARE(names(page->completed()), QStringList{QStringLiteral("keep.mp3")});
+}
+
+// Some of the selected files could not be deleted: the message counts both, each by the language's
+// own plural forms.
+void DownloadsPageStateTest::deleteSelectedCountsWhatFailed_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<int>("kept");
+    QTest::addColumn<QString>("message");
+    QTest::addRow("English, one failed") << "en" << 1 << QStringLiteral("Deleted 2 files. Failed to delete 1 file.");
+    QTest::addRow("English, two failed") << "en" << 2 << QStringLiteral("Deleted 1 file. Failed to delete 2 files.");
+    QTest::addRow("German") << "de" << 1 << QStringLiteral("2 Dateien gelöscht. 1 Datei konnte nicht gelöscht werden.");
+    QTest::addRow("Russian") << "ru" << 2 << QStringLiteral("Удалён 1 файл. Не удалось удалить 2 файла.");
+}
+
+void DownloadsPageStateTest::deleteSelectedCountsWhatFailed()
+{
+    QFETCH(QString, locale);
+    QFETCH(int, kept);
+    QFETCH(QString, message);
+    i18n::AppLocaleSource::instance().setLocaleTag(locale);
+    const auto english = qScopeGuard([] { i18n::AppLocaleSource::instance().setLocaleTag(QStringLiteral("en")); });
+    Rig rig;
+    QStringList files;
+    for (const char *name : {"a.mp4", "b.mp4", "c.mp4"})
+        files << rig.file(QStringLiteral("Videos"), QString::fromLatin1(name));
+    const QStringList refused = files.mid(0, kept);
+    rig.storage.setFileRemover([refused](const QString &path) { return !refused.contains(path) && QFile::remove(path); });
+    auto page = rig.page();
+    rig.build(*page);
+    for (const QString &path : files)
+        page->toggleItemSelection(path);
+    QCOMPARE(page->deleteSelectedItems(), 3 - kept);
+    QCOMPARE(rig.messages.last(), message);
 }
 
 void DownloadsPageStateTest::shareCopiesGoToThePrivateTempRoot()

@@ -91,6 +91,7 @@ private slots:
     void popoverRowOpensItsFile_data();
     void popoverRowOpensItsFile();
     void pausedDownloadResumesAfterARestart();
+    void failedDownloadSaysWhyInTheAppLanguage();
 
 private:
     std::unique_ptr<QObject> load(QQmlEngine &engine, const QByteArray &qml);
@@ -634,6 +635,87 @@ void DownloadsQmlTest::pausedDownloadResumesAfterARestart()
     QVERIFY(QDir(tmp).entryList(QDir::Files).isEmpty());
     window.reset();
     QVERIFY(m_storage->deleteFile(saved).ok());
+}
+
+// A download the server refuses fails on the screen with the reason in the app's language; the
+// records keep the failure, not its words, so the program started again in another language shows
+// them in that one, and a record an older version left in English reads in the language of today.
+void DownloadsQmlTest::failedDownloadSaysWhyInTheAppLanguage()
+{
+    using testsupport::RecordedRequest;
+    using testsupport::ScriptedResponse;
+    testsupport::ScriptedHttpServer server;
+    QVERIFY(server.listen());
+    server.setHandler([](const RecordedRequest &) -> std::optional<ScriptedResponse> {
+        return ScriptedResponse::withStatus(404, "<html>{n} %1 <b>gone</b> \u202E</html>");
+    });
+    platform::PrefsStore records;
+    platform::FakeLauncher launcher;
+    const auto restore = qScopeGuard([this] {
+        downloads::CentralDownloadManager::setInstance(m_queue.get());
+        i18n::AppLocaleSource::instance().setLocaleTag(QStringLiteral("en"));
+    });
+    // The reason shown on the failed row of the task, once the screen shows it.
+    const auto shownReason = [](QObject *window, const QString &id) {
+        auto *state = window->findChild<downloadsui::DownloadsPageState *>();
+        if (state)
+            state->setCurrentTabIndex(2);
+        auto *failed = window->findChild<QQuickItem *>(QStringLiteral("downloadsList2"));
+        QQuickItem *row = failed ? rowWith(failed, QStringLiteral("downloadRow"), "taskId", id) : nullptr;
+        QQuickItem *status = row ? itemNamed(row, QStringLiteral("statusText")) : nullptr;
+        return status && status->isVisible() ? status->property("text").toString() : QString();
+    };
+    const auto started = [&](const QString &tag) {
+        i18n::AppLocaleSource::instance().setLocaleTag(tag);
+        auto running = downloads::install(records, launcher, *m_storage, *m_paths, downloads::ProgramRole::Primary,
+                                          &downloads::NetworkInformationConnectivity::systemMedium);
+        running->queue->restore();
+        return running;
+    };
+
+    QString id;
+    {
+        const auto running = started(QStringLiteral("de"));
+        QQmlEngine engine;
+        auto window = loadDownloadsPage(engine);
+        QVERIFY(window);
+        id = running->queue->startDownload(QStringLiteral("gone.mp4"), QStringLiteral("video"),
+                                           server.url("/gone.mp4").toString());
+        QTRY_COMPARE_WITH_TIMEOUT(running->queue->taskById(id)->status, downloads::DownloadStatus::Failed, 20000);
+        QTRY_COMPARE(shownReason(window.get(), id),
+                     QStringLiteral("Fehlgeschlagen \u00B7 Datei nicht gefunden. Der Link ist möglicherweise abgelaufen."));
+        // The language switched with the screen open: the row reads in the new one.
+        i18n::AppLocaleSource::instance().setLocaleTag(QStringLiteral("fr"));
+        QTRY_COMPARE(shownReason(window.get(), id), QStringLiteral("Échec \u00B7 Fichier introuvable. Le lien a peut-être expiré."));
+        QTRY_VERIFY(records.getString(downloads::CentralDownloadManager::recordsKey()).value_or(QString()).contains(id));
+    }
+    const QString kept = records.getString(downloads::CentralDownloadManager::recordsKey()).value_or(QString());
+    QVERIFY(!kept.contains(QStringLiteral("Datei")));
+    QVERIFY(!kept.contains(QStringLiteral("gone</b>")));
+
+    // Started again in English over the same records.
+    {
+        const auto again = started(QStringLiteral("en"));
+        QQmlEngine engine;
+        auto window = loadDownloadsPage(engine);
+        QVERIFY(window);
+        QTRY_COMPARE(shownReason(window.get(), id), QStringLiteral("Failed \u00B7 File not found. The link may have expired."));
+    }
+
+    // The records as an older version wrote them, with the English words, read on a German screen.
+    QString older = kept;
+    older.replace(QStringLiteral("\"failure_not_found\""), QStringLiteral("\"File not found. The link may have expired.\""));
+    QVERIFY(older != kept);
+    records.setString(downloads::CentralDownloadManager::recordsKey(), older);
+    {
+        const auto again = started(QStringLiteral("de"));
+        QQmlEngine engine;
+        auto window = loadDownloadsPage(engine);
+        QVERIFY(window);
+        QTRY_COMPARE(shownReason(window.get(), id),
+                     QStringLiteral("Fehlgeschlagen \u00B7 Datei nicht gefunden. Der Link ist möglicherweise abgelaufen."));
+        again->queue->removeTask(id);
+    }
 }
 
 QTEST_MAIN(DownloadsQmlTest)

@@ -156,7 +156,7 @@ void MediaInfoTest::probeAnswersOfHostileFiles()
     run.output = output;
     const platform::FfprobeResult probe = platform::FfprobeResult::read(run);
     QCOMPARE(probe.ok(), read);
-    QCOMPARE(probe.run.errorText.startsWith(QStringLiteral("unreadable ffprobe output: ")), !read);
+    QCOMPARE(probe.unreadable, !read);
     const MediaInfoFormat::Probed facts = MediaInfoFormat::fromProbe(probe, MediaInfoFormat::Kind::Video);
     QCOMPARE(facts.seconds, seconds);
     QCOMPARE(facts.height, height);

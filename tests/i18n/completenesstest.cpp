@@ -360,8 +360,8 @@ void CompletenessTest::statedCounts_data()
     row("qserver", "main", 36, "7x36");
     row("notification", "main", 36, "5x36");
     row("media_detection_toggle", "main", 36, "17x36");
-    row("downloads", "main", 36, "85x33 82x3");
-    row("youtube", "main", 41, "46x1 42x40");
+    row("downloads", "main", 36, "113x33 110x3");
+    row("youtube", "main", 41, "47x1 43x40");
     row("download1", "main", 36, "15x36");
     row("floating", "main", 36, "16x36");
     row("downloads_search", "main", 36, "3x36");

@@ -333,7 +333,8 @@ inline QList<qsizetype> handFilled(const QString &source)
 
 // The English C++ shows of its own: texts handed to a toast, a message, an error (an install error
 // too, which carries a catalog key) or a title, the shown fields of a map or a struct (a service's
-// error message among them), and every literal of a translation call.
+// error message among them), the named texts a header hands to its users (`inline const QString`),
+// and every literal of a translation call.
 inline QList<Found> cppEnglish(const QString &source)
 {
     static const QRegularExpression shownCall(QStringLiteral(
@@ -342,6 +343,7 @@ inline QList<Found> cppEnglish(const QString &source)
         R"re(\{\s*(?:QStringLiteral\(|QLatin1String\(|u)?"(?:title|label|text|subtitle|description|message|section|hint|placeholder|tooltip|caption|heading)"\)?(?:_s|_L1)?\s*,)re"));
     static const QRegularExpression shownField(QStringLiteral(
         R"re((?:\.|->)(?:title|label|text|subtitle|caption|heading|hint|placeholder|sectionTitle|displayName|message|errorMessage|errorText|failText)\s*=(?!=))re"));
+    static const QRegularExpression namedText(QStringLiteral(R"re(\binline\s+const\s+QString\s+\w+\s*=(?!=))re"));
     static const QRegularExpression translation(
         QStringLiteral(R"re(\b(?:tr|trUtf8|QObject::tr|QCoreApplication::translate|qtTrId|QT_TR_NOOP|QT_TRANSLATE_NOOP)\s*(?=\())re"));
     const QString code = withoutComments(source, true);
@@ -363,6 +365,8 @@ inline QList<Found> cppEnglish(const QString &source)
                 found.append(f);
     }
     for (auto it = shownField.globalMatch(code); it.hasNext();)
+        scanValue(code, it.next().capturedEnd(), true, false, seen, found, source);
+    for (auto it = namedText.globalMatch(code); it.hasNext();)
         scanValue(code, it.next().capturedEnd(), true, false, seen, found, source);
     std::sort(found.begin(), found.end(), [](const Found &a, const Found &b) { return a.line < b.line; });
     return found;

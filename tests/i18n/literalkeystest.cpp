@@ -349,6 +349,9 @@ void LiteralKeysTest::englishLiteralFound_data()
     cpp("a service's error", QStringLiteral(R"(error.message = u"Connection timeout."_s;)"), {QStringLiteral("Connection timeout.")});
     cpp("an answer's message", QStringLiteral(R"(out->message = ok ? QString() : QStringLiteral("Invalid server URL");)"), {QStringLiteral("Invalid server URL")});
     cpp("a message from the catalog", QStringLiteral(R"(out.message = catalogText(u"mcp"_s, u"mcp_error_rpc"_s);)"), {});
+    cpp("a named text of a header", QStringLiteral(R"(inline const QString kNotFound = QStringLiteral("File not found. The link may have expired.");)"),
+        {QStringLiteral("File not found. The link may have expired.")});
+    cpp("a named code of a header", QStringLiteral(R"(inline const QString kNotFound = QStringLiteral("failure_not_found");)"), {});
     cpp("translation call", QStringLiteral(R"(const QString a = tr("Open");)"), {QStringLiteral("Open")});
     cpp("catalog", QStringLiteral(R"(setError(catalogText(u"downloads"_s, u"file_missing"_s));)"), {});
     cpp("a path into a document", QStringLiteral(R"(title = at(r, {u"title"_s, u"simpleText"_s}).toString();)"), {});
@@ -380,22 +383,13 @@ void LiteralKeysTest::viewsShowNoEnglishOfTheirOwn()
         {u"audio/nowplayingart.cpp"_s, u"YouTube audio"_s},
         {u"chrome/addtohomedialogstate.cpp"_s, u"Please enter a URL"_s},
         {u"chrome/addtohomedialogstate.cpp"_s, u"Please enter a name"_s},
-        {u"downloads/downloadservice.cpp"_s, u"Connection timeout. Please check your internet connection."_s},
-        {u"downloads/platformdownloadservice.cpp"_s, u"Storage permission is required for downloading."_s},
-        {u"downloads/youtubedownloadservice.cpp"_s, u"YouTube Mix • "_s},
-        {u"downloadsui/downloadspagestate.cpp"_s, u"Deleted %1 files. Failed to delete %2 files."_s},
         {u"extractors/genericextractor.cpp"_s, u"Video"_s},
         {u"extractors/groupextractors.cpp"_s, u"Video"_s},
         {u"library/audioplayerscreenstate.cpp"_s, u"No audio files found."_s},
+        {u"library/libraryservice.h"_s, u"From Links"_s},
         {u"library/playlistdetailpagestate.cpp"_s, u"Online audio"_s},
         {u"library/playlistdetailpagestate.cpp"_s, u"YouTube audio"_s},
         {u"navigation/shortcut.cpp"_s, u"Extension Store"_s},
-        {u"platform/ffmpegrunner.cpp"_s, u"unreadable ffprobe output: "_s},
-        {u"platform/html.cpp"_s, u"The HTML reader could not be started."_s},
-        {u"platform/html.cpp"_s, u"The page is too complex to read (%1 characters): its parse went past "_s},
-        {u"platform/html.cpp"_s, u"The page's parse was stopped."_s},
-        {u"platform/html.cpp"_s, u"its memory or time."_s},
-        {u"platform/videoplayer.cpp"_s, u"playback failed"_s},
         {u"quickdl/quicklinkanalysis.cpp"_s, u"%1 videos found"_s},
         {u"quickdl/quicklinkanalysis.cpp"_s, u"1 video found"_s},
         {u"quickdl/quicklinkanalysis.cpp"_s, u"Could not extract media — could not download automatically"_s},

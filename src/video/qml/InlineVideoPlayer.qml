@@ -121,7 +121,9 @@ Item {
                 wrapMode: Text.WordWrap
                 textFormat: Text.PlainText
                 color: ScreenTheme.colors.onVideo
-                text: inline.player ? inline.t("video_error", {error: inline.player.errorMessage}) : ""
+                text: !inline.player ? ""
+                      : inline.player.errorMessage !== "" ? inline.t("video_error", {error: inline.player.errorMessage})
+                      : inline.t("video_error_unknown")
             }
             Button {
                 objectName: "tryExternalPlayer"
