@@ -413,7 +413,6 @@ void StartupWiringTest::libraryTilesShareTheBrowsersSiteIcons()
         prefs.assign(settings::BrowserPrefs::Setting::ShowImages,
                      settings::BrowserPrefs::defaultValue(settings::BrowserPrefs::Setting::ShowImages));
         platform::PrefsStore::setInstance(nullptr);
-        library::TrackArtworkState::setSiteIconLookup({});
     });
     QVERIFY(QDir(navigation::FaviconCacheService::defaultFolder()).removeRecursively());
     testsupport::ScriptedHttpServer sites;
@@ -423,13 +422,12 @@ void StartupWiringTest::libraryTilesShareTheBrowsersSiteIcons()
     sites.serve("/seen.test/favicon.ico", testsupport::ScriptedResponse::ok(png, "image/png"));
     sites.serve("/dark.test/favicon.ico", testsupport::ScriptedResponse::ok(png, "image/png"));
     platform::ServiceHosts::instance().setBaseUrl(navigation::FaviconCacheService::testSiteService(), sites.url("/"));
-    app::installTrackSiteIcons();
 
     // The browser shows the site's icon first.
     QVERIFY(awaitTask(navigation::FaviconCacheService::instance().bytesFor(u"https://seen.test/page"_s)));
     QCOMPARE(sites.requestCount("/seen.test/favicon.ico"), 1);
     const auto tileOf = [](const QString &url) {
-        auto tile = std::make_unique<library::TrackArtworkState>();
+        auto tile = std::make_unique<library::TrackArtworkState>(app::libraryViews());
         tile->classBegin();
         tile->setTrack(audio::LibraryTrack::directUrl(url).toJson().toVariantMap());
         tile->componentComplete();
@@ -443,7 +441,7 @@ void StartupWiringTest::libraryTilesShareTheBrowsersSiteIcons()
 
     prefs.setShowImages(false);
     {
-        library::TrackArtworkState tile;
+        library::TrackArtworkState tile(app::libraryViews());
         QSignalSpy loaded(&tile, &library::TrackArtworkState::loaded);
         tile.classBegin();
         tile.setTrack(audio::LibraryTrack::directUrl(u"https://dark.test/song.mp3"_s).toJson().toVariantMap());

@@ -308,7 +308,6 @@ void AudioLibraryPageTest::initTestCase()
 void AudioLibraryPageTest::cleanupTestCase()
 {
     library::LibrarySearchSheetState::setOnlineMusic({});
-    library::TrackArtworkState::setSiteIconLookup({});
     m_window.reset();
     m_engine.reset();
     m_manager.reset();
@@ -955,12 +954,14 @@ void AudioLibraryPageTest::tilesAndCardsShowTheirArtwork()
                                                                                  {QStringLiteral("collectionName"), QStringLiteral("Tune")},
                                                                                  {QStringLiteral("artworkUrl100"), m_web->url("/tunecover.png").toString()}}}}}),
                                                    "application/json"));
-    QStringList iconsAsked;
-    library::TrackArtworkState::setSiteIconLookup([&iconsAsked](QString url) -> QCoro::Task<std::optional<QByteArray>> {
-        iconsAsked.append(url);
+    // Held by the lookup, which tiles keep past this test.
+    const auto iconsAsked = std::make_shared<QStringList>();
+    // The tiles this engine makes from here on ask this lookup.
+    library::attachViews(*m_engine, {.siteIcon = [iconsAsked](QString url) -> QCoro::Task<std::optional<QByteArray>> {
+        iconsAsked->append(url);
         co_return testsupport::solidPng(QColor(Qt::green).rgb(), 8);
-    });
-    const auto noIcons = qScopeGuard([] { library::TrackArtworkState::setSiteIconLookup({}); });
+    }});
+    const auto noIcons = qScopeGuard([this] { testsupport::attachQuietViews(*m_engine); });
     library::LibraryService &service = m_library->library;
     const LibraryTrack untitled = LibraryTrack::youtube(QStringLiteral("noart"));
     service.toggleFavouritePath(tune);
@@ -1009,7 +1010,7 @@ void AudioLibraryPageTest::tilesAndCardsShowTheirArtwork()
     for (const QString &source : {cardSource, tileSource, iconSource})
         QVERIFY2(source.startsWith(QStringLiteral("image://picture/")), qPrintable(source.left(64)));
     // The untitled video-site track asks for the site's home; a direct link would ask for its own.
-    QVERIFY(iconsAsked.contains(QString::fromLatin1(library::TrackArtworkState::kVideoSiteHome)));
+    QVERIFY(iconsAsked->contains(QString::fromLatin1(library::TrackArtworkState::kVideoSiteHome)));
     QVERIFY(m_web->requestCount("/tunecover.png") >= 1);
 }
 
