@@ -462,7 +462,7 @@ bool openWindow(host::HostWindow &window, QGuiApplication &app, Composition &c)
     home::attachBackgroundVideo(window.engine(), home::backgroundVideoOnBackends());
     storage::attachViews(window.engine(), app::lockedFolderNeighbours(c.browsing->lockedPrivateTabs));
     settingsui::attachViews(window.engine(), app::settingsScreens(c.browsing->library));
-    library::attachViews(window.engine(), app::libraryViews());
+    library::attachViews(window.engine(), app::libraryViews(c.audioServices->urls));
     library::TrackArtProvider::attach(window.engine());
     uikit::PictureProvider::attach(window.engine());
     return true;

@@ -473,9 +473,10 @@ std::unique_ptr<audio::IPlaylistService> videoSitePlaylists()
     return std::make_unique<VideoSitePlaylists>();
 }
 
-library::LibraryViews libraryViews()
+library::LibraryViews libraryViews(audio::AudioUrlService &links)
 {
-    return {.siteIcon = [](QString url) { return navigation::FaviconCacheService::instance().bytesFor(std::move(url)); }};
+    return {.siteIcon = [](QString url) { return navigation::FaviconCacheService::instance().bytesFor(std::move(url)); },
+            .music = library::musicOf(links)};
 }
 
 } // namespace corvane::app

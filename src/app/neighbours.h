@@ -77,9 +77,9 @@ browser::PageNeighbours pageNeighbours(browser::LockedPrivateTabs &privateTabs);
 // The audio library's playlists: the video-site downloads' preview and listing of a playlist.
 std::unique_ptr<audio::IPlaylistService> videoSitePlaylists();
 
-// What the library's views reach: the site icons of online tracks without catalogue art from the
+// What the library's views reach: the music search, radio and warming of links; the site icons of online tracks without catalogue art from the
 // browser's icon cache, so a host is asked once for every screen, and not at all while pictures are off.
-library::LibraryViews libraryViews();
+library::LibraryViews libraryViews(audio::AudioUrlService &links);
 
 // What desktop commands, key bindings and launcher links open, and the audio they control. The
 // window answers whether the navigator is up and runs a callback after its next frame.

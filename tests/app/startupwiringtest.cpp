@@ -427,7 +427,7 @@ void StartupWiringTest::libraryTilesShareTheBrowsersSiteIcons()
     QVERIFY(awaitTask(navigation::FaviconCacheService::instance().bytesFor(u"https://seen.test/page"_s)));
     QCOMPARE(sites.requestCount("/seen.test/favicon.ico"), 1);
     const auto tileOf = [](const QString &url) {
-        auto tile = std::make_unique<library::TrackArtworkState>(app::libraryViews());
+        auto tile = std::make_unique<library::TrackArtworkState>(app::libraryViews(audio::AudioUrlService::instance()));
         tile->classBegin();
         tile->setTrack(audio::LibraryTrack::directUrl(url).toJson().toVariantMap());
         tile->componentComplete();
@@ -441,7 +441,7 @@ void StartupWiringTest::libraryTilesShareTheBrowsersSiteIcons()
 
     prefs.setShowImages(false);
     {
-        library::TrackArtworkState tile(app::libraryViews());
+        library::TrackArtworkState tile(app::libraryViews(audio::AudioUrlService::instance()));
         QSignalSpy loaded(&tile, &library::TrackArtworkState::loaded);
         tile.classBegin();
         tile.setTrack(audio::LibraryTrack::directUrl(u"https://dark.test/song.mp3"_s).toJson().toVariantMap());
