@@ -50,6 +50,7 @@ private slots:
     void downloadRingTurnsIntoShare();
     void hitBecomesAVideoSiteTrack();
     void historyEntryWhoseFileIsGone();
+    void eachEngineSearchesWithItsOwnMusic();
     void resultRowSubtitle_data();
     void resultRowSubtitle();
 
@@ -424,6 +425,39 @@ void LibrarySearchSheetTest::historyEntryWhoseFileIsGone()
     QVERIFY(nothing->done);
     QCOMPARE(m_queries, QStringList{QStringLiteral("Tune Band")});
     answer(QStringLiteral("Tune Band"));
+    run(0);
+    QVERIFY(played->done);
+}
+
+// Two engines (two windows) with two tables: the page each makes searches with its own engine's
+// music, whatever the other attached later.
+void LibrarySearchSheetTest::eachEngineSearchesWithItsOwnMusic()
+{
+    QStringList otherQueries;
+    QQmlEngine other;
+    library::attachViews(other, {.siteIcon = [](QString) -> QCoro::Task<std::optional<QByteArray>> { co_return std::nullopt; },
+                                 .music = {.search = [&otherQueries](QString query) -> QCoro::Task<QList<YouTubeMusicSearchResult>> {
+                                               otherQueries.append(query);
+                                               co_return {};
+                                           },
+                                           .radio = m_music->radio,
+                                           .warm = [](QStringList) {}}});
+    library::AudioLibraryPageState here;
+    madeByTheViews(here);
+    library::AudioLibraryPageState there;
+    QQmlEngine::setContextForObject(&there, other.rootContext());
+    LibraryTrack gone = LibraryTrack::local(QStringLiteral("/nowhere/gone.mp3"));
+    gone.title = QStringLiteral("Tune");
+    auto elsewhere = testsupport::watch(there.playHistoryTrack(gone));
+    run(0);
+    QVERIFY(elsewhere->done);
+    QCOMPARE(otherQueries, QStringList{QStringLiteral("Tune")});
+    QVERIFY(m_queries.isEmpty());
+    auto played = testsupport::watch(here.playHistoryTrack(gone));
+    run(0);
+    QCOMPARE(m_queries, QStringList{QStringLiteral("Tune")});
+    QCOMPARE(otherQueries, QStringList{QStringLiteral("Tune")});
+    answer(QStringLiteral("Tune"));
     run(0);
     QVERIFY(played->done);
 }
