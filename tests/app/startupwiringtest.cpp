@@ -33,6 +33,8 @@
 #include "platform/securestore.h"
 #include "shell/applockgate.h"
 #include "storage/keptprivatetabs.h"
+#include "audio/audiourlservice.h"
+#include "audio/videositeclient.h"
 #include "support/awaittask.h"
 #include "support/loopbackcloud.h"
 #include "support/scriptedhttpserver.h"
@@ -62,6 +64,7 @@ class StartupWiringTest : public QObject {
 private slots:
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
     void libraryTilesShareTheBrowsersSiteIcons();
+    void libraryViewsSearchTheLinkServiceTheyAreGiven();
     void assistantStepsReachTheAssistant();
     void voiceSearchIsTheAssistantsVoiceInput();
     void homeSearchKnowsAPrivateTab();
@@ -450,6 +453,52 @@ void StartupWiringTest::libraryTilesShareTheBrowsersSiteIcons()
         QVERIFY(tile.siteIconSource().isEmpty());
     }
     QCOMPARE(sites.requests().size(), 1);
+}
+
+namespace {
+
+// A video-site client whose every search finds one song of this name.
+class OneSongSite final : public audio::ISorvex {
+public:
+    explicit OneSongSite(QString name)
+        : m_name(std::move(name))
+    {
+    }
+    QCoro::Task<QList<audio::SiteAudioStream>> audioStreams(QString, audio::SiteProfile) override { throw std::runtime_error("no streams"); }
+    QCoro::Task<audio::SiteVideo> video(QString) override { throw std::runtime_error("no video"); }
+    QCoro::Task<std::optional<QList<audio::SiteVideo>>> relatedVideos(audio::SiteVideo) override { co_return std::nullopt; }
+    QCoro::Task<QList<audio::SiteVideo>> search(QString) override
+    {
+        audio::SiteVideo song;
+        song.id = m_name + u"00000000"_s.left(11 - m_name.size());
+        song.title = m_name;
+        song.author = u"Band"_s;
+        song.durationMs = 200000;
+        co_return QList<audio::SiteVideo>{song};
+    }
+    void close() override {}
+
+private:
+    QString m_name;
+};
+
+} // namespace
+
+// The library views' music is the link service the program hands the table: two tables over two
+// services each search their own.
+void StartupWiringTest::libraryViewsSearchTheLinkServiceTheyAreGiven()
+{
+    platform::PrefsStore store;
+    audio::AudioUrlService first({.makeClient = [] { return std::make_unique<OneSongSite>(u"First"_s); }, .prefs = &store});
+    audio::AudioUrlService second({.makeClient = [] { return std::make_unique<OneSongSite>(u"Second"_s); }, .prefs = &store});
+    const library::LibraryViews one = app::libraryViews(first);
+    const library::LibraryViews two = app::libraryViews(second);
+    const QList<audio::YouTubeMusicSearchResult> fromOne = awaitTask(one.music.search(u"song"_s));
+    const QList<audio::YouTubeMusicSearchResult> fromTwo = awaitTask(two.music.search(u"song"_s));
+    QCOMPARE(fromOne.size(), 1);
+    QCOMPARE(fromOne.first().title, u"First"_s);
+    QCOMPARE(fromTwo.size(), 1);
+    QCOMPARE(fromTwo.first().title, u"Second"_s);
 }
 
 // The browser pages the program makes add to the user's online-video playlists: the pages' table
