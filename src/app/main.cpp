@@ -345,7 +345,6 @@ void composeScreens(Composition &c)
     // The online-video playlists: the browser pill adds to them, and each save pushes them to the cloud.
     downloadsui::installVideoPlaylists(&library::MediaSyncService::startVideoPlaylistsPush);
     // Online tracks without catalogue art show their site's icon.
-    app::installTrackSiteIcons();
     c.videoSite = downloads::installVideoSite(*c.downloadQueue->queue, c.storageParts->service,
                                               &downloads::NetworkInformationConnectivity::systemMedium);
     c.homeScreens.emplace(app::homeScreens(c.videoSite->downloads.get()));
@@ -463,6 +462,7 @@ bool openWindow(host::HostWindow &window, QGuiApplication &app, Composition &c)
     home::attachBackgroundVideo(window.engine(), home::backgroundVideoOnBackends());
     storage::attachViews(window.engine(), app::lockedFolderNeighbours(c.browsing->lockedPrivateTabs));
     settingsui::attachViews(window.engine(), app::settingsScreens(c.browsing->library));
+    library::attachViews(window.engine(), app::libraryViews(c.audioServices->urls));
     library::TrackArtProvider::attach(window.engine());
     uikit::PictureProvider::attach(window.engine());
     return true;

@@ -21,7 +21,6 @@
 #include "downloadsui/install.h"
 #include "home/tasks.h"
 #include "library/install.h"
-#include "library/trackartworkstate.h"
 #include "navigation/browsersession.h"
 #include "navigation/customenginestore.h"
 #include "navigation/faviconservice.h"
@@ -474,10 +473,10 @@ std::unique_ptr<audio::IPlaylistService> videoSitePlaylists()
     return std::make_unique<VideoSitePlaylists>();
 }
 
-void installTrackSiteIcons()
+library::LibraryViews libraryViews(audio::AudioUrlService &links)
 {
-    library::TrackArtworkState::setSiteIconLookup(
-        [](QString url) { return navigation::FaviconCacheService::instance().bytesFor(std::move(url)); });
+    return {.siteIcon = [](QString url) { return navigation::FaviconCacheService::instance().bytesFor(std::move(url)); },
+            .music = library::musicOf(links)};
 }
 
 } // namespace corvane::app

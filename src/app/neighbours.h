@@ -3,6 +3,7 @@
 #include "chrome/neighbours.h"
 #include "desktop/install.h"
 #include "home/homepagestate.h"
+#include "library/libraryviews.h"
 #include "navigation/mainnavcontrollerstate.h"
 #include "settings/neighbours.h"
 #include "settingsui/screenneighbours.h"
@@ -76,9 +77,9 @@ browser::PageNeighbours pageNeighbours(browser::LockedPrivateTabs &privateTabs);
 // The audio library's playlists: the video-site downloads' preview and listing of a playlist.
 std::unique_ptr<audio::IPlaylistService> videoSitePlaylists();
 
-// The site icons of online tracks without catalogue art: the browser's icon cache, so a host is
-// asked once for every screen, and not at all while pictures are off.
-void installTrackSiteIcons();
+// What the library's views reach: the music search, radio and warming of links; the site icons of online tracks without catalogue art from the
+// browser's icon cache, so a host is asked once for every screen, and not at all while pictures are off.
+library::LibraryViews libraryViews(audio::AudioUrlService &links);
 
 // What desktop commands, key bindings and launcher links open, and the audio they control. The
 // window answers whether the navigator is up and runs a callback after its next frame.

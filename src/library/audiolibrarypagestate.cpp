@@ -545,7 +545,7 @@ QCoro::Task<void> AudioLibraryPageState::startOnlineRadioQueue(audio::LibraryTra
         for (auto it = weights.begin(); it != weights.end(); ++it)
             affinity.insert(it.key(), it.value());
         const QString seedId = seed.kind == audio::LibraryTrackKind::Youtube ? seed.ref : QString();
-        const LibrarySearchSheetState::OnlineMusic music = LibrarySearchSheetState::onlineMusic();
+        const OnlineMusic music = viewsOf(*this).music;
         auto asking = music.radio(affinity, seed.artist.value_or(QString()), seed.title.value_or(QString()), seedId);
         const QList<audio::YouTubeMusicSearchResult> hits = co_await asking;
         QSet<QString> seen{seed.id()};
@@ -603,7 +603,7 @@ QCoro::Task<void> AudioLibraryPageState::runRecommendationSeed(QString seed)
         co_return;
     QPointer<AudioLibraryPageState> self(this);
     try {
-        const LibrarySearchSheetState::OnlineMusic music = LibrarySearchSheetState::onlineMusic();
+        const OnlineMusic music = viewsOf(*this).music;
         auto searching = music.search(text);
         const QList<audio::YouTubeMusicSearchResult> hits = co_await searching;
         if (hits.isEmpty()) {

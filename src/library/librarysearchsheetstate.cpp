@@ -15,12 +15,6 @@ namespace corvane::library {
 
 namespace {
 
-LibrarySearchSheetState::OnlineMusic &installedMusic()
-{
-    static LibrarySearchSheetState::OnlineMusic music;
-    return music;
-}
-
 const QStringList kSuggestionSuffixes{QStringLiteral("official audio"), QStringLiteral("lyrics"), QStringLiteral("live"),
                                       QStringLiteral("remix"), QStringLiteral("playlist"), QStringLiteral("album")};
 
@@ -45,28 +39,18 @@ QString LibrarySearchSheetState::webAddress(const QString &link)
     return url.toString(QUrl::FullyEncoded);
 }
 
-void LibrarySearchSheetState::setOnlineMusic(OnlineMusic music) { installedMusic() = std::move(music); }
-
-LibrarySearchSheetState::OnlineMusic LibrarySearchSheetState::onlineMusic()
+OnlineMusic musicOf(audio::AudioUrlService &links)
 {
-    OnlineMusic music = installedMusic();
-    if (!music.search)
-        music.search = [](QString query) { return audio::AudioUrlService::instance().searchYouTubeMusic(std::move(query)); };
-    if (!music.radio)
-        music.radio = [](QHash<QString, double> affinity, QString artist, QString title, QString seed) {
-            return audio::AudioUrlService::instance().searchYouTubeMusicRadio(std::move(affinity), std::move(artist),
-                                                                              std::move(title), std::move(seed));
-        };
-    if (!music.warm)
-        music.warm = [](QStringList links) {
-            [](QStringList links) -> QCoro::Task<void> {
-                try {
-                    co_await audio::AudioUrlService::instance().warm(std::move(links));
-                } catch (...) {
-                }
-            }(std::move(links));
-        };
-    return music;
+    audio::AudioUrlService *service = &links;
+    return {.search = [service](QString query) { return service->searchYouTubeMusic(std::move(query)); },
+            .radio = [service](QHash<QString, double> affinity, QString artist, QString title, QString seed) { return service->searchYouTubeMusicRadio(std::move(affinity), std::move(artist), std::move(title), std::move(seed)); },
+            .warm = [service](QStringList links) { [](audio::AudioUrlService *warming, QStringList warmed) -> QCoro::Task<void> {
+                                                       try {
+                                                           auto warmingUp = warming->warm(std::move(warmed));
+                                                           co_await std::move(warmingUp);
+                                                       } catch (...) {
+                                                       }
+                                                   }(service, std::move(links)); }};
 }
 
 LibrarySearchSheetState::LibrarySearchSheetState(QObject *parent)
@@ -74,6 +58,15 @@ LibrarySearchSheetState::LibrarySearchSheetState(QObject *parent)
 {
     loadRecentQueries();
 }
+
+LibrarySearchSheetState::LibrarySearchSheetState(OnlineMusic music, QObject *parent)
+    : QObject(parent)
+    , m_music(std::move(music))
+{
+    loadRecentQueries();
+}
+
+OnlineMusic LibrarySearchSheetState::music() const { return m_music ? *m_music : viewsOf(*this).music; }
 
 LibrarySearchSheetState::~LibrarySearchSheetState()
 {
@@ -182,7 +175,7 @@ QCoro::Task<void> LibrarySearchSheetState::runOnlineSearch()
     m_lastOnlineQuery = q;
     emit changed();
     const std::shared_ptr<bool> alive = m_alive;
-    const OnlineMusic music = onlineMusic();
+    const OnlineMusic music = this->music();
     QList<audio::YouTubeMusicSearchResult> hits;
     std::optional<QString> failure;
     try {
@@ -362,7 +355,7 @@ QCoro::Task<void> LibrarySearchSheetState::playRecommendation(QString seed)
     // the seed again.
     const QPointer<AudioLibraryPageState> page = m_page;
     try {
-        const OnlineMusic music = onlineMusic();
+        const OnlineMusic music = this->music();
         auto searching = music.search(text);
         const QList<audio::YouTubeMusicSearchResult> hits = co_await searching;
         if (hits.isEmpty()) {

@@ -2,6 +2,7 @@
 
 #include "audio/audiourlservice.h"
 #include "audio/librarytrack.h"
+#include "library/libraryviews.h"
 #include "platform/clock.h"
 
 #include <QObject>
@@ -55,19 +56,9 @@ public:
     Q_ENUM(Mode)
     static constexpr qint64 kDebounceMs = 430;
 
-    // The music search and the radio every sheet and the page use: the audio link service's,
-    // unless a test sets its own.
-    struct OnlineMusic {
-        std::function<QCoro::Task<QList<audio::YouTubeMusicSearchResult>>(QString query)> search;
-        std::function<QCoro::Task<QList<audio::YouTubeMusicSearchResult>>(QHash<QString, double> affinity, QString artist,
-                                                                          QString title, QString seedVideoId)>
-            radio;
-        std::function<void(QStringList watchUrls)> warm;
-    };
-    static void setOnlineMusic(OnlineMusic music);
-    static OnlineMusic onlineMusic();
-
+    // Made by QML: the music is its engine's (LibraryViews).
     explicit LibrarySearchSheetState(QObject *parent = nullptr);
+    explicit LibrarySearchSheetState(OnlineMusic music, QObject *parent = nullptr);
     ~LibrarySearchSheetState() override;
 
     AudioLibraryPageState *page() const { return m_page; }
@@ -125,7 +116,10 @@ private:
     void queueOnlineSearch();
     void startOnlineSearch() { runOnlineSearch(); }
     platform::PrefsStore &prefs() const;
+    OnlineMusic music() const;
 
+    // The music this sheet was made with; none: its engine's.
+    std::optional<OnlineMusic> m_music;
     QPointer<AudioLibraryPageState> m_page;
     QStringList m_offlineFiles;
     int m_mode = Online;

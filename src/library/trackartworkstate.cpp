@@ -12,21 +12,25 @@ namespace corvane::library {
 
 namespace {
 
-TrackArtworkState::SiteIconLookup &siteIcons()
-{
-    static TrackArtworkState::SiteIconLookup lookup;
-    return lookup;
-}
-
 bool hasBytes(const std::optional<QByteArray> &bytes) { return bytes && !bytes->isEmpty(); }
 
 } // namespace
 
-void TrackArtworkState::setSiteIconLookup(SiteIconLookup lookup) { siteIcons() = std::move(lookup); }
-
 TrackArtworkState::TrackArtworkState(QObject *parent)
     : QObject(parent)
 {
+}
+
+TrackArtworkState::TrackArtworkState(LibraryViews views, QObject *parent)
+    : QObject(parent)
+    , m_views(std::move(views))
+{
+}
+
+void TrackArtworkState::classBegin()
+{
+    if (!m_views)
+        m_views = uikit::tableOf<LibraryViews>(*this);
 }
 
 TrackArtworkState::~TrackArtworkState() = default;
@@ -150,10 +154,12 @@ QCoro::Task<void> TrackArtworkState::loadOnline(audio::LibraryTrack track, int g
     if (!self || self->m_generation != generation)
         co_return;
     std::optional<QByteArray> icon;
-    if (!hasBytes(art) && siteIcons()) {
+    if (!hasBytes(art) && self->m_views) {
         const QString site = track.kind == audio::LibraryTrackKind::Youtube ? QString::fromLatin1(kVideoSiteHome) : track.ref;
         try {
-            auto asking = siteIcons()(site);
+            // The tile may go while the icon loads: the call is held here.
+            const auto lookup = self->m_views->siteIcon;
+            auto asking = lookup(site);
             icon = co_await asking;
         } catch (const std::exception &) {
             icon.reset();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio/librarytrack.h"
+#include "library/libraryviews.h"
 #include "uikit/pictureprovider.h"
 
 #include <QByteArray>
@@ -38,17 +39,15 @@ class TrackArtworkState : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QString artSource READ artSource NOTIFY loaded)
     Q_PROPERTY(QString siteIconSource READ siteIconSource NOTIFY loaded)
 public:
-    // The site icon lookup the composition root installs (the browser's icon service); none here
-    // answers no icon.
-    using SiteIconLookup = std::function<QCoro::Task<std::optional<QByteArray>>(QString url)>;
-    static void setSiteIconLookup(SiteIconLookup lookup);
     // The video site's home address, whose icon a video-site track without art shows.
     static constexpr auto kVideoSiteHome = "https://www.youtube.com/";
 
+    // Made by QML: the views' table comes from the engine (classBegin).
     explicit TrackArtworkState(QObject *parent = nullptr);
+    explicit TrackArtworkState(LibraryViews views, QObject *parent = nullptr);
     ~TrackArtworkState() override;
 
-    void classBegin() override {}
+    void classBegin() override;
     // Loading starts once every property of the declaration is set.
     void componentComplete() override;
 
@@ -90,6 +89,8 @@ private:
     uikit::Picture m_catalogArtwork;
     uikit::Picture m_siteIcon;
     bool m_complete = false;
+    // What the tile reaches of other subsystems; none only for a tile QML has not begun.
+    std::optional<LibraryViews> m_views;
 };
 
 } // namespace corvane::library

@@ -106,9 +106,7 @@ MediaPreviewScreenState::MediaPreviewScreenState(Services services, QObject *par
     , m_online([this] {
         ViewerOnlinePlay::Hooks hooks;
         hooks.createPlayer = [this](const platform::MediaSource &source) { return m_services.createPlayer(source); };
-        hooks.page.playback = m_services.playback;
-        hooks.page.prefs = m_services.prefs;
-        hooks.page.showMessage = m_services.showMessage;
+        hooks.page = {.playback = m_services.playback, .prefs = m_services.prefs, .showMessage = m_services.showMessage, .loadCaptions = YouTubeSubtitleService::pageCaptions(m_services.captionSite)};
         hooks.openPage = m_services.openOnlinePage;
         hooks.makeSite = m_services.makeOnlineSite;
         hooks.shown = [this] { return m_shown; };
@@ -786,7 +784,7 @@ void MediaPreviewScreenState::pickAndLoadSubtitle()
     const QString video = m_files[m_currentIndex];
     const QString query = cleanMovieQuery(storage::FileNaming::baseNameOf(storage::FileNaming::fileNameOf(video)));
     QPointer<MediaPreviewScreenState> self(this);
-    SubtitleHubCallbacks callbacks;
+    SubtitleHubCallbacks callbacks{.captionSite = m_services.captionSite};
     callbacks.onFile = [self](QString file) -> QCoro::Task<> {
         if (self) {
             auto loading = self->loadSubtitleFile(file);

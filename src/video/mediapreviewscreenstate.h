@@ -136,13 +136,13 @@ public:
         std::function<void(const QString &text, int durationMs)> showMessage;
         // Full screen for the window (empty: the host's window-chrome channel).
         std::function<void(bool on)> setWindowFullScreen;
-        // Shows the subtitle hub; false when it could not be shown (empty: the hub's route on the
-        // app navigator). The viewer deletes the hub once it has closed.
+        // Shows the subtitle hub, false when it could not (empty: its route on the app navigator); the viewer deletes it once closed.
         std::function<bool(SubtitleHubPageState *hub, std::function<void()> closed)> openSubtitleHub;
         // Shows the online video page the same way (empty: its route on the app navigator).
         std::function<bool(OnlineVideoPageState *page, std::function<void()> closed)> openOnlinePage;
-        // The video-site client of a resolution (empty: the program's own).
+        // The video-site clients of a resolution (empty: the program's own) and of the hub's and the page's captions.
         OnlineVideoSiteFactory makeOnlineSite;
+        CaptionSiteFactory captionSite = &makeSorvexCaptionSite;
     };
     static constexpr int kOnlineInitTimeoutMs = ViewerOnlinePlay::kInitTimeoutMs;
 

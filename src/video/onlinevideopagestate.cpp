@@ -52,15 +52,8 @@ OnlineVideoPageState::OnlineVideoPageState(Opened opened, Services services, QOb
 {
     if (!m_services.createPlayer)
         m_services.createPlayer = &platform::VideoBackends::create;
-    if (!m_services.loadCaptions) {
-        m_services.loadCaptions = [cancel = m_captionCancel](QString title, QString input) -> QCoro::Task<std::optional<std::pair<QString, CueList>>> {
-            auto loading = YouTubeSubtitleService::loadCuesFromInputOrTitle(title, input, cancel);
-            std::optional<YouTubeCaptionMatch> match = co_await std::move(loading);
-            if (!match)
-                co_return std::nullopt;
-            co_return std::make_pair(match->title, match->cues);
-        };
-    }
+    if (!m_services.loadCaptions)
+        m_services.loadCaptions = YouTubeSubtitleService::pageCaptions(&makeSorvexCaptionSite);
     connect(m_sidecar.get(), &OnlineAudioSidecar::playerChanged, this, &OnlineVideoPageState::soundPlayerChanged);
 }
 
@@ -453,7 +446,7 @@ QCoro::Task<> OnlineVideoPageState::autoLoadYouTubeCaptions()
     if (input.isEmpty() && title.isEmpty())
         co_return;
     QPointer<OnlineVideoPageState> self(this);
-    auto loading = m_services.loadCaptions(title, input.isEmpty() ? title : input);
+    auto loading = m_services.loadCaptions(title, input.isEmpty() ? title : input, m_captionCancel);
     const std::optional<std::pair<QString, CueList>> found = co_await std::move(loading);
     if (!found || !self || !self->m_open || found->second.isEmpty())
         co_return;

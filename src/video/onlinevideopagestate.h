@@ -6,6 +6,7 @@
 #include "video/backgroundplaybridge.h"
 #include "video/onlinestreams.h"
 #include "video/subtitlecues.h"
+#include "video/youtubesubtitleservice.h"
 #include "videosite/streams.h"
 
 #include <QObject>
@@ -79,19 +80,19 @@ public:
     static constexpr double kSpeeds[] = {0.5, 0.75, 1.0, 1.25, 1.5, 2.0};
 
     struct Services {
-        platform::VideoPlayerFactory createPlayer;
+        platform::VideoPlayerFactory createPlayer{};
         // The audio sidecar's players (empty: the installed audio back-end's).
-        platform::MediaPlayerFactory createAudioPlayer;
+        platform::MediaPlayerFactory createAudioPlayer{};
         VideoPlaybackSettings *playback = nullptr;
         settings::BrowserPrefs *prefs = nullptr;
-        std::function<void(const QString &text, int durationMs)> showMessage;
+        std::function<void(const QString &text, int durationMs)> showMessage{};
         // Full screen for the window (empty: the host's window-chrome channel).
-        std::function<void(bool on)> setWindowFullScreen;
+        std::function<void(bool on)> setWindowFullScreen{};
         // The download action's two ways (empty: the installed ones).
-        std::function<void(const QString &url)> openInBrowser;
-        std::function<void(const QString &url)> openQuickDownload;
-        // Video-site captions (empty: YouTubeSubtitleService).
-        std::function<QCoro::Task<std::optional<std::pair<QString, CueList>>>(QString title, QString input)> loadCaptions;
+        std::function<void(const QString &url)> openInBrowser{};
+        std::function<void(const QString &url)> openQuickDownload{};
+        // Video-site captions (empty: YouTubeSubtitleService's over the program's own client).
+        PageCaptionLoader loadCaptions{};
     };
     struct Opened {
         std::unique_ptr<platform::VideoPlayer> player;

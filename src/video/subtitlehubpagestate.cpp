@@ -319,7 +319,7 @@ QCoro::Task<> SubtitleHubPageState::runCaptionSearch()
     m_candidates.clear();
     emit captionsChanged();
     QPointer<SubtitleHubPageState> self(this);
-    auto searching = YouTubeSubtitleService::searchCaptionCandidates(m_queryText.trimmed(), input, m_languageCode,
+    auto searching = YouTubeSubtitleService::searchCaptionCandidates(m_callbacks.captionSite, m_queryText.trimmed(), input, m_languageCode,
                                                                      SubtitleStyleService::instance().style().lyricsFallbackEnabled,
                                                                      m_searchCancel);
     QList<YouTubeCaptionMatch> found = co_await std::move(searching);

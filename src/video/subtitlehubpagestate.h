@@ -18,11 +18,13 @@ namespace corvane::video {
 
 // What the hub hands back to the player that opened it.
 struct SubtitleHubCallbacks {
+    // Makes the video-site client of each caption search (the viewer's).
+    CaptionSiteFactory captionSite;
     // A subtitle file to load; the hub waits for it.
-    std::function<QCoro::Task<>(QString file)> onFile;
+    std::function<QCoro::Task<>(QString file)> onFile{};
     // A ready cue list with the label of its source; the hub waits for it.
-    std::function<QCoro::Task<>(CueList cues, QString label)> onCues;
-    std::function<void()> onClear;
+    std::function<QCoro::Task<>(CueList cues, QString label)> onCues{};
+    std::function<void()> onClear{};
 };
 
 // The subtitle hub's state: three sources on three tabs (a subtitle search, the video site's

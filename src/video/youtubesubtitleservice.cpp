@@ -27,12 +27,6 @@ ICaptionSite::~ICaptionSite() = default;
 
 namespace {
 
-CaptionSiteFactory &siteFactory()
-{
-    static CaptionSiteFactory factory;
-    return factory;
-}
-
 // The program's video-site client. Each call keeps the client alive in its own frame, so a call that
 // outlives its time-out still finds it (closed) when it resumes.
 class SorvexCaptionSite : public ICaptionSite {
@@ -75,11 +69,6 @@ public:
 private:
     std::shared_ptr<videosite::Sorvex> m_client = std::make_shared<videosite::Sorvex>();
 };
-
-std::unique_ptr<ICaptionSite> makeSite()
-{
-    return siteFactory() ? siteFactory()() : makeSorvexCaptionSite();
-}
 
 // Closes the client however the entry call ends.
 struct SiteCloser {
@@ -206,7 +195,25 @@ QCoro::Task<QString> labelFor(ICaptionSite *site, QString videoId, QString fallb
 
 std::unique_ptr<ICaptionSite> makeSorvexCaptionSite() { return std::make_unique<SorvexCaptionSite>(); }
 
-void YouTubeSubtitleService::setSiteFactory(CaptionSiteFactory factory) { siteFactory() = std::move(factory); }
+namespace {
+
+QCoro::Task<std::optional<std::pair<QString, CueList>>> pageMatch(CaptionSiteFactory site, QString title, QString input, platform::CancelToken cancel)
+{
+    auto loading = YouTubeSubtitleService::loadCuesFromInputOrTitle(std::move(site), std::move(title), std::move(input), std::move(cancel));
+    std::optional<YouTubeCaptionMatch> match = co_await std::move(loading);
+    if (!match)
+        co_return std::nullopt;
+    co_return std::make_pair(match->title, match->cues);
+}
+
+} // namespace
+
+PageCaptionLoader YouTubeSubtitleService::pageCaptions(CaptionSiteFactory site)
+{
+    return [site = std::move(site)](QString title, QString input, platform::CancelToken cancel) {
+        return pageMatch(site, std::move(title), std::move(input), std::move(cancel));
+    };
+}
 
 std::optional<QString> YouTubeSubtitleService::extractVideoId(const QString &text)
 {
@@ -310,17 +317,19 @@ QCoro::Task<CueList> YouTubeSubtitleService::loadCuesViaTimedText(QString langua
     co_return CueList{};
 }
 
-QCoro::Task<QList<YouTubeCaptionMatch>> YouTubeSubtitleService::searchCaptionCandidates(QString title, QString input,
+QCoro::Task<QList<YouTubeCaptionMatch>> YouTubeSubtitleService::searchCaptionCandidates(CaptionSiteFactory makeSite, QString title, QString input,
                                                                                         QString language, bool allowLyrics,
                                                                                         platform::CancelToken cancel)
 {
     title = title.trimmed();
     input = input.trimmed();
     QList<YouTubeCaptionMatch> matches;
-    if (title.isEmpty() && input.isEmpty())
+    if ((title.isEmpty() && input.isEmpty()) || !makeSite)
         co_return matches;
     QObject context;
     const std::unique_ptr<ICaptionSite> site = makeSite();
+    if (!site)
+        co_return matches;
     const SiteCloser closer{site.get()};
     cancel.onCancelled(&context, [open = site.get()](const QString &) { open->close(); });
     try {
@@ -363,15 +372,17 @@ QCoro::Task<QList<YouTubeCaptionMatch>> YouTubeSubtitleService::searchCaptionCan
     co_return matches;
 }
 
-QCoro::Task<std::optional<YouTubeCaptionMatch>> YouTubeSubtitleService::loadCuesFromInputOrTitle(QString title, QString input,
+QCoro::Task<std::optional<YouTubeCaptionMatch>> YouTubeSubtitleService::loadCuesFromInputOrTitle(CaptionSiteFactory makeSite, QString title, QString input,
                                                                                                  platform::CancelToken cancel)
 {
     title = title.trimmed();
     input = input.trimmed();
-    if (title.isEmpty() && input.isEmpty())
+    if ((title.isEmpty() && input.isEmpty()) || !makeSite)
         co_return std::nullopt;
     QObject context;
     const std::unique_ptr<ICaptionSite> site = makeSite();
+    if (!site)
+        co_return std::nullopt;
     const SiteCloser closer{site.get()};
     cancel.onCancelled(&context, [open = site.get()](const QString &) { open->close(); });
     const QString note = QStringLiteral("\U0001F3B5 ");

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace corvane::videosite {
 struct ClosedCaptionManifest;
@@ -51,6 +52,8 @@ public:
 };
 using CaptionSiteFactory = std::function<std::unique_ptr<ICaptionSite>()>;
 std::unique_ptr<ICaptionSite> makeSorvexCaptionSite();
+// The online page's captions for a video: the label and the cues of the match found; cancel is the page's.
+using PageCaptionLoader = std::function<QCoro::Task<std::optional<std::pair<QString, CueList>>>(QString title, QString input, platform::CancelToken cancel)>;
 
 // Captions of the video site for a video given by id, link or title: caption tracks through the
 // video-site client, else the site's timed-text endpoint, else (where allowed) synced lyrics. The
@@ -67,17 +70,19 @@ public:
     static constexpr int kHubMatches = 6;
     static constexpr qint64 kMaxTimedTextBytes = 8 * 1024 * 1024;
 
-    // The client the entry calls make (empty: the program's own). For tests.
-    static void setSiteFactory(CaptionSiteFactory factory);
-
     // At most 6 video-site matches, then at most one lyrics match; empty when nothing was found.
+    // site, here and below, makes the client the call uses (the asking screen's: the program's is
+    // makeSorvexCaptionSite); a call given none finds nothing.
     // cancel, here and below, is the asking screen's: cancelled (the screen or its video gone),
     // every request and read of the search stops, the lyrics lookup's with them.
-    static QCoro::Task<QList<YouTubeCaptionMatch>> searchCaptionCandidates(QString title, QString input, QString language,
+    static QCoro::Task<QList<YouTubeCaptionMatch>> searchCaptionCandidates(CaptionSiteFactory site, QString title, QString input, QString language,
                                                                            bool allowLyrics, platform::CancelToken cancel = {});
     // English captions (or lyrics) for the online page; nothing when none were found.
-    static QCoro::Task<std::optional<YouTubeCaptionMatch>> loadCuesFromInputOrTitle(QString title, QString input,
+    static QCoro::Task<std::optional<YouTubeCaptionMatch>> loadCuesFromInputOrTitle(CaptionSiteFactory site, QString title, QString input,
                                                                                     platform::CancelToken cancel = {});
+
+    // loadCuesFromInputOrTitle over the clients site makes, as the online page loads its captions.
+    static PageCaptionLoader pageCaptions(CaptionSiteFactory site);
 
     static std::optional<QString> extractVideoId(const QString &text);
     static QString cleanSearchQuery(const QString &text);

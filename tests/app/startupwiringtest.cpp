@@ -33,6 +33,8 @@
 #include "platform/securestore.h"
 #include "shell/applockgate.h"
 #include "storage/keptprivatetabs.h"
+#include "audio/audiourlservice.h"
+#include "audio/videositeclient.h"
 #include "support/awaittask.h"
 #include "support/loopbackcloud.h"
 #include "support/scriptedhttpserver.h"
@@ -62,6 +64,7 @@ class StartupWiringTest : public QObject {
 private slots:
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
     void libraryTilesShareTheBrowsersSiteIcons();
+    void libraryViewsSearchTheLinkServiceTheyAreGiven();
     void assistantStepsReachTheAssistant();
     void voiceSearchIsTheAssistantsVoiceInput();
     void homeSearchKnowsAPrivateTab();
@@ -413,7 +416,6 @@ void StartupWiringTest::libraryTilesShareTheBrowsersSiteIcons()
         prefs.assign(settings::BrowserPrefs::Setting::ShowImages,
                      settings::BrowserPrefs::defaultValue(settings::BrowserPrefs::Setting::ShowImages));
         platform::PrefsStore::setInstance(nullptr);
-        library::TrackArtworkState::setSiteIconLookup({});
     });
     QVERIFY(QDir(navigation::FaviconCacheService::defaultFolder()).removeRecursively());
     testsupport::ScriptedHttpServer sites;
@@ -423,13 +425,12 @@ void StartupWiringTest::libraryTilesShareTheBrowsersSiteIcons()
     sites.serve("/seen.test/favicon.ico", testsupport::ScriptedResponse::ok(png, "image/png"));
     sites.serve("/dark.test/favicon.ico", testsupport::ScriptedResponse::ok(png, "image/png"));
     platform::ServiceHosts::instance().setBaseUrl(navigation::FaviconCacheService::testSiteService(), sites.url("/"));
-    app::installTrackSiteIcons();
 
     // The browser shows the site's icon first.
     QVERIFY(awaitTask(navigation::FaviconCacheService::instance().bytesFor(u"https://seen.test/page"_s)));
     QCOMPARE(sites.requestCount("/seen.test/favicon.ico"), 1);
     const auto tileOf = [](const QString &url) {
-        auto tile = std::make_unique<library::TrackArtworkState>();
+        auto tile = std::make_unique<library::TrackArtworkState>(app::libraryViews(audio::AudioUrlService::instance()));
         tile->classBegin();
         tile->setTrack(audio::LibraryTrack::directUrl(url).toJson().toVariantMap());
         tile->componentComplete();
@@ -443,7 +444,7 @@ void StartupWiringTest::libraryTilesShareTheBrowsersSiteIcons()
 
     prefs.setShowImages(false);
     {
-        library::TrackArtworkState tile;
+        library::TrackArtworkState tile(app::libraryViews(audio::AudioUrlService::instance()));
         QSignalSpy loaded(&tile, &library::TrackArtworkState::loaded);
         tile.classBegin();
         tile.setTrack(audio::LibraryTrack::directUrl(u"https://dark.test/song.mp3"_s).toJson().toVariantMap());
@@ -452,6 +453,52 @@ void StartupWiringTest::libraryTilesShareTheBrowsersSiteIcons()
         QVERIFY(tile.siteIconSource().isEmpty());
     }
     QCOMPARE(sites.requests().size(), 1);
+}
+
+namespace {
+
+// A video-site client whose every search finds one song of this name.
+class OneSongSite final : public audio::ISorvex {
+public:
+    explicit OneSongSite(QString name)
+        : m_name(std::move(name))
+    {
+    }
+    QCoro::Task<QList<audio::SiteAudioStream>> audioStreams(QString, audio::SiteProfile) override { throw std::runtime_error("no streams"); }
+    QCoro::Task<audio::SiteVideo> video(QString) override { throw std::runtime_error("no video"); }
+    QCoro::Task<std::optional<QList<audio::SiteVideo>>> relatedVideos(audio::SiteVideo) override { co_return std::nullopt; }
+    QCoro::Task<QList<audio::SiteVideo>> search(QString) override
+    {
+        audio::SiteVideo song;
+        song.id = m_name + u"00000000"_s.left(11 - m_name.size());
+        song.title = m_name;
+        song.author = u"Band"_s;
+        song.durationMs = 200000;
+        co_return QList<audio::SiteVideo>{song};
+    }
+    void close() override {}
+
+private:
+    QString m_name;
+};
+
+} // namespace
+
+// The library views' music is the link service the program hands the table: two tables over two
+// services each search their own.
+void StartupWiringTest::libraryViewsSearchTheLinkServiceTheyAreGiven()
+{
+    platform::PrefsStore store;
+    audio::AudioUrlService first({.makeClient = [] { return std::make_unique<OneSongSite>(u"First"_s); }, .prefs = &store});
+    audio::AudioUrlService second({.makeClient = [] { return std::make_unique<OneSongSite>(u"Second"_s); }, .prefs = &store});
+    const library::LibraryViews one = app::libraryViews(first);
+    const library::LibraryViews two = app::libraryViews(second);
+    const QList<audio::YouTubeMusicSearchResult> fromOne = awaitTask(one.music.search(u"song"_s));
+    const QList<audio::YouTubeMusicSearchResult> fromTwo = awaitTask(two.music.search(u"song"_s));
+    QCOMPARE(fromOne.size(), 1);
+    QCOMPARE(fromOne.first().title, u"First"_s);
+    QCOMPARE(fromTwo.size(), 1);
+    QCOMPARE(fromTwo.first().title, u"Second"_s);
 }
 
 // The browser pages the program makes add to the user's online-video playlists: the pages' table

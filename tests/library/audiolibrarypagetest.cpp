@@ -179,6 +179,18 @@ private slots:
     void storedLibraryReadOnAWorkerShowsWhenRead();
 
 private:
+    static QCoro::Task<std::optional<QByteArray>> noIcon(QString) { co_return std::nullopt; }
+    // The views' table: the music search of the hits below, no radio, and these site icons.
+    library::LibraryViews views(std::function<QCoro::Task<std::optional<QByteArray>>(QString)> siteIcon)
+    {
+        return {.siteIcon = std::move(siteIcon),
+                .music = {.search = [this](QString query) -> QCoro::Task<QList<audio::YouTubeMusicSearchResult>> {
+                              m_searched.append(query);
+                              co_return m_hits.value(query);
+                          },
+                          .radio = [](QHash<QString, double>, QString, QString, QString) -> QCoro::Task<QList<audio::YouTubeMusicSearchResult>> { co_return {}; },
+                          .warm = [](QStringList) {}}};
+    }
     QQuickWindow *window() const { return qobject_cast<QQuickWindow *>(m_window.get()); }
     // Resizes the window and waits until its content has the new size: positions read before that
     // belong to the old layout.
@@ -249,16 +261,6 @@ void AudioLibraryPageTest::initTestCase()
                                                    "application/json"));
     m_web->serve("/recs/search", testsupport::ScriptedResponse::ok(json({{QStringLiteral("results"), QJsonArray()}}), "application/json"));
     m_web->serve("/itunes/search", testsupport::ScriptedResponse::ok(json({{QStringLiteral("results"), QJsonArray()}}), "application/json"));
-    library::LibrarySearchSheetState::setOnlineMusic({
-        .search = [this](QString query) -> QCoro::Task<QList<audio::YouTubeMusicSearchResult>> {
-            m_searched.append(query);
-            co_return m_hits.value(query);
-        },
-        .radio = [](QHash<QString, double>, QString, QString, QString) -> QCoro::Task<QList<audio::YouTubeMusicSearchResult>> {
-            co_return {};
-        },
-        .warm = [](QStringList) {},
-    });
     audio::AudioManager::Services services;
     // A video-site track plays the tone the loopback server serves; other links resolve as usual.
     services.resolve = [this](const QString &link) -> QCoro::Task<audio::ResolvedAudio> {
@@ -295,6 +297,7 @@ void AudioLibraryPageTest::initTestCase()
     m_engine = std::make_unique<QQmlEngine>();
     m_engine->addImportPath(QStringLiteral("qrc:/"));
     testsupport::attachQuietViews(*m_engine);
+    library::attachViews(*m_engine, views(noIcon));
     library::TrackArtProvider::attach(*m_engine);
     QQmlComponent page(m_engine.get(), library::audioLibraryPage());
     QVERIFY2(page.isReady(), qPrintable(page.errorString()));
@@ -307,8 +310,6 @@ void AudioLibraryPageTest::initTestCase()
 
 void AudioLibraryPageTest::cleanupTestCase()
 {
-    library::LibrarySearchSheetState::setOnlineMusic({});
-    library::TrackArtworkState::setSiteIconLookup({});
     m_window.reset();
     m_engine.reset();
     m_manager.reset();
@@ -955,12 +956,14 @@ void AudioLibraryPageTest::tilesAndCardsShowTheirArtwork()
                                                                                  {QStringLiteral("collectionName"), QStringLiteral("Tune")},
                                                                                  {QStringLiteral("artworkUrl100"), m_web->url("/tunecover.png").toString()}}}}}),
                                                    "application/json"));
-    QStringList iconsAsked;
-    library::TrackArtworkState::setSiteIconLookup([&iconsAsked](QString url) -> QCoro::Task<std::optional<QByteArray>> {
-        iconsAsked.append(url);
+    // Held by the lookup, which tiles keep past this test.
+    const auto iconsAsked = std::make_shared<QStringList>();
+    // The tiles this engine makes from here on ask this lookup.
+    library::attachViews(*m_engine, views([iconsAsked](QString url) -> QCoro::Task<std::optional<QByteArray>> {
+        iconsAsked->append(url);
         co_return testsupport::solidPng(QColor(Qt::green).rgb(), 8);
-    });
-    const auto noIcons = qScopeGuard([] { library::TrackArtworkState::setSiteIconLookup({}); });
+    }));
+    const auto noIcons = qScopeGuard([this] { library::attachViews(*m_engine, views(noIcon)); });
     library::LibraryService &service = m_library->library;
     const LibraryTrack untitled = LibraryTrack::youtube(QStringLiteral("noart"));
     service.toggleFavouritePath(tune);
@@ -1009,7 +1012,7 @@ void AudioLibraryPageTest::tilesAndCardsShowTheirArtwork()
     for (const QString &source : {cardSource, tileSource, iconSource})
         QVERIFY2(source.startsWith(QStringLiteral("image://picture/")), qPrintable(source.left(64)));
     // The untitled video-site track asks for the site's home; a direct link would ask for its own.
-    QVERIFY(iconsAsked.contains(QString::fromLatin1(library::TrackArtworkState::kVideoSiteHome)));
+    QVERIFY(iconsAsked->contains(QString::fromLatin1(library::TrackArtworkState::kVideoSiteHome)));
     QVERIFY(m_web->requestCount("/tunecover.png") >= 1);
 }
 

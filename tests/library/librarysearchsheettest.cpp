@@ -7,6 +7,8 @@
 #include "platform/clockwait.h"
 #include "support/recommendationhosts.h"
 
+#include <QQmlContext>
+#include <QQmlEngine>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -48,11 +50,14 @@ private slots:
     void downloadRingTurnsIntoShare();
     void hitBecomesAVideoSiteTrack();
     void historyEntryWhoseFileIsGone();
+    void eachEngineSearchesWithItsOwnMusic();
     void resultRowSubtitle_data();
     void resultRowSubtitle();
 
 private:
     void customize(audio::AudioManager::Services &services) override;
+    // The state as the views' engine makes it: it reaches the engine's table, over m_music.
+    void madeByTheViews(QObject &state) { QQmlEngine::setContextForObject(&state, m_views->rootContext()); }
     // Answers the oldest pending search for query: its hits, or a failure.
     void answer(const QString &query, bool ok = true);
 
@@ -60,6 +65,8 @@ private:
         QString query;
         platform::Completion<int> done;
     };
+    std::optional<library::OnlineMusic> m_music;
+    std::unique_ptr<QQmlEngine> m_views;
     QList<Pending> m_pending;
     QStringList m_queries;
     QHash<QString, QList<YouTubeMusicSearchResult>> m_hits;
@@ -90,7 +97,7 @@ void LibrarySearchSheetTest::init()
     m_radioCalls = 0;
     m_extractionFailure = false;
     m_radioGate.reset();
-    LibrarySearchSheetState::setOnlineMusic({
+    m_music.emplace(library::OnlineMusic{
         .search = [this](QString query) -> QCoro::Task<QList<YouTubeMusicSearchResult>> {
             m_queries.append(query);
             platform::Completion<int> done;
@@ -114,11 +121,14 @@ void LibrarySearchSheetTest::init()
         },
         .warm = [](QStringList) {},
     });
+    m_views = std::make_unique<QQmlEngine>();
+    library::attachViews(*m_views, {.siteIcon = [](QString) -> QCoro::Task<std::optional<QByteArray>> { co_return std::nullopt; }, .music = *m_music});
 }
 
 void LibrarySearchSheetTest::cleanup()
 {
-    LibrarySearchSheetState::setOnlineMusic({});
+    m_views.reset();
+    m_music.reset();
     platform::PrefsStore::setInstance(nullptr);
     stopEngine();
 }
@@ -137,7 +147,7 @@ void LibrarySearchSheetTest::answer(const QString &query, bool ok)
 
 void LibrarySearchSheetTest::typingSearchesAfterThePause()
 {
-    LibrarySearchSheetState sheet;
+    LibrarySearchSheetState sheet(*m_music);
     sheet.edit(QStringLiteral("a"));
     run(2000);
     QCOMPARE(m_queries, QStringList()); // one character sends nothing
@@ -155,7 +165,7 @@ void LibrarySearchSheetTest::typingSearchesAfterThePause()
 void LibrarySearchSheetTest::shownQueryIsNotFetchedAgain()
 {
     m_hits.insert(QStringLiteral("abba"), {hit(QStringLiteral("a1")), hit(QStringLiteral("a2"))});
-    LibrarySearchSheetState sheet;
+    LibrarySearchSheetState sheet(*m_music);
     sheet.edit(QStringLiteral("abba"));
     sheet.submit();
     answer(QStringLiteral("abba"));
@@ -174,7 +184,7 @@ void LibrarySearchSheetTest::lateAnswerIsDropped()
 {
     m_hits.insert(QStringLiteral("abba"), {hit(QStringLiteral("old"))});
     m_hits.insert(QStringLiteral("queen"), {hit(QStringLiteral("q1")), hit(QStringLiteral("q2"))});
-    LibrarySearchSheetState sheet;
+    LibrarySearchSheetState sheet(*m_music);
     sheet.edit(QStringLiteral("abba"));
     sheet.submit();
     sheet.edit(QStringLiteral("queen"));
@@ -189,7 +199,7 @@ void LibrarySearchSheetTest::lateAnswerIsDropped()
 void LibrarySearchSheetTest::failureKeepsTheHits()
 {
     m_hits.insert(QStringLiteral("abba"), {hit(QStringLiteral("a1"))});
-    LibrarySearchSheetState sheet;
+    LibrarySearchSheetState sheet(*m_music);
     sheet.edit(QStringLiteral("abba"));
     sheet.submit();
     answer(QStringLiteral("abba"));
@@ -213,7 +223,7 @@ void LibrarySearchSheetTest::failureWithoutHitsShowsTheError()
     QFETCH(bool, extraction);
     QFETCH(QString, message);
     m_extractionFailure = extraction;
-    LibrarySearchSheetState sheet;
+    LibrarySearchSheetState sheet(*m_music);
     sheet.edit(QStringLiteral("abba"));
     sheet.submit();
     answer(QStringLiteral("abba"), false);
@@ -225,7 +235,7 @@ void LibrarySearchSheetTest::suggestions()
 {
     library::OnlineSearchHistory::push(*m_prefs, QStringLiteral("abba"));
     library::OnlineSearchHistory::push(*m_prefs, QStringLiteral("Abba gold"));
-    LibrarySearchSheetState sheet;
+    LibrarySearchSheetState sheet(*m_music);
     QCOMPARE(sheet.recentQueries(), (QStringList{QStringLiteral("Abba gold"), QStringLiteral("abba")}));
     sheet.edit(QStringLiteral("abba"));
     QCOMPARE(sheet.typeAheadSuggestions(),
@@ -236,7 +246,7 @@ void LibrarySearchSheetTest::suggestions()
 
 void LibrarySearchSheetTest::offlineMatchesEveryWord()
 {
-    LibrarySearchSheetState sheet;
+    LibrarySearchSheetState sheet(*m_music);
     sheet.setMode(LibrarySearchSheetState::Offline);
     sheet.setOfflineFiles({QStringLiteral("/m/Live/The Beat.mp3"), QStringLiteral("/m/beat.mp3"),
                            QStringLiteral("/m/LIVE beat remix.flac"), QStringLiteral("/m/other.mp3")});
@@ -253,7 +263,7 @@ void LibrarySearchSheetTest::hitsBecomeRecentQueries()
     for (int i = 0; i < 8; ++i)
         library::OnlineSearchHistory::push(*m_prefs, QStringLiteral("q%1").arg(i));
     m_hits.insert(QStringLiteral("Q3"), {hit(QStringLiteral("x"))});
-    LibrarySearchSheetState sheet;
+    LibrarySearchSheetState sheet(*m_music);
     sheet.edit(QStringLiteral("Q3"));
     sheet.submit();
     answer(QStringLiteral("Q3"));
@@ -288,6 +298,7 @@ void LibrarySearchSheetTest::radioFollowsTheSeed()
         m_radio.append(hit(QStringLiteral("r%1").arg(i % 15))); // with repeats
     m_radioGate.emplace();
     library::AudioLibraryPageState page;
+    madeByTheViews(page);
     auto outcome = testsupport::watch(page.startOnlineRadioQueue(hits.at(2)));
     run(3000);
     QCOMPARE(m_manager->playQueue().length(), 1);
@@ -385,7 +396,7 @@ void LibrarySearchSheetTest::resultRowSubtitle()
     YouTubeMusicSearchResult one = hit(QStringLiteral("d1"));
     one.durationMs = duration;
     m_hits.insert(QStringLiteral("len"), {one});
-    LibrarySearchSheetState sheet;
+    LibrarySearchSheetState sheet(*m_music);
     sheet.edit(QStringLiteral("len"));
     sheet.submit();
     answer(QStringLiteral("len"));
@@ -400,6 +411,7 @@ void LibrarySearchSheetTest::resultRowSubtitle()
 void LibrarySearchSheetTest::historyEntryWhoseFileIsGone()
 {
     library::AudioLibraryPageState page;
+    madeByTheViews(page);
     LibraryTrack gone = LibraryTrack::local(QStringLiteral("/nowhere/gone.mp3"));
     gone.title = QStringLiteral(" Tune ");
     gone.artist = QStringLiteral("Band");
@@ -413,6 +425,39 @@ void LibrarySearchSheetTest::historyEntryWhoseFileIsGone()
     QVERIFY(nothing->done);
     QCOMPARE(m_queries, QStringList{QStringLiteral("Tune Band")});
     answer(QStringLiteral("Tune Band"));
+    run(0);
+    QVERIFY(played->done);
+}
+
+// Two engines (two windows) with two tables: the page each makes searches with its own engine's
+// music, whatever the other attached later.
+void LibrarySearchSheetTest::eachEngineSearchesWithItsOwnMusic()
+{
+    QStringList otherQueries;
+    QQmlEngine other;
+    library::attachViews(other, {.siteIcon = [](QString) -> QCoro::Task<std::optional<QByteArray>> { co_return std::nullopt; },
+                                 .music = {.search = [&otherQueries](QString query) -> QCoro::Task<QList<YouTubeMusicSearchResult>> {
+                                               otherQueries.append(query);
+                                               co_return {};
+                                           },
+                                           .radio = m_music->radio,
+                                           .warm = [](QStringList) {}}});
+    library::AudioLibraryPageState here;
+    madeByTheViews(here);
+    library::AudioLibraryPageState there;
+    QQmlEngine::setContextForObject(&there, other.rootContext());
+    LibraryTrack gone = LibraryTrack::local(QStringLiteral("/nowhere/gone.mp3"));
+    gone.title = QStringLiteral("Tune");
+    auto elsewhere = testsupport::watch(there.playHistoryTrack(gone));
+    run(0);
+    QVERIFY(elsewhere->done);
+    QCOMPARE(otherQueries, QStringList{QStringLiteral("Tune")});
+    QVERIFY(m_queries.isEmpty());
+    auto played = testsupport::watch(here.playHistoryTrack(gone));
+    run(0);
+    QCOMPARE(m_queries, QStringList{QStringLiteral("Tune")});
+    QCOMPARE(otherQueries, QStringList{QStringLiteral("Tune")});
+    answer(QStringLiteral("Tune"));
     run(0);
     QVERIFY(played->done);
 }

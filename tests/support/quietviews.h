@@ -1,5 +1,6 @@
 #pragma once
 
+#include "library/libraryviews.h"
 #include "storage/keptprivatetabs.h"
 #include "storage/lockedfoldercontroller.h"
 #include "support/homescreens.h"
@@ -31,6 +32,10 @@ inline void attachQuietViews(QQmlEngine &engine)
     uikit::attachTable(engine, postersOnly());
     static NoKeptPrivateTabs noTabs;
     uikit::attachTable(engine, lockedFolderOver(noTabs));
+    library::attachViews(engine, {.siteIcon = [](QString) -> QCoro::Task<std::optional<QByteArray>> { co_return std::nullopt; },
+                                  .music = {.search = [](QString) -> QCoro::Task<QList<audio::YouTubeMusicSearchResult>> { co_return {}; },
+                                            .radio = [](QHash<QString, double>, QString, QString, QString) -> QCoro::Task<QList<audio::YouTubeMusicSearchResult>> { co_return {}; },
+                                            .warm = [](QStringList) {}}});
 }
 
 } // namespace corvane::testsupport

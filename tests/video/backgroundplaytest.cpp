@@ -153,7 +153,7 @@ OnlineVideoPageState &BackgroundPlayTest::openOnline(const QString &sourceUrl, c
     s.prefs = m_browserPrefs.get();
     s.showMessage = [this](const QString &text, int ms) { m_messages.append(text + u'|' + QString::number(ms)); };
     s.setWindowFullScreen = [](bool) {};
-    s.loadCaptions = [](QString, QString) -> QCoro::Task<std::optional<std::pair<QString, CueList>>> { co_return std::nullopt; };
+    s.loadCaptions = [](QString, QString, platform::CancelToken) -> QCoro::Task<std::optional<std::pair<QString, CueList>>> { co_return std::nullopt; };
     m_page = std::make_unique<OnlineVideoPageState>(std::move(opened), s);
     m_page->start();
     run(0);

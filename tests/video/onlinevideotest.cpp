@@ -149,7 +149,7 @@ struct PageRig {
         s.playback = &playback;
         s.showMessage = [this](const QString &text, int) { messages.append(text); };
         s.setWindowFullScreen = [this](bool on) { fullScreen.append(on); };
-        s.loadCaptions = [](QString, QString) -> QCoro::Task<std::optional<std::pair<QString, CueList>>> { co_return std::nullopt; };
+        s.loadCaptions = [](QString, QString, platform::CancelToken) -> QCoro::Task<std::optional<std::pair<QString, CueList>>> { co_return std::nullopt; };
         page = std::make_unique<OnlineVideoPageState>(std::move(opened), s);
         page->start();
         return *page;

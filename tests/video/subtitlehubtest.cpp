@@ -108,6 +108,7 @@ struct Rig {
         s.shareSheet = &shareSheet;
         s.showMessage = [this](const QString &text, int) { messages.append(text); };
         s.setWindowFullScreen = [](bool) {};
+        s.captionSite = [] { return std::make_unique<OneVideoSite>(); };
         s.openSubtitleHub = [this](SubtitleHubPageState *shown, std::function<void()> closed) {
             hub = shown;
             hubClosed = std::move(closed);
@@ -174,12 +175,10 @@ void SubtitleHubTest::initTestCase()
     platform::ServiceHosts::instance().setBaseUrl(QStringLiteral("videosite.web"), m_server.url("/"));
     m_server.serve("/api/search", ScriptedResponse::ok("[]", "application/json"));
     m_server.serve("/api/timedtext", ScriptedResponse::withStatus(404));
-    YouTubeSubtitleService::setSiteFactory([] { return std::make_unique<OneVideoSite>(); });
 }
 
 void SubtitleHubTest::cleanupTestCase()
 {
-    YouTubeSubtitleService::setSiteFactory({});
     platform::FilePicker::setInstance(nullptr);
     platform::SecureStore::setInstance(nullptr);
 }

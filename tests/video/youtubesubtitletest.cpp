@@ -105,7 +105,6 @@ class YouTubeSubtitleTest : public QObject {
 private slots:
     void initTestCase();
     void init();
-    void cleanupTestCase();
     void extractVideoId_data();
     void extractVideoId();
     void cleaningAndScore();
@@ -121,6 +120,12 @@ private slots:
     void failingClientGivesNothing();
 
 private:
+    // The client each call is given: the fake site.
+    CaptionSiteFactory site()
+    {
+        return [this] { return std::make_unique<FakeCaptionSite>(&m_site); };
+    }
+
     ScriptedHttpServer m_server;
     FakeSite m_site;
 };
@@ -130,10 +135,7 @@ void YouTubeSubtitleTest::initTestCase()
     QVERIFY(m_server.listen());
     platform::ServiceHosts::instance().setBaseUrl(QString::fromLatin1(videosite::site::kWebService), m_server.url("/"));
     platform::ServiceHosts::instance().setBaseUrl(QString(LrcLyricsService::kService), m_server.url("/"));
-    YouTubeSubtitleService::setSiteFactory([this] { return std::make_unique<FakeCaptionSite>(&m_site); });
 }
-
-void YouTubeSubtitleTest::cleanupTestCase() { YouTubeSubtitleService::setSiteFactory({}); }
 
 void YouTubeSubtitleTest::init()
 {
@@ -284,7 +286,7 @@ void YouTubeSubtitleTest::languageFallsBackToEnglish()
 {
     m_site.addVideo(QStringLiteral("AAAAAAAAAA1"), QStringLiteral("Film"), QStringLiteral("en"), false);
     const QList<YouTubeCaptionMatch> found = awaitTask(YouTubeSubtitleService::searchCaptionCandidates(
-        {}, QStringLiteral("AAAAAAAAAA1"), QStringLiteral("de"), false));
+        site(), {}, QStringLiteral("AAAAAAAAAA1"), QStringLiteral("de"), false));
     QCOMPARE(found.size(), 1);
     QCOMPARE(found[0].title, QStringLiteral("Film"));
     QCOMPARE(found[0].cues, (CueList{{1000000, 2500000, QStringLiteral("Film line")}}));
@@ -299,7 +301,7 @@ void YouTubeSubtitleTest::englishWithoutTrackAsksTimedTextTwice()
     m_server.enqueue("/api/timedtext", ScriptedResponse::ok("<transcript></transcript>", "text/xml"));
     m_server.enqueue("/api/timedtext", ScriptedResponse::ok(R"(<transcript><text start="2" dur="1">auto</text></transcript>)", "text/xml"));
     const QList<YouTubeCaptionMatch> found = awaitTask(YouTubeSubtitleService::searchCaptionCandidates(
-        {}, QStringLiteral("BBBBBBBBBB2"), QStringLiteral("en"), false));
+        site(), {}, QStringLiteral("BBBBBBBBBB2"), QStringLiteral("en"), false));
     QCOMPARE(found.size(), 1);
     QCOMPARE(found[0].cues, (CueList{{2000000, 3000000, QStringLiteral("auto")}}));
     QStringList asked;
@@ -320,7 +322,7 @@ void YouTubeSubtitleTest::hubGetsSixMatchesAndLyrics()
     m_site.addVideo(QStringLiteral("NOCAPTIONS0"), QStringLiteral("Other thing"), QString());
     m_server.serve("/api/search", ScriptedResponse::ok(kLyrics, "application/json"));
     const QList<YouTubeCaptionMatch> found = awaitTask(YouTubeSubtitleService::searchCaptionCandidates(
-        QStringLiteral("Some Movie"), QStringLiteral("https://www.youtube.com/watch?v=IDIDIDIDID0"), QStringLiteral("en"), true));
+        site(), QStringLiteral("Some Movie"), QStringLiteral("https://www.youtube.com/watch?v=IDIDIDIDID0"), QStringLiteral("en"), true));
     QCOMPARE(found.size(), 7);
     QCOMPARE(found[0].videoId, QStringLiteral("IDIDIDIDID0"));
     QCOMPARE(found[0].title, QStringLiteral("Some Movie Trailer"));
@@ -340,7 +342,7 @@ void YouTubeSubtitleTest::hubGetsSixMatchesAndLyrics()
 
     // Lyrics not allowed: only the six.
     QCOMPARE(awaitTask(YouTubeSubtitleService::searchCaptionCandidates(
-                           QStringLiteral("Some Movie"), QStringLiteral("IDIDIDIDID0"), QStringLiteral("en"), false))
+                           site(), QStringLiteral("Some Movie"), QStringLiteral("IDIDIDIDID0"), QStringLiteral("en"), false))
                  .size(),
              6);
 }
@@ -350,7 +352,7 @@ void YouTubeSubtitleTest::onlinePageFallsBackToLyrics()
     m_site.addVideo(QStringLiteral("NOCAPTIONS0"), QStringLiteral("Song"), QString());
     m_server.serve("/api/search", ScriptedResponse::ok(kLyrics, "application/json"));
     const std::optional<YouTubeCaptionMatch> match =
-        awaitTask(YouTubeSubtitleService::loadCuesFromInputOrTitle(QStringLiteral("My Song"), {}));
+        awaitTask(YouTubeSubtitleService::loadCuesFromInputOrTitle(site(), QStringLiteral("My Song"), {}));
     QVERIFY(match);
     QCOMPARE(match->title, QStringLiteral("\U0001F3B5 My Song"));
     QCOMPARE(match->videoId, QString());
@@ -359,7 +361,7 @@ void YouTubeSubtitleTest::onlinePageFallsBackToLyrics()
     // A captioned hit wins over lyrics.
     m_site.addVideo(QStringLiteral("CAPTIONED01"), QStringLiteral("My Song video"));
     const std::optional<YouTubeCaptionMatch> captioned =
-        awaitTask(YouTubeSubtitleService::loadCuesFromInputOrTitle(QStringLiteral("My Song"), {}));
+        awaitTask(YouTubeSubtitleService::loadCuesFromInputOrTitle(site(), QStringLiteral("My Song"), {}));
     QVERIFY(captioned);
     QCOMPARE(captioned->videoId, QStringLiteral("CAPTIONED01"));
     QCOMPARE(captioned->kind, CaptionSourceKind::Youtube);
@@ -370,12 +372,18 @@ void YouTubeSubtitleTest::failingClientGivesNothing()
     // No video is known: every manifest throws, the timed text answers 404, LRCLIB finds nothing.
     m_site.found = {{QStringLiteral("xx"), QString(), QStringLiteral("https://www.youtube.com/watch?v=URLONLY0001")}};
     QVERIFY(awaitTask(YouTubeSubtitleService::searchCaptionCandidates(
-                          QStringLiteral("Nothing"), {}, QStringLiteral("nl"), true))
+                          site(), QStringLiteral("Nothing"), {}, QStringLiteral("nl"), true))
                 .isEmpty());
     // The id came from the hit's link; each of the four timed-text requests went out once for it.
     QCOMPARE(m_server.requests("/api/timedtext").size(), 4);
-    QVERIFY(!awaitTask(YouTubeSubtitleService::loadCuesFromInputOrTitle({}, {})));
+    QVERIFY(!awaitTask(YouTubeSubtitleService::loadCuesFromInputOrTitle(site(), {}, {})));
     QCOMPARE(m_site.closed, m_site.made);
+    // A call given no client, or a client factory that makes none, asks nothing.
+    const int made = m_site.made;
+    QVERIFY(awaitTask(YouTubeSubtitleService::searchCaptionCandidates({}, QStringLiteral("Nothing"), {}, QStringLiteral("nl"), false)).isEmpty());
+    QVERIFY(!awaitTask(YouTubeSubtitleService::loadCuesFromInputOrTitle([] { return std::unique_ptr<ICaptionSite>(); }, QStringLiteral("Nothing"), {})));
+    QCOMPARE(m_site.made, made);
+    QCOMPARE(m_server.requests("/api/timedtext").size(), 4);
 }
 
 QTEST_GUILESS_MAIN(YouTubeSubtitleTest)

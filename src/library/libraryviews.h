@@ -1,0 +1,48 @@
+#pragma once
+
+#include "audio/audiourlservice.h"
+#include "platform/required.h"
+#include "uikit/qmltables.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QQmlEngine>
+#include <QString>
+#include <QStringList>
+
+#include <QCoro/QCoroTask>
+
+#include <optional>
+
+namespace corvane::library {
+
+// The music search and the radio of the library's page and search sheet, and the warming of the
+// links they may play next.
+struct OnlineMusic {
+    platform::Required<QCoro::Task<QList<audio::YouTubeMusicSearchResult>>(QString query)> search;
+    platform::Required<QCoro::Task<QList<audio::YouTubeMusicSearchResult>>(QHash<QString, double> affinity, QString artist,
+                                                                           QString title, QString seedVideoId)>
+        radio;
+    platform::Required<void(QStringList watchUrls)> warm;
+};
+
+// The music of the audio link service links (which must outlive every state given it).
+OnlineMusic musicOf(audio::AudioUrlService &links);
+
+// What the library's views that QML makes reach of other subsystems, attached to the engine that
+// makes them (attachViews); a state made in C++ is given it.
+struct LibraryViews {
+    // A site's icon, from the browser's icon service; none for a site without one (or with
+    // pictures off).
+    platform::Required<QCoro::Task<std::optional<QByteArray>>(QString url)> siteIcon;
+    OnlineMusic music;
+};
+
+// The table of the engine that made state (a wiring fault of the program when it has none).
+inline LibraryViews viewsOf(const QObject &state) { return uikit::tableOf<LibraryViews>(state); }
+
+// The library views this engine makes reach their neighbours through views.
+inline void attachViews(QQmlEngine &engine, LibraryViews views) { uikit::attachTable(engine, std::move(views)); }
+
+} // namespace corvane::library
