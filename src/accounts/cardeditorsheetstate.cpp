@@ -1,6 +1,7 @@
 #include "accounts/cardeditorsheetstate.h"
 
 #include "accounts/paymentmethodsservice.h"
+#include "accounts/views.h"
 #include "i18n/catalogregistry.h"
 #include "platform/clock.h"
 #include "platform/zone.h"
@@ -12,15 +13,17 @@ namespace corvane::accounts {
 using namespace Qt::StringLiterals;
 
 CardEditorSheetState::CardEditorSheetState(QObject *parent)
-    : CardEditorSheetState(PaymentMethodsService::instance(), parent)
+    : QObject(parent)
 {
 }
 
-CardEditorSheetState::CardEditorSheetState(PaymentMethodsService *service, QObject *parent)
+CardEditorSheetState::CardEditorSheetState(PaymentMethodsService &service, QObject *parent)
     : QObject(parent)
-    , m_service(service)
+    , m_service(&service)
 {
 }
+
+void CardEditorSheetState::classBegin() { m_service = &screensOf(*this).paymentMethods; }
 
 void CardEditorSheetState::setCardId(const QString &id)
 {

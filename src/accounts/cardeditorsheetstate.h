@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QQmlParserStatus>
 #include <QString>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
@@ -15,16 +16,21 @@ class PaymentMethodsService;
 // The sheet that adds or edits one payment card: the fields the card starts with, and the save
 // that checks, in this order, the cardholder name, the number (Luhn, 12 to 19 digits), the month
 // and the expiry (this month on, at most 25 years ahead) before storing. One save runs at a time.
-class CardEditorSheetState : public QObject {
+class CardEditorSheetState : public QObject, public QQmlParserStatus {
     Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
     // The card edited; empty for a new card. Set before the sheet shows.
     Q_PROPERTY(QString cardId READ cardId WRITE setCardId NOTIFY cardIdChanged)
     Q_PROPERTY(bool saving READ saving NOTIFY stateChanged)
     Q_PROPERTY(QString errorText READ errorText NOTIFY stateChanged)
 public:
+    // Made by an engine: the cards are its screens' (AccountScreens).
     explicit CardEditorSheetState(QObject *parent = nullptr);
-    CardEditorSheetState(PaymentMethodsService *service, QObject *parent = nullptr);
+    CardEditorSheetState(PaymentMethodsService &service, QObject *parent = nullptr);
+
+    void classBegin() override;
+    void componentComplete() override {}
 
     QString cardId() const { return m_cardId; }
     void setCardId(const QString &id);

@@ -51,7 +51,6 @@ Installed::~Installed()
     if (autofill)
         browser::PlatformBrowserPageState::clearControllerHooks();
     DataTransferService::setInstance(nullptr);
-    PaymentMethodsService::setInstance(nullptr);
     platform::CloudSyncPolicy::setAccountSource(nullptr);
     BrowserAccountService::setInstance(nullptr);
     SiteStoreService::setInstance(nullptr);
@@ -155,7 +154,6 @@ std::unique_ptr<Installed> install(const InstallServices &services)
     wipe.registerStore(QStringLiteral("passwords"), installed->dataTransfer.get(),
                        [logins = installed->dataTransfer.get()] { logins->dropShownCredentials(); });
     installed->paymentMethods = std::make_unique<PaymentMethodsService>(*services.secrets);
-    PaymentMethodsService::setInstance(installed->paymentMethods.get());
     installed->paymentMethods->setGate(installed->gate.get());
     // The deleted cards would otherwise be offered on pages and written back by the next save.
     wipe.registerStore(QStringLiteral("cards"), installed->paymentMethods.get(),
@@ -170,6 +168,8 @@ GateDialogs gateDialogs(Installed &installed)
 {
     return {.gate = *installed.gate, .cards = *installed.paymentAutofill, .rating = *installed.rating};
 }
+
+AccountScreens accountScreens(Installed &installed) { return {.paymentMethods = *installed.paymentMethods}; }
 
 settings::NeighbourScreens &settingsScreens()
 {

@@ -82,6 +82,9 @@ void installPersonalData(Installed &installed);
 // installPersonalData has made the card picker.
 GateDialogs gateDialogs(Installed &installed);
 
+// The screens' table over the installed services.
+AccountScreens accountScreens(Installed &installed);
+
 // The settings' ways into the saved-passwords and payment-cards pages.
 settings::NeighbourScreens &settingsScreens();
 

@@ -1,10 +1,12 @@
 #pragma once
 
+class QObject;
 class QQmlEngine;
 
 namespace corvane::accounts {
 
 class PaymentAutofill;
+class PaymentMethodsService;
 class RatingDialogManager;
 class SensitiveActionGate;
 
@@ -20,5 +22,16 @@ struct GateDialogs {
 };
 
 void attachDialogs(QQmlEngine &engine, GateDialogs dialogs);
+
+// What the accounts' screens an engine makes read: the services the composition root made, attached
+// to each engine that makes the screens. A state the engine makes takes them when the engine starts
+// it (screensOf, from classBegin); one made in C++ is handed its service.
+struct AccountScreens {
+    PaymentMethodsService &paymentMethods;
+};
+
+void attachScreens(QQmlEngine &engine, AccountScreens screens);
+// The table of the engine that made the state.
+AccountScreens screensOf(const QObject &state);
 
 } // namespace corvane::accounts

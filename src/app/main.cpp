@@ -460,6 +460,7 @@ bool openWindow(host::HostWindow &window, QGuiApplication &app, Composition &c)
     storage::attachViews(window.engine(), app::lockedFolderNeighbours(c.browsing->lockedPrivateTabs));
     settingsui::attachViews(window.engine(), app::settingsScreens(c.browsing->library));
     accounts::attachDialogs(window.engine(), accounts::gateDialogs(*c.accountParts));
+    accounts::attachScreens(window.engine(), accounts::accountScreens(*c.accountParts));
     library::TrackArtProvider::attach(window.engine());
     uikit::PictureProvider::attach(window.engine());
     return true;

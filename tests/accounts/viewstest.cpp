@@ -1,3 +1,8 @@
+#include "accounts/cardeditorsheetstate.h"
+#include "accounts/paymentmethodspagestate.h"
+#include "platform/clock.h"
+#include "support/accountscreens.h"
+#include "support/awaittask.h"
 #include "support/gatedialogs.h"
 
 #include <QQmlComponent>
@@ -8,17 +13,22 @@
 
 using namespace corvane;
 using namespace Qt::StringLiterals;
+using testsupport::awaitTask;
 
 namespace {
 
 // One engine and the services attached to it, as one window of the program has them.
 struct EngineOver {
     testsupport::OwnGateDialogs dialogs;
+    platform::FakeSecureStore secrets;
+    accounts::PaymentMethodsService cards{secrets};
+    testsupport::OwnAccountScreens screens{{.paymentMethods = &cards}};
     QQmlEngine engine;
 
     EngineOver()
     {
         dialogs.attachTo(engine);
+        screens.attachTo(engine);
         engine.addImportPath(u"qrc:/"_s);
     }
 
@@ -42,6 +52,7 @@ class ViewsTest : public QObject {
 private slots:
     void dialogSingletonsAreTheirEnginesOwn_data();
     void dialogSingletonsAreTheirEnginesOwn();
+    void cardScreensReadTheCardsOfTheirEngine();
 };
 
 void ViewsTest::dialogSingletonsAreTheirEnginesOwn_data()
@@ -75,6 +86,31 @@ void ViewsTest::dialogSingletonsAreTheirEnginesOwn()
     QCOMPARE(firsts, attached(first));
     QCOMPARE(seconds, attached(second));
     QVERIFY(firsts != seconds);
+}
+
+// The saved cards screen and the card editor an engine makes read and write the cards attached
+// to that engine, not another window's.
+void ViewsTest::cardScreensReadTheCardsOfTheirEngine()
+{
+    platform::FakeClock clock;
+    clock.setWallTime(QDateTime(QDate(2025, 3, 4), QTime(10, 0)));
+    EngineOver first;
+    EngineOver second;
+    QVERIFY(awaitTask(first.cards.add(accounts::PaymentCard{.holderName = u"Ann"_s, .number = u"4111 1111 1111 1111"_s, .expMonth = u"4"_s, .expYear = u"2030"_s}))
+                .ok());
+    const std::unique_ptr<QObject> firstPage = first.make(u"PaymentMethodsPageState {}"_s);
+    const std::unique_ptr<QObject> secondPage = second.make(u"PaymentMethodsPageState {}"_s);
+    QVERIFY(firstPage && secondPage);
+    QCOMPARE(firstPage->property("cards").toList().size(), 1);
+    QCOMPARE(secondPage->property("cards").toList().size(), 0);
+
+    const std::unique_ptr<QObject> editor = second.make(u"CardEditorSheetState {}"_s);
+    auto *sheet = qobject_cast<accounts::CardEditorSheetState *>(editor.get());
+    QVERIFY(sheet);
+    QVERIFY(awaitTask(sheet->saveTask(QString(), u"Bo"_s, u"5555 5555 5555 4444"_s, u"5"_s, u"2031"_s, QString())));
+    QCOMPARE(second.cards.cards().size(), 1);
+    QCOMPARE(first.cards.cards().size(), 1);
+    QCOMPARE(secondPage->property("cards").toList().size(), 1);
 }
 
 QTEST_MAIN(ViewsTest)
