@@ -50,7 +50,6 @@ Installed::~Installed()
 {
     if (autofill)
         browser::PlatformBrowserPageState::clearControllerHooks();
-    DataTransferService::setInstance(nullptr);
     platform::CloudSyncPolicy::setAccountSource(nullptr);
     BrowserAccountService::setInstance(nullptr);
     SiteStoreService::setInstance(nullptr);
@@ -148,7 +147,6 @@ std::unique_ptr<Installed> install(const InstallServices &services)
     installed->gate = std::make_unique<SensitiveActionGate>(platform::PinGate::instance(),
                                                             services.localAuth);
     installed->dataTransfer = std::make_unique<DataTransferService>(*services.secrets, *services.prefs);
-    DataTransferService::setInstance(installed->dataTransfer.get());
     installed->dataTransfer->setGate(installed->gate.get());
     // The logins an open screen read through the gate are gone with their secure entry.
     wipe.registerStore(QStringLiteral("passwords"), installed->dataTransfer.get(),
@@ -169,7 +167,10 @@ GateDialogs gateDialogs(Installed &installed)
     return {.gate = *installed.gate, .cards = *installed.paymentAutofill, .rating = *installed.rating};
 }
 
-AccountScreens accountScreens(Installed &installed) { return {.paymentMethods = *installed.paymentMethods}; }
+AccountScreens accountScreens(Installed &installed)
+{
+    return {.paymentMethods = *installed.paymentMethods, .dataTransfer = *installed.dataTransfer};
+}
 
 settings::NeighbourScreens &settingsScreens()
 {

@@ -2,6 +2,7 @@
 
 #include <QJsonObject>
 #include <QObject>
+#include <QQmlParserStatus>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
@@ -16,15 +17,20 @@ class DataTransferService;
 // through the clipboard layer (a copied password leaves it again after Clipboard::secretLifetimeMs),
 // and deleting one login or all. Passwords reach the page only when
 // revealed; a load that finishes after the page closed changes nothing.
-class SavedPasswordsPageState : public QObject {
+class SavedPasswordsPageState : public QObject, public QQmlParserStatus {
     Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
     // {host, username} per saved login, hosts ascending by code unit.
     Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
     Q_PROPERTY(bool loaded READ loaded NOTIFY changed)
 public:
+    // Made by an engine: the logins are its screens' (AccountScreens).
     explicit SavedPasswordsPageState(QObject *parent = nullptr);
-    SavedPasswordsPageState(DataTransferService *service, QObject *parent = nullptr);
+    SavedPasswordsPageState(DataTransferService &service, QObject *parent = nullptr);
+
+    void classBegin() override;
+    void componentComplete() override {}
 
     QVariantList rows() const;
     bool loaded() const { return m_loaded; }
@@ -49,8 +55,9 @@ signals:
 
 private:
     void copied(const QString &value, bool secret);
+    void take(DataTransferService &service);
 
-    DataTransferService *m_service;
+    DataTransferService *m_service = nullptr;
     QJsonObject m_map;
     bool m_loaded = false;
     int m_loadGeneration = 0;

@@ -6,6 +6,7 @@ class QQmlEngine;
 namespace corvane::accounts {
 
 class PaymentAutofill;
+class DataTransferService;
 class PaymentMethodsService;
 class RatingDialogManager;
 class SensitiveActionGate;
@@ -28,6 +29,7 @@ void attachDialogs(QQmlEngine &engine, GateDialogs dialogs);
 // it (screensOf, from classBegin); one made in C++ is handed its service.
 struct AccountScreens {
     PaymentMethodsService &paymentMethods;
+    DataTransferService &dataTransfer;
 };
 
 void attachScreens(QQmlEngine &engine, AccountScreens screens);

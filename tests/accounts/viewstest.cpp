@@ -1,5 +1,6 @@
 #include "accounts/cardeditorsheetstate.h"
 #include "accounts/paymentmethodspagestate.h"
+#include "accounts/savedpasswordspagestate.h"
 #include "platform/clock.h"
 #include "support/accountscreens.h"
 #include "support/awaittask.h"
@@ -21,8 +22,10 @@ namespace {
 struct EngineOver {
     testsupport::OwnGateDialogs dialogs;
     platform::FakeSecureStore secrets;
+    platform::PrefsStore prefs;
     accounts::PaymentMethodsService cards{secrets};
-    testsupport::OwnAccountScreens screens{{.paymentMethods = &cards}};
+    accounts::DataTransferService logins{secrets, prefs};
+    testsupport::OwnAccountScreens screens{{.paymentMethods = &cards, .dataTransfer = &logins}};
     QQmlEngine engine;
 
     EngineOver()
@@ -53,6 +56,7 @@ private slots:
     void dialogSingletonsAreTheirEnginesOwn_data();
     void dialogSingletonsAreTheirEnginesOwn();
     void cardScreensReadTheCardsOfTheirEngine();
+    void passwordsScreenReadsTheLoginsOfItsEngine();
 };
 
 void ViewsTest::dialogSingletonsAreTheirEnginesOwn_data()
@@ -111,6 +115,23 @@ void ViewsTest::cardScreensReadTheCardsOfTheirEngine()
     QCOMPARE(second.cards.cards().size(), 1);
     QCOMPARE(first.cards.cards().size(), 1);
     QCOMPARE(secondPage->property("cards").toList().size(), 1);
+}
+
+// The saved passwords screen an engine makes lists the logins attached to that engine.
+void ViewsTest::passwordsScreenReadsTheLoginsOfItsEngine()
+{
+    EngineOver first;
+    EngineOver second;
+    QVERIFY(awaitTask(first.logins.saveCredential(u"a.example"_s, u"ann"_s, u"secret"_s)).ok());
+    const std::unique_ptr<QObject> firstMade = first.make(u"SavedPasswordsPageState {}"_s);
+    const std::unique_ptr<QObject> secondMade = second.make(u"SavedPasswordsPageState {}"_s);
+    auto *firstPage = qobject_cast<accounts::SavedPasswordsPageState *>(firstMade.get());
+    auto *secondPage = qobject_cast<accounts::SavedPasswordsPageState *>(secondMade.get());
+    QVERIFY(firstPage && secondPage);
+    awaitTask(firstPage->reload());
+    awaitTask(secondPage->reload());
+    QCOMPARE(firstPage->rows().size(), 1);
+    QCOMPARE(secondPage->rows().size(), 0);
 }
 
 QTEST_MAIN(ViewsTest)
