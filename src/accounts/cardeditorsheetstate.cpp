@@ -12,18 +12,15 @@ namespace corvane::accounts {
 
 using namespace Qt::StringLiterals;
 
-CardEditorSheetState::CardEditorSheetState(QObject *parent)
-    : QObject(parent)
-{
-}
-
 CardEditorSheetState::CardEditorSheetState(PaymentMethodsService &service, QObject *parent)
     : QObject(parent)
     , m_service(&service)
 {
 }
 
-void CardEditorSheetState::classBegin() { m_service = &screensOf(*this).paymentMethods; }
+void CardEditorSheetState::take(PaymentMethodsService &service) { m_service = &service; }
+
+void CardEditorSheetView::classBegin() { take(screensOf(*this).paymentMethods); }
 
 void CardEditorSheetState::setCardId(const QString &id)
 {

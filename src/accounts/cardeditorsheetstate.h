@@ -16,21 +16,14 @@ class PaymentMethodsService;
 // The sheet that adds or edits one payment card: the fields the card starts with, and the save
 // that checks, in this order, the cardholder name, the number (Luhn, 12 to 19 digits), the month
 // and the expiry (this month on, at most 25 years ahead) before storing. One save runs at a time.
-class CardEditorSheetState : public QObject, public QQmlParserStatus {
+class CardEditorSheetState : public QObject {
     Q_OBJECT
-    Q_INTERFACES(QQmlParserStatus)
-    QML_ELEMENT
     // The card edited; empty for a new card. Set before the sheet shows.
     Q_PROPERTY(QString cardId READ cardId WRITE setCardId NOTIFY cardIdChanged)
     Q_PROPERTY(bool saving READ saving NOTIFY stateChanged)
     Q_PROPERTY(QString errorText READ errorText NOTIFY stateChanged)
 public:
-    // Made by an engine: the cards are its screens' (AccountScreens).
-    explicit CardEditorSheetState(QObject *parent = nullptr);
-    CardEditorSheetState(PaymentMethodsService &service, QObject *parent = nullptr);
-
-    void classBegin() override;
-    void componentComplete() override {}
+    explicit CardEditorSheetState(PaymentMethodsService &service, QObject *parent = nullptr);
 
     QString cardId() const { return m_cardId; }
     void setCardId(const QString &id);
@@ -55,6 +48,11 @@ signals:
     void saved();
     void fieldsRead(const QVariantMap &fields);
 
+protected:
+    // For the view an engine makes, which takes the cards from its engine's table.
+    CardEditorSheetState() = default;
+    void take(PaymentMethodsService &service);
+
 private:
     void refuse(const char *key);
 
@@ -62,6 +60,17 @@ private:
     QString m_cardId;
     bool m_saving = false;
     QString m_error;
+};
+
+// The CardEditorSheetState an engine makes: its cards are its engine's (AccountScreens, taken in classBegin).
+class CardEditorSheetView : public CardEditorSheetState, public QQmlParserStatus {
+    Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
+    QML_NAMED_ELEMENT(CardEditorSheetState)
+public:
+    CardEditorSheetView() = default;
+    void classBegin() override;
+    void componentComplete() override {}
 };
 
 } // namespace corvane::accounts

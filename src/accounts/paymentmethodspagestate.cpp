@@ -9,18 +9,13 @@ namespace corvane::accounts {
 
 using namespace Qt::StringLiterals;
 
-PaymentMethodsPageState::PaymentMethodsPageState(QObject *parent)
-    : QObject(parent)
-{
-}
-
 PaymentMethodsPageState::PaymentMethodsPageState(PaymentMethodsService &service, QObject *parent)
     : QObject(parent)
 {
     take(service);
 }
 
-void PaymentMethodsPageState::classBegin() { take(screensOf(*this).paymentMethods); }
+void PaymentMethodsPageView::classBegin() { take(screensOf(*this).paymentMethods); }
 
 void PaymentMethodsPageState::take(PaymentMethodsService &service)
 {

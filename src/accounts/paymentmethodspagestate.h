@@ -15,20 +15,13 @@ class PaymentMethodsService;
 // The saved payment cards screen (opened only behind the sensitive-action gate): the cards in the
 // store's order by name and subtitle (never the number), removing one or all after the page's
 // confirmation. It follows the store, so cards changed elsewhere show at once.
-class PaymentMethodsPageState : public QObject, public QQmlParserStatus {
+class PaymentMethodsPageState : public QObject {
     Q_OBJECT
-    Q_INTERFACES(QQmlParserStatus)
-    QML_ELEMENT
     // {id, label, subtitle} per card.
     Q_PROPERTY(QVariantList cards READ cards NOTIFY changed)
     Q_PROPERTY(bool loaded READ loaded NOTIFY changed)
 public:
-    // Made by an engine: the cards are its screens' (AccountScreens).
-    explicit PaymentMethodsPageState(QObject *parent = nullptr);
-    PaymentMethodsPageState(PaymentMethodsService &service, QObject *parent = nullptr);
-
-    void classBegin() override;
-    void componentComplete() override {}
+    explicit PaymentMethodsPageState(PaymentMethodsService &service, QObject *parent = nullptr);
 
     QVariantList cards() const;
     bool loaded() const;
@@ -44,10 +37,24 @@ public:
 signals:
     void changed();
 
-private:
+protected:
+    // For the view an engine makes, which takes the cards from its engine's table.
+    PaymentMethodsPageState() = default;
     void take(PaymentMethodsService &service);
 
+private:
     QPointer<PaymentMethodsService> m_service;
+};
+
+// The PaymentMethodsPageState an engine makes: its cards are its engine's (AccountScreens, taken in classBegin).
+class PaymentMethodsPageView : public PaymentMethodsPageState, public QQmlParserStatus {
+    Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
+    QML_NAMED_ELEMENT(PaymentMethodsPageState)
+public:
+    PaymentMethodsPageView() = default;
+    void classBegin() override;
+    void componentComplete() override {}
 };
 
 } // namespace corvane::accounts

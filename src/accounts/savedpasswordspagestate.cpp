@@ -16,18 +16,13 @@ namespace corvane::accounts {
 
 using namespace Qt::StringLiterals;
 
-SavedPasswordsPageState::SavedPasswordsPageState(QObject *parent)
-    : QObject(parent)
-{
-}
-
 SavedPasswordsPageState::SavedPasswordsPageState(DataTransferService &service, QObject *parent)
     : QObject(parent)
 {
     take(service);
 }
 
-void SavedPasswordsPageState::classBegin() { take(screensOf(*this).dataTransfer); }
+void SavedPasswordsPageView::classBegin() { take(screensOf(*this).dataTransfer); }
 
 void SavedPasswordsPageState::take(DataTransferService &service)
 {

@@ -17,20 +17,13 @@ class DataTransferService;
 // through the clipboard layer (a copied password leaves it again after Clipboard::secretLifetimeMs),
 // and deleting one login or all. Passwords reach the page only when
 // revealed; a load that finishes after the page closed changes nothing.
-class SavedPasswordsPageState : public QObject, public QQmlParserStatus {
+class SavedPasswordsPageState : public QObject {
     Q_OBJECT
-    Q_INTERFACES(QQmlParserStatus)
-    QML_ELEMENT
     // {host, username} per saved login, hosts ascending by code unit.
     Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
     Q_PROPERTY(bool loaded READ loaded NOTIFY changed)
 public:
-    // Made by an engine: the logins are its screens' (AccountScreens).
-    explicit SavedPasswordsPageState(QObject *parent = nullptr);
-    SavedPasswordsPageState(DataTransferService &service, QObject *parent = nullptr);
-
-    void classBegin() override;
-    void componentComplete() override {}
+    explicit SavedPasswordsPageState(DataTransferService &service, QObject *parent = nullptr);
 
     QVariantList rows() const;
     bool loaded() const { return m_loaded; }
@@ -53,14 +46,29 @@ signals:
     // A text for the message bar ("Copied").
     void messageShown(const QString &text);
 
+protected:
+    // For the view an engine makes, which takes the logins from its engine's table.
+    SavedPasswordsPageState() = default;
+    void take(DataTransferService &service);
+
 private:
     void copied(const QString &value, bool secret);
-    void take(DataTransferService &service);
 
     DataTransferService *m_service = nullptr;
     QJsonObject m_map;
     bool m_loaded = false;
     int m_loadGeneration = 0;
+};
+
+// The SavedPasswordsPageState an engine makes: its logins are its engine's (AccountScreens, taken in classBegin).
+class SavedPasswordsPageView : public SavedPasswordsPageState, public QQmlParserStatus {
+    Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
+    QML_NAMED_ELEMENT(SavedPasswordsPageState)
+public:
+    SavedPasswordsPageView() = default;
+    void classBegin() override;
+    void componentComplete() override {}
 };
 
 } // namespace corvane::accounts

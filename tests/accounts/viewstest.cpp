@@ -6,6 +6,8 @@
 #include "support/awaittask.h"
 #include "support/gatedialogs.h"
 
+#include <QGuiApplication>
+#include <QProcess>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QTest>
@@ -47,6 +49,19 @@ struct EngineOver {
     }
 };
 
+constexpr const char *kUntabledArg = "--make-without-tables";
+
+// The child's part: an engine with no tables attached makes the object of this text.
+int makeWithoutTables(const QString &text)
+{
+    QQmlEngine engine;
+    engine.addImportPath(u"qrc:/"_s);
+    QQmlComponent component(&engine);
+    component.setData((u"import QtQml\nimport Corvane.Accounts\n"_s + text + u"\n"_s).toUtf8(), QUrl(u"qrc:/untabled.qml"_s));
+    const std::unique_ptr<QObject> made(component.create());
+    return made ? 0 : 2;
+}
+
 } // namespace
 
 class ViewsTest : public QObject {
@@ -57,6 +72,8 @@ private slots:
     void dialogSingletonsAreTheirEnginesOwn();
     void cardScreensReadTheCardsOfTheirEngine();
     void passwordsScreenReadsTheLoginsOfItsEngine();
+    void anEngineWithoutItsTablesEndsTheProgram_data();
+    void anEngineWithoutItsTablesEndsTheProgram();
 };
 
 void ViewsTest::dialogSingletonsAreTheirEnginesOwn_data()
@@ -134,5 +151,37 @@ void ViewsTest::passwordsScreenReadsTheLoginsOfItsEngine()
     QCOMPARE(secondPage->rows().size(), 0);
 }
 
-QTEST_MAIN(ViewsTest)
+void ViewsTest::anEngineWithoutItsTablesEndsTheProgram_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("named");
+    QTest::addRow("a screen's state") << u"SavedPasswordsPageState {}"_s << u"SavedPasswordsPageView"_s;
+    QTest::addRow("the card editor") << u"CardEditorSheetState {}"_s << u"CardEditorSheetView"_s;
+    QTest::addRow("a dialog singleton") << u"QtObject { property QtObject singleton: SensitiveActionGate }"_s
+                                        << u"SensitiveActionGate"_s;
+}
+
+// A window whose engine was not given the accounts' tables is a wiring fault: the program ends at
+// the first state the engine makes, naming it, rather than showing a screen over nothing.
+void ViewsTest::anEngineWithoutItsTablesEndsTheProgram()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, named);
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kUntabledArg), text});
+    QVERIFY(child.waitForFinished(60000));
+    const QString err = QString::fromUtf8(child.readAllStandardError());
+    QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+    QVERIFY2(err.contains(named + u" was made by a QML engine without its table"_s), qPrintable(err));
+}
+
+int main(int argc, char **argv)
+{
+    QGuiApplication app(argc, argv);
+    if (argc == 3 && qstrcmp(argv[1], kUntabledArg) == 0)
+        return makeWithoutTables(QString::fromLocal8Bit(argv[2]));
+    ViewsTest test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "viewstest.moc"
