@@ -193,7 +193,6 @@ void HubScreensTest::init()
     m_engine->setNetworkAccessManagerFactory(&m_network);
     m_engine->addImportPath(QStringLiteral("qrc:/"));
     settingsui::attachViews(*m_engine, testsupport::quietSettingsScreens(*m_library));
-    accounts::attachScreens(*m_engine, accounts::accountScreens(*m_accounts));
     QQmlComponent component(m_engine.get());
     component.setData(kWindow, QUrl(QStringLiteral("qrc:/hubscreenstest.qml")));
     m_root.reset(component.create());
