@@ -1,6 +1,7 @@
 #include "accounts/cardeditorsheetstate.h"
 
 #include "accounts/paymentmethodsservice.h"
+#include "accounts/views.h"
 #include "i18n/catalogregistry.h"
 #include "platform/clock.h"
 #include "platform/zone.h"
@@ -11,16 +12,15 @@ namespace corvane::accounts {
 
 using namespace Qt::StringLiterals;
 
-CardEditorSheetState::CardEditorSheetState(QObject *parent)
-    : CardEditorSheetState(PaymentMethodsService::instance(), parent)
+CardEditorSheetState::CardEditorSheetState(PaymentMethodsService &service, QObject *parent)
+    : QObject(parent)
+    , m_service(&service)
 {
 }
 
-CardEditorSheetState::CardEditorSheetState(PaymentMethodsService *service, QObject *parent)
-    : QObject(parent)
-    , m_service(service)
-{
-}
+void CardEditorSheetState::take(PaymentMethodsService &service) { m_service = &service; }
+
+void CardEditorSheetView::classBegin() { take(screensOf(*this).paymentMethods); }
 
 void CardEditorSheetState::setCardId(const QString &id)
 {

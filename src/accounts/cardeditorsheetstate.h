@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QQmlParserStatus>
 #include <QString>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
@@ -17,14 +18,12 @@ class PaymentMethodsService;
 // and the expiry (this month on, at most 25 years ahead) before storing. One save runs at a time.
 class CardEditorSheetState : public QObject {
     Q_OBJECT
-    QML_ELEMENT
     // The card edited; empty for a new card. Set before the sheet shows.
     Q_PROPERTY(QString cardId READ cardId WRITE setCardId NOTIFY cardIdChanged)
     Q_PROPERTY(bool saving READ saving NOTIFY stateChanged)
     Q_PROPERTY(QString errorText READ errorText NOTIFY stateChanged)
 public:
-    explicit CardEditorSheetState(QObject *parent = nullptr);
-    CardEditorSheetState(PaymentMethodsService *service, QObject *parent = nullptr);
+    explicit CardEditorSheetState(PaymentMethodsService &service, QObject *parent = nullptr);
 
     QString cardId() const { return m_cardId; }
     void setCardId(const QString &id);
@@ -49,6 +48,11 @@ signals:
     void saved();
     void fieldsRead(const QVariantMap &fields);
 
+protected:
+    // For the view an engine makes, which takes the cards from its engine's table.
+    CardEditorSheetState() = default;
+    void take(PaymentMethodsService &service);
+
 private:
     void refuse(const char *key);
 
@@ -56,6 +60,17 @@ private:
     QString m_cardId;
     bool m_saving = false;
     QString m_error;
+};
+
+// The CardEditorSheetState an engine makes: its cards are its engine's (AccountScreens, taken in classBegin).
+class CardEditorSheetView : public CardEditorSheetState, public QQmlParserStatus {
+    Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
+    QML_NAMED_ELEMENT(CardEditorSheetState)
+public:
+    CardEditorSheetView() = default;
+    void classBegin() override;
+    void componentComplete() override {}
 };
 
 } // namespace corvane::accounts

@@ -42,12 +42,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-DataTransferService *&installed()
-{
-    static DataTransferService *service = nullptr;
-    return service;
-}
-
 std::optional<QJsonObject> objectOf(const QString &text)
 {
     QJsonParseError error;
@@ -145,13 +139,7 @@ DataTransferService::DataTransferService(platform::SecureStore &secrets, platfor
 DataTransferService::~DataTransferService()
 {
     m_closed.cancel();
-    if (installed() == this)
-        installed() = nullptr;
 }
-
-DataTransferService *DataTransferService::instance() { return installed(); }
-
-void DataTransferService::setInstance(DataTransferService *service) { installed() = service; }
 
 QCoro::Task<platform::Result<QJsonObject>> DataTransferService::readMap()
 {

@@ -49,8 +49,6 @@ public:
     // path); the composition root points it at the download queue.
     using SavedFileRecorder = std::function<void(const QString &fileName, const QString &kind, const QString &path)>;
 
-    static DataTransferService *instance();
-    static void setInstance(DataTransferService *service);
 
     // Moves logins still kept in the clear under the preferences key of the same name into the
     // secure entry (hosts already there keep theirs) and removes the key; start-up runs it.

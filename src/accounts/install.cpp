@@ -10,6 +10,7 @@
 #include "platform/cloudconfig.h"
 #include "platform/cloudsyncpolicy.h"
 #include "platform/datawipe.h"
+#include "platform/launcher.h"
 #include "platform/pingate.h"
 #include "settings/neighbours.h"
 #include "platform/appnavigator.h"
@@ -49,11 +50,6 @@ Installed::~Installed()
 {
     if (autofill)
         browser::PlatformBrowserPageState::clearControllerHooks();
-    SensitiveActionGate::setInstance(nullptr);
-    DataTransferService::setInstance(nullptr);
-    PaymentAutofill::setInstance(nullptr);
-    RatingDialogManager::setInstance(nullptr);
-    PaymentMethodsService::setInstance(nullptr);
     platform::CloudSyncPolicy::setAccountSource(nullptr);
     BrowserAccountService::setInstance(nullptr);
     SiteStoreService::setInstance(nullptr);
@@ -89,7 +85,6 @@ void installPersonalData(Installed &installed)
     });
     installed.autofill = std::make_unique<CredentialAutofill>(*installed.dataTransfer);
     installed.paymentAutofill = std::make_unique<PaymentAutofill>(*installed.paymentMethods, *installed.gate);
-    PaymentAutofill::setInstance(installed.paymentAutofill.get());
     browser::PlatformBrowserPageState::addControllerHook(
         [autofill = installed.autofill.get(), cards = installed.paymentAutofill.get()](browser::BrowserTab *tab,
                                                                                        webview::IWebViewController *controller) {
@@ -151,25 +146,30 @@ std::unique_ptr<Installed> install(const InstallServices &services)
     wipe.registerStore(QStringLiteral("downloads"), siteStore, [] { downloads::CentralDownloadManager::instance().forgetAll(); });
     installed->gate = std::make_unique<SensitiveActionGate>(platform::PinGate::instance(),
                                                             services.localAuth);
-    SensitiveActionGate::setInstance(installed->gate.get());
     installed->dataTransfer = std::make_unique<DataTransferService>(*services.secrets, *services.prefs);
-    DataTransferService::setInstance(installed->dataTransfer.get());
     installed->dataTransfer->setGate(installed->gate.get());
     // The logins an open screen read through the gate are gone with their secure entry.
     wipe.registerStore(QStringLiteral("passwords"), installed->dataTransfer.get(),
                        [logins = installed->dataTransfer.get()] { logins->dropShownCredentials(); });
     installed->paymentMethods = std::make_unique<PaymentMethodsService>(*services.secrets);
-    PaymentMethodsService::setInstance(installed->paymentMethods.get());
     installed->paymentMethods->setGate(installed->gate.get());
     // The deleted cards would otherwise be offered on pages and written back by the next save.
     wipe.registerStore(QStringLiteral("cards"), installed->paymentMethods.get(),
                        [cards = installed->paymentMethods.get()] { cards->reload(); });
-    if (services.launcher) {
-        installed->rating = std::make_unique<RatingDialogManager>(*services.prefs, *services.launcher);
-        RatingDialogManager::setInstance(installed->rating.get());
-    }
+    installed->rating = std::make_unique<RatingDialogManager>(*services.prefs,
+                                                              services.launcher ? *services.launcher : platform::Launcher::instance());
     installed->dialogHost = QUrl(QStringLiteral("qrc:/Corvane/Accounts/qml/SensitiveGateDialogs.qml"));
     return installed;
+}
+
+GateDialogs gateDialogs(Installed &installed)
+{
+    return {.gate = *installed.gate, .cards = *installed.paymentAutofill, .rating = *installed.rating};
+}
+
+AccountScreens accountScreens(Installed &installed)
+{
+    return {.paymentMethods = *installed.paymentMethods, .dataTransfer = *installed.dataTransfer};
 }
 
 settings::NeighbourScreens &settingsScreens()

@@ -9,6 +9,7 @@
 #include "accounts/ratingdialogmanager.h"
 #include "accounts/sensitiveactiongate.h"
 #include "accounts/sitestoreservice.h"
+#include "accounts/views.h"
 #include "platform/cloudauth.h"
 #include "platform/clouddocs.h"
 
@@ -54,7 +55,8 @@ struct Installed {
     std::unique_ptr<SensitiveActionGate> gate;
     std::unique_ptr<DataTransferService> dataTransfer;
     std::unique_ptr<PaymentMethodsService> paymentMethods;
-    // Asks for a star rating after a few downloads, drawn by the dialog host.
+    // Asks for a star rating after a few downloads, drawn by the dialog host (opening the product's
+    // page through the launcher it was given, else the system's).
     std::unique_ptr<RatingDialogManager> rating;
     // Saves and fills logins on every ordinary tab's pages.
     std::unique_ptr<CredentialAutofill> autofill;
@@ -75,6 +77,13 @@ std::unique_ptr<Installed> install(const InstallServices &services);
 // downloads (saved exports); the settings reach the gate and the data service through the
 // composition root's table.
 void installPersonalData(Installed &installed);
+
+// The dialog host's table over the installed gate, card picker and rating prompt; made once
+// installPersonalData has made the card picker.
+GateDialogs gateDialogs(Installed &installed);
+
+// The screens' table over the installed services.
+AccountScreens accountScreens(Installed &installed);
 
 // The settings' ways into the saved-passwords and payment-cards pages.
 settings::NeighbourScreens &settingsScreens();

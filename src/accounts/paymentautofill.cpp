@@ -1,5 +1,7 @@
 #include "accounts/paymentautofill.h"
 
+#include "accounts/views.h"
+#include "uikit/qmltables.h"
 #include "accounts/autofillmessages.h"
 #include "accounts/fieldvisibility.h"
 #include "accounts/logging.h"
@@ -31,12 +33,6 @@ namespace corvane::accounts {
 using namespace Qt::StringLiterals;
 
 namespace {
-
-PaymentAutofill *&installed()
-{
-    static PaymentAutofill *autofill = nullptr;
-    return autofill;
-}
 
 const QUrl kPaymentMethodsPage{QStringLiteral("qrc:/Corvane/Accounts/qml/PaymentMethodsPage.qml")};
 
@@ -75,21 +71,12 @@ PaymentAutofill::PaymentAutofill(PaymentMethodsService &cards, SensitiveActionGa
 {
 }
 
-PaymentAutofill::~PaymentAutofill()
+PaymentAutofill::~PaymentAutofill() = default;
+
+PaymentAutofill *PaymentAutofill::create(QQmlEngine *engine, QJSEngine *)
 {
-    if (installed() == this)
-        installed() = nullptr;
-}
-
-PaymentAutofill *PaymentAutofill::instance() { return installed(); }
-
-void PaymentAutofill::setInstance(PaymentAutofill *autofill) { installed() = autofill; }
-
-PaymentAutofill *PaymentAutofill::create(QQmlEngine *, QJSEngine *)
-{
-    PaymentAutofill *autofill = installed();
-    if (autofill)
-        QQmlEngine::setObjectOwnership(autofill, QQmlEngine::CppOwnership);
+    PaymentAutofill *autofill = &uikit::engineTable<GateDialogs>(*engine, "PaymentAutofill").cards;
+    QQmlEngine::setObjectOwnership(autofill, QQmlEngine::CppOwnership);
     return autofill;
 }
 

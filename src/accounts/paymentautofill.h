@@ -41,8 +41,7 @@ public:
     PaymentAutofill(PaymentMethodsService &cards, SensitiveActionGate &gate, QObject *parent = nullptr);
     ~PaymentAutofill() override;
 
-    static PaymentAutofill *instance();
-    static void setInstance(PaymentAutofill *autofill);
+    // The engine's own, named by the dialogs table attached to it (accounts/views.h).
     static PaymentAutofill *create(QQmlEngine *, QJSEngine *);
 
     void attach(webview::IWebViewController *controller);

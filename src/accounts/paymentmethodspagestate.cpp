@@ -1,6 +1,7 @@
 #include "accounts/paymentmethodspagestate.h"
 
 #include "accounts/paymentmethodsservice.h"
+#include "accounts/views.h"
 #include "i18n/catalogregistry.h"
 #include "platform/zone.h"
 
@@ -8,17 +9,18 @@ namespace corvane::accounts {
 
 using namespace Qt::StringLiterals;
 
-PaymentMethodsPageState::PaymentMethodsPageState(QObject *parent)
-    : PaymentMethodsPageState(PaymentMethodsService::instance(), parent)
+PaymentMethodsPageState::PaymentMethodsPageState(PaymentMethodsService &service, QObject *parent)
+    : QObject(parent)
 {
+    take(service);
 }
 
-PaymentMethodsPageState::PaymentMethodsPageState(PaymentMethodsService *service, QObject *parent)
-    : QObject(parent)
-    , m_service(service)
+void PaymentMethodsPageView::classBegin() { take(screensOf(*this).paymentMethods); }
+
+void PaymentMethodsPageState::take(PaymentMethodsService &service)
 {
-    if (m_service)
-        connect(m_service, &PaymentMethodsService::changed, this, &PaymentMethodsPageState::changed);
+    m_service = &service;
+    connect(m_service, &PaymentMethodsService::changed, this, &PaymentMethodsPageState::changed);
 }
 
 QVariantList PaymentMethodsPageState::cards() const

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QQmlParserStatus>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
@@ -16,13 +17,11 @@ class PaymentMethodsService;
 // confirmation. It follows the store, so cards changed elsewhere show at once.
 class PaymentMethodsPageState : public QObject {
     Q_OBJECT
-    QML_ELEMENT
     // {id, label, subtitle} per card.
     Q_PROPERTY(QVariantList cards READ cards NOTIFY changed)
     Q_PROPERTY(bool loaded READ loaded NOTIFY changed)
 public:
-    explicit PaymentMethodsPageState(QObject *parent = nullptr);
-    PaymentMethodsPageState(PaymentMethodsService *service, QObject *parent = nullptr);
+    explicit PaymentMethodsPageState(PaymentMethodsService &service, QObject *parent = nullptr);
 
     QVariantList cards() const;
     bool loaded() const;
@@ -38,8 +37,24 @@ public:
 signals:
     void changed();
 
+protected:
+    // For the view an engine makes, which takes the cards from its engine's table.
+    PaymentMethodsPageState() = default;
+    void take(PaymentMethodsService &service);
+
 private:
     QPointer<PaymentMethodsService> m_service;
+};
+
+// The PaymentMethodsPageState an engine makes: its cards are its engine's (AccountScreens, taken in classBegin).
+class PaymentMethodsPageView : public PaymentMethodsPageState, public QQmlParserStatus {
+    Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
+    QML_NAMED_ELEMENT(PaymentMethodsPageState)
+public:
+    PaymentMethodsPageView() = default;
+    void classBegin() override;
+    void componentComplete() override {}
 };
 
 } // namespace corvane::accounts

@@ -20,12 +20,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-PaymentMethodsService *&installed()
-{
-    static PaymentMethodsService *service = nullptr;
-    return service;
-}
-
 platform::Result<QList<PaymentCard>> parseCards(const QString &text)
 {
     QJsonParseError error;
@@ -55,15 +49,7 @@ PaymentMethodsService::PaymentMethodsService(platform::SecureStore &secrets, QOb
 {
 }
 
-PaymentMethodsService::~PaymentMethodsService()
-{
-    if (installed() == this)
-        installed() = nullptr;
-}
-
-PaymentMethodsService *PaymentMethodsService::instance() { return installed(); }
-
-void PaymentMethodsService::setInstance(PaymentMethodsService *service) { installed() = service; }
+PaymentMethodsService::~PaymentMethodsService() = default;
 
 QCoro::Task<> PaymentMethodsService::load()
 {

@@ -42,9 +42,6 @@ public:
     explicit PaymentMethodsService(platform::SecureStore &secrets, QObject *parent = nullptr);
     ~PaymentMethodsService() override;
 
-    static PaymentMethodsService *instance();
-    static void setInstance(PaymentMethodsService *service);
-
     // Reads the stored cards the first time; later calls complete at once. An unreadable entry
     // leaves the list empty (logged).
     QCoro::Task<> load();

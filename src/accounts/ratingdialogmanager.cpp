@@ -1,5 +1,7 @@
 #include "accounts/ratingdialogmanager.h"
 
+#include "accounts/views.h"
+#include "uikit/qmltables.h"
 #include "accounts/logging.h"
 #include "platform/clock.h"
 #include "platform/launcher.h"
@@ -16,12 +18,6 @@ namespace corvane::accounts {
 using namespace Qt::StringLiterals;
 
 namespace {
-
-RatingDialogManager *&installed()
-{
-    static RatingDialogManager *manager = nullptr;
-    return manager;
-}
 
 const QString kHasRated = u"rating_has_rated"_s;
 const QString kDismissCount = u"rating_dismiss_count"_s;
@@ -40,21 +36,12 @@ RatingDialogManager::RatingDialogManager(platform::PrefsStore &prefs, platform::
 {
 }
 
-RatingDialogManager::~RatingDialogManager()
+RatingDialogManager::~RatingDialogManager() = default;
+
+RatingDialogManager *RatingDialogManager::create(QQmlEngine *engine, QJSEngine *)
 {
-    if (installed() == this)
-        installed() = nullptr;
-}
-
-RatingDialogManager *RatingDialogManager::instance() { return installed(); }
-
-void RatingDialogManager::setInstance(RatingDialogManager *manager) { installed() = manager; }
-
-RatingDialogManager *RatingDialogManager::create(QQmlEngine *, QJSEngine *)
-{
-    RatingDialogManager *manager = installed();
-    if (manager)
-        QQmlEngine::setObjectOwnership(manager, QQmlEngine::CppOwnership);
+    RatingDialogManager *manager = &uikit::engineTable<GateDialogs>(*engine, "RatingDialogManager").rating;
+    QQmlEngine::setObjectOwnership(manager, QQmlEngine::CppOwnership);
     return manager;
 }
 

@@ -37,8 +37,7 @@ public:
                         QObject *parent = nullptr);
     ~RatingDialogManager() override;
 
-    static RatingDialogManager *instance();
-    static void setInstance(RatingDialogManager *manager);
+    // The engine's own, named by the dialogs table attached to it (accounts/views.h).
     static RatingDialogManager *create(QQmlEngine *, QJSEngine *);
 
     bool shouldShowRatingDialog();

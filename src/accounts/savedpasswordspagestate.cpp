@@ -2,6 +2,7 @@
 
 #include "accounts/datatransferservice.h"
 #include "accounts/passwordfiles.h"
+#include "accounts/views.h"
 #include "i18n/catalogregistry.h"
 #include "platform/clipboard.h"
 #include "platform/messagebarhost.h"
@@ -15,29 +16,29 @@ namespace corvane::accounts {
 
 using namespace Qt::StringLiterals;
 
-SavedPasswordsPageState::SavedPasswordsPageState(QObject *parent)
-    : SavedPasswordsPageState(DataTransferService::instance(), parent)
+SavedPasswordsPageState::SavedPasswordsPageState(DataTransferService &service, QObject *parent)
+    : QObject(parent)
 {
+    take(service);
 }
 
-SavedPasswordsPageState::SavedPasswordsPageState(DataTransferService *service, QObject *parent)
-    : QObject(parent)
-    , m_service(service)
+void SavedPasswordsPageView::classBegin() { take(screensOf(*this).dataTransfer); }
+
+void SavedPasswordsPageState::take(DataTransferService &service)
 {
+    m_service = &service;
     // A login captured from a page, imported, or deleted elsewhere shows in the open list.
-    if (m_service) {
-        connect(m_service, &DataTransferService::credentialsChanged, this, [this] {
-            if (m_loaded)
-                load();
-        });
-        // Deleted with all the data: nothing of before is shown or copied, and a load under way
-        // answers nothing.
-        connect(m_service, &DataTransferService::credentialsDropped, this, [this] {
-            ++m_loadGeneration;
-            m_map = {};
-            emit changed();
-        });
-    }
+    connect(m_service, &DataTransferService::credentialsChanged, this, [this] {
+        if (m_loaded)
+            load();
+    });
+    // Deleted with all the data: nothing of before is shown or copied, and a load under way
+    // answers nothing.
+    connect(m_service, &DataTransferService::credentialsDropped, this, [this] {
+        ++m_loadGeneration;
+        m_map = {};
+        emit changed();
+    });
 }
 
 QVariantList SavedPasswordsPageState::rows() const

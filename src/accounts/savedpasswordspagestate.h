@@ -2,6 +2,7 @@
 
 #include <QJsonObject>
 #include <QObject>
+#include <QQmlParserStatus>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
@@ -18,13 +19,11 @@ class DataTransferService;
 // revealed; a load that finishes after the page closed changes nothing.
 class SavedPasswordsPageState : public QObject {
     Q_OBJECT
-    QML_ELEMENT
     // {host, username} per saved login, hosts ascending by code unit.
     Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
     Q_PROPERTY(bool loaded READ loaded NOTIFY changed)
 public:
-    explicit SavedPasswordsPageState(QObject *parent = nullptr);
-    SavedPasswordsPageState(DataTransferService *service, QObject *parent = nullptr);
+    explicit SavedPasswordsPageState(DataTransferService &service, QObject *parent = nullptr);
 
     QVariantList rows() const;
     bool loaded() const { return m_loaded; }
@@ -47,13 +46,29 @@ signals:
     // A text for the message bar ("Copied").
     void messageShown(const QString &text);
 
+protected:
+    // For the view an engine makes, which takes the logins from its engine's table.
+    SavedPasswordsPageState() = default;
+    void take(DataTransferService &service);
+
 private:
     void copied(const QString &value, bool secret);
 
-    DataTransferService *m_service;
+    DataTransferService *m_service = nullptr;
     QJsonObject m_map;
     bool m_loaded = false;
     int m_loadGeneration = 0;
+};
+
+// The SavedPasswordsPageState an engine makes: its logins are its engine's (AccountScreens, taken in classBegin).
+class SavedPasswordsPageView : public SavedPasswordsPageState, public QQmlParserStatus {
+    Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
+    QML_NAMED_ELEMENT(SavedPasswordsPageState)
+public:
+    SavedPasswordsPageView() = default;
+    void classBegin() override;
+    void componentComplete() override {}
 };
 
 } // namespace corvane::accounts

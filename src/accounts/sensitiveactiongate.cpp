@@ -1,5 +1,7 @@
 #include "accounts/sensitiveactiongate.h"
 
+#include "accounts/views.h"
+#include "uikit/qmltables.h"
 #include "accounts/logging.h"
 #include "i18n/catalogregistry.h"
 #include "platform/clock.h"
@@ -19,12 +21,6 @@ namespace corvane::accounts {
 
 namespace {
 
-SensitiveActionGate *&installed()
-{
-    static SensitiveActionGate *gate = nullptr;
-    return gate;
-}
-
 QString lockedText(const char *key)
 {
     return i18n::catalogText(QStringLiteral("locked_folder"), QString::fromLatin1(key));
@@ -41,21 +37,12 @@ SensitiveActionGate::SensitiveActionGate(platform::PinGate &pins, platform::Loca
 {
 }
 
-SensitiveActionGate::~SensitiveActionGate()
+SensitiveActionGate::~SensitiveActionGate() = default;
+
+SensitiveActionGate *SensitiveActionGate::create(QQmlEngine *engine, QJSEngine *)
 {
-    if (installed() == this)
-        installed() = nullptr;
-}
-
-SensitiveActionGate *SensitiveActionGate::instance() { return installed(); }
-
-void SensitiveActionGate::setInstance(SensitiveActionGate *gate) { installed() = gate; }
-
-SensitiveActionGate *SensitiveActionGate::create(QQmlEngine *, QJSEngine *)
-{
-    SensitiveActionGate *gate = installed();
-    if (gate)
-        QQmlEngine::setObjectOwnership(gate, QQmlEngine::CppOwnership);
+    SensitiveActionGate *gate = &uikit::engineTable<GateDialogs>(*engine, "SensitiveActionGate").gate;
+    QQmlEngine::setObjectOwnership(gate, QQmlEngine::CppOwnership);
     return gate;
 }
 

@@ -40,9 +40,7 @@ public:
     SensitiveActionGate(platform::PinGate &pins, platform::LocalAuth *localAuth, QObject *parent = nullptr);
     ~SensitiveActionGate() override;
 
-    // The gate the composition root installed.
-    static SensitiveActionGate *instance();
-    static void setInstance(SensitiveActionGate *gate);
+    // The engine's own, named by the dialogs table attached to it (accounts/views.h).
     static SensitiveActionGate *create(QQmlEngine *, QJSEngine *);
 
     // True when the user may proceed. The reason is shown by the platform's prompt.

@@ -326,15 +326,12 @@ void composeQuickDownloader(Composition &c)
                                         .storage = c.storageParts->service,
                                         .downloadSucceeded =
                                             [rating] {
-                                                if (!rating)
-                                                    return;
                                                 rating->recordSuccessfulDownload();
                                                 QCoro::connect(rating->checkAndShowRatingDialog(), rating, [] {});
                                             },
                                         .sessionStarted =
                                             [rating] {
-                                                if (rating)
-                                                    rating->resetSessionDownloads();
+                                                rating->resetSessionDownloads();
                                             }});
 }
 
@@ -375,8 +372,7 @@ void composeScreens(Composition &c)
     navigation::BrowserSession::instance().setSignInHintSource(
         [] { return accounts::BrowserAccountService::instance().webSignInHintEmail().value_or(QString()); });
     settingsui::install();
-    if (c.accountParts->rating)
-        c.accountParts->rating->setProductPage(settingsui::SettingsPageState::productPageUrl());
+    c.accountParts->rating->setProductPage(settingsui::SettingsPageState::productPageUrl());
     accounts::installPersonalData(*c.accountParts);
     app::useAccounts(*c.accountParts);
     composeQuickDownloader(c);
@@ -463,6 +459,8 @@ bool openWindow(host::HostWindow &window, QGuiApplication &app, Composition &c)
     storage::attachViews(window.engine(), app::lockedFolderNeighbours(c.browsing->lockedPrivateTabs));
     settingsui::attachViews(window.engine(), app::settingsScreens(c.browsing->library));
     library::attachViews(window.engine(), app::libraryViews(c.audioServices->urls));
+    accounts::attachDialogs(window.engine(), accounts::gateDialogs(*c.accountParts));
+    accounts::attachScreens(window.engine(), accounts::accountScreens(*c.accountParts));
     library::TrackArtProvider::attach(window.engine());
     uikit::PictureProvider::attach(window.engine());
     return true;

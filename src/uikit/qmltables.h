@@ -46,16 +46,26 @@ void attachTable(QQmlEngine &engine, Table table)
     new detail::TableHolder<Table>(engine, std::move(table));
 }
 
+// The engine's table of this type, for a singleton the engine makes (its create(engine)); reader
+// names the singleton in the message when the engine has none.
+template <class Table>
+Table engineTable(const QQmlEngine &engine, const char *reader)
+{
+    const detail::TableHolder<Table> *holder = detail::holderOf<Table>(engine);
+    if (!holder)
+        qFatal("%s was made by a QML engine without its table", reader);
+    return holder->table;
+}
+
 // The table of the engine that made the state (a copy, so the state keeps it whatever the engine
 // later attaches).
 template <class Table>
 Table tableOf(const QObject &state)
 {
     const QQmlEngine *engine = qmlEngine(&state);
-    const detail::TableHolder<Table> *holder = engine ? detail::holderOf<Table>(*engine) : nullptr;
-    if (!holder)
+    if (!engine)
         qFatal("%s was made by a QML engine without its table", state.metaObject()->className());
-    return holder->table;
+    return engineTable<Table>(*engine, state.metaObject()->className());
 }
 
 } // namespace corvane::uikit

@@ -228,7 +228,7 @@ void CredentialAutofillTest::submittedSignInIsSaved()
     QSignalSpy stored(m_autofill.get(), &CredentialAutofill::credentialSaved);
     QSignalSpy refused(m_autofill.get(), &CredentialAutofill::messageRefused);
     // The saved-passwords page, open while the user signs in.
-    accounts::SavedPasswordsPageState passwordsPage(m_store.get());
+    accounts::SavedPasswordsPageState passwordsPage(*m_store);
     awaitTask(passwordsPage.reload());
     QVERIFY(passwordsPage.rows().isEmpty());
     if (forged) {

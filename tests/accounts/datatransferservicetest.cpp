@@ -343,7 +343,7 @@ void DataTransferServiceTest::pageListsSortedAndCopiesTheRealPassword()
     awaitTask(s.service.saveCredential(QStringLiteral("Alpha.example"), QStringLiteral("a"), QStringLiteral("p")));
     platform::FakeClipboard clipboard;
     platform::Clipboard::setInstance(&clipboard);
-    accounts::SavedPasswordsPageState state(&s.service);
+    accounts::SavedPasswordsPageState state(s.service);
     QVERIFY(!state.loaded());
     awaitTask(state.reload());
     QVERIFY(state.loaded());
@@ -370,7 +370,7 @@ void DataTransferServiceTest::readsAskTheGate()
     s.service.setGate(&gate);
     QCOMPARE(awaitTask(s.service.loadCredentials()), QJsonObject());
     QCOMPARE(awaitTask(s.service.exportPasswordsCsv()).contains(u"a.example"_s), false);
-    accounts::SavedPasswordsPageState state(&s.service);
+    accounts::SavedPasswordsPageState state(s.service);
     awaitTask(state.reload());
     QVERIFY(state.rows().isEmpty());
     QCOMPARE(gate.asked, 3);
@@ -396,7 +396,7 @@ void DataTransferServiceTest::openPageFollowsTheStore()
     QFETCH(QStringList, hosts);
     Store s;
     awaitTask(s.service.saveCredential(u"a.example"_s, u"ann"_s, u"pa"_s));
-    accounts::SavedPasswordsPageState state(&s.service);
+    accounts::SavedPasswordsPageState state(s.service);
     awaitTask(state.reload());
     QCOMPARE(state.rows().size(), 1);
     if (change == "import"_L1) {
@@ -662,7 +662,7 @@ void DataTransferServiceTest::copiedPasswordLeavesTheClipboard()
     awaitTask(s.service.saveCredential(u"zeta.example"_s, u"z"_s, u"secret-z"_s));
     platform::FakeClipboard clipboard;
     platform::Clipboard::setInstance(&clipboard);
-    accounts::SavedPasswordsPageState state(&s.service);
+    accounts::SavedPasswordsPageState state(s.service);
     awaitTask(state.reload());
     state.copyUsername(u"zeta.example"_s);
     state.copyPassword(u"zeta.example"_s);

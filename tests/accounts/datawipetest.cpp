@@ -164,7 +164,7 @@ void DataWipeTest::saveAfterTheWipeKeepsNothingOld()
     // The logins are read back here to see what the wipe left; the PIN check on those reads has its
     // own tests (datatransferservice), and no one answers its prompt here.
     logins->setGate(nullptr);
-    accounts::SavedPasswordsPageState passwordsPage(logins);
+    accounts::SavedPasswordsPageState passwordsPage(*logins);
     passwordsPage.load();
     downloadsui::OnlineVideoPlaylistService &playlists = downloadsui::OnlineVideoPlaylistService::instance();
     settings::SiteSettingsService &sites = settings::SiteSettingsService::instance();

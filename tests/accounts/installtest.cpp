@@ -94,7 +94,7 @@ private slots:
         QCoro::waitFor(screens.open(settings::NeighbourScreens::Screen::PaymentMethods));
         QCOMPARE(pushed.size(), 2);
         QVERIFY(pushed.at(1).at(0).toUrl().toString().endsWith(QStringLiteral("PaymentMethodsPage.qml")));
-        QCOMPARE(accounts::PaymentMethodsService::instance(), installed->paymentMethods.get());
+        QCOMPARE(&accounts::accountScreens(*installed).paymentMethods, installed->paymentMethods.get());
         QCoro::waitFor(screens.open(settings::NeighbourScreens::Screen::McpServers));
         QCOMPARE(pushed.size(), 2);
 

@@ -9,6 +9,7 @@
 #include "platform/prefsstore.h"
 #include "platform/securestore.h"
 #include "support/awaittask.h"
+#include "support/gatedialogs.h"
 #include "support/pageinput.h"
 #include "support/quickitems.h"
 #include "support/scriptedhttpserver.h"
@@ -148,6 +149,8 @@ private:
     std::unique_ptr<SensitiveActionGate> m_gate;
     std::unique_ptr<PaymentMethodsService> m_cards;
     std::unique_ptr<PaymentAutofill> m_autofill;
+    // The dialog host's table of the test's engine, over the test's gate and card picker.
+    std::unique_ptr<testsupport::OwnGateDialogs> m_dialogs;
     QString m_cardId;
     QList<QObject *> m_made;
     webview::QuickWebViewController *m_view = nullptr;
@@ -168,6 +171,8 @@ void PaymentAutofillTest::initTestCase()
     m_gate = std::make_unique<SensitiveActionGate>(*m_pins, nullptr);
     m_cards = std::make_unique<PaymentMethodsService>(m_secrets);
     m_autofill = std::make_unique<PaymentAutofill>(*m_cards, *m_gate);
+    m_dialogs = std::make_unique<testsupport::OwnGateDialogs>(testsupport::GivenDialogs{.gate = m_gate.get(), .cards = m_autofill.get()});
+    m_dialogs->attachTo(*m_engine);
     const auto id = awaitTask(m_cards->add(PaymentCard{.holderName = u"Ann \"The\" O'Neil </script>"_s,
                                                        .number = u"4111 1111 1111 1111"_s,
                                                        .expMonth = u"8"_s,
@@ -414,8 +419,6 @@ void PaymentAutofillTest::pressOnAFieldTheUserCouldNotAimAtAsksNothing()
 void PaymentAutofillTest::pickerNamesTheSite()
 {
     // The dialog host of the app, in a window of its own beside the page's.
-    PaymentAutofill::setInstance(m_autofill.get());
-    SensitiveActionGate::setInstance(m_gate.get());
     QQmlComponent host(m_engine.get());
     host.setData("import QtQuick\nimport QtQuick.Controls\n"
                  "ApplicationWindow { width: 600; height: 600; visible: true\n"
@@ -437,8 +440,6 @@ void PaymentAutofillTest::pickerNamesTheSite()
     QQuickItem *sheet = testsupport::findItem(window->contentItem(), u"cardPicker"_s);
     if (sheet)
         QMetaObject::invokeMethod(sheet, "close");
-    PaymentAutofill::setInstance(nullptr);
-    SensitiveActionGate::setInstance(nullptr);
 }
 
 void PaymentAutofillTest::anotherTabNeitherRaisesNorAnswers_data()

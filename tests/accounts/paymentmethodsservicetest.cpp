@@ -7,6 +7,7 @@
 #include "platform/clock.h"
 #include "platform/prefsstore.h"
 #include "platform/securestore.h"
+#include "support/accountscreens.h"
 #include "support/awaittask.h"
 #include "support/quickitems.h"
 #include "uikit/sharedholders.h"
@@ -234,7 +235,7 @@ void PaymentMethodsServiceTest::editorChecks()
     QFETCH(QStringList, fields);
     QFETCH(QString, error);
     Cards c;
-    CardEditorSheetState editor(&c.service);
+    CardEditorSheetState editor(c.service);
     QSignalSpy saved(&editor, &CardEditorSheetState::saved);
     const bool stored = awaitTask(editor.saveTask(QString(), fields[0], fields[1], fields[2], fields[3], QString()));
     QCOMPARE(stored, error.isEmpty());
@@ -253,8 +254,9 @@ void PaymentMethodsServiceTest::editorChecks()
 void PaymentMethodsServiceTest::pageAddsListsAndRemoves()
 {
     Cards c;
-    PaymentMethodsService::setInstance(&c.service);
+    const testsupport::OwnAccountScreens screens({.paymentMethods = &c.service});
     QQmlEngine engine;
+    screens.attachTo(engine);
     engine.addImportPath(u"qrc:/"_s);
     QQmlComponent component(&engine);
     component.setData("import QtQuick\nimport QtQuick.Controls\n"
@@ -309,7 +311,6 @@ void PaymentMethodsServiceTest::pageAddsListsAndRemoves()
     QTRY_VERIFY(c.service.cards().isEmpty());
     QTRY_VERIFY(empty->isVisible());
     root.reset();
-    PaymentMethodsService::setInstance(nullptr);
 }
 
 // The card list, the pickers and the remove question hold the cards without their whole number;
@@ -328,7 +329,7 @@ void PaymentMethodsServiceTest::wholeNumberOnlyAfterTheCheck()
     QCOMPARE(c.service.cards().at(0).holderName, u"Ann"_s);
     QCOMPARE(check.asked, 0);
 
-    CardEditorSheetState editor(&c.service);
+    CardEditorSheetState editor(c.service);
     editor.setCardId(id.value());
     QCOMPARE(awaitTask(c.service.fullCard(id.value())), std::nullopt);
     QCOMPARE(awaitTask(editor.readFieldsTask()), std::nullopt);
@@ -363,12 +364,12 @@ void PaymentMethodsServiceTest::removeButtonsUseTheThemesRed()
     holders.setTheme(&theme);
     const auto restore = qScopeGuard([&] { holders.setTheme(nullptr); });
     Cards c;
-    PaymentMethodsService::setInstance(&c.service);
-    const auto unset = qScopeGuard([] { PaymentMethodsService::setInstance(nullptr); });
+    const testsupport::OwnAccountScreens screens({.paymentMethods = &c.service});
     QVERIFY(awaitTask(c.service.add(PaymentCard{.holderName = u"Ann"_s, .number = u"4111 1111 1111 1111"_s, .expMonth = u"4"_s, .expYear = u"2030"_s}))
                 .ok());
 
     QQmlEngine engine;
+    screens.attachTo(engine);
     engine.addImportPath(u"qrc:/"_s);
     QQmlComponent component(&engine);
     component.setData("import QtQuick\nimport QtQuick.Controls\n"

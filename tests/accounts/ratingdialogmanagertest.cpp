@@ -4,6 +4,7 @@
 #include "platform/launcher.h"
 #include "platform/prefsstore.h"
 #include "support/awaittask.h"
+#include "support/gatedialogs.h"
 #include "support/quickitems.h"
 
 #include <QQmlComponent>
@@ -145,8 +146,9 @@ private slots:
     {
         Rig r;
         r.downloads(3);
-        RatingDialogManager::setInstance(&r.manager);
+        const testsupport::OwnGateDialogs dialogs({.rating = &r.manager});
         QQmlEngine engine;
+        dialogs.attachTo(engine);
         engine.addImportPath(u"qrc:/"_s);
         QQmlComponent component(&engine);
         component.setData("import QtQuick\nimport QtQuick.Controls\n"
@@ -179,7 +181,6 @@ private slots:
         QVERIFY(r.launcher.launched.isEmpty());
         QCOMPARE(r.prefs.getBool(u"rating_has_rated"_s), std::optional<bool>(true));
         root.reset();
-        RatingDialogManager::setInstance(nullptr);
     }
 };
 

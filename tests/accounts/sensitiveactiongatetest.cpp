@@ -7,6 +7,7 @@
 #include "platform/securestore.h"
 #include "platform/localauth.h"
 #include "support/awaittask.h"
+#include "support/gatedialogs.h"
 #include "support/quickitems.h"
 
 #include <QQmlComponent>
@@ -242,8 +243,9 @@ void SensitiveActionGateTest::localAuthSuccessSkipsThePin()
 void SensitiveActionGateTest::dialogClearsWrongPinAndStays()
 {
     Gate g;
-    SensitiveActionGate::setInstance(&g.gate);
+    const testsupport::OwnGateDialogs dialogs({.gate = &g.gate});
     QQmlEngine engine;
+    dialogs.attachTo(engine);
     engine.addImportPath(QStringLiteral("qrc:/"));
     QQmlComponent component(&engine);
     component.setData("import QtQuick\nimport QtQuick.Controls\n"
@@ -277,7 +279,6 @@ void SensitiveActionGateTest::dialogClearsWrongPinAndStays()
     QTRY_VERIFY(done);
     QVERIFY(passed);
     QTRY_VERIFY(!input->isVisible());
-    SensitiveActionGate::setInstance(nullptr);
 }
 
 QTEST_MAIN(SensitiveActionGateTest)
