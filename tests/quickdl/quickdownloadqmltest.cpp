@@ -192,6 +192,14 @@ struct TricklingExtraction {
     ~TricklingExtraction() { platform::SecureStore::setInstance(nullptr); }
 };
 
+// The program's own run services and extraction backend for the screens loaded next, with the
+// extraction service on the loopback address.
+struct ServedExtraction {
+    RunServices run;
+    quickdl::ServiceBackend backend{&run.transfers};
+    TricklingExtraction extraction;
+};
+
 struct OpenScreen {
     QQmlEngine engine;
     QQuickWindow window;
@@ -282,6 +290,12 @@ private:
             20000);
     }
     void settle();
+    // The screens loaded next are made over served's services; false when its service did not start.
+    bool serve(ServedExtraction &served)
+    {
+        m_pageServices = composed(served.run, served.backend);
+        return served.extraction.start();
+    }
 
     QString m_shots;
     std::unique_ptr<platform::FakeClock> m_clock;
@@ -1037,12 +1051,9 @@ void QuickDownloadQmlTest::analysisTextsInTheAppLanguage()
 {
     i18n::AppLocaleSource::instance().setLocaleTag(u"de"_s);
     const auto english = qScopeGuard([] { i18n::AppLocaleSource::instance().setLocaleTag(u"en"_s); });
-    RunServices run;
-    quickdl::ServiceBackend backend(&run.transfers);
-    m_pageServices = composed(run, backend);
-    TricklingExtraction extraction;
-    QVERIFY(extraction.start());
-    testsupport::ScriptedHttpServer &service = extraction.service;
+    ServedExtraction served;
+    QVERIFY(serve(served));
+    testsupport::ScriptedHttpServer &service = served.extraction.service;
     service.serve("/api/download",
                   testsupport::ScriptedResponse::ok(R"({"success":true,"data":{"title":"{n} %1 <b>x</b> \u202Eevil"}})", "application/json"));
     LoopbackOnly loopback;
@@ -1294,12 +1305,9 @@ void QuickDownloadQmlTest::ownerEndsTheBackendReadOfItsAnalysis()
 // attempt the screen shows the failed analysis as it shows any other, with the maintenance sheet.
 void QuickDownloadQmlTest::answerTricklingWhileTheScreenStaysOpenEndsAtItsDeadline()
 {
-    RunServices run;
-    quickdl::ServiceBackend backend(&run.transfers);
-    m_pageServices = composed(run, backend);
-    TricklingExtraction extraction;
-    QVERIFY(extraction.start());
-    testsupport::ScriptedHttpServer &service = extraction.service;
+    ServedExtraction served;
+    QVERIFY(serve(served));
+    testsupport::ScriptedHttpServer &service = served.extraction.service;
 
     LoopbackOnly loopback;
     OpenScreen screen;
