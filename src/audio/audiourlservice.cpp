@@ -7,6 +7,8 @@
 #include "audio/librarytrack.h"
 #include "audio/playhistorykeys.h"
 
+#include "i18n/downloadstrings.h"
+#include "i18n/mediastrings.h"
 #include "platform/checkednumbers.h"
 #include "platform/clock.h"
 #include "platform/prefsstore.h"
@@ -562,7 +564,7 @@ QCoro::Task<YouTubePlaylistInfo> AudioUrlService::previewPlaylist(QString link)
             throw YouTubeExtractionException(QStringLiteral("Playlist unavailable."));
         info.title = mapText(*answer, "title", QString());
         if (info.title.isEmpty())
-            info.title = QStringLiteral("Playlist");
+            info.title = i18n::AudioPlayerStrings::get(QStringLiteral("untitled_playlist"));
         info.author = mapText(*answer, "author", QString());
         info.videoCount = mapInt(*answer, "videoCount");
         info.thumbnailUrl = mapText(*answer, "thumbnail", QString());
@@ -599,7 +601,7 @@ QCoro::Task<QList<ResolvedAudio>> AudioUrlService::resolvePlaylist(QString link)
             ResolvedAudio audio;
             audio.streamUrl = itemUrl;
             audio.sourceUrl = itemUrl;
-            audio.title = mapText(item, "title", QStringLiteral("Video"));
+            audio.title = mapText(item, "title", i18n::QuickDownloadStrings::get(QStringLiteral("untitled_video")));
             audio.author = mapText(item, "author", QString());
             audio.thumbnailUrl = mapText(item, "thumbnail", QString());
             audio.isYouTube = true;

@@ -4,6 +4,7 @@
 #include "audio/filetitles.h"
 #include "audio/lookuptext.h"
 #include "audio/videositedomains.h"
+#include "i18n/mediastrings.h"
 #include "platform/datawipe.h"
 #include "platform/ffmpegrunner.h"
 #include "platform/httpclient.h"
@@ -113,8 +114,7 @@ MediaItem NowPlayingArt::minimalItemForTrack(const LibraryTrack &track)
     const QString title = track.title.value_or(QString()).trimmed();
     const QString artist = track.artist.value_or(QString()).trimmed();
     const bool direct = track.kind == LibraryTrackKind::DirectUrl;
-    item.title = !title.isEmpty() ? title : direct ? QStringLiteral("Online audio")
-                                                   : QStringLiteral("YouTube audio");
+    item.title = !title.isEmpty() ? title : i18n::AudioPlayerStrings::get(direct ? QStringLiteral("online_audio") : QStringLiteral("youtube_audio"));
     if (!artist.isEmpty()) {
         item.artist = artist;
     } else if (direct) {

@@ -51,8 +51,8 @@ signals:
     void externalLinkRequested(const QString &url);
     // A page's pop-up was refused (for the block audit), with the opening page's host.
     void popupBlocked(const QString &openerHost);
-    // A short message for the message bar: a catalog key and its English text.
-    void messageRequested(const QString &key, const QString &fallback, int durationMs);
+    // A short message for the page's message bar, in the app's language.
+    void messageRequested(const QString &text, int durationMs);
     // A notice whose text is made already (for the app's message bar host).
     void noticeRequested(const QString &text, int durationMs);
     // The same in the message bar's success colour.

@@ -3,8 +3,15 @@
 #include "browser/browserpagesignals.h"
 #include "browser/browsertab.h"
 #include "browser/browsinglibrary.h"
+#include "i18n/browserwindowstrings.h"
 
 namespace corvane::browser {
+
+namespace {
+
+QString ui(const char *key) { return i18n::BrowserUIStrings::get(QLatin1String(key)); }
+
+} // namespace
 
 PageLibrary::PageLibrary(std::unique_ptr<Page> page, BrowsingLibrary &library, BrowserPageSignals &out, QObject *parent)
     : QObject(parent)
@@ -30,17 +37,16 @@ void PageLibrary::addBookmark()
         return;
     switch (m_library.addBookmark(tab->url(), tab->title(), tab->isIncognito())) {
     case BrowsingLibrary::BookmarkResult::Added:
-        emit m_signals.messageRequested(QStringLiteral("bookmark_added"), QStringLiteral("Bookmark added"), 2000);
+        emit m_signals.messageRequested(ui("bookmark_added"), 2000);
         break;
     case BrowsingLibrary::BookmarkResult::AlreadyBookmarked:
-        emit m_signals.messageRequested(QStringLiteral("already_bookmarked"), QStringLiteral("Already bookmarked"), 2000);
+        emit m_signals.messageRequested(ui("already_bookmarked"), 2000);
         break;
     case BrowsingLibrary::BookmarkResult::RefusedPrivate:
-        emit m_signals.messageRequested(QStringLiteral("bookmarks_disabled_incognito"),
-                                        QStringLiteral("Bookmarks are disabled in private tabs"), 2000);
+        emit m_signals.messageRequested(ui("bookmarks_disabled_incognito"), 2000);
         break;
     case BrowsingLibrary::BookmarkResult::ListFull:
-        emit m_signals.messageRequested(QStringLiteral("bookmark_list_full"), QStringLiteral("The bookmark list is full"), 3000);
+        emit m_signals.messageRequested(ui("bookmark_list_full"), 3000);
         break;
     case BrowsingLibrary::BookmarkResult::Invalid:
         break;
@@ -59,12 +65,11 @@ void PageLibrary::toggleCurrentBookmark()
 void PageLibrary::saveLinkForLater(const QString &url, const QString &text)
 {
     if (m_page->privateTabActive()) {
-        emit m_signals.messageRequested(QStringLiteral("bookmarks_disabled_incognito"),
-                                        QStringLiteral("Bookmarks are disabled in private tabs"), 2000);
+        emit m_signals.messageRequested(ui("bookmarks_disabled_incognito"), 2000);
         return;
     }
     if (m_library.saveLinkForLater(url, text, false))
-        emit m_signals.messageRequested(QStringLiteral("link_saved"), QStringLiteral("Link saved"), 2000);
+        emit m_signals.messageRequested(i18n::BrowserExtraStrings::get(QStringLiteral("link_saved")), 2000);
 }
 
 } // namespace corvane::browser

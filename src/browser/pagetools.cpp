@@ -8,6 +8,7 @@
 #include "browser/logging.h"
 #include "browser/pagetoolsmessages.h"
 #include "browser/tablistmodel.h"
+#include "i18n/browserwindowstrings.h"
 #include "platform/clipboard.h"
 #include "platform/clock.h"
 #include "platform/servicehosts.h"
@@ -305,11 +306,11 @@ void PageTools::pressImageSearchUpload(BrowserTab *tab, IWebViewController *cont
     safeRunJS(controller, imageSearchUploadScript(info.fileName(), mimeType, file.readAll()), QStringLiteral("ImageSearch"));
 }
 
-void PageTools::copyText(const QString &text, const QString &messageKey, const QString &fallback)
+void PageTools::copyText(const QString &text, const QString &messageKey)
 {
     platform::Clipboard::instance().setText(text);
     if (mounted())
-        emit m_signals.messageRequested(messageKey, fallback, 2000);
+        emit m_signals.messageRequested(i18n::BrowserExtraStrings::get(messageKey), 2000);
 }
 
 QString PageTools::clipboardReplyScript(const QString &text)

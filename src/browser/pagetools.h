@@ -105,8 +105,8 @@ public:
     // A page opened with an image-search upload path: each finished page of the service gets the
     // file in its upload control once, and its next file chooser is answered with that file.
     void pressImageSearchUpload(BrowserTab *tab, webview::IWebViewController *controller, const QUrl &url);
-    // Puts text on the clipboard and shows the message key for 2 s.
-    Q_INVOKABLE void copyText(const QString &text, const QString &messageKey, const QString &fallback);
+    // Puts text on the clipboard and shows the message of the key for 2 s.
+    Q_INVOKABLE void copyText(const QString &text, const QString &messageKey);
 
     // One request of the page's permission shim; completes once the reply has gone into the page.
     QFuture<void> handleSitePermRequest(webview::IWebViewController *controller, const QString &message);

@@ -140,7 +140,7 @@ void PageTools::clearSiteCookies()
         qCWarning(lcBrowser).noquote() << "[SitePerm] no cookie store to clear";
     if (!mounted())
         return;
-    emit m_signals.messageRequested(QStringLiteral("site_info_cookies_cleared"), QStringLiteral("Cookies cleared"), 2000);
+    emit m_signals.messageRequested(i18n::BrowserExtraStrings::get(QStringLiteral("site_info_cookies_cleared")), 2000);
     if (view)
         view->reload();
 }

@@ -1,6 +1,7 @@
 #include "chrome/addtohomedialogstate.h"
 
 #include "i18n/browserwindowstrings.h"
+#include "i18n/catalogregistry.h"
 #include "navigation/shortcut.h"
 #include "navigation/shortcutservice.h"
 
@@ -84,13 +85,13 @@ void AddToHomeDialogState::setError(const QString &text)
 
 QString AddToHomeDialogState::outcomeText(Outcome outcome, const QString &name)
 {
-    const QString quoted = QLatin1Char('"') + name + QLatin1Char('"');
     switch (outcome) {
-    case Outcome::Added: return quoted + QStringLiteral(" added to Home");
-    case Outcome::AlreadyThere: return quoted + QStringLiteral(" is already on Home");
+    case Outcome::Added: return i18n::catalogText(QStringLiteral("browser_ui"), QStringLiteral("add_home_added"), {{QStringLiteral("name"), name}});
+    case Outcome::AlreadyThere:
+        return i18n::catalogText(QStringLiteral("browser_ui"), QStringLiteral("add_home_already"), {{QStringLiteral("name"), name}});
     case Outcome::Failed: break;
     }
-    return quoted + QStringLiteral(": ") + i18n::BrowserUIStrings::get(QStringLiteral("failed"));
+    return QLatin1Char('"') + name + QStringLiteral("\": ") + i18n::BrowserUIStrings::get(QStringLiteral("failed"));
 }
 
 void AddToHomeDialogState::submit()
@@ -98,11 +99,11 @@ void AddToHomeDialogState::submit()
     QString url = m_url.trimmed();
     const QString name = m_name.trimmed();
     if (url.isEmpty()) {
-        setError(QStringLiteral("Please enter a URL"));
+        setError(i18n::BrowserUIStrings::get(QStringLiteral("add_home_enter_url")));
         return;
     }
     if (name.isEmpty()) {
-        setError(QStringLiteral("Please enter a name"));
+        setError(i18n::BrowserUIStrings::get(QStringLiteral("add_home_enter_name")));
         return;
     }
     setError({});

@@ -48,10 +48,9 @@ ExtensionLibraryPageState::Installers ExtensionLibraryPageState::installers() co
     return in;
 }
 
-QString ExtensionLibraryPageState::t(const QString &key, const QString &fallback)
+QString ExtensionLibraryPageState::t(const QString &key)
 {
-    const QString text = i18n::BrowserExtraStrings::get(key);
-    return text.isEmpty() || text == key ? fallback : text;
+    return i18n::BrowserExtraStrings::get(key);
 }
 
 QString ExtensionLibraryPageState::formatUsers(qint64 n)
@@ -230,29 +229,29 @@ QCoro::Task<> ExtensionLibraryPageState::runInstall(ExtensionCatalogItem item)
     if (result.ok()) {
         m_installs.insert(key, InstallProgress{false, true, std::nullopt});
         emit changed();
-        emit messageRequested(item.name + u' ' + t(QStringLiteral("ext_store_installed"), QStringLiteral("installed")));
+        emit messageRequested(item.name + u' ' + t(QStringLiteral("ext_store_installed")));
         co_return;
     }
     m_installs.remove(key);
     emit changed();
     if (!result.error().cancelled)
-        emit messageRequested(t(QStringLiteral("crx_install_failed"), QStringLiteral("Installation failed.")) + u' '
+        emit messageRequested(t(QStringLiteral("crx_install_failed")) + u' '
                               + shownInstallMessage(result.error()));
 }
 
 QString ExtensionLibraryPageState::resultHeader() const
 {
-    return m_query.isEmpty() ? t(QStringLiteral("ext_store_popular"), QStringLiteral("Featured extensions"))
-                             : t(QStringLiteral("ext_library_results"), QStringLiteral("Search results"));
+    return m_query.isEmpty() ? t(QStringLiteral("ext_store_popular"))
+                             : t(QStringLiteral("ext_library_results"));
 }
 
 QString ExtensionLibraryPageState::trustFooter() const
 {
     if (m_loading || m_error || m_results.isEmpty())
         return {};
-    return t(QStringLiteral("ext_library_catalog_from"), QStringLiteral("Catalog from")) + u' '
+    return t(QStringLiteral("ext_library_catalog_from")) + u' '
            + (m_source == ExtensionCatalogSource::chrome ? QStringLiteral("Chrome Web Store") : QStringLiteral("Firefox Add-ons"))
-           + QStringLiteral(" · ") + t(QStringLiteral("ext_library_installs_here"), QStringLiteral("installs in Corvane"));
+           + QStringLiteral(" · ") + t(QStringLiteral("ext_library_installs_here"));
 }
 
 QVariantList ExtensionLibraryPageState::resultRows() const
@@ -262,8 +261,8 @@ QVariantList ExtensionLibraryPageState::resultRows() const
         QString description = item.summary;
         if (description.isEmpty())
             description = item.author.isEmpty()
-                              ? t(QStringLiteral("ext_library_manifest_note"), QStringLiteral("Permission details are checked from the extension package before install."))
-                              : t(QStringLiteral("ext_library_by"), QStringLiteral("By")) + u' ' + item.author;
+                              ? t(QStringLiteral("ext_library_manifest_note"))
+                              : t(QStringLiteral("ext_library_by")) + u' ' + item.author;
         const InstallProgress progress = m_installs.value(item.installKey());
         const QString state = isInstalled(item) || progress.done ? QStringLiteral("installed")
                               : progress.installing              ? QStringLiteral("installing")

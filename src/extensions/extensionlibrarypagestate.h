@@ -78,8 +78,8 @@ public:
     Q_INVOKABLE void dispose();
     bool isInstalled(const ExtensionCatalogItem &item) const;
     Q_INVOKABLE static QString formatUsers(qint64 n);
-    // A label: the catalog's text, else the fallback.
-    Q_INVOKABLE static QString t(const QString &key, const QString &fallback);
+    // A label: the catalog's text (the key itself where no catalog holds it).
+    Q_INVOKABLE static QString t(const QString &key);
 
 signals:
     void changed();

@@ -90,6 +90,21 @@ std::optional<QString> pluralForm(QStringView forms, const QString &category, co
 
 } // namespace
 
+namespace {
+
+// A value that carries its own direction marks (an override, an embedding, an isolate: U+202A to
+// U+202E, U+2066 to U+2069) is put in an isolate of its own, whose end closes whatever the value
+// left open, so a page title or a file name cannot turn the words of the text around it.
+QString directionSealed(const QString &value)
+{
+    const bool marks = std::any_of(value.cbegin(), value.cend(), [](QChar c) {
+        return (c.unicode() >= 0x202A && c.unicode() <= 0x202E) || (c.unicode() >= 0x2066 && c.unicode() <= 0x2069);
+    });
+    return marks ? QChar(0x2068) + value + QChar(0x2069) : value;
+}
+
+} // namespace
+
 QString fillPlaceholders(QString text, const Params &params, const QString &localeCode)
 {
     if (params.isEmpty())
@@ -112,7 +127,7 @@ QString fillPlaceholders(QString text, const Params &params, const QString &loca
             if (entry != name)
                 continue;
             if (bar < 0) {
-                filled = value;
+                filled = directionSealed(value);
             } else {
                 // A plural block takes the form of a whole number's category; any other value, or a
                 // block with neither that form nor "other", leaves it as it is.

@@ -275,7 +275,7 @@ QCoro::Task<void> AudioPlayerScreenState::runStartPlayback()
             refreshArtwork();
             co_return;
         }
-        setError(friendlyError(QStringLiteral("No audio files found.")));
+        setError(i18n::AudioPlayerChromeStrings::get(QStringLiteral("player_error_failed")));
         co_return;
     }
     m_workingList = existing;
@@ -317,11 +317,11 @@ QCoro::Task<void> AudioPlayerScreenState::runStartPlayback()
 QString AudioPlayerScreenState::friendlyError(const QString &error)
 {
     if (error.contains(QLatin1String("not found")) || error.contains(QLatin1String("No such file")))
-        return QStringLiteral("File not found.\nIt may have been moved or deleted.");
+        return i18n::AudioPlayerChromeStrings::get(QStringLiteral("player_error_not_found"));
     if (error.contains(QLatin1String("format")) || error.contains(QLatin1String("codec"))
         || error.contains(QLatin1String("Source error")) || error.contains(QLatin1String("DataSourceException")))
-        return QStringLiteral("Unsupported audio format.\nTry opening with an external app.");
-    return QStringLiteral("Could not play this file.\nClick Retry to try again.");
+        return i18n::AudioPlayerChromeStrings::get(QStringLiteral("player_error_unsupported"));
+    return i18n::AudioPlayerChromeStrings::get(QStringLiteral("player_error_failed"));
 }
 
 QString AudioPlayerScreenState::artSourceFor(const uikit::Picture &held, const QString &artUri)

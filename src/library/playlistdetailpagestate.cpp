@@ -106,8 +106,7 @@ QVariantList PlaylistDetailPageState::onlineTracks() const
             subtitle = youtube ? QStringLiteral("youtube.com") : QUrl(track.ref, QUrl::StrictMode).host();
         rows.append(QVariantMap{{QStringLiteral("id"), track.id()},
                                 {QStringLiteral("youtube"), youtube},
-                                {QStringLiteral("title"), track.title.value_or(youtube ? QStringLiteral("YouTube audio")
-                                                                                       : QStringLiteral("Online audio"))},
+                                {QStringLiteral("title"), track.title.value_or(i18n::AudioPlayerStrings::get(youtube ? QStringLiteral("youtube_audio") : QStringLiteral("online_audio")))},
                                 {QStringLiteral("subtitle"), subtitle},
                                 {QStringLiteral("track"), track.toJson().toVariantMap()}});
     }

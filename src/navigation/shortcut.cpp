@@ -34,6 +34,11 @@ QString optionalText(const QJsonObject &object, QLatin1StringView key)
     return v.isString() ? v.toString() : v.toVariant().toString();
 }
 
+// The store tile's stored label, never shown: tileLabel names that tile in the app's language. It
+// stays the text the lists of earlier versions hold, so a list reads the same whatever the language
+// it was written in.
+constexpr const char *storedStoreLabel = "Extension Store";
+
 Shortcut make(const char *label, const char *url, const char *key)
 {
     return Shortcut{QString::fromUtf8(label), QString::fromUtf8(url), QString::fromUtf8(key), {}};
@@ -126,7 +131,7 @@ QList<Shortcut> defaultShortcuts()
         make("Google", "https://google.com", "google"),
         make("YouTube", "https://youtube.com", "youtube"),
         make("Reddit", "https://reddit.com", "reddit"),
-        make("Extension Store", "corvane://extension-store", "webstore"),
+        make(storedStoreLabel, "corvane://extension-store", "webstore"),
         make("X", "https://x.com", "x"),
         make("Instagram", "https://instagram.com", "instagram"),
         make("Chrome Web Store", "https://chromewebstore.google.com/category/extensions", "chromewebstore"),
@@ -231,7 +236,7 @@ QList<Shortcut> loadAndRepair(platform::PrefsStore &store)
     const Shortcut webStore = defaultShortcuts().at(6);
     for (Shortcut &s : list) {
         if (s.iconKey == QLatin1StringView("webstore")) {
-            s.label = QStringLiteral("Extension Store");
+            s.label = QString::fromLatin1(storedStoreLabel);
             s.url = QString(extensionStoreUrl);
             s.faviconUrl.clear();
         } else if (s.iconKey == QLatin1StringView("github") && (s.url == QLatin1StringView("https://github.com") || s.url == QLatin1StringView("https://github.com/"))) {
@@ -242,7 +247,7 @@ QList<Shortcut> loadAndRepair(platform::PrefsStore &store)
         return s.url == extensionStoreUrl || s.iconKey == QLatin1StringView("webstore");
     });
     if (!hasStore && store.getBool(QString(seededKey)) != true)
-        list.insert(qMin<qsizetype>(3, list.size()), make("Extension Store", "corvane://extension-store", "webstore"));
+        list.insert(qMin<qsizetype>(3, list.size()), make(storedStoreLabel, "corvane://extension-store", "webstore"));
     // Set on every load, so that a user who removes the shortcut never gets it back.
     store.setBool(QString(seededKey), true);
     write(store, list);

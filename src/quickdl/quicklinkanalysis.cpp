@@ -25,7 +25,10 @@ using webview::CookieJar;
 
 namespace {
 
-QString qs(const char *key) { return i18n::QuickDownloadStrings::get(QLatin1String(key)); }
+QString qs(const char *key, const i18n::Params &params = {})
+{
+    return i18n::catalogText(QStringLiteral("quick_download"), QLatin1String(key), params);
+}
 QString server(const char *key) { return i18n::QServerStrings::get(QLatin1String(key)); }
 
 QString s(const QVariantMap &map, const char *key) { return map.value(QLatin1String(key)).toString(); }
@@ -214,7 +217,7 @@ QCoro::Task<bool> QuickLinkAnalysis::routeElsewhere(QString source)
         co_return true;
     }
     if (QuickLinks::isRestrictedUrl(source)) {
-        m_screen.showToast(QStringLiteral("This platform is not supported for direct downloads."), false);
+        m_screen.showToast(qs("toast_platform_unsupported"), false);
         co_return true;
     }
     if (QuickLinks::isBrowserOnlyStoryUrl(source) || QuickLinks::isBrowserDetectionOnlyUrl(source)) {
@@ -398,7 +401,7 @@ void QuickLinkAnalysis::showResult(const QString &source, QVariantMap info)
         if (url.isEmpty()) {
             m_isFetching = false;
             emit changed();
-            m_screen.showToast(QStringLiteral("Could not extract media — could not download automatically"), false);
+            m_screen.showToast(qs("toast_extract_failed"), false);
             m_screen.showDownloadFailedDialog(source);
             return;
         }
@@ -510,9 +513,7 @@ QCoro::Task<void> QuickLinkAnalysis::handleYouTubePlaylist(QString source, qint6
             qCWarning(lcQuickdl).noquote() << "playlist fetch failed:" << platform::redactUrlsInText(*failure);
         m_isFetching = false;
         emit changed();
-        m_screen.showToast(failure ? QStringLiteral("Playlist fetch failed — ") + friendly
-                                   : QStringLiteral("Could not read this playlist — is it public?"),
-                           false);
+        m_screen.showToast(failure ? qs("toast_playlist_failed", {{QStringLiteral("error"), friendly}}) : qs("toast_playlist_private"), false);
         co_return;
     }
     showPlaylist(source, preview, videos);
@@ -526,7 +527,7 @@ void QuickLinkAnalysis::showPlaylist(const QString &source, const std::optional<
     const QVariantMap first = videos.first().toMap();
     QString title = preview ? s(*preview, "title") : QString();
     if (title.isEmpty())
-        title = QStringLiteral("Playlist (%1 videos)").arg(n);
+        title = qs("playlist_title_count", {{QStringLiteral("n"), QString::number(n)}});
     QString author = preview ? s(*preview, "author") : QString();
     if (author.isEmpty())
         author = s(first, "author");
@@ -552,7 +553,7 @@ void QuickLinkAnalysis::showPlaylist(const QString &source, const std::optional<
     m_screen.releasePreview();
     m_isFetching = false;
     emit changed();
-    m_screen.showToast(n == 1 ? QStringLiteral("1 video found") : QStringLiteral("%1 videos found").arg(n), true);
+    m_screen.showToast(qs("toast_videos_found", {{QStringLiteral("n"), QString::number(n)}}), true);
 }
 
 // The carousel's items whose link and declared type disagree are asked of the backend; a

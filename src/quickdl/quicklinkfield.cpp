@@ -1,5 +1,6 @@
 #include "quickdl/quicklinkfield.h"
 
+#include "i18n/applocale.h"
 #include "i18n/downloadstrings.h"
 #include "platform/cappedfetch.h"
 #include "platform/clipboard.h"
@@ -23,6 +24,16 @@ QuickLinkField::QuickLinkField(Screen screen, QObject *parent)
     : QObject(parent)
     , m_screen(std::move(screen))
 {
+    // The preview's title is worded in the app's language: a switch rewords the one on show.
+    connect(&i18n::AppLocaleSource::instance(), &i18n::AppLocaleSource::localeChanged, this, [this] {
+        if (m_previewLink)
+            emit changed();
+    });
+}
+
+QVariantMap QuickLinkField::linkPreview() const
+{
+    return m_previewLink ? QuickLinkPreview::extractLinkMetadata(*m_previewLink) : QVariantMap{};
 }
 
 QString QuickLinkField::previewPicture() const
@@ -158,7 +169,7 @@ void QuickLinkField::clearPreview()
     ++m_previewGeneration;
     m_previewUrl.reset();
     m_previewPicture.reset();
-    m_linkPreview.reset();
+    m_previewLink.reset();
     emit changed();
 }
 
@@ -168,7 +179,7 @@ void QuickLinkField::loadLinkPreview(const QString &link)
         return;
     clearPreview();
     m_previewUrl = QuickLinkPreview::extractPreviewImage(link);
-    m_linkPreview = QuickLinkPreview::extractLinkMetadata(link);
+    m_previewLink = link;
     emit changed();
     if (m_previewUrl)
         fetchPreviewPicture(*m_previewUrl, m_previewGeneration).then([] {});

@@ -77,8 +77,9 @@ public:
     QString previewPicture() const;
     // At most this much of a preview picture is read.
     static constexpr qint64 kMaxPreviewBytes = 8LL * 1024 * 1024;
-    QVariantMap linkPreview() const { return m_linkPreview.value_or(QVariantMap{}); }
-    bool hasLinkPreview() const { return m_linkPreview.has_value(); }
+    // Made at each read, so that its words follow the app's language.
+    QVariantMap linkPreview() const;
+    bool hasLinkPreview() const { return m_previewLink.has_value(); }
     // A link's platform key, and a platform's glyph (a navigation Glyph: text and font family) and colour.
     Q_INVOKABLE static QString platformKey(const QString &url);
     Q_INVOKABLE static QVariant platformIcon(const QString &name);
@@ -98,7 +99,8 @@ private:
     std::shared_ptr<const uikit::Picture> m_previewPicture;
     // Bumped whenever the preview changes, so a late picture of an older link is dropped.
     quint64 m_previewGeneration = 0;
-    std::optional<QVariantMap> m_linkPreview;
+    // The link the preview on show was made from.
+    std::optional<QString> m_previewLink;
     platform::TimerHandle m_autoSearchTimer;
     bool m_shaking = false;
 };

@@ -2,6 +2,7 @@
 
 #include "downloads/youtubedownloadservice.h"
 #include "extractors/multiplatformdownloadservice.h"
+#include "i18n/catalogregistry.h"
 #include "uikit/platformglyphs.h"
 #include "quickdl/quicklinks.h"
 
@@ -62,35 +63,39 @@ QString QuickLinkPreview::generateSimpleTitle(const QString &link)
 {
     const QString host = previewHost(link).toLower();
     if (host.isEmpty())
-        return QStringLiteral("Media Content");
+        return i18n::catalogText(QStringLiteral("quick_download"), QStringLiteral("link_preview_untitled"));
     const auto has = [&host](std::initializer_list<const char *> domains) {
         for (const char *d : domains)
             if (host.contains(QLatin1String(d)))
                 return true;
         return false;
     };
+    // The site's name stays as the site writes it; the kind of post is worded by the catalog.
+    const auto titled = [](const char *kind, const QString &site) {
+        return i18n::catalogText(QStringLiteral("quick_download"), QLatin1String(kind), {{QStringLiteral("site"), site}});
+    };
     if (has({"instagram.com"}))
-        return link.contains(u"/reel/") ? QStringLiteral("Instagram Reel") : QStringLiteral("Instagram Post");
+        return titled(link.contains(u"/reel/") ? "preview_title_reel" : "preview_title_post", QStringLiteral("Instagram"));
     if (has({"tiktok.com"}))
-        return QStringLiteral("TikTok Video");
+        return titled("preview_title_video", QStringLiteral("TikTok"));
     if (has({"youtube.com", "youtu.be"}))
-        return downloads::YoutubeDownloadService::isYouTubePlaylistUrl(link) ? QStringLiteral("YouTube Playlist")
-                                                                             : QStringLiteral("YouTube Video");
+        return titled(downloads::YoutubeDownloadService::isYouTubePlaylistUrl(link) ? "preview_title_playlist" : "preview_title_video",
+                      QStringLiteral("YouTube"));
     if (has({"facebook.com", "fb.watch"}))
-        return QStringLiteral("Facebook Post");
+        return titled("preview_title_post", QStringLiteral("Facebook"));
     if (has({"twitter.com", "x.com"}))
-        return QStringLiteral("X Post");
+        return titled("preview_title_post", QStringLiteral("X"));
     if (has({"threads.net", "threads.com"}))
-        return QStringLiteral("Threads Post");
+        return titled("preview_title_post", QStringLiteral("Threads"));
     if (has({"reddit.com", "redd.it"}))
-        return QStringLiteral("Reddit Post");
+        return titled("preview_title_post", QStringLiteral("Reddit"));
     if (has({"douyin.com", "iesdouyin.com", "ixigua.com"}))
-        return QStringLiteral("Douyin Video");
+        return titled("preview_title_video", QStringLiteral("Douyin"));
     if (has({"bilibili.com", "b23.tv"}))
-        return QStringLiteral("Bilibili Video");
+        return titled("preview_title_video", QStringLiteral("Bilibili"));
     if (has({"pinterest.com", "pin.it"}))
-        return QStringLiteral("Pinterest Pin");
-    return previewHost(link).section(u'.', 0, 0) + QStringLiteral(" Content");
+        return titled("preview_title_pin", QStringLiteral("Pinterest"));
+    return titled("preview_title_content", previewHost(link).section(u'.', 0, 0));
 }
 
 QVariant QuickLinkPreview::platformIcon(const QString &name)

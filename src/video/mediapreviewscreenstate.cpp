@@ -3,7 +3,6 @@
 #include "channels/channelnames.h"
 #include "channels/methodchannel.h"
 #include "i18n/catalogregistry.h"
-#include "i18n/mediastrings.h"
 #include "platform/clockwait.h"
 #include "platform/lifecycle.h"
 #include "platform/sharesheet.h"
@@ -12,6 +11,7 @@
 #include "platform/messagebarhost.h"
 #include "storage/filenaming.h"
 #include "video/logging.h"
+#include "video/mediatext.h"
 #include "video/onlinevideopagestate.h"
 #include "video/pipcontroller.h"
 #include "video/playergesturestate.h"
@@ -33,8 +33,6 @@ const QString kNone = QStringLiteral("none");
 const QString kOpening = QStringLiteral("opening");
 const QString kReady = QStringLiteral("ready");
 const QString kFailed = QStringLiteral("failed");
-
-QString mediaText(const char *key) { return i18n::MediaPlayerStrings::get(QString::fromLatin1(key)); }
 
 } // namespace
 

@@ -2,12 +2,12 @@
 
 #include "channels/channelnames.h"
 #include "channels/methodchannel.h"
-#include "i18n/mediastrings.h"
 #include "platform/clockwait.h"
 #include "platform/lifecycle.h"
 #include "platform/messagebarhost.h"
 #include "settings/browserprefs.h"
 #include "video/logging.h"
+#include "video/mediatext.h"
 #include "video/onlineaudiosidecar.h"
 #include "video/pipcontroller.h"
 #include "video/playergesturestate.h"
@@ -20,8 +20,6 @@
 namespace corvane::video {
 
 namespace {
-
-QString mediaText(const char *key) { return i18n::MediaPlayerStrings::get(QString::fromLatin1(key)); }
 
 std::function<void(const QString &)> &defaultBrowserOpener()
 {

@@ -1,8 +1,8 @@
 #include "video/onlinevideoresolver.h"
 
-#include "i18n/mediastrings.h"
 #include "platform/clockwait.h"
 #include "video/logging.h"
+#include "video/mediatext.h"
 #include "video/onlinestreams.h"
 #include "videosite/site.h"
 #include "videosite/sorvex.h"
@@ -17,8 +17,6 @@ namespace corvane::video {
 IOnlineVideoSite::~IOnlineVideoSite() = default;
 
 namespace {
-
-QString mediaText(const char *key) { return i18n::MediaPlayerStrings::get(QString::fromLatin1(key)); }
 
 // The program's video-site client; each call keeps it alive in its own frame past a time-out.
 class SorvexOnlineVideoSite : public IOnlineVideoSite {

@@ -1,10 +1,10 @@
 #include "video/subtitlehubpagestate.h"
 
 #include "i18n/catalogregistry.h"
-#include "i18n/mediastrings.h"
 #include "platform/messagebarhost.h"
 #include "storage/filenaming.h"
 #include "video/logging.h"
+#include "video/mediatext.h"
 #include "video/subtitlefilepicker.h"
 #include "video/subtitlestyle.h"
 
@@ -20,8 +20,6 @@
 namespace corvane::video {
 
 namespace {
-
-QString mediaText(const char *key) { return i18n::MediaPlayerStrings::get(QString::fromLatin1(key)); }
 
 struct LanguageRow {
     const char *code;

@@ -1,6 +1,6 @@
 #include "video/subtitlestylesheetstate.h"
+#include "video/mediatext.h"
 
-#include "i18n/mediastrings.h"
 
 #include <cmath>
 
@@ -33,8 +33,6 @@ int indexOf(const QRgb (&colors)[N], QRgb value)
     }
     return -1;
 }
-
-QString mediaText(const char *key) { return i18n::MediaPlayerStrings::get(QString::fromLatin1(key)); }
 
 } // namespace
 

@@ -1,19 +1,13 @@
 #include "video/vieweronlineplay.h"
 
-#include "i18n/mediastrings.h"
 #include "platform/appnavigator.h"
 #include "platform/clockwait.h"
 #include "video/install.h"
 #include "video/logging.h"
+#include "video/mediatext.h"
 #include "video/pipcontroller.h"
 
 namespace corvane::video {
-
-namespace {
-
-QString mediaText(const char *key) { return i18n::MediaPlayerStrings::get(QString::fromLatin1(key)); }
-
-} // namespace
 
 ViewerOnlinePlay::ViewerOnlinePlay(Hooks hooks, QObject *parent)
     : QObject(parent)

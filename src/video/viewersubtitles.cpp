@@ -1,21 +1,15 @@
 #include "video/viewersubtitles.h"
 
 #include "i18n/catalogregistry.h"
-#include "i18n/mediastrings.h"
 #include "storage/filenaming.h"
 #include "video/logging.h"
+#include "video/mediatext.h"
 #include "video/subtitlecacheservice.h"
 
 #include <QPointer>
 #include <QRegularExpression>
 
 namespace corvane::video {
-
-namespace {
-
-QString mediaText(const char *key) { return i18n::MediaPlayerStrings::get(QString::fromLatin1(key)); }
-
-} // namespace
 
 ViewerSubtitles::ViewerSubtitles(Hooks hooks, QObject *parent)
     : QObject(parent)

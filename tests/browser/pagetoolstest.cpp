@@ -766,6 +766,6 @@ void PageToolsTest::clearingSiteCookiesTakesThatSitesAloneAndReloads()
     QVERIFY(mirror.cookiesForHost(QStringLiteral("page.test")).isEmpty());
     QCOMPARE(mirror.cookiesForHost(QStringLiteral("other.test")).size(), 1);
     QCOMPARE(messages.size(), 1);
-    QCOMPARE(messages.first().at(0).toString(), QStringLiteral("site_info_cookies_cleared"));
+    QCOMPARE(messages.first().at(0).toString(), QStringLiteral("Cookies cleared"));
     QCOMPARE(f.view(0)->reloads, reloads + 1);
 }

@@ -3,6 +3,7 @@
 #include "browser/browsinglibrary.h"
 #include "browser/platformbrowserpagestate.h"
 #include "browser/tablistmodel.h"
+#include "i18n/applocale.h"
 #include "platform/clock.h"
 #include "platform/prefsstore.h"
 #include "settings/sitesettingsservice.h"
@@ -15,6 +16,7 @@
 #include <QQmlEngine>
 #include <QQmlExpression>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
@@ -296,11 +298,15 @@ void PlatformBrowserPageStateTest::privateTabsAreNeverRecorded()
     QCOMPARE(f.state.pageTabs()->ordinaryTabs().size(), 1);
     QCOMPARE(f.state.pageTabs()->ordinaryCurrentIndex(), -1); // the private tab is the active one
 
+    // The refusal comes worded in the app's language, not as a key the view would look up.
+    i18n::AppLocaleSource::instance().setLocaleTag(QStringLiteral("de"));
+    const auto english = qScopeGuard([] { i18n::AppLocaleSource::instance().setLocaleTag(QStringLiteral("en")); });
     QSignalSpy message(&f.state, &PlatformBrowserPageState::messageRequested);
     f.state.pageLibrary()->addBookmark();
     f.state.pageLibrary()->saveLinkForLater(QStringLiteral("https://secret.test/x"), QString());
     QCOMPARE(message.size(), 2);
-    QCOMPARE(message.at(0).at(0).toString(), QStringLiteral("bookmarks_disabled_incognito"));
+    QCOMPARE(message.at(0).at(0).toString(), QStringLiteral("Lesezeichen sind im privaten Modus deaktiviert"));
+    QCOMPARE(message.at(1).at(0).toString(), QStringLiteral("Lesezeichen sind im privaten Modus deaktiviert"));
     QVERIFY(!f.prefs.contains(BrowsingLibrary::bookmarksKey));
     QVERIFY(!f.prefs.contains(BrowsingLibrary::savedLinksKey));
 }

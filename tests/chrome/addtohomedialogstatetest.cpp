@@ -1,11 +1,13 @@
 #include "chrome/addtohomedialogstate.h"
 #include "navigation/shortcut.h"
+#include "i18n/applocale.h"
 #include "platform/prefsstore.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
@@ -30,6 +32,8 @@ private slots:
     void validationComesFirst();
     void firstAddWritesTheDefaultsAndTheNewOne();
     void aDamagedListIsAFailureAndStaysAsItWas();
+    void textsInTheAppLanguage_data();
+    void textsInTheAppLanguage();
 
 private:
     QJsonArray stored() const
@@ -114,4 +118,53 @@ void AddToHomeDialogStateTest::aDamagedListIsAFailureAndStaysAsItWas()
 }
 
 QTEST_GUILESS_MAIN(AddToHomeDialogStateTest)
+// The dialog's checks and outcomes in the app's language; the page's name goes in as it is, its own
+// direction marks kept inside an isolate so that they cannot turn the words after it around.
+void AddToHomeDialogStateTest::textsInTheAppLanguage_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("noUrl");
+    QTest::addColumn<QString>("noName");
+    QTest::addColumn<QString>("added");
+    QTest::addColumn<QString>("already");
+    const QString evil = QString(QChar(0x202E)) + QStringLiteral("evil {n} %1 <b>");
+    const QString sealed = QChar(0x2068) + evil + QChar(0x2069);
+    QTest::addRow("de") << QStringLiteral("de") << QStringLiteral("Seite") << QStringLiteral("Bitte geben Sie eine URL ein")
+                        << QStringLiteral("Bitte geben Sie einen Namen ein") << QStringLiteral("„Seite“ zur Startseite hinzugefügt")
+                        << QStringLiteral("„Seite“ ist bereits auf der Startseite");
+    QTest::addRow("de, a hostile name") << QStringLiteral("de") << evil << QStringLiteral("Bitte geben Sie eine URL ein")
+                                        << QStringLiteral("Bitte geben Sie einen Namen ein")
+                                        << QStringLiteral("„") + sealed + QStringLiteral("“ zur Startseite hinzugefügt")
+                                        << QStringLiteral("„") + sealed + QStringLiteral("“ ist bereits auf der Startseite");
+    QTest::addRow("ar") << QStringLiteral("ar") << QStringLiteral("Page") << QStringLiteral("يُرجى إدخال عنوان URL")
+                        << QStringLiteral("يُرجى إدخال اسم") << QStringLiteral("تمت إضافة \"Page\" إلى الصفحة الرئيسية")
+                        << QString(QChar(0x200F)) + QStringLiteral("\"Page\" موجود بالفعل في الصفحة الرئيسية");
+}
+
+void AddToHomeDialogStateTest::textsInTheAppLanguage()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, name);
+    QFETCH(QString, noUrl);
+    QFETCH(QString, noName);
+    QFETCH(QString, added);
+    QFETCH(QString, already);
+    i18n::AppLocaleSource::instance().setLocaleTag(locale);
+    const auto english = qScopeGuard([] { i18n::AppLocaleSource::instance().setLocaleTag(QStringLiteral("en")); });
+    AddToHomeDialogState state;
+    QSignalSpy finished(&state, &AddToHomeDialogState::finished);
+    state.submit();
+    QCOMPARE(state.errorText(), noUrl);
+    state.setUrl(QStringLiteral("https://a.test/"));
+    state.submit();
+    QCOMPARE(state.errorText(), noName);
+    state.setName(name);
+    state.submit();
+    state.submit();
+    QCOMPARE(finished.size(), 2);
+    QCOMPARE(finished.at(0).at(1).toString(), added);
+    QCOMPARE(finished.at(1).at(1).toString(), already);
+}
+
 #include "addtohomedialogstatetest.moc"

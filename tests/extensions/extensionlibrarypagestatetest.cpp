@@ -243,9 +243,8 @@ void ExtensionLibraryPageStateTest::failedSearchShowsTheError()
     QCOMPARE(l.state->error(), u"Chrome Web Store returned HTTP 429."_s);
     QVERIFY(l.state->results().isEmpty());
     QCOMPARE(l.state->trustFooter(), QString());
-    QCOMPARE(ExtensionLibraryPageState::t(u"ext_store_error"_s, u"Could not load extensions."_s),
-             u"Couldn't load results. Check your connection."_s);
-    QCOMPARE(ExtensionLibraryPageState::t(u"no_such_key_here"_s, u"Fallback"_s), u"Fallback"_s);
+    QCOMPARE(ExtensionLibraryPageState::t(u"ext_store_error"_s), u"Couldn't load results. Check your connection."_s);
+    QCOMPARE(ExtensionLibraryPageState::t(u"no_such_key_here"_s), u"no_such_key_here"_s);
 }
 
 void ExtensionLibraryPageStateTest::formatUsers_data()

@@ -358,6 +358,15 @@ void CatalogDataTest::valuesShowAsTheyWereGiven_data()
     QTest::addRow("markup") << both << QStringLiteral("<b>x</b>") << QStringLiteral("<b>x</b> · 2 files");
     QTest::addRow("an open brace") << both << QStringLiteral("{") << QStringLiteral("{ · 2 files");
     QTest::addRow("a nameless placeholder") << QStringLiteral("{site}: {}%") << QStringLiteral("{}") << QStringLiteral("{}: 2%");
+    QTest::addRow("a Qt argument") << both << QStringLiteral("%1") << QStringLiteral("%1 · 2 files");
+    // A value's own direction marks stay inside an isolate, whose end closes what the value left
+    // open: the words after it keep their order.
+    const QString isolated = QString(QChar(0x2068)) + QChar(0x202E) + QStringLiteral("evil") + QChar(0x2069);
+    QTest::addRow("a right-to-left override") << both << QString(QChar(0x202E)) + QStringLiteral("evil")
+                                              << isolated + QStringLiteral(" · 2 files");
+    QTest::addRow("an isolate left open") << both << QString(QChar(0x2067)) + QStringLiteral("x")
+                                          << QString(QChar(0x2068)) + QChar(0x2067) + QStringLiteral("x") + QChar(0x2069) + QStringLiteral(" · 2 files");
+    QTest::addRow("Arabic letters alone: no marks") << both << QStringLiteral("موقع") << QStringLiteral("موقع · 2 files");
 }
 
 void CatalogDataTest::valuesShowAsTheyWereGiven()

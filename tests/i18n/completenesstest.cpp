@@ -333,7 +333,7 @@ void CompletenessTest::statedCounts_data()
     row("desktop_tab_context", "split_row", 36, "1x36");
     row("desktop_tab_context", "close_split_view", 36, "1x36");
     row("desktop_tab_context", "duplicate_tab", 36, "1x36");
-    row("browser_ui", "main", 35, "104x35");
+    row("browser_ui", "main", 35, "108x35");
     row("chrome_settings", "main", 36, "202x1 235x35");
     row("main_nav", "main", 36, "98x17 94x16 101x2 73x1");
     row("home", "main", 36, "66x35 63x1");
@@ -350,13 +350,13 @@ void CompletenessTest::statedCounts_data()
     row("links_urls", "main", 36, "10x36");
     row("app_update", "main", 36, "4x36");
     row("rating_dialog", "main", 36, "4x36");
-    row("audio_player", "main", 36, "62x19 58x17");
-    row("audio_player_chrome", "main", 36, "73x36");
+    row("audio_player", "main", 36, "65x19 61x17");
+    row("audio_player_chrome", "main", 36, "76x36");
     row("audio_player_layout", "main", 36, "4x36");
     row("media_player", "main", 35, "109x1 106x17 88x17");
     row("gallery", "main", 34, "4x34");
     row("locked_folder", "main", 36, "67x2 52x18 39x16");
-    row("quick_download", "main", 36, "51x36");
+    row("quick_download", "main", 36, "64x36");
     row("qserver", "main", 36, "7x36");
     row("notification", "main", 36, "5x36");
     row("media_detection_toggle", "main", 36, "17x36");

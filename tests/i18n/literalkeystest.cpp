@@ -377,25 +377,9 @@ void LiteralKeysTest::viewsShowNoEnglishOfTheirOwn()
 {
     using namespace Qt::StringLiterals;
     static const QSet<std::pair<QString, QString>> notYetMoved{
-        {u"audio/audiourlservice.cpp"_s, u"Playlist"_s},
-        {u"audio/audiourlservice.cpp"_s, u"Video"_s},
-        {u"audio/nowplayingart.cpp"_s, u"Online audio"_s},
-        {u"audio/nowplayingart.cpp"_s, u"YouTube audio"_s},
-        {u"chrome/addtohomedialogstate.cpp"_s, u"Please enter a URL"_s},
-        {u"chrome/addtohomedialogstate.cpp"_s, u"Please enter a name"_s},
         {u"extractors/genericextractor.cpp"_s, u"Video"_s},
         {u"extractors/groupextractors.cpp"_s, u"Video"_s},
-        {u"library/audioplayerscreenstate.cpp"_s, u"No audio files found."_s},
         {u"library/libraryservice.h"_s, u"From Links"_s},
-        {u"library/playlistdetailpagestate.cpp"_s, u"Online audio"_s},
-        {u"library/playlistdetailpagestate.cpp"_s, u"YouTube audio"_s},
-        {u"navigation/shortcut.cpp"_s, u"Extension Store"_s},
-        {u"quickdl/quicklinkanalysis.cpp"_s, u"%1 videos found"_s},
-        {u"quickdl/quicklinkanalysis.cpp"_s, u"1 video found"_s},
-        {u"quickdl/quicklinkanalysis.cpp"_s, u"Could not extract media — could not download automatically"_s},
-        {u"quickdl/quicklinkanalysis.cpp"_s, u"Could not read this playlist — is it public?"_s},
-        {u"quickdl/quicklinkanalysis.cpp"_s, u"Playlist fetch failed — "_s},
-        {u"quickdl/quicklinkanalysis.cpp"_s, u"This platform is not supported for direct downloads."_s},
     };
     const QString root = sourceDir() + QStringLiteral("/src");
     int files = 0;

@@ -306,13 +306,20 @@ void AudioPlayerScreenTest::friendlyError_data()
     QTest::addRow("data source") << "DataSourceException: 403" << format;
     QTest::addRow("case matters") << "FORMAT" << other;
     QTest::addRow("no files") << "No audio files found." << other;
+    // The engine's words stay English; the message is in the app's language.
+    QTest::addRow("German: not found") << "Input file not found" << QStringLiteral("de:Datei nicht gefunden.\nSie wurde möglicherweise verschoben oder gelöscht.");
+    QTest::addRow("German: format") << "no codec for stream" << QStringLiteral("de:Nicht unterstütztes Audioformat.\nVersuchen Sie, die Datei mit einer anderen App zu öffnen.");
+    QTest::addRow("German: other") << "FORMAT" << QStringLiteral("de:Diese Datei konnte nicht abgespielt werden.\nKlicken Sie auf „Erneut versuchen“, um es erneut zu versuchen.");
 }
 
 void AudioPlayerScreenTest::friendlyError()
 {
     QFETCH(QString, error);
     QFETCH(QString, message);
-    QCOMPARE(AudioPlayerScreenState::friendlyError(error), message);
+    const bool german = message.startsWith(QLatin1String("de:"));
+    i18n::AppLocaleSource::instance().setLocaleTag(german ? QStringLiteral("de") : QStringLiteral("en"));
+    const auto english = qScopeGuard([] { i18n::AppLocaleSource::instance().setLocaleTag(QStringLiteral("en")); });
+    QCOMPARE(AudioPlayerScreenState::friendlyError(error), german ? message.mid(3) : message);
 }
 
 void AudioPlayerScreenTest::speedCycle()

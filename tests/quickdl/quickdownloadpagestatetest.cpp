@@ -208,6 +208,8 @@ private slots:
     void screensMakeAPageForAViewWithTheirServices();
 
     void videoSiteShowsPreviewThenFullInformation();
+    void playlistCountsInTheAppLanguage_data();
+    void playlistCountsInTheAppLanguage();
     void backendRouteFailingThreeTimesReportsOnceAndAsksForMaintenance();
     void inAppRouteFailingTwiceOpensTheBrowser();
     void loginRequired_data();
@@ -379,6 +381,48 @@ void QuickDownloadPageStateTest::screensMakeAPageForAViewWithTheirServices()
     QCOMPARE(m_sitePtr->warmUps, 1);
     view.reset();
     QVERIFY(!page);
+}
+
+// A playlist's found count and its stand-in title take each language's plural forms.
+void QuickDownloadPageStateTest::playlistCountsInTheAppLanguage_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<int>("videos");
+    QTest::addColumn<QString>("found");
+    QTest::addColumn<QString>("title");
+    QTest::addRow("en 1") << u"en"_s << 1 << u"1 video found"_s << u"Playlist (1 video)"_s;
+    QTest::addRow("en 3") << u"en"_s << 3 << u"3 videos found"_s << u"Playlist (3 videos)"_s;
+    QTest::addRow("de 1") << u"de"_s << 1 << u"1 Video gefunden"_s << u"Playlist (1 Video)"_s;
+    QTest::addRow("de 2") << u"de"_s << 2 << u"2 Videos gefunden"_s << u"Playlist (2 Videos)"_s;
+    // Arabic texts open with a right-to-left mark: the count's block comes first.
+    const QString rtl(QChar(0x200F));
+    QTest::addRow("ar 2") << u"ar"_s << 2 << rtl + u"تم العثور على فيديوين"_s << rtl + u"قائمة تشغيل (فيديوان)"_s;
+    QTest::addRow("ar 5") << u"ar"_s << 5 << rtl + u"تم العثور على 5 فيديوهات"_s << rtl + u"قائمة تشغيل (5 فيديوهات)"_s;
+    QTest::addRow("pl 2") << u"pl"_s << 2 << u"Znaleziono 2 filmy"_s << u"Playlista (2 filmy)"_s;
+    QTest::addRow("pl 5") << u"pl"_s << 5 << u"Znaleziono 5 filmów"_s << u"Playlista (5 filmów)"_s;
+}
+
+void QuickDownloadPageStateTest::playlistCountsInTheAppLanguage()
+{
+    QFETCH(QString, locale);
+    QFETCH(int, videos);
+    QFETCH(QString, found);
+    QFETCH(QString, title);
+    i18n::AppLocaleSource::instance().setLocaleTag(locale);
+    const auto english = qScopeGuard([] { i18n::AppLocaleSource::instance().setLocaleTag(u"en"_s); });
+    // The playlist names no title; a video's own title holding a count's placeholder stays as it is.
+    m_sitePtr->playlistPreview = QVariantMap{{u"author"_s, u"Someone"_s}};
+    m_sitePtr->playlist.clear();
+    for (int i = 0; i < videos; ++i)
+        m_sitePtr->playlist.append(QVariantMap{{u"url"_s, u"https://www.youtube.com/watch?v=abcdefghij%1"_s.arg(i)},
+                                               {u"title"_s, u"{n} videos %1"_s}});
+    auto state = makeState();
+    QSignalSpy toasts(state.get(), &QuickDownloadPageState::toastRequested);
+    analyse(*state, u"https://www.youtube.com/playlist?list=PL123"_s);
+    drain();
+    QVERIFY(!toasts.isEmpty());
+    QCOMPARE(toasts.last().at(0).toString(), found);
+    QCOMPARE(state->choice()->videoInfo().value(u"title"_s).toString(), title);
 }
 
 void QuickDownloadPageStateTest::videoSiteShowsPreviewThenFullInformation()
@@ -1181,6 +1225,14 @@ void QuickDownloadPageStateTest::historySectionAndItsActions()
     drain();
     QCOMPARE(m_storedLinks, (QStringList{u"https://vimeo.com/3|vimeo Content"_s, u"https://vimeo.com/3|vimeo Content"_s}));
     QCOMPARE(toasts.last().at(0).toString(), u"Link saved to storage"_s);
+    // The saved title is the user's from then on: worded in the language it was saved in.
+    {
+        i18n::AppLocaleSource::instance().setLocaleTag(u"de"_s);
+        const auto english = qScopeGuard([] { i18n::AppLocaleSource::instance().setLocaleTag(u"en"_s); });
+        state->history()->storeLink(twelve.at(4));
+        drain();
+        QCOMPARE(m_storedLinks.last(), u"https://vimeo.com/4|vimeo-Inhalt"_s);
+    }
 
     state->history()->copy(twelve.at(1));
     QCOMPARE(m_clipboard->text(), twelve.at(1));
@@ -1268,6 +1320,12 @@ void QuickDownloadPageStateTest::linkPreview_data()
     QTest::addRow("playlist: no picture") << u"https://www.youtube.com/playlist?list=PL123"_s << u"YouTube Playlist"_s << u"YouTube"_s
                                           << QString();
     QTest::addRow("unknown site") << u"https://www.shop.example.com/item/1"_s << u"shop Content"_s << u"Web"_s << QString();
+    // In the app's language; the site's name as the link writes it.
+    QTest::addRow("de: instagram reel") << u"https://www.instagram.com/reel/Cx_y-1/?igsh=1"_s << u"de:Instagram-Reel"_s << u"Instagram"_s
+                                        << u"https://www.instagram.com/p/Cx_y-1/media/?size=l"_s;
+    QTest::addRow("de: playlist") << u"https://www.youtube.com/playlist?list=PL123"_s << u"de:YouTube-Playlist"_s << u"YouTube"_s << QString();
+    QTest::addRow("de: unknown site") << u"https://www.shop.example.com/item/1"_s << u"de:shop-Inhalt"_s << u"Web"_s << QString();
+    QTest::addRow("ar: unknown site") << u"https://www.shop.example.com/item/1"_s << u"ar:محتوى shop"_s << u"Web"_s << QString();
 }
 
 void QuickDownloadPageStateTest::linkPreview()
@@ -1276,9 +1334,12 @@ void QuickDownloadPageStateTest::linkPreview()
     QFETCH(QString, title);
     QFETCH(QString, platform);
     QFETCH(QString, picture);
+    const qsizetype colon = title.indexOf(u':');
+    i18n::AppLocaleSource::instance().setLocaleTag(colon == 2 ? title.left(2) : u"en"_s);
+    const auto english = qScopeGuard([] { i18n::AppLocaleSource::instance().setLocaleTag(u"en"_s); });
     auto state = makeState();
     state->field()->edit(link);
-    QCOMPARE(state->field()->linkPreview().value(u"title"_s).toString(), title);
+    QCOMPARE(state->field()->linkPreview().value(u"title"_s).toString(), colon == 2 ? title.mid(3) : title);
     QCOMPARE(state->field()->linkPreview().value(u"platform"_s).toString(), platform);
     QCOMPARE(state->field()->previewUrl(), picture);
 }

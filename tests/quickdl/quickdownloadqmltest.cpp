@@ -192,6 +192,14 @@ struct TricklingExtraction {
     ~TricklingExtraction() { platform::SecureStore::setInstance(nullptr); }
 };
 
+// The program's own run services and extraction backend for the screens loaded next, with the
+// extraction service on the loopback address.
+struct ServedExtraction {
+    RunServices run;
+    quickdl::ServiceBackend backend{&run.transfers};
+    TricklingExtraction extraction;
+};
+
 struct OpenScreen {
     QQmlEngine engine;
     QQuickWindow window;
@@ -249,6 +257,7 @@ private slots:
     void heldItemOfSeveralShowsTheItemLine();
     void textsInTheAppLanguage_data();
     void textsInTheAppLanguage();
+    void analysisTextsInTheAppLanguage();
     void previewShowsItsFirstFramePausedThroughLibmpv();
     void storeLinkTwiceMakesTwoSavedLinks();
     void ownerEndsThePageReadOfItsAnalysis_data();
@@ -281,6 +290,12 @@ private:
             20000);
     }
     void settle();
+    // The screens loaded next are made over served's services; false when its service did not start.
+    bool serve(ServedExtraction &served)
+    {
+        m_pageServices = composed(served.run, served.backend);
+        return served.extraction.start();
+    }
 
     QString m_shots;
     std::unique_ptr<platform::FakeClock> m_clock;
@@ -1027,6 +1042,48 @@ void QuickDownloadQmlTest::textsInTheAppLanguage()
     screen.page.reset();
 }
 
+// The analysis's own texts on the German screen, over the program's extraction service (a fake on
+// 127.0.0.1): the link preview's title, worded anew when the language changes while it shows; the
+// retry message for an answer that names no media (whose page title holds placeholders, markup and
+// a right-to-left override: none of it reaches the message); the one for a site the screen does not
+// download from.
+void QuickDownloadQmlTest::analysisTextsInTheAppLanguage()
+{
+    i18n::AppLocaleSource::instance().setLocaleTag(u"de"_s);
+    const auto english = qScopeGuard([] { i18n::AppLocaleSource::instance().setLocaleTag(u"en"_s); });
+    ServedExtraction served;
+    QVERIFY(serve(served));
+    testsupport::ScriptedHttpServer &service = served.extraction.service;
+    service.serve("/api/download",
+                  testsupport::ScriptedResponse::ok(R"({"success":true,"data":{"title":"{n} %1 <b>x</b> \u202Eevil"}})", "application/json"));
+    LoopbackOnly loopback;
+    OpenScreen screen;
+    QVERIFY(open(screen, 1600, &loopback));
+    QQuickItem *root = screen.root;
+    QuickDownloadPageState *quick = screen.quick;
+
+    quick->field()->edit(u"https://www.pinterest.com/pin/1234567890/"_s);
+    QCOMPARE(text(root, u"linkPreviewTitle"_s), u"Pinterest-Pin"_s);
+    i18n::AppLocaleSource::instance().setLocaleTag(u"en"_s);
+    QCOMPARE(text(root, u"linkPreviewTitle"_s), u"Pinterest Pin"_s);
+    i18n::AppLocaleSource::instance().setLocaleTag(u"de"_s);
+    QCOMPARE(text(root, u"linkPreviewTitle"_s), u"Pinterest-Pin"_s);
+
+    m_clock->advance(600);
+    QTRY_VERIFY_WITH_TIMEOUT((m_clock->advance(50), service.requestCount("/api/download") == 1), 30000);
+    QTRY_COMPARE(text(root, u"quickDownloadToastText"_s), u"Versuch 2 von 3 — wird weiter versucht…"_s);
+    snap(screen.window, u"16-retry-de"_s);
+    QTRY_VERIFY_WITH_TIMEOUT((m_clock->advance(500), service.requestCount("/api/download") == 3 && !quick->analysis()->isFetching()), 30000);
+
+    quick->field()->edit(u"https://music.apple.com/de/album/1"_s);
+    m_clock->advance(600);
+    settle();
+    QTRY_COMPARE(text(root, u"quickDownloadToastText"_s), u"Diese Plattform wird für direkte Downloads nicht unterstützt."_s);
+    QCOMPARE(service.requestCount("/api/download"), 3);
+    screen.page.reset();
+    m_pageServices = {};
+}
+
 // The preview over the program's video back-end (libmpv) on a clip served on 127.0.0.1: the
 // window shows the clip's first picture (blue) and the player stays paused; a tap plays it on to
 // its later pictures (red).
@@ -1248,12 +1305,9 @@ void QuickDownloadQmlTest::ownerEndsTheBackendReadOfItsAnalysis()
 // attempt the screen shows the failed analysis as it shows any other, with the maintenance sheet.
 void QuickDownloadQmlTest::answerTricklingWhileTheScreenStaysOpenEndsAtItsDeadline()
 {
-    RunServices run;
-    quickdl::ServiceBackend backend(&run.transfers);
-    m_pageServices = composed(run, backend);
-    TricklingExtraction extraction;
-    QVERIFY(extraction.start());
-    testsupport::ScriptedHttpServer &service = extraction.service;
+    ServedExtraction served;
+    QVERIFY(serve(served));
+    testsupport::ScriptedHttpServer &service = served.extraction.service;
 
     LoopbackOnly loopback;
     OpenScreen screen;

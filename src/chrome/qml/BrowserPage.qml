@@ -317,9 +317,7 @@ Page {
         function onFocusAddressRequested() { ChromeFlags.requestDesktopFocus() }
         function onDownloadsPopoverRequested(bottomCentre) { downloadsPopoverSlot.ensure().openAt(bottomCentre) }
         function onLeaveRequested() { root.leaveRequested() }
-        function onMessageRequested(key, fallback, durationMs) {
-            messageBar.show(chromeState.browserChromeLabel(key, fallback), durationMs, false)
-        }
+        function onMessageRequested(text, durationMs) { messageBar.show(text, durationMs, false) }
         function onNoticeRequested(text, durationMs) { MessageBars.show(text, durationMs) }
         function onSuccessNoticeRequested(text, durationMs) { MessageBars.show(text, durationMs, "", MessageBars.Success) }
         function onSettingsRequested() { AppNavigator.pushRoute("/settings") }

@@ -110,7 +110,7 @@ PressSheetCard {
         label: sheet.t("image_copy_address")
         colour: sheet.primary
         onTapped: sheet.act(function() {
-            sheet.page.pageTools.copyText(sheet.url, "image_address_copied", "Image address copied")
+            sheet.page.pageTools.copyText(sheet.url, "image_address_copied")
         })
     }
     LinkSheetTile {

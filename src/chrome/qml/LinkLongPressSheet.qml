@@ -77,7 +77,7 @@ PressSheetCard {
         glyph: PlatformGlyphs.copy
         label: sheet.t("link_copy")
         colour: sheet.primary
-        onTapped: sheet.act(function() { sheet.page.pageTools.copyText(sheet.url, "link_copied", "Link copied") })
+        onTapped: sheet.act(function() { sheet.page.pageTools.copyText(sheet.url, "link_copied") })
     }
     LinkSheetTile {
         objectName: "linkShare"
