@@ -235,34 +235,59 @@ void resolvePackageName(const QString &input)
         (void)corvane::filtering::UserScriptService::resolveMessage(QStringLiteral("__MSG_missing__"), *archive);
 }
 
-// A zip of one deflated file.
-QString zipOfOne(const QByteArray &name, const QByteArray &manifest)
+// A zip of deflated files, each under its name.
+QString zipOf(const QList<std::pair<QByteArray, QByteArray>> &files)
 {
-    z_stream stream{};
-    deflateInit2(&stream, 1, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
-    QByteArray packed(qsizetype(deflateBound(&stream, uLong(manifest.size()))), Qt::Uninitialized);
-    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(manifest.constData()));
-    stream.avail_in = uInt(manifest.size());
-    stream.next_out = reinterpret_cast<Bytef *>(packed.data());
-    stream.avail_out = uInt(packed.size());
-    deflate(&stream, Z_FINISH);
-    packed.resize(qsizetype(stream.total_out));
-    deflateEnd(&stream);
-    const auto crc = quint32(crc32(0, reinterpret_cast<const Bytef *>(manifest.constData()), uInt(manifest.size())));
     const auto le = [](quint32 value, int bytes) {
         QByteArray out;
         for (int i = 0; i < bytes; ++i)
             out += char((value >> (8 * i)) & 0xff);
         return out;
     };
-    const QByteArray common = le(20, 2) + le(0, 2) + le(8, 2) + le(0, 2) + le(0x21, 2) + le(crc, 4)
-                              + le(quint32(packed.size()), 4) + le(quint32(manifest.size()), 4) + le(quint32(name.size()), 2) + le(0, 2);
-    QByteArray zip = le(0x04034b50, 4) + common + name + packed;
-    const auto directory = quint32(zip.size());
-    zip += le(0x02014b50, 4) + le(20, 2) + common + le(0, 2) + le(0, 2) + le(0, 2) + le(0, 4) + le(0, 4) + name;
-    zip += le(0x06054b50, 4) + le(0, 2) + le(0, 2) + le(1, 2) + le(1, 2) + le(quint32(zip.size()) - directory, 4)
-           + le(directory, 4) + le(0, 2);
+    QByteArray zip;
+    QByteArray directory;
+    for (const auto &[name, content] : files) {
+        z_stream stream{};
+        deflateInit2(&stream, 1, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+        QByteArray packed(qsizetype(deflateBound(&stream, uLong(content.size()))), Qt::Uninitialized);
+        stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(content.constData()));
+        stream.avail_in = uInt(content.size());
+        stream.next_out = reinterpret_cast<Bytef *>(packed.data());
+        stream.avail_out = uInt(packed.size());
+        deflate(&stream, Z_FINISH);
+        packed.resize(qsizetype(stream.total_out));
+        deflateEnd(&stream);
+        const auto crc = quint32(crc32(0, reinterpret_cast<const Bytef *>(content.constData()), uInt(content.size())));
+        const QByteArray common = le(20, 2) + le(0, 2) + le(8, 2) + le(0, 2) + le(0x21, 2) + le(crc, 4)
+                                  + le(quint32(packed.size()), 4) + le(quint32(content.size()), 4) + le(quint32(name.size()), 2) + le(0, 2);
+        directory += le(0x02014b50, 4) + le(20, 2) + common + le(0, 2) + le(0, 2) + le(0, 2) + le(0, 4) + le(quint32(zip.size()), 4) + name;
+        zip += le(0x04034b50, 4) + common + name + packed;
+    }
+    const auto at = quint32(zip.size());
+    const auto count = quint32(std::min<qsizetype>(files.size(), 0xffff));
+    zip += directory + le(0x06054b50, 4) + le(0, 2) + le(0, 2) + le(count, 2) + le(count, 2) + le(quint32(directory.size()), 4)
+           + le(at, 4) + le(0, 2);
     return QString::fromLatin1(zip);
+}
+
+QString zipOfOne(const QByteArray &name, const QByteArray &manifest) { return zipOf({{name, manifest}}); }
+
+// A package of a manifest and N small files (each a name of 200 letters under 30 folders), as
+// the permission review opens it.
+QString packageOfEntries(int units)
+{
+    QList<std::pair<QByteArray, QByteArray>> files{{"manifest.json", R"({"manifest_version":3,"name":"n","version":"1"})"}};
+    const QByteArray folders = QByteArray("d/").repeated(30);
+    for (int i = 0; i < units; ++i)
+        files.append({folders + QByteArray::number(i) + QByteArray(200, 'f'), "x"});
+    return zipOf(files);
+}
+
+void reviewPackage(const QString &input)
+{
+    const auto review = corvane::filtering::UserScriptService::inspectCrxBytes(input.toLatin1(), std::nullopt);
+    if (!review)
+        std::fprintf(stderr, "  (refused)\n");
 }
 
 QString nestedCues(int units)
@@ -784,10 +809,35 @@ int main(int argc, char **argv)
          [](int units) { return QStringLiteral("<svg>") + repeated(QStringLiteral("<![CDATA[x]]><g>"), units); }, parseHtml, true},
         {"html: N <a> reopened in <table>", 20'000,
          [](int units) { return QStringLiteral("<table>") + repeated(QStringLiteral("<a><tr>"), units); }, parseHtml, true},
+        {"html: misnested <b><p>x</b>", 20'000, [](int units) { return repeated(QStringLiteral("<b><p>x</b>"), units); }, parseHtml, true},
+        {"html: text foster-parented out of <table><tr>", 50'000,
+         [](int units) { return QStringLiteral("<table>") + repeated(QStringLiteral("<tr>x<i>"), units); }, parseHtml, true},
+        {"html: <select> of N <option><optgroup>", 50'000,
+         [](int units) { return QStringLiteral("<select>") + repeated(QStringLiteral("<option><optgroup>"), units); }, parseHtml, true},
         {"html: ordinary page, 300 scripts, 165k elements", 300, ordinaryPage,
          parseHtml, true},
         // Answers' JSON: decoded on workers; keys found by hash, nesting past 512 refused unbuilt.
         {"json: object of N keys", 20'000, manyKeys, decodeJson, true},
+        // Lists whose values each take far more than their text: the decoder's tree cap refuses the
+        // text before it is built (an ordinary answer of the same size is built whole).
+        {"json: list of N empty objects (tree cap)", 350'000,
+         [](int units) { return QStringLiteral("[") + repeated(QStringLiteral("{},"), units) + QStringLiteral("{}]"); }, decodeJson, true},
+        {"json: list of N one-key objects (tree cap)", 130'000,
+         [](int units) { return QStringLiteral("[") + repeated(QStringLiteral("{\"a\":0},"), units) + QStringLiteral("{}]"); }, decodeJson,
+         true},
+        {"json: ordinary answer of N results", 9'500,
+         [](int units) {
+             return QStringLiteral("[")
+                    + repeated(QStringLiteral(R"({"videoId":"abcdefghijk","title":{"runs":[{"text":"A video of some length"}]},"viewCount":"1234567"},)"), units)
+                    + QStringLiteral("{}]");
+         },
+         decodeJson, true},
+        {"json: page object of N empty objects (tree cap)", 350'000,
+         [](int units) { return QStringLiteral("var ytInitialData = {\"a\":[") + repeated(QStringLiteral("{},"), units) + QStringLiteral("{}]};"); },
+         [](const QString &input) { (void)corvane::videosite::StringUtility::extractJson(input, QStringLiteral("var ytInitialData = ")); }, true},
+        {"cloud: reply of N one-key objects", 130'000,
+         [](int units) { return QStringLiteral("[") + repeated(QStringLiteral("{\"a\":0},"), units) + QStringLiteral("{}]"); }, readJsonAnswer,
+         true},
         {"json: a number of N digits", 250'000, [](int units) { return QStringLiteral("{\"n\":") + QString(units, u'9') + u'}'; },
          decodeJson, true},
         {"ffprobe: an answer of N tags (output cap)", 20'000, probeAnswer, readProbe, true},
@@ -853,6 +903,20 @@ int main(int argc, char **argv)
         {"package: manifest inflating to N MiB", 16, inflatingPackage,
          [](const QString &input) { (void)corvane::filtering::UserScriptService::inspectCrxBytes(input.toLatin1(), std::nullopt); }},
         {"package: messages of N names", 20'000, packageMessages, resolvePackageName},
+        {"package: N files of long names (entry cap)", 1'000, packageOfEntries, reviewPackage},
+        // Subtitle files of N one-letter cues, up to the file cap at 16x, read as the viewer loads
+        // one on a worker.
+        {"srt: N tiny cues", 28'000,
+         [](int units) {
+             QString text;
+             for (int i = 0; i < units; ++i)
+                 text += QStringLiteral("%1\n00:00:01,000 --> 00:00:02,000\nx\n\n").arg(i);
+             return text;
+         },
+         [](const QString &input) { (void)corvane::video::SubtitleFormats::parseSrt(input); }, true},
+        {"webvtt: N tiny cues", 38'000,
+         [](int units) { return QStringLiteral("WEBVTT\n\n") + repeated(QStringLiteral("00:01.000 --> 00:02.000\nx\n\n"), units); },
+         [](const QString &input) { (void)corvane::video::SubtitleFormats::parseWebVtt(input); }, true},
         {"captions: nested <p>", 4'000, nestedCues,
          [](const QString &input) { (void)corvane::videosite::ClosedCaptionClient::parseTrack(input); }, true},
         {"timed text: unclosed <text start=\"1\">", 16'384,

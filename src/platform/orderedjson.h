@@ -6,11 +6,13 @@
 #include <nlohmann/json.hpp>
 
 #include <cstddef>
+#include <limits>
 #include <stdexcept>
 #include <type_traits>
 #include <string>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 namespace corvane::platform {
 
@@ -215,48 +217,154 @@ using OrderedJson = nlohmann::basic_json<HashedOrderedMap>;
 // Deepest nesting of arrays and objects the readers take: JSON from outside needs tens of levels,
 // and each level costs memory whatever its size ("[[[...]]]" of 32 MB took 1.26 GB).
 inline constexpr int kMaxJsonDepth = 512;
+// Most memory the tree of one text may take, as counted before it is built (below). A text's tree
+// can take forty times the text (16 MiB of "[{},{},...]" built 600 MiB): an ordinary answer takes
+// about ten, so this lets an ordinary answer as large as the readers fetch be built whole.
+inline constexpr qint64 kMaxJsonTreeBytes = 192LL * 1024 * 1024;
+
+// Why a JSON text is not built.
+enum class JsonLimit {
+    Within,   // within both limits (a syntax error counts as within: the parse that follows reports it)
+    TooDeep,  // nests deeper than kMaxJsonDepth
+    TooLarge, // its tree would take more than kMaxJsonTreeBytes
+};
 
 namespace detail {
-// Counts the nesting of a JSON text as nlohmann's reader goes through it, and stops it past the cap.
-struct JsonDepthCheck : nlohmann::json_sax<OrderedJson> {
-    int depth = 0;
-    bool tooDeep = false;
-    bool null() override { return true; }
-    bool boolean(bool) override { return true; }
-    bool number_integer(number_integer_t) override { return true; }
-    bool number_unsigned(number_unsigned_t) override { return true; }
-    bool number_float(number_float_t, const string_t &) override { return true; }
-    bool string(string_t &) override { return true; }
-    bool binary(binary_t &) override { return true; }
-    bool start_object(std::size_t) override { return open(); }
-    bool key(string_t &) override { return true; }
-    bool end_object() override { return --depth, true; }
-    bool start_array(std::size_t) override { return open(); }
-    bool end_array() override { return --depth, true; }
-    bool parse_error(std::size_t, const std::string &, const nlohmann::detail::exception &) override { return false; }
-    bool open()
+// What an OrderedJson tree takes, by the values' own types, each with the allocator's overhead and
+// room for a container grown to twice what it holds: a slot of the parent's list per value, a heap
+// block per object and array, per key its member pair (and its hash index entry in an object of 16
+// keys or more), and the text of a key or string too long to be held in place.
+struct OrderedJsonCosts {
+    static constexpr int kDepth = kMaxJsonDepth;
+    static constexpr qint64 kBlock = 16; // allocator overhead
+    static constexpr qint64 kIndexEntry = 4 * qint64(sizeof(void *)) + qint64(sizeof(std::string)) + kBlock;
+    static qint64 heldText(const std::string &text) { return text.size() < 16 ? 0 : qint64(text.size()) + 1 + kBlock; }
+    static qint64 opened(bool object)
     {
-        tooDeep = ++depth > kMaxJsonDepth;
-        return !tooDeep;
+        return object ? qint64(sizeof(HashedOrderedMap<std::string, OrderedJson>)) + kBlock : qint64(sizeof(std::vector<OrderedJson>)) + kBlock;
+    }
+    static qint64 filled() { return 0; }
+    static qint64 element() { return 2 * qint64(sizeof(OrderedJson)); }
+    // The index is made at the object's 16th key, of every key it has then; its keys are copies.
+    static qint64 member(int count, const std::string &key)
+    {
+        const qint64 index = count < 16 ? 0 : (count == 16 ? 16 : 1) * kIndexEntry;
+        return 2 * qint64(sizeof(std::pair<const std::string, OrderedJson>)) + index + 2 * heldText(key);
+    }
+    static qint64 string(const std::string &text) { return qint64(sizeof(std::string)) + kBlock + heldText(text); }
+};
+
+// What Qt's QJsonDocument takes (as measured: it keeps a container's values in one list of 16-byte
+// elements and their texts in one byte array beside it): an empty container is held in place, one
+// with values takes its own block; keys and values are elements; a text takes up to two bytes a
+// letter, and the list and the bytes may be grown to twice what they hold. Its depth is Qt's own
+// nesting limit, which its reader keeps.
+struct QtJsonCosts {
+    static constexpr int kDepth = std::numeric_limits<int>::max();
+    static qint64 opened(bool) { return 0; }
+    static qint64 filled() { return 128; }
+    static qint64 element() { return 40; }
+    static qint64 member(int, const std::string &key) { return 2 * element() + text(key); }
+    static qint64 string(const std::string &value) { return text(value); }
+    static qint64 text(const std::string &value) { return 2 * (2 * qint64(value.size()) + 8); }
+};
+
+// Counts the nesting of a JSON text and what its tree will take as nlohmann's reader goes through
+// it, and stops it past a cap.
+template <class Costs>
+struct JsonLimitCheck : nlohmann::json_sax<OrderedJson> {
+    struct Open {
+        int keys = 0; // so far, or -1 for an array
+        bool filled = false;
+    };
+    int depth = 0;
+    qint64 bytes = 0;
+    JsonLimit limit = JsonLimit::Within;
+    std::vector<Open> open;
+    bool afterKey = false; // the next value is a member, its slot counted with its key
+
+    bool take(qint64 own)
+    {
+        bytes += own;
+        if (bytes > kMaxJsonTreeBytes)
+            limit = JsonLimit::TooLarge;
+        return limit == JsonLimit::Within;
+    }
+    // A value or a key in the innermost open container.
+    qint64 child()
+    {
+        if (open.empty() || open.back().filled)
+            return 0;
+        open.back().filled = true;
+        return Costs::filled();
+    }
+    bool value(qint64 own)
+    {
+        if (!afterKey && !open.empty())
+            own += child() + Costs::element();
+        afterKey = false;
+        return take(own);
+    }
+    bool null() override { return value(0); }
+    bool boolean(bool) override { return value(0); }
+    bool number_integer(number_integer_t) override { return value(0); }
+    bool number_unsigned(number_unsigned_t) override { return value(0); }
+    bool number_float(number_float_t, const string_t &) override { return value(0); }
+    bool string(string_t &text) override { return value(Costs::string(text)); }
+    bool binary(binary_t &) override { return value(0); }
+    bool start_object(std::size_t) override { return start(true); }
+    bool key(string_t &name) override
+    {
+        afterKey = true;
+        const int count = open.empty() ? 0 : ++open.back().keys;
+        return take(child() + Costs::member(count, name));
+    }
+    bool end_object() override { return end(); }
+    bool start_array(std::size_t) override { return start(false); }
+    bool end_array() override { return end(); }
+    bool parse_error(std::size_t, const std::string &, const nlohmann::detail::exception &) override { return false; }
+    bool start(bool object)
+    {
+        if (++depth > Costs::kDepth) {
+            limit = JsonLimit::TooDeep;
+            return false;
+        }
+        if (!value(Costs::opened(object)))
+            return false;
+        open.push_back({object ? 0 : -1, false});
+        return true;
+    }
+    bool end()
+    {
+        --depth;
+        if (!open.empty())
+            open.pop_back();
+        return true;
     }
 };
 } // namespace detail
 
-// Whether a JSON text nests arrays and objects at most kMaxJsonDepth deep (a syntax error counts as
-// within: the parse that follows reports it). One pass that builds nothing.
-template <typename Input>
-bool jsonDepthWithin(Input &&text)
+// Whether a JSON text nests at most kMaxJsonDepth deep and its tree takes at most
+// kMaxJsonTreeBytes. One pass that builds nothing; every reader of outside JSON asks it before it
+// parses (Costs: the tree it builds, an OrderedJson unless told; for Qt's, only the tree counts).
+template <class Costs = detail::OrderedJsonCosts, typename Input>
+JsonLimit jsonLimit(Input &&text)
 {
-    detail::JsonDepthCheck check;
+    detail::JsonLimitCheck<Costs> check;
     OrderedJson::sax_parse(std::forward<Input>(text), &check);
-    return !check.tooDeep;
+    return check.limit;
 }
-template <typename Iterator>
-bool jsonDepthWithin(Iterator first, Iterator last)
+template <class Costs = detail::OrderedJsonCosts, typename Iterator>
+JsonLimit jsonLimit(Iterator first, Iterator last)
 {
-    detail::JsonDepthCheck check;
+    detail::JsonLimitCheck<Costs> check;
     OrderedJson::sax_parse(first, last, &check);
-    return !check.tooDeep;
+    return check.limit;
+}
+template <typename... Input>
+bool jsonWithinLimits(Input &&...text)
+{
+    return jsonLimit(std::forward<Input>(text)...) == JsonLimit::Within;
 }
 
 } // namespace corvane::platform
