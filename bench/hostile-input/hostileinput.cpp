@@ -12,6 +12,7 @@
 // noise: twice the size's factor, and small figures count as flat).
 
 #include "accounts/datatransferservice.h"
+#include "accounts/passwordfiles.h"
 #include "assistant/osselbrainservice.h"
 #include "assistant/osselmcpservice.h"
 #include "audio/librarytrack.h"
@@ -33,6 +34,7 @@
 #include "platform/clouddocs.h"
 #include "platform/ffmpegrunner.h"
 #include "platform/html.h"
+#include "platform/orderedjson.h"
 #include "platform/prefsstore.h"
 #include "platform/securestore.h"
 #include "video/lrclyricsservice.h"
@@ -405,6 +407,19 @@ QString cloudReply(int units)
 void readJsonAnswer(const QString &input)
 {
     (void)QJsonDocument::fromJson(input.toUtf8());
+}
+
+// As the cloud documents' client reads a reply on its worker (readJsonOffThread): what the tree
+// would take is counted, then the reply is parsed.
+void readCloudAnswer(const QString &input)
+{
+    using namespace corvane::platform;
+    const QByteArray text = input.toUtf8();
+    if (jsonLimit<QtJsonCosts>(text.cbegin(), text.cend()) == JsonLimit::TooLarge) {
+        std::fprintf(stderr, "  (refused: its values would take more than %lld MiB)\n", kMaxJsonTreeBytes >> 20);
+        return;
+    }
+    (void)QJsonDocument::fromJson(text);
 }
 
 void decodeCloudFields(const QString &input)
@@ -835,9 +850,12 @@ int main(int argc, char **argv)
         {"json: page object of N empty objects (tree cap)", 350'000,
          [](int units) { return QStringLiteral("var ytInitialData = {\"a\":[") + repeated(QStringLiteral("{},"), units) + QStringLiteral("{}]};"); },
          [](const QString &input) { (void)corvane::videosite::StringUtility::extractJson(input, QStringLiteral("var ytInitialData = ")); }, true},
-        {"cloud: reply of N one-key objects", 130'000,
-         [](int units) { return QStringLiteral("[") + repeated(QStringLiteral("{\"a\":0},"), units) + QStringLiteral("{}]"); }, readJsonAnswer,
-         true},
+        {"cloud: reply of N one-key objects (tree cap)", 130'000,
+         [](int units) { return QStringLiteral("[") + repeated(QStringLiteral("{\"a\":0},"), units) + QStringLiteral("{}]"); },
+         readCloudAnswer, true},
+        {"passwords: JSON file of N small lists (tree cap)", 130'000,
+         [](int units) { return QStringLiteral("[") + repeated(QStringLiteral("[1],"), units) + QStringLiteral("{}]"); },
+         [](const QString &input) { (void)corvane::accounts::PasswordFiles::parsePasswordFile(input); }, true},
         {"json: a number of N digits", 250'000, [](int units) { return QStringLiteral("{\"n\":") + QString(units, u'9') + u'}'; },
          decodeJson, true},
         {"ffprobe: an answer of N tags (output cap)", 20'000, probeAnswer, readProbe, true},
@@ -898,12 +916,12 @@ int main(int argc, char **argv)
         {"bookmarks: a file of N links, to the import limit", 50'000, bookmarkFile, importBookmarkFile, false, true},
         {"json: [[[...]]] (decoder)", 2'000'000,
          [](int units) { return repeated(QStringLiteral("["), units) + repeated(QStringLiteral("]"), units); }, decodeJson, true},
-        // The permission review (run where the install asks, on the UI thread): the manifest is
-        // refused on the size the archive states, before it is inflated.
+        // The permission review (run on a worker where the install asks, and where a package is
+        // prepared): the manifest is refused on the size the archive states, before it is inflated.
         {"package: manifest inflating to N MiB", 16, inflatingPackage,
-         [](const QString &input) { (void)corvane::filtering::UserScriptService::inspectCrxBytes(input.toLatin1(), std::nullopt); }},
-        {"package: messages of N names", 20'000, packageMessages, resolvePackageName},
-        {"package: N files of long names (entry cap)", 1'000, packageOfEntries, reviewPackage},
+         [](const QString &input) { (void)corvane::filtering::UserScriptService::inspectCrxBytes(input.toLatin1(), std::nullopt); }, true},
+        {"package: messages of N names", 20'000, packageMessages, resolvePackageName, true},
+        {"package: N files of long names (entry cap)", 1'000, packageOfEntries, reviewPackage, true},
         // Subtitle files of N one-letter cues, up to the file cap at 16x, read as the viewer loads
         // one on a worker.
         {"srt: N tiny cues", 28'000,
@@ -921,12 +939,12 @@ int main(int argc, char **argv)
          [](const QString &input) { (void)corvane::videosite::ClosedCaptionClient::parseTrack(input); }, true},
         {"timed text: unclosed <text start=\"1\">", 16'384,
          [](int units) { return repeated(QStringLiteral("<text start=\"1\">"), units); },
-         [](const QString &input) { (void)corvane::video::YouTubeSubtitleService::parseTimedTextXml(input); }},
+         [](const QString &input) { (void)corvane::video::YouTubeSubtitleService::parseTimedTextXml(input); }, true},
         {"timed text: the same, old pattern", 1'024,
          [](int units) { return repeated(QStringLiteral("<text start=\"1\">"), units); }, timedTextByPattern},
         {"timed text: good cues", 16'384,
          [](int units) { return repeated(QStringLiteral("<text start=\"1.5\" dur=\"2\">a &amp; b</text>"), units); },
-         [](const QString &input) { (void)corvane::video::YouTubeSubtitleService::parseTimedTextXml(input); }},
+         [](const QString &input) { (void)corvane::video::YouTubeSubtitleService::parseTimedTextXml(input); }, true},
         // Page JSON: the brace scanner over an object that never closes, and the decoder over one
         // that nests as deep as its text allows.
         {"json: page object that never closes", 200'000,
@@ -938,22 +956,23 @@ int main(int argc, char **argv)
                     + repeated(QStringLiteral("]"), units) + QStringLiteral("};");
          },
          [](const QString &input) { (void)corvane::videosite::StringUtility::extractJson(input, QStringLiteral("var ytInitialData = ")); }},
-        // Subtitle files: the tag and override-block removers over a run that never closes, and a
-        // block of lines with no timing that the timing search walks.
+        // Subtitle files (read on a worker as the viewer loads one): the tag and override-block
+        // removers over a run that never closes, and a block of lines with no timing that the
+        // timing search walks.
         {"srt: cue text of unclosed <", 250'000,
          [](int units) { return QStringLiteral("1\n00:00:01,000 --> 00:00:02,000\n") + repeated(QStringLiteral("<"), units) + u'\n'; },
-         [](const QString &input) { (void)corvane::video::SubtitleFormats::parseSrt(input); }},
+         [](const QString &input) { (void)corvane::video::SubtitleFormats::parseSrt(input); }, true},
         {"srt: one block of lines without a timing", 50'000,
          [](int units) { return repeated(QStringLiteral("00:00:01,000 -> x\n"), units); },
-         [](const QString &input) { (void)corvane::video::SubtitleFormats::parseSrt(input); }},
+         [](const QString &input) { (void)corvane::video::SubtitleFormats::parseSrt(input); }, true},
         {"webvtt: cue text of unclosed tags", 100'000,
          [](int units) { return QStringLiteral("WEBVTT\n\n00:01.000 --> 00:02.000\n") + repeated(QStringLiteral("<b"), units) + u'\n'; },
-         [](const QString &input) { (void)corvane::video::SubtitleFormats::parseWebVtt(input); }},
+         [](const QString &input) { (void)corvane::video::SubtitleFormats::parseWebVtt(input); }, true},
         {"ass: dialogue of unclosed {", 250'000,
          [](int units) {
              return QStringLiteral("[Script Info]\nDialogue: 0,0:00:01.00,0:00:02.00,,,,,,,") + repeated(QStringLiteral("{"), units) + u'\n';
          },
-         [](const QString &input) { (void)corvane::video::SubtitleFormats::parseAss(input); }},
+         [](const QString &input) { (void)corvane::video::SubtitleFormats::parseAss(input); }, true},
         // Playlists and manifests: many segments up to the segment cap (16x is past it), one attribute
         // list that never ends its quote, and representations under nested adaptation sets.
         {"m3u8: #EXTINF segments", 7'000,

@@ -229,7 +229,6 @@ enum class JsonLimit {
     TooLarge, // its tree would take more than kMaxJsonTreeBytes
 };
 
-namespace detail {
 // What an OrderedJson tree takes, by the values' own types, each with the allocator's overhead and
 // room for a container grown to twice what it holds: a slot of the parent's list per value, a heap
 // block per object and array, per key its member pair (and its hash index entry in an object of 16
@@ -269,6 +268,7 @@ struct QtJsonCosts {
     static qint64 text(const std::string &value) { return 2 * (2 * qint64(value.size()) + 8); }
 };
 
+namespace detail {
 // Counts the nesting of a JSON text and what its tree will take as nlohmann's reader goes through
 // it, and stops it past a cap.
 template <class Costs>
@@ -347,14 +347,14 @@ struct JsonLimitCheck : nlohmann::json_sax<OrderedJson> {
 // Whether a JSON text nests at most kMaxJsonDepth deep and its tree takes at most
 // kMaxJsonTreeBytes. One pass that builds nothing; every reader of outside JSON asks it before it
 // parses (Costs: the tree it builds, an OrderedJson unless told; for Qt's, only the tree counts).
-template <class Costs = detail::OrderedJsonCosts, typename Input>
+template <class Costs = OrderedJsonCosts, typename Input>
 JsonLimit jsonLimit(Input &&text)
 {
     detail::JsonLimitCheck<Costs> check;
     OrderedJson::sax_parse(std::forward<Input>(text), &check);
     return check.limit;
 }
-template <class Costs = detail::OrderedJsonCosts, typename Iterator>
+template <class Costs = OrderedJsonCosts, typename Iterator>
 JsonLimit jsonLimit(Iterator first, Iterator last)
 {
     detail::JsonLimitCheck<Costs> check;
