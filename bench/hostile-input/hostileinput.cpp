@@ -876,6 +876,9 @@ int main(int argc, char **argv)
          [](const QString &input) { (void)corvane::assistant::OsselMcpService::parseSse(input.toUtf8(), 1); }, true},
         {"tools: list of N nameless tools", 20'000, toolList,
          [](const QString &input) { (void)corvane::assistant::OsselMcpService::parseJsonEnvelope(input.toUtf8(), 1); }, true},
+        {"tools: answer of N small lists (tree cap)", 130'000,
+         [](int units) { return QStringLiteral("[") + repeated(QStringLiteral("[1],"), units) + QStringLiteral(R"({"jsonrpc":"2.0","id":1,"result":{}}])"); },
+         [](const QString &input) { (void)corvane::assistant::OsselMcpService::parseJsonEnvelope(input.toUtf8(), 1); }, true},
         // The assistant's instant answers (2 MiB) and the search suggestions (512 KiB), on workers.
         {"assistant: instant answer of N topics", 10'000,
          [](int units) {
