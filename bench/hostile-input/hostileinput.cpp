@@ -13,6 +13,7 @@
 
 #include "accounts/datatransferservice.h"
 #include "accounts/passwordfiles.h"
+#include "accounts/transferfiles.h"
 #include "assistant/osselbrainservice.h"
 #include "assistant/osselmcpservice.h"
 #include "audio/librarytrack.h"
@@ -853,6 +854,10 @@ int main(int argc, char **argv)
         {"cloud: reply of N one-key objects (tree cap)", 130'000,
          [](int units) { return QStringLiteral("[") + repeated(QStringLiteral("{\"a\":0},"), units) + QStringLiteral("{}]"); },
          readCloudAnswer, true},
+        // An imported settings file (up to the 64 MiB import limit), read on the import's worker.
+        {"settings file: N small lists (tree cap)", 130'000,
+         [](int units) { return QStringLiteral(R"({"prefs":{"theme":"dark"},"x":[)") + repeated(QStringLiteral("[1],"), units) + QStringLiteral("1]}"); },
+         [](const QString &input) { (void)corvane::accounts::TransferFiles::settingsFromJson(input); }, true},
         {"passwords: JSON file of N small lists (tree cap)", 130'000,
          [](int units) { return QStringLiteral("[") + repeated(QStringLiteral("[1],"), units) + QStringLiteral("{}]"); },
          [](const QString &input) { (void)corvane::accounts::PasswordFiles::parsePasswordFile(input); }, true},
