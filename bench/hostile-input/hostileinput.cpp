@@ -981,29 +981,30 @@ int main(int argc, char **argv)
              return QStringLiteral("[Script Info]\nDialogue: 0,0:00:01.00,0:00:02.00,,,,,,,") + repeated(QStringLiteral("{"), units) + u'\n';
          },
          [](const QString &input) { (void)corvane::video::SubtitleFormats::parseAss(input); }, true},
-        // Playlists and manifests: many segments up to the segment cap (16x is past it), one attribute
-        // list that never ends its quote, and representations under nested adaptation sets.
+        // Playlists and manifests (read on workers): many segments up to the segment cap (16x is past
+        // it), one attribute list that never ends its quote, and representations under nested
+        // adaptation sets.
         {"m3u8: #EXTINF segments", 7'000,
          [](int units) { return QStringLiteral("#EXTM3U\n#EXT-X-TARGETDURATION:1\n") + repeated(QStringLiteral("#EXTINF:1,\ns.ts\n"), units); },
-         hlsPlaylist},
+         hlsPlaylist, true},
         {"m3u8: variant attributes, unclosed quote", 100'000,
          [](int units) {
              return QStringLiteral("#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=1,CODECS=\"") + repeated(QStringLiteral("a,"), units)
                     + QStringLiteral("\nv.m3u8\n");
          },
-         hlsPlaylist},
+         hlsPlaylist, true},
         {"mpd: nested <AdaptationSet>", 2'000,
          [](int units) {
              return kDashHead + repeated(QStringLiteral("<AdaptationSet>"), units) + kDashRepresentation
                     + repeated(QStringLiteral("</AdaptationSet>"), units) + QStringLiteral("</Period></MPD>");
          },
-         dashStreams},
+         dashStreams, true},
         {"mpd: sibling <Representation>s", 2'000,
          [](int units) {
              return kDashHead + QStringLiteral("<AdaptationSet>") + repeated(kDashRepresentation, units)
                     + QStringLiteral("</AdaptationSet></Period></MPD>");
          },
-         dashStreams},
+         dashStreams, true},
         // A thousand segments the set hands down to each representation: the product grows with
         // the representations until the manifest's segment cap refuses it (16x is past it).
         {"mpd: set's 1000 segments x representations", 70,
@@ -1012,7 +1013,7 @@ int main(int argc, char **argv)
                     + repeated(QStringLiteral("<SegmentURL media=\"s\"/>"), 1000) + QStringLiteral("</SegmentList>")
                     + repeated(kDashRepresentation, units) + QStringLiteral("</AdaptationSet></Period></MPD>");
          },
-         dashStreams},
+         dashStreams, true},
         // What a hostile server sends the video-site client as a manifest, read on a worker as the
         // client reads it: each limit refuses its row at 16x (or sooner) with a clear error.
         {"mpd: a timeline of N <S/> (element cap)", 100'000,
