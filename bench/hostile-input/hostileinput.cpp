@@ -416,7 +416,7 @@ void readCloudAnswer(const QString &input)
 {
     using namespace corvane::platform;
     const QByteArray text = input.toUtf8();
-    if (jsonLimit<QtJsonCosts>(text.cbegin(), text.cend()) == JsonLimit::TooLarge) {
+    if (qtJsonLimit(text) == JsonLimit::TooLarge) {
         std::fprintf(stderr, "  (refused: its values would take more than %lld MiB)\n", kMaxJsonTreeBytes >> 20);
         return;
     }

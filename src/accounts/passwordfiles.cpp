@@ -459,7 +459,7 @@ Parsed parsePasswordJson(const QString &text)
 {
     const QByteArray utf8 = probeOf(text).toUtf8();
     // Values that would take far more memory than the file (a list of small lists) are refused unread.
-    if (platform::jsonLimit<platform::QtJsonCosts>(utf8.cbegin(), utf8.cend()) == platform::JsonLimit::TooLarge)
+    if (platform::qtJsonLimit(utf8) == platform::JsonLimit::TooLarge)
         return parseError(u"A JSON password file's values may take up to %1 MiB"_s.arg(platform::kMaxJsonTreeBytes >> 20));
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(utf8, &error);

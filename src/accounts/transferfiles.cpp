@@ -47,7 +47,7 @@ platform::Result<QJsonDocument> decode(const QString &text)
     const QByteArray utf8 = text.trimmed().toUtf8();
     // A file whose values would take far more memory than the file (a list of small lists) is
     // refused unread: up to the import limit it would take gigabytes.
-    if (platform::jsonLimit<platform::QtJsonCosts>(utf8.cbegin(), utf8.cend()) == platform::JsonLimit::TooLarge)
+    if (platform::qtJsonLimit(utf8) == platform::JsonLimit::TooLarge)
         return platform::Error{platform::Error::Code::Corrupt, u"The file's values would take more than %1 MiB"_s.arg(platform::kMaxJsonTreeBytes >> 20)};
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(utf8, &error);

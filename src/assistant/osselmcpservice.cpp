@@ -187,7 +187,7 @@ std::optional<QJsonObject> OsselMcpService::parseJsonEnvelope(const QByteArray &
     if (trimmed.isEmpty())
         return std::nullopt;
     // An answer whose values would take far more memory than its text is not built.
-    if (platform::jsonLimit<platform::QtJsonCosts>(trimmed.cbegin(), trimmed.cend()) == platform::JsonLimit::TooLarge)
+    if (platform::qtJsonLimit(trimmed) == platform::JsonLimit::TooLarge)
         return std::nullopt;
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(trimmed, &error);
@@ -219,7 +219,7 @@ std::optional<QJsonObject> OsselMcpService::parseSse(const QByteArray &body, qin
         if (text.isEmpty())
             return;
         const QByteArray utf8 = text.toUtf8();
-        if (platform::jsonLimit<platform::QtJsonCosts>(utf8.cbegin(), utf8.cend()) == platform::JsonLimit::TooLarge)
+        if (platform::qtJsonLimit(utf8) == platform::JsonLimit::TooLarge)
             return;
         const QJsonDocument doc = QJsonDocument::fromJson(utf8);
         if (!doc.isObject())

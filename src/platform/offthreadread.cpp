@@ -38,7 +38,7 @@ QCoro::Task<JsonRead> readJsonOffThread(QByteArray text, qint64 maxBytes, Cancel
     auto reading = readOffThread(stop, [text = std::move(text)] {
         JsonRead read;
         // A text whose values would take far more memory than the text is refused unread.
-        if (jsonLimit<QtJsonCosts>(text.cbegin(), text.cend()) == JsonLimit::TooLarge) {
+        if (qtJsonLimit(text) == JsonLimit::TooLarge) {
             read.outcome = JsonRead::Outcome::TooLarge;
             read.error = QStringLiteral("The answer's values would take more than %1 MiB").arg(kMaxJsonTreeBytes >> 20);
             return read;

@@ -6,7 +6,6 @@
 #include <nlohmann/json.hpp>
 
 #include <cstddef>
-#include <limits>
 #include <stdexcept>
 #include <type_traits>
 #include <string>
@@ -253,21 +252,6 @@ struct OrderedJsonCosts {
     static qint64 string(const std::string &text) { return qint64(sizeof(std::string)) + kBlock + heldText(text); }
 };
 
-// What Qt's QJsonDocument takes (as measured: it keeps a container's values in one list of 16-byte
-// elements and their texts in one byte array beside it): an empty container is held in place, one
-// with values takes its own block; keys and values are elements; a text takes up to two bytes a
-// letter, and the list and the bytes may be grown to twice what they hold. Its depth is Qt's own
-// nesting limit, which its reader keeps.
-struct QtJsonCosts {
-    static constexpr int kDepth = std::numeric_limits<int>::max();
-    static qint64 opened(bool) { return 0; }
-    static qint64 filled() { return 128; }
-    static qint64 element() { return 40; }
-    static qint64 member(int, const std::string &key) { return 2 * element() + text(key); }
-    static qint64 string(const std::string &value) { return text(value); }
-    static qint64 text(const std::string &value) { return 2 * (2 * qint64(value.size()) + 8); }
-};
-
 namespace detail {
 // Counts the nesting of a JSON text and what its tree will take as nlohmann's reader goes through
 // it, and stops it past a cap.
@@ -346,7 +330,7 @@ struct JsonLimitCheck : nlohmann::json_sax<OrderedJson> {
 
 // Whether a JSON text nests at most kMaxJsonDepth deep and its tree takes at most
 // kMaxJsonTreeBytes. One pass that builds nothing; every reader of outside JSON asks it before it
-// parses (Costs: the tree it builds, an OrderedJson unless told; for Qt's, only the tree counts).
+// parses (Costs: the tree it builds).
 template <class Costs = OrderedJsonCosts, typename Input>
 JsonLimit jsonLimit(Input &&text)
 {
@@ -365,6 +349,84 @@ template <typename... Input>
 bool jsonWithinLimits(Input &&...text)
 {
     return jsonLimit(std::forward<Input>(text)...) == JsonLimit::Within;
+}
+
+// Whether the tree Qt's QJsonDocument would build of a text takes at most kMaxJsonTreeBytes (Qt
+// keeps its own nesting limit). Its costs, as measured: a container's values are one list of
+// 16-byte elements and their texts one byte array beside it, either grown to twice what it holds;
+// an empty container is held in place, one with values takes its own block; a key and a value are
+// an element each, and a text takes up to two bytes a letter. The scan is as lenient as Qt's reader
+// (which takes lone surrogate escapes, control letters in texts and "1."), so no text it reads
+// stops the count early: any text is counted to its end in one pass that builds nothing.
+inline JsonLimit qtJsonLimit(QByteArrayView text)
+{
+    constexpr qint64 kElement = 40;
+    constexpr qint64 kBlock = 128;
+    const auto textCost = [](qint64 letters) { return 2 * (2 * letters + 8); };
+    std::vector<bool> filled; // per open container: whether it holds a value yet
+    qint64 bytes = 0;
+    bool inString = false;
+    bool inScalar = false;
+    qint64 letters = 0;
+    const auto token = [&] {
+        if (filled.empty())
+            return;
+        bytes += kElement;
+        if (!filled.back()) {
+            filled.back() = true;
+            bytes += kBlock;
+        }
+    };
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\') {
+                ++i;
+                ++letters;
+            } else if (c == '"') {
+                inString = false;
+                bytes += textCost(letters);
+            } else {
+                ++letters;
+            }
+            continue;
+        }
+        switch (c) {
+        case '"':
+            token();
+            inString = true;
+            inScalar = false;
+            letters = 0;
+            break;
+        case '{':
+        case '[':
+            token();
+            filled.push_back(false);
+            inScalar = false;
+            break;
+        case '}':
+        case ']':
+            if (!filled.empty())
+                filled.pop_back();
+            inScalar = false;
+            break;
+        case ',':
+        case ':':
+        case ' ':
+        case '\t':
+        case '\r':
+        case '\n':
+            inScalar = false;
+            break;
+        default:
+            if (!inScalar)
+                token();
+            inScalar = true;
+        }
+        if (bytes > kMaxJsonTreeBytes)
+            return JsonLimit::TooLarge;
+    }
+    return JsonLimit::Within;
 }
 
 } // namespace corvane::platform

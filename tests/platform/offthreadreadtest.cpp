@@ -55,17 +55,23 @@ private slots:
     // small objects) is refused unread on the worker; a list of numbers of the same size is read.
     void valuesPastTheTreeCapAreRefused_data()
     {
+        QTest::addColumn<QByteArray>("head");
         QTest::addColumn<QByteArray>("unit");
         QTest::addColumn<int>("outcome");
-        QTest::addRow("objects") << QByteArray(R"({"a":0},)") << int(JsonRead::Outcome::TooLarge);
-        QTest::addRow("numbers") << QByteArray("1,1,1,1,") << int(JsonRead::Outcome::Read);
+        QTest::addRow("objects") << QByteArray() << QByteArray(R"({"a":0},)") << int(JsonRead::Outcome::TooLarge);
+        QTest::addRow("numbers") << QByteArray() << QByteArray("1,1,1,1,") << int(JsonRead::Outcome::Read);
+        // Texts Qt reads past where a strict reader stops: what follows them still counts.
+        QTest::addRow("objects after a lone surrogate") << QByteArray(R"("\ud800",)") << QByteArray(R"({"a":0},)") << int(JsonRead::Outcome::TooLarge);
+        QTest::addRow("objects after a control letter") << QByteArray("\"\x01\",") << QByteArray(R"({"a":0},)") << int(JsonRead::Outcome::TooLarge);
+        QTest::addRow("numbers after a lone surrogate") << QByteArray(R"("\ud800",)") << QByteArray("1,") << int(JsonRead::Outcome::Read);
     }
 
     void valuesPastTheTreeCapAreRefused()
     {
+        QFETCH(QByteArray, head);
         QFETCH(QByteArray, unit);
         QFETCH(int, outcome);
-        const QByteArray text = '[' + unit.repeated(1'000'000) + "0]";
+        const QByteArray text = '[' + head + unit.repeated(1'000'000) + "0]";
         testsupport::HeldReads watched;
         watched.release();
         const JsonRead read = QCoro::waitFor(readJsonOffThread(text, 16 << 20));
