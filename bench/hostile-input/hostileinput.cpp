@@ -868,7 +868,7 @@ int main(int argc, char **argv)
         // Service answers the program reads on workers (readOffThread), each under its cap: the cloud
         // document store (16 MiB; its typed fields walked on the worker after the parse),
         // the extension stores (8 MiB), tool servers (8 MiB) and the translation service (4 MiB).
-        {"cloud: reply of N typed entries", 10'000, cloudReply, readJsonAnswer, true},
+        {"cloud: reply of N typed entries", 10'000, cloudReply, readCloudAnswer, true},
         {"cloud: the same, parsed and fields decoded", 10'000, cloudReply, decodeCloudFields, true},
         {"store: add-on answer, 30 then N junk", 100'000, storeAnswer,
          [](const QString &input) { (void)corvane::extensions::ExtensionCatalogService::readFirefoxAnswer(input.toUtf8()); }, true},

@@ -355,19 +355,20 @@ bool jsonWithinLimits(Input &&...text)
 // keeps its own nesting limit). Its costs, as measured: a container's values are one list of
 // 16-byte elements and their texts one byte array beside it, either grown to twice what it holds;
 // an empty container is held in place, one with values takes its own block; a key and a value are
-// an element each, and a text takes up to two bytes a letter. The scan is as lenient as Qt's reader
+// an element each, and a text takes at most the bytes it has here. The scan is as lenient as Qt's reader
 // (which takes lone surrogate escapes, control letters in texts and "1."), so no text it reads
 // stops the count early: any text is counted to its end in one pass that builds nothing.
 inline JsonLimit qtJsonLimit(QByteArrayView text)
 {
-    constexpr qint64 kElement = 40;
-    constexpr qint64 kBlock = 128;
-    const auto textCost = [](qint64 letters) { return 2 * (2 * letters + 8); };
+    constexpr qint64 kElement = 32;
+    constexpr qint64 kBlock = 112;
+    // A text is held in Latin-1 when it can be, else in UTF-16: never more bytes than its UTF-8.
+    const auto textCost = [](qint64 bytes) { return 2 * (bytes + 8); };
     std::vector<bool> filled; // per open container: whether it holds a value yet
     qint64 bytes = 0;
     bool inString = false;
     bool inScalar = false;
-    qint64 letters = 0;
+    qint64 letters = 0; // bytes of the current text
     const auto token = [&] {
         if (filled.empty())
             return;
