@@ -12,6 +12,9 @@
 // noise: twice the size's factor, and small figures count as flat).
 
 #include "accounts/datatransferservice.h"
+#include "browser/pagetoolsmessages.h"
+#include "accounts/autofillmessages.h"
+#include "audio/cataloguehits.h"
 #include "accounts/passwordfiles.h"
 #include "accounts/transferfiles.h"
 #include "assistant/osselbrainservice.h"
@@ -900,6 +903,25 @@ int main(int argc, char **argv)
         {"translation: answer of N escapes", 12'000, translationAnswer,
          [](const QString &input) { (void)corvane::desktop::PageTranslationService::readAnswer("application/json; charset=utf-8", input.toUtf8()); },
          true},
+        // The music catalogues' reply of the artwork and track-length lookups (4 MiB), decoded on a
+        // worker; page messages under the channel's 256 KiB, carrying N small lists besides their fields.
+        {"artwork: catalogue reply of N results", 2'000,
+         [](int units) {
+             return QStringLiteral(R"({"resultCount":1,"results":[)")
+                    + repeated(QStringLiteral(R"({"trackName":"t","artistName":"a","artworkUrl100":"https://is1.test/x/100x100bb.jpg","trackTimeMillis":1},)"), units)
+                    + QStringLiteral("{}]}");
+         },
+         [](const QString &input) {
+             const QJsonArray results = corvane::audio::catalogue::resultsOf(QJsonDocument::fromJson(input.toUtf8()), "results");
+             (void)corvane::audio::catalogue::itunesHits(results, true);
+         },
+         true},
+        {"autofill: sign-in message and N small lists", 4'000,
+         [](int units) { return QStringLiteral(R"({"token":"t0k","username":"u","password":"p","x":[)") + repeated(QStringLiteral("[1],"), units) + QStringLiteral("1]}"); },
+         [](const QString &input) { (void)corvane::accounts::autofillmessages::decodeCapturedLogin(input, QStringLiteral("t0k")); }},
+        {"find: counts message and N small lists", 4'000,
+         [](int units) { return QStringLiteral(R"({"current":1,"total":2,"x":[)") + repeated(QStringLiteral("[1],"), units) + QStringLiteral("1]}"); },
+         [](const QString &input) { (void)corvane::browser::pagetoolsmessages::decodeFindCounts(input); }},
         {"extraction: N media items of 40 keys (cap)", 1'000, extractionAnswer, readExtraction, true},
         // The audio library's stored lists, read at load on the library's worker (the UI thread
         // only hands the texts over and takes the lists back).
