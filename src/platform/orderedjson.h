@@ -241,7 +241,6 @@ struct OrderedJsonCosts {
     {
         return object ? qint64(sizeof(HashedOrderedMap<std::string, OrderedJson>)) + kBlock : qint64(sizeof(std::vector<OrderedJson>)) + kBlock;
     }
-    static qint64 filled() { return 0; }
     static qint64 element() { return 2 * qint64(sizeof(OrderedJson)); }
     // The index is made at the object's 16th key, of every key it has then; its keys are copies.
     static qint64 member(int count, const std::string &key)
@@ -257,14 +256,10 @@ namespace detail {
 // it, and stops it past a cap.
 template <class Costs>
 struct JsonLimitCheck : nlohmann::json_sax<OrderedJson> {
-    struct Open {
-        int keys = 0; // so far, or -1 for an array
-        bool filled = false;
-    };
     int depth = 0;
     qint64 bytes = 0;
     JsonLimit limit = JsonLimit::Within;
-    std::vector<Open> open;
+    std::vector<int> open; // per open container: its keys so far, or -1 for an array
     bool afterKey = false; // the next value is a member, its slot counted with its key
 
     bool take(qint64 own)
@@ -274,18 +269,10 @@ struct JsonLimitCheck : nlohmann::json_sax<OrderedJson> {
             limit = JsonLimit::TooLarge;
         return limit == JsonLimit::Within;
     }
-    // A value or a key in the innermost open container.
-    qint64 child()
-    {
-        if (open.empty() || open.back().filled)
-            return 0;
-        open.back().filled = true;
-        return Costs::filled();
-    }
     bool value(qint64 own)
     {
         if (!afterKey && !open.empty())
-            own += child() + Costs::element();
+            own += Costs::element();
         afterKey = false;
         return take(own);
     }
@@ -300,8 +287,8 @@ struct JsonLimitCheck : nlohmann::json_sax<OrderedJson> {
     bool key(string_t &name) override
     {
         afterKey = true;
-        const int count = open.empty() ? 0 : ++open.back().keys;
-        return take(child() + Costs::member(count, name));
+        const int count = open.empty() ? 0 : ++open.back();
+        return take(Costs::member(count, name));
     }
     bool end_object() override { return end(); }
     bool start_array(std::size_t) override { return start(false); }
@@ -315,7 +302,7 @@ struct JsonLimitCheck : nlohmann::json_sax<OrderedJson> {
         }
         if (!value(Costs::opened(object)))
             return false;
-        open.push_back({object ? 0 : -1, false});
+        open.push_back(object ? 0 : -1);
         return true;
     }
     bool end()
