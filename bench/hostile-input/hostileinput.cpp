@@ -12,6 +12,11 @@
 // noise: twice the size's factor, and small figures count as flat).
 
 #include "accounts/datatransferservice.h"
+#include "browser/pagetoolsmessages.h"
+#include "accounts/autofillmessages.h"
+#include "audio/cataloguehits.h"
+#include "accounts/passwordfiles.h"
+#include "accounts/transferfiles.h"
 #include "assistant/osselbrainservice.h"
 #include "assistant/osselmcpservice.h"
 #include "audio/librarytrack.h"
@@ -33,6 +38,7 @@
 #include "platform/clouddocs.h"
 #include "platform/ffmpegrunner.h"
 #include "platform/html.h"
+#include "platform/orderedjson.h"
 #include "platform/prefsstore.h"
 #include "platform/securestore.h"
 #include "video/lrclyricsservice.h"
@@ -238,34 +244,59 @@ void resolvePackageName(const QString &input)
         (void)corvane::filtering::UserScriptService::resolveMessage(QStringLiteral("__MSG_missing__"), *archive);
 }
 
-// A zip of one deflated file.
-QString zipOfOne(const QByteArray &name, const QByteArray &manifest)
+// A zip of deflated files, each under its name.
+QString zipOf(const QList<std::pair<QByteArray, QByteArray>> &files)
 {
-    z_stream stream{};
-    deflateInit2(&stream, 1, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
-    QByteArray packed(qsizetype(deflateBound(&stream, uLong(manifest.size()))), Qt::Uninitialized);
-    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(manifest.constData()));
-    stream.avail_in = uInt(manifest.size());
-    stream.next_out = reinterpret_cast<Bytef *>(packed.data());
-    stream.avail_out = uInt(packed.size());
-    deflate(&stream, Z_FINISH);
-    packed.resize(qsizetype(stream.total_out));
-    deflateEnd(&stream);
-    const auto crc = quint32(crc32(0, reinterpret_cast<const Bytef *>(manifest.constData()), uInt(manifest.size())));
     const auto le = [](quint32 value, int bytes) {
         QByteArray out;
         for (int i = 0; i < bytes; ++i)
             out += char((value >> (8 * i)) & 0xff);
         return out;
     };
-    const QByteArray common = le(20, 2) + le(0, 2) + le(8, 2) + le(0, 2) + le(0x21, 2) + le(crc, 4)
-                              + le(quint32(packed.size()), 4) + le(quint32(manifest.size()), 4) + le(quint32(name.size()), 2) + le(0, 2);
-    QByteArray zip = le(0x04034b50, 4) + common + name + packed;
-    const auto directory = quint32(zip.size());
-    zip += le(0x02014b50, 4) + le(20, 2) + common + le(0, 2) + le(0, 2) + le(0, 2) + le(0, 4) + le(0, 4) + name;
-    zip += le(0x06054b50, 4) + le(0, 2) + le(0, 2) + le(1, 2) + le(1, 2) + le(quint32(zip.size()) - directory, 4)
-           + le(directory, 4) + le(0, 2);
+    QByteArray zip;
+    QByteArray directory;
+    for (const auto &[name, content] : files) {
+        z_stream stream{};
+        deflateInit2(&stream, 1, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+        QByteArray packed(qsizetype(deflateBound(&stream, uLong(content.size()))), Qt::Uninitialized);
+        stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(content.constData()));
+        stream.avail_in = uInt(content.size());
+        stream.next_out = reinterpret_cast<Bytef *>(packed.data());
+        stream.avail_out = uInt(packed.size());
+        deflate(&stream, Z_FINISH);
+        packed.resize(qsizetype(stream.total_out));
+        deflateEnd(&stream);
+        const auto crc = quint32(crc32(0, reinterpret_cast<const Bytef *>(content.constData()), uInt(content.size())));
+        const QByteArray common = le(20, 2) + le(0, 2) + le(8, 2) + le(0, 2) + le(0x21, 2) + le(crc, 4)
+                                  + le(quint32(packed.size()), 4) + le(quint32(content.size()), 4) + le(quint32(name.size()), 2) + le(0, 2);
+        directory += le(0x02014b50, 4) + le(20, 2) + common + le(0, 2) + le(0, 2) + le(0, 2) + le(0, 4) + le(quint32(zip.size()), 4) + name;
+        zip += le(0x04034b50, 4) + common + name + packed;
+    }
+    const auto at = quint32(zip.size());
+    const auto count = quint32(std::min<qsizetype>(files.size(), 0xffff));
+    zip += directory + le(0x06054b50, 4) + le(0, 2) + le(0, 2) + le(count, 2) + le(count, 2) + le(quint32(directory.size()), 4)
+           + le(at, 4) + le(0, 2);
     return QString::fromLatin1(zip);
+}
+
+QString zipOfOne(const QByteArray &name, const QByteArray &manifest) { return zipOf({{name, manifest}}); }
+
+// A package of a manifest and N small files (each a name of 200 letters under 30 folders), as
+// the permission review opens it.
+QString packageOfEntries(int units)
+{
+    QList<std::pair<QByteArray, QByteArray>> files{{"manifest.json", R"({"manifest_version":3,"name":"n","version":"1"})"}};
+    const QByteArray folders = QByteArray("d/").repeated(30);
+    for (int i = 0; i < units; ++i)
+        files.append({folders + QByteArray::number(i) + QByteArray(200, 'f'), "x"});
+    return zipOf(files);
+}
+
+void reviewPackage(const QString &input)
+{
+    const auto review = corvane::filtering::UserScriptService::inspectCrxBytes(input.toLatin1(), std::nullopt);
+    if (!review)
+        std::fprintf(stderr, "  (refused)\n");
 }
 
 QString nestedCues(int units)
@@ -383,6 +414,19 @@ QString cloudReply(int units)
 void readJsonAnswer(const QString &input)
 {
     (void)QJsonDocument::fromJson(input.toUtf8());
+}
+
+// As the cloud documents' client reads a reply on its worker (readJsonOffThread): what the tree
+// would take is counted, then the reply is parsed.
+void readCloudAnswer(const QString &input)
+{
+    using namespace corvane::platform;
+    const QByteArray text = input.toUtf8();
+    if (qtJsonLimit(text) == JsonLimit::TooLarge) {
+        std::fprintf(stderr, "  (refused: its values would take more than %lld MiB)\n", kMaxJsonTreeBytes >> 20);
+        return;
+    }
+    (void)QJsonDocument::fromJson(text);
 }
 
 void decodeCloudFields(const QString &input)
@@ -787,10 +831,42 @@ int main(int argc, char **argv)
          [](int units) { return QStringLiteral("<svg>") + repeated(QStringLiteral("<![CDATA[x]]><g>"), units); }, parseHtml, true},
         {"html: N <a> reopened in <table>", 20'000,
          [](int units) { return QStringLiteral("<table>") + repeated(QStringLiteral("<a><tr>"), units); }, parseHtml, true},
+        {"html: misnested <b><p>x</b>", 20'000, [](int units) { return repeated(QStringLiteral("<b><p>x</b>"), units); }, parseHtml, true},
+        {"html: text foster-parented out of <table><tr>", 50'000,
+         [](int units) { return QStringLiteral("<table>") + repeated(QStringLiteral("<tr>x<i>"), units); }, parseHtml, true},
+        {"html: <select> of N <option><optgroup>", 50'000,
+         [](int units) { return QStringLiteral("<select>") + repeated(QStringLiteral("<option><optgroup>"), units); }, parseHtml, true},
         {"html: ordinary page, 300 scripts, 165k elements", 300, ordinaryPage,
          parseHtml, true},
         // Answers' JSON: decoded on workers; keys found by hash, nesting past 512 refused unbuilt.
         {"json: object of N keys", 20'000, manyKeys, decodeJson, true},
+        // Lists whose values each take far more than their text: the decoder's tree cap refuses the
+        // text before it is built (an ordinary answer of the same size is built whole).
+        {"json: list of N empty objects (tree cap)", 350'000,
+         [](int units) { return QStringLiteral("[") + repeated(QStringLiteral("{},"), units) + QStringLiteral("{}]"); }, decodeJson, true},
+        {"json: list of N one-key objects (tree cap)", 130'000,
+         [](int units) { return QStringLiteral("[") + repeated(QStringLiteral("{\"a\":0},"), units) + QStringLiteral("{}]"); }, decodeJson,
+         true},
+        {"json: ordinary answer of N results", 9'500,
+         [](int units) {
+             return QStringLiteral("[")
+                    + repeated(QStringLiteral(R"({"videoId":"abcdefghijk","title":{"runs":[{"text":"A video of some length"}]},"viewCount":"1234567"},)"), units)
+                    + QStringLiteral("{}]");
+         },
+         decodeJson, true},
+        {"json: page object of N empty objects (tree cap)", 350'000,
+         [](int units) { return QStringLiteral("var ytInitialData = {\"a\":[") + repeated(QStringLiteral("{},"), units) + QStringLiteral("{}]};"); },
+         [](const QString &input) { (void)corvane::videosite::StringUtility::extractJson(input, QStringLiteral("var ytInitialData = ")); }, true},
+        {"cloud: reply of N one-key objects (tree cap)", 130'000,
+         [](int units) { return QStringLiteral("[") + repeated(QStringLiteral("{\"a\":0},"), units) + QStringLiteral("{}]"); },
+         readCloudAnswer, true},
+        // An imported settings file (up to the 64 MiB import limit), read on the import's worker.
+        {"settings file: N small lists (tree cap)", 130'000,
+         [](int units) { return QStringLiteral(R"({"prefs":{"theme":"dark"},"x":[)") + repeated(QStringLiteral("[1],"), units) + QStringLiteral("1]}"); },
+         [](const QString &input) { (void)corvane::accounts::TransferFiles::settingsFromJson(input); }, true},
+        {"passwords: JSON file of N small lists (tree cap)", 130'000,
+         [](int units) { return QStringLiteral("[") + repeated(QStringLiteral("[1],"), units) + QStringLiteral("{}]"); },
+         [](const QString &input) { (void)corvane::accounts::PasswordFiles::parsePasswordFile(input); }, true},
         {"json: a number of N digits", 250'000, [](int units) { return QStringLiteral("{\"n\":") + QString(units, u'9') + u'}'; },
          decodeJson, true},
         {"ffprobe: an answer of N tags (output cap)", 20'000, probeAnswer, readProbe, true},
@@ -798,7 +874,7 @@ int main(int argc, char **argv)
         // Service answers the program reads on workers (readOffThread), each under its cap: the cloud
         // document store (16 MiB; its typed fields walked on the worker after the parse),
         // the extension stores (8 MiB), tool servers (8 MiB) and the translation service (4 MiB).
-        {"cloud: reply of N typed entries", 10'000, cloudReply, readJsonAnswer, true},
+        {"cloud: reply of N typed entries", 10'000, cloudReply, readCloudAnswer, true},
         {"cloud: the same, parsed and fields decoded", 10'000, cloudReply, decodeCloudFields, true},
         {"store: add-on answer, 30 then N junk", 100'000, storeAnswer,
          [](const QString &input) { (void)corvane::extensions::ExtensionCatalogService::readFirefoxAnswer(input.toUtf8()); }, true},
@@ -810,6 +886,9 @@ int main(int argc, char **argv)
          [](int units) { return QString(units, u'\n') + QStringLiteral("data: {\"jsonrpc\":\"2.0\",\"id\":1,\"result\":{}}\n\n"); },
          [](const QString &input) { (void)corvane::assistant::OsselMcpService::parseSse(input.toUtf8(), 1); }, true},
         {"tools: list of N nameless tools", 20'000, toolList,
+         [](const QString &input) { (void)corvane::assistant::OsselMcpService::parseJsonEnvelope(input.toUtf8(), 1); }, true},
+        {"tools: answer of N small lists (tree cap)", 130'000,
+         [](int units) { return QStringLiteral("[") + repeated(QStringLiteral("[1],"), units) + QStringLiteral(R"({"jsonrpc":"2.0","id":1,"result":{}}])"); },
          [](const QString &input) { (void)corvane::assistant::OsselMcpService::parseJsonEnvelope(input.toUtf8(), 1); }, true},
         // The assistant's instant answers (2 MiB) and the search suggestions (512 KiB), on workers.
         {"assistant: instant answer of N topics", 10'000,
@@ -827,6 +906,25 @@ int main(int argc, char **argv)
         {"translation: answer of N escapes", 12'000, translationAnswer,
          [](const QString &input) { (void)corvane::desktop::PageTranslationService::readAnswer("application/json; charset=utf-8", input.toUtf8()); },
          true},
+        // The music catalogues' reply of the artwork and track-length lookups (4 MiB), decoded on a
+        // worker; page messages under the channel's 256 KiB, carrying N small lists besides their fields.
+        {"artwork: catalogue reply of N results", 2'000,
+         [](int units) {
+             return QStringLiteral(R"({"resultCount":1,"results":[)")
+                    + repeated(QStringLiteral(R"({"trackName":"t","artistName":"a","artworkUrl100":"https://is1.test/x/100x100bb.jpg","trackTimeMillis":1},)"), units)
+                    + QStringLiteral("{}]}");
+         },
+         [](const QString &input) {
+             const QJsonArray results = corvane::audio::catalogue::resultsOf(QJsonDocument::fromJson(input.toUtf8()), "results");
+             (void)corvane::audio::catalogue::itunesHits(results, true);
+         },
+         true},
+        {"autofill: sign-in message and N small lists", 4'000,
+         [](int units) { return QStringLiteral(R"({"token":"t0k","username":"u","password":"p","x":[)") + repeated(QStringLiteral("[1],"), units) + QStringLiteral("1]}"); },
+         [](const QString &input) { (void)corvane::accounts::autofillmessages::decodeCapturedLogin(input, QStringLiteral("t0k")); }},
+        {"find: counts message and N small lists", 4'000,
+         [](int units) { return QStringLiteral(R"({"current":1,"total":2,"x":[)") + repeated(QStringLiteral("[1],"), units) + QStringLiteral("1]}"); },
+         [](const QString &input) { (void)corvane::browser::pagetoolsmessages::decodeFindCounts(input); }},
         {"extraction: N media items of 40 keys (cap)", 1'000, extractionAnswer, readExtraction, true},
         // The audio library's stored lists, read at load on the library's worker (the UI thread
         // only hands the texts over and takes the lists back).
@@ -851,21 +949,35 @@ int main(int argc, char **argv)
         {"bookmarks: a file of N links, to the import limit", 50'000, bookmarkFile, importBookmarkFile, false, true},
         {"json: [[[...]]] (decoder)", 2'000'000,
          [](int units) { return repeated(QStringLiteral("["), units) + repeated(QStringLiteral("]"), units); }, decodeJson, true},
-        // The permission review (run where the install asks, on the UI thread): the manifest is
-        // refused on the size the archive states, before it is inflated.
+        // The permission review (run on a worker where the install asks, and where a package is
+        // prepared): the manifest is refused on the size the archive states, before it is inflated.
         {"package: manifest inflating to N MiB", 16, inflatingPackage,
-         [](const QString &input) { (void)corvane::filtering::UserScriptService::inspectCrxBytes(input.toLatin1(), std::nullopt); }},
-        {"package: messages of N names", 20'000, packageMessages, resolvePackageName},
+         [](const QString &input) { (void)corvane::filtering::UserScriptService::inspectCrxBytes(input.toLatin1(), std::nullopt); }, true},
+        {"package: messages of N names", 20'000, packageMessages, resolvePackageName, true},
+        {"package: N files of long names (entry cap)", 1'000, packageOfEntries, reviewPackage, true},
+        // Subtitle files of N one-letter cues, up to the file cap at 16x, read as the viewer loads
+        // one on a worker.
+        {"srt: N tiny cues", 28'000,
+         [](int units) {
+             QString text;
+             for (int i = 0; i < units; ++i)
+                 text += QStringLiteral("%1\n00:00:01,000 --> 00:00:02,000\nx\n\n").arg(i);
+             return text;
+         },
+         [](const QString &input) { (void)corvane::video::SubtitleFormats::parseSrt(input); }, true},
+        {"webvtt: N tiny cues", 38'000,
+         [](int units) { return QStringLiteral("WEBVTT\n\n") + repeated(QStringLiteral("00:01.000 --> 00:02.000\nx\n\n"), units); },
+         [](const QString &input) { (void)corvane::video::SubtitleFormats::parseWebVtt(input); }, true},
         {"captions: nested <p>", 4'000, nestedCues,
          [](const QString &input) { (void)corvane::videosite::ClosedCaptionClient::parseTrack(input); }, true},
         {"timed text: unclosed <text start=\"1\">", 16'384,
          [](int units) { return repeated(QStringLiteral("<text start=\"1\">"), units); },
-         [](const QString &input) { (void)corvane::video::YouTubeSubtitleService::parseTimedTextXml(input); }},
+         [](const QString &input) { (void)corvane::video::YouTubeSubtitleService::parseTimedTextXml(input); }, true},
         {"timed text: the same, old pattern", 1'024,
          [](int units) { return repeated(QStringLiteral("<text start=\"1\">"), units); }, timedTextByPattern},
         {"timed text: good cues", 16'384,
          [](int units) { return repeated(QStringLiteral("<text start=\"1.5\" dur=\"2\">a &amp; b</text>"), units); },
-         [](const QString &input) { (void)corvane::video::YouTubeSubtitleService::parseTimedTextXml(input); }},
+         [](const QString &input) { (void)corvane::video::YouTubeSubtitleService::parseTimedTextXml(input); }, true},
         // Page JSON: the brace scanner over an object that never closes, and the decoder over one
         // that nests as deep as its text allows.
         {"json: page object that never closes", 200'000,
@@ -877,45 +989,47 @@ int main(int argc, char **argv)
                     + repeated(QStringLiteral("]"), units) + QStringLiteral("};");
          },
          [](const QString &input) { (void)corvane::videosite::StringUtility::extractJson(input, QStringLiteral("var ytInitialData = ")); }},
-        // Subtitle files: the tag and override-block removers over a run that never closes, and a
-        // block of lines with no timing that the timing search walks.
+        // Subtitle files (read on a worker as the viewer loads one): the tag and override-block
+        // removers over a run that never closes, and a block of lines with no timing that the
+        // timing search walks.
         {"srt: cue text of unclosed <", 250'000,
          [](int units) { return QStringLiteral("1\n00:00:01,000 --> 00:00:02,000\n") + repeated(QStringLiteral("<"), units) + u'\n'; },
-         [](const QString &input) { (void)corvane::video::SubtitleFormats::parseSrt(input); }},
+         [](const QString &input) { (void)corvane::video::SubtitleFormats::parseSrt(input); }, true},
         {"srt: one block of lines without a timing", 50'000,
          [](int units) { return repeated(QStringLiteral("00:00:01,000 -> x\n"), units); },
-         [](const QString &input) { (void)corvane::video::SubtitleFormats::parseSrt(input); }},
+         [](const QString &input) { (void)corvane::video::SubtitleFormats::parseSrt(input); }, true},
         {"webvtt: cue text of unclosed tags", 100'000,
          [](int units) { return QStringLiteral("WEBVTT\n\n00:01.000 --> 00:02.000\n") + repeated(QStringLiteral("<b"), units) + u'\n'; },
-         [](const QString &input) { (void)corvane::video::SubtitleFormats::parseWebVtt(input); }},
+         [](const QString &input) { (void)corvane::video::SubtitleFormats::parseWebVtt(input); }, true},
         {"ass: dialogue of unclosed {", 250'000,
          [](int units) {
              return QStringLiteral("[Script Info]\nDialogue: 0,0:00:01.00,0:00:02.00,,,,,,,") + repeated(QStringLiteral("{"), units) + u'\n';
          },
-         [](const QString &input) { (void)corvane::video::SubtitleFormats::parseAss(input); }},
-        // Playlists and manifests: many segments up to the segment cap (16x is past it), one attribute
-        // list that never ends its quote, and representations under nested adaptation sets.
+         [](const QString &input) { (void)corvane::video::SubtitleFormats::parseAss(input); }, true},
+        // Playlists and manifests (read on workers): many segments up to the segment cap (16x is past
+        // it), one attribute list that never ends its quote, and representations under nested
+        // adaptation sets.
         {"m3u8: #EXTINF segments", 7'000,
          [](int units) { return QStringLiteral("#EXTM3U\n#EXT-X-TARGETDURATION:1\n") + repeated(QStringLiteral("#EXTINF:1,\ns.ts\n"), units); },
-         hlsPlaylist},
+         hlsPlaylist, true},
         {"m3u8: variant attributes, unclosed quote", 100'000,
          [](int units) {
              return QStringLiteral("#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=1,CODECS=\"") + repeated(QStringLiteral("a,"), units)
                     + QStringLiteral("\nv.m3u8\n");
          },
-         hlsPlaylist},
+         hlsPlaylist, true},
         {"mpd: nested <AdaptationSet>", 2'000,
          [](int units) {
              return kDashHead + repeated(QStringLiteral("<AdaptationSet>"), units) + kDashRepresentation
                     + repeated(QStringLiteral("</AdaptationSet>"), units) + QStringLiteral("</Period></MPD>");
          },
-         dashStreams},
+         dashStreams, true},
         {"mpd: sibling <Representation>s", 2'000,
          [](int units) {
              return kDashHead + QStringLiteral("<AdaptationSet>") + repeated(kDashRepresentation, units)
                     + QStringLiteral("</AdaptationSet></Period></MPD>");
          },
-         dashStreams},
+         dashStreams, true},
         // A thousand segments the set hands down to each representation: the product grows with
         // the representations until the manifest's segment cap refuses it (16x is past it).
         {"mpd: set's 1000 segments x representations", 70,
@@ -924,7 +1038,7 @@ int main(int argc, char **argv)
                     + repeated(QStringLiteral("<SegmentURL media=\"s\"/>"), 1000) + QStringLiteral("</SegmentList>")
                     + repeated(kDashRepresentation, units) + QStringLiteral("</AdaptationSet></Period></MPD>");
          },
-         dashStreams},
+         dashStreams, true},
         // What a hostile server sends the video-site client as a manifest, read on a worker as the
         // client reads it: each limit refuses its row at 16x (or sooner) with a clear error.
         {"mpd: a timeline of N <S/> (element cap)", 100'000,

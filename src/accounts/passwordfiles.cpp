@@ -1,6 +1,7 @@
 #include "accounts/passwordfiles.h"
 
 #include "accounts/transferfiles.h"
+#include "platform/orderedjson.h"
 #include "platform/textfile.h"
 
 #include <QDateTime>
@@ -456,8 +457,12 @@ Parsed readPasswordFile(QIODevice &device, const ReadControl &control, const Csv
 
 Parsed parsePasswordJson(const QString &text)
 {
+    const QByteArray utf8 = probeOf(text).toUtf8();
+    // Values that would take far more memory than the file (a list of small lists) are refused unread.
+    if (platform::qtJsonLimit(utf8) == platform::JsonLimit::TooLarge)
+        return parseError(u"A JSON password file's values may take up to %1 MiB"_s.arg(platform::kMaxJsonTreeBytes >> 20));
     QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(probeOf(text).toUtf8(), &error);
+    const QJsonDocument document = QJsonDocument::fromJson(utf8, &error);
     if (error.error != QJsonParseError::NoError)
         return parseError(error.errorString());
     QList<ImportedCredential> records;

@@ -1,6 +1,7 @@
 #include "accounts/transferfiles.h"
 
 #include "platform/cloudsyncpolicy.h"
+#include "platform/orderedjson.h"
 
 #include <QJsonDocument>
 #include <QJsonParseError>
@@ -43,8 +44,13 @@ QString asText(const QJsonValue &value)
 
 platform::Result<QJsonDocument> decode(const QString &text)
 {
+    const QByteArray utf8 = text.trimmed().toUtf8();
+    // A file whose values would take far more memory than the file (a list of small lists) is
+    // refused unread: up to the import limit it would take gigabytes.
+    if (platform::qtJsonLimit(utf8) == platform::JsonLimit::TooLarge)
+        return platform::Error{platform::Error::Code::Corrupt, u"The file's values would take more than %1 MiB"_s.arg(platform::kMaxJsonTreeBytes >> 20)};
     QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(text.trimmed().toUtf8(), &error);
+    const QJsonDocument document = QJsonDocument::fromJson(utf8, &error);
     if (error.error != QJsonParseError::NoError)
         return platform::Error{platform::Error::Code::Corrupt, error.errorString()};
     return document;

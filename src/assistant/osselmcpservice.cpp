@@ -9,6 +9,7 @@
 #include "platform/hostnames.h"
 #include "platform/httpclient.h"
 #include "platform/offthreadread.h"
+#include "platform/orderedjson.h"
 #include "platform/securestore.h"
 
 #include <QJsonArray>
@@ -185,6 +186,9 @@ std::optional<QJsonObject> OsselMcpService::parseJsonEnvelope(const QByteArray &
     const QByteArray trimmed = body.trimmed();
     if (trimmed.isEmpty())
         return std::nullopt;
+    // An answer whose values would take far more memory than its text is not built.
+    if (platform::qtJsonLimit(trimmed) == platform::JsonLimit::TooLarge)
+        return std::nullopt;
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(trimmed, &error);
     if (error.error != QJsonParseError::NoError)
@@ -214,7 +218,10 @@ std::optional<QJsonObject> OsselMcpService::parseSse(const QByteArray &body, qin
         data.clear();
         if (text.isEmpty())
             return;
-        const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8());
+        const QByteArray utf8 = text.toUtf8();
+        if (platform::qtJsonLimit(utf8) == platform::JsonLimit::TooLarge)
+            return;
+        const QJsonDocument doc = QJsonDocument::fromJson(utf8);
         if (!doc.isObject())
             return;
         const QJsonObject o = doc.object();

@@ -5,6 +5,7 @@
 #include "filtering/userscriptservice.h"
 #include "platform/extensionids.h"
 #include "platform/servicehosts.h"
+#include "platform/orderedjson.h"
 
 #include <QJsonDocument>
 #include <QJsonParseError>
@@ -25,7 +26,7 @@ constexpr int kMaxDepth = 256;
 // bytes, so a reply of a few MiB of empty arrays would take hundreds of MiB.
 constexpr int kMaxValues = 500'000;
 
-// A reader for text QJsonDocument has already accepted: it only has to keep member order.
+// A reader for text a strict JSON check has already accepted: it only has to keep member order.
 class OrderedReader {
 public:
     explicit OrderedReader(const QString &text)
@@ -226,10 +227,10 @@ QString JsonNode::asText() const
 
 platform::Result<JsonNode, QString> JsonNode::parse(const QByteArray &json)
 {
-    QJsonParseError error;
-    QJsonDocument::fromJson(json, &error);
-    if (error.error != QJsonParseError::NoError)
-        return QStringLiteral("FormatException: ") + error.errorString();
+    // Checked in one pass that builds nothing (a document built only to be checked took twenty
+    // times the reply).
+    if (!platform::OrderedJson::accept(json.cbegin(), json.cend()))
+        return QStringLiteral("FormatException: the reply is not JSON");
     const QString text = QString::fromUtf8(json);
     JsonNode root;
     OrderedReader reader(text);

@@ -37,7 +37,7 @@ QCoro::Task<Json> fetchJson(Service *service, SiteRequest request)
     auto sending = service->client().send(std::move(request));
     const platform::HttpResponse response = co_await sending;
     auto parsing = offThread([body = response.body] {
-        return platform::jsonDepthWithin(body.constBegin(), body.constEnd())
+        return platform::jsonWithinLimits(body.constBegin(), body.constEnd())
                    ? Json::parse(body.constBegin(), body.constEnd(), nullptr, false)
                    : Json(Json::value_t::discarded);
     });
@@ -229,7 +229,7 @@ QList<const Json *> objects(const Json *list)
 Json parseJson(const QString &text)
 {
     const std::string utf8 = text.toStdString();
-    return platform::jsonDepthWithin(utf8) ? Json::parse(utf8, nullptr, false) : Json(Json::value_t::discarded);
+    return platform::jsonWithinLimits(utf8) ? Json::parse(utf8, nullptr, false) : Json(Json::value_t::discarded);
 }
 
 QRegularExpression pattern(const QString &expression, bool dotAll, bool caseInsensitive)

@@ -27,8 +27,8 @@ std::optional<QString> messageIn(const ExtensionArchive &archive, int index, con
     if (!bytes || !UserScriptService::decodeStrictUtf8(*bytes))
         return std::nullopt;
     // The readers' JSON for outside text in document order: keys found by hash, not by a scan of
-    // the object (4 MiB of keys took minutes), and nesting past the cap refused before it is built.
-    if (!platform::jsonDepthWithin(bytes->constBegin(), bytes->constEnd()))
+    // the object (4 MiB of keys took minutes), and nesting or a tree past the caps refused before it is built.
+    if (!platform::jsonWithinLimits(bytes->constBegin(), bytes->constEnd()))
         return std::nullopt;
     const platform::OrderedJson json = platform::OrderedJson::parse(bytes->constBegin(), bytes->constEnd(), nullptr, false);
     if (!json.is_object())

@@ -1,5 +1,7 @@
 #include "platform/offthreadread.h"
 
+#include "platform/orderedjson.h"
+
 #include <mutex>
 
 namespace corvane::platform {
@@ -35,6 +37,12 @@ QCoro::Task<JsonRead> readJsonOffThread(QByteArray text, qint64 maxBytes, Cancel
     }
     auto reading = readOffThread(stop, [text = std::move(text)] {
         JsonRead read;
+        // A text whose values would take far more memory than the text is refused unread.
+        if (qtJsonLimit(text) == JsonLimit::TooLarge) {
+            read.outcome = JsonRead::Outcome::TooLarge;
+            read.error = QStringLiteral("The answer's values would take more than %1 MiB").arg(kMaxJsonTreeBytes >> 20);
+            return read;
+        }
         read.outcome = JsonRead::Outcome::Read;
         QJsonParseError error;
         read.document = QJsonDocument::fromJson(text, &error);

@@ -105,7 +105,7 @@ void freeOffThread(T &&...values)
 struct JsonRead {
     enum class Outcome {
         Read,     // parsed; document is null when the text is not JSON (error says why), as QJsonDocument gives it
-        TooLarge, // past the reader's cap: refused before any parsing
+        TooLarge, // past the reader's cap, or its values would take far more than the text: refused before any parsing
         Stopped,  // its owner stopped it before or while it was read: nothing is handed back
     };
     Outcome outcome = Outcome::Stopped;
@@ -117,8 +117,9 @@ struct JsonRead {
     bool stopped() const { return outcome == Outcome::Stopped; }
 };
 
-// Reads an answer's JSON through readOffThread: the size is checked before anything is parsed, and
-// Qt's reader is linear in the text and keeps to its nesting limit.
+// Reads an answer's JSON through readOffThread: the size is checked before anything is parsed, then
+// on the worker what its tree would take (platform::jsonLimit); Qt's reader is linear in the text
+// and keeps to its nesting limit.
 QCoro::Task<JsonRead> readJsonOffThread(QByteArray text, qint64 maxBytes, CancelToken stop = {});
 
 } // namespace corvane::platform

@@ -11,6 +11,7 @@
 #include <string>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 namespace corvane::platform {
 
@@ -215,48 +216,205 @@ using OrderedJson = nlohmann::basic_json<HashedOrderedMap>;
 // Deepest nesting of arrays and objects the readers take: JSON from outside needs tens of levels,
 // and each level costs memory whatever its size ("[[[...]]]" of 32 MB took 1.26 GB).
 inline constexpr int kMaxJsonDepth = 512;
+// Most memory the tree of one text may take, as counted before it is built (below). A text's tree
+// can take forty times the text (16 MiB of "[{},{},...]" built 600 MiB): an ordinary answer takes
+// about ten, so this lets an ordinary answer as large as the readers fetch be built whole.
+inline constexpr qint64 kMaxJsonTreeBytes = 192LL * 1024 * 1024;
+
+// Why a JSON text is not built.
+enum class JsonLimit {
+    Within,   // within both limits (a syntax error counts as within: the parse that follows reports it)
+    TooDeep,  // nests deeper than kMaxJsonDepth
+    TooLarge, // its tree would take more than kMaxJsonTreeBytes
+};
+
+// What an OrderedJson tree takes, by the values' own types, each with the allocator's overhead and
+// room for a container grown to twice what it holds: a slot of the parent's list per value, a heap
+// block per object and array, per key its member pair (and its hash index entry in an object of 16
+// keys or more), and the text of a key or string too long to be held in place.
+struct OrderedJsonCosts {
+    static constexpr int kDepth = kMaxJsonDepth;
+    static constexpr qint64 kBlock = 16; // allocator overhead
+    static constexpr qint64 kIndexEntry = 4 * qint64(sizeof(void *)) + qint64(sizeof(std::string)) + kBlock;
+    static qint64 heldText(const std::string &text) { return text.size() < 16 ? 0 : qint64(text.size()) + 1 + kBlock; }
+    static qint64 opened(bool object)
+    {
+        return object ? qint64(sizeof(HashedOrderedMap<std::string, OrderedJson>)) + kBlock : qint64(sizeof(std::vector<OrderedJson>)) + kBlock;
+    }
+    static qint64 element() { return 2 * qint64(sizeof(OrderedJson)); }
+    // The index is made at the object's 16th key, of every key it has then; its keys are copies.
+    static qint64 member(int count, const std::string &key)
+    {
+        const qint64 index = count < 16 ? 0 : (count == 16 ? 16 : 1) * kIndexEntry;
+        return 2 * qint64(sizeof(std::pair<const std::string, OrderedJson>)) + index + 2 * heldText(key);
+    }
+    static qint64 string(const std::string &text) { return qint64(sizeof(std::string)) + kBlock + heldText(text); }
+};
 
 namespace detail {
-// Counts the nesting of a JSON text as nlohmann's reader goes through it, and stops it past the cap.
-struct JsonDepthCheck : nlohmann::json_sax<OrderedJson> {
+// Counts the nesting of a JSON text and what its tree will take as nlohmann's reader goes through
+// it, and stops it past a cap.
+template <class Costs>
+struct JsonLimitCheck : nlohmann::json_sax<OrderedJson> {
     int depth = 0;
-    bool tooDeep = false;
-    bool null() override { return true; }
-    bool boolean(bool) override { return true; }
-    bool number_integer(number_integer_t) override { return true; }
-    bool number_unsigned(number_unsigned_t) override { return true; }
-    bool number_float(number_float_t, const string_t &) override { return true; }
-    bool string(string_t &) override { return true; }
-    bool binary(binary_t &) override { return true; }
-    bool start_object(std::size_t) override { return open(); }
-    bool key(string_t &) override { return true; }
-    bool end_object() override { return --depth, true; }
-    bool start_array(std::size_t) override { return open(); }
-    bool end_array() override { return --depth, true; }
-    bool parse_error(std::size_t, const std::string &, const nlohmann::detail::exception &) override { return false; }
-    bool open()
+    qint64 bytes = 0;
+    JsonLimit limit = JsonLimit::Within;
+    std::vector<int> open; // per open container: its keys so far, or -1 for an array
+    bool afterKey = false; // the next value is a member, its slot counted with its key
+
+    bool take(qint64 own)
     {
-        tooDeep = ++depth > kMaxJsonDepth;
-        return !tooDeep;
+        bytes += own;
+        if (bytes > kMaxJsonTreeBytes)
+            limit = JsonLimit::TooLarge;
+        return limit == JsonLimit::Within;
+    }
+    bool value(qint64 own)
+    {
+        if (!afterKey && !open.empty())
+            own += Costs::element();
+        afterKey = false;
+        return take(own);
+    }
+    bool null() override { return value(0); }
+    bool boolean(bool) override { return value(0); }
+    bool number_integer(number_integer_t) override { return value(0); }
+    bool number_unsigned(number_unsigned_t) override { return value(0); }
+    bool number_float(number_float_t, const string_t &) override { return value(0); }
+    bool string(string_t &text) override { return value(Costs::string(text)); }
+    bool binary(binary_t &) override { return value(0); }
+    bool start_object(std::size_t) override { return start(true); }
+    bool key(string_t &name) override
+    {
+        afterKey = true;
+        const int count = open.empty() ? 0 : ++open.back();
+        return take(Costs::member(count, name));
+    }
+    bool end_object() override { return end(); }
+    bool start_array(std::size_t) override { return start(false); }
+    bool end_array() override { return end(); }
+    bool parse_error(std::size_t, const std::string &, const nlohmann::detail::exception &) override { return false; }
+    bool start(bool object)
+    {
+        if (++depth > Costs::kDepth) {
+            limit = JsonLimit::TooDeep;
+            return false;
+        }
+        if (!value(Costs::opened(object)))
+            return false;
+        open.push_back(object ? 0 : -1);
+        return true;
+    }
+    bool end()
+    {
+        --depth;
+        if (!open.empty())
+            open.pop_back();
+        return true;
     }
 };
 } // namespace detail
 
-// Whether a JSON text nests arrays and objects at most kMaxJsonDepth deep (a syntax error counts as
-// within: the parse that follows reports it). One pass that builds nothing.
-template <typename Input>
-bool jsonDepthWithin(Input &&text)
+// Whether a JSON text nests at most kMaxJsonDepth deep and its tree takes at most
+// kMaxJsonTreeBytes. One pass that builds nothing; every reader of outside JSON asks it before it
+// parses (Costs: the tree it builds).
+template <class Costs = OrderedJsonCosts, typename Input>
+JsonLimit jsonLimit(Input &&text)
 {
-    detail::JsonDepthCheck check;
+    detail::JsonLimitCheck<Costs> check;
     OrderedJson::sax_parse(std::forward<Input>(text), &check);
-    return !check.tooDeep;
+    return check.limit;
 }
-template <typename Iterator>
-bool jsonDepthWithin(Iterator first, Iterator last)
+template <class Costs = OrderedJsonCosts, typename Iterator>
+JsonLimit jsonLimit(Iterator first, Iterator last)
 {
-    detail::JsonDepthCheck check;
+    detail::JsonLimitCheck<Costs> check;
     OrderedJson::sax_parse(first, last, &check);
-    return !check.tooDeep;
+    return check.limit;
+}
+template <typename... Input>
+bool jsonWithinLimits(Input &&...text)
+{
+    return jsonLimit(std::forward<Input>(text)...) == JsonLimit::Within;
+}
+
+// Whether the tree Qt's QJsonDocument would build of a text takes at most kMaxJsonTreeBytes (Qt
+// keeps its own nesting limit). Its costs, as measured: a container's values are one list of
+// 16-byte elements and their texts one byte array beside it, either grown to twice what it holds;
+// an empty container is held in place, one with values takes its own block; a key and a value are
+// an element each, and a text takes at most the bytes it has here. The scan is as lenient as Qt's reader
+// (which takes lone surrogate escapes, control letters in texts and "1."), so no text it reads
+// stops the count early: any text is counted to its end in one pass that builds nothing.
+inline JsonLimit qtJsonLimit(QByteArrayView text)
+{
+    constexpr qint64 kElement = 32;
+    constexpr qint64 kBlock = 112;
+    // A text is held in Latin-1 when it can be, else in UTF-16: never more bytes than its UTF-8.
+    const auto textCost = [](qint64 bytes) { return 2 * (bytes + 8); };
+    std::vector<bool> filled; // per open container: whether it holds a value yet
+    qint64 bytes = 0;
+    bool inString = false;
+    bool inScalar = false;
+    qint64 letters = 0; // bytes of the current text
+    const auto token = [&] {
+        if (filled.empty())
+            return;
+        bytes += kElement;
+        if (!filled.back()) {
+            filled.back() = true;
+            bytes += kBlock;
+        }
+    };
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\') {
+                ++i;
+                ++letters;
+            } else if (c == '"') {
+                inString = false;
+                bytes += textCost(letters);
+            } else {
+                ++letters;
+            }
+            continue;
+        }
+        switch (c) {
+        case '"':
+            token();
+            inString = true;
+            inScalar = false;
+            letters = 0;
+            break;
+        case '{':
+        case '[':
+            token();
+            filled.push_back(false);
+            inScalar = false;
+            break;
+        case '}':
+        case ']':
+            if (!filled.empty())
+                filled.pop_back();
+            inScalar = false;
+            break;
+        case ',':
+        case ':':
+        case ' ':
+        case '\t':
+        case '\r':
+        case '\n':
+            inScalar = false;
+            break;
+        default:
+            if (!inScalar)
+                token();
+            inScalar = true;
+        }
+        if (bytes > kMaxJsonTreeBytes)
+            return JsonLimit::TooLarge;
+    }
+    return JsonLimit::Within;
 }
 
 } // namespace corvane::platform

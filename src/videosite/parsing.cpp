@@ -173,8 +173,11 @@ std::optional<Json> StringUtility::extractJson(const QString &text, const QStrin
     if (!object)
         return std::nullopt;
     ++g_decodeCount;
+    const std::string utf8 = object->toUtf8().toStdString();
+    if (!platform::jsonWithinLimits(utf8))
+        return std::nullopt;
     try {
-        Json value = Json::parse(object->toUtf8().toStdString());
+        Json value = Json::parse(utf8);
         if (value.is_object())
             return value;
     } catch (const nlohmann::json::parse_error &) {

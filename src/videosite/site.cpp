@@ -187,8 +187,14 @@ Json decodeWithin(const std::string &text, const platform::ReadStop *stop)
 {
     if (qint64(text.size()) > kMaxJsonBytes)
         throw FormatError(QStringLiteral("Invalid JSON: larger than %1 bytes").arg(kMaxJsonBytes));
-    if (!platform::jsonDepthWithin(text))
+    switch (platform::jsonLimit(text)) {
+    case platform::JsonLimit::Within:
+        break;
+    case platform::JsonLimit::TooDeep:
         throw FormatError(QStringLiteral("Invalid JSON: it nests deeper than %1 levels").arg(platform::kMaxJsonDepth));
+    case platform::JsonLimit::TooLarge:
+        throw FormatError(QStringLiteral("Invalid JSON: its values would take more than %1 MiB").arg(platform::kMaxJsonTreeBytes >> 20));
+    }
     try {
         if (!stop)
             return Json::parse(text);

@@ -210,6 +210,9 @@ void DataTransferServiceTest::jsonPasswords_data()
     QTest::addRow("numbers past 64 bits")
         << QStringLiteral(R"([{"login_uri":"a.example","username":1e300,"password":-9.3e18}])")
         << Records{{u"a.example"_s, u"1e+300"_s, u"-9.3e+18"_s, QString()}} << QString();
+    // Under the size cap, but its values would take fifty times the file.
+    QTest::addRow("a list of small lists") << u"["_s + u"[1],"_s.repeated(2'000'000) + u"[{\"login_uri\":\"a.example\",\"password\":\"p\"}]]"_s
+                                           << Records{} << QStringLiteral("A JSON password file's values may take up to 192 MiB");
 }
 
 void DataTransferServiceTest::jsonPasswords()

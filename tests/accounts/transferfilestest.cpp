@@ -196,6 +196,12 @@ void TransferFilesTest::unreadableFilesLeaveTheStoreAlone_data()
     QTest::addRow("history: an object without entries") << false << u"{\"items\":[]}"_s << u"Unrecognised history JSON"_s;
     QTest::addRow("settings: a list") << true << u"[1]"_s << u"Unrecognised settings JSON"_s;
     QTest::addRow("settings: cut short") << true << u"{\"prefs\":{"_s << QString();
+    // Far under the import limit, but values that would take fifty times the file.
+    const QString lists = u"[1],"_s.repeated(2'000'000);
+    QTest::addRow("history: values past the tree cap") << false << u"{\"entries\":["_s + lists + u"{\"url\":\"https://a.test/\"}]}"_s
+                                                       << u"The file's values would take more than 192 MiB"_s;
+    QTest::addRow("settings: values past the tree cap") << true << u"{\"prefs\":{\"theme\":\"dark\"},\"x\":["_s + lists + u"1]}"_s
+                                                        << u"The file's values would take more than 192 MiB"_s;
     QTest::addRow("settings: a record past its cap")
         << true << u"{\"prefs\":{\"junk\":\""_s + QString(DataTransferService::kMaxSettingsBytes, u'x') + u"\"}}"_s
         << u"The settings are larger than 1048576 bytes"_s;

@@ -265,6 +265,13 @@ void OsselMcpServiceTest::batchesAnd202()
     QCOMPARE(OsselMcpService::parseJsonEnvelope(batch, 3)->value(u"id").toInt(), 7);
     QVERIFY(!OsselMcpService::parseJsonEnvelope(R"([{"method":"x"}])", 1));
     QVERIFY(!OsselMcpService::parseSse("event: ping\n: comment\n\n", 1));
+    // Under the answer's cap, but values that would take fifty times the text: not built, plain or
+    // streamed; the same answer without them is read.
+    const QByteArray lists = "[1]," + QByteArray("[1],").repeated(1'500'000);
+    const QByteArray bloated = R"([)" + lists + R"({"id":9,"result":{"b":2}}])";
+    QVERIFY(!OsselMcpService::parseJsonEnvelope(bloated, 9));
+    QVERIFY(!OsselMcpService::parseSse("data: {\"id\":9,\"result\":{\"b\":2},\"x\":[" + lists + "1]}\n\n", 9));
+    QVERIFY(OsselMcpService::parseSse("data: {\"id\":9,\"result\":{\"b\":2},\"x\":[1]}\n\n", 9));
     // A 202 with no body is a successful handshake; an RPC error keeps its code.
     ScriptedHttpServer http;
     QVERIFY(http.listen());

@@ -51,6 +51,35 @@ private slots:
         QCOMPARE(watched.started(), read.tooLarge() ? 0 : 1);
     }
 
+    // Under the size cap, a text whose values would take far more memory than the text (a list of
+    // small objects) is refused unread on the worker; a list of numbers of the same size is read.
+    void valuesPastTheTreeCapAreRefused_data()
+    {
+        QTest::addColumn<QByteArray>("head");
+        QTest::addColumn<QByteArray>("unit");
+        QTest::addColumn<int>("outcome");
+        QTest::addRow("objects") << QByteArray() << QByteArray(R"({"a":0},)") << int(JsonRead::Outcome::TooLarge);
+        QTest::addRow("numbers") << QByteArray() << QByteArray("1,1,1,1,") << int(JsonRead::Outcome::Read);
+        // Texts Qt reads past where a strict reader stops: what follows them still counts.
+        QTest::addRow("objects after a lone surrogate") << QByteArray(R"("\ud800",)") << QByteArray(R"({"a":0},)") << int(JsonRead::Outcome::TooLarge);
+        QTest::addRow("objects after a control letter") << QByteArray("\"\x01\",") << QByteArray(R"({"a":0},)") << int(JsonRead::Outcome::TooLarge);
+        QTest::addRow("numbers after a lone surrogate") << QByteArray(R"("\ud800",)") << QByteArray("1,") << int(JsonRead::Outcome::Read);
+    }
+
+    void valuesPastTheTreeCapAreRefused()
+    {
+        QFETCH(QByteArray, head);
+        QFETCH(QByteArray, unit);
+        QFETCH(int, outcome);
+        const QByteArray text = '[' + head + unit.repeated(1'000'000) + "0]";
+        testsupport::HeldReads watched;
+        watched.release();
+        const JsonRead read = QCoro::waitFor(readJsonOffThread(text, 16 << 20));
+        QCOMPARE(int(read.outcome), outcome);
+        QCOMPARE(read.document.isArray(), read.read());
+        QCOMPARE(watched.started(), 1);
+    }
+
     // Stopped while the worker is held, the wait ends at once with nothing; stopped before, no
     // worker is asked at all.
     void stopEndsTheWaitAtOnce()

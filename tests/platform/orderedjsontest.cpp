@@ -63,14 +63,46 @@ private slots:
         QFETCH(int, depth);
         QFETCH(bool, within);
         std::string arrays = std::string(std::size_t(depth), '[') + std::string(std::size_t(depth), ']');
-        QCOMPARE(jsonDepthWithin(arrays), within);
+        QCOMPARE(jsonWithinLimits(arrays), within);
         std::string objects;
         for (int i = 0; i < depth; ++i)
             objects += "{\"a\":";
         objects += "1" + std::string(std::size_t(depth), '}');
-        QCOMPARE(jsonDepthWithin(objects.cbegin(), objects.cend()), within);
+        QCOMPARE(jsonWithinLimits(objects.cbegin(), objects.cend()), within);
         // Brackets in a text do not count.
-        QVERIFY(jsonDepthWithin("[\"" + arrays + "\"]"));
+        QVERIFY(jsonWithinLimits("[\"" + arrays + "\"]"));
+        QCOMPARE(jsonLimit(arrays), within ? JsonLimit::Within : JsonLimit::TooDeep);
+    }
+
+    // A text whose tree would take far more than the text is refused before it is built, whatever
+    // values make it up; texts of the same size whose trees fit are taken.
+    void treeIsCapped_data()
+    {
+        QTest::addColumn<QByteArray>("unit");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<bool>("within");
+        QTest::addRow("empty objects") << QByteArray("{}") << 2'000'000 << false;
+        QTest::addRow("empty lists") << QByteArray("[]") << 3'000'000 << false;
+        QTest::addRow("objects of one key") << QByteArray(R"({"a":0})") << 1'500'000 << false;
+        QTest::addRow("long keys") << QByteArray(R"({"a key longer than sixteen":0})") << 800'000 << false;
+        QTest::addRow("long strings") << QByteArray(R"("a text longer than sixteen")") << 2'000'000 << false;
+        QTest::addRow("a few objects") << QByteArray("{}") << 1'000 << true;
+        QTest::addRow("numbers") << QByteArray("1") << 4'000'000 << true;
+        QTest::addRow("one long string") << QByteArray('"' + QByteArray(16 << 20, 'x') + '"') << 1 << true;
+    }
+
+    void treeIsCapped()
+    {
+        QFETCH(QByteArray, unit);
+        QFETCH(int, count);
+        QFETCH(bool, within);
+        std::string text = "[";
+        text.reserve(std::size_t(unit.size() + 1) * std::size_t(count) + 2);
+        for (int i = 0; i < count; ++i)
+            text += (i ? "," : "") + unit.toStdString();
+        text += ']';
+        QCOMPARE(jsonLimit(text), within ? JsonLimit::Within : JsonLimit::TooLarge);
+        QCOMPARE(jsonWithinLimits(text.cbegin(), text.cend()), within);
     }
 };
 

@@ -711,6 +711,27 @@ private slots:
         QCOMPARE(failureOf([&] { (void)decodeJson(QStringLiteral("{\"a\":")); }).left(27), u"recoverable: Invalid JSON: "_s);
     }
 
+    // JSON whose values would take far more memory than its text (a list of empty objects) is
+    // refused before anything is built, by the decoder and by a page's inline object; an ordinary
+    // answer near the size cap is built whole.
+    void jsonPastTheTreeCapIsAFormatError()
+    {
+        std::string objects = "[{}";
+        for (int i = 1; i < 2'000'000; ++i)
+            objects += ",{}";
+        objects += ']';
+        QCOMPARE(failureOf([&] { (void)decodeJson(objects); }), u"recoverable: Invalid JSON: its values would take more than 192 MiB"_s);
+        const QString page = u"var ytInitialData = {\"a\":"_s + QString::fromStdString(objects) + u"};"_s;
+        QVERIFY(!StringUtility::extractJson(page, u"var ytInitialData = "_s));
+        QVERIFY(StringUtility::extractJson(u"var ytInitialData = {\"a\":[{}]};"_s, u"var ytInitialData = "_s));
+
+        std::string ordinary = "[";
+        while (ordinary.size() < size_t(kMaxJsonBytes) - 200)
+            ordinary += R"({"videoId":"abcdefghijk","title":{"runs":[{"text":"A video of some length"}]},"viewCount":"1234567"},)";
+        ordinary.back() = ']';
+        QVERIFY(decodeJson(ordinary).is_array());
+    }
+
     // JSON past the size cap is refused before it is read, at any depth; the cap itself is taken.
     void jsonPastTheSizeCapIsAFormatError()
     {
