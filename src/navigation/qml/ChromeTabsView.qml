@@ -228,12 +228,12 @@ Item {
         spacing: 8
         height: view.allTabsPage ? implicitHeight : 0
 
-        TextField {
+        IconTextField {
             id: searchField
             objectName: "tabsSearchField"
             width: parent.width
             height: 44
-            leftPadding: 38
+            startPadding: 38
             placeholderText: view.t("tabs_search_placeholder")
             color: view.titleColor
             placeholderTextColor: view.mutedColor
@@ -246,7 +246,8 @@ Item {
                 border.color: view.outlineColor
             }
             GlyphIcon {
-                x: 12
+                anchors.left: parent.left
+                anchors.leftMargin: 12
                 anchors.verticalCenter: parent.verticalCenter
                 glyph: PlatformGlyphs.stock("search")
                 size: 18

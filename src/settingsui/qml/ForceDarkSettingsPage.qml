@@ -108,8 +108,8 @@ SubPage {
             flat: true
             contentItem: Row {
                 spacing: 4
-                SettingsIcon { name: "add_rounded"; size: 18; color: page.accent }
-                Label { text: page.b("add") + " " + page.s("website"); textFormat: Text.PlainText; color: page.accent; font.weight: Font.DemiBold }
+                SettingsIcon { name: "add_rounded"; size: 18; color: ThemeColorService.readableOn(page.accent, page.pageColor, ThemeColorService.revision) }
+                Label { text: page.b("add") + " " + page.s("website"); textFormat: Text.PlainText; color: ThemeColorService.readableOn(page.accent, page.pageColor, ThemeColorService.revision); font.weight: Font.DemiBold }
             }
             onClicked: addDialog.open()
         }
@@ -169,12 +169,12 @@ SubPage {
             siteField.clear()
             siteField.forceActiveFocus()
         }
-        contentItem: TextField {
+        contentItem: IconTextField {
             id: siteField
             objectName: "excludedSiteField"
             placeholderText: "example.com"
             inputMethodHints: Qt.ImhUrlCharactersOnly | Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase
-            leftPadding: 36
+            startPadding: 36
             color: page.textColor
             onAccepted: addDialog.accept()
             SettingsIcon {
