@@ -24,6 +24,7 @@
 #include "navigation/navigatorrequests.h"
 #include "downloadsui/pages.h"
 #include "home/homebackgroundnotifier.h"
+#include "i18n/catalogregistry.h"
 #include "media/install.h"
 #include "navigation/browsersession.h"
 #include "navigation/mainnavcontrollerstate.h"
@@ -251,6 +252,8 @@ private slots:
     void openScreensFollowALanguageChange();
     void screensShowNoEnglish_data();
     void screensShowNoEnglish();
+    void actionsSayWholePhrases_data();
+    void actionsSayWholePhrases();
 
 private:
     void restPointer();
@@ -259,6 +262,7 @@ private:
     QQuickItem *pushBrowser(const QString &address);
     void openScreen(const QString &screen, const QString &picture, home::HomeBackgroundNotifier *&background,
                     QQuickItem *&scanned);
+    QQuickItem *openScreenIn(const QString &screen, const QString &locale);
     // The Material value of obj's attached properties, as QML reads it.
     QVariant material(QObject *obj, const char *name) const;
 
@@ -1002,6 +1006,19 @@ void ThemedScreensTest::openScreen(const QString &screen, const QString &picture
     }
 }
 
+// The screen a row names, in the language of the app locale code given; none when it did not open
+// (the failure is recorded).
+QQuickItem *ThemedScreensTest::openScreenIn(const QString &screen, const QString &locale)
+{
+    m_state->localeNotifier()->setLocaleCode(locale);
+    if (!QTest::qWaitFor([&] { return m_state->localeNotifier()->code() == locale; }))
+        return nullptr;
+    home::HomeBackgroundNotifier *background = nullptr;
+    QQuickItem *scanned = nullptr;
+    openScreen(screen, QString(), background, scanned);
+    return QTest::currentTestFailed() ? nullptr : scanned;
+}
+
 void ThemedScreensTest::textsKeepContrast()
 {
     QFETCH(QString, screen);
@@ -1502,14 +1519,9 @@ void ThemedScreensTest::screensShowNoEnglish()
         catalogs.insert(locale, catalogTexts(locale));
     const CatalogTexts &texts = catalogs[locale];
     QVERIFY(texts.english.size() > 1000);
-    m_state->localeNotifier()->setLocaleCode(locale);
-    QTRY_COMPARE(m_state->localeNotifier()->layoutDirection(), locale == "ar"_L1 ? Qt::RightToLeft : Qt::LeftToRight);
-    home::HomeBackgroundNotifier *background = nullptr;
-    QQuickItem *scanned = nullptr;
-    openScreen(screen, QString(), background, scanned);
-    if (QTest::currentTestFailed())
-        return;
+    QQuickItem *scanned = openScreenIn(screen, locale);
     QVERIFY(scanned);
+    QCOMPARE(m_state->localeNotifier()->layoutDirection(), locale == "ar"_L1 ? Qt::RightToLeft : Qt::LeftToRight);
     restPointer();
     QStringList english;
     int read = 0;
@@ -1533,6 +1545,64 @@ void ThemedScreensTest::screensShowNoEnglish()
     if (screen == "start"_L1)
         QEXPECT_FAIL("", "the default shortcuts keep their stored English names", Continue);
     QVERIFY2(english.isEmpty(), qPrintable(english.join(u", "_s)));
+}
+
+void ThemedScreensTest::actionsSayWholePhrases_data()
+{
+    QTest::addColumn<QString>("screen");
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("catalog");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("locale");
+    for (const char *locale : {"de", "ar"}) {
+        QTest::addRow("tab menu's close, %s", locale) << u"tabs"_s << u"tabMenuClose"_s << u"desktop_menu"_s << u"close_tab"_s << QString::fromLatin1(locale);
+        QTest::addRow("overview menu's private tab, %s", locale) << u"tabs"_s << u"menu_incognito"_s << u"desktop_menu"_s << u"new_incognito_tab"_s << QString::fromLatin1(locale);
+        QTest::addRow("forced dark's add site, %s", locale) << u"forceDarkPage"_s << u"addExcludedSite"_s << u"main_nav"_s << u"site_store_add_site"_s << QString::fromLatin1(locale);
+    }
+}
+
+// An action in another language is named by the language's own phrase, not by two words joined in
+// English order ("Abbrechen Tab" for closing a tab, "Hinzufügen Website").
+void ThemedScreensTest::actionsSayWholePhrases()
+{
+    QFETCH(QString, screen);
+    QFETCH(QString, control);
+    QFETCH(QString, catalog);
+    QFETCH(QString, key);
+    QFETCH(QString, locale);
+    QVERIFY(openScreenIn(screen, locale));
+    const QString phrase = i18n::catalogText(catalog, key);
+    QVERIFY(!phrase.isEmpty() && phrase != key);
+    // The control, by the item tree or among an item's objects (a closed menu's rows are in no tree).
+    const auto find = [this](const QString &name) {
+        QObject *found = nullptr;
+        QList<QQuickItem *> queue{m_window->contentItem()};
+        while (!found && !queue.isEmpty()) {
+            QQuickItem *item = queue.takeFirst();
+            found = item->objectName() == name ? item : nullptr;
+            for (QObject *child : item->children())
+                if (!found && !qobject_cast<QQuickItem *>(child))
+                    found = child->objectName() == name ? child : child->findChild<QObject *>(name);
+            queue.append(item->childItems());
+        }
+        return found;
+    };
+    // The tab's own menu makes its rows as it opens on the first tab.
+    if (control == "tabMenuClose"_L1) {
+        QObject *menu = find(u"tabContextMenu"_s);
+        QVERIFY(menu);
+        QVERIFY(QMetaObject::invokeMethod(menu, "show", Q_ARG(QVariant, 0)));
+    }
+    QObject *found = nullptr;
+    QTRY_VERIFY2((found = find(control)), qPrintable(control));
+    // What it reads: a menu row's label, or the text drawn inside the button.
+    QStringList read;
+    if (const QVariant label = found->property("label"); label.isValid())
+        read << label.toString();
+    for (QObject *child : found->findChildren<QObject *>())
+        if (child->inherits("QQuickText"))
+            read << child->property("text").toString();
+    QVERIFY2(read.contains(phrase), qPrintable(read.join(u" | "_s) + u" lacks "_s + phrase));
 }
 
 CORVANE_WEBENGINE_TEST_MAIN(ThemedScreensTest)

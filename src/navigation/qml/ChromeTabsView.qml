@@ -36,7 +36,7 @@ Item {
     function tint(c, alpha) { return Qt.alpha(c, alpha) }
     function newTabLabel() {
         return overview.privacyFilter === ChromeTabsViewState.Private
-            ? view.t("tabs_new_tab") + " " + view.t("tabs_incognito") : view.t("tabs_new_tab")
+            ? Catalog.text("desktop_menu", "new_incognito_tab") : view.t("tabs_new_tab")
     }
 
     ChromeTabsViewState {
@@ -845,7 +845,7 @@ Item {
         objectName: "tabsHeaderMenu"
         background: Rectangle { implicitWidth: 240; radius: 14; color: view.theme.elevated }
         MenuRow { objectName: "menu_new_tab"; glyph: PlatformGlyphs.stock("add_circle_outline"); label: view.t("tabs_new_tab"); tone: view.titleColor; onClicked: { headerMenu.close(); overview.menuNewTab(false) } }
-        MenuRow { objectName: "menu_incognito"; glyph: PlatformGlyphs.visibilityOff; label: view.t("tabs_new_tab") + " " + view.t("tabs_incognito"); tone: view.titleColor; onClicked: { headerMenu.close(); overview.menuNewTab(true) } }
+        MenuRow { objectName: "menu_incognito"; glyph: PlatformGlyphs.visibilityOff; label: Catalog.text("desktop_menu", "new_incognito_tab"); tone: view.titleColor; onClicked: { headerMenu.close(); overview.menuNewTab(true) } }
         MenuRow {
             objectName: "menu_new_group"
             glyph: PlatformGlyphs.stock("grid_view")
@@ -952,7 +952,7 @@ Item {
                         objectName: "tabMenuClose"
                         glyph: PlatformGlyphs.close
                         tone: view.dangerText
-                        label: view.t("tabs_cancel") + " " + view.t("tabs_singular")
+                        label: Catalog.text("desktop_menu", "close_tab")
                         onClicked: { tabMenu.close(); overview.closeTabWithUndo(tabMenu.position) }
                     }
                 }

@@ -109,7 +109,7 @@ SubPage {
             contentItem: Row {
                 spacing: 4
                 SettingsIcon { name: "add_rounded"; size: 18; color: ThemeColorService.readableOn(page.accent, page.pageColor, ThemeColorService.revision) }
-                Label { text: page.b("add") + " " + page.s("website"); textFormat: Text.PlainText; color: ThemeColorService.readableOn(page.accent, page.pageColor, ThemeColorService.revision); font.weight: Font.DemiBold }
+                Label { text: Catalog.text("main_nav", "site_store_add_site"); textFormat: Text.PlainText; color: ThemeColorService.readableOn(page.accent, page.pageColor, ThemeColorService.revision); font.weight: Font.DemiBold }
             }
             onClicked: addDialog.open()
         }
