@@ -776,6 +776,11 @@ void ThemedScreensTest::textsKeepContrast_data()
         QTest::addRow("locked folder, %s", theme) << u"lockedFolder"_s << dark << false << false << QString();
         for (const QString &page : settingsPages())
             QTest::addRow("settings page %s, %s", qPrintable(page), theme) << page << dark << false << false << QString();
+        // The pages whose accent is text, chip and fill, under a pale user accent and in high contrast.
+        for (const char *page : {"siteSettingsPage", "supportRequestPage", "forceDarkPage"}) {
+            QTest::addRow("settings page %s with the accent #ffff00, %s", page, theme) << QString::fromLatin1(page) << dark << false << false << u"user #ffff00"_s;
+            QTest::addRow("settings page %s in high contrast, %s", page, theme) << QString::fromLatin1(page) << dark << false << true << QString();
+        }
         // A saved link's card and sheet draw its site's colour, here a pale extension accent.
         QTest::addRow("saved links with a pale extension accent, %s", theme) << u"savedLinks"_s << dark << false << false << u"#ffeb3b"_s;
         // The find bar with a word typed that the page holds, and the home's customise sheet.

@@ -38,7 +38,7 @@ SubPage {
             spacing: 8
             RowLayout {
                 spacing: 10
-                SettingsIcon { name: "auto_delete_rounded"; size: 22; color: page.accent }
+                SettingsIcon { name: "auto_delete_rounded"; size: 22; color: page.accentOnCard }
                 Label { text: page.t("site_cleanup_section"); textFormat: Text.PlainText; font.pixelSize: 15; font.weight: Font.DemiBold; color: page.textColor }
             }
             Label { Layout.fillWidth: true; text: page.t("site_cleanup_desc"); textFormat: Text.PlainText; wrapMode: Text.Wrap; font.pixelSize: 12; color: SettingsKit.secondaryText(page.dark, SettingsKit.revision) }
@@ -79,8 +79,8 @@ SubPage {
                 flat: true
                 contentItem: Row {
                     spacing: 8
-                    SettingsIcon { name: "cleaning_services_rounded"; size: 18; color: ThemeColorService.readableOn(page.accent, page.cardColor, ThemeColorService.revision) }
-                    Label { text: page.t("site_cleanup_run_now"); textFormat: Text.PlainText; color: ThemeColorService.readableOn(page.accent, page.cardColor, ThemeColorService.revision); font.weight: Font.DemiBold }
+                    SettingsIcon { name: "cleaning_services_rounded"; size: 18; color: page.accentOnCard }
+                    Label { text: page.t("site_cleanup_run_now"); textFormat: Text.PlainText; color: page.accentOnCard; font.weight: Font.DemiBold }
                 }
                 onClicked: sites.cleanUpNow()
             }
@@ -194,7 +194,7 @@ SubPage {
                                                                            : page.t("site_changed_count", {count: String(siteRow.modelData.changedCount)})
                                 textFormat: Text.PlainText
                                 font.pixelSize: 12
-                                color: siteRow.modelData.changedCount === 0 ? SettingsKit.secondaryText(page.dark, SettingsKit.revision) : page.accent
+                                color: siteRow.modelData.changedCount === 0 ? SettingsKit.secondaryText(page.dark, SettingsKit.revision) : page.accentOnCard
                             }
                         }
                         SettingsIcon { name: "chevron_right_rounded"; size: 16; color: SettingsKit.chevron(page.dark, SettingsKit.revision) }
