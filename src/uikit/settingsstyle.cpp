@@ -142,14 +142,14 @@ QColor SettingsStyle::secondaryText(bool dark)
 {
     if (AccessibilityService::instance().highContrast())
         return QColor::fromRgba(OsselColors::textSecondary(dark));
-    return QColor::fromRgba(dark ? 0xFF9E9E9E : 0xFF6C6C70);
+    return QColor::fromRgba(dark ? 0xFF9E9E9E : 0xFF636366);
 }
 
 QColor SettingsStyle::caption(bool dark)
 {
     if (AccessibilityService::instance().highContrast())
         return QColor::fromRgba(OsselColors::textSecondary(dark));
-    return QColor::fromRgba(dark ? 0xFFBDBDBD : 0xFF6C6C70);
+    return QColor::fromRgba(dark ? 0xFFBDBDBD : 0xFF636366);
 }
 
 double settingsMaxContentWidth(double w)

@@ -24,6 +24,7 @@
 #include "navigation/navigatorrequests.h"
 #include "downloadsui/pages.h"
 #include "home/homebackgroundnotifier.h"
+#include "i18n/catalogregistry.h"
 #include "media/install.h"
 #include "navigation/browsersession.h"
 #include "navigation/mainnavcontrollerstate.h"
@@ -51,6 +52,11 @@
 #include "webview/quickwebviewcontroller.h"
 
 #include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSet>
 #include <QImage>
 #include <QQmlComponent>
 #include <QQmlContext>
@@ -141,6 +147,62 @@ QList<Measured> measureTexts(QQuickItem *root, const QImage &shot)
     return out;
 }
 
+// Every text of the catalogs in the language given, and the English texts it says otherwise: a text
+// on that language's screen found only among the second is English left on it.
+struct CatalogTexts {
+    QSet<QString> own, english;
+};
+
+CatalogTexts catalogTexts(const QString &locale)
+{
+    CatalogTexts out;
+    const auto take = [&](const QString &english, const QString &own) {
+        if (own.isEmpty())
+            return;
+        out.own.insert(own.trimmed());
+        if (own != english)
+            out.english.insert(english.trimmed());
+    };
+    const auto takeEach = [&](const QStringList &english, const QStringList &own) {
+        for (qsizetype i = 0; i < std::min(english.size(), own.size()); ++i)
+            take(english[i], own[i]);
+    };
+    const auto strings = [](const QJsonValue &list) {
+        QStringList out;
+        for (const QJsonValue &v : list.toArray())
+            out << v.toString();
+        return out;
+    };
+    const QDir data(QStringLiteral(CORVANE_SOURCE_DIR "/src/i18n/data"));
+    for (const QString &name : data.entryList({u"*.json"_s}, QDir::Files)) {
+        QFile file(data.filePath(name));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QJsonObject sections = QJsonDocument::fromJson(file.readAll()).object();
+        for (const QJsonValue &value : sections) {
+            const QJsonObject section = value.toObject();
+            const QString kind = section.value("kind"_L1).toString();
+            const QJsonObject texts = section.value("data"_L1).toObject();
+            if (kind == "localeMajor"_L1) {
+                const QJsonObject english = texts.value("en"_L1).toObject(), own = texts.value(locale).toObject();
+                for (auto it = own.begin(); it != own.end(); ++it)
+                    take(english.value(it.key()).toString(), it.value().toString());
+            } else if (kind == "keyMajor"_L1) {
+                for (const QJsonValue &row : texts)
+                    take(row.toObject().value("en"_L1).toString(), row.toObject().value(locale).toString());
+            } else if (kind == "localeText"_L1) {
+                take(texts.value("en"_L1).toString(), texts.value(locale).toString());
+            } else if (kind == "indexed"_L1) {
+                takeEach(strings(texts.value("en"_L1)), strings(texts.value(locale)));
+            } else if (kind == "joined"_L1) {
+                const QString separator = section.value("separator"_L1).toString();
+                takeEach(texts.value("en"_L1).toString().split(separator), texts.value(locale).toString().split(separator));
+            }
+        }
+    }
+    return out;
+}
+
 QObject *popupNamed(QQuickItem *page, const QString &name)
 {
     QObject *popup = page ? page->findChild<QObject *>(name) : nullptr;
@@ -188,12 +250,19 @@ private slots:
     void openHubFollowsHighContrast();
     void openScreensFollowALanguageChange_data();
     void openScreensFollowALanguageChange();
+    void screensShowNoEnglish_data();
+    void screensShowNoEnglish();
+    void actionsSayWholePhrases_data();
+    void actionsSayWholePhrases();
 
 private:
     void restPointer();
     QQuickItem *navigator() const { return itemNamed(u"navigator"_s); }
     QQuickItem *pushScreen(const QUrl &screen, const QVariantMap &properties, const QString &name);
     QQuickItem *pushBrowser(const QString &address);
+    void openScreen(const QString &screen, const QString &picture, home::HomeBackgroundNotifier *&background,
+                    QQuickItem *&scanned);
+    QQuickItem *openScreenIn(const QString &screen, const QString &locale);
     // The Material value of obj's attached properties, as QML reads it.
     QVariant material(QObject *obj, const char *name) const;
 
@@ -296,8 +365,9 @@ void ThemedScreensTest::cleanup()
     platform::AppNavigator::instance().popToRoot();
     QTRY_COMPARE(navigator()->property("depth").toInt(), 1);
     QTRY_VERIFY(!navigator()->property("busy").toBool());
-    if (m_state->localeNotifier()->layoutDirection() != Qt::LeftToRight) {
+    if (m_state->localeNotifier()->code() != "en"_L1) {
         m_state->localeNotifier()->setLocaleCode(u"en"_s);
+        QTRY_COMPARE(m_state->localeNotifier()->code(), u"en"_s);
         QTRY_COMPARE(m_state->localeNotifier()->layoutDirection(), Qt::LeftToRight);
     }
 }
@@ -615,6 +685,37 @@ void ThemedScreensTest::videoOpenedFromTheDownloadsPopoverPlaysInTheProgram()
     m_page = nullptr;
 }
 
+// The settings hub's pages that open as they are: object name and view.
+static const QHash<QString, QString> &settingsPageViews()
+{
+    static const QHash<QString, QString> views{
+        {u"backupDataPage"_s, u"BackupDataSettingsPage"_s},
+        {u"displaySettingsPage"_s, u"DisplaySettingsPage"_s},
+        {u"downloadsSettingsPage"_s, u"DownloadsSettingsPage"_s},
+        {u"forceDarkPage"_s, u"ForceDarkSettingsPage"_s},
+        {u"linksAndUrlsPage"_s, u"LinksAndUrlsSettingsPage"_s},
+        {u"listenInBackgroundPage"_s, u"ListenInBackgroundPage"_s},
+        {u"notificationsPage"_s, u"NotificationsPage"_s},
+        {u"passwordsPage"_s, u"PasswordsSettingsPage"_s},
+        {u"searchSettingsPage"_s, u"SearchSettingsPage"_s},
+        {u"showVideoMenuPage"_s, u"ShowVideoMenuPage"_s},
+        {u"showVideoToolbarPage"_s, u"ShowVideoToolbarPage"_s},
+        {u"siteSettingsPage"_s, u"SiteSettingsPage"_s},
+        {u"supportRequestPage"_s, u"SupportRequestPage"_s},
+        {u"toolbarSettingsPage"_s, u"ToolbarSettingsPage"_s},
+        {u"videoOptionsPage"_s, u"VideoOptionsSettingsPage"_s},
+        {u"youTubeQualityPage"_s, u"YouTubeQualityPage"_s},
+    };
+    return views;
+}
+
+static QStringList settingsPages()
+{
+    QStringList pages = settingsPageViews().keys();
+    pages.sort();
+    return pages;
+}
+
 void ThemedScreensTest::textsKeepContrast_data()
 {
     QTest::addColumn<QString>("screen");
@@ -673,6 +774,13 @@ void ThemedScreensTest::textsKeepContrast_data()
         QTest::addRow("storage manager, %s", theme) << u"storageManager"_s << dark << false << false << QString();
         QTest::addRow("safety centre, %s", theme) << u"safetyCenter"_s << dark << false << false << QString();
         QTest::addRow("locked folder, %s", theme) << u"lockedFolder"_s << dark << false << false << QString();
+        for (const QString &page : settingsPages())
+            QTest::addRow("settings page %s, %s", qPrintable(page), theme) << page << dark << false << false << QString();
+        // The pages whose accent is text, chip and fill, under a pale user accent and in high contrast.
+        for (const char *page : {"siteSettingsPage", "supportRequestPage", "forceDarkPage"}) {
+            QTest::addRow("settings page %s with the accent #ffff00, %s", page, theme) << QString::fromLatin1(page) << dark << false << false << u"user #ffff00"_s;
+            QTest::addRow("settings page %s in high contrast, %s", page, theme) << QString::fromLatin1(page) << dark << false << true << QString();
+        }
         // A saved link's card and sheet draw its site's colour, here a pale extension accent.
         QTest::addRow("saved links with a pale extension accent, %s", theme) << u"savedLinks"_s << dark << false << false << u"#ffeb3b"_s;
         // The find bar with a word typed that the page holds, and the home's customise sheet.
@@ -697,54 +805,27 @@ void ThemedScreensTest::textsKeepContrast_data()
 // Screens the contrast test pushes as they are, by their row's name: view and object name.
 static const QHash<QString, std::pair<QString, QString>> &ownScreens()
 {
-    static const QHash<QString, std::pair<QString, QString>> screens{
+    static QHash<QString, std::pair<QString, QString>> screens{
         {u"appearance"_s, {u"qrc:/Corvane/Settings/qml/AppearancePage.qml"_s, u"appearancePage"_s}},
         {u"storageManager"_s, {u"qrc:/Corvane/Downloadsui/qml/StorageManagerPage.qml"_s, u"storageManagerPage"_s}},
         {u"safetyCenter"_s, {u"qrc:/Corvane/Settings/qml/SafetyCenterPage.qml"_s, u"safetyCenterPage"_s}},
         {u"lockedFolder"_s, {u"qrc:/Corvane/Storage/qml/LockedFolderPage.qml"_s, u"lockedFolderPage"_s}},
     };
+    // The settings hub's own pages, by their object names.
+    static const bool withSettings = [] {
+        for (const QString &page : settingsPages())
+            screens.insert(page, {u"qrc:/Corvane/Settings/qml/%1.qml"_s.arg(settingsPageViews().value(page)), page});
+        return true;
+    }();
+    Q_UNUSED(withSettings);
     return screens;
 }
 
-void ThemedScreensTest::textsKeepContrast()
+// Opens the screen a row of the screen tests names, as a user reaches it; picture, when given, is
+// the colour of the user's own background behind the start screen (background is then its owner).
+void ThemedScreensTest::openScreen(const QString &screen, const QString &picture, home::HomeBackgroundNotifier *&background,
+                                   QQuickItem *&scanned)
 {
-    QFETCH(QString, screen);
-    QFETCH(bool, dark);
-    QFETCH(bool, hovered);
-    QFETCH(bool, highContrast);
-    QFETCH(QString, extensionAccent);
-    const auto noLinks = qScopeGuard([this, screen] {
-        if (screen == "savedLinks"_L1)
-            m_prefs->setString(downloadsui::LinkStorageService::prefsKey, u"[]"_s);
-    });
-    // "picture <colour>": the user's background is a photo of that colour (the column's one other use).
-    QString picture;
-    if (extensionAccent.startsWith("picture "_L1))
-        picture = std::exchange(extensionAccent, QString()).mid(8);
-    // "locale <code>": the screen in that language (the clean-up goes back to English).
-    if (extensionAccent.startsWith("locale "_L1)) {
-        const QString code = std::exchange(extensionAccent, QString()).mid(7);
-        m_state->localeNotifier()->setLocaleCode(code);
-        QTRY_COMPARE(m_state->localeNotifier()->layoutDirection(), code == "ar"_L1 ? Qt::RightToLeft : Qt::LeftToRight);
-    }
-    // "user <colour>": the accent the user chose in the appearance settings.
-    if (extensionAccent.startsWith("user "_L1))
-        uikit::ThemeColorService::instance().selectCustom(QColor(std::exchange(extensionAccent, QString()).mid(5)));
-    const auto chosenAccent = qScopeGuard([] { uikit::ThemeColorService::instance().selectById(u"ocean"_s); });
-    if (!extensionAccent.isEmpty())
-        uikit::ThemeColorService::instance().setExtensionOverride(QColor(extensionAccent).rgba(), std::nullopt);
-    const auto ownAccent = qScopeGuard([] { uikit::ThemeColorService::instance().setExtensionOverride(std::nullopt, std::nullopt); });
-    uikit::AccessibilityService::instance().setHighContrast(highContrast);
-    const auto ordinary = qScopeGuard([] { uikit::AccessibilityService::instance().setHighContrast(false); });
-    m_state->theme()->setThemeMode(dark ? uikit::ThemeMode::Dark : uikit::ThemeMode::Light);
-    QCOMPARE(m_state->theme()->isDark(), dark);
-    QQuickItem *scanned = nullptr;
-    // The user's picture, when the row gives one, goes with the row.
-    home::HomeBackgroundNotifier *background = nullptr;
-    const auto plain = qScopeGuard([&background, &picture] {
-        if (background && !picture.isEmpty())
-            background->resetToDefault();
-    });
     if (screen == "faq"_L1) {
         scanned = pushScreen(desktop::faqPageView(), {}, u"faqPage"_s);
     } else if (screen == "shortcuts"_L1) {
@@ -928,6 +1009,63 @@ void ThemedScreensTest::textsKeepContrast()
             scanned = popupItemOf(popup);
         }
     }
+}
+
+// The screen a row names, in the language of the app locale code given; none when it did not open
+// (the failure is recorded).
+QQuickItem *ThemedScreensTest::openScreenIn(const QString &screen, const QString &locale)
+{
+    m_state->localeNotifier()->setLocaleCode(locale);
+    if (!QTest::qWaitFor([&] { return m_state->localeNotifier()->code() == locale; }))
+        return nullptr;
+    home::HomeBackgroundNotifier *background = nullptr;
+    QQuickItem *scanned = nullptr;
+    openScreen(screen, QString(), background, scanned);
+    return QTest::currentTestFailed() ? nullptr : scanned;
+}
+
+void ThemedScreensTest::textsKeepContrast()
+{
+    QFETCH(QString, screen);
+    QFETCH(bool, dark);
+    QFETCH(bool, hovered);
+    QFETCH(bool, highContrast);
+    QFETCH(QString, extensionAccent);
+    const auto noLinks = qScopeGuard([this, screen] {
+        if (screen == "savedLinks"_L1)
+            m_prefs->setString(downloadsui::LinkStorageService::prefsKey, u"[]"_s);
+    });
+    // "picture <colour>": the user's background is a photo of that colour (the column's one other use).
+    QString picture;
+    if (extensionAccent.startsWith("picture "_L1))
+        picture = std::exchange(extensionAccent, QString()).mid(8);
+    // "locale <code>": the screen in that language (the clean-up goes back to English).
+    if (extensionAccent.startsWith("locale "_L1)) {
+        const QString code = std::exchange(extensionAccent, QString()).mid(7);
+        m_state->localeNotifier()->setLocaleCode(code);
+        QTRY_COMPARE(m_state->localeNotifier()->layoutDirection(), code == "ar"_L1 ? Qt::RightToLeft : Qt::LeftToRight);
+    }
+    // "user <colour>": the accent the user chose in the appearance settings.
+    if (extensionAccent.startsWith("user "_L1))
+        uikit::ThemeColorService::instance().selectCustom(QColor(std::exchange(extensionAccent, QString()).mid(5)));
+    const auto chosenAccent = qScopeGuard([] { uikit::ThemeColorService::instance().selectById(u"ocean"_s); });
+    if (!extensionAccent.isEmpty())
+        uikit::ThemeColorService::instance().setExtensionOverride(QColor(extensionAccent).rgba(), std::nullopt);
+    const auto ownAccent = qScopeGuard([] { uikit::ThemeColorService::instance().setExtensionOverride(std::nullopt, std::nullopt); });
+    uikit::AccessibilityService::instance().setHighContrast(highContrast);
+    const auto ordinary = qScopeGuard([] { uikit::AccessibilityService::instance().setHighContrast(false); });
+    m_state->theme()->setThemeMode(dark ? uikit::ThemeMode::Dark : uikit::ThemeMode::Light);
+    QCOMPARE(m_state->theme()->isDark(), dark);
+    QQuickItem *scanned = nullptr;
+    // The user's picture, when the row gives one, goes with the row.
+    home::HomeBackgroundNotifier *background = nullptr;
+    const auto plain = qScopeGuard([&background, &picture] {
+        if (background && !picture.isEmpty())
+            background->resetToDefault();
+    });
+    openScreen(screen, picture, background, scanned);
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(scanned);
     // The pointer is where the row asks, over what has settled: a sheet that slid in under the resting
     // pointer may have left a row hovered on the way.
@@ -1029,25 +1167,42 @@ void ThemedScreensTest::directionIconsFollowTheLanguage()
 
 void ThemedScreensTest::settingsSearchIconLeadsItsPlaceholder_data()
 {
+    QTest::addColumn<QString>("screen");
+    QTest::addColumn<QString>("fieldName");
     QTest::addColumn<QString>("locale");
     QTest::addColumn<bool>("rightToLeft");
-    QTest::addRow("English") << u"en"_s << false;
-    QTest::addRow("Arabic") << u"ar"_s << true;
-    QTest::addRow("Persian") << u"fa"_s << true;
+    QTest::addRow("settings hub, English") << u"hub"_s << u"settingsSearchField"_s << u"en"_s << false;
+    QTest::addRow("settings hub, Arabic") << u"hub"_s << u"settingsSearchField"_s << u"ar"_s << true;
+    QTest::addRow("settings hub, Persian") << u"hub"_s << u"settingsSearchField"_s << u"fa"_s << true;
+    // The other fields with a leading icon, on the screens they lie on.
+    for (const auto &[screen, field] : {std::pair{"siteSettingsPage", "siteSearch"}, std::pair{"faq", "faqSearch"},
+                                        std::pair{"tabs", "tabsSearchField"}}) {
+        QTest::addRow("%s, English", screen) << QString::fromLatin1(screen) << QString::fromLatin1(field) << u"en"_s << false;
+        QTest::addRow("%s, Arabic", screen) << QString::fromLatin1(screen) << QString::fromLatin1(field) << u"ar"_s << true;
+    }
 }
 
-// The settings hub's search field: the magnifier sits at the start of the reading direction and
-// the placeholder's words begin after it, never under it.
+// A field with a leading icon (the settings hub's search and the others): the magnifier sits at
+// the start of the reading direction and the placeholder's words begin after it, never under it.
 void ThemedScreensTest::settingsSearchIconLeadsItsPlaceholder()
 {
+    QFETCH(QString, screen);
+    QFETCH(QString, fieldName);
     QFETCH(QString, locale);
     QFETCH(bool, rightToLeft);
     shell::LocaleNotifier *notifier = m_state->localeNotifier();
     notifier->setLocaleCode(locale);
     QTRY_COMPARE(notifier->layoutDirection(), rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
-    QQuickItem *hub = pushScreen(QUrl(u"qrc:/Corvane/Settings/qml/SettingsPage.qml"_s), {}, u"settingsPage"_s);
-    QVERIFY(hub);
-    QQuickItem *field = itemNamed(u"settingsSearchField"_s);
+    home::HomeBackgroundNotifier *background = nullptr;
+    QQuickItem *shownScreen = nullptr;
+    if (screen == "hub"_L1)
+        shownScreen = pushScreen(QUrl(u"qrc:/Corvane/Settings/qml/SettingsPage.qml"_s), {}, u"settingsPage"_s);
+    else
+        openScreen(screen, QString(), background, shownScreen);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(shownScreen);
+    QQuickItem *field = itemNamed(fieldName);
     QVERIFY(field);
     const QString placeholder = field->property("placeholderText").toString();
     QVERIFY(!placeholder.isEmpty());
@@ -1341,6 +1496,118 @@ void ThemedScreensTest::openScreensFollowALanguageChange()
     QCOMPARE(script(), QChar::Script_Latin);
     m_state->localeNotifier()->setLocaleCode(u"ar"_s);
     QTRY_COMPARE(script(), QChar::Script_Arabic);
+}
+
+void ThemedScreensTest::screensShowNoEnglish_data()
+{
+    QTest::addColumn<QString>("screen");
+    QTest::addColumn<QString>("locale");
+    QStringList screens{u"faq"_s, u"shortcuts"_s, u"notifications"_s, u"downloads"_s, u"chrome"_s, u"tabs"_s,
+                        u"error"_s, u"menu"_s, u"appmenu"_s, u"siteinfo"_s, u"start"_s, u"home"_s, u"moreSheet"_s,
+                        u"historySheet"_s, u"bookmarksSheet"_s, u"gallery"_s, u"audioLibrary"_s, u"audioPlayer"_s,
+                        u"quickDownload"_s, u"extensions"_s, u"appearance"_s, u"storageManager"_s,
+                        u"safetyCenter"_s, u"lockedFolder"_s, u"find"_s, u"customise"_s};
+    screens << settingsPages();
+    for (const char *locale : {"de", "ar"})
+        for (const QString &screen : std::as_const(screens))
+            QTest::addRow("%s, %s", qPrintable(screen), locale) << screen << QString::fromLatin1(locale);
+}
+
+// A screen in German or Arabic shows no text of the catalogs' English that the language says
+// otherwise: each text it draws is the language's own.
+void ThemedScreensTest::screensShowNoEnglish()
+{
+    QFETCH(QString, screen);
+    QFETCH(QString, locale);
+    static QHash<QString, CatalogTexts> catalogs;
+    if (!catalogs.contains(locale))
+        catalogs.insert(locale, catalogTexts(locale));
+    const CatalogTexts &texts = catalogs[locale];
+    QVERIFY(texts.english.size() > 1000);
+    QQuickItem *scanned = openScreenIn(screen, locale);
+    QVERIFY(scanned);
+    QCOMPARE(m_state->localeNotifier()->layoutDirection(), locale == "ar"_L1 ? Qt::RightToLeft : Qt::LeftToRight);
+    restPointer();
+    QStringList english;
+    int read = 0;
+    QList<QQuickItem *> queue{scanned};
+    while (!queue.isEmpty()) {
+        QQuickItem *item = queue.takeFirst();
+        queue.append(item->childItems());
+        if (!isTextItem(item) || !item->isVisible())
+            continue;
+        for (const char *property : {"text", "placeholderText"}) {
+            const QString shown = item->property(property).toString().trimmed();
+            read += texts.own.contains(shown);
+            if (shown.size() > 2 && texts.english.contains(shown) && !texts.own.contains(shown))
+                english << u"\"%1\" in %2"_s.arg(shown, nameOf(item));
+        }
+    }
+    english.removeDuplicates();
+    // The screen was read: some of its texts are the language's own.
+    QVERIFY(read > 0);
+    // Open: the start screen's default shortcuts keep the English names they were first stored with.
+    if (screen == "start"_L1)
+        QEXPECT_FAIL("", "the default shortcuts keep their stored English names", Continue);
+    QVERIFY2(english.isEmpty(), qPrintable(english.join(u", "_s)));
+}
+
+void ThemedScreensTest::actionsSayWholePhrases_data()
+{
+    QTest::addColumn<QString>("screen");
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("catalog");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("locale");
+    for (const char *locale : {"de", "ar"}) {
+        QTest::addRow("tab menu's close, %s", locale) << u"tabs"_s << u"tabMenuClose"_s << u"desktop_menu"_s << u"close_tab"_s << QString::fromLatin1(locale);
+        QTest::addRow("overview menu's private tab, %s", locale) << u"tabs"_s << u"menu_incognito"_s << u"desktop_menu"_s << u"new_incognito_tab"_s << QString::fromLatin1(locale);
+        QTest::addRow("forced dark's add site, %s", locale) << u"forceDarkPage"_s << u"addExcludedSite"_s << u"main_nav"_s << u"site_store_add_site"_s << QString::fromLatin1(locale);
+    }
+}
+
+// An action in another language is named by the language's own phrase, not by two words joined in
+// English order ("Abbrechen Tab" for closing a tab, "Hinzufügen Website").
+void ThemedScreensTest::actionsSayWholePhrases()
+{
+    QFETCH(QString, screen);
+    QFETCH(QString, control);
+    QFETCH(QString, catalog);
+    QFETCH(QString, key);
+    QFETCH(QString, locale);
+    QVERIFY(openScreenIn(screen, locale));
+    const QString phrase = i18n::catalogText(catalog, key);
+    QVERIFY(!phrase.isEmpty() && phrase != key);
+    // The control, by the item tree or among an item's objects (a closed menu's rows are in no tree).
+    const auto find = [this](const QString &name) {
+        QObject *found = nullptr;
+        QList<QQuickItem *> queue{m_window->contentItem()};
+        while (!found && !queue.isEmpty()) {
+            QQuickItem *item = queue.takeFirst();
+            found = item->objectName() == name ? item : nullptr;
+            for (QObject *child : item->children())
+                if (!found && !qobject_cast<QQuickItem *>(child))
+                    found = child->objectName() == name ? child : child->findChild<QObject *>(name);
+            queue.append(item->childItems());
+        }
+        return found;
+    };
+    // The tab's own menu makes its rows as it opens on the first tab.
+    if (control == "tabMenuClose"_L1) {
+        QObject *menu = find(u"tabContextMenu"_s);
+        QVERIFY(menu);
+        QVERIFY(QMetaObject::invokeMethod(menu, "show", Q_ARG(QVariant, 0)));
+    }
+    QObject *found = nullptr;
+    QTRY_VERIFY2((found = find(control)), qPrintable(control));
+    // What it reads: a menu row's label, or the text drawn inside the button.
+    QStringList read;
+    if (const QVariant label = found->property("label"); label.isValid())
+        read << label.toString();
+    for (QObject *child : found->findChildren<QObject *>())
+        if (child->inherits("QQuickText"))
+            read << child->property("text").toString();
+    QVERIFY2(read.contains(phrase), qPrintable(read.join(u" | "_s) + u" lacks "_s + phrase));
 }
 
 CORVANE_WEBENGINE_TEST_MAIN(ThemedScreensTest)

@@ -60,13 +60,13 @@ ResponsiveBottomSheet {
             font.bold: true
             color: sheet.textColor
         }
-        TextField {
+        IconTextField {
             id: field
             objectName: "addSiteField"
             x: 16
             width: parent.width - 32
-            leftPadding: 40
-            rightPadding: 40
+            startPadding: 40
+            endPadding: 40
             placeholderText: sheet.t("site_store_search_hint")
             inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
             EnterKey.type: Qt.EnterKeySearch

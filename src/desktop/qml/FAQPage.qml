@@ -50,13 +50,13 @@ Page {
                 Label { text: page.f("help_center_subtitle"); font.pixelSize: 14; opacity: 0.7; elide: Text.ElideRight; Layout.fillWidth: true }
             }
         }
-        TextField {
+        IconTextField {
             id: search
             objectName: "faqSearch"
             placeholderText: page.f("search_placeholder")
             placeholderTextColor: page.secondaryTextColor
-            leftPadding: 40
-            rightPadding: 40
+            startPadding: 40
+            endPadding: 40
             implicitHeight: 50
             Layout.fillWidth: true
             Layout.maximumWidth: 760

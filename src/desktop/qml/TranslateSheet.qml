@@ -79,11 +79,11 @@ ResponsiveBottomSheet {
             implicitHeight: 3
             Layout.fillWidth: true
         }
-        TextField {
+        IconTextField {
             objectName: "translateSearch"
             enabled: !translate.running
             placeholderText: sheet.b("translate_sheet_search_hint")
-            leftPadding: 36
+            startPadding: 36
             onTextChanged: translate.query = text
             Layout.fillWidth: true
             Layout.leftMargin: 18

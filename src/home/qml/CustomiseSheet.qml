@@ -383,14 +383,14 @@ Popup {
                 RowLayout {
                     width: parent.width
                     spacing: 8
-                    TextField {
+                    IconTextField {
                         id: searchField
                         objectName: "themeSearch"
                         Layout.fillWidth: true
                         Layout.preferredHeight: 42
                         placeholderText: Catalog.text("chrome_settings", "search_label")
-                        leftPadding: 38
-                        rightPadding: sheetState.query !== "" ? 38 : 12
+                        startPadding: 38
+                        endPadding: sheetState.query !== "" ? 38 : 12
                         color: sheet.textColor
                         text: sheetState.query
                         inputMethodHints: Qt.ImhNoPredictiveText

@@ -36,7 +36,7 @@ Item {
     function tint(c, alpha) { return Qt.alpha(c, alpha) }
     function newTabLabel() {
         return overview.privacyFilter === ChromeTabsViewState.Private
-            ? view.t("tabs_new_tab") + " " + view.t("tabs_incognito") : view.t("tabs_new_tab")
+            ? Catalog.text("desktop_menu", "new_incognito_tab") : view.t("tabs_new_tab")
     }
 
     ChromeTabsViewState {
@@ -228,12 +228,12 @@ Item {
         spacing: 8
         height: view.allTabsPage ? implicitHeight : 0
 
-        TextField {
+        IconTextField {
             id: searchField
             objectName: "tabsSearchField"
             width: parent.width
             height: 44
-            leftPadding: 38
+            startPadding: 38
             placeholderText: view.t("tabs_search_placeholder")
             color: view.titleColor
             placeholderTextColor: view.mutedColor
@@ -246,7 +246,8 @@ Item {
                 border.color: view.outlineColor
             }
             GlyphIcon {
-                x: 12
+                anchors.left: parent.left
+                anchors.leftMargin: 12
                 anchors.verticalCenter: parent.verticalCenter
                 glyph: PlatformGlyphs.stock("search")
                 size: 18
@@ -844,7 +845,7 @@ Item {
         objectName: "tabsHeaderMenu"
         background: Rectangle { implicitWidth: 240; radius: 14; color: view.theme.elevated }
         MenuRow { objectName: "menu_new_tab"; glyph: PlatformGlyphs.stock("add_circle_outline"); label: view.t("tabs_new_tab"); tone: view.titleColor; onClicked: { headerMenu.close(); overview.menuNewTab(false) } }
-        MenuRow { objectName: "menu_incognito"; glyph: PlatformGlyphs.visibilityOff; label: view.t("tabs_new_tab") + " " + view.t("tabs_incognito"); tone: view.titleColor; onClicked: { headerMenu.close(); overview.menuNewTab(true) } }
+        MenuRow { objectName: "menu_incognito"; glyph: PlatformGlyphs.visibilityOff; label: Catalog.text("desktop_menu", "new_incognito_tab"); tone: view.titleColor; onClicked: { headerMenu.close(); overview.menuNewTab(true) } }
         MenuRow {
             objectName: "menu_new_group"
             glyph: PlatformGlyphs.stock("grid_view")
@@ -951,7 +952,7 @@ Item {
                         objectName: "tabMenuClose"
                         glyph: PlatformGlyphs.close
                         tone: view.dangerText
-                        label: view.t("tabs_cancel") + " " + view.t("tabs_singular")
+                        label: Catalog.text("desktop_menu", "close_tab")
                         onClicked: { tabMenu.close(); overview.closeTabWithUndo(tabMenu.position) }
                     }
                 }

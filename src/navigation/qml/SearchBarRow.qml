@@ -62,15 +62,15 @@ Item {
                 tooltip: row.t("nav_browse")
                 onClicked: row.nav.showAppsSheet()
             }
-            TextField {
+            IconTextField {
                 id: field
                 objectName: "searchField"
                 width: line.width - (1 + (row.appsShown ? 1 : 0) + (row.tabsShown ? 1 : 0)) * (40 + line.spacing)
                 height: 46
                 anchors.verticalCenter: parent.verticalCenter
                 font.pixelSize: 14
-                leftPadding: 40
-                rightPadding: 40
+                startPadding: 40
+                endPadding: 40
                 inputMethodHints: Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase | Qt.ImhUrlCharactersOnly
                 placeholderText: row.voiceBusy ? row.nav.voiceStatusLabel() : row.t("search_hint")
                 color: OsselColors.bodyText(row.dark)

@@ -21,14 +21,15 @@ SubPage {
     Rectangle {
         Layout.fillWidth: true
         implicitHeight: info.implicitHeight + 32
+        id: infoCard
         radius: 14
-        color: SettingsKit.alpha(page.accent, page.dark ? 0.14 : 0.08)
+        color: Qt.tint(page.pageColor, SettingsKit.alpha(page.accent, page.dark ? 0.14 : 0.08))
         RowLayout {
             id: info
             anchors.fill: parent
             anchors.margins: 16
             spacing: 12
-            SettingsIcon { name: "info_outline_rounded"; size: 20; color: page.accent }
+            SettingsIcon { name: "info_outline_rounded"; size: 20; color: ThemeColorService.readableOn(page.accent, infoCard.color, ThemeColorService.revision) }
             Label { Layout.fillWidth: true; text: page.s("force_dark_sub"); textFormat: Text.PlainText; wrapMode: Text.Wrap; lineHeight: 1.4; color: page.textColor }
         }
     }
@@ -68,7 +69,7 @@ SubPage {
                     onClicked: page.prefs.forceDarkMode = mode.modelData[0]
                     contentItem: RowLayout {
                         spacing: 13
-                        SettingsIcon { name: mode.modelData[1]; size: 22; color: mode.selected ? page.accent : page.captionColor }
+                        SettingsIcon { name: mode.modelData[1]; size: 22; color: mode.selected ? page.accentOnCard : page.captionColor }
                         ColumnLayout {
                             Layout.fillWidth: true
                             spacing: 2
@@ -79,7 +80,7 @@ SubPage {
                             objectName: "modeCheck"
                             name: mode.selected ? "check_circle_rounded" : "circle_outlined"
                             size: 22
-                            color: mode.selected ? page.accent : page.captionColor
+                            color: mode.selected ? page.accentOnCard : page.captionColor
                         }
                     }
                 }
@@ -108,8 +109,8 @@ SubPage {
             flat: true
             contentItem: Row {
                 spacing: 4
-                SettingsIcon { name: "add_rounded"; size: 18; color: page.accent }
-                Label { text: page.b("add") + " " + page.s("website"); textFormat: Text.PlainText; color: page.accent; font.weight: Font.DemiBold }
+                SettingsIcon { name: "add_rounded"; size: 18; color: page.accentOnPage }
+                Label { text: Catalog.text("main_nav", "site_store_add_site"); textFormat: Text.PlainText; color: page.accentOnPage; font.weight: Font.DemiBold }
             }
             onClicked: addDialog.open()
         }
@@ -169,12 +170,12 @@ SubPage {
             siteField.clear()
             siteField.forceActiveFocus()
         }
-        contentItem: TextField {
+        contentItem: IconTextField {
             id: siteField
             objectName: "excludedSiteField"
             placeholderText: "example.com"
             inputMethodHints: Qt.ImhUrlCharactersOnly | Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase
-            leftPadding: 36
+            startPadding: 36
             color: page.textColor
             onAccepted: addDialog.accept()
             SettingsIcon {

@@ -46,8 +46,8 @@ SubPage {
             flat: true
             contentItem: Row {
                 spacing: 4
-                SettingsIcon { name: "add_rounded"; size: 18; color: page.accent }
-                Label { text: page.e("add_engine"); textFormat: Text.PlainText; color: page.accent; font.weight: Font.DemiBold }
+                SettingsIcon { name: "add_rounded"; size: 18; color: ThemeColorService.readableOn(page.accent, page.pageColor, ThemeColorService.revision) }
+                Label { text: page.e("add_engine"); textFormat: Text.PlainText; color: ThemeColorService.readableOn(page.accent, page.pageColor, ThemeColorService.revision); font.weight: Font.DemiBold }
             }
             onClicked: addSheet.open()
         }

@@ -25,7 +25,7 @@ ColumnLayout {
     Layout.fillWidth: true
     spacing: 10
 
-    TextField {
+    IconTextField {
         id: field
         objectName: "settingsSearchField"
         Layout.fillWidth: true
@@ -33,14 +33,9 @@ ColumnLayout {
         placeholderText: box.searchText("hint")
         Accessible.name: box.searchText("hint")
         font.pixelSize: 14
-        // The search icon sits at the start and the clear button at the end; padding is not
-        // mirrored with the layout, so it follows the layout's direction here (the field's own
-        // `mirrored` reads only its text's direction).
-        readonly property real startPadding: 40
-        readonly property real endPadding: clear.visible ? 40 : 12
-        readonly property bool rightToLeft: field.LayoutMirroring.enabled
-        leftPadding: field.rightToLeft ? field.endPadding : field.startPadding
-        rightPadding: field.rightToLeft ? field.startPadding : field.endPadding
+        // The search icon sits at the start and the clear button at the end.
+        startPadding: 40
+        endPadding: clear.visible ? 40 : 12
         color: SettingsKit.primaryText(box.dark)
         placeholderTextColor: SettingsKit.secondaryText(box.dark, SettingsKit.revision)
         inputMethodHints: Qt.ImhNoPredictiveText

@@ -38,7 +38,7 @@ SubPage {
             spacing: 8
             RowLayout {
                 spacing: 10
-                SettingsIcon { name: "auto_delete_rounded"; size: 22; color: page.accent }
+                SettingsIcon { name: "auto_delete_rounded"; size: 22; color: page.accentOnCard }
                 Label { text: page.t("site_cleanup_section"); textFormat: Text.PlainText; font.pixelSize: 15; font.weight: Font.DemiBold; color: page.textColor }
             }
             Label { Layout.fillWidth: true; text: page.t("site_cleanup_desc"); textFormat: Text.PlainText; wrapMode: Text.Wrap; font.pixelSize: 12; color: SettingsKit.secondaryText(page.dark, SettingsKit.revision) }
@@ -59,7 +59,8 @@ SubPage {
                     implicitWidth: daysLabel.implicitWidth + 20
                     implicitHeight: 28
                     radius: 14
-                    color: SettingsKit.alpha(page.accent, 0.14)
+                    id: daysChip
+                    color: Qt.tint(page.cardColor, SettingsKit.alpha(page.accent, 0.14))
                     Label {
                         id: daysLabel
                         objectName: "cleanupDays"
@@ -68,7 +69,7 @@ SubPage {
                         textFormat: Text.PlainText
                         font.pixelSize: 12
                         font.weight: Font.DemiBold
-                        color: page.accent
+                        color: ThemeColorService.readableOn(page.accent, daysChip.color, ThemeColorService.revision)
                     }
                 }
             }
@@ -78,21 +79,22 @@ SubPage {
                 flat: true
                 contentItem: Row {
                     spacing: 8
-                    SettingsIcon { name: "cleaning_services_rounded"; size: 18; color: page.accent }
-                    Label { text: page.t("site_cleanup_run_now"); textFormat: Text.PlainText; color: page.accent; font.weight: Font.DemiBold }
+                    SettingsIcon { name: "cleaning_services_rounded"; size: 18; color: page.accentOnCard }
+                    Label { text: page.t("site_cleanup_run_now"); textFormat: Text.PlainText; color: page.accentOnCard; font.weight: Font.DemiBold }
                 }
                 onClicked: sites.cleanUpNow()
             }
         }
     }
 
-    TextField {
+    IconTextField {
         objectName: "siteSearch"
         Layout.topMargin: 16
         Layout.fillWidth: true
         placeholderText: page.t("site_settings_search")
-        leftPadding: 40
+        startPadding: 40
         color: page.textColor
+        placeholderTextColor: SettingsKit.secondaryText(page.dark, SettingsKit.revision)
         text: sites.query
         onTextEdited: sites.query = text
         background: Rectangle { radius: 12; color: page.cardColor }
@@ -141,9 +143,10 @@ SubPage {
             Layout.alignment: Qt.AlignHCenter
             implicitWidth: 64
             implicitHeight: 64
+            id: emptyBadge
             radius: 32
-            color: SettingsKit.alpha(page.accent, 0.14)
-            SettingsIcon { anchors.centerIn: parent; name: "shield_outlined"; size: 30; color: page.accent }
+            color: Qt.tint(page.pageColor, SettingsKit.alpha(page.accent, 0.14))
+            SettingsIcon { anchors.centerIn: parent; name: "shield_outlined"; size: 30; color: ThemeColorService.readableOn(page.accent, emptyBadge.color, ThemeColorService.revision) }
         }
         Label { Layout.alignment: Qt.AlignHCenter; text: page.t("site_empty_title"); textFormat: Text.PlainText; font.pixelSize: 16; font.weight: Font.DemiBold; color: page.textColor }
         Label { Layout.fillWidth: true; horizontalAlignment: Text.AlignHCenter; text: page.t("site_empty_body"); textFormat: Text.PlainText; wrapMode: Text.Wrap; font.pixelSize: 13; color: SettingsKit.secondaryText(page.dark, SettingsKit.revision) }
@@ -191,7 +194,7 @@ SubPage {
                                                                            : page.t("site_changed_count", {count: String(siteRow.modelData.changedCount)})
                                 textFormat: Text.PlainText
                                 font.pixelSize: 12
-                                color: siteRow.modelData.changedCount === 0 ? SettingsKit.secondaryText(page.dark, SettingsKit.revision) : page.accent
+                                color: siteRow.modelData.changedCount === 0 ? SettingsKit.secondaryText(page.dark, SettingsKit.revision) : page.accentOnCard
                             }
                         }
                         SettingsIcon { name: "chevron_right_rounded"; size: 16; color: SettingsKit.chevron(page.dark, SettingsKit.revision) }

@@ -53,7 +53,7 @@ SubPage {
         Layout.topMargin: 16
         Layout.fillWidth: true
         Layout.preferredHeight: 46
-        background: Rectangle { radius: 12; color: page.accent }
+        background: Rectangle { radius: 12; color: ThemeColorService.accentFill }
         contentItem: Label { text: page.s("contact_us"); textFormat: Text.PlainText; horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter; font.weight: Font.DemiBold; color: ThemeColorService.onAccent }
         onClicked: if (support.send(page.category, issue.text)) page.close()
     }

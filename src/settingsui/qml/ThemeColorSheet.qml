@@ -113,7 +113,7 @@ ResponsiveBottomSheet {
                             Material.accent: colour.customColor
                             onMoved: colour.setBrightness(brightness.value)
                         }
-                        TextField {
+                        IconTextField {
                             id: hexField
                             objectName: "hexField"
                             Layout.fillWidth: true
@@ -122,7 +122,7 @@ ResponsiveBottomSheet {
                             maximumLength: 7
                             validator: RegularExpressionValidator { regularExpression: /[#0-9a-fA-F]*/ }
                             inputMethodHints: Qt.ImhPreferUppercase | Qt.ImhNoPredictiveText
-                            leftPadding: 34
+                            startPadding: 34
                             color: sheet.textColor
                             onTextEdited: colour.readHex(hexField.text)
                             Rectangle {

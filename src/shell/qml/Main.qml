@@ -22,6 +22,10 @@ Item {
 
     LayoutMirroring.enabled: root.bootstrap.localeNotifier.layoutDirection === Qt.RightToLeft
     LayoutMirroring.childrenInherit: true
+    // The window's overlay (menus, dialogs, sheets) has no item of this tree as its parent, so it
+    // takes the direction from here too.
+    Binding { target: root.Overlay.overlay; when: root.Overlay.overlay !== null; property: "LayoutMirroring.enabled"; value: root.LayoutMirroring.enabled }
+    Binding { target: root.Overlay.overlay; when: root.Overlay.overlay !== null; property: "LayoutMirroring.childrenInherit"; value: true }
 
     // Changes between the themes fade over 200 ms.
     property color background: root.appTheme.scaffold

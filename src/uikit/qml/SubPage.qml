@@ -14,6 +14,10 @@ Page {
     readonly property color textColor: SettingsStyle.primaryText(page.dark)
     readonly property color captionColor: SettingsStyle.caption(page.dark, SettingsStyle.revision)
     property color pageColor: SettingsStyle.pageBackground(page.dark)
+    // The accent as text or icon on the page's cards and on the page itself, moved until it reads
+    // there (a pale accent on a light card, a dark one on a dark card).
+    readonly property color accentOnCard: ThemeColorService.readableOn(ThemeColorService.accent, page.cardColor, ThemeColorService.revision)
+    readonly property color accentOnPage: ThemeColorService.readableOn(ThemeColorService.accent, page.pageColor, ThemeColorService.revision)
     property real sidePadding: SettingsStyle.listPadding(page.width)
     property real listTopPadding: 16
     property real listBottomPadding: 32
