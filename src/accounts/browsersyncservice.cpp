@@ -510,19 +510,9 @@ QJsonArray withoutDeleted(const QJsonArray &list, const QHash<QString, QString> 
     return out;
 }
 
-// The most of the document store's reply cap (16 MiB) that a pushed list's stored form may fill with
-// entries of the cloud's copy kept beside this device's (the document's deletions and its envelope
-// take the rest), so that every pull can still read the document.
-constexpr qsizetype kPushedListBudget = 12 << 20;
-
-qsizetype storedSize(const QJsonValue &entry)
-{
-    return QJsonDocument(platform::CloudValues::encode(entry)).toJson(QJsonDocument::Compact).size() + 1;
-}
-
 // The list a push writes: this device's entries (own), then those of the cloud's copy it does not
 // hold, which another device wrote (left out here at the list's cap or for their size, or not pulled
-// yet), save those this device's deletions or its clear cover, as far as kPushedListBudget goes; a
+// yet), save those this device's deletions or its clear cover, as far as platform::CloudValues::kPushedListBudget goes; a
 // capped list (the history) keeps its own newest entries of both. The push writes the list whole, so
 // an entry left out of it here would leave the cloud for every device.
 QJsonArray withCloudEntries(const ListSync &list, const QJsonArray &own, const QJsonObject &document,
@@ -548,20 +538,15 @@ QJsonArray withCloudEntries(const ListSync &list, const QJsonArray &own, const Q
     qsizetype size = 0;
     for (const QJsonValue &item : own) {
         held.insert(item.toObject().value(QStringLiteral("url")).toString());
-        size += storedSize(item);
+        size += platform::CloudValues::storedSize(item);
     }
-    QJsonArray others;
-    for (const QJsonValue &item : withoutDeleted(cloud, cloudDeleted, deleted, cleared, list.timeField)) {
-        const QJsonValue url = item.toObject().value(QStringLiteral("url"));
-        if (!url.isString() || url.toString().isEmpty() || held.contains(url.toString()))
-            continue;
-        held.insert(url.toString());
-        const qsizetype entrySize = storedSize(item);
-        if (size + entrySize > kPushedListBudget)
-            continue;
-        size += entrySize;
-        others.append(item);
-    }
+    const QJsonArray others = platform::CloudValues::keptBeside(
+        withoutDeleted(cloud, cloudDeleted, deleted, cleared, list.timeField),
+        [](const QJsonObject &entry) {
+            const QJsonValue url = entry.value(QStringLiteral("url"));
+            return url.isString() ? url.toString() : QString();
+        },
+        held, size);
     if (others.isEmpty())
         return own;
     if (list.pushLimit >= 0)

@@ -6,6 +6,7 @@
 #include "platform/clouddocs.h"
 #include "platform/cloudsyncpolicy.h"
 #include "platform/datawipe.h"
+#include "platform/offthreadread.h"
 #include "platform/prefsstore.h"
 
 #include <QCoro/QCoroTask>
@@ -342,6 +343,80 @@ QCoro::Task<Pulled> readForPull(Target from, const char *failed)
     co_return Pulled{std::move(data), true};
 }
 
+// The document a push writes: this device's lists (own), each followed by the entries of the cloud's
+// copy whose records it does not hold, which another device wrote (left out here at the store's cap,
+// or not pulled yet), save those that stand removed (removed), as far as the store's reply cap lets
+// every pull read the document. The push writes each list whole, so a record left out of it here
+// would leave the cloud for every device.
+QJsonObject withCopyEntries(const QStringList &lists, const std::function<QString(const QString &, const QJsonObject &)> &recordOf,
+                            QJsonObject own, const QJsonObject &copy, const QSet<QString> &removed)
+{
+    QSet<QString> held;
+    qsizetype size = 0;
+    for (const QString &list : lists) {
+        for (const QJsonValue &item : own.value(list).toArray()) {
+            held.insert(recordOf(list, item.toObject()));
+            size += platform::CloudValues::storedSize(item);
+        }
+    }
+    for (const QString &list : lists) {
+        QJsonArray theirs;
+        for (const QJsonValue &item : copy.value(list).toArray()) {
+            if (item.isObject() && !removed.contains(recordOf(list, item.toObject())))
+                theirs.append(item);
+        }
+        const QJsonArray kept = platform::CloudValues::keptBeside(
+            theirs, [&recordOf, &list](const QJsonObject &entry) { return recordOf(list, entry); }, held, size);
+        if (kept.isEmpty())
+            continue;
+        QJsonArray pushed = own.value(list).toArray();
+        for (const QJsonValue &item : kept)
+            pushed.append(item);
+        own.insert(list, pushed);
+    }
+    return own;
+}
+
+// What a push of the collection c goes on with: the document to write, or, with none, how the push
+// ends (true: the data or the account changed while the copy was read; false: the read failed).
+struct Kept {
+    std::optional<QJsonObject> data;
+    bool ok = true;
+};
+
+// The copy of to is read, and its entries this device does not hold kept beside own on a worker.
+QCoro::Task<Kept> keepCopyEntries(Target to, QLatin1StringView toggle, Collection c, QJsonObject own, const char *failed)
+{
+    const platform::SyncStep step(to.uid);
+    const auto stillFor = [&] {
+        const std::optional<Target> now = target(toggle, c.name);
+        return step.stillHolds() && now && now->path == to.path && now->docs == to.docs;
+    };
+    auto reading = to.docs->get(to.path, MediaSyncService::kTimeoutMs);
+    const auto got = co_await reading;
+    if (!stillFor())
+        co_return Kept{std::nullopt, true};
+    if (!got.ok()) {
+        // A copy no device can read is replaced by this device's, which every device can.
+        if (got.error().code == QLatin1StringView("RESOURCE_EXHAUSTED"))
+            co_return Kept{std::move(own), true};
+        logFailure(failed, got.error().code + QLatin1Char(' ') + got.error().message);
+        co_return Kept{std::nullopt, false};
+    }
+    const std::optional<QJsonObject> copy = got.value();
+    if (!copy || copy->isEmpty())
+        co_return Kept{std::move(own), true};
+    const QSet<QString> removed = syncedRecords(c.name).removedWith(to.uid, copy->value(platform::SyncedRecords::removalsField));
+    auto keeping = platform::readOffThread(platform::CancelToken(), [lists = c.lists, recordOf = c.recordOf, own = std::move(own),
+                                                                     copy = *copy, removed] {
+        return withCopyEntries(lists, recordOf, own, copy, removed);
+    });
+    std::optional<QJsonObject> kept = co_await keeping;
+    if (!kept || !stillFor())
+        co_return Kept{std::nullopt, true};
+    co_return Kept{std::move(kept), true};
+}
+
 // A push that the saving service does not wait for.
 int &pushesStarted()
 {
@@ -411,8 +486,14 @@ QCoro::Task<bool> MediaSyncService::pushLibrary()
     if (!platform::CloudSyncPolicy::mayLeaveDevice(to->uid))
         co_return true;
     const QStringList records = library->syncRecords();
-    const QJsonObject data = withRemovals(libraryCollection(library), library->exportForSync());
-    QCoro::Task<bool> pushing = push(*to, data, "[MediaSync] Pushed audio library", "[MediaSync] Library push error: ");
+    // The copy's favourites and playlists this device does not hold stay beside its own.
+    const char *failed = "[MediaSync] Library push error: ";
+    auto keeping = keepCopyEntries(*to, kLibrarySwitch, libraryCollection(library), library->exportForSync(), failed);
+    Kept kept = co_await keeping;
+    if (!kept.data)
+        co_return kept.ok;
+    const QJsonObject data = withRemovals(libraryCollection(library), std::move(*kept.data));
+    QCoro::Task<bool> pushing = push(*to, data, "[MediaSync] Pushed audio library", failed);
     const bool ok = co_await std::move(pushing);
     if (ok && step.stillHolds())
         syncedRecords("userLibrary").markSynced(to->uid, records);
@@ -456,8 +537,14 @@ QCoro::Task<bool> MediaSyncService::pushVideoPlaylists()
     if (!platform::CloudSyncPolicy::mayLeaveDevice(to->uid))
         co_return true;
     const QJsonArray playlists = services().videoPlaylists.exportForSync();
-    const QJsonObject data = withRemovals(videoPlaylistsCollection(), {{QStringLiteral("playlists"), playlists}});
-    QCoro::Task<bool> pushing = push(*to, data, "[MediaSync] Pushed video playlists", "[MediaSync] Video-playlist push error: ");
+    // The copy's playlists this device does not hold stay beside its own.
+    const char *failed = "[MediaSync] Video-playlist push error: ";
+    auto keeping = keepCopyEntries(*to, kLibrarySwitch, videoPlaylistsCollection(), {{QStringLiteral("playlists"), playlists}}, failed);
+    Kept kept = co_await keeping;
+    if (!kept.data)
+        co_return kept.ok;
+    const QJsonObject data = withRemovals(videoPlaylistsCollection(), std::move(*kept.data));
+    QCoro::Task<bool> pushing = push(*to, data, "[MediaSync] Pushed video playlists", failed);
     const bool ok = co_await std::move(pushing);
     if (ok && step.stillHolds())
         syncedRecords("userVideoPlaylists").markSynced(to->uid, playlistIdsOf(playlists));

@@ -332,6 +332,31 @@ QStringList leafPaths(const QJsonObject &data)
     return out;
 }
 
+qsizetype storedSize(const QJsonValue &entry)
+{
+    return QJsonDocument(encode(entry)).toJson(QJsonDocument::Compact).size() + 1;
+}
+
+QJsonArray keptBeside(const QJsonArray &cloud, const std::function<QString(const QJsonObject &)> &keyOf, QSet<QString> &held,
+                      qsizetype &size)
+{
+    QJsonArray kept;
+    for (const QJsonValue &item : cloud) {
+        if (!item.isObject())
+            continue;
+        const QString key = keyOf(item.toObject());
+        if (key.isEmpty() || held.contains(key))
+            continue;
+        held.insert(key);
+        const qsizetype entrySize = storedSize(item);
+        if (size + entrySize > kPushedListBudget)
+            continue;
+        size += entrySize;
+        kept.append(item);
+    }
+    return kept;
+}
+
 } // namespace CloudValues
 
 struct RestCloudDocs::Reply {

@@ -6,11 +6,13 @@
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
 #include <QCoroTask>
 
+#include <functional>
 #include <optional>
 
 namespace corvane::platform {
@@ -136,6 +138,19 @@ QStringList leafPaths(const QJsonObject &data);
 QString quoteSegment(const QString &name);
 // A field path split into its names (back-quotes removed); empty when malformed.
 QStringList splitPath(const QString &fieldPath);
+
+// The most of the store's reply cap (16 MiB) that the lists of a pushed document may fill when a
+// push keeps the cloud copy's entries beside this device's own (the copy's deletions and the
+// envelope take the rest), so that every pull can still read the document.
+inline constexpr qsizetype kPushedListBudget = 12 << 20;
+// An entry's size in the store's stored (typed) form.
+qsizetype storedSize(const QJsonValue &entry);
+// The entries of a cloud copy's list (cloud) that a push writes beside this device's own, which
+// another device wrote: those whose key (keyOf; empty: none) is not in held, once each, while size
+// (the stored form of what the document holds so far) stays within kPushedListBudget. Each key
+// kept goes into held and each entry's size onto size. The caller has left out what a deletion covers.
+QJsonArray keptBeside(const QJsonArray &cloud, const std::function<QString(const QJsonObject &)> &keyOf, QSet<QString> &held,
+                      qsizetype &size);
 } // namespace CloudValues
 
 } // namespace corvane::platform

@@ -368,6 +368,26 @@ QSet<QString> SyncedRecords::uniteRemovals(const QString &uid, const QJsonValue 
     return removed;
 }
 
+QSet<QString> SyncedRecords::removedWith(const QString &uid, const QJsonValue &remote) const
+{
+    if (m_removals != Removals::Stamped || uid.isEmpty())
+        return {};
+    const Synced synced = readSynced(m_prefs, m_key);
+    const QDateTime now = Clock::instance().now().toUTC();
+    Stamps stamps = synced.uid == uid ? synced.removals : Stamps();
+    Stamps theirs = readStamps(remote);
+    for (Stamp &stamp : theirs)
+        stamp.at = std::min(stamp.at.toUTC(), now);
+    unite(stamps, theirs);
+    trim(stamps, now);
+    QSet<QString> removed;
+    for (auto it = stamps.cbegin(); it != stamps.cend(); ++it) {
+        if (it->removed)
+            removed.insert(it.key());
+    }
+    return removed;
+}
+
 void SyncedRecords::adopt(const QHash<QString, QString> &made)
 {
     Synced synced = readSynced(m_prefs, m_key);

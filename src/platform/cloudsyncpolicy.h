@@ -151,6 +151,9 @@ public:
     // the records that stand removed now, which the store drops and the merge leaves out. A stamp
     // dated past now counts as now. Nothing when the ledger is not uid's.
     QSet<QString> uniteRemovals(const QString &uid, const QJsonValue &remote);
+    // The records that stand removed where uid's removals here meet those of its cloud copy (remote),
+    // remembering nothing: a stamp dated ahead counts from now.
+    QSet<QString> removedWith(const QString &uid, const QJsonValue &remote) const;
     // A removal of record under account at at (an older store's record of it): with that account's
     // stamps here, or set aside with them when another account owns the ledger. The later stamp
     // wins as above; a time past now counts as now; none for an empty account (made signed out).

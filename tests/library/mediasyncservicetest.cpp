@@ -72,6 +72,9 @@ private slots:
     void listThatCouldNotBeReadRemovesNothing();
     void removalStaysWithItsAccount();
     void pushWhileTheLibraryLoadsSendsTheStoredLibrary();
+    void recordsThisDeviceDoesNotHoldStayInTheCloud_data();
+    void recordsThisDeviceDoesNotHoldStayInTheCloud();
+    void pushOverAnUnreadableCopyMakesItReadable();
 
 private:
     // A second device of the same account: its own preferences and library; its(), the one that acts.
@@ -713,6 +716,80 @@ void MediaSyncServiceTest::removalStaysWithItsAccount()
     QCOMPARE(removals.keys(), QStringList{u"favourite:"_s + track.id()});
     QVERIFY2(!documentText(QStringLiteral("userLibrary/") + alice).contains(QStringLiteral("\"ref\":\"aliceRemoved\"")),
              qPrintable(documentText(QStringLiteral("userLibrary/") + alice)));
+}
+
+
+void MediaSyncServiceTest::recordsThisDeviceDoesNotHoldStayInTheCloud_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addRow("a favourite not pulled yet") << u"favourite"_s;
+    QTest::addRow("a playlist not pulled yet") << u"playlist"_s;
+    QTest::addRow("a video playlist not pulled yet") << u"video"_s;
+}
+
+// Device one's favourite, playlist or video playlist is in the cloud; device two has not pulled it,
+// and its pushes keep it there beside its own (never as its removal), so device one still holds it
+// after a pull.
+void MediaSyncServiceTest::recordsThisDeviceDoesNotHoldStayInTheCloud()
+{
+    QFETCH(QString, kind);
+    const QString uid = signIn();
+    const QJsonObject video{{u"id"_s, u"theirsVideos"_s}, {u"name"_s, u"V"_s}, {u"entries"_s, QJsonArray()}};
+    if (kind == u"playlist"_s)
+        m_library->library.createPlaylist(QStringLiteral("theirs"));
+    else if (kind == u"favourite"_s)
+        m_library->library.toggleFavourite(LibraryTrack::youtube(QStringLiteral("theirs"), QStringLiteral("T")));
+    else
+        *m_videos.playlists = QJsonArray{video};
+    QTRY_COMPARE(MediaSyncService::pushesUnderWay(), 0);
+    QVERIFY(QCoro::waitFor(MediaSyncService::pushAll()));
+
+    Device two;
+    two.library = library::install(two.prefs, two.videos.sync());
+    act(two.prefs, *two.library, two.videos);
+    two.library->library.toggleFavourite(LibraryTrack::youtube(QStringLiteral("mine"), QStringLiteral("M")));
+    *two.videos.playlists = QJsonArray{QJsonObject{{u"id"_s, u"mineVideos"_s}, {u"name"_s, u"W"_s}, {u"entries"_s, QJsonArray()}}};
+    QTRY_COMPARE(MediaSyncService::pushesUnderWay(), 0);
+    for (int push = 0; push < 2; ++push)
+        QVERIFY(QCoro::waitFor(MediaSyncService::pushAll()));
+    const std::optional<QJsonObject> stored = m_cloud->document(QStringLiteral("userLibrary/") + uid);
+    QVERIFY(stored);
+    QStringList refs;
+    for (const QJsonValue &item : stored->value(QStringLiteral("favourites")).toArray())
+        refs.append(item.toObject().value(QStringLiteral("ref")).toString());
+    refs.sort();
+    const QStringList favourites = kind == u"favourite"_s ? QStringList{u"mine"_s, u"theirs"_s} : QStringList{u"mine"_s};
+    QCOMPARE(refs, favourites);
+    const QJsonArray lists = stored->value(QStringLiteral("playlists")).toArray();
+    QCOMPARE(lists.size(), kind == u"playlist"_s ? 1 : 0);
+    if (!lists.isEmpty())
+        QCOMPARE(lists.at(0).toObject().value(QStringLiteral("name")).toString(), u"theirs"_s);
+    QVERIFY(stored->value(QStringLiteral("deleted")).toObject().isEmpty());
+    const std::optional<QJsonObject> videos = m_cloud->document(QStringLiteral("userVideoPlaylists/") + uid);
+    QVERIFY(videos);
+    QCOMPARE(videos->value(QStringLiteral("playlists")).toArray().size(), kind == u"video"_s ? 2 : 1);
+    QVERIFY(videos->value(QStringLiteral("deleted")).toObject().isEmpty());
+
+    act(*m_prefs, *m_library, m_videos);
+    QVERIFY(QCoro::waitFor(MediaSyncService::pullAll()));
+    QCOMPARE(favouriteRefs(*m_library), favourites);
+    QCOMPARE(m_library->library.playlists().size(), kind == u"playlist"_s ? 1 : 0);
+    QCOMPARE(m_videos.playlists->size(), kind == u"video"_s ? 2 : 1);
+}
+
+// A copy past what a read takes blocks no push: the push writes this device's library over it, and
+// the next pull reads it.
+void MediaSyncServiceTest::pushOverAnUnreadableCopyMakesItReadable()
+{
+    const QString uid = signIn();
+    m_cloud->putDocument(QStringLiteral("userLibrary/") + uid,
+                         QJsonObject{{u"favourites"_s, QJsonArray{QJsonObject{{u"kind"_s, u"youtube"_s}, {u"ref"_s, QString(17 << 20, u'x')}}}}});
+    m_library->library.toggleFavourite(LibraryTrack::youtube(QStringLiteral("mine"), QStringLiteral("M")));
+    QTRY_COMPARE(MediaSyncService::pushesUnderWay(), 0);
+    QVERIFY(QCoro::waitFor(MediaSyncService::pushLibrary()));
+    QVERIFY(QCoro::waitFor(MediaSyncService::pullLibrary()));
+    QCOMPARE(favouriteRefs(*m_library), QStringList{u"mine"_s});
+    QVERIFY(g_lines.filter(QStringLiteral("Library pull error")).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(MediaSyncServiceTest)
