@@ -47,6 +47,7 @@
 #include "videosite/manifests.h"
 #include "videosite/json.h"
 #include "videosite/parsing.h"
+#include "videosite/playlists.h"
 #include "videosite/videoclient.h"
 
 #include <QCoreApplication>
@@ -77,7 +78,9 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -463,6 +466,43 @@ void loadStoredLibrary(QLatin1StringView key, const QString &input)
         std::fprintf(stderr, "  (nothing read)\n");
 }
 
+// A pull of N favourites from the cloud merged into a loaded, empty library. The pulled text is
+// decoded and the library loaded while the input is built; the merge is timed, where the program
+// makes it (on the UI thread).
+corvane::library::LibraryService *&pullingLibrary()
+{
+    static corvane::library::LibraryService *library = nullptr;
+    return library;
+}
+
+QJsonArray &pulledFavourites()
+{
+    static QJsonArray favourites;
+    return favourites;
+}
+
+QString pulledTracks(int units)
+{
+    const QString text = storedTracks(units);
+    pulledFavourites() = QJsonDocument::fromJson(text.toUtf8()).array();
+    auto &prefs = *new corvane::platform::PrefsStore;
+    prefs.setInt(corvane::library::LibraryService::kSchemaVersionKey, corvane::library::LibraryService::kSchemaVersion);
+    pullingLibrary() = new corvane::library::LibraryService(prefs, [] {});
+    QEventLoop loaded;
+    QObject::connect(pullingLibrary(), &corvane::library::LibraryService::changed, &loaded, &QEventLoop::quit);
+    pullingLibrary()->initialize();
+    if (!pullingLibrary()->isLoaded())
+        loaded.exec();
+    return text;
+}
+
+void mergePulledTracks(const QString &)
+{
+    (void)pullingLibrary()->applyRemoteSync(pulledFavourites(), QJsonArray());
+    if (pullingLibrary()->favourites().isEmpty())
+        std::fprintf(stderr, "  (nothing merged)\n");
+}
+
 // The same, then the library freed, as at quit or "Delete all data": the row's UI figure is the
 // longer of the load's and the free's blocks.
 void loadAndFreeStoredLibrary(const QString &input)
@@ -694,6 +734,44 @@ std::shared_ptr<corvane::filtering::DnrMatcher> &listMatcher()
 {
     static std::shared_ptr<corvane::filtering::DnrMatcher> made;
     return made;
+}
+
+// The video site's search page of N video results. The page is parsed while the input is built;
+// the row times the results read from the parsed page, on a worker as the client reads them.
+std::optional<corvane::platform::HtmlDocument> &searchDocument()
+{
+    static std::optional<corvane::platform::HtmlDocument> document;
+    return document;
+}
+
+QString searchPage(int units)
+{
+    QString items;
+    for (int i = 0; i < units; ++i)
+        items += QStringLiteral(R"(%1{"videoRenderer":{"videoId":"%3","title":{"runs":[{"text":"clip %2"}]},)"
+                                R"("ownerText":{"runs":[{"text":"maker","navigationEndpoint":{"browseEndpoint":{"browseId":"UC%2"}}}]},)"
+                                R"("lengthText":{"simpleText":"1:23"},"viewCountText":{"simpleText":"1,234 views"},)"
+                                R"("thumbnail":{"thumbnails":[{"url":"https://i.x.test/%2.jpg","width":120,"height":90}]}}})")
+                     .arg(i ? QStringLiteral(",") : QString())
+                     .arg(i)
+                     .arg(QStringLiteral("v%1").arg(i, 10, 10, QLatin1Char('0')));
+    const QString html = QStringLiteral("<!doctype html><html><body><script>var ytInitialData = "
+                                        "{\"contents\":{\"twoColumnSearchResultsRenderer\":{\"primaryContents\":{\"sectionListRenderer\":"
+                                        "{\"contents\":[{\"itemSectionRenderer\":{\"contents\":[")
+                         + items + QStringLiteral("]}}]}}}}};</script></body></html>");
+    searchDocument() = corvane::platform::HtmlDocument::parse(html);
+    return html;
+}
+
+void readSearchResults(const QString &)
+{
+    try {
+        const corvane::videosite::SearchPage page(*std::exchange(searchDocument(), std::nullopt));
+        if (page.searchContent().isEmpty())
+            std::fprintf(stderr, "  (no results)\n");
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "  (refused: %s)\n", e.what());
+    }
 }
 
 // The cues a row read while building its input.
@@ -941,6 +1019,7 @@ int main(int argc, char **argv)
         {"library: stored favourites nesting N deep", 100'000,
          [](int units) { return QStringLiteral("[") + repeated(QStringLiteral("["), units) + repeated(QStringLiteral("]"), units) + QStringLiteral("]"); },
          [](const QString &input) { loadStoredLibrary(corvane::library::LibraryService::kFavouritesKey, input); }, false, true},
+        {"library: a pull of N favourites merged", 5'000, pulledTracks, mergePulledTracks},
         {"library: freeing N stored favourites (quit, delete all data)", 10'000, storedFavourites, loadAndFreeStoredLibrary, false, true},
         {"bookmarks: a file of N links imported", 62'500, bookmarkFile, importBookmarkFile, false, true},
         {"bookmarks: one link under N nested folders", 100'000, nestedBookmarkFolders, importBookmarkFile, false, true},
@@ -978,6 +1057,7 @@ int main(int argc, char **argv)
         {"timed text: good cues", 16'384,
          [](int units) { return repeated(QStringLiteral("<text start=\"1.5\" dur=\"2\">a &amp; b</text>"), units); },
          [](const QString &input) { (void)corvane::video::YouTubeSubtitleService::parseTimedTextXml(input); }, true},
+        {"videosite: search page of N results, read", 2'500, searchPage, readSearchResults, true},
         // Page JSON: the brace scanner over an object that never closes, and the decoder over one
         // that nests as deep as its text allows.
         {"json: page object that never closes", 200'000,

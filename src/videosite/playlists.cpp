@@ -2,6 +2,7 @@
 
 #include "platform/labeltext.h"
 #include "videosite/errors.h"
+#include "videosite/offthread.h"
 #include "videosite/youtubehttpclient.h"
 
 #include <QSet>
@@ -497,8 +498,13 @@ VideoSearchList videosOf(const SearchPage &page)
 
 QCoro::Task<VideoSearchList> SearchClient::search(QString query, SearchFilter filter)
 {
-    const auto page = co_await SearchPage::get(m_client, query, filter);
-    co_return videosOf(*page);
+    QCoro::Task<std::shared_ptr<const SearchPage>> getting = SearchPage::get(m_client, query, filter);
+    const std::shared_ptr<const SearchPage> page = co_await getting;
+    // A results page holds megabytes of page data: its results are read on a worker too, and
+    // dropped when the client stops meanwhile. The page is this call's alone.
+    QCoro::Task<VideoSearchList> reading = readOffThread(m_client->readStop(), [page] { return videosOf(*page); });
+    VideoSearchList videos = co_await reading;
+    co_return videos;
 }
 
 } // namespace corvane::videosite

@@ -13,6 +13,7 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QTest>
+#include <QThread>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace corvane::videosite;
@@ -20,6 +21,18 @@ using namespace corvane::videosite::testing;
 using corvane::testsupport::RecordedRequest;
 using corvane::testsupport::ScriptedResponse;
 using corvane::testsupport::VideoSiteFake;
+
+namespace {
+// The thread that said a search result's owner could not be read, and the handler before.
+QThread *searchWarningThread = nullptr;
+QtMessageHandler handlerBefore = nullptr;
+void recordSearchWarning(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (message.contains(u"Could not parse channelId"_s))
+        searchWarningThread = QThread::currentThread();
+    handlerBefore(type, context, message);
+}
+} // namespace
 
 namespace {
 const QString kWeb = QString::fromLatin1(VideoSiteFake::kWebHost);
@@ -737,8 +750,14 @@ private slots:
         ]}}]}}}}})";
         m_fake->serve(kWeb, "/results", ScriptedResponse::ok(VideoSiteFake::scriptPage(results), "text/html"));
         QTest::ignoreMessage(QtWarningMsg, "Could not parse channelId from search result");
+        searchWarningThread = nullptr;
+        handlerBefore = qInstallMessageHandler(recordSearchWarning);
         const auto outcome = wait(m_client->search.search(QStringLiteral("a b&c")));
+        qInstallMessageHandler(handlerBefore);
         QVERIFY2(outcome.value, qPrintable(outcome.failureText()));
+        // The results were read on a worker, not on the thread that asked.
+        QVERIFY(searchWarningThread);
+        QVERIFY(searchWarningThread != QThread::currentThread());
         QCOMPARE(m_fake->requests(kWeb, "/results").value(0).path, QByteArray("/results?search_query=a+b%26c&sp=EgIQAQ%253D%253D"));
         QCOMPARE(outcome.value->size(), 1);
         const Video &video = outcome.value->first();
