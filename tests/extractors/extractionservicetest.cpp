@@ -314,6 +314,9 @@ void ExtractionServiceTest::genericPages_data()
     // A page that names no title: the file is named in the app's language.
     QTest::addRow("no title") << u"untitled.html"_s << u"https://cdn.example.test/v/inline.mp4"_s << u"Video"_s
                               << u"Video.mp4"_s << std::optional<QString>() << QStringList{} << u"en"_s;
+    // A title of nothing a file name can hold names no hidden ".mp4".
+    QTest::addRow("a title no file name can hold") << u"unnameable.html"_s << u"https://cdn.example.test/v/inline.mp4"_s << u"Video"_s
+                                                   << u"Video.mp4"_s << std::optional<QString>() << QStringList{} << u"en"_s;
     QTest::addRow("no title, French") << u"untitled.html"_s << u"https://cdn.example.test/v/inline.mp4"_s << u"Vidéo"_s
                                       << u"Vidéo.mp4"_s << std::optional<QString>() << QStringList{} << u"fr"_s;
 }
