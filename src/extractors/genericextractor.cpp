@@ -265,7 +265,7 @@ PageScan scanPage(const QString &body, const QString &pageUrl, const platform::H
         if (const auto element = document.selectFirst(QStringLiteral("title")))
             title = nonBlank(element->text());
     }
-    scan.title = Service::clean(title.value_or(QStringLiteral("Video")));
+    scan.title = Service::clean(title.value_or(QString()));
     scan.thumbnail = Service::ogMeta(document, QStringLiteral("og:image"));
     return scan;
 }

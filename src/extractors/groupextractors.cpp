@@ -32,7 +32,7 @@ GroupScan scanGroupPage(const QString &body, const QString &pageUrl, const platf
         if (const auto element = document.selectFirst(QStringLiteral("title")))
             title = element->text();
     }
-    scan.title = Service::clean(title && !title->isEmpty() ? *title : QStringLiteral("Video"));
+    scan.title = title ? Service::clean(*title) : QString();
     scan.thumbnail = Service::ogMeta(document, QStringLiteral("og:image"));
     if (scan.harvested.isEmpty())
         scan.manifest = Service::findManifest(body);

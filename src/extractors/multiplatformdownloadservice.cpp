@@ -3,6 +3,7 @@
 #include "extractors/logging.h"
 #include "extractors/sitesupport.h"
 
+#include "i18n/downloadstrings.h"
 #include "platform/clockdelay.h"
 #include "platform/logging.h"
 
@@ -13,6 +14,19 @@ namespace corvane::extractors {
 namespace {
 
 using Operation = QCoro::Task<MultiPlatformDownloadService::Extraction> (MultiPlatformDownloadService::*)(QString);
+
+// A page that names no title leaves it empty (its file name is the bare extension): the page readers
+// run off the thread that reads the catalogs. It is worded here, in the app's language.
+void wordUntitled(ExtractionResult &found)
+{
+    if (!found.text(QStringLiteral("title")).isEmpty())
+        return;
+    const QString title = MultiPlatformDownloadService::clean(i18n::QuickDownloadStrings::get(QStringLiteral("untitled_video")));
+    found.insert(QStringLiteral("title"), title);
+    const QString name = found.text(QStringLiteral("filename"));
+    if (name.startsWith(u'.'))
+        found.insert(QStringLiteral("filename"), title + name);
+}
 
 struct Route {
     const char *key;
@@ -217,6 +231,8 @@ QCoro::Task<MultiPlatformDownloadService::Extraction> MultiPlatformDownloadServi
             }
         }
     }
+    if (result)
+        wordUntitled(*result);
     co_return result;
 }
 

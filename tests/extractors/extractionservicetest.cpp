@@ -1,4 +1,5 @@
 #include "extractors/multiplatformdownloadservice.h"
+#include "i18n/applocale.h"
 
 #include "platform/clock.h"
 
@@ -12,6 +13,7 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -290,22 +292,33 @@ void ExtractionServiceTest::genericPages_data()
     QTest::addColumn<QString>("filename");
     QTest::addColumn<std::optional<QString>>("thumbnail");
     QTest::addColumn<QStringList>("formats");
+    QTest::addColumn<QString>("language");
     QTest::addRow("og:video and three renditions")
         << u"og-video-renditions.html"_s << u"https://cdn.example.test/v/harbour.mp4"_s << u"Harbour at dawn ab test"_s
         << u"Harbour at dawn ab test.mp4"_s << std::optional(u"https://cdn.example.test/img/harbour.jpg"_s)
         << QStringList{u"https://cdn.example.test/v/harbour_1080.mp4"_s, u"https://cdn.example.test/v/harbour_720.mp4"_s,
-                       u"https://cdn.example.test/v/harbour_480.mp4"_s};
+                       u"https://cdn.example.test/v/harbour_480.mp4"_s}
+        << u"en"_s;
     QTest::addRow("empty og:video passed over") << u"og-video-empty.html"_s << u"https://cdn.example.test/v/inline.mp4"_s
                                                 << u"Empty card"_s << u"Empty card.mp4"_s << std::optional<QString>()
-                                                << QStringList{};
+                                                << QStringList{} << u"en"_s;
     QTest::addRow("escaped slashes in a script")
         << u"escaped-script.html"_s << u"https://cdn.example.test/media/720/clip.mp4"_s << u"Escaped slashes"_s
-        << u"Escaped slashes.mp4"_s << std::optional<QString>() << QStringList{};
+        << u"Escaped slashes.mp4"_s << std::optional<QString>() << QStringList{} << u"en"_s;
     QTest::addRow("an HLS master only")
         << u"hls-only.html"_s << u"https://cdn.example.test/hls/1080/index.m3u8"_s << u"Live harbour"_s
         << u"Live harbour.m3u8"_s << std::optional<QString>()
         << QStringList{u"https://cdn.example.test/hls/1080/index.m3u8"_s, u"https://cdn.example.test/hls/720/index.m3u8"_s,
-                       u"https://cdn.example.test/hls/480/index.m3u8"_s, u"https://cdn.example.test/hls/360/index.m3u8"_s};
+                       u"https://cdn.example.test/hls/480/index.m3u8"_s, u"https://cdn.example.test/hls/360/index.m3u8"_s}
+        << u"en"_s;
+    // A page that names no title: the file is named in the app's language.
+    QTest::addRow("no title") << u"untitled.html"_s << u"https://cdn.example.test/v/inline.mp4"_s << u"Video"_s
+                              << u"Video.mp4"_s << std::optional<QString>() << QStringList{} << u"en"_s;
+    // A title of nothing a file name can hold names no hidden ".mp4".
+    QTest::addRow("a title no file name can hold") << u"unnameable.html"_s << u"https://cdn.example.test/v/inline.mp4"_s << u"Video"_s
+                                                   << u"Video.mp4"_s << std::optional<QString>() << QStringList{} << u"en"_s;
+    QTest::addRow("no title, French") << u"untitled.html"_s << u"https://cdn.example.test/v/inline.mp4"_s << u"Vidéo"_s
+                                      << u"Vidéo.mp4"_s << std::optional<QString>() << QStringList{} << u"fr"_s;
 }
 
 void ExtractionServiceTest::genericPages()
@@ -316,6 +329,9 @@ void ExtractionServiceTest::genericPages()
     QFETCH(QString, filename);
     QFETCH(std::optional<QString>, thumbnail);
     QFETCH(QStringList, formats);
+    QFETCH(QString, language);
+    i18n::AppLocaleSource::instance().setLocaleTag(language);
+    const auto english = qScopeGuard([] { i18n::AppLocaleSource::instance().setLocaleTag(u"en"_s); });
     platform::FakeClock clock;
     const auto sites = startSites();
     QVERIFY(sites);

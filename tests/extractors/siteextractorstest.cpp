@@ -1,5 +1,6 @@
 #include "extractors/multiplatformdownloadservice.h"
 #include "extractors/sitehosts.h"
+#include "i18n/applocale.h"
 
 #include "platform/clock.h"
 #include "platform/prefsstore.h"
@@ -11,6 +12,7 @@
 
 #include <QLoggingCategory>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTest>
 #include <QUrl>
@@ -206,6 +208,11 @@ void SiteExtractorsTest::runCase()
     LogCapture log;
     // "via": the site's operation itself, for links that recognition leaves to the page reader.
     const QString via = expect.take(u"via"_s).toString();
+    // "language": the app's language while the link is read.
+    const QString language = expect.take(u"language"_s).toString();
+    if (!language.isEmpty())
+        i18n::AppLocaleSource::instance().setLocaleTag(language);
+    const auto english = qScopeGuard([] { i18n::AppLocaleSource::instance().setLocaleTag(u"en"_s); });
     const Extraction result = awaitTask(via == u"weibo"_s ? service.weibo(url) : service.dispatch(url));
     m_lines = log.lines();
 
@@ -295,6 +302,10 @@ void SiteExtractorsTest::groups_data()
                        {u"thumbnail"_s, QVariant()},
                        {u"formats"_s, QStringList{}}}
         << QStringList{u"cdn.example.test/hls/one.m3u8 Referer=https://www.bbc.co.uk/news/av/1"_s};
+    QTest::addRow("broadcaster page without titles, in French")
+        << u"https://www.bbc.co.uk/news/av/1"_s
+        << QStringList{u"www.bbc.co.uk/news/av/1 news/untitled.html"_s, u"cdn.example.test/hls/one.m3u8 hls/master-one.m3u8"_s}
+        << QVariantMap{{u"language"_s, u"fr"_s}, {u"title"_s, u"Vidéo"_s}, {u"filename"_s, u"Vidéo.mp4"_s}} << QStringList{};
     QTest::addRow("news page without media is left to the page reader")
         << u"https://www.cnn.com/opinion/1"_s << QStringList{u"www.cnn.com/opinion/1 news/nothing.html"_s}
         << QVariantMap{{u"none"_s, true}} << QStringList{};

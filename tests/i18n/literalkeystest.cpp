@@ -377,8 +377,6 @@ void LiteralKeysTest::viewsShowNoEnglishOfTheirOwn()
 {
     using namespace Qt::StringLiterals;
     static const QSet<std::pair<QString, QString>> notYetMoved{
-        {u"extractors/genericextractor.cpp"_s, u"Video"_s},
-        {u"extractors/groupextractors.cpp"_s, u"Video"_s},
         {u"library/libraryservice.h"_s, u"From Links"_s},
     };
     const QString root = sourceDir() + QStringLiteral("/src");

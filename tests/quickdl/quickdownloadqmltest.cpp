@@ -165,6 +165,14 @@ QByteArray vimeoPlayerPage()
            "{\"height\":360,\"url\":\"https://vod.example.test/360.mp4\"}]}}};</script></html>";
 }
 
+// A page of a site without an extractor of its own that names no title: two renditions on the same host.
+QByteArray untitledPage()
+{
+    return "<html><head><title></title></head><body><script>player.setup({sources: ["
+           "{file: \"https://vod.example.test/360.mp4\", label: \"360p\", type: \"video/mp4\"},"
+           "{file: \"https://vod.example.test/720.mp4\", label: \"720p\", type: \"video/mp4\"}]});</script></body></html>";
+}
+
 // The screen in a window of its own.
 // The extraction service on the loopback address. Its answer to every analysis trickles sixteen
 // bytes every 20 ms without end: the answer cap is hours away and the body never stalls.
@@ -634,10 +642,13 @@ void QuickDownloadQmlTest::completedDownloadThroughTheScreen_data()
     QTest::addColumn<QString>("link");
     QTest::addColumn<QString>("chip");
     QTest::addColumn<QString>("saved");
+    QTest::addColumn<QString>("language");
     // An in-app site: the screen's own extractor finds the streams, the transfer service fetches one.
-    QTest::addRow("in-app site") << u"https://vimeo.com/76979871"_s << u"360p"_s << u"Vimeo Video.mp4"_s;
+    QTest::addRow("in-app site") << u"https://vimeo.com/76979871"_s << u"360p"_s << u"Vimeo Video.mp4"_s << u"en"_s;
     // The video site: its service resolves the formats and downloads the chosen one on the device.
-    QTest::addRow("video site") << u"https://www.youtube.com/watch?v=dQw4w9WgXcQ"_s << u"720p"_s << u"A video.mp4"_s;
+    QTest::addRow("video site") << u"https://www.youtube.com/watch?v=dQw4w9WgXcQ"_s << u"720p"_s << u"A video.mp4"_s << u"en"_s;
+    // A page that names no title: the file is named in the app's language.
+    QTest::addRow("untitled page, French") << u"https://clips.example.test/watch/1"_s << u"720p"_s << u"Vidéo.mp4"_s << u"fr"_s;
 }
 
 void QuickDownloadQmlTest::completedDownloadThroughTheScreen()
@@ -645,6 +656,9 @@ void QuickDownloadQmlTest::completedDownloadThroughTheScreen()
     QFETCH(QString, link);
     QFETCH(QString, chip);
     QFETCH(QString, saved);
+    QFETCH(QString, language);
+    i18n::AppLocaleSource::instance().setLocaleTag(language);
+    const auto english = qScopeGuard([] { i18n::AppLocaleSource::instance().setLocaleTag(u"en"_s); });
     using testsupport::ScriptedHttpServer;
     using testsupport::ScriptedResponse;
     const QByteArray clip360 = ScriptedHttpServer::makeBody(48 * 1024);
@@ -657,12 +671,14 @@ void QuickDownloadQmlTest::completedDownloadThroughTheScreen()
     std::unique_ptr<testsupport::VideoSiteFake> videoSite;
     std::unique_ptr<downloads::YoutubeDownloadService> youtube;
     std::unique_ptr<quickdl::YoutubeSource> youtubeSource;
-    if (link.contains(u"vimeo"_s)) {
+    if (link.contains(u"vimeo"_s) || link.contains(u"clips."_s)) {
         sites = std::make_unique<testsupport::SiteFake>();
         QVERIFY(sites->start());
         sites->addHost(u"vod.example.test"_s);
+        sites->addHost(u"clips.example.test"_s);
         sites->serve({u"player.vimeo.com"_s, "/video/76979871"},
                      ScriptedResponse::ok(vimeoPlayerPage(), "text/html"));
+        sites->serve({u"clips.example.test"_s, "/watch/1"}, ScriptedResponse::ok(untitledPage(), "text/html"));
         sites->serve({u"vod.example.test"_s, "/360.mp4"}, ScriptedResponse::ok(clip360, "video/mp4"));
         sites->serve({u"vod.example.test"_s, "/720.mp4"}, ScriptedResponse::ok(clip720, "video/mp4"));
     } else {
@@ -720,7 +736,8 @@ void QuickDownloadQmlTest::completedDownloadThroughTheScreen()
     QObject *popup = page->findChild<QObject *>(u"downloadCompletePopup"_s);
     QVERIFY(popup);
     QTRY_VERIFY_WITH_TIMEOUT((m_clock->advance(100), popup->property("visible").toBool()), 30000);
-    QCOMPARE(popup->property("message").toString(), u"Download completed! View in Downloads?"_s);
+    if (language == u"en"_s)
+        QCOMPARE(popup->property("message").toString(), u"Download completed! View in Downloads?"_s);
     const QString path = popup->property("filePath").toString();
     QCOMPARE(QFileInfo(path).fileName(), saved);
     QCOMPARE(QFileInfo(path).absolutePath(), QDir(run.videosFolder()).absolutePath());
