@@ -4,6 +4,7 @@
 
 #include "app/neighbours.h"
 #include "browser/tablistmodel.h"
+#include "i18n/browserwindowstrings.h"
 #include "channels/channelnames.h"
 #include "channels/methodchannel.h"
 #include "chrome/desktopapplicationmenu.h"
@@ -683,8 +684,11 @@ void DesktopCommandsWindowTest::bookmarkInAPrivateTabSaysWhyNot()
     QQuickItem *bar = nullptr;
     QTRY_VERIFY((bar = itemNamed(u"browserMessageBar"_s)) != nullptr);
     const QList<QQuickItem *> under = bar->childItems();
-    QVERIFY(std::any_of(under.begin(), under.end(), [](QQuickItem *item) {
-        return item->property("text").toString() == u"Bookmarks are disabled in private tabs"_s;
+    // The catalog's own words (before, the page showed an English fallback of its own here).
+    const QString why = i18n::BrowserUIStrings::get(u"bookmarks_disabled_incognito"_s);
+    QVERIFY(!why.isEmpty() && why != u"bookmarks_disabled_incognito"_s);
+    QVERIFY(std::any_of(under.begin(), under.end(), [&why](QQuickItem *item) {
+        return item->property("text").toString() == why;
     }));
     QVERIFY(p->privateTabActive());
     QVERIFY(!p->currentBookmarked());
