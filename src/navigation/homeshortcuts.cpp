@@ -1,6 +1,7 @@
 #include "navigation/homeshortcuts.h"
 
 #include "navigation/logging.h"
+#include "i18n/applocale.h"
 
 #include <QUrl>
 
@@ -12,6 +13,8 @@ HomeShortcuts::HomeShortcuts(Hooks hooks, QObject *parent)
     : QObject(parent)
     , m_hooks(std::move(hooks))
 {
+    // The tiles' names follow the app's language.
+    connect(&i18n::AppLocaleSource::instance(), &i18n::AppLocaleSource::localeChanged, this, &HomeShortcuts::listChanged);
 }
 
 void HomeShortcuts::load()

@@ -13,6 +13,7 @@
 #include <QUrl>
 #include <QUrlQuery>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace corvane::navigation {
@@ -190,8 +191,18 @@ IconKind iconKindFor(const Shortcut &shortcut)
 
 QString tileLabel(const Shortcut &shortcut)
 {
+    // A default tile still under the name it was stored with is named in the app's language; a
+    // name the user gave, or any other tile's, is shown as it was typed.
+    const QList<Shortcut> defaults = defaultShortcuts();
+    const bool untouchedDefault = std::any_of(defaults.cbegin(), defaults.cend(), [&](const Shortcut &d) {
+        return d.iconKey == shortcut.iconKey && d.label == shortcut.label;
+    });
+    if (!untouchedDefault)
+        return shortcut.label;
     if (shortcut.iconKey == QLatin1StringView("webstore"))
         return i18n::ExtensionStoreStrings::get();
+    if (shortcut.iconKey == QLatin1StringView("chromewebstore"))
+        return i18n::chrome::SettingsStrings::get(QStringLiteral("chrome_web_store"));
     return i18n::MainNavStrings::shortcutLabel(shortcut.iconKey, shortcut.label);
 }
 

@@ -1546,9 +1546,6 @@ void ThemedScreensTest::screensShowNoEnglish()
     english.removeDuplicates();
     // The screen was read: some of its texts are the language's own.
     QVERIFY(read > 0);
-    // Open: the start screen's default shortcuts keep the English names they were first stored with.
-    if (screen == "start"_L1)
-        QEXPECT_FAIL("", "the default shortcuts keep their stored English names", Continue);
     QVERIFY2(english.isEmpty(), qPrintable(english.join(u", "_s)));
 }
 

@@ -1,4 +1,5 @@
 #include "navigation/mainnavcontrollerstate.h"
+#include "i18n/applocale.h"
 #include "navigation/browsersession.h"
 #include "navigation/homeshortcuts.h"
 #include "navigation/shortcut.h"
@@ -16,6 +17,7 @@
 #include <QTest>
 
 using namespace corvane;
+using namespace Qt::StringLiterals;
 using navigation::Shortcut;
 namespace Shortcuts = navigation::Shortcuts;
 
@@ -38,6 +40,8 @@ private slots:
     void anEntryWithoutAnAddressAddsNothing();
     void tilesAskTheSiteItselfForTheirIcon_data();
     void tilesAskTheSiteItselfForTheirIcon();
+    void defaultTilesSpeakTheAppsLanguage_data();
+    void defaultTilesSpeakTheAppsLanguage();
 
 private:
     static QString stored(const QList<Shortcut> &list);
@@ -305,6 +309,48 @@ void ShortcutTest::tilesAskTheSiteItselfForTheirIcon()
     // Written back as it was read: an earlier version reads the list as before.
     QCOMPARE(QJsonDocument(shortcut.toJson()).toJson(QJsonDocument::Compact),
              QJsonDocument::fromJson(storedJson.toUtf8()).toJson(QJsonDocument::Compact));
+}
+
+void ShortcutTest::defaultTilesSpeakTheAppsLanguage_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("iconKey");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("shown");
+    QTest::addRow("maps, German") << u"de"_s << u"maps"_s << u"Maps"_s << u"Karten"_s;
+    QTest::addRow("site store, Arabic") << u"ar"_s << u"chromewebstore"_s << u"Chrome Web Store"_s << u"سوق Chrome الإلكتروني"_s;
+    QTest::addRow("extension store, German") << u"de"_s << u"webstore"_s << u"Extension Store"_s << u"Erweiterungsstore"_s;
+    QTest::addRow("maps renamed by the user") << u"de"_s << u"maps"_s << u"Meine Karte"_s << u"Meine Karte"_s;
+    QTest::addRow("site store renamed by the user") << u"ar"_s << u"chromewebstore"_s << u"Maps"_s << u"Maps"_s;
+    QTest::addRow("the user's own tile named like a default") << u"de"_s << QString() << u"Maps"_s << u"Maps"_s;
+}
+
+// A default tile still under its stored name is named in the app's language, and follows a change
+// of language while it is shown; a name the user typed stays as typed.
+void ShortcutTest::defaultTilesSpeakTheAppsLanguage()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, iconKey);
+    QFETCH(QString, label);
+    QFETCH(QString, shown);
+    i18n::AppLocaleSource &source = i18n::AppLocaleSource::instance();
+    source.setLocaleTag(u"en"_s);
+    platform::PrefsStore store;
+    Shortcuts::write(store, {Shortcut{label, u"https://tile.test"_s, iconKey, QString()}});
+    navigation::HomeShortcuts tiles({[&store]() -> platform::PrefsStore & { return store; }, [] { return true; }});
+    tiles.load();
+    const auto shownLabel = [&] {
+        for (const QVariant &row : tiles.rows())
+            if (row.toMap().value(u"iconKey"_s).toString() == iconKey)
+                return row.toMap().value(u"tileLabel"_s).toString();
+        return QString();
+    };
+    QCOMPARE(shownLabel(), label);
+    QSignalSpy changes(&tiles, &navigation::HomeShortcuts::listChanged);
+    source.setLocaleTag(locale);
+    QVERIFY(!changes.isEmpty());
+    QCOMPARE(shownLabel(), shown);
+    source.setLocaleTag(u"en"_s);
 }
 
 QTEST_GUILESS_MAIN(ShortcutTest)
