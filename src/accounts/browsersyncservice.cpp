@@ -137,7 +137,7 @@ QCoro::Task<Fetched> fetch(QString path)
     const auto result = co_await docs->get(path, BrowserSyncService::timeoutMs);
     if (!result) {
         fetched.error = errorText(result.error());
-        fetched.tooLong = result.error().code == QLatin1StringView("RESOURCE_EXHAUSTED");
+        fetched.tooLong = result.error().code == platform::replyTooLongCode;
         co_return fetched;
     }
     fetched.ok = true;
@@ -516,7 +516,8 @@ QJsonArray withoutDeleted(const QJsonArray &list, const QHash<QString, QString> 
 // capped list (the history) keeps its own newest entries of both. The push writes the list whole, so
 // an entry left out of it here would leave the cloud for every device.
 QJsonArray withCloudEntries(const ListSync &list, const QJsonArray &own, const QJsonObject &document,
-                            const QHash<QString, QString> &deleted, const QString &clearedAt, const QDateTime &now)
+                            const QHash<QString, QString> &deleted, const QString &clearedAt, const QDateTime &now,
+                            const QSet<QString> &letGo)
 {
     // The copy's own deletions and clear (another device's, not pulled here yet) cover its entries
     // too; one dated ahead counts from now.
@@ -534,7 +535,10 @@ QJsonArray withCloudEntries(const ListSync &list, const QJsonArray &own, const Q
     }
     const QString cleared = laterOf(clearedAt, notAhead(document.value(QStringLiteral("clearedAt")).toString()));
     const QJsonArray cloud = document.value(list.key).toArray();
-    QSet<QString> held;
+    // What this device held at its last sync and no longer holds, it let go: the cloud's copy of it
+    // stays out even when its deletion record was trimmed away (more let go at once than the records
+    // keep), so that it does not come back to every device.
+    QSet<QString> held = letGo;
     qsizetype size = 0;
     for (const QJsonValue &item : own) {
         held.insert(item.toObject().value(QStringLiteral("url")).toString());
@@ -571,6 +575,15 @@ QCoro::Task<bool> pushList(ListSync list)
     }
     ListState state = readState(list.key, *uid);
     local = separateAccounts(state, list, *local);
+    QSet<QString> letGo;
+    {
+        QSet<QString> urls;
+        for (const QJsonValue &item : std::as_const(*local))
+            urls.insert(item.toObject().value(QStringLiteral("url")).toString());
+        for (auto it = state.base.cbegin(); it != state.base.cend(); ++it)
+            if (!urls.contains(it.key()))
+                letGo.insert(it.key());
+    }
     noteLocalChanges(state, *local, platform::PrefsStore::instance().contains(list.key), list.clearable);
     writeState(list.key, state);
     QJsonArray sent;
@@ -590,9 +603,9 @@ QCoro::Task<bool> pushList(ListSync list)
     QJsonArray pushed = sent;
     if (cloud.data && cloud.data->value(list.key).isArray()) {
         auto keeping = platform::readOffThread(platform::CancelToken(), [list, sent, document = *cloud.data, deleted = state.deleted,
-                                                                         clearedAt = state.clearedAt,
+                                                                         clearedAt = state.clearedAt, letGo,
                                                                          now = platform::Clock::instance().now()] {
-            return withCloudEntries(list, sent, document, deleted, clearedAt, now);
+            return withCloudEntries(list, sent, document, deleted, clearedAt, now, letGo);
         });
         std::optional<QJsonArray> kept = co_await keeping;
         if (!kept || !step.stillHolds() || !toggleOn(list.toggle))

@@ -398,7 +398,7 @@ QCoro::Task<Kept> keepCopyEntries(Target to, QLatin1StringView toggle, Collectio
         co_return Kept{std::nullopt, true};
     if (!got.ok()) {
         // A copy no device can read is replaced by this device's, which every device can.
-        if (got.error().code == QLatin1StringView("RESOURCE_EXHAUSTED"))
+        if (got.error().code == platform::replyTooLongCode)
             co_return Kept{std::move(own), true};
         logFailure(failed, got.error().code + QLatin1Char(' ') + got.error().message);
         co_return Kept{std::nullopt, false};

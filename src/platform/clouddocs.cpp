@@ -413,7 +413,7 @@ QCoro::Task<RestCloudDocs::Reply> RestCloudDocs::send(QByteArray method, QString
             auto fetching = fetchCapped(self->m_http, std::move(request), kReplyLimit);
             const CappedFetch fetched = co_await std::move(fetching);
             if (fetched.tooLarge) {
-                reply.error = CloudDocsError{str("RESOURCE_EXHAUSTED"), str("The document store reply is too long.")};
+                reply.error = CloudDocsError{replyTooLongCode, str("The document store reply is too long.")};
                 co_return reply;
             }
             const HttpResult &result = fetched.result;
@@ -427,7 +427,7 @@ QCoro::Task<RestCloudDocs::Reply> RestCloudDocs::send(QByteArray method, QString
             auto reading = readJsonOffThread(result->body, kReplyLimit, cancel);
             const JsonRead read = co_await std::move(reading);
             if (read.tooLarge()) {
-                reply.error = CloudDocsError{str("RESOURCE_EXHAUSTED"), str("The document store reply is too long.")};
+                reply.error = CloudDocsError{replyTooLongCode, str("The document store reply is too long.")};
                 co_return reply;
             }
             // Past its time limit while being read: the caller has its answer already, this one is dropped.

@@ -28,6 +28,10 @@ struct CloudDocsError {
     QString message;
 };
 
+// The code of a reply this client refused as longer than it reads: no device can read that copy. A
+// server's own RESOURCE_EXHAUSTED (a quota or rate limit) is an ordinary failure, never this.
+inline const QString replyTooLongCode = QStringLiteral("REPLY_TOO_LONG");
+
 // One write of a batch.
 struct CloudWrite {
     enum class Kind {

@@ -138,6 +138,8 @@ private slots:
     void entriesThisDeviceDoesNotHoldStayInTheCloud_data();
     void entriesThisDeviceDoesNotHoldStayInTheCloud();
     void pushOverAnUnreadableCopyMakesItReadable();
+    void pushWhoseCopyTheServerRefusesWritesNothing();
+    void manyDeletedAtOnceStayDeleted();
     void deletionsReachTheOtherDevice_data();
     void deletionsReachTheOtherDevice();
     void visitInAnotherZoneBeforeAClearStaysCleared();
@@ -727,6 +729,44 @@ void BrowserSyncServiceTest::pushOverAnUnreadableCopyMakesItReadable()
     QVERIFY(QCoro::waitFor(BrowserSyncService::pushBookmarks()));
     QVERIFY(QCoro::waitFor(BrowserSyncService::pullBookmarks()));
     QCOMPARE(field(f.cloud.document(u"userBookmarks/"_s + uid)->value(u"bookmarks"_s).toArray(), "url"), QStringList{u"https://local.test"_s});
+}
+
+// A server that refuses the read of the copy with its own RESOURCE_EXHAUSTED (a quota, a rate limit)
+// has not said the copy is unreadable: the push fails and writes nothing, rather than writing this
+// device's list over the entries other devices keep there.
+void BrowserSyncServiceTest::pushWhoseCopyTheServerRefusesWritesNothing()
+{
+    AccountsFixture f;
+    const QString uid = signInWithGoogle(f);
+    f.prefs.setString(u"bookmarks"_s, text(array("[{'url':'https://local.test','title':'L'}]")));
+    f.cloud.putDocument(u"userBookmarks/"_s + uid, QJsonObject{{u"bookmarks"_s, array("[{'url':'https://other.test','title':'O'}]")}});
+    f.cloud.failNext(u"get"_s, 429, u"RESOURCE_EXHAUSTED"_s);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"Bookmark push error"_s));
+    QVERIFY(!QCoro::waitFor(BrowserSyncService::pushBookmarks()));
+    QCOMPARE(field(f.cloud.document(u"userBookmarks/"_s + uid)->value(u"bookmarks"_s).toArray(), "url"), QStringList{u"https://other.test"_s});
+    QVERIFY(QCoro::waitFor(BrowserSyncService::pushBookmarks()));
+    QCOMPARE(field(f.cloud.document(u"userBookmarks/"_s + uid)->value(u"bookmarks"_s).toArray(), "url"),
+             (QStringList{u"https://local.test"_s, u"https://other.test"_s}));
+}
+
+// More entries deleted at once than the deletion records keep: those whose records were trimmed away
+// still leave the cloud, and a pull does not bring them back.
+void BrowserSyncServiceTest::manyDeletedAtOnceStayDeleted()
+{
+    AccountsFixture f;
+    const QString uid = signInWithGoogle(f);
+    const QString path = u"userBookmarks/"_s + uid;
+    QJsonArray many;
+    for (int i = 0; i < 600; ++i)
+        many.append(QJsonObject{{u"url"_s, u"https://a.test/%1"_s.arg(i, 3, 10, QLatin1Char('0'))}, {u"title"_s, u"A"_s}, {u"added"_s, u"2024-05-01T10:00:00.000Z"_s}});
+    f.cloud.putDocument(path, QJsonObject{{u"bookmarks"_s, many}});
+    QVERIFY(QCoro::waitFor(BrowserSyncService::pullBookmarks()));
+    QCOMPARE(stored(f.prefs, u"bookmarks"_s).size(), 600);
+    f.prefs.setString(u"bookmarks"_s, text(array("[{'url':'https://keep.test','title':'K'}]")));
+    QVERIFY(QCoro::waitFor(BrowserSyncService::pushBookmarks()));
+    QCOMPARE(field(f.cloud.document(path)->value(u"bookmarks"_s).toArray(), "url"), QStringList{u"https://keep.test"_s});
+    QVERIFY(QCoro::waitFor(BrowserSyncService::pullBookmarks()));
+    QCOMPARE(field(stored(f.prefs, u"bookmarks"_s), "url"), QStringList{u"https://keep.test"_s});
 }
 
 // Two devices nine hours apart: a visit made on the one ahead half a moment before the other clears

@@ -75,6 +75,7 @@ private slots:
     void recordsThisDeviceDoesNotHoldStayInTheCloud_data();
     void recordsThisDeviceDoesNotHoldStayInTheCloud();
     void pushOverAnUnreadableCopyMakesItReadable();
+    void pushWhoseCopyTheServerRefusesWritesNothing();
 
 private:
     // A second device of the same account: its own preferences and library; its(), the one that acts.
@@ -779,6 +780,27 @@ void MediaSyncServiceTest::recordsThisDeviceDoesNotHoldStayInTheCloud()
 
 // A copy past what a read takes blocks no push: the push writes this device's library over it, and
 // the next pull reads it.
+// A server's own RESOURCE_EXHAUSTED (a quota, a rate limit) on the read of the copy fails the push: it
+// does not write this device's library over what other devices keep there.
+void MediaSyncServiceTest::pushWhoseCopyTheServerRefusesWritesNothing()
+{
+    const QString uid = signIn();
+    const QString path = u"userLibrary/"_s + uid;
+    m_cloud->putDocument(path, QJsonObject{{u"favourites"_s, QJsonArray{QJsonObject{{u"kind"_s, u"youtube"_s}, {u"ref"_s, u"theirs"_s}}}}});
+    m_library->library.toggleFavourite(LibraryTrack::youtube(QStringLiteral("mine"), QStringLiteral("M")));
+    QTRY_COMPARE(MediaSyncService::pushesUnderWay(), 0);
+    const auto cloudRefs = [&] {
+        QStringList refs;
+        for (const QJsonValue &item : m_cloud->document(path)->value(u"favourites"_s).toArray())
+            refs.append(item.toObject().value(u"ref"_s).toString());
+        return refs;
+    };
+    QVERIFY(cloudRefs().contains(u"theirs"_s));
+    m_cloud->failNext(u"get"_s, 429, u"RESOURCE_EXHAUSTED"_s);
+    QVERIFY(!QCoro::waitFor(MediaSyncService::pushLibrary()));
+    QVERIFY(cloudRefs().contains(u"theirs"_s));
+}
+
 void MediaSyncServiceTest::pushOverAnUnreadableCopyMakesItReadable()
 {
     const QString uid = signIn();

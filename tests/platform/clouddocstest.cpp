@@ -369,7 +369,7 @@ private slots:
         HeldReads held;
         const auto refused = QCoro::waitFor(m_docs->get(path, 60000));
         QVERIFY(!refused);
-        QCOMPARE(refused.error().code, QStringLiteral("RESOURCE_EXHAUSTED"));
+        QCOMPARE(refused.error().code, replyTooLongCode);
         QCOMPARE(held.started(), 0);
 
         m_cloud->putDocument(path, object("{'history':[{'url':'https://a.test/'}]}"));
