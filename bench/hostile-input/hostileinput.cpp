@@ -54,6 +54,7 @@
 #include <QtEndian>
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
@@ -295,11 +296,53 @@ QString packageOfEntries(int units)
     return zipOf(files);
 }
 
+// A package whose manifest declares N distinct permissions (about ten bytes each, so 16x is near
+// the manifest's cap), as the permission review lists them.
+QString packageOfPermissions(int units)
+{
+    QByteArray manifest(R"({"manifest_version":3,"name":"n","version":"1","permissions":[)");
+    for (int i = 0; i < units; ++i)
+        manifest += (i ? ",\"p" : "\"p") + QByteArray::number(i) + '"';
+    return zipOfOne("manifest.json", manifest + "]}");
+}
+
 void reviewPackage(const QString &input)
 {
     const auto review = corvane::filtering::UserScriptService::inspectCrxBytes(input.toLatin1(), std::nullopt);
     if (!review)
         std::fprintf(stderr, "  (refused)\n");
+}
+
+// An extension's own page (its popup or options page) as the program wraps it before showing it,
+// written into an extension folder of its own.
+void wrapExtensionPage(const QString &input)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.path() + QStringLiteral("/corvane_extensions/e");
+    QDir().mkpath(folder);
+    QFile page(folder + QStringLiteral("/popup.html"));
+    if (!page.open(QIODevice::WriteOnly) || page.write(input.toUtf8()) < 0)
+        return;
+    page.close();
+    if (!corvane::filtering::UserScriptService::writeShimmedExtensionWrapper(page.fileName(), QStringLiteral("{}")))
+        std::fprintf(stderr, "  (not wrapped)\n");
+}
+
+// The same for a page whose one stylesheet is the input.
+void wrapExtensionStyle(const QString &input)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.path() + QStringLiteral("/corvane_extensions/e");
+    QDir().mkpath(folder);
+    QFile style(folder + QStringLiteral("/s.css"));
+    QFile page(folder + QStringLiteral("/popup.html"));
+    if (!style.open(QIODevice::WriteOnly) || style.write(input.toUtf8()) < 0 || !page.open(QIODevice::WriteOnly)
+        || page.write("<html><head><link rel=\"stylesheet\" href=\"s.css\"></head><body></body></html>") < 0)
+        return;
+    style.close();
+    page.close();
+    if (!corvane::filtering::UserScriptService::writeShimmedExtensionWrapper(page.fileName(), QStringLiteral("{}")))
+        std::fprintf(stderr, "  (not wrapped)\n");
 }
 
 QString nestedCues(int units)
@@ -1034,6 +1077,18 @@ int main(int argc, char **argv)
          [](const QString &input) { (void)corvane::filtering::UserScriptService::inspectCrxBytes(input.toLatin1(), std::nullopt); }, true},
         {"package: messages of N names", 20'000, packageMessages, resolvePackageName, true},
         {"package: N files of long names (entry cap)", 1'000, packageOfEntries, reviewPackage, true},
+        {"package: manifest of N distinct permissions", 6'000, packageOfPermissions, reviewPackage, true},
+        // An installed extension's page as its popup opens it (the wrapper is written on the UI
+        // thread, before the page is shown).
+        {"extension page: N unclosed <meta http-equiv=", 2'000,
+         [](int units) { return repeated(QStringLiteral("<meta http-equiv="), units) + QStringLiteral(">content-security-policy'"); },
+         wrapExtensionPage},
+        {"extension page: N unclosed <link rel=", 2'000,
+         [](int units) { return repeated(QStringLiteral("<link rel="), units) + QStringLiteral(">'stylesheet'"); }, wrapExtensionPage},
+        {"extension page: <script src=\"./ x N\">", 20'000,
+         [](int units) { return QStringLiteral("<script src=\"") + repeated(QStringLiteral("./"), units) + QStringLiteral("a.js\"></script>"); },
+         wrapExtensionPage},
+        {"extension style: N unclosed url(", 4'000, [](int units) { return repeated(QStringLiteral("url("), units); }, wrapExtensionStyle},
         // Subtitle files of N one-letter cues, up to the file cap at 16x, read as the viewer loads
         // one on a worker.
         {"srt: N tiny cues", 28'000,
