@@ -27,6 +27,7 @@
 #include "downloads/hlsplaylist.h"
 #include "downloadsui/mediainfo.h"
 #include "extensions/extensioncatalogservice.h"
+#include "extensions/extensionpermissionpresenter.h"
 #include "filtering/adfilterservice.h"
 #include "filtering/dnrcompiler.h"
 #include "filtering/extensionarchive.h"
@@ -311,6 +312,27 @@ void reviewPackage(const QString &input)
     const auto review = corvane::filtering::UserScriptService::inspectCrxBytes(input.toLatin1(), std::nullopt);
     if (!review)
         std::fprintf(stderr, "  (refused)\n");
+}
+
+// A package whose manifest asks for N addresses of one site, reviewed and then put into the
+// dialog's rows (the rows are made on the UI thread when the dialog is shown; the row counts the
+// review's time as well).
+QString packageOfOneSiteHosts(int units)
+{
+    QByteArray manifest(R"({"manifest_version":3,"name":"n","version":"1","host_permissions":[)");
+    for (int i = 0; i < units; ++i)
+        manifest += (i ? ",\"https://a.test/" : "\"https://a.test/") + QByteArray::number(i) + "/*\"";
+    return zipOfOne("manifest.json", manifest + "]}");
+}
+
+void reviewRows(const QString &input)
+{
+    const auto review = corvane::filtering::UserScriptService::inspectCrxBytes(input.toLatin1(), std::nullopt);
+    if (!review) {
+        std::fprintf(stderr, "  (refused)\n");
+        return;
+    }
+    (void)corvane::extensions::ExtensionPermissionPresenter::toVariant(corvane::extensions::ExtensionPermissionPresenter::rows(*review));
 }
 
 // An extension's own page (its popup or options page) as the program wraps it before showing it,
@@ -1078,6 +1100,7 @@ int main(int argc, char **argv)
         {"package: messages of N names", 20'000, packageMessages, resolvePackageName, true},
         {"package: N files of long names (entry cap)", 1'000, packageOfEntries, reviewPackage, true},
         {"package: manifest of N distinct permissions", 6'000, packageOfPermissions, reviewPackage, true},
+        {"package: review rows of N addresses of one site", 2'500, packageOfOneSiteHosts, reviewRows},
         // An installed extension's page as its popup opens it (the wrapper is written on the UI
         // thread, before the page is shown).
         {"extension page: N unclosed <meta http-equiv=", 2'000,
