@@ -28,6 +28,8 @@
 #include "downloadsui/mediainfo.h"
 #include "extensions/extensioncatalogservice.h"
 #include "extensions/extensionpermissionpresenter.h"
+#include "extractors/multiplatformdownloadservice.h"
+#include "extractors/sitehosts.h"
 #include "filtering/adfilterservice.h"
 #include "filtering/dnrcompiler.h"
 #include "filtering/extensionarchive.h"
@@ -39,6 +41,7 @@
 #include "platform/clouddocs.h"
 #include "platform/ffmpegrunner.h"
 #include "platform/html.h"
+#include "platform/httpclient.h"
 #include "platform/orderedjson.h"
 #include "platform/prefsstore.h"
 #include "platform/securestore.h"
@@ -60,12 +63,17 @@
 #include <QEventLoop>
 #include <QTimer>
 #include <QHash>
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QString>
 #include <QUrl>
+
+#include <QCoroTask>
 
 #include <zlib.h>
 
@@ -79,6 +87,7 @@
 #include <atomic>
 #include <cstdio>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -333,6 +342,89 @@ void reviewRows(const QString &input)
         return;
     }
     (void)corvane::extensions::ExtensionPermissionPresenter::toVariant(corvane::extensions::ExtensionPermissionPresenter::rows(*review));
+}
+
+// A server on 127.0.0.1, on a thread of its own (so that its writing counts in no row's UI time),
+// that answers every request with the input; the HTTP client's test host map puts it behind the
+// hosts the site extractors ask. Set up once in each measuring child.
+class SiteAnswers {
+public:
+    explicit SiteAnswers(QByteArray body)
+        : m_body(std::move(body))
+    {
+        std::promise<quint16> listening;
+        std::future<quint16> port = listening.get_future();
+        m_thread = std::thread([this, &listening] {
+            QEventLoop loop;
+            QTcpServer server;
+            server.listen(QHostAddress::LocalHost);
+            QObject::connect(&server, &QTcpServer::newConnection, &server, [&server, this] {
+                while (QTcpSocket *socket = server.nextPendingConnection()) {
+                    auto head = std::make_shared<QByteArray>();
+                    QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket, head, this] {
+                        *head += socket->readAll();
+                        if (head->isEmpty() || !head->contains("\r\n\r\n"))
+                            return;
+                        const bool bare = head->startsWith("HEAD ");
+                        head->clear();
+                        head->append('x'); // answered
+                        socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: "
+                                      + QByteArray::number(m_body.size()) + "\r\nConnection: close\r\n\r\n");
+                        if (!bare)
+                            socket->write(m_body);
+                        socket->disconnectFromHost();
+                    });
+                    QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+                }
+            });
+            m_loop = &loop;
+            listening.set_value(server.serverPort());
+            loop.exec();
+        });
+        const quint16 at = port.get();
+        QStringList hosts = corvane::extractors::SiteHosts::requestHosts();
+        for (const QString &entry : corvane::extractors::SiteHosts::directExtractorHosts()) {
+            if (!entry.endsWith(u'.') && entry.contains(u'.'))
+                hosts << entry << QStringLiteral("www.") + entry;
+        }
+        hosts << QStringLiteral("m.vk.com") << QStringLiteral("a-v2.sndcdn.com") << QStringLiteral("api-v2.soundcloud.com");
+        for (const QString &host : hosts)
+            corvane::platform::HttpClient::mapTestHost(host, at);
+    }
+    ~SiteAnswers()
+    {
+        QMetaObject::invokeMethod(m_loop, &QEventLoop::quit);
+        m_thread.join();
+    }
+
+private:
+    QByteArray m_body;
+    QEventLoop *m_loop = nullptr;
+    std::thread m_thread;
+};
+
+// One site extractor's steps as the program runs them (on the UI thread, its scans on workers),
+// every request answered with the input.
+void extractFrom(QCoro::Task<corvane::extractors::MultiPlatformDownloadService::Extraction> (
+                     corvane::extractors::MultiPlatformDownloadService::*step)(QString),
+                 const char *page, const QString &input)
+{
+    SiteAnswers answers(input.toUtf8());
+    corvane::extractors::MultiPlatformDownloadService service;
+    (void)QCoro::waitFor((service.*step)(QString::fromLatin1(page)));
+    service.dispose();
+}
+
+// A page of N KiB that names a stream key again and again but never a stream.
+QString keyedPage(int kib, const QString &key)
+{
+    const QString unit = key + QStringLiteral("a.b.c.d.e.f.g.h.i.j.k.l.m.n.o.p.q.r.s.t.u.v.w.x.y.z.");
+    QString page = QStringLiteral("<html><body><script>");
+    const qsizetype size = qsizetype(kib) * 1024;
+    page.reserve(size + unit.size());
+    while (page.size() < size)
+        page += unit;
+    return page + QStringLiteral("</script></body></html>");
 }
 
 // An extension's own page (its popup or options page) as the program wraps it before showing it,
@@ -1101,6 +1193,29 @@ int main(int argc, char **argv)
         {"package: N files of long names (entry cap)", 1'000, packageOfEntries, reviewPackage, true},
         {"package: manifest of N distinct permissions", 6'000, packageOfPermissions, reviewPackage, true},
         {"package: review rows of N addresses of one site", 2'500, packageOfOneSiteHosts, reviewRows},
+        // The site extractors' own steps, every request answered by the input from 127.0.0.1: the
+        // pages are read up to the body cap (16x is just under it).
+        {"sites: embed page of N KiB naming \"hls\" (dailymotion)", 1'984,
+         [](int kib) { return keyedPage(kib, QStringLiteral("\"hls\":\"")); },
+         [](const QString &input) { extractFrom(&corvane::extractors::MultiPlatformDownloadService::dailymotion, "https://www.dailymotion.com/video/x8abcd1", input); },
+         false, true},
+        {"sites: stream page of N KiB naming \"source\" (kick)", 1'984,
+         [](int kib) { return keyedPage(kib, QStringLiteral("\"source\":\"")); },
+         [](const QString &input) { extractFrom(&corvane::extractors::MultiPlatformDownloadService::kick, "https://kick.com/streamer/clips/clip_1", input); },
+         false, true},
+        {"sites: track page naming N script bundles", 200,
+         [](int units) {
+             QString page = QStringLiteral("<html><head>");
+             for (int i = 0; i < units; ++i)
+                 page += QStringLiteral("<script src=\"https://a-v2.sndcdn.com/assets/%1-b.js\"></script>").arg(i);
+             return page + QStringLiteral("</head></html>");
+         },
+         [](const QString &input) { extractFrom(&corvane::extractors::MultiPlatformDownloadService::soundcloud, "https://soundcloud.com/artist/night-drive", input); },
+         false, true},
+        {"sites: video page of N unclosed <meta og:title>", 2'000,
+         [](int units) { return QStringLiteral("<html><head>") + repeated(QStringLiteral("<meta property='og:title' "), units); },
+         [](const QString &input) { extractFrom(&corvane::extractors::MultiPlatformDownloadService::vk, "https://vk.com/video-1_2", input); },
+         false, true},
         // An installed extension's page as its popup opens it (the wrapper is written on the UI
         // thread, before the page is shown).
         {"extension page: N unclosed <meta http-equiv=", 2'000,
