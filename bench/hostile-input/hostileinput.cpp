@@ -27,6 +27,9 @@
 #include "downloads/hlsplaylist.h"
 #include "downloadsui/mediainfo.h"
 #include "extensions/extensioncatalogservice.h"
+#include "extensions/extensionpermissionpresenter.h"
+#include "extractors/multiplatformdownloadservice.h"
+#include "extractors/sitehosts.h"
 #include "filtering/adfilterservice.h"
 #include "filtering/dnrcompiler.h"
 #include "filtering/extensionarchive.h"
@@ -38,6 +41,7 @@
 #include "platform/clouddocs.h"
 #include "platform/ffmpegrunner.h"
 #include "platform/html.h"
+#include "platform/httpclient.h"
 #include "platform/orderedjson.h"
 #include "platform/prefsstore.h"
 #include "platform/securestore.h"
@@ -54,16 +58,22 @@
 #include <QtEndian>
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
 #include <QHash>
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QString>
 #include <QUrl>
+
+#include <QCoroTask>
 
 #include <zlib.h>
 
@@ -77,6 +87,7 @@
 #include <atomic>
 #include <cstdio>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -295,11 +306,157 @@ QString packageOfEntries(int units)
     return zipOf(files);
 }
 
+// A package whose manifest declares N distinct permissions (about ten bytes each, so 16x is near
+// the manifest's cap), as the permission review lists them.
+QString packageOfPermissions(int units)
+{
+    QByteArray manifest(R"({"manifest_version":3,"name":"n","version":"1","permissions":[)");
+    for (int i = 0; i < units; ++i)
+        manifest += (i ? ",\"p" : "\"p") + QByteArray::number(i) + '"';
+    return zipOfOne("manifest.json", manifest + "]}");
+}
+
 void reviewPackage(const QString &input)
 {
     const auto review = corvane::filtering::UserScriptService::inspectCrxBytes(input.toLatin1(), std::nullopt);
     if (!review)
         std::fprintf(stderr, "  (refused)\n");
+}
+
+// A package whose manifest asks for N addresses of one site, reviewed and then put into the
+// dialog's rows (the rows are made on the UI thread when the dialog is shown; the row counts the
+// review's time as well).
+QString packageOfOneSiteHosts(int units)
+{
+    QByteArray manifest(R"({"manifest_version":3,"name":"n","version":"1","host_permissions":[)");
+    for (int i = 0; i < units; ++i)
+        manifest += (i ? ",\"https://a.test/" : "\"https://a.test/") + QByteArray::number(i) + "/*\"";
+    return zipOfOne("manifest.json", manifest + "]}");
+}
+
+void reviewRows(const QString &input)
+{
+    const auto review = corvane::filtering::UserScriptService::inspectCrxBytes(input.toLatin1(), std::nullopt);
+    if (!review) {
+        std::fprintf(stderr, "  (refused)\n");
+        return;
+    }
+    (void)corvane::extensions::ExtensionPermissionPresenter::toVariant(corvane::extensions::ExtensionPermissionPresenter::rows(*review));
+}
+
+// A server on 127.0.0.1, on a thread of its own (so that its writing counts in no row's UI time),
+// that answers every request with the input; the HTTP client's test host map puts it behind the
+// hosts the site extractors ask. Set up once in each measuring child.
+class SiteAnswers {
+public:
+    explicit SiteAnswers(QByteArray body)
+        : m_body(std::move(body))
+    {
+        std::promise<quint16> listening;
+        std::future<quint16> port = listening.get_future();
+        m_thread = std::thread([this, &listening] {
+            QEventLoop loop;
+            QTcpServer server;
+            server.listen(QHostAddress::LocalHost);
+            QObject::connect(&server, &QTcpServer::newConnection, &server, [&server, this] {
+                while (QTcpSocket *socket = server.nextPendingConnection()) {
+                    auto head = std::make_shared<QByteArray>();
+                    QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket, head, this] {
+                        *head += socket->readAll();
+                        if (head->isEmpty() || !head->contains("\r\n\r\n"))
+                            return;
+                        const bool bare = head->startsWith("HEAD ");
+                        head->clear();
+                        head->append('x'); // answered
+                        socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: "
+                                      + QByteArray::number(m_body.size()) + "\r\nConnection: close\r\n\r\n");
+                        if (!bare)
+                            socket->write(m_body);
+                        socket->disconnectFromHost();
+                    });
+                    QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+                }
+            });
+            m_loop = &loop;
+            listening.set_value(server.serverPort());
+            loop.exec();
+        });
+        const quint16 at = port.get();
+        QStringList hosts = corvane::extractors::SiteHosts::requestHosts();
+        for (const QString &entry : corvane::extractors::SiteHosts::directExtractorHosts()) {
+            if (!entry.endsWith(u'.') && entry.contains(u'.'))
+                hosts << entry << QStringLiteral("www.") + entry;
+        }
+        hosts << QStringLiteral("m.vk.com") << QStringLiteral("a-v2.sndcdn.com") << QStringLiteral("api-v2.soundcloud.com");
+        for (const QString &host : hosts)
+            corvane::platform::HttpClient::mapTestHost(host, at);
+    }
+    ~SiteAnswers()
+    {
+        QMetaObject::invokeMethod(m_loop, &QEventLoop::quit);
+        m_thread.join();
+    }
+
+private:
+    QByteArray m_body;
+    QEventLoop *m_loop = nullptr;
+    std::thread m_thread;
+};
+
+// One site extractor's steps as the program runs them (on the UI thread, its scans on workers),
+// every request answered with the input.
+void extractFrom(QCoro::Task<corvane::extractors::MultiPlatformDownloadService::Extraction> (
+                     corvane::extractors::MultiPlatformDownloadService::*step)(QString),
+                 const char *page, const QString &input)
+{
+    SiteAnswers answers(input.toUtf8());
+    corvane::extractors::MultiPlatformDownloadService service;
+    (void)QCoro::waitFor((service.*step)(QString::fromLatin1(page)));
+    service.dispose();
+}
+
+// A page of N KiB that names a stream key again and again but never a stream.
+QString keyedPage(int kib, const QString &key)
+{
+    const QString unit = key + QStringLiteral("a.b.c.d.e.f.g.h.i.j.k.l.m.n.o.p.q.r.s.t.u.v.w.x.y.z.");
+    QString page = QStringLiteral("<html><body><script>");
+    const qsizetype size = qsizetype(kib) * 1024;
+    page.reserve(size + unit.size());
+    while (page.size() < size)
+        page += unit;
+    return page + QStringLiteral("</script></body></html>");
+}
+
+// An extension's own page (its popup or options page) as the program wraps it before showing it,
+// written into an extension folder of its own.
+void wrapExtensionPage(const QString &input)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.path() + QStringLiteral("/corvane_extensions/e");
+    QDir().mkpath(folder);
+    QFile page(folder + QStringLiteral("/popup.html"));
+    if (!page.open(QIODevice::WriteOnly) || page.write(input.toUtf8()) < 0)
+        return;
+    page.close();
+    if (!corvane::filtering::UserScriptService::writeShimmedExtensionWrapper(page.fileName(), QStringLiteral("{}")))
+        std::fprintf(stderr, "  (not wrapped)\n");
+}
+
+// The same for a page whose one stylesheet is the input.
+void wrapExtensionStyle(const QString &input)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.path() + QStringLiteral("/corvane_extensions/e");
+    QDir().mkpath(folder);
+    QFile style(folder + QStringLiteral("/s.css"));
+    QFile page(folder + QStringLiteral("/popup.html"));
+    if (!style.open(QIODevice::WriteOnly) || style.write(input.toUtf8()) < 0 || !page.open(QIODevice::WriteOnly)
+        || page.write("<html><head><link rel=\"stylesheet\" href=\"s.css\"></head><body></body></html>") < 0)
+        return;
+    style.close();
+    page.close();
+    if (!corvane::filtering::UserScriptService::writeShimmedExtensionWrapper(page.fileName(), QStringLiteral("{}")))
+        std::fprintf(stderr, "  (not wrapped)\n");
 }
 
 QString nestedCues(int units)
@@ -1034,6 +1191,42 @@ int main(int argc, char **argv)
          [](const QString &input) { (void)corvane::filtering::UserScriptService::inspectCrxBytes(input.toLatin1(), std::nullopt); }, true},
         {"package: messages of N names", 20'000, packageMessages, resolvePackageName, true},
         {"package: N files of long names (entry cap)", 1'000, packageOfEntries, reviewPackage, true},
+        {"package: manifest of N distinct permissions", 6'000, packageOfPermissions, reviewPackage, true},
+        {"package: review rows of N addresses of one site", 2'500, packageOfOneSiteHosts, reviewRows},
+        // The site extractors' own steps, every request answered by the input from 127.0.0.1: the
+        // pages are read up to the body cap (16x is just under it).
+        {"sites: embed page of N KiB naming \"hls\" (dailymotion)", 1'984,
+         [](int kib) { return keyedPage(kib, QStringLiteral("\"hls\":\"")); },
+         [](const QString &input) { extractFrom(&corvane::extractors::MultiPlatformDownloadService::dailymotion, "https://www.dailymotion.com/video/x8abcd1", input); },
+         false, true},
+        {"sites: stream page of N KiB naming \"source\" (kick)", 1'984,
+         [](int kib) { return keyedPage(kib, QStringLiteral("\"source\":\"")); },
+         [](const QString &input) { extractFrom(&corvane::extractors::MultiPlatformDownloadService::kick, "https://kick.com/streamer/clips/clip_1", input); },
+         false, true},
+        {"sites: track page naming N script bundles", 200,
+         [](int units) {
+             QString page = QStringLiteral("<html><head>");
+             for (int i = 0; i < units; ++i)
+                 page += QStringLiteral("<script src=\"https://a-v2.sndcdn.com/assets/%1-b.js\"></script>").arg(i);
+             return page + QStringLiteral("</head></html>");
+         },
+         [](const QString &input) { extractFrom(&corvane::extractors::MultiPlatformDownloadService::soundcloud, "https://soundcloud.com/artist/night-drive", input); },
+         false, true},
+        {"sites: video page of N unclosed <meta og:title>", 2'000,
+         [](int units) { return QStringLiteral("<html><head>") + repeated(QStringLiteral("<meta property='og:title' "), units); },
+         [](const QString &input) { extractFrom(&corvane::extractors::MultiPlatformDownloadService::vk, "https://vk.com/video-1_2", input); },
+         false, true},
+        // An installed extension's page as its popup opens it (the wrapper is written on the UI
+        // thread, before the page is shown).
+        {"extension page: N unclosed <meta http-equiv=", 2'000,
+         [](int units) { return repeated(QStringLiteral("<meta http-equiv="), units) + QStringLiteral(">content-security-policy'"); },
+         wrapExtensionPage},
+        {"extension page: N unclosed <link rel=", 2'000,
+         [](int units) { return repeated(QStringLiteral("<link rel="), units) + QStringLiteral(">'stylesheet'"); }, wrapExtensionPage},
+        {"extension page: <script src=\"./ x N\">", 20'000,
+         [](int units) { return QStringLiteral("<script src=\"") + repeated(QStringLiteral("./"), units) + QStringLiteral("a.js\"></script>"); },
+         wrapExtensionPage},
+        {"extension style: N unclosed url(", 4'000, [](int units) { return repeated(QStringLiteral("url("), units); }, wrapExtensionStyle},
         // Subtitle files of N one-letter cues, up to the file cap at 16x, read as the viewer loads
         // one on a worker.
         {"srt: N tiny cues", 28'000,

@@ -181,6 +181,27 @@ struct VkScan {
     std::optional<QString> hls;
 };
 
+// The content of the page's first <meta> tag that names property and then a content. Each tag is
+// looked at once, up to its own ">": a page of unclosed tags naming the property again and again is
+// read in one pass (one expression over the whole page took seconds on a few hundred kilobytes).
+std::optional<QString> metaContent(const QString &page, const QString &property)
+{
+    const QRegularExpression named = pattern(QStringLiteral("property=[\"']%1[\"']").arg(QRegularExpression::escape(property)));
+    static const QRegularExpression content = pattern(QStringLiteral("content=[\"']([^\"']+)[\"']"));
+    for (qsizetype at = page.indexOf(QLatin1String("<meta")); at >= 0;) {
+        qsizetype end = page.indexOf(u'>', at);
+        if (end < 0)
+            end = page.size();
+        const QString tag = page.mid(at, end - at);
+        if (const QRegularExpressionMatch name = named.match(tag); name.hasMatch()) {
+            if (const QRegularExpressionMatch value = content.match(tag, name.capturedEnd()); value.hasMatch())
+                return value.captured(1);
+        }
+        at = page.indexOf(QLatin1String("<meta"), end);
+    }
+    return std::nullopt;
+}
+
 // base: the address the page was asked at, which its relative media addresses resolve against.
 VkScan scanVk(const QString &page, const QUrl &base)
 {
@@ -198,17 +219,13 @@ VkScan scanVk(const QString &page, const QUrl &base)
             scan.formats.append(format(heightLabel(row.height), row.height, *usable));
     }
     sortByQuality(scan.formats);
-    static const QRegularExpression ogTitle =
-        pattern(QStringLiteral("<meta[^>]*property=[\"']og:title[\"'][^>]*content=[\"']([^\"']+)[\"']"));
     static const QRegularExpression titleElement = pattern(QStringLiteral("<title>([^<]+)</title>"));
-    static const QRegularExpression ogImage =
-        pattern(QStringLiteral("<meta[^>]*property=[\"']og:image[\"'][^>]*content=[\"']([^\"']+)[\"']"));
     static const QRegularExpression hls = pattern(QStringLiteral("\"hls\":\"([^\"]+\\.m3u8[^\"]*)\""));
-    std::optional<QString> title = firstGroup(ogTitle, page);
+    std::optional<QString> title = metaContent(page, QStringLiteral("og:title"));
     if (!title)
         title = firstGroup(titleElement, page);
     scan.title = Service::clean(title.value_or(latin(Text::kVkTitle)));
-    scan.thumbnail = firstGroup(ogImage, page);
+    scan.thumbnail = metaContent(page, QStringLiteral("og:image"));
     if (scan.formats.isEmpty()) {
         scan.hls = usableMediaUrl(unslashed(firstGroup(hls, page)), base);
     }

@@ -148,14 +148,29 @@ QCoro::Task<Extraction> streamPageSteps(Service *service, QString url, const Str
     const QString referer = homePage(site->home);
     auto fetching = fetchPage(service, get(url, {{"Referer", referer.toUtf8()}}));
     const Page page = co_await fetching;
-    std::optional<QString> stream = firstGroup(pattern(site->first), page.text);
-    if (!stream)
-        stream = firstGroup(pattern(site->second), page.text);
-    const std::optional<QString> usable = page.media(unslashed(stream));
-    if (!usable)
+    // The page (up to the body cap) and its tree are searched on a worker.
+    struct StreamScan {
+        std::optional<QString> stream;
+        QString title;
+        std::optional<QString> thumbnail;
+    };
+    auto scanning = offThread([&page, site] {
+        StreamScan scan;
+        std::optional<QString> stream = firstGroup(pattern(site->first), page.text);
+        if (!stream)
+            stream = firstGroup(pattern(site->second), page.text);
+        scan.stream = page.media(unslashed(stream));
+        if (scan.stream) {
+            scan.title = titleOr(Service::ogMeta(page.document, QStringLiteral("og:title")), site->fallbackTitle);
+            scan.thumbnail = Service::ogMeta(page.document, QStringLiteral("og:image"));
+        }
+        return scan;
+    });
+    const StreamScan scan = co_await scanning;
+    if (!scan.stream)
         co_return std::nullopt;
-    const QString title = titleOr(Service::ogMeta(page.document, QStringLiteral("og:title")), site->fallbackTitle);
-    const QString streamUrl = *usable;
+    const QString title = scan.title;
+    const QString streamUrl = *scan.stream;
     auto expansion = service->hlsVariantFormats(streamUrl, referer);
     const MediaFormats variants = co_await expansion;
     ExtractionResult found = result(variants.isEmpty() ? streamUrl : variants.first().text(kUrl), title,
@@ -163,7 +178,7 @@ QCoro::Task<Extraction> streamPageSteps(Service *service, QString url, const Str
                                     QString::fromLatin1(site->platform));
     if (site->hlsFile)
         found.insert(QStringLiteral("type"), QStringLiteral("video/m3u8"));
-    setThumbnail(found, Service::ogMeta(page.document, QStringLiteral("og:image")));
+    setThumbnail(found, scan.thumbnail);
     setFormats(found, variants);
     co_return found;
 }

@@ -68,6 +68,26 @@ void readDailymotionMetadata(const Json &meta, DailymotionState &state)
     state.formats = formats;
 }
 
+// What the player's embed page names: its HLS master (usable from the page) and its title.
+struct EmbedScan {
+    std::optional<QString> master;
+    std::optional<QString> title;
+};
+
+EmbedScan scanDailymotionEmbed(const QString &page, const QUrl &embed)
+{
+    static const QRegularExpression hlsKey = pattern(QStringLiteral("\"hls\":\\s*\"([^\"]+\\.m3u8[^\"]*)\""));
+    static const QRegularExpression urlKey = pattern(QStringLiteral("\"url\":\"([^\"]+\\.m3u8[^\"]*)\""));
+    static const QRegularExpression titleKey = pattern(QStringLiteral("\"title\":\\s*\"([^\"]+)\""));
+    EmbedScan scan;
+    scan.master = firstGroup(hlsKey, page);
+    if (!scan.master)
+        scan.master = firstGroup(urlKey, page);
+    scan.master = usableMediaUrl(unslashed(scan.master), embed);
+    scan.title = firstGroup(titleKey, page);
+    return scan;
+}
+
 QCoro::Task<Extraction> dailymotionSteps(Service *service, QString url)
 {
     static const QRegularExpression idForm =
@@ -101,13 +121,10 @@ QCoro::Task<Extraction> dailymotionSteps(Service *service, QString url)
             const QString embed = home + QStringLiteral("embed/video/") + *id;
             auto asking = fetchText(service, get(embed, {{"Referer", home.toUtf8()}}));
             const QString page = co_await asking;
-            static const QRegularExpression hlsKey = pattern(QStringLiteral("\"hls\":\\s*\"([^\"]+\\.m3u8[^\"]*)\""));
-            static const QRegularExpression urlKey = pattern(QStringLiteral("\"url\":\"([^\"]+\\.m3u8[^\"]*)\""));
-            static const QRegularExpression titleKey = pattern(QStringLiteral("\"title\":\\s*\"([^\"]+)\""));
-            std::optional<QString> master = firstGroup(hlsKey, page);
-            if (!master)
-                master = firstGroup(urlKey, page);
-            master = usableMediaUrl(unslashed(master), QUrl(embed));
+            // The embed page (up to the body cap) is searched on a worker.
+            auto scanning = offThread([&page, &embed] { return scanDailymotionEmbed(page, QUrl(embed)); });
+            const EmbedScan scan = co_await scanning;
+            std::optional<QString> master = scan.master;
             if (master) {
                 const QString masterUrl = *master;
                 auto expansion = service->hlsVariantFormats(masterUrl, home);
@@ -121,7 +138,7 @@ QCoro::Task<Extraction> dailymotionSteps(Service *service, QString url)
                 }
             }
             if (!state.title)
-                state.title = firstGroup(titleKey, page);
+                state.title = scan.title;
         } catch (const std::exception &error) {
             failure = QString::fromUtf8(error.what());
         }
@@ -240,12 +257,17 @@ QCoro::Task<std::optional<QString>> redditAudioUrl(Service *service, QString fol
     try {
         auto fetching = fetchText(service, get(*dashUrl, headers));
         const QString manifest = co_await fetching;
-        static const QRegularExpression adaptation = pattern(
-            QStringLiteral("<AdaptationSet[^>]*(?:contentType|mimeType)=\"audio[^>]*>.*?<BaseURL>([^<]+)</BaseURL>"), true);
-        static const QRegularExpression named = pattern(QStringLiteral("(DASH_AUDIO[^\"<]*\\.mp4)"));
-        std::optional<QString> reference = firstGroup(adaptation, manifest);
-        if (!reference)
-            reference = firstGroup(named, manifest);
+        // The manifest (up to the body cap) is searched on a worker.
+        auto scanning = offThread([&manifest] {
+            static const QRegularExpression adaptation = pattern(
+                QStringLiteral("<AdaptationSet[^>]*(?:contentType|mimeType)=\"audio[^>]*>.*?<BaseURL>([^<]+)</BaseURL>"), true);
+            static const QRegularExpression named = pattern(QStringLiteral("(DASH_AUDIO[^\"<]*\\.mp4)"));
+            std::optional<QString> found = firstGroup(adaptation, manifest);
+            if (!found)
+                found = firstGroup(named, manifest);
+            return found;
+        });
+        const std::optional<QString> reference = co_await scanning;
         if (reference && !reference->isEmpty())
             co_return reference->startsWith(QLatin1String("http")) ? *reference : folder + *reference;
     } catch (const std::exception &) {

@@ -28,7 +28,9 @@ QCoro::Task<QString> fetchText(Service *service, SiteRequest request)
 {
     auto sending = service->client().send(std::move(request));
     const platform::HttpResponse response = co_await sending;
-    co_return platform::httpBodyText(response);
+    // A body up to the cap (32 MiB) takes tens of milliseconds to decode: on a worker.
+    auto decoding = offThread([&response] { return platform::httpBodyText(response); });
+    co_return co_await decoding;
 }
 
 QCoro::Task<Json> fetchJson(Service *service, SiteRequest request)

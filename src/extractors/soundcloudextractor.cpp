@@ -7,6 +7,8 @@
 
 #include "platform/prefsstore.h"
 
+#include <QSet>
+
 namespace corvane::extractors {
 
 using namespace site;
@@ -32,17 +34,28 @@ std::optional<QString> clientIdIn(const QString &text)
     return firstGroup(form, text);
 }
 
+// The site's track pages name about a dozen script bundles, the one with the id among the last. A
+// page that names thousands is not asked of for each (every one is a request of its own): the
+// last of them are tried.
+constexpr qsizetype kMaxBundlesTried = 16;
+
+// The page's distinct script bundles in the order it names them, the last kMaxBundlesTried of them.
 QStringList scriptBundles(const QString &page)
 {
     static const QRegularExpression form = pattern(
         QStringLiteral("https://[a-z0-9-]+\\.%1/assets/[\\w./-]+\\.js").arg(QRegularExpression::escape(QLatin1String(kSoundcloudAssetDomain))));
     QStringList urls;
+    QSet<QString> seen;
     auto matches = form.globalMatch(page);
     while (matches.hasNext()) {
-        const QString url = matches.next().captured(0);
-        if (!urls.contains(url))
-            urls.append(url);
+        QString url = matches.next().captured(0);
+        if (!seen.contains(url)) {
+            seen.insert(url);
+            urls.append(std::move(url));
+        }
     }
+    if (urls.size() > kMaxBundlesTried)
+        urls = urls.mid(urls.size() - kMaxBundlesTried);
     return urls;
 }
 
@@ -88,18 +101,23 @@ QCoro::Task<TrackMeta> oembedMeta(Service *service, QString encodedPage)
 QCoro::Task<QString> findClientId(Service *service, QString pageText)
 {
     std::optional<QString> clientId;
-    const QStringList bundles = scriptBundles(pageText);
+    // The page and each bundle (up to the body cap) are searched on a worker.
+    auto listing = offThread([&pageText] { return scriptBundles(pageText); });
+    const QStringList bundles = co_await listing;
     for (auto it = bundles.crbegin(); it != bundles.crend() && !clientId; ++it) {
         try {
             auto loading = fetchText(service, get(*it));
             const QString script = co_await loading;
-            clientId = clientIdIn(script);
+            auto searching = offThread([&script] { return clientIdIn(script); });
+            clientId = co_await searching;
         } catch (const std::exception &) {
             // The next bundle may hold it.
         }
     }
-    if (!clientId)
-        clientId = clientIdIn(pageText);
+    if (!clientId) {
+        auto searching = offThread([&pageText] { return clientIdIn(pageText); });
+        clientId = co_await searching;
+    }
     if (!clientId)
         clientId = Service::soundcloudClientId();
     co_return *clientId;

@@ -10,15 +10,13 @@ namespace corvane::filtering {
 
 namespace {
 
+// Plain code-unit order, each text once. Sorted first and then thinned, so that a manifest of a
+// hundred thousand distinct names is not compared name by name against every one kept before it.
 QStringList distinctSorted(const QStringList &items)
 {
-    QStringList out;
-    for (const QString &item : items) {
-        if (!out.contains(item))
-            out.append(item);
-    }
-    // Plain code-unit order.
+    QStringList out = items;
     std::sort(out.begin(), out.end(), [](const QString &a, const QString &b) { return a.compare(b) < 0; });
+    out.erase(std::unique(out.begin(), out.end()), out.end());
     return out;
 }
 

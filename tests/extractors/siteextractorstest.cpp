@@ -449,6 +449,19 @@ void SiteExtractorsTest::soundcloud_data()
 {
     columns();
     const QString page = u"https%3A%2F%2Fsoundcloud.com%2Fartist%2Fnight-drive"_s;
+    // A page naming forty bundles (each twice): the last sixteen are asked for, last first, and
+    // none before them.
+    QStringList bundles{u"soundcloud.com/artist/night-drive soundcloud/many-bundles.html"_s,
+                        u"api-v2.soundcloud.com/resolve soundcloud/track.json"_s,
+                        u"api-v2.soundcloud.com/media/soundcloud:tracks:1/prog-mp3/stream/progressive soundcloud/stream.json"_s};
+    for (int i = 0; i < 40; ++i)
+        bundles << u"a-v2.sndcdn.com/assets/%1-b.js 404"_s.arg(i);
+    QTest::addRow("a page of forty bundles: the last sixteen tried")
+        << u"https://soundcloud.com/artist/night-drive"_s << bundles
+        << QVariantMap{{u"url"_s, u"https://cf-media.sndcdn.com/night.mp3?Policy=secret"_s}}
+        << QStringList{u"a-v2.sndcdn.com/assets/39-b.js"_s, u"a-v2.sndcdn.com/assets/24-b.js"_s, u"!a-v2.sndcdn.com/assets/23-b.js"_s,
+                       u"!a-v2.sndcdn.com/assets/0-b.js"_s,
+                       u"api-v2.soundcloud.com/resolve?url="_s + page + u"&client_id="_s + kSoundcloudId};
     QTest::addRow("no id anywhere: the setting's id, the metadata title, progressive")
         << u"https://soundcloud.com/artist/night-drive?in=x#t=1"_s
         << QStringList{u"soundcloud.com/oembed soundcloud/oembed.json"_s,
@@ -620,6 +633,12 @@ void SiteExtractorsTest::rutubeAndVk_data()
         << QStringList{u"m.vk.com/video-1_2 User-Agent=Mozilla/5.0 (Linux; Android 13; Pixel 7) AppleWebKit/537.36 (KHTML, like "
                        "Gecko) Chrome/120.0.0.0 Mobile Safari/537.36"_s,
                        u"m.vk.com/video-1_2 Referer=https://vk.com/"_s, u"!vk.com/video-1_2"_s};
+    // The title is the first tag that names the property and then a content, each tag read to its
+    // own ">".
+    QTest::addRow("VK page whose first title tags have no content after the name")
+        << u"https://vk.com/video-1_2"_s << QStringList{u"m.vk.com/video-1_2 vk/meta-order.html"_s}
+        << QVariantMap{{u"title"_s, u"Cat video"_s}, {u"thumbnail"_s, u"https://sun.userapi.com/c.jpg"_s}}
+        << QStringList{};
     QTest::addRow("VK link already on the mobile host: asked twice as a phone")
         << u"https://m.vk.com/video-3_4"_s << QStringList{u"*m.vk.com/video-3_4 news/nothing.html"_s, u"m.vk.com/video-3_4 vk/mobile.html"_s}
         << QVariantMap{{u"url"_s, u"https://vkvd.example.test/480.mp4"_s}}
