@@ -19,14 +19,17 @@
 #include "accounts/transferfiles.h"
 #include "assistant/osselbrainservice.h"
 #include "assistant/osselmcpservice.h"
+#include "assistant/osselpagecontext.h"
 #include "audio/librarytrack.h"
 #include "browser/browsinglibrary.h"
 #include "desktop/pagetranslationservice.h"
+#include "desktop/readermodepagestate.h"
 #include "downloads/downloadservice.h"
 #include "downloads/extractionanswer.h"
 #include "downloads/hlsplaylist.h"
 #include "downloadsui/mediainfo.h"
 #include "extensions/extensioncatalogservice.h"
+#include "extensions/extensionmessages.h"
 #include "extensions/extensionpermissionpresenter.h"
 #include "extractors/multiplatformdownloadservice.h"
 #include "extractors/sitehosts.h"
@@ -53,6 +56,7 @@
 #include "videosite/parsing.h"
 #include "videosite/playlists.h"
 #include "videosite/videoclient.h"
+#include "webview/pagechannels.h"
 
 #include <QCoreApplication>
 #include <QtEndian>
@@ -901,6 +905,40 @@ std::optional<corvane::platform::HtmlDocument> &searchDocument()
     return document;
 }
 
+// A text as a page script's value reaches its reader: JSON-quoted, as the engine's value is
+// turned into JSON text.
+QString quotedValue(const QString &text)
+{
+    const QByteArray list = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
+    return QString::fromUtf8(list.mid(1, list.size() - 2));
+}
+
+// Page text a hostile page serves: quotes, backslashes, markup and letters past ASCII, 1 KiB a unit.
+QString hostileText(int units)
+{
+    const QString unit = QStringLiteral("<p class=\"x\">\u00e9\u4e00 \\ \"q\" ") + QString(1000, u'w') + QStringLiteral("</p>\n");
+    return repeated(unit, units);
+}
+
+// An own world's outbox as the view collects it: N letters of 8 KiB on the user-script bridge (the
+// outbox holds at most 500 letters and 4 Mi characters between two collections; 16x is at both).
+QString worldMail(int units)
+{
+    const QString letter = quotedValue(QStringLiteral("{\"t\":\"\u00e9\\\"") + QString(8 * 1024 - 12, u'm') + QStringLiteral("\"}"));
+    QString out = QStringLiteral("[");
+    for (int i = 0; i < units; ++i)
+        out += (i ? QStringLiteral(",[\"") : QStringLiteral("[\"")) + corvane::webview::PageChannels::UserScriptBridge + QStringLiteral("\",")
+               + letter + u']';
+    return out + u']';
+}
+
+// The reader view's extraction script's value: the article as JSON text, quoted once more.
+QString readerArticle(int units)
+{
+    const QJsonObject article{{QStringLiteral("title"), QStringLiteral("t")}, {QStringLiteral("content"), hostileText(units)}, {QStringLiteral("textContent"), QStringLiteral("x")}};
+    return quotedValue(QString::fromUtf8(QJsonDocument(article).toJson(QJsonDocument::Compact)));
+}
+
 QString searchPage(int units)
 {
     QString items;
@@ -1160,6 +1198,19 @@ int main(int argc, char **argv)
         {"find: counts message and N small lists", 4'000,
          [](int units) { return QStringLiteral(R"({"current":1,"total":2,"x":[)") + repeated(QStringLiteral("[1],"), units) + QStringLiteral("1]}"); },
          [](const QString &input) { (void)corvane::browser::pagetoolsmessages::decodeFindCounts(input); }},
+        // Own worlds' mail and page scripts' values, read where the program reads them: the mail
+        // and the extension's answer on the UI thread (both capped), the reader view's article and
+        // the assistant's page text on a worker.
+        {"own world: mail of N 8 KiB letters", 31, worldMail,
+         [](const QString &input) { (void)corvane::webview::PageChannels::readWorldMail(input); }},
+        {"page script: reader article of N KiB", 1'024, readerArticle,
+         [](const QString &input) { (void)corvane::desktop::ReaderModePageState::decodeArticle(input); }, true},
+        {"page script: assistant's page text of N KiB", 1'024, [](int units) { return quotedValue(hostileText(units)); },
+         [](const QString &input) { (void)corvane::assistant::OsselPageContext::decodeScriptResult(input); }, true},
+        // 16x is at the answer's cap.
+        {"page script: extension's tab answer of N KiB", 64,
+         [](int units) { return quotedValue(QStringLiteral(R"({"ok":true,"value":)") + quotedValue(hostileText(units)) + u'}'); },
+         [](const QString &input) { (void)corvane::browser::extmessages::tabScriptAnswer(input); }},
         {"extraction: N media items of 40 keys (cap)", 1'000, extractionAnswer, readExtraction, true},
         // The audio library's stored lists, read at load on the library's worker (the UI thread
         // only hands the texts over and takes the lists back).

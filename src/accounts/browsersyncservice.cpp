@@ -313,14 +313,17 @@ void trimDeletions(ListState &state)
 }
 
 // Entries of the last sync that the list lost are deletions; a removed key with entries then is a clear.
-void noteLocalChanges(ListState &state, const QJsonArray &local, bool present, bool clearable)
+// Returns the entries let go, all of them, before the trim drops the records past the window.
+QSet<QString> noteLocalChanges(ListState &state, const QJsonArray &local, bool present, bool clearable)
 {
     QSet<QString> urls;
     for (const QJsonValue &item : local)
         urls.insert(item.toObject().value(QStringLiteral("url")).toString());
     const QDateTime now = platform::Clock::instance().now();
+    QSet<QString> letGo;
     for (auto it = state.base.begin(); it != state.base.end(); ++it) {
         if (!urls.contains(it.key())) {
+            letGo.insert(it.key());
             state.deleted.insert(it.key(), laterOf(state.deleted.value(it.key()), it.value()));
             state.deletedAt.insert(it.key(), platform::DeletionRecords::timeText(now));
         }
@@ -328,6 +331,7 @@ void noteLocalChanges(ListState &state, const QJsonArray &local, bool present, b
     if (clearable && !present && !state.base.isEmpty())
         state.clearedAt = laterOf(state.clearedAt, now.toUTC().toString(Qt::ISODateWithMs));
     trimDeletions(state);
+    return letGo;
 }
 
 void rebase(ListState &state, const QJsonArray &list, const QString &timeField)
@@ -575,16 +579,8 @@ QCoro::Task<bool> pushList(ListSync list)
     }
     ListState state = readState(list.key, *uid);
     local = separateAccounts(state, list, *local);
-    QSet<QString> letGo;
-    {
-        QSet<QString> urls;
-        for (const QJsonValue &item : std::as_const(*local))
-            urls.insert(item.toObject().value(QStringLiteral("url")).toString());
-        for (auto it = state.base.cbegin(); it != state.base.cend(); ++it)
-            if (!urls.contains(it.key()))
-                letGo.insert(it.key());
-    }
-    noteLocalChanges(state, *local, platform::PrefsStore::instance().contains(list.key), list.clearable);
+    const QSet<QString> letGo =
+        noteLocalChanges(state, *local, platform::PrefsStore::instance().contains(list.key), list.clearable);
     writeState(list.key, state);
     QJsonArray sent;
     for (qsizetype i = 0; i < local->size() && (list.pushLimit < 0 || i < list.pushLimit); ++i)

@@ -378,17 +378,30 @@ QCoro::Task<settings::PasswordImportSummary> DataTransferService::importPassword
 {
     const std::shared_ptr<std::atomic_bool> cancelled = control.cancelled ? control.cancelled : std::make_shared<std::atomic_bool>(false);
     const std::function<void(double)> report = control.progress;
-    // The reader gets copies only; its progress comes back to the UI thread in whole percents.
-    QFuture<PasswordFiles::Parsed> reading = QtConcurrent::run([path, cancelled, report]() -> PasswordFiles::Parsed {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            return platform::Error{platform::Error::Code::Io, file.errorString()};
-        if (file.size() > kMaxImportBytes)
+    // The service closing gives the read up as its owner's cancel does.
+    const std::unique_ptr<QObject> context = std::make_unique<QObject>();
+    m_closed.onCancelled(context.get(), [cancelled](const QString &) { cancelled->store(true); });
+    // The worker gets copies only: it reads the file as the other imports do (a regular file, up
+    // to the cap, however it grows meanwhile), then parses it; its progress comes back to the UI
+    // thread in whole percents.
+    auto reading = platform::readOffThread(m_closed, [path, cancelled, report]() -> PasswordFiles::Parsed {
+        platform::PickedFileRead read = platform::readPickedFile(path, kMaxImportBytes, *cancelled);
+        switch (read.outcome) {
+        case platform::PickedFileRead::Outcome::Stopped:
+            return platform::Error{platform::Error::Code::Cancelled, u"Cancelled"_s};
+        case platform::PickedFileRead::Outcome::TooLarge:
             return platform::Error{platform::Error::Code::Corrupt, u"The file is larger than %1 bytes"_s.arg(kMaxImportBytes)};
+        case platform::PickedFileRead::Outcome::Unreadable:
+            return platform::Error{platform::Error::Code::Io, u"The file could not be read: %1"_s.arg(read.error)};
+        case platform::PickedFileRead::Outcome::Read:
+            break;
+        }
+        QBuffer file(&read.bytes);
+        file.open(QIODevice::ReadOnly);
         int shown = -1;
-        PasswordFiles::ReadControl read;
-        read.cancelled = [cancelled] { return cancelled->load(); };
-        read.progress = [&shown, report](qint64 done, qint64 total) {
+        PasswordFiles::ReadControl control;
+        control.cancelled = [cancelled] { return cancelled->load(); };
+        control.progress = [&shown, report](qint64 done, qint64 total) {
             const int percent = total > 0 ? int(std::min<qint64>(100, done * 100 / total)) : 0;
             if (!report || percent == shown)
                 return;
@@ -396,15 +409,15 @@ QCoro::Task<settings::PasswordImportSummary> DataTransferService::importPassword
             QMetaObject::invokeMethod(
                 QCoreApplication::instance(), [report, percent] { report(percent / 100.0); }, Qt::QueuedConnection);
         };
-        return PasswordFiles::readPasswordFile(file, read);
+        return PasswordFiles::readPasswordFile(file, control);
     });
-    PasswordFiles::Parsed parsed = co_await reading;
-    if (cancelled->load() || (!parsed.ok() && parsed.error().code == platform::Error::Code::Cancelled)) {
+    std::optional<PasswordFiles::Parsed> parsed = co_await std::move(reading);
+    if (!parsed || cancelled->load() || (!parsed->ok() && parsed->error().code == platform::Error::Code::Cancelled)) {
         settings::PasswordImportSummary none;
         none.cancelled = true;
         co_return none;
     }
-    QCoro::Task<settings::PasswordImportSummary> importing = importParsed(std::move(parsed));
+    QCoro::Task<settings::PasswordImportSummary> importing = importParsed(std::move(*parsed));
     co_return co_await std::move(importing);
 }
 

@@ -2,6 +2,7 @@
 
 #include "browser/browsertab.h"
 #include "browser/platformbrowserpagestate.h"
+#include "platform/offthreadread.h"
 #include "webview/iwebviewcontroller.h"
 
 #include <QCoroFuture>
@@ -9,6 +10,13 @@
 #include <QJsonDocument>
 
 namespace corvane::assistant {
+
+namespace {
+
+// The longest page title taken, as the engine's JSON text of it.
+constexpr qsizetype kMaxTitleChars = 64 * 1024;
+
+} // namespace
 
 OsselPageContext &OsselPageContext::instance()
 {
@@ -70,7 +78,10 @@ QCoro::Task<std::optional<QString>> OsselPageContext::runJavaScriptReturning(QSt
     const webview::ScriptResult result = co_await controller->runScript(script);
     if (!result.ok)
         co_return std::nullopt;
-    co_return decodeScriptResult(result.json);
+    // The page's text can be megabytes: it is decoded on a worker.
+    auto decoding = platform::readOffThread(platform::CancelToken(), [json = result.json] { return decodeScriptResult(json); });
+    const std::optional<std::optional<QString>> text = co_await std::move(decoding);
+    co_return text.value_or(std::nullopt);
 }
 
 
@@ -85,7 +96,9 @@ void OsselPageContext::followBrowserPages()
         }
         QObject::connect(view, &webview::IWebViewController::pageFinished, view, [view](const QUrl &url, bool) {
             view->runScript(QStringLiteral("document.title")).then(view, [view, url](const webview::ScriptResult &result) {
-                const std::optional<QString> title = result.ok ? decodeScriptResult(result.json) : std::nullopt;
+                // A title is a line: one a page made megabytes long is not read on the UI thread.
+                const std::optional<QString> title =
+                    result.ok && result.json.size() <= kMaxTitleChars ? decodeScriptResult(result.json) : std::nullopt;
                 instance().update(view, title, url.toString());
             });
         });

@@ -3,6 +3,7 @@
 #include "desktop/jsontext.h"
 #include "desktop/sharehelper.h"
 #include "desktop/tasks.h"
+#include "platform/offthreadread.h"
 #include "webview/iwebviewcontroller.h"
 
 #include <QCoroFuture>
@@ -77,7 +78,15 @@ void ReaderModePageState::extract()
         const webview::ScriptResult result = co_await running;
         if (!self)
             co_return;
-        self->finish(result.ok ? decodeArticle(result.json) : std::nullopt);
+        if (!result.ok) {
+            self->finish(std::nullopt);
+            co_return;
+        }
+        // A page's article can be megabytes of text: it is decoded on a worker.
+        auto decoding = platform::readOffThread(platform::CancelToken(), [json = result.json] { return decodeArticle(json); });
+        const std::optional<std::optional<QVariantMap>> article = co_await std::move(decoding);
+        if (self)
+            self->finish(article.value_or(std::nullopt));
     }(this, m_controller),
            "the reader extraction");
 }

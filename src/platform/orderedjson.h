@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cctype>
 #include <cstddef>
 #include <stdexcept>
 #include <type_traits>
@@ -338,24 +339,28 @@ bool jsonWithinLimits(Input &&...text)
     return jsonLimit(std::forward<Input>(text)...) == JsonLimit::Within;
 }
 
-// Whether the tree Qt's QJsonDocument would build of a text takes at most kMaxJsonTreeBytes (Qt
-// keeps its own nesting limit). Its costs, as measured: a container's values are one list of
-// 16-byte elements and their texts one byte array beside it, either grown to twice what it holds;
-// an empty container is held in place, one with values takes its own block; a key and a value are
-// an element each, and a text takes at most the bytes it has here. The scan is as lenient as Qt's reader
-// (which takes lone surrogate escapes, control letters in texts and "1."), so no text it reads
-// stops the count early: any text is counted to its end in one pass that builds nothing.
-inline JsonLimit qtJsonLimit(QByteArrayView text)
+// What the tree Qt's QJsonDocument would build of a text takes (Qt keeps its own nesting limit),
+// counted until it passes stopAbove (then a figure past it). Its costs in Qt 6.4, as measured: a
+// container's values are one list of 16-byte elements and their texts one byte array beside it,
+// either grown to twice what it holds; an empty container is held in place, one with values takes
+// its own block; a key and a value are an element each. A text without escapes is held as its
+// UTF-8 stands; one with an escape (even an ASCII "\n") is decoded and held in UTF-16, two bytes a
+// unit, so that a long text with one escape takes twice its bytes here. The scan is as lenient as
+// Qt's reader (which takes lone surrogate escapes, control letters in texts and "1."), so no text
+// it reads stops the count early: any text is counted to its end in one pass that builds nothing.
+inline qint64 qtJsonTreeBytes(QByteArrayView text, qint64 stopAbove = kMaxJsonTreeBytes)
 {
     constexpr qint64 kElement = 32;
     constexpr qint64 kBlock = 112;
-    // A text is held in Latin-1 when it can be, else in UTF-16: never more bytes than its UTF-8.
     const auto textCost = [](qint64 bytes) { return 2 * (bytes + 8); };
     std::vector<bool> filled; // per open container: whether it holds a value yet
     qint64 bytes = 0;
     bool inString = false;
     bool inScalar = false;
-    qint64 letters = 0; // bytes of the current text
+    // The current text: its bytes here, its UTF-16 units and whether it has an escape.
+    qint64 raw = 0;
+    qint64 units = 0;
+    bool escaped = false;
     const auto token = [&] {
         if (filled.empty())
             return;
@@ -369,13 +374,23 @@ inline JsonLimit qtJsonLimit(QByteArrayView text)
         const char c = text[i];
         if (inString) {
             if (c == '\\') {
+                // One unit, whatever it names: a "\u" escape's four digits are no letters of
+                // their own (a surrogate pair is two escapes, two units).
+                escaped = true;
+                ++units;
                 ++i;
-                ++letters;
+                if (i < text.size() && text[i] == 'u')
+                    for (int digit = 0; digit < 4 && i + 1 < text.size() && std::isxdigit(uchar(text[i + 1])); ++digit)
+                        ++i;
             } else if (c == '"') {
                 inString = false;
-                bytes += textCost(letters);
+                bytes += textCost(escaped ? 2 * units : raw);
             } else {
-                ++letters;
+                const auto byte = uchar(c);
+                ++raw;
+                // A lead byte starts a letter; one of four bytes is two units.
+                if ((byte & 0xC0) != 0x80)
+                    units += byte >= 0xF0 ? 2 : 1;
             }
             continue;
         }
@@ -384,7 +399,9 @@ inline JsonLimit qtJsonLimit(QByteArrayView text)
             token();
             inString = true;
             inScalar = false;
-            letters = 0;
+            raw = 0;
+            units = 0;
+            escaped = false;
             break;
         case '{':
         case '[':
@@ -411,10 +428,16 @@ inline JsonLimit qtJsonLimit(QByteArrayView text)
                 token();
             inScalar = true;
         }
-        if (bytes > kMaxJsonTreeBytes)
-            return JsonLimit::TooLarge;
+        if (bytes > stopAbove)
+            return bytes;
     }
-    return JsonLimit::Within;
+    return bytes;
+}
+
+// Whether that tree takes at most kMaxJsonTreeBytes.
+inline JsonLimit qtJsonLimit(QByteArrayView text)
+{
+    return qtJsonTreeBytes(text) > kMaxJsonTreeBytes ? JsonLimit::TooLarge : JsonLimit::Within;
 }
 
 } // namespace corvane::platform

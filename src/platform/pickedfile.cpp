@@ -11,7 +11,6 @@
 #include <memory>
 
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,7 +19,6 @@ namespace corvane::platform {
 namespace {
 
 constexpr qint64 kPiece = 1024 * 1024;
-constexpr int kPollMs = 100;
 
 PickedFileRead failed(const QString &error) { return {.outcome = PickedFileRead::Outcome::Unreadable, .bytes = {}, .error = error}; }
 
@@ -31,6 +29,7 @@ QString systemError(int code) { return QString::fromLocal8Bit(std::strerror(code
 PickedFileRead readPickedFile(const QString &path, qint64 maxBytes, const std::atomic_bool &stopped)
 {
     const QByteArray native = QFile::encodeName(path);
+    // Without blocking, so that a pipe with no writer does not hold the open.
     const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
         return failed(systemError(errno));
@@ -40,13 +39,15 @@ PickedFileRead readPickedFile(const QString &path, qint64 maxBytes, const std::a
         return failed(systemError(errno));
     if (S_ISDIR(info.st_mode))
         return failed(QStringLiteral("the path is a folder"));
-    const bool regular = S_ISREG(info.st_mode);
-    if (regular && info.st_size > maxBytes)
+    // A pipe, a socket or a device gives what its other end or its driver does, nothing when no
+    // writer has come yet: read as empty, it would import nothing over what is kept.
+    if (!S_ISREG(info.st_mode))
+        return failed(QStringLiteral("the path is not a regular file (a pipe, a socket or a device)"));
+    if (info.st_size > maxBytes)
         return {.outcome = PickedFileRead::Outcome::TooLarge, .bytes = {}, .error = {}};
     PickedFileRead read{.outcome = PickedFileRead::Outcome::Read, .bytes = {}, .error = {}};
-    // A regular file's size is only a first guess: it may grow while it is read.
-    if (regular)
-        read.bytes.reserve(qsizetype(std::min<qint64>(info.st_size, maxBytes) + 1));
+    // The size is only a first guess: the file may grow while it is read.
+    read.bytes.reserve(qsizetype(std::min<qint64>(info.st_size, maxBytes) + 1));
     for (;;) {
         if (stopped.load())
             return {};
@@ -64,11 +65,7 @@ PickedFileRead readPickedFile(const QString &path, qint64 maxBytes, const std::a
             break;
         if (errno == EINTR)
             continue;
-        if (errno != EAGAIN && errno != EWOULDBLOCK)
-            return failed(systemError(errno));
-        // A pipe or a device with nothing to give yet: wait a little, then look at the stop again.
-        pollfd waiting{.fd = fd, .events = POLLIN, .revents = 0};
-        ::poll(&waiting, 1, kPollMs);
+        return failed(systemError(errno));
     }
     read.bytes.squeeze();
     return read;

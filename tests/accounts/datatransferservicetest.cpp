@@ -8,6 +8,7 @@
 #include "platform/prefsstore.h"
 #include "platform/securestore.h"
 #include "support/awaittask.h"
+#include "support/heldpipe.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -80,6 +81,8 @@ private slots:
     void streamedFileCaps_data();
     void streamedFileCaps();
     void importFileShowsProgressAndCancels();
+    void importFileRefusesWhatItCannotRead_data();
+    void importFileRefusesWhatItCannotRead();
     void importedFileEncodings_data();
     void importedFileEncodings();
     void copiedPasswordLeavesTheClipboard_data();
@@ -622,6 +625,58 @@ void DataTransferServiceTest::importFileShowsProgressAndCancels()
     QVERIFY(given.cancelled);
     QCOMPARE(given.added, 0);
     QVERIFY(s.stored().isEmpty());
+}
+
+void DataTransferServiceTest::importFileRefusesWhatItCannotRead_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("error");
+    const QString notAFile = u"The file could not be read: the path is not a regular file (a pipe, a socket or a device)"_s;
+    QTest::addRow("a file grown past the cap after it was picked")
+        << u"grown"_s << u"The file is larger than %1 bytes"_s.arg(DataTransferService::kMaxImportBytes);
+    QTest::addRow("a pipe no writer has opened yet") << u"lonely pipe"_s << notAFile;
+    QTest::addRow("a pipe its writer holds open") << u"pipe"_s << notAFile;
+    QTest::addRow("a folder") << u"folder"_s << u"The file could not be read: the path is a folder"_s;
+}
+
+// What cannot be read whole is a clear error, and the passwords kept stay as they were: never an
+// import of nothing, never a wait on a pipe's writer.
+void DataTransferServiceTest::importFileRefusesWhatItCannotRead()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, error);
+    Store s;
+    s.store(R"({"kept.example":{"username":"ann","password":"p1","updatedAt":1}})");
+    const QJsonObject before = s.stored();
+    QTemporaryDir dir;
+    QString path = dir.filePath(u"logins.csv"_s);
+    const QByteArray csv("url,username,password\nhttps://new.example,bob,p2\n");
+    int writer = -1;
+    if (kind == u"grown") {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(csv) == csv.size());
+        // Picked while small, it grew before the import read it (sparse: no disk is spent).
+        QVERIFY(file.resize(DataTransferService::kMaxImportBytes + 1));
+    } else if (kind == u"lonely pipe") {
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else if (kind == u"pipe") {
+        writer = testsupport::heldPipe(path, csv);
+        QVERIFY(writer >= 0);
+    } else if (kind == u"folder") {
+        path = dir.path();
+    }
+    auto importing = [](DataTransferService &service, QString path) -> QCoro::Task<QString> {
+        try {
+            const settings::PasswordImportSummary summary = co_await service.importPasswordFile(path, {});
+            co_return u"imported %1"_s.arg(summary.added);
+        } catch (const std::exception &failure) {
+            co_return QString::fromUtf8(failure.what());
+        }
+    };
+    QCOMPARE(awaitTask(importing(s.service, path)), error);
+    if (writer >= 0)
+        ::close(writer);
+    QCOMPARE(s.stored(), before);
 }
 
 void DataTransferServiceTest::importedFileEncodings_data()

@@ -8,11 +8,13 @@
 #include "platform/prefsstore.h"
 #include "platform/servicehosts.h"
 #include "support/awaittask.h"
+#include "support/heldreads.h"
 #include "support/scriptedhttpserver.h"
 #include "webview/fakewebviewcontroller.h"
 
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 
 using namespace corvane;
 using namespace corvane::assistant;
@@ -26,6 +28,7 @@ class OsselPageContextTest : public QObject {
 private slots:
     void initTestCase() { OsselPageContext::followBrowserPages(); }
     void followsFinishedLoadsAndClearsWithThePage();
+    void hostilePageTextIsReadOffTheUiThread();
     void notifiesOnlyRealChanges();
     void decodesScriptResults_data();
     void decodesScriptResults();
@@ -70,6 +73,42 @@ void OsselPageContextTest::followsFinishedLoadsAndClearsWithThePage()
     QVERIFY(!context.hasActivePage());
     QVERIFY(!context.controller());
     QCOMPARE(awaitTask(context.runJavaScriptReturning(u"x"_s)), std::nullopt);
+}
+
+// A page's text comes back decoded on a worker, the UI thread turning its events meanwhile; a
+// title made megabytes long is not taken, while the address is.
+void OsselPageContextTest::hostilePageTextIsReadOffTheUiThread()
+{
+    platform::FakeClock clock;
+    platform::PrefsStore prefs;
+    browser::BrowsingLibrary library{prefs};
+    const QString text(2 * 1024 * 1024, u'w');
+    corvane::testsupport::TestBrowserPage page{&library, [text](browser::BrowserTab *tab) {
+                                                   auto *view = new FakeWebViewController(tab->id());
+                                                   view->scriptAnswer = [text](const QString &) -> std::optional<QString> {
+                                                       return u'"' + text + u'"';
+                                                   };
+                                                   return view;
+                                               }};
+    page.navigation()->setEngineSource([] { return webview::SearchEngineRef{u"https://search.test/?q="_s, u"https://search.test/"_s}; });
+    auto &context = OsselPageContext::instance();
+    browser::BrowserTab *tab = page.pageTabs()->addNewTab(u"http://127.0.0.1:8080/long"_s);
+    auto *view = qobject_cast<FakeWebViewController *>(tab->controller());
+    QVERIFY(view);
+    view->finishLoad(QUrl(u"http://127.0.0.1:8080/long"_s));
+    QTRY_COMPARE(context.urlText(), u"http://127.0.0.1:8080/long"_s);
+    QCOMPARE(context.titleText(), QString());
+
+    testsupport::HeldReads held;
+    std::optional<std::optional<QString>> got;
+    auto reading = context.runJavaScriptReturning(u"document.body.innerText"_s).then([&](std::optional<QString> value) { got = value; });
+    QTRY_COMPARE(held.started(), 1);
+    QVERIFY(held.thread() != QThread::currentThread());
+    QVERIFY(!got);
+    held.release();
+    QTRY_VERIFY(got);
+    QCOMPARE(*got, std::optional<QString>(text));
+    page.dispose();
 }
 
 void OsselPageContextTest::notifiesOnlyRealChanges()

@@ -567,10 +567,15 @@ void PageToolsTest::readerShowsTheArticleAndLeavesTheTab()
     auto *page = openPage(html);
     QVERIFY(page);
     eval(page, u"document.getElementById('i').value = 'typed'; ''"_s);
+    // The article is decoded on a worker: until it ends, the reader still loads.
+    auto held = std::make_unique<testsupport::HeldReads>();
     QObject *reader = pushReader(page, page->url());
     QVERIFY(reader);
     auto *state = reader->property("state").value<ReaderModePageState *>();
     QVERIFY(state);
+    QTRY_VERIFY_WITH_TIMEOUT(held->started() > 0 || !state->loading(), 20000);
+    QVERIFY(state->loading());
+    held.reset();
     QTRY_VERIFY_WITH_TIMEOUT(!state->loading(), 20000);
     QCOMPARE(state->errorKey(), QString());
     QCOMPARE(state->article().value(u"title"_s).toString(), u"The headline"_s);

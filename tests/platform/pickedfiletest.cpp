@@ -1,6 +1,6 @@
 // A file the user picked, read whole up to a limit off the caller's thread: a regular file by its
-// size, a pipe, a device or a growing file by what it gives, a folder refused, and a pipe that never
-// ends given up the moment its owner stops it, its worker ending and closing it.
+// size and by what it gives, a folder, a pipe (with or without a writer) or a device refused with a
+// reason, and a read given up the moment its owner stops it.
 #include "platform/canceltoken.h"
 #include "platform/pickedfile.h"
 #include "support/heldpipe.h"
@@ -13,7 +13,8 @@
 
 #include <atomic>
 
-#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace corvane;
 using namespace corvane::platform;
@@ -32,7 +33,7 @@ private slots:
     void readsWhatThePathNames_data();
     void readsWhatThePathNames();
     void readsOnAWorker();
-    void endlessPipeStopsWithItsOwner();
+    void stopsWithItsOwner();
 };
 
 void PickedFileTest::readsWhatThePathNames_data()
@@ -44,9 +45,11 @@ void PickedFileTest::readsWhatThePathNames_data()
     QTest::addRow("a file at the limit") << u"file"_s << atTheLimit << int(Outcome::Read);
     QTest::addRow("a file one byte past") << u"file"_s << atTheLimit + 'b' << int(Outcome::TooLarge);
     QTest::addRow("an empty file") << u"file"_s << QByteArray() << int(Outcome::Read);
-    QTest::addRow("a pipe at the limit, then closed") << u"pipe"_s << atTheLimit << int(Outcome::Read);
-    QTest::addRow("a pipe one byte past") << u"pipe"_s << atTheLimit + 'b' << int(Outcome::TooLarge);
-    QTest::addRow("a link to an endless device") << u"zero"_s << QByteArray() << int(Outcome::TooLarge);
+    QTest::addRow("a link to a file") << u"link"_s << atTheLimit << int(Outcome::Read);
+    QTest::addRow("a pipe with a writer") << u"pipe"_s << atTheLimit << int(Outcome::Unreadable);
+    QTest::addRow("a pipe no writer has opened yet") << u"lonely pipe"_s << QByteArray() << int(Outcome::Unreadable);
+    QTest::addRow("a link to an endless device") << u"zero"_s << QByteArray() << int(Outcome::Unreadable);
+    QTest::addRow("a link to an empty device") << u"null"_s << QByteArray() << int(Outcome::Unreadable);
     QTest::addRow("a folder") << u"folder"_s << QByteArray() << int(Outcome::Unreadable);
     QTest::addRow("a file gone before it was read") << u"gone"_s << QByteArray() << int(Outcome::Unreadable);
 }
@@ -59,33 +62,30 @@ void PickedFileTest::readsWhatThePathNames()
     QTemporaryDir folder;
     QString path = folder.filePath(u"picked"_s);
     int writer = -1;
-    if (kind == u"file") {
-        QFile file(path);
+    if (kind == u"file" || kind == u"link") {
+        QFile file(kind == u"file" ? path : folder.filePath(u"target"_s));
         QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+        if (kind == u"link")
+            QVERIFY(QFile::link(file.fileName(), path));
     } else if (kind == u"pipe") {
         writer = testsupport::heldPipe(path, bytes);
         QVERIFY(writer >= 0);
-    } else if (kind == u"zero") {
-        QVERIFY(QFile::link(u"/dev/zero"_s, path));
+    } else if (kind == u"lonely pipe") {
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else if (kind == u"zero" || kind == u"null") {
+        QVERIFY(QFile::link(u"/dev/"_s + kind, path));
     } else if (kind == u"folder") {
         path = folder.path();
     }
     std::atomic_bool stopped{false};
-    PickedFileRead read;
-    if (writer >= 0) {
-        // The writer lets the pipe go once the reader holds it open, so that it reads to its end.
-        QThread *reading = QThread::create([&] { read = readPickedFile(path, kLimit, stopped); });
-        reading->start();
-        QTRY_VERIFY(testsupport::openHolders(path) == 2 || reading->isFinished());
+    const PickedFileRead read = readPickedFile(path, kLimit, stopped);
+    if (writer >= 0)
         ::close(writer);
-        QVERIFY(reading->wait());
-        delete reading;
-    } else {
-        read = readPickedFile(path, kLimit, stopped);
-    }
     QCOMPARE(int(read.outcome), outcome);
     QCOMPARE(read.bytes, outcome == int(Outcome::Read) ? bytes : QByteArray());
     QCOMPARE(read.error.isEmpty(), outcome != int(Outcome::Unreadable));
+    if (kind.contains(u"pipe") || kind == u"zero" || kind == u"null")
+        QVERIFY2(read.error.contains(u"not a regular file"_s), qPrintable(read.error));
 }
 
 // The read runs on the thread pool: the caller's thread turns its events while it is held.
@@ -112,14 +112,15 @@ void PickedFileTest::readsOnAWorker()
     QCOMPARE(read.bytes, QByteArray("{}"));
 }
 
-// A pipe whose writer neither writes nor closes: the owner's stop ends the wait at once, and the
-// worker lets the pipe go.
-void PickedFileTest::endlessPipeStopsWithItsOwner()
+// The owner's stop ends the wait at once, while the worker is still held; the worker, let go, reads
+// nothing.
+void PickedFileTest::stopsWithItsOwner()
 {
     QTemporaryDir folder;
-    const QString path = folder.filePath(u"endless"_s);
-    const int writer = testsupport::heldPipe(path, "[");
-    QVERIFY(writer >= 0);
+    QFile file(folder.filePath(u"picked.json"_s));
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write("{}") == 2);
+    file.close();
+    testsupport::HeldReads held;
     CancelToken stop;
     bool done = false;
     PickedFileRead read{.outcome = Outcome::Read, .bytes = {}, .error = {}};
@@ -127,16 +128,14 @@ void PickedFileTest::endlessPipeStopsWithItsOwner()
         auto picked = readPickedFileOffThread(std::move(path), kLimit, stop);
         read = co_await std::move(picked);
         done = true;
-    }(path, stop, read, done);
-    // The worker holds the pipe open and has taken what was written.
-    int waiting = 0;
-    QTRY_VERIFY(testsupport::openHolders(path) == 2 && ::ioctl(writer, FIONREAD, &waiting) == 0 && waiting == 0);
+    }(file.fileName(), stop, read, done);
+    QTRY_COMPARE(held.started(), 1);
     QVERIFY(!done);
     stop.cancel();
     QTRY_VERIFY(done);
     QCOMPARE(int(read.outcome), int(Outcome::Stopped));
-    QTRY_COMPARE(testsupport::openHolders(path), 1);
-    ::close(writer);
+    QVERIFY(read.bytes.isEmpty());
+    held.release();
 }
 
 QTEST_GUILESS_MAIN(PickedFileTest)

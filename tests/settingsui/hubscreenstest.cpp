@@ -344,30 +344,23 @@ void HubScreensTest::backupRowsUseTheDataService()
     QTRY_COMPARE(messages.size(), before + 2);
     QCOMPARE(messages.last().at(0).toString(), d("dt_import_failed"));
 
-    // A pipe that never ends: it is read while the screen stays live, and leaving the screen ends
-    // the read and lets the pipe go, importing nothing.
+    // A pipe, its writer holding it open or none there yet: no file, the import says it failed at
+    // once, holds nothing open and imports nothing.
     const QString endless = folder.filePath(QStringLiteral("endless.json"));
     const int writer = testsupport::heldPipe(endless, "{\"browser_settings\":");
     QVERIFY(writer >= 0);
     const auto closeWriter = qScopeGuard([writer] { ::close(writer); });
     m_picker->answer = endless;
     tap(d("dt_import_settings"));
-    QTRY_COMPARE(testsupport::openHolders(endless), 2);
-    QVERIFY(top()->isVisible());
-    // Another pipe picked meanwhile takes the first one's place: the screen reads one at a time.
-    const QString second = folder.filePath(QStringLiteral("second.json"));
-    const int secondWriter = testsupport::heldPipe(second, "{");
-    QVERIFY(secondWriter >= 0);
-    const auto closeSecond = qScopeGuard([secondWriter] { ::close(secondWriter); });
-    m_picker->answer = second;
+    QTRY_COMPARE(messages.size(), before + 3);
+    QCOMPARE(messages.last().at(0).toString(), d("dt_import_failed"));
+    QCOMPARE(testsupport::openHolders(endless), 1);
+    const QString lonely = folder.filePath(QStringLiteral("lonely.json"));
+    QCOMPARE(::mkfifo(QFile::encodeName(lonely).constData(), 0600), 0);
+    m_picker->answer = lonely;
     tap(d("dt_import_settings"));
-    QTRY_COMPARE(testsupport::openHolders(second), 2);
-    QTRY_COMPARE(testsupport::openHolders(endless), 1);
-    QPointer<settingsui::DataTransferFlows> screen(flows);
-    QVERIFY(QMetaObject::invokeMethod(top(), "close"));
-    QTRY_VERIFY(!screen);
-    QTRY_COMPARE(testsupport::openHolders(second), 1);
-    QCOMPARE(messages.size(), before + 2);
+    QTRY_COMPARE(messages.size(), before + 4);
+    QCOMPARE(messages.last().at(0).toString(), d("dt_import_failed"));
     QVERIFY(!prefs.httpsOnly());
 }
 
