@@ -5,6 +5,7 @@
 #include "i18n/browserwindowstrings.h"
 #include "media/mediapill.h"
 #include "media/pagedownloadcoordinator.h"
+#include "media/pagedownloadrecords.h"
 
 #include <QSet>
 #include <QUrl>
@@ -29,11 +30,19 @@ void PageMedia::setCoordinator(media::PageDownloadCoordinator *coordinator)
     if (m_media)
         m_media->attach(nullptr);
     disconnect(m_pillPlaylistConnection);
+    disconnect(m_recordsConnection);
     m_media = coordinator;
     if (m_media) {
         m_media->pill()->setPlaylistsAvailable(m_playlists.calls() != nullptr);
         m_pillPlaylistConnection = connect(m_media->pill(), &media::MediaPillController::addToPlaylistRequested, this,
                                            &PageMedia::pillAddToPlaylist);
+        // Each download the page starts gets its record; a private tab's leaves none.
+        m_recordsConnection = connect(m_media, &media::PageDownloadCoordinator::taskStarted, this,
+                                      [](const QString &taskId, bool isPrivate) {
+                                          if (media::PageDownloadRecordList *records = media::PageDownloadRecordList::current();
+                                              records && !isPrivate)
+                                              records->track(taskId);
+                                      });
     }
     followActiveTab();
     emit coordinatorChanged();

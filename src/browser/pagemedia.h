@@ -95,6 +95,7 @@ private:
     QPointer<media::PageDownloadCoordinator> m_media;
     QMetaObject::Connection m_mediaTabConnection;
     QMetaObject::Connection m_pillPlaylistConnection;
+    QMetaObject::Connection m_recordsConnection;
     // The page the pill's add-to-playlist was tapped on, until the chooser answers.
     QString m_playlistUrl;
     QString m_playlistTitle;

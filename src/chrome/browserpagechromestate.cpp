@@ -12,7 +12,6 @@
 #include "chrome/quickactions.h"
 #include "chrome/toolbarlayout.h"
 #include "downloads/centraldownloadmanager.h"
-#include "downloads/downloaditem.h"
 #include "filtering/userscriptservice.h"
 #include "media/pagedownloadrecords.h"
 #include "navigation/navigationprefs.h"
@@ -457,13 +456,8 @@ QString BrowserPageChromeState::adBlockSettingsHost(const QString &url)
 
 void BrowserPageChromeState::clearFinishedDownloadRecords()
 {
-    platform::PrefsStore &prefs = platform::PrefsStore::instance();
-    QList<downloads::DownloadItem> kept;
-    for (const downloads::DownloadItem &item : media::PageDownloadRecords::load(prefs)) {
-        if (!item.isComplete && !item.isFailed)
-            kept.append(item);
-    }
-    media::PageDownloadRecords::save(prefs, kept);
+    if (m_page && media::PageDownloadRecordList::current())
+        media::PageDownloadRecordList::current()->clearFinished();
 }
 
 std::function<void()> BrowserPageChromeState::withPage(std::function<void(browser::PlatformBrowserPageState *)> call)
@@ -525,7 +519,7 @@ void BrowserPageChromeState::addPageCallbacks(BrowserMenuCallbacks &cb, const Ch
         if (m_page)
             m_page->pageLibrary()->addBookmark();
     };
-    cb.onClearDownloads = [] { clearFinishedDownloadRecords(); };
+    cb.onClearDownloads = [this] { clearFinishedDownloadRecords(); };
     cb.onShowDebugInfo = [this] {
         if (m_page && m_page->isMounted() && m_page->tabs()->count() > 0)
             emit debugInfoRequested();

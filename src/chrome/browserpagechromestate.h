@@ -143,8 +143,8 @@ public:
     BrowserMenuCallbacks menuCallbacks(bool sidePanel);
     // The lower-case host of the active tab for the ad-block settings page (empty: none).
     static QString adBlockSettingsHost(const QString &url);
-    // The page's own records: the finished and failed ones removed, the rest stored again.
-    static void clearFinishedDownloadRecords();
+    // The page's own download records: the complete and failed ones removed, the rest stored again.
+    void clearFinishedDownloadRecords();
 
     Q_INVOKABLE static QString browserChromeLabel(const QString &key, const QString &fallback);
     Q_INVOKABLE static double chromeFontSize(double base, bool isTablet) { return isTablet ? base + 2 : base; }

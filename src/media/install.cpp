@@ -22,7 +22,9 @@ downloads::PageStreamDownloads::Services streamServices(downloads::IFileSaver *s
 Installed::Installed(storage::StorageService &storage)
     : saver(storage)
     , streams(streamServices(&saver))
+    , records(platform::PrefsStore::instance())
 {
+    PageDownloadRecordList::setCurrent(&records);
     pageServices.streams = &streams;
     pageServices.saver = &saver;
     pageServices.settings = &platform::PrefsStore::instance();
@@ -36,6 +38,12 @@ Installed::Installed(storage::StorageService &storage)
     pageServices.setHostPolicy = [](const QString &host, const QString &policy) {
         settings::BrowserPrefs::instance().setDownloadHostPolicy(host, policy);
     };
+}
+
+Installed::~Installed()
+{
+    if (PageDownloadRecordList::current() == &records)
+        PageDownloadRecordList::setCurrent(nullptr);
 }
 
 std::unique_ptr<Installed> install(storage::StorageService &storage, webview::WebProfiles &profiles)

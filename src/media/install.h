@@ -3,6 +3,7 @@
 #include "downloads/pagestreamdownloads.h"
 #include "downloads/storagefilesaver.h"
 #include "media/pagedownloadcoordinator.h"
+#include "media/pagedownloadrecords.h"
 
 #include <memory>
 
@@ -19,9 +20,12 @@ namespace corvane::media {
 // streams, and the services each page's PageDownloadCoordinator is built with.
 struct Installed {
     explicit Installed(storage::StorageService &storage);
+    ~Installed();
 
     downloads::StorageFileSaver saver;
     downloads::PageStreamDownloads streams;
+    // The downloads the pages started, kept under "activeDownloads" (the current list while installed).
+    PageDownloadRecordList records;
     PageDownloadCoordinator::Services pageServices;
 };
 

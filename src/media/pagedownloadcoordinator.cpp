@@ -644,7 +644,7 @@ void PageDownloadCoordinator::queueDownload(const QUrl &url, const QString &name
     emit noticeRequested(i18n::BrowserUIStrings::get(existed ? u"already_downloading"_s : u"download_started"_s));
     if (!existed) {
         m_startedTasks << id;
-        emit taskStarted(id);
+        emit taskStarted(id, source.isPrivate);
     }
 }
 
@@ -671,7 +671,7 @@ QCoro::Task<void> PageDownloadCoordinator::runStreamDownload(QUrl url, QString n
     const QString taskId = queue().trackExternalDownload(fixed, u"video"_s, source.isPrivate, cancel);
     queue().setTrackedSource(taskId, url.toString());
     m_startedTasks << taskId;
-    emit taskStarted(taskId);
+    emit taskStarted(taskId, source.isPrivate);
     emit noticeRequested(i18n::BrowserUIStrings::get(u"download_started"_s));
     auto item = std::make_shared<downloads::DownloadItem>();
     item->name = fixed;
@@ -762,7 +762,7 @@ QCoro::Task<void> PageDownloadCoordinator::runImageDownload(QUrl url, QString ti
         co_return;
     }
     m_startedTasks << id;
-    emit taskStarted(id);
+    emit taskStarted(id, source.isPrivate);
 }
 
 void PageDownloadCoordinator::reinjectMediaDetection()
@@ -840,7 +840,7 @@ void PageDownloadCoordinator::settle(const StrictRequest &request, bool allow)
         if (allow) {
             file->allow();
             m_startedTasks << file->taskId();
-            emit taskStarted(file->taskId());
+            emit taskStarted(file->taskId(), request.source.isPrivate);
             emit noticeRequested(i18n::BrowserUIStrings::get(u"download_started"_s));
         } else {
             file->refuse();

@@ -195,7 +195,7 @@ signals:
     void strictPromptRequested(const QString &host, const QString &fileName);
     void quickDownloaderRequested(const QUrl &url);
     void noticeRequested(const QString &text);
-    void taskStarted(const QString &taskId);
+    void taskStarted(const QString &taskId, bool isPrivate);
 
 private:
     // A download waiting for the strict dialog: the site's own address, or the engine's file of a

@@ -33,8 +33,11 @@ Glyph make(const char *icon, char32_t code, PlatformGlyphs::Style style)
 
 namespace {
 
-// The arrows and chevrons of the icon font that point along the reading direction, by name and
-// code point (the "_ios" forms are their own glyphs).
+// The icons of the icon font that have a direction along the text, by name and code point: the
+// arrows and chevrons (the "_ios" forms are their own glyphs), and the pictures drawn towards one
+// side: undo and redo turn back and on, a way out or in leads through a door, "open in new" leaves
+// its box towards the end, a list's bullets lead its lines, and the suggestion's arrow points at
+// the start of the field. Right to left, every screen draws these turned round, and only these.
 struct AlongText {
     const char16_t *name;
     int codePoint;
@@ -51,6 +54,18 @@ constexpr AlongText alongText[] = {
     {u"arrow_back_ios", 0xe5e0},
     {u"arrow_forward_ios", 0xe5e1},
     {u"arrow_back_ios_new", 0xe2ea},
+    {u"undo", 0xe166},
+    {u"redo", 0xe15a},
+    {u"logout", 0xe9ba},
+    {u"login", 0xea77},
+    {u"exit_to_app", 0xe879},
+    {u"open_in_new", 0xe89e},
+    {u"launch", 0xe895},
+    {u"queue_music", 0xe03d},
+    {u"playlist_add", 0xe03b},
+    {u"playlist_play", 0xe05f},
+    {u"list_alt", 0xe0ee},
+    {u"north_west", 0xf1e2},
 };
 
 } // namespace

@@ -17,7 +17,8 @@ struct Glyph {
     Q_PROPERTY(QString family MEMBER family CONSTANT)
     Q_PROPERTY(QString name MEMBER name CONSTANT)
     Q_PROPERTY(bool outlined MEMBER outlined CONSTANT)
-    // An arrow or chevron along the reading direction: a right-to-left layout turns it round.
+    // An icon with a direction along the text (an arrow, a chevron, undo, a way out, a list): a
+    // right-to-left layout turns it round.
     Q_PROPERTY(bool pointsAlongText READ pointsAlongText CONSTANT)
 public:
     QString text;
@@ -184,8 +185,8 @@ public:
     // A stock rounded icon outside the vocabulary that a control names itself (a filled lock, an
     // outlined star); an empty glyph for a name it does not know.
     Q_INVOKABLE static corvane::uikit::Glyph stock(const QString &iconName);
-    // Whether the icon font's glyph at codePoint is an arrow or chevron along the reading direction
-    // (the same icons as Glyph::pointsAlongText), for screens that draw icons by code point.
+    // Whether the icon font's glyph at codePoint has a direction along the text (the same icons as
+    // Glyph::pointsAlongText), for screens that draw icons by code point.
     Q_INVOKABLE static bool pointsAlongText(int codePoint);
     static QStringList stockNames();
 

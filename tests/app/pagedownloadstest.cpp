@@ -9,6 +9,7 @@
 #include "i18n/browserwindowstrings.h"
 #include "media/mediapill.h"
 #include "media/pagedownloadcoordinator.h"
+#include "media/pagedownloadrecords.h"
 #include "platform/notifier.h"
 #include "settings/browserprefs.h"
 #include "platform/messagebarhost.h"
@@ -21,7 +22,11 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -58,6 +63,20 @@ QStringList filesUnder(const QString &dir)
     return out;
 }
 
+// The records stored under "activeDownloads", as the preferences hold them.
+QJsonArray storedRecords(const platform::PrefsStore &prefs)
+{
+    return QJsonDocument::fromJson(prefs.getString(u"activeDownloads"_s).value_or(QString()).toUtf8()).array();
+}
+
+QStringList namesOf(const QJsonArray &records)
+{
+    QStringList out;
+    for (const QJsonValue &record : records)
+        out << record.toObject().value("name"_L1).toString();
+    return out;
+}
+
 } // namespace
 
 // A page's downloads in the browser as the program installs it: judged by the tab that asked, asked
@@ -79,9 +98,135 @@ private slots:
     void closedTabsDownloadGoesToNoOtherTab();
     void privateTabDownloadLeavesNoRecord();
     void pillAddsThePageToTheChosenPlaylist();
+    void clearDownloadsDropsTheFinishedRecordsOnly();
+    void recordLeftRunningIsFailedAtTheNextStart();
     // Last: the pages it saves stay in the product folder, which the cases above expect empty.
     void savedPageReachesTheSavedFiles();
 };
+
+// Three downloads the page started: one complete, one failed, one still running. The browser
+// menu's "Clear downloads" leaves only the running one's record in "activeDownloads"; the queue
+// keeps all three tasks, the running one goes on and the saved file stays.
+void PageDownloadsTest::clearDownloadsDropsTheFinishedRecordsOnly()
+{
+    settings::BrowserPrefs::instance().setDownloadHostPolicy(u"127.0.0.1"_s, u"allow"_s);
+    const QByteArray done = "%PDF-1.4\n" + ScriptedHttpServer::makeBody(20000, 7);
+    m_server.serve("/files/done.pdf", ScriptedResponse::ok(done, "application/pdf"));
+    // The engine's own request is answered; the queue's is refused.
+    m_server.enqueue("/files/broken.pdf", ScriptedResponse::ok("%PDF-1.4\n" + ScriptedHttpServer::makeBody(20000, 8), "application/pdf"));
+    m_server.serve("/files/broken.pdf", ScriptedResponse::withStatus(404, "gone"));
+    // The engine's request is answered; the queue's stops after a few bytes until the gate opens.
+    const QByteArray big = ScriptedHttpServer::makeBody(300000, 9);
+    m_server.enqueue("/files/running.bin", ScriptedResponse::ok(big));
+    auto held = ScriptedResponse::ok(big);
+    held.stallAfterBytes = 4096;
+    held.gate = std::make_shared<corvane::testsupport::ResponseGate>();
+    m_server.serve("/files/running.bin", held);
+    const auto release = qScopeGuard([gate = held.gate] { gate->open(); });
+    m_server.serve("/three", ScriptedResponse::ok(html("Three", "<a id='done' href='/files/done.pdf' download>d</a>"
+                                                                "<a id='broken' href='/files/broken.pdf' download>b</a>"
+                                                                "<a id='running' href='/files/running.bin' download>r</a>"),
+                                                  "text/html"));
+    QVERIFY(openPage(url("/three")));
+    BrowserTab *tab = page()->activeTab();
+    QVERIFY(waitForPage(tab, u"Three"_s));
+    media::PageDownloadRecordList *records = media::PageDownloadRecordList::current();
+    QVERIFY(records);
+    // What earlier runs of the page left finished is not this case's.
+    records->clearFinished();
+    const QStringList before = namesOf(storedRecords(*m_prefs));
+
+    QSignalSpy started(downloads(), &media::PageDownloadCoordinator::taskStarted);
+    QStringList ids;
+    for (const char *link : {"done", "broken", "running"}) {
+        evaluate(viewOf(tab), u"document.getElementById('%1').click(); true"_s.arg(QLatin1StringView(link)));
+        QTRY_COMPARE_WITH_TIMEOUT(started.size(), int(ids.size()) + 1, 15000);
+        ids << started.last().first().toString();
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(m_queue->taskById(ids[0])->status, downloads::DownloadStatus::Complete, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_queue->taskById(ids[1])->status, downloads::DownloadStatus::Failed, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_server.requestCount("/files/running.bin") >= 2, 15000);
+    QVERIFY(m_queue->taskById(ids[2])->isActive());
+    const QString saved = m_queue->taskById(ids[0])->savedPath.value_or(QString());
+    QVERIFY(QFile::exists(saved));
+    // The records follow their tasks, and are stored as they change.
+    const QStringList three = before + QStringList{u"done.pdf"_s, u"broken.pdf"_s, u"running.bin"_s};
+    QTRY_COMPARE(namesOf(storedRecords(*m_prefs)), three);
+    const auto outcomes = [&] {
+        const QJsonArray stored = storedRecords(*m_prefs);
+        const QJsonObject first = stored.at(before.size()).toObject();
+        const QJsonObject second = stored.at(before.size() + 1).toObject();
+        return first.value("isComplete"_L1).toBool() && second.value("isFailed"_L1).toBool();
+    };
+    QTRY_VERIFY(outcomes());
+    const QJsonObject running = storedRecords(*m_prefs).at(before.size() + 2).toObject();
+    QCOMPARE(running.value("url"_L1).toString(), url("/files/running.bin"));
+    QVERIFY(!running.value("isComplete"_L1).toBool() && !running.value("isFailed"_L1).toBool());
+
+    // The tile, in the browser menu the toolbar's button opens.
+    QVERIFY(clickItem(itemNamed(u"browserMenuButton"_s)));
+    QQuickItem *tile = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((tile = itemNamed(u"tile-clear_downloads"_s)) && tile->width() > 0, 15000);
+    // The menu scrolls the tile into view, as a user would.
+    for (QQuickItem *up = tile->parentItem(); up; up = up->parentItem()) {
+        if (!up->inherits("QQuickFlickable"))
+            continue;
+        const double y = tile->mapToItem(up->property("contentItem").value<QQuickItem *>(), QPointF(0, 0)).y();
+        up->setProperty("contentY", std::max(0.0, y - up->height() / 2));
+        break;
+    }
+    QTRY_VERIFY(QRectF(QPointF(0, 0), m_window->size()).contains(tile->mapToScene(QPointF(tile->width() / 2, tile->height() / 2))));
+    QVERIFY(clickItem(tile));
+    const QStringList one = before + QStringList{u"running.bin"_s};
+    QTRY_COMPARE(namesOf(storedRecords(*m_prefs)), one);
+    QCOMPARE(records->records().size(), before.size() + 1);
+    // The queue, the running download and the saved file are as they were.
+    for (const QString &id : std::as_const(ids))
+        QVERIFY(m_queue->taskById(id));
+    QCOMPARE(m_queue->taskById(ids[0])->status, downloads::DownloadStatus::Complete);
+    QCOMPARE(m_queue->taskById(ids[1])->status, downloads::DownloadStatus::Failed);
+    QVERIFY(m_queue->taskById(ids[2])->isActive());
+    QVERIFY(QFile::exists(saved));
+    // The running one ends; its record follows it.
+    held.gate->open();
+    QTRY_COMPARE_WITH_TIMEOUT(m_queue->taskById(ids[2])->status, downloads::DownloadStatus::Complete, 20000);
+    QTRY_VERIFY(storedRecords(*m_prefs).last().toObject().value("isComplete"_L1).toBool());
+}
+
+// A record still running when the program stopped is failed when the next start reads the list,
+// and stored so; the finished ones are read as they were.
+void PageDownloadsTest::recordLeftRunningIsFailedAtTheNextStart()
+{
+    downloads::DownloadItem running;
+    running.name = u"left.bin"_s;
+    running.url = url("/files/left.bin");
+    running.progress = 40;
+    downloads::DownloadItem done;
+    done.name = u"kept.pdf"_s;
+    done.url = url("/files/kept.pdf");
+    done.progress = 100;
+    done.isComplete = true;
+    const QString home = m_root.filePath(u"restart"_s);
+    {
+        platform::JsonFilePrefsStore prefs(home + u"/prefs.json"_s);
+        QVERIFY(prefs.load());
+        QVERIFY(media::PageDownloadRecords::save(prefs, {running, done}));
+        QVERIFY(prefs.flush());
+    }
+    // The next start, over the same folder.
+    platform::JsonFilePrefsStore prefs(home + u"/prefs.json"_s);
+    QVERIFY(prefs.load());
+    const media::PageDownloadRecordList list(prefs, m_queue.get());
+    const QList<downloads::DownloadItem> read = list.records();
+    QCOMPARE(read.size(), 2);
+    QVERIFY(read[0].isFailed);
+    QCOMPARE(read[0].progress, 40);
+    QCOMPARE(read[1], done);
+    const QJsonArray stored = storedRecords(prefs);
+    QCOMPARE(stored.size(), 2);
+    QVERIFY(stored[0].toObject().value("isFailed"_L1).toBool());
+    QVERIFY(!stored[1].toObject().value("isFailed"_L1).toBool());
+}
 
 // The page save: the engine writes the page in the chosen format, the saved files keep it under the
 // page's title in the documents folder, and nothing is left in the temporary folder. A page save

@@ -53,6 +53,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFont>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -252,6 +253,8 @@ private slots:
     void openScreensFollowALanguageChange();
     void screensShowNoEnglish_data();
     void screensShowNoEnglish();
+    void directionIconsTurnRoundRightToLeft_data();
+    void directionIconsTurnRoundRightToLeft();
     void actionsSayWholePhrases_data();
     void actionsSayWholePhrases();
 
@@ -1547,6 +1550,75 @@ void ThemedScreensTest::screensShowNoEnglish()
     // The screen was read: some of its texts are the language's own.
     QVERIFY(read > 0);
     QVERIFY2(english.isEmpty(), qPrintable(english.join(u", "_s)));
+}
+
+void ThemedScreensTest::directionIconsTurnRoundRightToLeft_data()
+{
+    QTest::addColumn<QString>("screen");
+    QTest::addColumn<QString>("locale");
+    QStringList screens{u"faq"_s, u"shortcuts"_s, u"notifications"_s, u"downloads"_s, u"chrome"_s, u"tabs"_s,
+                        u"error"_s, u"menu"_s, u"appmenu"_s, u"siteinfo"_s, u"start"_s, u"home"_s, u"moreSheet"_s,
+                        u"historySheet"_s, u"bookmarksSheet"_s, u"gallery"_s, u"audioLibrary"_s, u"audioPlayer"_s,
+                        u"quickDownload"_s, u"extensions"_s, u"appearance"_s, u"storageManager"_s,
+                        u"safetyCenter"_s, u"lockedFolder"_s, u"find"_s, u"customise"_s};
+    screens << settingsPages();
+    for (const QString &screen : std::as_const(screens))
+        QTest::addRow("%s, Arabic", qPrintable(screen)) << screen << u"ar"_s;
+    for (const char *screen : {"menu", "audioPlayer", "start", "linksAndUrlsPage"})
+        QTest::addRow("%s, English", screen) << QString::fromLatin1(screen) << u"en"_s;
+}
+
+// The screens of that list that draw no glyph of the icon fonts.
+static bool drawsNoIcons(const QString &screen)
+{
+    return screen == "error"_L1 || screen == "appmenu"_L1 || screen == "lockedFolder"_L1;
+}
+
+// Right to left, every icon with a direction along the text is drawn turned round (the arrows and
+// chevrons, undo and redo, the ways out and in, "open in new", the lists and the queue, the
+// suggestion's arrow), and no other icon is; left to right, none is.
+void ThemedScreensTest::directionIconsTurnRoundRightToLeft()
+{
+    QFETCH(QString, screen);
+    QFETCH(QString, locale);
+    // The icon font's glyphs that have a direction, by code point and name.
+    static const QHash<char16_t, const char *> directed{
+        {0xe5c4, "arrow_back"}, {0xe5c8, "arrow_forward"}, {0xe5cb, "chevron_left"}, {0xe5cc, "chevron_right"}, {0xe408, "navigate_before"}, {0xe409, "navigate_next"}, {0xe314, "keyboard_arrow_left"}, {0xe315, "keyboard_arrow_right"}, {0xe5e0, "arrow_back_ios"}, {0xe5e1, "arrow_forward_ios"}, {0xe2ea, "arrow_back_ios_new"}, {0xe166, "undo"}, {0xe15a, "redo"}, {0xe9ba, "logout"}, {0xea77, "login"}, {0xe879, "exit_to_app"}, {0xe89e, "open_in_new"}, {0xe895, "launch"}, {0xe03d, "queue_music"}, {0xe03b, "playlist_add"}, {0xe05f, "playlist_play"}, {0xe0ee, "list_alt"}, {0xf1e2, "north_west"}};
+    const bool rightToLeft = locale == "ar"_L1;
+    QQuickItem *scanned = openScreenIn(screen, locale);
+    QVERIFY(scanned);
+    QCOMPARE(m_state->localeNotifier()->layoutDirection(), rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+    restPointer();
+    const QImage shot = m_window->grabWindow();
+    const QRectF window(QPointF(0, 0), QSizeF(shot.size()) / shot.devicePixelRatio());
+    QStringList wrong;
+    int icons = 0;
+    QList<QQuickItem *> queue{scanned};
+    while (!queue.isEmpty()) {
+        QQuickItem *item = queue.takeFirst();
+        queue.append(item->childItems());
+        if (!item->inherits("QQuickText") || shownRect(item, window).isEmpty())
+            continue;
+        const QString text = item->property("text").toString();
+        const QString family = item->property("font").value<QFont>().family();
+        // One glyph of the icon fonts (the brand and solid fonts draw logos and pictures).
+        if (text.size() != 1 || text.at(0).category() != QChar::Other_PrivateUse || !family.startsWith("Material"_L1))
+            continue;
+        ++icons;
+        // As the window draws it: the item's x axis runs right to left on the screen when it is
+        // turned round.
+        const bool turned = item->mapToScene(QPointF(1, 0)).x() < item->mapToScene(QPointF(0, 0)).x();
+        const char *name = directed.value(text.at(0).unicode(), nullptr);
+        const bool shouldTurn = rightToLeft && name;
+        if (turned != shouldTurn)
+            wrong << u"%1 U+%2 in %3 %4"_s.arg(name ? QString::fromLatin1(name) : u"icon"_s)
+                         .arg(uint(text.at(0).unicode()), 4, 16, QChar(u'0'))
+                         .arg(nameOf(item), turned ? u"turned round"_s : u"not turned round"_s);
+    }
+    wrong.removeDuplicates();
+    // The screen was read: it shows icons (those that draw none, none).
+    QCOMPARE(icons > 0, !drawsNoIcons(screen));
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(u", "_s)));
 }
 
 void ThemedScreensTest::actionsSayWholePhrases_data()

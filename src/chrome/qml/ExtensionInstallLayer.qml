@@ -386,9 +386,15 @@ Item {
                                     onClicked: installedSheet.act(row.modelData.id, "options")
                                 }
                                 Text {
+                                    id: trailingGlyph
+                                    readonly property var glyph: row.modelData.trailing === "check" ? PlatformGlyphs.check : PlatformGlyphs.chevronRight
+                                    transform: Scale {
+                                        origin.x: trailingGlyph.width / 2
+                                        xScale: trailingGlyph.glyph.pointsAlongText && trailingGlyph.LayoutMirroring.enabled ? -1 : 1
+                                    }
                                     textFormat: Text.PlainText
                                     visible: row.modelData.trailing !== "options"
-                                    text: row.modelData.trailing === "check" ? PlatformGlyphs.check.text : PlatformGlyphs.chevronRight.text
+                                    text: trailingGlyph.glyph.text
                                     font.family: PlatformGlyphs.check.family
                                     font.pixelSize: 20
                                     color: row.modelData.trailing === "check" ? ThemeColorService.readableOn(ThemeColorService.success, installs.theme.card) : installs.theme.textSecondary

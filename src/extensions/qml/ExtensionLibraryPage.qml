@@ -56,9 +56,15 @@ Page {
         RowLayout {
             anchors.fill: parent
             ToolButton {
+                id: libraryBack
                 objectName: "libraryBack"
                 text: PlatformGlyphs.back.text
                 font.family: PlatformGlyphs.back.family
+                // The arrow points back along the reading direction.
+                transform: Scale {
+                    origin.x: libraryBack.width / 2
+                    xScale: PlatformGlyphs.back.pointsAlongText && libraryBack.LayoutMirroring.enabled ? -1 : 1
+                }
                 onClicked: root.close()
             }
             Label {
