@@ -77,6 +77,7 @@
 #include "storage/install.h"
 #include "storage/screens.h"
 #include "video/install.h"
+#include "video/videoviews.h"
 #include "webview/install.h"
 #include "webview/quickwebviewcontroller.h"
 #include "webview/webprofiles.h"
@@ -346,10 +347,7 @@ void composeScreens(Composition &c)
                                               &downloads::NetworkInformationConnectivity::systemMedium);
     c.homeScreens.emplace(app::homeScreens(c.videoSite->downloads.get()));
     home::install();
-    // The online page's download action: the browser for a page of the web, the quick downloader
-    // for a known platform.
-    video::install([](const QString &url) { navigation::BrowserSession::instance().openInNewTab(url); },
-                   [](const QString &url) { quickdl::openQuickDownload(url); });
+    video::install();
     // The browser pages' floating download button follows the quick downloader's switch, and on a
     // page the quick downloader serves it opens the quick-download screen.
     c.pageMedia->pageServices.isQuickDownloaderSite = &quickdl::isQuickDownloaderPage;
@@ -459,6 +457,10 @@ bool openWindow(host::HostWindow &window, QGuiApplication &app, Composition &c)
     storage::attachViews(window.engine(), app::lockedFolderNeighbours(c.browsing->lockedPrivateTabs));
     settingsui::attachViews(window.engine(), app::settingsScreens(c.browsing->library));
     library::attachViews(window.engine(), app::libraryViews(c.audioServices->urls));
+    // The online page's download action: the browser for a page of the web, the quick downloader
+    // for a known platform.
+    video::attachViews(window.engine(), {.openInBrowser = [](const QString &url) { navigation::BrowserSession::instance().openInNewTab(url); },
+                                         .openQuickDownload = [](const QString &url) { quickdl::openQuickDownload(url); }});
     accounts::attachDialogs(window.engine(), accounts::gateDialogs(*c.accountParts));
     accounts::attachScreens(window.engine(), accounts::accountScreens(*c.accountParts));
     library::TrackArtProvider::attach(window.engine());

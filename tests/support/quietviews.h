@@ -5,6 +5,7 @@
 #include "storage/lockedfoldercontroller.h"
 #include "support/homescreens.h"
 #include "uikit/qmltables.h"
+#include "video/videoviews.h"
 
 #include <QQmlEngine>
 
@@ -36,6 +37,7 @@ inline void attachQuietViews(QQmlEngine &engine)
                                   .music = {.search = [](QString) -> QCoro::Task<QList<audio::YouTubeMusicSearchResult>> { co_return {}; },
                                             .radio = [](QHash<QString, double>, QString, QString, QString) -> QCoro::Task<QList<audio::YouTubeMusicSearchResult>> { co_return {}; },
                                             .warm = [](QStringList) {}}});
+    video::attachViews(engine, {.openInBrowser = [](const QString &) {}, .openQuickDownload = [](const QString &) {}});
 }
 
 } // namespace corvane::testsupport
