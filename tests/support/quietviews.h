@@ -1,5 +1,6 @@
 #pragma once
 
+#include "downloadsui/storagemanagerpagestate.h"
 #include "library/libraryviews.h"
 #include "storage/keptprivatetabs.h"
 #include "storage/lockedfoldercontroller.h"
@@ -37,6 +38,8 @@ inline void attachQuietViews(QQmlEngine &engine)
                                   .music = {.search = [](QString) -> QCoro::Task<QList<audio::YouTubeMusicSearchResult>> { co_return {}; },
                                             .radio = [](QHash<QString, double>, QString, QString, QString) -> QCoro::Task<QList<audio::YouTubeMusicSearchResult>> { co_return {}; },
                                             .warm = [](QStringList) {}}});
+    static const downloadsui::StorageCleaner nothingToClear({});
+    downloadsui::attachStorageManagerViews(engine, {.cleaner = nothingToClear});
     video::attachViews(engine, {.openInBrowser = [](const QString &) {}, .openQuickDownload = [](const QString &) {}});
 }
 
