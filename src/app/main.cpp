@@ -462,7 +462,7 @@ bool openWindow(host::HostWindow &window, QGuiApplication &app, Composition &c)
     home::attachBackgroundVideo(window.engine(), home::backgroundVideoOnBackends());
     storage::attachViews(window.engine(), app::lockedFolderNeighbours(c.browsing->lockedPrivateTabs));
     settingsui::attachViews(window.engine(), app::settingsScreens(c.browsing->library));
-    library::attachViews(window.engine(), app::libraryViews(c.audioServices->urls));
+    library::attachViews(window.engine(), app::libraryViews(c.audioServices->urls, c.audioServices->lyrics));
     downloadsui::attachStorageManagerViews(window.engine(), {.cleaner = *c.storageCleaner});
     // The online page's download action: the browser for a page of the web, the quick downloader
     // for a known platform.
