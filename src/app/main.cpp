@@ -77,6 +77,7 @@
 #include "storage/install.h"
 #include "storage/screens.h"
 #include "video/install.h"
+#include "video/videoviews.h"
 #include "webview/install.h"
 #include "webview/quickwebviewcontroller.h"
 #include "webview/webprofiles.h"
@@ -229,6 +230,10 @@ struct Composition {
     std::unique_ptr<storage::Installed> storageParts;
     std::unique_ptr<accounts::FailureReportService> failureReports;
     std::unique_ptr<downloads::Installed> downloadQueue;
+    // The storage manager's measure and clear, made once the profiles and the history exist
+    // (composeTools), and the quit's clean-up over it, held ahead of the profiles to go after them.
+    std::optional<downloadsui::StorageCleaner> storageCleaner;
+    std::optional<downloadsui::ProfileFolders> profileFolders;
     std::unique_ptr<downloadsui::ExitCleanUp> exitCleanUp;
     // Made after the profiles, whose request hook reads its server, and let go after them.
     std::unique_ptr<extensions::Installed> extensionParts;
@@ -281,19 +286,19 @@ void composeEngines(Composition &c, const Launch &launch, bool primary)
     // "Clear data on exit" and "Auto-clean on exit" on the quit; after a run that never quit, the
     // switch's clear happens here, before any profile uses the folders.
     // A detached tab window shares the folders with the running program: it leaves them alone.
-    if (primary)
-        c.exitCleanUp = std::make_unique<downloadsui::ExitCleanUp>(
-            c.platformLayers->prefs,
-            downloadsui::ProfileFolders{
-                .siteData = {c.webStorage},
-                .cache = {c.appData + QStringLiteral("/web/cache")},
-                // The icon folder in the app data is where earlier versions kept the library's site icons.
-                .sessionFolders = {c.appData + QStringLiteral("/favicons"), navigation::FaviconCacheService::defaultFolder(),
-                                   navigation::TabManagementService::thumbnailFolder()},
-                .sessionKeys = {navigation::TabManagementService::tabsKey(), navigation::TabManagementService::currentIndexKey(),
-                                quickdl::QuickDownloaderService::lastShareKey, quickdl::QuickDownloaderService::lastShareTimeKey,
-                                quickdl::QuickDownloaderService::pendingShareKey,
-                                quickdl::QuickDownloaderService::pendingShareTimeKey}});
+    if (primary) {
+        c.profileFolders.emplace(downloadsui::ProfileFolders{
+            .siteData = {c.webStorage},
+            .cache = {c.appData + QStringLiteral("/web/cache")},
+            // The icon folder in the app data is where earlier versions kept the library's site icons.
+            .sessionFolders = {c.appData + QStringLiteral("/favicons"), navigation::FaviconCacheService::defaultFolder(),
+                               navigation::TabManagementService::thumbnailFolder()},
+            .sessionKeys = {navigation::TabManagementService::tabsKey(), navigation::TabManagementService::currentIndexKey(),
+                            quickdl::QuickDownloaderService::lastShareKey, quickdl::QuickDownloaderService::lastShareTimeKey,
+                            quickdl::QuickDownloaderService::pendingShareKey,
+                            quickdl::QuickDownloaderService::pendingShareTimeKey}});
+        downloadsui::ExitCleanUp::beginRun(c.platformLayers->prefs, *c.profileFolders);
+    }
     c.web = webview::install(c.appData);
     filtering::install(c.web->profiles);
     c.extensionParts = extensions::install(c.web->profiles);
@@ -346,10 +351,7 @@ void composeScreens(Composition &c)
                                               &downloads::NetworkInformationConnectivity::systemMedium);
     c.homeScreens.emplace(app::homeScreens(c.videoSite->downloads.get()));
     home::install();
-    // The online page's download action: the browser for a page of the web, the quick downloader
-    // for a known platform.
-    video::install([](const QString &url) { navigation::BrowserSession::instance().openInNewTab(url); },
-                   [](const QString &url) { quickdl::openQuickDownload(url); });
+    video::install();
     // The browser pages' floating download button follows the quick downloader's switch, and on a
     // page the quick downloader serves it opens the quick-download screen.
     c.pageMedia->pageServices.isQuickDownloaderSite = &quickdl::isQuickDownloaderPage;
@@ -401,18 +403,20 @@ void composeTools(Composition &c)
         return QList<QQuickWebEngineProfile *>{profiles->ordinary()->engineProfile(), profiles->offTheRecord()->engineProfile()};
     };
     const QString webStorage = c.webStorage;
-    downloadsui::StorageManagerPageState::setServices(
-        {.storage = &c.storageParts->service,
-         .engineCacheFolders = [profiles] { return QStringList{profiles->ordinary()->engineProfile()->cachePath()}; },
-         .clearHttpCache = [both] { for (QQuickWebEngineProfile *p : both()) p->clearHttpCache(); },
-         .cookieFiles = [webStorage] { return profileEntries(webStorage, true); },
-         .deleteAllCookies = [both] { for (QQuickWebEngineProfile *p : both()) p->cookieStore()->deleteAllCookies(); },
-         .siteDataFolders = [webStorage] { return profileEntries(webStorage, false); },
-         .clearHistory = [library = &c.browsing->library] { library->clearHistory(); },
-         // The queue's partial files are not cache: a paused download must still resume.
-         .temporaryNamesInUse = [queue = c.downloadQueue->queue.get()] { return queue->temporaryNamesInUse(); }});
+    c.storageCleaner.emplace(downloadsui::StorageManagerServices{
+        .storage = &c.storageParts->service,
+        .engineCacheFolders = [profiles] { return QStringList{profiles->ordinary()->engineProfile()->cachePath()}; },
+        .clearHttpCache = [both] { for (QQuickWebEngineProfile *p : both()) p->clearHttpCache(); },
+        .cookieFiles = [webStorage] { return profileEntries(webStorage, true); },
+        .deleteAllCookies = [both] { for (QQuickWebEngineProfile *p : both()) p->cookieStore()->deleteAllCookies(); },
+        .siteDataFolders = [webStorage] { return profileEntries(webStorage, false); },
+        .clearHistory = [library = &c.browsing->library] { library->clearHistory(); },
+        // The queue's partial files are not cache: a paused download must still resume.
+        .temporaryNamesInUse = [queue = c.downloadQueue->queue.get()] { return queue->temporaryNamesInUse(); }});
+    if (c.profileFolders)
+        c.exitCleanUp = std::make_unique<downloadsui::ExitCleanUp>(c.platformLayers->prefs, *c.profileFolders, *c.storageCleaner);
     chrome::install(app::chromeNeighbours());
-    app::useAssistant(assistant::install());
+    app::useAssistant(assistant::install(*c.storageCleaner));
 }
 
 // The settings screens' table of their neighbours, made whole once every subsystem in it is: the
@@ -458,7 +462,12 @@ bool openWindow(host::HostWindow &window, QGuiApplication &app, Composition &c)
     home::attachBackgroundVideo(window.engine(), home::backgroundVideoOnBackends());
     storage::attachViews(window.engine(), app::lockedFolderNeighbours(c.browsing->lockedPrivateTabs));
     settingsui::attachViews(window.engine(), app::settingsScreens(c.browsing->library));
-    library::attachViews(window.engine(), app::libraryViews(c.audioServices->urls));
+    library::attachViews(window.engine(), app::libraryViews(c.audioServices->urls, c.audioServices->lyrics));
+    downloadsui::attachStorageManagerViews(window.engine(), {.cleaner = *c.storageCleaner});
+    // The online page's download action: the browser for a page of the web, the quick downloader
+    // for a known platform.
+    video::attachViews(window.engine(), {.openInBrowser = [](const QString &url) { navigation::BrowserSession::instance().openInNewTab(url); },
+                                         .openQuickDownload = [](const QString &url) { quickdl::openQuickDownload(url); }});
     accounts::attachDialogs(window.engine(), accounts::gateDialogs(*c.accountParts));
     accounts::attachScreens(window.engine(), accounts::accountScreens(*c.accountParts));
     library::TrackArtProvider::attach(window.engine());

@@ -473,10 +473,11 @@ std::unique_ptr<audio::IPlaylistService> videoSitePlaylists()
     return std::make_unique<VideoSitePlaylists>();
 }
 
-library::LibraryViews libraryViews(audio::AudioUrlService &links)
+library::LibraryViews libraryViews(audio::AudioUrlService &links, audio::AudioLyricsService &lyrics)
 {
     return {.siteIcon = [](QString url) { return navigation::FaviconCacheService::instance().bytesFor(std::move(url)); },
-            .music = library::musicOf(links)};
+            .music = library::musicOf(links),
+            .lyrics = library::lyricsOf(lyrics)};
 }
 
 } // namespace corvane::app

@@ -424,7 +424,7 @@ QCoro::Task<> DefaultStartupSteps::bootstrapRecommendations() { co_return; }
 void DefaultStartupSteps::installIntentDispatcher()
 {
     platform::AppNavigator::instance(); // the navigator the dispatcher is bound to exists from here on
-    assistant::installIntentDispatcher();
+    assistant::installIntentDispatcher(assistantStartup());
 }
 
 bool DefaultStartupSteps::cloudAppInitialized()

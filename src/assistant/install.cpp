@@ -101,12 +101,12 @@ QCoro::Task<> listenAndHandOn(std::function<void(const QString &)> done)
 
 void listenForSearch(std::function<void(const QString &)> done) { listenAndHandOn(std::move(done)); }
 
-void installIntentDispatcher()
+void installIntentDispatcher(const StartupHooks &startup)
 {
-    OsselAssistantService::instance().setDispatcher(std::make_unique<OsselIntentDispatcherImpl>(dispatcherServices()));
+    OsselAssistantService::instance().setDispatcher(std::make_unique<OsselIntentDispatcherImpl>(dispatcherServices(startup)));
 }
 
-DispatcherServices dispatcherServices()
+DispatcherServices dispatcherServices(const StartupHooks &startup)
 {
     DispatcherServices s;
     s.context = appContext;
@@ -146,14 +146,7 @@ DispatcherServices dispatcherServices()
     s.saveToReadingList = [](QString url, QString title) -> QCoro::Task<> {
         co_await downloadsui::LinkStorageService::add(url, title);
     };
-    s.clearBrowsingData = []() -> QCoro::Task<> {
-        // What the storage manager clears for these: the history, the cache and the cookies with
-        // the rest of the sites' data (the downloads stay).
-        using Category = downloadsui::StorageManagerPageState::Category;
-        for (const Category category : {Category::History, Category::Cache, Category::Cookies})
-            downloadsui::StorageManagerPageState::clearCategory(category);
-        co_return;
-    };
+    s.clearBrowsingData = startup.clearBrowsingData;
     s.showTranslateSheet = [](webview::IWebViewController *controller) {
         return desktop::TranslateSheetHost::instance().show(controller);
     };
@@ -226,7 +219,7 @@ void detachHostBridge(navigation::MainNavControllerState *state)
 
 void openChatSheet() { OsselAssistantService::instance().requestChatSheet(); }
 
-StartupHooks install()
+StartupHooks install(const downloadsui::StorageCleaner &storage)
 {
     auto &service = OsselAssistantService::instance();
     service.setContextSource(appContext);
@@ -240,6 +233,12 @@ StartupHooks install()
     OsselPageContext::followBrowserPages();
 
     startup.floatingLauncher = QUrl(u"qrc:/Corvane/Assistant/qml/OsselFloatingHost.qml"_s);
+    startup.clearBrowsingData = [&storage]() -> QCoro::Task<> {
+        using Category = downloadsui::StorageCleaner::Category;
+        for (const Category category : {Category::History, Category::Cache, Category::Cookies})
+            storage.clearCategory(category);
+        co_return;
+    };
     return startup;
 }
 

@@ -3,10 +3,15 @@
 #include <QString>
 #include <QUrl>
 
+#include <QCoro/QCoroTask>
+
 #include <functional>
 
 class QObject;
 
+namespace corvane::downloadsui {
+class StorageCleaner;
+}
 namespace corvane::navigation {
 class MainNavControllerState;
 }
@@ -40,21 +45,27 @@ struct StartupHooks {
     QObject *pageContext = nullptr;
     QObject *diagnostics = nullptr;
     QUrl floatingLauncher;
+    // The spoken "clear browsing data": what the storage manager clears for it (the history, the
+    // cache and the cookies with the rest of the sites' data; the downloads stay) through the
+    // cleaner install was given. Empty before install.
+    std::function<QCoro::Task<>()> clearBrowsingData;
 };
 
 // The assistant in the running program: the settings switch and the voice input's unavailable
 // message; it answers the holders and the floating launcher. Called before the shell starts, whose
 // start-up reads the assistant's switches (OsselAssistantService and OsselVoiceService applyPrefs)
-// and installs the intent dispatcher.
-StartupHooks install();
+// and installs the intent dispatcher over these hooks. storage is the program's cleaner, which outlives
+// the assistant.
+StartupHooks install(const downloadsui::StorageCleaner &storage);
 
 // The settings card's on/off switch, and the settings' ways into the assistant's screens (its
 // servers and its diagnostics).
 settings::AssistantSwitch &settingsSwitch();
 settings::NeighbourScreens &settingsScreens();
 
-// The one intent dispatcher, on the app's navigator (start-up calls it once the navigator exists).
-void installIntentDispatcher();
+// The one intent dispatcher, on the app's navigator (start-up calls it once the navigator exists),
+// over what install handed out.
+void installIntentDispatcher(const StartupHooks &startup);
 
 // The start page's and the browser's microphones: one spoken request through the assistant's voice
 // input, its text handed on (empty when nothing was understood).
@@ -62,8 +73,8 @@ void listenForSearch(std::function<void(const QString &)> done);
 
 // What the program's intent dispatcher runs on: the app's navigator (screens of the assistant's own
 // open inside its screen host, the route "/ossel-screen"), the browser session, the settings'
-// neighbours and the assistant's own services.
-DispatcherServices dispatcherServices();
+// neighbours and the assistant's own services, and the clear of browsing data of startup.
+DispatcherServices dispatcherServices(const StartupHooks &startup);
 // The screen host's route on the app's navigator (install() registers it).
 void registerScreenHost();
 

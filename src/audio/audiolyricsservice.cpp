@@ -32,8 +32,6 @@ using lookup::spaced;
 
 namespace {
 
-AudioLyricsService *g_installed = nullptr;
-
 constexpr int kQueryMs = 15000;
 
 bool isInteger(const QJsonValue &value) { return value.isDouble() && std::floor(value.toDouble()) == value.toDouble(); }
@@ -166,21 +164,7 @@ AudioLyricsService::AudioLyricsService(platform::HttpClient *http, platform::Pre
     registerHosts();
 }
 
-AudioLyricsService::~AudioLyricsService()
-{
-    if (g_installed == this)
-        g_installed = nullptr;
-}
-
-AudioLyricsService &AudioLyricsService::instance()
-{
-    if (g_installed)
-        return *g_installed;
-    static AudioLyricsService *made = new AudioLyricsService(); // lives for the process
-    return *made;
-}
-
-void AudioLyricsService::setInstance(AudioLyricsService *service) { g_installed = service; }
+AudioLyricsService::~AudioLyricsService() = default;
 
 void AudioLyricsService::registerHosts()
 {

@@ -74,8 +74,6 @@ public:
                                 QObject *parent = nullptr);
     ~AudioLyricsService() override;
 
-    static AudioLyricsService &instance();
-    static void setInstance(AudioLyricsService *service);
     static void registerHosts();
 
     // Always answers a result; its status says whether lyrics were found. Askers of one song share

@@ -17,7 +17,6 @@ Installed::Installed(platform::HttpClient &http, platform::PrefsStore &prefs, co
 Installed::~Installed()
 {
     AudioArtworkService::setInstance(nullptr);
-    AudioLyricsService::setInstance(nullptr);
     AudioUrlService::setInstance(nullptr);
     WidgetAudioSyncService::instance().setPrefs(nullptr);
 }
@@ -29,7 +28,6 @@ std::unique_ptr<Installed> install(platform::HttpClient &http, platform::PrefsSt
     AudioLyricsService::registerHosts();
     auto installed = std::make_unique<Installed>(http, prefs, paths, playlists);
     AudioArtworkService::setInstance(&installed->artwork);
-    AudioLyricsService::setInstance(&installed->lyrics);
     AudioUrlService::setInstance(&installed->urls);
     WidgetAudioSyncService::instance().setPrefs(&prefs);
     followMusicLookupsSetting();

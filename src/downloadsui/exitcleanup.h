@@ -9,6 +9,8 @@ class PrefsStore;
 
 namespace corvane::downloadsui {
 
+class StorageCleaner;
+
 // The ordinary profile's folders, cleared directly at a start while no profile uses them.
 struct ProfileFolders {
     QStringList siteData; // cookies, local storage, databases
@@ -29,9 +31,12 @@ struct ProfileFolders {
 class ExitCleanUp : public QObject {
     Q_OBJECT
 public:
-    // Made before any profile: clears what an unfinished last run left when the switch is on, then
-    // marks this run as running. Listens to the application's aboutToQuit.
-    ExitCleanUp(platform::PrefsStore &prefs, ProfileFolders folders, QObject *parent = nullptr);
+    // Before any profile: clears what an unfinished last run left when the switch is on, then
+    // marks this run as running.
+    static void beginRun(platform::PrefsStore &prefs, const ProfileFolders &folders);
+    // The quit's clean-ups through the program's cleaner; listens to the application's aboutToQuit.
+    // Held by the composition root ahead of the profiles, so let go after them.
+    ExitCleanUp(platform::PrefsStore &prefs, ProfileFolders folders, const StorageCleaner &cleaner, QObject *parent = nullptr);
     ~ExitCleanUp() override;
 
     // The file that says a run has started and not yet quit.
@@ -40,13 +45,13 @@ public:
     void quit();
 
 private:
-    void recoverUnfinishedRun();
-    void clearSessionTraces();
+    static void clearSessionTraces(platform::PrefsStore &prefs, const ProfileFolders &folders);
 
     bool m_clearedAtQuit = false;
 
     platform::PrefsStore &m_prefs;
     ProfileFolders m_folders;
+    const StorageCleaner &m_cleaner;
 };
 
 } // namespace corvane::downloadsui

@@ -35,14 +35,16 @@ QStringList call(const std::function<QStringList()> &fn)
     return fn ? fn() : QStringList();
 }
 
-std::function<bool(const QString &name)> queueFiles()
+} // namespace
+
+std::function<bool(const QString &name)> StorageCleaner::queueFiles() const
 {
-    const auto &inUse = StorageManagerPageState::services().temporaryNamesInUse;
+    const auto &inUse = m_services.temporaryNamesInUse;
     return inUse ? inUse() : std::function<bool(const QString &)>();
 }
 
 // The temporary root's entries that are cache: all but the download queue's.
-QStringList temporaryCache()
+QStringList StorageCleaner::temporaryCache() const
 {
     const QString root = tempRoot();
     if (root.isEmpty())
@@ -56,41 +58,36 @@ QStringList temporaryCache()
     return out;
 }
 
-} // namespace
-
-StorageManagerServices &StorageManagerPageState::services()
-{
-    static StorageManagerServices s;
-    return s;
-}
-
-void StorageManagerPageState::setServices(StorageManagerServices s)
-{
-    services() = std::move(s);
-}
-
-StorageManagerPageState::StorageManagerPageState(QObject *parent)
-    : QObject(parent)
-{
-    loadAll();
-}
-
-QStringList StorageManagerPageState::pathsFor(Category category)
+QStringList StorageCleaner::pathsFor(Category category) const
 {
     switch (category) {
     case Category::Cache:
-        return temporaryCache() + call(services().engineCacheFolders);
+        return temporaryCache() + call(m_services.engineCacheFolders);
     case Category::Cookies:
-        return call(services().cookieFiles);
+        return call(m_services.cookieFiles);
     case Category::History:
         return {};
     case Category::Downloads:
         return downloadFolders();
     case Category::SiteData:
-        return call(services().siteDataFolders);
+        return call(m_services.siteDataFolders);
     }
     return {};
 }
+
+StorageManagerPageState::StorageManagerPageState(const StorageCleaner &cleaner, QObject *parent)
+    : QObject(parent)
+{
+    takeCleaner(cleaner);
+}
+
+void StorageManagerPageState::takeCleaner(const StorageCleaner &cleaner)
+{
+    m_cleaner = &cleaner;
+    loadAll();
+}
+
+void StorageManagerPageView::classBegin() { takeCleaner(uikit::tableOf<StorageManagerViews>(*this).cleaner); }
 
 qint64 StorageManagerPageState::walkSize(const QString &path)
 {
@@ -154,7 +151,7 @@ QVariantList StorageManagerPageState::categories() const
 void StorageManagerPageState::measure(Category category)
 {
     qint64 sum = 0;
-    for (const QString &path : pathsFor(category))
+    for (const QString &path : m_cleaner->pathsFor(category))
         sum += walkSize(path);
     m_bytes[int(category)] = sum;
 }
@@ -214,14 +211,14 @@ void StorageManagerPageState::applyPendingSiteDataClear(const QStringList &siteD
     QFile::remove(marker);
 }
 
-void StorageManagerPageState::clearCategory(Category category)
+void StorageCleaner::clearCategory(Category category) const
 {
-    StorageManagerServices &s = services();
+    const StorageManagerServices &s = m_services;
     switch (category) {
     case Category::Cache:
         // The partial files of paused and running downloads stay, or they could not resume.
         if (const QString root = tempRoot(); !root.isEmpty())
-            clearChildren(root, queueFiles());
+            StorageManagerPageState::clearChildren(root, queueFiles());
         if (s.clearHttpCache)
             s.clearHttpCache();
         break;
@@ -232,7 +229,7 @@ void StorageManagerPageState::clearCategory(Category category)
         if (s.deleteAllCookies)
             s.deleteAllCookies();
         {
-            QFile marker(pendingSiteDataClearMarker());
+            QFile marker(StorageManagerPageState::pendingSiteDataClearMarker());
             if (!marker.open(QIODevice::WriteOnly))
                 qCWarning(lcDownloadsUi) << "the site-data clear cannot be scheduled";
         }
@@ -257,7 +254,7 @@ void StorageManagerPageState::clearCategory(Category category)
                 else if (!storage->deleteFile(file))
                     qCDebug(lcDownloadsUi) << "kept (cannot be deleted):" << QFileInfo(file).fileName();
             }
-            clearChildren(folder);
+            StorageManagerPageState::clearChildren(folder);
         }
         break;
     }
@@ -269,16 +266,16 @@ void StorageManagerPageState::clear(int category)
     if (category < 0 || category >= categoryCount)
         return;
     const Category which = Category(category);
-    clearCategory(which);
+    m_cleaner->clearCategory(which);
     const QString label = i18n::SettingsStrings::get(labelKeyFor(which));
     emit messageRequested(i18n::catalogText(QStringLiteral("settings"), QStringLiteral("storage_cleared"), {{QStringLiteral("category"), label}}));
     measure(which);
     emit sizesChanged();
 }
 
-void StorageManagerPageState::cleanOnExit()
+void StorageCleaner::cleanOnExit() const
 {
-    if (!platform::PrefsStore::instance().getBool(autoCleanKey).value_or(false))
+    if (!platform::PrefsStore::instance().getBool(StorageManagerPageState::autoCleanKey).value_or(false))
         return;
     clearCategory(Category::Cache);
     clearCategory(Category::SiteData);

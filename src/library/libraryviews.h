@@ -1,6 +1,8 @@
 #pragma once
 
+#include "audio/audiolyricsservice.h"
 #include "audio/audiourlservice.h"
+#include "platform/canceltoken.h"
 #include "platform/required.h"
 #include "uikit/qmltables.h"
 
@@ -30,6 +32,13 @@ struct OnlineMusic {
 // The music of the audio link service links (which must outlive every state given it).
 OnlineMusic musicOf(audio::AudioUrlService &links);
 
+// A track's lyrics; gone is cancelled when the asker no longer waits for the answer.
+using LyricsLookup = platform::Required<QCoro::Task<audio::AudioLyricsResult>(QString artist, QString title, std::optional<qint64> durationMs,
+                                                                              bool force, platform::CancelToken gone)>;
+
+// The lyrics of the lyrics service (which must outlive every state given it).
+LyricsLookup lyricsOf(audio::AudioLyricsService &service);
+
 // What the library's views that QML makes reach of other subsystems, attached to the engine that
 // makes them (attachViews); a state made in C++ is given it.
 struct LibraryViews {
@@ -37,6 +46,7 @@ struct LibraryViews {
     // pictures off).
     platform::Required<QCoro::Task<std::optional<QByteArray>>(QString url)> siteIcon;
     OnlineMusic music;
+    LyricsLookup lyrics;
 };
 
 // The table of the engine that made state (a wiring fault of the program when it has none).

@@ -1,6 +1,7 @@
 #include "library/lyricsstate.h"
 
 #include "audio/audiomanager.h"
+#include "library/libraryviews.h"
 #include "library/logging.h"
 #include "platform/paths.h"
 
@@ -12,13 +13,28 @@ namespace corvane::library {
 
 using audio::AudioLyricsResult;
 
+LyricsLookup lyricsOf(audio::AudioLyricsService &service)
+{
+    return [&service](QString artist, QString title, std::optional<qint64> durationMs, bool force, platform::CancelToken gone) {
+        return service.fetchLyrics(std::move(artist), std::move(title), durationMs, force, std::move(gone));
+    };
+}
+
 LyricsLookupState::LyricsLookupState(QObject *parent)
     : QObject(parent)
-    , m_lookup([](QString artist, QString title, std::optional<qint64> durationMs, bool force, platform::CancelToken gone) {
-        return audio::AudioLyricsService::instance().fetchLyrics(std::move(artist), std::move(title), durationMs, force,
-                                                                 std::move(gone));
-    })
 {
+}
+
+LyricsLookupState::LyricsLookupState(Lookup lookup, QObject *parent)
+    : QObject(parent)
+    , m_lookup(std::move(lookup))
+{
+}
+
+void LyricsLookupState::classBegin()
+{
+    if (!m_lookup)
+        m_lookup = viewsOf(*this).lyrics.function();
 }
 
 LyricsLookupState::~LyricsLookupState()

@@ -55,10 +55,12 @@ public:
     // Jitter of the engine's duration within this many milliseconds starts no lookup.
     static constexpr qint64 kDurationSlackMs = 5000;
 
+    // Made by QML: the lookup is the lyrics of the engine's LibraryViews (classBegin).
     explicit LyricsLookupState(QObject *parent = nullptr);
+    explicit LyricsLookupState(Lookup lookup, QObject *parent = nullptr);
     ~LyricsLookupState() override;
 
-    void classBegin() override {}
+    void classBegin() override;
     void componentComplete() override;
 
     QString title() const { return m_title; }
@@ -69,7 +71,7 @@ public:
     void setDurationMs(qint64 ms);
     bool followsTrack() const { return m_followsTrack; }
     void setFollowsTrack(bool follows);
-    // Who answers lookups (the lyrics service unless a test says otherwise); set before start.
+    // Who answers lookups in place of the one the state was made with; set before start.
     void setLookup(Lookup lookup) { m_lookup = std::move(lookup); }
 
     int view() const { return int(m_view); }

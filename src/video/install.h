@@ -3,8 +3,6 @@
 #include <QString>
 #include <QUrl>
 
-#include <functional>
-
 // The video player's part of the composition root.
 namespace corvane::video {
 
@@ -23,9 +21,7 @@ inline QUrl onlineVideoPage() { return QUrl(QStringLiteral("qrc:/Corvane/Video/q
 // locked folder and share intake open it without linking this module; the routes of the subtitle
 // hub and the online video page;
 // the addresses of LRCLIB and the subtitle search service. The views need corvane_video_viewsplugin, imported with Q_IMPORT_QML_PLUGIN(Corvane_VideoPlugin).
-// openInBrowser and openQuickDownload are the online page's download action for a page of the web
-// and for one of the quick downloader's platforms.
-void install(std::function<void(const QString &url)> openInBrowser = {},
-             std::function<void(const QString &url)> openQuickDownload = {});
+// The online page's download action reaches its engine's VideoViews (video/videoviews.h).
+void install();
 
 } // namespace corvane::video

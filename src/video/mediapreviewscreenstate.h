@@ -9,6 +9,7 @@
 #include "video/viewercontrols.h"
 #include "video/vieweronlineplay.h"
 #include "video/viewersubtitles.h"
+#include "video/videoviews.h"
 
 #include <QAbstractListModel>
 #include <QHash>
@@ -157,7 +158,7 @@ public:
     explicit MediaPreviewScreenState(Services services, QObject *parent = nullptr);
     ~MediaPreviewScreenState() override;
 
-    void classBegin() override {}
+    void classBegin() override { m_online.setPageOpeners(uikit::tableOf<VideoViews>(*this)); }
     void componentComplete() override { start(); }
     // The screen's start, once the opener's values are in (QML: on completion).
     void start();

@@ -19,22 +19,6 @@
 
 namespace corvane::video {
 
-namespace {
-
-std::function<void(const QString &)> &defaultBrowserOpener()
-{
-    static std::function<void(const QString &)> opener;
-    return opener;
-}
-
-std::function<void(const QString &)> &defaultQuickDownloadOpener()
-{
-    static std::function<void(const QString &)> opener;
-    return opener;
-}
-
-} // namespace
-
 OnlineVideoPageState::OnlineVideoPageState(Opened opened, Services services, QObject *parent)
     : QObject(parent)
     , m_services(std::move(services))
@@ -76,13 +60,6 @@ OnlineVideoPageState::~OnlineVideoPageState()
     if (m_wakeLockHeld)
         WakeLock::release();
     PlayerGestureState::resetBrightness();
-}
-
-void OnlineVideoPageState::setDefaultOpeners(std::function<void(const QString &)> openInBrowser,
-                                             std::function<void(const QString &)> openQuickDownload)
-{
-    defaultBrowserOpener() = std::move(openInBrowser);
-    defaultQuickDownloadOpener() = std::move(openQuickDownload);
 }
 
 VideoPlaybackSettings &OnlineVideoPageState::playback() const
@@ -497,8 +474,7 @@ void OnlineVideoPageState::openDownload()
 {
     const QString url = m_sourceUrl;
     const bool web = quickDownloadPlatform(url) == QLatin1String("web");
-    std::function<void(const QString &)> open = web ? (m_services.openInBrowser ? m_services.openInBrowser : defaultBrowserOpener())
-                                                    : (m_services.openQuickDownload ? m_services.openQuickDownload : defaultQuickDownloadOpener());
+    std::function<void(const QString &)> open = web ? m_services.openInBrowser : m_services.openQuickDownload;
     close();
     // After the page has gone.
     platform::Clock::instance().singleShot(0, QCoreApplication::instance(), [open, url] {

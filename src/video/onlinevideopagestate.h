@@ -88,7 +88,8 @@ public:
         std::function<void(const QString &text, int durationMs)> showMessage{};
         // Full screen for the window (empty: the host's window-chrome channel).
         std::function<void(bool on)> setWindowFullScreen{};
-        // The download action's two ways (empty: the installed ones).
+        // The download action's two ways (empty: the page has no such way, and the action only
+        // closes it).
         std::function<void(const QString &url)> openInBrowser{};
         std::function<void(const QString &url)> openQuickDownload{};
         // Video-site captions (empty: YouTubeSubtitleService's over the program's own client).
@@ -107,10 +108,6 @@ public:
 
     OnlineVideoPageState(Opened opened, Services services, QObject *parent = nullptr);
     ~OnlineVideoPageState() override;
-
-    // The download action's defaults, installed by the composition root.
-    static void setDefaultOpeners(std::function<void(const QString &)> openInBrowser,
-                                  std::function<void(const QString &)> openQuickDownload);
 
     // Playback starts, the quality list is built, the preferred quality and the captions follow.
     void start();

@@ -15,6 +15,12 @@ ViewerOnlinePlay::ViewerOnlinePlay(Hooks hooks, QObject *parent)
 {
 }
 
+void ViewerOnlinePlay::setPageOpeners(const VideoViews &views)
+{
+    m_hooks.page.openInBrowser = views.openInBrowser.function();
+    m_hooks.page.openQuickDownload = views.openQuickDownload.function();
+}
+
 void ViewerOnlinePlay::showSheet()
 {
     m_error.clear();

@@ -3,6 +3,7 @@
 #include "platform/videoplayer.h"
 #include "video/onlinevideopagestate.h"
 #include "video/onlinevideoresolver.h"
+#include "video/videoviews.h"
 
 #include <QObject>
 #include <QPointer>
@@ -38,6 +39,9 @@ public:
     };
 
     explicit ViewerOnlinePlay(Hooks hooks, QObject *parent = nullptr);
+
+    // The download action of the pages made from here on (those of the viewer's engine).
+    void setPageOpeners(const VideoViews &views);
 
     bool loading() const { return m_loading; }
     QString error() const { return m_error; }

@@ -139,7 +139,7 @@ void SavedLinksTest::storeLink(const QString &url, const QString &title)
 
 QObject *SavedLinksTest::openSavedLinksAsTheAssistant()
 {
-    assistant::DispatcherServices services = assistant::dispatcherServices();
+    assistant::DispatcherServices services = assistant::dispatcherServices({});
     // The program takes the language from the start-up state, which this test does not run.
     services.context = [] { return assistant::OptionalContext(assistant::OsselContext{i18n::AppLocale(u"en"_s)}); };
     assistant::OsselIntentDispatcherImpl dispatcher(services);

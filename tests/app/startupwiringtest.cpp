@@ -429,8 +429,9 @@ void StartupWiringTest::libraryTilesShareTheBrowsersSiteIcons()
     // The browser shows the site's icon first.
     QVERIFY(awaitTask(navigation::FaviconCacheService::instance().bytesFor(u"https://seen.test/page"_s)));
     QCOMPARE(sites.requestCount("/seen.test/favicon.ico"), 1);
-    const auto tileOf = [](const QString &url) {
-        auto tile = std::make_unique<library::TrackArtworkState>(app::libraryViews(audio::AudioUrlService::instance()));
+    audio::AudioLyricsService lyrics;
+    const auto tileOf = [&lyrics](const QString &url) {
+        auto tile = std::make_unique<library::TrackArtworkState>(app::libraryViews(audio::AudioUrlService::instance(), lyrics));
         tile->classBegin();
         tile->setTrack(audio::LibraryTrack::directUrl(url).toJson().toVariantMap());
         tile->componentComplete();
@@ -444,7 +445,7 @@ void StartupWiringTest::libraryTilesShareTheBrowsersSiteIcons()
 
     prefs.setShowImages(false);
     {
-        library::TrackArtworkState tile(app::libraryViews(audio::AudioUrlService::instance()));
+        library::TrackArtworkState tile(app::libraryViews(audio::AudioUrlService::instance(), lyrics));
         QSignalSpy loaded(&tile, &library::TrackArtworkState::loaded);
         tile.classBegin();
         tile.setTrack(audio::LibraryTrack::directUrl(u"https://dark.test/song.mp3"_s).toJson().toVariantMap());
@@ -491,8 +492,9 @@ void StartupWiringTest::libraryViewsSearchTheLinkServiceTheyAreGiven()
     platform::PrefsStore store;
     audio::AudioUrlService first({.makeClient = [] { return std::make_unique<OneSongSite>(u"First"_s); }, .prefs = &store});
     audio::AudioUrlService second({.makeClient = [] { return std::make_unique<OneSongSite>(u"Second"_s); }, .prefs = &store});
-    const library::LibraryViews one = app::libraryViews(first);
-    const library::LibraryViews two = app::libraryViews(second);
+    audio::AudioLyricsService lyrics;
+    const library::LibraryViews one = app::libraryViews(first, lyrics);
+    const library::LibraryViews two = app::libraryViews(second, lyrics);
     const QList<audio::YouTubeMusicSearchResult> fromOne = awaitTask(one.music.search(u"song"_s));
     const QList<audio::YouTubeMusicSearchResult> fromTwo = awaitTask(two.music.search(u"song"_s));
     QCOMPARE(fromOne.size(), 1);

@@ -105,7 +105,12 @@ void MainNavBridgeTest::screensGoOntoTheRootNavigator()
 {
     using namespace Qt::StringLiterals;
     using assistant::OsselIntent;
-    app::useAssistant(assistant::install());
+    // What the storage manager's cleaner was asked to clear.
+    QStringList cleared;
+    const downloadsui::StorageCleaner cleaner({.clearHttpCache = [&] { cleared << u"cache"_s; },
+                                               .deleteAllCookies = [&] { cleared << u"cookies"_s; },
+                                               .clearHistory = [&] { cleared << u"history"_s; }});
+    app::useAssistant(assistant::install(cleaner));
     extensions::ExtensionThemeService extensionThemes;
     app::DefaultStartupSteps(extensionThemes).installIntentDispatcher();
     assistant::OsselIntentDispatcher *dispatcher = assistant::OsselAssistantService::instance().dispatcher();
@@ -151,19 +156,14 @@ void MainNavBridgeTest::screensGoOntoTheRootNavigator()
 
     // Clearing the browsing data asks first; accepted, it empties the history, the cache and the
     // cookies, not the downloads.
-    QStringList cleared;
     platform::Paths paths(testsupport::makeScratchDir(QStringLiteral("bridge-paths")));
     platform::Paths::setInstance(&paths);
-    downloadsui::StorageManagerPageState::setServices({.clearHttpCache = [&] { cleared << u"cache"_s; },
-                                                       .deleteAllCookies = [&] { cleared << u"cookies"_s; },
-                                                       .clearHistory = [&] { cleared << u"history"_s; }});
     const assistant::OsselIntentResult asked = testsupport::awaitTask(dispatcher->dispatch(OsselIntent::clearBrowsingData, {}));
     QVERIFY(asked.awaitsConfirmation());
     QVERIFY(cleared.isEmpty());
     QVERIFY(testsupport::awaitTask(asked.confirmation->run()).success);
     cleared.sort();
     QCOMPARE(cleared, (QStringList{u"cache"_s, u"cookies"_s, u"history"_s}));
-    downloadsui::StorageManagerPageState::setServices({});
     platform::Paths::setInstance(nullptr);
 }
 

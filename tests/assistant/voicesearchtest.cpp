@@ -1,6 +1,7 @@
 #include "browser/browsinglibrary.h"
 #include "app/neighbours.h"
 #include "assistant/install.h"
+#include "downloadsui/storagemanagerpagestate.h"
 #include "assistant/osselvoiceinput.h"
 #include "channels/channelnames.h"
 #include "channels/methodchannel.h"
@@ -44,7 +45,8 @@ void VoiceSearchTest::initTestCase()
     settings::BrowserPrefs::instance().initialize();
     // In the composition root's order: the chrome's table, the assistant, then the start screen's table.
     chrome::install(app::chromeNeighbours());
-    assistant::install();
+    static const downloadsui::StorageCleaner nothingToClear({});
+    assistant::install(nothingToClear);
     static browser::BrowsingLibrary library(prefs);
     navigation::MainNavNeighbours::install(app::mainNavNeighbours(library, corvane::testsupport::quietHomeScreens()));
 }

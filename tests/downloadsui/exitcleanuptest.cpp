@@ -76,10 +76,11 @@ void ExitCleanUpTest::endOfRun()
 
     {
         // The run: its profile holds a cookie, a page was visited.
-        auto run = std::make_unique<ExitCleanUp>(prefs, folders);
+        ExitCleanUp::beginRun(prefs, folders);
         QVERIFY(QFileInfo::exists(ExitCleanUp::runMarker()));
-        StorageManagerPageState::setServices({.deleteAllCookies = [&liveCookies] { liveCookies.clear(); },
-                                              .clearHistory = [&library] { library.clearHistory(); }});
+        const downloadsui::StorageCleaner cleaner({.deleteAllCookies = [&liveCookies] { liveCookies.clear(); },
+                                                   .clearHistory = [&library] { library.clearHistory(); }});
+        auto run = std::make_unique<ExitCleanUp>(prefs, folders, cleaner);
         liveCookies << u"sid=1"_s;
         writeFile(cookieFile);
         writeFile(cache + u"/index"_s);
@@ -100,7 +101,6 @@ void ExitCleanUpTest::endOfRun()
             // A tab list the closing views save after the quit goes with the clean-up's own end.
             prefs.setString(u"browser_tabs"_s, uR"([{"url":"https://example.org/late"}])"_s);
         }
-        StorageManagerPageState::setServices({});
     }
     QCOMPARE(QFileInfo::exists(ExitCleanUp::runMarker()), crashed);
     if (!crashed) {
@@ -110,7 +110,9 @@ void ExitCleanUpTest::endOfRun()
 
     // The next start, before any profile or library: nothing live to clear through.
     StorageManagerPageState::applyPendingSiteDataClear({siteData});
-    auto next = std::make_unique<ExitCleanUp>(prefs, folders);
+    ExitCleanUp::beginRun(prefs, folders);
+    const downloadsui::StorageCleaner nothingLive({});
+    auto next = std::make_unique<ExitCleanUp>(prefs, folders, nothingLive);
     QCOMPARE(QFileInfo::exists(cookieFile), !switchOn);
     QCOMPARE(library.history().isEmpty(), switchOn);
     QCOMPARE(prefs.getString(u"browser_tabs"_s).has_value(), !switchOn);

@@ -1,3 +1,4 @@
+#include "downloadsui/storagemanagerpagestate.h"
 #include "downloadsui/linkstoragepagestate.h"
 #include "downloadsui/linkstorageservice.h"
 #include "platform/clipboard.h"
@@ -316,8 +317,12 @@ void LinkStorageQmlTest::shareWithoutASheetCopiesTheLink()
 
 void LinkStorageQmlTest::storageManagerPageShowsTheCategories()
 {
+    // The screen measures and clears through the cleaner its engine was given.
+    QStringList cleared;
+    const downloadsui::StorageCleaner cleaner({.clearHistory = [&cleared] { cleared << QStringLiteral("history"); }});
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/"));
+    downloadsui::attachStorageManagerViews(engine, {.cleaner = cleaner});
     QQuickWindow window;
     window.resize(420, 760);
     window.show();
@@ -335,6 +340,10 @@ void LinkStorageQmlTest::storageManagerPageShowsTheCategories()
     QVERIFY(itemNamed(root, QStringLiteral("clear_storage_cat_downloads")));
     QCOMPARE(itemNamed(root, QStringLiteral("size_storage_cat_history"))->property("text").toString(), QStringLiteral("0 B"));
     QTRY_VERIFY(itemNamed(root, QStringLiteral("autoCleanSwitch")));
+    auto *state = page->property("managerState").value<QObject *>();
+    QVERIFY(state);
+    QVERIFY(QMetaObject::invokeMethod(state, "clear", Q_ARG(int, int(downloadsui::StorageManagerPageState::Category::History))));
+    QCOMPARE(cleared, QStringList{QStringLiteral("history")});
 }
 
 QTEST_MAIN(LinkStorageQmlTest)

@@ -90,8 +90,8 @@ void StorageManagerTest::clearsStayInside()
     QVERIFY(locked.ok());
     writeFile(locked.value() + QStringLiteral("/secret.jpg"), 5);
 
-    StorageManagerPageState::setServices({.storage = &storage});
-    StorageManagerPageState state;
+    const downloadsui::StorageCleaner cleaner({.storage = &storage});
+    StorageManagerPageState state(cleaner);
     QCOMPARE(state.bytesOf(Category::Cache), qint64(1000));
     QCOMPARE(state.bytesOf(Category::Downloads), qint64(2058));
     QSignalSpy messages(&state, &StorageManagerPageState::messageRequested);
@@ -115,7 +115,6 @@ void StorageManagerTest::clearsStayInside()
     state.setAutoCleanOnExit(true);
     QCOMPARE(prefs.getBool(StorageManagerPageState::autoCleanKey), std::optional<bool>(true));
 
-    StorageManagerPageState::setServices({});
     platform::PrefsStore::setInstance(nullptr);
     platform::Paths::setInstance(nullptr);
 }
@@ -191,19 +190,18 @@ void StorageManagerTest::pausedDownloadKeepsItsPartialFile()
     writeFile(temp + u"/thumb-cache/a.jpg"_s, 300);
     writeFile(temp + u"/corvane_other_left.tmp"_s, 200);
 
-    StorageManagerPageState::setServices(
-        {.storage = nullptr, .temporaryNamesInUse = [&queue] { return queue.temporaryNamesInUse(); }});
+    const downloadsui::StorageCleaner cleaner({.storage = nullptr, .temporaryNamesInUse = [&queue] { return queue.temporaryNamesInUse(); }});
     if (how == u"page"_s) {
-        StorageManagerPageState state;
+        StorageManagerPageState state(cleaner);
         // The queue's file is not counted as cache either.
         QCOMPARE(state.bytesOf(Category::Cache), qint64(500));
         state.clear(int(Category::Cache));
         QCOMPARE(state.bytesOf(Category::Cache), qint64(0));
     } else if (how == u"exit"_s) {
         prefs.setBool(StorageManagerPageState::autoCleanKey, true);
-        StorageManagerPageState::cleanOnExit();
+        cleaner.cleanOnExit();
     } else {
-        StorageManagerPageState::clearCategory(Category::Cache);
+        cleaner.clearCategory(Category::Cache);
     }
     QVERIFY(!QFileInfo::exists(temp + u"/thumb-cache"_s));
     QVERIFY(!QFileInfo::exists(temp + u"/corvane_other_left.tmp"_s));
@@ -225,7 +223,6 @@ void StorageManagerTest::pausedDownloadKeepsItsPartialFile()
     QVERIFY(saved.open(QIODevice::ReadOnly));
     QVERIFY(saved.readAll() == body);
 
-    StorageManagerPageState::setServices({});
     platform::PrefsStore::setInstance(nullptr);
     platform::Paths::setInstance(nullptr);
 }

@@ -189,7 +189,8 @@ private:
                               co_return m_hits.value(query);
                           },
                           .radio = [](QHash<QString, double>, QString, QString, QString) -> QCoro::Task<QList<audio::YouTubeMusicSearchResult>> { co_return {}; },
-                          .warm = [](QStringList) {}}};
+                          .warm = [](QStringList) {}},
+                .lyrics = testsupport::noLyrics()};
     }
     QQuickWindow *window() const { return qobject_cast<QQuickWindow *>(m_window.get()); }
     // Resizes the window and waits until its content has the new size: positions read before that

@@ -114,6 +114,8 @@ private:
 
     std::unique_ptr<library::LibraryService> m_library;
     std::unique_ptr<QQmlEngine> m_engine;
+    // The lyrics the screens shown ask (none: lyrics are never found).
+    std::optional<library::LyricsLookup> m_lyrics;
 };
 
 void AudioPlayerScreenTest::initTestCase()
@@ -173,6 +175,11 @@ std::unique_ptr<QObject> AudioPlayerScreenTest::showScreen(QQuickWindow &window,
     m_engine = std::make_unique<QQmlEngine>();
     m_engine->addImportPath(QStringLiteral("qrc:/"));
     testsupport::attachQuietViews(*m_engine);
+    if (m_lyrics) {
+        library::LibraryViews views = testsupport::quietLibraryViews();
+        views.lyrics = *m_lyrics;
+        library::attachViews(*m_engine, views);
+    }
     QQmlComponent component(m_engine.get(), library::audioPlayerScreenPage());
     // No song: the screen opens on what the engine already plays.
     const QVariantMap properties = song.isEmpty()
@@ -1028,8 +1035,9 @@ void AudioPlayerScreenTest::lyricsSheetShowsWhatTheServerSent()
     // the closed port) may still end during this one and remember its failure in the shared store.
     platform::PrefsStore lyricsPrefs;
     audio::AudioLyricsService lyrics(&http, &lyricsPrefs);
-    audio::AudioLyricsService::setInstance(&lyrics);
-    const auto resetService = qScopeGuard([] { audio::AudioLyricsService::setInstance(nullptr); });
+    // The screens shown from here on ask this service.
+    m_lyrics = library::lyricsOf(lyrics);
+    const auto resetService = qScopeGuard([this] { m_lyrics.reset(); });
     server.serve("/api/get", testsupport::ScriptedResponse::ok("{\"syncedLyrics\": [00:01", "application/json"));
     server.serve("/api/search", testsupport::ScriptedResponse::ok("<html>busy</html>", "text/html"));
 
@@ -1112,8 +1120,9 @@ void AudioPlayerScreenTest::lyricsPanelSendsOnlyTheTags()
     platform::HttpClient http;
     platform::PrefsStore lyricsPrefs;
     audio::AudioLyricsService lyrics(&http, &lyricsPrefs);
-    audio::AudioLyricsService::setInstance(&lyrics);
-    const auto resetService = qScopeGuard([] { audio::AudioLyricsService::setInstance(nullptr); });
+    // The screens shown from here on ask this service.
+    m_lyrics = library::lyricsOf(lyrics);
+    const auto resetService = qScopeGuard([this] { m_lyrics.reset(); });
     server.serve("/api/get", testsupport::ScriptedResponse::withStatus(404));
     server.serve("/api/search", testsupport::ScriptedResponse::ok("[]", "application/json"));
 

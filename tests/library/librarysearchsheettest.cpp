@@ -6,6 +6,7 @@
 #include "library/urlaudiodownloader.h"
 #include "platform/clockwait.h"
 #include "support/recommendationhosts.h"
+#include "support/quietviews.h"
 
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -122,7 +123,7 @@ void LibrarySearchSheetTest::init()
         .warm = [](QStringList) {},
     });
     m_views = std::make_unique<QQmlEngine>();
-    library::attachViews(*m_views, {.siteIcon = [](QString) -> QCoro::Task<std::optional<QByteArray>> { co_return std::nullopt; }, .music = *m_music});
+    library::attachViews(*m_views, {.siteIcon = [](QString) -> QCoro::Task<std::optional<QByteArray>> { co_return std::nullopt; }, .music = *m_music, .lyrics = testsupport::noLyrics()});
 }
 
 void LibrarySearchSheetTest::cleanup()
@@ -441,7 +442,8 @@ void LibrarySearchSheetTest::eachEngineSearchesWithItsOwnMusic()
                                                co_return {};
                                            },
                                            .radio = m_music->radio,
-                                           .warm = [](QStringList) {}}});
+                                           .warm = [](QStringList) {}},
+                                 .lyrics = testsupport::noLyrics()});
     library::AudioLibraryPageState here;
     madeByTheViews(here);
     library::AudioLibraryPageState there;

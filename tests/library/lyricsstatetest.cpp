@@ -1,6 +1,7 @@
 #include "audio/audiometadataservice.h"
 #include "audio/fakeaudioengine.h"
 #include "audio/librarytrack.h"
+#include "library/libraryviews.h"
 #include "library/lyricsstate.h"
 #include "platform/clockwait.h"
 #include "platform/httpclient.h"
@@ -94,20 +95,18 @@ struct HeldLyricsServer {
         platform::ServiceHosts::instance().setBaseUrl(QString::fromLatin1(audio::AudioLyricsService::kLrclibService),
                                                       server.url("/"));
         service = std::make_unique<audio::AudioLyricsService>(&http, &prefs);
-        audio::AudioLyricsService::setInstance(service.get());
         auto held = testsupport::ScriptedResponse::ok("[]", "application/json");
         held.gate = gate;
         server.enqueue("/api/get", held);
         server.serve("/api/search", testsupport::ScriptedResponse::ok("[]", "application/json"));
         return true;
     }
-    ~HeldLyricsServer() { audio::AudioLyricsService::setInstance(nullptr); }
 };
 
-// A lyrics view as the screens make it, asking the installed service.
-std::unique_ptr<LyricsLookupState> realState(const QString &title, bool follows)
+// A lyrics view as the screens make it, asking the service the program hands it.
+std::unique_ptr<LyricsLookupState> realState(audio::AudioLyricsService &service, const QString &title, bool follows)
 {
-    auto state = std::make_unique<LyricsLookupState>();
+    auto state = std::make_unique<LyricsLookupState>(library::lyricsOf(service).function());
     state->setTitle(title);
     state->setArtist(QStringLiteral("Band"));
     state->setFollowsTrack(follows);
@@ -430,8 +429,8 @@ void LyricsStateTest::sharedLookupStopsWhenItsLastScreenGoes()
     kept.plainLyrics = QStringLiteral("kept words");
     lyrics.prefs.setString(audio::AudioLyricsService::cacheKey(QStringLiteral("Other Tune"), QStringLiteral("Band")),
                            QString::fromUtf8(QJsonDocument(kept.toJson(QDateTime::currentMSecsSinceEpoch())).toJson()));
-    std::unique_ptr<LyricsLookupState> sheet = realState(QStringLiteral("Tune"), false);
-    std::unique_ptr<LyricsLookupState> panel = realState(QStringLiteral("Tune"), true);
+    std::unique_ptr<LyricsLookupState> sheet = realState(*lyrics.service, QStringLiteral("Tune"), false);
+    std::unique_ptr<LyricsLookupState> panel = realState(*lyrics.service, QStringLiteral("Tune"), true);
     QTRY_COMPARE(lyrics.server.requests().size(), 1);
     QCOMPARE(lyrics.server.openConnections(), 1);
     sheet.reset();
@@ -454,8 +453,8 @@ void LyricsStateTest::aScreenStillWaitingKeepsTheSharedLookup()
 {
     HeldLyricsServer lyrics;
     QVERIFY(lyrics.start());
-    std::unique_ptr<LyricsLookupState> sheet = realState(QStringLiteral("Tune"), false);
-    std::unique_ptr<LyricsLookupState> panel = realState(QStringLiteral("Tune"), true);
+    std::unique_ptr<LyricsLookupState> sheet = realState(*lyrics.service, QStringLiteral("Tune"), false);
+    std::unique_ptr<LyricsLookupState> panel = realState(*lyrics.service, QStringLiteral("Tune"), true);
     QTRY_COMPARE(lyrics.server.requests().size(), 1);
     sheet.reset();
     lyrics.gate->open();

@@ -448,17 +448,18 @@ QString endOfRun(Rig &rig)
     site.close();
     platform::PrefsStore &prefs = platform::PrefsStore::instance();
     prefs.setString(QStringLiteral("browser_tabs"), QStringLiteral("[{\"url\":\"https://example.org/\"}]"));
-    downloadsui::StorageManagerPageState::setServices({.deleteAllCookies = [] {}, .clearHistory = [] {}});
+    const downloadsui::StorageCleaner cleaner({.deleteAllCookies = [] {}, .clearHistory = [] {}});
     bool tabsKept = false;
     {
-        downloadsui::ExitCleanUp run(prefs, downloadsui::ProfileFolders{.siteData = {storage},
-                                                                        .cache = {engine->cachePath()},
-                                                                        .sessionFolders = {},
-                                                                        .sessionKeys = {QStringLiteral("browser_tabs")}});
+        const downloadsui::ProfileFolders folders{.siteData = {storage},
+                                                  .cache = {engine->cachePath()},
+                                                  .sessionFolders = {},
+                                                  .sessionKeys = {QStringLiteral("browser_tabs")}};
+        downloadsui::ExitCleanUp::beginRun(prefs, folders);
+        downloadsui::ExitCleanUp run(prefs, folders, cleaner);
         run.quit();
         tabsKept = prefs.contains(QStringLiteral("browser_tabs"));
     }
-    downloadsui::StorageManagerPageState::setServices({});
     return QStringLiteral("profile on disk %1, site data kept %2, tabs kept at the quit %3 and after it %4")
         .arg(yesNo(onDisk), yesNo(QFileInfo::exists(site.fileName())), yesNo(tabsKept),
              yesNo(prefs.contains(QStringLiteral("browser_tabs"))));

@@ -5,6 +5,7 @@
 #include "app/neighbours.h"
 #include "app/startupsteps.h"
 #include "assistant/install.h"
+#include "downloadsui/storagemanagerpagestate.h"
 #include "assistant/osselbrainservice.h"
 #include "browser/browsinglibrary.h"
 #include "downloadsui/install.h"
@@ -163,7 +164,8 @@ void HubScreensTest::initTestCase()
     m_accounts = accounts::install(
         {.http = m_http.get(), .secrets = m_secrets.get(), .prefs = m_prefs.get(), .library = m_library.get(), .launcher = m_launcher.get()});
     accounts::installPersonalData(*m_accounts);
-    app::useAssistant(assistant::install());
+    static const downloadsui::StorageCleaner nothingToClear({});
+    app::useAssistant(assistant::install(nothingToClear));
     settings::SettingsNeighbours::install(
         app::settingsNeighbours({.dataTransfer = *m_accounts->dataTransfer, .sensitiveCheck = *m_accounts->gate}));
 

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "downloadsui/storagemanagerpagestate.h"
 #include "library/libraryviews.h"
 #include "storage/keptprivatetabs.h"
 #include "storage/lockedfoldercontroller.h"
 #include "support/homescreens.h"
 #include "uikit/qmltables.h"
+#include "video/videoviews.h"
 
 #include <QQmlEngine>
 
@@ -24,6 +26,22 @@ inline storage::LockedFolderNeighbours lockedFolderOver(storage::KeptPrivateTabs
     return {.privateTabs = tabs, .openPrivateTab = [](const QString &) {}};
 }
 
+// Lyrics that are never found.
+inline library::LyricsLookup noLyrics()
+{
+    return [](QString, QString, std::optional<qint64>, bool, platform::CancelToken) -> QCoro::Task<audio::AudioLyricsResult> { co_return {}; };
+}
+
+// The library views' table that finds no icon, no music and no lyrics.
+inline library::LibraryViews quietLibraryViews()
+{
+    return {.siteIcon = [](QString) -> QCoro::Task<std::optional<QByteArray>> { co_return std::nullopt; },
+            .music = {.search = [](QString) -> QCoro::Task<QList<audio::YouTubeMusicSearchResult>> { co_return {}; },
+                      .radio = [](QHash<QString, double>, QString, QString, QString) -> QCoro::Task<QList<audio::YouTubeMusicSearchResult>> { co_return {}; },
+                      .warm = [](QStringList) {}},
+            .lyrics = noLyrics()};
+}
+
 // For tests whose views open screens but follow none of their links into other subsystems: every
 // table the program attaches to its views' engine, each doing nothing.
 inline void attachQuietViews(QQmlEngine &engine)
@@ -32,10 +50,10 @@ inline void attachQuietViews(QQmlEngine &engine)
     uikit::attachTable(engine, postersOnly());
     static NoKeptPrivateTabs noTabs;
     uikit::attachTable(engine, lockedFolderOver(noTabs));
-    library::attachViews(engine, {.siteIcon = [](QString) -> QCoro::Task<std::optional<QByteArray>> { co_return std::nullopt; },
-                                  .music = {.search = [](QString) -> QCoro::Task<QList<audio::YouTubeMusicSearchResult>> { co_return {}; },
-                                            .radio = [](QHash<QString, double>, QString, QString, QString) -> QCoro::Task<QList<audio::YouTubeMusicSearchResult>> { co_return {}; },
-                                            .warm = [](QStringList) {}}});
+    library::attachViews(engine, quietLibraryViews());
+    static const downloadsui::StorageCleaner nothingToClear({});
+    downloadsui::attachStorageManagerViews(engine, {.cleaner = nothingToClear});
+    video::attachViews(engine, {.openInBrowser = [](const QString &) {}, .openQuickDownload = [](const QString &) {}});
 }
 
 } // namespace corvane::testsupport

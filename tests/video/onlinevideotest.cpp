@@ -122,6 +122,9 @@ struct PageRig {
     int destroyed = 0;
     QStringList messages;
     QList<bool> fullScreen;
+    // What the download action opened; without ways the page is made with none.
+    QStringList downloadOpened;
+    bool downloadWays = true;
     std::unique_ptr<OnlineVideoPageState> page;
 
     std::unique_ptr<platform::VideoPlayer> makePlayer(const QString &url)
@@ -130,7 +133,7 @@ struct PageRig {
         QObject::connect(p.get(), &QObject::destroyed, [this] { ++destroyed; });
         return p;
     }
-    OnlineVideoPageState &open(const QList<StreamInfo> &streams)
+    OnlineVideoPageState &open(const QList<StreamInfo> &streams, const QString &sourceUrl = QStringLiteral("https://www.youtube.com/watch?v=aB3_dE5-gH7"))
     {
         script->fallback.durationMs = 600000;
         OnlineVideoPageState::Opened opened;
@@ -139,7 +142,7 @@ struct PageRig {
         opened.player = makePlayer(opened.streamUrl);
         testsupport::awaitTask(opened.player->initialize());
         opened.title = QStringLiteral("A Video");
-        opened.sourceUrl = QStringLiteral("https://www.youtube.com/watch?v=aB3_dE5-gH7");
+        opened.sourceUrl = sourceUrl;
         opened.isYouTube = true;
         opened.manifest = manifest;
         opened.videoId = QStringLiteral("aB3_dE5-gH7");
@@ -149,6 +152,10 @@ struct PageRig {
         s.playback = &playback;
         s.showMessage = [this](const QString &text, int) { messages.append(text); };
         s.setWindowFullScreen = [this](bool on) { fullScreen.append(on); };
+        if (downloadWays) {
+            s.openInBrowser = [this](const QString &url) { downloadOpened.append(QStringLiteral("browser ") + url); };
+            s.openQuickDownload = [this](const QString &url) { downloadOpened.append(QStringLiteral("quick ") + url); };
+        }
         s.loadCaptions = [](QString, QString, platform::CancelToken) -> QCoro::Task<std::optional<std::pair<QString, CueList>>> { co_return std::nullopt; };
         page = std::make_unique<OnlineVideoPageState>(std::move(opened), s);
         page->start();
@@ -183,6 +190,8 @@ private slots:
     void landscapeAndAutoRotate();
     void quickDownloadPlatform_data();
     void quickDownloadPlatform();
+    void downloadActionOpensByThePagesSite_data();
+    void downloadActionOpensByThePagesSite();
     void viewerPlaysADirectUrl();
     void aPlayRunsOnceAndNotPastTheViewer_data();
     void aPlayRunsOnceAndNotPastTheViewer();
@@ -573,6 +582,35 @@ void OnlineVideoTest::quickDownloadPlatform()
     QFETCH(QString, url);
     QFETCH(QString, platform);
     QCOMPARE(OnlineVideoPageState::quickDownloadPlatform(url), platform);
+}
+
+void OnlineVideoTest::downloadActionOpensByThePagesSite_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<bool>("ways");
+    QTest::addColumn<QStringList>("opened");
+    const QString site = QStringLiteral("https://www.youtube.com/watch?v=aB3_dE5-gH7");
+    const QString web = QStringLiteral("https://example.org/clip.mp4");
+    QTest::addRow("a platform's page: the quick downloader") << site << true << QStringList{QStringLiteral("quick ") + site};
+    QTest::addRow("a page of the web: the browser") << web << true << QStringList{QStringLiteral("browser ") + web};
+    QTest::addRow("a page given no ways only closes") << web << false << QStringList{};
+}
+
+void OnlineVideoTest::downloadActionOpensByThePagesSite()
+{
+    QFETCH(QString, url);
+    QFETCH(bool, ways);
+    QFETCH(QStringList, opened);
+    PageRig rig;
+    rig.downloadWays = ways;
+    OnlineVideoPageState &page = rig.open({muxed(640, 360, QStringLiteral("https://cdn.test/360"))}, url);
+    QSignalSpy closing(&page, &OnlineVideoPageState::closeRequested);
+    page.openDownload();
+    QCOMPARE(closing.count(), 1);
+    // Once the page has gone.
+    QVERIFY(rig.downloadOpened.isEmpty());
+    rig.clock.advance(0);
+    QCOMPARE(rig.downloadOpened, opened);
 }
 
 void OnlineVideoTest::viewerPlaysADirectUrl()

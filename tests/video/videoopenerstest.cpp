@@ -30,6 +30,7 @@
 #include "video/subtitlehubpagestate.h"
 #include "video/subtitleservice.h"
 #include "video/onlinevideopagestate.h"
+#include "video/videoviews.h"
 #include "video/videoplaybacksettings.h"
 
 #include <QDateTime>
@@ -141,6 +142,8 @@ private:
     std::unique_ptr<platform::FakeLauncher> m_launcher;
     std::unique_ptr<QQmlEngine> m_engine;
     std::unique_ptr<QObject> m_window;
+    // What the online page's download action asked the engine's table to open.
+    QStringList m_downloadOpened;
 };
 
 QString VideoOpenersTest::clip(const QString &folder, const QString &name, const QString &colour, qint64 ageSeconds)
@@ -214,6 +217,8 @@ void VideoOpenersTest::initTestCase()
     m_engine = std::make_unique<QQmlEngine>();
     m_engine->addImportPath(QStringLiteral("qrc:/"));
     testsupport::attachQuietViews(*m_engine);
+    video::attachViews(*m_engine, {.openInBrowser = [this](const QString &url) { m_downloadOpened << QStringLiteral("browser ") + url; },
+                                   .openQuickDownload = [this](const QString &url) { m_downloadOpened << QStringLiteral("quick ") + url; }});
     QQmlComponent component(m_engine.get());
     component.setData(kRoot, QUrl(QStringLiteral("qrc:/root.qml")));
     m_window.reset(component.create());
@@ -669,6 +674,20 @@ void VideoOpenersTest::playFromUrlPlaysADirectMp4()
     QCOMPARE(error->property("text").toString(), QStringLiteral("Could not load video"));
     QVERIFY(findItem(content(), QStringLiteral("onlinePlayButton"), visibleOnScreen));
     QTest::keyClick(window(), Qt::Key_Escape);
+
+    // The page's download action closes it and opens the address of the web in the browser, the way
+    // the viewer's engine was given.
+    QTRY_VERIFY(!findItem(content(), QStringLiteral("onlineUrlField"), visibleOnScreen));
+    m_downloadOpened.clear();
+    viewer->showOnlinePlayerSheet();
+    typeAndPlay(server.url("/clip.mp4").toString());
+    QTRY_VERIFY_WITH_TIMEOUT((page = findItem(content(), QStringLiteral("onlineVideoPage"), visibleOnScreen)), 20000);
+    QTRY_VERIFY(!findItem(content(), QStringLiteral("navigator"))->property("busy").toBool());
+    QVERIFY(viewer->onlinePage());
+    viewer->onlinePage()->showControls();
+    click(window(), findItem(page, QStringLiteral("onlineDownload"), visibleOnScreen));
+    QTRY_VERIFY(!findItem(content(), QStringLiteral("onlineVideoPage")));
+    QTRY_COMPARE(m_downloadOpened, QStringList{QStringLiteral("browser ") + server.url("/clip.mp4").toString()});
 }
 
 void VideoOpenersTest::backgroundPlayParksTheVideoAndShowsTheAudioPage()
