@@ -82,6 +82,7 @@ private slots:
     void changeDuringAPushIsPushedAfterIt();
     void pullMergesOnAWorkerAndKeepsAChangeMadeMeanwhile();
     void playlistTracksOfAnotherDeviceSurviveThisPush();
+    void playHistoryPastTheBudgetIsPushedReadable();
 
 private:
     // A second device of the same account: its own preferences and library; its(), the one that acts.
@@ -996,6 +997,35 @@ void MediaSyncServiceTest::playlistTracksOfAnotherDeviceSurviveThisPush()
         here.append(track.ref);
     here.sort();
     QCOMPARE(here, (QStringList{u"t1"_s, u"t2"_s, u"t3"_s}));
+}
+
+// A play history whose entries would take the document past what a read takes (long titles): the
+// push writes its newest entries within the list budget, and another device reads it.
+void MediaSyncServiceTest::playHistoryPastTheBudgetIsPushedReadable()
+{
+    const QString uid = signIn();
+    QStringList entries;
+    for (int i = 0; i < 50; ++i) {
+        const library::PlayedEntry entry{LibraryTrack::youtube(u"h%1"_s.arg(i), QString(300000, u'x')), 1000 - i, 1};
+        entries.append(QString::fromUtf8(QJsonDocument(entry.toJson()).toJson(QJsonDocument::Compact)));
+    }
+    QVERIFY(m_prefs->setStringList(library::PlayHistoryService::kHistoryKey, entries));
+    m_library.reset();
+    m_library = library::install(*m_prefs, m_videos.sync());
+    QVERIFY(QCoro::waitFor(m_library->history.untilLoaded()));
+    QCOMPARE(m_library->history.recent().size(), 50);
+    QVERIFY(QCoro::waitFor(MediaSyncService::pushPlayHistory()));
+    const QJsonArray pushed = m_cloud->document(u"userPlayHistory/"_s + uid)->value(u"recent"_s).toArray();
+    QVERIFY(pushed.size() > 30);
+    QVERIFY(pushed.size() < 50);
+    QVERIFY(platform::CloudValues::storedSize(pushed) <= platform::CloudValues::kPushedListBudget);
+    QCOMPARE(pushed.at(0).toObject().value(u"track"_s).toObject().value(u"ref"_s).toString(), u"h0"_s);
+
+    Device two;
+    two.library = library::install(two.prefs, two.videos.sync());
+    act(two.prefs, *two.library, two.videos);
+    QVERIFY(QCoro::waitFor(MediaSyncService::pullPlayHistory()));
+    QCOMPARE(two.library->history.recent().size(), pushed.size());
 }
 
 #include "mediasyncservicetest.moc"
