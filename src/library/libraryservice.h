@@ -98,7 +98,7 @@ public:
     // it past is left out, so memory holds what is saved, and the user is told once how many tracks
     // were left out. Answers the records left out (named as syncRecords() names them): they are not
     // this device's copy of the cloud's.
-    // The merge runs on a worker over copies of the lists, which also writes the stored texts; the
+    // The merge runs on a worker over copies of the lists, which also builds the stored texts; the
     // UI thread only takes the result, and only while the lists are as the worker found them (a
     // change meanwhile has the merge made again over the lists as they are then). It waits for the
     // load first, and ends with nothing merged when the service goes or is read again meanwhile.
