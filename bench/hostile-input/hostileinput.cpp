@@ -628,8 +628,8 @@ void loadStoredLibrary(QLatin1StringView key, const QString &input)
 }
 
 // A pull of N favourites from the cloud merged into a loaded, empty library. The pulled text is
-// decoded and the library loaded while the input is built; the merge is timed, where the program
-// makes it (on the UI thread).
+// decoded and the library loaded while the input is built; the merge is timed as the program makes
+// it: on the library's worker, with the UI thread taking the result.
 corvane::library::LibraryService *&pullingLibrary()
 {
     static corvane::library::LibraryService *library = nullptr;
@@ -659,7 +659,13 @@ QString pulledTracks(int units)
 
 void mergePulledTracks(const QString &)
 {
-    (void)pullingLibrary()->applyRemoteSync(pulledFavourites(), QJsonArray());
+    QEventLoop merged;
+    auto merging = [](QEventLoop &merged) -> QCoro::Task<> {
+        co_await pullingLibrary()->applyRemoteSync(pulledFavourites(), QJsonArray());
+        merged.quit();
+    }(merged);
+    if (!merging.isReady())
+        merged.exec();
     if (pullingLibrary()->favourites().isEmpty())
         std::fprintf(stderr, "  (nothing merged)\n");
 }
@@ -1227,7 +1233,7 @@ int main(int argc, char **argv)
         {"library: stored favourites nesting N deep", 100'000,
          [](int units) { return QStringLiteral("[") + repeated(QStringLiteral("["), units) + repeated(QStringLiteral("]"), units) + QStringLiteral("]"); },
          [](const QString &input) { loadStoredLibrary(corvane::library::LibraryService::kFavouritesKey, input); }, false, true},
-        {"library: a pull of N favourites merged", 5'000, pulledTracks, mergePulledTracks},
+        {"library: a pull of N favourites merged", 5'000, pulledTracks, mergePulledTracks, false, true},
         {"library: freeing N stored favourites (quit, delete all data)", 10'000, storedFavourites, loadAndFreeStoredLibrary, false, true},
         {"bookmarks: a file of N links imported", 62'500, bookmarkFile, importBookmarkFile, false, true},
         {"bookmarks: one link under N nested folders", 100'000, nestedBookmarkFolders, importBookmarkFile, false, true},

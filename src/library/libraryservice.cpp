@@ -98,6 +98,7 @@ void LibraryService::reload()
     m_stopped = std::make_shared<std::atomic_bool>(false);
     m_loaded = false;
     m_loading = false;
+    ++m_revision;
     m_aliases.clear();
     // What memory held goes on a worker: freeing a large library holds its thread for a while.
     platform::freeOffThread(std::exchange(m_favourites, {}), std::exchange(m_playlists, {}), std::exchange(m_pending, {}));
@@ -146,6 +147,7 @@ void LibraryService::finishLoading(StoredLibrary stored)
 {
     m_loading = false;
     m_loaded = true;
+    ++m_revision;
     m_favourites = std::move(stored.favourites);
     m_playlists = std::move(stored.playlists);
     m_unreadable = m_unreadable || stored.unreadable;
@@ -220,6 +222,7 @@ int LibraryService::change(Change make)
     // memory holds what is saved.
     const QList<audio::LibraryTrack> favourites = m_favourites;
     const QList<audio::AudioPlaylist> playlists = m_playlists;
+    ++m_revision;
     const int touched = make();
     // While loading every change is kept, even one that found nothing in memory: the stored
     // library may hold what it names.
@@ -499,16 +502,27 @@ QJsonObject LibraryService::exportForSync() const
     return {{QStringLiteral("favourites"), favourites}, {QStringLiteral("playlists"), playlists}};
 }
 
-int LibraryService::mergeRemote(const QJsonArray &remoteFavourites, const QJsonArray &remotePlaylists)
+struct LibraryService::Merged {
+    QList<audio::LibraryTrack> favourites;
+    QList<audio::AudioPlaylist> playlists;
+    // The stored texts of the lists that changed (null: unchanged).
+    QString favouritesText;
+    QString playlistsText;
+    bool favouritesChanged = false;
+    bool playlistsChanged = false;
+    QSet<QString> leftOut;
+    int tracksLeftOut = 0;
+};
+
+LibraryService::Merged LibraryService::mergeRemote(QList<audio::LibraryTrack> favourites, QList<audio::AudioPlaylist> playlists,
+                                                   const QJsonArray &remoteFavourites, const QJsonArray &remotePlaylists)
 {
     // Each stored list's text is held to the store's cap: what does not fit is left out here, so
     // that memory holds what is saved. Counted from above (a comma for every entry), never below.
     constexpr qsizetype cap = platform::PrefsStore::kMaxValueChars;
-    m_leftOutOfPull.clear();
-    int tracksLeftOut = 0;
-    bool changedAny = false;
-    qsizetype favouriteChars = storedCharsOf(m_favourites);
-    QHash<QString, qsizetype> favouriteAt = indexById(m_favourites);
+    Merged merged;
+    qsizetype favouriteChars = storedCharsOf(favourites);
+    QHash<QString, qsizetype> favouriteAt = indexById(favourites);
     for (const QJsonValue &element : remoteFavourites) {
         if (!element.isObject())
             continue;
@@ -516,24 +530,24 @@ int LibraryService::mergeRemote(const QJsonArray &remoteFavourites, const QJsonA
         if (!track)
             continue;
         const auto held = favouriteAt.constFind(track->id());
-        const qsizetype grows = storedCharsOf(track->toJson()) - (held == favouriteAt.constEnd() ? 0 : storedCharsOf(m_favourites[*held].toJson()));
+        const qsizetype grows = storedCharsOf(track->toJson()) - (held == favouriteAt.constEnd() ? 0 : storedCharsOf(favourites[*held].toJson()));
         if (favouriteChars + grows > cap) {
             // A track held here keeps its own copy.
             if (held == favouriteAt.constEnd()) {
-                m_leftOutOfPull.insert(QStringLiteral("favourite:") + track->id());
-                ++tracksLeftOut;
+                merged.leftOut.insert(QStringLiteral("favourite:") + track->id());
+                ++merged.tracksLeftOut;
             }
             continue;
         }
         favouriteChars += grows;
-        putFavourite(m_favourites, favouriteAt, *track);
-        changedAny = true;
+        putFavourite(favourites, favouriteAt, *track);
+        merged.favouritesChanged = true;
     }
     // Each list read once: playlists by id (the first of a repeated one), tracks by id in each.
-    qsizetype playlistChars = storedCharsOf(m_playlists);
+    qsizetype playlistChars = storedCharsOf(playlists);
     QHash<QString, qsizetype> playlistAt;
-    for (qsizetype i = m_playlists.size() - 1; i >= 0; --i)
-        playlistAt.insert(m_playlists[i].id, i);
+    for (qsizetype i = playlists.size() - 1; i >= 0; --i)
+        playlistAt.insert(playlists[i].id, i);
     for (const QJsonValue &element : remotePlaylists) {
         if (!element.isObject())
             continue;
@@ -544,28 +558,39 @@ int LibraryService::mergeRemote(const QJsonArray &remoteFavourites, const QJsonA
         if (found == playlistAt.constEnd()) {
             const qsizetype chars = storedCharsOf(remote->toJson());
             if (playlistChars + chars > cap) {
-                m_leftOutOfPull.insert(QStringLiteral("playlist:") + remote->id);
-                tracksLeftOut += int(remote->tracks.size());
+                merged.leftOut.insert(QStringLiteral("playlist:") + remote->id);
+                merged.tracksLeftOut += int(remote->tracks.size());
                 continue;
             }
             playlistChars += chars;
-            playlistAt.insert(remote->id, m_playlists.size());
-            m_playlists.append(*remote);
-            changedAny = true;
+            playlistAt.insert(remote->id, playlists.size());
+            playlists.append(*remote);
+            merged.playlistsChanged = true;
             continue;
         }
         const qsizetype at = *found;
-        const int before = tracksLeftOut;
-        if (mergeTracks(m_playlists[at], remote->tracks, cap, playlistChars, tracksLeftOut))
-            changedAny = true;
+        const int before = merged.tracksLeftOut;
+        if (mergeTracks(playlists[at], remote->tracks, cap, playlistChars, merged.tracksLeftOut))
+            merged.playlistsChanged = true;
         // A playlist that could not take all its tracks here is not the cloud's copy.
-        if (tracksLeftOut != before)
-            m_leftOutOfPull.insert(QStringLiteral("playlist:") + remote->id);
+        if (merged.tracksLeftOut != before)
+            merged.leftOut.insert(QStringLiteral("playlist:") + remote->id);
     }
-    if (!m_loading)
-        tellLeftOut(tracksLeftOut);
-    // A merge of pulled data is not pushed back.
-    return changedAny ? int(Both | Quiet) : int(Nothing);
+    if (merged.favouritesChanged) {
+        QJsonArray array;
+        for (const audio::LibraryTrack &track : std::as_const(favourites))
+            array.append(track.toJson());
+        merged.favouritesText = toJsonText(array);
+    }
+    if (merged.playlistsChanged) {
+        QJsonArray array;
+        for (const audio::AudioPlaylist &playlist : std::as_const(playlists))
+            array.append(playlist.toJson());
+        merged.playlistsText = toJsonText(array);
+    }
+    merged.favourites = std::move(favourites);
+    merged.playlists = std::move(playlists);
+    return merged;
 }
 
 bool LibraryService::mergeTracks(audio::AudioPlaylist &playlist, const QList<audio::LibraryTrack> &remote, qsizetype cap,
@@ -609,10 +634,66 @@ void LibraryService::tellLeftOut(int tracks)
     m_toldFull = tracks > 0;
 }
 
-QSet<QString> LibraryService::applyRemoteSync(const QJsonArray &remoteFavourites, const QJsonArray &remotePlaylists)
+QCoro::Task<QSet<QString>> LibraryService::applyRemoteSync(QJsonArray remoteFavourites, QJsonArray remotePlaylists)
 {
-    change([this, remoteFavourites, remotePlaylists] { return mergeRemote(remoteFavourites, remotePlaylists); });
-    return m_leftOutOfPull;
+    auto loading = untilLoaded();
+    if (!co_await std::move(loading))
+        co_return {};
+    for (;;) {
+        // Gone or read again meanwhile (both cancel the stop): nothing of this is touched.
+        const platform::CancelToken stop = m_stop;
+        const quint64 revision = m_revision;
+        auto merging = platform::readOffThread(stop, [favourites = m_favourites, playlists = m_playlists, remoteFavourites,
+                                                      remotePlaylists]() mutable {
+            return mergeRemote(std::move(favourites), std::move(playlists), remoteFavourites, remotePlaylists);
+        });
+        std::optional<Merged> merged = co_await std::move(merging);
+        if (!merged || stop.isCancelled())
+            co_return {};
+        // The lists changed while the worker merged: it merges again over them as they are now.
+        if (revision != m_revision || !m_loaded) {
+            platform::freeOffThread(std::move(*merged));
+            continue;
+        }
+        m_leftOutOfPull = merged->leftOut;
+        tellLeftOut(merged->tracksLeftOut);
+        if (!merged->favouritesChanged && !merged->playlistsChanged) {
+            platform::freeOffThread(std::move(*merged));
+            co_return m_leftOutOfPull;
+        }
+        ++m_revision;
+        // What the store held before: a merge it will not hold (past its cap) is undone, so that
+        // memory holds what is saved. A merge of pulled data is not pushed back.
+        const std::optional<QString> favouritesBefore = m_prefs.getString(kFavouritesKey);
+        const std::optional<QString> playlistsBefore = m_prefs.getString(kPlaylistsKey);
+        QList<audio::LibraryTrack> favourites = std::exchange(m_favourites, std::move(merged->favourites));
+        QList<audio::AudioPlaylist> playlists = std::exchange(m_playlists, std::move(merged->playlists));
+        bool saved = true;
+        if (merged->favouritesChanged)
+            saved = m_prefs.setString(kFavouritesKey, merged->favouritesText);
+        if (saved && merged->playlistsChanged)
+            saved = m_prefs.setString(kPlaylistsKey, merged->playlistsText);
+        if (!saved) {
+            qCWarning(lcLibrary) << "the library is full: a change past the store's cap is undone";
+            const auto restore = [this](QLatin1StringView key, const std::optional<QString> &text) {
+                if (text)
+                    m_prefs.setString(key, *text);
+                else
+                    m_prefs.remove(key);
+            };
+            restore(kFavouritesKey, favouritesBefore);
+            restore(kPlaylistsKey, playlistsBefore);
+            platform::freeOffThread(std::exchange(m_favourites, std::move(favourites)), std::exchange(m_playlists, std::move(playlists)),
+                                    std::move(*merged));
+            platform::MessageBarHost::instance().show(
+                i18n::catalogText(QStringLiteral("audio_player_chrome"), QStringLiteral("library_full")), 4000);
+            co_return m_leftOutOfPull;
+        }
+        // What memory held goes on a worker: freeing a large library holds its thread for a while.
+        platform::freeOffThread(std::move(favourites), std::move(playlists), std::move(*merged));
+        emit changed();
+        co_return m_leftOutOfPull;
+    }
 }
 
 QStringList LibraryService::syncRecords()

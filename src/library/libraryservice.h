@@ -98,7 +98,11 @@ public:
     // it past is left out, so memory holds what is saved, and the user is told once how many tracks
     // were left out. Answers the records left out (named as syncRecords() names them): they are not
     // this device's copy of the cloud's.
-    QSet<QString> applyRemoteSync(const QJsonArray &remoteFavourites, const QJsonArray &remotePlaylists);
+    // The merge runs on a worker over copies of the lists, which also builds the stored texts; the
+    // UI thread only takes the result, and only while the lists are as the worker found them (a
+    // change meanwhile has the merge made again over the lists as they are then). It waits for the
+    // load first, and ends with nothing merged when the service goes or is read again meanwhile.
+    QCoro::Task<QSet<QString>> applyRemoteSync(QJsonArray remoteFavourites, QJsonArray remotePlaylists);
     // The records a sync sends, by name ("favourite:<track id>", "playlist:<id>"); and the removal of
     // the named ones (another account's, after a switch), which pushes nothing.
     QStringList syncRecords();
@@ -142,7 +146,10 @@ private:
     bool persistPlaylists();
     qsizetype indexOfPlaylist(const QString &id) const;
     int replaceIn(const QString &oldId, const audio::LibraryTrack &newTrack);
-    int mergeRemote(const QJsonArray &remoteFavourites, const QJsonArray &remotePlaylists);
+    // The lists merged with a pulled library, and their stored texts: built on a worker.
+    struct Merged;
+    static Merged mergeRemote(QList<audio::LibraryTrack> favourites, QList<audio::AudioPlaylist> playlists,
+                              const QJsonArray &remoteFavourites, const QJsonArray &remotePlaylists);
     // Appends the remote tracks the playlist lacks while the playlists' text stays within cap;
     // true when it appended any.
     static bool mergeTracks(audio::AudioPlaylist &playlist, const QList<audio::LibraryTrack> &remote, qsizetype cap, qsizetype &chars,
@@ -157,6 +164,8 @@ private:
     // The records the last merge of a pulled library left out, and whether the user was told.
     QSet<QString> m_leftOutOfPull;
     bool m_toldFull = false;
+    // Counts every change of the lists in memory: a merge made on a worker meanwhile is made again.
+    quint64 m_revision = 0;
     platform::CancelToken m_stop;
     // The same stop, for the worker's walk of the elements.
     std::shared_ptr<std::atomic_bool> m_stopped = std::make_shared<std::atomic_bool>(false);

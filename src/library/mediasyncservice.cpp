@@ -9,8 +9,13 @@
 #include "platform/offthreadread.h"
 #include "platform/prefsstore.h"
 
+#include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTask>
 
+#include <QJsonDocument>
+#include <QPromise>
+
+#include <algorithm>
 #include <exception>
 
 namespace corvane::library {
@@ -55,6 +60,58 @@ platform::PrefsStore &prefsOfSync()
     return s.prefs ? *s.prefs : platform::PrefsStore::instance();
 }
 
+// The records this device held at its last sync with an account (the last push's, and what pulls
+// merged since), kept apart from the ledger, which forgets a record as soon as the store lets it
+// go. A record synced before and held no more was let go here: it counts as removed even when its
+// removal stamp was trimmed away (more removed at once than the stamps keep), so that neither a
+// push keeps the cloud's copy of it nor a pull brings it back.
+QString lastSyncedKey(const char *collection) { return QStringLiteral("media_lastsynced_") + QLatin1String(collection); }
+
+QSet<QString> lastSynced(const char *collection, const QString &uid)
+{
+    const QJsonObject object =
+        QJsonDocument::fromJson(prefsOfSync().getString(lastSyncedKey(collection)).value_or(QString()).toUtf8()).object();
+    QSet<QString> records;
+    if (object.value(QStringLiteral("uid")).toString() != uid)
+        return records;
+    for (const QJsonValue &record : object.value(QStringLiteral("records")).toArray())
+        records.insert(record.toString());
+    return records;
+}
+
+void setLastSynced(const char *collection, const QString &uid, const QSet<QString> &records)
+{
+    QStringList sorted(records.cbegin(), records.cend());
+    sorted.sort();
+    const QJsonObject object{{QStringLiteral("uid"), uid}, {QStringLiteral("records"), QJsonArray::fromStringList(sorted)}};
+    prefsOfSync().setString(lastSyncedKey(collection), QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)));
+}
+
+void addLastSynced(const char *collection, const QString &uid, const QStringList &records)
+{
+    QSet<QString> all = lastSynced(collection, uid);
+    for (const QString &record : records)
+        all.insert(record);
+    setLastSynced(collection, uid, all);
+}
+
+// The records let go here since the last sync with uid that stand removed: those whose removal
+// and addition the stamps (here, and remote: the copy's) still know go as the stamps say (stamped:
+// those that stand removed by them); the others, whose stamps were trimmed away, stand removed.
+QSet<QString> letGo(const char *collection, const QString &uid, const QStringList &held, const QJsonValue &remote,
+                    const QSet<QString> &stamped)
+{
+    QSet<QString> gone = lastSynced(collection, uid);
+    for (const QString &record : held)
+        gone.remove(record);
+    if (gone.isEmpty())
+        return gone;
+    const QJsonObject here = syncedRecords(collection).removals();
+    const QJsonObject there = remote.toObject();
+    gone.removeIf([&](const QString &record) { return (here.contains(record) || there.contains(record)) && !stamped.contains(record); });
+    return gone;
+}
+
 // One store's records as the account separation sees them: the lists of its exported document, the
 // record each entry is, every record it holds, and how records leave it and come back.
 struct Collection {
@@ -67,7 +124,24 @@ struct Collection {
     std::function<QCoro::Task<>(QJsonObject back)> bringBack;
     // True once after the store could not read all it keeps (none: it always can).
     std::function<bool()> takeUnreadable = {};
+    // The records inside its entries (a playlist's tracks), which the account ledger does not keep
+    // but the last synced set does (none: its entries have no parts).
+    std::function<QStringList()> parts = {};
+    // An entry of list as this device holds it (own) with the parts of the cloud's copy of it
+    // (theirs) it lacks, save those that stand removed; and an entry without the parts that stand
+    // removed. Both run on a worker (none: its entries have no parts).
+    std::function<QJsonObject(const QString &list, const QJsonObject &own, const QJsonObject &theirs, const QSet<QString> &removed)> joined = {};
+    std::function<QJsonObject(const QString &list, const QJsonObject &entry, const QSet<QString> &removed)> withoutParts = {};
 };
+
+// Every record a store holds, with the parts of its entries.
+QStringList heldRecords(const Collection &c)
+{
+    QStringList records = c.records();
+    if (c.parts)
+        records.append(c.parts());
+    return records;
+}
 
 // The ledger told every record the store holds now, after records() has loaded it.
 void claimHeld(platform::SyncedRecords &ledger, const Collection &c, const QString &account)
@@ -92,8 +166,10 @@ QJsonObject withRemovals(const Collection &c, QJsonObject data)
 // outranks its removal, on either side).
 QJsonObject withoutRemoved(const Collection &c, const QString &uid, QJsonObject data)
 {
-    const QSet<QString> removed = syncedRecords(c.name).uniteRemovals(uid, data.value(platform::SyncedRecords::removalsField));
-    data.remove(platform::SyncedRecords::removalsField);
+    const QJsonValue remote = data.take(platform::SyncedRecords::removalsField);
+    const QSet<QString> stamped = syncedRecords(c.name).uniteRemovals(uid, remote);
+    // What this device let go since it last synced stands removed too, stamped or not.
+    const QSet<QString> removed = stamped | letGo(c.name, uid, heldRecords(c), remote, stamped);
     if (removed.isEmpty())
         return data;
     for (const QString &list : std::as_const(c.lists)) {
@@ -101,14 +177,16 @@ QJsonObject withoutRemoved(const Collection &c, const QString &uid, QJsonObject 
             continue;
         QJsonArray kept;
         for (const QJsonValue &item : data.value(list).toArray()) {
-            if (!item.isObject() || !removed.contains(c.recordOf(list, item.toObject())))
+            if (!item.isObject())
                 kept.append(item);
+            else if (!removed.contains(c.recordOf(list, item.toObject())))
+                kept.append(c.withoutParts ? QJsonValue(c.withoutParts(list, item.toObject(), removed)) : item);
         }
         data.insert(list, kept);
     }
     QSet<QString> held;
     for (const QString &record : c.records()) {
-        if (removed.contains(record))
+        if (stamped.contains(record))
             held.insert(record);
     }
     if (!held.isEmpty() && c.drop)
@@ -210,11 +288,80 @@ QString trackRecord(const char *kind, const QJsonObject &entry)
     return track ? QLatin1String(kind) + track->id() : QString();
 }
 
+// A track of a playlist as the last synced set names it.
+QString playlistTrackRecord(const QString &playlistId, const QString &trackId)
+{
+    return QStringLiteral("track:") + playlistId + QLatin1Char('/') + trackId;
+}
+
+QStringList playlistTrackRecordsOf(const QJsonArray &playlists, const QSet<QString> &leftOut = {})
+{
+    QStringList records;
+    for (const QJsonValue &element : playlists) {
+        const QJsonObject playlist = element.toObject();
+        const QString id = playlist.value(QStringLiteral("id")).toString();
+        if (id.isEmpty() || leftOut.contains(QStringLiteral("playlist:") + id))
+            continue;
+        for (const QJsonValue &item : playlist.value(QStringLiteral("tracks")).toArray()) {
+            if (const std::optional<audio::LibraryTrack> track = audio::LibraryTrack::fromJson(item.toObject()))
+                records.append(playlistTrackRecord(id, track->id()));
+        }
+    }
+    return records;
+}
+
+// The playlist this device holds with the tracks another device added to its cloud copy, after
+// its own, save those that stand removed (let go here since the last sync).
+QJsonObject joinedPlaylist(const QJsonObject &own, const QJsonObject &theirs, const QSet<QString> &removed)
+{
+    const QString id = own.value(QStringLiteral("id")).toString();
+    QJsonArray tracks = own.value(QStringLiteral("tracks")).toArray();
+    QSet<QString> held;
+    for (const QJsonValue &item : std::as_const(tracks)) {
+        if (const std::optional<audio::LibraryTrack> track = audio::LibraryTrack::fromJson(item.toObject()))
+            held.insert(track->id());
+    }
+    bool grew = false;
+    for (const QJsonValue &item : theirs.value(QStringLiteral("tracks")).toArray()) {
+        const std::optional<audio::LibraryTrack> track = audio::LibraryTrack::fromJson(item.toObject());
+        if (!track || held.contains(track->id()) || removed.contains(playlistTrackRecord(id, track->id())))
+            continue;
+        held.insert(track->id());
+        tracks.append(item);
+        grew = true;
+    }
+    if (!grew)
+        return own;
+    QJsonObject joined = own;
+    joined.insert(QStringLiteral("tracks"), tracks);
+    return joined;
+}
+
+QJsonObject playlistWithoutTracks(const QJsonObject &playlist, const QSet<QString> &removed)
+{
+    const QString id = playlist.value(QStringLiteral("id")).toString();
+    QJsonArray kept;
+    bool dropped = false;
+    for (const QJsonValue &item : playlist.value(QStringLiteral("tracks")).toArray()) {
+        const std::optional<audio::LibraryTrack> track = audio::LibraryTrack::fromJson(item.toObject());
+        if (track && removed.contains(playlistTrackRecord(id, track->id()))) {
+            dropped = true;
+            continue;
+        }
+        kept.append(item);
+    }
+    if (!dropped)
+        return playlist;
+    QJsonObject without = playlist;
+    without.insert(QStringLiteral("tracks"), kept);
+    return without;
+}
+
 // The records of an account set aside here come back through the store's own merge.
 QCoro::Task<> bringBackLibrary(LibraryService *library, QJsonObject back)
 {
-    library->applyRemoteSync(back.value(QStringLiteral("favourites")).toArray(), back.value(QStringLiteral("playlists")).toArray());
-    co_return;
+    auto merging = library->applyRemoteSync(back.value(QStringLiteral("favourites")).toArray(), back.value(QStringLiteral("playlists")).toArray());
+    co_await std::move(merging);
 }
 
 QCoro::Task<> bringBackHistory(PlayHistoryService *history, QJsonObject back)
@@ -246,7 +393,14 @@ Collection libraryCollection(LibraryService *library)
             [library] { return library->syncRecords(); },
             [library](const QSet<QString> &theirs) { library->dropSyncRecords(theirs); },
             [library](QJsonObject back) { return bringBackLibrary(library, std::move(back)); },
-            [library] { return library->takeUnreadable(); }};
+            [library] { return library->takeUnreadable(); },
+            [library] { return playlistTrackRecordsOf(library->exportForSync().value(QStringLiteral("playlists")).toArray()); },
+            [](const QString &list, const QJsonObject &own, const QJsonObject &theirs, const QSet<QString> &removed) {
+                return list == QLatin1String("playlists") ? joinedPlaylist(own, theirs, removed) : own;
+            },
+            [](const QString &list, const QJsonObject &entry, const QSet<QString> &removed) {
+                return list == QLatin1String("playlists") ? playlistWithoutTracks(entry, removed) : entry;
+            }};
 }
 
 Collection historyCollection(PlayHistoryService *history)
@@ -349,7 +503,7 @@ QCoro::Task<Pulled> readForPull(Target from, const char *failed)
 // every pull read the document. The push writes each list whole, so a record left out of it here
 // would leave the cloud for every device.
 QJsonObject withCopyEntries(const QStringList &lists, const std::function<QString(const QString &, const QJsonObject &)> &recordOf,
-                            QJsonObject own, const QJsonObject &copy, const QSet<QString> &removed)
+                            const Collection &c, QJsonObject own, const QJsonObject &copy, const QSet<QString> &removed)
 {
     QSet<QString> held;
     qsizetype size = 0;
@@ -360,21 +514,73 @@ QJsonObject withCopyEntries(const QStringList &lists, const std::function<QStrin
         }
     }
     for (const QString &list : lists) {
+        QJsonArray pushed = own.value(list).toArray();
         QJsonArray theirs;
+        // An entry held on both sides takes the parts only the copy's has (another device's).
+        QHash<QString, qsizetype> ownAt;
+        if (c.joined) {
+            for (qsizetype i = 0; i < pushed.size(); ++i)
+                ownAt.insert(recordOf(list, pushed.at(i).toObject()), i);
+        }
+        bool changed = false;
         for (const QJsonValue &item : copy.value(list).toArray()) {
-            if (item.isObject() && !removed.contains(recordOf(list, item.toObject())))
+            if (!item.isObject())
+                continue;
+            const QString record = recordOf(list, item.toObject());
+            if (removed.contains(record))
+                continue;
+            const auto at = ownAt.constFind(record);
+            if (at == ownAt.cend()) {
                 theirs.append(item);
+                continue;
+            }
+            const QJsonObject mine = pushed.at(*at).toObject();
+            const QJsonObject joined = c.joined(list, mine, item.toObject(), removed);
+            const qsizetype grows = platform::CloudValues::storedSize(joined) - platform::CloudValues::storedSize(mine);
+            if (grows <= 0 || size + grows > platform::CloudValues::kPushedListBudget)
+                continue;
+            size += grows;
+            pushed.replace(*at, joined);
+            changed = true;
         }
         const QJsonArray kept = platform::CloudValues::keptBeside(
             theirs, [&recordOf, &list](const QJsonObject &entry) { return recordOf(list, entry); }, held, size);
-        if (kept.isEmpty())
-            continue;
-        QJsonArray pushed = own.value(list).toArray();
         for (const QJsonValue &item : kept)
             pushed.append(item);
-        own.insert(list, pushed);
+        if (changed || !kept.isEmpty())
+            own.insert(list, pushed);
     }
     return own;
+}
+
+// The play history as a push writes it whole: its newest entries, then the artists it counts most,
+// as far as the store's reply cap lets every pull read the document (a history past it would make
+// the copy unreadable to every device).
+QJsonObject boundedHistory(QJsonObject history)
+{
+    qsizetype size = 0;
+    const QJsonArray recent = history.value(QStringLiteral("recent")).toArray();
+    const QJsonArray keptRecent = platform::CloudValues::keptWithin(recent, size);
+    if (keptRecent.size() != recent.size())
+        history.insert(QStringLiteral("recent"), keptRecent);
+    const QJsonObject artists = history.value(QStringLiteral("artists")).toObject();
+    QList<std::pair<double, QString>> ranked;
+    ranked.reserve(artists.size());
+    for (auto it = artists.begin(); it != artists.end(); ++it)
+        ranked.append({it.value().toDouble(), it.key()});
+    std::stable_sort(ranked.begin(), ranked.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+    QJsonObject keptArtists;
+    for (const auto &[count, name] : std::as_const(ranked)) {
+        // The field's name in back-quotes and its value, counted from above.
+        const qsizetype grows = platform::CloudValues::storedSize(count) + name.toUtf8().size() + 4;
+        if (size + grows > platform::CloudValues::kPushedListBudget)
+            continue;
+        size += grows;
+        keptArtists.insert(name, count);
+    }
+    if (keptArtists.size() != artists.size())
+        history.insert(QStringLiteral("artists"), keptArtists);
+    return history;
 }
 
 // What a push of the collection c goes on with: the document to write, or, with none, how the push
@@ -406,10 +612,12 @@ QCoro::Task<Kept> keepCopyEntries(Target to, QLatin1StringView toggle, Collectio
     const std::optional<QJsonObject> copy = got.value();
     if (!copy || copy->isEmpty())
         co_return Kept{std::move(own), true};
-    const QSet<QString> removed = syncedRecords(c.name).removedWith(to.uid, copy->value(platform::SyncedRecords::removalsField));
-    auto keeping = platform::readOffThread(platform::CancelToken(), [lists = c.lists, recordOf = c.recordOf, own = std::move(own),
+    const QJsonValue remote = copy->value(platform::SyncedRecords::removalsField);
+    const QSet<QString> stamped = syncedRecords(c.name).removedWith(to.uid, remote);
+    const QSet<QString> removed = stamped | letGo(c.name, to.uid, heldRecords(c), remote, stamped);
+    auto keeping = platform::readOffThread(platform::CancelToken(), [lists = c.lists, recordOf = c.recordOf, c, own = std::move(own),
                                                                      copy = *copy, removed] {
-        return withCopyEntries(lists, recordOf, own, copy, removed);
+        return withCopyEntries(lists, recordOf, c, own, copy, removed);
     });
     std::optional<QJsonObject> kept = co_await keeping;
     if (!kept || !stillFor())
@@ -433,7 +641,60 @@ void startPush(QCoro::Task<bool> push)
     }(std::move(push));
 }
 
+// One push of a document at a time (see MediaSyncService): a push asked for while one runs waits for
+// it, and has it push once more when it ends.
+struct PushGate {
+    bool running = false;
+    bool again = false;
+    std::shared_ptr<QPromise<bool>> done;
+};
+
+QCoro::Task<bool> oneAtATime(PushGate &gate, QCoro::Task<bool> (*pushOnce)())
+{
+    if (gate.running) {
+        gate.again = true;
+        QFuture<bool> done = gate.done->future();
+        co_await done;
+        co_return done.result();
+    }
+    gate.running = true;
+    gate.done = std::make_shared<QPromise<bool>>();
+    gate.done->start();
+    bool ok = true;
+    do {
+        gate.again = false;
+        ok = co_await pushOnce();
+    } while (gate.again);
+    const std::shared_ptr<QPromise<bool>> done = std::exchange(gate.done, {});
+    gate.running = false;
+    done->addResult(ok);
+    done->finish();
+    co_return ok;
+}
+
+PushGate &libraryGate()
+{
+    static PushGate gate;
+    return gate;
+}
+
+PushGate &historyGate()
+{
+    static PushGate gate;
+    return gate;
+}
+
+PushGate &videoPlaylistsGate()
+{
+    static PushGate gate;
+    return gate;
+}
+
 } // namespace
+
+QCoro::Task<bool> MediaSyncService::pushLibrary() { return oneAtATime(libraryGate(), &pushLibraryOnce); }
+QCoro::Task<bool> MediaSyncService::pushPlayHistory() { return oneAtATime(historyGate(), &pushPlayHistoryOnce); }
+QCoro::Task<bool> MediaSyncService::pushVideoPlaylists() { return oneAtATime(videoPlaylistsGate(), &pushVideoPlaylistsOnce); }
 
 QString MediaSyncService::syncedRecordsKey(QLatin1StringView collection)
 {
@@ -470,7 +731,7 @@ QCoro::Task<Store *> loadedStore(Store *MediaSyncService::Services::*member)
 }
 } // namespace
 
-QCoro::Task<bool> MediaSyncService::pushLibrary()
+QCoro::Task<bool> MediaSyncService::pushLibraryOnce()
 {
     auto loading = loadedStore(&Services::library);
     LibraryService *library = co_await loading;
@@ -486,21 +747,27 @@ QCoro::Task<bool> MediaSyncService::pushLibrary()
     if (!platform::CloudSyncPolicy::mayLeaveDevice(to->uid))
         co_return true;
     const QStringList records = library->syncRecords();
+    const QJsonObject own = library->exportForSync();
+    QSet<QString> pushedRecords(records.cbegin(), records.cend());
+    for (const QString &record : playlistTrackRecordsOf(own.value(QStringLiteral("playlists")).toArray()))
+        pushedRecords.insert(record);
     // The copy's favourites and playlists this device does not hold stay beside its own.
     const char *failed = "[MediaSync] Library push error: ";
-    auto keeping = keepCopyEntries(*to, kLibrarySwitch, libraryCollection(library), library->exportForSync(), failed);
+    auto keeping = keepCopyEntries(*to, kLibrarySwitch, libraryCollection(library), own, failed);
     Kept kept = co_await keeping;
     if (!kept.data)
         co_return kept.ok;
     const QJsonObject data = withRemovals(libraryCollection(library), std::move(*kept.data));
     QCoro::Task<bool> pushing = push(*to, data, "[MediaSync] Pushed audio library", failed);
     const bool ok = co_await std::move(pushing);
-    if (ok && step.stillHolds())
+    if (ok && step.stillHolds()) {
         syncedRecords("userLibrary").markSynced(to->uid, records);
+        setLastSynced("userLibrary", to->uid, pushedRecords);
+    }
     co_return ok;
 }
 
-QCoro::Task<bool> MediaSyncService::pushPlayHistory()
+QCoro::Task<bool> MediaSyncService::pushPlayHistoryOnce()
 {
     auto loading = loadedStore(&Services::history);
     PlayHistoryService *history = co_await loading;
@@ -516,7 +783,11 @@ QCoro::Task<bool> MediaSyncService::pushPlayHistory()
     if (!platform::CloudSyncPolicy::mayLeaveDevice(to->uid))
         co_return true;
     const QStringList records = history->syncRecords();
-    const QJsonObject data = withRemovals(historyCollection(history), history->exportForSync());
+    auto bounding = platform::readOffThread(platform::CancelToken(), [exported = history->exportForSync()] { return boundedHistory(exported); });
+    std::optional<QJsonObject> bounded = co_await std::move(bounding);
+    if (!bounded || !step.stillHolds() || !target(kHistorySwitch, "userPlayHistory"))
+        co_return true;
+    const QJsonObject data = withRemovals(historyCollection(history), std::move(*bounded));
     QCoro::Task<bool> pushing = push(*to, data, "[MediaSync] Pushed play history", "[MediaSync] Play-history push error: ");
     const bool ok = co_await std::move(pushing);
     if (ok && step.stillHolds())
@@ -524,7 +795,7 @@ QCoro::Task<bool> MediaSyncService::pushPlayHistory()
     co_return ok;
 }
 
-QCoro::Task<bool> MediaSyncService::pushVideoPlaylists()
+QCoro::Task<bool> MediaSyncService::pushVideoPlaylistsOnce()
 {
     claimForCurrentAccount(videoPlaylistsCollection());
     const std::optional<Target> to = target(kLibrarySwitch, "userVideoPlaylists");
@@ -546,8 +817,11 @@ QCoro::Task<bool> MediaSyncService::pushVideoPlaylists()
     const QJsonObject data = withRemovals(videoPlaylistsCollection(), std::move(*kept.data));
     QCoro::Task<bool> pushing = push(*to, data, "[MediaSync] Pushed video playlists", failed);
     const bool ok = co_await std::move(pushing);
-    if (ok && step.stillHolds())
-        syncedRecords("userVideoPlaylists").markSynced(to->uid, playlistIdsOf(playlists));
+    if (ok && step.stillHolds()) {
+        const QStringList ids = playlistIdsOf(playlists);
+        syncedRecords("userVideoPlaylists").markSynced(to->uid, ids);
+        setLastSynced("userVideoPlaylists", to->uid, QSet<QString>(ids.cbegin(), ids.cend()));
+    }
     co_return ok;
 }
 
@@ -573,11 +847,18 @@ QCoro::Task<bool> MediaSyncService::pullLibrary()
         logFailure(failed, QStringLiteral("\"favourites\" and \"playlists\" must be arrays"));
         co_return false;
     }
-    const QSet<QString> leftOut = services().library->applyRemoteSync(*favourites, *playlists);
+    const platform::SyncStep step(from->uid);
+    auto merging = library->applyRemoteSync(*favourites, *playlists);
+    const QSet<QString> leftOut = co_await std::move(merging);
+    // Gone, or the data or the account changed while it merged: nothing is recorded as synced.
+    if (services().library != library || !step.stillHolds() || !services().uid || services().uid() != from->uid)
+        co_return true;
     // What the full library left out is not this device's copy (it would read as removed here).
     QStringList records = libraryRecordsOf(*favourites, *playlists);
     records.removeIf([&leftOut](const QString &record) { return leftOut.contains(record); });
     syncedRecords("userLibrary").markSynced(from->uid, records);
+    records.append(playlistTrackRecordsOf(*playlists, leftOut));
+    addLastSynced("userLibrary", from->uid, records);
     qCInfo(lcLibrary).noquote() << "[MediaSync] Pulled & merged audio library";
     co_return true;
 }
@@ -639,6 +920,7 @@ QCoro::Task<bool> MediaSyncService::pullVideoPlaylists()
         co_return false;
     }
     syncedRecords("userVideoPlaylists").markSynced(from->uid, playlistIdsOf(*playlists));
+    addLastSynced("userVideoPlaylists", from->uid, playlistIdsOf(*playlists));
     qCInfo(lcLibrary).noquote() << "[MediaSync] Pulled & merged video playlists";
     co_return true;
 }

@@ -77,12 +77,21 @@ public:
     static QCoro::Task<bool> pushAll();
     static QCoro::Task<bool> pullAll();
 
+    // One push of each document at a time: a push asked for while one of the same document runs
+    // waits for it, and that one then pushes again from the lists as they are by then (so a change
+    // made during a push is never lost and never written over by an older list).
+
     // The pushes a save starts and does not wait for.
     static void startLibraryPush();
     static void startPlayHistoryPush();
     static void startVideoPlaylistsPush();
     // The pushes started that way and not yet ended (a save's push is not waited for).
     static int pushesUnderWay();
+
+private:
+    static QCoro::Task<bool> pushLibraryOnce();
+    static QCoro::Task<bool> pushPlayHistoryOnce();
+    static QCoro::Task<bool> pushVideoPlaylistsOnce();
 };
 
 } // namespace corvane::library

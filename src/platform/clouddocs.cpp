@@ -357,6 +357,19 @@ QJsonArray keptBeside(const QJsonArray &cloud, const std::function<QString(const
     return kept;
 }
 
+QJsonArray keptWithin(const QJsonArray &entries, qsizetype &size)
+{
+    QJsonArray kept;
+    for (const QJsonValue &item : entries) {
+        const qsizetype entrySize = storedSize(item);
+        if (size + entrySize > kPushedListBudget)
+            continue;
+        size += entrySize;
+        kept.append(item);
+    }
+    return kept;
+}
+
 } // namespace CloudValues
 
 struct RestCloudDocs::Reply {

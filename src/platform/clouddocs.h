@@ -155,6 +155,10 @@ qsizetype storedSize(const QJsonValue &entry);
 // kept goes into held and each entry's size onto size. The caller has left out what a deletion covers.
 QJsonArray keptBeside(const QJsonArray &cloud, const std::function<QString(const QJsonObject &)> &keyOf, QSet<QString> &held,
                       qsizetype &size);
+// The first entries of a list a push writes whole, this device's own (newest first), while size
+// (the stored form of what the document holds so far) stays within kPushedListBudget; each entry's
+// size goes onto size. An entry too large to fit is left out and the next ones are still tried.
+QJsonArray keptWithin(const QJsonArray &entries, qsizetype &size);
 } // namespace CloudValues
 
 } // namespace corvane::platform

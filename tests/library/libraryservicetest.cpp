@@ -293,16 +293,17 @@ void LibraryServiceTest::pulledLibraryAddsAndUpdatesOnly()
     m_pushes = 0;
 
     // The same tracks in another order: nothing changes, nothing is saved.
-    m_library->applyRemoteSync({}, jsonArray(QStringLiteral(R"([{"id":"%1","name":"Renamed","tracks":[{"kind":"youtube","ref":"2"},{"kind":"youtube","ref":"1"}]}])")
-                                                 .arg(p.id)));
+    QCoro::waitFor(m_library->applyRemoteSync(
+        {}, jsonArray(QStringLiteral(R"([{"id":"%1","name":"Renamed","tracks":[{"kind":"youtube","ref":"2"},{"kind":"youtube","ref":"1"}]}])")
+                          .arg(p.id))));
     QCOMPARE(changed.count(), 0);
     QCOMPARE(m_library->playlistFor(p.id)->name, QStringLiteral("Mine"));
 
-    m_library->applyRemoteSync(
+    QCoro::waitFor(m_library->applyRemoteSync(
         jsonArray(QStringLiteral(R"([{"kind":"youtube","ref":"a","title":"New title"},{"kind":"youtube","ref":"b"},"junk"])")),
         jsonArray(QStringLiteral(R"([{"id":"%1","name":"Renamed","tracks":[{"kind":"youtube","ref":"3"},{"kind":"youtube","ref":"1"}]},)"
                                  R"({"id":"remote","name":"Theirs","tracks":[]},{"id":"","name":"skipped"}])")
-                      .arg(p.id)));
+                      .arg(p.id))));
     QCOMPARE(changed.count(), 1);
     QCOMPARE(m_pushes, 0); // a merge is never pushed back
     const QList<LibraryTrack> favourites = m_library->favourites();
@@ -370,7 +371,7 @@ void LibraryServiceTest::libraryPastTheCapIsNeitherReadNorSaved()
         const QJsonArray pulled = jsonArray(favouritesPastTheCap());
         QSignalSpy bars(&platform::MessageBarHost::instance(), &platform::MessageBarHost::currentChanged);
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("the library is full: \\d+ pulled tracks left out")));
-        const QSet<QString> leftOut = library.applyRemoteSync(pulled, {});
+        const QSet<QString> leftOut = QCoro::waitFor(library.applyRemoteSync(pulled, {}));
         shown = library.favourites();
         QVERIFY(shown.size() > 1);
         QCOMPARE(leftOut.size(), pulled.size() + 1 - shown.size());
@@ -382,7 +383,7 @@ void LibraryServiceTest::libraryPastTheCapIsNeitherReadNorSaved()
         QVERIFY2(told.startsWith(QStringLiteral("The library is full: %1 tracks").arg(leftOut.size())), qPrintable(told));
         // The same cloud copy again: nothing more is taken, and the user is not told again.
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("the library is full: \\d+ pulled tracks left out")));
-        QCOMPARE(library.applyRemoteSync(pulled, {}), leftOut);
+        QCOMPARE(QCoro::waitFor(library.applyRemoteSync(pulled, {})), leftOut);
         QCOMPARE(library.favourites().size(), shown.size());
         QCOMPARE(bars.count(), 1);
         // A track added here past the cap is undone, and the user told.
@@ -471,6 +472,8 @@ void LibraryServiceTest::changesWhileLoadingKeepTheStoredLibrary()
     testsupport::HeldReads held;
     m_library->initialize();
     QTRY_COMPARE(held.started(), 1);
+    // A pull's merge waits for the load, then merges on a worker.
+    std::optional<QCoro::Task<QSet<QString>>> pulling;
     if (edit == QLatin1String("favourite new")) {
         QVERIFY(m_library->toggleFavourite(LibraryTrack::youtube(QStringLiteral("new"))));
     } else if (edit == QLatin1String("favourite stored")) {
@@ -483,7 +486,7 @@ void LibraryServiceTest::changesWhileLoadingKeepTheStoredLibrary()
     } else if (edit == QLatin1String("playlist")) {
         m_library->createPlaylist(QStringLiteral("Mine"));
     } else if (edit == QLatin1String("pulled")) {
-        m_library->applyRemoteSync(jsonArray(QStringLiteral(R"([{"kind":"youtube","ref":"pulled"}])")), {});
+        pulling = m_library->applyRemoteSync(jsonArray(QStringLiteral(R"([{"kind":"youtube","ref":"pulled"}])")), {});
     } else if (edit == QLatin1String("replace")) {
         m_library->replaceTrack(QStringLiteral("yt:v3"), LibraryTrack::local(QStringLiteral("/m/v3.mp3")));
     }
@@ -493,6 +496,8 @@ void LibraryServiceTest::changesWhileLoadingKeepTheStoredLibrary()
     QCOMPARE(m_pushes, 0);
     held.release();
     QTRY_VERIFY(m_library->isLoaded());
+    if (pulling)
+        QCoro::waitFor(std::move(*pulling));
     QCOMPARE(m_library->favourites().size(), favourites);
     QCOMPARE(m_library->playlists().size(), playlists);
     QStringList linkIds;

@@ -19,6 +19,7 @@
 #include <QCoroTask>
 #include <QJsonDocument>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 using namespace corvane;
@@ -76,6 +77,12 @@ private slots:
     void recordsThisDeviceDoesNotHoldStayInTheCloud();
     void pushOverAnUnreadableCopyMakesItReadable();
     void pushWhoseCopyTheServerRefusesWritesNothing();
+    void manyRemovedFavouritesStayRemoved_data();
+    void manyRemovedFavouritesStayRemoved();
+    void changeDuringAPushIsPushedAfterIt();
+    void pullMergesOnAWorkerAndKeepsAChangeMadeMeanwhile();
+    void playlistTracksOfAnotherDeviceSurviveThisPush();
+    void playHistoryPastTheBudgetIsPushedReadable();
 
 private:
     // A second device of the same account: its own preferences and library; its(), the one that acts.
@@ -523,7 +530,9 @@ void MediaSyncServiceTest::removalOnOneDeviceStaysRemovedOnTheOther()
     const QString list = m_library->library.createPlaylist(QStringLiteral("sharedList")).id;
     *m_videos.playlists = videos;
     QVERIFY(QCoro::waitFor(MediaSyncService::pushAll()));
-    pushes += 6;
+    // The three saves' library pushes and the full one's come to two (one at a time, the rest
+    // asking for one more), beside the history's and the video playlists'.
+    pushes += 4;
     QTRY_COMPARE(MediaSyncService::pushesUnderWay(), 0);
     QVERIFY(ended() >= pushes);
     Device two;
@@ -815,4 +824,208 @@ void MediaSyncServiceTest::pushOverAnUnreadableCopyMakesItReadable()
 }
 
 QTEST_GUILESS_MAIN(MediaSyncServiceTest)
+namespace {
+
+QStringList cloudFavouriteRefs(const std::optional<QJsonObject> &document)
+{
+    QStringList refs;
+    if (document) {
+        for (const QJsonValue &item : document->value(u"favourites"_s).toArray())
+            refs.append(item.toObject().value(u"ref"_s).toString());
+    }
+    refs.sort();
+    return refs;
+}
+
+QStringList trackRefs(const QJsonArray &tracks)
+{
+    QStringList refs;
+    for (const QJsonValue &item : tracks)
+        refs.append(item.toObject().value(u"ref"_s).toString());
+    refs.sort();
+    return refs;
+}
+
+} // namespace
+
+void MediaSyncServiceTest::manyRemovedFavouritesStayRemoved_data()
+{
+    QTest::addColumn<bool>("syncOff");
+    QTest::addRow("removed while synced") << false;
+    // The removals stay on this device until it syncs again; the first thing it does then is pull.
+    QTest::addRow("removed while sync was off, then pulled") << true;
+}
+
+// More favourites removed at once than the removal stamps keep (600 of 601): none comes back, by
+// the push or by the pull, while one that another device added meanwhile stays.
+void MediaSyncServiceTest::manyRemovedFavouritesStayRemoved()
+{
+    QFETCH(bool, syncOff);
+    const QString uid = signIn();
+    const QString path = u"userLibrary/"_s + uid;
+    QJsonArray stored;
+    for (int i = 0; i < 600; ++i)
+        stored.append(LibraryTrack::youtube(u"gone%1"_s.arg(i)).toJson());
+    stored.append(LibraryTrack::youtube(u"kept"_s).toJson());
+    m_prefs->setInt(library::LibraryService::kSchemaVersionKey, library::LibraryService::kSchemaVersion);
+    m_prefs->setString(library::LibraryService::kFavouritesKey, QString::fromUtf8(QJsonDocument(stored).toJson(QJsonDocument::Compact)));
+    m_library->library.reload();
+    QVERIFY(QCoro::waitFor(m_library->library.untilLoaded()));
+    QVERIFY(QCoro::waitFor(MediaSyncService::pushLibrary()));
+    QCOMPARE(cloudFavouriteRefs(m_cloud->document(path)).size(), 601);
+
+    Device two;
+    two.library = library::install(two.prefs, two.videos.sync());
+    act(two.prefs, *two.library, two.videos);
+    QVERIFY(QCoro::waitFor(MediaSyncService::pullLibrary()));
+    two.library->library.toggleFavourite(LibraryTrack::youtube(u"theirs"_s));
+    QTRY_COMPARE(MediaSyncService::pushesUnderWay(), 0);
+    QCOMPARE(cloudFavouriteRefs(m_cloud->document(path)).size(), 602);
+
+    act(*m_prefs, *m_library, m_videos);
+    if (syncOff)
+        m_prefs->setBool(MediaSyncService::kLibrarySwitch, false);
+    for (int i = 0; i < 600; ++i)
+        QVERIFY(!m_library->library.toggleFavourite(LibraryTrack::youtube(u"gone%1"_s.arg(i))));
+    QTRY_COMPARE(MediaSyncService::pushesUnderWay(), 0);
+    m_prefs->setBool(MediaSyncService::kLibrarySwitch, true);
+    QVERIFY(QCoro::waitFor(MediaSyncService::pullLibrary()));
+    QCOMPARE(favouriteRefs(*m_library), (QStringList{u"kept"_s, u"theirs"_s}));
+    QVERIFY(QCoro::waitFor(MediaSyncService::pushLibrary()));
+    QCOMPARE(cloudFavouriteRefs(m_cloud->document(path)), (QStringList{u"kept"_s, u"theirs"_s}));
+    // And after a restart over the same preferences.
+    m_library.reset();
+    m_library = library::install(*m_prefs, m_videos.sync());
+    act(*m_prefs, *m_library, m_videos);
+    QVERIFY(QCoro::waitFor(MediaSyncService::pullLibrary()));
+    QCOMPARE(favouriteRefs(*m_library), (QStringList{u"kept"_s, u"theirs"_s}));
+}
+
+// A favourite removed while a push's write waits for the cloud: that push ends, then one more
+// pushes the list as it is now, so the copy ends without it (the push under way never writes its
+// older list after a newer one).
+void MediaSyncServiceTest::changeDuringAPushIsPushedAfterIt()
+{
+    const QString uid = signIn();
+    const QString path = u"userLibrary/"_s + uid;
+    // Two saves in a row: the second's push waits for the first's (two at once had one write its
+    // list over the other's, and a favourite went from the cloud).
+    m_library->library.toggleFavourite(LibraryTrack::youtube(u"a"_s));
+    m_library->library.toggleFavourite(LibraryTrack::youtube(u"b"_s));
+    QTRY_COMPARE(MediaSyncService::pushesUnderWay(), 0);
+    QCOMPARE(cloudFavouriteRefs(m_cloud->document(path)), (QStringList{u"a"_s, u"b"_s}));
+    const int commits = m_cloud->requestCount(u"commit"_s);
+    const std::shared_ptr<testsupport::ResponseGate> gate = m_cloud->holdNext(u"commit"_s);
+    m_library->library.toggleFavourite(LibraryTrack::youtube(u"c"_s));
+    QTRY_COMPARE(m_cloud->requestCount(u"commit"_s), commits + 1);
+    QVERIFY(!m_library->library.toggleFavourite(LibraryTrack::youtube(u"b"_s)));
+    QCOMPARE(MediaSyncService::pushesUnderWay(), 2);
+    gate->open();
+    QTRY_COMPARE(MediaSyncService::pushesUnderWay(), 0);
+    QCOMPARE(m_cloud->requestCount(u"commit"_s), commits + 2);
+    QCOMPARE(cloudFavouriteRefs(m_cloud->document(path)), (QStringList{u"a"_s, u"c"_s}));
+}
+
+// A pulled library is merged on a worker: the UI thread goes on meanwhile, and a favourite added
+// then is kept beside the pulled ones (the merge is made again over it), in memory and saved.
+void MediaSyncServiceTest::pullMergesOnAWorkerAndKeepsAChangeMadeMeanwhile()
+{
+    const QString uid = signIn();
+    QJsonArray pulled;
+    for (int i = 0; i < 3000; ++i)
+        pulled.append(LibraryTrack::youtube(u"p%1"_s.arg(i)).toJson());
+    m_cloud->putDocument(u"userLibrary/"_s + uid, QJsonObject{{u"favourites"_s, pulled}});
+    std::optional<bool> done;
+    {
+        testsupport::HeldReads held;
+        auto pulling = MediaSyncService::pullLibrary().then([&done](bool ok) { done = ok; });
+        // The reply's parse and its decode, then the merge, each held on a worker in turn.
+        QTRY_COMPARE(held.started(), 1);
+        held.passOne();
+        QTRY_COMPARE(held.started(), 2);
+        held.passOne();
+        QTRY_COMPARE(held.started(), 3);
+        QVERIFY(held.thread() != QThread::currentThread());
+        QVERIFY(!done);
+        QVERIFY(m_library->library.favourites().isEmpty());
+        QVERIFY(m_library->library.toggleFavourite(LibraryTrack::youtube(u"mine"_s)));
+        held.release();
+        QTRY_VERIFY(done.has_value());
+    }
+    QVERIFY(*done);
+    QCOMPARE(m_library->library.favourites().size(), 3001);
+    QVERIFY(m_library->library.isFavourite(LibraryTrack::youtube(u"mine"_s)));
+    QTRY_COMPARE(MediaSyncService::pushesUnderWay(), 0);
+    m_library.reset();
+    m_library = library::install(*m_prefs, m_videos.sync());
+    QVERIFY(QCoro::waitFor(m_library->library.untilLoaded()));
+    QCOMPARE(m_library->library.favourites().size(), 3001);
+    QVERIFY(m_library->library.isFavourite(LibraryTrack::youtube(u"mine"_s)));
+}
+
+// A track another device added to a shared playlist survives this device's push of the same
+// playlist (which it has not pulled since); a track this device removed from it stays removed.
+void MediaSyncServiceTest::playlistTracksOfAnotherDeviceSurviveThisPush()
+{
+    const QString uid = signIn();
+    const QString path = u"userLibrary/"_s + uid;
+    const QString list = m_library->library.createPlaylist(u"Shared"_s).id;
+    m_library->library.addToPlaylist(list, LibraryTrack::youtube(u"t1"_s));
+    m_library->library.addToPlaylist(list, LibraryTrack::youtube(u"t0"_s));
+    QTRY_COMPARE(MediaSyncService::pushesUnderWay(), 0);
+    QVERIFY(QCoro::waitFor(MediaSyncService::pushLibrary()));
+
+    Device two;
+    two.library = library::install(two.prefs, two.videos.sync());
+    act(two.prefs, *two.library, two.videos);
+    QVERIFY(QCoro::waitFor(MediaSyncService::pullLibrary()));
+    two.library->library.addToPlaylist(list, LibraryTrack::youtube(u"t2"_s));
+    QTRY_COMPARE(MediaSyncService::pushesUnderWay(), 0);
+
+    act(*m_prefs, *m_library, m_videos);
+    m_library->library.addToPlaylist(list, LibraryTrack::youtube(u"t3"_s));
+    m_library->library.removeFromPlaylist(list, LibraryTrack::youtube(u"t0"_s));
+    QTRY_COMPARE(MediaSyncService::pushesUnderWay(), 0);
+    const QJsonArray lists = m_cloud->document(path)->value(u"playlists"_s).toArray();
+    QCOMPARE(lists.size(), 1);
+    QCOMPARE(trackRefs(lists.at(0).toObject().value(u"tracks"_s).toArray()), (QStringList{u"t1"_s, u"t2"_s, u"t3"_s}));
+    QVERIFY(QCoro::waitFor(MediaSyncService::pullLibrary()));
+    QStringList here;
+    const std::optional<audio::AudioPlaylist> mine = m_library->library.playlistFor(list);
+    QVERIFY(mine);
+    for (const LibraryTrack &track : mine->tracks)
+        here.append(track.ref);
+    here.sort();
+    QCOMPARE(here, (QStringList{u"t1"_s, u"t2"_s, u"t3"_s}));
+}
+
+// A play history whose entries would take the document past what a read takes (long titles): the
+// push writes its newest entries within the list budget, and another device reads it.
+void MediaSyncServiceTest::playHistoryPastTheBudgetIsPushedReadable()
+{
+    const QString uid = signIn();
+    QStringList entries;
+    for (int i = 0; i < 50; ++i) {
+        const library::PlayedEntry entry{LibraryTrack::youtube(u"h%1"_s.arg(i), QString(300000, u'x')), 1000 - i, 1};
+        entries.append(QString::fromUtf8(QJsonDocument(entry.toJson()).toJson(QJsonDocument::Compact)));
+    }
+    QVERIFY(m_prefs->setStringList(library::PlayHistoryService::kHistoryKey, entries));
+    m_library.reset();
+    m_library = library::install(*m_prefs, m_videos.sync());
+    QVERIFY(QCoro::waitFor(m_library->history.untilLoaded()));
+    QCOMPARE(m_library->history.recent().size(), 50);
+    QVERIFY(QCoro::waitFor(MediaSyncService::pushPlayHistory()));
+    const QJsonArray pushed = m_cloud->document(u"userPlayHistory/"_s + uid)->value(u"recent"_s).toArray();
+    QVERIFY(pushed.size() > 30);
+    QVERIFY(pushed.size() < 50);
+    QVERIFY(platform::CloudValues::storedSize(pushed) <= platform::CloudValues::kPushedListBudget);
+    QCOMPARE(pushed.at(0).toObject().value(u"track"_s).toObject().value(u"ref"_s).toString(), u"h0"_s);
+
+    Device two;
+    two.library = library::install(two.prefs, two.videos.sync());
+    act(two.prefs, *two.library, two.videos);
+    QVERIFY(QCoro::waitFor(MediaSyncService::pullPlayHistory()));
+    QCOMPARE(two.library->history.recent().size(), pushed.size());
+}
+
 #include "mediasyncservicetest.moc"

@@ -51,6 +51,22 @@ private slots:
         ServiceHosts::instance().clear();
     }
 
+    // An own list a push writes whole takes its first entries while the document stays within the
+    // list budget; an entry too large for what is left is left out and the next ones still tried.
+    void ownListIsHeldToTheBudget()
+    {
+        const QJsonObject small{{QStringLiteral("ref"), QStringLiteral("s")}};
+        const QJsonObject big{{QStringLiteral("ref"), QString(1 << 20, u'x')}};
+        const QJsonArray entries{small, big, small};
+        const qsizetype smallSize = CloudValues::storedSize(small);
+        qsizetype size = CloudValues::kPushedListBudget - 2 * smallSize - 10;
+        QCOMPARE(CloudValues::keptWithin(entries, size), (QJsonArray{small, small}));
+        QCOMPARE(size, CloudValues::kPushedListBudget - 10);
+        size = 0;
+        QCOMPARE(CloudValues::keptWithin(entries, size), entries);
+        QCOMPARE(size, 2 * smallSize + CloudValues::storedSize(big));
+    }
+
     void valuesSurviveTheTypedForm_data()
     {
         QTest::addColumn<QByteArray>("json");
