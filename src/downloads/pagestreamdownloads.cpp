@@ -15,6 +15,7 @@
 #include "platform/httpclient.h"
 #include "platform/logging.h"
 #include "platform/notifier.h"
+#include "platform/offthreadread.h"
 #include "platform/paths.h"
 
 #include <QDateTime>
@@ -25,7 +26,6 @@
 #include <QSaveFile>
 #include <QUrl>
 
-#include <QtConcurrent/QtConcurrentRun>
 #include <qcoro/qcorofuture.h>
 
 #include <algorithm>
@@ -388,9 +388,12 @@ PageStreamDownloads::loadPlaylist(QUrl url, QString what, OrderedHeaders headers
         co_return u"Failed to download %1: network error"_s.arg(what);
     if (result->status != 200)
         co_return u"Failed to download %1: %2"_s.arg(what).arg(result->status);
-    QFuture<platform::Result<HlsPlaylist::Playlist, QString>> parsing =
-        QtConcurrent::run(parsePlaylist, result->body, url);
-    const platform::Result<HlsPlaylist::Playlist, QString> parsed = co_await parsing;
+    // Read on a worker; a cancel while it reads ends the wait at once and drops what it built.
+    auto parsing = platform::readOffThread(cancel, [body = result->body, url] { return parsePlaylist(body, url); });
+    const std::optional<platform::Result<HlsPlaylist::Playlist, QString>> read = co_await std::move(parsing);
+    if (!read)
+        co_return cancel.reason();
+    const platform::Result<HlsPlaylist::Playlist, QString> &parsed = *read;
     if (!parsed)
         co_return parsed.error();
     co_return std::make_shared<const HlsPlaylist::Playlist>(parsed.value());

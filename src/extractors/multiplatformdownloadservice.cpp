@@ -7,6 +7,7 @@
 #include "platform/clockdelay.h"
 #include "platform/logging.h"
 
+#include <QPointer>
 #include <QtGlobal>
 
 namespace corvane::extractors {
@@ -159,8 +160,11 @@ QCoro::Task<MultiPlatformDownloadService::Extraction> MultiPlatformDownloadServi
     if (shouldPreferBrowserDetection(url))
         co_return std::nullopt;
 
+    // The service may go while a step is awaited (its owner destroyed it unclosed): nothing of it is
+    // touched after that.
+    const QPointer<MultiPlatformDownloadService> self(this);
     const quint64 round = m_extractionRound;
-    const auto ended = [this, round] { return m_client->isClosed() || m_extractionRound != round; };
+    const auto ended = [this, self, round] { return !self || m_client->isClosed() || m_extractionRound != round; };
     for (int attempt = 1; attempt <= kAttempts; ++attempt) {
         if (ended())
             co_return std::nullopt;
@@ -206,14 +210,19 @@ QCoro::Task<MultiPlatformDownloadService::Extraction> MultiPlatformDownloadServi
         }
         return found;
     };
+    const QPointer<MultiPlatformDownloadService> self(this);
     if (key != kGeneric && extractor != m_extractors.constEnd()) {
         auto site = (*extractor)(url);
         Extraction found = co_await site;
+        if (!self)
+            co_return std::nullopt;
         result = settled(std::move(found), key);
     }
     if (!result) {
         auto fallback = generic(url);
         Extraction found = co_await fallback;
+        if (!self)
+            co_return std::nullopt;
         result = settled(std::move(found), kGeneric);
     }
     // A bare HLS playlist is offered as its variants.

@@ -21,6 +21,12 @@ SiteClient::SiteClient(QObject *parent)
 {
 }
 
+SiteClient::~SiteClient()
+{
+    m_closed = true;
+    m_parseStop.stop();
+}
+
 platform::HttpHeaders SiteClient::mergeHeaders(platform::HttpHeaders base, const platform::HttpHeaders &extra)
 {
     for (const auto &[name, value] : extra) {

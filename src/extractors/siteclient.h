@@ -79,6 +79,8 @@ public:
     static constexpr qint64 kBodyLimit = 32 * 1024 * 1024;
 
     explicit SiteClient(QObject *parent = nullptr);
+    // Stops the page parses under way, so that a parse whose owner went ends at once with its helper.
+    ~SiteClient() override;
 
     void setDefaultHeaders(platform::HttpHeaders headers) { m_defaultHeaders = std::move(headers); }
     const platform::HttpHeaders &defaultHeaders() const { return m_defaultHeaders; }

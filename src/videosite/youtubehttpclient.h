@@ -110,6 +110,9 @@ QCoro::Task<T> retry(YoutubeHttpClient *client, std::function<QCoro::Task<T>()> 
             QCoro::Task<T> attempt = op();
             T value = co_await attempt;
             co_return value;
+        } catch (const HttpClientClosedException &) {
+            // The client may have gone with its owner while the attempt ran: nothing of it is touched.
+            throw;
         } catch (...) {
             failure = std::current_exception();
         }

@@ -5,6 +5,7 @@
 #include "platform/ffmpegrunner.h"
 #include "platform/httpclient.h"
 #include "platform/notifier.h"
+#include "platform/offthreadwatch.h"
 #include "storage/filenaming.h"
 
 #include "support/awaittask.h"
@@ -15,10 +16,15 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTest>
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 
 using namespace corvane;
 using namespace corvane::downloads;
@@ -111,6 +117,7 @@ private slots:
     void audioRenditionIsSavedWithTheVideo_data();
     void audioRenditionIsSavedWithTheVideo();
     void masterWithoutBandwidthsFailsClearly();
+    void cancelWhileThePlaylistIsReadEndsAtOnce();
 
 private:
     struct Run {
@@ -822,6 +829,64 @@ void PageStreamDownloadsTest::masterWithoutBandwidthsFailsClearly()
     QCOMPARE(m_saver->calls, saves);
     QCOMPARE(m_server->requestCount("/rend/http-sd/index.m3u8"), 0);
     QCOMPARE(m_server->requestCount("/rend/http-hd/index.m3u8"), 0);
+}
+
+// The quality sheet is closed while a large master playlist is being read: the read on the worker
+// is still going, yet the sheet's fetch ends at once with the cancel, and the playlist read is
+// dropped when the worker lets it go.
+void PageStreamDownloadsTest::cancelWhileThePlaylistIsReadEndsAtOnce()
+{
+    QByteArray master("#EXTM3U\n");
+    for (int i = 0; i < 60; ++i) {
+        master += QByteArray("# a note the reader passes over\n").repeated(60);
+        master += "#EXT-X-STREAM-INF:BANDWIDTH=" + QByteArray::number(100000 + i) + "\nv" + QByteArray::number(i) + "/index.m3u8\n";
+    }
+    QVERIFY(master.size() > 64 * 1024);
+    const QString path = u"/rend/large-master.m3u8"_s;
+    {
+        QFile f(m_fixtures + path);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(master);
+    }
+    struct Watch {
+        std::mutex lock;
+        std::condition_variable changed;
+        int readers = 0;
+        bool held = true;
+    };
+    auto watch = std::make_shared<Watch>();
+    platform::setOffThreadReadWatchForTests([watch] {
+        std::unique_lock lock(watch->lock);
+        ++watch->readers;
+        watch->changed.notify_all();
+        watch->changed.wait(lock, [&] { return !watch->held; });
+    });
+    const auto release = qScopeGuard([watch] {
+        {
+            const std::lock_guard lock(watch->lock);
+            watch->held = false;
+            watch->changed.notify_all();
+        }
+        platform::setOffThreadReadWatchForTests({});
+    });
+    const auto readers = [watch] {
+        const std::lock_guard lock(watch->lock);
+        return watch->readers;
+    };
+    PageStreamDownloads sheet(PageStreamDownloads::Services{});
+    platform::CancelToken cancel;
+    StreamPlaylistsPtr opened;
+    auto continuation = sheet.openPlaylists(m_server->url(path.toUtf8()).toString(), {}, {}, cancel).then([&](StreamPlaylistsPtr value) {
+        opened = std::move(value);
+    });
+    QTRY_COMPARE(readers(), 1);
+    QVERIFY(!opened);
+    cancel.cancel(u"user_cancelled"_s);
+    // Ends while the worker is still held.
+    QTRY_VERIFY(opened);
+    QCOMPARE(readers(), 1);
+    QVERIFY(!opened->top);
+    QCOMPARE(opened->error, std::optional<QString>(u"user_cancelled"_s));
 }
 
 QTEST_GUILESS_MAIN(PageStreamDownloadsTest)

@@ -19,6 +19,8 @@
 
 #include <unistd.h>
 
+#include <memory>
+
 using namespace corvane;
 using namespace corvane::extractors;
 using namespace corvane::testsupport;
@@ -509,19 +511,20 @@ void ExtractionServiceTest::disposeStopsEverything()
 }
 
 // The owner of an extraction ends it while its page is being parsed: closing the service (its
-// screen closed) or a newer extraction (a new analysis). The helper that held the page's tree is gone
+// screen closed), destroying it without closing it first, or a newer extraction (a new analysis). The helper that held the page's tree is gone
 // at once, and the extraction ends with no result and asks nothing more. After a newer extraction
 // took over, the service reads pages as before.
 void ExtractionServiceTest::ownerStopsAPageParse_data()
 {
-    QTest::addColumn<bool>("closing");
-    QTest::addRow("the service is closed") << true;
-    QTest::addRow("a newer extraction takes over") << false;
+    QTest::addColumn<QString>("owner");
+    QTest::addRow("the service is closed") << u"close"_s;
+    QTest::addRow("the service is destroyed unclosed") << u"destroy"_s;
+    QTest::addRow("a newer extraction takes over") << u"newer"_s;
 }
 
 void ExtractionServiceTest::ownerStopsAPageParse()
 {
-    QFETCH(bool, closing);
+    QFETCH(QString, owner);
     const auto sites = startSites();
     QVERIFY(sites);
     // End tags under thousands of open elements: seconds of the parser's work per megabyte.
@@ -531,11 +534,11 @@ void ExtractionServiceTest::ownerStopsAPageParse()
                  ScriptedResponse::ok("<html><head><title>Plain</title></head><body>"
                                       "<video src='https://cdn.example.test/v.mp4'></video></body></html>",
                                       "text/html"));
-    Service service;
-    service.setExtractor(u"vimeo"_s, [](QString) { return findNothing(); });
+    auto service = std::make_unique<Service>();
+    service->setExtractor(u"vimeo"_s, [](QString) { return findNothing(); });
     bool finished = false;
     Extraction result = ExtractionResult{{u"url"_s, u"unset"_s}};
-    auto continuation = service.fetchVideoUrl(u"https://vimeo.com/4"_s).then([&](Extraction value) {
+    auto continuation = service->fetchVideoUrl(u"https://vimeo.com/4"_s).then([&](Extraction value) {
         result = std::move(value);
         finished = true;
     });
@@ -543,19 +546,21 @@ void ExtractionServiceTest::ownerStopsAPageParse()
     const int helper = childProcesses().first();
     const int requests = sites->requestCount();
 
-    if (closing)
-        service.dispose();
+    if (owner == u"close")
+        service->dispose();
+    else if (owner == u"destroy")
+        service.reset();
     else
-        service.stopExtractions();
+        service->stopExtractions();
     QTRY_VERIFY(finished);
     QCOMPARE(result, Extraction());
     QVERIFY(!QFileInfo::exists(u"/proc/%1"_s.arg(helper)));
     QCOMPARE(childProcesses(), QList<int>());
     QCOMPARE(sites->requestCount(), requests);
-    if (closing)
+    if (owner != u"newer")
         return;
 
-    const Extraction next = awaitTask(service.fetchVideoUrl(u"https://video.example.test/plain"_s));
+    const Extraction next = awaitTask(service->fetchVideoUrl(u"https://video.example.test/plain"_s));
     QVERIFY(next);
     QCOMPARE(next->text(u"url"_s), u"https://cdn.example.test/v.mp4"_s);
     QCOMPARE(next->text(u"title"_s), u"Plain"_s);

@@ -511,11 +511,19 @@ private slots:
         QVERIFY(outcome.value->toString().contains(QStringLiteral("~1.43 Mbit/s")));
     }
 
-    // The user leaves (the service that owns the client closes it) while a hostile watch page is
-    // being parsed: the parse ends at once, its reader helper is gone with what it held, and the
-    // read fails as closed, with no retry.
+    // The user leaves (the service that owns the client closes it, or drops it unclosed) while a
+    // hostile watch page is being parsed: the parse ends at once, its reader helper is gone with
+    // what it held, and the read fails as closed, with no retry.
+    void closingTheClientStopsThePageParse_data()
+    {
+        QTest::addColumn<bool>("destroyed");
+        QTest::addRow("closed") << false;
+        QTest::addRow("destroyed unclosed") << true;
+    }
+
     void closingTheClientStopsThePageParse()
     {
+        QFETCH(bool, destroyed);
         auto page = ScriptedResponse::ok(QByteArray("<span>").repeated(5990) + QByteArray("</x>").repeated(1'600'000),
                                          "text/html; charset=utf-8");
         page.headers.emplaceBack("Set-Cookie", "YSC=abc123; Path=/");
@@ -527,7 +535,10 @@ private slots:
         const int helper = childProcesses().first();
         const int requests = m_fake->requestCount(kWeb, "/watch");
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"Failed to get stream manifest"_s));
-        m_client->close();
+        if (destroyed)
+            m_client.reset();
+        else
+            m_client->close();
         QTRY_VERIFY(outcome);
         QCOMPARE(outcome->failureClass(), u"HttpClientClosedException"_s);
         QVERIFY(!QFileInfo::exists(u"/proc/%1"_s.arg(helper)));
