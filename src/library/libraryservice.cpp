@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "library/logging.h"
+#include "i18n/applocale.h"
 #include "i18n/catalogregistry.h"
 #include "platform/clock.h"
 #include "platform/messagebarhost.h"
@@ -61,6 +62,11 @@ LibraryService::LibraryService(platform::PrefsStore &prefs, std::function<void()
     , m_push(std::move(push))
 {
     Q_ASSERT(m_push);
+    // A playlist shown under the catalog's name is named again in the new language.
+    connect(&i18n::AppLocaleSource::instance(), &i18n::AppLocaleSource::localeChanged, this, [this] {
+        if (m_loaded && !fromLinksId().isEmpty())
+            emit changed();
+    });
 }
 
 LibraryService::~LibraryService()
