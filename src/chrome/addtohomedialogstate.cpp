@@ -91,7 +91,7 @@ QString AddToHomeDialogState::outcomeText(Outcome outcome, const QString &name)
         return i18n::catalogText(QStringLiteral("browser_ui"), QStringLiteral("add_home_already"), {{QStringLiteral("name"), name}});
     case Outcome::Failed: break;
     }
-    return QLatin1Char('"') + name + QStringLiteral("\": ") + i18n::BrowserUIStrings::get(QStringLiteral("failed"));
+    return i18n::catalogText(QStringLiteral("browser_ui"), QStringLiteral("add_home_failed"), {{QStringLiteral("name"), name}});
 }
 
 void AddToHomeDialogState::submit()

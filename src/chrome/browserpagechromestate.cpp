@@ -20,6 +20,7 @@
 #include "platform/filepicker.h"
 #include "platform/prefsstore.h"
 #include "i18n/browserwindowstrings.h"
+#include "i18n/catalogregistry.h"
 #include "platform/clock.h"
 #include "settings/browserprefs.h"
 #include "settings/searchengine.h"
@@ -295,7 +296,7 @@ void BrowserPageChromeState::onTitleSubmitted(const QString &text)
     webview::IWebViewController *controller = tab ? tab->controller() : nullptr;
     if (!controller || !controller->isViewAlive()) {
         qCWarning(lcChrome) << "Navigation failed: the tab has no web view";
-        emit messageRequested(QStringLiteral("Failed to navigate to URL"), 3000, true);
+        emit messageRequested(i18n::BrowserUIStrings::get(QStringLiteral("navigation_failed")), 3000, true);
         return;
     }
     const QString urlText = url.toString(QUrl::FullyEncoded);
@@ -320,9 +321,7 @@ void BrowserPageChromeState::handleBack()
     if (m_lastBackPressMs < 0 || now - m_lastBackPressMs >= exitHintWindowMs) {
         m_lastBackPressMs = now;
         if (page->isMounted())
-            emit messageRequested(browserChromeLabel(QStringLiteral("browser_back_exit_hint"),
-                                                     QStringLiteral("Press back again to exit")),
-                                  exitHintDurationMs, false);
+            emit messageRequested(i18n::BrowserExtraStrings::get(QStringLiteral("browser_back_exit_hint")), exitHintDurationMs, false);
         return;
     }
     m_lastBackPressMs = -1;
@@ -658,9 +657,11 @@ QCoro::Task<> printActivePage(QPointer<BrowserPageChromeState> self, QPointer<we
     if (!self)
         co_return;
     if (written)
-        emit self->messageRequested(QStringLiteral("Saved as PDF: %1").arg(storage::FileNaming::fileNameOf(*path)), 3000, false);
+        emit self->messageRequested(
+            i18n::catalogText(QStringLiteral("browser_ui"), QStringLiteral("saved_as_pdf"), {{QStringLiteral("name"), storage::FileNaming::fileNameOf(*path)}}),
+            3000, false);
     else
-        emit self->messageRequested(QStringLiteral("The page could not be saved as PDF."), 3000, true);
+        emit self->messageRequested(i18n::BrowserUIStrings::get(QStringLiteral("pdf_save_failed")), 3000, true);
 }
 
 } // namespace

@@ -257,10 +257,16 @@ QCoro::Task<ExtensionCatalogService::SearchResult> ExtensionCatalogService::sear
     co_return co_await running;
 }
 
+CatalogFailure CatalogFailure::refusedWith(int status, const QString &store)
+{
+    const bool busy = status == 429 || status == 502 || status == 503 || status == 504;
+    return {busy ? Kind::Busy : Kind::Refused, status, QStringLiteral("%1 returned HTTP %2.").arg(store).arg(status)};
+}
+
 QCoro::Task<ExtensionCatalogService::SearchResult> ExtensionCatalogService::searchFirefox(QString query)
 {
     if (m_disposed)
-        co_return QStringLiteral("The catalog is closed.");
+        co_return CatalogFailure::closed();
     query = query.trimmed();
     // Form encoding: a space is "+", everything else outside the unreserved marks percent-encoded.
     QStringList params;
@@ -292,15 +298,15 @@ QCoro::Task<ExtensionCatalogService::SearchResult> ExtensionCatalogService::fetc
     QCoro::Task<platform::HttpResult> fetching = filtering::boundedFetch(request, limits);
     const platform::HttpResult reply = co_await fetching;
     if (!reply.ok())
-        co_return reply.error().message;
+        co_return CatalogFailure{CatalogFailure::Kind::Unreachable, 0, reply.error().message};
     if (reply->status != 200)
-        co_return QStringLiteral("%1 returned HTTP %2.").arg(store).arg(reply->status);
+        co_return CatalogFailure::refusedWith(reply->status, store);
     // Up to the reply cap of outside JSON or markup: read on a worker, dropped when the catalog
     // closes meanwhile.
     auto reading = platform::readOffThread(m_closed, [body = reply->body, read] { return read(body); });
     std::optional<SearchResult> answer = co_await std::move(reading);
     if (!answer)
-        co_return QStringLiteral("The catalog is closed.");
+        co_return CatalogFailure::closed();
     SearchResult items = std::move(*answer);
     co_return items;
 }
@@ -309,7 +315,7 @@ ExtensionCatalogService::SearchResult ExtensionCatalogService::readFirefoxAnswer
 {
     const platform::Result<JsonNode, QString> body = JsonNode::parse(reply);
     if (!body.ok())
-        return body.error();
+        return CatalogFailure::unreadable(body.error());
     QList<ExtensionCatalogItem> items;
     const JsonNode *results = body->type == JsonNode::Type::Object ? body->member(QStringLiteral("results")) : nullptr;
     if (!results || results->type != JsonNode::Type::Array)
@@ -319,7 +325,7 @@ ExtensionCatalogService::SearchResult ExtensionCatalogService::readFirefoxAnswer
             continue;
         const auto item = fromAmo(addon);
         if (!item.ok())
-            return item.error();
+            return CatalogFailure::unreadable(item.error());
         if (*item)
             items.append(**item);
         if (items.size() == firefoxPageSize)
@@ -399,7 +405,7 @@ QString ExtensionCatalogService::encodePathComponent(const QString &text)
 QCoro::Task<ExtensionCatalogService::SearchResult> ExtensionCatalogService::searchChrome(QString query)
 {
     if (m_disposed)
-        co_return QStringLiteral("The catalog is closed.");
+        co_return CatalogFailure::closed();
     query = query.trimmed();
     const QString service = QString::fromLatin1(UserScriptService::kWebStoreService);
     platform::HttpRequest request;
@@ -427,7 +433,7 @@ ExtensionCatalogService::SearchResult ExtensionCatalogService::readChromeAnswer(
     const QString html = QString::fromUtf8(reply);
     QList<ExtensionCatalogItem> items = parseChromeStoreHtml(html);
     if (items.isEmpty() && html.contains(QLatin1StringView("/unsupported")))
-        return QStringLiteral("Chrome Web Store did not return a supported catalog page.");
+        return CatalogFailure::unreadable(QStringLiteral("Chrome Web Store did not return a supported catalog page."));
     return items;
 }
 

@@ -63,13 +63,34 @@ struct ExtensionCatalogItem {
 
 QString sourceName(ExtensionCatalogSource source);
 
+// Why a search has nothing to show: what kind of failure the library words for the user, the
+// store's HTTP status when it refused, and the detail the log keeps.
+struct CatalogFailure {
+    enum class Kind {
+        Unreachable, // no answer: no network, the host not found, timed out
+        Busy,        // the store asked to come back later (429, 502, 503, 504)
+        Refused,     // any other status than 200
+        Unreadable,  // an answer that is not a catalog page or holds what it cannot
+        Closed,      // the library closed first
+    };
+    Kind kind = Kind::Unreadable;
+    int httpStatus = 0;
+    QString detail;
+
+    // A store's answer that is not a catalog (the readers' own messages).
+    static CatalogFailure unreadable(QString detail) { return {Kind::Unreadable, 0, std::move(detail)}; }
+    static CatalogFailure closed() { return {Kind::Closed, 0, QStringLiteral("The catalog is closed.")}; }
+    // A status other than 200 from the named store.
+    static CatalogFailure refusedWith(int status, const QString &store);
+};
+
 // The search behind the extension library: the add-on store's public JSON search and the web
 // store's HTML pages, read with fixed patterns, both turned into one item shape. One request per
 // search, nothing cached; an answer that cannot be used is an error, never an empty list. The
 // hosts are the user-script store's ServiceHosts entries, so tests point them at loopback fakes.
 class ExtensionCatalogService {
 public:
-    using SearchResult = platform::Result<QList<ExtensionCatalogItem>, QString>;
+    using SearchResult = platform::Result<QList<ExtensionCatalogItem>, CatalogFailure>;
 
     static constexpr int firefoxPageSize = 30;
     static constexpr int chromeMaxItems = 40;

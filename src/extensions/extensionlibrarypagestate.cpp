@@ -2,7 +2,9 @@
 
 #include "extensions/extensionpermissionpresenter.h"
 #include "extensions/installmessage.h"
+#include "extensions/logging.h"
 #include "i18n/browserwindowstrings.h"
+#include "i18n/catalogregistry.h"
 
 #include <QPointer>
 
@@ -18,6 +20,18 @@ namespace {
 QCoro::Task<bool> answerNo()
 {
     co_return false;
+}
+
+// The store's name as the catalogs write it.
+QString storeName(ExtensionCatalogSource source)
+{
+    return i18n::BrowserExtraStrings::get(source == ExtensionCatalogSource::chrome ? QStringLiteral("ext_source_chrome")
+                                                                                   : QStringLiteral("ext_source_firefox"));
+}
+
+QString extra(const QString &key, const i18n::Params &params)
+{
+    return i18n::catalogText(QStringLiteral("browser_extra"), key, params);
 }
 
 } // namespace
@@ -127,6 +141,7 @@ QCoro::Task<> ExtensionLibraryPageState::runSearch(QString query)
     } else {
         m_results.clear();
         m_error = answer.error();
+        qCWarning(lcExtRuntime).noquote() << "The extension catalog search failed:" << answer.error().detail;
     }
     emit changed();
 }
@@ -229,14 +244,13 @@ QCoro::Task<> ExtensionLibraryPageState::runInstall(ExtensionCatalogItem item)
     if (result.ok()) {
         m_installs.insert(key, InstallProgress{false, true, std::nullopt});
         emit changed();
-        emit messageRequested(item.name + u' ' + t(QStringLiteral("ext_store_installed")));
+        emit messageRequested(i18n::catalogText(QStringLiteral("bookmark"), QStringLiteral("ext_installed"), {{QStringLiteral("name"), item.name}}));
         co_return;
     }
     m_installs.remove(key);
     emit changed();
     if (!result.error().cancelled)
-        emit messageRequested(t(QStringLiteral("crx_install_failed")) + u' '
-                              + shownInstallMessage(result.error()));
+        emit messageRequested(extra(QStringLiteral("ext_library_install_failed"), {{QStringLiteral("reason"), shownInstallMessage(result.error())}}));
 }
 
 QString ExtensionLibraryPageState::resultHeader() const
@@ -249,9 +263,22 @@ QString ExtensionLibraryPageState::trustFooter() const
 {
     if (m_loading || m_error || m_results.isEmpty())
         return {};
-    return t(QStringLiteral("ext_library_catalog_from")) + u' '
-           + (m_source == ExtensionCatalogSource::chrome ? QStringLiteral("Chrome Web Store") : QStringLiteral("Firefox Add-ons"))
-           + QStringLiteral(" · ") + t(QStringLiteral("ext_library_installs_here"));
+    return extra(QStringLiteral("ext_library_footer"), {{QStringLiteral("store"), storeName(m_source)}});
+}
+
+QString ExtensionLibraryPageState::error() const
+{
+    if (!m_error)
+        return {};
+    const i18n::Params store{{QStringLiteral("store"), storeName(m_source)}};
+    switch (m_error->kind) {
+    case CatalogFailure::Kind::Unreachable: return extra(QStringLiteral("ext_library_unreachable"), store);
+    case CatalogFailure::Kind::Busy: return extra(QStringLiteral("ext_library_busy"), store);
+    case CatalogFailure::Kind::Refused: return extra(QStringLiteral("ext_library_refused"), store);
+    case CatalogFailure::Kind::Unreadable: return extra(QStringLiteral("ext_library_unreadable"), store);
+    case CatalogFailure::Kind::Closed: break;
+    }
+    return t(QStringLiteral("ext_store_error"));
 }
 
 QVariantList ExtensionLibraryPageState::resultRows() const
@@ -262,7 +289,7 @@ QVariantList ExtensionLibraryPageState::resultRows() const
         if (description.isEmpty())
             description = item.author.isEmpty()
                               ? t(QStringLiteral("ext_library_manifest_note"))
-                              : t(QStringLiteral("ext_library_by")) + u' ' + item.author;
+                              : extra(QStringLiteral("ext_library_by_author"), {{QStringLiteral("author"), item.author}});
         const InstallProgress progress = m_installs.value(item.installKey());
         const QString state = isInstalled(item) || progress.done ? QStringLiteral("installed")
                               : progress.installing              ? QStringLiteral("installing")

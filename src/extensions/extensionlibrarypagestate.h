@@ -58,7 +58,8 @@ public:
     bool loading() const { return m_loading; }
     // A pull on the list asked for a search that has not finished yet.
     bool refreshing() const { return m_refreshing; }
-    QString error() const { return m_error.value_or(QString()); }
+    // What went wrong with the last search, worded for the user; empty when nothing did.
+    QString error() const;
     QList<ExtensionCatalogItem> results() const { return m_results; }
     QVariantList resultRows() const;
     QString resultHeader() const;
@@ -103,7 +104,7 @@ private:
     int m_generation = 0;
     QString m_query;
     QString m_typed;
-    std::optional<QString> m_error;
+    std::optional<CatalogFailure> m_error;
     bool m_loading = true;
     bool m_refreshing = false;
     int m_refreshGeneration = 0;

@@ -1,8 +1,10 @@
 #include "extractors/multiplatformdownloadservice.h"
 
 #include "extractors/logging.h"
+#include "extractors/sitehosts.h"
 #include "extractors/sitesupport.h"
 
+#include "i18n/catalogregistry.h"
 #include "i18n/downloadstrings.h"
 #include "platform/clockdelay.h"
 #include "platform/logging.h"
@@ -16,12 +18,35 @@ namespace {
 
 using Operation = QCoro::Task<MultiPlatformDownloadService::Extraction> (MultiPlatformDownloadService::*)(QString);
 
+// A site extractor's fallback title ("Naver Video") in the app's language, and the file name made
+// of it.
+void wordFallbackTitle(ExtractionResult &found)
+{
+    const QString written = found.text(QStringLiteral("title"));
+    for (const SiteHosts::FallbackTitle &fallback : SiteHosts::fallbackTitles()) {
+        if (written != QLatin1StringView(fallback.written))
+            continue;
+        const QString title = MultiPlatformDownloadService::clean(
+            i18n::catalogText(QStringLiteral("quick_download"), QString::fromLatin1(fallback.phraseKey), {{QStringLiteral("site"), QString::fromLatin1(fallback.site)}}));
+        if (title.isEmpty())
+            return;
+        found.insert(QStringLiteral("title"), title);
+        const QString name = found.text(QStringLiteral("filename"));
+        if (name.startsWith(written))
+            found.insert(QStringLiteral("filename"), title + name.mid(written.size()));
+        return;
+    }
+}
+
 // A page that names no title leaves it empty (its file name is the bare extension): the page readers
-// run off the thread that reads the catalogs. It is worded here, in the app's language.
+// run off the thread that reads the catalogs. It is worded here, in the app's language, as is a
+// site extractor's fallback title.
 void wordUntitled(ExtractionResult &found)
 {
-    if (!found.text(QStringLiteral("title")).isEmpty())
+    if (!found.text(QStringLiteral("title")).isEmpty()) {
+        wordFallbackTitle(found);
         return;
+    }
     const QString title = MultiPlatformDownloadService::clean(i18n::QuickDownloadStrings::get(QStringLiteral("untitled_video")));
     found.insert(QStringLiteral("title"), title);
     const QString name = found.text(QStringLiteral("filename"));

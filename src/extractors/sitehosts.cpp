@@ -523,4 +523,36 @@ const QList<KeyRule> &siteKeyRules()
     return rules;
 }
 
+const QList<FallbackTitle> &fallbackTitles()
+{
+    static const QList<FallbackTitle> titles = {
+        {Text::kPeertubeTitle, "PeerTube", "preview_title_video"},
+        {Text::kOdyseeTitle, "Odysee", "preview_title_video"},
+        {Text::kCoubTitle, "Coub", "preview_title_video"},
+        {Text::kRedgifsTitle, "RedGifs", "preview_title_video"},
+        {Text::kStreamableTitle, "Streamable", "preview_title_video"},
+        {Text::kImgurVideoTitle, "Imgur", "preview_title_video"},
+        {Text::kImgurImageTitle, "Imgur", "preview_title_image"},
+        // The page's video (or animation) when it names none.
+        {Text::kFlickrVideoTitle, "Flickr", "preview_title_video"},
+        {Text::kFlickrImageTitle, "Flickr", "preview_title_image"},
+        {Text::kNewgroundsAudioTitle, "Newgrounds", "preview_title_audio"},
+        {Text::kSoundcloudTitle, "SoundCloud", "preview_title_track"},
+        {Text::kKickTitle, "Kick", "preview_title_clip"},
+        {Text::kNaverTitle, "Naver", "preview_title_video"},
+        {Text::kWeiboTitle, "Weibo", "preview_title_video"},
+        {Text::kBitchuteTitle, "BitChute", "preview_title_video"},
+        {Text::kRumbleTitle, "Rumble", "preview_title_video"},
+        {Text::kRutubeTitle, "Rutube", "preview_title_video"},
+        {Text::kVkTitle, "VK", "preview_title_video"},
+        {Text::kTwitchTitle, "Twitch", "preview_title_clip"},
+        {Text::kDouyinTitle, "Douyin", "preview_title_video"},
+        {Text::kBilibiliTitle, "Bilibili", "preview_title_video"},
+        {Text::kDailymotionTitle, "Dailymotion", "preview_title_video"},
+        {Text::kVimeoTitle, "Vimeo", "preview_title_video"},
+        {Text::kRedditTitle, "Reddit", "preview_title_video"},
+    };
+    return titles;
+}
+
 } // namespace corvane::extractors::SiteHosts

@@ -84,7 +84,9 @@ inline constexpr auto kRedditShortHost = "redd.it";
 // Every fixed request host above, for tests that stand in for the sites.
 const QStringList &requestHosts();
 
-// Fallback titles and log prefixes of the site extractors.
+// Fallback titles and log prefixes of the site extractors. A fallback title is the form an
+// extractor writes off the thread, where the catalogs are not read; fallbackTitles() words it
+// where the extraction returns.
 namespace Text {
 inline constexpr auto kTubePrefix = "[MPDS/tube] ";
 inline constexpr auto kNewsPrefix = "[MPDS/news] ";
@@ -138,6 +140,17 @@ inline constexpr auto kVimeoPrefix = "[MPDS/vimeo] ";
 inline constexpr auto kRedditTitle = "Reddit Video";
 inline constexpr auto kRedditPrefix = "[MPDS/reddit] ";
 } // namespace Text
+
+// How a fallback title of Text is shown: the site's name, a brand kept as it is in every language,
+// in the quick downloader catalog's phrase for what the media is ("{site} Video" is "{site}-Video"
+// in German, "فيديو {site}" in Arabic). A phrase is a word of the language, so it goes through the
+// catalog; a title that is the brand alone ("Newgrounds") has no phrase and stays as it is.
+struct FallbackTitle {
+    const char *written;
+    const char *site;
+    const char *phraseKey;
+};
+const QList<FallbackTitle> &fallbackTitles();
 
 } // namespace SiteHosts
 

@@ -4,6 +4,12 @@
 #include <QLocale>
 #include <QRegularExpression>
 
+#include <unicode/locid.h>
+#include <unicode/numfmt.h>
+#include <unicode/unistr.h>
+
+#include <memory>
+
 namespace corvane::i18n {
 
 namespace {
@@ -244,6 +250,24 @@ QLocale formattingLocale(const AppLocale &locale)
     if (locale.hasCountry())
         name += QLatin1Char('_') + locale.country();
     return QLocale(name);
+}
+
+QString percentText(int percent, const AppLocale &locale)
+{
+    // The toolkit knows a language's percent sign but not where it goes or how far from the number;
+    // the locale data of ICU holds the whole pattern.
+    QString name = locale.language();
+    if (locale.hasScript())
+        name += QLatin1Char('_') + locale.script();
+    if (locale.hasCountry())
+        name += QLatin1Char('_') + locale.country();
+    UErrorCode status = U_ZERO_ERROR;
+    const std::unique_ptr<icu::NumberFormat> format(icu::NumberFormat::createPercentInstance(icu::Locale(name.toLatin1().constData()), status));
+    if (U_FAILURE(status) || !format)
+        return formattingLocale(locale).toString(percent) + formattingLocale(locale).percent();
+    icu::UnicodeString out;
+    format->format(double(percent) / 100.0, out);
+    return QString(reinterpret_cast<const QChar *>(out.getBuffer()), out.length());
 }
 
 QString longDateText(const QDate &date, const AppLocale &locale)

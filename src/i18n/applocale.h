@@ -64,6 +64,9 @@ QLocale formattingLocale(const AppLocale &locale);
 // A date written out as the interface language writes it, with the month's name and without the
 // weekday: "December 31, 2026", "31. Dezember 2026", "2026年12月31日".
 QString longDateText(const QDate &date, const AppLocale &locale);
+// A whole percentage written as the interface language writes it, sign, spacing and digits
+// included: "75%", "75 %", "%75", "٧٥٪؜".
+QString percentText(int percent, const AppLocale &locale);
 
 // The device's interface language, read from the environment as the platform reports it.
 AppLocale deviceLocale();

@@ -34,6 +34,13 @@ Catalog::Catalog(QJSEngine *engine)
     m_text = factory.call({engine->toScriptValue(this)});
     if (m_text.isError())
         qCCritical(lcI18n) << "could not build the catalog lookup:" << m_text.toString();
+    m_percent = engine->evaluate(QStringLiteral("(function (catalog) { return function (n) { return catalog.percentOf(Math.round(n)); }; })"))
+                    .call({engine->toScriptValue(this)});
+}
+
+QString Catalog::percentOf(int percent) const
+{
+    return percentText(percent, AppLocaleSource::instance().locale());
 }
 
 QString Catalog::language() const

@@ -20,6 +20,9 @@ class Catalog : public QObject {
     Q_PROPERTY(int revision READ revision NOTIFY changed)
     Q_PROPERTY(QString language READ language NOTIFY changed)
     Q_PROPERTY(QJSValue text READ text NOTIFY changed)
+    // Catalog.percent(75): a whole percentage in the app's language ("75 %" in German); a property
+    // like `text`, so a binding that calls it follows a change of language.
+    Q_PROPERTY(QJSValue percent READ percent NOTIFY changed)
 
 public:
     static Catalog *create(QQmlEngine *qmlEngine, QJSEngine *jsEngine);
@@ -27,10 +30,12 @@ public:
     int revision() const { return m_revision; }
     QString language() const;
     QJSValue text() const { return m_text; }
+    QJSValue percent() const { return m_percent; }
 
     // The lookup behind `text`; params is a plain object (in its own key order) or a list of
     // [name, value] pairs.
     Q_INVOKABLE QString lookup(const QString &catalog, const QString &key, const QJSValue &params) const;
+    Q_INVOKABLE QString percentOf(int percent) const;
 
 signals:
     void changed();
@@ -40,6 +45,7 @@ private:
 
     int m_revision = 0;
     QJSValue m_text;
+    QJSValue m_percent;
 };
 
 } // namespace corvane::i18n

@@ -93,14 +93,44 @@ std::optional<QString> pluralForm(QStringView forms, const QString &category, co
 namespace {
 
 // A value that carries its own direction marks (an override, an embedding, an isolate: U+202A to
-// U+202E, U+2066 to U+2069) is put in an isolate of its own, whose end closes whatever the value
-// left open, so a page title or a file name cannot turn the words of the text around it.
+// U+202E, U+2066 to U+2069) is put in an isolate of its own, so a page title or a file name cannot
+// turn the words of the text around it. A closing mark the value did not open would close that
+// isolate early (U+2069) or an embedding of the text around it (U+202C), so it is dropped; an
+// isolate the value left open gets its end, and the outer end closes the embeddings inside.
 QString directionSealed(const QString &value)
 {
-    const bool marks = std::any_of(value.cbegin(), value.cend(), [](QChar c) {
+    const auto isMark = [](QChar c) {
         return (c.unicode() >= 0x202A && c.unicode() <= 0x202E) || (c.unicode() >= 0x2066 && c.unicode() <= 0x2069);
-    });
-    return marks ? QChar(0x2068) + value + QChar(0x2069) : value;
+    };
+    if (std::none_of(value.cbegin(), value.cend(), isMark))
+        return value;
+    // What the value has opened, innermost last: true for an isolate, false for an embedding or override.
+    QList<bool> open;
+    QString out;
+    out.reserve(value.size() + 4);
+    out.append(QChar(0x2068));
+    for (const QChar c : value) {
+        const char16_t u = c.unicode();
+        if (u == 0x2069) {
+            // Ends the innermost isolate and every embedding opened in it; none open: not the value's to close.
+            const auto isolate = std::find(open.crbegin(), open.crend(), true);
+            if (isolate == open.crend())
+                continue;
+            open.resize(open.crend() - isolate - 1);
+        } else if (u == 0x202C) {
+            // Ends an embedding opened since the innermost isolate, or nothing.
+            if (open.isEmpty() || open.last())
+                continue;
+            open.removeLast();
+        } else if (u >= 0x2066 && u <= 0x2068) {
+            open.append(true);
+        } else if (u >= 0x202A && u <= 0x202E) {
+            open.append(false);
+        }
+        out.append(c);
+    }
+    out.append(QString(open.count(true) + 1, QChar(0x2069)));
+    return out;
 }
 
 } // namespace

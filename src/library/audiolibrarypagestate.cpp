@@ -238,7 +238,7 @@ QVariantList AudioLibraryPageState::favourites() const
 QVariantList AudioLibraryPageState::playlists() const
 {
     QVariantList rows;
-    for (const audio::AudioPlaylist &playlist : LibraryService::instance().playlists()) {
+    for (const audio::AudioPlaylist &playlist : LibraryService::instance().shownPlaylists()) {
         const qsizetype count = playlist.tracks.size();
         const QString countText = count == 1 ? i18n::AudioPlayerStrings::get(QStringLiteral("track_count_one"))
                                              : i18n::catalogText(QStringLiteral("audio_player"), QStringLiteral("tracks_count"), {{QStringLiteral("count"), QString::number(count)}});

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "library/logging.h"
+#include "i18n/applocale.h"
 #include "i18n/catalogregistry.h"
 #include "platform/clock.h"
 #include "platform/messagebarhost.h"
@@ -22,6 +23,12 @@ LibraryService *g_instance = nullptr;
 // The instance nobody installed (a caller before the composition root ran, a test without a
 // library) keeps no cloud copy; the installed one pushes through the media sync.
 void keepNoCloudCopy() {}
+
+// The id of the playlist the add-by-link sheet fills.
+const QString kFromLinksIdKey = QStringLiteral("corvane_audio_from_links_id_v1");
+// The name that playlist is stored under, and the one older stores knew it by; views show the
+// catalog's name in its place.
+const QLatin1StringView kStoredFromLinksName("From Links");
 
 QString toJsonText(const QJsonArray &array) { return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact)); }
 
@@ -55,6 +62,11 @@ LibraryService::LibraryService(platform::PrefsStore &prefs, std::function<void()
     , m_push(std::move(push))
 {
     Q_ASSERT(m_push);
+    // A playlist shown under the catalog's name is named again in the new language.
+    connect(&i18n::AppLocaleSource::instance(), &i18n::AppLocaleSource::localeChanged, this, [this] {
+        if (m_loaded && !fromLinksId().isEmpty())
+            emit changed();
+    });
 }
 
 LibraryService::~LibraryService()
@@ -151,6 +163,7 @@ void LibraryService::finishLoading(StoredLibrary stored)
     m_favourites = std::move(stored.favourites);
     m_playlists = std::move(stored.playlists);
     m_unreadable = m_unreadable || stored.unreadable;
+    adoptStoredFromLinks();
     const QList<audio::LibraryTrack> storedFavourites = m_favourites;
     const QList<audio::AudioPlaylist> storedPlaylists = m_playlists;
     // The changes made meanwhile, made again on what was stored, then saved once.
@@ -418,24 +431,60 @@ std::optional<audio::AudioPlaylist> LibraryService::playlistFor(const QString &i
 audio::AudioPlaylist LibraryService::getOrCreateFromLinksPlaylist()
 {
     ensureLoaded();
-    for (const audio::AudioPlaylist &playlist : std::as_const(m_playlists)) {
-        if (playlist.name == kFromLinksName)
-            return playlist;
+    if (m_loaded) {
+        if (const qsizetype at = indexOfPlaylist(fromLinksId()); at >= 0)
+            return m_playlists[at];
     }
-    const audio::AudioPlaylist made{newPlaylistId(), kFromLinksName, platform::Clock::instance().now().toUTC(), {}};
-    // Made while loading, it gives way to a stored one: its id then names that one.
+    const audio::AudioPlaylist made{newPlaylistId(), QString(kStoredFromLinksName), platform::Clock::instance().now().toUTC(), {}};
+    // Made while loading, it gives way to the stored one: its id then names that one. Its id is
+    // recorded once the stored library is there to adopt an older one first.
     change([this, made] {
-        for (const audio::AudioPlaylist &playlist : std::as_const(m_playlists)) {
-            if (playlist.name == kFromLinksName) {
-                if (playlist.id != made.id)
-                    m_aliases.insert(made.id, playlist.id);
-                return int(Nothing);
-            }
+        if (const QString known = fromLinksId(); indexOfPlaylist(known) >= 0) {
+            if (known != made.id)
+                m_aliases.insert(made.id, known);
+            return int(Nothing);
         }
+        if (m_loaded)
+            m_prefs.setString(kFromLinksIdKey, made.id);
         m_playlists.append(made);
         return int(Playlists);
     });
     return made;
+}
+
+bool LibraryService::isFromLinks(const QString &playlistId) const
+{
+    const QString known = fromLinksId();
+    return !known.isEmpty() && m_aliases.value(playlistId, playlistId) == known;
+}
+
+QString LibraryService::shownName(const audio::AudioPlaylist &playlist) const
+{
+    if (playlist.name == kStoredFromLinksName && isFromLinks(playlist.id))
+        return i18n::catalogText(QStringLiteral("audio_player_chrome"), QStringLiteral("from_links_playlist"));
+    return playlist.name;
+}
+
+QList<audio::AudioPlaylist> LibraryService::shownPlaylists() const
+{
+    QList<audio::AudioPlaylist> shown = m_playlists;
+    for (audio::AudioPlaylist &playlist : shown)
+        playlist.name = shownName(playlist);
+    return shown;
+}
+
+QString LibraryService::fromLinksId() const { return m_prefs.getString(kFromLinksIdKey).value_or(QString()); }
+
+void LibraryService::adoptStoredFromLinks()
+{
+    if (!fromLinksId().isEmpty())
+        return;
+    for (const audio::AudioPlaylist &playlist : std::as_const(m_playlists)) {
+        if (playlist.name == kStoredFromLinksName) {
+            m_prefs.setString(kFromLinksIdKey, playlist.id);
+            return;
+        }
+    }
 }
 
 void LibraryService::pruneMissing(const std::function<bool(const QString &path)> &exists)

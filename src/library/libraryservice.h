@@ -86,7 +86,16 @@ public:
     void addPathToPlaylist(const QString &playlistId, const QString &trackPath);
     void removePathFromPlaylist(const QString &playlistId, const QString &trackPath);
     std::optional<audio::AudioPlaylist> playlistFor(const QString &id) const;
+    // The playlist the add-by-link sheet fills. It is known by the id recorded when it was made, so
+    // a rename or a change of language keeps it; a library stored before that record existed has
+    // its playlist of that stored name adopted once, when it is read.
     audio::AudioPlaylist getOrCreateFromLinksPlaylist();
+    bool isFromLinks(const QString &playlistId) const;
+    // The name a view shows: that playlist, under the name it was made with, is named in the app's
+    // language; any other name as the user gave it.
+    QString shownName(const audio::AudioPlaylist &playlist) const;
+    // The playlists as views list them: each under its shown name.
+    QList<audio::AudioPlaylist> shownPlaylists() const;
     // Drops local-file tracks whose file the test reports missing.
     void pruneMissing(const std::function<bool(const QString &path)> &exists);
     // Puts the new track in place of every occurrence of the old id; answers how many places.
@@ -115,7 +124,6 @@ public:
     static audio::LibraryTrack trackFromPath(const QString &trackPath);
     // The current time in ms, "_" and six random letters or digits.
     static QString newPlaylistId();
-    static inline const QString kFromLinksName = QStringLiteral("From Links");
 
 signals:
     void changed();
@@ -134,6 +142,8 @@ private:
                                       QString playlistsText);
     void finishLoading(StoredLibrary stored);
     void migrateFromV1();
+    QString fromLinksId() const;
+    void adoptStoredFromLinks();
     // Makes the change on memory; saves what it touched, or keeps it for the stored library while
     // that is read. The one way anything is changed or saved.
     int change(Change make);

@@ -57,14 +57,14 @@ void PlaylistDetailPageState::setKnownFiles(const QStringList &files)
     rebuild();
 }
 
-bool PlaylistDetailPageState::fromLinks() const { return m_name == LibraryService::kFromLinksName; }
+bool PlaylistDetailPageState::fromLinks() const { return LibraryService::instance().isFromLinks(m_id); }
 
 void PlaylistDetailPageState::rebuild()
 {
     const std::optional<audio::AudioPlaylist> playlist = LibraryService::instance().playlistFor(m_id);
     QList<audio::LibraryTrack> tracks;
     if (playlist) {
-        m_name = playlist->name;
+        m_name = LibraryService::instance().shownName(*playlist);
         tracks = playlist->tracks;
         if (!m_haveOpened) {
             m_haveOpened = true;

@@ -24,12 +24,12 @@ PlaylistSheetState::PlaylistSheetState(QObject *parent)
     LibraryService &library = LibraryService::instance();
     library.initialize();
     connect(&library, &LibraryService::changed, this, &PlaylistSheetState::reload);
-    m_playlists = library.playlists();
+    m_playlists = library.shownPlaylists();
 }
 
 void PlaylistSheetState::reload()
 {
-    m_playlists = LibraryService::instance().playlists();
+    m_playlists = LibraryService::instance().shownPlaylists();
     emit rowsChanged();
 }
 

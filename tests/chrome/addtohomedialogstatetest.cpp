@@ -113,7 +113,7 @@ void AddToHomeDialogStateTest::aDamagedListIsAFailureAndStaysAsItWas()
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("shortcut not added")));
     state.submit();
     QCOMPARE(finished.last().at(0).value<Outcome>(), Outcome::Failed);
-    QVERIFY(finished.last().at(1).toString() != AddToHomeDialogState::outcomeText(Outcome::AlreadyThere, QStringLiteral("a.test")));
+    QCOMPARE(finished.last().at(1).toString(), QStringLiteral("Couldn't add \"a.test\" to Home"));
     QCOMPARE(m_store->getString(QString(navigation::Shortcuts::storageKey)).value_or(QString()), QStringLiteral("{not a list"));
 }
 
@@ -128,18 +128,22 @@ void AddToHomeDialogStateTest::textsInTheAppLanguage_data()
     QTest::addColumn<QString>("noName");
     QTest::addColumn<QString>("added");
     QTest::addColumn<QString>("already");
+    QTest::addColumn<QString>("failed");
     const QString evil = QString(QChar(0x202E)) + QStringLiteral("evil {n} %1 <b>");
     const QString sealed = QChar(0x2068) + evil + QChar(0x2069);
     QTest::addRow("de") << QStringLiteral("de") << QStringLiteral("Seite") << QStringLiteral("Bitte geben Sie eine URL ein")
                         << QStringLiteral("Bitte geben Sie einen Namen ein") << QStringLiteral("„Seite“ zur Startseite hinzugefügt")
-                        << QStringLiteral("„Seite“ ist bereits auf der Startseite");
+                        << QStringLiteral("„Seite“ ist bereits auf der Startseite")
+                        << QStringLiteral("„Seite“ konnte nicht zur Startseite hinzugefügt werden");
     QTest::addRow("de, a hostile name") << QStringLiteral("de") << evil << QStringLiteral("Bitte geben Sie eine URL ein")
                                         << QStringLiteral("Bitte geben Sie einen Namen ein")
                                         << QStringLiteral("„") + sealed + QStringLiteral("“ zur Startseite hinzugefügt")
-                                        << QStringLiteral("„") + sealed + QStringLiteral("“ ist bereits auf der Startseite");
+                                        << QStringLiteral("„") + sealed + QStringLiteral("“ ist bereits auf der Startseite")
+                                        << QStringLiteral("„") + sealed + QStringLiteral("“ konnte nicht zur Startseite hinzugefügt werden");
     QTest::addRow("ar") << QStringLiteral("ar") << QStringLiteral("Page") << QStringLiteral("يُرجى إدخال عنوان URL")
                         << QStringLiteral("يُرجى إدخال اسم") << QStringLiteral("تمت إضافة \"Page\" إلى الصفحة الرئيسية")
-                        << QString(QChar(0x200F)) + QStringLiteral("\"Page\" موجود بالفعل في الصفحة الرئيسية");
+                        << QString(QChar(0x200F)) + QStringLiteral("\"Page\" موجود بالفعل في الصفحة الرئيسية")
+                        << QStringLiteral("تعذّرت إضافة \"Page\" إلى الصفحة الرئيسية");
 }
 
 void AddToHomeDialogStateTest::textsInTheAppLanguage()
@@ -150,6 +154,7 @@ void AddToHomeDialogStateTest::textsInTheAppLanguage()
     QFETCH(QString, noName);
     QFETCH(QString, added);
     QFETCH(QString, already);
+    QFETCH(QString, failed);
     i18n::AppLocaleSource::instance().setLocaleTag(locale);
     const auto english = qScopeGuard([] { i18n::AppLocaleSource::instance().setLocaleTag(QStringLiteral("en")); });
     AddToHomeDialogState state;
@@ -165,6 +170,7 @@ void AddToHomeDialogStateTest::textsInTheAppLanguage()
     QCOMPARE(finished.size(), 2);
     QCOMPARE(finished.at(0).at(1).toString(), added);
     QCOMPARE(finished.at(1).at(1).toString(), already);
+    QCOMPARE(AddToHomeDialogState::outcomeText(AddToHomeDialogState::Outcome::Failed, name), failed);
 }
 
 #include "addtohomedialogstatetest.moc"

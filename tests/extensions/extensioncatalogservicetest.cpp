@@ -151,9 +151,9 @@ void ExtensionCatalogServiceTest::chromeErrors()
     s.server.serve("/search/none", ScriptedResponse::ok("<html>nothing</html>", "text/html"));
     const auto busy = testsupport::awaitTask(s.catalog.searchChrome(u"busy"_s));
     QVERIFY(!busy.ok());
-    QCOMPARE(busy.error(), u"Chrome Web Store returned HTTP 429."_s);
+    QCOMPARE(busy.error().detail, u"Chrome Web Store returned HTTP 429."_s);
     const auto gone = testsupport::awaitTask(s.catalog.searchChrome(u"gone"_s));
-    QCOMPARE(gone.error(), u"Chrome Web Store did not return a supported catalog page."_s);
+    QCOMPARE(gone.error().detail, u"Chrome Web Store did not return a supported catalog page."_s);
     const auto none = testsupport::awaitTask(s.catalog.searchChrome(u"none"_s));
     QVERIFY(none.ok());
     QVERIFY(none->isEmpty());
@@ -236,13 +236,13 @@ void ExtensionCatalogServiceTest::firefoxSearch()
     const auto ok = testsupport::awaitTask(s.catalog.searchFirefox(u"x"_s));
     QCOMPARE(ok->size(), 2);
     QCOMPARE(ok->at(1).id, u"two"_s);
-    QCOMPARE(testsupport::awaitTask(s.catalog.searchFirefox(u"x"_s)).error(), u"Firefox Add-ons returned HTTP 503."_s);
+    QCOMPARE(testsupport::awaitTask(s.catalog.searchFirefox(u"x"_s)).error().detail, u"Firefox Add-ons returned HTTP 503."_s);
     QVERIFY(!testsupport::awaitTask(s.catalog.searchFirefox(u"x"_s)).ok());
     QVERIFY(testsupport::awaitTask(s.catalog.searchFirefox(u"x"_s))->isEmpty());
     // Well under the size cap, but more values than any page of add-ons holds: refused, not built.
     s.server.enqueue("/api/v5/addons/search/",
                      ScriptedResponse::ok(R"({"results": [)" + QByteArray("[],").repeated(500000) + "[]]}", "application/json"));
-    QCOMPARE(testsupport::awaitTask(s.catalog.searchFirefox(u"x"_s)).error(), u"FormatException: the reply holds too many values"_s);
+    QCOMPARE(testsupport::awaitTask(s.catalog.searchFirefox(u"x"_s)).error().detail, u"FormatException: the reply holds too many values"_s);
 }
 
 namespace {
@@ -292,7 +292,7 @@ void ExtensionCatalogServiceTest::answersAreReadOffTheCallersThread()
 
     testsupport::HeldReads held;
     bool done = false;
-    ExtensionCatalogService::SearchResult result = QString();
+    ExtensionCatalogService::SearchResult result = CatalogFailure::unreadable(QString());
     auto searching = s.catalog.search(source, u"x"_s);
     auto task = searching.then([&](ExtensionCatalogService::SearchResult value) {
         result = std::move(value);
@@ -317,7 +317,7 @@ void ExtensionCatalogServiceTest::answersAreReadOffTheCallersThread()
     s.server.serve(path, ScriptedResponse::ok(QByteArray(ExtensionCatalogService::maxReplyBytes + 1, ' ')));
     const auto refused = testsupport::awaitTask(s.catalog.search(source, u"x"_s));
     QVERIFY(!refused.ok());
-    QCOMPARE(refused.error(), u"The reply is too large"_s);
+    QCOMPARE(refused.error().detail, u"The reply is too large"_s);
     QCOMPARE(again.started(), 0);
 
     s.server.serve(path, ScriptedResponse::ok(answer));
@@ -332,7 +332,7 @@ void ExtensionCatalogServiceTest::answersAreReadOffTheCallersThread()
     again.release();
     QTRY_VERIFY(done);
     QVERIFY(!result.ok());
-    QCOMPARE(result.error(), u"The catalog is closed."_s);
+    QCOMPARE(result.error().detail, u"The catalog is closed."_s);
 }
 
 QTEST_GUILESS_MAIN(ExtensionCatalogServiceTest)

@@ -4,6 +4,7 @@
 #include "extensions/extensionlibrarypagestate.h"
 
 #include "filtering/userscriptservice.h"
+#include "i18n/applocale.h"
 #include "platform/clock.h"
 #include "platform/clockwait.h"
 #include "platform/paths.h"
@@ -12,6 +13,7 @@
 #include "support/scriptedhttpserver.h"
 #include "support/testsupport.h"
 
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
@@ -117,6 +119,7 @@ private slots:
     void staleAnswerDropped();
     void pullSpinnerWaitsForItsSearch();
     void switchingStores();
+    void failedSearchShowsTheError_data();
     void failedSearchShowsTheError();
     void formatUsers_data();
     void formatUsers();
@@ -234,13 +237,34 @@ void ExtensionLibraryPageStateTest::switchingStores()
     QCOMPARE(l.state->trustFooter(), u"Catalog from Firefox Add-ons · installs in Corvane"_s);
 }
 
+// A failed search is told as what happened, in the user's words and language, never as the
+// store's status line.
+void ExtensionLibraryPageStateTest::failedSearchShowsTheError_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("shown");
+    QTest::addRow("too many requests") << u"en"_s << 429 << u"Chrome Web Store is busy. Try again in a few minutes."_s;
+    QTest::addRow("unavailable") << u"en"_s << 503 << u"Chrome Web Store is busy. Try again in a few minutes."_s;
+    QTest::addRow("server fault") << u"en"_s << 500 << u"Chrome Web Store did not answer the search."_s;
+    QTest::addRow("forbidden, in German") << u"de"_s << 403 << u"Chrome Web Store hat die Suche nicht beantwortet."_s;
+    QTest::addRow("no catalog page") << u"en"_s << 200 << u"Chrome Web Store sent a page Corvane could not read."_s;
+}
+
 void ExtensionLibraryPageStateTest::failedSearchShowsTheError()
 {
+    QFETCH(QString, locale);
+    QFETCH(int, status);
+    QFETCH(QString, shown);
     Library l;
-    l.server.serve("/search/busy", ScriptedResponse::withStatus(429));
+    i18n::AppLocaleSource::instance().setLocaleTag(locale);
+    const auto restore = qScopeGuard([] { i18n::AppLocaleSource::instance().setLocaleTag(u"en"_s); });
+    l.server.serve("/search/busy", status == 200 ? ScriptedResponse::ok("<a href=\"/unsupported\">", "text/html") : ScriptedResponse::withStatus(status));
     l.state->search(u"busy"_s);
     l.settle();
-    QCOMPARE(l.state->error(), u"Chrome Web Store returned HTTP 429."_s);
+    QCOMPARE(l.state->error(), shown);
+    QVERIFY(!l.state->error().contains(QString::number(status)));
+    i18n::AppLocaleSource::instance().setLocaleTag(u"en"_s);
     QVERIFY(l.state->results().isEmpty());
     QCOMPARE(l.state->trustFooter(), QString());
     QCOMPARE(ExtensionLibraryPageState::t(u"ext_store_error"_s), u"Couldn't load results. Check your connection."_s);
@@ -297,7 +321,7 @@ void ExtensionLibraryPageStateTest::installThroughTheReview()
     l.state->answerPermissionReview(reviews.last().at(0).toInt(), true);
     l.pending->result.complete(UserScript{.id = u"x"_s, .name = u"Front one"_s, .content = u"1;"_s});
     QCOMPARE(l.state->resultRows().at(0).toMap().value(u"state"_s).toString(), u"installed"_s);
-    QCOMPARE(messages.last().at(0).toString(), u"Front one Installed"_s);
+    QCOMPARE(messages.last().at(0).toString(), u"Front one installed"_s);
     l.state->install(one);
     QCOMPARE(l.pending->calls, 2);
 

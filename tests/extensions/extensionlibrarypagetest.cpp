@@ -166,7 +166,7 @@ void ExtensionLibraryPageTest::refusedInstallSaysWhyInTheUsersLanguage()
     platform::MessageBarHost &bars = platform::MessageBarHost::instance();
     testsupport::click(m_window.get(), install);
     QTRY_VERIFY_WITH_TIMEOUT(bars.shown(), 10000);
-    QCOMPARE(bars.text(), u"Installation fehlgeschlagen Download der Erweiterung fehlgeschlagen (HTTP 404). Versuche es später erneut."_s);
+    QCOMPARE(bars.text(), u"Installation fehlgeschlagen: Download der Erweiterung fehlgeschlagen (HTTP 404). Versuche es später erneut."_s);
     QCOMPARE(m_store.requestCount("/service/update2/crx"), 1);
     QTRY_VERIFY(find("installButton") && find("installButton")->isVisible());
 }

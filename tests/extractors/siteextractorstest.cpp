@@ -489,6 +489,13 @@ void SiteExtractorsTest::soundcloud_data()
                        u"api-v2.soundcloud.com/media/t/first/stream/opus soundcloud/stream.json"_s}
         << QVariantMap{{u"title"_s, u"SoundCloud Track"_s}, {u"filename"_s, u"SoundCloud Track.mp3"_s}, {u"artist"_s, QVariant()}}
         << QStringList{u"api-v2.soundcloud.com/media/t/first/stream/opus"_s};
+    QTest::addRow("no title anywhere, in German")
+        << u"https://soundcloud.com/artist/untitled"_s
+        << QStringList{u"soundcloud.com/artist/untitled soundcloud/plain-page.html"_s,
+                       u"api-v2.soundcloud.com/resolve soundcloud/other-protocols.json"_s,
+                       u"api-v2.soundcloud.com/media/t/first/stream/opus soundcloud/stream.json"_s}
+        << QVariantMap{{u"language"_s, u"de"_s}, {u"title"_s, u"SoundCloud-Titel"_s}, {u"filename"_s, u"SoundCloud-Titel.mp3"_s}}
+        << QStringList{};
     QTest::addRow("resolve refused: the page's hydration data, HLS only")
         << u"https://soundcloud.com/artist/night-drive"_s
         << QStringList{u"soundcloud.com/artist/night-drive soundcloud/page.html"_s,
@@ -517,6 +524,16 @@ void SiteExtractorsTest::kickAndNaver_data()
                        {u"type"_s, QVariant()},
                        {u"formats"_s, QStringList{}}}
         << QStringList{u"tv.naver.com/v/1 Referer=https://tv.naver.com/"_s};
+    // A page that names nothing is called after the site, the word for what it holds in the app's
+    // language; the site's name stays as it is.
+    QTest::addRow("Naver MP4 without a title, in German")
+        << u"https://tv.naver.com/v/1"_s << QStringList{u"tv.naver.com/v/1 naver/mp4.html"_s}
+        << QVariantMap{{u"language"_s, u"de"_s}, {u"title"_s, u"Naver-Video"_s}, {u"filename"_s, u"Naver-Video.mp4"_s}}
+        << QStringList{};
+    QTest::addRow("Naver MP4 without a title, in Arabic")
+        << u"https://tv.naver.com/v/1"_s << QStringList{u"tv.naver.com/v/1 naver/mp4.html"_s}
+        << QVariantMap{{u"language"_s, u"ar"_s}, {u"title"_s, u"فيديو Naver"_s}, {u"filename"_s, u"فيديو Naver.mp4"_s}}
+        << QStringList{};
     QTest::addRow("Naver HLS master with three variants")
         << u"https://tv.naver.com/v/2"_s
         << QStringList{u"tv.naver.com/v/2 naver/hls.html"_s, u"cdn.example.test/hls/master.m3u8 hls/master-three.m3u8"_s}

@@ -84,6 +84,7 @@ private slots:
     void pluralFormsByTheLanguagesRules();
     void valuesShowAsTheyWereGiven_data();
     void valuesShowAsTheyWereGiven();
+    void hostileMarksStayInsideAnArabicText();
     void catalogCountsTakeTheirLanguagesForm_data();
     void catalogCountsTakeTheirLanguagesForm();
 };
@@ -364,8 +365,17 @@ void CatalogDataTest::valuesShowAsTheyWereGiven_data()
     const QString isolated = QString(QChar(0x2068)) + QChar(0x202E) + QStringLiteral("evil") + QChar(0x2069);
     QTest::addRow("a right-to-left override") << both << QString(QChar(0x202E)) + QStringLiteral("evil")
                                               << isolated + QStringLiteral(" · 2 files");
-    QTest::addRow("an isolate left open") << both << QString(QChar(0x2067)) + QStringLiteral("x")
-                                          << QString(QChar(0x2068)) + QChar(0x2067) + QStringLiteral("x") + QChar(0x2069) + QStringLiteral(" · 2 files");
+    const QString fsi(QChar(0x2068)), rli(QChar(0x2067)), pdi(QChar(0x2069)), pdf(QChar(0x202C)), rlo(QChar(0x202E)), rle(QChar(0x202B));
+    QTest::addRow("an isolate left open") << both << rli + QStringLiteral("x") << fsi + rli + QStringLiteral("x") + pdi + pdi + QStringLiteral(" · 2 files");
+    // A hostile value ends the isolate around it first, then turns what follows around: the end it
+    // did not open is dropped, so its override stays inside.
+    QTest::addRow("an isolate's end, then an override") << both << pdi + rlo + QStringLiteral("evil")
+                                                        << fsi + rlo + QStringLiteral("evil") + pdi + QStringLiteral(" · 2 files");
+    QTest::addRow("an embedding's end it did not open") << both << pdf + QStringLiteral("x") << fsi + QStringLiteral("x") + pdi + QStringLiteral(" · 2 files");
+    QTest::addRow("an isolate it opened and closed") << both << rli + QStringLiteral("x") + pdi + pdi + QStringLiteral("y")
+                                                     << fsi + rli + QStringLiteral("x") + pdi + QStringLiteral("y") + pdi + QStringLiteral(" · 2 files");
+    QTest::addRow("an embedding closed, one more end") << both << rle + QStringLiteral("x") + pdf + pdf
+                                                       << fsi + rle + QStringLiteral("x") + pdf + pdi + QStringLiteral(" · 2 files");
     QTest::addRow("Arabic letters alone: no marks") << both << QStringLiteral("موقع") << QStringLiteral("موقع · 2 files");
 }
 
@@ -377,6 +387,17 @@ void CatalogDataTest::valuesShowAsTheyWereGiven()
     QCOMPARE(fillPlaceholders(text, {{QStringLiteral("site"), first}, {QStringLiteral("n"), QStringLiteral("2")}, {QString(), QStringLiteral("2")}},
                               QStringLiteral("en")),
              expected);
+}
+
+// An Arabic catalog text with a site name that closes the isolate around it and then overrides
+// the direction: the override ends with the name, and the Arabic words keep their order.
+void CatalogDataTest::hostileMarksStayInsideAnArabicText()
+{
+    AppLocaleSource::instance().setLocaleTag(QStringLiteral("ar"));
+    const QString site = QString(QChar(0x2069)) + QChar(0x202E) + QStringLiteral("evil");
+    const QString shown = catalogText(QStringLiteral("quick_download"), QStringLiteral("preview_title_video"), {{QStringLiteral("site"), site}});
+    AppLocaleSource::instance().setLocaleTag(QStringLiteral("en"));
+    QCOMPARE(shown, QStringLiteral("فيديو ") + QChar(0x2068) + QChar(0x202E) + QStringLiteral("evil") + QChar(0x2069));
 }
 
 void CatalogDataTest::catalogCountsTakeTheirLanguagesForm_data()

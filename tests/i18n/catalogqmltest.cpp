@@ -16,6 +16,10 @@ private slots:
     void bindingsFollowTheLanguage();
     void placeholdersFilledOnce();
     void unknownCatalogGivesTheKey();
+    void percentInTheLanguagesForm_data();
+    void percentInTheLanguagesForm();
+    void screenTextsTakeTheLanguagesForm_data();
+    void screenTextsTakeTheLanguagesForm();
 };
 
 namespace {
@@ -78,6 +82,77 @@ void CatalogQmlTest::unknownCatalogGivesTheKey()
     auto object = create(engine, "property string t: Catalog.text(\"nope\", \"some_key\")");
     QVERIFY(object);
     QCOMPARE(object->property("t").toString(), QStringLiteral("some_key"));
+}
+
+// A percentage as the language writes it, and written again when the language changes.
+void CatalogQmlTest::percentInTheLanguagesForm_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("shown");
+    QTest::addRow("English") << QStringLiteral("en") << QStringLiteral("75%");
+    QTest::addRow("German: a space before the sign") << QStringLiteral("de") << QStringLiteral("75\u00A0%");
+    QTest::addRow("French: a space before the sign") << QStringLiteral("fr") << QStringLiteral("75\u00A0%");
+    QTest::addRow("Turkish: the sign first") << QStringLiteral("tr") << QStringLiteral("%75");
+    QTest::addRow("Arabic: its digits and sign") << QStringLiteral("ar") << QStringLiteral("\u0667\u0665\u066A\u061C");
+}
+
+void CatalogQmlTest::percentInTheLanguagesForm()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, shown);
+    QQmlEngine engine;
+    auto object = create(engine, "property real opacity: 0.75\nproperty string shown: Catalog.percent(opacity * 100)");
+    QVERIFY(object);
+    QCOMPARE(object->property("shown").toString(), QStringLiteral("75%"));
+    AppLocaleSource::instance().setLocaleTag(locale);
+    QCOMPARE(object->property("shown").toString(), shown);
+}
+
+// The counts and sentence pairs of the locked folder and the subtitle hub: one catalog text with
+// the number as a parameter, in the language's plural form and spacing.
+void CatalogQmlTest::screenTextsTakeTheLanguagesForm_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QByteArray>("call");
+    QTest::addColumn<QString>("shown");
+    QTest::addRow("one locked item") << QStringLiteral("en") << QByteArray(R"(Catalog.text("locked_folder", "locked_items_count", {n: 1}))")
+                                     << QStringLiteral("1 locked item");
+    QTest::addRow("German one") << QStringLiteral("de") << QByteArray(R"(Catalog.text("locked_folder", "locked_items_count", {n: 1}))")
+                                << QStringLiteral("1 gesperrtes Element");
+    QTest::addRow("Russian three") << QStringLiteral("ru") << QByteArray(R"(Catalog.text("locked_folder", "locked_items_count", {n: 3}))")
+                                   << QStringLiteral("3 защищённых объекта");
+    QTest::addRow("Russian eleven") << QStringLiteral("ru") << QByteArray(R"(Catalog.text("locked_folder", "locked_items_count", {n: 11}))")
+                                    << QStringLiteral("11 защищённых объектов");
+    QTest::addRow("Arabic two") << QStringLiteral("ar") << QByteArray(R"(Catalog.text("locked_folder", "locked_items_count", {n: 2}))")
+                                << QStringLiteral("\u200Fعنصران مقفلان");
+    QTest::addRow("Polish cues, two") << QStringLiteral("pl") << QByteArray(R"(Catalog.text("media_player", "subtitle_cue_count", {n: 2}))")
+                                      << QStringLiteral("2 kwestie");
+    QTest::addRow("Polish cues, five") << QStringLiteral("pl") << QByteArray(R"(Catalog.text("media_player", "subtitle_cue_count", {n: 5}))")
+                                       << QStringLiteral("5 kwestii");
+    QTest::addRow("Japanese sentences, no space")
+        << QStringLiteral("ja") << QByteArray(R"(Catalog.text("locked_folder", "secure_storage_and_keyring", {note: "A。", keyring: "B。"}))")
+        << QStringLiteral("A。B。");
+    QTest::addRow("German sentences, a space")
+        << QStringLiteral("de") << QByteArray(R"(Catalog.text("locked_folder", "secure_storage_and_keyring", {note: "A.", keyring: "B."}))")
+        << QStringLiteral("A. B.");
+    QTest::addRow("German storage note") << QStringLiteral("de") << QByteArray(R"(Catalog.text("locked_folder", "secure_storage_note"))")
+                                         << QStringLiteral("PIN und Angaben zu privaten Tabs werden im Sicherheitstresor deines Geräts gespeichert.");
+    QTest::addRow("German photo credit") << QStringLiteral("de") << QByteArray(R"(Catalog.text("themes", "photo_by_name", {name: "Ana"}))")
+                                         << QStringLiteral("Foto von Ana");
+    QTest::addRow("Korean photo credit") << QStringLiteral("ko") << QByteArray(R"(Catalog.text("themes", "photo_by_name", {name: "Ana"}))")
+                                         << QStringLiteral("사진: Ana");
+}
+
+void CatalogQmlTest::screenTextsTakeTheLanguagesForm()
+{
+    QFETCH(QString, locale);
+    QFETCH(QByteArray, call);
+    QFETCH(QString, shown);
+    AppLocaleSource::instance().setLocaleTag(locale);
+    QQmlEngine engine;
+    auto object = create(engine, "property string shown: " + call);
+    QVERIFY(object);
+    QCOMPARE(object->property("shown").toString(), shown);
 }
 
 QTEST_GUILESS_MAIN(CatalogQmlTest)

@@ -323,7 +323,7 @@ void CompletenessTest::statedCounts_data()
     };
     row("settings", "main", 36, "387x1 381x14 365x21");
     row("settings", "overlay", 36, "2x36");
-    row("browser_extra", "main", 39, "624x17 618x11 623x5 102x2 36x2 634x1 45x1");
+    row("browser_extra", "main", 39, "631x17 625x11 630x5 109x2 36x2 641x1 45x1");
     row("browser_extra", "override", 1, "481x1");
     row("extension", "main", 36, "20x36");
     row("extension_permission", "main", 36, "14x36");
@@ -333,7 +333,7 @@ void CompletenessTest::statedCounts_data()
     row("desktop_tab_context", "split_row", 36, "1x36");
     row("desktop_tab_context", "close_split_view", 36, "1x36");
     row("desktop_tab_context", "duplicate_tab", 36, "1x36");
-    row("browser_ui", "main", 35, "108x35");
+    row("browser_ui", "main", 35, "111x35");
     row("chrome_settings", "main", 36, "202x1 235x35");
     row("main_nav", "main", 36, "98x17 94x16 101x2 73x1");
     row("home", "main", 36, "66x35 63x1");
@@ -343,7 +343,7 @@ void CompletenessTest::statedCounts_data()
     row("link_storage", "main", 36, "68x36");
     row("themes", "collection", 36, "5x36");
     row("themes", "photo", 35, "294x35");
-    row("themes", "localized", 36, "271x19 227x15 334x1 59x1");
+    row("themes", "localized", 36, "272x19 228x15 335x1 60x1");
     row("themes", "curated", 35, "65x35");
     row("themes", "wallpaper", 36, "169x15 168x21");
     row("themes", "zh_tw", 1, "32x1");
@@ -351,12 +351,12 @@ void CompletenessTest::statedCounts_data()
     row("app_update", "main", 36, "4x36");
     row("rating_dialog", "main", 36, "4x36");
     row("audio_player", "main", 36, "65x19 61x17");
-    row("audio_player_chrome", "main", 36, "76x36");
+    row("audio_player_chrome", "main", 36, "77x36");
     row("audio_player_layout", "main", 36, "4x36");
-    row("media_player", "main", 35, "109x1 106x17 88x17");
+    row("media_player", "main", 35, "108x17 90x17 111x1");
     row("gallery", "main", 34, "4x34");
-    row("locked_folder", "main", 36, "67x2 52x18 39x16");
-    row("quick_download", "main", 36, "64x36");
+    row("locked_folder", "main", 36, "55x18 42x16 69x2");
+    row("quick_download", "main", 36, "68x36");
     row("qserver", "main", 36, "7x36");
     row("notification", "main", 36, "5x36");
     row("media_detection_toggle", "main", 36, "17x36");

@@ -331,14 +331,43 @@ inline QList<qsizetype> handFilled(const QString &source)
     return found;
 }
 
+// Where a catalog text is joined to a word or a number by a bare space instead of taking it as a
+// parameter (`n + " " + t("items")`, `t("load") + " " + t("file")`, `name + u' ' + t("installed")`):
+// the language's word order, its plural forms and its spacing (none between Japanese sentences) are
+// lost. A glyph put before a text is not a word. The offset of each.
+inline QList<qsizetype> handJoined(const QString &source, bool cpp)
+{
+    static const QRegularExpression qmlSpace(QStringLiteral(R"re(\+\s*(?:"\s"|'\s')\s*\+)re"));
+    static const QRegularExpression cppSpace(
+        QStringLiteral(R"re(\+\s*(?:u' '|' '|QLatin1Char\(' '\)|QChar\(u?' '\)|QStringLiteral\(" "\)|u" "_s|QLatin1String\(" "\))\s*\+)re"));
+    static const QRegularExpression lookupBefore(QStringLiteral(
+        R"re((?:(?<![\w$])(?:t|tt|text|\w+Text|Catalog\.text|catalogText|\w*Strings::get)\((?:[^()]|\([^()]*\))*\))\s*$)re"));
+    static const QRegularExpression lookupAfter(
+        QStringLiteral(R"re(^\s*(?:[\w$]+\.)*(?:t|tt|text|\w+Text|Catalog\.text|catalogText|\w*Strings::get)\()re"));
+    static const QRegularExpression glyphBefore(QStringLiteral(R"re(PlatformGlyphs\.[\w.()\x22]*\s*$)re"));
+    const QString code = withoutComments(source, cpp);
+    QList<qsizetype> found;
+    for (auto it = (cpp ? cppSpace : qmlSpace).globalMatch(code); it.hasNext();) {
+        const auto m = it.next();
+        const qsizetype lineStart = code.lastIndexOf(u'\n', m.capturedStart()) + 1;
+        const QStringView before = QStringView(code).mid(lineStart, m.capturedStart() - lineStart);
+        const QStringView after = QStringView(code).mid(m.capturedEnd(), 200);
+        const bool joinsLookup = lookupBefore.match(before).hasMatch() || lookupAfter.match(after).hasMatch();
+        if (joinsLookup && !glyphBefore.match(before).hasMatch())
+            found.append(m.capturedStart());
+    }
+    return found;
+}
+
 // The English C++ shows of its own: texts handed to a toast, a message, an error (an install error
-// too, which carries a catalog key) or a title, the shown fields of a map or a struct (a service's
+// too, which carries a catalog key) or a title, or sent with a signal that asks the view to show
+// them (`emit messageRequested(…)`, `emit self->toastRequested(…)`, `emit pinRefused(…)`), the shown fields of a map or a struct (a service's
 // error message among them), the named texts a header hands to its users (`inline const QString`),
 // and every literal of a translation call.
 inline QList<Found> cppEnglish(const QString &source)
 {
     static const QRegularExpression shownCall(QStringLiteral(
-        R"re(\b(?:set(?:Text|Title|ToolTip|WindowTitle|PlaceholderText|Label|Subtitle|Description|Message|Error|ErrorMessage|ErrorText|Status|StatusText|Hint|Toast|Notice|Caption|Heading)|show(?:Message|Toast|Error|Notice|Snackbar|Text)|toast|notify|ExtensionInstallError::failed)\s*(?=\())re"));
+        R"re(\b(?:set(?:Text|Title|ToolTip|WindowTitle|PlaceholderText|Label|Subtitle|Description|Message|Error|ErrorMessage|ErrorText|Status|StatusText|Hint|Toast|Notice|Caption|Heading)|show(?:Message|Toast|Error|Notice|Snackbar|Text)|toast|notify|ExtensionInstallError::failed|emit\s+(?:\w+(?:->|\.))*(?:\w*(?:Requested|Refused|Failed)|message|error|\w+(?:Message|Toast|Notice|Error)))\s*(?=\())re"));
     static const QRegularExpression shownEntry(QStringLiteral(
         R"re(\{\s*(?:QStringLiteral\(|QLatin1String\(|u)?"(?:title|label|text|subtitle|description|message|section|hint|placeholder|tooltip|caption|heading)"\)?(?:_s|_L1)?\s*,)re"));
     static const QRegularExpression shownField(QStringLiteral(

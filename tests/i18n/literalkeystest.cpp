@@ -23,6 +23,9 @@ private slots:
     void handFilledPlaceholderFound_data();
     void handFilledPlaceholderFound();
     void placeholdersFilledByTheCatalog();
+    void handJoinedWordsFound_data();
+    void handJoinedWordsFound();
+    void wordsJoinedByTheCatalog();
     void englishLiteralFound_data();
     void englishLiteralFound();
     void viewsShowNoEnglishOfTheirOwn();
@@ -295,6 +298,71 @@ void LiteralKeysTest::placeholdersFilledByTheCatalog()
     QVERIFY2(byHand.isEmpty(), qPrintable(byHand.join(u'\n')));
 }
 
+void LiteralKeysTest::handJoinedWordsFound_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<bool>("cpp");
+    QTest::addColumn<int>("found");
+    QTest::addRow("count before a word") << QStringLiteral(R"(text: vault.entries.length + " " + page.t("locked_items"))") << false << 1;
+    QTest::addRow("two sentences") << QStringLiteral(R"(text: page.t("note") + " " + page.t("keyring"))") << false << 1;
+    QTest::addRow("word before a value") << QStringLiteral(R"(text: sheet.t("photo_by") + " " + credit)") << false << 1;
+    QTest::addRow("catalog call") << QStringLiteral(R"(text: n + ' ' + Catalog.text("media_player", "cues"))") << false << 1;
+    QTest::addRow("glyph before a text") << QStringLiteral(R"(text: PlatformGlyphs.check.text + " " + root.t("installed"))") << false << 0;
+    QTest::addRow("emoji before a text") << QStringLiteral(R"(text: "📷 " + t("photo"))") << false << 0;
+    QTest::addRow("two values, no text") << QStringLiteral(R"(text: first + " " + last)") << false << 0;
+    QTest::addRow("parameters") << QStringLiteral(R"(text: Catalog.text("locked_folder", "locked_items_count", {n: n}))") << false << 0;
+    QTest::addRow("C++ name and word") << QStringLiteral(R"(emit messageRequested(item.name + u' ' + t(QStringLiteral("installed")));)") << true << 1;
+    QTest::addRow("C++ word and number")
+        << QStringLiteral(R"(return text(QStringLiteral("new_group")) + QLatin1Char(' ') + QString::number(n);)") << true << 1;
+    QTest::addRow("C++ number and unit") << QStringLiteral(R"(return QString::number(g, 'f', 2) + u' ' + QLatin1String(giga);)") << true << 0;
+}
+
+void LiteralKeysTest::handJoinedWordsFound()
+{
+    QFETCH(QString, source);
+    QFETCH(bool, cpp);
+    QFETCH(int, found);
+    QCOMPARE(englishscan::handJoined(source, cpp).size(), found);
+}
+
+// A text and the word or number it goes with come from one catalog text with a parameter, in the
+// language's order and plural form; the sources listed still join them and are moved one by one.
+void LiteralKeysTest::wordsJoinedByTheCatalog()
+{
+    using namespace Qt::StringLiterals;
+    static const QSet<QString> notYetWorded{
+        u"navigation/chrometabsviewstate.cpp"_s,
+        u"filtering/adblocksettingspagestate.cpp"_s,
+        u"desktop/notificationsscreenstate.cpp"_s,
+        u"storage/lockedfoldercontroller.cpp"_s,
+        u"home/customisesheetstate.cpp"_s,
+        u"home/homepagestate.cpp"_s,
+        u"video/viewersubtitles.cpp"_s,
+    };
+    const QString root = sourceDir() + QStringLiteral("/src");
+    int files = 0;
+    QStringList joined;
+    QSet<QString> stillThere;
+    for (QDirIterator it(root, {QStringLiteral("*.qml"), QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files, QDirIterator::Subdirectories);
+         it.hasNext();) {
+        const QString path = it.next();
+        const QString name = path.mid(root.size() + 1);
+        if (name.startsWith(QLatin1String("i18n/")))
+            continue;
+        ++files;
+        const QString text = readAll(path);
+        for (const qsizetype at : englishscan::handJoined(text, !name.endsWith(QLatin1String(".qml")))) {
+            if (notYetWorded.contains(name))
+                stillThere.insert(name);
+            else
+                joined << QStringLiteral("%1:%2").arg(name).arg(lineOf(text, at));
+        }
+    }
+    QVERIFY2(files > 700, qPrintable(QString::number(files)));
+    QVERIFY2(joined.isEmpty(), qPrintable(joined.join(u'\n')));
+    QCOMPARE(stillThere, notYetWorded);
+}
+
 void LiteralKeysTest::englishLiteralFound_data()
 {
     QTest::addColumn<QString>("source");
@@ -355,6 +423,15 @@ void LiteralKeysTest::englishLiteralFound_data()
     cpp("translation call", QStringLiteral(R"(const QString a = tr("Open");)"), {QStringLiteral("Open")});
     cpp("catalog", QStringLiteral(R"(setError(catalogText(u"downloads"_s, u"file_missing"_s));)"), {});
     cpp("a path into a document", QStringLiteral(R"(title = at(r, {u"title"_s, u"simpleText"_s}).toString();)"), {});
+    cpp("a message the view is asked to show", QStringLiteral(R"(emit messageRequested(QStringLiteral("Failed to navigate to URL"), 3000, true);)"),
+        {QStringLiteral("Failed to navigate to URL")});
+    cpp("a text put together for a signal of another object",
+        QStringLiteral(R"(emit self->messageRequested(QStringLiteral("Saved as PDF: %1").arg(name), 3000, false);)"), {QStringLiteral("Saved as PDF: %1")});
+    cpp("a fallback handed to a signal", QStringLiteral(R"(emit messageRequested(label(u"exit_hint"_s, u"Press back again to exit"_s), 2000);)"),
+        {QStringLiteral("Press back again to exit")});
+    cpp("a refusal", QStringLiteral(R"(emit pinRefused(QStringLiteral("Wrong PIN"));)"), {QStringLiteral("Wrong PIN")});
+    cpp("a signal with the catalog's text", QStringLiteral(R"(emit messageRequested(catalogText(u"browser_ui"_s, u"saved_as_pdf"_s, {{u"name"_s, n}}), 3000);)"), {});
+    cpp("a signal of no text", QStringLiteral(R"(emit pageRequested(QUrl(QStringLiteral("qrc:/Corvane/Filtering/qml/AdBlockSettingsPage.qml")), {});)"), {});
     cpp("log", QStringLiteral(R"(qWarning() << "Could not open the file";)"), {});
     cpp("install error", QStringLiteral(R"(co_return ExtensionInstallError::failed(QStringLiteral("Could not unpack the package."));)"),
         {QStringLiteral("Could not unpack the package.")});
@@ -370,14 +447,30 @@ void LiteralKeysTest::englishLiteralFound()
     QCOMPARE(englishLiterals(source, cpp), found);
 }
 
-// What a view shows, and what the C++ behind it hands to one, comes from the catalogs. The sources
-// listed here still write their own English and are moved one by one; a source off the list, or a
-// text not on it, fails.
+// What a view shows, and what the C++ behind it hands to one (a signal that asks it to show a text
+// among them), comes from the catalogs. The sources listed here still write their own English and
+// are moved one by one; a source off the list, or a text not on it, fails.
 void LiteralKeysTest::viewsShowNoEnglishOfTheirOwn()
 {
     using namespace Qt::StringLiterals;
     static const QSet<std::pair<QString, QString>> notYetMoved{
-        {u"library/libraryservice.h"_s, u"From Links"_s},
+        {u"desktop/translatesheetstate.cpp"_s, u"This page did not expose text that could be translated."_s},
+        {u"desktop/translatesheetstate.cpp"_s, u"Page translated (%1 text sections)"_s},
+        {u"desktop/translatesheetstate.cpp"_s, u"Translation could not connect. Check your connection and try again."_s},
+        {u"desktop/desktoppagecommands.cpp"_s, u"Could not open a new browser window."_s},
+        {u"quickdl/quickdownloadruns.cpp"_s, u"Please select at least one item"_s},
+        {u"quickdl/quickdownloadruns.cpp"_s, u"No audio track found for this slideshow"_s},
+        {u"quickdl/quickdownloadruns.cpp"_s, u"Audio saved!"_s},
+        {u"quickdl/quickdownloadruns.cpp"_s, u"Audio download failed"_s},
+        {u"quickdl/quickdownloadruns.cpp"_s, u"All downloads failed"_s},
+        {u"quickdl/quickdownloadruns.cpp"_s, u"This post contains only images — no audio to extract"_s},
+        {u"quickdl/quickdownloadvideositeruns.cpp"_s, u"Retrying at 360p…"_s},
+        {u"quickdl/quickdownloadvideositeruns.cpp"_s, u"Audio"_s},
+        {u"quickdl/quickdownloadvideositeruns.cpp"_s, u"Item"_s},
+        {u"quickdl/quickdownloadvideositeruns.cpp"_s, u"All downloads failed"_s},
+        {u"chrome/extensionspagestate.cpp"_s, u"Extensions updated"_s},
+        {u"chrome/extensionspagestate.cpp"_s, u"Extension reloaded"_s},
+        {u"chrome/developerpanelstate.cpp"_s, u"Debug info copied"_s},
     };
     const QString root = sourceDir() + QStringLiteral("/src");
     int files = 0;

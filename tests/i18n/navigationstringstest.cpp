@@ -316,8 +316,8 @@ void NavigationStringsTest::themesSharedKeys()
     QCOMPARE((localized & wallpaper).size(), 11);
     QCOMPARE((localized & curated).size(), 0);
     QCOMPARE((curated & wallpaper).size(), 0);
-    QCOMPARE(collection.size() + photo.size() + localized.size() + curated.size() + wallpaper.size(), 867);
-    QCOMPARE((collection | photo | localized | curated | wallpaper).size(), 811);
+    QCOMPARE(collection.size() + photo.size() + localized.size() + curated.size() + wallpaper.size(), 868);
+    QCOMPARE((collection | photo | localized | curated | wallpaper).size(), 812);
 }
 
 void NavigationStringsTest::linksUrls_data()

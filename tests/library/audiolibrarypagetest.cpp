@@ -522,10 +522,16 @@ void AudioLibraryPageTest::playlistScreenListsLocalFilesFirst()
                  (QStringList{QStringLiteral("b"), QStringLiteral("C"), QStringLiteral("YouTube audio")}));
     QCOMPARE(texts(detail, QStringLiteral("downloadedBadge")).size(), 2);
     QCOMPARE(findItem(detail, QStringLiteral("playlistTitle"))->property("text").toString(), QStringLiteral("From Links"));
-    // A rename shows at once; in another playlist the same files carry no badge.
+    // A change of language names it again while it is shown.
+    i18n::AppLocaleSource::instance().setLocaleTag(QStringLiteral("de"));
+    const auto english = qScopeGuard([] { i18n::AppLocaleSource::instance().setLocaleTag(QStringLiteral("en")); });
+    QTRY_COMPARE(findItem(detail, QStringLiteral("playlistTitle"))->property("text").toString(), QStringLiteral("Aus Links"));
+    i18n::AppLocaleSource::instance().setLocaleTag(QStringLiteral("en"));
+    QTRY_COMPARE(findItem(detail, QStringLiteral("playlistTitle"))->property("text").toString(), QStringLiteral("From Links"));
+    // A rename shows at once and leaves it the playlist links go to, badges and all.
     m_library->library.renamePlaylist(links.id, QStringLiteral("Renamed"));
     QTRY_COMPARE(findItem(detail, QStringLiteral("playlistTitle"))->property("text").toString(), QStringLiteral("Renamed"));
-    QTRY_COMPARE(texts(detail, QStringLiteral("downloadedBadge")).size(), 0);
+    QCOMPARE(texts(detail, QStringLiteral("downloadedBadge")).size(), 2);
     m_library->library.deletePlaylist(links.id);
     QTRY_COMPARE(texts(detail, QStringLiteral("tileTitle")).size(), 3);
 }

@@ -1,3 +1,4 @@
+#include "i18n/applocale.h"
 #include "library/libraryservice.h"
 #include "platform/jsonfileprefsstore.h"
 #include "platform/messagebarhost.h"
@@ -7,6 +8,7 @@
 #include "support/testsupport.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -68,7 +70,9 @@ private slots:
     void trackPathsDenoteTracks_data();
     void trackPathsDenoteTracks();
     void favouritesToggleAndPersist();
-    void fromLinksPlaylistIsFoundByExactName();
+    void fromLinksPlaylistKeepsItsIdentity();
+    void fromLinksPlaylistSurvivesARestartAndALanguage();
+    void olderStoreHasItsFromLinksAdoptedOnce();
     void pruneAndReplace();
     void firstLayoutMigratesOnFirstLoad();
     void badStoredValuesLoadWhatIsReadable();
@@ -204,16 +208,69 @@ void LibraryServiceTest::favouritesToggleAndPersist()
     QVERIFY(m_library->isFavouritePath(QStringLiteral("yt:abc")));
 }
 
-void LibraryServiceTest::fromLinksPlaylistIsFoundByExactName()
+// The add-by-link playlist is known by its id: a rename keeps it the one the sheet fills, shown
+// under the user's name; another playlist the user names like it is not it.
+void LibraryServiceTest::fromLinksPlaylistKeepsItsIdentity()
 {
     const AudioPlaylist first = m_library->getOrCreateFromLinksPlaylist();
-    QCOMPARE(first.name, QStringLiteral("From Links"));
+    QCOMPARE(m_library->shownName(first), QStringLiteral("From Links"));
     QCOMPARE(m_library->getOrCreateFromLinksPlaylist().id, first.id);
-    m_library->renamePlaylist(first.id, QStringLiteral("from links"));
-    const AudioPlaylist second = m_library->getOrCreateFromLinksPlaylist();
-    QVERIFY(second.id != first.id);
+    m_library->renamePlaylist(first.id, QStringLiteral("Mixtape"));
+    QCOMPARE(m_library->getOrCreateFromLinksPlaylist().id, first.id);
+    QCOMPARE(m_library->shownName(*m_library->playlistFor(first.id)), QStringLiteral("Mixtape"));
+    const AudioPlaylist namesake = m_library->createPlaylist(QStringLiteral("From Links"));
+    QVERIFY(!m_library->isFromLinks(namesake.id));
+    QCOMPARE(m_library->getOrCreateFromLinksPlaylist().id, first.id);
     QCOMPARE(m_library->playlists().size(), 2);
     QCOMPARE(m_library->createPlaylist(QStringLiteral("   ")).name, QStringLiteral("Untitled"));
+}
+
+// Made with the app in English, then the app restarted over the same stored preferences in
+// German: one playlist, named in German, and still the one a link is added to.
+void LibraryServiceTest::fromLinksPlaylistSurvivesARestartAndALanguage()
+{
+    const QString path = testsupport::makeScratchDir(QStringLiteral("libraryfromlinks")) + QStringLiteral("/prefs.json");
+    const auto english = qScopeGuard([] { i18n::AppLocaleSource::instance().setLocaleTag(QStringLiteral("en")); });
+    i18n::AppLocaleSource::instance().setLocaleTag(QStringLiteral("en"));
+    QString id;
+    {
+        platform::JsonFilePrefsStore prefs(path);
+        QVERIFY(prefs.load());
+        LibraryService library(prefs, [] {});
+        id = library.getOrCreateFromLinksPlaylist().id;
+        library.addPathToPlaylist(id, QStringLiteral("yt:a"));
+        QCOMPARE(library.shownName(*library.playlistFor(id)), QStringLiteral("From Links"));
+    }
+    i18n::AppLocaleSource::instance().setLocaleTag(QStringLiteral("de"));
+    platform::JsonFilePrefsStore prefs(path);
+    QVERIFY(prefs.load());
+    LibraryService library(prefs, [] {});
+    library.initialize();
+    QCOMPARE(library.playlists().size(), 1);
+    QCOMPARE(library.shownName(library.playlists().first()), QStringLiteral("Aus Links"));
+    const AudioPlaylist again = library.getOrCreateFromLinksPlaylist();
+    QCOMPARE(again.id, id);
+    QCOMPARE(again.tracks.size(), 1);
+    QCOMPARE(library.playlists().size(), 1);
+}
+
+// A library stored before the playlist's id was recorded knows it by its stored name: that one is
+// adopted when the library is read, and keeps being the one after a rename.
+void LibraryServiceTest::olderStoreHasItsFromLinksAdoptedOnce()
+{
+    m_prefs->setString(LibraryService::kPlaylistsKey.toString(),
+                       QStringLiteral(R"([{"id":"mine","name":"Mine","createdAt":"2024-01-01T00:00:00.000Z","tracks":[]},)"
+                                      R"({"id":"links","name":"From Links","createdAt":"2024-01-01T00:00:00.000Z","tracks":[{"kind":"youtube","ref":"l0"}]}])"));
+    m_prefs->setInt(LibraryService::kSchemaVersionKey.toString(), 2);
+    makeLibrary();
+    m_library->initialize();
+    QVERIFY(m_library->isFromLinks(QStringLiteral("links")));
+    QVERIFY(!m_library->isFromLinks(QStringLiteral("mine")));
+    m_library->renamePlaylist(QStringLiteral("links"), QStringLiteral("Links I kept"));
+    makeLibrary();
+    m_library->initialize();
+    QCOMPARE(m_library->getOrCreateFromLinksPlaylist().id, QStringLiteral("links"));
+    QCOMPARE(m_library->playlists().size(), 2);
 }
 
 void LibraryServiceTest::pruneAndReplace()

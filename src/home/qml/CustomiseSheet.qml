@@ -267,7 +267,7 @@ Popup {
                 anchors.right: parent.right; anchors.bottom: parent.bottom; anchors.margins: 10
                 fontSize: 9
                 bold: false
-                text: "📷 " + sheet.t("photo_by") + " " + preview.theme.photoCredit
+                text: "📷 " + Catalog.text("themes", "photo_by_name", {name: preview.theme.photoCredit})
             }
             Rectangle {
                 objectName: "previewDownload"
@@ -280,7 +280,7 @@ Popup {
                     BusyIndicator { anchors.horizontalCenter: parent.horizontalCenter; width: 36; height: 36; running: parent.visible }
                     Text {
                         anchors.horizontalCenter: parent.horizontalCenter
-                        text: sheet.notifier ? Math.floor(sheet.notifier.downloadProgress * 100) + "%" : ""
+                        text: sheet.notifier ? Catalog.percent(Math.floor(sheet.notifier.downloadProgress * 100)) : ""
                         color: sheet.colours.onMedia
                         font.pixelSize: 11
                         font.weight: Font.DemiBold
@@ -361,7 +361,7 @@ Popup {
                             objectName: "dimControl"
                             glyphName: "brightness_6"
                             labelKey: "bg_overlay_dim"
-                            valueText: Math.round((sheet.notifier ? sheet.notifier.overlayOpacity : 0) * 100) + "%"
+                            valueText: Catalog.percent(Math.round((sheet.notifier ? sheet.notifier.overlayOpacity : 0) * 100))
                             to: 0.7
                             value: sheet.notifier ? sheet.notifier.overlayOpacity : 0
                             onMoved: function(v) { sheet.notifier.setOverlayOpacity(v) }
@@ -714,7 +714,7 @@ Popup {
                             Text {
                                 textFormat: Text.PlainText
                                 anchors.horizontalCenter: parent.horizontalCenter
-                                text: Math.floor(Math.max(0, tile.progress) * 100) + "%"
+                                text: Catalog.percent(Math.floor(Math.max(0, tile.progress) * 100))
                                 color: sheet.colours.onMedia
                                 font.pixelSize: 11
                                 font.weight: Font.DemiBold

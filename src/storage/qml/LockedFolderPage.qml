@@ -207,7 +207,7 @@ Page {
             Label {
                 objectName: "secureStorageNote"
                 Layout.fillWidth: true
-                text: page.t("secure_storage_note") + " " + page.t("keyring_protects_files")
+                text: Catalog.text("locked_folder", "secure_storage_and_keyring", {note: page.t("secure_storage_note"), keyring: page.t("keyring_protects_files")})
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 horizontalAlignment: Text.AlignHCenter
@@ -354,7 +354,7 @@ Page {
                 }
                 Label {
                     objectName: "lockedCount"
-                    text: vault.entries.length + " " + page.t("locked_items")
+                    text: Catalog.text("locked_folder", "locked_items_count", {n: vault.entries.length})
                     textFormat: Text.PlainText
                     font.pixelSize: 12
                     color: page.secondaryColor

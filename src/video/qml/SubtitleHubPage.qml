@@ -287,7 +287,7 @@ Page {
                                         maximumLineCount: 2
                                         elide: Text.ElideRight
                                     }
-                                    Label { textFormat: Text.PlainText; text: candidate.modelData.cueCount + " " + page.t("subtitle_cues_label"); opacity: 0.7 }
+                                    Label { textFormat: Text.PlainText; text: Catalog.text("media_player", "subtitle_cue_count", {n: candidate.modelData.cueCount}); opacity: 0.7 }
                                 }
                                 VideoIcon { codePoint: 0xe037; color: page.accent } // play_arrow
                             }
@@ -308,7 +308,7 @@ Page {
                     Button {
                         objectName: "hubPickButton"
                         Layout.fillWidth: true
-                        text: page.t("load") + " " + page.t("local_file")
+                        text: page.t("load_local_file")
                         onClicked: page.hub.pickFromStorage()
                     }
                     Label { text: ".srt  \u2022  .vtt  \u2022  .ass  \u2022  .ssa  \u2022  .sub"; opacity: 0.6 }
