@@ -51,7 +51,6 @@ Installed::~Installed()
     if (autofill)
         browser::PlatformBrowserPageState::clearControllerHooks();
     platform::CloudSyncPolicy::setAccountSource(nullptr);
-    BrowserAccountService::setInstance(nullptr);
     SiteStoreService::setInstance(nullptr);
     platform::CloudDocs::setInstance(nullptr);
     platform::CloudAuth::setInstance(nullptr);
@@ -125,7 +124,6 @@ std::unique_ptr<Installed> install(const InstallServices &services)
     accountServices.launcher = services.launcher;
     accountServices.config = config;
     installed->account = std::make_unique<BrowserAccountService>(accountServices);
-    BrowserAccountService::setInstance(installed->account.get());
     // Whether the user's data may leave the device follows the account service's account.
     platform::CloudSyncPolicy::setAccountSource([account = installed->account.get()] { return account->syncAccount(); });
     if (services.library)
@@ -166,6 +164,8 @@ GateDialogs gateDialogs(Installed &installed)
 {
     return {.gate = *installed.gate, .cards = *installed.paymentAutofill, .rating = *installed.rating};
 }
+
+SignedInAccount signedInAccount(Installed &installed) { return {.account = *installed.account}; }
 
 AccountScreens accountScreens(Installed &installed)
 {

@@ -5,6 +5,7 @@ class QQmlEngine;
 
 namespace corvane::accounts {
 
+class BrowserAccountService;
 class PaymentAutofill;
 class DataTransferService;
 class PaymentMethodsService;
@@ -35,5 +36,16 @@ struct AccountScreens {
 void attachScreens(QQmlEngine &engine, AccountScreens screens);
 // The table of the engine that made the state.
 AccountScreens screensOf(const QObject &state);
+
+// The signed-in account, for every view an engine makes that shows or changes it (the account
+// screens, the browser menu's account tile): the service the composition root made, attached to
+// each engine that makes those views; the engine's BrowserAccountService singleton is this object.
+struct SignedInAccount {
+    BrowserAccountService &account;
+};
+
+void attachAccount(QQmlEngine &engine, SignedInAccount account);
+// The account of the engine that made the state.
+BrowserAccountService &accountOf(const QObject &state);
 
 } // namespace corvane::accounts

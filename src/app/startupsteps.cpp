@@ -73,6 +73,12 @@ using namespace shell;
 
 namespace {
 
+accounts::BrowserAccountService *&startedAccount()
+{
+    static accounts::BrowserAccountService *account = nullptr;
+    return account;
+}
+
 AssistantStartup &assistantStartup()
 {
     static AssistantStartup startup;
@@ -283,7 +289,12 @@ public:
         navigation::BrowserSession::instance().prepareLaunchPage(engine, size, std::move(requested));
     }
     QObject *createBackend() override { return new accounts::BackendService; } // the bootstrap owns it
-    QCoro::Task<> initAccounts() override { return accounts::BrowserAccountService::instance().initialize(); }
+    QCoro::Task<> initAccounts() override
+    {
+        if (accounts::BrowserAccountService *account = startedAccount())
+            return account->initialize();
+        return []() -> QCoro::Task<> { co_return; }();
+    }
     QObject *notificationService() override
     {
         auto &service = desktop::NotificationService::instance();
@@ -341,7 +352,13 @@ void useAssistant(AssistantStartup startup)
     setAssistantStartup(std::move(startup));
 }
 
-void useAccounts(const accounts::Installed &installed) { ShellSlots::instance().setDialogHost(installed.dialogHost); }
+void useAccounts(const accounts::Installed &installed)
+{
+    ShellSlots::instance().setDialogHost(installed.dialogHost);
+    useAccount(installed.account.get());
+}
+
+void useAccount(accounts::BrowserAccountService *account) { startedAccount() = account; }
 
 void useQuickDownloader(QuickDownloaderStartup startup)
 {

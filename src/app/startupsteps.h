@@ -9,6 +9,7 @@
 #include <memory>
 
 namespace corvane::accounts {
+class BrowserAccountService;
 struct Installed;
 }
 namespace corvane::extensions {
@@ -65,8 +66,11 @@ void setQuickDownloaderStartup(QuickDownloaderStartup startup);
 // with their floating overlays put into the shell's slots.
 void useAssistant(AssistantStartup startup);
 void useQuickDownloader(QuickDownloaderStartup startup);
-// The accounts' gate dialogs, put into the shell's dialog host.
+// The accounts' gate dialogs, put into the shell's dialog host, and the account service the
+// start-up sequence starts.
 void useAccounts(const accounts::Installed &accounts);
+// The account service the start-up sequence starts (initAccounts); without one it starts none.
+void useAccount(accounts::BrowserAccountService *account);
 
 // The bootstrap services of this build, over the steps' frame hooks.
 std::unique_ptr<shell::BootstrapServices> makeDefaultBootstrapServices(DefaultStartupSteps::FrameHook *frameHook,
