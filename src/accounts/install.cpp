@@ -51,7 +51,6 @@ Installed::~Installed()
     if (autofill)
         browser::PlatformBrowserPageState::clearControllerHooks();
     platform::CloudSyncPolicy::setAccountSource(nullptr);
-    SiteStoreService::setInstance(nullptr);
     platform::CloudDocs::setInstance(nullptr);
     platform::CloudAuth::setInstance(nullptr);
 }
@@ -116,7 +115,6 @@ std::unique_ptr<Installed> install(const InstallServices &services)
         platform::CloudDocs::setInstance(installed->docs.get());
     }
     installed->siteStore = std::make_unique<SiteStoreService>(services.prefs);
-    SiteStoreService::setInstance(installed->siteStore.get());
     BrowserAccountService::Services accountServices;
     accountServices.prefs = services.prefs;
     accountServices.secrets = services.secrets;
@@ -166,6 +164,8 @@ GateDialogs gateDialogs(Installed &installed)
 }
 
 SignedInAccount signedInAccount(Installed &installed) { return {.account = *installed.account}; }
+
+SiteStoreViews siteStoreViews(Installed &installed) { return {.store = *installed.siteStore}; }
 
 AccountScreens accountScreens(Installed &installed)
 {

@@ -41,8 +41,8 @@ struct InstallServices {
     platform::LocalAuth *localAuth = nullptr;
 };
 
-// The cloud layers of the build's cloud project and the site store, each installed as its instance
-// while this lives, and the account service, which the composition root hands to its users.
+// The cloud layers of the build's cloud project, each installed as its instance while this lives,
+// and the site store and the account service, which the composition root hands to their users.
 struct Installed {
     Installed() = default;
     Installed(const Installed &) = delete;
@@ -84,6 +84,9 @@ GateDialogs gateDialogs(Installed &installed);
 
 // The account views' table over the installed account service.
 SignedInAccount signedInAccount(Installed &installed);
+
+// The site store section's table over the installed site store.
+SiteStoreViews siteStoreViews(Installed &installed);
 
 // The screens' table over the installed services.
 AccountScreens accountScreens(Installed &installed);

@@ -11,6 +11,7 @@ class DataTransferService;
 class PaymentMethodsService;
 class RatingDialogManager;
 class SensitiveActionGate;
+class SiteStoreService;
 
 // What the dialog host (SensitiveGateDialogs.qml) of an engine answers: the sensitive-action gate's
 // PIN and set-up dialogs, the card picker of the checkout pages and the rating prompt. The
@@ -47,5 +48,15 @@ struct SignedInAccount {
 void attachAccount(QQmlEngine &engine, SignedInAccount account);
 // The account of the engine that made the state.
 BrowserAccountService &accountOf(const QObject &state);
+
+// The user's site store, for the site store section an engine makes (the start screen's apps
+// sheet): the store the composition root made, attached to each engine that makes the section.
+struct SiteStoreViews {
+    SiteStoreService &store;
+};
+
+void attachSiteStore(QQmlEngine &engine, SiteStoreViews views);
+// The store of the engine that made the state.
+SiteStoreService &siteStoreOf(const QObject &state);
 
 } // namespace corvane::accounts

@@ -462,6 +462,7 @@ bool openWindow(host::HostWindow &window, QGuiApplication &app, Composition &c)
     accounts::attachDialogs(window.engine(), accounts::gateDialogs(*c.accountParts));
     accounts::attachScreens(window.engine(), accounts::accountScreens(*c.accountParts));
     accounts::attachAccount(window.engine(), accounts::signedInAccount(*c.accountParts));
+    accounts::attachSiteStore(window.engine(), accounts::siteStoreViews(*c.accountParts));
     library::TrackArtProvider::attach(window.engine());
     uikit::PictureProvider::attach(window.engine());
     return true;

@@ -73,10 +73,10 @@ using namespace shell;
 
 namespace {
 
-accounts::BrowserAccountService *&startedAccount()
+AccountsStartup &accountsStartup()
 {
-    static accounts::BrowserAccountService *account = nullptr;
-    return account;
+    static AccountsStartup startup;
+    return startup;
 }
 
 AssistantStartup &assistantStartup()
@@ -99,7 +99,8 @@ void setExtensionSyncUid(QString uid)
 // The media sync's pushes that the account service's switches start; it waits for them, not for
 // their outcome.
 QCoro::Task<> pushQuietly(QCoro::Task<bool> push) { co_await std::move(push); }
-// Cloud sync's calls into the user scripts, the saved links and the audio library's media sync.
+// Cloud sync's calls into the user scripts, the saved links and the audio library's media sync, and
+// the site store it copies.
 accounts::CloudSyncPeers cloudSyncPeers()
 {
     using library::MediaSyncService;
@@ -110,7 +111,8 @@ accounts::CloudSyncPeers cloudSyncPeers()
             &MediaSyncService::pullAll,
             &MediaSyncService::pushAll,
             [] { return pushQuietly(MediaSyncService::pushLibrary()); },
-            [] { return pushQuietly(MediaSyncService::pushPlayHistory()); }};
+            [] { return pushQuietly(MediaSyncService::pushPlayHistory()); },
+            accountsStartup().siteStore};
 }
 
 QuickDownloaderStartup &quickDownloaderStartup()
@@ -291,7 +293,7 @@ public:
     QObject *createBackend() override { return new accounts::BackendService; } // the bootstrap owns it
     QCoro::Task<> initAccounts() override
     {
-        if (accounts::BrowserAccountService *account = startedAccount())
+        if (accounts::BrowserAccountService *account = accountsStartup().account)
             return account->initialize();
         return []() -> QCoro::Task<> { co_return; }();
     }
@@ -355,10 +357,10 @@ void useAssistant(AssistantStartup startup)
 void useAccounts(const accounts::Installed &installed)
 {
     ShellSlots::instance().setDialogHost(installed.dialogHost);
-    useAccount(installed.account.get());
+    setAccountsStartup({.account = installed.account.get(), .siteStore = installed.siteStore.get()});
 }
 
-void useAccount(accounts::BrowserAccountService *account) { startedAccount() = account; }
+void setAccountsStartup(AccountsStartup startup) { accountsStartup() = startup; }
 
 void useQuickDownloader(QuickDownloaderStartup startup)
 {

@@ -22,7 +22,7 @@ private slots:
         f.initialize();
         const QString uid = f.signInWithGoogle(QStringLiteral("g-st"));
         f.start(); // a new process: the session is only in the secure store
-        app::useAccount(f.service.get());
+        app::setAccountsStartup({.account = f.service.get(), .siteStore = f.siteStore.get()});
 
         extensions::ExtensionThemeService extensionThemes;
 
@@ -38,7 +38,7 @@ private slots:
         QTRY_COMPARE(f.service->currentUid(), uid);
         QTRY_COMPARE(f.service->type(), accounts::BrowserAccountService::Type::Google);
         f.waitForFirstSync(3);
-        app::useAccount(nullptr);
+        app::setAccountsStartup({});
     }
 };
 

@@ -32,7 +32,7 @@ struct EngineOver {
     accounts::PaymentMethodsService cards{secrets};
     accounts::DataTransferService logins{secrets, prefs};
     testsupport::OwnAccountScreens screens{{.paymentMethods = &cards, .dataTransfer = &logins}};
-    accounts::BrowserAccountService account{{.prefs = &prefs, .secrets = &secrets}};
+    accounts::BrowserAccountService account{testsupport::quietAccountServices(prefs, secrets)};
     testsupport::OwnSignedInAccount signedIn{account};
     QQmlEngine engine;
 
@@ -202,6 +202,7 @@ void ViewsTest::anEngineWithoutItsTablesEndsTheProgram_data()
     QTest::addRow("the anonymous set-up") << u"AnonSetupState {}"_s << u"AnonSetupView"_s;
     QTest::addRow("the restore sheet") << u"RestoreSheetState {}"_s << u"RestoreSheetView"_s;
     QTest::addRow("the account switcher") << u"SwitcherCardState {}"_s << u"SwitcherCardView"_s;
+    QTest::addRow("the site store section") << u"SiteStoreSectionState {}"_s << u"SiteStoreSectionView"_s;
     QTest::addRow("the account singleton") << u"QtObject { property QtObject singleton: BrowserAccountService }"_s
                                            << u"BrowserAccountService"_s;
     QTest::addRow("a dialog singleton") << u"QtObject { property QtObject singleton: SensitiveActionGate }"_s
