@@ -2,6 +2,7 @@
 
 #include "accounts/browseraccountservice.h"
 #include "accounts/observedaccounts.h"
+#include "accounts/views.h"
 #include "i18n/accountstrings.h"
 #include "platform/prefsstore.h"
 
@@ -10,14 +11,16 @@
 
 namespace corvane::accounts {
 
-AnonSetupState::AnonSetupState(QObject *parent)
-    : AnonSetupState(&BrowserAccountService::instance(), parent)
+AnonSetupState::AnonSetupState(BrowserAccountService &service, QObject *parent)
+    : AnonSetupState()
 {
+    setParent(parent);
+    m_service = &service;
 }
 
-AnonSetupState::AnonSetupState(BrowserAccountService *service, QObject *parent)
-    : QObject(parent)
-    , m_service(*service)
+void AnonSetupView::classBegin() { m_service = &accountOf(*this); }
+
+AnonSetupState::AnonSetupState()
 {
     // The first choice only: an ordinary generator is enough.
     QRandomGenerator *random = QRandomGenerator::global();
@@ -80,20 +83,17 @@ void AnonSetupState::create()
             self->m_creating = false;
             emit self->creatingChanged();
         }
-    }(QPointer<AnonSetupState>(this), &m_service, m_color, trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed),
+    }(QPointer<AnonSetupState>(this), m_service, m_color, trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed),
                                                                                     m_emoji);
 }
 
-RestoreSheetState::RestoreSheetState(QObject *parent)
-    : RestoreSheetState(&BrowserAccountService::instance(), parent)
+RestoreSheetState::RestoreSheetState(BrowserAccountService &service, QObject *parent)
+    : QObject(parent)
+    , m_service(&service)
 {
 }
 
-RestoreSheetState::RestoreSheetState(BrowserAccountService *service, QObject *parent)
-    : QObject(parent)
-    , m_service(*service)
-{
-}
+void RestoreSheetView::classBegin() { m_service = &accountOf(*this); }
 
 void RestoreSheetState::setCode(const QString &code)
 {
@@ -132,44 +132,41 @@ void RestoreSheetState::restore()
         self->m_restoring = false;
         emit self->restoringChanged();
         self->setError(i18n::AccountStrings::get(QStringLiteral("account_restore_invalid")));
-    }(QPointer<RestoreSheetState>(this), &m_service, m_code);
+    }(QPointer<RestoreSheetState>(this), m_service, m_code);
 }
 
-SwitcherCardState::SwitcherCardState(QObject *parent)
-    : SwitcherCardState(&BrowserAccountService::instance(), parent)
-{
-}
-
-SwitcherCardState::SwitcherCardState(BrowserAccountService *service, QObject *parent)
+SwitcherCardState::SwitcherCardState(BrowserAccountService &service, QObject *parent)
     : QObject(parent)
-    , m_service(*service)
+    , m_service(&service)
 {
 }
+
+void SwitcherCardView::classBegin() { m_service = &accountOf(*this); }
 
 void SwitcherCardState::switchTo(const QString &uid)
 {
-    for (const AccountProfile &profile : m_service.accounts()) {
+    for (const AccountProfile &profile : m_service->accounts()) {
         if (profile.uid == uid) {
-            [[maybe_unused]] auto task = m_service.switchToAccount(profile);
+            [[maybe_unused]] auto task = m_service->switchToAccount(profile);
             return;
         }
     }
 }
 
-void SwitcherCardState::forget(const QString &uid) { [[maybe_unused]] auto task = m_service.forgetAccount(uid); }
+void SwitcherCardState::forget(const QString &uid) { [[maybe_unused]] auto task = m_service->forgetAccount(uid); }
 
-void SwitcherCardState::signOut() { [[maybe_unused]] auto task = m_service.signOut(); }
+void SwitcherCardState::signOut() { [[maybe_unused]] auto task = m_service->signOut(); }
 
 void SwitcherCardState::signInGoogle()
 {
-    [[maybe_unused]] auto task = [](BrowserAccountService *service) -> QCoro::Task<> { co_await service->signIn(); }(&m_service);
+    [[maybe_unused]] auto task = [](BrowserAccountService *service) -> QCoro::Task<> { co_await service->signIn(); }(m_service);
 }
 
 void SwitcherCardState::signInApple()
 {
     [[maybe_unused]] auto task = [](BrowserAccountService *service) -> QCoro::Task<> {
         co_await service->signInWithApple();
-    }(&m_service);
+    }(m_service);
 }
 
 bool SwitcherCardState::offersApple() const

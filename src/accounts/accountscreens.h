@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QObject>
+#include <QQmlParserStatus>
 #include <QStringList>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
@@ -14,7 +15,6 @@ class BrowserAccountService;
 // the start button that creates the account.
 class AnonSetupState : public QObject {
     Q_OBJECT
-    QML_ELEMENT
     Q_PROPERTY(QStringList emojis READ emojis CONSTANT)
     Q_PROPERTY(QVariantList colors READ colors CONSTANT)
     Q_PROPERTY(QString emoji READ emoji WRITE setEmoji NOTIFY choiceChanged)
@@ -24,8 +24,7 @@ class AnonSetupState : public QObject {
 public:
     static constexpr int nicknameLimit = 24;
 
-    explicit AnonSetupState(QObject *parent = nullptr);
-    explicit AnonSetupState(BrowserAccountService *service, QObject *parent = nullptr);
+    explicit AnonSetupState(BrowserAccountService &service, QObject *parent = nullptr);
 
     QStringList emojis() const;
     QVariantList colors() const;
@@ -45,8 +44,13 @@ signals:
     // The account exists: back to the account page.
     void finished();
 
+protected:
+    // For the view an engine makes, which takes the account from its engine's table.
+    AnonSetupState();
+
 private:
-    BrowserAccountService &m_service;
+    friend class AnonSetupView;
+    BrowserAccountService *m_service = nullptr;
     QString m_emoji;
     quint32 m_color = 0;
     QString m_nickname;
@@ -56,13 +60,11 @@ private:
 // The restore sheet: the typed code, the restoring flag and the error under the field.
 class RestoreSheetState : public QObject {
     Q_OBJECT
-    QML_ELEMENT
     Q_PROPERTY(QString code READ code WRITE setCode NOTIFY codeChanged)
     Q_PROPERTY(bool restoring READ restoring NOTIFY restoringChanged)
     Q_PROPERTY(QString error READ error NOTIFY errorChanged)
 public:
-    explicit RestoreSheetState(QObject *parent = nullptr);
-    explicit RestoreSheetState(BrowserAccountService *service, QObject *parent = nullptr);
+    explicit RestoreSheetState(BrowserAccountService &service, QObject *parent = nullptr);
 
     QString code() const { return m_code; }
     // Typing clears a shown error.
@@ -79,10 +81,15 @@ signals:
     // The identity is back: close the sheet and say so.
     void restored();
 
+protected:
+    // For the view an engine makes, which takes the account from its engine's table.
+    RestoreSheetState() = default;
+
 private:
+    friend class RestoreSheetView;
     void setError(const QString &error);
 
-    BrowserAccountService &m_service;
+    BrowserAccountService *m_service = nullptr;
     QString m_code;
     bool m_restoring = false;
     QString m_error;
@@ -92,10 +99,8 @@ private:
 // an operation leads elsewhere.
 class SwitcherCardState : public QObject {
     Q_OBJECT
-    QML_ELEMENT
 public:
-    explicit SwitcherCardState(QObject *parent = nullptr);
-    explicit SwitcherCardState(BrowserAccountService *service, QObject *parent = nullptr);
+    explicit SwitcherCardState(BrowserAccountService &service, QObject *parent = nullptr);
 
     Q_INVOKABLE void switchTo(const QString &uid);
     Q_INVOKABLE void forget(const QString &uid);
@@ -106,8 +111,46 @@ public:
     // Whether the add-account chooser offers Apple (Windows, macOS and the mobile systems do).
     Q_INVOKABLE bool offersApple() const;
 
+protected:
+    // For the view an engine makes, which takes the account from its engine's table.
+    SwitcherCardState() = default;
+
 private:
-    BrowserAccountService &m_service;
+    friend class SwitcherCardView;
+    BrowserAccountService *m_service = nullptr;
+};
+
+// The AnonSetupState an engine makes: its account is its engine's (SignedInAccount, taken in classBegin).
+class AnonSetupView : public AnonSetupState, public QQmlParserStatus {
+    Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
+    QML_NAMED_ELEMENT(AnonSetupState)
+public:
+    AnonSetupView() = default;
+    void classBegin() override;
+    void componentComplete() override {}
+};
+
+// The RestoreSheetState an engine makes: its account is its engine's (SignedInAccount, taken in classBegin).
+class RestoreSheetView : public RestoreSheetState, public QQmlParserStatus {
+    Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
+    QML_NAMED_ELEMENT(RestoreSheetState)
+public:
+    RestoreSheetView() = default;
+    void classBegin() override;
+    void componentComplete() override {}
+};
+
+// The SwitcherCardState an engine makes: its account is its engine's (SignedInAccount, taken in classBegin).
+class SwitcherCardView : public SwitcherCardState, public QQmlParserStatus {
+    Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
+    QML_NAMED_ELEMENT(SwitcherCardState)
+public:
+    SwitcherCardView() = default;
+    void classBegin() override;
+    void componentComplete() override {}
 };
 
 // The detected Google accounts of the sign-in view: the first six observed accounts, and forget.

@@ -2,6 +2,7 @@
 
 #include "accounts/browseraccountservice.h"
 #include "accounts/logging.h"
+#include "accounts/views.h"
 #include "i18n/accountstrings.h"
 #include "i18n/applocale.h"
 #include "platform/clipboard.h"
@@ -70,39 +71,41 @@ QCoro::Task<> signInTask(QPointer<BrowserAccountPageState> self, BrowserAccountS
 }
 } // namespace
 
-BrowserAccountPageState::BrowserAccountPageState(QObject *parent)
-    : BrowserAccountPageState(&BrowserAccountService::instance(), parent)
+BrowserAccountPageState::BrowserAccountPageState(BrowserAccountService &service, QObject *parent)
+    : QObject(parent)
 {
+    take(service);
 }
 
-BrowserAccountPageState::BrowserAccountPageState(BrowserAccountService *service, QObject *parent)
-    : QObject(parent)
-    , m_service(*service)
+void BrowserAccountPageView::classBegin() { take(accountOf(*this)); }
+
+void BrowserAccountPageState::take(BrowserAccountService &service)
 {
-    connect(&m_service, &BrowserAccountService::changed, this, &BrowserAccountPageState::accountChanged);
-    connect(&m_service, &BrowserAccountService::changed, this, &BrowserAccountPageState::busyChanged);
+    m_service = &service;
+    connect(m_service, &BrowserAccountService::changed, this, &BrowserAccountPageState::accountChanged);
+    connect(m_service, &BrowserAccountService::changed, this, &BrowserAccountPageState::busyChanged);
 }
 
 bool BrowserAccountPageState::showsSignedInView() const
 {
-    return m_service.type() != Type::Anonymous || m_service.anonCode().has_value();
+    return m_service->type() != Type::Anonymous || m_service->anonCode().has_value();
 }
 
 bool BrowserAccountPageState::googleBusy() const
 {
     return m_provider == QLatin1StringView("google")
-           || (m_service.busy() && m_service.busyProvider() == platform::CloudAuth::googleProviderId);
+           || (m_service->busy() && m_service->busyProvider() == platform::CloudAuth::googleProviderId);
 }
 
 bool BrowserAccountPageState::appleBusy() const
 {
     return m_provider == QLatin1StringView("apple")
-           || (m_service.busy() && m_service.busyProvider() == platform::CloudAuth::appleProviderId);
+           || (m_service->busy() && m_service->busyProvider() == platform::CloudAuth::appleProviderId);
 }
 
 QString BrowserAccountPageState::lastSyncedText() const
 {
-    const std::optional<QDateTime> at = m_service.lastSyncedAt();
+    const std::optional<QDateTime> at = m_service->lastSyncedAt();
     if (!at)
         return i18n::AccountStrings::get(QStringLiteral("account_not_synced_yet"));
     const QLocale locale(i18n::currentLocale().textForm());
@@ -112,7 +115,7 @@ QString BrowserAccountPageState::lastSyncedText() const
 
 QVariantList BrowserAccountPageState::syncRows() const
 {
-    const bool anonymous = m_service.type() == Type::Anonymous;
+    const bool anonymous = m_service->type() == Type::Anonymous;
     const QStringList &keys = BrowserAccountService::syncToggleKeys();
     // An anonymous account's data stays on the device: its rows are on, without a switch.
     const auto toggleRow = [&](const char *label, const char *labelCatalog, const QString &key, bool value,
@@ -120,26 +123,26 @@ QVariantList BrowserAccountPageState::syncRows() const
         return anonymous ? row(label, labelCatalog, "account_status_device", "bookmark", true, false, key, icon)
                          : row(label, labelCatalog, "account_status_synced", "account", value, true, key, icon);
     };
-    return {toggleRow("account_sync_bookmarks", "account", keys.at(0), m_service.syncBookmarks(), "bookmarks"),
-            toggleRow("account_sync_history", "account", keys.at(1), m_service.syncHistory(), "history"),
-            toggleRow("account_sync_tabs", "account", keys.at(2), m_service.syncTabs(), "tabs"),
-            toggleRow("account_sync_library", "account", keys.at(4), m_service.syncLibrary(), "library"),
-            toggleRow("account_sync_play_history", "account", keys.at(5), m_service.syncPlayHistory(), "playHistory"),
+    return {toggleRow("account_sync_bookmarks", "account", keys.at(0), m_service->syncBookmarks(), "bookmarks"),
+            toggleRow("account_sync_history", "account", keys.at(1), m_service->syncHistory(), "history"),
+            toggleRow("account_sync_tabs", "account", keys.at(2), m_service->syncTabs(), "tabs"),
+            toggleRow("account_sync_library", "account", keys.at(4), m_service->syncLibrary(), "library"),
+            toggleRow("account_sync_play_history", "account", keys.at(5), m_service->syncPlayHistory(), "playHistory"),
             row("account_sync_private", "account", "account_sync_private_sub", "account", anonymous, false, QString(),
                 "privateBrowsing"),
             row("account_sync_passwords", "account", "account_sync_passwords_sub", "account", true, false, QString(),
                 "passwords"),
-            toggleRow("ext_title", "bookmark", keys.at(3), m_service.syncExtensions(), "extensions")};
+            toggleRow("ext_title", "bookmark", keys.at(3), m_service->syncExtensions(), "extensions")};
 }
 
 QColor BrowserAccountPageState::accountColor(bool dark) const
 {
-    switch (m_service.type()) {
+    switch (m_service->type()) {
     case Type::Apple: return dark ? QColor(Qt::white) : QColor(Qt::black);
     case Type::Google: return QColor(0x42, 0x85, 0xF4);
     case Type::Anonymous: break;
     }
-    QColor color = QColor::fromRgba(m_service.anonColor().value_or(0xFF30D158));
+    QColor color = QColor::fromRgba(m_service->anonColor().value_or(0xFF30D158));
     color.setAlpha(255);
     return color;
 }
@@ -161,28 +164,28 @@ void BrowserAccountPageState::syncNow()
         co_await syncNowTask(self, service);
         if (self)
             self->setBusy(false);
-    }(self, &m_service);
+    }(self, m_service);
 }
 
 void BrowserAccountPageState::switchTo(const QString &uid)
 {
-    if (m_busy || uid == m_service.currentUid())
+    if (m_busy || uid == m_service->currentUid())
         return;
-    const QList<AccountProfile> profiles = m_service.accounts();
+    const QList<AccountProfile> profiles = m_service->accounts();
     const auto it = std::find_if(profiles.cbegin(), profiles.cend(), [&uid](const AccountProfile &p) { return p.uid == uid; });
     if (it == profiles.cend())
         return;
     setBusy(true);
     QPointer<BrowserAccountPageState> self(this);
-    [[maybe_unused]] auto task = switchTask(self, &m_service, *it, [self](bool busy) {
+    [[maybe_unused]] auto task = switchTask(self, m_service, *it, [self](bool busy) {
         if (self)
             self->setBusy(busy);
     });
 }
 
-void BrowserAccountPageState::signOut() { [[maybe_unused]] auto task = signOutTask(&m_service); }
+void BrowserAccountPageState::signOut() { [[maybe_unused]] auto task = signOutTask(m_service); }
 
-void BrowserAccountPageState::deleteAllData() { [[maybe_unused]] auto task = deleteTask(QPointer<BrowserAccountPageState>(this), &m_service); }
+void BrowserAccountPageState::deleteAllData() { [[maybe_unused]] auto task = deleteTask(QPointer<BrowserAccountPageState>(this), m_service); }
 
 void BrowserAccountPageState::runSignIn(const QString &provider, bool isUpgrade)
 {
@@ -190,7 +193,7 @@ void BrowserAccountPageState::runSignIn(const QString &provider, bool isUpgrade)
         return;
     setBusy(true, provider);
     QPointer<BrowserAccountPageState> self(this);
-    [[maybe_unused]] auto task = signInTask(self, &m_service, provider, isUpgrade, [self] {
+    [[maybe_unused]] auto task = signInTask(self, m_service, provider, isUpgrade, [self] {
         if (self)
             self->setBusy(false);
     });
@@ -202,17 +205,17 @@ void BrowserAccountPageState::signInApple(bool isUpgrade) { runSignIn(QStringLit
 
 void BrowserAccountPageState::setSyncToggle(const QString &prefKey, bool value)
 {
-    [[maybe_unused]] auto task = m_service.setSyncToggle(prefKey, value);
+    [[maybe_unused]] auto task = m_service->setSyncToggle(prefKey, value);
 }
 
 void BrowserAccountPageState::setUseAccountForWebSignIn(bool value)
 {
-    [[maybe_unused]] auto task = m_service.setUseAccountForWebSignIn(value);
+    [[maybe_unused]] auto task = m_service->setUseAccountForWebSignIn(value);
 }
 
 void BrowserAccountPageState::copyCode()
 {
-    const std::optional<QString> code = m_service.anonCode();
+    const std::optional<QString> code = m_service->anonCode();
     if (!code)
         return;
     // The code restores the account on any device: a secret, emptied from the clipboard in a while.

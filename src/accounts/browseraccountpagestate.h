@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QObject>
 #include <QPointer>
+#include <QQmlParserStatus>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
@@ -16,7 +17,6 @@ class BrowserAccountService;
 // changes nothing.
 class BrowserAccountPageState : public QObject {
     Q_OBJECT
-    QML_NAMED_ELEMENT(BrowserAccountPageState)
     Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
     Q_PROPERTY(QString provider READ provider NOTIFY busyChanged)
     Q_PROPERTY(bool showsSignedInView READ showsSignedInView NOTIFY accountChanged)
@@ -25,9 +25,7 @@ class BrowserAccountPageState : public QObject {
     Q_PROPERTY(QString lastSyncedText READ lastSyncedText NOTIFY accountChanged)
     Q_PROPERTY(QVariantList syncRows READ syncRows NOTIFY accountChanged)
 public:
-    explicit BrowserAccountPageState(QObject *parent = nullptr);
-    // A page over another service than the process-wide one (tests).
-    explicit BrowserAccountPageState(BrowserAccountService *service, QObject *parent = nullptr);
+    explicit BrowserAccountPageState(BrowserAccountService &service, QObject *parent = nullptr);
 
     bool busy() const { return m_busy; }
     QString provider() const { return m_provider; }
@@ -66,13 +64,29 @@ signals:
     // Close every page above the first one (after "Delete all data").
     void popToRootRequested();
 
+protected:
+    // For the view an engine makes, which takes the account from its engine's table.
+    BrowserAccountPageState() = default;
+    void take(BrowserAccountService &service);
+
 private:
     void setBusy(bool busy, const QString &provider = {});
     void runSignIn(const QString &provider, bool isUpgrade);
 
-    BrowserAccountService &m_service;
+    BrowserAccountService *m_service = nullptr;
     bool m_busy = false;
     QString m_provider;
+};
+
+// The BrowserAccountPageState an engine makes: its account is its engine's (SignedInAccount, taken in classBegin).
+class BrowserAccountPageView : public BrowserAccountPageState, public QQmlParserStatus {
+    Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
+    QML_NAMED_ELEMENT(BrowserAccountPageState)
+public:
+    BrowserAccountPageView() = default;
+    void classBegin() override;
+    void componentComplete() override {}
 };
 
 } // namespace corvane::accounts

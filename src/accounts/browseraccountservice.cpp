@@ -2,6 +2,7 @@
 
 #include "accounts/browsersyncservice.h"
 #include "accounts/logging.h"
+#include "accounts/views.h"
 #include "platform/checkednumbers.h"
 #include "platform/clock.h"
 #include "platform/clouddocs.h"
@@ -11,6 +12,7 @@
 #include "settings/browserprefs.h"
 #include "settings/mcpserver.h"
 #include "settings/orderedjson.h"
+#include "uikit/qmltables.h"
 
 #include <QCoroSignal>
 #include <QJsonArray>
@@ -22,7 +24,6 @@
 namespace corvane::accounts {
 
 namespace {
-BrowserAccountService *g_service = nullptr;
 
 // Secure-store entries of the app's personal data that "Delete all data" removes: saved logins,
 // payment cards, and the tool servers' tokens (the default name of each and the one it names).
@@ -87,26 +88,11 @@ BrowserAccountService::BrowserAccountService(Services services, QObject *parent)
 {
 }
 
-BrowserAccountService::~BrowserAccountService()
-{
-    if (g_service == this)
-        g_service = nullptr;
-}
+BrowserAccountService::~BrowserAccountService() = default;
 
-BrowserAccountService &BrowserAccountService::instance()
+BrowserAccountService *BrowserAccountService::create(QQmlEngine *engine, QJSEngine *)
 {
-    if (!g_service) {
-        static BrowserAccountService *fallback = new BrowserAccountService(Services{});
-        g_service = fallback;
-    }
-    return *g_service;
-}
-
-void BrowserAccountService::setInstance(BrowserAccountService *service) { g_service = service; }
-
-BrowserAccountService *BrowserAccountService::create(QQmlEngine *, QJSEngine *)
-{
-    BrowserAccountService *service = &instance();
+    BrowserAccountService *service = &uikit::engineTable<SignedInAccount>(*engine, "BrowserAccountService").account;
     QQmlEngine::setObjectOwnership(service, QQmlEngine::CppOwnership);
     return service;
 }

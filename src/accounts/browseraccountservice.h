@@ -111,14 +111,12 @@ public:
     // The colour of a restored identity that has none.
     static constexpr quint32 defaultAnonColor = 0xFF5E5CE6;
 
-    // No default constructor: QML takes the process-wide instance from create().
+    // The composition root makes the one the program uses; an engine's singleton is the account
+    // of its table (SignedInAccount), which create() answers.
     explicit BrowserAccountService(Services services, QObject *parent = nullptr);
     ~BrowserAccountService() override;
 
-    // The process-wide instance (made on first use over the installed stores).
-    static BrowserAccountService &instance();
-    static void setInstance(BrowserAccountService *service);
-    static BrowserAccountService *create(QQmlEngine *, QJSEngine *);
+    static BrowserAccountService *create(QQmlEngine *engine, QJSEngine *);
 
     // "anonymous", "google", "apple"; any other stored text is no type (the cache holding it is not
     // read, rather than taken for an anonymous identity).

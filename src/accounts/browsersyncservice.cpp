@@ -924,7 +924,9 @@ QCoro::Task<bool> BrowserSyncService::pushSiteStore()
         co_return true;
     // The store may go while the cloud answers (the program quits): it is looked at again after
     // every wait.
-    const QPointer<SiteStoreService> store = &SiteStoreService::instance();
+    const QPointer<SiteStoreService> store = peers().siteStore;
+    if (!store)
+        co_return true;
     auto loading = store->load();
     co_await loading;
     if (!store)
@@ -992,7 +994,9 @@ QCoro::Task<bool> BrowserSyncService::pullSiteStore()
     const QJsonValue categories = fetched.data->value(QStringLiteral("categories"));
     if (!categories.isArray())
         co_return true;
-    const QPointer<SiteStoreService> store = &SiteStoreService::instance();
+    const QPointer<SiteStoreService> store = peers().siteStore;
+    if (!store)
+        co_return true;
     auto loading = store->load();
     co_await loading;
     if (!store)

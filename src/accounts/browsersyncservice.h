@@ -11,9 +11,11 @@
 
 namespace corvane::accounts {
 
+class SiteStoreService;
+
 // The sync calls into the stores of other features (extensions and user scripts, saved links, the
-// media library), which own their cloud documents. The start-up sequence fills them in; until it
-// does, each does nothing and answers success.
+// media library), which own their cloud documents, and the site store the composition root made.
+// The start-up sequence fills them in; until it does, each does nothing and answers success.
 struct CloudSyncPeers {
     // UserScriptService::pushToFirestore / syncFromFirestore with the uid: false when it failed.
     std::function<QCoro::Task<bool>(QString uid)> pushExtensions;
@@ -27,6 +29,8 @@ struct CloudSyncPeers {
     std::function<QCoro::Task<bool>()> mediaPushAll;
     std::function<QCoro::Task<>()> mediaPushLibrary;
     std::function<QCoro::Task<>()> mediaPushPlayHistory;
+    // The site store whose catalogue syncs (none: the site store's push and pull do nothing).
+    SiteStoreService *siteStore = nullptr;
 };
 
 // Push and pull of the browsing data of the signed-in provider account: bookmarks

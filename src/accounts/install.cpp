@@ -51,8 +51,6 @@ Installed::~Installed()
     if (autofill)
         browser::PlatformBrowserPageState::clearControllerHooks();
     platform::CloudSyncPolicy::setAccountSource(nullptr);
-    BrowserAccountService::setInstance(nullptr);
-    SiteStoreService::setInstance(nullptr);
     platform::CloudDocs::setInstance(nullptr);
     platform::CloudAuth::setInstance(nullptr);
 }
@@ -117,7 +115,6 @@ std::unique_ptr<Installed> install(const InstallServices &services)
         platform::CloudDocs::setInstance(installed->docs.get());
     }
     installed->siteStore = std::make_unique<SiteStoreService>(services.prefs);
-    SiteStoreService::setInstance(installed->siteStore.get());
     BrowserAccountService::Services accountServices;
     accountServices.prefs = services.prefs;
     accountServices.secrets = services.secrets;
@@ -125,7 +122,6 @@ std::unique_ptr<Installed> install(const InstallServices &services)
     accountServices.launcher = services.launcher;
     accountServices.config = config;
     installed->account = std::make_unique<BrowserAccountService>(accountServices);
-    BrowserAccountService::setInstance(installed->account.get());
     // Whether the user's data may leave the device follows the account service's account.
     platform::CloudSyncPolicy::setAccountSource([account = installed->account.get()] { return account->syncAccount(); });
     if (services.library)
@@ -166,6 +162,10 @@ GateDialogs gateDialogs(Installed &installed)
 {
     return {.gate = *installed.gate, .cards = *installed.paymentAutofill, .rating = *installed.rating};
 }
+
+SignedInAccount signedInAccount(Installed &installed) { return {.account = *installed.account}; }
+
+SiteStoreViews siteStoreViews(Installed &installed) { return {.store = *installed.siteStore}; }
 
 AccountScreens accountScreens(Installed &installed)
 {

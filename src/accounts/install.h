@@ -41,8 +41,8 @@ struct InstallServices {
     platform::LocalAuth *localAuth = nullptr;
 };
 
-// The cloud layers of the build's cloud project, the site store and the account service, each
-// installed as its instance while this lives.
+// The cloud layers of the build's cloud project, each installed as its instance while this lives,
+// and the site store and the account service, which the composition root hands to their users.
 struct Installed {
     Installed() = default;
     Installed(const Installed &) = delete;
@@ -81,6 +81,12 @@ void installPersonalData(Installed &installed);
 // The dialog host's table over the installed gate, card picker and rating prompt; made once
 // installPersonalData has made the card picker.
 GateDialogs gateDialogs(Installed &installed);
+
+// The account views' table over the installed account service.
+SignedInAccount signedInAccount(Installed &installed);
+
+// The site store section's table over the installed site store.
+SiteStoreViews siteStoreViews(Installed &installed);
 
 // The screens' table over the installed services.
 AccountScreens accountScreens(Installed &installed);

@@ -1,5 +1,6 @@
 #include "accounts/sitestoresectionstate.h"
 
+#include "accounts/views.h"
 #include "home/homepagestate.h"
 #include "i18n/catalogregistry.h"
 #include "i18n/navigationstrings.h"
@@ -38,22 +39,19 @@ bool isMainNavHost(const QString &host)
 
 QString siteHost(const QString &url) { return navigation::FaviconCacheService::hostOf(url); }
 
-SiteStoreSectionState::SiteStoreSectionState(QObject *parent)
-    : SiteStoreSectionState(nullptr, parent)
+SiteStoreSectionState::SiteStoreSectionState(SiteStoreService &store, QObject *parent)
+    : QObject(parent)
+    , m_store(&store)
 {
 }
 
-SiteStoreSectionState::SiteStoreSectionState(SiteStoreService *store, QObject *parent)
-    : QObject(parent)
-    , m_store(store ? store : &SiteStoreService::instance())
-{
-}
+void SiteStoreSectionView::classBegin() { m_store = &siteStoreOf(*this); }
 
 SiteStoreSectionState::~SiteStoreSectionState() { hide(); }
 
 SiteStoreService &SiteStoreSectionState::store() const
 {
-    return m_store ? *m_store : SiteStoreService::instance();
+    return *m_store;
 }
 
 QList<SiteStoreEntry> SiteStoreSectionState::visibleSites(const SiteStoreCategory &category)

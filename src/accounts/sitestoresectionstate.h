@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QQmlParserStatus>
 #include <QString>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
@@ -24,16 +25,13 @@ QString siteHost(const QString &url);
 // the apps sheet opens in the browser what it asks for (openRequested).
 class SiteStoreSectionState : public QObject {
     Q_OBJECT
-    QML_ELEMENT
     // One {id, name, count, sites: [{url, title, label, host}]} per category, in store order; only
     // the visible sites, so count is theirs.
     Q_PROPERTY(QVariantList categories READ categories NOTIFY categoriesChanged)
     Q_PROPERTY(bool empty READ empty NOTIFY categoriesChanged)
     Q_PROPERTY(bool shown READ shown NOTIFY shownChanged)
 public:
-    // Null store: SiteStoreService::instance(), taken when the state is made.
-    explicit SiteStoreSectionState(QObject *parent = nullptr);
-    SiteStoreSectionState(SiteStoreService *store, QObject *parent);
+    explicit SiteStoreSectionState(SiteStoreService &store, QObject *parent = nullptr);
     ~SiteStoreSectionState() override;
 
     QVariantList categories() const;
@@ -76,13 +74,29 @@ signals:
     // For the view: a short floating message.
     void messageRequested(const QString &text);
 
+protected:
+    // For the view an engine makes, which takes the store from its engine's table.
+    SiteStoreSectionState() = default;
+
 private:
+    friend class SiteStoreSectionView;
     SiteStoreService &store() const;
 
     QPointer<SiteStoreService> m_store;
     QMetaObject::Connection m_listener;
     bool m_shown = false;
     QString m_target;
+};
+
+// The SiteStoreSectionState an engine makes: its store is its engine's (SiteStoreViews, taken in classBegin).
+class SiteStoreSectionView : public SiteStoreSectionState, public QQmlParserStatus {
+    Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
+    QML_NAMED_ELEMENT(SiteStoreSectionState)
+public:
+    SiteStoreSectionView() = default;
+    void classBegin() override;
+    void componentComplete() override {}
 };
 
 } // namespace corvane::accounts

@@ -17,7 +17,6 @@
 namespace corvane::accounts {
 
 namespace {
-SiteStoreService *g_service = nullptr;
 
 // Text of any stored value: missing or null give the fallback.
 QString textOf(const QJsonValue &value, const QString &fallback)
@@ -70,22 +69,7 @@ SiteStoreService::SiteStoreService(platform::PrefsStore *store, QObject *parent)
 {
 }
 
-SiteStoreService::~SiteStoreService()
-{
-    if (g_service == this)
-        g_service = nullptr;
-}
-
-SiteStoreService &SiteStoreService::instance()
-{
-    if (!g_service) {
-        static SiteStoreService *fallback = new SiteStoreService();
-        g_service = fallback;
-    }
-    return *g_service;
-}
-
-void SiteStoreService::setInstance(SiteStoreService *service) { g_service = service; }
+SiteStoreService::~SiteStoreService() = default;
 
 platform::PrefsStore &SiteStoreService::store() const { return m_store ? *m_store : platform::PrefsStore::instance(); }
 

@@ -63,9 +63,6 @@ public:
     explicit SiteStoreService(platform::PrefsStore *store = nullptr, QObject *parent = nullptr);
     ~SiteStoreService() override;
 
-    static SiteStoreService &instance();
-    static void setInstance(SiteStoreService *service);
-
     // Reads the stored catalogue once per process (every change waits for it first).
     QCoro::Task<> load();
     bool isLoaded() const { return m_loaded; }

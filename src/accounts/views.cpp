@@ -10,4 +10,12 @@ void attachScreens(QQmlEngine &engine, AccountScreens screens) { uikit::attachTa
 
 AccountScreens screensOf(const QObject &state) { return uikit::tableOf<AccountScreens>(state); }
 
+void attachAccount(QQmlEngine &engine, SignedInAccount account) { uikit::attachTable(engine, account); }
+
+BrowserAccountService &accountOf(const QObject &state) { return uikit::tableOf<SignedInAccount>(state).account; }
+
+void attachSiteStore(QQmlEngine &engine, SiteStoreViews views) { uikit::attachTable(engine, views); }
+
+SiteStoreService &siteStoreOf(const QObject &state) { return uikit::tableOf<SiteStoreViews>(state).store; }
+
 } // namespace corvane::accounts

@@ -372,7 +372,7 @@ void composeScreens(Composition &c)
                                         .localAuth = shell::AppLockServices::current().localAuth});
     // Google sign-in pages that pages open are given the account's e-mail as their login hint.
     navigation::BrowserSession::instance().setSignInHintSource(
-        [] { return accounts::BrowserAccountService::instance().webSignInHintEmail().value_or(QString()); });
+        [account = c.accountParts->account.get()] { return account->webSignInHintEmail().value_or(QString()); });
     settingsui::install();
     c.accountParts->rating->setProductPage(settingsui::SettingsPageState::productPageUrl());
     accounts::installPersonalData(*c.accountParts);
@@ -470,6 +470,8 @@ bool openWindow(host::HostWindow &window, QGuiApplication &app, Composition &c)
                                          .openQuickDownload = [](const QString &url) { quickdl::openQuickDownload(url); }});
     accounts::attachDialogs(window.engine(), accounts::gateDialogs(*c.accountParts));
     accounts::attachScreens(window.engine(), accounts::accountScreens(*c.accountParts));
+    accounts::attachAccount(window.engine(), accounts::signedInAccount(*c.accountParts));
+    accounts::attachSiteStore(window.engine(), accounts::siteStoreViews(*c.accountParts));
     library::TrackArtProvider::attach(window.engine());
     uikit::PictureProvider::attach(window.engine());
     return true;

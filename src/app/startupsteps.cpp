@@ -73,6 +73,12 @@ using namespace shell;
 
 namespace {
 
+AccountsStartup &accountsStartup()
+{
+    static AccountsStartup startup;
+    return startup;
+}
+
 AssistantStartup &assistantStartup()
 {
     static AssistantStartup startup;
@@ -93,7 +99,8 @@ void setExtensionSyncUid(QString uid)
 // The media sync's pushes that the account service's switches start; it waits for them, not for
 // their outcome.
 QCoro::Task<> pushQuietly(QCoro::Task<bool> push) { co_await std::move(push); }
-// Cloud sync's calls into the user scripts, the saved links and the audio library's media sync.
+// Cloud sync's calls into the user scripts, the saved links and the audio library's media sync, and
+// the site store it copies.
 accounts::CloudSyncPeers cloudSyncPeers()
 {
     using library::MediaSyncService;
@@ -104,7 +111,8 @@ accounts::CloudSyncPeers cloudSyncPeers()
             &MediaSyncService::pullAll,
             &MediaSyncService::pushAll,
             [] { return pushQuietly(MediaSyncService::pushLibrary()); },
-            [] { return pushQuietly(MediaSyncService::pushPlayHistory()); }};
+            [] { return pushQuietly(MediaSyncService::pushPlayHistory()); },
+            accountsStartup().siteStore};
 }
 
 QuickDownloaderStartup &quickDownloaderStartup()
@@ -283,7 +291,12 @@ public:
         navigation::BrowserSession::instance().prepareLaunchPage(engine, size, std::move(requested));
     }
     QObject *createBackend() override { return new accounts::BackendService; } // the bootstrap owns it
-    QCoro::Task<> initAccounts() override { return accounts::BrowserAccountService::instance().initialize(); }
+    QCoro::Task<> initAccounts() override
+    {
+        if (accounts::BrowserAccountService *account = accountsStartup().account)
+            return account->initialize();
+        return []() -> QCoro::Task<> { co_return; }();
+    }
     QObject *notificationService() override
     {
         auto &service = desktop::NotificationService::instance();
@@ -341,7 +354,13 @@ void useAssistant(AssistantStartup startup)
     setAssistantStartup(std::move(startup));
 }
 
-void useAccounts(const accounts::Installed &installed) { ShellSlots::instance().setDialogHost(installed.dialogHost); }
+void useAccounts(const accounts::Installed &installed)
+{
+    ShellSlots::instance().setDialogHost(installed.dialogHost);
+    setAccountsStartup({.account = installed.account.get(), .siteStore = installed.siteStore.get()});
+}
+
+void setAccountsStartup(AccountsStartup startup) { accountsStartup() = startup; }
 
 void useQuickDownloader(QuickDownloaderStartup startup)
 {

@@ -9,6 +9,8 @@
 #include <memory>
 
 namespace corvane::accounts {
+class BrowserAccountService;
+class SiteStoreService;
 struct Installed;
 }
 namespace corvane::extensions {
@@ -65,7 +67,14 @@ void setQuickDownloaderStartup(QuickDownloaderStartup startup);
 // with their floating overlays put into the shell's slots.
 void useAssistant(AssistantStartup startup);
 void useQuickDownloader(QuickDownloaderStartup startup);
-// The accounts' gate dialogs, put into the shell's dialog host.
+// What the start-up sequence starts of the accounts: the account service (initAccounts) and the
+// site store cloud sync copies (initCloudApp); without them it starts neither.
+struct AccountsStartup {
+    accounts::BrowserAccountService *account = nullptr;
+    accounts::SiteStoreService *siteStore = nullptr;
+};
+void setAccountsStartup(AccountsStartup startup);
+// The accounts' gate dialogs, put into the shell's dialog host, and their start-up.
 void useAccounts(const accounts::Installed &accounts);
 
 // The bootstrap services of this build, over the steps' frame hooks.

@@ -1,6 +1,7 @@
 #include "chrome/accounttilestate.h"
 
 #include "accounts/browseraccountservice.h"
+#include "accounts/views.h"
 #include "chrome/logging.h"
 #include "platform/appnavigator.h"
 #include "platform/clock.h"
@@ -15,25 +16,28 @@ using accounts::BrowserAccountService;
 
 namespace {
 
-BrowserAccountService &service() { return BrowserAccountService::instance(); }
-
-bool hasRestoreCode()
-{
-    const std::optional<QString> code = service().anonCode();
-    return code && !code->isEmpty();
-}
-
-QCoro::Task<> signOutDetached()
-{
-    co_await service().signOut();
-}
+QCoro::Task<> signOutDetached(BrowserAccountService *account) { co_await account->signOut(); }
 
 } // namespace
 
-AccountTileState::AccountTileState(QObject *parent)
+AccountTileState::AccountTileState(BrowserAccountService &account, QObject *parent)
     : QObject(parent)
 {
-    connect(&service(), &BrowserAccountService::changed, this, &AccountTileState::changed);
+    take(account);
+}
+
+void AccountTileView::classBegin() { take(accounts::accountOf(*this)); }
+
+void AccountTileState::take(BrowserAccountService &account)
+{
+    m_account = &account;
+    connect(m_account, &BrowserAccountService::changed, this, &AccountTileState::changed);
+}
+
+bool AccountTileState::hasRestoreCode() const
+{
+    const std::optional<QString> code = m_account->anonCode();
+    return code && !code->isEmpty();
 }
 
 AccountTileState::View AccountTileState::viewFor(bool busy, bool hasCloudUser, bool hasRestoreCode)
@@ -59,38 +63,38 @@ QColor AccountTileState::statusColorFor(bool anonymous, std::optional<quint32> a
 
 AccountTileState::View AccountTileState::view() const
 {
-    return viewFor(service().busy(), service().isSignedIn(), hasRestoreCode());
+    return viewFor(m_account->busy(), m_account->isSignedIn(), hasRestoreCode());
 }
 
 bool AccountTileState::anonymous() const
 {
-    return showsAnonymous(service().type() == BrowserAccountService::Type::Anonymous, service().isSignedIn(),
+    return showsAnonymous(m_account->type() == BrowserAccountService::Type::Anonymous, m_account->isSignedIn(),
                           hasRestoreCode());
 }
 
 QString AccountTileState::name() const
 {
     if (anonymous()) {
-        const std::optional<QString> nick = service().anonNick();
+        const std::optional<QString> nick = m_account->anonNick();
         if (nick && !nick->isEmpty())
             return *nick;
     }
-    return service().displayName();
+    return m_account->displayName();
 }
 
 QString AccountTileState::email() const
 {
-    return anonymous() ? QString() : service().email();
+    return anonymous() ? QString() : m_account->email();
 }
 
 QString AccountTileState::restoreCode() const
 {
-    return anonymous() ? service().anonCode().value_or(QString()) : QString();
+    return anonymous() ? m_account->anonCode().value_or(QString()) : QString();
 }
 
 QColor AccountTileState::statusColor() const
 {
-    return statusColorFor(anonymous(), service().anonColor());
+    return statusColorFor(anonymous(), m_account->anonColor());
 }
 
 void AccountTileState::openAccountPage()
@@ -105,7 +109,7 @@ void AccountTileState::openAccountPage()
 
 void AccountTileState::signOut()
 {
-    QCoro::connect(signOutDetached(), &service(), [] {});
+    QCoro::connect(signOutDetached(m_account), m_account, [] {});
 }
 
 } // namespace corvane::chrome

@@ -2,10 +2,15 @@
 
 #include <QColor>
 #include <QObject>
+#include <QQmlParserStatus>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
 #include <optional>
+
+namespace corvane::accounts {
+class BrowserAccountService;
+}
 
 namespace corvane::chrome {
 
@@ -14,7 +19,6 @@ namespace corvane::chrome {
 // lays it out; its taps come back here.
 class AccountTileState : public QObject {
     Q_OBJECT
-    QML_ELEMENT
     Q_PROPERTY(View view READ view NOTIFY changed)
     Q_PROPERTY(bool anonymous READ anonymous NOTIFY changed)
     Q_PROPERTY(QString name READ name NOTIFY changed)
@@ -28,7 +32,7 @@ public:
     Q_ENUM(View)
     static constexpr int menuCloseMs = 200;
 
-    explicit AccountTileState(QObject *parent = nullptr);
+    explicit AccountTileState(accounts::BrowserAccountService &account, QObject *parent = nullptr);
 
     // While an account operation runs only the progress shows; with neither a cloud user nor an
     // anonymous restore code, the signed-out view.
@@ -58,6 +62,27 @@ public:
 signals:
     void changed();
     void closeMenuRequested();
+
+protected:
+    // For the view an engine makes, which takes the account from its engine's table.
+    AccountTileState() = default;
+    void take(accounts::BrowserAccountService &account);
+
+private:
+    bool hasRestoreCode() const;
+    accounts::BrowserAccountService *m_account = nullptr;
+};
+
+// The AccountTileState an engine makes: its account is its engine's (accounts::SignedInAccount,
+// taken in classBegin).
+class AccountTileView : public AccountTileState, public QQmlParserStatus {
+    Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
+    QML_NAMED_ELEMENT(AccountTileState)
+public:
+    AccountTileView() = default;
+    void classBegin() override;
+    void componentComplete() override {}
 };
 
 } // namespace corvane::chrome

@@ -1,4 +1,5 @@
 #include "accountsfixture.h"
+#include "accounts/views.h"
 #include "i18n/applocale.h"
 #include "uikit/platformglyphs.h"
 
@@ -83,15 +84,14 @@ void AccountPagesTest::init()
 {
     m_fixture = std::make_unique<AccountsFixture>();
     m_fixture->initialize();
-    accounts::BrowserAccountService::setInstance(m_fixture->service.get());
     m_engine = std::make_unique<QQmlEngine>();
     m_engine->addImportPath(QStringLiteral("qrc:/"));
+    accounts::attachAccount(*m_engine, {.account = *m_fixture->service});
 }
 
 void AccountPagesTest::cleanup()
 {
     m_engine.reset();
-    accounts::BrowserAccountService::setInstance(nullptr);
     m_fixture.reset();
 }
 

@@ -44,7 +44,7 @@ struct AccountsFixture {
         cloud.install();
         platform::PrefsStore::setInstance(&prefs);
         siteStore = std::make_unique<accounts::SiteStoreService>(&prefs);
-        accounts::SiteStoreService::setInstance(siteStore.get());
+        accounts::BrowserSyncService::peers().siteStore = siteStore.get();
         accounts::SiteStoreService::cloudPushHook = &accounts::BrowserSyncService::pushSiteStore;
         start();
     }
@@ -55,7 +55,6 @@ struct AccountsFixture {
         docs.reset();
         auth.reset();
         accounts::SiteStoreService::cloudPushHook = nullptr;
-        accounts::SiteStoreService::setInstance(nullptr);
         accounts::BrowserSyncService::setPeers({});
         platform::CloudDocs::setInstance(nullptr);
         platform::CloudAuth::setInstance(nullptr);

@@ -18,12 +18,11 @@ private slots:
     void startUpRunsTheAccountStart()
     {
         AccountsFixture f;
-        accounts::BrowserAccountService::setInstance(f.service.get());
         accounts::SiteStoreService::cloudPushHook = nullptr;
         f.initialize();
         const QString uid = f.signInWithGoogle(QStringLiteral("g-st"));
         f.start(); // a new process: the session is only in the secure store
-        accounts::BrowserAccountService::setInstance(f.service.get());
+        app::setAccountsStartup({.account = f.service.get(), .siteStore = f.siteStore.get()});
 
         extensions::ExtensionThemeService extensionThemes;
 
@@ -39,7 +38,7 @@ private slots:
         QTRY_COMPARE(f.service->currentUid(), uid);
         QTRY_COMPARE(f.service->type(), accounts::BrowserAccountService::Type::Google);
         f.waitForFirstSync(3);
-        accounts::BrowserAccountService::setInstance(nullptr);
+        app::setAccountsStartup({});
     }
 };
 

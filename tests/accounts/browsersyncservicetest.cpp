@@ -943,7 +943,7 @@ void BrowserSyncServiceTest::siteStorePullAnsweredAfterDeleteAllDataWritesNothin
     gate->open();
     QCoro::waitFor(std::move(pull));
     QVERIFY(!f.prefs.getString(accounts::SiteStoreService::storeKey).value_or(QString()).contains(u"FromTheCloud"_s));
-    for (const accounts::SiteStoreCategory &category : accounts::SiteStoreService::instance().categories())
+    for (const accounts::SiteStoreCategory &category : f.siteStore->categories())
         QVERIFY(category.name != u"FromTheCloud"_s);
 }
 
@@ -956,7 +956,7 @@ void BrowserSyncServiceTest::siteStoreRemovalReachesTheOtherDevice()
     platform::PrefsStore deviceB;
     accounts::SiteStoreService storeB(&deviceB);
     accounts::SiteStoreService &storeA = *f.siteStore;
-    const auto onDevice = [&](bool b) { accounts::SiteStoreService::setInstance(b ? &storeB : &storeA); };
+    const auto onDevice = [&](bool b) { accounts::BrowserSyncService::peers().siteStore = b ? &storeB : &storeA; };
 
     onDevice(false);
     const accounts::SiteStoreCategory gone = QCoro::waitFor(storeA.addCategory(u"Gone"_s));

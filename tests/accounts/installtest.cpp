@@ -37,7 +37,7 @@ private slots:
         platform::FakeLauncher launcher;
         browser::BrowsingLibrary library(prefs);
         auto installed = accounts::install({.http = &http, .secrets = &secrets, .prefs = &prefs, .library = &library, .launcher = &launcher});
-        QCOMPARE(&accounts::BrowserAccountService::instance(), installed->account.get());
+        QCOMPARE(&accounts::signedInAccount(*installed).account, installed->account.get());
         QCOMPARE(platform::CloudAuth::instance(), installed->auth.get());
 
         settings::BrowserPrefs &browserPrefs = settings::BrowserPrefs::instance();

@@ -1,4 +1,5 @@
 #include "accounts/sitestoresectionstate.h"
+#include "accounts/views.h"
 #include "accounts/sitestoreservice.h"
 #include "i18n/applocale.h"
 #include "navigation/faviconservice.h"
@@ -33,12 +34,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// A store of its own over a preferences store of its own, installed for the views.
+// A store of its own over a preferences store of its own, for the states and the views' engine.
 struct Store {
     platform::PrefsStore prefs;
     SiteStoreService service{&prefs};
-    Store() { SiteStoreService::setInstance(&service); }
-    ~Store() { SiteStoreService::setInstance(nullptr); }
     void put(const char *json)
     {
         prefs.setString(SiteStoreService::storeKey, QString::fromUtf8(QByteArray(json).replace('\'', '"')));
@@ -137,7 +136,7 @@ void SiteStoreSectionTest::homeScreenSitesAreHiddenAndRefused()
     Store store;
     store.put("[{'id':'cat_1','name':'Video','sites':[{'url':'https://www.youtube.com/','title':''},"
               "{'url':'reddit.com','title':'Reddit'}]}]");
-    SiteStoreSectionState state(&store.service, nullptr);
+    SiteStoreSectionState state(store.service);
     QSignalSpy messages(&state, &SiteStoreSectionState::messageRequested);
     state.show();
     QCOMPARE(category(state, 0).value(u"count"_s).toInt(), 0);
@@ -169,7 +168,7 @@ void SiteStoreSectionTest::homeScreenSitesAreHiddenAndRefused()
 void SiteStoreSectionTest::promptAnswersAndRemovalText()
 {
     Store store;
-    SiteStoreSectionState state(&store.service, nullptr);
+    SiteStoreSectionState state(store.service);
     state.show();
     state.addCategory(u"   "_s);
     QCoreApplication::processEvents();
@@ -208,7 +207,7 @@ void SiteStoreSectionTest::onlyWebAddressesOpen()
     QFETCH(QString, url);
     QFETCH(QString, opened);
     Store store;
-    SiteStoreSectionState state(&store.service, nullptr);
+    SiteStoreSectionState state(store.service);
     QSignalSpy open(&state, &SiteStoreSectionState::openRequested);
     state.openSite(url);
     QCOMPARE(open.count(), opened.isEmpty() ? 0 : 1);
@@ -223,6 +222,7 @@ void SiteStoreSectionTest::sectionInAWindow()
     Store store;
     QQmlEngine engine;
     engine.addImportPath(u"qrc:/"_s);
+    accounts::attachSiteStore(engine, {.store = store.service});
     QQmlComponent component(&engine);
     component.setData("import QtQuick\nimport QtQuick.Controls\nimport Corvane.Accounts\n"
                       "ApplicationWindow { width: 700; height: 900; visible: true\n"

@@ -1,3 +1,5 @@
+#include "accounts/accountscreens.h"
+#include "accounts/browseraccountpagestate.h"
 #include "accounts/cardeditorsheetstate.h"
 #include "accounts/paymentmethodspagestate.h"
 #include "accounts/savedpasswordspagestate.h"
@@ -5,11 +7,13 @@
 #include "support/accountscreens.h"
 #include "support/awaittask.h"
 #include "support/gatedialogs.h"
+#include "support/signedinaccount.h"
 
 #include <QGuiApplication>
 #include <QProcess>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <memory>
@@ -28,12 +32,15 @@ struct EngineOver {
     accounts::PaymentMethodsService cards{secrets};
     accounts::DataTransferService logins{secrets, prefs};
     testsupport::OwnAccountScreens screens{{.paymentMethods = &cards, .dataTransfer = &logins}};
+    accounts::BrowserAccountService account{testsupport::quietAccountServices(prefs, secrets)};
+    testsupport::OwnSignedInAccount signedIn{account};
     QQmlEngine engine;
 
     EngineOver()
     {
         dialogs.attachTo(engine);
         screens.attachTo(engine);
+        signedIn.attachTo(engine);
         engine.addImportPath(u"qrc:/"_s);
     }
 
@@ -72,6 +79,8 @@ private slots:
     void dialogSingletonsAreTheirEnginesOwn();
     void cardScreensReadTheCardsOfTheirEngine();
     void passwordsScreenReadsTheLoginsOfItsEngine();
+    void accountSingletonIsItsEnginesOwn();
+    void accountPageFollowsTheAccountOfItsEngine();
     void anEngineWithoutItsTablesEndsTheProgram_data();
     void anEngineWithoutItsTablesEndsTheProgram();
 };
@@ -151,12 +160,51 @@ void ViewsTest::passwordsScreenReadsTheLoginsOfItsEngine()
     QCOMPARE(secondPage->rows().size(), 0);
 }
 
+// Two windows' engines, each over its own account service: each engine's BrowserAccountService
+// singleton is the account attached to it.
+void ViewsTest::accountSingletonIsItsEnginesOwn()
+{
+    EngineOver first;
+    EngineOver second;
+    const QString reader = u"QtObject { property QtObject singleton: BrowserAccountService }"_s;
+    const std::unique_ptr<QObject> firstView = first.make(reader);
+    const std::unique_ptr<QObject> secondView = second.make(reader);
+    QVERIFY(firstView && secondView);
+    QCOMPARE(firstView->property("singleton").value<QObject *>(), &first.account);
+    QCOMPARE(secondView->property("singleton").value<QObject *>(), &second.account);
+}
+
+// The account page an engine makes redraws at the changes of its engine's account, not at another
+// window's.
+void ViewsTest::accountPageFollowsTheAccountOfItsEngine()
+{
+    EngineOver first;
+    EngineOver second;
+    const std::unique_ptr<QObject> firstMade = first.make(u"BrowserAccountPageState {}"_s);
+    const std::unique_ptr<QObject> secondMade = second.make(u"BrowserAccountPageState {}"_s);
+    auto *firstPage = qobject_cast<accounts::BrowserAccountPageState *>(firstMade.get());
+    auto *secondPage = qobject_cast<accounts::BrowserAccountPageState *>(secondMade.get());
+    QVERIFY(firstPage && secondPage);
+    QSignalSpy firstRedrawn(firstPage, &accounts::BrowserAccountPageState::accountChanged);
+    QSignalSpy secondRedrawn(secondPage, &accounts::BrowserAccountPageState::accountChanged);
+    emit second.account.changed();
+    QCOMPARE(firstRedrawn.size(), 0);
+    QCOMPARE(secondRedrawn.size(), 1);
+}
+
 void ViewsTest::anEngineWithoutItsTablesEndsTheProgram_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("named");
     QTest::addRow("a screen's state") << u"SavedPasswordsPageState {}"_s << u"SavedPasswordsPageView"_s;
     QTest::addRow("the card editor") << u"CardEditorSheetState {}"_s << u"CardEditorSheetView"_s;
+    QTest::addRow("the account page") << u"BrowserAccountPageState {}"_s << u"BrowserAccountPageView"_s;
+    QTest::addRow("the anonymous set-up") << u"AnonSetupState {}"_s << u"AnonSetupView"_s;
+    QTest::addRow("the restore sheet") << u"RestoreSheetState {}"_s << u"RestoreSheetView"_s;
+    QTest::addRow("the account switcher") << u"SwitcherCardState {}"_s << u"SwitcherCardView"_s;
+    QTest::addRow("the site store section") << u"SiteStoreSectionState {}"_s << u"SiteStoreSectionView"_s;
+    QTest::addRow("the account singleton") << u"QtObject { property QtObject singleton: BrowserAccountService }"_s
+                                           << u"BrowserAccountService"_s;
     QTest::addRow("a dialog singleton") << u"QtObject { property QtObject singleton: SensitiveActionGate }"_s
                                         << u"SensitiveActionGate"_s;
 }

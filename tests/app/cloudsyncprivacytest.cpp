@@ -99,7 +99,7 @@ void CloudSyncPrivacyTest::anonymousAccountMakesNoRequest()
     prefs.setString(u"history"_s, compact({QJsonObject{{u"url"_s, u"https://visit.test/"_s},
                                                        {u"timestamp"_s, u"2024-06-10T14:03:22.000"_s}}}));
     accounts::SiteStoreService siteStore(&prefs);
-    accounts::SiteStoreService::setInstance(&siteStore);
+    app::setAccountsStartup({.siteStore = &siteStore});
     awaitTask(siteStore.addCategory(u"News"_s));
     testsupport::VideoPlaylistsOfATest playlists;
     *playlists.playlists = QJsonArray{QJsonObject{{u"id"_s, u"p1"_s}, {u"name"_s, u"Cats"_s}}};
@@ -127,7 +127,7 @@ void CloudSyncPrivacyTest::anonymousAccountMakesNoRequest()
     QTRY_VERIFY(documentRequests() > 0);
 
     accounts::BrowserSyncService::setPeers({});
-    accounts::SiteStoreService::setInstance(nullptr);
+    app::setAccountsStartup({});
     platform::PrefsStore::setInstance(nullptr);
 }
 

@@ -1,5 +1,6 @@
 #include "installedbrowser.h"
 
+#include "accounts/views.h"
 #include "browser/browsertab.h"
 #include "browser/browsinglibrary.h"
 #include "browser/platformbrowserpagestate.h"
@@ -138,6 +139,8 @@ void InstalledBrowser::setUp()
     m_engine->addImportPath(u"qrc:/"_s);
     testsupport::attachQuietViews(*m_engine);
     uikit::attachTable(*m_engine, testsupport::quietSettingsScreens(*m_library));
+    m_account.attachTo(*m_engine);
+    accounts::attachSiteStore(*m_engine, {.store = m_siteStore});
     m_engine->setNetworkAccessManagerFactory(&m_network);
     m_window = std::make_unique<QQuickWindow>();
     m_window->resize(1100, 760);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "accounts/sitestoreservice.h"
 #include "browser/browsertab.h"
 #include "browser/browsinglibrary.h"
 #include "browser/containerstoreservice.h"
@@ -19,6 +20,7 @@
 #include "webview/quickwebviewcontroller.h"
 
 #include "support/loopbackonlynetwork.h"
+#include "support/signedinaccount.h"
 #include "support/scriptedhttpserver.h"
 
 #include <QObject>
@@ -80,6 +82,11 @@ protected:
     corvane::extensions::ExtensionThemeService m_themes;
     corvane::extensions::ExtensionServer m_extensionServer{0};
     std::unique_ptr<corvane::browser::ExtensionRuntime> m_extensions;
+    // The account the browser menu shows and the site store of the start screen's apps sheet:
+    // quiet ones of the test's own, made before the engine, which outlives them.
+    corvane::testsupport::OwnSignedInAccount m_account;
+    corvane::platform::PrefsStore m_siteStorePrefs;
+    corvane::accounts::SiteStoreService m_siteStore{&m_siteStorePrefs};
     // Before the engine: it outlives it.
     corvane::testsupport::LoopbackOnlyFactory m_network;
     std::unique_ptr<QQmlEngine> m_engine;

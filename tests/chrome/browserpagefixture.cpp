@@ -40,6 +40,9 @@ void BrowserPageFixture::setUpPage(const QSize &windowSize)
     m_engine = std::make_unique<QQmlEngine>();
     m_engine->addImportPath(QStringLiteral("qrc:/"));
     m_engine->setNetworkAccessManagerFactory(m_networkFactory.get());
+    if (!m_signedIn)
+        m_signedIn = std::make_unique<testsupport::OwnSignedInAccount>();
+    m_signedIn->attachTo(*m_engine);
     m_window = std::make_unique<QQuickWindow>();
     m_window->resize(windowSize);
     m_window->show();

@@ -7,6 +7,7 @@
 #include "filtering/userscriptservice.h"
 #include "chrome/browserpagechromestate.h"
 #include "platform/prefsstore.h"
+#include "support/signedinaccount.h"
 #include "webview/iwebviewcontroller.h"
 #include "webview/webprofiles.h"
 #include "webview/webviewhost.h"
@@ -87,6 +88,8 @@ protected:
     std::unique_ptr<corvane::webview::WebViewHost> m_host;
     std::unique_ptr<corvane::browser::BrowsingLibrary> m_library;
     std::unique_ptr<QQmlNetworkAccessManagerFactory> m_networkFactory;
+    // The account the page's menu shows: a test that checks one makes it before setUpPage.
+    std::unique_ptr<corvane::testsupport::OwnSignedInAccount> m_signedIn;
     std::unique_ptr<QQmlEngine> m_engine;
     std::unique_ptr<QQuickWindow> m_window;
     QQuickItem *m_page = nullptr;

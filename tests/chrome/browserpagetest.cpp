@@ -147,7 +147,7 @@ void BrowserPageTest::initTestCase()
     testsupport::closeOutsideHosts();
     m_accounts = std::make_unique<accountstest::AccountsFixture>();
     m_accounts->initialize();
-    accounts::BrowserAccountService::setInstance(m_accounts->service.get());
+    m_signedIn = std::make_unique<testsupport::OwnSignedInAccount>(*m_accounts->service);
     // The chrome places the downloads pop-over by its route, which the downloads screens register.
     platform::AppNavigator::instance().registerRoute(platform::Routes::downloadsPopover, downloadsui::Pages::downloadsPopover());
     setUpPage(QSize(1100, 760));

@@ -1,3 +1,4 @@
+#include "accounts/views.h"
 #include "accounts/sitestoreservice.h"
 #include "quickdl/quickdownloaderservice.h"
 #include "library/install.h"
@@ -125,6 +126,8 @@ struct Surfaces {
     platform::FakeLauncher launcher;
     platform::UnavailableShareSheet shareSheet;
     std::unique_ptr<downloads::CentralDownloadManager> queue;
+    // The site store of the apps sheet (a test that fills one attaches its own).
+    accounts::SiteStoreService siteStore{&prefs};
     testsupport::QmlFileLog qmlFiles;
     QQmlEngine engine;
     QQuickWindow window;
@@ -147,6 +150,7 @@ struct Surfaces {
         engine.addUrlInterceptor(&qmlFiles);
         engine.addImportPath(QStringLiteral("qrc:/"));
         testsupport::attachQuietViews(engine);
+        accounts::attachSiteStore(engine, {.store = siteStore});
         window.resize(900, 640);
         window.show();
     }
@@ -861,7 +865,7 @@ void MainNavigationTest::appsSheetShowsTheSiteStore()
                       QString::fromUtf8(R"([{"id":"cat_1","name":"News","sites":[{"url":"https://youtube.com/","title":"Tube"},)"
                                         R"({"url":"https://news.example/","title":"Daily"}]}])"));
     accounts::SiteStoreService store(&s.prefs);
-    accounts::SiteStoreService::setInstance(&store);
+    accounts::attachSiteStore(s.engine, {.store = store});
     // The apps sheet places the site store's section by the route the accounts install registers.
     platform::AppNavigator::instance().registerRoute(platform::Routes::siteStoreSection,
                                                      QUrl(QStringLiteral("qrc:/Corvane/Accounts/qml/SiteStoreSection.qml")));
@@ -890,7 +894,6 @@ void MainNavigationTest::appsSheetShowsTheSiteStore()
     QTRY_VERIFY(!sheet->property("visible").toBool());
     // Closed, the section is gone and follows the store no more.
     QTRY_VERIFY(!Surfaces::findIn(content, QStringLiteral("siteStoreSection")));
-    accounts::SiteStoreService::setInstance(nullptr);
 }
 
 // The internal address of the extension store opens the library over the start screen, on the web
