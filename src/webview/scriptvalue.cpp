@@ -34,8 +34,19 @@ struct Walk {
             verdict = Verdict::TooLarge;
     }
 
-    // A text or key: at least its letters and two quotes.
-    void text(qsizetype letters) { add(letters + 2); }
+    // A text or key: its letters, escaped as the JSON text will have them, and two quotes.
+    void text(const QString &letters)
+    {
+        qsizetype escaped = 0;
+        for (const QChar c : letters) {
+            const char16_t u = c.unicode();
+            if (u == u'"' || u == u'\\' || u == u'\b' || u == u'\f' || u == u'\n' || u == u'\r' || u == u'\t')
+                escaped += 1;
+            else if (u < 0x20)
+                escaped += 5;
+        }
+        add(letters.size() + escaped + 2);
+    }
 
     // An array or object: its brackets and a separator per member, one level further in.
     bool enter(int depth, qsizetype members)
@@ -60,7 +71,7 @@ bool isPlainObject(const QJSValue &value)
 void walkScript(Walk &walk, const QJSValue &value, int depth)
 {
     if (value.isString())
-        return walk.text(value.toString().size());
+        return walk.text(value.toString());
     if (value.isVariant())
         return walkVariant(walk, value.toVariant(), depth);
     if (value.isArray()) {
@@ -78,7 +89,7 @@ void walkScript(Walk &walk, const QJSValue &value, int depth)
     QJSValueIterator it(value);
     while (walk.within() && it.hasNext()) {
         it.next();
-        walk.text(it.name().size());
+        walk.text(it.name());
         walkScript(walk, it.value(), depth + 1);
     }
 }
@@ -89,7 +100,7 @@ void walkVariant(Walk &walk, const QVariant &value, int depth)
         return walkScript(walk, value.value<QJSValue>(), depth);
     switch (value.typeId()) {
     case QMetaType::QString:
-        return walk.text(value.toString().size());
+        return walk.text(value.toString());
     case QMetaType::QVariantList: {
         const QVariantList list = value.toList();
         if (!walk.enter(depth, list.size()))
@@ -103,7 +114,7 @@ void walkVariant(Walk &walk, const QVariant &value, int depth)
         if (!walk.enter(depth, map.size()))
             return;
         for (auto it = map.cbegin(); walk.within() && it != map.cend(); ++it) {
-            walk.text(it.key().size());
+            walk.text(it.key());
             walkVariant(walk, it.value(), depth + 1);
         }
         return;

@@ -10,9 +10,11 @@ namespace corvane::webview {
 // its size is checked before any of it is converted: a value past a limit is refused whole, with
 // an error the caller can show, and nothing of it is read.
 struct ScriptValueLimits {
-    qsizetype maxChars = 16 * 1024 * 1024; // of its JSON text, counted before it is built
-    int maxDepth = 64;                     // arrays and objects inside one another
-    qsizetype maxValues = 1'000'000;       // texts, numbers, arrays, objects and keys in all
+    // The value is converted on the UI thread, where the engine hands it over: these keep that
+    // conversion under 50 ms (bench/hostile-input, "page script value").
+    qsizetype maxChars = 8 * 1024 * 1024; // of its JSON text, counted before it is built
+    int maxDepth = 64;                    // arrays and objects inside one another
+    qsizetype maxValues = 100'000;        // texts, numbers, arrays, objects and keys in all
 };
 
 inline constexpr ScriptValueLimits kScriptValueLimits{};

@@ -36,6 +36,11 @@ void ScriptValueTest::valuesAndRefusals_data()
     // 98 letters and two quotes make the limit; one more letter is past it.
     QTest::newRow("text at the limit") << "'a'.repeat(98)" << true << QString(u'"' + QString(98, u'a') + u'"');
     QTest::newRow("text past the limit") << "'a'.repeat(99)" << false << tooLarge;
+    // Each quote, backslash or line end takes two characters of JSON text, another control six.
+    QTest::newRow("escapes at the limit") << "'\"\\\\\\n'.repeat(16) + 'aa'" << true
+                                          << QString(QStringLiteral("\"") + QStringLiteral("\\\"\\\\\\n").repeated(16) + QStringLiteral("aa\""));
+    QTest::newRow("escapes past the limit") << "'\"\\\\\\n'.repeat(16) + 'aaa'" << false << tooLarge;
+    QTest::newRow("controls past the limit") << "'\\u0001'.repeat(17)" << false << tooLarge;
     QTest::newRow("text inside an array past the limit") << "[1, 'a'.repeat(99)]" << false << tooLarge;
     QTest::newRow("key past the limit") << "({['k'.repeat(99)]: 1})" << false << tooLarge;
     QTest::newRow("values at the limit") << "Array(19).fill(0)" << true << QString(u'[' + QStringList(19, u"0"_qs).join(u',') + u']');
@@ -85,10 +90,11 @@ void ScriptValueTest::defaultLimitsRefuseWhatAHostilePageSends_data()
 {
     QTest::addColumn<QString>("script");
     QTest::addColumn<bool>("ok");
-    QTest::newRow("a text of 16 MiB") << "'a'.repeat(16 * 1024 * 1024 - 2)" << true;
-    QTest::newRow("a text one letter longer") << "'a'.repeat(16 * 1024 * 1024 - 1)" << false;
-    QTest::newRow("a million values") << "Array(999999).fill(0)" << true;
-    QTest::newRow("two million values") << "Array(2000000).fill(0)" << false;
+    QTest::newRow("a text of 8 MiB") << "'a'.repeat(8 * 1024 * 1024 - 2)" << true;
+    QTest::newRow("a text one letter longer") << "'a'.repeat(8 * 1024 * 1024 - 1)" << false;
+    QTest::newRow("a text of escapes past 8 MiB") << "'\\u0001'.repeat(1398102)" << false;
+    QTest::newRow("a hundred thousand values") << "Array(99999).fill(0)" << true;
+    QTest::newRow("a hundred thousand and one") << "Array(100000).fill(0)" << false;
     QTest::newRow("64 levels") << "JSON.parse('['.repeat(64) + ']'.repeat(64))" << true;
     QTest::newRow("65 levels") << "JSON.parse('['.repeat(65) + ']'.repeat(65))" << false;
 }
