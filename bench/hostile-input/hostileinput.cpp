@@ -1261,14 +1261,14 @@ int main(int argc, char **argv)
          convertScriptValue},
         // Readers of page scripts' values: the saved page's text, the developer tools' page source
         // (quoted twice), the developer panel's run answer and the cookie jar's document.cookie;
-        // 16x is at the value's cap. The saved text and the source are decoded on a worker.
+        // 16x is at the value's cap. All but the cookies (180 at most) are decoded on a worker.
         {"page script: saved page's text of N KiB", 500, [](int units) { return quotedValue(hostileText(units)); },
          [](const QString &input) { (void)corvane::desktop::PageSaver::pageText(input); }, true},
         {"page script: devtools page source of N KiB", 500, [](int units) { return quotedValue(quotedValue(hostileText(units))); },
          [](const QString &input) { (void)corvane::desktop::DevToolsPageState::replyText(input); }, true},
         {"page script: developer panel's answer of N KiB", 500,
          [](int units) { return quotedValue(QStringLiteral(R"({"ok":true,"value":)") + quotedValue(hostileText(units)) + u'}'); },
-         [](const QString &input) { (void)corvane::chrome::DeveloperPanelState::runResultText(input); }},
+         [](const QString &input) { (void)corvane::chrome::DeveloperPanelState::runResultText(input); }, true},
         {"page script: cookie jar's N cookies of 4 KiB", 11, cookieText,
          [](const QString &input) { (void)corvane::webview::CookieJar::parseCookieText(corvane::webview::CookieJar::decodeJsString(input)); }},
         {"extraction: N media items of 40 keys (cap)", 1'000, extractionAnswer, readExtraction, true},
