@@ -24,6 +24,11 @@
 #include "browser/browsinglibrary.h"
 #include "desktop/pagetranslationservice.h"
 #include "desktop/readermodepagestate.h"
+#include "desktop/devtoolspagestate.h"
+#include "desktop/pagesaver.h"
+#include "chrome/developerpanelstate.h"
+#include "webview/cookiejar.h"
+#include "webview/scriptvalue.h"
 #include "downloads/downloadservice.h"
 #include "downloads/extractionanswer.h"
 #include "downloads/hlsplaylist.h"
@@ -71,6 +76,8 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QJsonArray>
+#include <QJSEngine>
+#include <QJSValue>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -945,6 +952,36 @@ QString readerArticle(int units)
     return quotedValue(QString::fromUtf8(QJsonDocument(article).toJson(QJsonDocument::Compact)));
 }
 
+// A value a page's script hands back, as the view's engine holds it when the answer arrives.
+QJSValue &scriptValue()
+{
+    static QJSValue value;
+    return value;
+}
+
+QString scriptValueOf(const QString &script)
+{
+    static QJSEngine *engine = new QJSEngine;
+    scriptValue() = engine->evaluate(script);
+    return engine->globalObject().property(QStringLiteral("JSON")).property(QStringLiteral("stringify")).call({scriptValue()}).toString();
+}
+
+void convertScriptValue(const QString &)
+{
+    const corvane::webview::ScriptResult result = corvane::webview::scriptResultOf(QVariant::fromValue(std::exchange(scriptValue(), QJSValue())));
+    if (!result.ok)
+        std::fprintf(stderr, "  (refused: %s)\n", qPrintable(result.error));
+}
+
+// document.cookie of a page that set N cookies of 4 KiB (the engine keeps at most 180 a site).
+QString cookieText(int units)
+{
+    QStringList cookies;
+    for (int i = 0; i < units; ++i)
+        cookies.append(QStringLiteral("c%1=").arg(i) + QString(4090, u'v'));
+    return quotedValue(cookies.join(QStringLiteral("; ")));
+}
+
 QString searchPage(int units)
 {
     QString items;
@@ -1217,6 +1254,29 @@ int main(int argc, char **argv)
         {"page script: extension's tab answer of N KiB", 64,
          [](int units) { return quotedValue(QStringLiteral(R"({"ok":true,"value":)") + quotedValue(hostileText(units)) + u'}'); },
          [](const QString &input) { (void)corvane::browser::extmessages::tabScriptAnswer(input); }},
+        // A page script's value as the view converts it to JSON text, on the UI thread where the
+        // engine hands it over; 16x is within the caps (8 Mi characters, 100,000 values), the
+        // nesting row goes past 64 levels at 16x.
+        {"page script value: text of N KiB", 500, [](int units) { return scriptValueOf(u'(' + quotedValue(hostileText(units)) + u')'); },
+         convertScriptValue},
+        {"page script value: N small objects", 2'000,
+         [](int units) { return scriptValueOf(QStringLiteral("Array(%1).fill(0).map(function(_, i){return {k: 'v' + i};})").arg(units)); },
+         convertScriptValue},
+        {"page script value: N levels of arrays", 5,
+         [](int units) { return scriptValueOf(QStringLiteral("JSON.parse('['.repeat(%1) + ']'.repeat(%1))").arg(units)); },
+         convertScriptValue},
+        // Readers of page scripts' values: the saved page's text, the developer tools' page source
+        // (quoted twice), the developer panel's run answer and the cookie jar's document.cookie;
+        // 16x is at the value's cap. All but the cookies (180 at most) are decoded on a worker.
+        {"page script: saved page's text of N KiB", 500, [](int units) { return quotedValue(hostileText(units)); },
+         [](const QString &input) { (void)corvane::desktop::PageSaver::pageText(input); }, true},
+        {"page script: devtools page source of N KiB", 500, [](int units) { return quotedValue(quotedValue(hostileText(units))); },
+         [](const QString &input) { (void)corvane::desktop::DevToolsPageState::replyText(input); }, true},
+        {"page script: developer panel's answer of N KiB", 500,
+         [](int units) { return quotedValue(QStringLiteral(R"({"ok":true,"value":)") + quotedValue(hostileText(units)) + u'}'); },
+         [](const QString &input) { (void)corvane::chrome::DeveloperPanelState::runResultText(input); }, true},
+        {"page script: cookie jar's N cookies of 4 KiB", 11, cookieText,
+         [](const QString &input) { (void)corvane::webview::CookieJar::parseCookieText(corvane::webview::CookieJar::decodeJsString(input)); }},
         {"extraction: N media items of 40 keys (cap)", 1'000, extractionAnswer, readExtraction, true},
         // The audio library's stored lists, read at load on the library's worker (the UI thread
         // only hands the texts over and takes the lists back).

@@ -11,9 +11,11 @@
 #include "platform/appnavigator.h"
 #include "platform/clipboard.h"
 #include "platform/clock.h"
+#include "platform/offthreadread.h"
 #include "platform/prefsstore.h"
 #include "settings/browserprefs.h"
 
+#include <QCoroTask>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -76,6 +78,11 @@ DeveloperPanelState::DeveloperPanelState(QObject *parent)
 {
     // Developer mode as the page starts with it.
     m_devMode = platform::PrefsStore::instance().getBool(QString::fromLatin1(devModeKey)).value_or(false);
+}
+
+DeveloperPanelState::~DeveloperPanelState()
+{
+    m_stop.cancel();
 }
 
 void DeveloperPanelState::setPage(browser::PlatformBrowserPageState *page)
@@ -355,8 +362,14 @@ void DeveloperPanelState::runScript(const QString &script)
             self->setLastResult(QStringLiteral("eval error: ") + result.error);
             return;
         }
-        if (const std::optional<QString> text = runResultText(result.json))
-            self->setLastResult(*text);
+        // The answer is as long as the page makes it: it is decoded on a worker.
+        [](QPointer<DeveloperPanelState> self, platform::CancelToken stop, QString json) -> QCoro::Task<> {
+            auto decoding = platform::readOffThread(std::move(stop), [json = std::move(json)] { return runResultText(json); });
+            const std::optional<std::optional<QString>> text = co_await std::move(decoding);
+            if (!self || !text || !*text || !self->m_page || !self->m_page->isMounted())
+                co_return;
+            self->setLastResult(**text);
+        }(self, self->m_stop, result.json);
     });
 }
 

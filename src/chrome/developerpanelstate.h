@@ -1,6 +1,7 @@
 #pragma once
 
 #include "browser/platformbrowserpagestate.h"
+#include "platform/canceltoken.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -70,6 +71,7 @@ public:
     };
 
     explicit DeveloperPanelState(QObject *parent = nullptr);
+    ~DeveloperPanelState() override;
 
     browser::PlatformBrowserPageState *page() const { return m_page; }
     void setPage(browser::PlatformBrowserPageState *page);
@@ -123,6 +125,8 @@ private:
     QString m_scriptInput;
     std::optional<QString> m_lastResult;
     int m_runGeneration = 0;
+    // Stops the typed script's answer still decoded on a worker when the panel goes.
+    platform::CancelToken m_stop;
 };
 
 } // namespace corvane::chrome

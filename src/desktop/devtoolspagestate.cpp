@@ -6,6 +6,7 @@
 #include "i18n/browserwindowstrings.h"
 #include "platform/checkednumbers.h"
 #include "platform/clipboard.h"
+#include "platform/offthreadread.h"
 
 #include <QCoroFuture>
 #include <QFile>
@@ -30,6 +31,27 @@ const QString kReadSource = u"document.documentElement.outerHTML"_s;
 
 using Self = QPointer<DevToolsPageState>;
 using View = QPointer<webview::IWebViewController>;
+
+// A reply's text as replyText gives it, with the error when there is none.
+struct Reply {
+    std::optional<QString> text;
+    QString error;
+};
+
+// A page's reply is as large as the page makes it (its source, its console's texts): it is
+// decoded on a worker, and nothing comes back (nullopt) once the tools closed. A source is cut.
+QCoro::Task<std::optional<Reply>> decodeOffThread(platform::CancelToken stop, const webview::ScriptResult &result, bool source = false)
+{
+    return platform::readOffThread(std::move(stop), [result, source] {
+        Reply reply{std::nullopt, result.error};
+        if (!result.ok)
+            return reply;
+        reply.text = DevToolsPageState::replyText(result.json, &reply.error);
+        if (reply.text && source)
+            reply.text = DevToolsPageState::cutSource(*reply.text);
+        return reply;
+    });
+}
 
 QString textOr(const QJsonObject &object, const QString &key, const QString &fallback)
 {
@@ -157,6 +179,11 @@ void splitTag(QList<DevToolsPageState::Run> &runs, QStringView tag)
 DevToolsPageState::DevToolsPageState(QObject *parent)
     : QObject(parent)
 {
+}
+
+DevToolsPageState::~DevToolsPageState()
+{
+    m_stop.cancel();
 }
 
 QString DevToolsPageState::hookScript()
@@ -427,9 +454,11 @@ void DevToolsPageState::refreshHtml()
         }
         if (!self)
             co_return;
-        QString error = result.error;
-        const std::optional<QString> text = result.ok ? replyText(result.json, &error) : std::nullopt;
-        self->setSource(text ? cutSource(*text) : u"/* DevTools error: "_s + error + u" */"_s);
+        auto decoding = decodeOffThread(self->m_stop, result, true);
+        const std::optional<Reply> reply = co_await std::move(decoding);
+        if (!self || !reply)
+            co_return;
+        self->setSource(reply->text ? *reply->text : u"/* DevTools error: "_s + reply->error + u" */"_s);
         self->setLoading(false);
     }(this, m_controller),
            "reading the page source");
@@ -445,11 +474,12 @@ void DevToolsPageState::readLogs()
         }
         if (!self)
             co_return;
-        QString error = result.error;
-        std::optional<QList<LogEntry>> entries;
-        if (result.ok)
-            if (const std::optional<QString> text = replyText(result.json, &error))
-                entries = decodeLogs(*text, &error);
+        auto decoding = decodeOffThread(self->m_stop, result);
+        const std::optional<Reply> reply = co_await std::move(decoding);
+        if (!self || !reply)
+            co_return;
+        QString error = reply->error;
+        const std::optional<QList<LogEntry>> entries = reply->text ? decodeLogs(*reply->text, &error) : std::nullopt;
         self->m_logs = entries ? *entries : QList<LogEntry>{{u"error"_s, u"DevTools fetch: "_s + error}};
         emit self->logsChanged();
     }(this, m_controller),
@@ -465,8 +495,11 @@ void DevToolsPageState::readNet()
         const webview::ScriptResult result = co_await running;
         if (!self || !result.ok)
             co_return;
-        const std::optional<QString> text = replyText(result.json);
-        const std::optional<QList<NetEntry>> entries = text ? decodeNet(*text) : std::nullopt;
+        auto decoding = decodeOffThread(self->m_stop, result);
+        const std::optional<Reply> reply = co_await std::move(decoding);
+        if (!self || !reply)
+            co_return;
+        const std::optional<QList<NetEntry>> entries = reply->text ? decodeNet(*reply->text) : std::nullopt;
         if (!entries)
             co_return;
         self->m_net = *entries;
@@ -518,14 +551,16 @@ void DevToolsPageState::runEval(const QString &input)
         }
         if (!self)
             co_return;
-        QString error = result.error;
+        auto decoding = decodeOffThread(self->m_stop, result);
+        const std::optional<Reply> reply = co_await std::move(decoding);
+        if (!self || !reply)
+            co_return;
+        QString error = reply->error;
         std::optional<QString> line;
-        if (result.ok) {
-            if (const std::optional<QString> text = replyText(result.json, &error)) {
-                line = evalLine(*text);
-                if (!line)
-                    error = u"the reply is not an object"_s;
-            }
+        if (reply->text) {
+            line = evalLine(*reply->text);
+            if (!line)
+                error = u"the reply is not an object"_s;
         }
         self->setEvalResult(line ? *line : u"\u2717 eval error: "_s + error);
     }(this, m_controller, evaluationScript(code)),

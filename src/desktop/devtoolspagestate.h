@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/canceltoken.h"
+
 #include "webview/iwebviewcontroller.h"
 
 #include <QColor>
@@ -63,6 +65,7 @@ public:
     static constexpr qsizetype kMaxRequests = 100;
 
     explicit DevToolsPageState(QObject *parent = nullptr);
+    ~DevToolsPageState() override;
 
     webview::IWebViewController *controller() const { return m_controller; }
     // Setting the controller installs the hook, then reads the source (once).
@@ -125,6 +128,8 @@ private:
     void readNet();
 
     QPointer<webview::IWebViewController> m_controller;
+    // Stops the page's replies still decoded on a worker when the tools close.
+    platform::CancelToken m_stop;
     QUrl m_url;
     bool m_started = false;
     QString m_source;

@@ -1,5 +1,8 @@
 #include "desktop/pagesaver.h"
 
+#include "platform/canceltoken.h"
+#include "platform/offthreadread.h"
+
 #include "browser/browsertab.h"
 #include "browser/platformbrowserpagestate.h"
 #include "desktop/logging.h"
@@ -134,9 +137,20 @@ QCoro::Task<platform::Result<QString>> PageSaver::save(QPointer<webview::IWebVie
         const webview::ScriptResult result = co_await running;
         if (!result.ok)
             co_return failure(result.error.isEmpty() ? u"The page's text could not be read."_s : result.error);
-        const QJsonArray wrapped = QJsonDocument::fromJson((u'[' + result.json + u']').toUtf8()).array();
+        // The text is as long as the page makes it: it is decoded on a worker, stopped when the
+        // page's view goes first.
+        platform::CancelToken stop;
+        QObject watch;
+        if (view)
+            QObject::connect(view, &QObject::destroyed, &watch, [stop]() mutable { stop.cancel(u"the page was closed"_s); });
+        auto decoding = platform::readOffThread(stop, [json = result.json] { return pageText(json); });
+        const std::optional<std::optional<QString>> text = co_await std::move(decoding);
+        if (!text)
+            co_return failure(u"The page was closed before its text was read."_s);
+        if (!*text)
+            co_return failure(u"The page's text could not be read."_s);
         QSaveFile file(written);
-        if (!file.open(QIODevice::WriteOnly) || file.write(wrapped.at(0).toString().toUtf8()) < 0 || !file.commit())
+        if (!file.open(QIODevice::WriteOnly) || file.write((*text)->toUtf8()) < 0 || !file.commit())
             co_return failure(file.errorString());
     } else {
         const auto kind = format == u"complete"_s ? webview::IWebViewController::SavePageFormat::Complete
@@ -152,6 +166,14 @@ QCoro::Task<platform::Result<QString>> PageSaver::save(QPointer<webview::IWebVie
     if (!kept)
         co_return failure(kept.error().message.isEmpty() ? u"The file could not be stored."_s : kept.error().message);
     co_return kept.value();
+}
+
+std::optional<QString> PageSaver::pageText(const QString &json)
+{
+    const QJsonArray wrapped = QJsonDocument::fromJson((u'[' + json + u']').toUtf8()).array();
+    if (wrapped.size() != 1 || !wrapped.at(0).isString())
+        return std::nullopt;
+    return wrapped.at(0).toString();
 }
 
 } // namespace corvane::desktop

@@ -8,6 +8,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
+#include <optional>
 
 class QQmlEngine;
 class QJSEngine;
@@ -57,6 +58,9 @@ public:
 
     // One save: the saved file's path, or the text of the error that stopped it.
     QCoro::Task<platform::Result<QString>> save(QPointer<webview::IWebViewController> view, QString format);
+
+    // The page's text from the JSON text of the text script's value; nullopt when it is not a text.
+    static std::optional<QString> pageText(const QString &json);
 
 signals:
     void dialogRequested();

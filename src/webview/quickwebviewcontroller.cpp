@@ -3,6 +3,7 @@
 #include "webview/logging.h"
 #include "webview/navigationpolicy.h"
 #include "webview/pagechannels.h"
+#include "webview/scriptvalue.h"
 #include "webview/urlrules.h"
 #include "webview/usergesturetracker.h"
 #include "webview/webprofiles.h"
@@ -39,20 +40,6 @@ QString resourceText(const QString &path)
         return {};
     }
     return QString::fromUtf8(file.readAll());
-}
-
-// The JSON text of a script's value as the engine hands it over; strings come out quoted.
-std::optional<QString> jsonTextOf(const QVariant &input)
-{
-    // Objects and arrays arrive as script values; plain data as the matching variant.
-    const QVariant value = input.metaType() == QMetaType::fromType<QJSValue>() ? input.value<QJSValue>().toVariant() : input;
-    if (!value.isValid() || value.isNull())
-        return std::nullopt;
-    const QJsonValue json = QJsonValue::fromVariant(value);
-    if (json.isNull() || json.isUndefined())
-        return std::nullopt;
-    QByteArray text = QJsonDocument(QJsonArray{json}).toJson(QJsonDocument::Compact);
-    return QString::fromUtf8(text.mid(1, text.size() - 2));
 }
 
 // The outbox of an own world, ahead of any other script there. The world has no web channel (the
@@ -518,9 +505,7 @@ void QuickWebViewController::handleScriptResult(int requestId, const QVariant &r
     const auto promise = m_pendingScripts.take(requestId);
     if (!promise)
         return;
-    const std::optional<QString> json = jsonTextOf(result);
-    promise->addResult(json ? ScriptResult{true, *json, {}}
-                            : ScriptResult{false, {}, QStringLiteral("the script gave no value")});
+    promise->addResult(scriptResultOf(result));
     promise->finish();
 }
 

@@ -1,3 +1,4 @@
+#include "support/heldreads.h"
 #include "support/homescreens.h"
 #include "accountsfixture.h"
 #include "extensions/pageaccess.h"
@@ -1428,6 +1429,13 @@ void BrowserPageTest::developerPanelRunsTheTypedScript()
     QTRY_COMPARE_WITH_TIMEOUT(state->lastResult(), QStringLiteral("error: x"), 10000);
     state->runScript(QStringLiteral("1+1"));
     QTRY_COMPARE_WITH_TIMEOUT(state->lastResult(), QStringLiteral("value: undefined"), 10000);
+    // The answer is decoded on a worker: the panel shows it once the worker ends.
+    auto held = std::make_unique<testsupport::HeldReads>();
+    state->runScript(QStringLiteral("return 'late'"));
+    QTRY_VERIFY_WITH_TIMEOUT(held->started() > 0, 10000);
+    QCOMPARE(state->lastResult(), QStringLiteral("value: undefined"));
+    held.reset();
+    QTRY_COMPARE_WITH_TIMEOUT(state->lastResult(), QStringLiteral("value: late"), 10000);
 }
 
 // In developer mode the panel's "Open DevTools" (in the user's language) closes the panel and

@@ -6,6 +6,7 @@
 #include "webview/fakewebviewcontroller.h"
 #include "platform/prefsstore.h"
 
+#include "support/heldreads.h"
 #include "support/quickitems.h"
 
 #include <QQmlComponent>
@@ -15,6 +16,8 @@
 #include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThreadPool>
+#include <QCoroTask>
 #include <QScopeGuard>
 #include <QTest>
 
@@ -246,6 +249,39 @@ void BrowserShortcutsTest::savePageDialogSavesTheChosenFormat()
     QCOMPARE(notices.last().text, QStringLiteral("Failed to save page: This page cannot be saved."));
     QVERIFY(notices.last().error);
     QCOMPARE(saved.size(), 2);
+
+    // The page's text is decoded on a worker: nothing is saved until the worker ends, and a page
+    // closed while it runs saves nothing and says so.
+    const auto saveText = [](PageSaver &saver, QPointer<webview::IWebViewController> target,
+                             std::optional<platform::Result<QString>> &out) -> QCoro::Task<> {
+        auto saving = saver.save(target, QStringLiteral("text"));
+        out = co_await std::move(saving);
+    };
+    auto held = std::make_unique<testsupport::HeldReads>();
+    std::optional<platform::Result<QString>> kept;
+    auto keeping = saveText(saver, &view, kept);
+    QTRY_VERIFY(held->started() > 0);
+    QVERIFY(!kept);
+    QCOMPARE(saved.size(), 2);
+    held->passOne();
+    QTRY_VERIFY(kept.has_value());
+    QVERIFY(kept->ok());
+    QCOMPARE(saved.size(), 3);
+    QCOMPARE(saved.last().body, QByteArray("hello text"));
+
+    auto *closing = new webview::FakeWebViewController(QStringLiteral("tab-2"));
+    closing->scriptAnswer = view.scriptAnswer;
+    std::optional<platform::Result<QString>> dropped;
+    auto dropping = saveText(saver, closing, dropped);
+    QTRY_VERIFY(held->started() > 1);
+    delete closing;
+    QTRY_VERIFY(dropped.has_value());
+    QVERIFY(!dropped->ok());
+    QCOMPARE(dropped->error().message, QStringLiteral("The page was closed before its text was read."));
+    held.reset();
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(saved.size(), 3);
     saver.setServices({});
 }
 

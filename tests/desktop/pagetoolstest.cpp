@@ -32,6 +32,7 @@
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QThread>
 #include <QTimer>
 #include <QUrlQuery>
@@ -82,6 +83,7 @@ private slots:
     void devToolsRecordsRequests();
     void devToolsEvaluatesInThePage();
     void devToolsCutsALongSource();
+    void devToolsReadsThePageOffTheUiThread();
 
 private:
     QObject *pushReader(webview::IWebViewController *controller, const QUrl &url);
@@ -775,6 +777,42 @@ void PageToolsTest::devToolsCutsALongSource()
     QTRY_VERIFY_WITH_TIMEOUT((tools->refreshHtml(), tools->source().endsWith(note)), 20000);
     QCOMPARE(tools->source().size(), 409600 + note.size());
     QVERIFY(tools->source().chopped(note.size()).endsWith(u"x</body></html"_s));
+}
+
+// The page's source is decoded on a worker: the tools show it once the worker ends, and tools
+// closed while it runs take nothing from it.
+void PageToolsTest::devToolsReadsThePageOffTheUiThread()
+{
+    auto *page = openPage("<html><head></head><body>first text</body></html>");
+    QVERIFY(page);
+    DevToolsPageState *tools = openDevTools(page);
+    QVERIFY(tools);
+    QVERIFY(tools->source().contains(u"first text"_s));
+    eval(page, u"document.body.textContent = 'second text'; ''"_s);
+    auto held = std::make_unique<testsupport::HeldReads>();
+    tools->refreshHtml();
+    QTRY_VERIFY_WITH_TIMEOUT(held->started() > 0, 20000);
+    QVERIFY(tools->loading());
+    QVERIFY(!tools->source().contains(u"second text"_s));
+    held.reset();
+    QTRY_VERIFY_WITH_TIMEOUT(!tools->loading(), 20000);
+    QVERIFY(tools->source().contains(u"second text"_s));
+
+    // Closed while the worker holds the page's reply: the reply is dropped when it ends.
+    DevToolsPageState *closing = openDevTools(page);
+    QVERIFY(closing);
+    QPointer<DevToolsPageState> watch(closing);
+    held = std::make_unique<testsupport::HeldReads>();
+    closing->refreshHtml();
+    QTRY_VERIFY_WITH_TIMEOUT(held->started() > 0, 20000);
+    m_devToolsPages.remove(closing);
+    delete m_made.takeFirst();
+    QTRY_VERIFY_WITH_TIMEOUT(!watch, 20000);
+    held.reset();
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::sendPostedEvents();
+    QVERIFY(eval(page, u"document.body.textContent"_s).contains(u"second text"_s));
+    QVERIFY(tools->source().contains(u"second text"_s));
 }
 
 CORVANE_WEBENGINE_TEST_MAIN(PageToolsTest)

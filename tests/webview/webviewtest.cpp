@@ -296,6 +296,16 @@ void WebViewTest::scriptResultIsJsonText()
     QCOMPARE(object.result().json, QStringLiteral("{\"k\":[1,\"x\"]}"));
     QVERIFY(!nothing.result().ok);
 
+    // What a hostile page hands back past the limits is refused whole, with the reason.
+    auto huge = c->runScript(QStringLiteral("'a'.repeat(16 * 1024 * 1024)"));
+    auto deep = c->runScript(QStringLiteral("JSON.parse('['.repeat(70) + ']'.repeat(70))"));
+    QTRY_VERIFY_WITH_TIMEOUT(huge.isFinished() && deep.isFinished(), 20000);
+    QVERIFY(!huge.result().ok);
+    QVERIFY(huge.result().json.isEmpty());
+    QVERIFY2(huge.result().error.startsWith(u"the script's value is too large"), qPrintable(huge.result().error));
+    QVERIFY(!deep.result().ok);
+    QVERIFY2(deep.result().error.startsWith(u"the script's value is nested too deeply"), qPrintable(deep.result().error));
+
     // Once the view is gone, scripts fail instead of waiting for ever.
     delete m_made.takeLast();
     QVERIFY(!c->isViewAlive());
