@@ -259,6 +259,8 @@ private slots:
     void directionGlyphsMirrorRightToLeft();
     void textsMirrorRightToLeft_data();
     void textsMirrorRightToLeft();
+    void textsShowWhole_data();
+    void textsShowWhole();
 
 private:
     void restPointer();
@@ -1855,6 +1857,28 @@ void ThemedScreensTest::textsMirrorRightToLeft()
     }
     QVERIFY2(compared > 0, qPrintable(u"%1 texts in English, %2 in Arabic"_s.arg(english.size()).arg(arabic.size())));
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(u", "_s)));
+}
+
+void ThemedScreensTest::textsShowWhole_data()
+{
+    QTest::addColumn<QString>("screen");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("locale");
+    for (const char *locale : {"de", "ar"})
+        QTest::addRow("browser menu's sign-in hint, %s", locale) << u"menu"_s << u"accountTileSyncHint"_s << QString::fromLatin1(locale);
+}
+
+// A text that tells the user what a control does shows whole in a language of long words.
+void ThemedScreensTest::textsShowWhole()
+{
+    QFETCH(QString, screen);
+    QFETCH(QString, text);
+    QFETCH(QString, locale);
+    QVERIFY(openScreenIn(screen, locale));
+    QQuickItem *item = nullptr;
+    QTRY_VERIFY((item = itemNamed(text)) && item->isVisible() && item->width() > 0);
+    m_window->grabWindow();
+    QVERIFY2(!item->property("truncated").toBool(), qPrintable(item->property("text").toString()));
 }
 
 CORVANE_WEBENGINE_TEST_MAIN(ThemedScreensTest)
