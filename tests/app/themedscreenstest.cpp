@@ -261,6 +261,8 @@ private slots:
     void textsMirrorRightToLeft();
     void textsShowWhole_data();
     void textsShowWhole();
+    void programNameReadsAsWritten_data();
+    void programNameReadsAsWritten();
 
 private:
     void restPointer();
@@ -1879,6 +1881,36 @@ void ThemedScreensTest::textsShowWhole()
     QTRY_VERIFY((item = itemNamed(text)) && item->isVisible() && item->width() > 0);
     m_window->grabWindow();
     QVERIFY2(!item->property("truncated").toBool(), qPrintable(item->property("text").toString()));
+}
+
+void ThemedScreensTest::programNameReadsAsWritten_data()
+{
+    QTest::addColumn<QString>("screen");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("locale");
+    for (const char *locale : {"en", "ar"}) {
+        QTest::addRow("home, %s", locale) << u"home"_s << u"homeWordmark"_s << QString::fromLatin1(locale);
+        QTest::addRow("start screen, %s", locale) << u"start"_s << u"logoWordmarkName"_s << QString::fromLatin1(locale);
+    }
+}
+
+// The program's name, drawn in two colours, reads "Corvane" in every language: right to left its
+// two halves keep their order.
+void ThemedScreensTest::programNameReadsAsWritten()
+{
+    QFETCH(QString, screen);
+    QFETCH(QString, name);
+    QFETCH(QString, locale);
+    QVERIFY(openScreenIn(screen, locale));
+    QQuickItem *wordmark = nullptr;
+    QTRY_VERIFY((wordmark = itemNamed(name)) && wordmark->isVisible() && wordmark->childItems().size() == 2);
+    m_window->grabWindow();
+    QString read;
+    QList<QQuickItem *> halves = wordmark->childItems();
+    std::sort(halves.begin(), halves.end(), [](QQuickItem *a, QQuickItem *b) { return a->mapToScene(QPointF(0, 0)).x() < b->mapToScene(QPointF(0, 0)).x(); });
+    for (QQuickItem *half : halves)
+        read += half->property("text").toString();
+    QCOMPARE(read, u"Corvane"_s);
 }
 
 CORVANE_WEBENGINE_TEST_MAIN(ThemedScreensTest)
