@@ -1581,7 +1581,9 @@ void ThemedScreensTest::screensShowNoEnglish_data()
     QTest::addColumn<QString>("locale");
     for (const char *locale : {"de", "ar"})
         for (const QString &screen : everyScreen())
-            QTest::addRow("%s, %s", qPrintable(screen), locale) << screen << QString::fromLatin1(locale);
+            // (The video viewer shows a picture, its times and the speed, no words.)
+            if (screen != "videoViewer"_L1)
+                QTest::addRow("%s, %s", qPrintable(screen), locale) << screen << QString::fromLatin1(locale);
 }
 
 // A screen in German or Arabic shows no text of the catalogs' English that the language says
