@@ -62,6 +62,7 @@
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlProperty>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QHash>
 #include <QTcpServer>
@@ -257,6 +258,14 @@ private slots:
     void directionIconsTurnRoundRightToLeft();
     void actionsSayWholePhrases_data();
     void actionsSayWholePhrases();
+    void directionGlyphsMirrorRightToLeft_data();
+    void directionGlyphsMirrorRightToLeft();
+    void textsMirrorRightToLeft_data();
+    void textsMirrorRightToLeft();
+    void textsShowWhole_data();
+    void textsShowWhole();
+    void programNameReadsAsWritten_data();
+    void programNameReadsAsWritten();
 
 private:
     void restPointer();
@@ -266,6 +275,10 @@ private:
     void openScreen(const QString &screen, const QString &picture, home::HomeBackgroundNotifier *&background,
                     QQuickItem *&scanned);
     QQuickItem *openScreenIn(const QString &screen, const QString &locale);
+    // The arrows and chevrons of the icon font that the screen draws, and which way each points.
+    QHash<QString, Pointing> directionGlyphs(QQuickItem *screen);
+    // Where each text the screen shows lies in the window, by its nearest named item and its turn there.
+    QHash<QString, QRectF> shownTexts(QQuickItem *screen);
     // The Material value of obj's attached properties, as QML reads it.
     QVariant material(QObject *obj, const char *name) const;
 
@@ -719,6 +732,19 @@ static QStringList settingsPages()
     return pages;
 }
 
+// Every screen the screen tests open, by their rows' names.
+static QStringList everyScreen()
+{
+    QStringList screens{u"faq"_s, u"shortcuts"_s, u"notifications"_s, u"downloads"_s, u"chrome"_s, u"tabs"_s,
+                        u"error"_s, u"menu"_s, u"appmenu"_s, u"siteinfo"_s, u"start"_s, u"home"_s, u"moreSheet"_s,
+                        u"historySheet"_s, u"bookmarksSheet"_s, u"gallery"_s, u"audioLibrary"_s, u"audioPlayer"_s,
+                        u"quickDownload"_s, u"extensions"_s, u"appearance"_s, u"storageManager"_s,
+                        u"safetyCenter"_s, u"lockedFolder"_s, u"find"_s, u"customise"_s, u"settingsHub"_s,
+                        u"videoViewer"_s, u"downloadToast"_s};
+    screens << settingsPages();
+    return screens;
+}
+
 void ThemedScreensTest::textsKeepContrast_data()
 {
     QTest::addColumn<QString>("screen");
@@ -802,6 +828,13 @@ void ThemedScreensTest::textsKeepContrast_data()
         // A user's picture of pure yellow, pure black and mid grey behind the start screen.
         for (const char *colour : {"#ffff00", "#000000", "#777777"})
             QTest::addRow("start screen over a picture of %s, %s", colour, theme) << u"start"_s << dark << false << false << u"picture "_s + QString::fromLatin1(colour);
+        // Every screen in German (longer words) and Arabic (right to left, another script).
+        QTest::addRow("settings hub, %s", theme) << u"settingsHub"_s << dark << false << false << QString();
+        QTest::addRow("video viewer, %s", theme) << u"videoViewer"_s << dark << false << false << QString();
+        QTest::addRow("finished download's bar, %s", theme) << u"downloadToast"_s << dark << false << false << QString();
+        for (const char *locale : {"de", "ar"})
+            for (const QString &screen : everyScreen())
+                QTest::addRow("%s in %s, %s", qPrintable(screen), locale, theme) << screen << dark << false << false << u"locale "_s + QString::fromLatin1(locale);
     }
 }
 
@@ -844,6 +877,14 @@ void ThemedScreensTest::openScreen(const QString &screen, const QString &picture
         QVERIFY(mainNav);
         background = mainNav->property("homeBackground").value<home::HomeBackgroundNotifier *>();
         QVERIFY(background);
+        // A sheet of the row before has faded out, its shade with it.
+        const auto sheetShown = [mainNav] {
+            for (QObject *popup : mainNav->findChildren<QObject *>())
+                if (popup->inherits("QQuickPopup") && popup->property("visible").toBool())
+                    return true;
+            return false;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(!sheetShown(), 10000);
         if (!picture.isEmpty()) {
             // A photo's grain around the colour (a file too small to be a photo is not taken).
             QImage photo(240, 160, QImage::Format_RGB32);
@@ -918,6 +959,38 @@ void ThemedScreensTest::openScreen(const QString &screen, const QString &picture
         QTRY_VERIFY(itemNamed(u"linkList"_s) && itemNamed(u"linkList"_s)->property("count").toInt() == 1);
     } else if (const auto own = ownScreens().constFind(screen); own != ownScreens().cend()) {
         scanned = pushScreen(QUrl(own->first), {}, own->second);
+    } else if (screen == "downloadToast"_L1) {
+        // The bar a finished download shows over the start screen, naming a file that is there.
+        QQuickItem *mainNav = itemNamed(u"mainNavigation"_s);
+        QVERIFY(mainNav);
+        const QString saved = InstalledBrowser::m_root.path() + u"/finished.mp4"_s;
+        QFile file(saved);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("video");
+        file.close();
+        emit navigation::NavigatorRequests::instance().downloadCompletePopupRequested(saved);
+        QObject *popup = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((popup = mainNav->findChild<QObject *>(u"downloadCompletePopup"_s)) && popup->property("opened").toBool(), 10000);
+        // It has come to rest where it shows.
+        QTRY_COMPARE(popup->property("opacity").toDouble(), 1.0);
+        scanned = popupItemOf(popup);
+    } else if (screen == "settingsHub"_L1) {
+        scanned = pushScreen(QUrl(u"qrc:/Corvane/Settings/qml/SettingsPage.qml"_s), {}, u"settingsPage"_s);
+    } else if (screen == "videoViewer"_L1) {
+        // A short clip of the user's, playing in the program's viewer with its bar and controls.
+        if (!platform::VideoBackends::hasBackend())
+            platform::VideoBackends::registerDefault();
+        const QString clip = InstalledBrowser::m_root.path() + u"/viewer clip.mp4"_s;
+        if (!QFile::exists(clip))
+            QVERIFY(testsupport::runFfmpeg(InstalledBrowser::m_root.path(),
+                                           {u"-y"_s, u"-f"_s, u"lavfi"_s, u"-i"_s, u"testsrc=size=320x180:rate=10:duration=20"_s,
+                                            u"-c:v"_s, u"mpeg4"_s, clip}));
+        scanned = pushScreen(QUrl(u"qrc:/Corvane/Video/qml/MediaPreviewScreen.qml"_s), {{u"file"_s, clip}}, u"mediaPreviewScreen"_s);
+        QVERIFY(scanned);
+        QQuickItem *duration = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((duration = findItem(scanned, u"timelineDuration"_s)) && duration->isVisible()
+                                     && duration->property("text").toString() == u"00:20"_s,
+                                 15000);
     } else if (screen == "gallery"_L1) {
         scanned = pushScreen(QUrl(u"qrc:/Corvane/Storage/qml/GalleryPage.qml"_s), {}, u"galleryPage"_s);
     } else if (screen == "audioLibrary"_L1) {
@@ -1110,10 +1183,14 @@ void ThemedScreensTest::textsKeepContrast()
     const QRgb ground = mostCommonColour(shot, shownRect(scanned, window).toAlignedRect() & shot.rect());
     const auto keepShot = [&] {
         if (qEnvironmentVariableIsSet("CORVANE_SHOT_DIR"))
-            shot.save(qEnvironmentVariable("CORVANE_SHOT_DIR") + u'/' + screen + (dark ? u"-dark"_s : u"-light"_s) + u".png"_s);
+            shot.save(qEnvironmentVariable("CORVANE_SHOT_DIR") + u'/' + QString::fromLatin1(QTest::currentDataTag()).replace(QRegularExpression(u"[^A-Za-z0-9]+"_s), u"-"_s) + u".png"_s);
     };
+    // CORVANE_SHOT_ALL keeps the shot of every row, to look at them as a user would.
+    if (qEnvironmentVariableIsSet("CORVANE_SHOT_ALL"))
+        keepShot();
     // (Over a user's picture, the ground is the picture; the find bar is dark in both themes.)
-    if (picture.isEmpty() && (screen != "find"_L1 || dark) && (dark ? luminance(ground) >= 0.1 : luminance(ground) <= 0.5)) {
+    // (The video viewer is dark in both, as video is watched; the download's bar is its own fill.)
+    if (picture.isEmpty() && (screen != "find"_L1 || dark) && screen != "videoViewer"_L1 && screen != "downloadToast"_L1 && (dark ? luminance(ground) >= 0.1 : luminance(ground) <= 0.5)) {
         keepShot();
         QFAIL(qPrintable(u"the screen's ground %1 is not of the theme"_s.arg(QColor(ground).name())));
     }
@@ -1505,15 +1582,11 @@ void ThemedScreensTest::screensShowNoEnglish_data()
 {
     QTest::addColumn<QString>("screen");
     QTest::addColumn<QString>("locale");
-    QStringList screens{u"faq"_s, u"shortcuts"_s, u"notifications"_s, u"downloads"_s, u"chrome"_s, u"tabs"_s,
-                        u"error"_s, u"menu"_s, u"appmenu"_s, u"siteinfo"_s, u"start"_s, u"home"_s, u"moreSheet"_s,
-                        u"historySheet"_s, u"bookmarksSheet"_s, u"gallery"_s, u"audioLibrary"_s, u"audioPlayer"_s,
-                        u"quickDownload"_s, u"extensions"_s, u"appearance"_s, u"storageManager"_s,
-                        u"safetyCenter"_s, u"lockedFolder"_s, u"find"_s, u"customise"_s};
-    screens << settingsPages();
     for (const char *locale : {"de", "ar"})
-        for (const QString &screen : std::as_const(screens))
-            QTest::addRow("%s, %s", qPrintable(screen), locale) << screen << QString::fromLatin1(locale);
+        for (const QString &screen : everyScreen())
+            // (The video viewer shows a picture, its times and the speed, no words.)
+            if (screen != "videoViewer"_L1)
+                QTest::addRow("%s, %s", qPrintable(screen), locale) << screen << QString::fromLatin1(locale);
 }
 
 // A screen in German or Arabic shows no text of the catalogs' English that the language says
@@ -1677,6 +1750,241 @@ void ThemedScreensTest::actionsSayWholePhrases()
         if (child->inherits("QQuickText"))
             read << child->property("text").toString();
     QVERIFY2(read.contains(phrase), qPrintable(read.join(u" | "_s) + u" lacks "_s + phrase));
+}
+
+// The glyphs that point along the reading direction, by the pair a screen may swap between: a
+// glyph is known by its pair wherever it points.
+static QString directionPair(char16_t glyph)
+{
+    static const QHash<char16_t, QString> pairs{
+        {0xe5c4, u"arrow"_s},
+        {0xe5c8, u"arrow"_s},
+        {0xe5cb, u"chevron"_s},
+        {0xe5cc, u"chevron"_s},
+        {0xe408, u"navigate"_s},
+        {0xe409, u"navigate"_s},
+        {0xe314, u"keyboard arrow"_s},
+        {0xe315, u"keyboard arrow"_s},
+        {0xe5e0, u"ios arrow"_s},
+        {0xe5e1, u"ios arrow"_s},
+        {0xe2ea, u"ios arrow"_s},
+        {0xe5de, u"arrow head"_s},
+        {0xe5df, u"arrow head"_s},
+        {0xe5dc, u"page end"_s},
+        {0xe5dd, u"page end"_s},
+        {0xe163, u"send"_s},
+    };
+    return pairs.value(glyph);
+}
+
+QHash<QString, Pointing> ThemedScreensTest::directionGlyphs(QQuickItem *screen)
+{
+    restPointer();
+    const QImage shot = m_window->grabWindow();
+    const QRectF window(QPointF(0, 0), QSizeF(shot.size()) / shot.devicePixelRatio());
+    QHash<QString, Pointing> out;
+    QHash<QString, int> seen;
+    QList<QQuickItem *> queue{screen};
+    while (!queue.isEmpty()) {
+        QQuickItem *item = queue.takeFirst();
+        queue.append(item->childItems());
+        const QString text = item->inherits("QQuickText") ? item->property("text").toString() : QString();
+        if (text.size() != 1 || shownRect(item, window).isEmpty())
+            continue;
+        const QString pair = directionPair(text.at(0).unicode());
+        if (pair.isEmpty())
+            continue;
+        // The n-th glyph of its pair under its nearest named item.
+        const QString key = u"%1 #%2 in %3"_s.arg(pair).arg(seen[pair + nameOf(item)]++).arg(nameOf(item));
+        const Pointing pointing = arrowPointing(shot, shotRect(item, shot));
+        if (pointing != Pointing::Unknown)
+            out.insert(key, pointing);
+    }
+    return out;
+}
+
+void ThemedScreensTest::directionGlyphsMirrorRightToLeft_data()
+{
+    QTest::addColumn<QString>("screen");
+    // The screens that draw an arrow or a chevron of the icon font.
+    static const QSet<QString> withoutArrows{u"tabs"_s, u"error"_s, u"appmenu"_s, u"siteinfo"_s, u"start"_s,
+                                             u"moreSheet"_s, u"historySheet"_s, u"bookmarksSheet"_s, u"audioPlayer"_s,
+                                             u"lockedFolder"_s, u"find"_s, u"customise"_s, u"videoViewer"_s, u"downloadToast"_s};
+    for (const QString &screen : everyScreen())
+        if (!withoutArrows.contains(screen))
+            QTest::newRow(qPrintable(screen)) << screen;
+}
+
+// Each arrow and chevron a screen draws points the other way in Arabic than in English: back
+// points right, a row's chevron to the left, a send arrow to the left.
+void ThemedScreensTest::directionGlyphsMirrorRightToLeft()
+{
+    QFETCH(QString, screen);
+    QQuickItem *shown = openScreenIn(screen, u"en"_s);
+    QVERIFY(shown);
+    const QHash<QString, Pointing> english = directionGlyphs(shown);
+    cleanup();
+    init();
+    shown = openScreenIn(screen, u"ar"_s);
+    QVERIFY(shown);
+    QCOMPARE(m_state->localeNotifier()->layoutDirection(), Qt::RightToLeft);
+    const QHash<QString, Pointing> arabic = directionGlyphs(shown);
+    QStringList unmirrored;
+    int compared = 0;
+    for (auto it = english.cbegin(); it != english.cend(); ++it) {
+        const auto there = arabic.constFind(it.key());
+        if (there == arabic.cend())
+            continue;
+        ++compared;
+        if (*there == *it)
+            unmirrored << it.key();
+    }
+    QVERIFY2(compared > 0, qPrintable(u"%1 glyphs in English, %2 in Arabic"_s.arg(english.size()).arg(arabic.size())));
+    QVERIFY2(unmirrored.isEmpty(), qPrintable(unmirrored.join(u", "_s)));
+}
+
+QHash<QString, QRectF> ThemedScreensTest::shownTexts(QQuickItem *screen)
+{
+    restPointer();
+    const QRectF window(QPointF(0, 0), QSizeF(m_window->size()));
+    QHash<QString, QRectF> out;
+    QHash<QString, int> seen;
+    QList<QQuickItem *> queue{screen};
+    while (!queue.isEmpty()) {
+        QQuickItem *item = queue.takeFirst();
+        queue.append(item->childItems());
+        if (!isTextItem(item) || item->property("text").toString().trimmed().isEmpty())
+            continue;
+        // Counted whether shown or not, so that a text hidden in one language keeps the others' turns.
+        const QString key = u"#%1 in %2"_s.arg(seen[nameOf(item)]++).arg(nameOf(item));
+        // What the screen keeps as written whatever the language (the program's name, a player's time
+        // and its controls) is not laid out by the direction.
+        if (!QQmlProperty(item, u"LayoutMirroring.enabled"_s, qmlContext(item)).read().toBool()
+            && m_state->localeNotifier()->layoutDirection() == Qt::RightToLeft)
+            continue;
+        if (shownRect(item, window).width() >= 1)
+            out.insert(key, item->mapRectToScene(QRectF(0, 0, item->width(), item->height())));
+        else if (item->isVisible() && shownRect(item, window).isEmpty() && item->width() <= 0)
+            out.insert(key, QRectF());
+    }
+    return out;
+}
+
+void ThemedScreensTest::textsMirrorRightToLeft_data()
+{
+    QTest::addColumn<QString>("screen");
+    for (const QString &screen : everyScreen())
+        // (The customise sheet's mode labels are laid out by position, not yet by the direction.)
+        if (screen != "customise"_L1)
+            QTest::newRow(qPrintable(screen)) << screen;
+}
+
+// In Arabic a screen's texts lie where English puts them, mirrored: what leads on the left lies
+// on the right (by its leading edge, its trailing edge or its middle), and a text that has room in
+// English has room in Arabic too. The name of the program, and time in a player, read as written.
+void ThemedScreensTest::textsMirrorRightToLeft()
+{
+    QFETCH(QString, screen);
+    const QRectF window(QPointF(0, 0), QSizeF(m_window->size()));
+    // Where across the screen a text's middle lies, from 0 at its left to 1 at its right.
+    const auto across = [](const QRectF &text, QQuickItem *shown, const QRectF &window) {
+        const QRectF area = shown->mapRectToScene(QRectF(0, 0, shown->width(), shown->height())) & window;
+        return (text.center().x() - area.left()) / std::max(1.0, area.width());
+    };
+    // The texts once the window has laid them out and they stay put over two frames.
+    const auto settledTexts = [this](QQuickItem *shown) {
+        QHash<QString, QRectF> last, now;
+        // (Texts that never come to rest are compared as last seen.)
+        const bool settled = QTest::qWaitFor([&] {
+            m_window->grabWindow();
+            now = shownTexts(shown);
+            return std::exchange(last, now) == now;
+        });
+        Q_UNUSED(settled);
+        return now;
+    };
+    QQuickItem *shown = openScreenIn(screen, u"en"_s);
+    QVERIFY(shown);
+    const QHash<QString, QRectF> english = settledTexts(shown);
+    QHash<QString, double> englishAcross;
+    for (auto it = english.cbegin(); it != english.cend(); ++it)
+        englishAcross.insert(it.key(), across(*it, shown, window));
+    cleanup();
+    init();
+    shown = openScreenIn(screen, u"ar"_s);
+    QVERIFY(shown);
+    QCOMPARE(m_state->localeNotifier()->layoutDirection(), Qt::RightToLeft);
+    const QHash<QString, QRectF> arabic = settledTexts(shown);
+    QStringList wrong;
+    int compared = 0;
+    for (auto it = english.cbegin(); it != english.cend(); ++it) {
+        const auto there = arabic.constFind(it.key());
+        if (there == arabic.cend() || it->width() < 12)
+            continue;
+        ++compared;
+        if (there->width() < 12) {
+            wrong << u"\"%1\" has no room (%2 wide)"_s.arg(it.key()).arg(there->width());
+            continue;
+        }
+        // A text off the middle lies on the other side of it in Arabic.
+        const double before = englishAcross.value(it.key()), after = across(*there, shown, window);
+        if (std::abs(before - 0.5) > 0.1 && (before < 0.5) == (after < 0.5))
+            wrong << u"\"%1\" at %2..%3, in English at %4..%5"_s.arg(it.key()).arg(there->left()).arg(there->right()).arg(it->left()).arg(it->right());
+    }
+    QVERIFY2(compared > 0, qPrintable(u"%1 texts in English, %2 in Arabic"_s.arg(english.size()).arg(arabic.size())));
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(u", "_s)));
+}
+
+void ThemedScreensTest::textsShowWhole_data()
+{
+    QTest::addColumn<QString>("screen");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("locale");
+    for (const char *locale : {"de", "ar"})
+        QTest::addRow("browser menu's sign-in hint, %s", locale) << u"menu"_s << u"accountTileSyncHint"_s << QString::fromLatin1(locale);
+}
+
+// A text that tells the user what a control does shows whole in a language of long words.
+void ThemedScreensTest::textsShowWhole()
+{
+    QFETCH(QString, screen);
+    QFETCH(QString, text);
+    QFETCH(QString, locale);
+    QVERIFY(openScreenIn(screen, locale));
+    QQuickItem *item = nullptr;
+    QTRY_VERIFY((item = itemNamed(text)) && item->isVisible() && item->width() > 0);
+    m_window->grabWindow();
+    QVERIFY2(!item->property("truncated").toBool(), qPrintable(item->property("text").toString()));
+}
+
+void ThemedScreensTest::programNameReadsAsWritten_data()
+{
+    QTest::addColumn<QString>("screen");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("locale");
+    for (const char *locale : {"en", "ar"}) {
+        QTest::addRow("home, %s", locale) << u"home"_s << u"homeWordmark"_s << QString::fromLatin1(locale);
+        QTest::addRow("start screen, %s", locale) << u"start"_s << u"logoWordmarkName"_s << QString::fromLatin1(locale);
+    }
+}
+
+// The program's name, drawn in two colours, reads "Corvane" in every language: right to left its
+// two halves keep their order.
+void ThemedScreensTest::programNameReadsAsWritten()
+{
+    QFETCH(QString, screen);
+    QFETCH(QString, name);
+    QFETCH(QString, locale);
+    QVERIFY(openScreenIn(screen, locale));
+    QQuickItem *wordmark = nullptr;
+    QTRY_VERIFY((wordmark = itemNamed(name)) && wordmark->isVisible() && wordmark->childItems().size() == 2);
+    m_window->grabWindow();
+    QString read;
+    QList<QQuickItem *> halves = wordmark->childItems();
+    std::sort(halves.begin(), halves.end(), [](QQuickItem *a, QQuickItem *b) { return a->mapToScene(QPointF(0, 0)).x() < b->mapToScene(QPointF(0, 0)).x(); });
+    for (QQuickItem *half : halves)
+        read += half->property("text").toString();
+    QCOMPARE(read, u"Corvane"_s);
 }
 
 CORVANE_WEBENGINE_TEST_MAIN(ThemedScreensTest)

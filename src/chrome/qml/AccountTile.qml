@@ -83,12 +83,16 @@ Rectangle {
                     color: tile.primary
                     elide: Text.ElideRight
                 }
+                // On a second line where the language's words are long, rather than cut off.
                 Label {
+                    objectName: "accountTileSyncHint"
                     Layout.fillWidth: true
                     text: tile.t("sync_bookmarks_history")
                     textFormat: Text.PlainText
                     font.pixelSize: 12
                     color: tile.secondary
+                    wrapMode: Text.WordWrap
+                    maximumLineCount: 2
                     elide: Text.ElideRight
                 }
             }

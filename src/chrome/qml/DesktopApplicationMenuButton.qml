@@ -62,6 +62,9 @@ ToolButton {
                                 id: label
                                 textFormat: Text.PlainText
                                 visible: !entry.modelData.divider
+                                // Anchored, as the shortcut is, so that right to left the two trade
+                                // sides instead of meeting on the left.
+                                anchors.left: parent.left
                                 anchors.verticalCenter: parent.verticalCenter
                                 text: entry.modelData.text
                             }

@@ -38,7 +38,8 @@ ResponsiveBottomSheet {
                 width: ListView.view.width
                 height: 48
                 Row {
-                    x: 20
+                    anchors.left: parent.left
+                    anchors.leftMargin: 20
                     anchors.verticalCenter: parent.verticalCenter
                     spacing: 14
                     GlyphIcon {

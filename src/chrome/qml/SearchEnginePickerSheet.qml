@@ -27,7 +27,8 @@ ResponsiveBottomSheet {
             color: sheet.theme.divider
         }
         Row {
-            x: 20
+            anchors.left: parent.left
+            anchors.leftMargin: 20
             height: 48
             spacing: 10
             GlyphIcon {
@@ -57,7 +58,8 @@ ResponsiveBottomSheet {
                 width: sheet.width
                 height: 56
                 NavEngineIcon {
-                    x: 20
+                    anchors.left: parent.left
+                    anchors.leftMargin: 20
                     anchors.verticalCenter: parent.verticalCenter
                     width: 28; height: 28
                     glyphSize: 28
@@ -67,7 +69,8 @@ ResponsiveBottomSheet {
                 }
                 Text {
                     objectName: "engineName"
-                    x: 64
+                    anchors.left: parent.left
+                    anchors.leftMargin: 64
                     anchors.verticalCenter: parent.verticalCenter
                     width: parent.width - 64 - 48
                     text: engineRow.modelData.name
@@ -89,7 +92,8 @@ ResponsiveBottomSheet {
                 }
                 Rectangle {
                     visible: engineRow.index < sheet.rows.length - 1
-                    x: 68
+                    anchors.left: parent.left
+                    anchors.leftMargin: 68
                     anchors.bottom: parent.bottom
                     width: parent.width - 68
                     height: 1

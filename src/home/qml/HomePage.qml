@@ -50,14 +50,14 @@ Page {
     Component.onCompleted: home.loadRecentLinks()
     onVisibleChanged: if (visible) home.loadRecentLinks()
 
-    component SearchField: TextField {
+    component SearchField: IconTextField {
         id: field
         objectName: "homeSearchField"
         placeholderText: page.t("search_or_paste")
         font.pixelSize: 15
         color: page.foreground
         placeholderTextColor: page.withBackground ? page.foreground : ScreenTheme.colors.textSecondary
-        leftPadding: 44
+        startPadding: 44
         inputMethodHints: Qt.ImhUrlCharactersOnly | Qt.ImhNoAutoUppercase
         background: Item {
             implicitHeight: 48
@@ -125,16 +125,19 @@ Page {
             visible: page.canGoBack
             width: visible ? 40 : 0
             height: 48
+            anchors.left: parent.left
             anchors.verticalCenter: parent.verticalCenter
             Accessible.name: Catalog.text("browser_ui", "go_back")
             contentItem: GlyphIcon { glyph: PlatformGlyphs.back; size: 22; color: page.foreground }
             background: Item {}
             onClicked: page.backRequested()
         }
+        // By anchors, which follow the reading direction: right to left the arrow leads on the right.
         SearchField {
             id: rowField
-            x: back.visible ? back.width + 4 : 0
-            width: searchRow.width - x
+            anchors.left: back.right
+            anchors.leftMargin: back.visible ? 4 : 0
+            anchors.right: parent.right
         }
     }
 
@@ -142,8 +145,10 @@ Page {
         id: topSearch
         visible: !page.bottomNav
         y: 8
-        x: page.canGoBack ? 8 : 20
-        width: page.availableWidth - x - 20
+        anchors.left: parent.left
+        anchors.leftMargin: page.canGoBack ? 8 : 20
+        anchors.right: parent.right
+        anchors.rightMargin: 20
     }
 
     Flickable {
@@ -165,8 +170,11 @@ Page {
                 id: column
                 width: parent.width
                 Item { width: 1; height: 44 }
+                // The name reads as written in every language.
                 Row {
+                    objectName: "homeWordmark"
                     anchors.horizontalCenter: parent.horizontalCenter
+                    LayoutMirroring.enabled: false
                     Text { text: "Cor"; font.pixelSize: 46; font.weight: Font.ExtraBold; font.letterSpacing: -1.5; color: page.foreground }
                     Text { text: "vane"; font.pixelSize: 46; font.weight: Font.ExtraBold; font.letterSpacing: -1.5; color: page.accent }
                 }
@@ -238,7 +246,8 @@ Page {
                 // The quick downloader card.
                 Rectangle {
                     objectName: "quickDownloaderCard"
-                    x: 20
+                    anchors.left: parent.left
+                    anchors.leftMargin: 20
                     width: parent.width - 40
                     height: 76
                     radius: 16
@@ -247,7 +256,8 @@ Page {
                     border.color: page.withBackground ? page.theme.glassStroke : ScreenTheme.colors.divider
                     Rectangle {
                         id: qdIcon
-                        x: 14
+                        anchors.left: parent.left
+                        anchors.leftMargin: 14
                         anchors.verticalCenter: parent.verticalCenter
                         width: 48; height: 48; radius: 12
                         color: ThemeColorService.accentGlow
@@ -287,11 +297,13 @@ Page {
 
                 // The saved links.
                 Item {
-                    x: 20
+                    anchors.left: parent.left
+                    anchors.leftMargin: 20
                     width: parent.width - 40
                     height: 36
                     Rectangle {
                         id: savedIcon
+                        anchors.left: parent.left
                         anchors.verticalCenter: parent.verticalCenter
                         width: 32; height: 32; radius: 9
                         color: ThemeColorService.accentGlow
@@ -318,7 +330,8 @@ Page {
                 }
                 Item { width: 1; height: 10 }
                 Column {
-                    x: 20
+                    anchors.left: parent.left
+                    anchors.leftMargin: 20
                     width: parent.width - 40
                     spacing: 10
                     Repeater {
@@ -426,7 +439,8 @@ Page {
                     GlyphIcon { x: 8; anchors.verticalCenter: parent.verticalCenter; glyph: PlatformGlyphs.stock("photo_camera"); size: 11; color: page.theme.onMedia }
                     Text {
                         id: creditText
-                        x: 22
+                        anchors.left: parent.left
+                        anchors.leftMargin: 22
                         anchors.verticalCenter: parent.verticalCenter
                         textFormat: Text.PlainText
                         text: page.credit.shown ? page.credit.text : ""

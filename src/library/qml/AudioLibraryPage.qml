@@ -249,7 +249,10 @@ Page {
                             }
                             Label {
                                 objectName: "yourMusicHeader"
+                                // The row's width, so that the heading leads on the side of the reading direction.
+                                width: parent.width
                                 leftPadding: 16
+                                rightPadding: 16
                                 text: page.text("your_music")
                                 font.bold: true
                                 color: page.foreground
@@ -359,7 +362,8 @@ Page {
                                                 color: ThemeColorService.faded(page.foreground, 0.06)
                                                 Label {
                                                     id: chipLabel
-                                                    x: 12
+                                                    anchors.left: parent.left
+                                                    anchors.leftMargin: 12
                                                     anchors.verticalCenter: parent.verticalCenter
                                                     text: queryChip.modelData
                                                     textFormat: Text.PlainText

@@ -37,7 +37,8 @@ Flickable {
             height: 36
             PlayerIcon {
                 id: historyGlyph
-                x: 16
+                anchors.left: parent.left
+                anchors.leftMargin: 16
                 anchors.verticalCenter: parent.verticalCenter
                 codePoint: 0xe889 // history
                 size: 18

@@ -25,7 +25,8 @@ Rectangle {
     TapHandler { onTapped: chip.run() }
     Row {
         id: chipRow
-        x: 10
+        anchors.left: parent.left
+        anchors.leftMargin: 10
         anchors.verticalCenter: parent.verticalCenter
         spacing: 6
         PlayerIcon {

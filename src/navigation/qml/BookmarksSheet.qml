@@ -42,7 +42,8 @@ ResponsiveBottomSheet {
                 width: parent.width
                 height: 60
                 Text {
-                    x: 20
+                    anchors.left: parent.left
+                    anchors.leftMargin: 20
                     anchors.verticalCenter: parent.verticalCenter
                     text: sheet.t("bookmarks_title")
                     font.pixelSize: 22
@@ -80,14 +81,16 @@ ResponsiveBottomSheet {
                     width: sheet.width
                     height: 60
                     LibraryRowBadge {
-                        x: 20
+                        anchors.left: parent.left
+                        anchors.leftMargin: 20
                         anchors.verticalCenter: parent.verticalCenter
                         width: 40; height: 40; radius: 10
                         initial: bookmarkRow.modelData.initial
                         tint: bookmarkRow.modelData.color
                     }
                     Column {
-                        x: 76
+                        anchors.left: parent.left
+                        anchors.leftMargin: 76
                         anchors.verticalCenter: parent.verticalCenter
                         width: parent.width - 76 - 56
                         Text {

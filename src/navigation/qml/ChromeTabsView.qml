@@ -139,11 +139,14 @@ Item {
                 height: 36
                 radius: 18
                 color: view.theme.overlay
+                // Behind the chosen segment, on the side the row of segments puts it in the reading
+                // direction (right to left the tabs' segment lies on the right).
                 Rectangle {
+                    readonly property bool onRight: overview.showGroups !== dualPill.LayoutMirroring.enabled
                     width: parent.width / 2 - 4
                     height: parent.height - 6
                     y: 3
-                    x: overview.showGroups ? parent.width / 2 + 1 : 3
+                    x: onRight ? parent.width / 2 + 1 : 3
                     radius: height / 2
                     color: ThemeColorService.accentFill
                     Behavior on x { NumberAnimation { duration: 200 } }
@@ -920,7 +923,8 @@ Item {
                         width: parent.width
                         height: visible ? 64 : 0
                         Row {
-                            x: 16
+                            anchors.left: parent.left
+                            anchors.leftMargin: 16
                             anchors.verticalCenter: parent.verticalCenter
                             spacing: 14
                             GlyphIcon { anchors.verticalCenter: parent.verticalCenter; glyph: PlatformGlyphs.stock("shield"); size: 20; color: ThemeColorService.readableOn(view.theme.privateMark, view.menuColor) }

@@ -41,7 +41,8 @@ ResponsiveBottomSheet {
                 color: sheet.theme.divider
             }
             Text {
-                x: 20
+                anchors.left: parent.left
+                anchors.leftMargin: 20
                 height: 48
                 verticalAlignment: Text.AlignVCenter
                 text: Catalog.text("search_engine", "choose_engine")
@@ -60,7 +61,8 @@ ResponsiveBottomSheet {
                     width: sheet.width
                     height: 56
                     NavEngineIcon {
-                        x: 20
+                        anchors.left: parent.left
+                        anchors.leftMargin: 20
                         anchors.verticalCenter: parent.verticalCenter
                         width: 28; height: 28
                         glyphSize: 28
@@ -69,7 +71,8 @@ ResponsiveBottomSheet {
                         onTapped: sheet.choose(engineRow.index)
                     }
                     Text {
-                        x: 64
+                        anchors.left: parent.left
+                        anchors.leftMargin: 64
                         anchors.verticalCenter: parent.verticalCenter
                         width: parent.width - 64 - 48
                         text: engineRow.modelData.name
@@ -90,7 +93,8 @@ ResponsiveBottomSheet {
                         color: sheet.accent
                     }
                     Rectangle {
-                        x: 68
+                        anchors.left: parent.left
+                        anchors.leftMargin: 68
                         anchors.bottom: parent.bottom
                         width: parent.width - 68
                         height: 1

@@ -36,7 +36,8 @@ ResponsiveBottomSheet {
                 width: parent.width
                 height: 60
                 Text {
-                    x: 20
+                    anchors.left: parent.left
+                    anchors.leftMargin: 20
                     anchors.verticalCenter: parent.verticalCenter
                     text: sheet.t("history_title")
                     font.pixelSize: 22
@@ -54,7 +55,8 @@ ResponsiveBottomSheet {
                 }
             }
             Text {
-                x: 20
+                anchors.left: parent.left
+                anchors.leftMargin: 20
                 width: parent.width - 40
                 wrapMode: Text.WordWrap
                 text: sheet.t("history_sub")
@@ -63,7 +65,8 @@ ResponsiveBottomSheet {
             }
             Text {
                 objectName: "historyDeleteAll"
-                x: 20
+                anchors.left: parent.left
+                anchors.leftMargin: 20
                 topPadding: 8
                 bottomPadding: 12
                 text: sheet.t("history_delete")
@@ -92,7 +95,8 @@ ResponsiveBottomSheet {
                     Text {
                         textFormat: Text.PlainText
                         objectName: "historyGroupLabel"
-                        x: 20
+                        anchors.left: parent.left
+                        anchors.leftMargin: 20
                         topPadding: 14
                         bottomPadding: 6
                         text: group.modelData.label
@@ -108,7 +112,8 @@ ResponsiveBottomSheet {
                             width: sheet.width
                             height: 52
                             LibraryRowBadge {
-                                x: 20
+                                anchors.left: parent.left
+                                anchors.leftMargin: 20
                                 anchors.verticalCenter: parent.verticalCenter
                                 width: 36; height: 36; radius: 18
                                 filled: true
@@ -117,7 +122,8 @@ ResponsiveBottomSheet {
                                 tint: historyRow.modelData.color
                             }
                             Column {
-                                x: 70
+                                anchors.left: parent.left
+                                anchors.leftMargin: 70
                                 anchors.verticalCenter: parent.verticalCenter
                                 width: parent.width - 70 - 52
                                 Text {

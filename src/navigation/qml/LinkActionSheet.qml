@@ -43,7 +43,8 @@ ResponsiveBottomSheet {
         height: 60
         Rectangle {
             id: box
-            x: 20
+            anchors.left: parent.left
+            anchors.leftMargin: 20
             anchors.verticalCenter: parent.verticalCenter
             width: 38; height: 38; radius: 10
             color: actionRow.boxColor
@@ -74,7 +75,8 @@ ResponsiveBottomSheet {
                 Rectangle { anchors.centerIn: parent; width: 36; height: 4; radius: 2; color: sheet.theme.divider }
             }
             Row {
-                x: 20
+                anchors.left: parent.left
+                anchors.leftMargin: 20
                 width: parent.width - 40
                 spacing: 8
                 Rectangle {

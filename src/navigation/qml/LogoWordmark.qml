@@ -33,8 +33,11 @@ Column {
         }
     }
 
+    // The name reads as written in every language.
     Row {
+        objectName: "logoWordmarkName"
         anchors.horizontalCenter: parent.horizontalCenter
+        LayoutMirroring.enabled: false
         Text {
             text: "Cor"
             font.pixelSize: 38

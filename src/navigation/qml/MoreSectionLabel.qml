@@ -5,7 +5,9 @@ import Corvane.Ui
 // A section heading of the More sheet: upper case, accent colour.
 Text {
     property color accent: ScreenTheme.accentText
-    x: 20
+    // Its inset from the leading edge, on the right when the sheet reads right to left.
+    anchors.left: parent ? parent.left : undefined
+    anchors.leftMargin: 20
     topPadding: 16
     bottomPadding: 6
     font.pixelSize: 11

@@ -53,7 +53,8 @@ ResponsiveBottomSheet {
             }
             // The quick row.
             Rectangle {
-                x: 16
+                anchors.left: parent.left
+                anchors.leftMargin: 16
                 width: parent.width - 32
                 height: quick.implicitHeight + 24
                 radius: 18
@@ -89,14 +90,16 @@ ResponsiveBottomSheet {
                 MoreSectionLabel { accent: sheet.accent; text: sheet.t("more_save_media_section") }
                 Rectangle {
                     objectName: "moreSaveMedia"
-                    x: 16
+                    anchors.left: parent.left
+                    anchors.leftMargin: 16
                     width: parent.width - 32
                     height: 60
                     radius: 14
                     color: Qt.alpha(sheet.accent, 0.12)
                     Rectangle {
                         id: saveSquare
-                        x: 12
+                        anchors.left: parent.left
+                        anchors.leftMargin: 12
                         anchors.verticalCenter: parent.verticalCenter
                         width: 36; height: 36; radius: 10
                         color: ThemeColorService.accentFill
@@ -131,7 +134,7 @@ ResponsiveBottomSheet {
             Item {
                 width: parent.width
                 height: 56
-                GlyphIcon { id: barGlyph; x: 20; anchors.verticalCenter: parent.verticalCenter; glyph: PlatformGlyphs.stock("keyboard_double_arrow_down"); size: 20; color: sheet.accent }
+                GlyphIcon { id: barGlyph; anchors.left: parent.left; anchors.leftMargin: 20; anchors.verticalCenter: parent.verticalCenter; glyph: PlatformGlyphs.stock("keyboard_double_arrow_down"); size: 20; color: sheet.accent }
                 Text {
                     anchors.left: barGlyph.right
                     anchors.leftMargin: 12
@@ -159,14 +162,16 @@ ResponsiveBottomSheet {
             Rectangle {
                 objectName: "defaultBrowserTile"
                 visible: sheet.nav !== null && sheet.nav.isDefaultBrowser !== 1
-                x: 16
+                anchors.left: parent.left
+                anchors.leftMargin: 16
                 width: parent.width - 32
                 height: visible ? 60 : 0
                 radius: 14
                 color: ThemeColorService.accentGlow
                 Rectangle {
                     id: globeSquare
-                    x: 12
+                    anchors.left: parent.left
+                    anchors.leftMargin: 12
                     anchors.verticalCenter: parent.verticalCenter
                     width: 36; height: 36; radius: 10
                     color: ThemeColorService.accentFill
@@ -195,7 +200,8 @@ ResponsiveBottomSheet {
                     model: sheet.nav ? sheet.nav.bookmarks.slice(0, 5) : []
                     delegate: UrlRow {
                         required property var modelData
-                        x: 16
+                        anchors.left: parent.left
+                        anchors.leftMargin: 16
                         width: sheet.width - 32
                         accent: sheet.accent
                         dark: sheet.dark
@@ -231,7 +237,8 @@ ResponsiveBottomSheet {
                     model: sheet.savedLinks.slice(0, 5)
                     delegate: UrlRow {
                         required property var modelData
-                        x: 16
+                        anchors.left: parent.left
+                        anchors.leftMargin: 16
                         width: sheet.width - 32
                         accent: sheet.accent
                         dark: sheet.dark
@@ -268,7 +275,7 @@ ResponsiveBottomSheet {
                         id: day
                         required property var modelData
                         width: sheet.width
-                        Text { textFormat: Text.PlainText; x: 20; topPadding: 6; bottomPadding: 4; text: day.modelData.label; font.pixelSize: 11; color: ScreenTheme.colors.textSecondary }
+                        Text { textFormat: Text.PlainText; anchors.left: parent.left; anchors.leftMargin: 20; topPadding: 6; bottomPadding: 4; text: day.modelData.label; font.pixelSize: 11; color: ScreenTheme.colors.textSecondary }
                         Repeater {
                             model: day.modelData.items.slice(0, 5)
                             delegate: Item {
@@ -278,7 +285,8 @@ ResponsiveBottomSheet {
                                 width: sheet.width
                                 height: 46
                                 LibraryRowBadge {
-                                    x: 20
+                                    anchors.left: parent.left
+                                    anchors.leftMargin: 20
                                     anchors.verticalCenter: parent.verticalCenter
                                     width: 32; height: 32; radius: 16
                                     filled: true
@@ -287,7 +295,8 @@ ResponsiveBottomSheet {
                                     tint: visitRow.modelData.color
                                 }
                                 Column {
-                                    x: 64
+                                    anchors.left: parent.left
+                                    anchors.leftMargin: 64
                                     width: parent.width - 84
                                     anchors.verticalCenter: parent.verticalCenter
                                     Text { width: parent.width; text: visitRow.modelData.shownTitle; textFormat: Text.PlainText; elide: Text.ElideRight; font.pixelSize: 13; color: sheet.textColor }

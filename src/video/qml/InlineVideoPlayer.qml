@@ -71,12 +71,31 @@ Item {
                 }
             }
 
+            // The shade the times and buttons read on, whatever the picture shows behind them.
+            Rectangle {
+                objectName: "inlineShade"
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.bottom: parent.bottom
+                height: inlineBar.height + 16 + 24
+                gradient: Gradient {
+                    GradientStop { position: 0; color: "transparent" }
+                    GradientStop { position: 24 / Math.max(1, inlineBar.height + 16 + 24); color: ScreenTheme.colors.videoShade }
+                    GradientStop { position: 1; color: ScreenTheme.colors.videoShade }
+                }
+            }
+
+            // Time runs left to right in every language, as on the bar itself.
             RowLayout {
+                id: inlineBar
+                objectName: "inlineTimelineRow"
                 anchors.left: parent.left
                 anchors.right: parent.right
                 anchors.bottom: parent.bottom
                 anchors.margins: 8
                 spacing: 8
+                LayoutMirroring.enabled: false
+                LayoutMirroring.childrenInherit: true
                 Label {
                     objectName: "inlinePosition"
                     text: inline.clock(inline.player ? inline.player.positionMs : 0)

@@ -19,10 +19,17 @@ Item {
 
     implicitHeight: column.implicitHeight + 24
 
+    // The shade the bar's texts and icons read on, whatever the picture shows behind them: it fades
+    // in above the bar and is whole from the timeline down.
     Rectangle {
+        id: shade
+        objectName: "controlsShade"
+        readonly property real fade: 40
         anchors.fill: parent
+        anchors.topMargin: -shade.fade
         gradient: Gradient {
             GradientStop { position: 0; color: "transparent" }
+            GradientStop { position: shade.height > 0 ? shade.fade / shade.height : 0; color: ScreenTheme.colors.videoShade }
             GradientStop { position: 1; color: ScreenTheme.colors.videoShade }
         }
     }
@@ -39,6 +46,8 @@ Item {
             objectName: "parkedTimeline"
             Layout.fillWidth: true
             visible: controls.viewer.videoParked
+            LayoutMirroring.enabled: false
+            LayoutMirroring.childrenInherit: true
             positionMs: controls.viewer.parkedPositionMs
             durationMs: controls.viewer.parkedDurationMs
             accent: controls.accent
@@ -46,9 +55,13 @@ Item {
             onDragged: ms => controls.viewer.seekBackgroundAudio(ms)
             onReleased: ms => controls.viewer.seekTo(ms)
         }
+        // Time runs left to right in every language, as on the bar itself: the position on its left.
         RowLayout {
+            objectName: "timelineRow"
             Layout.fillWidth: true
             visible: !controls.viewer.videoParked
+            LayoutMirroring.enabled: false
+            LayoutMirroring.childrenInherit: true
             spacing: 10
             Label {
                 textFormat: Text.PlainText
@@ -70,8 +83,12 @@ Item {
             }
         }
 
+        // Back on the left and forward on the right in every language, as time runs on the timeline.
         RowLayout {
+            objectName: "transportRow"
             Layout.fillWidth: true
+            LayoutMirroring.enabled: false
+            LayoutMirroring.childrenInherit: true
             Item { Layout.fillWidth: true }
             ToolButton {
                 objectName: "seekBackButton"
@@ -102,14 +119,17 @@ Item {
         }
 
         Flickable {
+            id: actionsFlick
             Layout.fillWidth: true
             Layout.preferredHeight: actions.implicitHeight
             contentWidth: actions.implicitWidth
             flickableDirection: Flickable.HorizontalFlick
             interactive: contentWidth > width
             clip: true
+            // As wide as the bar at least, so that right to left its buttons lead on the right.
             Row {
                 id: actions
+                width: Math.max(actions.implicitWidth, actionsFlick.width)
                 spacing: 4
                 ToolButton {
                     objectName: "subtitlesButton"
