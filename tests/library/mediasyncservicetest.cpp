@@ -79,6 +79,8 @@ private slots:
     void pushWhoseCopyTheServerRefusesWritesNothing();
     void manyRemovedFavouritesStayRemoved_data();
     void manyRemovedFavouritesStayRemoved();
+    void manyRemovalsReachADeviceThatPulledBeforeThem_data();
+    void manyRemovalsReachADeviceThatPulledBeforeThem();
     void changeDuringAPushIsPushedAfterIt();
     void pullMergesOnAWorkerAndKeepsAChangeMadeMeanwhile();
     void playlistTracksOfAnotherDeviceSurviveThisPush();
@@ -821,6 +823,9 @@ void MediaSyncServiceTest::pushOverAnUnreadableCopyMakesItReadable()
     QVERIFY(QCoro::waitFor(MediaSyncService::pullLibrary()));
     QCOMPARE(favouriteRefs(*m_library), QStringList{u"mine"_s});
     QVERIFY(g_lines.filter(QStringLiteral("Library pull error")).isEmpty());
+    // What another device had put there is gone without a removal: no device may read the absence
+    // of its records as one.
+    QCOMPARE(m_cloud->document(QStringLiteral("userLibrary/") + uid)->value(u"incomplete"_s), QJsonValue(true));
 }
 
 QTEST_GUILESS_MAIN(MediaSyncServiceTest)
@@ -899,6 +904,92 @@ void MediaSyncServiceTest::manyRemovedFavouritesStayRemoved()
     act(*m_prefs, *m_library, m_videos);
     QVERIFY(QCoro::waitFor(MediaSyncService::pullLibrary()));
     QCOMPARE(favouriteRefs(*m_library), (QStringList{u"kept"_s, u"theirs"_s}));
+}
+
+void MediaSyncServiceTest::manyRemovalsReachADeviceThatPulledBeforeThem_data()
+{
+    QTest::addColumn<QString>("first");
+    QTest::addRow("it pulls first") << u"pull"_s;
+    // A save pushes before any pull: the push itself must not write them back.
+    QTest::addRow("a save of it pushes first") << u"save"_s;
+    // A copy some push wrote without entries it could not keep: an absence there proves nothing.
+    QTest::addRow("the copy is marked incomplete") << u"incomplete"_s;
+}
+
+// A second device that pulled all 601 favourites before 600 of them were removed on the first
+// (more than the removal stamps keep): its next sync drops every one of them, so neither its push
+// nor the first device's next pull brings back the ones whose stamps were trimmed away, while a
+// favourite it added itself since its last sync stays.
+void MediaSyncServiceTest::manyRemovalsReachADeviceThatPulledBeforeThem()
+{
+    QFETCH(QString, first);
+    const QString uid = signIn();
+    const QString path = u"userLibrary/"_s + uid;
+    QJsonArray stored;
+    for (int i = 0; i < 600; ++i)
+        stored.append(LibraryTrack::youtube(u"gone%1"_s.arg(i)).toJson());
+    stored.append(LibraryTrack::youtube(u"kept"_s).toJson());
+    m_prefs->setInt(library::LibraryService::kSchemaVersionKey, library::LibraryService::kSchemaVersion);
+    m_prefs->setString(library::LibraryService::kFavouritesKey, QString::fromUtf8(QJsonDocument(stored).toJson(QJsonDocument::Compact)));
+    m_library->library.reload();
+    QVERIFY(QCoro::waitFor(m_library->library.untilLoaded()));
+    QVERIFY(QCoro::waitFor(MediaSyncService::pushLibrary()));
+
+    Device two;
+    two.library = library::install(two.prefs, two.videos.sync());
+    act(two.prefs, *two.library, two.videos);
+    QVERIFY(QCoro::waitFor(MediaSyncService::pullLibrary()));
+    QCOMPARE(favouriteRefs(*two.library).size(), 601);
+    // Not yet in the cloud when the removals come: this device's own.
+    two.prefs.setBool(MediaSyncService::kLibrarySwitch, false);
+    two.library->library.toggleFavourite(LibraryTrack::youtube(u"mine"_s));
+    QTRY_COMPARE(MediaSyncService::pushesUnderWay(), 0);
+    two.prefs.setBool(MediaSyncService::kLibrarySwitch, true);
+
+    // Removed offline, then pushed at once: the copy carries the newest 500 stamps only.
+    act(*m_prefs, *m_library, m_videos);
+    m_prefs->setBool(MediaSyncService::kLibrarySwitch, false);
+    for (int i = 0; i < 600; ++i)
+        QVERIFY(!m_library->library.toggleFavourite(LibraryTrack::youtube(u"gone%1"_s.arg(i))));
+    QTRY_COMPARE(MediaSyncService::pushesUnderWay(), 0);
+    m_prefs->setBool(MediaSyncService::kLibrarySwitch, true);
+    QVERIFY(QCoro::waitFor(MediaSyncService::pushLibrary()));
+    QCOMPARE(cloudFavouriteRefs(m_cloud->document(path)), (QStringList{u"kept"_s}));
+    if (first == u"incomplete"_s) {
+        QJsonObject copy = *m_cloud->document(path);
+        copy.insert(u"incomplete"_s, true);
+        m_cloud->putDocument(path, copy);
+    }
+
+    act(two.prefs, *two.library, two.videos);
+    if (first == u"save"_s) {
+        two.library->library.toggleFavourite(LibraryTrack::youtube(u"later"_s));
+        QTRY_COMPARE(MediaSyncService::pushesUnderWay(), 0);
+        QCOMPARE(favouriteRefs(*two.library), (QStringList{u"kept"_s, u"later"_s, u"mine"_s}));
+        QCOMPARE(cloudFavouriteRefs(m_cloud->document(path)), (QStringList{u"kept"_s, u"later"_s, u"mine"_s}));
+    }
+    QVERIFY(QCoro::waitFor(MediaSyncService::pullLibrary()));
+    QVERIFY(QCoro::waitFor(MediaSyncService::pushLibrary()));
+    if (first == u"incomplete"_s) {
+        // Nothing is dropped on an absence alone: the 100 whose stamps were trimmed stay.
+        QCOMPARE(favouriteRefs(*two.library).size(), 102);
+        return;
+    }
+    QStringList left{u"kept"_s, u"mine"_s};
+    if (first == u"save"_s)
+        left.insert(1, u"later"_s);
+    QCOMPARE(favouriteRefs(*two.library), left);
+    QCOMPARE(cloudFavouriteRefs(m_cloud->document(path)), left);
+
+    act(*m_prefs, *m_library, m_videos);
+    QVERIFY(QCoro::waitFor(MediaSyncService::pullLibrary()));
+    QCOMPARE(favouriteRefs(*m_library), left);
+    // And after a restart of the second device over its preferences.
+    two.library.reset();
+    two.library = library::install(two.prefs, two.videos.sync());
+    act(two.prefs, *two.library, two.videos);
+    QVERIFY(QCoro::waitFor(MediaSyncService::pullLibrary()));
+    QCOMPARE(favouriteRefs(*two.library), left);
 }
 
 // A favourite removed while a push's write waits for the cloud: that push ends, then one more
