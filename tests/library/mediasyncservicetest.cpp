@@ -83,6 +83,8 @@ private slots:
     void manyRemovalsReachADeviceThatPulledBeforeThem();
     void changeDuringAPushIsPushedAfterIt();
     void pullMergesOnAWorkerAndKeepsAChangeMadeMeanwhile();
+    void removalDuringAPullsMergeStaysRemoved_data();
+    void removalDuringAPullsMergeStaysRemoved();
     void playlistTracksOfAnotherDeviceSurviveThisPush();
     void playHistoryPastTheBudgetIsPushedReadable();
 
@@ -1052,6 +1054,54 @@ void MediaSyncServiceTest::pullMergesOnAWorkerAndKeepsAChangeMadeMeanwhile()
     QVERIFY(QCoro::waitFor(m_library->library.untilLoaded()));
     QCOMPARE(m_library->library.favourites().size(), 3001);
     QVERIFY(m_library->library.isFavourite(LibraryTrack::youtube(u"mine"_s)));
+}
+
+void MediaSyncServiceTest::removalDuringAPullsMergeStaysRemoved_data()
+{
+    QTest::addColumn<bool>("offline");
+    QTest::addRow("its push lands") << false;
+    // Nothing of the cloud can set the library right after the merge then.
+    QTest::addRow("its push cannot read the copy") << true;
+}
+
+// A favourite the user removes while a pull's merge runs on its worker: the merge that starts over
+// on the lists as they are then does not bring it back from the copy it read before.
+void MediaSyncServiceTest::removalDuringAPullsMergeStaysRemoved()
+{
+    QFETCH(bool, offline);
+    const QString uid = signIn();
+    const QString path = u"userLibrary/"_s + uid;
+    m_library->library.toggleFavourite(LibraryTrack::youtube(u"gone"_s));
+    m_library->library.toggleFavourite(LibraryTrack::youtube(u"kept"_s));
+    QTRY_COMPARE(MediaSyncService::pushesUnderWay(), 0);
+    QJsonObject copy = *m_cloud->document(path);
+    QJsonArray favourites = copy.value(u"favourites"_s).toArray();
+    favourites.append(LibraryTrack::youtube(u"theirs"_s).toJson());
+    copy.insert(u"favourites"_s, favourites);
+    m_cloud->putDocument(path, copy);
+    std::optional<bool> done;
+    {
+        testsupport::HeldReads held;
+        auto pulling = MediaSyncService::pullLibrary().then([&done](bool ok) { done = ok; });
+        QTRY_COMPARE(held.started(), 1);
+        held.passOne();
+        QTRY_COMPARE(held.started(), 2);
+        held.passOne();
+        QTRY_COMPARE(held.started(), 3);
+        QVERIFY(!done);
+        if (offline)
+            m_cloud->failNext(u"get"_s, 503, u"UNAVAILABLE"_s);
+        QVERIFY(!m_library->library.toggleFavourite(LibraryTrack::youtube(u"gone"_s)));
+        held.release();
+        QTRY_VERIFY(done.has_value());
+        QTRY_COMPARE(MediaSyncService::pushesUnderWay(), 0);
+    }
+    QVERIFY(*done);
+    QCOMPARE(favouriteRefs(*m_library), (QStringList{u"kept"_s, u"theirs"_s}));
+    QVERIFY(QCoro::waitFor(MediaSyncService::pushLibrary()));
+    QCOMPARE(cloudFavouriteRefs(m_cloud->document(path)), (QStringList{u"kept"_s, u"theirs"_s}));
+    QVERIFY(QCoro::waitFor(MediaSyncService::pullLibrary()));
+    QCOMPARE(favouriteRefs(*m_library), (QStringList{u"kept"_s, u"theirs"_s}));
 }
 
 // A track another device added to a shared playlist survives this device's push of the same
