@@ -561,10 +561,37 @@ struct LibraryService::Merged {
     bool playlistsChanged = false;
     QSet<QString> leftOut;
     int tracksLeftOut = 0;
+    QSet<QString> removedMeanwhile;
 };
 
+namespace {
+// The favourites and playlists of before that now holds no more.
+QSet<QString> removedSince(const QList<audio::LibraryTrack> &favouritesBefore, const QList<audio::AudioPlaylist> &playlistsBefore,
+                           const QList<audio::LibraryTrack> &favourites, const QList<audio::AudioPlaylist> &playlists)
+{
+    if (favouritesBefore.isEmpty() && playlistsBefore.isEmpty())
+        return {};
+    QSet<QString> held;
+    for (const audio::LibraryTrack &track : favourites)
+        held.insert(QStringLiteral("favourite:") + track.id());
+    for (const audio::AudioPlaylist &playlist : playlists)
+        held.insert(QStringLiteral("playlist:") + playlist.id);
+    QSet<QString> gone;
+    for (const audio::LibraryTrack &track : favouritesBefore) {
+        if (const QString record = QStringLiteral("favourite:") + track.id(); !held.contains(record))
+            gone.insert(record);
+    }
+    for (const audio::AudioPlaylist &playlist : playlistsBefore) {
+        if (const QString record = QStringLiteral("playlist:") + playlist.id; !held.contains(record))
+            gone.insert(record);
+    }
+    return gone;
+}
+} // namespace
+
 LibraryService::Merged LibraryService::mergeRemote(QList<audio::LibraryTrack> favourites, QList<audio::AudioPlaylist> playlists,
-                                                   const QJsonArray &remoteFavourites, const QJsonArray &remotePlaylists)
+                                                   const QJsonArray &remoteFavourites, const QJsonArray &remotePlaylists,
+                                                   const QSet<QString> &skipped)
 {
     // Each stored list's text is held to the store's cap: what does not fit is left out here, so
     // that memory holds what is saved. Counted from above (a comma for every entry), never below.
@@ -576,7 +603,7 @@ LibraryService::Merged LibraryService::mergeRemote(QList<audio::LibraryTrack> fa
         if (!element.isObject())
             continue;
         const std::optional<audio::LibraryTrack> track = audio::LibraryTrack::fromJson(element.toObject());
-        if (!track)
+        if (!track || skipped.contains(QStringLiteral("favourite:") + track->id()))
             continue;
         const auto held = favouriteAt.constFind(track->id());
         const qsizetype grows = storedCharsOf(track->toJson()) - (held == favouriteAt.constEnd() ? 0 : storedCharsOf(favourites[*held].toJson()));
@@ -601,7 +628,7 @@ LibraryService::Merged LibraryService::mergeRemote(QList<audio::LibraryTrack> fa
         if (!element.isObject())
             continue;
         std::optional<audio::AudioPlaylist> remote = audio::AudioPlaylist::fromJson(element.toObject());
-        if (!remote || remote->id.isEmpty())
+        if (!remote || remote->id.isEmpty() || skipped.contains(QStringLiteral("playlist:") + remote->id))
             continue;
         const auto found = playlistAt.constFind(remote->id);
         if (found == playlistAt.constEnd()) {
@@ -688,19 +715,30 @@ QCoro::Task<QSet<QString>> LibraryService::applyRemoteSync(QJsonArray remoteFavo
     auto loading = untilLoaded();
     if (!co_await std::move(loading))
         co_return {};
+    // What the user removed while a merge ran: the merge over the lists as they are then leaves it
+    // out of the pulled lists too, which were read before the removal and still hold it.
+    QSet<QString> removedMeanwhile;
+    QList<audio::LibraryTrack> mergedFavourites;
+    QList<audio::AudioPlaylist> mergedPlaylists;
     for (;;) {
         // Gone or read again meanwhile (both cancel the stop): nothing of this is touched.
         const platform::CancelToken stop = m_stop;
         const quint64 revision = m_revision;
-        auto merging = platform::readOffThread(stop, [favourites = m_favourites, playlists = m_playlists, remoteFavourites,
-                                                      remotePlaylists]() mutable {
-            return mergeRemote(std::move(favourites), std::move(playlists), remoteFavourites, remotePlaylists);
+        auto merging = platform::readOffThread(stop, [favourites = m_favourites, playlists = m_playlists, remoteFavourites, remotePlaylists,
+                                                      before = std::pair(std::exchange(mergedFavourites, m_favourites),
+                                                                         std::exchange(mergedPlaylists, m_playlists)),
+                                                      removedMeanwhile]() mutable {
+            removedMeanwhile.unite(removedSince(before.first, before.second, favourites, playlists));
+            Merged merged = mergeRemote(std::move(favourites), std::move(playlists), remoteFavourites, remotePlaylists, removedMeanwhile);
+            merged.removedMeanwhile = std::move(removedMeanwhile);
+            return merged;
         });
         std::optional<Merged> merged = co_await std::move(merging);
         if (!merged || stop.isCancelled())
             co_return {};
         // The lists changed while the worker merged: it merges again over them as they are now.
         if (revision != m_revision || !m_loaded) {
+            removedMeanwhile = std::move(merged->removedMeanwhile);
             platform::freeOffThread(std::move(*merged));
             continue;
         }

@@ -158,8 +158,9 @@ private:
     int replaceIn(const QString &oldId, const audio::LibraryTrack &newTrack);
     // The lists merged with a pulled library, and their stored texts: built on a worker.
     struct Merged;
+    // skipped: the records ("favourite:<id>", "playlist:<id>") of the remote lists not merged.
     static Merged mergeRemote(QList<audio::LibraryTrack> favourites, QList<audio::AudioPlaylist> playlists,
-                              const QJsonArray &remoteFavourites, const QJsonArray &remotePlaylists);
+                              const QJsonArray &remoteFavourites, const QJsonArray &remotePlaylists, const QSet<QString> &skipped = {});
     // Appends the remote tracks the playlist lacks while the playlists' text stays within cap;
     // true when it appended any.
     static bool mergeTracks(audio::AudioPlaylist &playlist, const QList<audio::LibraryTrack> &remote, qsizetype cap, qsizetype &chars,

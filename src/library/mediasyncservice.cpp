@@ -3,9 +3,11 @@
 #include "library/libraryservice.h"
 #include "library/logging.h"
 #include "library/playhistoryservice.h"
+#include "platform/clock.h"
 #include "platform/clouddocs.h"
 #include "platform/cloudsyncpolicy.h"
 #include "platform/datawipe.h"
+#include "platform/deletionrecords.h"
 #include "platform/offthreadread.h"
 #include "platform/prefsstore.h"
 
@@ -65,25 +67,41 @@ platform::PrefsStore &prefsOfSync()
 // go. A record synced before and held no more was let go here: it counts as removed even when its
 // removal stamp was trimmed away (more removed at once than the stamps keep), so that neither a
 // push keeps the cloud's copy of it nor a pull brings it back.
+// Set (for good) on a copy that a push wrote without some of the entries another device had put
+// there (the copy could not be read, or they did not fit): an entry missing from it may be one
+// nobody removed, so its absence never counts as a removal.
+const QString kIncompleteField = QStringLiteral("incomplete");
+
 QString lastSyncedKey(const char *collection) { return QStringLiteral("media_lastsynced_") + QLatin1String(collection); }
 
-QSet<QString> lastSynced(const char *collection, const QString &uid)
+QJsonObject lastSyncedObject(const char *collection, const QString &uid)
 {
     const QJsonObject object =
         QJsonDocument::fromJson(prefsOfSync().getString(lastSyncedKey(collection)).value_or(QString()).toUtf8()).object();
+    return object.value(QStringLiteral("uid")).toString() == uid ? object : QJsonObject();
+}
+
+QSet<QString> lastSynced(const char *collection, const QString &uid)
+{
     QSet<QString> records;
-    if (object.value(QStringLiteral("uid")).toString() != uid)
-        return records;
-    for (const QJsonValue &record : object.value(QStringLiteral("records")).toArray())
+    for (const QJsonValue &record : lastSyncedObject(collection, uid).value(QStringLiteral("records")).toArray())
         records.insert(record.toString());
     return records;
+}
+
+// When this device last synced with uid, by its own clock (invalid: never, or before it was kept).
+QDateTime lastSyncedAt(const char *collection, const QString &uid)
+{
+    return platform::DeletionRecords::parseTime(lastSyncedObject(collection, uid).value(QStringLiteral("at")).toString());
 }
 
 void setLastSynced(const char *collection, const QString &uid, const QSet<QString> &records)
 {
     QStringList sorted(records.cbegin(), records.cend());
     sorted.sort();
-    const QJsonObject object{{QStringLiteral("uid"), uid}, {QStringLiteral("records"), QJsonArray::fromStringList(sorted)}};
+    const QJsonObject object{{QStringLiteral("uid"), uid},
+                             {QStringLiteral("at"), platform::DeletionRecords::timeText(platform::Clock::instance().now().toUTC())},
+                             {QStringLiteral("records"), QJsonArray::fromStringList(sorted)}};
     prefsOfSync().setString(lastSyncedKey(collection), QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)));
 }
 
@@ -109,6 +127,46 @@ QSet<QString> letGo(const char *collection, const QString &uid, const QStringLis
     const QJsonObject here = syncedRecords(collection).removals();
     const QJsonObject there = remote.toObject();
     gone.removeIf([&](const QString &record) { return (here.contains(record) || there.contains(record)) && !stamped.contains(record); });
+    return gone;
+}
+
+// The records this device holds and synced with uid before that the cloud's copy (data, the
+// document as read) no longer has and that no stamp here or there names, when the copy's stamps may
+// miss removals: more were made than the stamps keep, or this device last synced longer ago than
+// they are kept. Such a record left the copy by another device's removal, whose stamp was trimmed
+// away; held on, it would go back to the cloud with this device's next push. Only the lists the
+// copy holds count (a copy without one says nothing of its records).
+QSet<QString> removedUnstamped(const char *collection, const QString &uid, const QStringList &lists,
+                               const std::function<QJsonObject()> &exported,
+                               const std::function<QString(const QString &, const QJsonObject &)> &recordOf, const QJsonObject &data)
+{
+    const QJsonObject there = data.value(platform::SyncedRecords::removalsField).toObject();
+    const QDateTime at = lastSyncedAt(collection, uid);
+    const QDateTime now = platform::Clock::instance().now().toUTC();
+    const bool stampsMayMiss = there.size() >= platform::DeletionRecords::kMaxCount
+                               || (at.isValid() && at.addDays(platform::DeletionRecords::kMaxAgeDays) < now);
+    if (!stampsMayMiss || data.value(kIncompleteField).toBool())
+        return {};
+    const QSet<QString> synced = lastSynced(collection, uid);
+    if (synced.isEmpty())
+        return {};
+    const QJsonObject here = syncedRecords(collection).removals();
+    const QJsonObject own = exported();
+    QSet<QString> gone;
+    for (const QString &list : lists) {
+        if (!data.value(list).isArray())
+            continue;
+        QSet<QString> inCopy;
+        for (const QJsonValue &item : data.value(list).toArray()) {
+            if (item.isObject())
+                inCopy.insert(recordOf(list, item.toObject()));
+        }
+        for (const QJsonValue &item : own.value(list).toArray()) {
+            const QString record = recordOf(list, item.toObject());
+            if (!record.isEmpty() && synced.contains(record) && !inCopy.contains(record) && !here.contains(record) && !there.contains(record))
+                gone.insert(record);
+        }
+    }
     return gone;
 }
 
@@ -166,11 +224,13 @@ QJsonObject withRemovals(const Collection &c, QJsonObject data)
 // outranks its removal, on either side).
 QJsonObject withoutRemoved(const Collection &c, const QString &uid, QJsonObject data)
 {
+    // Read before the stamps below are united with this device's.
+    const QSet<QString> removedElsewhere = removedUnstamped(c.name, uid, c.lists, c.exported, c.recordOf, data);
     const QJsonValue remote = data.take(platform::SyncedRecords::removalsField);
     const QSet<QString> stamped = syncedRecords(c.name).uniteRemovals(uid, remote);
     // What this device let go since it last synced stands removed too, stamped or not.
     const QSet<QString> removed = stamped | letGo(c.name, uid, heldRecords(c), remote, stamped);
-    if (removed.isEmpty())
+    if (removed.isEmpty() && removedElsewhere.isEmpty())
         return data;
     for (const QString &list : std::as_const(c.lists)) {
         if (!data.value(list).isArray())
@@ -186,7 +246,7 @@ QJsonObject withoutRemoved(const Collection &c, const QString &uid, QJsonObject 
     }
     QSet<QString> held;
     for (const QString &record : c.records()) {
-        if (stamped.contains(record))
+        if (stamped.contains(record) || removedElsewhere.contains(record))
             held.insert(record);
     }
     if (!held.isEmpty() && c.drop)
@@ -543,8 +603,15 @@ QJsonObject withCopyEntries(const QStringList &lists, const std::function<QStrin
             pushed.replace(*at, joined);
             changed = true;
         }
+        QSet<QString> offered;
+        for (const QJsonValue &item : std::as_const(theirs)) {
+            if (const QString record = recordOf(list, item.toObject()); !record.isEmpty() && !held.contains(record))
+                offered.insert(record);
+        }
         const QJsonArray kept = platform::CloudValues::keptBeside(
             theirs, [&recordOf, &list](const QJsonObject &entry) { return recordOf(list, entry); }, held, size);
+        if (kept.size() < offered.size())
+            own.insert(kIncompleteField, true);
         for (const QJsonValue &item : kept)
             pushed.append(item);
         if (changed || !kept.isEmpty())
@@ -604,8 +671,10 @@ QCoro::Task<Kept> keepCopyEntries(Target to, QLatin1StringView toggle, Collectio
         co_return Kept{std::nullopt, true};
     if (!got.ok()) {
         // A copy no device can read is replaced by this device's, which every device can.
-        if (got.error().code == platform::replyTooLongCode)
+        if (got.error().code == platform::replyTooLongCode) {
+            own.insert(kIncompleteField, true);
             co_return Kept{std::move(own), true};
+        }
         logFailure(failed, got.error().code + QLatin1Char(' ') + got.error().message);
         co_return Kept{std::nullopt, false};
     }
@@ -615,9 +684,35 @@ QCoro::Task<Kept> keepCopyEntries(Target to, QLatin1StringView toggle, Collectio
     const QJsonValue remote = copy->value(platform::SyncedRecords::removalsField);
     const QSet<QString> stamped = syncedRecords(c.name).removedWith(to.uid, remote);
     const QSet<QString> removed = stamped | letGo(c.name, to.uid, heldRecords(c), remote, stamped);
+    // What another device removed leaves this device too, not only this push: written back, it would
+    // be kept out only by a stamp the next removals may trim away, and what was removed past the
+    // stamps no stamp keeps out at all. A stamp dated ahead of this clock is left to the next pull,
+    // which counts it once and for good.
+    QSet<QString> removedElsewhere = removedUnstamped(c.name, to.uid, c.lists, c.exported, c.recordOf, *copy);
+    const QJsonObject there = remote.toObject();
+    const QDateTime now = platform::Clock::instance().now().toUTC();
+    for (const QString &record : stamped) {
+        const QDateTime at = platform::DeletionRecords::parseTime(there.value(record).toObject().value(QStringLiteral("at")).toString());
+        if (!at.isValid() || at <= now)
+            removedElsewhere.insert(record);
+    }
+    if (!removedElsewhere.isEmpty() && c.drop)
+        c.drop(removedElsewhere);
     auto keeping = platform::readOffThread(platform::CancelToken(), [lists = c.lists, recordOf = c.recordOf, c, own = std::move(own),
-                                                                     copy = *copy, removed] {
-        return withCopyEntries(lists, recordOf, c, own, copy, removed);
+                                                                     copy = *copy, removed, removedElsewhere]() mutable {
+        if (!removedElsewhere.isEmpty()) {
+            for (const QString &list : std::as_const(lists)) {
+                if (!own.value(list).isArray())
+                    continue;
+                QJsonArray kept;
+                for (const QJsonValue &item : own.value(list).toArray()) {
+                    if (!removedElsewhere.contains(recordOf(list, item.toObject())))
+                        kept.append(item);
+                }
+                own.insert(list, kept);
+            }
+        }
+        return withCopyEntries(lists, recordOf, c, std::move(own), copy, removed);
     });
     std::optional<QJsonObject> kept = co_await keeping;
     if (!kept || !stillFor())

@@ -79,8 +79,12 @@ private slots:
     void pushWhoseCopyTheServerRefusesWritesNothing();
     void manyRemovedFavouritesStayRemoved_data();
     void manyRemovedFavouritesStayRemoved();
+    void manyRemovalsReachADeviceThatPulledBeforeThem_data();
+    void manyRemovalsReachADeviceThatPulledBeforeThem();
     void changeDuringAPushIsPushedAfterIt();
     void pullMergesOnAWorkerAndKeepsAChangeMadeMeanwhile();
+    void removalDuringAPullsMergeStaysRemoved_data();
+    void removalDuringAPullsMergeStaysRemoved();
     void playlistTracksOfAnotherDeviceSurviveThisPush();
     void playHistoryPastTheBudgetIsPushedReadable();
 
@@ -821,6 +825,9 @@ void MediaSyncServiceTest::pushOverAnUnreadableCopyMakesItReadable()
     QVERIFY(QCoro::waitFor(MediaSyncService::pullLibrary()));
     QCOMPARE(favouriteRefs(*m_library), QStringList{u"mine"_s});
     QVERIFY(g_lines.filter(QStringLiteral("Library pull error")).isEmpty());
+    // What another device had put there is gone without a removal: no device may read the absence
+    // of its records as one.
+    QCOMPARE(m_cloud->document(QStringLiteral("userLibrary/") + uid)->value(u"incomplete"_s), QJsonValue(true));
 }
 
 QTEST_GUILESS_MAIN(MediaSyncServiceTest)
@@ -901,6 +908,92 @@ void MediaSyncServiceTest::manyRemovedFavouritesStayRemoved()
     QCOMPARE(favouriteRefs(*m_library), (QStringList{u"kept"_s, u"theirs"_s}));
 }
 
+void MediaSyncServiceTest::manyRemovalsReachADeviceThatPulledBeforeThem_data()
+{
+    QTest::addColumn<QString>("first");
+    QTest::addRow("it pulls first") << u"pull"_s;
+    // A save pushes before any pull: the push itself must not write them back.
+    QTest::addRow("a save of it pushes first") << u"save"_s;
+    // A copy some push wrote without entries it could not keep: an absence there proves nothing.
+    QTest::addRow("the copy is marked incomplete") << u"incomplete"_s;
+}
+
+// A second device that pulled all 601 favourites before 600 of them were removed on the first
+// (more than the removal stamps keep): its next sync drops every one of them, so neither its push
+// nor the first device's next pull brings back the ones whose stamps were trimmed away, while a
+// favourite it added itself since its last sync stays.
+void MediaSyncServiceTest::manyRemovalsReachADeviceThatPulledBeforeThem()
+{
+    QFETCH(QString, first);
+    const QString uid = signIn();
+    const QString path = u"userLibrary/"_s + uid;
+    QJsonArray stored;
+    for (int i = 0; i < 600; ++i)
+        stored.append(LibraryTrack::youtube(u"gone%1"_s.arg(i)).toJson());
+    stored.append(LibraryTrack::youtube(u"kept"_s).toJson());
+    m_prefs->setInt(library::LibraryService::kSchemaVersionKey, library::LibraryService::kSchemaVersion);
+    m_prefs->setString(library::LibraryService::kFavouritesKey, QString::fromUtf8(QJsonDocument(stored).toJson(QJsonDocument::Compact)));
+    m_library->library.reload();
+    QVERIFY(QCoro::waitFor(m_library->library.untilLoaded()));
+    QVERIFY(QCoro::waitFor(MediaSyncService::pushLibrary()));
+
+    Device two;
+    two.library = library::install(two.prefs, two.videos.sync());
+    act(two.prefs, *two.library, two.videos);
+    QVERIFY(QCoro::waitFor(MediaSyncService::pullLibrary()));
+    QCOMPARE(favouriteRefs(*two.library).size(), 601);
+    // Not yet in the cloud when the removals come: this device's own.
+    two.prefs.setBool(MediaSyncService::kLibrarySwitch, false);
+    two.library->library.toggleFavourite(LibraryTrack::youtube(u"mine"_s));
+    QTRY_COMPARE(MediaSyncService::pushesUnderWay(), 0);
+    two.prefs.setBool(MediaSyncService::kLibrarySwitch, true);
+
+    // Removed offline, then pushed at once: the copy carries the newest 500 stamps only.
+    act(*m_prefs, *m_library, m_videos);
+    m_prefs->setBool(MediaSyncService::kLibrarySwitch, false);
+    for (int i = 0; i < 600; ++i)
+        QVERIFY(!m_library->library.toggleFavourite(LibraryTrack::youtube(u"gone%1"_s.arg(i))));
+    QTRY_COMPARE(MediaSyncService::pushesUnderWay(), 0);
+    m_prefs->setBool(MediaSyncService::kLibrarySwitch, true);
+    QVERIFY(QCoro::waitFor(MediaSyncService::pushLibrary()));
+    QCOMPARE(cloudFavouriteRefs(m_cloud->document(path)), (QStringList{u"kept"_s}));
+    if (first == u"incomplete"_s) {
+        QJsonObject copy = *m_cloud->document(path);
+        copy.insert(u"incomplete"_s, true);
+        m_cloud->putDocument(path, copy);
+    }
+
+    act(two.prefs, *two.library, two.videos);
+    if (first == u"save"_s) {
+        two.library->library.toggleFavourite(LibraryTrack::youtube(u"later"_s));
+        QTRY_COMPARE(MediaSyncService::pushesUnderWay(), 0);
+        QCOMPARE(favouriteRefs(*two.library), (QStringList{u"kept"_s, u"later"_s, u"mine"_s}));
+        QCOMPARE(cloudFavouriteRefs(m_cloud->document(path)), (QStringList{u"kept"_s, u"later"_s, u"mine"_s}));
+    }
+    QVERIFY(QCoro::waitFor(MediaSyncService::pullLibrary()));
+    QVERIFY(QCoro::waitFor(MediaSyncService::pushLibrary()));
+    if (first == u"incomplete"_s) {
+        // Nothing is dropped on an absence alone: the 100 whose stamps were trimmed stay.
+        QCOMPARE(favouriteRefs(*two.library).size(), 102);
+        return;
+    }
+    QStringList left{u"kept"_s, u"mine"_s};
+    if (first == u"save"_s)
+        left.insert(1, u"later"_s);
+    QCOMPARE(favouriteRefs(*two.library), left);
+    QCOMPARE(cloudFavouriteRefs(m_cloud->document(path)), left);
+
+    act(*m_prefs, *m_library, m_videos);
+    QVERIFY(QCoro::waitFor(MediaSyncService::pullLibrary()));
+    QCOMPARE(favouriteRefs(*m_library), left);
+    // And after a restart of the second device over its preferences.
+    two.library.reset();
+    two.library = library::install(two.prefs, two.videos.sync());
+    act(two.prefs, *two.library, two.videos);
+    QVERIFY(QCoro::waitFor(MediaSyncService::pullLibrary()));
+    QCOMPARE(favouriteRefs(*two.library), left);
+}
+
 // A favourite removed while a push's write waits for the cloud: that push ends, then one more
 // pushes the list as it is now, so the copy ends without it (the push under way never writes its
 // older list after a newer one).
@@ -961,6 +1054,54 @@ void MediaSyncServiceTest::pullMergesOnAWorkerAndKeepsAChangeMadeMeanwhile()
     QVERIFY(QCoro::waitFor(m_library->library.untilLoaded()));
     QCOMPARE(m_library->library.favourites().size(), 3001);
     QVERIFY(m_library->library.isFavourite(LibraryTrack::youtube(u"mine"_s)));
+}
+
+void MediaSyncServiceTest::removalDuringAPullsMergeStaysRemoved_data()
+{
+    QTest::addColumn<bool>("offline");
+    QTest::addRow("its push lands") << false;
+    // Nothing of the cloud can set the library right after the merge then.
+    QTest::addRow("its push cannot read the copy") << true;
+}
+
+// A favourite the user removes while a pull's merge runs on its worker: the merge that starts over
+// on the lists as they are then does not bring it back from the copy it read before.
+void MediaSyncServiceTest::removalDuringAPullsMergeStaysRemoved()
+{
+    QFETCH(bool, offline);
+    const QString uid = signIn();
+    const QString path = u"userLibrary/"_s + uid;
+    m_library->library.toggleFavourite(LibraryTrack::youtube(u"gone"_s));
+    m_library->library.toggleFavourite(LibraryTrack::youtube(u"kept"_s));
+    QTRY_COMPARE(MediaSyncService::pushesUnderWay(), 0);
+    QJsonObject copy = *m_cloud->document(path);
+    QJsonArray favourites = copy.value(u"favourites"_s).toArray();
+    favourites.append(LibraryTrack::youtube(u"theirs"_s).toJson());
+    copy.insert(u"favourites"_s, favourites);
+    m_cloud->putDocument(path, copy);
+    std::optional<bool> done;
+    {
+        testsupport::HeldReads held;
+        auto pulling = MediaSyncService::pullLibrary().then([&done](bool ok) { done = ok; });
+        QTRY_COMPARE(held.started(), 1);
+        held.passOne();
+        QTRY_COMPARE(held.started(), 2);
+        held.passOne();
+        QTRY_COMPARE(held.started(), 3);
+        QVERIFY(!done);
+        if (offline)
+            m_cloud->failNext(u"get"_s, 503, u"UNAVAILABLE"_s);
+        QVERIFY(!m_library->library.toggleFavourite(LibraryTrack::youtube(u"gone"_s)));
+        held.release();
+        QTRY_VERIFY(done.has_value());
+        QTRY_COMPARE(MediaSyncService::pushesUnderWay(), 0);
+    }
+    QVERIFY(*done);
+    QCOMPARE(favouriteRefs(*m_library), (QStringList{u"kept"_s, u"theirs"_s}));
+    QVERIFY(QCoro::waitFor(MediaSyncService::pushLibrary()));
+    QCOMPARE(cloudFavouriteRefs(m_cloud->document(path)), (QStringList{u"kept"_s, u"theirs"_s}));
+    QVERIFY(QCoro::waitFor(MediaSyncService::pullLibrary()));
+    QCOMPARE(favouriteRefs(*m_library), (QStringList{u"kept"_s, u"theirs"_s}));
 }
 
 // A track another device added to a shared playlist survives this device's push of the same
