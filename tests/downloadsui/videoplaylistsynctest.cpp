@@ -19,6 +19,9 @@ namespace {
 
 QJsonObject object(const char *json) { return QJsonDocument::fromJson(json).object(); }
 
+// Every push the saves started has had its answer (a loaded machine may take seconds).
+constexpr int kPushSettles = 30000;
+
 QStringList names(const QList<downloadsui::OnlineVideoPlaylist> &playlists)
 {
     QStringList out;
@@ -81,6 +84,8 @@ void VideoPlaylistSyncTest::cleanup()
     store().setPushHook({});
     for (const auto &playlist : store().playlists())
         store().deletePlaylist(playlist.id);
+    // A push still on its way would outlive this case's cloud and run into the next case.
+    QTRY_COMPARE_WITH_TIMEOUT(MediaSyncService::pushesUnderWay(), 0, kPushSettles);
     m_library.reset();
     m_cloud.reset();
     platform::PrefsStore::setInstance(nullptr);
@@ -112,7 +117,7 @@ void VideoPlaylistSyncTest::savesPushTheStoreToTheUsersDocument()
     QCOMPARE(stored, store().exportForSync());
     // A second add of the same link changes nothing and writes nothing.
     QVERIFY(!store().addEntry(*id, u"https://video.test/watch?v=1"_s, u"Again"_s, std::nullopt, true));
-    QTest::qWait(50); // quiet window: no write comes later
+    QTRY_COMPARE_WITH_TIMEOUT(MediaSyncService::pushesUnderWay(), 0, kPushSettles);
     QCOMPARE(commits(), before + 2);
 }
 
@@ -123,6 +128,7 @@ void VideoPlaylistSyncTest::pullMergesTheCloudCopyWithoutPushing()
     const QString cats = *store().createPlaylist(u"Cats"_s);
     store().addEntry(cats, u"https://video.test/a"_s, u"A"_s, std::nullopt, false);
     QTRY_COMPARE(commits(), first + 2);
+    QTRY_COMPARE_WITH_TIMEOUT(MediaSyncService::pushesUnderWay(), 0, kPushSettles);
     // Another machine renamed the playlist, added an entry to it and made a playlist of its own.
     m_cloud->server.putDocument(u"userVideoPlaylists/"_s + uid,
                                 QJsonObject{{u"playlists"_s, QJsonArray{
@@ -140,7 +146,7 @@ void VideoPlaylistSyncTest::pullMergesTheCloudCopyWithoutPushing()
     OnlineVideoPlaylistService reread(m_prefs.get());
     reread.initialize();
     QCOMPARE(names(reread.playlists()), (QStringList{u"Cats"_s, u"Dogs"_s}));
-    QTest::qWait(50); // quiet window: the merge pushes nothing back
+    QTRY_COMPARE_WITH_TIMEOUT(MediaSyncService::pushesUnderWay(), 0, kPushSettles); // the merge pushes nothing back
     QCOMPARE(commits(), before);
     // The next save pushes the union.
     store().addEntry(u"pl_remote"_s, u"https://video.test/c"_s, u"C"_s, std::nullopt, false);
@@ -166,6 +172,9 @@ void VideoPlaylistSyncTest::badDocumentsLeaveTheStore()
     const QString cats = *store().createPlaylist(u"Cats"_s);
     store().addEntry(cats, u"https://video.test/a"_s, u"A"_s, std::nullopt, false);
     const QJsonArray local = store().exportForSync();
+    // The saves' pushes are done before the other device's document arrives: a push answered after
+    // it would replace the document the pull is meant to meet.
+    QTRY_COMPARE_WITH_TIMEOUT(MediaSyncService::pushesUnderWay(), 0, kPushSettles);
     m_cloud->server.putDocument(u"userVideoPlaylists/"_s + uid, document);
     QCOMPARE(QCoro::waitFor(MediaSyncService::pullVideoPlaylists()), ok);
     QCOMPARE(store().exportForSync(), local);
@@ -188,7 +197,7 @@ void VideoPlaylistSyncTest::nobodySignedInWritesNothing()
     QVERIFY(store().createPlaylist(u"Offline"_s));
     QVERIFY(QCoro::waitFor(MediaSyncService::pushVideoPlaylists()));
     QVERIFY(QCoro::waitFor(MediaSyncService::pullVideoPlaylists()));
-    QTest::qWait(50); // quiet window: nothing is written or sent
+    QTRY_COMPARE_WITH_TIMEOUT(MediaSyncService::pushesUnderWay(), 0, kPushSettles); // nothing is written or sent
     QCOMPARE(commits(), before);
     QCOMPARE(m_cloud->server.requestCount(u"get"_s), 0);
     QCOMPARE(names(store().playlists()), QStringList{u"Offline"_s});
