@@ -54,6 +54,75 @@ qsizetype indexOfId(const QList<audio::LibraryTrack> &tracks, const QString &id)
     return -1;
 }
 
+// The pulled lists without what the user let go of while a merge of them ran (start: the lists
+// then; now: as they are): the favourites and playlists held then and no more, and the tracks gone
+// from a playlist still held. A merge made again after a change does not bring them back.
+void withoutLetGo(QJsonArray &remoteFavourites, QJsonArray &remotePlaylists, const QList<audio::LibraryTrack> &startFavourites,
+                  const QList<audio::AudioPlaylist> &startPlaylists, const QList<audio::LibraryTrack> &favourites,
+                  const QList<audio::AudioPlaylist> &playlists)
+{
+    QSet<QString> held;
+    for (const audio::LibraryTrack &track : favourites)
+        held.insert(track.id());
+    QSet<QString> goneFavourites;
+    for (const audio::LibraryTrack &track : startFavourites) {
+        if (!held.contains(track.id()))
+            goneFavourites.insert(track.id());
+    }
+    QHash<QString, QSet<QString>> heldTracks;
+    for (const audio::AudioPlaylist &playlist : playlists) {
+        QSet<QString> &tracks = heldTracks[playlist.id];
+        for (const audio::LibraryTrack &track : playlist.tracks)
+            tracks.insert(track.id());
+    }
+    QSet<QString> gonePlaylists;
+    QHash<QString, QSet<QString>> goneTracks;
+    for (const audio::AudioPlaylist &playlist : startPlaylists) {
+        const auto now = heldTracks.constFind(playlist.id);
+        if (now == heldTracks.cend()) {
+            gonePlaylists.insert(playlist.id);
+            continue;
+        }
+        for (const audio::LibraryTrack &track : playlist.tracks) {
+            if (!now->contains(track.id()))
+                goneTracks[playlist.id].insert(track.id());
+        }
+    }
+    const auto gone = [](const QSet<QString> &ids, const QJsonValue &element) {
+        const std::optional<audio::LibraryTrack> track = audio::LibraryTrack::fromJson(element.toObject());
+        return track && ids.contains(track->id());
+    };
+    if (!goneFavourites.isEmpty()) {
+        QJsonArray kept;
+        for (const QJsonValue &element : std::as_const(remoteFavourites)) {
+            if (!gone(goneFavourites, element))
+                kept.append(element);
+        }
+        remoteFavourites = kept;
+    }
+    if (gonePlaylists.isEmpty() && goneTracks.isEmpty())
+        return;
+    QJsonArray kept;
+    for (const QJsonValue &element : std::as_const(remotePlaylists)) {
+        QJsonObject playlist = element.toObject();
+        const QString id = playlist.value(QStringLiteral("id")).toString();
+        if (gonePlaylists.contains(id))
+            continue;
+        if (const auto tracks = goneTracks.constFind(id); tracks != goneTracks.cend()) {
+            QJsonArray keptTracks;
+            for (const QJsonValue &track : playlist.value(QStringLiteral("tracks")).toArray()) {
+                if (!gone(*tracks, track))
+                    keptTracks.append(track);
+            }
+            playlist.insert(QStringLiteral("tracks"), keptTracks);
+            kept.append(playlist);
+            continue;
+        }
+        kept.append(element);
+    }
+    remotePlaylists = kept;
+}
+
 } // namespace
 
 LibraryService::LibraryService(platform::PrefsStore &prefs, std::function<void()> push, QObject *parent)
@@ -163,6 +232,7 @@ void LibraryService::finishLoading(StoredLibrary stored)
     m_favourites = std::move(stored.favourites);
     m_playlists = std::move(stored.playlists);
     m_unreadable = m_unreadable || stored.unreadable;
+    m_partial = m_partial || stored.unreadable;
     adoptStoredFromLinks();
     const QList<audio::LibraryTrack> storedFavourites = m_favourites;
     const QList<audio::AudioPlaylist> storedPlaylists = m_playlists;
@@ -271,6 +341,8 @@ bool LibraryService::save(int touched)
         saved = persistPlaylists() && saved;
     if (!(touched & Quiet) && (touched & Playlists))
         m_push();
+    if (saved && (touched & Both) == Both)
+        m_partial = false;
     return saved;
 }
 
@@ -432,6 +504,7 @@ audio::AudioPlaylist LibraryService::getOrCreateFromLinksPlaylist()
 {
     ensureLoaded();
     if (m_loaded) {
+        adoptStoredFromLinks();
         if (const qsizetype at = indexOfPlaylist(fromLinksId()); at >= 0)
             return m_playlists[at];
     }
@@ -477,7 +550,7 @@ QString LibraryService::fromLinksId() const { return m_prefs.getString(kFromLink
 
 void LibraryService::adoptStoredFromLinks()
 {
-    if (!fromLinksId().isEmpty())
+    if (const QString known = fromLinksId(); !known.isEmpty() && indexOfPlaylist(known) >= 0)
         return;
     for (const audio::AudioPlaylist &playlist : std::as_const(m_playlists)) {
         if (playlist.name == kStoredFromLinksName) {
@@ -710,16 +783,21 @@ void LibraryService::tellLeftOut(int tracks)
     m_toldFull = tracks > 0;
 }
 
-QCoro::Task<QSet<QString>> LibraryService::applyRemoteSync(QJsonArray remoteFavourites, QJsonArray remotePlaylists)
+QCoro::Task<std::optional<QSet<QString>>> LibraryService::applyRemoteSync(QJsonArray remoteFavourites, QJsonArray remotePlaylists)
 {
     auto loading = untilLoaded();
     if (!co_await std::move(loading))
-        co_return {};
+        co_return std::nullopt;
     // What the user removed while a merge ran: the merge over the lists as they are then leaves it
     // out of the pulled lists too, which were read before the removal and still hold it.
     QSet<QString> removedMeanwhile;
     QList<audio::LibraryTrack> mergedFavourites;
     QList<audio::AudioPlaylist> mergedPlaylists;
+    // The lists when the first merge began: a merge made again also leaves out the tracks taken
+    // from a playlist still held since then.
+    const QList<audio::LibraryTrack> startFavourites = m_favourites;
+    const QList<audio::AudioPlaylist> startPlaylists = m_playlists;
+    bool again = false;
     for (;;) {
         // Gone or read again meanwhile (both cancel the stop): nothing of this is touched.
         const platform::CancelToken stop = m_stop;
@@ -727,19 +805,22 @@ QCoro::Task<QSet<QString>> LibraryService::applyRemoteSync(QJsonArray remoteFavo
         auto merging = platform::readOffThread(stop, [favourites = m_favourites, playlists = m_playlists, remoteFavourites, remotePlaylists,
                                                       before = std::pair(std::exchange(mergedFavourites, m_favourites),
                                                                          std::exchange(mergedPlaylists, m_playlists)),
-                                                      removedMeanwhile]() mutable {
+                                                      removedMeanwhile, again, startFavourites, startPlaylists]() mutable {
             removedMeanwhile.unite(removedSince(before.first, before.second, favourites, playlists));
+            if (again)
+                withoutLetGo(remoteFavourites, remotePlaylists, startFavourites, startPlaylists, favourites, playlists);
             Merged merged = mergeRemote(std::move(favourites), std::move(playlists), remoteFavourites, remotePlaylists, removedMeanwhile);
             merged.removedMeanwhile = std::move(removedMeanwhile);
             return merged;
         });
         std::optional<Merged> merged = co_await std::move(merging);
         if (!merged || stop.isCancelled())
-            co_return {};
+            co_return std::nullopt;
         // The lists changed while the worker merged: it merges again over them as they are now.
         if (revision != m_revision || !m_loaded) {
             removedMeanwhile = std::move(merged->removedMeanwhile);
             platform::freeOffThread(std::move(*merged));
+            again = true;
             continue;
         }
         m_leftOutOfPull = merged->leftOut;

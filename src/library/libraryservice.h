@@ -87,8 +87,9 @@ public:
     void removePathFromPlaylist(const QString &playlistId, const QString &trackPath);
     std::optional<audio::AudioPlaylist> playlistFor(const QString &id) const;
     // The playlist the add-by-link sheet fills. It is known by the id recorded when it was made, so
-    // a rename or a change of language keeps it; a library stored before that record existed has
-    // its playlist of that stored name adopted once, when it is read.
+    // a rename or a change of language keeps it; when the record names no playlist held (a library
+    // stored before it existed, one pulled on a new device, another account's), the first playlist
+    // of that stored name is adopted, when the library is read and before one is made.
     audio::AudioPlaylist getOrCreateFromLinksPlaylist();
     bool isFromLinks(const QString &playlistId) const;
     // The name a view shows: that playlist, under the name it was made with, is named in the app's
@@ -110,8 +111,9 @@ public:
     // The merge runs on a worker over copies of the lists, which also builds the stored texts; the
     // UI thread only takes the result, and only while the lists are as the worker found them (a
     // change meanwhile has the merge made again over the lists as they are then). It waits for the
-    // load first, and ends with nothing merged when the service goes or is read again meanwhile.
-    QCoro::Task<QSet<QString>> applyRemoteSync(QJsonArray remoteFavourites, QJsonArray remotePlaylists);
+    // load first, and ends with nothing merged (no answer) when the service goes or is read again
+    // meanwhile.
+    QCoro::Task<std::optional<QSet<QString>>> applyRemoteSync(QJsonArray remoteFavourites, QJsonArray remotePlaylists);
     // The records a sync sends, by name ("favourite:<track id>", "playlist:<id>"); and the removal of
     // the named ones (another account's, after a switch), which pushes nothing.
     QStringList syncRecords();
@@ -119,6 +121,9 @@ public:
     // True once after a load that could not read a stored list whole (a damaged value): what it
     // lost is no removal of the user's.
     bool takeUnreadable();
+    // False from a load that could not read a stored list whole until both lists are saved whole
+    // again: what is missing meanwhile may be what the load lost, not what the user removed.
+    bool readWhole() const { return !m_partial; }
 
     // The track a track path denotes ("yt:", "url:" or "local:" and a reference, else a file path).
     static audio::LibraryTrack trackFromPath(const QString &trackPath);
@@ -172,6 +177,7 @@ private:
     bool m_loaded = false;
     bool m_loading = false;
     bool m_unreadable = false;
+    bool m_partial = false;
     // The records the last merge of a pulled library left out, and whether the user was told.
     QSet<QString> m_leftOutOfPull;
     bool m_toldFull = false;

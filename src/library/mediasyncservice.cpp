@@ -190,6 +190,8 @@ struct Collection {
     // removed. Both run on a worker (none: its entries have no parts).
     std::function<QJsonObject(const QString &list, const QJsonObject &own, const QJsonObject &theirs, const QSet<QString> &removed)> joined = {};
     std::function<QJsonObject(const QString &list, const QJsonObject &entry, const QSet<QString> &removed)> withoutParts = {};
+    // False while the store may lack records it could not read (none: it always holds all).
+    std::function<bool()> whole = {};
 };
 
 // Every record a store holds, with the parts of its entries.
@@ -199,6 +201,15 @@ QStringList heldRecords(const Collection &c)
     if (c.parts)
         records.append(c.parts());
     return records;
+}
+
+// The records the store let go since the last sync with uid (letGo); none while it may lack records
+// it could not read, whose absence is no removal: only the removal stamps count then.
+QSet<QString> letGoOf(const Collection &c, const QString &uid, const QJsonValue &remote, const QSet<QString> &stamped)
+{
+    if (c.whole && !c.whole())
+        return {};
+    return letGo(c.name, uid, heldRecords(c), remote, stamped);
 }
 
 // The ledger told every record the store holds now, after records() has loaded it.
@@ -229,7 +240,7 @@ QJsonObject withoutRemoved(const Collection &c, const QString &uid, QJsonObject 
     const QJsonValue remote = data.take(platform::SyncedRecords::removalsField);
     const QSet<QString> stamped = syncedRecords(c.name).uniteRemovals(uid, remote);
     // What this device let go since it last synced stands removed too, stamped or not.
-    const QSet<QString> removed = stamped | letGo(c.name, uid, heldRecords(c), remote, stamped);
+    const QSet<QString> removed = stamped | letGoOf(c, uid, remote, stamped);
     if (removed.isEmpty() && removedElsewhere.isEmpty())
         return data;
     for (const QString &list : std::as_const(c.lists)) {
@@ -460,7 +471,8 @@ Collection libraryCollection(LibraryService *library)
             },
             [](const QString &list, const QJsonObject &entry, const QSet<QString> &removed) {
                 return list == QLatin1String("playlists") ? playlistWithoutTracks(entry, removed) : entry;
-            }};
+            },
+            [library] { return library->readWhole(); }};
 }
 
 Collection historyCollection(PlayHistoryService *history)
@@ -683,7 +695,7 @@ QCoro::Task<Kept> keepCopyEntries(Target to, QLatin1StringView toggle, Collectio
         co_return Kept{std::move(own), true};
     const QJsonValue remote = copy->value(platform::SyncedRecords::removalsField);
     const QSet<QString> stamped = syncedRecords(c.name).removedWith(to.uid, remote);
-    const QSet<QString> removed = stamped | letGo(c.name, to.uid, heldRecords(c), remote, stamped);
+    const QSet<QString> removed = stamped | letGoOf(c, to.uid, remote, stamped);
     // What another device removed leaves this device too, not only this push: written back, it would
     // be kept out only by a stamp the next removals may trim away, and what was removed past the
     // stamps no stamp keeps out at all. A stamp dated ahead of this clock is left to the next pull,
@@ -731,7 +743,11 @@ void startPush(QCoro::Task<bool> push)
 {
     ++pushesStarted();
     [](QCoro::Task<bool> push) -> QCoro::Task<> {
-        co_await std::move(push);
+        try {
+            co_await std::move(push);
+        } catch (const std::exception &e) {
+            logFailure("[MediaSync] Push error: ", QString::fromUtf8(e.what()));
+        }
         --pushesStarted();
     }(std::move(push));
 }
@@ -755,16 +771,25 @@ QCoro::Task<bool> oneAtATime(PushGate &gate, QCoro::Task<bool> (*pushOnce)())
     gate.running = true;
     gate.done = std::make_shared<QPromise<bool>>();
     gate.done->start();
-    bool ok = true;
+    // The gate opens on every way out, a throw below included (a failed push then), so that the
+    // pushes waiting on it end and the next one runs.
+    struct Opening {
+        PushGate &gate;
+        bool ok = false;
+        ~Opening()
+        {
+            const std::shared_ptr<QPromise<bool>> done = std::exchange(gate.done, {});
+            gate.running = false;
+            gate.again = false;
+            done->addResult(ok);
+            done->finish();
+        }
+    } opening{gate};
     do {
         gate.again = false;
-        ok = co_await pushOnce();
+        opening.ok = co_await pushOnce();
     } while (gate.again);
-    const std::shared_ptr<QPromise<bool>> done = std::exchange(gate.done, {});
-    gate.running = false;
-    done->addResult(ok);
-    done->finish();
-    co_return ok;
+    co_return opening.ok;
 }
 
 PushGate &libraryGate()
@@ -944,10 +969,12 @@ QCoro::Task<bool> MediaSyncService::pullLibrary()
     }
     const platform::SyncStep step(from->uid);
     auto merging = library->applyRemoteSync(*favourites, *playlists);
-    const QSet<QString> leftOut = co_await std::move(merging);
-    // Gone, or the data or the account changed while it merged: nothing is recorded as synced.
-    if (services().library != library || !step.stillHolds() || !services().uid || services().uid() != from->uid)
+    const std::optional<QSet<QString>> merged = co_await std::move(merging);
+    // Not merged, gone, or the data or the account changed while it merged: nothing is recorded as
+    // synced (a record marked so and not held would read as removed here).
+    if (!merged || services().library != library || !step.stillHolds() || !services().uid || services().uid() != from->uid)
         co_return true;
+    const QSet<QString> &leftOut = *merged;
     // What the full library left out is not this device's copy (it would read as removed here).
     QStringList records = libraryRecordsOf(*favourites, *playlists);
     records.removeIf([&leftOut](const QString &record) { return leftOut.contains(record); });

@@ -73,6 +73,8 @@ private slots:
     void fromLinksPlaylistKeepsItsIdentity();
     void fromLinksPlaylistSurvivesARestartAndALanguage();
     void olderStoreHasItsFromLinksAdoptedOnce();
+    void pulledFromLinksIsTheOneALinkFills_data();
+    void pulledFromLinksIsTheOneALinkFills();
     void pruneAndReplace();
     void firstLayoutMigratesOnFirstLoad();
     void badStoredValuesLoadWhatIsReadable();
@@ -273,6 +275,33 @@ void LibraryServiceTest::olderStoreHasItsFromLinksAdoptedOnce()
     QCOMPARE(m_library->playlists().size(), 2);
 }
 
+// A new device (no playlist recorded), or one whose recorded playlist went with another account,
+// pulls the cloud's "From Links": the first link added goes to it, and no second one is made.
+void LibraryServiceTest::pulledFromLinksIsTheOneALinkFills_data()
+{
+    QTest::addColumn<QString>("recorded");
+    QTest::newRow("new device") << QString();
+    QTest::newRow("recorded one not held") << QStringLiteral("1700000000000_gone00");
+}
+
+void LibraryServiceTest::pulledFromLinksIsTheOneALinkFills()
+{
+    QFETCH(QString, recorded);
+    if (!recorded.isEmpty())
+        m_prefs->setString(QStringLiteral("corvane_audio_from_links_id_v1"), recorded);
+    makeLibrary();
+    m_library->initialize();
+    const QJsonArray pulled = jsonArray(QStringLiteral(
+        R"([{"id":"cloudlinks","name":"From Links","createdAt":"2024-01-01T00:00:00.000Z","tracks":[{"kind":"youtube","ref":"l0"}]}])"));
+    QVERIFY(QCoro::waitFor(m_library->applyRemoteSync({}, pulled)));
+    const AudioPlaylist links = m_library->getOrCreateFromLinksPlaylist();
+    QCOMPARE(links.id, QStringLiteral("cloudlinks"));
+    m_library->addToPlaylist(links.id, LibraryTrack::youtube(QStringLiteral("l1")));
+    QCOMPARE(m_library->playlists().size(), 1);
+    QCOMPARE(m_library->playlistFor(links.id)->tracks.size(), 2);
+    QVERIFY(m_library->isFromLinks(links.id));
+}
+
 void LibraryServiceTest::pruneAndReplace()
 {
     const AudioPlaylist p = m_library->createPlaylist(QStringLiteral("P"));
@@ -428,7 +457,7 @@ void LibraryServiceTest::libraryPastTheCapIsNeitherReadNorSaved()
         const QJsonArray pulled = jsonArray(favouritesPastTheCap());
         QSignalSpy bars(&platform::MessageBarHost::instance(), &platform::MessageBarHost::currentChanged);
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("the library is full: \\d+ pulled tracks left out")));
-        const QSet<QString> leftOut = QCoro::waitFor(library.applyRemoteSync(pulled, {}));
+        const QSet<QString> leftOut = QCoro::waitFor(library.applyRemoteSync(pulled, {})).value();
         shown = library.favourites();
         QVERIFY(shown.size() > 1);
         QCOMPARE(leftOut.size(), pulled.size() + 1 - shown.size());
@@ -440,7 +469,7 @@ void LibraryServiceTest::libraryPastTheCapIsNeitherReadNorSaved()
         QVERIFY2(told.startsWith(QStringLiteral("The library is full: %1 tracks").arg(leftOut.size())), qPrintable(told));
         // The same cloud copy again: nothing more is taken, and the user is not told again.
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("the library is full: \\d+ pulled tracks left out")));
-        QCOMPARE(QCoro::waitFor(library.applyRemoteSync(pulled, {})), leftOut);
+        QCOMPARE(QCoro::waitFor(library.applyRemoteSync(pulled, {})).value_or(QSet<QString>()), leftOut);
         QCOMPARE(library.favourites().size(), shown.size());
         QCOMPARE(bars.count(), 1);
         // A track added here past the cap is undone, and the user told.
@@ -530,7 +559,7 @@ void LibraryServiceTest::changesWhileLoadingKeepTheStoredLibrary()
     m_library->initialize();
     QTRY_COMPARE(held.started(), 1);
     // A pull's merge waits for the load, then merges on a worker.
-    std::optional<QCoro::Task<QSet<QString>>> pulling;
+    std::optional<QCoro::Task<std::optional<QSet<QString>>>> pulling;
     if (edit == QLatin1String("favourite new")) {
         QVERIFY(m_library->toggleFavourite(LibraryTrack::youtube(QStringLiteral("new"))));
     } else if (edit == QLatin1String("favourite stored")) {

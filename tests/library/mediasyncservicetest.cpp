@@ -17,10 +17,13 @@
 #include "support/videoplaylistsofatest.h"
 
 #include <QCoroTask>
+#include <QScopeGuard>
 #include <QJsonDocument>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
+
+#include <stdexcept>
 
 using namespace corvane;
 using namespace Qt::StringLiterals;
@@ -71,6 +74,7 @@ private slots:
     void removalDatedAheadOfTheClockGivesWayToALaterAddition();
     void removalDatedAheadCountsOnceForAnAdditionHere();
     void listThatCouldNotBeReadRemovesNothing();
+    void playlistsThatCouldNotBeReadStayInTheCloud();
     void removalStaysWithItsAccount();
     void pushWhileTheLibraryLoadsSendsTheStoredLibrary();
     void recordsThisDeviceDoesNotHoldStayInTheCloud_data();
@@ -85,6 +89,10 @@ private slots:
     void pullMergesOnAWorkerAndKeepsAChangeMadeMeanwhile();
     void removalDuringAPullsMergeStaysRemoved_data();
     void removalDuringAPullsMergeStaysRemoved();
+    void removalsDuringAWorkerMergeStayRemoved_data();
+    void removalsDuringAWorkerMergeStayRemoved();
+    void pullNotMergedMarksNothingSynced();
+    void pushThatThrowsLetsTheNextOneRun();
     void playlistTracksOfAnotherDeviceSurviveThisPush();
     void playHistoryPastTheBudgetIsPushedReadable();
 
@@ -700,6 +708,45 @@ void MediaSyncServiceTest::listThatCouldNotBeReadRemovesNothing()
     QCOMPARE(removals.keys(), QStringList{u"favourite:yt:new"_s});
 }
 
+// Synced playlists whose stored text is damaged (a crash, a full disk) are not read at the next
+// start: the pushes made then keep them in the cloud, and the next pull brings them back.
+void MediaSyncServiceTest::playlistsThatCouldNotBeReadStayInTheCloud()
+{
+    const QString uid = signIn();
+    const QString path = u"userLibrary/"_s + uid;
+    const QString first = m_library->library.createPlaylist(u"Road"_s).id;
+    m_library->library.addToPlaylist(first, LibraryTrack::youtube(u"t1"_s));
+    const QString second = m_library->library.createPlaylist(u"Night"_s).id;
+    QTRY_COMPARE(MediaSyncService::pushesUnderWay(), 0);
+    QVERIFY(QCoro::waitFor(MediaSyncService::pushLibrary()));
+    const auto cloudPlaylists = [&] {
+        QStringList ids;
+        for (const QJsonValue &playlist : m_cloud->document(path)->value(u"playlists"_s).toArray())
+            ids.append(playlist.toObject().value(u"id"_s).toString());
+        ids.sort();
+        return ids;
+    };
+    QStringList both{first, second};
+    both.sort();
+    QCOMPARE(cloudPlaylists(), both);
+
+    m_library.reset();
+    m_prefs->setString(library::LibraryService::kPlaylistsKey, u"[{\"id\":\"cut"_s);
+    m_library = library::install(*m_prefs, m_videos.sync());
+    QVERIFY(QCoro::waitFor(m_library->library.untilLoaded()));
+    QVERIFY(m_library->library.playlists().isEmpty());
+    m_library->library.toggleFavourite(LibraryTrack::youtube(u"new"_s));
+    QTRY_COMPARE(MediaSyncService::pushesUnderWay(), 0);
+    QVERIFY(QCoro::waitFor(MediaSyncService::pushLibrary()));
+    QCOMPARE(cloudPlaylists(), both);
+    const QString copy = documentText(path);
+    QVERIFY2(copy.contains(u"t1"_s), qPrintable(copy));
+
+    QVERIFY(QCoro::waitFor(MediaSyncService::pullLibrary()));
+    QCOMPARE(m_library->library.playlists().size(), 2);
+    QCOMPARE(m_library->library.playlistFor(first)->tracks.size(), 1);
+}
+
 // A removal made under one account while its cloud was unreachable reaches neither the next
 // account's copy nor its devices; it reaches its own copy when that account signs in again.
 void MediaSyncServiceTest::removalStaysWithItsAccount()
@@ -1102,6 +1149,130 @@ void MediaSyncServiceTest::removalDuringAPullsMergeStaysRemoved()
     QCOMPARE(cloudFavouriteRefs(m_cloud->document(path)), (QStringList{u"kept"_s, u"theirs"_s}));
     QVERIFY(QCoro::waitFor(MediaSyncService::pullLibrary()));
     QCOMPARE(favouriteRefs(*m_library), (QStringList{u"kept"_s, u"theirs"_s}));
+}
+
+// What the user removes while a pulled library is merged on a worker (held here and in the cloud
+// copy) stays removed: the merge made again over the changed lists does not bring it back.
+void MediaSyncServiceTest::removalsDuringAWorkerMergeStayRemoved_data()
+{
+    QTest::addColumn<QString>("removed");
+    QTest::newRow("favourite") << u"favourite"_s;
+    QTest::newRow("playlist") << u"playlist"_s;
+    QTest::newRow("playlist track") << u"track"_s;
+}
+
+void MediaSyncServiceTest::removalsDuringAWorkerMergeStayRemoved()
+{
+    QFETCH(QString, removed);
+    const QString uid = signIn();
+    const LibraryTrack gone = LibraryTrack::youtube(u"gone"_s);
+    library::LibraryService &library = m_library->library;
+    library.toggleFavourite(gone);
+    const QString list = library.createPlaylist(u"Shared"_s).id;
+    library.addToPlaylist(list, gone);
+    library.addToPlaylist(list, LibraryTrack::youtube(u"kept"_s));
+    QTRY_COMPARE(MediaSyncService::pushesUnderWay(), 0);
+    QVERIFY(QCoro::waitFor(MediaSyncService::pushLibrary()));
+    QJsonObject copy = *m_cloud->document(u"userLibrary/"_s + uid);
+    QJsonArray favourites = copy.value(u"favourites"_s).toArray();
+    favourites.append(LibraryTrack::youtube(u"other"_s).toJson());
+    copy.insert(u"favourites"_s, favourites);
+    m_cloud->putDocument(u"userLibrary/"_s + uid, copy);
+    std::optional<bool> done;
+    {
+        testsupport::HeldReads held;
+        auto pulling = MediaSyncService::pullLibrary().then([&done](bool ok) { done = ok; });
+        QTRY_COMPARE(held.started(), 1);
+        held.passOne();
+        QTRY_COMPARE(held.started(), 2);
+        held.passOne();
+        QTRY_COMPARE(held.started(), 3);
+        if (removed == u"favourite"_s)
+            QVERIFY(!library.toggleFavourite(gone));
+        else if (removed == u"playlist"_s)
+            library.deletePlaylist(list);
+        else
+            library.removeFromPlaylist(list, gone);
+        held.release();
+        QTRY_VERIFY(done.has_value());
+    }
+    QVERIFY(*done);
+    QVERIFY(library.isFavourite(LibraryTrack::youtube(u"other"_s)));
+    const auto holds = [&](const library::LibraryService &l) {
+        if (removed == u"favourite"_s)
+            return l.isFavourite(gone);
+        const std::optional<audio::AudioPlaylist> playlist = l.playlistFor(list);
+        if (removed == u"playlist"_s)
+            return playlist.has_value();
+        return playlist && playlist->tracks.size() != 1;
+    };
+    QVERIFY(!holds(library));
+    QTRY_COMPARE(MediaSyncService::pushesUnderWay(), 0);
+    m_library.reset();
+    m_library = library::install(*m_prefs, m_videos.sync());
+    QVERIFY(QCoro::waitFor(m_library->library.untilLoaded()));
+    QVERIFY(!holds(m_library->library));
+}
+
+// A pull whose merge ends with nothing merged (the library read again meanwhile) records none of
+// the pulled records as synced here: the next push keeps them in the cloud.
+void MediaSyncServiceTest::pullNotMergedMarksNothingSynced()
+{
+    const QString uid = signIn();
+    const QString path = u"userLibrary/"_s + uid;
+    m_cloud->putDocument(path, object(R"({"favourites":[{"kind":"youtube","ref":"p1"},{"kind":"youtube","ref":"p2"}]})"));
+    std::optional<bool> done;
+    {
+        testsupport::HeldReads held;
+        auto pulling = MediaSyncService::pullLibrary().then([&done](bool ok) { done = ok; });
+        QTRY_COMPARE(held.started(), 1);
+        held.passOne();
+        QTRY_COMPARE(held.started(), 2);
+        held.passOne();
+        QTRY_COMPARE(held.started(), 3);
+        m_library->library.reload();
+        held.release();
+        QTRY_VERIFY(done.has_value());
+    }
+    QVERIFY(m_library->library.favourites().isEmpty());
+    QVERIFY(QCoro::waitFor(MediaSyncService::pushLibrary()));
+    QCOMPARE(cloudFavouriteRefs(m_cloud->document(path)), (QStringList{u"p1"_s, u"p2"_s}));
+}
+
+// A push that throws (a store below it failing) leaves no push of the library waiting behind it:
+// the next one runs and writes.
+void MediaSyncServiceTest::pushThatThrowsLetsTheNextOneRun()
+{
+    const QString uid = signIn();
+    m_library->library.toggleFavourite(LibraryTrack::youtube(u"a"_s));
+    QTRY_COMPARE(MediaSyncService::pushesUnderWay(), 0);
+    bool throwing = true;
+    MediaSyncService::Services services = MediaSyncService::services();
+    MediaSyncService::Services failing = services;
+    failing.docs = [&throwing]() -> platform::CloudDocs * {
+        if (throwing)
+            throw std::runtime_error("store failed");
+        return platform::CloudDocs::instance();
+    };
+    MediaSyncService::setServices(failing);
+    const auto restore = qScopeGuard([services] { MediaSyncService::setServices(services); });
+    std::optional<bool> threw;
+    auto first = [](std::optional<bool> &threw) -> QCoro::Task<> {
+        try {
+            co_await MediaSyncService::pushLibrary();
+            threw = false;
+        } catch (const std::runtime_error &) {
+            threw = true;
+        }
+    }(threw);
+    QTRY_VERIFY(threw.has_value());
+    QVERIFY(*threw);
+    throwing = false;
+    std::optional<bool> done;
+    auto pushing = MediaSyncService::pushLibrary().then([&done](bool ok) { done = ok; });
+    QTRY_VERIFY(done.has_value());
+    QVERIFY(*done);
+    QCOMPARE(cloudFavouriteRefs(m_cloud->document(u"userLibrary/"_s + uid)), QStringList{u"a"_s});
 }
 
 // A track another device added to a shared playlist survives this device's push of the same
