@@ -306,7 +306,8 @@ void composeEngines(Composition &c, const Launch &launch, bool primary)
     c.extensionRuntime = std::make_unique<browser::ExtensionRuntime>(browser::RuntimeServices{.containers = c.browsing->containers,
                                                                                               .themes = c.extensionParts->themes,
                                                                                               .server = c.extensionParts->server});
-    c.pageMedia = media::install(c.storageParts->service, c.web->profiles);
+    c.pageMedia = media::install(c.storageParts->service, c.web->profiles,
+                                 launch.detachedWindow ? downloads::ProgramRole::Detached : downloads::ProgramRole::Primary);
     // A file a page made (a blob or data download) announces itself with the download-complete toast.
     c.pageMedia->pageServices.pageFileSaved = &desktop::NotificationService::announceDownloadComplete;
     c.playlists = app::videoSitePlaylists();

@@ -27,6 +27,7 @@
 #include "desktop/windowswindowchrome.h"
 #include "downloads/backgrounddownloadservice.h"
 #include "downloads/centraldownloadmanager.h"
+#include "media/pagedownloadrecords.h"
 #include "downloads/youtubedownloadservice.h"
 #include "filtering/adfilterservice.h"
 #include "filtering/userscriptservice.h"
@@ -203,6 +204,9 @@ public:
     {
         downloads::BackgroundDownloadService::instance().initialize();
         downloads::CentralDownloadManager::instance().restore();
+        // The page download records left running follow their restored tasks again.
+        if (media::PageDownloadRecordList *records = media::PageDownloadRecordList::current())
+            records->reattach();
         co_return;
     }
     QObject *createShareCoordinator(QObject *quickDownloader, std::function<void()> openHome) override

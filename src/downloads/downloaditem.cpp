@@ -89,6 +89,7 @@ QJsonObject DownloadItem::toJson() const
     json.insert(QStringLiteral("error"), optionalText(error));
     json.insert(QStringLiteral("downloadSpeed"), downloadSpeed);
     json.insert(QStringLiteral("activeConnections"), activeConnections);
+    json.insert(QStringLiteral("taskId"), taskId);
     return json;
 }
 
@@ -97,7 +98,7 @@ QByteArray DownloadItem::toJsonText() const
     const QJsonObject json = toJson();
     static const char *const order[] = {"name", "url", "progress", "isComplete", "isFailed",
                                         "isBlob", "platform", "mediaId", "type", "isPaused",
-                                        "error", "downloadSpeed", "activeConnections"};
+                                        "error", "downloadSpeed", "activeConnections", "taskId"};
     QByteArray out = "{";
     for (const char *key : order) {
         if (out.size() > 1)
@@ -120,7 +121,8 @@ std::optional<DownloadItem> DownloadItem::fromJson(const QJsonObject &json)
                     && readText(json, "mediaId", item.mediaId) && readText(json, "type", item.type)
                     && readText(json, "error", item.error) && readBool(json, "isPaused", item.isPaused)
                     && readDouble(json, "downloadSpeed", item.downloadSpeed)
-                    && readInt(json, "activeConnections", item.activeConnections);
+                    && readInt(json, "activeConnections", item.activeConnections)
+                    && readText(json, "taskId", item.taskId);
     if (!ok)
         return std::nullopt;
     return item;

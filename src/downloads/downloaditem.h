@@ -23,13 +23,15 @@ struct DownloadItem {
     std::optional<QString> type;
     double downloadSpeed = 0;
     int activeConnections = 1;
+    // The queue task the record follows (empty in records written before tasks were named).
+    QString taskId;
 
     bool isActive() const { return !isComplete && !isFailed; }
 
     QJsonObject toJson() const;
     // The stored text of the record: the keys of toJson() in their documented order (name, url,
     // progress, isComplete, isFailed, isBlob, platform, mediaId, type, isPaused, error,
-    // downloadSpeed, activeConnections), which a QJsonObject would sort.
+    // downloadSpeed, activeConnections, taskId), which a QJsonObject would sort.
     QByteArray toJsonText() const;
     // Absent or null keys take their defaults and unknown keys are ignored; a present value of the
     // wrong type (a fractional progress, a flag given as text) gives none.

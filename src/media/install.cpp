@@ -19,10 +19,10 @@ downloads::PageStreamDownloads::Services streamServices(downloads::IFileSaver *s
 
 } // namespace
 
-Installed::Installed(storage::StorageService &storage)
+Installed::Installed(storage::StorageService &storage, PageDownloadRecordList::Writes writes)
     : saver(storage)
     , streams(streamServices(&saver))
-    , records(platform::PrefsStore::instance())
+    , records(platform::PrefsStore::instance(), nullptr, nullptr, writes)
 {
     PageDownloadRecordList::setCurrent(&records);
     pageServices.streams = &streams;
@@ -46,9 +46,12 @@ Installed::~Installed()
         PageDownloadRecordList::setCurrent(nullptr);
 }
 
-std::unique_ptr<Installed> install(storage::StorageService &storage, webview::WebProfiles &profiles)
+std::unique_ptr<Installed> install(storage::StorageService &storage, webview::WebProfiles &profiles,
+                                   downloads::ProgramRole role)
 {
-    auto installed = std::make_unique<Installed>(storage);
+    auto installed = std::make_unique<Installed>(storage, role == downloads::ProgramRole::Detached
+                                                              ? PageDownloadRecordList::Writes::MemoryOnly
+                                                              : PageDownloadRecordList::Writes::Stored);
     for (webview::WebProfile *profile : {profiles.ordinary(), profiles.offTheRecord()})
         PageDownloadCoordinator::watchRequests(profile->interceptor());
     return installed;

@@ -4,20 +4,36 @@
 
 #include "downloads/centraldownloadmanager.h"
 #include "downloads/downloadtask.h"
+#include "platform/orderedjson.h"
 #include "platform/prefsstore.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonParseError>
+#include <QRegularExpression>
+
+#include <algorithm>
 
 namespace corvane::media {
 
 namespace PageDownloadRecords {
+
+namespace {
+bool saveArray(platform::PrefsStore &prefs, const QJsonArray &array);
+}
 
 bool save(platform::PrefsStore &prefs, const QList<downloads::DownloadItem> &items)
 {
     QJsonArray array;
     for (const auto &item : items)
         array.append(item.toJson());
+    return saveArray(prefs, array);
+}
+
+namespace {
+
+bool saveArray(platform::PrefsStore &prefs, const QJsonArray &array)
+{
     const QByteArray text = QJsonDocument(array).toJson(QJsonDocument::Compact);
     if (text.isEmpty()) {
         qCWarning(lcMedia) << "Error saving active downloads: the list could not be encoded";
@@ -31,14 +47,48 @@ bool save(platform::PrefsStore &prefs, const QList<downloads::DownloadItem> &ite
     return true;
 }
 
+} // namespace
+
+namespace {
+
+// The stored list as it stands: every value of the array in its order (null when there is no
+// list, or it is not an array this version can read).
+std::optional<QJsonArray> storedArray(const platform::PrefsStore &prefs, bool &unreadable)
+{
+    unreadable = false;
+    const auto text = prefs.getString(QString(kKey));
+    if (!text)
+        return QJsonArray();
+    const QByteArray utf8 = text->toUtf8();
+    if (platform::qtJsonLimit(utf8) == platform::JsonLimit::TooLarge) {
+        unreadable = true;
+        return std::nullopt;
+    }
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(utf8, &error);
+    if (error.error != QJsonParseError::NoError || !document.isArray()) {
+        unreadable = true;
+        return std::nullopt;
+    }
+    return document.array();
+}
+
+bool sameState(const downloads::DownloadItem &a, const downloads::DownloadItem &b)
+{
+    return a.name == b.name && a.url == b.url && a.isComplete == b.isComplete && a.isFailed == b.isFailed
+           && a.isPaused == b.isPaused && a.error == b.error && a.type == b.type && a.taskId == b.taskId;
+}
+
+} // namespace
+
 QList<downloads::DownloadItem> load(const platform::PrefsStore &prefs)
 {
     QList<downloads::DownloadItem> out;
-    const auto text = prefs.getString(QString(kKey));
-    if (!text)
+    bool unreadable = false;
+    const auto array = storedArray(prefs, unreadable);
+    if (!array)
         return out;
-    const QJsonArray array = QJsonDocument::fromJson(text->toUtf8()).array();
-    for (const auto &value : array) {
+    for (const auto &value : *array) {
         auto item = downloads::DownloadItem::fromJson(value.toObject());
         if (!item || !value.isObject())
             continue;
@@ -49,12 +99,23 @@ QList<downloads::DownloadItem> load(const platform::PrefsStore &prefs)
     return out;
 }
 
+QString storedUrl(const QString &url)
+{
+    if (url.startsWith(QLatin1StringView("data:"), Qt::CaseInsensitive)) {
+        // The bytes stay out: "data:" and the media type before the first ';' or ','.
+        const qsizetype end = url.indexOf(QRegularExpression(QStringLiteral("[;,]")), 5);
+        return url.left(std::min<qsizetype>(end < 0 ? url.size() : end, 5 + 255));
+    }
+    return url.left(kMaxUrlChars);
+}
+
 downloads::DownloadItem recordOf(const downloads::DownloadTask &task)
 {
     using downloads::DownloadStatus;
     downloads::DownloadItem item;
     item.name = task.fileName;
-    item.url = task.url;
+    item.url = storedUrl(task.url);
+    item.taskId = task.id;
     item.progress = task.progress;
     item.isComplete = task.status == DownloadStatus::Complete;
     // A download the user cancelled did not reach its file either.
@@ -73,16 +134,44 @@ downloads::DownloadItem recordOf(const downloads::DownloadTask &task)
 } // namespace PageDownloadRecords
 
 PageDownloadRecordList::PageDownloadRecordList(platform::PrefsStore &prefs, downloads::CentralDownloadManager *queue,
-                                               QObject *parent)
+                                               QObject *parent, Writes writes)
     : QObject(parent)
     , m_prefs(prefs)
     , m_queue(queue)
+    , m_writes(writes == Writes::Stored)
 {
-    const QList<downloads::DownloadItem> stored = PageDownloadRecords::load(prefs);
-    for (const downloads::DownloadItem &item : stored)
-        m_entries.append({QString(), item});
-    // What the last run left running is stored as failed, so no later read takes it for running.
-    if (prefs.contains(QString(PageDownloadRecords::kKey)))
+    bool unreadable = false;
+    const auto array = PageDownloadRecords::storedArray(prefs, unreadable);
+    if (!array) {
+        // Another version's form or a damaged text: it stays as it is, and this run's records
+        // are kept in memory.
+        qCWarning(lcMedia) << "The stored page download records could not be read; they are left as they are";
+        m_writes = false;
+        return;
+    }
+    bool failed = false;
+    for (const QJsonValue &value : *array) {
+        const auto item = value.isObject() ? downloads::DownloadItem::fromJson(value.toObject()) : std::nullopt;
+        if (!item) {
+            m_entries.append({QString(), {}, false, value});
+            continue;
+        }
+        Entry entry{item->taskId, *item, false, {}};
+        if (item->isActive()) {
+            if (item->taskId.isEmpty()) {
+                // Running when an earlier run ended, with no task to follow.
+                entry.item.isFailed = true;
+                entry.item.downloadSpeed = 0;
+                failed = true;
+            } else {
+                entry.waiting = true;
+            }
+        }
+        m_entries.append(entry);
+    }
+    // What is stored as running but can no longer run is stored as failed, so no later read takes
+    // it for running; a list nothing changed in is left as it is.
+    if (failed)
         store();
 }
 
@@ -112,8 +201,17 @@ QList<downloads::DownloadItem> PageDownloadRecordList::records() const
     QList<downloads::DownloadItem> out;
     out.reserve(m_entries.size());
     for (const Entry &entry : m_entries)
-        out.append(entry.item);
+        if (!entry.unread)
+            out.append(entry.item);
     return out;
+}
+
+void PageDownloadRecordList::startFollowing()
+{
+    if (m_following)
+        return;
+    m_following = true;
+    connect(&queue(), &downloads::CentralDownloadManager::tasksChanged, this, &PageDownloadRecordList::follow);
 }
 
 void PageDownloadRecordList::track(const QString &taskId)
@@ -126,33 +224,28 @@ void PageDownloadRecordList::track(const QString &taskId)
     const auto task = queue().taskById(taskId);
     if (!task)
         return;
-    if (!m_following) {
-        m_following = true;
-        connect(&queue(), &downloads::CentralDownloadManager::tasksChanged, this, &PageDownloadRecordList::follow);
-    }
-    m_entries.append({taskId, PageDownloadRecords::recordOf(*task)});
+    startFollowing();
+    m_entries.append({taskId, PageDownloadRecords::recordOf(*task), false, {}});
+    trim();
     store();
     emit recordsChanged();
 }
 
-void PageDownloadRecordList::follow()
+void PageDownloadRecordList::reattach()
 {
     bool changed = false;
     for (Entry &entry : m_entries) {
-        if (entry.taskId.isEmpty() || !entry.item.isActive())
+        if (!entry.waiting)
             continue;
-        const auto task = queue().taskById(entry.taskId);
-        downloads::DownloadItem now = entry.item;
-        if (task) {
-            now = PageDownloadRecords::recordOf(*task);
+        entry.waiting = false;
+        changed = true;
+        if (const auto task = queue().taskById(entry.taskId)) {
+            entry.item = PageDownloadRecords::recordOf(*task);
+            startFollowing();
         } else {
-            // The user took the task off the queue before it finished.
-            now.isFailed = true;
-            now.downloadSpeed = 0;
-        }
-        if (now != entry.item) {
-            entry.item = now;
-            changed = true;
+            // The queue did not bring its task back.
+            entry.item.isFailed = true;
+            entry.item.downloadSpeed = 0;
         }
     }
     if (!changed)
@@ -161,20 +254,76 @@ void PageDownloadRecordList::follow()
     emit recordsChanged();
 }
 
+void PageDownloadRecordList::follow()
+{
+    bool changed = false;
+    bool stateChanged = false;
+    for (Entry &entry : m_entries) {
+        // A failed or complete record follows its task too: the queue retries and resumes a task
+        // under the same id.
+        if (entry.taskId.isEmpty() || entry.waiting || entry.unread)
+            continue;
+        const auto task = queue().taskById(entry.taskId);
+        downloads::DownloadItem now = entry.item;
+        if (task) {
+            now = PageDownloadRecords::recordOf(*task);
+        } else if (entry.item.isActive()) {
+            // The user took the task off the queue before it finished.
+            now.isFailed = true;
+            now.downloadSpeed = 0;
+        }
+        if (now != entry.item) {
+            stateChanged = stateChanged || !PageDownloadRecords::sameState(now, entry.item);
+            entry.item = now;
+            changed = true;
+        }
+    }
+    if (!changed)
+        return;
+    // Progress and speed alone change many times a second: they are stored with the next change
+    // of a record's state.
+    if (stateChanged)
+        store();
+    emit recordsChanged();
+}
+
+void PageDownloadRecordList::trim()
+{
+    qsizetype excess = m_entries.size() - PageDownloadRecords::kMaxRecords;
+    for (qsizetype i = 0; excess > 0 && i < m_entries.size();) {
+        const Entry &entry = m_entries.at(i);
+        if (!entry.unread && !entry.waiting && !entry.item.isActive()) {
+            m_entries.removeAt(i);
+            --excess;
+        } else {
+            ++i;
+        }
+    }
+}
+
 int PageDownloadRecordList::clearFinished()
 {
     const qsizetype before = m_entries.size();
-    m_entries.removeIf([](const Entry &entry) { return entry.item.isComplete || entry.item.isFailed; });
+    m_entries.removeIf([](const Entry &entry) {
+        return !entry.unread && !entry.waiting && (entry.item.isComplete || entry.item.isFailed);
+    });
     const int dropped = int(before - m_entries.size());
-    store();
-    if (dropped > 0)
+    if (dropped > 0) {
+        store();
         emit recordsChanged();
+    }
     return dropped;
 }
 
-void PageDownloadRecordList::store()
+bool PageDownloadRecordList::store()
 {
-    PageDownloadRecords::save(m_prefs, records());
+    if (!m_writes)
+        return false;
+    QJsonArray array;
+    for (const Entry &entry : std::as_const(m_entries))
+        array.append(entry.unread ? *entry.unread : QJsonValue(entry.item.toJson()));
+    // saveArray logs a refusal; what was stored before stays, and the next change tries again.
+    return PageDownloadRecords::saveArray(m_prefs, array);
 }
 
 } // namespace corvane::media

@@ -30,15 +30,16 @@ void DownloadItemTest::roundTrip()
     item.type = QStringLiteral("video");
     item.downloadSpeed = 12.5;
     item.activeConnections = 6;
+    item.taskId = QStringLiteral("t-7");
     const QJsonObject json = item.toJson();
     QVERIFY(json.value(QStringLiteral("error")).isNull());
     QVERIFY(json.value(QStringLiteral("mediaId")).isNull());
-    QCOMPARE(json.size(), 13);
+    QCOMPARE(json.size(), 14);
     QCOMPARE(DownloadItem::fromJson(json), item);
     const QByteArray text = item.toJsonText();
     const QByteArray head = "{\"name\":\"clip.mp4\",\"url\":\"https://h.test/clip.mp4\",\"progress\":40,"
                             "\"isComplete\":false,";
-    const QByteArray tail = "\"error\":null,\"downloadSpeed\":12.5,\"activeConnections\":6}";
+    const QByteArray tail = "\"error\":null,\"downloadSpeed\":12.5,\"activeConnections\":6,\"taskId\":\"t-7\"}";
     QVERIFY2(text.startsWith(head), text.constData());
     QVERIFY(text.endsWith(tail));
     QCOMPARE(DownloadItem::fromJson(QJsonDocument::fromJson(text).object()), item);
@@ -53,6 +54,8 @@ void DownloadItemTest::defaults()
     QCOMPARE(item->downloadSpeed, 0.0);
     QCOMPARE(item->activeConnections, 1);
     QVERIFY(!item->error);
+    // A record stored before records named their task follows none.
+    QVERIFY(item->taskId.isEmpty());
 }
 
 void DownloadItemTest::wrongTypes_data()

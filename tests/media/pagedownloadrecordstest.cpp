@@ -1,0 +1,296 @@
+#include "downloads/backgrounddownloadservice.h"
+#include "downloads/centraldownloadmanager.h"
+#include "downloads/downloadtask.h"
+#include "downloads/services.h"
+#include "media/pagedownloadrecords.h"
+
+#include "platform/httpclient.h"
+#include "platform/notifier.h"
+#include "platform/paths.h"
+#include "platform/prefsstore.h"
+#include "storage/storageservice.h"
+#include "support/testsupport.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStandardPaths>
+#include <QTest>
+
+#include <memory>
+
+using namespace corvane;
+using namespace corvane::media;
+using namespace Qt::StringLiterals;
+using downloads::DownloadStatus;
+
+namespace {
+
+class NoWifi : public downloads::IConnectivity {
+public:
+    std::optional<bool> hasWifiOrEthernet() const override { return false; }
+};
+
+// A queue over one set of preferences, as one run of the program has it: downloads wait for Wi-Fi,
+// which never comes, so a started download stays queued and touches no network.
+struct Run {
+    explicit Run(platform::PrefsStore &prefs, const QString &root)
+        : paths(root)
+        , storage(paths, prefs)
+        , notices(&notifier)
+    {
+        downloads::CentralDownloadManager::Services q;
+        q.http = &http;
+        q.notices = &notices;
+        q.connectivity = &connectivity;
+        q.storage = &storage;
+        q.records = &prefs;
+        q.tempDir = root + u"/tmp"_s;
+        q.downloadOnWifiOnly = [] { return true; };
+        q.autoOpenDownloads = [] { return false; };
+        q.openFile = [](const QString &) { return false; };
+        queue = std::make_unique<downloads::CentralDownloadManager>(q);
+    }
+    platform::Paths paths;
+    storage::StorageService storage;
+    platform::FakeNotifier notifier;
+    downloads::BackgroundDownloadService notices;
+    platform::HttpClient http;
+    NoWifi connectivity;
+    std::unique_ptr<downloads::CentralDownloadManager> queue;
+};
+
+QJsonArray stored(const platform::PrefsStore &prefs)
+{
+    return QJsonDocument::fromJson(prefs.getString(QString(PageDownloadRecords::kKey)).value_or(QString()).toUtf8()).array();
+}
+
+QJsonObject storedLast(const platform::PrefsStore &prefs)
+{
+    return stored(prefs).last().toObject();
+}
+
+} // namespace
+
+// The browser page's own download records as they follow the queue and survive a restart.
+class PageDownloadRecordsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    void retriedTaskIsFollowedAgain();
+    void restartReattachesTheTasksTheQueueRestored();
+    void unreadableListIsLeftAsItIs_data();
+    void unreadableListIsLeftAsItIs();
+    void unchangedListIsNotRewrittenAtStart();
+    void unreadableRecordIsWrittenBackAsItWas();
+    void oldestFinishedRecordsGoPastTheCap();
+    void longAndDataAddressesAreStoredShort_data();
+    void longAndDataAddressesAreStoredShort();
+    void progressAloneIsNotStored();
+    void memoryOnlyListNeverWrites();
+};
+
+// A failed download the user retries runs under the same task: its record follows it to the end,
+// and "Clear downloads" while it runs keeps it.
+void PageDownloadRecordsTest::retriedTaskIsFollowedAgain()
+{
+    platform::PrefsStore prefs;
+    Run run(prefs, testsupport::makeScratchDir(u"retry"_s));
+    PageDownloadRecordList list(prefs, run.queue.get());
+    const QString id = run.queue->trackExternalDownload(u"a.bin"_s, u"application/octet-stream"_s);
+    list.track(id);
+    run.queue->updateTrackedTask(id, 10, DownloadStatus::Failed, std::nullopt, u"gone"_s);
+    QTRY_VERIFY(storedLast(prefs).value("isFailed"_L1).toBool());
+    // The retry: the same task runs again.
+    run.queue->updateTrackedTask(id, 20, DownloadStatus::Downloading);
+    QTRY_VERIFY(list.records().last().isActive());
+    QCOMPARE(list.clearFinished(), 0);
+    QCOMPARE(list.records().size(), 1);
+    run.queue->updateTrackedTask(id, 100, DownloadStatus::Complete);
+    QTRY_VERIFY(storedLast(prefs).value("isComplete"_L1).toBool());
+    QVERIFY(!storedLast(prefs).value("isFailed"_L1).toBool());
+    QCOMPARE(storedLast(prefs).value("taskId"_L1).toString(), id);
+}
+
+// Quit with a page download under way; the next start over the same preferences: the queue brings
+// the task back and its record follows it again, while a record whose task the queue lost fails.
+void PageDownloadRecordsTest::restartReattachesTheTasksTheQueueRestored()
+{
+    platform::PrefsStore prefs;
+    const QString root = testsupport::makeScratchDir(u"restart"_s);
+    QString id;
+    {
+        Run first(prefs, root);
+        PageDownloadRecordList list(prefs, first.queue.get());
+        id = first.queue->startDownload(u"kept.bin"_s, u"application/octet-stream"_s, u"http://127.0.0.1:9/kept.bin"_s);
+        QVERIFY(!id.isEmpty());
+        list.track(id);
+        QVERIFY(list.records().first().isActive());
+        // A record of a task the queue will not bring back.
+        downloads::DownloadItem lost;
+        lost.name = u"lost.bin"_s;
+        lost.taskId = u"no-such-task"_s;
+        QVERIFY(PageDownloadRecords::save(prefs, {list.records().first(), lost}));
+    }
+    Run second(prefs, root);
+    PageDownloadRecordList list(prefs, second.queue.get());
+    // Until the queue has restored its tasks, nothing is failed.
+    QCOMPARE(list.records().size(), 2);
+    QVERIFY(list.records().at(0).isActive());
+    QVERIFY(list.records().at(1).isActive());
+    second.queue->restore();
+    QVERIFY(second.queue->taskById(id));
+    list.reattach();
+    QVERIFY(list.records().at(0).isActive());
+    QCOMPARE(list.records().at(0).taskId, id);
+    QVERIFY(list.records().at(1).isFailed);
+    QVERIFY(!stored(prefs).at(0).toObject().value("isFailed"_L1).toBool());
+    QVERIFY(stored(prefs).at(1).toObject().value("isFailed"_L1).toBool());
+    // It follows its task again: cancelled in the downloads screen, its record says so.
+    second.queue->cancelTask(id);
+    QTRY_VERIFY(stored(prefs).at(0).toObject().value("isFailed"_L1).toBool());
+}
+
+void PageDownloadRecordsTest::unreadableListIsLeftAsItIs_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addRow("cut short") << uR"([{"name":"a","isComplete":true},{"name":"b)"_s;
+    QTest::addRow("an object") << uR"({"version":2,"records":[]})"_s;
+    QTest::addRow("not JSON") << u"records"_s;
+    QTest::addRow("nested deeper than the reader goes") << QString(u"["_s.repeated(200000) + u"]"_s.repeated(200000));
+    // Fourteen million characters whose tree would take more than the readers build.
+    QTest::addRow("a tree past the bound") << QString(u"["_s + u"[0],"_s.repeated(3500000) + u"0]"_s);
+}
+
+// A stored list this version cannot read stays as it was through a start, new records and "Clear
+// downloads"; the run keeps its records in memory.
+void PageDownloadRecordsTest::unreadableListIsLeftAsItIs()
+{
+    QFETCH(QString, text);
+    platform::PrefsStore prefs;
+    Run run(prefs, testsupport::makeScratchDir(u"unreadable"_s));
+    prefs.setString(QString(PageDownloadRecords::kKey), text);
+    PageDownloadRecordList list(prefs, run.queue.get());
+    QVERIFY(list.records().isEmpty());
+    const QString id = run.queue->trackExternalDownload(u"a.bin"_s, u"application/octet-stream"_s);
+    list.track(id);
+    QCOMPARE(prefs.getString(QString(PageDownloadRecords::kKey)), text);
+    run.queue->updateTrackedTask(id, 100, DownloadStatus::Complete);
+    QTRY_VERIFY(list.records().first().isComplete);
+    QCOMPARE(list.clearFinished(), 1);
+    QCOMPARE(prefs.getString(QString(PageDownloadRecords::kKey)), text);
+}
+
+// A start with nothing to fail leaves the stored text as it is.
+void PageDownloadRecordsTest::unchangedListIsNotRewrittenAtStart()
+{
+    platform::PrefsStore prefs;
+    const QString text = uR"([ {"name":"done.pdf", "isComplete":true} ])"_s;
+    prefs.setString(QString(PageDownloadRecords::kKey), text);
+    PageDownloadRecordList list(prefs, nullptr);
+    QCOMPARE(list.records().size(), 1);
+    QCOMPARE(prefs.getString(QString(PageDownloadRecords::kKey)), text);
+}
+
+// A record another version wrote in a form this one cannot read is not shown, and is stored again
+// in its place when the list changes.
+void PageDownloadRecordsTest::unreadableRecordIsWrittenBackAsItWas()
+{
+    platform::PrefsStore prefs;
+    Run run(prefs, testsupport::makeScratchDir(u"unreadablerecord"_s));
+    prefs.setString(QString(PageDownloadRecords::kKey), uR"([{"name":"c","progress":1.5},{"name":"d","isComplete":true}])"_s);
+    PageDownloadRecordList list(prefs, run.queue.get());
+    QCOMPARE(list.records().size(), 1);
+    list.track(run.queue->trackExternalDownload(u"a.bin"_s, u"application/octet-stream"_s));
+    QCOMPARE(stored(prefs).size(), 3);
+    QCOMPARE(stored(prefs).at(0).toObject(), QJsonDocument::fromJson(R"({"name":"c","progress":1.5})").object());
+    QCOMPARE(list.clearFinished(), 1);
+    QCOMPARE(stored(prefs).size(), 2);
+    QCOMPARE(stored(prefs).at(0).toObject().value("progress"_L1).toDouble(), 1.5);
+}
+
+// Past the cap the oldest finished records go; a running one stays however old.
+void PageDownloadRecordsTest::oldestFinishedRecordsGoPastTheCap()
+{
+    platform::PrefsStore prefs;
+    Run run(prefs, testsupport::makeScratchDir(u"cap"_s));
+    PageDownloadRecordList list(prefs, run.queue.get());
+    list.track(run.queue->trackExternalDownload(u"running.bin"_s, u"application/octet-stream"_s));
+    const int finished = PageDownloadRecords::kMaxRecords + 5;
+    for (int i = 0; i < finished; ++i) {
+        const QString id = run.queue->trackExternalDownload(u"f%1.bin"_s.arg(i), u"application/octet-stream"_s);
+        run.queue->updateTrackedTask(id, 100, DownloadStatus::Complete);
+        list.track(id);
+    }
+    const QList<downloads::DownloadItem> records = list.records();
+    QCOMPARE(records.size(), PageDownloadRecords::kMaxRecords);
+    QCOMPARE(records.first().name, u"running.bin"_s);
+    QCOMPARE(records.at(1).name, u"f6.bin"_s);
+    QCOMPARE(records.last().name, u"f%1.bin"_s.arg(finished - 1));
+    QCOMPARE(stored(prefs).size(), PageDownloadRecords::kMaxRecords);
+}
+
+void PageDownloadRecordsTest::longAndDataAddressesAreStoredShort_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("kept");
+    const QString payload = u"A"_s.repeated(3 * 1024 * 1024);
+    QTest::addRow("data with a type") << u"data:video/mp4;base64,"_s + payload << u"data:video/mp4"_s;
+    QTest::addRow("data without a type") << u"data:,"_s + payload << u"data:"_s;
+    QTest::addRow("data with a long type") << u"data:"_s + payload << u"data:"_s + payload.left(255);
+    const QString longUrl = u"https://h.test/f?q="_s + payload;
+    QTest::addRow("a long address") << longUrl << longUrl.left(PageDownloadRecords::kMaxUrlChars);
+    QTest::addRow("an ordinary address") << u"https://h.test/a.mp4"_s << u"https://h.test/a.mp4"_s;
+}
+
+void PageDownloadRecordsTest::longAndDataAddressesAreStoredShort()
+{
+    QFETCH(QString, url);
+    QFETCH(QString, kept);
+    downloads::DownloadTask task;
+    task.id = u"t1"_s;
+    task.url = url;
+    task.fileName = u"a.mp4"_s;
+    const downloads::DownloadItem item = PageDownloadRecords::recordOf(task);
+    QCOMPARE(item.url, kept);
+    QCOMPARE(item.isBlob, url.startsWith(u"data:"_s));
+}
+
+// Progress and speed alone are not written each time they move; the next change of state stores them.
+void PageDownloadRecordsTest::progressAloneIsNotStored()
+{
+    platform::PrefsStore prefs;
+    Run run(prefs, testsupport::makeScratchDir(u"progress"_s));
+    PageDownloadRecordList list(prefs, run.queue.get());
+    const QString id = run.queue->trackExternalDownload(u"a.bin"_s, u"application/octet-stream"_s);
+    list.track(id);
+    const QString before = prefs.getString(QString(PageDownloadRecords::kKey)).value();
+    run.queue->updateTrackedTask(id, 50);
+    QTRY_COMPARE(list.records().first().progress, 50);
+    QCOMPARE(prefs.getString(QString(PageDownloadRecords::kKey)).value(), before);
+    run.queue->updateTrackedTask(id, std::nullopt, DownloadStatus::Paused);
+    QTRY_VERIFY(storedLast(prefs).value("isPaused"_L1).toBool());
+    QCOMPARE(storedLast(prefs).value("progress"_L1).toInt(), 50);
+}
+
+// A list that does not write (a detached window's) leaves the stored list as the running program
+// wrote it: a record running there is not failed, and its own records are not stored.
+void PageDownloadRecordsTest::memoryOnlyListNeverWrites()
+{
+    platform::PrefsStore prefs;
+    Run run(prefs, testsupport::makeScratchDir(u"detached"_s));
+    downloads::DownloadItem running;
+    running.name = u"left.bin"_s;
+    QVERIFY(PageDownloadRecords::save(prefs, {running}));
+    const QString text = prefs.getString(QString(PageDownloadRecords::kKey)).value();
+    PageDownloadRecordList list(prefs, run.queue.get(), nullptr, PageDownloadRecordList::Writes::MemoryOnly);
+    QVERIFY(list.records().first().isFailed);
+    list.track(run.queue->trackExternalDownload(u"a.bin"_s, u"application/octet-stream"_s));
+    QCOMPARE(list.records().size(), 2);
+    list.reattach();
+    QCOMPARE(list.clearFinished(), 1);
+    QCOMPARE(prefs.getString(QString(PageDownloadRecords::kKey)).value(), text);
+}
+
+QTEST_GUILESS_MAIN(PageDownloadRecordsTest)
+#include "pagedownloadrecordstest.moc"
