@@ -463,7 +463,7 @@ bool openWindow(host::HostWindow &window, QGuiApplication &app, Composition &c)
     home::attachBackgroundVideo(window.engine(), home::backgroundVideoOnBackends());
     storage::attachViews(window.engine(), app::lockedFolderNeighbours(c.browsing->lockedPrivateTabs));
     settingsui::attachViews(window.engine(), app::settingsScreens(c.browsing->library));
-    library::attachViews(window.engine(), app::libraryViews(c.audioServices->urls, c.audioServices->lyrics));
+    library::attachViews(window.engine(), app::libraryViews(c.audioServices->urls, c.audioServices->lyrics, c.audioServices->artwork));
     downloadsui::attachStorageManagerViews(window.engine(), {.cleaner = *c.storageCleaner});
     // The online page's download action: the browser for a page of the web, the quick downloader
     // for a known platform.
@@ -493,7 +493,7 @@ std::unique_ptr<shell::Installed> installShell(host::HostWindow &window, const L
         .mainNavigation = QUrl(QStringLiteral("qrc:/Corvane/Navigation/qml/MainNavigation.qml")),
         .browserPage = navigation::BrowserSession::instance().pageView(),
         .tabView = webview::QuickWebViewController::viewComponent(),
-        .startup = std::make_unique<app::DefaultStartupSteps>(c.extensionParts->themes),
+        .startup = std::make_unique<app::DefaultStartupSteps>(c.extensionParts->themes, c.audioServices->artwork),
         .desktopCommands = [](const channels::MethodCall &call, const channels::Responder &responder) { desktop::DesktopCommandDispatcher::instance().handleMethodCall(call, responder); },
         .entryArguments = launch.arguments,
     });

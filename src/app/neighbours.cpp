@@ -473,11 +473,13 @@ std::unique_ptr<audio::IPlaylistService> videoSitePlaylists()
     return std::make_unique<VideoSitePlaylists>();
 }
 
-library::LibraryViews libraryViews(audio::AudioUrlService &links, audio::AudioLyricsService &lyrics)
+library::LibraryViews libraryViews(audio::AudioUrlService &links, audio::AudioLyricsService &lyrics,
+                                   audio::AudioArtworkService &catalogue)
 {
     return {.siteIcon = [](QString url) { return navigation::FaviconCacheService::instance().bytesFor(std::move(url)); },
             .music = library::musicOf(links),
-            .lyrics = library::lyricsOf(lyrics)};
+            .lyrics = library::lyricsOf(lyrics),
+            .artwork = library::artworkOf(catalogue)};
 }
 
 } // namespace corvane::app

@@ -80,7 +80,8 @@ std::unique_ptr<audio::IPlaylistService> videoSitePlaylists();
 // What the library's views reach: the music search, radio and warming of links; the site icons of online tracks without catalogue art from the
 // browser's icon cache, so a host is asked once for every screen, and not at all while pictures are off;
 // the lyrics of the lyrics service.
-library::LibraryViews libraryViews(audio::AudioUrlService &links, audio::AudioLyricsService &lyrics);
+library::LibraryViews libraryViews(audio::AudioUrlService &links, audio::AudioLyricsService &lyrics,
+                                   audio::AudioArtworkService &catalogue);
 
 // What desktop commands, key bindings and launcher links open, and the audio they control. The
 // window answers whether the navigator is up and runs a callback after its next frame.

@@ -12,6 +12,7 @@
 #include "accounts/browsersyncservice.h"
 #include "accounts/sitestoreservice.h"
 #include "audio/audiomanager.h"
+#include "audio/audioservices.h"
 #include "audio/audiourlservice.h"
 #include "channels/channelnames.h"
 #include "channels/methodchannel.h"
@@ -378,8 +379,9 @@ std::unique_ptr<BootstrapServices> makeDefaultBootstrapServices(DefaultStartupSt
     return std::make_unique<DefaultBootstrapServices>(frameHook, firstFrameHook);
 }
 
-DefaultStartupSteps::DefaultStartupSteps(extensions::ExtensionThemeService &extensionThemes)
+DefaultStartupSteps::DefaultStartupSteps(extensions::ExtensionThemeService &extensionThemes, audio::AudioArtworkService &catalogue)
     : m_extensionThemes(extensionThemes)
+    , m_catalogue(catalogue)
 {
     setBootstrapServices(makeDefaultBootstrapServices(frameHook(), firstFrameHook()));
 }
@@ -488,7 +490,9 @@ QCoro::Task<> DefaultStartupSteps::initAudioService()
 {
     // Without an engine the app still starts; the audio screens then show that it failed.
     try {
-        co_await audio::initAudioService();
+        audio::AudioManager::Services services;
+        audio::askCatalogue(services, m_catalogue);
+        co_await audio::initAudioService(std::move(services));
     } catch (const std::exception &e) {
         qCWarning(lcShell) << "the audio engine could not start:" << e.what();
     }

@@ -13,6 +13,9 @@ class BrowserAccountService;
 class SiteStoreService;
 struct Installed;
 }
+namespace corvane::audio {
+class AudioArtworkService;
+}
 namespace corvane::extensions {
 class ExtensionThemeService;
 }
@@ -22,8 +25,10 @@ namespace corvane::app {
 // The production start-up steps and bootstrap services; each step calls the subsystem that does it.
 class DefaultStartupSteps : public shell::WindowStartupSteps {
 public:
-    // extensionThemes: the program's one, whose colours the app's accent follows from the start on.
-    explicit DefaultStartupSteps(extensions::ExtensionThemeService &extensionThemes);
+    // extensionThemes: the program's one, whose colours the app's accent follows from the start on;
+    // catalogue: the music catalogue the audio engine asks for lengths and art (both outlive this
+    // and the engine).
+    DefaultStartupSteps(extensions::ExtensionThemeService &extensionThemes, audio::AudioArtworkService &catalogue);
     ~DefaultStartupSteps() override;
 
     void ensureUiBinding() override;
@@ -54,6 +59,7 @@ public:
 
 private:
     extensions::ExtensionThemeService &m_extensionThemes;
+    audio::AudioArtworkService &m_catalogue;
 };
 
 // The holders the assistant offers to the screens (none until set).

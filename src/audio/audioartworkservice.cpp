@@ -38,8 +38,6 @@ using lookup::spaced;
 
 namespace {
 
-AudioArtworkService *g_installed = nullptr;
-
 constexpr int kArtworkQueryMs = 6000;
 constexpr int kDurationQueryMs = 15000;
 constexpr int kImageMs = 8000;
@@ -153,21 +151,7 @@ AudioArtworkService::AudioArtworkService(platform::HttpClient *http, const platf
     platform::DataWipe::instance().registerStore(QStringLiteral("cover lookups"), this, [this] { forgetAll(); });
 }
 
-AudioArtworkService::~AudioArtworkService()
-{
-    if (g_installed == this)
-        g_installed = nullptr;
-}
-
-AudioArtworkService &AudioArtworkService::instance()
-{
-    if (g_installed)
-        return *g_installed;
-    static AudioArtworkService *made = new AudioArtworkService(); // lives for the process
-    return *made;
-}
-
-void AudioArtworkService::setInstance(AudioArtworkService *service) { g_installed = service; }
+AudioArtworkService::~AudioArtworkService() = default;
 
 void AudioArtworkService::registerHosts()
 {

@@ -55,9 +55,6 @@ public:
                                  QObject *parent = nullptr);
     ~AudioArtworkService() override;
 
-    // The installed service, else one made on first use over the process's client and folders.
-    static AudioArtworkService &instance();
-    static void setInstance(AudioArtworkService *service);
     // The catalogues' public endpoints as ServiceHosts defaults.
     static void registerHosts();
 

@@ -22,6 +22,15 @@ RemoteStart::Sources AudioServices::remoteSources() const
     return RemoteStart::Sources{paths, http, resolve, forget, prime, cachedDurationFor};
 }
 
+void askCatalogue(AudioServices &services, AudioArtworkService &catalogue)
+{
+    services.fetchTrackDurationScored = [&catalogue](const QString &artist, const QString &title) {
+        return catalogue.fetchTrackDurationScored(artist, title);
+    };
+    services.fetchArtwork = [&catalogue](const QString &artist, const QString &title) { return catalogue.fetchArtwork(artist, title); };
+    services.cachedArtworkFile = [&catalogue](const QString &artist, const QString &title) { return catalogue.cachedFile(artist, title); };
+}
+
 AudioServices withProcessDefaults(AudioServices services)
 {
     if (!services.createPlayer)
@@ -35,17 +44,13 @@ AudioServices withProcessDefaults(AudioServices services)
     if (!services.readTags)
         services.readTags = [](const QString &path) { return AudioMetadataService::instance().read(path); };
     if (!services.fetchTrackDurationScored)
-        services.fetchTrackDurationScored = [](const QString &artist, const QString &title) {
-            return AudioArtworkService::instance().fetchTrackDurationScored(artist, title);
+        services.fetchTrackDurationScored = [](const QString &, const QString &) -> QCoro::Task<std::optional<TrackDurationLookup>> {
+            co_return std::nullopt;
         };
     if (!services.fetchArtwork)
-        services.fetchArtwork = [](const QString &artist, const QString &title) {
-            return AudioArtworkService::instance().fetchArtwork(artist, title);
-        };
+        services.fetchArtwork = [](const QString &, const QString &) -> QCoro::Task<std::optional<QByteArray>> { co_return std::nullopt; };
     if (!services.cachedArtworkFile)
-        services.cachedArtworkFile = [](const QString &artist, const QString &title) {
-            return AudioArtworkService::instance().cachedFile(artist, title);
-        };
+        services.cachedArtworkFile = [](const QString &, const QString &) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
     if (!services.resolve)
         services.resolve = [](const QString &link) { return AudioUrlService::instance().resolve(link); };
     if (!services.forget)

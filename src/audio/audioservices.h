@@ -25,7 +25,7 @@ class PrefsStore;
 namespace corvane::audio {
 
 // What the audio engine uses of the rest of the system; withProcessDefaults fills the unset members
-// with the process's own. The engine hands each of its owners the part it needs.
+// with the process's own (the music catalogue is handed in: askCatalogue). The engine hands each of its owners the part it needs.
 struct AudioServices {
     platform::MediaPlayerFactory createPlayer;
     platform::PrefsStore *prefs = nullptr;
@@ -58,7 +58,10 @@ struct AudioServices {
     RemoteStart::Sources remoteSources() const;
 };
 
-// The services with the process's own in the unset members.
+// The services with the process's own in the unset members; unset catalogue calls find nothing.
 AudioServices withProcessDefaults(AudioServices services);
+
+// The engine asks catalogue (which must outlive the engine) for lengths and art.
+void askCatalogue(AudioServices &services, AudioArtworkService &catalogue);
 
 } // namespace corvane::audio

@@ -16,7 +16,6 @@ Installed::Installed(platform::HttpClient &http, platform::PrefsStore &prefs, co
 
 Installed::~Installed()
 {
-    AudioArtworkService::setInstance(nullptr);
     AudioUrlService::setInstance(nullptr);
     WidgetAudioSyncService::instance().setPrefs(nullptr);
 }
@@ -27,7 +26,6 @@ std::unique_ptr<Installed> install(platform::HttpClient &http, platform::PrefsSt
     AudioArtworkService::registerHosts();
     AudioLyricsService::registerHosts();
     auto installed = std::make_unique<Installed>(http, prefs, paths, playlists);
-    AudioArtworkService::setInstance(&installed->artwork);
     AudioUrlService::setInstance(&installed->urls);
     WidgetAudioSyncService::instance().setPrefs(&prefs);
     followMusicLookupsSetting();

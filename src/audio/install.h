@@ -17,11 +17,12 @@ class IPlaylistService;
 }
 
 // The audio services' part of the composition root. The engine itself is made by the start-up
-// sequence (initAudioService), which finds these through their instances.
+// sequence (initAudioService), which is handed the catalogue and finds the link service through its
+// instance.
 namespace corvane::audio {
 
 // The catalogue, lyrics and link services over the process's HTTP client, preferences and
-// folders, installed as their instances while this lives. The link service lists playlists through
+// folders; the link service is installed as its instance while this lives and lists playlists through
 // the given service.
 struct Installed {
     Installed(platform::HttpClient &http, platform::PrefsStore &prefs, const platform::Paths &paths,

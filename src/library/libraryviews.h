@@ -1,5 +1,6 @@
 #pragma once
 
+#include "audio/audioartworkservice.h"
 #include "audio/audiolyricsservice.h"
 #include "audio/audiourlservice.h"
 #include "platform/canceltoken.h"
@@ -39,6 +40,13 @@ using LyricsLookup = platform::Required<QCoro::Task<audio::AudioLyricsResult>(QS
 // The lyrics of the lyrics service (which must outlive every state given it).
 LyricsLookup lyricsOf(audio::AudioLyricsService &service);
 
+// A song's art from the music catalogues by its artist (may be empty) and title; none when they
+// have none.
+using ArtworkLookup = platform::Required<QCoro::Task<std::optional<QByteArray>>(QString artist, QString title)>;
+
+// The art of the catalogue service (which must outlive every state given it).
+ArtworkLookup artworkOf(audio::AudioArtworkService &catalogue);
+
 // What the library's views that QML makes reach of other subsystems, attached to the engine that
 // makes them (attachViews); a state made in C++ is given it.
 struct LibraryViews {
@@ -47,6 +55,7 @@ struct LibraryViews {
     platform::Required<QCoro::Task<std::optional<QByteArray>>(QString url)> siteIcon;
     OnlineMusic music;
     LyricsLookup lyrics;
+    ArtworkLookup artwork;
 };
 
 // The table of the engine that made state (a wiring fault of the program when it has none).

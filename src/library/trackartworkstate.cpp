@@ -1,6 +1,5 @@
 #include "library/trackartworkstate.h"
 
-#include "audio/audioartworkservice.h"
 #include "audio/audiometadataservice.h"
 #include "library/trackartprovider.h"
 #include "platform/paths.h"
@@ -14,7 +13,23 @@ namespace {
 
 bool hasBytes(const std::optional<QByteArray> &bytes) { return bytes && !bytes->isEmpty(); }
 
+// The catalogue's art through the tile's views; none for a tile without them.
+QCoro::Task<std::optional<QByteArray>> catalogueArt(std::optional<LibraryViews> views, QString artist, QString title)
+{
+    if (!views)
+        co_return std::nullopt;
+    // The tile may go while the art loads: the call is held here.
+    const ArtworkLookup lookup = views->artwork;
+    auto asking = lookup(std::move(artist), std::move(title));
+    co_return co_await asking;
+}
+
 } // namespace
+
+ArtworkLookup artworkOf(audio::AudioArtworkService &catalogue)
+{
+    return [&catalogue](QString artist, QString title) { return catalogue.fetchArtwork(std::move(artist), std::move(title)); };
+}
 
 TrackArtworkState::TrackArtworkState(QObject *parent)
     : QObject(parent)
@@ -136,7 +151,7 @@ QCoro::Task<void> TrackArtworkState::loadFile(QString path, int generation)
     if (metadata.titleFromFileName)
         co_return;
     const QString artist = metadata.artistFromFileName ? QString() : metadata.artist;
-    const std::optional<QByteArray> art = co_await audio::AudioArtworkService::instance().fetchArtwork(artist, metadata.title);
+    const std::optional<QByteArray> art = co_await catalogueArt(self->m_views, artist, metadata.title);
     if (!self || self->m_generation != generation)
         co_return;
     self->m_catalogArtwork = uikit::Picture::hold(art.value_or(QByteArray()));
@@ -150,7 +165,7 @@ QCoro::Task<void> TrackArtworkState::loadOnline(audio::LibraryTrack track, int g
     const QString artist = track.artist.value_or(QString()).trimmed();
     std::optional<QByteArray> art;
     if (!title.isEmpty())
-        art = co_await audio::AudioArtworkService::instance().fetchArtwork(artist, title);
+        art = co_await catalogueArt(m_views, artist, title);
     if (!self || self->m_generation != generation)
         co_return;
     std::optional<QByteArray> icon;
@@ -194,7 +209,7 @@ QCoro::Task<void> TrackArtworkState::loadRecent(audio::LibraryTrack track, int g
     }
     if (title.isEmpty() || (track.isLocalFile() && platform::Paths::instance().keepsNoTraces(track.ref)))
         co_return;
-    const std::optional<QByteArray> art = co_await audio::AudioArtworkService::instance().fetchArtwork(artist, title);
+    const std::optional<QByteArray> art = co_await catalogueArt(self->m_views, artist, title);
     if (!self || self->m_generation != generation)
         co_return;
     self->m_catalogArtwork = uikit::Picture::hold(art.value_or(QByteArray()));

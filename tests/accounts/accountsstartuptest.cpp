@@ -4,6 +4,7 @@
 #include "accountsfixture.h"
 #include "shell/bootstrapservices.h"
 #include "app/startupsteps.h"
+#include "audio/audioartworkservice.h"
 
 #include <QTest>
 
@@ -26,7 +27,8 @@ private slots:
 
         extensions::ExtensionThemeService extensionThemes;
 
-        app::DefaultStartupSteps steps{extensionThemes};
+        audio::AudioArtworkService catalogue;
+        app::DefaultStartupSteps steps{extensionThemes, catalogue};
         QVERIFY(!steps.cloudAppInitialized());
         QCoro::waitFor(steps.initCloudApp());
         QVERIFY(steps.cloudAppInitialized());

@@ -3,6 +3,7 @@
 #include "accounts/sitestoreservice.h"
 #include "app/startupsteps.h"
 #include "downloadsui/linkstorageservice.h"
+#include "audio/audioartworkservice.h"
 #include "library/install.h"
 #include "platform/cloudsyncpolicy.h"
 #include "platform/prefsstore.h"
@@ -106,7 +107,8 @@ void CloudSyncPrivacyTest::anonymousAccountMakesNoRequest()
     const auto installed = library::install(prefs, playlists.sync());
     installed->library.toggleFavourite(audio::LibraryTrack::youtube(u"v1"_s, u"Song"_s));
     extensions::ExtensionThemeService extensionThemes;
-    app::DefaultStartupSteps steps{extensionThemes};
+    audio::AudioArtworkService catalogue;
+    app::DefaultStartupSteps steps{extensionThemes, catalogue};
     awaitTask(steps.initCloudApp());
 
     const QString anonymous = cloud.signInAnonymously();

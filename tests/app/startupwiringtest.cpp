@@ -33,6 +33,7 @@
 #include "platform/securestore.h"
 #include "shell/applockgate.h"
 #include "storage/keptprivatetabs.h"
+#include "audio/audioartworkservice.h"
 #include "audio/audiourlservice.h"
 #include "audio/videositeclient.h"
 #include "support/awaittask.h"
@@ -89,7 +90,8 @@ void StartupWiringTest::assistantStepsReachTheAssistant()
 
     extensions::ExtensionThemeService extensionThemes;
 
-    app::DefaultStartupSteps steps{extensionThemes};
+    audio::AudioArtworkService catalogue;
+    app::DefaultStartupSteps steps{extensionThemes, catalogue};
     steps.applyAssistantPrefs(prefs);
     steps.applyVoicePrefs(prefs);
     steps.installIntentDispatcher();
@@ -108,7 +110,8 @@ void StartupWiringTest::appLockFollowsTheStoredSwitch()
     shell::AppLockSetting *const before = std::exchange(shell::AppLockServices::current().setting, &setting);
     settings::BrowserPrefs &browser = settings::BrowserPrefs::instance();
     extensions::ExtensionThemeService extensionThemes;
-    app::DefaultStartupSteps steps{extensionThemes};
+    audio::AudioArtworkService catalogue;
+    app::DefaultStartupSteps steps{extensionThemes, catalogue};
     awaitTask(steps.initBrowserPrefs());
     QCOMPARE(setting.enabled(), browser.appLockEnabled());
     browser.setAppLockEnabled(true);
@@ -167,7 +170,8 @@ void StartupWiringTest::cloudSyncRunsTheMediaSync()
 
     extensions::ExtensionThemeService extensionThemes;
 
-    app::DefaultStartupSteps steps{extensionThemes};
+    audio::AudioArtworkService catalogue;
+    app::DefaultStartupSteps steps{extensionThemes, catalogue};
     awaitTask(steps.initCloudApp());
     // The account service's full sync pulls the user's documents into the library and the playlists.
     QVERIFY(awaitTask(accounts::BrowserSyncService::peers().mediaPullAll()));
@@ -229,7 +233,8 @@ void StartupWiringTest::favouriteRemovedOfflineStaysRemovedAfterARestartAndThePu
         testsupport::VideoPlaylistsOfATest playlists;
         const auto installed = library::install(prefs, playlists.sync());
         extensions::ExtensionThemeService extensionThemes;
-        app::DefaultStartupSteps steps{extensionThemes};
+        audio::AudioArtworkService catalogue;
+        app::DefaultStartupSteps steps{extensionThemes, catalogue};
         awaitTask(steps.initCloudApp());
         QVERIFY(awaitTask(accounts::BrowserSyncService::peers().mediaPullAll()));
         QCOMPARE(favourites(*installed), (QStringList{u"gone"_s, u"kept"_s}));
@@ -250,7 +255,8 @@ void StartupWiringTest::favouriteRemovedOfflineStaysRemovedAfterARestartAndThePu
     testsupport::VideoPlaylistsOfATest playlists;
     const auto installed = library::install(prefs, playlists.sync());
     extensions::ExtensionThemeService extensionThemes;
-    app::DefaultStartupSteps steps{extensionThemes};
+    audio::AudioArtworkService catalogue;
+    app::DefaultStartupSteps steps{extensionThemes, catalogue};
     awaitTask(steps.initCloudApp());
     QVERIFY(awaitTask(accounts::BrowserSyncService::peers().mediaPullAll()));
     QCOMPARE(favourites(*installed), QStringList{u"kept"_s});
@@ -316,7 +322,8 @@ void StartupWiringTest::switchLeavesTheNextAccountsCloudWithoutThePreviousOnesUn
     testsupport::LoopbackCloud cloud;
     QVERIFY(cloud.start());
     extensions::ExtensionThemeService extensionThemes;
-    app::DefaultStartupSteps steps{extensionThemes};
+    audio::AudioArtworkService catalogue;
+    app::DefaultStartupSteps steps{extensionThemes, catalogue};
     awaitTask(steps.initCloudApp());
     const auto restorePeers = qScopeGuard([] { accounts::BrowserSyncService::setPeers({}); });
     const QString alice = cloud.signInWithProvider(u"alice"_s);
@@ -430,8 +437,9 @@ void StartupWiringTest::libraryTilesShareTheBrowsersSiteIcons()
     QVERIFY(awaitTask(navigation::FaviconCacheService::instance().bytesFor(u"https://seen.test/page"_s)));
     QCOMPARE(sites.requestCount("/seen.test/favicon.ico"), 1);
     audio::AudioLyricsService lyrics;
-    const auto tileOf = [&lyrics](const QString &url) {
-        auto tile = std::make_unique<library::TrackArtworkState>(app::libraryViews(audio::AudioUrlService::instance(), lyrics));
+    audio::AudioArtworkService catalogue;
+    const auto tileOf = [&lyrics, &catalogue](const QString &url) {
+        auto tile = std::make_unique<library::TrackArtworkState>(app::libraryViews(audio::AudioUrlService::instance(), lyrics, catalogue));
         tile->classBegin();
         tile->setTrack(audio::LibraryTrack::directUrl(url).toJson().toVariantMap());
         tile->componentComplete();
@@ -445,7 +453,7 @@ void StartupWiringTest::libraryTilesShareTheBrowsersSiteIcons()
 
     prefs.setShowImages(false);
     {
-        library::TrackArtworkState tile(app::libraryViews(audio::AudioUrlService::instance(), lyrics));
+        library::TrackArtworkState tile(app::libraryViews(audio::AudioUrlService::instance(), lyrics, catalogue));
         QSignalSpy loaded(&tile, &library::TrackArtworkState::loaded);
         tile.classBegin();
         tile.setTrack(audio::LibraryTrack::directUrl(u"https://dark.test/song.mp3"_s).toJson().toVariantMap());
@@ -493,8 +501,9 @@ void StartupWiringTest::libraryViewsSearchTheLinkServiceTheyAreGiven()
     audio::AudioUrlService first({.makeClient = [] { return std::make_unique<OneSongSite>(u"First"_s); }, .prefs = &store});
     audio::AudioUrlService second({.makeClient = [] { return std::make_unique<OneSongSite>(u"Second"_s); }, .prefs = &store});
     audio::AudioLyricsService lyrics;
-    const library::LibraryViews one = app::libraryViews(first, lyrics);
-    const library::LibraryViews two = app::libraryViews(second, lyrics);
+    audio::AudioArtworkService catalogue;
+    const library::LibraryViews one = app::libraryViews(first, lyrics, catalogue);
+    const library::LibraryViews two = app::libraryViews(second, lyrics, catalogue);
     const QList<audio::YouTubeMusicSearchResult> fromOne = awaitTask(one.music.search(u"song"_s));
     const QList<audio::YouTubeMusicSearchResult> fromTwo = awaitTask(two.music.search(u"song"_s));
     QCOMPARE(fromOne.size(), 1);

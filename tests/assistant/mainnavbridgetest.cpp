@@ -12,6 +12,7 @@
 #include "settings/browserprefs.h"
 #include "platform/appnavigator.h"
 #include "app/startupsteps.h"
+#include "audio/audioartworkservice.h"
 #include "support/awaittask.h"
 #include "support/mainnavneighbours.h"
 #include "support/testsupport.h"
@@ -112,7 +113,8 @@ void MainNavBridgeTest::screensGoOntoTheRootNavigator()
                                                .clearHistory = [&] { cleared << u"history"_s; }});
     app::useAssistant(assistant::install(cleaner));
     extensions::ExtensionThemeService extensionThemes;
-    app::DefaultStartupSteps(extensionThemes).installIntentDispatcher();
+    audio::AudioArtworkService catalogue;
+    app::DefaultStartupSteps(extensionThemes, catalogue).installIntentDispatcher();
     assistant::OsselIntentDispatcher *dispatcher = assistant::OsselAssistantService::instance().dispatcher();
     QVERIFY(dispatcher);
 

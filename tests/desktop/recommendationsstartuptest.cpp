@@ -27,7 +27,7 @@ namespace {
 class WindowlessSteps : private testsupport::OwnExtensionThemes, public app::DefaultStartupSteps {
 public:
     WindowlessSteps()
-        : DefaultStartupSteps(extensionThemes)
+        : DefaultStartupSteps(extensionThemes, catalogue)
     {
     }
     void mountRoot(platform::PrefsStore &, const QStringList &) override {}

@@ -11,6 +11,7 @@
 #include "platform/servicehosts.h"
 #include "settings/browserprefs.h"
 #include "app/startupsteps.h"
+#include "audio/audioartworkservice.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -135,7 +136,8 @@ void AdFilterServiceTest::firstStartSeedsAndFetchesAtTheFirstPage()
             seededFirst = true;
     });
     extensions::ExtensionThemeService extensionThemes;
-    app::DefaultStartupSteps steps{extensionThemes};
+    audio::AudioArtworkService catalogue;
+    app::DefaultStartupSteps steps{extensionThemes, catalogue};
     awaitTask(steps.initAdFilter());
     AdFilterService &service = AdFilterService::instance();
     QVERIFY(seededFirst);

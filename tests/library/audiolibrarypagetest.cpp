@@ -190,7 +190,8 @@ private:
                           },
                           .radio = [](QHash<QString, double>, QString, QString, QString) -> QCoro::Task<QList<audio::YouTubeMusicSearchResult>> { co_return {}; },
                           .warm = [](QStringList) {}},
-                .lyrics = testsupport::noLyrics()};
+                .lyrics = testsupport::noLyrics(),
+                .artwork = library::artworkOf(*m_catalogue)};
     }
     QQuickWindow *window() const { return qobject_cast<QQuickWindow *>(m_window.get()); }
     // Resizes the window and waits until its content has the new size: positions read before that
@@ -213,6 +214,8 @@ private:
     std::unique_ptr<platform::PrefsStore> m_prefs;
     std::unique_ptr<storage::StorageService> m_storage;
     std::unique_ptr<library::Installed> m_library;
+    // The music catalogue the tiles ask for art (the loopback server's).
+    std::unique_ptr<audio::AudioArtworkService> m_catalogue;
     std::unique_ptr<desktop::LibraryRecommendations> m_recommendations;
     std::unique_ptr<audio::AudioManager> m_manager;
     std::unique_ptr<QQmlEngine> m_engine;
@@ -249,6 +252,7 @@ void AudioLibraryPageTest::initTestCase()
     hosts.setBaseUrl(QString::fromLatin1(desktop::RecommendationsService::deezerService), QUrl(QStringLiteral("http://127.0.0.1:9")));
     hosts.setBaseUrl(QString::fromLatin1(audio::AudioArtworkService::kItunesService), m_web->url("/itunes"));
     hosts.setBaseUrl(QString::fromLatin1(audio::AudioArtworkService::kDeezerService), QUrl(QStringLiteral("http://127.0.0.1:9")));
+    m_catalogue = std::make_unique<audio::AudioArtworkService>(nullptr, m_paths.get());
     desktop::RecommendationsService::instance().setLocaleName(QStringLiteral("en_US"));
     // The library shows the recommendations service's feed, as the composition root hands it in.
     m_recommendations = std::make_unique<desktop::LibraryRecommendations>(desktop::RecommendationsService::instance());
@@ -1101,7 +1105,7 @@ void AudioLibraryPageTest::hostileCatalogueArtHoldsNoTile()
         const auto seed = audio::AudioArtworkService::normalizeSeed(QStringLiteral("Painter"), name);
         QVERIFY(seed);
         const QFileInfo miss(
-            audio::AudioArtworkService::instance().cacheFileFor(audio::AudioArtworkService::cacheKey(seed->title, seed->artist)));
+            m_catalogue->cacheFileFor(audio::AudioArtworkService::cacheKey(seed->title, seed->artist)));
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(miss.absoluteFilePath()).exists(), 20000);
         QCOMPARE(QFileInfo(miss.absoluteFilePath()).size(), 0);
         QVERIFY(m_web->requestCount(path) >= 1);
@@ -1164,8 +1168,8 @@ void AudioLibraryPageTest::localArtworkIsAskedByTheTagsOnly()
     testsupport::awaitTask(audio::AudioMetadataService::instance().read(later));
     m_web->clearRequests();
 
-    const auto show = [recentCard](const QString &path) {
-        auto state = std::make_unique<library::TrackArtworkState>();
+    const auto show = [this, recentCard](const QString &path) {
+        auto state = std::make_unique<library::TrackArtworkState>(views(noIcon));
         state->setRecentCard(recentCard);
         if (recentCard) {
             audio::LibraryTrack track = audio::LibraryTrack::local(path);

@@ -5,6 +5,7 @@
 #include "accounts/credentialautofill.h"
 #include "accounts/datatransferservice.h"
 #include "app/startupsteps.h"
+#include "audio/audioartworkservice.h"
 #include "audio/install.h"
 #include "audio/musiclookups.h"
 #include "browser/browsinglibrary.h"
@@ -200,7 +201,8 @@ struct Rig {
     shell::AppLockSetting *const programLock = std::exchange(shell::AppLockServices::current().setting, &lockSetting);
     const QScopeGuard<std::function<void()>> lockBack{[this] { shell::AppLockServices::current().setting = programLock; }};
     extensions::ExtensionThemeService extensionThemes;
-    app::DefaultStartupSteps steps{extensionThemes};
+    audio::AudioArtworkService catalogue;
+    app::DefaultStartupSteps steps{extensionThemes, catalogue};
     app::DefaultStartupSteps::FrameHook frames = [](std::function<void()> callback) { callback(); };
     std::unique_ptr<shell::BootstrapServices> bootstrap = app::makeDefaultBootstrapServices(&frames);
     std::unique_ptr<QObject> shareCoordinator;

@@ -3,6 +3,7 @@
 #include "extensions/extensionthemeservice.h"
 #include "platform/prefsstore.h"
 #include "app/startupsteps.h"
+#include "audio/audioartworkservice.h"
 #include "uikit/themecolorservice.h"
 #include "support/awaittask.h"
 
@@ -29,7 +30,8 @@ void ExtensionThemeStartupTest::storedAccentAfterRestart()
     }
     const QRgb palette = uikit::ThemeColorService::instance().accent();
     extensions::ExtensionThemeService themes;
-    app::DefaultStartupSteps steps{themes};
+    audio::AudioArtworkService catalogue;
+    app::DefaultStartupSteps steps{themes, catalogue};
     testsupport::awaitTask(steps.loadExtensionTheme());
     QCOMPARE(uikit::ThemeColorService::instance().accent(), QRgb(0xFF123456));
     themes.reset(u"ext"_s);

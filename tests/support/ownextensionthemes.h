@@ -1,13 +1,15 @@
 #pragma once
 
+#include "audio/audioartworkservice.h"
 #include "extensions/extensionthemeservice.h"
 
 namespace corvane::testsupport {
 
-// The extension theme colours of a test's start-up steps, made before the steps that are handed
-// them (a base listed ahead of the steps).
+// The extension theme colours and the music catalogue of a test's start-up steps, made before the
+// steps that are handed them (a base listed ahead of the steps).
 struct OwnExtensionThemes {
     extensions::ExtensionThemeService extensionThemes;
+    audio::AudioArtworkService catalogue;
 };
 
 } // namespace corvane::testsupport

@@ -32,14 +32,21 @@ inline library::LyricsLookup noLyrics()
     return [](QString, QString, std::optional<qint64>, bool, platform::CancelToken) -> QCoro::Task<audio::AudioLyricsResult> { co_return {}; };
 }
 
-// The library views' table that finds no icon, no music and no lyrics.
+// Art that no catalogue has.
+inline library::ArtworkLookup noArtwork()
+{
+    return [](QString, QString) -> QCoro::Task<std::optional<QByteArray>> { co_return std::nullopt; };
+}
+
+// The library views' table that finds no icon, no music, no lyrics and no art.
 inline library::LibraryViews quietLibraryViews()
 {
     return {.siteIcon = [](QString) -> QCoro::Task<std::optional<QByteArray>> { co_return std::nullopt; },
             .music = {.search = [](QString) -> QCoro::Task<QList<audio::YouTubeMusicSearchResult>> { co_return {}; },
                       .radio = [](QHash<QString, double>, QString, QString, QString) -> QCoro::Task<QList<audio::YouTubeMusicSearchResult>> { co_return {}; },
                       .warm = [](QStringList) {}},
-            .lyrics = noLyrics()};
+            .lyrics = noLyrics(),
+            .artwork = noArtwork()};
 }
 
 // For tests whose views open screens but follow none of their links into other subsystems: every

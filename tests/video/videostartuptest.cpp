@@ -30,7 +30,7 @@ void capture(QtMsgType type, const QMessageLogContext &context, const QString &m
 class WindowlessSteps : private testsupport::OwnExtensionThemes, public app::DefaultStartupSteps {
 public:
     WindowlessSteps()
-        : DefaultStartupSteps(extensionThemes)
+        : DefaultStartupSteps(extensionThemes, catalogue)
     {
     }
     void mountRoot(platform::PrefsStore &, const QStringList &) override {}
