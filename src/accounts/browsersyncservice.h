@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonValue>
+#include <QPointer>
 #include <QString>
 
 #include <QCoroTask>
@@ -29,8 +30,9 @@ struct CloudSyncPeers {
     std::function<QCoro::Task<bool>()> mediaPushAll;
     std::function<QCoro::Task<>()> mediaPushLibrary;
     std::function<QCoro::Task<>()> mediaPushPlayHistory;
-    // The site store whose catalogue syncs (none: the site store's push and pull do nothing).
-    SiteStoreService *siteStore = nullptr;
+    // The site store whose catalogue syncs (none, or gone with the accounts part: the site store's
+    // push and pull do nothing).
+    QPointer<SiteStoreService> siteStore{};
 };
 
 // Push and pull of the browsing data of the signed-in provider account: bookmarks

@@ -384,18 +384,16 @@ QCoro::Task<settings::PasswordImportSummary> DataTransferService::importPassword
     // The worker gets copies only: it reads the file as the other imports do (a regular file, up
     // to the cap, however it grows meanwhile), then parses it; its progress comes back to the UI
     // thread in whole percents.
-    auto reading = platform::readOffThread(m_closed, [path, cancelled, report]() -> PasswordFiles::Parsed {
+    // What stopped the read, if anything, beside what the parse made of the bytes.
+    struct Read {
+        platform::PickedFileRead::Outcome outcome = platform::PickedFileRead::Outcome::Read;
+        QString error;
+        PasswordFiles::Parsed parsed;
+    };
+    auto reading = platform::readOffThread(m_closed, [path, cancelled, report]() -> Read {
         platform::PickedFileRead read = platform::readPickedFile(path, kMaxImportBytes, *cancelled);
-        switch (read.outcome) {
-        case platform::PickedFileRead::Outcome::Stopped:
-            return platform::Error{platform::Error::Code::Cancelled, u"Cancelled"_s};
-        case platform::PickedFileRead::Outcome::TooLarge:
-            return platform::Error{platform::Error::Code::Corrupt, u"The file is larger than %1 bytes"_s.arg(kMaxImportBytes)};
-        case platform::PickedFileRead::Outcome::Unreadable:
-            return platform::Error{platform::Error::Code::Io, u"The file could not be read: %1"_s.arg(read.error)};
-        case platform::PickedFileRead::Outcome::Read:
-            break;
-        }
+        if (read.outcome != platform::PickedFileRead::Outcome::Read)
+            return {read.outcome, read.error, {}};
         QBuffer file(&read.bytes);
         file.open(QIODevice::ReadOnly);
         int shown = -1;
@@ -409,15 +407,26 @@ QCoro::Task<settings::PasswordImportSummary> DataTransferService::importPassword
             QMetaObject::invokeMethod(
                 QCoreApplication::instance(), [report, percent] { report(percent / 100.0); }, Qt::QueuedConnection);
         };
-        return PasswordFiles::readPasswordFile(file, control);
+        return {platform::PickedFileRead::Outcome::Read, {}, PasswordFiles::readPasswordFile(file, control)};
     });
-    std::optional<PasswordFiles::Parsed> parsed = co_await std::move(reading);
-    if (!parsed || cancelled->load() || (!parsed->ok() && parsed->error().code == platform::Error::Code::Cancelled)) {
-        settings::PasswordImportSummary none;
+    std::optional<Read> read = co_await std::move(reading);
+    settings::PasswordImportSummary none;
+    if (!read || cancelled->load() || read->outcome == platform::PickedFileRead::Outcome::Stopped
+        || (!read->parsed.ok() && read->parsed.error().code == platform::Error::Code::Cancelled)) {
         none.cancelled = true;
         co_return none;
     }
-    QCoro::Task<settings::PasswordImportSummary> importing = importParsed(std::move(*parsed));
+    if (read->outcome == platform::PickedFileRead::Outcome::TooLarge) {
+        qCWarning(lcPersonalData).noquote() << "[DataTransfer] password import refused: the file is larger than" << kMaxImportBytes << "bytes";
+        none.tooLarge = true;
+        co_return none;
+    }
+    if (read->outcome == platform::PickedFileRead::Outcome::Unreadable) {
+        qCWarning(lcPersonalData).noquote() << "[DataTransfer] password import refused: the file could not be read:" << read->error;
+        none.unreadable = true;
+        co_return none;
+    }
+    QCoro::Task<settings::PasswordImportSummary> importing = importParsed(std::move(read->parsed));
     co_return co_await std::move(importing);
 }
 

@@ -5,6 +5,8 @@
 #include "shell/screencalls.h"
 #include "shell/windowstartup.h"
 
+#include <QPointer>
+
 #include <functional>
 #include <memory>
 
@@ -74,10 +76,11 @@ void setQuickDownloaderStartup(QuickDownloaderStartup startup);
 void useAssistant(AssistantStartup startup);
 void useQuickDownloader(QuickDownloaderStartup startup);
 // What the start-up sequence starts of the accounts: the account service (initAccounts) and the
-// site store cloud sync copies (initCloudApp); without them it starts neither.
+// site store cloud sync copies (initCloudApp); without them, or once the accounts part is gone,
+// it starts neither.
 struct AccountsStartup {
-    accounts::BrowserAccountService *account = nullptr;
-    accounts::SiteStoreService *siteStore = nullptr;
+    QPointer<accounts::BrowserAccountService> account{};
+    QPointer<accounts::SiteStoreService> siteStore{};
 };
 void setAccountsStartup(AccountsStartup startup);
 // The accounts' gate dialogs, put into the shell's dialog host, and their start-up.

@@ -97,6 +97,9 @@ namespace {
 // turn the words of the text around it. A closing mark the value did not open would close that
 // isolate early (U+2069) or an embedding of the text around it (U+202C), so it is dropped; an
 // isolate the value left open gets its end, and the outer end closes the embeddings inside.
+// A paragraph separator (U+2029, a line break, U+001C to U+001E, U+0085) ends every isolate and
+// override before it, so the closing marks after it would match nothing and an override opened
+// after it would run on over the rest of the text: inside a sealed value each becomes a space.
 QString directionSealed(const QString &value)
 {
     const auto isMark = [](QChar c) {
@@ -109,8 +112,10 @@ QString directionSealed(const QString &value)
     QString out;
     out.reserve(value.size() + 4);
     out.append(QChar(0x2068));
-    for (const QChar c : value) {
+    for (QChar c : value) {
         const char16_t u = c.unicode();
+        if (u == 0x2029 || u == u'\n' || u == u'\r' || (u >= 0x1C && u <= 0x1E) || u == 0x85)
+            c = QLatin1Char(' ');
         if (u == 0x2069) {
             // Ends the innermost isolate and every embedding opened in it; none open: not the value's to close.
             const auto isolate = std::find(open.crbegin(), open.crend(), true);

@@ -146,6 +146,10 @@ struct PasswordImportSummary {
     int skipped = 0;
     // The user gave the file up before it was read: nothing changed.
     bool cancelled = false;
+    // The file passed the import limit by the time it was read, or could not be read (a folder, a
+    // pipe, a socket or a device, a read error): nothing changed.
+    bool tooLarge = false;
+    bool unreadable = false;
 };
 
 // How the import of a password file goes: its progress, 0 to 1, reported on the UI thread, and
@@ -180,7 +184,8 @@ public:
     virtual QCoro::Task<QByteArray> buildFullBackupZip() = 0;
     virtual QCoro::Task<PasswordImportSummary> importPasswords(QString text) = 0;
     // The password file at that path, read a piece at a time off the UI thread, so that a file of
-    // any size the picker allows takes a bounded amount of memory.
+    // any size the picker allows takes a bounded amount of memory. A file past the limit or one that
+    // cannot be read answers with tooLarge or unreadable; a file that is not a password list throws.
     virtual QCoro::Task<PasswordImportSummary> importPasswordFile(QString path, PasswordImportControl control) = 0;
     // The file is read off the UI thread; answers how many entries were new.
     virtual QCoro::Task<int> importHistoryJson(QString text) = 0;

@@ -188,8 +188,11 @@ QCoro::Task<> DataTransferFlows::importPasswordsFlow()
         m_importCancel.reset();
         emit importChanged();
     }
-    if (!summary)
+    // The file's own problems are told as the other imports tell them.
+    if (!summary || summary->unreadable)
         message("dt_import_failed");
+    else if (summary->tooLarge)
+        message("dt_file_too_large");
     else if (summary->cancelled)
         message("dt_import_cancelled");
     else

@@ -631,16 +631,14 @@ void DataTransferServiceTest::importFileRefusesWhatItCannotRead_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("error");
-    const QString notAFile = u"The file could not be read: the path is not a regular file (a pipe, a socket or a device)"_s;
-    QTest::addRow("a file grown past the cap after it was picked")
-        << u"grown"_s << u"The file is larger than %1 bytes"_s.arg(DataTransferService::kMaxImportBytes);
-    QTest::addRow("a pipe no writer has opened yet") << u"lonely pipe"_s << notAFile;
-    QTest::addRow("a pipe its writer holds open") << u"pipe"_s << notAFile;
-    QTest::addRow("a folder") << u"folder"_s << u"The file could not be read: the path is a folder"_s;
+    QTest::addRow("a file grown past the cap after it was picked") << u"grown"_s << u"too large"_s;
+    QTest::addRow("a pipe no writer has opened yet") << u"lonely pipe"_s << u"unreadable"_s;
+    QTest::addRow("a pipe its writer holds open") << u"pipe"_s << u"unreadable"_s;
+    QTest::addRow("a folder") << u"folder"_s << u"unreadable"_s;
 }
 
-// What cannot be read whole is a clear error, and the passwords kept stay as they were: never an
-// import of nothing, never a wait on a pipe's writer.
+// What cannot be read whole says why (too large, or not readable), and the passwords kept stay as
+// they were: never an import of nothing, never a wait on a pipe's writer.
 void DataTransferServiceTest::importFileRefusesWhatItCannotRead()
 {
     QFETCH(QString, kind);
@@ -668,7 +666,10 @@ void DataTransferServiceTest::importFileRefusesWhatItCannotRead()
     auto importing = [](DataTransferService &service, QString path) -> QCoro::Task<QString> {
         try {
             const settings::PasswordImportSummary summary = co_await service.importPasswordFile(path, {});
-            co_return u"imported %1"_s.arg(summary.added);
+            if (summary.tooLarge || summary.unreadable)
+                co_return summary.tooLarge == summary.unreadable ? u"both"_s : summary.tooLarge ? u"too large"_s
+                                                                                                : u"unreadable"_s;
+            co_return u"imported %1 (cancelled: %2)"_s.arg(summary.added).arg(summary.cancelled);
         } catch (const std::exception &failure) {
             co_return QString::fromUtf8(failure.what());
         }

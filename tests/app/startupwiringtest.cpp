@@ -1,6 +1,7 @@
 #include "extensions/extensionthemeservice.h"
 #include "browser/browsinglibrary.h"
 #include "accounts/browsersyncservice.h"
+#include "accounts/sitestoreservice.h"
 #include "app/neighbours.h"
 #include "app/startupsteps.h"
 #include "browser/browsinglibrary.h"
@@ -70,6 +71,7 @@ private slots:
     void voiceSearchIsTheAssistantsVoiceInput();
     void homeSearchKnowsAPrivateTab();
     void cloudSyncRunsTheMediaSync();
+    void siteStoreSyncAfterTheAccountsPartIsGoneDoesNothing();
     void favouriteRemovedOfflineStaysRemovedAfterARestartAndThePull();
     void switchLeavesTheNextAccountsCloudWithoutThePreviousOnesUnsyncedRecords();
     void launcherLinksOpenTheirScreens_data();
@@ -182,6 +184,54 @@ void StartupWiringTest::cloudSyncRunsTheMediaSync()
     awaitTask(accounts::BrowserSyncService::peers().mediaPushPlayHistory());
     QVERIFY(cloud.server.document(u"userPlayHistory/"_s + uid));
     platform::PrefsStore::setInstance(nullptr);
+}
+
+// The site store goes with the accounts part, before the library and the downloads parts: a
+// site-store push or pull started after that, or a start-up composed again, leaves the cloud as it
+// was and reaches no store.
+void StartupWiringTest::siteStoreSyncAfterTheAccountsPartIsGoneDoesNothing()
+{
+    testsupport::LoopbackCloud cloud;
+    QVERIFY(cloud.start());
+    platform::PrefsStore prefs;
+    platform::PrefsStore::setInstance(&prefs);
+    const auto restore = qScopeGuard([] {
+        app::setAccountsStartup({});
+        accounts::BrowserSyncService::setPeers({});
+        platform::PrefsStore::setInstance(nullptr);
+    });
+    auto store = std::make_unique<accounts::SiteStoreService>(&prefs);
+    app::setAccountsStartup({.siteStore = store.get()});
+    extensions::ExtensionThemeService extensionThemes;
+    app::DefaultStartupSteps steps{extensionThemes};
+    awaitTask(steps.initCloudApp());
+    const QString uid = cloud.signInWithProvider();
+    QVERIFY(!uid.isEmpty());
+    const QString path = u"users/%1/siteStore/data"_s.arg(uid);
+    // While the store lives its catalogue goes up.
+    QVERIFY(awaitTask(accounts::BrowserSyncService::pushSiteStore()));
+    QVERIFY(cloud.server.document(path));
+    const int commits = cloud.server.requestCount(u"commit"_s);
+
+    store.reset();
+    QVERIFY(!accounts::BrowserSyncService::peers().siteStore);
+    QVERIFY(awaitTask(accounts::BrowserSyncService::pushSiteStore()));
+    cloud.server.putDocument(path, {{u"categories"_s, QJsonArray{QJsonObject{{u"id"_s, u"c1"_s}, {u"name"_s, u"News"_s}}}}});
+    QVERIFY(awaitTask(accounts::BrowserSyncService::pullSiteStore()));
+    QCOMPARE(cloud.server.requestCount(u"commit"_s), commits);
+
+    // A second start-up in the same process finds no store to copy either, nor does one whose
+    // accounts part went before it copied the store.
+    awaitTask(steps.initCloudApp());
+    QVERIFY(!accounts::BrowserSyncService::peers().siteStore);
+    QVERIFY(awaitTask(accounts::BrowserSyncService::pushSiteStore()));
+    auto next = std::make_unique<accounts::SiteStoreService>(&prefs);
+    app::setAccountsStartup({.siteStore = next.get()});
+    next.reset();
+    awaitTask(steps.initCloudApp());
+    QVERIFY(!accounts::BrowserSyncService::peers().siteStore);
+    QVERIFY(awaitTask(accounts::BrowserSyncService::pushSiteStore()));
+    QCOMPARE(cloud.server.requestCount(u"commit"_s), commits);
 }
 
 namespace {

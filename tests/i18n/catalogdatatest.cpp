@@ -376,6 +376,14 @@ void CatalogDataTest::valuesShowAsTheyWereGiven_data()
                                                      << fsi + rli + QStringLiteral("x") + pdi + QStringLiteral("y") + pdi + QStringLiteral(" · 2 files");
     QTest::addRow("an embedding closed, one more end") << both << rle + QStringLiteral("x") + pdf + pdf
                                                        << fsi + rle + QStringLiteral("x") + pdf + pdi + QStringLiteral(" · 2 files");
+    // A paragraph separator would end the isolate and leave the override after it open over the
+    // rest of the sentence: inside the sealed value it is a space.
+    QTest::addRow("a paragraph separator, then an override") << both << QStringLiteral("x") + QChar(0x2029) + rlo + QStringLiteral("evil")
+                                                             << fsi + QStringLiteral("x ") + rlo + QStringLiteral("evil") + pdi + QStringLiteral(" · 2 files");
+    QTest::addRow("a next line, then an override") << both << QStringLiteral("x") + QChar(0x85) + rlo + QStringLiteral("evil")
+                                                   << fsi + QStringLiteral("x ") + rlo + QStringLiteral("evil") + pdi + QStringLiteral(" · 2 files");
+    QTest::addRow("a line feed in an isolate left open") << both << rli + QStringLiteral("x\ny")
+                                                         << fsi + rli + QStringLiteral("x y") + pdi + pdi + QStringLiteral(" · 2 files");
     QTest::addRow("Arabic letters alone: no marks") << both << QStringLiteral("موقع") << QStringLiteral("موقع · 2 files");
 }
 

@@ -364,6 +364,19 @@ void HubScreensTest::backupRowsUseTheDataService()
     QTRY_COMPARE(messages.size(), before + 4);
     QCOMPARE(messages.last().at(0).toString(), d("dt_import_failed"));
     QVERIFY(!prefs.httpsOnly());
+
+    // The password import tells the same reasons: a file past the limit is too large, a folder or a
+    // pipe cannot be read; no password is added.
+    const QList<std::pair<QString, const char *>> passwordFiles{
+        {huge.fileName(), "dt_file_too_large"}, {folder.path(), "dt_import_failed"}, {lonely, "dt_import_failed"}};
+    for (const auto &[file, shown] : passwordFiles) {
+        const qsizetype told = messages.size();
+        m_picker->answer = file;
+        tap(d("dt_import_passwords"));
+        QTRY_COMPARE(messages.size(), told + 1);
+        QCOMPARE(messages.last().at(0).toString(), d(shown));
+    }
+    QVERIFY(QCoro::waitFor(m_accounts->dataTransfer->loadCredentials()).isEmpty());
 }
 
 // The video options page's quality is the player's: a choice made on the quality page is the
