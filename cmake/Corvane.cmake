@@ -36,13 +36,14 @@ set(CORVANE_WEB_DIR "${CMAKE_SOURCE_DIR}/.deps/web")
 set(CORVANE_SHARED_DATA_DIR "${CMAKE_SOURCE_DIR}/../shared/data")
 configure_file("${CMAKE_SOURCE_DIR}/cmake/corvane_config.h.in" "${CORVANE_GENERATED_DIR}/corvane_config.h")
 
-# corvane_add_test(<subsystem> <name> [SOURCES ...] [LIBS ...] [GUI] [FOCUS])
+# corvane_add_test(<subsystem> <name> [SOURCES ...] [LIBS ...] [ARGS ...] [GUI] [FOCUS])
 # Builds tests/<subsystem>/<name>test.cpp (plus SOURCES), links corvane_<subsystem>, Qt::Test and the
-# shared test support, and labels the test with the subsystem folder.
+# shared test support, and labels the test with the subsystem folder. ARGS go to the test program
+# (test function names run only those).
 # FOCUS: the test activates its window and needs to keep the keyboard focus of the shared display. Such
 # tests run one at a time, since activating one window takes the focus from every other client.
 function(corvane_add_test subsystem name)
-  cmake_parse_arguments(ARG "GUI;FOCUS" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "GUI;FOCUS" "" "SOURCES;LIBS;ARGS" ${ARGN})
   set(target "tst_${subsystem}_${name}")
   add_executable(${target} "${name}test.cpp" ${ARG_SOURCES})
   set(lib "corvane_${subsystem}")
@@ -64,7 +65,7 @@ function(corvane_add_test subsystem name)
     set_target_properties(${target} PROPERTIES EXCLUDE_FROM_ALL ON)
     return()
   endif()
-  add_test(NAME "${subsystem}.${name}" COMMAND ${target})
+  add_test(NAME "${subsystem}.${name}" COMMAND ${target} ${ARG_ARGS})
   set(env "QT_QPA_PLATFORM=offscreen" "LC_ALL=C.UTF-8")
   if(ARG_GUI)
     # GUI tests run under the display that scripts/test provides (xvfb-run).
