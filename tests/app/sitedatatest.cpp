@@ -16,7 +16,7 @@ using namespace Qt::StringLiterals;
 
 // The built program's site data over one home: a page's cookie and local storage are there at the
 // next start after a quit, never in a private tab, and gone after a run with "Clear data on exit"
-// on, whether that run quit or was killed.
+// on, whether that run quit or was killed (with the history of the visit).
 class SiteDataTest : public QObject {
     Q_OBJECT
 private slots:
@@ -196,6 +196,8 @@ void SiteDataTest::clearOnExitForgetsIt()
             found << u"tab"_s;
         if (values.contains(u"qds_last_share_url"_s))
             found << u"last shared link"_s;
+        if (values.value(u"history"_s).toObject().value(u"value"_s).toString().contains(setAddress))
+            found << u"history"_s;
         for (const QString &folder : {u"data/corvane/favicons"_s, u"cache/corvane/favicons"_s}) {
             if (!QDir(home.filePath(folder)).isEmpty(QDir::Files))
                 found << folder;
@@ -216,7 +218,7 @@ void SiteDataTest::clearOnExitForgetsIt()
     const bool signedIn = QTest::qWaitFor([&] {
         const QStringList found = traces();
         return site.served.contains("/stored") && found.contains(u"tab"_s) && found.contains(u"last shared link"_s)
-               && found.contains(u"cache/corvane/favicons"_s);
+               && found.contains(u"history"_s) && found.contains(u"cache/corvane/favicons"_s);
     },
                                           90000);
     const QStringList before = traces();
