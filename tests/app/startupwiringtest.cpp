@@ -203,7 +203,8 @@ void StartupWiringTest::siteStoreSyncAfterTheAccountsPartIsGoneDoesNothing()
     auto store = std::make_unique<accounts::SiteStoreService>(&prefs);
     app::setAccountsStartup({.siteStore = store.get()});
     extensions::ExtensionThemeService extensionThemes;
-    app::DefaultStartupSteps steps{extensionThemes};
+    audio::AudioArtworkService catalogue;
+    app::DefaultStartupSteps steps{extensionThemes, catalogue};
     awaitTask(steps.initCloudApp());
     const QString uid = cloud.signInWithProvider();
     QVERIFY(!uid.isEmpty());
