@@ -827,9 +827,7 @@ QCoro::Task<std::optional<QSet<QString>>> LibraryService::applyRemoteSync(QJsonA
         tellLeftOut(merged->tracksLeftOut);
         if (!merged->favouritesChanged && !merged->playlistsChanged) {
             platform::freeOffThread(std::move(*merged));
-            // A copy: the task would move a member out.
-            const QSet<QString> leftOut = m_leftOutOfPull;
-            co_return leftOut;
+            co_return leftOutOfPull();
         }
         ++m_revision;
         // What the store held before: a merge it will not hold (past its cap) is undone, so that
@@ -857,16 +855,12 @@ QCoro::Task<std::optional<QSet<QString>>> LibraryService::applyRemoteSync(QJsonA
                                     std::move(*merged));
             platform::MessageBarHost::instance().show(
                 i18n::catalogText(QStringLiteral("audio_player_chrome"), QStringLiteral("library_full")), 4000);
-            // A copy: the task would move a member out.
-            const QSet<QString> leftOut = m_leftOutOfPull;
-            co_return leftOut;
+            co_return leftOutOfPull();
         }
         // What memory held goes on a worker: freeing a large library holds its thread for a while.
         platform::freeOffThread(std::move(favourites), std::move(playlists), std::move(*merged));
         emit changed();
-        // A copy: the task would move a member out.
-        const QSet<QString> leftOut = m_leftOutOfPull;
-        co_return leftOut;
+        co_return leftOutOfPull();
     }
 }
 

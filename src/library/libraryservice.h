@@ -180,6 +180,8 @@ private:
     bool m_partial = false;
     // The records the last merge of a pulled library left out, and whether the user was told.
     QSet<QString> m_leftOutOfPull;
+    // A copy to hand out of a task (a member named in a co_return would be moved out).
+    QSet<QString> leftOutOfPull() const { return m_leftOutOfPull; }
     bool m_toldFull = false;
     // Counts every change of the lists in memory: a merge made on a worker meanwhile is made again.
     quint64 m_revision = 0;
