@@ -455,7 +455,18 @@ void LibraryServiceTest::libraryPastTheCapIsNeitherReadNorSaved()
         // A pulled library that would take the favourites past the cap: what fits is taken and
         // saved, the rest left out, and the user told once how many tracks were.
         const QJsonArray pulled = jsonArray(favouritesPastTheCap());
-        QSignalSpy bars(&platform::MessageBarHost::instance(), &platform::MessageBarHost::currentChanged);
+        // The bars shown (a bar's own time running out changes the host too, and is not one more).
+        platform::MessageBarHost &host = platform::MessageBarHost::instance();
+        int bars = 0;
+        QString told;
+        const QMetaObject::Connection counting = connect(&host, &platform::MessageBarHost::currentChanged, this, [&, last = 0]() mutable {
+            if (host.shown() && host.currentId() != last) {
+                last = host.currentId();
+                told = host.text();
+                ++bars;
+            }
+        });
+        const auto stopCounting = qScopeGuard([counting] { disconnect(counting); });
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("the library is full: \\d+ pulled tracks left out")));
         const QSet<QString> leftOut = QCoro::waitFor(library.applyRemoteSync(pulled, {})).value();
         shown = library.favourites();
@@ -464,14 +475,13 @@ void LibraryServiceTest::libraryPastTheCapIsNeitherReadNorSaved()
         const QString beforeLast = pulled.at(pulled.size() - 2).toObject().value(QStringLiteral("ref")).toString();
         QVERIFY(leftOut.contains(QStringLiteral("favourite:") + LibraryTrack::youtube(beforeLast).id()));
         QCOMPARE(shown.first().ref, QStringLiteral("new"));
-        QCOMPARE(bars.count(), 1);
-        const QString told = platform::MessageBarHost::instance().text();
+        QCOMPARE(bars, 1);
         QVERIFY2(told.startsWith(QStringLiteral("The library is full: %1 tracks").arg(leftOut.size())), qPrintable(told));
         // The same cloud copy again: nothing more is taken, and the user is not told again.
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("the library is full: \\d+ pulled tracks left out")));
         QCOMPARE(QCoro::waitFor(library.applyRemoteSync(pulled, {})).value_or(QSet<QString>()), leftOut);
         QCOMPARE(library.favourites().size(), shown.size());
-        QCOMPARE(bars.count(), 1);
+        QCOMPARE(bars, 1);
         // A track added here past the cap is undone, and the user told.
         LibraryTrack big = LibraryTrack::youtube(QStringLiteral("big"));
         big.title = QString(4096, u'x');

@@ -161,6 +161,9 @@ private slots:
 
     void qtTreeCountsWhatQtHolds()
     {
+#if defined(__SANITIZE_ADDRESS__)
+        QSKIP("the sanitizer's allocator keeps no glibc heap figures to compare the count with");
+#endif
         QFETCH(QByteArray, unit);
         QFETCH(bool, keys);
         for (const qsizetype count : {qsizetype(1'000), qsizetype(20'000), qsizetype(70'000)}) {
