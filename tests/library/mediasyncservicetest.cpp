@@ -87,8 +87,6 @@ private slots:
     void manyRemovalsReachADeviceThatPulledBeforeThem();
     void changeDuringAPushIsPushedAfterIt();
     void pullMergesOnAWorkerAndKeepsAChangeMadeMeanwhile();
-    void removalDuringAPullsMergeStaysRemoved_data();
-    void removalDuringAPullsMergeStaysRemoved();
     void removalsDuringAWorkerMergeStayRemoved_data();
     void removalsDuringAWorkerMergeStayRemoved();
     void pullNotMergedMarksNothingSynced();
@@ -1103,24 +1101,38 @@ void MediaSyncServiceTest::pullMergesOnAWorkerAndKeepsAChangeMadeMeanwhile()
     QVERIFY(m_library->library.isFavourite(LibraryTrack::youtube(u"mine"_s)));
 }
 
-void MediaSyncServiceTest::removalDuringAPullsMergeStaysRemoved_data()
+// What the user removes while a pulled library is merged on a worker (held here and in the cloud
+// copy) stays removed: the merge made again over the changed lists does not bring it back from the
+// copy it read before, here, in the cloud after the next push and pull, and after a restart. With
+// offline, the push after the merge cannot read the copy, so nothing of the cloud can set the
+// library right after the merge.
+void MediaSyncServiceTest::removalsDuringAWorkerMergeStayRemoved_data()
 {
+    QTest::addColumn<QString>("removed");
     QTest::addColumn<bool>("offline");
-    QTest::addRow("its push lands") << false;
-    // Nothing of the cloud can set the library right after the merge then.
-    QTest::addRow("its push cannot read the copy") << true;
+    QTest::newRow("favourite, its push lands") << u"favourite"_s << false;
+    QTest::newRow("favourite, its push cannot read the copy") << u"favourite"_s << true;
+    QTest::newRow("playlist") << u"playlist"_s << false;
+    QTest::newRow("playlist, its push cannot read the copy") << u"playlist"_s << true;
+    QTest::newRow("playlist track") << u"track"_s << false;
+    QTest::newRow("playlist track, its push cannot read the copy") << u"track"_s << true;
 }
 
-// A favourite the user removes while a pull's merge runs on its worker: the merge that starts over
-// on the lists as they are then does not bring it back from the copy it read before.
-void MediaSyncServiceTest::removalDuringAPullsMergeStaysRemoved()
+void MediaSyncServiceTest::removalsDuringAWorkerMergeStayRemoved()
 {
+    QFETCH(QString, removed);
     QFETCH(bool, offline);
     const QString uid = signIn();
     const QString path = u"userLibrary/"_s + uid;
-    m_library->library.toggleFavourite(LibraryTrack::youtube(u"gone"_s));
-    m_library->library.toggleFavourite(LibraryTrack::youtube(u"kept"_s));
+    const LibraryTrack gone = LibraryTrack::youtube(u"gone"_s);
+    library::LibraryService &library = m_library->library;
+    library.toggleFavourite(gone);
+    library.toggleFavourite(LibraryTrack::youtube(u"kept"_s));
+    const QString list = library.createPlaylist(u"Shared"_s).id;
+    library.addToPlaylist(list, gone);
+    library.addToPlaylist(list, LibraryTrack::youtube(u"kept"_s));
     QTRY_COMPARE(MediaSyncService::pushesUnderWay(), 0);
+    QVERIFY(QCoro::waitFor(MediaSyncService::pushLibrary()));
     QJsonObject copy = *m_cloud->document(path);
     QJsonArray favourites = copy.value(u"favourites"_s).toArray();
     favourites.append(LibraryTrack::youtube(u"theirs"_s).toJson());
@@ -1138,55 +1150,6 @@ void MediaSyncServiceTest::removalDuringAPullsMergeStaysRemoved()
         QVERIFY(!done);
         if (offline)
             m_cloud->failNext(u"get"_s, 503, u"UNAVAILABLE"_s);
-        QVERIFY(!m_library->library.toggleFavourite(LibraryTrack::youtube(u"gone"_s)));
-        held.release();
-        QTRY_VERIFY(done.has_value());
-        QTRY_COMPARE(MediaSyncService::pushesUnderWay(), 0);
-    }
-    QVERIFY(*done);
-    QCOMPARE(favouriteRefs(*m_library), (QStringList{u"kept"_s, u"theirs"_s}));
-    QVERIFY(QCoro::waitFor(MediaSyncService::pushLibrary()));
-    QCOMPARE(cloudFavouriteRefs(m_cloud->document(path)), (QStringList{u"kept"_s, u"theirs"_s}));
-    QVERIFY(QCoro::waitFor(MediaSyncService::pullLibrary()));
-    QCOMPARE(favouriteRefs(*m_library), (QStringList{u"kept"_s, u"theirs"_s}));
-}
-
-// What the user removes while a pulled library is merged on a worker (held here and in the cloud
-// copy) stays removed: the merge made again over the changed lists does not bring it back.
-void MediaSyncServiceTest::removalsDuringAWorkerMergeStayRemoved_data()
-{
-    QTest::addColumn<QString>("removed");
-    QTest::newRow("favourite") << u"favourite"_s;
-    QTest::newRow("playlist") << u"playlist"_s;
-    QTest::newRow("playlist track") << u"track"_s;
-}
-
-void MediaSyncServiceTest::removalsDuringAWorkerMergeStayRemoved()
-{
-    QFETCH(QString, removed);
-    const QString uid = signIn();
-    const LibraryTrack gone = LibraryTrack::youtube(u"gone"_s);
-    library::LibraryService &library = m_library->library;
-    library.toggleFavourite(gone);
-    const QString list = library.createPlaylist(u"Shared"_s).id;
-    library.addToPlaylist(list, gone);
-    library.addToPlaylist(list, LibraryTrack::youtube(u"kept"_s));
-    QTRY_COMPARE(MediaSyncService::pushesUnderWay(), 0);
-    QVERIFY(QCoro::waitFor(MediaSyncService::pushLibrary()));
-    QJsonObject copy = *m_cloud->document(u"userLibrary/"_s + uid);
-    QJsonArray favourites = copy.value(u"favourites"_s).toArray();
-    favourites.append(LibraryTrack::youtube(u"other"_s).toJson());
-    copy.insert(u"favourites"_s, favourites);
-    m_cloud->putDocument(u"userLibrary/"_s + uid, copy);
-    std::optional<bool> done;
-    {
-        testsupport::HeldReads held;
-        auto pulling = MediaSyncService::pullLibrary().then([&done](bool ok) { done = ok; });
-        QTRY_COMPARE(held.started(), 1);
-        held.passOne();
-        QTRY_COMPARE(held.started(), 2);
-        held.passOne();
-        QTRY_COMPARE(held.started(), 3);
         if (removed == u"favourite"_s)
             QVERIFY(!library.toggleFavourite(gone));
         else if (removed == u"playlist"_s)
@@ -1195,9 +1158,9 @@ void MediaSyncServiceTest::removalsDuringAWorkerMergeStayRemoved()
             library.removeFromPlaylist(list, gone);
         held.release();
         QTRY_VERIFY(done.has_value());
+        QTRY_COMPARE(MediaSyncService::pushesUnderWay(), 0);
     }
     QVERIFY(*done);
-    QVERIFY(library.isFavourite(LibraryTrack::youtube(u"other"_s)));
     const auto holds = [&](const library::LibraryService &l) {
         if (removed == u"favourite"_s)
             return l.isFavourite(gone);
@@ -1206,6 +1169,14 @@ void MediaSyncServiceTest::removalsDuringAWorkerMergeStayRemoved()
             return playlist.has_value();
         return playlist && playlist->tracks.size() != 1;
     };
+    const QStringList favouritesAfter =
+        removed == u"favourite"_s ? QStringList{u"kept"_s, u"theirs"_s} : QStringList{u"gone"_s, u"kept"_s, u"theirs"_s};
+    QCOMPARE(favouriteRefs(*m_library), favouritesAfter);
+    QVERIFY(!holds(library));
+    QVERIFY(QCoro::waitFor(MediaSyncService::pushLibrary()));
+    QCOMPARE(cloudFavouriteRefs(m_cloud->document(path)), favouritesAfter);
+    QVERIFY(QCoro::waitFor(MediaSyncService::pullLibrary()));
+    QCOMPARE(favouriteRefs(*m_library), favouritesAfter);
     QVERIFY(!holds(library));
     QTRY_COMPARE(MediaSyncService::pushesUnderWay(), 0);
     m_library.reset();
