@@ -760,8 +760,21 @@ struct PushGate {
     std::shared_ptr<QPromise<bool>> done;
 };
 
-QCoro::Task<bool> oneAtATime(PushGate &gate, QCoro::Task<bool> (*pushOnce)())
+} // namespace
+
+struct MediaSyncService::PushGates {
+    PushGate library;
+    PushGate history;
+    PushGate videoPlaylists;
+};
+
+namespace {
+
+// gates keeps the gate alive while its push runs, past the services that made it.
+QCoro::Task<bool> oneAtATime(std::shared_ptr<MediaSyncService::PushGates> gates, PushGate MediaSyncService::PushGates::*member,
+                             QCoro::Task<bool> (*pushOnce)())
 {
+    PushGate &gate = (*gates).*member;
     if (gate.running) {
         gate.again = true;
         QFuture<bool> done = gate.done->future();
@@ -792,29 +805,16 @@ QCoro::Task<bool> oneAtATime(PushGate &gate, QCoro::Task<bool> (*pushOnce)())
     co_return opening.ok;
 }
 
-PushGate &libraryGate()
-{
-    static PushGate gate;
-    return gate;
-}
-
-PushGate &historyGate()
-{
-    static PushGate gate;
-    return gate;
-}
-
-PushGate &videoPlaylistsGate()
-{
-    static PushGate gate;
-    return gate;
-}
-
 } // namespace
 
-QCoro::Task<bool> MediaSyncService::pushLibrary() { return oneAtATime(libraryGate(), &pushLibraryOnce); }
-QCoro::Task<bool> MediaSyncService::pushPlayHistory() { return oneAtATime(historyGate(), &pushPlayHistoryOnce); }
-QCoro::Task<bool> MediaSyncService::pushVideoPlaylists() { return oneAtATime(videoPlaylistsGate(), &pushVideoPlaylistsOnce); }
+QCoro::Task<bool> MediaSyncService::pushLibrary() { return oneAtATime(services().gates, &PushGates::library, &pushLibraryOnce); }
+QCoro::Task<bool> MediaSyncService::pushPlayHistory() { return oneAtATime(services().gates, &PushGates::history, &pushPlayHistoryOnce); }
+QCoro::Task<bool> MediaSyncService::pushVideoPlaylists()
+{
+    return oneAtATime(services().gates, &PushGates::videoPlaylists, &pushVideoPlaylistsOnce);
+}
+
+std::shared_ptr<MediaSyncService::PushGates> MediaSyncService::makePushGates() { return std::make_shared<PushGates>(); }
 
 QString MediaSyncService::syncedRecordsKey(QLatin1StringView collection)
 {
@@ -823,11 +823,20 @@ QString MediaSyncService::syncedRecordsKey(QLatin1StringView collection)
 
 MediaSyncService::Services &MediaSyncService::services()
 {
-    static Services s;
+    static Services s = [] {
+        Services none;
+        none.gates = makePushGates();
+        return none;
+    }();
     return s;
 }
 
-void MediaSyncService::setServices(Services s) { services() = std::move(s); }
+void MediaSyncService::setServices(Services s)
+{
+    if (!s.gates)
+        s.gates = makePushGates();
+    services() = std::move(s);
+}
 
 int MediaSyncService::pushesUnderWay() { return pushesStarted(); }
 
