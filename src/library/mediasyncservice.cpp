@@ -4,6 +4,7 @@
 #include "library/logging.h"
 #include "library/playhistoryservice.h"
 #include "platform/clock.h"
+#include "platform/cloudauth.h"
 #include "platform/clouddocs.h"
 #include "platform/cloudsyncpolicy.h"
 #include "platform/datawipe.h"
@@ -44,6 +45,62 @@ std::optional<Target> target(QLatin1StringView toggle, const char *collection)
     if (!uid || !platform::CloudSyncPolicy::mayLeaveDevice(*uid))
         return std::nullopt;
     return Target{docs, QLatin1String(collection) + QLatin1Char('/') + *uid, *uid};
+}
+
+// The answer of a call to the cloud made for to, or none as soon as to is no longer where the sync
+// goes (signed out, another account, the switch off, the store gone): a push then ends at once, with
+// its gate open for the next one, not at the call's time limit. The call itself runs on to its end,
+// holding nothing of the push.
+template <typename R>
+QCoro::Task<std::optional<R>> unlessGone(QCoro::Task<R> call, Target to, QLatin1StringView toggle, const char *collection)
+{
+    struct Race {
+        std::optional<R> answer;
+        QPromise<void> ended;
+        bool over = false;
+        // The connections below, cut when the race ends (later: one of them may be running).
+        QObject *watch = new QObject;
+        void end()
+        {
+            if (std::exchange(over, true))
+                return;
+            watch->deleteLater();
+            ended.finish();
+        }
+    };
+    const auto race = std::make_shared<Race>();
+    race->ended.start();
+    QFuture<void> ended = race->ended.future();
+    const auto check = [weak = std::weak_ptr<Race>(race), to, toggle, collection] {
+        const std::shared_ptr<Race> r = weak.lock();
+        if (!r)
+            return;
+        const std::optional<Target> now = target(toggle, collection);
+        if (!now || now->path != to.path || now->docs != to.docs)
+            r->end();
+    };
+    if (platform::CloudAuth *auth = platform::CloudAuth::instance())
+        QObject::connect(auth, &platform::CloudAuth::userChanged, race->watch, check);
+    if (platform::PrefsStore *prefs = MediaSyncService::services().prefs) {
+        QObject::connect(prefs, &platform::PrefsStore::valueChanged, race->watch, [check, toggle](const QString &key) {
+            if (key == toggle)
+                check();
+        });
+    }
+    QObject::connect(to.docs, &QObject::destroyed, race->watch, [weak = std::weak_ptr<Race>(race)] {
+        if (const std::shared_ptr<Race> r = weak.lock())
+            r->end();
+    });
+    [](QCoro::Task<R> call, std::shared_ptr<Race> race) -> QCoro::Task<> {
+        R answer = co_await std::move(call);
+        if (!race->over) {
+            race->answer.emplace(std::move(answer));
+            race->end();
+        }
+    }(std::move(call), race);
+    co_await ended;
+    std::optional<R> answer = std::move(race->answer);
+    co_return answer;
 }
 
 platform::SyncedRecords syncedRecords(const char *collection)
@@ -506,11 +563,18 @@ Collection videoPlaylistsCollection()
             videos.takeUnreadable};
 }
 
-QCoro::Task<bool> push(Target to, QJsonObject data, const char *done, const char *failed)
+// The write of a push to the collection's document of to; true also when the sync went elsewhere
+// while it was under way (toggle: the collection's switch), which ends it at once.
+QCoro::Task<bool> push(Target to, QLatin1StringView toggle, const char *collection, QJsonObject data, const char *done, const char *failed)
 {
     const QStringList serverTimes{QStringLiteral("updatedAt")};
-    QCoro::Task<platform::CloudDocsStatus> write = to.docs->merge(to.path, data, serverTimes, MediaSyncService::kTimeoutMs);
-    const platform::CloudDocsStatus written = co_await std::move(write);
+    auto write = unlessGone(to.docs->merge(to.path, data, serverTimes, MediaSyncService::kTimeoutMs), to, toggle, collection);
+    const std::optional<platform::CloudDocsStatus> answered = co_await std::move(write);
+    if (!answered) {
+        qCInfo(lcLibrary).noquote() << QLatin1String(failed) + QStringLiteral("dropped: the sync went elsewhere while it waited");
+        co_return true;
+    }
+    const platform::CloudDocsStatus &written = *answered;
     if (!written.ok()) {
         qCWarning(lcLibrary).noquote() << QLatin1String(failed) + written.error().code + QLatin1Char(' ') + written.error().message;
         co_return false;
@@ -677,10 +741,11 @@ QCoro::Task<Kept> keepCopyEntries(Target to, QLatin1StringView toggle, Collectio
         const std::optional<Target> now = target(toggle, c.name);
         return step.stillHolds() && now && now->path == to.path && now->docs == to.docs;
     };
-    auto reading = to.docs->get(to.path, MediaSyncService::kTimeoutMs);
-    const auto got = co_await reading;
-    if (!stillFor())
+    auto reading = unlessGone(to.docs->get(to.path, MediaSyncService::kTimeoutMs), to, toggle, c.name);
+    const auto answered = co_await std::move(reading);
+    if (!answered || !stillFor())
         co_return Kept{std::nullopt, true};
+    const auto &got = *answered;
     if (!got.ok()) {
         // A copy no device can read is replaced by this device's, which every device can.
         if (got.error().code == platform::replyTooLongCode) {
@@ -887,7 +952,7 @@ QCoro::Task<bool> MediaSyncService::pushLibraryOnce()
     if (!kept.data)
         co_return kept.ok;
     const QJsonObject data = withRemovals(libraryCollection(library), std::move(*kept.data));
-    QCoro::Task<bool> pushing = push(*to, data, "[MediaSync] Pushed audio library", failed);
+    QCoro::Task<bool> pushing = push(*to, kLibrarySwitch, "userLibrary", data, "[MediaSync] Pushed audio library", failed);
     const bool ok = co_await std::move(pushing);
     if (ok && step.stillHolds()) {
         syncedRecords("userLibrary").markSynced(to->uid, records);
@@ -917,7 +982,8 @@ QCoro::Task<bool> MediaSyncService::pushPlayHistoryOnce()
     if (!bounded || !step.stillHolds() || !target(kHistorySwitch, "userPlayHistory"))
         co_return true;
     const QJsonObject data = withRemovals(historyCollection(history), std::move(*bounded));
-    QCoro::Task<bool> pushing = push(*to, data, "[MediaSync] Pushed play history", "[MediaSync] Play-history push error: ");
+    QCoro::Task<bool> pushing = push(*to, kHistorySwitch, "userPlayHistory", data, "[MediaSync] Pushed play history",
+                                     "[MediaSync] Play-history push error: ");
     const bool ok = co_await std::move(pushing);
     if (ok && step.stillHolds())
         syncedRecords("userPlayHistory").markSynced(to->uid, records);
@@ -944,7 +1010,7 @@ QCoro::Task<bool> MediaSyncService::pushVideoPlaylistsOnce()
     if (!kept.data)
         co_return kept.ok;
     const QJsonObject data = withRemovals(videoPlaylistsCollection(), std::move(*kept.data));
-    QCoro::Task<bool> pushing = push(*to, data, "[MediaSync] Pushed video playlists", failed);
+    QCoro::Task<bool> pushing = push(*to, kLibrarySwitch, "userVideoPlaylists", data, "[MediaSync] Pushed video playlists", failed);
     const bool ok = co_await std::move(pushing);
     if (ok && step.stillHolds()) {
         const QStringList ids = playlistIdsOf(playlists);

@@ -66,6 +66,8 @@ private slots:
     void pullAnsweredAfterAWipeWritesNothing();
     void pushAllGoesOnPastAFailedWrite();
     void pushAnsweredAfterAWipeLeavesNoTrace();
+    void pushEndsWhenTheCloudGoesAway_data();
+    void pushEndsWhenTheCloudGoesAway();
     void accountSwitchPushesNothingOfTheOther();
     void unsyncedRecordsStayWithTheirAccount();
     void recordsSyncedBeforeTheyWereToldApartStayWithTheirAccount();
@@ -1183,6 +1185,48 @@ void MediaSyncServiceTest::removalsDuringAWorkerMergeStayRemoved()
     m_library = library::install(*m_prefs, m_videos.sync());
     QVERIFY(QCoro::waitFor(m_library->library.untilLoaded()));
     QVERIFY(!holds(m_library->library));
+}
+
+// A push whose read of the copy or whose write gets no answer ends as soon as the account signs
+// out or the sync is switched off, not at its time limit, and the next push runs at once.
+void MediaSyncServiceTest::pushEndsWhenTheCloudGoesAway_data()
+{
+    QTest::addColumn<QString>("endpoint");
+    QTest::addColumn<bool>("signOut");
+    QTest::newRow("reading the copy, signed out") << u"get"_s << true;
+    QTest::newRow("reading the copy, switched off") << u"get"_s << false;
+    QTest::newRow("writing, signed out") << u"commit"_s << true;
+    QTest::newRow("writing, switched off") << u"commit"_s << false;
+}
+
+void MediaSyncServiceTest::pushEndsWhenTheCloudGoesAway()
+{
+    QFETCH(QString, endpoint);
+    QFETCH(bool, signOut);
+    const QString uid = signIn();
+    const QString path = u"userLibrary/"_s + uid;
+    QVERIFY(m_library->library.toggleFavourite(LibraryTrack::youtube(u"first"_s)));
+    QTRY_COMPARE(MediaSyncService::pushesUnderWay(), 0);
+    const int requests = m_cloud->requestCount(endpoint);
+    const auto gate = m_cloud->holdNext(endpoint);
+    const auto opening = qScopeGuard([&gate] { gate->open(); });
+    QVERIFY(m_library->library.toggleFavourite(LibraryTrack::youtube(u"second"_s)));
+    QTRY_COMPARE(m_cloud->requestCount(endpoint), requests + 1);
+    QCOMPARE(MediaSyncService::pushesUnderWay(), 1);
+    if (signOut)
+        QCoro::waitFor(m_auth->signOut());
+    else
+        m_prefs->setBool(MediaSyncService::kLibrarySwitch, false);
+    // Well inside the calls' own time limit (MediaSyncService::kTimeoutMs).
+    QTRY_COMPARE_WITH_TIMEOUT(MediaSyncService::pushesUnderWay(), 0, MediaSyncService::kTimeoutMs / 2);
+    QVERIFY(!gate->isOpen());
+    if (signOut)
+        QCOMPARE(signIn(), uid);
+    else
+        m_prefs->setBool(MediaSyncService::kLibrarySwitch, true);
+    QVERIFY(QCoro::waitFor(MediaSyncService::pushLibrary()));
+    QVERIFY(!gate->isOpen());
+    QCOMPARE(cloudFavouriteRefs(m_cloud->document(path)), (QStringList{u"first"_s, u"second"_s}));
 }
 
 // A pull whose merge ends with nothing merged (the library read again meanwhile) records none of
