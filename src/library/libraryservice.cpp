@@ -14,6 +14,8 @@
 #include <QJsonValue>
 #include <QRandomGenerator>
 
+#include <algorithm>
+
 namespace corvane::library {
 
 namespace {
@@ -860,8 +862,21 @@ void LibraryService::dropSyncRecords(const QSet<QString> &records)
     change([this, records] {
         const qsizetype favourites = m_favourites.removeIf(
             [&records](const audio::LibraryTrack &track) { return records.contains(QStringLiteral("favourite:") + track.id()); });
-        const qsizetype playlists = m_playlists.removeIf(
+        qsizetype playlists = m_playlists.removeIf(
             [&records](const audio::AudioPlaylist &playlist) { return records.contains(QStringLiteral("playlist:") + playlist.id); });
+        // A playlist's track, "track:<playlist id>/<track id>" (either id may hold a slash).
+        const bool anyTrack =
+            std::any_of(records.cbegin(), records.cend(), [](const QString &record) { return record.startsWith(QLatin1String("track:")); });
+        for (audio::AudioPlaylist &playlist : m_playlists) {
+            if (!anyTrack)
+                break;
+            const QString prefix = QStringLiteral("track:") + playlist.id + QLatin1Char('/');
+            QList<audio::LibraryTrack> kept = playlist.tracks;
+            if (kept.removeIf([&](const audio::LibraryTrack &track) { return records.contains(prefix + track.id()); }) == 0)
+                continue;
+            playlist = playlist.copyWith(std::nullopt, kept);
+            ++playlists;
+        }
         return favourites + playlists == 0 ? int(Nothing) : int(Both | Quiet);
     });
 }

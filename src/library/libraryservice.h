@@ -115,7 +115,8 @@ public:
     // meanwhile.
     QCoro::Task<std::optional<QSet<QString>>> applyRemoteSync(QJsonArray remoteFavourites, QJsonArray remotePlaylists);
     // The records a sync sends, by name ("favourite:<track id>", "playlist:<id>"); and the removal of
-    // the named ones (another account's, after a switch), which pushes nothing.
+    // the named ones (another account's, after a switch; or removed on another device, with the
+    // tracks of a playlist, "track:<playlist id>/<track id>"), which pushes nothing.
     QStringList syncRecords();
     void dropSyncRecords(const QSet<QString> &records);
     // True once after a load that could not read a stored list whole (a damaged value): what it

@@ -138,12 +138,20 @@ QJsonObject lastSyncedObject(const char *collection, const QString &uid)
     return object.value(QStringLiteral("uid")).toString() == uid ? object : QJsonObject();
 }
 
-QSet<QString> lastSynced(const char *collection, const QString &uid)
+QSet<QString> namesIn(const QJsonValue &array)
 {
     QSet<QString> records;
-    for (const QJsonValue &record : lastSyncedObject(collection, uid).value(QStringLiteral("records")).toArray())
+    for (const QJsonValue &record : array.toArray())
         records.insert(record.toString());
     return records;
+}
+
+// The records of the last push ("records") and those pulls merged since that are still held here
+// ("pulled"): a device that only pulls keeps no more than it holds.
+QSet<QString> lastSynced(const char *collection, const QString &uid)
+{
+    const QJsonObject object = lastSyncedObject(collection, uid);
+    return namesIn(object.value(QStringLiteral("records"))) | namesIn(object.value(QStringLiteral("pulled")));
 }
 
 // When this device last synced with uid, by its own clock (invalid: never, or before it was kept).
@@ -152,79 +160,41 @@ QDateTime lastSyncedAt(const char *collection, const QString &uid)
     return platform::DeletionRecords::parseTime(lastSyncedObject(collection, uid).value(QStringLiteral("at")).toString());
 }
 
-void setLastSynced(const char *collection, const QString &uid, const QSet<QString> &records)
+QJsonArray sortedNames(const QSet<QString> &records)
 {
     QStringList sorted(records.cbegin(), records.cend());
     sorted.sort();
-    const QJsonObject object{{QStringLiteral("uid"), uid},
-                             {QStringLiteral("at"), platform::DeletionRecords::timeText(platform::Clock::instance().now().toUTC())},
-                             {QStringLiteral("records"), QJsonArray::fromStringList(sorted)}};
+    return QJsonArray::fromStringList(sorted);
+}
+
+void writeLastSynced(const char *collection, const QString &uid, const QSet<QString> &pushed, const QSet<QString> &pulled)
+{
+    QJsonObject object{{QStringLiteral("uid"), uid},
+                       {QStringLiteral("at"), platform::DeletionRecords::timeText(platform::Clock::instance().now().toUTC())},
+                       {QStringLiteral("records"), sortedNames(pushed)}};
+    if (!pulled.isEmpty())
+        object.insert(QStringLiteral("pulled"), sortedNames(pulled));
     prefsOfSync().setString(lastSyncedKey(collection), QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)));
 }
 
-void addLastSynced(const char *collection, const QString &uid, const QStringList &records)
+// After a push: what it wrote.
+void setLastSynced(const char *collection, const QString &uid, const QSet<QString> &records)
 {
-    QSet<QString> all = lastSynced(collection, uid);
+    writeLastSynced(collection, uid, records, {});
+}
+
+// After a pull: the records it merged join those pulled before, as far as the store holds them now
+// (held); the last push's stay.
+void addLastSynced(const char *collection, const QString &uid, const QStringList &records, const QStringList &held)
+{
+    const QJsonObject object = lastSyncedObject(collection, uid);
+    const QSet<QString> pushed = namesIn(object.value(QStringLiteral("records")));
+    QSet<QString> pulled = namesIn(object.value(QStringLiteral("pulled")));
     for (const QString &record : records)
-        all.insert(record);
-    setLastSynced(collection, uid, all);
-}
-
-// The records let go here since the last sync with uid that stand removed: those whose removal
-// and addition the stamps (here, and remote: the copy's) still know go as the stamps say (stamped:
-// those that stand removed by them); the others, whose stamps were trimmed away, stand removed.
-QSet<QString> letGo(const char *collection, const QString &uid, const QStringList &held, const QJsonValue &remote,
-                    const QSet<QString> &stamped)
-{
-    QSet<QString> gone = lastSynced(collection, uid);
-    for (const QString &record : held)
-        gone.remove(record);
-    if (gone.isEmpty())
-        return gone;
-    const QJsonObject here = syncedRecords(collection).removals();
-    const QJsonObject there = remote.toObject();
-    gone.removeIf([&](const QString &record) { return (here.contains(record) || there.contains(record)) && !stamped.contains(record); });
-    return gone;
-}
-
-// The records this device holds and synced with uid before that the cloud's copy (data, the
-// document as read) no longer has and that no stamp here or there names, when the copy's stamps may
-// miss removals: more were made than the stamps keep, or this device last synced longer ago than
-// they are kept. Such a record left the copy by another device's removal, whose stamp was trimmed
-// away; held on, it would go back to the cloud with this device's next push. Only the lists the
-// copy holds count (a copy without one says nothing of its records).
-QSet<QString> removedUnstamped(const char *collection, const QString &uid, const QStringList &lists,
-                               const std::function<QJsonObject()> &exported,
-                               const std::function<QString(const QString &, const QJsonObject &)> &recordOf, const QJsonObject &data)
-{
-    const QJsonObject there = data.value(platform::SyncedRecords::removalsField).toObject();
-    const QDateTime at = lastSyncedAt(collection, uid);
-    const QDateTime now = platform::Clock::instance().now().toUTC();
-    const bool stampsMayMiss = there.size() >= platform::DeletionRecords::kMaxCount
-                               || (at.isValid() && at.addDays(platform::DeletionRecords::kMaxAgeDays) < now);
-    if (!stampsMayMiss || data.value(kIncompleteField).toBool())
-        return {};
-    const QSet<QString> synced = lastSynced(collection, uid);
-    if (synced.isEmpty())
-        return {};
-    const QJsonObject here = syncedRecords(collection).removals();
-    const QJsonObject own = exported();
-    QSet<QString> gone;
-    for (const QString &list : lists) {
-        if (!data.value(list).isArray())
-            continue;
-        QSet<QString> inCopy;
-        for (const QJsonValue &item : data.value(list).toArray()) {
-            if (item.isObject())
-                inCopy.insert(recordOf(list, item.toObject()));
-        }
-        for (const QJsonValue &item : own.value(list).toArray()) {
-            const QString record = recordOf(list, item.toObject());
-            if (!record.isEmpty() && synced.contains(record) && !inCopy.contains(record) && !here.contains(record) && !there.contains(record))
-                gone.insert(record);
-        }
-    }
-    return gone;
+        pulled.insert(record);
+    const QSet<QString> holds(held.cbegin(), held.cend());
+    pulled.removeIf([&](const QString &record) { return pushed.contains(record) || !holds.contains(record); });
+    writeLastSynced(collection, uid, pushed, pulled);
 }
 
 // One store's records as the account separation sees them: the lists of its exported document, the
@@ -249,6 +219,8 @@ struct Collection {
     std::function<QJsonObject(const QString &list, const QJsonObject &entry, const QSet<QString> &removed)> withoutParts = {};
     // False while the store may lack records it could not read (none: it always holds all).
     std::function<bool()> whole = {};
+    // The records of the parts of one entry of list (none: its entries have no parts).
+    std::function<QStringList(const QString &list, const QJsonObject &entry)> partsOf = {};
 };
 
 // Every record a store holds, with the parts of its entries.
@@ -260,13 +232,78 @@ QStringList heldRecords(const Collection &c)
     return records;
 }
 
-// The records the store let go since the last sync with uid (letGo); none while it may lack records
-// it could not read, whose absence is no removal: only the removal stamps count then.
-QSet<QString> letGoOf(const Collection &c, const QString &uid, const QJsonValue &remote, const QSet<QString> &stamped)
+// What stands removed of the store's records for uid, against the cloud's copy of them (copy: the
+// document as read; ownStamps: this device's removal stamps as they were before the copy's were
+// united with them; stamped: what the stamps here and there name removed). The one rule that infers
+// a removal where no stamp names one: a push and a pull both read it.
+struct Removed {
+    // Left out of what a push writes and a pull merges: what the stamps name, and what was synced
+    // before and is held here no more, unstamped (more removed at once than the stamps keep). None
+    // of the latter while the store may lack records it could not read: their absence is no removal.
+    QSet<QString> here;
+    // Held here, synced before, gone from a copy written whole and named by no stamp: another device
+    // removed it. Held on, it would go back with this device's next push. An entry counts when the
+    // copy's stamps may miss removals (more were made than they keep, or this device last synced
+    // longer ago than they are kept: its stamp was trimmed away); a part of an entry both hold (a
+    // playlist's track, which no stamp ever names) whenever the copy's entry lacks it. Only the
+    // lists the copy holds count (a copy without one says nothing of its records).
+    QSet<QString> elsewhere;
+};
+
+Removed standingRemoved(const Collection &c, const QString &uid, const QJsonObject &copy, const QJsonObject &ownStamps,
+                        const QSet<QString> &stamped)
 {
-    if (c.whole && !c.whole())
-        return {};
-    return letGo(c.name, uid, heldRecords(c), remote, stamped);
+    Removed removed{stamped, {}};
+    const QSet<QString> synced = lastSynced(c.name, uid);
+    if (synced.isEmpty())
+        return removed;
+    const QJsonObject there = copy.value(platform::SyncedRecords::removalsField).toObject();
+    const auto unstamped = [&](const QString &record) { return !ownStamps.contains(record) && !there.contains(record); };
+    if (!c.whole || c.whole()) {
+        QSet<QString> gone = synced;
+        for (const QString &record : heldRecords(c))
+            gone.remove(record);
+        for (const QString &record : std::as_const(gone)) {
+            if (unstamped(record))
+                removed.here.insert(record);
+        }
+    }
+    const QDateTime at = lastSyncedAt(c.name, uid);
+    const QDateTime now = platform::Clock::instance().now().toUTC();
+    const bool stampsMayMiss = there.size() >= platform::DeletionRecords::kMaxCount
+                               || (at.isValid() && at.addDays(platform::DeletionRecords::kMaxAgeDays) < now);
+    if ((!stampsMayMiss && !c.partsOf) || copy.value(kIncompleteField).toBool())
+        return removed;
+    const QJsonObject own = c.exported();
+    for (const QString &list : c.lists) {
+        if (!copy.value(list).isArray())
+            continue;
+        QHash<QString, QJsonObject> inCopy;
+        for (const QJsonValue &item : copy.value(list).toArray()) {
+            if (item.isObject())
+                inCopy.insert(c.recordOf(list, item.toObject()), item.toObject());
+        }
+        for (const QJsonValue &item : own.value(list).toArray()) {
+            const QString record = c.recordOf(list, item.toObject());
+            if (record.isEmpty() || !synced.contains(record))
+                continue;
+            const auto theirs = inCopy.constFind(record);
+            if (theirs == inCopy.cend()) {
+                if (stampsMayMiss && unstamped(record))
+                    removed.elsewhere.insert(record);
+                continue;
+            }
+            if (!c.partsOf)
+                continue;
+            const QStringList theirParts = c.partsOf(list, *theirs);
+            const QSet<QString> kept(theirParts.cbegin(), theirParts.cend());
+            for (const QString &part : c.partsOf(list, item.toObject())) {
+                if (synced.contains(part) && !kept.contains(part))
+                    removed.elsewhere.insert(part);
+            }
+        }
+    }
+    return removed;
 }
 
 // The ledger told every record the store holds now, after records() has loaded it.
@@ -292,12 +329,13 @@ QJsonObject withRemovals(const Collection &c, QJsonObject data)
 // outranks its removal, on either side).
 QJsonObject withoutRemoved(const Collection &c, const QString &uid, QJsonObject data)
 {
-    // Read before the stamps below are united with this device's.
-    const QSet<QString> removedElsewhere = removedUnstamped(c.name, uid, c.lists, c.exported, c.recordOf, data);
-    const QJsonValue remote = data.take(platform::SyncedRecords::removalsField);
-    const QSet<QString> stamped = syncedRecords(c.name).uniteRemovals(uid, remote);
-    // What this device let go since it last synced stands removed too, stamped or not.
-    const QSet<QString> removed = stamped | letGoOf(c, uid, remote, stamped);
+    // This device's stamps as they were before the copy's are united with them.
+    const QJsonObject ownStamps = syncedRecords(c.name).removals();
+    const QSet<QString> stamped = syncedRecords(c.name).uniteRemovals(uid, data.value(platform::SyncedRecords::removalsField));
+    const Removed standing = standingRemoved(c, uid, data, ownStamps, stamped);
+    data.remove(platform::SyncedRecords::removalsField);
+    const QSet<QString> &removed = standing.here;
+    const QSet<QString> &removedElsewhere = standing.elsewhere;
     if (removed.isEmpty() && removedElsewhere.isEmpty())
         return data;
     for (const QString &list : std::as_const(c.lists)) {
@@ -313,7 +351,7 @@ QJsonObject withoutRemoved(const Collection &c, const QString &uid, QJsonObject 
         data.insert(list, kept);
     }
     QSet<QString> held;
-    for (const QString &record : c.records()) {
+    for (const QString &record : heldRecords(c)) {
         if (stamped.contains(record) || removedElsewhere.contains(record))
             held.insert(record);
     }
@@ -529,7 +567,10 @@ Collection libraryCollection(LibraryService *library)
             [](const QString &list, const QJsonObject &entry, const QSet<QString> &removed) {
                 return list == QLatin1String("playlists") ? playlistWithoutTracks(entry, removed) : entry;
             },
-            [library] { return library->readWhole(); }};
+            [library] { return library->readWhole(); },
+            [](const QString &list, const QJsonObject &entry) {
+                return list == QLatin1String("playlists") ? playlistTrackRecordsOf(QJsonArray{entry}) : QStringList();
+            }};
 }
 
 Collection historyCollection(PlayHistoryService *history)
@@ -673,8 +714,13 @@ QJsonObject withCopyEntries(const QStringList &lists, const std::function<QStrin
             const QJsonObject mine = pushed.at(*at).toObject();
             const QJsonObject joined = c.joined(list, mine, item.toObject(), removed);
             const qsizetype grows = platform::CloudValues::storedSize(joined) - platform::CloudValues::storedSize(mine);
-            if (grows <= 0 || size + grows > platform::CloudValues::kPushedListBudget)
+            if (grows <= 0)
                 continue;
+            // The parts another device put there that do not fit: missing ones prove no removal.
+            if (size + grows > platform::CloudValues::kPushedListBudget) {
+                own.insert(kIncompleteField, true);
+                continue;
+            }
             size += grows;
             pushed.replace(*at, joined);
             changed = true;
@@ -760,12 +806,13 @@ QCoro::Task<Kept> keepCopyEntries(Target to, QLatin1StringView toggle, Collectio
         co_return Kept{std::move(own), true};
     const QJsonValue remote = copy->value(platform::SyncedRecords::removalsField);
     const QSet<QString> stamped = syncedRecords(c.name).removedWith(to.uid, remote);
-    const QSet<QString> removed = stamped | letGoOf(c, to.uid, remote, stamped);
+    Removed standing = standingRemoved(c, to.uid, *copy, syncedRecords(c.name).removals(), stamped);
+    const QSet<QString> removed = std::move(standing.here);
     // What another device removed leaves this device too, not only this push: written back, it would
     // be kept out only by a stamp the next removals may trim away, and what was removed past the
     // stamps no stamp keeps out at all. A stamp dated ahead of this clock is left to the next pull,
     // which counts it once and for good.
-    QSet<QString> removedElsewhere = removedUnstamped(c.name, to.uid, c.lists, c.exported, c.recordOf, *copy);
+    QSet<QString> removedElsewhere = std::move(standing.elsewhere);
     const QJsonObject there = remote.toObject();
     const QDateTime now = platform::Clock::instance().now().toUTC();
     for (const QString &record : stamped) {
@@ -784,7 +831,7 @@ QCoro::Task<Kept> keepCopyEntries(Target to, QLatin1StringView toggle, Collectio
                 QJsonArray kept;
                 for (const QJsonValue &item : own.value(list).toArray()) {
                     if (!removedElsewhere.contains(recordOf(list, item.toObject())))
-                        kept.append(item);
+                        kept.append(c.withoutParts ? QJsonValue(c.withoutParts(list, item.toObject(), removedElsewhere)) : item);
                 }
                 own.insert(list, kept);
             }
@@ -1055,7 +1102,7 @@ QCoro::Task<bool> MediaSyncService::pullLibrary()
     records.removeIf([&leftOut](const QString &record) { return leftOut.contains(record); });
     syncedRecords("userLibrary").markSynced(from->uid, records);
     records.append(playlistTrackRecordsOf(*playlists, leftOut));
-    addLastSynced("userLibrary", from->uid, records);
+    addLastSynced("userLibrary", from->uid, records, heldRecords(libraryCollection(library)));
     qCInfo(lcLibrary).noquote() << "[MediaSync] Pulled & merged audio library";
     co_return true;
 }
@@ -1117,7 +1164,7 @@ QCoro::Task<bool> MediaSyncService::pullVideoPlaylists()
         co_return false;
     }
     syncedRecords("userVideoPlaylists").markSynced(from->uid, playlistIdsOf(*playlists));
-    addLastSynced("userVideoPlaylists", from->uid, playlistIdsOf(*playlists));
+    addLastSynced("userVideoPlaylists", from->uid, playlistIdsOf(*playlists), heldRecords(videoPlaylistsCollection()));
     qCInfo(lcLibrary).noquote() << "[MediaSync] Pulled & merged video playlists";
     co_return true;
 }

@@ -94,6 +94,9 @@ private slots:
     void pullNotMergedMarksNothingSynced();
     void pushThatThrowsLetsTheNextOneRun();
     void playlistTracksOfAnotherDeviceSurviveThisPush();
+    void playlistTrackRemovedOnOneDeviceLeavesTheOther_data();
+    void playlistTrackRemovedOnOneDeviceLeavesTheOther();
+    void deviceThatOnlyPullsKeepsItsSyncedSetBounded();
     void playHistoryPastTheBudgetIsPushedReadable();
 
 private:
@@ -1324,6 +1327,112 @@ void MediaSyncServiceTest::playlistTracksOfAnotherDeviceSurviveThisPush()
         here.append(track.ref);
     here.sort();
     QCOMPARE(here, (QStringList{u"t1"_s, u"t2"_s, u"t3"_s}));
+}
+
+// A track removed from a shared playlist on one device (no removal stamp names a playlist's track)
+// leaves the other device's copy of the playlist at its next sync, whether it pulls first or a save
+// of it pushes first, and neither its push nor the first device's next pull brings it back. A copy
+// marked incomplete proves nothing by a missing track.
+void MediaSyncServiceTest::playlistTrackRemovedOnOneDeviceLeavesTheOther_data()
+{
+    QTest::addColumn<QString>("first");
+    QTest::addRow("it pulls first") << u"pull"_s;
+    QTest::addRow("a save of it pushes first") << u"save"_s;
+    QTest::addRow("the copy is marked incomplete") << u"incomplete"_s;
+}
+
+void MediaSyncServiceTest::playlistTrackRemovedOnOneDeviceLeavesTheOther()
+{
+    QFETCH(QString, first);
+    const QString uid = signIn();
+    const QString path = u"userLibrary/"_s + uid;
+    const QString list = m_library->library.createPlaylist(u"Shared"_s).id;
+    m_library->library.addToPlaylist(list, LibraryTrack::youtube(u"t1"_s));
+    m_library->library.addToPlaylist(list, LibraryTrack::youtube(u"t0"_s));
+    QTRY_COMPARE(MediaSyncService::pushesUnderWay(), 0);
+    QVERIFY(QCoro::waitFor(MediaSyncService::pushLibrary()));
+
+    Device two;
+    two.library = library::install(two.prefs, two.videos.sync());
+    act(two.prefs, *two.library, two.videos);
+    QVERIFY(QCoro::waitFor(MediaSyncService::pullLibrary()));
+    const auto tracksOf = [&list](const library::LibraryService &library) {
+        QStringList refs;
+        if (const std::optional<audio::AudioPlaylist> playlist = library.playlistFor(list)) {
+            for (const LibraryTrack &track : playlist->tracks)
+                refs.append(track.ref);
+        }
+        refs.sort();
+        return refs;
+    };
+    QCOMPARE(tracksOf(two.library->library), (QStringList{u"t0"_s, u"t1"_s}));
+
+    act(*m_prefs, *m_library, m_videos);
+    m_library->library.removeFromPlaylist(list, LibraryTrack::youtube(u"t0"_s));
+    QTRY_COMPARE(MediaSyncService::pushesUnderWay(), 0);
+    QCOMPARE(trackRefs(m_cloud->document(path)->value(u"playlists"_s).toArray().at(0).toObject().value(u"tracks"_s).toArray()),
+             QStringList{u"t1"_s});
+    if (first == u"incomplete"_s) {
+        QJsonObject copy = *m_cloud->document(path);
+        copy.insert(u"incomplete"_s, true);
+        m_cloud->putDocument(path, copy);
+    }
+
+    act(two.prefs, *two.library, two.videos);
+    QStringList left{u"t1"_s};
+    if (first == u"save"_s) {
+        two.library->library.addToPlaylist(list, LibraryTrack::youtube(u"t2"_s));
+        QTRY_COMPARE(MediaSyncService::pushesUnderWay(), 0);
+        left.append(u"t2"_s);
+        QCOMPARE(tracksOf(two.library->library), left);
+    }
+    QVERIFY(QCoro::waitFor(MediaSyncService::pullLibrary()));
+    if (first == u"incomplete"_s) {
+        QCOMPARE(tracksOf(two.library->library), (QStringList{u"t0"_s, u"t1"_s}));
+        return;
+    }
+    QCOMPARE(tracksOf(two.library->library), left);
+    QVERIFY(QCoro::waitFor(MediaSyncService::pushLibrary()));
+    QStringList inCloud = trackRefs(m_cloud->document(path)->value(u"playlists"_s).toArray().at(0).toObject().value(u"tracks"_s).toArray());
+    inCloud.sort();
+    QCOMPARE(inCloud, left);
+    act(*m_prefs, *m_library, m_videos);
+    QVERIFY(QCoro::waitFor(MediaSyncService::pullLibrary()));
+    QCOMPARE(tracksOf(m_library->library), left);
+}
+
+// A device that only ever pulls, from a copy whose favourites another device keeps replacing
+// (each removal stamped there): what it keeps as synced with the account stays what it holds,
+// not every record it ever pulled.
+void MediaSyncServiceTest::deviceThatOnlyPullsKeepsItsSyncedSetBounded()
+{
+    const QString uid = signIn();
+    const QString path = u"userLibrary/"_s + uid;
+    platform::FakeClock clock;
+    const auto syncedHere = [this] {
+        const QJsonObject kept =
+            QJsonDocument::fromJson(m_prefs->getString(u"media_lastsynced_userLibrary"_s).value_or(QString()).toUtf8()).object();
+        QStringList records;
+        for (auto it = kept.begin(); it != kept.end(); ++it) {
+            for (const QJsonValue &record : it.value().toArray())
+                records.append(record.toString());
+        }
+        records.sort();
+        return records;
+    };
+    for (int i = 0; i < 6; ++i) {
+        QJsonObject removals;
+        for (int j = 0; j < i; ++j) {
+            removals.insert(u"favourite:"_s + LibraryTrack::youtube(u"f%1"_s.arg(j)).id(),
+                            QJsonObject{{u"at"_s, platform::DeletionRecords::timeText(clock.now().toUTC())}, {u"removed"_s, true}});
+        }
+        m_cloud->putDocument(path, QJsonObject{{u"favourites"_s, QJsonArray{LibraryTrack::youtube(u"f%1"_s.arg(i)).toJson()}},
+                                               {u"deleted"_s, removals}});
+        clock.advance(1000);
+        QVERIFY(QCoro::waitFor(MediaSyncService::pullLibrary()));
+        QCOMPARE(favouriteRefs(*m_library), QStringList{u"f%1"_s.arg(i)});
+    }
+    QCOMPARE(syncedHere(), QStringList{u"favourite:"_s + LibraryTrack::youtube(u"f5"_s).id()});
 }
 
 // A play history whose entries would take the document past what a read takes (long titles): the
