@@ -177,10 +177,16 @@ void writeLastSynced(const char *collection, const QString &uid, const QSet<QStr
     prefsOfSync().setString(lastSyncedKey(collection), QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)));
 }
 
+// Set when a store could not read all it keeps, until a push lands (read by a store without a
+// whole-read answer of its own): what it lacks meanwhile is no removal. The push writes what it holds beside the copy's
+// entries, so after it the records it lacks are no longer counted as synced here.
+QString partialKey(const char *collection) { return QStringLiteral("media_partial_") + QLatin1String(collection); }
+
 // After a push: what it wrote.
 void setLastSynced(const char *collection, const QString &uid, const QSet<QString> &records)
 {
     writeLastSynced(collection, uid, records, {});
+    prefsOfSync().remove(partialKey(collection));
 }
 
 // After a pull: the records it merged join those pulled before, as far as the store holds them now
@@ -311,6 +317,9 @@ void claimHeld(platform::SyncedRecords &ledger, const Collection &c, const QStri
 {
     const QStringList records = c.records();
     const bool whole = !c.takeUnreadable || !c.takeUnreadable();
+    // Read by the stores without a whole-read answer of their own (the video playlists).
+    if (!whole)
+        prefsOfSync().setBool(partialKey(c.name), true);
     ledger.claim(records, account, whole);
 }
 
@@ -601,7 +610,11 @@ Collection videoPlaylistsCollection()
             [exported] { return playlistIdsOf(exported()); },
             videos.dropPlaylists,
             &bringBackVideoPlaylists,
-            videos.takeUnreadable};
+            videos.takeUnreadable,
+            {},
+            {},
+            {},
+            [] { return !prefsOfSync().getBool(partialKey("userVideoPlaylists")).value_or(false); }};
 }
 
 // The write of a push to the collection's document of to; true also when the sync went elsewhere
