@@ -96,6 +96,8 @@ QCoro::Task<std::optional<R>> unlessGone(QCoro::Task<R> call, Target to, QLatin1
         if (!race->over) {
             race->answer.emplace(std::move(answer));
             race->end();
+        } else {
+            qCDebug(lcLibrary).noquote() << "[MediaSync] A call given up on has ended";
         }
     }(std::move(call), race);
     co_await ended;

@@ -19,6 +19,7 @@
 #include <QCoroTask>
 #include <QScopeGuard>
 #include <QJsonDocument>
+#include <QLoggingCategory>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
@@ -1211,8 +1212,13 @@ void MediaSyncServiceTest::pushEndsWhenTheCloudGoesAway()
     QVERIFY(m_library->library.toggleFavourite(LibraryTrack::youtube(u"first"_s)));
     QTRY_COMPARE(MediaSyncService::pushesUnderWay(), 0);
     const int requests = m_cloud->requestCount(endpoint);
+    // The call given up on says when it ends, after its answer is let through below.
+    QLoggingCategory::setFilterRules(u"corvane.library.debug=true"_s);
     const auto gate = m_cloud->holdNext(endpoint);
-    const auto opening = qScopeGuard([&gate] { gate->open(); });
+    const auto opening = qScopeGuard([&gate] {
+        gate->open();
+        QLoggingCategory::setFilterRules(QString());
+    });
     QVERIFY(m_library->library.toggleFavourite(LibraryTrack::youtube(u"second"_s)));
     QTRY_COMPARE(m_cloud->requestCount(endpoint), requests + 1);
     QCOMPARE(MediaSyncService::pushesUnderWay(), 1);
@@ -1230,6 +1236,9 @@ void MediaSyncServiceTest::pushEndsWhenTheCloudGoesAway()
     QVERIFY(QCoro::waitFor(MediaSyncService::pushLibrary()));
     QVERIFY(!gate->isOpen());
     QCOMPARE(cloudFavouriteRefs(m_cloud->document(path)), (QStringList{u"first"_s, u"second"_s}));
+    QVERIFY(!g_lines.contains(u"[MediaSync] A call given up on has ended"_s));
+    gate->open();
+    QTRY_VERIFY(g_lines.contains(u"[MediaSync] A call given up on has ended"_s));
 }
 
 // A pull whose merge ends with nothing merged (the library read again meanwhile) records none of
