@@ -133,12 +133,16 @@ const QString kIncompleteField = QStringLiteral("incomplete");
 
 QString lastSyncedKey(const char *collection) { return QStringLiteral("media_lastsynced_") + QLatin1String(collection); }
 
-QJsonObject lastSyncedObject(const char *collection, const QString &uid)
+// The stored last-synced object (text) when it is uid's; read on any thread.
+QJsonObject lastSyncedOf(const QString &text, const QString &uid)
 {
-    const QJsonObject object =
-        QJsonDocument::fromJson(prefsOfSync().getString(lastSyncedKey(collection)).value_or(QString()).toUtf8()).object();
+    const QJsonObject object = QJsonDocument::fromJson(text.toUtf8()).object();
     return object.value(QStringLiteral("uid")).toString() == uid ? object : QJsonObject();
 }
+
+QString lastSyncedText(const char *collection) { return prefsOfSync().getString(lastSyncedKey(collection)).value_or(QString()); }
+
+QJsonObject lastSyncedObject(const char *collection, const QString &uid) { return lastSyncedOf(lastSyncedText(collection), uid); }
 
 QSet<QString> namesIn(const QJsonValue &array)
 {
@@ -150,16 +154,9 @@ QSet<QString> namesIn(const QJsonValue &array)
 
 // The records of the last push ("records") and those pulls merged since that are still held here
 // ("pulled"): a device that only pulls keeps no more than it holds.
-QSet<QString> lastSynced(const char *collection, const QString &uid)
+QSet<QString> syncedIn(const QJsonObject &lastSynced)
 {
-    const QJsonObject object = lastSyncedObject(collection, uid);
-    return namesIn(object.value(QStringLiteral("records"))) | namesIn(object.value(QStringLiteral("pulled")));
-}
-
-// When this device last synced with uid, by its own clock (invalid: never, or before it was kept).
-QDateTime lastSyncedAt(const char *collection, const QString &uid)
-{
-    return platform::DeletionRecords::parseTime(lastSyncedObject(collection, uid).value(QStringLiteral("at")).toString());
+    return namesIn(lastSynced.value(QStringLiteral("records"))) | namesIn(lastSynced.value(QStringLiteral("pulled")));
 }
 
 QJsonArray sortedNames(const QSet<QString> &records)
@@ -258,31 +255,69 @@ struct Removed {
     QSet<QString> elsewhere;
 };
 
-Removed standingRemoved(const Collection &c, const QString &uid, const QJsonObject &copy, const QJsonObject &ownStamps,
-                        const QSet<QString> &stamped)
+// What standingRemoved reads of this device, taken on the UI thread as copies (the stored texts and
+// stamps; never the library) for the worker that answers it.
+struct SyncedHere {
+    QString lastSyncedText;
+    QString uid;
+    // This device's removal stamps as they were before the copy's were united with them, and what
+    // the stamps here and there name removed.
+    QJsonObject ownStamps;
+    QSet<QString> stamped;
+    // False while the store may lack records it could not read.
+    bool whole = true;
+    QDateTime now;
+};
+
+SyncedHere syncedHere(const Collection &c, const QString &uid, QJsonObject ownStamps, QSet<QString> stamped)
 {
+    return {lastSyncedText(c.name), uid, std::move(ownStamps), std::move(stamped), !c.whole || c.whole(),
+            platform::Clock::instance().now().toUTC()};
+}
+
+// The records of own (the store's exported document), with the parts of its entries.
+QSet<QString> recordsOf(const Collection &c, const QJsonObject &own)
+{
+    QSet<QString> records;
+    for (const QString &list : c.lists) {
+        for (const QJsonValue &item : own.value(list).toArray()) {
+            const QJsonObject entry = item.toObject();
+            records.insert(c.recordOf(list, entry));
+            if (c.partsOf) {
+                for (const QString &part : c.partsOf(list, entry))
+                    records.insert(part);
+            }
+        }
+    }
+    return records;
+}
+
+// Runs on a worker: reads only its arguments and the collection's pure functions (recordOf, partsOf).
+Removed standingRemoved(const Collection &c, const SyncedHere &here, const QJsonObject &copy, const QJsonObject &own)
+{
+    const QSet<QString> &stamped = here.stamped;
+    const QJsonObject &ownStamps = here.ownStamps;
     Removed removed{stamped, {}};
-    const QSet<QString> synced = lastSynced(c.name, uid);
+    const QJsonObject last = lastSyncedOf(here.lastSyncedText, here.uid);
+    const QSet<QString> synced = syncedIn(last);
     if (synced.isEmpty())
         return removed;
     const QJsonObject there = copy.value(platform::SyncedRecords::removalsField).toObject();
     const auto unstamped = [&](const QString &record) { return !ownStamps.contains(record) && !there.contains(record); };
-    if (!c.whole || c.whole()) {
+    if (here.whole) {
         QSet<QString> gone = synced;
-        for (const QString &record : heldRecords(c))
-            gone.remove(record);
+        gone.subtract(recordsOf(c, own));
         for (const QString &record : std::as_const(gone)) {
             if (unstamped(record))
                 removed.here.insert(record);
         }
     }
-    const QDateTime at = lastSyncedAt(c.name, uid);
-    const QDateTime now = platform::Clock::instance().now().toUTC();
+    // When this device last synced with uid, by its own clock (invalid: never, or before it was kept).
+    const QDateTime at = platform::DeletionRecords::parseTime(last.value(QStringLiteral("at")).toString());
     const bool stampsMayMiss = there.size() >= platform::DeletionRecords::kMaxCount
-                               || (at.isValid() && at.addDays(platform::DeletionRecords::kMaxAgeDays) < now);
+                               || (at.isValid() && at.addDays(platform::DeletionRecords::kMaxAgeDays) < here.now);
     if ((!stampsMayMiss && !c.partsOf) || copy.value(kIncompleteField).toBool())
         return removed;
-    const QJsonObject own = c.exported();
     for (const QString &list : c.lists) {
         if (!copy.value(list).isArray())
             continue;
@@ -337,38 +372,48 @@ QJsonObject withRemovals(const Collection &c, QJsonObject data)
 
 // What a pull of uid's copy merges: the copy's removals united with this device's, and the records
 // that stand removed left out of the copy and dropped from the store (a later addition of a record
-// outranks its removal, on either side).
-QJsonObject withoutRemoved(const Collection &c, const QString &uid, QJsonObject data)
+// outranks its removal, on either side). The sets are built and the copy walked on a worker, over
+// copies; none when the worker could not run.
+QCoro::Task<std::optional<QJsonObject>> withoutRemoved(Collection c, QString uid, QJsonObject data)
 {
     // This device's stamps as they were before the copy's are united with them.
-    const QJsonObject ownStamps = syncedRecords(c.name).removals();
-    const QSet<QString> stamped = syncedRecords(c.name).uniteRemovals(uid, data.value(platform::SyncedRecords::removalsField));
-    const Removed standing = standingRemoved(c, uid, data, ownStamps, stamped);
-    data.remove(platform::SyncedRecords::removalsField);
-    const QSet<QString> &removed = standing.here;
-    const QSet<QString> &removedElsewhere = standing.elsewhere;
-    if (removed.isEmpty() && removedElsewhere.isEmpty())
-        return data;
-    for (const QString &list : std::as_const(c.lists)) {
-        if (!data.value(list).isArray())
-            continue;
-        QJsonArray kept;
-        for (const QJsonValue &item : data.value(list).toArray()) {
-            if (!item.isObject())
-                kept.append(item);
-            else if (!removed.contains(c.recordOf(list, item.toObject())))
-                kept.append(c.withoutParts ? QJsonValue(c.withoutParts(list, item.toObject(), removed)) : item);
+    QJsonObject ownStamps = syncedRecords(c.name).removals();
+    QSet<QString> stamped = syncedRecords(c.name).uniteRemovals(uid, data.value(platform::SyncedRecords::removalsField));
+    struct Left {
+        QJsonObject data;
+        QSet<QString> drop;
+    };
+    auto leaving = platform::readOffThread(platform::CancelToken(), [c, here = syncedHere(c, uid, std::move(ownStamps), std::move(stamped)),
+                                                                     data = std::move(data), own = c.exported()]() mutable {
+        const Removed standing = standingRemoved(c, here, data, own);
+        data.remove(platform::SyncedRecords::removalsField);
+        const QSet<QString> &removed = standing.here;
+        const QSet<QString> &removedElsewhere = standing.elsewhere;
+        if (removed.isEmpty() && removedElsewhere.isEmpty())
+            return Left{std::move(data), {}};
+        for (const QString &list : std::as_const(c.lists)) {
+            if (!data.value(list).isArray())
+                continue;
+            QJsonArray kept;
+            for (const QJsonValue &item : data.value(list).toArray()) {
+                if (!item.isObject())
+                    kept.append(item);
+                else if (!removed.contains(c.recordOf(list, item.toObject())))
+                    kept.append(c.withoutParts ? QJsonValue(c.withoutParts(list, item.toObject(), removed)) : item);
+            }
+            data.insert(list, kept);
         }
-        data.insert(list, kept);
-    }
-    QSet<QString> held;
-    for (const QString &record : heldRecords(c)) {
-        if (stamped.contains(record) || removedElsewhere.contains(record))
-            held.insert(record);
-    }
-    if (!held.isEmpty() && c.drop)
-        c.drop(held);
-    return data;
+        QSet<QString> held = recordsOf(c, own);
+        held.removeIf([&](const QString &record) { return !here.stamped.contains(record) && !removedElsewhere.contains(record); });
+        return Left{std::move(data), std::move(held)};
+    });
+    std::optional<Left> left = co_await std::move(leaving);
+    if (!left)
+        co_return std::nullopt;
+    if (!left->drop.isEmpty() && c.drop)
+        c.drop(left->drop);
+    std::optional<QJsonObject> out = std::move(left->data);
+    co_return out;
 }
 
 // The records the store holds were made under the provider account that syncs now (none: signed
@@ -820,25 +865,31 @@ QCoro::Task<Kept> keepCopyEntries(Target to, QLatin1StringView toggle, Collectio
     if (!copy || copy->isEmpty())
         co_return Kept{std::move(own), true};
     const QJsonValue remote = copy->value(platform::SyncedRecords::removalsField);
-    const QSet<QString> stamped = syncedRecords(c.name).removedWith(to.uid, remote);
-    Removed standing = standingRemoved(c, to.uid, *copy, syncedRecords(c.name).removals(), stamped);
-    const QSet<QString> removed = std::move(standing.here);
+    QSet<QString> stamped = syncedRecords(c.name).removedWith(to.uid, remote);
     // What another device removed leaves this device too, not only this push: written back, it would
     // be kept out only by a stamp the next removals may trim away, and what was removed past the
     // stamps no stamp keeps out at all. A stamp dated ahead of this clock is left to the next pull,
     // which counts it once and for good.
-    QSet<QString> removedElsewhere = std::move(standing.elsewhere);
+    QSet<QString> stampedBefore;
     const QJsonObject there = remote.toObject();
     const QDateTime now = platform::Clock::instance().now().toUTC();
-    for (const QString &record : stamped) {
+    for (const QString &record : std::as_const(stamped)) {
         const QDateTime at = platform::DeletionRecords::parseTime(there.value(record).toObject().value(QStringLiteral("at")).toString());
         if (!at.isValid() || at <= now)
-            removedElsewhere.insert(record);
+            stampedBefore.insert(record);
     }
-    if (!removedElsewhere.isEmpty() && c.drop)
-        c.drop(removedElsewhere);
+    struct Written {
+        QJsonObject data;
+        QSet<QString> removedElsewhere;
+    };
+    // The sets of the keep rule are built on the worker, over copies.
     auto keeping = platform::readOffThread(platform::CancelToken(), [lists = c.lists, recordOf = c.recordOf, c, own = std::move(own),
-                                                                     copy = *copy, removed, removedElsewhere]() mutable {
+                                                                     copy = *copy, stampedBefore,
+                                                                     here = syncedHere(c, to.uid, syncedRecords(c.name).removals(),
+                                                                                       std::move(stamped))]() mutable {
+        Removed standing = standingRemoved(c, here, copy, own);
+        const QSet<QString> removed = std::move(standing.here);
+        QSet<QString> removedElsewhere = std::move(standing.elsewhere) | stampedBefore;
         if (!removedElsewhere.isEmpty()) {
             for (const QString &list : std::as_const(lists)) {
                 if (!own.value(list).isArray())
@@ -851,12 +902,14 @@ QCoro::Task<Kept> keepCopyEntries(Target to, QLatin1StringView toggle, Collectio
                 own.insert(list, kept);
             }
         }
-        return withCopyEntries(lists, recordOf, c, std::move(own), copy, removed);
+        return Written{withCopyEntries(lists, recordOf, c, std::move(own), copy, removed), std::move(removedElsewhere)};
     });
-    std::optional<QJsonObject> kept = co_await keeping;
+    std::optional<Written> kept = co_await keeping;
     if (!kept || !stillFor())
         co_return Kept{std::nullopt, true};
-    co_return Kept{std::move(kept), true};
+    if (!kept->removedElsewhere.isEmpty() && c.drop)
+        c.drop(kept->removedElsewhere);
+    co_return Kept{std::move(kept->data), true};
 }
 
 // A push that the saving service does not wait for.
@@ -1097,7 +1150,10 @@ QCoro::Task<bool> MediaSyncService::pullLibrary()
     Pulled pulled = co_await readForPull(*from, failed);
     if (!pulled.data)
         co_return pulled.ok;
-    pulled.data = withoutRemoved(libraryCollection(library), from->uid, std::move(*pulled.data));
+    auto leaving = withoutRemoved(libraryCollection(library), from->uid, std::move(*pulled.data));
+    pulled.data = co_await std::move(leaving);
+    if (!pulled.data)
+        co_return true;
     const std::optional<QJsonArray> favourites = arrayField(*pulled.data, QStringLiteral("favourites"));
     const std::optional<QJsonArray> playlists = arrayField(*pulled.data, QStringLiteral("playlists"));
     if (!favourites || !playlists) {
@@ -1137,7 +1193,10 @@ QCoro::Task<bool> MediaSyncService::pullPlayHistory()
     Pulled pulled = co_await readForPull(*from, failed);
     if (!pulled.data)
         co_return pulled.ok;
-    pulled.data = withoutRemoved(historyCollection(history), from->uid, std::move(*pulled.data));
+    auto leaving = withoutRemoved(historyCollection(history), from->uid, std::move(*pulled.data));
+    pulled.data = co_await std::move(leaving);
+    if (!pulled.data)
+        co_return true;
     const std::optional<QJsonObject> artists = mapField(*pulled.data, QStringLiteral("artists"));
     const std::optional<QJsonArray> recent = arrayField(*pulled.data, QStringLiteral("recent"));
     if (!artists || !recent) {
@@ -1166,7 +1225,10 @@ QCoro::Task<bool> MediaSyncService::pullVideoPlaylists()
     Pulled pulled = co_await readForPull(*from, failed);
     if (!pulled.data)
         co_return pulled.ok;
-    pulled.data = withoutRemoved(videoPlaylistsCollection(), from->uid, std::move(*pulled.data));
+    auto leaving = withoutRemoved(videoPlaylistsCollection(), from->uid, std::move(*pulled.data));
+    pulled.data = co_await std::move(leaving);
+    if (!pulled.data)
+        co_return true;
     const std::optional<QJsonArray> playlists = arrayField(*pulled.data, QStringLiteral("playlists"));
     if (!playlists) {
         logFailure(failed, QStringLiteral("\"playlists\" must be an array"));

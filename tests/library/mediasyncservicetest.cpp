@@ -1088,7 +1088,10 @@ void MediaSyncServiceTest::pullMergesOnAWorkerAndKeepsAChangeMadeMeanwhile()
         held.passOne();
         QTRY_COMPARE(held.started(), 2);
         held.passOne();
+        // The copy without what stands removed, then the merge.
         QTRY_COMPARE(held.started(), 3);
+        held.passOne();
+        QTRY_COMPARE(held.started(), 4);
         QVERIFY(held.thread() != QThread::currentThread());
         QVERIFY(!done);
         QVERIFY(m_library->library.favourites().isEmpty());
@@ -1152,7 +1155,10 @@ void MediaSyncServiceTest::removalsDuringAWorkerMergeStayRemoved()
         held.passOne();
         QTRY_COMPARE(held.started(), 2);
         held.passOne();
+        // The copy without what stands removed, then the merge.
         QTRY_COMPARE(held.started(), 3);
+        held.passOne();
+        QTRY_COMPARE(held.started(), 4);
         QVERIFY(!done);
         if (offline)
             m_cloud->failNext(u"get"_s, 503, u"UNAVAILABLE"_s);
@@ -1256,7 +1262,10 @@ void MediaSyncServiceTest::pullNotMergedMarksNothingSynced()
         held.passOne();
         QTRY_COMPARE(held.started(), 2);
         held.passOne();
+        // The copy without what stands removed, then the merge.
         QTRY_COMPARE(held.started(), 3);
+        held.passOne();
+        QTRY_COMPARE(held.started(), 4);
         m_library->library.reload();
         held.release();
         QTRY_VERIFY(done.has_value());
