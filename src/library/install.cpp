@@ -56,7 +56,8 @@ std::unique_ptr<Installed> install(platform::PrefsStore &prefs, VideoPlaylistSyn
                                    .history = &installed->history,
                                    .docs = [] { return platform::CloudDocs::instance(); },
                                    .uid = &platform::CloudSyncPolicy::syncUid,
-                                   .videoPlaylists = std::move(videoPlaylists)});
+                                   .videoPlaylists = std::move(videoPlaylists),
+                                   .gates = installed->pushGates});
     platform::AppNavigator::instance().registerRoute(platform::Routes::audioPlayer, audioPlayerScreenPage());
     platform::AppNavigator::instance().registerRoute(platform::Routes::audioLibrary, audioLibraryPage());
     return installed;

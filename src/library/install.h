@@ -38,6 +38,8 @@ struct Installed {
     ~Installed();
     LibraryService library;
     PlayHistoryService history;
+    // The one-at-a-time gates of the pushes its saves start, for as long as the sync is installed.
+    std::shared_ptr<MediaSyncService::PushGates> pushGates = MediaSyncService::makePushGates();
     // The offline download queue; made when install() is given an HTTP client.
     std::unique_ptr<UrlAudioDownloader> downloader;
 };

@@ -14,6 +14,8 @@
 #include <QJsonValue>
 #include <QRandomGenerator>
 
+#include <algorithm>
+
 namespace corvane::library {
 
 namespace {
@@ -55,8 +57,9 @@ qsizetype indexOfId(const QList<audio::LibraryTrack> &tracks, const QString &id)
 }
 
 // The pulled lists without what the user let go of while a merge of them ran (start: the lists
-// then; now: as they are): the favourites and playlists held then and no more, and the tracks gone
-// from a playlist still held. A merge made again after a change does not bring them back.
+// the merge began over; now: as they are): the favourites and playlists held then and no more, and
+// the tracks gone from a playlist still held. A merge made again after a change does not bring them
+// back.
 void withoutLetGo(QJsonArray &remoteFavourites, QJsonArray &remotePlaylists, const QList<audio::LibraryTrack> &startFavourites,
                   const QList<audio::AudioPlaylist> &startPlaylists, const QList<audio::LibraryTrack> &favourites,
                   const QList<audio::AudioPlaylist> &playlists)
@@ -634,37 +637,13 @@ struct LibraryService::Merged {
     bool playlistsChanged = false;
     QSet<QString> leftOut;
     int tracksLeftOut = 0;
-    QSet<QString> removedMeanwhile;
+    // The pulled lists as this merge read them, for a merge made again.
+    QJsonArray remoteFavourites;
+    QJsonArray remotePlaylists;
 };
 
-namespace {
-// The favourites and playlists of before that now holds no more.
-QSet<QString> removedSince(const QList<audio::LibraryTrack> &favouritesBefore, const QList<audio::AudioPlaylist> &playlistsBefore,
-                           const QList<audio::LibraryTrack> &favourites, const QList<audio::AudioPlaylist> &playlists)
-{
-    if (favouritesBefore.isEmpty() && playlistsBefore.isEmpty())
-        return {};
-    QSet<QString> held;
-    for (const audio::LibraryTrack &track : favourites)
-        held.insert(QStringLiteral("favourite:") + track.id());
-    for (const audio::AudioPlaylist &playlist : playlists)
-        held.insert(QStringLiteral("playlist:") + playlist.id);
-    QSet<QString> gone;
-    for (const audio::LibraryTrack &track : favouritesBefore) {
-        if (const QString record = QStringLiteral("favourite:") + track.id(); !held.contains(record))
-            gone.insert(record);
-    }
-    for (const audio::AudioPlaylist &playlist : playlistsBefore) {
-        if (const QString record = QStringLiteral("playlist:") + playlist.id; !held.contains(record))
-            gone.insert(record);
-    }
-    return gone;
-}
-} // namespace
-
 LibraryService::Merged LibraryService::mergeRemote(QList<audio::LibraryTrack> favourites, QList<audio::AudioPlaylist> playlists,
-                                                   const QJsonArray &remoteFavourites, const QJsonArray &remotePlaylists,
-                                                   const QSet<QString> &skipped)
+                                                   const QJsonArray &remoteFavourites, const QJsonArray &remotePlaylists)
 {
     // Each stored list's text is held to the store's cap: what does not fit is left out here, so
     // that memory holds what is saved. Counted from above (a comma for every entry), never below.
@@ -676,7 +655,7 @@ LibraryService::Merged LibraryService::mergeRemote(QList<audio::LibraryTrack> fa
         if (!element.isObject())
             continue;
         const std::optional<audio::LibraryTrack> track = audio::LibraryTrack::fromJson(element.toObject());
-        if (!track || skipped.contains(QStringLiteral("favourite:") + track->id()))
+        if (!track)
             continue;
         const auto held = favouriteAt.constFind(track->id());
         const qsizetype grows = storedCharsOf(track->toJson()) - (held == favouriteAt.constEnd() ? 0 : storedCharsOf(favourites[*held].toJson()));
@@ -701,7 +680,7 @@ LibraryService::Merged LibraryService::mergeRemote(QList<audio::LibraryTrack> fa
         if (!element.isObject())
             continue;
         std::optional<audio::AudioPlaylist> remote = audio::AudioPlaylist::fromJson(element.toObject());
-        if (!remote || remote->id.isEmpty() || skipped.contains(QStringLiteral("playlist:") + remote->id))
+        if (!remote || remote->id.isEmpty())
             continue;
         const auto found = playlistAt.constFind(remote->id);
         if (found == playlistAt.constEnd()) {
@@ -788,29 +767,25 @@ QCoro::Task<std::optional<QSet<QString>>> LibraryService::applyRemoteSync(QJsonA
     auto loading = untilLoaded();
     if (!co_await std::move(loading))
         co_return std::nullopt;
-    // What the user removed while a merge ran: the merge over the lists as they are then leaves it
-    // out of the pulled lists too, which were read before the removal and still hold it.
-    QSet<QString> removedMeanwhile;
-    QList<audio::LibraryTrack> mergedFavourites;
-    QList<audio::AudioPlaylist> mergedPlaylists;
-    // The lists when the first merge began: a merge made again also leaves out the tracks taken
-    // from a playlist still held since then.
-    const QList<audio::LibraryTrack> startFavourites = m_favourites;
-    const QList<audio::AudioPlaylist> startPlaylists = m_playlists;
+    // The lists the last merge began over: a merge made again leaves out of the pulled lists what
+    // the user let go of since (withoutLetGo), round after round, so nothing removed while a merge
+    // ran comes back from the copy read before.
+    QList<audio::LibraryTrack> lastFavourites;
+    QList<audio::AudioPlaylist> lastPlaylists;
     bool again = false;
     for (;;) {
         // Gone or read again meanwhile (both cancel the stop): nothing of this is touched.
         const platform::CancelToken stop = m_stop;
         const quint64 revision = m_revision;
         auto merging = platform::readOffThread(stop, [favourites = m_favourites, playlists = m_playlists, remoteFavourites, remotePlaylists,
-                                                      before = std::pair(std::exchange(mergedFavourites, m_favourites),
-                                                                         std::exchange(mergedPlaylists, m_playlists)),
-                                                      removedMeanwhile, again, startFavourites, startPlaylists]() mutable {
-            removedMeanwhile.unite(removedSince(before.first, before.second, favourites, playlists));
+                                                      before = std::pair(std::exchange(lastFavourites, m_favourites),
+                                                                         std::exchange(lastPlaylists, m_playlists)),
+                                                      again]() mutable {
             if (again)
-                withoutLetGo(remoteFavourites, remotePlaylists, startFavourites, startPlaylists, favourites, playlists);
-            Merged merged = mergeRemote(std::move(favourites), std::move(playlists), remoteFavourites, remotePlaylists, removedMeanwhile);
-            merged.removedMeanwhile = std::move(removedMeanwhile);
+                withoutLetGo(remoteFavourites, remotePlaylists, before.first, before.second, favourites, playlists);
+            Merged merged = mergeRemote(std::move(favourites), std::move(playlists), remoteFavourites, remotePlaylists);
+            merged.remoteFavourites = std::move(remoteFavourites);
+            merged.remotePlaylists = std::move(remotePlaylists);
             return merged;
         });
         std::optional<Merged> merged = co_await std::move(merging);
@@ -818,7 +793,8 @@ QCoro::Task<std::optional<QSet<QString>>> LibraryService::applyRemoteSync(QJsonA
             co_return std::nullopt;
         // The lists changed while the worker merged: it merges again over them as they are now.
         if (revision != m_revision || !m_loaded) {
-            removedMeanwhile = std::move(merged->removedMeanwhile);
+            remoteFavourites = std::move(merged->remoteFavourites);
+            remotePlaylists = std::move(merged->remotePlaylists);
             platform::freeOffThread(std::move(*merged));
             again = true;
             continue;
@@ -886,8 +862,21 @@ void LibraryService::dropSyncRecords(const QSet<QString> &records)
     change([this, records] {
         const qsizetype favourites = m_favourites.removeIf(
             [&records](const audio::LibraryTrack &track) { return records.contains(QStringLiteral("favourite:") + track.id()); });
-        const qsizetype playlists = m_playlists.removeIf(
+        qsizetype playlists = m_playlists.removeIf(
             [&records](const audio::AudioPlaylist &playlist) { return records.contains(QStringLiteral("playlist:") + playlist.id); });
+        // A playlist's track, "track:<playlist id>/<track id>" (either id may hold a slash).
+        const bool anyTrack =
+            std::any_of(records.cbegin(), records.cend(), [](const QString &record) { return record.startsWith(QLatin1String("track:")); });
+        for (audio::AudioPlaylist &playlist : m_playlists) {
+            if (!anyTrack)
+                break;
+            const QString prefix = QStringLiteral("track:") + playlist.id + QLatin1Char('/');
+            QList<audio::LibraryTrack> kept = playlist.tracks;
+            if (kept.removeIf([&](const audio::LibraryTrack &track) { return records.contains(prefix + track.id()); }) == 0)
+                continue;
+            playlist = playlist.copyWith(std::nullopt, kept);
+            ++playlists;
+        }
         return favourites + playlists == 0 ? int(Nothing) : int(Both | Quiet);
     });
 }

@@ -115,7 +115,8 @@ public:
     // meanwhile.
     QCoro::Task<std::optional<QSet<QString>>> applyRemoteSync(QJsonArray remoteFavourites, QJsonArray remotePlaylists);
     // The records a sync sends, by name ("favourite:<track id>", "playlist:<id>"); and the removal of
-    // the named ones (another account's, after a switch), which pushes nothing.
+    // the named ones (another account's, after a switch; or removed on another device, with the
+    // tracks of a playlist, "track:<playlist id>/<track id>"), which pushes nothing.
     QStringList syncRecords();
     void dropSyncRecords(const QSet<QString> &records);
     // True once after a load that could not read a stored list whole (a damaged value): what it
@@ -163,14 +164,16 @@ private:
     int replaceIn(const QString &oldId, const audio::LibraryTrack &newTrack);
     // The lists merged with a pulled library, and their stored texts: built on a worker.
     struct Merged;
-    // skipped: the records ("favourite:<id>", "playlist:<id>") of the remote lists not merged.
     static Merged mergeRemote(QList<audio::LibraryTrack> favourites, QList<audio::AudioPlaylist> playlists,
-                              const QJsonArray &remoteFavourites, const QJsonArray &remotePlaylists, const QSet<QString> &skipped = {});
+                              const QJsonArray &remoteFavourites, const QJsonArray &remotePlaylists);
     // Appends the remote tracks the playlist lacks while the playlists' text stays within cap;
     // true when it appended any.
     static bool mergeTracks(audio::AudioPlaylist &playlist, const QList<audio::LibraryTrack> &remote, qsizetype cap, qsizetype &chars,
                             int &leftOut);
     void tellLeftOut(int tracks);
+    // A copy of the records the last merge left out, to hand out of a task (a member named in a
+    // co_return would be moved out).
+    QSet<QString> leftOutOfPull() const { return m_leftOutOfPull; }
 
     platform::PrefsStore &m_prefs;
     std::function<void()> m_push;
@@ -180,8 +183,6 @@ private:
     bool m_partial = false;
     // The records the last merge of a pulled library left out, and whether the user was told.
     QSet<QString> m_leftOutOfPull;
-    // A copy to hand out of a task (a member named in a co_return would be moved out).
-    QSet<QString> leftOutOfPull() const { return m_leftOutOfPull; }
     bool m_toldFull = false;
     // Counts every change of the lists in memory: a merge made on a worker meanwhile is made again.
     quint64 m_revision = 0;

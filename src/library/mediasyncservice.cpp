@@ -4,6 +4,7 @@
 #include "library/logging.h"
 #include "library/playhistoryservice.h"
 #include "platform/clock.h"
+#include "platform/cloudauth.h"
 #include "platform/clouddocs.h"
 #include "platform/cloudsyncpolicy.h"
 #include "platform/datawipe.h"
@@ -46,6 +47,64 @@ std::optional<Target> target(QLatin1StringView toggle, const char *collection)
     return Target{docs, QLatin1String(collection) + QLatin1Char('/') + *uid, *uid};
 }
 
+// The answer of a call to the cloud made for to, or none as soon as to is no longer where the sync
+// goes (signed out, another account, the switch off, the store gone): a push then ends at once, with
+// its gate open for the next one, not at the call's time limit. The call itself runs on to its end,
+// holding nothing of the push.
+template <typename R>
+QCoro::Task<std::optional<R>> unlessGone(QCoro::Task<R> call, Target to, QLatin1StringView toggle, const char *collection)
+{
+    struct Race {
+        std::optional<R> answer;
+        QPromise<void> ended;
+        bool over = false;
+        // The connections below, cut when the race ends (later: one of them may be running).
+        QObject *watch = new QObject;
+        void end()
+        {
+            if (std::exchange(over, true))
+                return;
+            watch->deleteLater();
+            ended.finish();
+        }
+    };
+    const auto race = std::make_shared<Race>();
+    race->ended.start();
+    QFuture<void> ended = race->ended.future();
+    const auto check = [weak = std::weak_ptr<Race>(race), to, toggle, collection] {
+        const std::shared_ptr<Race> r = weak.lock();
+        if (!r)
+            return;
+        const std::optional<Target> now = target(toggle, collection);
+        if (!now || now->path != to.path || now->docs != to.docs)
+            r->end();
+    };
+    if (platform::CloudAuth *auth = platform::CloudAuth::instance())
+        QObject::connect(auth, &platform::CloudAuth::userChanged, race->watch, check);
+    if (platform::PrefsStore *prefs = MediaSyncService::services().prefs) {
+        QObject::connect(prefs, &platform::PrefsStore::valueChanged, race->watch, [check, toggle](const QString &key) {
+            if (key == toggle)
+                check();
+        });
+    }
+    QObject::connect(to.docs, &QObject::destroyed, race->watch, [weak = std::weak_ptr<Race>(race)] {
+        if (const std::shared_ptr<Race> r = weak.lock())
+            r->end();
+    });
+    [](QCoro::Task<R> call, std::shared_ptr<Race> race) -> QCoro::Task<> {
+        R answer = co_await std::move(call);
+        if (!race->over) {
+            race->answer.emplace(std::move(answer));
+            race->end();
+        } else {
+            qCDebug(lcLibrary).noquote() << "[MediaSync] A call given up on has ended";
+        }
+    }(std::move(call), race);
+    co_await ended;
+    std::optional<R> answer = std::move(race->answer);
+    co_return answer;
+}
+
 platform::SyncedRecords syncedRecords(const char *collection)
 {
     MediaSyncService::Services &s = MediaSyncService::services();
@@ -74,100 +133,73 @@ const QString kIncompleteField = QStringLiteral("incomplete");
 
 QString lastSyncedKey(const char *collection) { return QStringLiteral("media_lastsynced_") + QLatin1String(collection); }
 
-QJsonObject lastSyncedObject(const char *collection, const QString &uid)
+// The stored last-synced object (text) when it is uid's; read on any thread.
+QJsonObject lastSyncedOf(const QString &text, const QString &uid)
 {
-    const QJsonObject object =
-        QJsonDocument::fromJson(prefsOfSync().getString(lastSyncedKey(collection)).value_or(QString()).toUtf8()).object();
+    const QJsonObject object = QJsonDocument::fromJson(text.toUtf8()).object();
     return object.value(QStringLiteral("uid")).toString() == uid ? object : QJsonObject();
 }
 
-QSet<QString> lastSynced(const char *collection, const QString &uid)
+QString lastSyncedText(const char *collection) { return prefsOfSync().getString(lastSyncedKey(collection)).value_or(QString()); }
+
+QJsonObject lastSyncedObject(const char *collection, const QString &uid) { return lastSyncedOf(lastSyncedText(collection), uid); }
+
+QSet<QString> namesIn(const QJsonValue &array)
 {
     QSet<QString> records;
-    for (const QJsonValue &record : lastSyncedObject(collection, uid).value(QStringLiteral("records")).toArray())
+    for (const QJsonValue &record : array.toArray())
         records.insert(record.toString());
     return records;
 }
 
-// When this device last synced with uid, by its own clock (invalid: never, or before it was kept).
-QDateTime lastSyncedAt(const char *collection, const QString &uid)
+// The records of the last push ("records") and those pulls merged since that are still held here
+// ("pulled"): a device that only pulls keeps no more than it holds.
+QSet<QString> syncedIn(const QJsonObject &lastSynced)
 {
-    return platform::DeletionRecords::parseTime(lastSyncedObject(collection, uid).value(QStringLiteral("at")).toString());
+    return namesIn(lastSynced.value(QStringLiteral("records"))) | namesIn(lastSynced.value(QStringLiteral("pulled")));
 }
 
-void setLastSynced(const char *collection, const QString &uid, const QSet<QString> &records)
+QJsonArray sortedNames(const QSet<QString> &records)
 {
     QStringList sorted(records.cbegin(), records.cend());
     sorted.sort();
-    const QJsonObject object{{QStringLiteral("uid"), uid},
-                             {QStringLiteral("at"), platform::DeletionRecords::timeText(platform::Clock::instance().now().toUTC())},
-                             {QStringLiteral("records"), QJsonArray::fromStringList(sorted)}};
+    return QJsonArray::fromStringList(sorted);
+}
+
+void writeLastSynced(const char *collection, const QString &uid, const QSet<QString> &pushed, const QSet<QString> &pulled)
+{
+    QJsonObject object{{QStringLiteral("uid"), uid},
+                       {QStringLiteral("at"), platform::DeletionRecords::timeText(platform::Clock::instance().now().toUTC())},
+                       {QStringLiteral("records"), sortedNames(pushed)}};
+    if (!pulled.isEmpty())
+        object.insert(QStringLiteral("pulled"), sortedNames(pulled));
     prefsOfSync().setString(lastSyncedKey(collection), QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)));
 }
 
-void addLastSynced(const char *collection, const QString &uid, const QStringList &records)
+// Set when a store could not read all it keeps, until a push lands (read by a store without a
+// whole-read answer of its own): what it lacks meanwhile is no removal. The push writes what it holds beside the copy's
+// entries, so after it the records it lacks are no longer counted as synced here.
+QString partialKey(const char *collection) { return QStringLiteral("media_partial_") + QLatin1String(collection); }
+
+// After a push: what it wrote.
+void setLastSynced(const char *collection, const QString &uid, const QSet<QString> &records)
 {
-    QSet<QString> all = lastSynced(collection, uid);
+    writeLastSynced(collection, uid, records, {});
+    prefsOfSync().remove(partialKey(collection));
+}
+
+// After a pull: the records it merged join those pulled before, as far as the store holds them now
+// (held); the last push's stay.
+void addLastSynced(const char *collection, const QString &uid, const QStringList &records, const QStringList &held)
+{
+    const QJsonObject object = lastSyncedObject(collection, uid);
+    const QSet<QString> pushed = namesIn(object.value(QStringLiteral("records")));
+    QSet<QString> pulled = namesIn(object.value(QStringLiteral("pulled")));
     for (const QString &record : records)
-        all.insert(record);
-    setLastSynced(collection, uid, all);
-}
-
-// The records let go here since the last sync with uid that stand removed: those whose removal
-// and addition the stamps (here, and remote: the copy's) still know go as the stamps say (stamped:
-// those that stand removed by them); the others, whose stamps were trimmed away, stand removed.
-QSet<QString> letGo(const char *collection, const QString &uid, const QStringList &held, const QJsonValue &remote,
-                    const QSet<QString> &stamped)
-{
-    QSet<QString> gone = lastSynced(collection, uid);
-    for (const QString &record : held)
-        gone.remove(record);
-    if (gone.isEmpty())
-        return gone;
-    const QJsonObject here = syncedRecords(collection).removals();
-    const QJsonObject there = remote.toObject();
-    gone.removeIf([&](const QString &record) { return (here.contains(record) || there.contains(record)) && !stamped.contains(record); });
-    return gone;
-}
-
-// The records this device holds and synced with uid before that the cloud's copy (data, the
-// document as read) no longer has and that no stamp here or there names, when the copy's stamps may
-// miss removals: more were made than the stamps keep, or this device last synced longer ago than
-// they are kept. Such a record left the copy by another device's removal, whose stamp was trimmed
-// away; held on, it would go back to the cloud with this device's next push. Only the lists the
-// copy holds count (a copy without one says nothing of its records).
-QSet<QString> removedUnstamped(const char *collection, const QString &uid, const QStringList &lists,
-                               const std::function<QJsonObject()> &exported,
-                               const std::function<QString(const QString &, const QJsonObject &)> &recordOf, const QJsonObject &data)
-{
-    const QJsonObject there = data.value(platform::SyncedRecords::removalsField).toObject();
-    const QDateTime at = lastSyncedAt(collection, uid);
-    const QDateTime now = platform::Clock::instance().now().toUTC();
-    const bool stampsMayMiss = there.size() >= platform::DeletionRecords::kMaxCount
-                               || (at.isValid() && at.addDays(platform::DeletionRecords::kMaxAgeDays) < now);
-    if (!stampsMayMiss || data.value(kIncompleteField).toBool())
-        return {};
-    const QSet<QString> synced = lastSynced(collection, uid);
-    if (synced.isEmpty())
-        return {};
-    const QJsonObject here = syncedRecords(collection).removals();
-    const QJsonObject own = exported();
-    QSet<QString> gone;
-    for (const QString &list : lists) {
-        if (!data.value(list).isArray())
-            continue;
-        QSet<QString> inCopy;
-        for (const QJsonValue &item : data.value(list).toArray()) {
-            if (item.isObject())
-                inCopy.insert(recordOf(list, item.toObject()));
-        }
-        for (const QJsonValue &item : own.value(list).toArray()) {
-            const QString record = recordOf(list, item.toObject());
-            if (!record.isEmpty() && synced.contains(record) && !inCopy.contains(record) && !here.contains(record) && !there.contains(record))
-                gone.insert(record);
-        }
-    }
-    return gone;
+        pulled.insert(record);
+    const QSet<QString> holds(held.cbegin(), held.cend());
+    pulled.removeIf([&](const QString &record) { return pushed.contains(record) || !holds.contains(record); });
+    writeLastSynced(collection, uid, pushed, pulled);
 }
 
 // One store's records as the account separation sees them: the lists of its exported document, the
@@ -192,6 +224,8 @@ struct Collection {
     std::function<QJsonObject(const QString &list, const QJsonObject &entry, const QSet<QString> &removed)> withoutParts = {};
     // False while the store may lack records it could not read (none: it always holds all).
     std::function<bool()> whole = {};
+    // The records of the parts of one entry of list (none: its entries have no parts).
+    std::function<QStringList(const QString &list, const QJsonObject &entry)> partsOf = {};
 };
 
 // Every record a store holds, with the parts of its entries.
@@ -203,13 +237,116 @@ QStringList heldRecords(const Collection &c)
     return records;
 }
 
-// The records the store let go since the last sync with uid (letGo); none while it may lack records
-// it could not read, whose absence is no removal: only the removal stamps count then.
-QSet<QString> letGoOf(const Collection &c, const QString &uid, const QJsonValue &remote, const QSet<QString> &stamped)
+// What stands removed of the store's records for uid, against the cloud's copy of them (copy: the
+// document as read; ownStamps: this device's removal stamps as they were before the copy's were
+// united with them; stamped: what the stamps here and there name removed). The one rule that infers
+// a removal where no stamp names one: a push and a pull both read it.
+struct Removed {
+    // Left out of what a push writes and a pull merges: what the stamps name, and what was synced
+    // before and is held here no more, unstamped (more removed at once than the stamps keep). None
+    // of the latter while the store may lack records it could not read: their absence is no removal.
+    QSet<QString> here;
+    // Held here, synced before, gone from a copy written whole and named by no stamp: another device
+    // removed it. Held on, it would go back with this device's next push. An entry counts when the
+    // copy's stamps may miss removals (more were made than they keep, or this device last synced
+    // longer ago than they are kept: its stamp was trimmed away); a part of an entry both hold (a
+    // playlist's track, which no stamp ever names) whenever the copy's entry lacks it. Only the
+    // lists the copy holds count (a copy without one says nothing of its records).
+    QSet<QString> elsewhere;
+};
+
+// What standingRemoved reads of this device, taken on the UI thread as copies (the stored texts and
+// stamps; never the library) for the worker that answers it.
+struct SyncedHere {
+    QString lastSyncedText;
+    QString uid;
+    // This device's removal stamps as they were before the copy's were united with them, and what
+    // the stamps here and there name removed.
+    QJsonObject ownStamps;
+    QSet<QString> stamped;
+    // False while the store may lack records it could not read.
+    bool whole = true;
+    QDateTime now;
+};
+
+SyncedHere syncedHere(const Collection &c, const QString &uid, QJsonObject ownStamps, QSet<QString> stamped)
 {
-    if (c.whole && !c.whole())
-        return {};
-    return letGo(c.name, uid, heldRecords(c), remote, stamped);
+    return {lastSyncedText(c.name), uid, std::move(ownStamps), std::move(stamped), !c.whole || c.whole(),
+            platform::Clock::instance().now().toUTC()};
+}
+
+// The records of own (the store's exported document), with the parts of its entries.
+QSet<QString> recordsOf(const Collection &c, const QJsonObject &own)
+{
+    QSet<QString> records;
+    for (const QString &list : c.lists) {
+        for (const QJsonValue &item : own.value(list).toArray()) {
+            const QJsonObject entry = item.toObject();
+            records.insert(c.recordOf(list, entry));
+            if (c.partsOf) {
+                for (const QString &part : c.partsOf(list, entry))
+                    records.insert(part);
+            }
+        }
+    }
+    return records;
+}
+
+// Runs on a worker: reads only its arguments and the collection's pure functions (recordOf, partsOf).
+Removed standingRemoved(const Collection &c, const SyncedHere &here, const QJsonObject &copy, const QJsonObject &own)
+{
+    const QSet<QString> &stamped = here.stamped;
+    const QJsonObject &ownStamps = here.ownStamps;
+    Removed removed{stamped, {}};
+    const QJsonObject last = lastSyncedOf(here.lastSyncedText, here.uid);
+    const QSet<QString> synced = syncedIn(last);
+    if (synced.isEmpty())
+        return removed;
+    const QJsonObject there = copy.value(platform::SyncedRecords::removalsField).toObject();
+    const auto unstamped = [&](const QString &record) { return !ownStamps.contains(record) && !there.contains(record); };
+    if (here.whole) {
+        QSet<QString> gone = synced;
+        gone.subtract(recordsOf(c, own));
+        for (const QString &record : std::as_const(gone)) {
+            if (unstamped(record))
+                removed.here.insert(record);
+        }
+    }
+    // When this device last synced with uid, by its own clock (invalid: never, or before it was kept).
+    const QDateTime at = platform::DeletionRecords::parseTime(last.value(QStringLiteral("at")).toString());
+    const bool stampsMayMiss = there.size() >= platform::DeletionRecords::kMaxCount
+                               || (at.isValid() && at.addDays(platform::DeletionRecords::kMaxAgeDays) < here.now);
+    if ((!stampsMayMiss && !c.partsOf) || copy.value(kIncompleteField).toBool())
+        return removed;
+    for (const QString &list : c.lists) {
+        if (!copy.value(list).isArray())
+            continue;
+        QHash<QString, QJsonObject> inCopy;
+        for (const QJsonValue &item : copy.value(list).toArray()) {
+            if (item.isObject())
+                inCopy.insert(c.recordOf(list, item.toObject()), item.toObject());
+        }
+        for (const QJsonValue &item : own.value(list).toArray()) {
+            const QString record = c.recordOf(list, item.toObject());
+            if (record.isEmpty() || !synced.contains(record))
+                continue;
+            const auto theirs = inCopy.constFind(record);
+            if (theirs == inCopy.cend()) {
+                if (stampsMayMiss && unstamped(record))
+                    removed.elsewhere.insert(record);
+                continue;
+            }
+            if (!c.partsOf)
+                continue;
+            const QStringList theirParts = c.partsOf(list, *theirs);
+            const QSet<QString> kept(theirParts.cbegin(), theirParts.cend());
+            for (const QString &part : c.partsOf(list, item.toObject())) {
+                if (synced.contains(part) && !kept.contains(part))
+                    removed.elsewhere.insert(part);
+            }
+        }
+    }
+    return removed;
 }
 
 // The ledger told every record the store holds now, after records() has loaded it.
@@ -217,6 +354,9 @@ void claimHeld(platform::SyncedRecords &ledger, const Collection &c, const QStri
 {
     const QStringList records = c.records();
     const bool whole = !c.takeUnreadable || !c.takeUnreadable();
+    // Read by the stores without a whole-read answer of their own (the video playlists).
+    if (!whole)
+        prefsOfSync().setBool(partialKey(c.name), true);
     ledger.claim(records, account, whole);
 }
 
@@ -232,37 +372,48 @@ QJsonObject withRemovals(const Collection &c, QJsonObject data)
 
 // What a pull of uid's copy merges: the copy's removals united with this device's, and the records
 // that stand removed left out of the copy and dropped from the store (a later addition of a record
-// outranks its removal, on either side).
-QJsonObject withoutRemoved(const Collection &c, const QString &uid, QJsonObject data)
+// outranks its removal, on either side). The sets are built and the copy walked on a worker, over
+// copies; none when the worker could not run.
+QCoro::Task<std::optional<QJsonObject>> withoutRemoved(Collection c, QString uid, QJsonObject data)
 {
-    // Read before the stamps below are united with this device's.
-    const QSet<QString> removedElsewhere = removedUnstamped(c.name, uid, c.lists, c.exported, c.recordOf, data);
-    const QJsonValue remote = data.take(platform::SyncedRecords::removalsField);
-    const QSet<QString> stamped = syncedRecords(c.name).uniteRemovals(uid, remote);
-    // What this device let go since it last synced stands removed too, stamped or not.
-    const QSet<QString> removed = stamped | letGoOf(c, uid, remote, stamped);
-    if (removed.isEmpty() && removedElsewhere.isEmpty())
-        return data;
-    for (const QString &list : std::as_const(c.lists)) {
-        if (!data.value(list).isArray())
-            continue;
-        QJsonArray kept;
-        for (const QJsonValue &item : data.value(list).toArray()) {
-            if (!item.isObject())
-                kept.append(item);
-            else if (!removed.contains(c.recordOf(list, item.toObject())))
-                kept.append(c.withoutParts ? QJsonValue(c.withoutParts(list, item.toObject(), removed)) : item);
+    // This device's stamps as they were before the copy's are united with them.
+    QJsonObject ownStamps = syncedRecords(c.name).removals();
+    QSet<QString> stamped = syncedRecords(c.name).uniteRemovals(uid, data.value(platform::SyncedRecords::removalsField));
+    struct Left {
+        QJsonObject data;
+        QSet<QString> drop;
+    };
+    auto leaving = platform::readOffThread(platform::CancelToken(), [c, here = syncedHere(c, uid, std::move(ownStamps), std::move(stamped)),
+                                                                     data = std::move(data), own = c.exported()]() mutable {
+        const Removed standing = standingRemoved(c, here, data, own);
+        data.remove(platform::SyncedRecords::removalsField);
+        const QSet<QString> &removed = standing.here;
+        const QSet<QString> &removedElsewhere = standing.elsewhere;
+        if (removed.isEmpty() && removedElsewhere.isEmpty())
+            return Left{std::move(data), {}};
+        for (const QString &list : std::as_const(c.lists)) {
+            if (!data.value(list).isArray())
+                continue;
+            QJsonArray kept;
+            for (const QJsonValue &item : data.value(list).toArray()) {
+                if (!item.isObject())
+                    kept.append(item);
+                else if (!removed.contains(c.recordOf(list, item.toObject())))
+                    kept.append(c.withoutParts ? QJsonValue(c.withoutParts(list, item.toObject(), removed)) : item);
+            }
+            data.insert(list, kept);
         }
-        data.insert(list, kept);
-    }
-    QSet<QString> held;
-    for (const QString &record : c.records()) {
-        if (stamped.contains(record) || removedElsewhere.contains(record))
-            held.insert(record);
-    }
-    if (!held.isEmpty() && c.drop)
-        c.drop(held);
-    return data;
+        QSet<QString> held = recordsOf(c, own);
+        held.removeIf([&](const QString &record) { return !here.stamped.contains(record) && !removedElsewhere.contains(record); });
+        return Left{std::move(data), std::move(held)};
+    });
+    std::optional<Left> left = co_await std::move(leaving);
+    if (!left)
+        co_return std::nullopt;
+    if (!left->drop.isEmpty() && c.drop)
+        c.drop(left->drop);
+    std::optional<QJsonObject> out = std::move(left->data);
+    co_return out;
 }
 
 // The records the store holds were made under the provider account that syncs now (none: signed
@@ -472,7 +623,10 @@ Collection libraryCollection(LibraryService *library)
             [](const QString &list, const QJsonObject &entry, const QSet<QString> &removed) {
                 return list == QLatin1String("playlists") ? playlistWithoutTracks(entry, removed) : entry;
             },
-            [library] { return library->readWhole(); }};
+            [library] { return library->readWhole(); },
+            [](const QString &list, const QJsonObject &entry) {
+                return list == QLatin1String("playlists") ? playlistTrackRecordsOf(QJsonArray{entry}) : QStringList();
+            }};
 }
 
 Collection historyCollection(PlayHistoryService *history)
@@ -503,14 +657,25 @@ Collection videoPlaylistsCollection()
             [exported] { return playlistIdsOf(exported()); },
             videos.dropPlaylists,
             &bringBackVideoPlaylists,
-            videos.takeUnreadable};
+            videos.takeUnreadable,
+            {},
+            {},
+            {},
+            [] { return !prefsOfSync().getBool(partialKey("userVideoPlaylists")).value_or(false); }};
 }
 
-QCoro::Task<bool> push(Target to, QJsonObject data, const char *done, const char *failed)
+// The write of a push to the collection's document of to; true also when the sync went elsewhere
+// while it was under way (toggle: the collection's switch), which ends it at once.
+QCoro::Task<bool> push(Target to, QLatin1StringView toggle, const char *collection, QJsonObject data, const char *done, const char *failed)
 {
     const QStringList serverTimes{QStringLiteral("updatedAt")};
-    QCoro::Task<platform::CloudDocsStatus> write = to.docs->merge(to.path, data, serverTimes, MediaSyncService::kTimeoutMs);
-    const platform::CloudDocsStatus written = co_await std::move(write);
+    auto write = unlessGone(to.docs->merge(to.path, data, serverTimes, MediaSyncService::kTimeoutMs), to, toggle, collection);
+    const std::optional<platform::CloudDocsStatus> answered = co_await std::move(write);
+    if (!answered) {
+        qCInfo(lcLibrary).noquote() << QLatin1String(failed) + QStringLiteral("dropped: the sync went elsewhere while it waited");
+        co_return true;
+    }
+    const platform::CloudDocsStatus &written = *answered;
     if (!written.ok()) {
         qCWarning(lcLibrary).noquote() << QLatin1String(failed) + written.error().code + QLatin1Char(' ') + written.error().message;
         co_return false;
@@ -609,8 +774,13 @@ QJsonObject withCopyEntries(const QStringList &lists, const std::function<QStrin
             const QJsonObject mine = pushed.at(*at).toObject();
             const QJsonObject joined = c.joined(list, mine, item.toObject(), removed);
             const qsizetype grows = platform::CloudValues::storedSize(joined) - platform::CloudValues::storedSize(mine);
-            if (grows <= 0 || size + grows > platform::CloudValues::kPushedListBudget)
+            if (grows <= 0)
                 continue;
+            // The parts another device put there that do not fit: missing ones prove no removal.
+            if (size + grows > platform::CloudValues::kPushedListBudget) {
+                own.insert(kIncompleteField, true);
+                continue;
+            }
             size += grows;
             pushed.replace(*at, joined);
             changed = true;
@@ -677,10 +847,11 @@ QCoro::Task<Kept> keepCopyEntries(Target to, QLatin1StringView toggle, Collectio
         const std::optional<Target> now = target(toggle, c.name);
         return step.stillHolds() && now && now->path == to.path && now->docs == to.docs;
     };
-    auto reading = to.docs->get(to.path, MediaSyncService::kTimeoutMs);
-    const auto got = co_await reading;
-    if (!stillFor())
+    auto reading = unlessGone(to.docs->get(to.path, MediaSyncService::kTimeoutMs), to, toggle, c.name);
+    const auto answered = co_await std::move(reading);
+    if (!answered || !stillFor())
         co_return Kept{std::nullopt, true};
+    const auto &got = *answered;
     if (!got.ok()) {
         // A copy no device can read is replaced by this device's, which every device can.
         if (got.error().code == platform::replyTooLongCode) {
@@ -694,24 +865,31 @@ QCoro::Task<Kept> keepCopyEntries(Target to, QLatin1StringView toggle, Collectio
     if (!copy || copy->isEmpty())
         co_return Kept{std::move(own), true};
     const QJsonValue remote = copy->value(platform::SyncedRecords::removalsField);
-    const QSet<QString> stamped = syncedRecords(c.name).removedWith(to.uid, remote);
-    const QSet<QString> removed = stamped | letGoOf(c, to.uid, remote, stamped);
+    QSet<QString> stamped = syncedRecords(c.name).removedWith(to.uid, remote);
     // What another device removed leaves this device too, not only this push: written back, it would
     // be kept out only by a stamp the next removals may trim away, and what was removed past the
     // stamps no stamp keeps out at all. A stamp dated ahead of this clock is left to the next pull,
     // which counts it once and for good.
-    QSet<QString> removedElsewhere = removedUnstamped(c.name, to.uid, c.lists, c.exported, c.recordOf, *copy);
+    QSet<QString> stampedBefore;
     const QJsonObject there = remote.toObject();
     const QDateTime now = platform::Clock::instance().now().toUTC();
-    for (const QString &record : stamped) {
+    for (const QString &record : std::as_const(stamped)) {
         const QDateTime at = platform::DeletionRecords::parseTime(there.value(record).toObject().value(QStringLiteral("at")).toString());
         if (!at.isValid() || at <= now)
-            removedElsewhere.insert(record);
+            stampedBefore.insert(record);
     }
-    if (!removedElsewhere.isEmpty() && c.drop)
-        c.drop(removedElsewhere);
+    struct Written {
+        QJsonObject data;
+        QSet<QString> removedElsewhere;
+    };
+    // The sets of the keep rule are built on the worker, over copies.
     auto keeping = platform::readOffThread(platform::CancelToken(), [lists = c.lists, recordOf = c.recordOf, c, own = std::move(own),
-                                                                     copy = *copy, removed, removedElsewhere]() mutable {
+                                                                     copy = *copy, stampedBefore,
+                                                                     here = syncedHere(c, to.uid, syncedRecords(c.name).removals(),
+                                                                                       std::move(stamped))]() mutable {
+        Removed standing = standingRemoved(c, here, copy, own);
+        const QSet<QString> removed = std::move(standing.here);
+        QSet<QString> removedElsewhere = std::move(standing.elsewhere) | stampedBefore;
         if (!removedElsewhere.isEmpty()) {
             for (const QString &list : std::as_const(lists)) {
                 if (!own.value(list).isArray())
@@ -719,17 +897,19 @@ QCoro::Task<Kept> keepCopyEntries(Target to, QLatin1StringView toggle, Collectio
                 QJsonArray kept;
                 for (const QJsonValue &item : own.value(list).toArray()) {
                     if (!removedElsewhere.contains(recordOf(list, item.toObject())))
-                        kept.append(item);
+                        kept.append(c.withoutParts ? QJsonValue(c.withoutParts(list, item.toObject(), removedElsewhere)) : item);
                 }
                 own.insert(list, kept);
             }
         }
-        return withCopyEntries(lists, recordOf, c, std::move(own), copy, removed);
+        return Written{withCopyEntries(lists, recordOf, c, std::move(own), copy, removed), std::move(removedElsewhere)};
     });
-    std::optional<QJsonObject> kept = co_await keeping;
+    std::optional<Written> kept = co_await keeping;
     if (!kept || !stillFor())
         co_return Kept{std::nullopt, true};
-    co_return Kept{std::move(kept), true};
+    if (!kept->removedElsewhere.isEmpty() && c.drop)
+        c.drop(kept->removedElsewhere);
+    co_return Kept{std::move(kept->data), true};
 }
 
 // A push that the saving service does not wait for.
@@ -760,8 +940,21 @@ struct PushGate {
     std::shared_ptr<QPromise<bool>> done;
 };
 
-QCoro::Task<bool> oneAtATime(PushGate &gate, QCoro::Task<bool> (*pushOnce)())
+} // namespace
+
+struct MediaSyncService::PushGates {
+    PushGate library;
+    PushGate history;
+    PushGate videoPlaylists;
+};
+
+namespace {
+
+// gates keeps the gate alive while its push runs, past the services that made it.
+QCoro::Task<bool> oneAtATime(std::shared_ptr<MediaSyncService::PushGates> gates, PushGate MediaSyncService::PushGates::*member,
+                             QCoro::Task<bool> (*pushOnce)())
 {
+    PushGate &gate = (*gates).*member;
     if (gate.running) {
         gate.again = true;
         QFuture<bool> done = gate.done->future();
@@ -792,29 +985,16 @@ QCoro::Task<bool> oneAtATime(PushGate &gate, QCoro::Task<bool> (*pushOnce)())
     co_return opening.ok;
 }
 
-PushGate &libraryGate()
-{
-    static PushGate gate;
-    return gate;
-}
-
-PushGate &historyGate()
-{
-    static PushGate gate;
-    return gate;
-}
-
-PushGate &videoPlaylistsGate()
-{
-    static PushGate gate;
-    return gate;
-}
-
 } // namespace
 
-QCoro::Task<bool> MediaSyncService::pushLibrary() { return oneAtATime(libraryGate(), &pushLibraryOnce); }
-QCoro::Task<bool> MediaSyncService::pushPlayHistory() { return oneAtATime(historyGate(), &pushPlayHistoryOnce); }
-QCoro::Task<bool> MediaSyncService::pushVideoPlaylists() { return oneAtATime(videoPlaylistsGate(), &pushVideoPlaylistsOnce); }
+QCoro::Task<bool> MediaSyncService::pushLibrary() { return oneAtATime(services().gates, &PushGates::library, &pushLibraryOnce); }
+QCoro::Task<bool> MediaSyncService::pushPlayHistory() { return oneAtATime(services().gates, &PushGates::history, &pushPlayHistoryOnce); }
+QCoro::Task<bool> MediaSyncService::pushVideoPlaylists()
+{
+    return oneAtATime(services().gates, &PushGates::videoPlaylists, &pushVideoPlaylistsOnce);
+}
+
+std::shared_ptr<MediaSyncService::PushGates> MediaSyncService::makePushGates() { return std::make_shared<PushGates>(); }
 
 QString MediaSyncService::syncedRecordsKey(QLatin1StringView collection)
 {
@@ -823,11 +1003,20 @@ QString MediaSyncService::syncedRecordsKey(QLatin1StringView collection)
 
 MediaSyncService::Services &MediaSyncService::services()
 {
-    static Services s;
+    static Services s = [] {
+        Services none;
+        none.gates = makePushGates();
+        return none;
+    }();
     return s;
 }
 
-void MediaSyncService::setServices(Services s) { services() = std::move(s); }
+void MediaSyncService::setServices(Services s)
+{
+    if (!s.gates)
+        s.gates = makePushGates();
+    services() = std::move(s);
+}
 
 int MediaSyncService::pushesUnderWay() { return pushesStarted(); }
 
@@ -878,7 +1067,7 @@ QCoro::Task<bool> MediaSyncService::pushLibraryOnce()
     if (!kept.data)
         co_return kept.ok;
     const QJsonObject data = withRemovals(libraryCollection(library), std::move(*kept.data));
-    QCoro::Task<bool> pushing = push(*to, data, "[MediaSync] Pushed audio library", failed);
+    QCoro::Task<bool> pushing = push(*to, kLibrarySwitch, "userLibrary", data, "[MediaSync] Pushed audio library", failed);
     const bool ok = co_await std::move(pushing);
     if (ok && step.stillHolds()) {
         syncedRecords("userLibrary").markSynced(to->uid, records);
@@ -908,7 +1097,8 @@ QCoro::Task<bool> MediaSyncService::pushPlayHistoryOnce()
     if (!bounded || !step.stillHolds() || !target(kHistorySwitch, "userPlayHistory"))
         co_return true;
     const QJsonObject data = withRemovals(historyCollection(history), std::move(*bounded));
-    QCoro::Task<bool> pushing = push(*to, data, "[MediaSync] Pushed play history", "[MediaSync] Play-history push error: ");
+    QCoro::Task<bool> pushing = push(*to, kHistorySwitch, "userPlayHistory", data, "[MediaSync] Pushed play history",
+                                     "[MediaSync] Play-history push error: ");
     const bool ok = co_await std::move(pushing);
     if (ok && step.stillHolds())
         syncedRecords("userPlayHistory").markSynced(to->uid, records);
@@ -935,7 +1125,7 @@ QCoro::Task<bool> MediaSyncService::pushVideoPlaylistsOnce()
     if (!kept.data)
         co_return kept.ok;
     const QJsonObject data = withRemovals(videoPlaylistsCollection(), std::move(*kept.data));
-    QCoro::Task<bool> pushing = push(*to, data, "[MediaSync] Pushed video playlists", failed);
+    QCoro::Task<bool> pushing = push(*to, kLibrarySwitch, "userVideoPlaylists", data, "[MediaSync] Pushed video playlists", failed);
     const bool ok = co_await std::move(pushing);
     if (ok && step.stillHolds()) {
         const QStringList ids = playlistIdsOf(playlists);
@@ -960,7 +1150,10 @@ QCoro::Task<bool> MediaSyncService::pullLibrary()
     Pulled pulled = co_await readForPull(*from, failed);
     if (!pulled.data)
         co_return pulled.ok;
-    pulled.data = withoutRemoved(libraryCollection(library), from->uid, std::move(*pulled.data));
+    auto leaving = withoutRemoved(libraryCollection(library), from->uid, std::move(*pulled.data));
+    pulled.data = co_await std::move(leaving);
+    if (!pulled.data)
+        co_return true;
     const std::optional<QJsonArray> favourites = arrayField(*pulled.data, QStringLiteral("favourites"));
     const std::optional<QJsonArray> playlists = arrayField(*pulled.data, QStringLiteral("playlists"));
     if (!favourites || !playlists) {
@@ -980,7 +1173,7 @@ QCoro::Task<bool> MediaSyncService::pullLibrary()
     records.removeIf([&leftOut](const QString &record) { return leftOut.contains(record); });
     syncedRecords("userLibrary").markSynced(from->uid, records);
     records.append(playlistTrackRecordsOf(*playlists, leftOut));
-    addLastSynced("userLibrary", from->uid, records);
+    addLastSynced("userLibrary", from->uid, records, heldRecords(libraryCollection(library)));
     qCInfo(lcLibrary).noquote() << "[MediaSync] Pulled & merged audio library";
     co_return true;
 }
@@ -1000,7 +1193,10 @@ QCoro::Task<bool> MediaSyncService::pullPlayHistory()
     Pulled pulled = co_await readForPull(*from, failed);
     if (!pulled.data)
         co_return pulled.ok;
-    pulled.data = withoutRemoved(historyCollection(history), from->uid, std::move(*pulled.data));
+    auto leaving = withoutRemoved(historyCollection(history), from->uid, std::move(*pulled.data));
+    pulled.data = co_await std::move(leaving);
+    if (!pulled.data)
+        co_return true;
     const std::optional<QJsonObject> artists = mapField(*pulled.data, QStringLiteral("artists"));
     const std::optional<QJsonArray> recent = arrayField(*pulled.data, QStringLiteral("recent"));
     if (!artists || !recent) {
@@ -1029,7 +1225,10 @@ QCoro::Task<bool> MediaSyncService::pullVideoPlaylists()
     Pulled pulled = co_await readForPull(*from, failed);
     if (!pulled.data)
         co_return pulled.ok;
-    pulled.data = withoutRemoved(videoPlaylistsCollection(), from->uid, std::move(*pulled.data));
+    auto leaving = withoutRemoved(videoPlaylistsCollection(), from->uid, std::move(*pulled.data));
+    pulled.data = co_await std::move(leaving);
+    if (!pulled.data)
+        co_return true;
     const std::optional<QJsonArray> playlists = arrayField(*pulled.data, QStringLiteral("playlists"));
     if (!playlists) {
         logFailure(failed, QStringLiteral("\"playlists\" must be an array"));
@@ -1042,7 +1241,7 @@ QCoro::Task<bool> MediaSyncService::pullVideoPlaylists()
         co_return false;
     }
     syncedRecords("userVideoPlaylists").markSynced(from->uid, playlistIdsOf(*playlists));
-    addLastSynced("userVideoPlaylists", from->uid, playlistIdsOf(*playlists));
+    addLastSynced("userVideoPlaylists", from->uid, playlistIdsOf(*playlists), heldRecords(videoPlaylistsCollection()));
     qCInfo(lcLibrary).noquote() << "[MediaSync] Pulled & merged video playlists";
     co_return true;
 }

@@ -8,6 +8,7 @@
 #include <QCoro/QCoroTask>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace corvane::platform {
@@ -53,6 +54,11 @@ public:
     // The preferences key of a document's records synced per account ("media_synced_<collection>").
     static QString syncedRecordsKey(QLatin1StringView collection);
 
+    // The pushes' one-at-a-time gates (below), one of each document: they belong to the owner of
+    // the services, and live as long as it and the pushes that run through them.
+    struct PushGates;
+    static std::shared_ptr<PushGates> makePushGates();
+
     struct Services {
         platform::PrefsStore *prefs = nullptr;
         LibraryService *library = nullptr;
@@ -61,6 +67,8 @@ public:
         std::function<platform::CloudDocs *()> docs;
         std::function<std::optional<QString>()> uid;
         VideoPlaylistSync videoPlaylists;
+        // The owner's gates (none: setServices makes a set of its own).
+        std::shared_ptr<PushGates> gates = {};
     };
 
     static void setServices(Services services);

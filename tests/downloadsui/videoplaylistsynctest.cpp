@@ -55,6 +55,8 @@ private slots:
     void nobodySignedInWritesNothing_data();
     void nobodySignedInWritesNothing();
     void listThatCouldNotBeReadRemovesNothing();
+    void keepRulesOfTheCloudCopy_data();
+    void keepRulesOfTheCloudCopy();
 
 private:
     QString signIn() { return m_cloud->signInWithProvider(); }
@@ -222,6 +224,74 @@ void VideoPlaylistSyncTest::listThatCouldNotBeReadRemovesNothing()
     QVERIFY(QCoro::waitFor(MediaSyncService::pushVideoPlaylists()));
     const QJsonObject removals = m_cloud->server.document(u"userVideoPlaylists/"_s + uid)->value(u"deleted"_s).toObject();
     QCOMPARE(removals.keys(), QStringList{*made});
+}
+
+// The keep rules of a push and a pull, for the video playlists as the program wires them: a
+// playlist of another device's in the copy survives this device's push and comes here with the
+// next pull; one this device removed (signed in, sync off at the time) neither comes back with
+// the pull nor stays in the cloud after the push; one the store could not read (a damaged value)
+// is no removal, stays in the cloud and comes back with the pull.
+void VideoPlaylistSyncTest::keepRulesOfTheCloudCopy_data()
+{
+    QTest::addColumn<QString>("rule");
+    QTest::addRow("another device's playlist") << u"theirs"_s;
+    QTest::addRow("removed here") << u"removed"_s;
+    QTest::addRow("the store read in part") << u"partial"_s;
+}
+
+void VideoPlaylistSyncTest::keepRulesOfTheCloudCopy()
+{
+    QFETCH(QString, rule);
+    const QString uid = signIn();
+    const QString path = u"userVideoPlaylists/"_s + uid;
+    const QString kept = *store().createPlaylist(u"Kept"_s);
+    const QString other = *store().createPlaylist(u"Other"_s);
+    QTRY_COMPARE_WITH_TIMEOUT(MediaSyncService::pushesUnderWay(), 0, kPushSettles);
+    QVERIFY(QCoro::waitFor(MediaSyncService::pushVideoPlaylists()));
+    const auto idsIn = [](const QJsonArray &playlists) {
+        QStringList ids;
+        for (const QJsonValue &playlist : playlists)
+            ids.append(playlist.toObject().value(u"id"_s).toString());
+        ids.sort();
+        return ids;
+    };
+    QStringList expected{kept, other};
+    if (rule == u"theirs"_s) {
+        QJsonObject copy = *m_cloud->server.document(path);
+        QJsonArray playlists = copy.value(u"playlists"_s).toArray();
+        playlists.append(QJsonObject{{u"id"_s, u"pl_theirs"_s}, {u"name"_s, u"Theirs"_s}, {u"entries"_s, QJsonArray{}}});
+        copy.insert(u"playlists"_s, playlists);
+        m_cloud->server.putDocument(path, copy);
+        store().deletePlaylist(other);
+        expected = QStringList{kept, u"pl_theirs"_s};
+    } else if (rule == u"removed"_s) {
+        m_prefs->setBool(MediaSyncService::kLibrarySwitch, false);
+        store().deletePlaylist(other);
+        QTRY_COMPARE_WITH_TIMEOUT(MediaSyncService::pushesUnderWay(), 0, kPushSettles);
+        m_prefs->setBool(MediaSyncService::kLibrarySwitch, true);
+        QCOMPARE(idsIn(m_cloud->server.document(path)->value(u"playlists"_s).toArray()), (QStringList{kept, other}));
+        QVERIFY(QCoro::waitFor(MediaSyncService::pullVideoPlaylists()));
+        QCOMPARE(idsIn(store().exportForSync()), QStringList{kept});
+        expected = QStringList{kept};
+    } else {
+        m_prefs->setString(OnlineVideoPlaylistService::prefsKey, u"[{damaged"_s);
+        store().reload();
+        QVERIFY(store().playlists().isEmpty());
+        QVERIFY(store().createPlaylist(u"Made"_s));
+        expected.append(store().playlists().first().id);
+        expected.sort();
+    }
+    expected.sort();
+    QTRY_COMPARE_WITH_TIMEOUT(MediaSyncService::pushesUnderWay(), 0, kPushSettles);
+    QVERIFY(QCoro::waitFor(MediaSyncService::pushVideoPlaylists()));
+    QCOMPARE(idsIn(m_cloud->server.document(path)->value(u"playlists"_s).toArray()), expected);
+    QVERIFY(QCoro::waitFor(MediaSyncService::pullVideoPlaylists()));
+    QCOMPARE(idsIn(store().exportForSync()), expected);
+    // And once more, each way: nothing the rules kept or left out changes.
+    QVERIFY(QCoro::waitFor(MediaSyncService::pushVideoPlaylists()));
+    QVERIFY(QCoro::waitFor(MediaSyncService::pullVideoPlaylists()));
+    QCOMPARE(idsIn(m_cloud->server.document(path)->value(u"playlists"_s).toArray()), expected);
+    QCOMPARE(idsIn(store().exportForSync()), expected);
 }
 
 QTEST_GUILESS_MAIN(VideoPlaylistSyncTest)

@@ -19,6 +19,7 @@
 #include <QCoroTask>
 #include <QScopeGuard>
 #include <QJsonDocument>
+#include <QLoggingCategory>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
@@ -66,6 +67,8 @@ private slots:
     void pullAnsweredAfterAWipeWritesNothing();
     void pushAllGoesOnPastAFailedWrite();
     void pushAnsweredAfterAWipeLeavesNoTrace();
+    void pushEndsWhenTheCloudGoesAway_data();
+    void pushEndsWhenTheCloudGoesAway();
     void accountSwitchPushesNothingOfTheOther();
     void unsyncedRecordsStayWithTheirAccount();
     void recordsSyncedBeforeTheyWereToldApartStayWithTheirAccount();
@@ -87,13 +90,14 @@ private slots:
     void manyRemovalsReachADeviceThatPulledBeforeThem();
     void changeDuringAPushIsPushedAfterIt();
     void pullMergesOnAWorkerAndKeepsAChangeMadeMeanwhile();
-    void removalDuringAPullsMergeStaysRemoved_data();
-    void removalDuringAPullsMergeStaysRemoved();
     void removalsDuringAWorkerMergeStayRemoved_data();
     void removalsDuringAWorkerMergeStayRemoved();
     void pullNotMergedMarksNothingSynced();
     void pushThatThrowsLetsTheNextOneRun();
     void playlistTracksOfAnotherDeviceSurviveThisPush();
+    void playlistTrackRemovedOnOneDeviceLeavesTheOther_data();
+    void playlistTrackRemovedOnOneDeviceLeavesTheOther();
+    void deviceThatOnlyPullsKeepsItsSyncedSetBounded();
     void playHistoryPastTheBudgetIsPushedReadable();
 
 private:
@@ -1084,7 +1088,10 @@ void MediaSyncServiceTest::pullMergesOnAWorkerAndKeepsAChangeMadeMeanwhile()
         held.passOne();
         QTRY_COMPARE(held.started(), 2);
         held.passOne();
+        // The copy without what stands removed, then the merge.
         QTRY_COMPARE(held.started(), 3);
+        held.passOne();
+        QTRY_COMPARE(held.started(), 4);
         QVERIFY(held.thread() != QThread::currentThread());
         QVERIFY(!done);
         QVERIFY(m_library->library.favourites().isEmpty());
@@ -1103,24 +1110,38 @@ void MediaSyncServiceTest::pullMergesOnAWorkerAndKeepsAChangeMadeMeanwhile()
     QVERIFY(m_library->library.isFavourite(LibraryTrack::youtube(u"mine"_s)));
 }
 
-void MediaSyncServiceTest::removalDuringAPullsMergeStaysRemoved_data()
+// What the user removes while a pulled library is merged on a worker (held here and in the cloud
+// copy) stays removed: the merge made again over the changed lists does not bring it back from the
+// copy it read before, here, in the cloud after the next push and pull, and after a restart. With
+// offline, the push after the merge cannot read the copy, so nothing of the cloud can set the
+// library right after the merge.
+void MediaSyncServiceTest::removalsDuringAWorkerMergeStayRemoved_data()
 {
+    QTest::addColumn<QString>("removed");
     QTest::addColumn<bool>("offline");
-    QTest::addRow("its push lands") << false;
-    // Nothing of the cloud can set the library right after the merge then.
-    QTest::addRow("its push cannot read the copy") << true;
+    QTest::newRow("favourite, its push lands") << u"favourite"_s << false;
+    QTest::newRow("favourite, its push cannot read the copy") << u"favourite"_s << true;
+    QTest::newRow("playlist") << u"playlist"_s << false;
+    QTest::newRow("playlist, its push cannot read the copy") << u"playlist"_s << true;
+    QTest::newRow("playlist track") << u"track"_s << false;
+    QTest::newRow("playlist track, its push cannot read the copy") << u"track"_s << true;
 }
 
-// A favourite the user removes while a pull's merge runs on its worker: the merge that starts over
-// on the lists as they are then does not bring it back from the copy it read before.
-void MediaSyncServiceTest::removalDuringAPullsMergeStaysRemoved()
+void MediaSyncServiceTest::removalsDuringAWorkerMergeStayRemoved()
 {
+    QFETCH(QString, removed);
     QFETCH(bool, offline);
     const QString uid = signIn();
     const QString path = u"userLibrary/"_s + uid;
-    m_library->library.toggleFavourite(LibraryTrack::youtube(u"gone"_s));
-    m_library->library.toggleFavourite(LibraryTrack::youtube(u"kept"_s));
+    const LibraryTrack gone = LibraryTrack::youtube(u"gone"_s);
+    library::LibraryService &library = m_library->library;
+    library.toggleFavourite(gone);
+    library.toggleFavourite(LibraryTrack::youtube(u"kept"_s));
+    const QString list = library.createPlaylist(u"Shared"_s).id;
+    library.addToPlaylist(list, gone);
+    library.addToPlaylist(list, LibraryTrack::youtube(u"kept"_s));
     QTRY_COMPARE(MediaSyncService::pushesUnderWay(), 0);
+    QVERIFY(QCoro::waitFor(MediaSyncService::pushLibrary()));
     QJsonObject copy = *m_cloud->document(path);
     QJsonArray favourites = copy.value(u"favourites"_s).toArray();
     favourites.append(LibraryTrack::youtube(u"theirs"_s).toJson());
@@ -1134,59 +1155,13 @@ void MediaSyncServiceTest::removalDuringAPullsMergeStaysRemoved()
         held.passOne();
         QTRY_COMPARE(held.started(), 2);
         held.passOne();
+        // The copy without what stands removed, then the merge.
         QTRY_COMPARE(held.started(), 3);
+        held.passOne();
+        QTRY_COMPARE(held.started(), 4);
         QVERIFY(!done);
         if (offline)
             m_cloud->failNext(u"get"_s, 503, u"UNAVAILABLE"_s);
-        QVERIFY(!m_library->library.toggleFavourite(LibraryTrack::youtube(u"gone"_s)));
-        held.release();
-        QTRY_VERIFY(done.has_value());
-        QTRY_COMPARE(MediaSyncService::pushesUnderWay(), 0);
-    }
-    QVERIFY(*done);
-    QCOMPARE(favouriteRefs(*m_library), (QStringList{u"kept"_s, u"theirs"_s}));
-    QVERIFY(QCoro::waitFor(MediaSyncService::pushLibrary()));
-    QCOMPARE(cloudFavouriteRefs(m_cloud->document(path)), (QStringList{u"kept"_s, u"theirs"_s}));
-    QVERIFY(QCoro::waitFor(MediaSyncService::pullLibrary()));
-    QCOMPARE(favouriteRefs(*m_library), (QStringList{u"kept"_s, u"theirs"_s}));
-}
-
-// What the user removes while a pulled library is merged on a worker (held here and in the cloud
-// copy) stays removed: the merge made again over the changed lists does not bring it back.
-void MediaSyncServiceTest::removalsDuringAWorkerMergeStayRemoved_data()
-{
-    QTest::addColumn<QString>("removed");
-    QTest::newRow("favourite") << u"favourite"_s;
-    QTest::newRow("playlist") << u"playlist"_s;
-    QTest::newRow("playlist track") << u"track"_s;
-}
-
-void MediaSyncServiceTest::removalsDuringAWorkerMergeStayRemoved()
-{
-    QFETCH(QString, removed);
-    const QString uid = signIn();
-    const LibraryTrack gone = LibraryTrack::youtube(u"gone"_s);
-    library::LibraryService &library = m_library->library;
-    library.toggleFavourite(gone);
-    const QString list = library.createPlaylist(u"Shared"_s).id;
-    library.addToPlaylist(list, gone);
-    library.addToPlaylist(list, LibraryTrack::youtube(u"kept"_s));
-    QTRY_COMPARE(MediaSyncService::pushesUnderWay(), 0);
-    QVERIFY(QCoro::waitFor(MediaSyncService::pushLibrary()));
-    QJsonObject copy = *m_cloud->document(u"userLibrary/"_s + uid);
-    QJsonArray favourites = copy.value(u"favourites"_s).toArray();
-    favourites.append(LibraryTrack::youtube(u"other"_s).toJson());
-    copy.insert(u"favourites"_s, favourites);
-    m_cloud->putDocument(u"userLibrary/"_s + uid, copy);
-    std::optional<bool> done;
-    {
-        testsupport::HeldReads held;
-        auto pulling = MediaSyncService::pullLibrary().then([&done](bool ok) { done = ok; });
-        QTRY_COMPARE(held.started(), 1);
-        held.passOne();
-        QTRY_COMPARE(held.started(), 2);
-        held.passOne();
-        QTRY_COMPARE(held.started(), 3);
         if (removed == u"favourite"_s)
             QVERIFY(!library.toggleFavourite(gone));
         else if (removed == u"playlist"_s)
@@ -1195,9 +1170,9 @@ void MediaSyncServiceTest::removalsDuringAWorkerMergeStayRemoved()
             library.removeFromPlaylist(list, gone);
         held.release();
         QTRY_VERIFY(done.has_value());
+        QTRY_COMPARE(MediaSyncService::pushesUnderWay(), 0);
     }
     QVERIFY(*done);
-    QVERIFY(library.isFavourite(LibraryTrack::youtube(u"other"_s)));
     const auto holds = [&](const library::LibraryService &l) {
         if (removed == u"favourite"_s)
             return l.isFavourite(gone);
@@ -1206,12 +1181,70 @@ void MediaSyncServiceTest::removalsDuringAWorkerMergeStayRemoved()
             return playlist.has_value();
         return playlist && playlist->tracks.size() != 1;
     };
+    const QStringList favouritesAfter =
+        removed == u"favourite"_s ? QStringList{u"kept"_s, u"theirs"_s} : QStringList{u"gone"_s, u"kept"_s, u"theirs"_s};
+    QCOMPARE(favouriteRefs(*m_library), favouritesAfter);
+    QVERIFY(!holds(library));
+    QVERIFY(QCoro::waitFor(MediaSyncService::pushLibrary()));
+    QCOMPARE(cloudFavouriteRefs(m_cloud->document(path)), favouritesAfter);
+    QVERIFY(QCoro::waitFor(MediaSyncService::pullLibrary()));
+    QCOMPARE(favouriteRefs(*m_library), favouritesAfter);
     QVERIFY(!holds(library));
     QTRY_COMPARE(MediaSyncService::pushesUnderWay(), 0);
     m_library.reset();
     m_library = library::install(*m_prefs, m_videos.sync());
     QVERIFY(QCoro::waitFor(m_library->library.untilLoaded()));
     QVERIFY(!holds(m_library->library));
+}
+
+// A push whose read of the copy or whose write gets no answer ends as soon as the account signs
+// out or the sync is switched off, not at its time limit, and the next push runs at once.
+void MediaSyncServiceTest::pushEndsWhenTheCloudGoesAway_data()
+{
+    QTest::addColumn<QString>("endpoint");
+    QTest::addColumn<bool>("signOut");
+    QTest::newRow("reading the copy, signed out") << u"get"_s << true;
+    QTest::newRow("reading the copy, switched off") << u"get"_s << false;
+    QTest::newRow("writing, signed out") << u"commit"_s << true;
+    QTest::newRow("writing, switched off") << u"commit"_s << false;
+}
+
+void MediaSyncServiceTest::pushEndsWhenTheCloudGoesAway()
+{
+    QFETCH(QString, endpoint);
+    QFETCH(bool, signOut);
+    const QString uid = signIn();
+    const QString path = u"userLibrary/"_s + uid;
+    QVERIFY(m_library->library.toggleFavourite(LibraryTrack::youtube(u"first"_s)));
+    QTRY_COMPARE(MediaSyncService::pushesUnderWay(), 0);
+    const int requests = m_cloud->requestCount(endpoint);
+    // The call given up on says when it ends, after its answer is let through below.
+    QLoggingCategory::setFilterRules(u"corvane.library.debug=true"_s);
+    const auto gate = m_cloud->holdNext(endpoint);
+    const auto opening = qScopeGuard([&gate] {
+        gate->open();
+        QLoggingCategory::setFilterRules(QString());
+    });
+    QVERIFY(m_library->library.toggleFavourite(LibraryTrack::youtube(u"second"_s)));
+    QTRY_COMPARE(m_cloud->requestCount(endpoint), requests + 1);
+    QCOMPARE(MediaSyncService::pushesUnderWay(), 1);
+    if (signOut)
+        QCoro::waitFor(m_auth->signOut());
+    else
+        m_prefs->setBool(MediaSyncService::kLibrarySwitch, false);
+    // Well inside the calls' own time limit (MediaSyncService::kTimeoutMs).
+    QTRY_COMPARE_WITH_TIMEOUT(MediaSyncService::pushesUnderWay(), 0, MediaSyncService::kTimeoutMs / 2);
+    QVERIFY(!gate->isOpen());
+    if (signOut)
+        QCOMPARE(signIn(), uid);
+    else
+        m_prefs->setBool(MediaSyncService::kLibrarySwitch, true);
+    QVERIFY(QCoro::waitFor(MediaSyncService::pushLibrary()));
+    QVERIFY(!gate->isOpen());
+    QCOMPARE(cloudFavouriteRefs(m_cloud->document(path)), (QStringList{u"first"_s, u"second"_s}));
+    QVERIFY(!g_lines.contains(u"[MediaSync] A call given up on has ended"_s));
+    gate->open();
+    QTRY_VERIFY(g_lines.contains(u"[MediaSync] A call given up on has ended"_s));
 }
 
 // A pull whose merge ends with nothing merged (the library read again meanwhile) records none of
@@ -1229,7 +1262,10 @@ void MediaSyncServiceTest::pullNotMergedMarksNothingSynced()
         held.passOne();
         QTRY_COMPARE(held.started(), 2);
         held.passOne();
+        // The copy without what stands removed, then the merge.
         QTRY_COMPARE(held.started(), 3);
+        held.passOne();
+        QTRY_COMPARE(held.started(), 4);
         m_library->library.reload();
         held.release();
         QTRY_VERIFY(done.has_value());
@@ -1309,6 +1345,112 @@ void MediaSyncServiceTest::playlistTracksOfAnotherDeviceSurviveThisPush()
         here.append(track.ref);
     here.sort();
     QCOMPARE(here, (QStringList{u"t1"_s, u"t2"_s, u"t3"_s}));
+}
+
+// A track removed from a shared playlist on one device (no removal stamp names a playlist's track)
+// leaves the other device's copy of the playlist at its next sync, whether it pulls first or a save
+// of it pushes first, and neither its push nor the first device's next pull brings it back. A copy
+// marked incomplete proves nothing by a missing track.
+void MediaSyncServiceTest::playlistTrackRemovedOnOneDeviceLeavesTheOther_data()
+{
+    QTest::addColumn<QString>("first");
+    QTest::addRow("it pulls first") << u"pull"_s;
+    QTest::addRow("a save of it pushes first") << u"save"_s;
+    QTest::addRow("the copy is marked incomplete") << u"incomplete"_s;
+}
+
+void MediaSyncServiceTest::playlistTrackRemovedOnOneDeviceLeavesTheOther()
+{
+    QFETCH(QString, first);
+    const QString uid = signIn();
+    const QString path = u"userLibrary/"_s + uid;
+    const QString list = m_library->library.createPlaylist(u"Shared"_s).id;
+    m_library->library.addToPlaylist(list, LibraryTrack::youtube(u"t1"_s));
+    m_library->library.addToPlaylist(list, LibraryTrack::youtube(u"t0"_s));
+    QTRY_COMPARE(MediaSyncService::pushesUnderWay(), 0);
+    QVERIFY(QCoro::waitFor(MediaSyncService::pushLibrary()));
+
+    Device two;
+    two.library = library::install(two.prefs, two.videos.sync());
+    act(two.prefs, *two.library, two.videos);
+    QVERIFY(QCoro::waitFor(MediaSyncService::pullLibrary()));
+    const auto tracksOf = [&list](const library::LibraryService &library) {
+        QStringList refs;
+        if (const std::optional<audio::AudioPlaylist> playlist = library.playlistFor(list)) {
+            for (const LibraryTrack &track : playlist->tracks)
+                refs.append(track.ref);
+        }
+        refs.sort();
+        return refs;
+    };
+    QCOMPARE(tracksOf(two.library->library), (QStringList{u"t0"_s, u"t1"_s}));
+
+    act(*m_prefs, *m_library, m_videos);
+    m_library->library.removeFromPlaylist(list, LibraryTrack::youtube(u"t0"_s));
+    QTRY_COMPARE(MediaSyncService::pushesUnderWay(), 0);
+    QCOMPARE(trackRefs(m_cloud->document(path)->value(u"playlists"_s).toArray().at(0).toObject().value(u"tracks"_s).toArray()),
+             QStringList{u"t1"_s});
+    if (first == u"incomplete"_s) {
+        QJsonObject copy = *m_cloud->document(path);
+        copy.insert(u"incomplete"_s, true);
+        m_cloud->putDocument(path, copy);
+    }
+
+    act(two.prefs, *two.library, two.videos);
+    QStringList left{u"t1"_s};
+    if (first == u"save"_s) {
+        two.library->library.addToPlaylist(list, LibraryTrack::youtube(u"t2"_s));
+        QTRY_COMPARE(MediaSyncService::pushesUnderWay(), 0);
+        left.append(u"t2"_s);
+        QCOMPARE(tracksOf(two.library->library), left);
+    }
+    QVERIFY(QCoro::waitFor(MediaSyncService::pullLibrary()));
+    if (first == u"incomplete"_s) {
+        QCOMPARE(tracksOf(two.library->library), (QStringList{u"t0"_s, u"t1"_s}));
+        return;
+    }
+    QCOMPARE(tracksOf(two.library->library), left);
+    QVERIFY(QCoro::waitFor(MediaSyncService::pushLibrary()));
+    QStringList inCloud = trackRefs(m_cloud->document(path)->value(u"playlists"_s).toArray().at(0).toObject().value(u"tracks"_s).toArray());
+    inCloud.sort();
+    QCOMPARE(inCloud, left);
+    act(*m_prefs, *m_library, m_videos);
+    QVERIFY(QCoro::waitFor(MediaSyncService::pullLibrary()));
+    QCOMPARE(tracksOf(m_library->library), left);
+}
+
+// A device that only ever pulls, from a copy whose favourites another device keeps replacing
+// (each removal stamped there): what it keeps as synced with the account stays what it holds,
+// not every record it ever pulled.
+void MediaSyncServiceTest::deviceThatOnlyPullsKeepsItsSyncedSetBounded()
+{
+    const QString uid = signIn();
+    const QString path = u"userLibrary/"_s + uid;
+    platform::FakeClock clock;
+    const auto syncedHere = [this] {
+        const QJsonObject kept =
+            QJsonDocument::fromJson(m_prefs->getString(u"media_lastsynced_userLibrary"_s).value_or(QString()).toUtf8()).object();
+        QStringList records;
+        for (auto it = kept.begin(); it != kept.end(); ++it) {
+            for (const QJsonValue &record : it.value().toArray())
+                records.append(record.toString());
+        }
+        records.sort();
+        return records;
+    };
+    for (int i = 0; i < 6; ++i) {
+        QJsonObject removals;
+        for (int j = 0; j < i; ++j) {
+            removals.insert(u"favourite:"_s + LibraryTrack::youtube(u"f%1"_s.arg(j)).id(),
+                            QJsonObject{{u"at"_s, platform::DeletionRecords::timeText(clock.now().toUTC())}, {u"removed"_s, true}});
+        }
+        m_cloud->putDocument(path, QJsonObject{{u"favourites"_s, QJsonArray{LibraryTrack::youtube(u"f%1"_s.arg(i)).toJson()}},
+                                               {u"deleted"_s, removals}});
+        clock.advance(1000);
+        QVERIFY(QCoro::waitFor(MediaSyncService::pullLibrary()));
+        QCOMPARE(favouriteRefs(*m_library), QStringList{u"f%1"_s.arg(i)});
+    }
+    QCOMPARE(syncedHere(), QStringList{u"favourite:"_s + LibraryTrack::youtube(u"f5"_s).id()});
 }
 
 // A play history whose entries would take the document past what a read takes (long titles): the
