@@ -1,14 +1,225 @@
 #include "platform/htmlwire.h"
 
 #include <gumbo.h>
+#include <sys/mman.h>
 
+#include <array>
+#include <csetjmp>
 #include <cstring>
+#include <ctime>
 #include <string>
-#include <vector>
 
 namespace corvane::platform::htmlwire {
 
 namespace {
+
+// The tree builder's memory. Gumbo asks for millions of small blocks (a 128-byte node for each
+// element and text, a 104-byte record for each attribute, a few bytes for each name and value),
+// and the C library's allocator puts 8 bytes before each and rounds it to 16, at least 32: an
+// ordinary 11 MB page of 660,000 shallow elements asks for 197 MiB and takes 282 MiB from it. Here
+// each block size has its own 64 KiB slabs, and a block is found from its address alone (the slab
+// that holds it starts at the 64 KiB boundary below it), so a block takes its size rounded to 8
+// and nothing more: the same page takes 203 MiB. A freed block goes on its size's list for the
+// next one of that size; blocks past 16 KiB get a mapping of their own, given back when freed.
+//
+// Everything taken is counted against a budget. Past it the parse is left at once (gumbo is C
+// and holds nothing that needs undoing, and all it built lives here), so a page that would need
+// more ends as too complex, cleanly, whatever it holds; the system's own cap on the helper's
+// address space stays behind this as a backstop. All of it is given back at once at the end.
+//
+// Where no process holds the parse to its processor time (a build that parses in its own process),
+// the arena also checks the time its thread has taken every few hundred blocks: gumbo asks for a
+// block at every tag and text, whatever the page makes it do in between.
+class Arena {
+public:
+    Arena(std::size_t budget, std::uint64_t processorMs)
+        : m_budget(budget)
+        , m_processorNs(processorMs * 1'000'000)
+    {
+        if (m_processorNs)
+            m_processorNs += threadNs();
+    }
+    ~Arena()
+    {
+        for (Mapping *list : {m_chunks, m_large}) {
+            while (list) {
+                Mapping *next = list->next;
+                ::munmap(list, list->bytes);
+                list = next;
+            }
+        }
+    }
+    Arena(const Arena &) = delete;
+    Arena &operator=(const Arena &) = delete;
+
+    // Where the parse goes back to when the budget is spent.
+    std::jmp_buf over;
+
+    static void *allocateHook(void *arena, std::size_t size) { return static_cast<Arena *>(arena)->allocate(size); }
+    static void releaseHook(void *arena, void *block) { static_cast<Arena *>(arena)->release(block); }
+
+private:
+    static constexpr std::size_t kSlab = 64 * 1024;
+    static constexpr std::size_t kChunk = 2 * 1024 * 1024; // slabs are mapped 32 at a time
+    static constexpr std::size_t kLargest = 16 * 1024;     // past this a block has its own mapping
+    static constexpr std::size_t kFine = 256;              // classes 8 bytes apart up to here...
+    static constexpr std::size_t kFineClasses = kFine / 8;
+    static constexpr std::size_t kClasses = kFineClasses + 6 * 4; // ...then four to each doubling
+
+    // At the start of each slab and of each large block's mapping. A chunk's first slab and each
+    // large block are also on a list, so that the arena gives back all it took.
+    struct Mapping {
+        std::uint32_t sizeClass; // kClasses for a large block
+        std::uint32_t unused;
+        std::size_t bytes; // of the whole mapping
+        Mapping *previous;
+        Mapping *next;
+    };
+    static constexpr std::size_t kHeader = (sizeof(Mapping) + 15) & ~std::size_t(15);
+    struct FreeBlock {
+        FreeBlock *next;
+    };
+
+    static std::size_t classOf(std::size_t size)
+    {
+        if (size <= kFine)
+            return size == 0 ? 0 : (size - 1) / 8;
+        std::size_t step = kFine / 4;
+        std::size_t top = kFine;
+        std::size_t index = kFineClasses;
+        while (size > top * 2) {
+            top *= 2;
+            step *= 2;
+            index += 4;
+        }
+        return index + (size - top - 1) / step;
+    }
+    static std::size_t sizeOfClass(std::size_t index)
+    {
+        if (index < kFineClasses)
+            return (index + 1) * 8;
+        const std::size_t doubling = (index - kFineClasses) / 4;
+        const std::size_t quarter = (index - kFineClasses) % 4;
+        const std::size_t top = kFine << doubling;
+        return top + (quarter + 1) * (top / 4);
+    }
+
+    [[noreturn]] void spent() { std::longjmp(over, 1); }
+
+    static std::uint64_t threadNs()
+    {
+        timespec now{};
+        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return std::uint64_t(now.tv_sec) * 1'000'000'000 + std::uint64_t(now.tv_nsec);
+    }
+
+    // bytes of fresh memory at a 64 KiB boundary, counted against the budget.
+    Mapping *map(std::size_t bytes)
+    {
+        if (m_mapped + bytes > m_budget)
+            spent();
+        void *at = ::mmap(nullptr, bytes + kSlab, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (at == MAP_FAILED)
+            spent();
+        const auto start = reinterpret_cast<std::uintptr_t>(at);
+        const std::uintptr_t aligned = (start + kSlab - 1) & ~(kSlab - 1);
+        if (aligned > start)
+            ::munmap(at, aligned - start);
+        if (start + kSlab > aligned)
+            ::munmap(reinterpret_cast<void *>(aligned + bytes), start + kSlab - aligned);
+        m_mapped += bytes;
+        auto *mapping = reinterpret_cast<Mapping *>(aligned);
+        mapping->bytes = bytes;
+        return mapping;
+    }
+
+    void *allocate(std::size_t size)
+    {
+        if (m_processorNs && ++m_sinceCheck == 256) {
+            m_sinceCheck = 0;
+            if (threadNs() > m_processorNs)
+                spent();
+        }
+        if (size > kLargest)
+            return allocateLarge(size);
+        const std::size_t index = classOf(size);
+        if (FreeBlock *block = m_free[index]) {
+            m_free[index] = block->next;
+            return block;
+        }
+        const std::size_t blockSize = sizeOfClass(index);
+        Bump &bump = m_bump[index];
+        if (bump.end - bump.next < std::ptrdiff_t(blockSize)) {
+            char *slab = newSlab();
+            reinterpret_cast<Mapping *>(slab)->sizeClass = std::uint32_t(index);
+            bump.next = slab + kHeader;
+            bump.end = slab + kSlab;
+        }
+        void *block = bump.next;
+        bump.next += blockSize;
+        return block;
+    }
+
+    char *newSlab()
+    {
+        if (m_chunkNext == m_chunkEnd) {
+            Mapping *chunk = map(kChunk);
+            chunk->next = m_chunks;
+            m_chunks = chunk;
+            m_chunkNext = reinterpret_cast<char *>(chunk);
+            m_chunkEnd = m_chunkNext + kChunk;
+        }
+        char *slab = m_chunkNext;
+        m_chunkNext += kSlab;
+        return slab;
+    }
+
+    void *allocateLarge(std::size_t size)
+    {
+        const std::size_t bytes = (kHeader + size + 4095) & ~std::size_t(4095);
+        Mapping *mapping = map(bytes);
+        mapping->sizeClass = std::uint32_t(kClasses);
+        mapping->previous = nullptr;
+        mapping->next = m_large;
+        if (m_large)
+            m_large->previous = mapping;
+        m_large = mapping;
+        return reinterpret_cast<char *>(mapping) + kHeader;
+    }
+
+    void release(void *block)
+    {
+        if (!block)
+            return;
+        auto *mapping = reinterpret_cast<Mapping *>(reinterpret_cast<std::uintptr_t>(block) & ~(kSlab - 1));
+        if (mapping->sizeClass == kClasses) {
+            (mapping->previous ? mapping->previous->next : m_large) = mapping->next;
+            if (mapping->next)
+                mapping->next->previous = mapping->previous;
+            m_mapped -= mapping->bytes;
+            ::munmap(mapping, mapping->bytes);
+            return;
+        }
+        auto *freed = static_cast<FreeBlock *>(block);
+        freed->next = m_free[mapping->sizeClass];
+        m_free[mapping->sizeClass] = freed;
+    }
+
+    struct Bump {
+        char *next = nullptr;
+        char *end = nullptr;
+    };
+    std::size_t m_budget;
+    std::uint64_t m_processorNs; // the thread's processor clock at which the parse ends, or 0
+    unsigned m_sinceCheck = 0;
+    std::size_t m_mapped = 0;
+    Mapping *m_chunks = nullptr;
+    Mapping *m_large = nullptr;
+    char *m_chunkNext = nullptr;
+    char *m_chunkEnd = nullptr;
+    std::array<FreeBlock *, kClasses> m_free{};
+    std::array<Bump, kClasses> m_bump{};
+};
 
 // Buffers the compact form and passes it on in pieces of about 64 KiB.
 class Writer {
@@ -61,6 +272,8 @@ bool isText(const GumboNode *node)
     return node->type == GUMBO_NODE_TEXT || node->type == GUMBO_NODE_CDATA || node->type == GUMBO_NODE_WHITESPACE;
 }
 
+bool isKept(const GumboNode *node) { return isElement(node) || isText(node); }
+
 std::string tagOf(const GumboNode *node)
 {
     const GumboElement &element = node->v.element;
@@ -76,54 +289,110 @@ std::string tagOf(const GumboNode *node)
     return name;
 }
 
-} // namespace
-
-void write(const char *html, std::size_t length, const std::function<bool(std::string_view)> &sink, bool freeTree)
+// The first child of parent at or after from that the compact form keeps, or none.
+const GumboNode *keptChild(const GumboNode *parent, std::size_t from)
 {
-    GumboOptions options = kGumboDefaultOptions;
-    // Never record parse errors: gumbo copies the whole stack of open elements into each one.
-    options.max_errors = 0;
-    GumboOutput *output = gumbo_parse_with_options(&options, html, length);
-    Writer writer(sink);
-    writer.bytes(kMagic, sizeof kMagic);
-    // Iterative: pages nest deeply and a hostile one more so.
-    std::vector<const GumboNode *> stack;
-    if (output && output->root)
-        stack.push_back(output->root);
-    while (!stack.empty() && writer.ok()) {
-        const GumboNode *node = stack.back();
-        stack.pop_back();
-        if (isText(node)) {
-            writer.byte(kText);
-            writer.text(node->v.text.text, std::strlen(node->v.text.text));
-            continue;
+    const GumboVector &children = parent->v.element.children;
+    for (std::size_t i = from; i < children.length; ++i) {
+        const auto *child = static_cast<const GumboNode *>(children.data[i]);
+        if (isKept(child))
+            return child;
+    }
+    return nullptr;
+}
+
+void writeNode(Writer &writer, const GumboNode *node)
+{
+    if (isText(node)) {
+        writer.byte(kText);
+        writer.text(node->v.text.text, std::strlen(node->v.text.text));
+        return;
+    }
+    writer.byte(kElement);
+    writer.text(tagOf(node));
+    const GumboVector &attributes = node->v.element.attributes;
+    writer.number(attributes.length);
+    for (unsigned i = 0; i < attributes.length; ++i) {
+        const auto *attribute = static_cast<const GumboAttribute *>(attributes.data[i]);
+        writer.text(attribute->name, std::strlen(attribute->name));
+        writer.text(attribute->value, std::strlen(attribute->value));
+    }
+    const GumboVector &children = node->v.element.children;
+    std::uint32_t kept = 0;
+    for (unsigned i = 0; i < children.length; ++i)
+        kept += isKept(static_cast<const GumboNode *>(children.data[i]));
+    writer.number(kept);
+}
+
+// Writes the tree below root in document order. Each node knows its parent and its place among
+// its siblings, so the walk needs no stack (which for a flat page would hold every sibling, outside
+// the arena's budget). False when a node is not where its parent has it.
+bool writeTree(Writer &writer, const GumboNode *root)
+{
+    const GumboNode *node = root;
+    while (node && writer.ok()) {
+        writeNode(writer, node);
+        if (isElement(node)) {
+            if (const GumboNode *first = keptChild(node, 0)) {
+                node = first;
+                continue;
+            }
         }
-        writer.byte(kElement);
-        writer.text(tagOf(node));
-        const GumboVector &attributes = node->v.element.attributes;
-        writer.number(attributes.length);
-        for (unsigned i = 0; i < attributes.length; ++i) {
-            const auto *attribute = static_cast<const GumboAttribute *>(attributes.data[i]);
-            writer.text(attribute->name, std::strlen(attribute->name));
-            writer.text(attribute->value, std::strlen(attribute->value));
-        }
-        const GumboVector &children = node->v.element.children;
-        std::uint32_t kept = 0;
-        for (unsigned i = 0; i < children.length; ++i) {
-            const auto *child = static_cast<const GumboNode *>(children.data[i]);
-            kept += isElement(child) || isText(child);
-        }
-        writer.number(kept);
-        for (unsigned i = children.length; i > 0; --i) {
-            const auto *child = static_cast<const GumboNode *>(children.data[i - 1]);
-            if (isElement(child) || isText(child))
-                stack.push_back(child);
+        while (true) {
+            if (node == root) {
+                node = nullptr;
+                break;
+            }
+            const GumboNode *parent = node->parent;
+            const GumboVector &siblings = parent->v.element.children;
+            if (node->index_within_parent >= siblings.length || siblings.data[node->index_within_parent] != node)
+                return false;
+            if (const GumboNode *next = keptChild(parent, node->index_within_parent + 1)) {
+                node = next;
+                break;
+            }
+            node = parent;
         }
     }
-    writer.byte(kEnd);
-    writer.flush();
-    if (freeTree && output)
-        gumbo_destroy_output(&options, output);
+    return true;
+}
+
+// The parse, or none when it spent the arena's budget or time. No object with a destructor lives in this
+// frame or in gumbo's, which the jump back leaves.
+GumboOutput *parseWithin(Arena &arena, const GumboOptions &options, const char *html, std::size_t length)
+{
+    if (setjmp(arena.over) != 0)
+        return nullptr;
+    return gumbo_parse_with_options(&options, html, length);
+}
+
+} // namespace
+
+bool write(const char *html, std::size_t length, std::size_t budget, std::uint64_t processorMs,
+           const std::function<bool(std::string_view)> &sink, bool freeTree)
+{
+    auto *arena = new Arena(budget, processorMs);
+    GumboOptions options = kGumboDefaultOptions;
+    options.allocator = &Arena::allocateHook;
+    options.deallocator = &Arena::releaseHook;
+    options.userdata = arena;
+    // Never record parse errors: gumbo copies the whole stack of open elements into each one.
+    options.max_errors = 0;
+    GumboOutput *output = parseWithin(*arena, options, html, length);
+    bool whole = output != nullptr;
+    if (whole) {
+        Writer writer(sink);
+        writer.bytes(kMagic, sizeof kMagic);
+        if (output->root)
+            whole = writeTree(writer, output->root);
+        writer.byte(kEnd);
+        if (whole)
+            writer.flush();
+    }
+    // The tree lives in the arena alone: giving it back frees all of it.
+    if (freeTree || !whole)
+        delete arena;
+    return whole;
 }
 
 } // namespace corvane::platform::htmlwire
