@@ -296,10 +296,10 @@ Outcome runReader(const QByteArray &utf8, const HtmlParseStop &stop, QByteArray 
     const qint64 treeCap = HtmlDocument::treeCap(utf8.size());
     // The tree builder has what the helper's address space would leave it.
     const qint64 budget = HtmlDocument::kMaxParseMemory - utf8.size() - qint64(htmlwire::kProcessReserve);
-    // Its processor time follows the helper's rule, but within the second that a harness gives
-    // each input whole.
+    // Its processor time follows the helper's rule, but within a quarter of the two seconds that
+    // a harness gives each input whole (its own checks of the tree run under the sanitizers).
     const qint64 processorMs = std::min<qint64>(
-        1000, std::max<qint64>(HtmlDocument::kMinParseMs, qint64(utf8.size()) * HtmlDocument::kParseMsPerMiB / (1024 * 1024)));
+        500, std::max<qint64>(HtmlDocument::kMinParseMs, qint64(utf8.size()) * HtmlDocument::kParseMsPerMiB / (1024 * 1024)));
     bool over = budget <= 0;
     const auto sink = [&](std::string_view piece) {
         wire.append(piece.data(), qsizetype(piece.size()));
