@@ -20,8 +20,9 @@ inline constexpr char kElement = 'E';
 inline constexpr char kText = 'T';
 inline constexpr char kEnd = 'Z';
 
-// What the tree builder's memory may take beside the page: the helper's address space less the
-// page, this program and its stack.
+// The tree builder's memory is the helper's address space less the page and this much: the helper's
+// own image (about 6 MiB: the C and C++ libraries and gumbo), its stack at the system's usual 8 MiB
+// and the few buffers of the writing, with room to spare.
 inline constexpr std::size_t kProcessReserve = 24u * 1024 * 1024;
 
 // Parses length bytes of HTML (HTML5 rules) with at most budget bytes of memory for the parser
