@@ -30,11 +30,21 @@ namespace {
 // Where no process holds the parse to its processor time (a build that parses in its own process),
 // the arena also checks the time its thread has taken every few hundred blocks: gumbo asks for a
 // block at every tag and text, whatever the page makes it do in between.
+//
+// The tree builder's time grows with its tokens times the depth of its open elements (tags look
+// for elements in scope from the innermost out), so a page of tags it cannot close takes time as
+// the square of its length. The arena estimates that work: every block of a node's size carries a
+// hidden word with the node's depth, worked out from its parent's once gumbo has placed it (an
+// address is only read as a parent when it is such a block of this arena, so a block of that size
+// holding text counts for nothing), and each block asked for adds the depth of the last node placed.
+// Past kWorkPerByte a byte of page and a start the parse is too complex: an ordinary page (depth 10
+// to 50) spends under a tenth of it, and 1 MB of text and tags kept 1,000 elements deep parses whole.
 class Arena {
 public:
-    Arena(std::size_t budget, std::uint64_t processorMs)
+    Arena(std::size_t budget, std::uint64_t processorMs, std::size_t pageBytes)
         : m_budget(budget)
         , m_processorNs(processorMs * 1'000'000)
+        , m_workLimit(std::uint64_t(pageBytes) * kWorkPerByte + kWorkStart)
     {
         if (m_processorNs)
             m_processorNs += threadNs();
@@ -65,11 +75,17 @@ private:
     static constexpr std::size_t kFine = 256;              // classes 8 bytes apart up to here...
     static constexpr std::size_t kFineClasses = kFine / 8;
     static constexpr std::size_t kClasses = kFineClasses + 6 * 4; // ...then four to each doubling
+    static constexpr std::size_t kNodeClass = kClasses;           // node-sized blocks, with their hidden word
+    static constexpr std::size_t kLargeClass = kClasses + 1;
+    static constexpr std::size_t kNodeBlock = sizeof(GumboNode) + 8;
+    static constexpr std::uint64_t kWorkPerByte = 1024;
+    static constexpr std::uint64_t kWorkStart = 256u * 1024 * 1024;
+    static constexpr std::uint32_t kNodeMark = 0x4e4f4445;
 
     // At the start of each slab and of each large block's mapping. A chunk's first slab and each
     // large block are also on a list, so that the arena gives back all it took.
     struct Mapping {
-        std::uint32_t sizeClass; // kClasses for a large block
+        std::uint32_t sizeClass; // kNodeClass, kLargeClass or a small class
         std::uint32_t unused;
         std::size_t bytes; // of the whole mapping
         Mapping *previous;
@@ -113,20 +129,20 @@ private:
         return std::uint64_t(now.tv_sec) * 1'000'000'000 + std::uint64_t(now.tv_nsec);
     }
 
-    // bytes of fresh memory at a 64 KiB boundary, counted against the budget.
-    Mapping *map(std::size_t bytes)
+    // bytes of fresh memory at a boundary of alignment, counted against the budget.
+    Mapping *map(std::size_t bytes, std::size_t alignment)
     {
         if (m_mapped + bytes > m_budget)
             spent();
-        void *at = ::mmap(nullptr, bytes + kSlab, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        void *at = ::mmap(nullptr, bytes + alignment, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (at == MAP_FAILED)
             spent();
         const auto start = reinterpret_cast<std::uintptr_t>(at);
-        const std::uintptr_t aligned = (start + kSlab - 1) & ~(kSlab - 1);
+        const std::uintptr_t aligned = (start + alignment - 1) & ~(alignment - 1);
         if (aligned > start)
             ::munmap(at, aligned - start);
-        if (start + kSlab > aligned)
-            ::munmap(reinterpret_cast<void *>(aligned + bytes), start + kSlab - aligned);
+        if (start + alignment > aligned)
+            ::munmap(reinterpret_cast<void *>(aligned + bytes), start + alignment - aligned);
         m_mapped += bytes;
         auto *mapping = reinterpret_cast<Mapping *>(aligned);
         mapping->bytes = bytes;
@@ -140,14 +156,23 @@ private:
             if (threadNs() > m_processorNs)
                 spent();
         }
+        m_work += m_depth;
+        if (m_work > m_workLimit)
+            spent();
+        placePending();
+        if (size == sizeof(GumboNode))
+            return allocateNode();
         if (size > kLargest)
             return allocateLarge(size);
-        const std::size_t index = classOf(size);
+        return allocateSmall(classOf(size), sizeOfClass(classOf(size)));
+    }
+
+    void *allocateSmall(std::size_t index, std::size_t blockSize)
+    {
         if (FreeBlock *block = m_free[index]) {
             m_free[index] = block->next;
             return block;
         }
-        const std::size_t blockSize = sizeOfClass(index);
         Bump &bump = m_bump[index];
         if (bump.end - bump.next < std::ptrdiff_t(blockSize)) {
             char *slab = newSlab();
@@ -160,10 +185,71 @@ private:
         return block;
     }
 
+    // A node-sized block (gumbo's nodes, and any other block of their size), its hidden word first.
+    void *allocateNode()
+    {
+        auto *word = static_cast<std::uint64_t *>(allocateSmall(kNodeClass, kNodeBlock));
+        *word = std::uint64_t(kNodeMark) << 32;
+        auto *node = reinterpret_cast<GumboNode *>(word + 1);
+        node->parent = nullptr;
+        m_pending[m_nextPending++ % m_pending.size()] = node;
+        return node;
+    }
+
+    // The hidden word of a node-sized block of this arena, or none for any other address.
+    std::uint64_t *wordOf(const void *node) const
+    {
+        const auto at = reinterpret_cast<std::uintptr_t>(node);
+        if (!isChunk(at & ~(kChunk - 1)))
+            return nullptr;
+        const auto *slab = reinterpret_cast<const Mapping *>(at & ~(kSlab - 1));
+        const std::uintptr_t offset = at - reinterpret_cast<std::uintptr_t>(slab);
+        if (slab->sizeClass != kNodeClass || offset < kHeader + 8 || (offset - kHeader - 8) % kNodeBlock != 0)
+            return nullptr;
+        auto *word = reinterpret_cast<std::uint64_t *>(at - 8);
+        return (*word >> 32) == kNodeMark ? word : nullptr;
+    }
+
+    // The depth of each node gumbo has placed since it was made: its parent's and one.
+    void placePending()
+    {
+        for (GumboNode *&node : m_pending) {
+            if (!node || !node->parent)
+                continue;
+            std::uint64_t *word = wordOf(node);
+            const std::uint64_t *parent = wordOf(node->parent);
+            if (word && parent) {
+                const std::uint32_t depth = std::uint32_t(*parent) + 1;
+                *word = (std::uint64_t(kNodeMark) << 32) | depth;
+                m_depth = depth;
+            }
+            node = nullptr;
+        }
+    }
+
+    bool isChunk(std::uintptr_t base) const
+    {
+        for (std::size_t i = (base >> 21) % m_chunkSet.size();; i = (i + 1) % m_chunkSet.size()) {
+            if (m_chunkSet[i] == base)
+                return true;
+            if (m_chunkSet[i] == 0)
+                return false;
+        }
+    }
+
     char *newSlab()
     {
         if (m_chunkNext == m_chunkEnd) {
-            Mapping *chunk = map(kChunk);
+            // Chunks sit at their own size's boundaries, so that an address names its chunk.
+            if (m_chunkCount + 1 >= m_chunkSet.size() / 2)
+                spent();
+            Mapping *chunk = map(kChunk, kChunk);
+            const auto base = reinterpret_cast<std::uintptr_t>(chunk);
+            std::size_t i = (base >> 21) % m_chunkSet.size();
+            while (m_chunkSet[i] != 0)
+                i = (i + 1) % m_chunkSet.size();
+            m_chunkSet[i] = base;
+            ++m_chunkCount;
             chunk->next = m_chunks;
             m_chunks = chunk;
             m_chunkNext = reinterpret_cast<char *>(chunk);
@@ -177,8 +263,8 @@ private:
     void *allocateLarge(std::size_t size)
     {
         const std::size_t bytes = (kHeader + size + 4095) & ~std::size_t(4095);
-        Mapping *mapping = map(bytes);
-        mapping->sizeClass = std::uint32_t(kClasses);
+        Mapping *mapping = map(bytes, kSlab);
+        mapping->sizeClass = std::uint32_t(kLargeClass);
         mapping->previous = nullptr;
         mapping->next = m_large;
         if (m_large)
@@ -192,13 +278,22 @@ private:
         if (!block)
             return;
         auto *mapping = reinterpret_cast<Mapping *>(reinterpret_cast<std::uintptr_t>(block) & ~(kSlab - 1));
-        if (mapping->sizeClass == kClasses) {
+        if (mapping->sizeClass == kLargeClass) {
             (mapping->previous ? mapping->previous->next : m_large) = mapping->next;
             if (mapping->next)
                 mapping->next->previous = mapping->previous;
             m_mapped -= mapping->bytes;
             ::munmap(mapping, mapping->bytes);
             return;
+        }
+        if (mapping->sizeClass == kNodeClass) {
+            for (GumboNode *&pending : m_pending) {
+                if (pending == block)
+                    pending = nullptr;
+            }
+            auto *word = static_cast<std::uint64_t *>(block) - 1;
+            *word = 0;
+            block = word;
         }
         auto *freed = static_cast<FreeBlock *>(block);
         freed->next = m_free[mapping->sizeClass];
@@ -217,8 +312,15 @@ private:
     Mapping *m_large = nullptr;
     char *m_chunkNext = nullptr;
     char *m_chunkEnd = nullptr;
-    std::array<FreeBlock *, kClasses> m_free{};
-    std::array<Bump, kClasses> m_bump{};
+    std::uint64_t m_workLimit;
+    std::uint64_t m_work = 0;
+    std::uint32_t m_depth = 0;              // of the last node placed
+    std::array<GumboNode *, 4> m_pending{}; // nodes made and not yet placed
+    std::size_t m_nextPending = 0;
+    std::array<std::uintptr_t, 512> m_chunkSet{}; // where the chunks start: 256 at most, the set half full
+    std::size_t m_chunkCount = 0;
+    std::array<FreeBlock *, kClasses + 1> m_free{};
+    std::array<Bump, kClasses + 1> m_bump{};
 };
 
 // Buffers the compact form and passes it on in pieces of about 64 KiB.
@@ -371,7 +473,7 @@ GumboOutput *parseWithin(Arena &arena, const GumboOptions &options, const char *
 bool write(const char *html, std::size_t length, std::size_t budget, std::uint64_t processorMs,
            const std::function<bool(std::string_view)> &sink, bool freeTree)
 {
-    auto *arena = new Arena(budget, processorMs);
+    auto *arena = new Arena(budget, processorMs, length);
     GumboOptions options = kGumboDefaultOptions;
     options.allocator = &Arena::allocateHook;
     options.deallocator = &Arena::releaseHook;

@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
+#include <QProcess>
+#include <QCoreApplication>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -370,6 +372,47 @@ private slots:
         QVERIFY(running);
         QVERIFY2(ends.contains(reader), "the helper ran on after its parent was gone");
         QCOMPARE(ends.value(reader), expected);
+    }
+
+    // The tree builder's work grows with its tokens times the depth of its open elements; the
+    // helper ends a page whose work outgrows it at once (exit status 4), however long its processor
+    // limit, while deep and large ordinary pages parse whole.
+    void helperBoundsTheTreeBuildersWork_data()
+    {
+        QTest::addColumn<QString>("html");
+        QTest::addColumn<int>("status");
+        QTest::addRow("span around a div it cannot close, 1.4 MB") << repeated(u"<span><div></span>"_s, 80'000) << 4;
+        QTest::addRow("style in a select, then divs") << repeated(u"<select><style></select>"_s, 16'000) + repeated(u"<div>"_s, 80'000) << 4;
+        QTest::addRow("1 MB of paragraphs 1,000 elements deep")
+            << repeated(u"<div>"_s, 1'000) + repeated(u"<p class=a>x <b>y</b></p>"_s, 40'000) << 0;
+        QString ordinary = u"<!doctype html><html><body>"_s;
+        for (int i = 0; i < 300; ++i)
+            ordinary += u"<script>var s = 1;"_s + QString(1000, u'x') + u"</script>"_s;
+        QTest::addRow("2 MB ordinary page") << ordinary + repeated(u"<div class=row><a href=/v>x</a><b>y</b></div>"_s, 55'000) << 0;
+    }
+
+    void helperBoundsTheTreeBuildersWork()
+    {
+        QFETCH(QString, html);
+        QFETCH(int, status);
+        QProcess helper;
+        helper.start(QStringLiteral(CORVANE_HTML_READER_BUILD_PATH),
+                     {QString::number(HtmlDocument::kMaxParseMemory), u"120"_s, QString::number(QCoreApplication::applicationPid())});
+        QVERIFY(helper.waitForStarted());
+        helper.write(html.toUtf8());
+        helper.closeWriteChannel();
+        QByteArray tree;
+        QElapsedTimer waited;
+        waited.start();
+        while (helper.state() != QProcess::NotRunning && waited.elapsed() < 120'000) {
+            helper.waitForReadyRead(100);
+            tree += helper.readAllStandardOutput();
+        }
+        QCOMPARE(helper.state(), QProcess::NotRunning);
+        tree += helper.readAllStandardOutput();
+        QCOMPARE(helper.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(helper.exitCode(), status);
+        QCOMPARE(tree.isEmpty(), status != 0);
     }
 
 private:
