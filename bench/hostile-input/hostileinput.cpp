@@ -1154,6 +1154,8 @@ int main(int argc, char **argv)
          [](int units) { return QStringLiteral("<select>") + repeated(QStringLiteral("<option><optgroup>"), units); }, parseHtml, true},
         {"html: ordinary page, 300 scripts, 165k elements", 300, ordinaryPage,
          parseHtml, true},
+        // The same at 11 MB, which the helper's memory must hold whole (its 4x and 16x are past it).
+        {"html: ordinary page, 1200 scripts, 660k elements", 1'200, ordinaryPage, parseHtml, true},
         // Answers' JSON: decoded on workers; keys found by hash, nesting past 512 refused unbuilt.
         {"json: object of N keys", 20'000, manyKeys, decodeJson, true},
         // Lists whose values each take far more than their text: the decoder's tree cap refuses the

@@ -221,8 +221,10 @@ pid_t startReader(const QByteArray &utf8, qint64 processorLimitMs, int &output)
     const QByteArray memory = QByteArray::number(HtmlDocument::kMaxParseMemory);
     // The system's own processor cap is a backstop in whole seconds; the deadline below is finer.
     const QByteArray seconds = QByteArray::number(processorLimitMs / 1000 + 2);
+    // The helper checks that this process is still the one it belongs to.
+    const QByteArray parent = QByteArray::number(qint64(::getpid()));
     char *argv[] = {const_cast<char *>(path.constData()), const_cast<char *>(memory.constData()),
-                    const_cast<char *>(seconds.constData()), nullptr};
+                    const_cast<char *>(seconds.constData()), const_cast<char *>(parent.constData()), nullptr};
     pid_t pid = 0;
     const int spawned = posix_spawn(&pid, path.constData(), &actions, nullptr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -292,14 +294,20 @@ Outcome runReader(const QByteArray &utf8, const HtmlParseStop &stop, QByteArray 
     if (stop.stopped())
         return Outcome::Stopped;
     const qint64 treeCap = HtmlDocument::treeCap(utf8.size());
-    bool over = false;
-    htmlwire::write(
-        utf8.constData(), std::size_t(utf8.size()), [&](std::string_view piece) {
-            wire.append(piece.data(), qsizetype(piece.size()));
-            over = wire.size() > treeCap;
-            return !over;
-        },
-        true);
+    // The tree builder has what the helper's address space would leave it.
+    const qint64 budget = HtmlDocument::kMaxParseMemory - utf8.size() - qint64(htmlwire::kProcessReserve);
+    // Its processor time follows the helper's rule, but within a quarter of the two seconds that
+    // a harness gives each input whole (its own checks of the tree run under the sanitizers).
+    const qint64 processorMs = std::min<qint64>(
+        500, std::max<qint64>(HtmlDocument::kMinParseMs, qint64(utf8.size()) * HtmlDocument::kParseMsPerMiB / (1024 * 1024)));
+    bool over = budget <= 0;
+    const auto sink = [&](std::string_view piece) {
+        wire.append(piece.data(), qsizetype(piece.size()));
+        over = wire.size() > treeCap;
+        return !over;
+    };
+    if (!over && !htmlwire::write(utf8.constData(), std::size_t(utf8.size()), std::size_t(budget), std::uint64_t(processorMs), sink, true))
+        over = true;
     if (over)
         wire = QByteArray();
     return over ? Outcome::TooComplex : Outcome::Read;

@@ -1,14 +1,17 @@
 // The HTML reader helper: parses the page on its standard input and writes the compact tree
 // (platform/htmlwire.h) to its standard output. The program starts it for every page it parses, so
 // that the system caps what a parse may take: the address space given as the first argument and the
-// processor seconds as the second, both set before a byte of the page is read. A parse past either
-// ends this process, and its memory with it; the program also kills it on a deadline or when the
-// parse's owner stops it.
+// processor seconds as the second, both set before a byte of the page is read. Within the address
+// space the tree builder has a budget of its own (htmlwire.cpp), past which the parse ends with
+// exit status 4 and nothing written; a parse past the processor time ends this process, and its
+// memory with it. The program also kills it on a deadline or when the parse's owner stops it.
 
 #include "platform/htmlwire.h"
 
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -34,32 +37,60 @@ bool writeAll(std::string_view data)
     return true;
 }
 
+// The page as the program hands it over, a memory file: mapped, so that it takes its own size and
+// no copy. Anything else on the input is read to its end into copy.
+bool readPage(std::string &copy, std::string_view &page)
+{
+    struct stat status {};
+    if (::fstat(STDIN_FILENO, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0) {
+        void *mapped = ::mmap(nullptr, std::size_t(status.st_size), PROT_READ, MAP_PRIVATE, STDIN_FILENO, 0);
+        if (mapped != MAP_FAILED) {
+            page = {static_cast<const char *>(mapped), std::size_t(status.st_size)};
+            return true;
+        }
+    }
+    char buffer[64 * 1024];
+    while (true) {
+        const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (got < 0)
+            return false;
+        if (got == 0)
+            break;
+        copy.append(buffer, std::size_t(got));
+    }
+    page = copy;
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    // Dies with the program that started it.
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (getppid() == 1)
-        return 3;
-    if (argc != 3)
+    if (argc != 4)
         return 2;
+    // Dies with the program that started it, which names itself: had it gone before this line, the
+    // helper would have been handed to another process (the system's first, or whichever one
+    // adopts orphans there, a session manager or a container's init) and no signal would come.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    const long long parent = std::strtoll(argv[3], nullptr, 10);
+    if (parent <= 0 || getppid() != pid_t(parent))
+        return 3;
     const unsigned long long addressSpace = std::strtoull(argv[1], nullptr, 10);
     const unsigned long long seconds = std::strtoull(argv[2], nullptr, 10);
     if (addressSpace == 0 || seconds == 0 || !limit(RLIMIT_AS, addressSpace) || !limit(RLIMIT_CPU, seconds)
         || !limit(RLIMIT_CORE, 0))
         return 2;
-    std::string page;
-    char buffer[64 * 1024];
-    while (true) {
-        const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
-        if (got < 0)
-            return 2;
-        if (got == 0)
-            break;
-        page.append(buffer, std::size_t(got));
-    }
-    corvane::platform::htmlwire::write(page.data(), page.size(), writeAll, false);
+    std::string copy;
+    std::string_view page;
+    if (!readPage(copy, page))
+        return 2;
+    // What the address space leaves beside the page and this program is the tree builder's.
+    const std::size_t taken = page.size() + corvane::platform::htmlwire::kProcessReserve;
+    if (taken >= addressSpace)
+        return 4;
+    if (!corvane::platform::htmlwire::write(page.data(), page.size(), std::size_t(addressSpace - taken), 0, writeAll,
+                                            false))
+        return 4;
     // The tree is left to the exit.
     _exit(0);
 }

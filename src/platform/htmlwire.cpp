@@ -1,14 +1,327 @@
 #include "platform/htmlwire.h"
 
 #include <gumbo.h>
+#include <sys/mman.h>
 
+#include <array>
+#include <csetjmp>
 #include <cstring>
+#include <ctime>
 #include <string>
-#include <vector>
 
 namespace corvane::platform::htmlwire {
 
 namespace {
+
+// The tree builder's memory. Gumbo asks for millions of small blocks (a 128-byte node for each
+// element and text, a 104-byte record for each attribute, a few bytes for each name and value),
+// and the C library's allocator puts 8 bytes before each and rounds it to 16, at least 32: an
+// ordinary 11 MB page of 660,000 shallow elements asks for 197 MiB and takes 282 MiB from it. Here
+// each block size has its own 64 KiB slabs, and a block is found from its address alone (the slab
+// that holds it starts at the 64 KiB boundary below it), so a block takes its size rounded to 8
+// and nothing more: the same page takes 203 MiB. A freed block goes on its size's list for the
+// next one of that size; blocks past 16 KiB get a mapping of their own, given back when freed.
+//
+// Everything taken is counted against a budget. Past it the parse is left at once (gumbo is C
+// and holds nothing that needs undoing, and all it built lives here), so a page that would need
+// more ends as too complex, cleanly, whatever it holds; the system's own cap on the helper's
+// address space stays behind this as a backstop. All of it is given back at once at the end.
+//
+// Where no process holds the parse to its processor time (a build that parses in its own process),
+// the arena also checks the time its thread has taken every few hundred blocks: gumbo asks for a
+// block at every tag and text, whatever the page makes it do in between.
+//
+// The tree builder's time grows with its tokens times the depth of its open elements (tags look
+// for elements in scope from the innermost out), so a page of tags it cannot close takes time as
+// the square of its length. The arena estimates that work: every block of a node's size carries a
+// hidden word with the node's depth, worked out from its parent's once gumbo has placed it (an
+// address is only read as a parent when it is such a block of this arena, so a block of that size
+// holding text counts for nothing), and each block asked for adds the depth of the last node placed.
+// Past kWorkPerByte a byte of page and a start the parse is too complex: an ordinary page (depth 10
+// to 50) spends under a tenth of it, and 1 MB of text and tags kept 1,000 elements deep parses whole.
+class Arena {
+public:
+    Arena(std::size_t budget, std::uint64_t processorMs, std::size_t pageBytes)
+        : m_budget(budget)
+        , m_processorNs(processorMs * 1'000'000)
+        , m_workLimit(std::uint64_t(pageBytes) * kWorkPerByte + kWorkStart)
+    {
+        if (m_processorNs)
+            m_processorNs += threadNs();
+    }
+    ~Arena()
+    {
+        for (Mapping *list : {m_chunks, m_large}) {
+            while (list) {
+                Mapping *next = list->next;
+                ::munmap(list, list->bytes);
+                list = next;
+            }
+        }
+    }
+    Arena(const Arena &) = delete;
+    Arena &operator=(const Arena &) = delete;
+
+    // Where the parse goes back to when the budget is spent.
+    std::jmp_buf over;
+
+    static void *allocateHook(void *arena, std::size_t size) { return static_cast<Arena *>(arena)->allocate(size); }
+    static void releaseHook(void *arena, void *block) { static_cast<Arena *>(arena)->release(block); }
+
+private:
+    static constexpr std::size_t kSlab = 64 * 1024;
+    static constexpr std::size_t kChunk = 2 * 1024 * 1024; // slabs are mapped 32 at a time
+    static constexpr std::size_t kLargest = 16 * 1024;     // past this a block has its own mapping
+    static constexpr std::size_t kFine = 256;              // classes 8 bytes apart up to here...
+    static constexpr std::size_t kFineClasses = kFine / 8;
+    static constexpr std::size_t kClasses = kFineClasses + 6 * 4; // ...then four to each doubling
+    static constexpr std::size_t kNodeClass = kClasses;           // node-sized blocks, with their hidden word
+    static constexpr std::size_t kLargeClass = kClasses + 1;
+    static constexpr std::size_t kNodeBlock = sizeof(GumboNode) + 8;
+    static constexpr std::uint64_t kWorkPerByte = 1024;
+    static constexpr std::uint64_t kWorkStart = 256u * 1024 * 1024;
+    static constexpr std::uint32_t kNodeMark = 0x4e4f4445;
+
+    // At the start of each slab and of each large block's mapping. A chunk's first slab and each
+    // large block are also on a list, so that the arena gives back all it took.
+    struct Mapping {
+        std::uint32_t sizeClass; // kNodeClass, kLargeClass or a small class
+        std::uint32_t unused;
+        std::size_t bytes; // of the whole mapping
+        Mapping *previous;
+        Mapping *next;
+    };
+    static constexpr std::size_t kHeader = (sizeof(Mapping) + 15) & ~std::size_t(15);
+    struct FreeBlock {
+        FreeBlock *next;
+    };
+
+    static std::size_t classOf(std::size_t size)
+    {
+        if (size <= kFine)
+            return size == 0 ? 0 : (size - 1) / 8;
+        std::size_t step = kFine / 4;
+        std::size_t top = kFine;
+        std::size_t index = kFineClasses;
+        while (size > top * 2) {
+            top *= 2;
+            step *= 2;
+            index += 4;
+        }
+        return index + (size - top - 1) / step;
+    }
+    static std::size_t sizeOfClass(std::size_t index)
+    {
+        if (index < kFineClasses)
+            return (index + 1) * 8;
+        const std::size_t doubling = (index - kFineClasses) / 4;
+        const std::size_t quarter = (index - kFineClasses) % 4;
+        const std::size_t top = kFine << doubling;
+        return top + (quarter + 1) * (top / 4);
+    }
+
+    [[noreturn]] void spent() { std::longjmp(over, 1); }
+
+    static std::uint64_t threadNs()
+    {
+        timespec now{};
+        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return std::uint64_t(now.tv_sec) * 1'000'000'000 + std::uint64_t(now.tv_nsec);
+    }
+
+    // bytes of fresh memory at a boundary of alignment, counted against the budget.
+    Mapping *map(std::size_t bytes, std::size_t alignment)
+    {
+        if (m_mapped + bytes > m_budget)
+            spent();
+        void *at = ::mmap(nullptr, bytes + alignment, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (at == MAP_FAILED)
+            spent();
+        const auto start = reinterpret_cast<std::uintptr_t>(at);
+        const std::uintptr_t aligned = (start + alignment - 1) & ~(alignment - 1);
+        if (aligned > start)
+            ::munmap(at, aligned - start);
+        if (start + alignment > aligned)
+            ::munmap(reinterpret_cast<void *>(aligned + bytes), start + alignment - aligned);
+        m_mapped += bytes;
+        auto *mapping = reinterpret_cast<Mapping *>(aligned);
+        mapping->bytes = bytes;
+        return mapping;
+    }
+
+    void *allocate(std::size_t size)
+    {
+        if (m_processorNs && ++m_sinceCheck == 256) {
+            m_sinceCheck = 0;
+            if (threadNs() > m_processorNs)
+                spent();
+        }
+        m_work += m_depth;
+        if (m_work > m_workLimit)
+            spent();
+        placePending();
+        if (size == sizeof(GumboNode))
+            return allocateNode();
+        if (size > kLargest)
+            return allocateLarge(size);
+        return allocateSmall(classOf(size), sizeOfClass(classOf(size)));
+    }
+
+    void *allocateSmall(std::size_t index, std::size_t blockSize)
+    {
+        if (FreeBlock *block = m_free[index]) {
+            m_free[index] = block->next;
+            return block;
+        }
+        Bump &bump = m_bump[index];
+        if (bump.end - bump.next < std::ptrdiff_t(blockSize)) {
+            char *slab = newSlab();
+            reinterpret_cast<Mapping *>(slab)->sizeClass = std::uint32_t(index);
+            bump.next = slab + kHeader;
+            bump.end = slab + kSlab;
+        }
+        void *block = bump.next;
+        bump.next += blockSize;
+        return block;
+    }
+
+    // A node-sized block (gumbo's nodes, and any other block of their size), its hidden word first.
+    void *allocateNode()
+    {
+        auto *word = static_cast<std::uint64_t *>(allocateSmall(kNodeClass, kNodeBlock));
+        *word = std::uint64_t(kNodeMark) << 32;
+        auto *node = reinterpret_cast<GumboNode *>(word + 1);
+        node->parent = nullptr;
+        m_pending[m_nextPending++ % m_pending.size()] = node;
+        return node;
+    }
+
+    // The hidden word of a node-sized block of this arena, or none for any other address.
+    std::uint64_t *wordOf(const void *node) const
+    {
+        const auto at = reinterpret_cast<std::uintptr_t>(node);
+        if (!isChunk(at & ~(kChunk - 1)))
+            return nullptr;
+        const auto *slab = reinterpret_cast<const Mapping *>(at & ~(kSlab - 1));
+        const std::uintptr_t offset = at - reinterpret_cast<std::uintptr_t>(slab);
+        if (slab->sizeClass != kNodeClass || offset < kHeader + 8 || (offset - kHeader - 8) % kNodeBlock != 0)
+            return nullptr;
+        auto *word = reinterpret_cast<std::uint64_t *>(at - 8);
+        return (*word >> 32) == kNodeMark ? word : nullptr;
+    }
+
+    // The depth of each node gumbo has placed since it was made: its parent's and one.
+    void placePending()
+    {
+        for (GumboNode *&node : m_pending) {
+            if (!node || !node->parent)
+                continue;
+            std::uint64_t *word = wordOf(node);
+            const std::uint64_t *parent = wordOf(node->parent);
+            if (word && parent) {
+                const std::uint32_t depth = std::uint32_t(*parent) + 1;
+                *word = (std::uint64_t(kNodeMark) << 32) | depth;
+                m_depth = depth;
+            }
+            node = nullptr;
+        }
+    }
+
+    bool isChunk(std::uintptr_t base) const
+    {
+        for (std::size_t i = (base >> 21) % m_chunkSet.size();; i = (i + 1) % m_chunkSet.size()) {
+            if (m_chunkSet[i] == base)
+                return true;
+            if (m_chunkSet[i] == 0)
+                return false;
+        }
+    }
+
+    char *newSlab()
+    {
+        if (m_chunkNext == m_chunkEnd) {
+            // Chunks sit at their own size's boundaries, so that an address names its chunk.
+            if (m_chunkCount + 1 >= m_chunkSet.size() / 2)
+                spent();
+            Mapping *chunk = map(kChunk, kChunk);
+            const auto base = reinterpret_cast<std::uintptr_t>(chunk);
+            std::size_t i = (base >> 21) % m_chunkSet.size();
+            while (m_chunkSet[i] != 0)
+                i = (i + 1) % m_chunkSet.size();
+            m_chunkSet[i] = base;
+            ++m_chunkCount;
+            chunk->next = m_chunks;
+            m_chunks = chunk;
+            m_chunkNext = reinterpret_cast<char *>(chunk);
+            m_chunkEnd = m_chunkNext + kChunk;
+        }
+        char *slab = m_chunkNext;
+        m_chunkNext += kSlab;
+        return slab;
+    }
+
+    void *allocateLarge(std::size_t size)
+    {
+        const std::size_t bytes = (kHeader + size + 4095) & ~std::size_t(4095);
+        Mapping *mapping = map(bytes, kSlab);
+        mapping->sizeClass = std::uint32_t(kLargeClass);
+        mapping->previous = nullptr;
+        mapping->next = m_large;
+        if (m_large)
+            m_large->previous = mapping;
+        m_large = mapping;
+        return reinterpret_cast<char *>(mapping) + kHeader;
+    }
+
+    void release(void *block)
+    {
+        if (!block)
+            return;
+        auto *mapping = reinterpret_cast<Mapping *>(reinterpret_cast<std::uintptr_t>(block) & ~(kSlab - 1));
+        if (mapping->sizeClass == kLargeClass) {
+            (mapping->previous ? mapping->previous->next : m_large) = mapping->next;
+            if (mapping->next)
+                mapping->next->previous = mapping->previous;
+            m_mapped -= mapping->bytes;
+            ::munmap(mapping, mapping->bytes);
+            return;
+        }
+        if (mapping->sizeClass == kNodeClass) {
+            for (GumboNode *&pending : m_pending) {
+                if (pending == block)
+                    pending = nullptr;
+            }
+            auto *word = static_cast<std::uint64_t *>(block) - 1;
+            *word = 0;
+            block = word;
+        }
+        auto *freed = static_cast<FreeBlock *>(block);
+        freed->next = m_free[mapping->sizeClass];
+        m_free[mapping->sizeClass] = freed;
+    }
+
+    struct Bump {
+        char *next = nullptr;
+        char *end = nullptr;
+    };
+    std::size_t m_budget;
+    std::uint64_t m_processorNs; // the thread's processor clock at which the parse ends, or 0
+    unsigned m_sinceCheck = 0;
+    std::size_t m_mapped = 0;
+    Mapping *m_chunks = nullptr;
+    Mapping *m_large = nullptr;
+    char *m_chunkNext = nullptr;
+    char *m_chunkEnd = nullptr;
+    std::uint64_t m_workLimit;
+    std::uint64_t m_work = 0;
+    std::uint32_t m_depth = 0;              // of the last node placed
+    std::array<GumboNode *, 4> m_pending{}; // nodes made and not yet placed
+    std::size_t m_nextPending = 0;
+    std::array<std::uintptr_t, 512> m_chunkSet{}; // where the chunks start: 256 at most, the set half full
+    std::size_t m_chunkCount = 0;
+    std::array<FreeBlock *, kClasses + 1> m_free{};
+    std::array<Bump, kClasses + 1> m_bump{};
+};
 
 // Buffers the compact form and passes it on in pieces of about 64 KiB.
 class Writer {
@@ -61,6 +374,8 @@ bool isText(const GumboNode *node)
     return node->type == GUMBO_NODE_TEXT || node->type == GUMBO_NODE_CDATA || node->type == GUMBO_NODE_WHITESPACE;
 }
 
+bool isKept(const GumboNode *node) { return isElement(node) || isText(node); }
+
 std::string tagOf(const GumboNode *node)
 {
     const GumboElement &element = node->v.element;
@@ -76,54 +391,110 @@ std::string tagOf(const GumboNode *node)
     return name;
 }
 
-} // namespace
-
-void write(const char *html, std::size_t length, const std::function<bool(std::string_view)> &sink, bool freeTree)
+// The first child of parent at or after from that the compact form keeps, or none.
+const GumboNode *keptChild(const GumboNode *parent, std::size_t from)
 {
-    GumboOptions options = kGumboDefaultOptions;
-    // Never record parse errors: gumbo copies the whole stack of open elements into each one.
-    options.max_errors = 0;
-    GumboOutput *output = gumbo_parse_with_options(&options, html, length);
-    Writer writer(sink);
-    writer.bytes(kMagic, sizeof kMagic);
-    // Iterative: pages nest deeply and a hostile one more so.
-    std::vector<const GumboNode *> stack;
-    if (output && output->root)
-        stack.push_back(output->root);
-    while (!stack.empty() && writer.ok()) {
-        const GumboNode *node = stack.back();
-        stack.pop_back();
-        if (isText(node)) {
-            writer.byte(kText);
-            writer.text(node->v.text.text, std::strlen(node->v.text.text));
-            continue;
+    const GumboVector &children = parent->v.element.children;
+    for (std::size_t i = from; i < children.length; ++i) {
+        const auto *child = static_cast<const GumboNode *>(children.data[i]);
+        if (isKept(child))
+            return child;
+    }
+    return nullptr;
+}
+
+void writeNode(Writer &writer, const GumboNode *node)
+{
+    if (isText(node)) {
+        writer.byte(kText);
+        writer.text(node->v.text.text, std::strlen(node->v.text.text));
+        return;
+    }
+    writer.byte(kElement);
+    writer.text(tagOf(node));
+    const GumboVector &attributes = node->v.element.attributes;
+    writer.number(attributes.length);
+    for (unsigned i = 0; i < attributes.length; ++i) {
+        const auto *attribute = static_cast<const GumboAttribute *>(attributes.data[i]);
+        writer.text(attribute->name, std::strlen(attribute->name));
+        writer.text(attribute->value, std::strlen(attribute->value));
+    }
+    const GumboVector &children = node->v.element.children;
+    std::uint32_t kept = 0;
+    for (unsigned i = 0; i < children.length; ++i)
+        kept += isKept(static_cast<const GumboNode *>(children.data[i]));
+    writer.number(kept);
+}
+
+// Writes the tree below root in document order. Each node knows its parent and its place among
+// its siblings, so the walk needs no stack (which for a flat page would hold every sibling, outside
+// the arena's budget). False when a node is not where its parent has it.
+bool writeTree(Writer &writer, const GumboNode *root)
+{
+    const GumboNode *node = root;
+    while (node && writer.ok()) {
+        writeNode(writer, node);
+        if (isElement(node)) {
+            if (const GumboNode *first = keptChild(node, 0)) {
+                node = first;
+                continue;
+            }
         }
-        writer.byte(kElement);
-        writer.text(tagOf(node));
-        const GumboVector &attributes = node->v.element.attributes;
-        writer.number(attributes.length);
-        for (unsigned i = 0; i < attributes.length; ++i) {
-            const auto *attribute = static_cast<const GumboAttribute *>(attributes.data[i]);
-            writer.text(attribute->name, std::strlen(attribute->name));
-            writer.text(attribute->value, std::strlen(attribute->value));
-        }
-        const GumboVector &children = node->v.element.children;
-        std::uint32_t kept = 0;
-        for (unsigned i = 0; i < children.length; ++i) {
-            const auto *child = static_cast<const GumboNode *>(children.data[i]);
-            kept += isElement(child) || isText(child);
-        }
-        writer.number(kept);
-        for (unsigned i = children.length; i > 0; --i) {
-            const auto *child = static_cast<const GumboNode *>(children.data[i - 1]);
-            if (isElement(child) || isText(child))
-                stack.push_back(child);
+        while (true) {
+            if (node == root) {
+                node = nullptr;
+                break;
+            }
+            const GumboNode *parent = node->parent;
+            const GumboVector &siblings = parent->v.element.children;
+            if (node->index_within_parent >= siblings.length || siblings.data[node->index_within_parent] != node)
+                return false;
+            if (const GumboNode *next = keptChild(parent, node->index_within_parent + 1)) {
+                node = next;
+                break;
+            }
+            node = parent;
         }
     }
-    writer.byte(kEnd);
-    writer.flush();
-    if (freeTree && output)
-        gumbo_destroy_output(&options, output);
+    return true;
+}
+
+// The parse, or none when it spent the arena's budget or time. No object with a destructor lives in this
+// frame or in gumbo's, which the jump back leaves.
+GumboOutput *parseWithin(Arena &arena, const GumboOptions &options, const char *html, std::size_t length)
+{
+    if (setjmp(arena.over) != 0)
+        return nullptr;
+    return gumbo_parse_with_options(&options, html, length);
+}
+
+} // namespace
+
+bool write(const char *html, std::size_t length, std::size_t budget, std::uint64_t processorMs,
+           const std::function<bool(std::string_view)> &sink, bool freeTree)
+{
+    auto *arena = new Arena(budget, processorMs, length);
+    GumboOptions options = kGumboDefaultOptions;
+    options.allocator = &Arena::allocateHook;
+    options.deallocator = &Arena::releaseHook;
+    options.userdata = arena;
+    // Never record parse errors: gumbo copies the whole stack of open elements into each one.
+    options.max_errors = 0;
+    GumboOutput *output = parseWithin(*arena, options, html, length);
+    bool whole = output != nullptr;
+    if (whole) {
+        Writer writer(sink);
+        writer.bytes(kMagic, sizeof kMagic);
+        if (output->root)
+            whole = writeTree(writer, output->root);
+        writer.byte(kEnd);
+        if (whole)
+            writer.flush();
+    }
+    // The tree lives in the arena alone: giving it back frees all of it.
+    if (freeTree || !whole)
+        delete arena;
+    return whole;
 }
 
 } // namespace corvane::platform::htmlwire

@@ -20,9 +20,17 @@ inline constexpr char kElement = 'E';
 inline constexpr char kText = 'T';
 inline constexpr char kEnd = 'Z';
 
-// Parses length bytes of HTML (HTML5 rules) and hands the compact form to sink in pieces; a sink
-// that answers false stops the writing. freeTree false leaves the parser's tree to the process's
-// exit, which the helper is about to make.
-void write(const char *html, std::size_t length, const std::function<bool(std::string_view)> &sink, bool freeTree);
+// The tree builder's memory is the helper's address space less the page and this much: the helper's
+// own image (about 6 MiB: the C and C++ libraries and gumbo), its stack at the system's usual 8 MiB
+// and the few buffers of the writing, with room to spare.
+inline constexpr std::size_t kProcessReserve = 24u * 1024 * 1024;
+
+// Parses length bytes of HTML (HTML5 rules) with at most budget bytes of memory for the parser
+// and, unless it is 0, processorMs of the calling thread's processor time, and hands the compact
+// form to sink in pieces; a sink that answers false stops the writing. False, with nothing
+// written, when the parse needed more than either: the page is too complex. freeTree false leaves
+// the parser's memory to the process's exit, which the helper is about to make.
+bool write(const char *html, std::size_t length, std::size_t budget, std::uint64_t processorMs,
+           const std::function<bool(std::string_view)> &sink, bool freeTree);
 
 } // namespace corvane::platform::htmlwire

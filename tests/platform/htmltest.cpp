@@ -3,12 +3,25 @@
 #include "support/testsupport.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
+#include <QProcess>
+#include <QCoreApplication>
 #include <QRegularExpression>
 #include <QTest>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
 
 #include <atomic>
 #include <optional>
@@ -122,21 +135,34 @@ private slots:
         QCOMPARE(readerHelpers(), QList<int>());
     }
 
-    // An ordinary large page: 300 inline scripts, then 165,000 shallow elements, the video at the
-    // end (a nesting estimate that kept each script open cut this page before its video).
+    // Ordinary large pages: inline scripts, then many shallow elements, the video at the end (a
+    // nesting estimate that kept each script open cut the first before its video; the second's tree
+    // needs more than a parse could take from the C library's allocator within the helper's memory).
+    void ordinaryLargePagesParseWhole_data()
+    {
+        QTest::addColumn<int>("scripts");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("atLeast");
+        QTest::addRow("2 MB, 300 scripts, 165,000 elements") << 300 << 55'000 << 2'000'000;
+        QTest::addRow("11 MB, 1,200 scripts, 660,000 elements") << 1'200 << 220'000 << 11'000'000;
+    }
+
     void ordinaryLargePagesParseWhole()
     {
+        QFETCH(int, scripts);
+        QFETCH(int, rows);
+        QFETCH(int, atLeast);
         QString html = u"<!doctype html><html><head><title>t</title></head><body>"_s;
-        for (int i = 0; i < 300; ++i)
+        for (int i = 0; i < scripts; ++i)
             html += u"<script>var s%1 = \"<div><span>\"; for (var i = 0; i < 10; i++) {}"_s.arg(i) + QString(1000, u'x')
                     + u"</script>"_s;
-        html += repeated(u"<div class=row><a href=/v>x</a><b>y</b></div>"_s, 55'000);
+        html += repeated(u"<div class=row><a href=/v>x</a><b>y</b></div>"_s, rows);
         html += u"<video src='/clip.mp4'></video></body></html>"_s;
-        QVERIFY(html.size() > 2'000'000);
+        QVERIFY(html.size() > atLeast);
         const auto document = HtmlDocument::parse(html);
         QVERIFY(!document.error());
-        QCOMPARE(document.select(u"script"_s).size(), 300);
-        QCOMPARE(document.select(u"div.row"_s).size(), 55'000);
+        QCOMPARE(document.select(u"script"_s).size(), scripts);
+        QCOMPARE(document.select(u"div.row"_s).size(), rows);
         const auto video = document.selectFirst(u"video"_s);
         QVERIFY(video);
         QCOMPARE(video->attribute(u"src"_s), u"/clip.mp4"_s);
@@ -204,6 +230,189 @@ private slots:
             QCOMPARE(found, 0);
         else
             QCOMPARE(found, copies);
+    }
+
+    // The helper's parent goes, under a process that adopts orphans as a session manager or a
+    // container's init does (not the system's first process): the helper must end at once, not
+    // read and parse on until its processor limit. Gone before the helper starts, no parent-death
+    // signal can reach it; the helper's own check of who its parent is must end it.
+    void helperEndsWhenItsParentIsGone_data()
+    {
+        QTest::addColumn<bool>("goneBeforeStart");
+        QTest::addColumn<int>("expected"); // the helper's exit status, or minus the signal that ended it
+        QTest::addRow("parent gone before the helper starts") << true << 3;
+        QTest::addRow("parent killed while the helper reads") << false << -SIGKILL;
+    }
+
+    void helperEndsWhenItsParentIsGone()
+    {
+        QFETCH(bool, goneBeforeStart);
+        QFETCH(int, expected);
+        const QByteArray helper = QByteArrayLiteral(CORVANE_HTML_READER_BUILD_PATH);
+        QVERIFY(QFileInfo(QString::fromLocal8Bit(helper)).isExecutable());
+        // The page never ends: the helper reads it for as long as it runs.
+        int page[2];
+        int report[2];  // the parent's pid, then each end the adopter reaps
+        int started[2]; // the helper's pid, before it starts
+        QCOMPARE(pipe2(page, O_CLOEXEC), 0);
+        QCOMPARE(pipe2(report, O_CLOEXEC), 0);
+        QCOMPARE(pipe2(started, O_CLOEXEC), 0);
+        const int devNull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        QVERIFY(devNull >= 0);
+        const QByteArray memory = QByteArray::number(HtmlDocument::kMaxParseMemory);
+        // Only calls that are safe after a fork run in the children.
+        const pid_t adopter = fork();
+        QVERIFY(adopter >= 0);
+        if (adopter == 0) {
+            prctl(PR_SET_CHILD_SUBREAPER, 1);
+            const pid_t parent = fork();
+            if (parent == 0) {
+                const pid_t self = getpid();
+                const pid_t reader = fork();
+                if (reader == 0) {
+                    if (goneBeforeStart) {
+                        while (getppid() == self) {
+                            const timespec pause{0, 1'000'000};
+                            nanosleep(&pause, nullptr);
+                        }
+                    }
+                    char parentText[24];
+                    int at = int(sizeof parentText) - 1;
+                    parentText[at] = 0;
+                    for (pid_t rest = self; rest > 0 || at == int(sizeof parentText) - 1; rest /= 10)
+                        parentText[--at] = char('0' + rest % 10);
+                    const pid_t readerPid = getpid();
+                    if (::write(started[1], &readerPid, sizeof readerPid) != sizeof readerPid)
+                        _exit(120);
+                    dup2(page[0], STDIN_FILENO);
+                    dup2(devNull, STDOUT_FILENO);
+                    char *argv[] = {const_cast<char *>(helper.constData()), const_cast<char *>(memory.constData()),
+                                    const_cast<char *>("60"), parentText + at, nullptr};
+                    execv(helper.constData(), argv);
+                    _exit(121);
+                }
+                if (goneBeforeStart)
+                    _exit(0);
+                while (true)
+                    pause();
+            }
+            const pid_t parentPid = parent;
+            if (::write(report[1], &parentPid, sizeof parentPid) != sizeof parentPid)
+                _exit(122);
+            // Reaps the parent and then the helper it adopted, saying how each ended.
+            while (true) {
+                int status = 0;
+                const pid_t ended = waitpid(-1, &status, 0);
+                if (ended < 0 && errno == EINTR)
+                    continue;
+                if (ended < 0)
+                    _exit(0);
+                const int how = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+                const int line[2] = {int(ended), how};
+                if (::write(report[1], line, sizeof line) != sizeof line)
+                    _exit(123);
+            }
+        }
+        ::close(report[1]);
+        ::close(started[1]);
+        ::close(page[0]);
+        ::close(devNull);
+        auto readInts = [&](int from, int *into, int count) {
+            QByteArray got;
+            QElapsedTimer waited;
+            waited.start();
+            while (got.size() < qsizetype(count * sizeof(int)) && waited.elapsed() < 10'000) {
+                pollfd readable{from, POLLIN, 0};
+                if (::poll(&readable, 1, 100) > 0) {
+                    char buffer[64];
+                    const ssize_t n = ::read(from, buffer, std::min<std::size_t>(sizeof buffer, count * sizeof(int) - got.size()));
+                    if (n <= 0)
+                        break;
+                    got.append(buffer, n);
+                }
+            }
+            if (got.size() != qsizetype(count * sizeof(int)))
+                return false;
+            std::memcpy(into, got.constData(), got.size());
+            return true;
+        };
+        int parent = 0;
+        int reader = 0;
+        const bool running = readInts(report[0], &parent, 1) && readInts(started[0], &reader, 1);
+        if (running && !goneBeforeStart) {
+            // The helper is waiting for more of the page; then its parent is killed.
+            auto waitingToRead = [&] {
+                QFile stat(u"/proc/%1/stat"_s.arg(reader));
+                if (!QFile(u"/proc/%1/exe"_s.arg(reader)).symLinkTarget().endsWith(u"/corvane-html-reader"_s)
+                    || !stat.open(QIODevice::ReadOnly))
+                    return false;
+                const QByteArray fields = stat.readAll();
+                const qsizetype name = fields.lastIndexOf(')');
+                return name > 0 && fields.mid(name + 2, 1) == "S";
+            };
+            QTRY_VERIFY(waitingToRead());
+            ::kill(parent, SIGKILL);
+        }
+        // The adopter reports the parent's end and then the helper's.
+        QMap<int, int> ends;
+        for (int i = 0; running && i < 2; ++i) {
+            int line[2] = {};
+            if (!readInts(report[0], line, 2))
+                break;
+            ends.insert(line[0], line[1]);
+        }
+        if (reader > 0 && !ends.contains(reader))
+            ::kill(reader, SIGKILL);
+        ::close(page[1]);
+        ::kill(adopter, SIGKILL);
+        while (waitpid(adopter, nullptr, 0) < 0 && errno == EINTR) {
+        }
+        ::close(report[0]);
+        ::close(started[0]);
+        QVERIFY(running);
+        QVERIFY2(ends.contains(reader), "the helper ran on after its parent was gone");
+        QCOMPARE(ends.value(reader), expected);
+    }
+
+    // The tree builder's work grows with its tokens times the depth of its open elements; the
+    // helper ends a page whose work outgrows it at once (exit status 4), however long its processor
+    // limit, while deep and large ordinary pages parse whole.
+    void helperBoundsTheTreeBuildersWork_data()
+    {
+        QTest::addColumn<QString>("html");
+        QTest::addColumn<int>("status");
+        QTest::addRow("span around a div it cannot close, 1.4 MB") << repeated(u"<span><div></span>"_s, 80'000) << 4;
+        QTest::addRow("style in a select, then divs") << repeated(u"<select><style></select>"_s, 16'000) + repeated(u"<div>"_s, 80'000) << 4;
+        QTest::addRow("1 MB of paragraphs 1,000 elements deep")
+            << repeated(u"<div>"_s, 1'000) + repeated(u"<p class=a>x <b>y</b></p>"_s, 40'000) << 0;
+        QString ordinary = u"<!doctype html><html><body>"_s;
+        for (int i = 0; i < 300; ++i)
+            ordinary += u"<script>var s = 1;"_s + QString(1000, u'x') + u"</script>"_s;
+        QTest::addRow("2 MB ordinary page") << ordinary + repeated(u"<div class=row><a href=/v>x</a><b>y</b></div>"_s, 55'000) << 0;
+    }
+
+    void helperBoundsTheTreeBuildersWork()
+    {
+        QFETCH(QString, html);
+        QFETCH(int, status);
+        QProcess helper;
+        helper.start(QStringLiteral(CORVANE_HTML_READER_BUILD_PATH),
+                     {QString::number(HtmlDocument::kMaxParseMemory), u"120"_s, QString::number(QCoreApplication::applicationPid())});
+        QVERIFY(helper.waitForStarted());
+        helper.write(html.toUtf8());
+        helper.closeWriteChannel();
+        QByteArray tree;
+        QElapsedTimer waited;
+        waited.start();
+        while (helper.state() != QProcess::NotRunning && waited.elapsed() < 120'000) {
+            helper.waitForReadyRead(100);
+            tree += helper.readAllStandardOutput();
+        }
+        QCOMPARE(helper.state(), QProcess::NotRunning);
+        tree += helper.readAllStandardOutput();
+        QCOMPARE(helper.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(helper.exitCode(), status);
+        QCOMPARE(tree.isEmpty(), status != 0);
     }
 
 private:
