@@ -276,7 +276,7 @@ void DeveloperPanelState::copyAll()
 {
     platform::Clipboard::instance().setText(summary(m_snapshot));
     if (m_page && m_page->isMounted())
-        emit messageRequested(QStringLiteral("Debug info copied"));
+        emit messageRequested(extra("debug_info_copied"));
 }
 
 QString DeveloperPanelState::metricsScript()

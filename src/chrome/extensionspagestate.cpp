@@ -336,7 +336,7 @@ QCoro::Task<> ExtensionsPageState::runUpdate()
 {
     QCoro::Task<bool> run = pullAndReload();
     if (co_await run)
-        emit messageRequested(extra("ext_dev_update_done", QStringLiteral("Extensions updated")));
+        emit messageRequested(extra("ext_dev_update_done"));
 }
 
 void ExtensionsPageState::pullToRefresh()
@@ -439,8 +439,7 @@ QVariantList ExtensionsPageState::inspectRows(const QString &id) const
         row(QStringLiteral("Matches"), matches, false);
     }
     row(QStringLiteral("Status"),
-        it->enabled ? extra("ext_dev_status_active", QStringLiteral("Active"))
-                    : extra("ext_dev_status_inactive", QStringLiteral("Inactive")),
+        it->enabled ? extra("ext_dev_status_active") : extra("ext_dev_status_inactive"),
         false);
     return rows;
 }
@@ -451,7 +450,7 @@ void ExtensionsPageState::reloadEntry(const QString &id)
     platform::Clock::instance().singleShot(200, this, [this, id] {
         store().setEnabled(id, true);
         emit listChanged();
-        emit messageRequested(extra("ext_dev_reloaded", QStringLiteral("Extension reloaded")));
+        emit messageRequested(extra("ext_dev_reloaded"));
     });
 }
 
