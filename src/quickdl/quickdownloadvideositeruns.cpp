@@ -414,8 +414,13 @@ void QuickDownloadRuns::renderPlaylistProgress(PlaylistBatch &batch, bool force)
         sum += fraction;
     screen->m_downloadProgress = batch.n > 0 ? std::clamp(sum / batch.n, 0.0, 1.0) : 0.0;
     screen->m_currentItem = batch.finished;
-    screen->m_statusText = qs(batch.audio ? "status_batch_audio_progress" : "status_batch_progress",
-                              {{QStringLiteral("done"), number(batch.finished)}, {QStringLiteral("total"), number(batch.n)}});
+    const i18n::Params counts{{QStringLiteral("done"), number(batch.finished)},
+                              {QStringLiteral("total"), number(batch.n)},
+                              {QStringLiteral("active"), number(batch.active.size())}};
+    if (batch.active.isEmpty())
+        screen->m_statusText = qs(batch.audio ? "status_batch_audio_finishing" : "status_batch_finishing", counts);
+    else
+        screen->m_statusText = qs(batch.audio ? "status_batch_audio_active" : "status_batch_active", counts);
     emit screen->changed();
 }
 

@@ -356,8 +356,8 @@ void QuickDownloadRunsTest::multiItemRunNamesAlikeTitlesApartAndSummarises()
     });
     state->startDownload();
     QVERIFY(summary.wait(20000));
-    QCOMPARE(summary.first().at(0).toString(), u"2 saved, 1 failed"_s);
-    QCOMPARE(statuses, (QStringList{u"Preparing…"_s, u"Item 1 of 3…"_s, u"Item 3 of 3…"_s}));
+    QCOMPARE(summary.first().at(0).toString(), u"Saved: 2 · Failed: 1"_s);
+    QCOMPARE(statuses, (QStringList{u"Preparing…"_s, u"Item 1 of 3"_s, u"Item 3 of 3"_s}));
     QStringList files = QDir(videosFolder()).entryList(QDir::Files);
     files.sort();
     QCOMPARE(files, (QStringList{u"title (1).mp4"_s, u"title.mp4"_s}));
@@ -381,7 +381,7 @@ void QuickDownloadRunsTest::failedItemOfAPostIsReported()
     QSignalSpy summary(state.get(), &QuickDownloadPageState::multiDownloadSummary);
     state->startDownload();
     QVERIFY(summary.wait(20000));
-    QCOMPARE(summary.first().at(0).toString(), u"1 saved, 2 failed"_s);
+    QCOMPARE(summary.first().at(0).toString(), u"Saved: 1 · Failed: 2"_s);
     QCOMPARE(m_reporter.urls, QStringList{m_server->url("/gone.mp4").toString()});
     QCOMPARE(m_reporter.stages, QStringList{u"post_item"_s});
     QVERIFY(!m_reporter.errors.first().isEmpty());
