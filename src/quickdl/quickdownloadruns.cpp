@@ -34,13 +34,8 @@ using downloads::DownloadStatus;
 
 namespace {
 
-QString qs(const char *key) { return i18n::QuickDownloadStrings::get(QLatin1String(key)); }
-QString qs(const char *key, const i18n::Params &params)
-{
-    return i18n::catalogText(QStringLiteral("quick_download"), QLatin1String(key), params);
-}
+QString qs(const char *key, const i18n::Params &params = {}) { return i18n::catalogText(QStringLiteral("quick_download"), QLatin1String(key), params); }
 QString number(qsizetype n) { return QString::number(n); }
-// The title of a failed download's banner.
 QString failedTitle() { return i18n::catalogText(QStringLiteral("notification"), QStringLiteral("failed_title")); }
 
 bool isTrueValue(const QVariant &v) { return QuickDownloadFields::isTrueValue(v); }

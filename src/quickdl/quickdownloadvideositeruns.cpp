@@ -32,11 +32,15 @@ namespace {
 
 QString text(const QVariantMap &map, const char *key) { return map.value(QLatin1String(key)).toString(); }
 
-QString qs(const char *key, const i18n::Params &params = {})
-{
-    return i18n::catalogText(QStringLiteral("quick_download"), QLatin1String(key), params);
-}
+QString qs(const char *key, const i18n::Params &params = {}) { return i18n::catalogText(QStringLiteral("quick_download"), QLatin1String(key), params); }
 QString number(qsizetype n) { return QString::number(n); }
+// A playlist's status while items still run, and once the last ones finish.
+const char *batchStatusKey(bool audio, bool finishing)
+{
+    if (finishing)
+        return audio ? "status_batch_audio_finishing" : "status_batch_finishing";
+    return audio ? "status_batch_audio_active" : "status_batch_active";
+}
 QString percentOf(double fraction) { return i18n::percentText(int(std::floor(fraction * 100)), i18n::currentLocale()); }
 
 // A format without a stream type is a muxed one.
@@ -414,13 +418,7 @@ void QuickDownloadRuns::renderPlaylistProgress(PlaylistBatch &batch, bool force)
         sum += fraction;
     screen->m_downloadProgress = batch.n > 0 ? std::clamp(sum / batch.n, 0.0, 1.0) : 0.0;
     screen->m_currentItem = batch.finished;
-    const i18n::Params counts{{QStringLiteral("done"), number(batch.finished)},
-                              {QStringLiteral("total"), number(batch.n)},
-                              {QStringLiteral("active"), number(batch.active.size())}};
-    if (batch.active.isEmpty())
-        screen->m_statusText = qs(batch.audio ? "status_batch_audio_finishing" : "status_batch_finishing", counts);
-    else
-        screen->m_statusText = qs(batch.audio ? "status_batch_audio_active" : "status_batch_active", counts);
+    screen->m_statusText = qs(batchStatusKey(batch.audio, batch.active.isEmpty()), {{QStringLiteral("done"), number(batch.finished)}, {QStringLiteral("total"), number(batch.n)}, {QStringLiteral("active"), number(batch.active.size())}});
     emit screen->changed();
 }
 
