@@ -726,7 +726,7 @@ QCoro::Task<QuickDownloadRuns::ItemOutcome> QuickDownloadRuns::downloadMultiItem
     self->m_currentItem = k + 1;
     self->m_downloadProgress = 0;
     const i18n::Params position{{QStringLiteral("current"), number(k + 1)}, {QStringLiteral("total"), number(n)}};
-    self->m_statusText = audio ? qs("status_extracting_n", position) : qs("item_of_total", position);
+    self->m_statusText = audio ? qs("status_extracting_n", position) : qs("status_item_n", position);
     emit self->changed();
     emit self->scrollToProgressRequested(true);
     if (audio && image)

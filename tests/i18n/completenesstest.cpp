@@ -356,7 +356,7 @@ void CompletenessTest::statedCounts_data()
     row("media_player", "main", 35, "108x17 90x17 111x1");
     row("gallery", "main", 34, "4x34");
     row("locked_folder", "main", 36, "55x18 42x16 69x2");
-    row("quick_download", "main", 36, "109x36");
+    row("quick_download", "main", 36, "110x36");
     row("qserver", "main", 36, "7x36");
     row("notification", "main", 36, "5x36");
     row("media_detection_toggle", "main", 36, "17x36");

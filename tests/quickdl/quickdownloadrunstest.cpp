@@ -357,7 +357,7 @@ void QuickDownloadRunsTest::multiItemRunNamesAlikeTitlesApartAndSummarises()
     state->startDownload();
     QVERIFY(summary.wait(20000));
     QCOMPARE(summary.first().at(0).toString(), u"Saved: 2 · Failed: 1"_s);
-    QCOMPARE(statuses, (QStringList{u"Preparing…"_s, u"Item 1 of 3"_s, u"Item 3 of 3"_s}));
+    QCOMPARE(statuses, (QStringList{u"Preparing…"_s, u"Item 1 of 3…"_s, u"Item 3 of 3…"_s}));
     QStringList files = QDir(videosFolder()).entryList(QDir::Files);
     files.sort();
     QCOMPARE(files, (QStringList{u"title (1).mp4"_s, u"title.mp4"_s}));
