@@ -323,7 +323,7 @@ void CompletenessTest::statedCounts_data()
     };
     row("settings", "main", 36, "387x1 381x14 365x21");
     row("settings", "overlay", 36, "2x36");
-    row("browser_extra", "main", 39, "636x17 630x11 635x5 114x2 36x2 646x1 45x1");
+    row("browser_extra", "main", 39, "676x17 670x11 675x5 154x2 36x2 686x1 45x1");
     row("browser_extra", "override", 1, "481x1");
     row("extension", "main", 36, "20x36");
     row("extension_permission", "main", 36, "14x36");

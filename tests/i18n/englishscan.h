@@ -371,7 +371,7 @@ inline QList<qsizetype> handJoined(const QString &source, bool cpp)
 inline QList<Found> cppEnglish(const QString &source)
 {
     static const QRegularExpression shownCall(QStringLiteral(
-        R"re(\b(?:set(?:Text|Title|ToolTip|WindowTitle|PlaceholderText|Label|Subtitle|Description|Message|Error|ErrorMessage|ErrorText|Status|StatusText|Hint|Toast|Notice|Caption|Heading)|show(?:Message|Toast|Error|Notice|Snackbar|Text)|toast|notify|failed|failedResult|ExtensionInstallError::failed|emit\s+(?:\w+(?:->|\.))*(?:\w*(?:Requested|Refused|Failed)|message|error|\w+(?:Message|Toast|Notice|Error)))\s*(?=\())re"));
+        R"re(\b(?:set(?:Text|Title|ToolTip|WindowTitle|PlaceholderText|Label|Subtitle|Description|Message|Error|ErrorMessage|ErrorText|Status|StatusText|Hint|Toast|Notice|Caption|Heading)|show(?:Message|Toast|Error|Notice|Snackbar|Text)|toast|notify|failed|failedResult|(?<![\w.>:])(?:row|section)|ExtensionInstallError::failed|emit\s+(?:\w+(?:->|\.))*(?:\w*(?:Requested|Refused|Failed)|message|error|\w+(?:Message|Toast|Notice|Error)))\s*(?=\())re"));
     static const QRegularExpression shownEntry(QStringLiteral(
         R"re(\{\s*(?:QStringLiteral\(|QLatin1String\(|u)?"(?:title|label|text|subtitle|description|message|section|hint|placeholder|tooltip|caption|heading)"\)?(?:_s|_L1)?\s*,)re"));
     static const QRegularExpression shownField(QStringLiteral(

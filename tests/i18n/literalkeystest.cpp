@@ -442,6 +442,11 @@ void LiteralKeysTest::englishLiteralFound_data()
     cpp("a failure's message", QStringLiteral(R"(co_return failed(QStringLiteral("Quality not selected"));)"), {QStringLiteral("Quality not selected")});
     cpp("a failure's message from the catalog", QStringLiteral(R"(co_return failed(qs("error_no_quality"));)"), {});
     cpp("a format's name", QStringLiteral(R"(info->m_qualityLabel = QStringLiteral("DASH");)"), {});
+    cpp("a row of a panel", QStringLiteral(R"(QVariantList rows{row(QStringLiteral("Current URL"), s.url, true), row(QStringLiteral("—"), QStringLiteral("No intercepts yet"))};)"),
+        {QStringLiteral("Current URL"), QStringLiteral("No intercepts yet")});
+    cpp("a panel's section", QStringLiteral(R"(return {section(QStringLiteral("Ad blocking"), rows)};)"), {QStringLiteral("Ad blocking")});
+    cpp("a row from the catalog", QStringLiteral(R"(rows.append(row(extra("devpanel_url"), s.hasMedia ? s.mediaUrl : none, true));)"), {});
+    cpp("a table's row of another name", QStringLiteral(R"(const int at = model.row(QStringLiteral("Some Key"));)"), {});
     cpp("install error", QStringLiteral(R"(co_return ExtensionInstallError::failed(QStringLiteral("Could not unpack the package."));)"),
         {QStringLiteral("Could not unpack the package.")});
     cpp("install error by its key",
