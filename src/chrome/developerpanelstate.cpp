@@ -25,9 +25,9 @@ namespace corvane::chrome {
 
 namespace {
 
-QString yesNo(bool v) { return v ? QStringLiteral("Yes") : QStringLiteral("No"); }
 QString trueFalse(bool v) { return v ? QStringLiteral("true") : QStringLiteral("false"); }
 QString extra(const char *key) { return i18n::BrowserExtraStrings::get(QString::fromLatin1(key)); }
+QString yesNo(bool v) { return extra(v ? "devpanel_yes" : "devpanel_no"); }
 
 QVariantMap row(const QString &label, const QString &value, bool mono = false)
 {
@@ -177,43 +177,43 @@ bool DeveloperPanelState::open()
 QVariantList DeveloperPanelState::sections() const
 {
     const Snapshot &s = m_snapshot;
-    QVariantList browser{row(QStringLiteral("Tabs"), QString::number(s.tabs)),
-                         row(QStringLiteral("Active tab"), QStringLiteral("#") + QString::number(s.currentIndex)),
-                         row(QStringLiteral("Current URL"), s.url, true),
-                         row(QStringLiteral("Title"), s.title.isEmpty() ? QStringLiteral("(none)") : s.title),
-                         row(QStringLiteral("Incognito"), yesNo(s.incognito)),
-                         row(QStringLiteral("Desktop mode"), s.desktopMode ? QStringLiteral("On") : QStringLiteral("Off")),
-                         row(QStringLiteral("Platform"), s.platform, true)};
+    QVariantList browser{row(extra("devpanel_tabs"), QString::number(s.tabs)),
+                         row(extra("devpanel_active_tab"), QStringLiteral("#") + QString::number(s.currentIndex)),
+                         row(extra("devpanel_current_url"), s.url, true),
+                         row(extra("devpanel_title"), s.title.isEmpty() ? extra("devpanel_no_title") : s.title),
+                         row(extra("devpanel_incognito"), yesNo(s.incognito)),
+                         row(extra("devpanel_desktop_mode"), extra(s.desktopMode ? "devpanel_on" : "devpanel_off")),
+                         row(extra("devpanel_platform"), s.platform, true)};
     if (s.desktopUserAgent)
-        browser.append(row(QStringLiteral("Desktop UA"), *s.desktopUserAgent, true));
-    const QString none = QStringLiteral("None");
-    QVariantList media{row(QStringLiteral("Detected platform"), s.detectedPlatform.value_or(none)),
-                       row(QStringLiteral("Media flagged"), yesNo(s.mediaFlagged)),
-                       row(QStringLiteral("Type"), s.hasMedia && !s.mediaType.isEmpty() ? s.mediaType : none),
-                       row(QStringLiteral("URL"), s.hasMedia ? s.mediaUrl : none, true),
-                       row(QStringLiteral("Blob URL"), yesNo(s.hasMedia && s.mediaIsBlob)),
-                       row(QStringLiteral("Media ID"), s.hasMedia && !s.mediaId.isEmpty() ? s.mediaId : none),
-                       row(QStringLiteral("Intercepted requests"), QString::number(s.intercepts.size()))};
-    QVariantList extensions{row(QStringLiteral("Installed"), QString::number(s.entries.size()))};
+        browser.append(row(extra("devpanel_desktop_ua"), *s.desktopUserAgent, true));
+    const QString none = extra("devpanel_none");
+    QVariantList media{row(extra("devpanel_detected_platform"), s.detectedPlatform.value_or(none)),
+                       row(extra("devpanel_media_flagged"), yesNo(s.mediaFlagged)),
+                       row(extra("devpanel_type"), s.hasMedia && !s.mediaType.isEmpty() ? s.mediaType : none),
+                       row(extra("devpanel_url"), s.hasMedia ? s.mediaUrl : none, true),
+                       row(extra("devpanel_blob_url"), yesNo(s.hasMedia && s.mediaIsBlob)),
+                       row(extra("devpanel_media_id"), s.hasMedia && !s.mediaId.isEmpty() ? s.mediaId : none),
+                       row(extra("devpanel_intercepted"), QString::number(s.intercepts.size()))};
+    QVariantList extensions{row(extra("devpanel_installed"), QString::number(s.entries.size()))};
     for (const Entry &e : s.entries.mid(0, 10))
-        extensions.append(row(e.name, e.sourceType + QStringLiteral(" · ") + (e.enabled ? QStringLiteral("on") : QStringLiteral("off"))));
+        extensions.append(row(e.name, e.sourceType + QStringLiteral(" · ") + extra(e.enabled ? "devpanel_on" : "devpanel_off")));
     if (s.entries.size() > 10)
-        extensions.append(row(QStringLiteral("… and more"), QStringLiteral("+") + QString::number(s.entries.size() - 10)));
+        extensions.append(row(extra("devpanel_and_more"), QStringLiteral("+") + QString::number(s.entries.size() - 10)));
     QVariantList network;
     for (const Intercept &r : s.intercepts.mid(0, 5))
         network.append(interceptRow(r));
     if (network.isEmpty())
-        network.append(row(QStringLiteral("—"), QStringLiteral("No intercepts captured yet")));
-    return {section(QStringLiteral("Browser"), browser),
-            section(QStringLiteral("Ad blocking"),
-                    {row(QStringLiteral("Enabled"), yesNo(s.adBlock)),
-                     row(QStringLiteral("Ads blocked (session)"), QString::number(s.adsBlocked)),
-                     row(QStringLiteral("Popups blocked (session)"), QString::number(s.popupsBlocked))}),
-            section(QStringLiteral("Media detection"), media),
-            section(QStringLiteral("Extensions"), extensions),
-            section(QStringLiteral("Downloads"), {row(QStringLiteral("Active"), QString::number(s.activeDownloads)),
-                                                  row(QStringLiteral("Completed"), QString::number(s.completedDownloads))}),
-            section(QStringLiteral("Network — recent intercepts"), network)};
+        network.append(row(QStringLiteral("—"), extra("devpanel_no_intercepts")));
+    return {section(extra("devpanel_section_browser"), browser),
+            section(extra("devpanel_section_adblock"),
+                    {row(extra("devpanel_enabled"), yesNo(s.adBlock)),
+                     row(extra("devpanel_ads_blocked"), QString::number(s.adsBlocked)),
+                     row(extra("devpanel_popups_blocked"), QString::number(s.popupsBlocked))}),
+            section(extra("devpanel_section_media"), media),
+            section(extra("devpanel_section_extensions"), extensions),
+            section(extra("devpanel_section_downloads"), {row(extra("ext_dev_status_active"), QString::number(s.activeDownloads)),
+                                                          row(extra("devpanel_completed"), QString::number(s.completedDownloads))}),
+            section(extra("devpanel_section_network"), network)};
 }
 
 QVariantList DeveloperPanelState::metricRows() const
@@ -276,7 +276,7 @@ void DeveloperPanelState::copyAll()
 {
     platform::Clipboard::instance().setText(summary(m_snapshot));
     if (m_page && m_page->isMounted())
-        emit messageRequested(QStringLiteral("Debug info copied"));
+        emit messageRequested(extra("debug_info_copied"));
 }
 
 QString DeveloperPanelState::metricsScript()

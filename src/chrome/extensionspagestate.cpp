@@ -336,7 +336,7 @@ QCoro::Task<> ExtensionsPageState::runUpdate()
 {
     QCoro::Task<bool> run = pullAndReload();
     if (co_await run)
-        emit messageRequested(extra("ext_dev_update_done", QStringLiteral("Extensions updated")));
+        emit messageRequested(extra("ext_dev_update_done"));
 }
 
 void ExtensionsPageState::pullToRefresh()
@@ -427,20 +427,19 @@ QVariantList ExtensionsPageState::inspectRows(const QString &id) const
     const auto row = [&rows](const QString &label, const QString &value, bool mono) {
         rows.append(QVariantMap{{QStringLiteral("label"), label}, {QStringLiteral("value"), value}, {QStringLiteral("mono"), mono}});
     };
-    row(QStringLiteral("Extension"), it->name, false);
-    row(QStringLiteral("ID"), it->id, true);
-    row(QStringLiteral("Version"), it->version, false);
+    row(extra("ext_inspect_extension"), it->name, false);
+    row(extra("ext_inspect_id"), it->id, true);
+    row(extra("ext_inspect_version"), it->version, false);
     if (it->extensionDir && !it->extensionDir->isEmpty())
-        row(QStringLiteral("Path"), *it->extensionDir, true);
+        row(extra("ext_inspect_path"), *it->extensionDir, true);
     if (!it->matchPatterns.isEmpty()) {
         QString matches = it->matchPatterns.mid(0, 3).join(QStringLiteral(", "));
         if (it->matchPatterns.size() > 3)
             matches += QStringLiteral("  \u2026+") + QString::number(it->matchPatterns.size() - 3);
-        row(QStringLiteral("Matches"), matches, false);
+        row(extra("ext_inspect_matches"), matches, false);
     }
-    row(QStringLiteral("Status"),
-        it->enabled ? extra("ext_dev_status_active", QStringLiteral("Active"))
-                    : extra("ext_dev_status_inactive", QStringLiteral("Inactive")),
+    row(extra("ext_inspect_status"),
+        it->enabled ? extra("ext_dev_status_active") : extra("ext_dev_status_inactive"),
         false);
     return rows;
 }
@@ -451,7 +450,7 @@ void ExtensionsPageState::reloadEntry(const QString &id)
     platform::Clock::instance().singleShot(200, this, [this, id] {
         store().setEnabled(id, true);
         emit listChanged();
-        emit messageRequested(extra("ext_dev_reloaded", QStringLiteral("Extension reloaded")));
+        emit messageRequested(extra("ext_dev_reloaded"));
     });
 }
 

@@ -7,6 +7,7 @@
 #include "desktop/commandscreens.h"
 #include "desktop/tasks.h"
 #include "desktop/windowswindowchrome.h"
+#include "i18n/catalogregistry.h"
 #include "settings/browserprefs.h"
 #include "webview/webviewhost.h"
 
@@ -363,7 +364,7 @@ void DesktopPageCommands::detachCurrentTab(browser::PlatformBrowserPageState *pa
     if (DesktopTabWindowService::instance().open(tab->isIncognito(), tab->url()))
         page->pageTabs()->closeTab(page->currentIndex());
     else
-        emit page->noticeRequested(QStringLiteral("Could not open a new browser window."), 3000);
+        emit page->noticeRequested(i18n::catalogText(QStringLiteral("browser_extra"), QStringLiteral("new_window_failed")), 3000);
 }
 
 DesktopCommandDispatcher::Handler DesktopPageCommands::pageHandler(browser::PlatformBrowserPageState *page)

@@ -5,6 +5,7 @@
 #include "desktop/logging.h"
 #include "desktop/pagetranslationservice.h"
 #include "desktop/tasks.h"
+#include "i18n/catalogregistry.h"
 #include "platform/prefsstore.h"
 #include "webview/iwebviewcontroller.h"
 
@@ -165,8 +166,8 @@ void TranslateSheetState::runTranslation()
                 co_return;
             const int count = outcome.value().translatedCount;
             emit self->closeRequested();
-            emit self->messageRequested(count < 1 ? u"This page did not expose text that could be translated."_s
-                                                  : u"Page translated (%1 text sections)"_s.arg(count),
+            emit self->messageRequested(count < 1 ? i18n::catalogText(u"browser_extra"_s, u"translate_nothing_found"_s)
+                                                  : i18n::catalogText(u"browser_extra"_s, u"translate_done_count"_s, {{u"n"_s, QString::number(count)}}),
                                         3000);
             co_return;
         }
@@ -176,7 +177,7 @@ void TranslateSheetState::runTranslation()
             co_return;
         self->m_running = false;
         emit self->runningChanged();
-        emit self->messageRequested(u"Translation could not connect. Check your connection and try again."_s, 4000);
+        emit self->messageRequested(i18n::catalogText(u"browser_extra"_s, u"translate_unreachable"_s), 4000);
     }(this, m_controller, m_target),
            "the page translation");
 }

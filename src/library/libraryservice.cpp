@@ -551,6 +551,8 @@ QList<audio::AudioPlaylist> LibraryService::shownPlaylists() const
 
 QString LibraryService::fromLinksId() const { return m_prefs.getString(kFromLinksIdKey).value_or(QString()); }
 
+// Also after a pull: a pulled links playlist is known as such at once, and so shown under the
+// language's name before the library is next read.
 void LibraryService::adoptStoredFromLinks()
 {
     if (const QString known = fromLinksId(); !known.isEmpty() && indexOfPlaylist(known) >= 0)
@@ -835,6 +837,7 @@ QCoro::Task<std::optional<QSet<QString>>> LibraryService::applyRemoteSync(QJsonA
         }
         // What memory held goes on a worker: freeing a large library holds its thread for a while.
         platform::freeOffThread(std::move(favourites), std::move(playlists), std::move(*merged));
+        adoptStoredFromLinks();
         emit changed();
         co_return leftOutOfPull();
     }

@@ -10,6 +10,7 @@
 #include "downloads/pagestreamdownloads.h"
 #include "downloads/youtubedownloadservice.h"
 #include "extractors/multiplatformdownloadservice.h"
+#include "i18n/catalogregistry.h"
 #include "i18n/downloadstrings.h"
 #include "platform/clockdelay.h"
 #include "platform/logging.h"
@@ -33,7 +34,9 @@ using downloads::DownloadStatus;
 
 namespace {
 
-QString qs(const char *key) { return i18n::QuickDownloadStrings::get(QLatin1String(key)); }
+QString qs(const char *key, const i18n::Params &params = {}) { return i18n::catalogText(QStringLiteral("quick_download"), QLatin1String(key), params); }
+QString number(qsizetype n) { return QString::number(n); }
+QString failedTitle() { return i18n::catalogText(QStringLiteral("notification"), QStringLiteral("failed_title")); }
 
 bool isTrueValue(const QVariant &v) { return QuickDownloadFields::isTrueValue(v); }
 
@@ -197,7 +200,7 @@ void QuickDownloadRuns::download(const std::shared_ptr<IPageExtractor> &extracto
     if (m_isDownloading || m_isPreparingDownload)
         return;
     if (m_result->isMultiItem && m_result->selectedItems.isEmpty()) {
-        emit toastRequested(QStringLiteral("Please select at least one item"), false);
+        emit toastRequested(qs("toast_select_one"), false);
         return;
     }
     if (videoSiteLink && m_result->selectedQuality && !m_result->qualityOptions.isEmpty())
@@ -209,9 +212,9 @@ void QuickDownloadRuns::download(const std::shared_ptr<IPageExtractor> &extracto
     QString message = info.value(QStringLiteral("title")).toString();
     if (message.isEmpty())
         message = info.contains(QStringLiteral("filename")) ? info.value(QStringLiteral("filename")).toString()
-                                                            : QStringLiteral("Downloading…");
+                                                            : qs("button_downloading");
     emit bannerRequested(3, message,
-                         m_result->isAudioMode ? QStringLiteral("Extracting audio…") : QStringLiteral("Download started"),
+                         m_result->isAudioMode ? qs("status_extracting_audio") : i18n::catalogText(QStringLiteral("browser_ui"), QStringLiteral("download_started")),
                          QStringLiteral("success"));
     setPreparing(false);
     emit downloadStarted();
@@ -423,12 +426,12 @@ QCoro::Task<std::optional<QVariantMap>> QuickDownloadRuns::downloadSlideshowTrac
     const QString track = info.value(QStringLiteral("audio")).toString();
     if (track.isEmpty()) {
         job->tasks->updateTrackedTask(job->taskId, std::nullopt, DownloadStatus::Failed, std::nullopt,
-                                      QStringLiteral("No audio track found for this slideshow"));
+                                      qs("slideshow_no_audio"));
         job->background->cancelAll(job->noticeKey);
         if (self && self->m_mounted) {
             self->m_downloadProgress = 0;
             self->endRun();
-            emit self->toastRequested(QStringLiteral("No audio track found for this slideshow"), false);
+            emit self->toastRequested(qs("slideshow_no_audio"), false);
         }
         co_return std::nullopt;
     }
@@ -489,7 +492,7 @@ void QuickDownloadRuns::finishSingle(QPointer<QuickDownloadRuns> self, const Sin
         job.background->cancelAll(job.noticeKey);
         if (!self || !self->m_mounted)
             return;
-        emit self->bannerRequested(5, *failure, QStringLiteral("Download failed"), QStringLiteral("error"));
+        emit self->bannerRequested(5, *failure, failedTitle(), QStringLiteral("error"));
         self->endRun();
         emit self->maintenanceSheetRequested(QString());
         return;
@@ -515,7 +518,7 @@ void QuickDownloadRuns::finishSingle(QPointer<QuickDownloadRuns> self, const Sin
             return;
         self->m_downloadProgress = 0;
         self->endRun();
-        emit self->bannerRequested(5, friendly, QStringLiteral("Download failed"), QStringLiteral("error"));
+        emit self->bannerRequested(5, friendly, failedTitle(), QStringLiteral("error"));
         emit self->maintenanceSheetRequested(QString());
         return;
     }
@@ -535,7 +538,7 @@ QCoro::Task<QVariantMap> QuickDownloadRuns::performTwoStreamDownload(std::shared
                                                                      storage::StorageService *store, QString site, bool audio,
                                                                      QVariantMap info, quint64 run)
 {
-    const QString failedText = site == u"reddit" ? QStringLiteral("Reddit download failed") : QStringLiteral("Bilibili download failed");
+    const QString failedText = qs("site_download_failed", {{QStringLiteral("site"), site == u"reddit" ? QStringLiteral("Reddit") : QStringLiteral("Bilibili")}});
     if (!extractor)
         co_return failedResult(failedText);
     std::optional<QVariantMap> format;
@@ -548,7 +551,7 @@ QCoro::Task<QVariantMap> QuickDownloadRuns::performTwoStreamDownload(std::shared
     auto joining = extractor->downloadTwoStream(site, audio, format, info, progress);
     const IPageExtractor::TwoStreamOutcome outcome = co_await joining;
     if (outcome.cancelled || outcome.error.value_or(QString()).toLower().contains(u"cancel"))
-        co_return failedResult(QStringLiteral("Cancelled"), true);
+        co_return failedResult(qs("toast_download_cancelled"), true);
     if (outcome.error)
         co_return failedResult(QuickDownloadNames::friendlyError(*outcome.error));
     if (!outcome.path)
@@ -564,7 +567,7 @@ QCoro::Task<QVariantMap> QuickDownloadRuns::performTwoStreamDownload(std::shared
     const platform::Result<QString> saved = co_await saving;
     QFile::remove(temp);
     if (!saved.ok())
-        co_return failedResult(QStringLiteral("Save failed"));
+        co_return failedResult(qs(audio ? "error_save_audio_failed" : "error_save_failed"));
     co_return QVariantMap{{QStringLiteral("success"), true},
                           {QStringLiteral("filePath"), saved.value()},
                           {QStringLiteral("fileName"), name},
@@ -587,7 +590,7 @@ QCoro::Task<void> QuickDownloadRuns::performMultiDownload()
     job->background = &notices();
     m_currentItem = 0;
     m_totalItems = job->n;
-    m_statusText = QStringLiteral("Preparing…");
+    m_statusText = qs("status_preparing");
     emit changed();
 
     if (job->audio && isTrueValue(job->info.value(QStringLiteral("isImageSlideshow")))) {
@@ -634,12 +637,12 @@ QCoro::Task<void> QuickDownloadRuns::downloadSlideshowAudio(QVariantMap info)
         m_isPreparingDownload = false;
         m_statusText.clear();
         emit changed();
-        emit toastRequested(QStringLiteral("No audio track found for this slideshow"), false);
+        emit toastRequested(qs("slideshow_no_audio"), false);
         co_return;
     }
     m_totalItems = 1;
     m_currentItem = 1;
-    m_statusText = QStringLiteral("Downloading audio…");
+    m_statusText = qs("status_downloading_audio");
     emit changed();
     QString base = storage::FileNaming::removeForbidden(info.value(QStringLiteral("title")).toString()).trimmed();
     if (base.isEmpty())
@@ -658,10 +661,10 @@ QCoro::Task<void> QuickDownloadRuns::downloadSlideshowAudio(QVariantMap info)
     self->finishProgress(self->m_downloadProgress);
     if (isTrueValue(result.value(QStringLiteral("success")))) {
         self->succeeded();
-        emit self->toastRequested(QStringLiteral("Audio saved!"), true);
+        emit self->toastRequested(qs("toast_audio_saved"), true);
     } else {
         self->reportUntracked(result, trackMap.value(QStringLiteral("url")).toString(), QStringLiteral("slideshow_audio"));
-        emit self->toastRequested(QStringLiteral("Audio download failed"), false);
+        emit self->toastRequested(qs("toast_audio_failed"), false);
     }
 }
 
@@ -722,8 +725,8 @@ QCoro::Task<QuickDownloadRuns::ItemOutcome> QuickDownloadRuns::downloadMultiItem
     const QString base = QuickDownloadNames::titleBase(itemTitle);
     self->m_currentItem = k + 1;
     self->m_downloadProgress = 0;
-    self->m_statusText = audio ? QStringLiteral("Extracting audio %1 of %2…").arg(k + 1).arg(n)
-                               : QStringLiteral("Item %1 of %2…").arg(k + 1).arg(n);
+    const i18n::Params position{{QStringLiteral("current"), number(k + 1)}, {QStringLiteral("total"), number(n)}};
+    self->m_statusText = audio ? qs("status_extracting_n", position) : qs("status_item_n", position);
     emit self->changed();
     emit self->scrollToProgressRequested(true);
     if (audio && image)
@@ -762,8 +765,7 @@ QCoro::Task<QuickDownloadRuns::ItemOutcome> QuickDownloadRuns::downloadMultiItem
         job->tasks->recordCompleted(fileName, audio ? QStringLiteral("audio") : QStringLiteral("video"), path);
     }
     if (self && self->m_mounted)
-        emit self->toastRequested(
-            QStringLiteral("✓ %1 %2/%3 saved").arg(audio ? QStringLiteral("Audio") : QStringLiteral("Item")).arg(k + 1).arg(n), true);
+        emit self->toastRequested(qs(audio ? "toast_audio_n_saved" : "toast_item_n_saved", position), true);
     co_return ItemOutcome::Saved;
 }
 
@@ -777,17 +779,17 @@ void QuickDownloadRuns::finishMulti(QPointer<QuickDownloadRuns> self, const Mult
     self->finishProgress(job.saved >= 1 ? 1.0 : 0.0);
     if (job.saved == 0 && (job.failed > 0 || !job.audio)) {
         job.background->stopDownload(job.noticeKey, false, job.batchName);
-        emit self->toastRequested(QStringLiteral("All downloads failed"), false);
+        emit self->toastRequested(qs("toast_all_failed"), false);
         emit self->maintenanceSheetRequested(QString());
     } else if (job.saved == 0) {
         job.background->stopDownload(job.noticeKey, true, job.batchName);
-        emit self->toastRequested(QStringLiteral("This post contains only images — no audio to extract"), false);
+        emit self->toastRequested(qs("toast_only_images"), false);
     } else {
         job.background->stopDownload(job.noticeKey, true, job.batchName);
         self->succeeded();
-        const QString text = job.failed == 0 ? (job.audio ? QStringLiteral("All %1 audio file(s) saved!").arg(job.saved)
-                                                          : QStringLiteral("All %1 item(s) saved!").arg(job.saved))
-                                             : QStringLiteral("%1 saved, %2 failed").arg(job.saved).arg(job.failed);
+        const QString text = job.failed == 0
+                                 ? qs(job.audio ? "summary_audio_saved" : "summary_items_saved", {{QStringLiteral("n"), number(job.saved)}})
+                                 : qs("summary_saved_failed", {{QStringLiteral("saved"), number(job.saved)}, {QStringLiteral("failed"), number(job.failed)}});
         emit self->multiDownloadSummary(text);
     }
 }

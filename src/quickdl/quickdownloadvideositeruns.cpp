@@ -4,6 +4,8 @@
 #include "downloads/backgrounddownloadservice.h"
 #include "downloads/centraldownloadmanager.h"
 #include "downloads/downloadtask.h"
+#include "i18n/applocale.h"
+#include "i18n/catalogregistry.h"
 #include "platform/clock.h"
 #include "platform/clockdelay.h"
 #include "platform/notifier.h"
@@ -29,6 +31,17 @@ using downloads::DownloadStatus;
 namespace {
 
 QString text(const QVariantMap &map, const char *key) { return map.value(QLatin1String(key)).toString(); }
+
+QString qs(const char *key, const i18n::Params &params = {}) { return i18n::catalogText(QStringLiteral("quick_download"), QLatin1String(key), params); }
+QString number(qsizetype n) { return QString::number(n); }
+// A playlist's status while items still run, and once the last ones finish.
+const char *batchStatusKey(bool audio, bool finishing)
+{
+    if (finishing)
+        return audio ? "status_batch_audio_finishing" : "status_batch_finishing";
+    return audio ? "status_batch_audio_active" : "status_batch_active";
+}
+QString percentOf(double fraction) { return i18n::percentText(int(std::floor(fraction * 100)), i18n::currentLocale()); }
 
 // A format without a stream type is a muxed one.
 QString streamTypeOf(const QVariantMap &format)
@@ -173,14 +186,14 @@ void QuickDownloadRuns::localStreamProgress(quint64 run, double p)
     QuickDownloadRuns *screen = it->screen.data();
     const double q = screen ? screen->bumpYtProgress(p) : std::max(it->shown, p);
     it->shown = q;
-    const QString percent = QString::number(int(std::floor(q * 100))) + u'%';
+    const i18n::Params percent{{QStringLiteral("percent"), percentOf(q)}};
     QString line;
     QString reported;
     if (it->audio) {
-        reported = QStringLiteral("Downloading audio…");
-        line = reported + u' ' + percent;
+        reported = qs("status_downloading_audio");
+        line = qs("downloading_audio_text", {{QStringLiteral("percent"), QString::number(int(std::floor(q * 100)))}});
     } else {
-        line = QStringLiteral("Downloading… ") + percent + (it->videoOnly ? QStringLiteral("  (video + audio)") : QString());
+        line = qs(it->videoOnly ? "status_downloading_percent_merge" : "status_downloading_percent", percent);
         reported = line;
     }
     const LocalProgress onProgress = it->onProgress;
@@ -255,10 +268,10 @@ QCoro::Task<QVariantMap> QuickDownloadRuns::performYoutubeLocalDownload(LocalPro
     job->audio = m_result->isAudioMode;
     m_youtubeProgress = 0;
     if (!m_result->videoInfo)
-        co_return failed(QStringLiteral("Video info not available"));
+        co_return failed(qs("error_no_video_info"));
     const QVariant chosen = m_result->videoInfo->value(QStringLiteral("selectedQuality"));
     if (chosen.typeId() != QMetaType::QVariantMap)
-        co_return failed(QStringLiteral("Quality not selected"));
+        co_return failed(qs("error_no_quality"));
     job->sel = chosen.toMap();
     if (text(job->sel, "url").isEmpty()) {
         const std::optional<QVariantMap> other = otherStreamWithAddress();
@@ -267,7 +280,7 @@ QCoro::Task<QVariantMap> QuickDownloadRuns::performYoutubeLocalDownload(LocalPro
             auto again = performYoutubeLocalDownload(onProgress);
             co_return co_await again;
         }
-        co_return failed(QStringLiteral("Stream URL expired — re-search the video."));
+        co_return failed(qs("error_stream_expired"));
     }
     const QVariantMap &info = *m_result->videoInfo;
     job->videoId = text(info, "videoId");
@@ -306,13 +319,13 @@ QCoro::Task<QVariantMap> QuickDownloadRuns::performYoutubeLocalDownload(LocalPro
             : std::nullopt;
     if (fallback) {
         qCInfo(lcQuickdl).noquote() << "video-site download failed, retrying at 360p:" << friendly;
-        emit self->toastRequested(QStringLiteral("Retrying at 360p…"), false);
+        emit self->toastRequested(qs("status_retry_360"), false);
         self->m_result.change([&](QuickDownloadFields &r) {
             r.videoInfo->insert(QStringLiteral("selectedQuality"), *fallback);
             r.selectedQuality = text(*fallback, "quality");
         });
         self->m_downloadProgress = 0;
-        self->m_statusText = QStringLiteral("Retrying at 360p…");
+        self->m_statusText = qs("status_retry_360");
         emit self->changed();
         // The pause wakes on a context of the run's own, so a closed screen does not leave the run waiting.
         QObject pauseContext;
@@ -323,7 +336,7 @@ QCoro::Task<QVariantMap> QuickDownloadRuns::performYoutubeLocalDownload(LocalPro
             co_return co_await again;
         }
     }
-    co_return failed(cancelled ? QStringLiteral("Download cancelled") : friendly, cancelled);
+    co_return failed(cancelled ? qs("toast_download_cancelled") : friendly, cancelled);
 }
 
 QCoro::Task<QVariantMap> QuickDownloadRuns::downloadAndSave(QPointer<QuickDownloadRuns> self, std::shared_ptr<LocalJob> job)
@@ -336,18 +349,17 @@ QCoro::Task<QVariantMap> QuickDownloadRuns::downloadAndSave(QPointer<QuickDownlo
         throw std::runtime_error("The video site cannot be reached from here.");
     QString name;
     if (job->audio) {
-        self->m_statusText = QStringLiteral("Downloading audio…");
+        self->m_statusText = qs("status_downloading_audio");
         self->m_downloadProgress = 0;
         emit self->changed();
         if (job->audioFormats.isEmpty())
-            co_return failed(QStringLiteral("No audio stream found for this video"));
+            co_return failed(qs("error_no_audio_stream"));
         auto downloading = job->site->downloadStream(true, progress, job->audioFormats.first(), job->videoId, status);
         job->temp = co_await downloading;
         name = job->base + QStringLiteral(".m4a");
     } else {
         const QString quality = text(job->sel, "quality");
-        self->m_statusText = job->videoOnly ? QStringLiteral("Downloading ") + quality + QStringLiteral("… (video + audio)")
-                                            : QStringLiteral("Downloading ") + quality + QStringLiteral("…");
+        self->m_statusText = qs(job->videoOnly ? "status_downloading_quality_merge" : "status_downloading_quality", {{QStringLiteral("quality"), quality}});
         self->m_downloadProgress = 0;
         emit self->changed();
         auto downloading = job->site->downloadStream(false, progress, job->sel, job->videoId, status);
@@ -360,17 +372,17 @@ QCoro::Task<QVariantMap> QuickDownloadRuns::downloadAndSave(QPointer<QuickDownlo
     const double q = self ? self->bumpYtProgress(0.97) : std::max(0.97, localRuns().value(run).shown);
     if (self && self->m_mounted) {
         self->m_downloadProgress = q;
-        self->m_statusText = QStringLiteral("Saving…");
+        self->m_statusText = qs("status_saving");
         emit self->changed();
     }
     if (job->onProgress)
-        job->onProgress(q, QStringLiteral("Saving…"));
+        job->onProgress(q, qs("status_saving"));
     auto saving = job->store->saveFile(*job->temp, name, job->audio);
     const platform::Result<QString> saved = co_await saving;
     QuickDownloadNames::tryCleanup(*job->temp);
     job->temp.reset();
     if (!saved.ok())
-        co_return failed(job->audio ? QStringLiteral("Failed to save audio file") : QStringLiteral("Failed to save file"));
+        co_return failed(qs(job->audio ? "error_save_audio_failed" : "error_save_failed"));
     co_return savedResult(saved.value(), name);
 }
 
@@ -406,10 +418,7 @@ void QuickDownloadRuns::renderPlaylistProgress(PlaylistBatch &batch, bool force)
         sum += fraction;
     screen->m_downloadProgress = batch.n > 0 ? std::clamp(sum / batch.n, 0.0, 1.0) : 0.0;
     screen->m_currentItem = batch.finished;
-    screen->m_statusText = (batch.audio ? QStringLiteral("Extracting audio — ") : QStringLiteral("Downloading — "))
-                           + QString::number(batch.finished) + QStringLiteral(" / ") + QString::number(batch.n) + QStringLiteral(" done (")
-                           + (batch.active.isEmpty() ? QStringLiteral("finishing") : QString::number(batch.active.size()) + QStringLiteral(" active"))
-                           + u')';
+    screen->m_statusText = qs(batchStatusKey(batch.audio, batch.active.isEmpty()), {{QStringLiteral("done"), number(batch.finished)}, {QStringLiteral("total"), number(batch.n)}, {QStringLiteral("active"), number(batch.active.size())}});
     emit screen->changed();
 }
 
@@ -424,8 +433,8 @@ void QuickDownloadRuns::playlistItemProgress(quint64 batchId, int position, doub
     if (QuickDownloadRuns *screen = batch->screen.data())
         screen->m_notices.updateProgress(
             name,
-            (batch->audio ? QStringLiteral("Audio ") : QStringLiteral("Item ")) + QString::number(position + 1) + u'/'
-                + QString::number(batch->n) + QStringLiteral("… ") + QString::number(int(std::floor(fraction * 100))) + u'%',
+            qs(batch->audio ? "notice_audio_progress" : "notice_item_progress",
+               {{QStringLiteral("current"), number(position + 1)}, {QStringLiteral("total"), number(batch->n)}, {QStringLiteral("percent"), percentOf(fraction)}}),
             fraction, screen->m_result->isAudioMode);
     const QString taskId = batch->taskIds.value(position);
     const int pct = int(std::lround(fraction * 100));
@@ -476,11 +485,11 @@ QCoro::Task<QVariantMap> QuickDownloadRuns::downloadSinglePlaylistItem(std::shar
                                                                        QVariantMap info, quint64 batchId, int position)
 {
     if (formatMaps(info.value(QStringLiteral("allFormats"))).isEmpty())
-        co_return failed(QStringLiteral("No streams available"));
+        co_return failed(i18n::catalogText(QStringLiteral("youtube"), QStringLiteral("no_streams")));
     const QString videoId = text(info, "videoId");
     const std::optional<QVariantMap> format = playlistItemFormat(*batch, info);
     if (!format)
-        co_return failed(batch->audio ? QStringLiteral("No audio stream") : QStringLiteral("No video stream"));
+        co_return failed(qs(batch->audio ? "error_no_audio_stream" : "error_no_video_stream"));
     // The progress callback carries only numbers (see performDownload).
     const IVideoSiteSource::Progress progress = [batchId, position](double p) { playlistItemProgress(batchId, position, p); };
     QString temp;
@@ -495,12 +504,12 @@ QCoro::Task<QVariantMap> QuickDownloadRuns::downloadSinglePlaylistItem(std::shar
         cancelled = true;
     }
     if (cancelled)
-        co_return failed(QStringLiteral("Cancelled"), true);
+        co_return failed(qs("toast_download_cancelled"), true);
     auto saving = batch->store->saveFile(temp, name, batch->audio);
     const platform::Result<QString> saved = co_await saving;
     QuickDownloadNames::tryCleanup(temp);
     if (!saved.ok())
-        co_return failed(QStringLiteral("Save failed"));
+        co_return failed(qs(batch->audio ? "error_save_audio_failed" : "error_save_failed"));
     co_return savedResult(saved.value(), name);
 }
 
@@ -516,7 +525,7 @@ QCoro::Task<void> QuickDownloadRuns::playlistResolveWorker(std::shared_ptr<Playl
         batch->infos[position] = co_await fetching;
         ++batch->resolved;
         if (QuickDownloadRuns *screen = batch->screen.data(); screen && screen->m_mounted) {
-            screen->m_statusText = QStringLiteral("Preparing %1 / %2…").arg(batch->resolved).arg(batch->n);
+            screen->m_statusText = qs("status_preparing_n", {{QStringLiteral("current"), number(batch->resolved)}, {QStringLiteral("total"), number(batch->n)}});
             screen->m_downloadProgress = double(batch->resolved) / batch->n;
             emit screen->changed();
         }
@@ -590,15 +599,13 @@ void QuickDownloadRuns::settlePlaylistItem(PlaylistBatch &batch, int position, c
         }
         screen->m_notices.showCompleted(name);
         if (screen->m_mounted)
-            emit screen->toastRequested(QStringLiteral("✓ ") + (batch.audio ? QStringLiteral("Audio") : QStringLiteral("Item"))
-                                            + QStringLiteral(" saved: ") + name,
-                                        true);
+            emit screen->toastRequested(qs(batch.audio ? "toast_audio_saved_name" : "toast_item_saved_name", {{QStringLiteral("name"), name}}), true);
         return;
     }
     ++batch.failed;
     QString message = thrown ? *thrown : text(result, "message");
     if (message.isEmpty())
-        message = QStringLiteral("Failed");
+        message = i18n::catalogText(QStringLiteral("downloads"), QStringLiteral("failed_status"));
     batch.tasks->updateTrackedTask(taskId, std::nullopt, DownloadStatus::Failed, std::nullopt, message);
     if (screen)
         screen->m_notices.showError(name, message);
@@ -623,7 +630,7 @@ std::shared_ptr<QuickDownloadRuns::PlaylistBatch> QuickDownloadRuns::startBatch(
     batch->n = int(batch->sorted.size());
     m_currentItem = 0;
     m_totalItems = batch->n;
-    m_statusText = QStringLiteral("Preparing %1 items…").arg(batch->n);
+    m_statusText = qs("status_preparing_items", {{QStringLiteral("n"), number(batch->n)}});
     m_downloadProgress = 0;
     emit changed();
     batch->batchName = QuickDownloadNames::generateFileName(batch->audio);
@@ -646,7 +653,7 @@ void QuickDownloadRuns::nameBatchItems(PlaylistBatch &batch)
         if (title.isEmpty())
             title = text(item, "title");
         if (title.isEmpty())
-            title = QStringLiteral("Video %1").arg(batch.sorted.at(position) + 1);
+            title = qs("video_number", {{QStringLiteral("n"), number(batch.sorted.at(position) + 1)}});
         const QString base = QuickDownloadNames::titleBase(title);
         batch.names.append(QuickDownloadNames::resolveUniqueFileName(
             base + (batch.audio ? QStringLiteral(".m4a") : QStringLiteral(".mp4")), usedNames));
@@ -701,16 +708,15 @@ void QuickDownloadRuns::finishBatch(PlaylistBatch &batch)
     screen->finishProgress(batch.saved >= 1 ? 1.0 : 0.0);
     if (batch.saved == 0) {
         batch.notices->stopDownload(batch.noticeKey, false, batch.batchName);
-        emit screen->toastRequested(QStringLiteral("All downloads failed"), false);
+        emit screen->toastRequested(qs("toast_all_failed"), false);
         emit screen->maintenanceSheetRequested(QString());
         return;
     }
     batch.notices->stopDownload(batch.noticeKey, true, batch.batchName);
     screen->succeeded();
     const QString summary = batch.failed == 0
-                                ? (batch.audio ? QStringLiteral("All %1 audio file(s) saved!").arg(batch.saved)
-                                               : QStringLiteral("All %1 item(s) saved!").arg(batch.saved))
-                                : QStringLiteral("%1 saved, %2 failed").arg(batch.saved).arg(batch.failed);
+                                ? qs(batch.audio ? "summary_audio_saved" : "summary_items_saved", {{QStringLiteral("n"), number(batch.saved)}})
+                                : qs("summary_saved_failed", {{QStringLiteral("saved"), number(batch.saved)}, {QStringLiteral("failed"), number(batch.failed)}});
     emit screen->multiDownloadSummary(summary);
 }
 

@@ -506,7 +506,7 @@ void PageToolsTest::sheetStaysOpenWhenTranslatorIsDown()
     m_translatorDown = false;
     sheet.saveTargetAndRun(u"fr"_s);
     QVERIFY(closed.wait(20000));
-    QCOMPARE(message.last().at(0).toString(), u"Page translated (1 text sections)"_s);
+    QCOMPARE(message.last().at(0).toString(), u"Page translated (1 text section)"_s);
 }
 
 void PageToolsTest::translateActionOpensTheSheetOnlyForAPage()

@@ -323,7 +323,7 @@ void CompletenessTest::statedCounts_data()
     };
     row("settings", "main", 36, "387x1 381x14 365x21");
     row("settings", "overlay", 36, "2x36");
-    row("browser_extra", "main", 39, "631x17 625x11 630x5 109x2 36x2 641x1 45x1");
+    row("browser_extra", "main", 39, "676x17 670x11 675x5 154x2 36x2 686x1 45x1");
     row("browser_extra", "override", 1, "481x1");
     row("extension", "main", 36, "20x36");
     row("extension_permission", "main", 36, "14x36");
@@ -356,7 +356,7 @@ void CompletenessTest::statedCounts_data()
     row("media_player", "main", 35, "108x17 90x17 111x1");
     row("gallery", "main", 34, "4x34");
     row("locked_folder", "main", 36, "55x18 42x16 69x2");
-    row("quick_download", "main", 36, "68x36");
+    row("quick_download", "main", 36, "110x36");
     row("qserver", "main", 36, "7x36");
     row("notification", "main", 36, "5x36");
     row("media_detection_toggle", "main", 36, "17x36");

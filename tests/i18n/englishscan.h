@@ -96,10 +96,10 @@ inline bool readsAsEnglish(QString text, bool joined)
     // Two words with a space between (not the file types of ".srt .vtt").
     static const QRegularExpression twoWords(QStringLiteral(R"re((?<![.A-Za-z])[A-Za-z]{2,}[^A-Za-z]*\s[^A-Za-z.]*[A-Za-z]{2,})re"));
     static const QRegularExpression word(QStringLiteral(R"re([A-Za-z]{2,})re"));
-    // Names that stay as they are in every language.
-    // Names that stay as they are in every language, the typeface sample and the CSS unit.
+    // Names that stay as they are in every language, the typeface sample, the CSS unit and the
+    // streaming format's name.
     static const QStringList names{QStringLiteral("Corvane"), QStringLiteral("Cor"), QStringLiteral("YouTube"), QStringLiteral("Chrome"), QStringLiteral("Firefox"), QStringLiteral("Aa"),
-                                   QStringLiteral("px")};
+                                   QStringLiteral("px"), QStringLiteral("DASH")};
     text.replace(escapes, QStringLiteral(" "));
     text.replace(placeholders, QStringLiteral(" "));
     if (notProse.match(text).hasMatch() || names.contains(text.trimmed()))
@@ -151,7 +151,7 @@ struct Frame {
 // The texts of one value, from `from` to where it ends: the end of its line (unless an operator
 // carries it on), a `;` or `,` outside brackets, or the bracket that closes around it.
 inline void scanValue(const QString &code, qsizetype from, bool cpp, bool inTranslation, QList<qsizetype> &seen, QList<Found> &found,
-                      const QString &source)
+                      const QString &source, bool everyArgument = false)
 {
     static const QRegularExpression calleeBefore(QStringLiteral(R"re(([\w$.:]+)\s*$)re"));
     static const QRegularExpression objectValue(QStringLiteral(R"re(^\s*[A-Z][\w.]*\s*\{)re"));
@@ -216,7 +216,9 @@ inline void scanValue(const QString &code, qsizetype from, bool cpp, bool inTran
                     ++a;
                 const QStringView follows = QStringView(code).mid(a, 2);
                 const bool compared = op.endsWith(u"==") || op.endsWith(u"!=") || op.endsWith(u"case") || follows == u"==" || follows == u"!=";
-                const bool joined = prev == u'+' || next == u'+';
+                // A text filled by `.arg(…)` is put together around its words too.
+                const bool filled = cpp && QStringView(code).mid(a, 5) == u".arg(";
+                const bool joined = prev == u'+' || next == u'+' || filled;
                 const Frame *call = nullptr;
                 for (qsizetype f = frames.size() - 1; f >= 0; --f)
                     if (frames.at(f).open == u'(' && !isWrapper(frames.at(f).callee)) {
@@ -242,7 +244,7 @@ inline void scanValue(const QString &code, qsizetype from, bool cpp, bool inTran
                     isText = false;
                 }
                 if (isText && !compared) {
-                    if (translated ? !body.trimmed().isEmpty() : readsAsEnglish(body, joined && !cpp))
+                    if (translated ? !body.trimmed().isEmpty() : readsAsEnglish(body, (joined && !cpp) || filled))
                         found.append({body, lineAt(source, i)});
                 }
             }
@@ -265,7 +267,7 @@ inline void scanValue(const QString &code, qsizetype from, bool cpp, bool inTran
                 return;
         } else if (c == u',' && !frames.isEmpty()) {
             ++frames.last().argument;
-        } else if (frames.isEmpty() && (c == u';' || c == u',')) {
+        } else if (frames.isEmpty() && (c == u';' || (c == u',' && !everyArgument))) {
             return;
         } else if (frames.isEmpty() && c == u'\n') {
             const QChar p = prevChar(i);
@@ -360,18 +362,20 @@ inline QList<qsizetype> handJoined(const QString &source, bool cpp)
 }
 
 // The English C++ shows of its own: texts handed to a toast, a message, an error (an install error
-// too, which carries a catalog key) or a title, or sent with a signal that asks the view to show
-// them (`emit messageRequested(…)`, `emit self->toastRequested(…)`, `emit pinRefused(…)`), the shown fields of a map or a struct (a service's
-// error message among them), the named texts a header hands to its users (`inline const QString`),
-// and every literal of a translation call.
+// too, which carries a catalog key), a failure's result or a title, in any of the call's arguments,
+// or sent with a signal that asks the view to show them (`emit messageRequested(…)`,
+// `emit self->toastRequested(…)`, `emit pinRefused(…)`), the shown fields of a map or a struct (a
+// service's error message among them) and a screen's status (`m_statusText = …`), the named texts a
+// header hands to its users (`inline const QString`), and every literal of a translation call. A
+// text filled by `.arg(…)` counts its one word too.
 inline QList<Found> cppEnglish(const QString &source)
 {
     static const QRegularExpression shownCall(QStringLiteral(
-        R"re(\b(?:set(?:Text|Title|ToolTip|WindowTitle|PlaceholderText|Label|Subtitle|Description|Message|Error|ErrorMessage|ErrorText|Status|StatusText|Hint|Toast|Notice|Caption|Heading)|show(?:Message|Toast|Error|Notice|Snackbar|Text)|toast|notify|ExtensionInstallError::failed|emit\s+(?:\w+(?:->|\.))*(?:\w*(?:Requested|Refused|Failed)|message|error|\w+(?:Message|Toast|Notice|Error)))\s*(?=\())re"));
+        R"re(\b(?:set(?:Text|Title|ToolTip|WindowTitle|PlaceholderText|Label|Subtitle|Description|Message|Error|ErrorMessage|ErrorText|Status|StatusText|Hint|Toast|Notice|Caption|Heading)|show(?:Message|Toast|Error|Notice|Snackbar|Text)|toast|notify|failed|failedResult|(?<![\w.>:])(?:row|section)|ExtensionInstallError::failed|emit\s+(?:\w+(?:->|\.))*(?:\w*(?:Requested|Refused|Failed)|message|error|\w+(?:Message|Toast|Notice|Error)))\s*(?=\())re"));
     static const QRegularExpression shownEntry(QStringLiteral(
         R"re(\{\s*(?:QStringLiteral\(|QLatin1String\(|u)?"(?:title|label|text|subtitle|description|message|section|hint|placeholder|tooltip|caption|heading)"\)?(?:_s|_L1)?\s*,)re"));
     static const QRegularExpression shownField(QStringLiteral(
-        R"re((?:\.|->)(?:title|label|text|subtitle|caption|heading|hint|placeholder|sectionTitle|displayName|message|errorMessage|errorText|failText)\s*=(?!=))re"));
+        R"re((?:(?:\.|->)(?:title|label|text|subtitle|caption|heading|hint|placeholder|sectionTitle|displayName|message|errorMessage|errorText|failText)|\bm_(?:status|\w*(?:Text|Message|Title|Label|Hint|Caption)))\s*=(?!=))re"));
     static const QRegularExpression namedText(QStringLiteral(R"re(\binline\s+const\s+QString\s+\w+\s*=(?!=))re"));
     static const QRegularExpression translation(
         QStringLiteral(R"re(\b(?:tr|trUtf8|QObject::tr|QCoreApplication::translate|qtTrId|QT_TR_NOOP|QT_TRANSLATE_NOOP)\s*(?=\())re"));
@@ -382,7 +386,7 @@ inline QList<Found> cppEnglish(const QString &source)
         scanValue(code, it.next().capturedEnd(), true, true, seen, found, source);
     for (auto it = shownCall.globalMatch(code); it.hasNext();) {
         const qsizetype open = it.next().capturedEnd();
-        scanValue(code, open + 1, true, false, seen, found, source);
+        scanValue(code, open + 1, true, false, seen, found, source, true);
     }
     for (auto it = shownEntry.globalMatch(code); it.hasNext();) {
         const auto m = it.next();

@@ -433,6 +433,20 @@ void LiteralKeysTest::englishLiteralFound_data()
     cpp("a signal with the catalog's text", QStringLiteral(R"(emit messageRequested(catalogText(u"browser_ui"_s, u"saved_as_pdf"_s, {{u"name"_s, n}}), 3000);)"), {});
     cpp("a signal of no text", QStringLiteral(R"(emit pageRequested(QUrl(QStringLiteral("qrc:/Corvane/Filtering/qml/AdBlockSettingsPage.qml")), {});)"), {});
     cpp("log", QStringLiteral(R"(qWarning() << "Could not open the file";)"), {});
+    cpp("a later argument of a shown call", QStringLiteral(R"(emit self->bannerRequested(5, *failure, QStringLiteral("Download failed"), QStringLiteral("error"));)"),
+        {QStringLiteral("Download failed")});
+    cpp("a later argument from the catalog", QStringLiteral(R"(emit self->bannerRequested(5, *failure, failedTitle(), QStringLiteral("error"));)"), {});
+    cpp("a word filled by hand", QStringLiteral(R"(emit self->toastRequested(QStringLiteral("✓ %1 %2/%3 saved").arg(kind).arg(k).arg(n), true);)"),
+        {QStringLiteral("✓ %1 %2/%3 saved")});
+    cpp("a status shown by the screen", QStringLiteral(R"(self->m_statusText = busy ? QStringLiteral("Saving…") : QString();)"), {QStringLiteral("Saving…")});
+    cpp("a failure's message", QStringLiteral(R"(co_return failed(QStringLiteral("Quality not selected"));)"), {QStringLiteral("Quality not selected")});
+    cpp("a failure's message from the catalog", QStringLiteral(R"(co_return failed(qs("error_no_quality"));)"), {});
+    cpp("a format's name", QStringLiteral(R"(info->m_qualityLabel = QStringLiteral("DASH");)"), {});
+    cpp("a row of a panel", QStringLiteral(R"(QVariantList rows{row(QStringLiteral("Current URL"), s.url, true), row(QStringLiteral("—"), QStringLiteral("No intercepts yet"))};)"),
+        {QStringLiteral("Current URL"), QStringLiteral("No intercepts yet")});
+    cpp("a panel's section", QStringLiteral(R"(return {section(QStringLiteral("Ad blocking"), rows)};)"), {QStringLiteral("Ad blocking")});
+    cpp("a row from the catalog", QStringLiteral(R"(rows.append(row(extra("devpanel_url"), s.hasMedia ? s.mediaUrl : none, true));)"), {});
+    cpp("a table's row of another name", QStringLiteral(R"(const int at = model.row(QStringLiteral("Some Key"));)"), {});
     cpp("install error", QStringLiteral(R"(co_return ExtensionInstallError::failed(QStringLiteral("Could not unpack the package."));)"),
         {QStringLiteral("Could not unpack the package.")});
     cpp("install error by its key",
@@ -448,29 +462,28 @@ void LiteralKeysTest::englishLiteralFound()
 }
 
 // What a view shows, and what the C++ behind it hands to one (a signal that asks it to show a text
-// among them), comes from the catalogs. The sources listed here still write their own English and
-// are moved one by one; a source off the list, or a text not on it, fails.
+// among them), comes from the catalogs. The sources listed here (a failure's message of the
+// subtitle service, the assistant's fallbacks, the file reader's reasons) still write their own
+// English and are moved one by one; a source off the list, or a text not on it, fails.
 void LiteralKeysTest::viewsShowNoEnglishOfTheirOwn()
 {
     using namespace Qt::StringLiterals;
     static const QSet<std::pair<QString, QString>> notYetMoved{
-        {u"desktop/translatesheetstate.cpp"_s, u"This page did not expose text that could be translated."_s},
-        {u"desktop/translatesheetstate.cpp"_s, u"Page translated (%1 text sections)"_s},
-        {u"desktop/translatesheetstate.cpp"_s, u"Translation could not connect. Check your connection and try again."_s},
-        {u"desktop/desktoppagecommands.cpp"_s, u"Could not open a new browser window."_s},
-        {u"quickdl/quickdownloadruns.cpp"_s, u"Please select at least one item"_s},
-        {u"quickdl/quickdownloadruns.cpp"_s, u"No audio track found for this slideshow"_s},
-        {u"quickdl/quickdownloadruns.cpp"_s, u"Audio saved!"_s},
-        {u"quickdl/quickdownloadruns.cpp"_s, u"Audio download failed"_s},
-        {u"quickdl/quickdownloadruns.cpp"_s, u"All downloads failed"_s},
-        {u"quickdl/quickdownloadruns.cpp"_s, u"This post contains only images — no audio to extract"_s},
-        {u"quickdl/quickdownloadvideositeruns.cpp"_s, u"Retrying at 360p…"_s},
-        {u"quickdl/quickdownloadvideositeruns.cpp"_s, u"Audio"_s},
-        {u"quickdl/quickdownloadvideositeruns.cpp"_s, u"Item"_s},
-        {u"quickdl/quickdownloadvideositeruns.cpp"_s, u"All downloads failed"_s},
-        {u"chrome/extensionspagestate.cpp"_s, u"Extensions updated"_s},
-        {u"chrome/extensionspagestate.cpp"_s, u"Extension reloaded"_s},
-        {u"chrome/developerpanelstate.cpp"_s, u"Debug info copied"_s},
+        {u"assistant/osselintentdispatcher.cpp"_s, u"Printing is not available for this page."_s},
+        {u"assistant/osselintentdispatcher.cpp"_s, u"Tell me what text to find on this page."_s},
+        {u"assistant/osselintentdispatcher.cpp"_s, u"This page does not allow in-page search right now."_s},
+        {u"downloadsui/downloadspagestate.cpp"_s, u"the file could not be renamed"_s},
+        {u"platform/pickedfile.cpp"_s, u"the path is a folder"_s},
+        {u"platform/pickedfile.cpp"_s, u"the path is not a regular file (a pipe, a socket or a device)"_s},
+        {u"video/subtitleservice.cpp"_s, u"Daily download quota exceeded. Try again tomorrow."_s},
+        {u"video/subtitleservice.cpp"_s, u"Download link returned %1."_s},
+        {u"video/subtitleservice.cpp"_s, u"Downloaded subtitle was empty."_s},
+        {u"video/subtitleservice.cpp"_s, u"No download link returned."_s},
+        {u"video/subtitleservice.cpp"_s, u"Subtitle download failed."_s},
+        {u"video/subtitleservice.cpp"_s, u"Subtitle download timed out."_s},
+        {u"video/subtitleservice.cpp"_s, u"Subtitle server returned an error page."_s},
+        {u"video/subtitleservice.cpp"_s, u"Subtitle service authentication failed."_s},
+        {u"video/subtitleservice.cpp"_s, u"Subtitle service error (%1)."_s},
     };
     const QString root = sourceDir() + QStringLiteral("/src");
     int files = 0;

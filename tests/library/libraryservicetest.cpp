@@ -75,6 +75,8 @@ private slots:
     void olderStoreHasItsFromLinksAdoptedOnce();
     void pulledFromLinksIsTheOneALinkFills_data();
     void pulledFromLinksIsTheOneALinkFills();
+    void pulledFromLinksIsNamedInTheLanguageAtOnce_data();
+    void pulledFromLinksIsNamedInTheLanguageAtOnce();
     void pruneAndReplace();
     void firstLayoutMigratesOnFirstLoad();
     void badStoredValuesLoadWhatIsReadable();
@@ -300,6 +302,41 @@ void LibraryServiceTest::pulledFromLinksIsTheOneALinkFills()
     QCOMPARE(m_library->playlists().size(), 1);
     QCOMPARE(m_library->playlistFor(links.id)->tracks.size(), 2);
     QVERIFY(m_library->isFromLinks(links.id));
+}
+
+// A pull that brings the links playlist (known by its recorded id, or adopted by its stored name)
+// shows it in the user's language at once, not only after the library is read again.
+void LibraryServiceTest::pulledFromLinksIsNamedInTheLanguageAtOnce_data()
+{
+    QTest::addColumn<QString>("recorded");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("new device") << QString() << QStringLiteral("Aus Links");
+    QTest::newRow("recorded one not held") << QStringLiteral("1700000000000_gone00") << QStringLiteral("Aus Links");
+    QTest::newRow("recorded one pulled") << QStringLiteral("cloudlinks") << QStringLiteral("Aus Links");
+}
+
+void LibraryServiceTest::pulledFromLinksIsNamedInTheLanguageAtOnce()
+{
+    QFETCH(QString, recorded);
+    QFETCH(QString, shown);
+    const auto english = qScopeGuard([] { i18n::AppLocaleSource::instance().setLocaleTag(QStringLiteral("en")); });
+    i18n::AppLocaleSource::instance().setLocaleTag(QStringLiteral("de"));
+    if (!recorded.isEmpty())
+        m_prefs->setString(QStringLiteral("corvane_audio_from_links_id_v1"), recorded);
+    makeLibrary();
+    m_library->initialize();
+    m_library->createPlaylist(QStringLiteral("Mine"));
+    QSignalSpy changed(m_library.get(), &LibraryService::changed);
+    const QJsonArray pulled = jsonArray(QStringLiteral(
+        R"([{"id":"cloudlinks","name":"From Links","createdAt":"2024-01-01T00:00:00.000Z","tracks":[{"kind":"youtube","ref":"l0"}]}])"));
+    QVERIFY(QCoro::waitFor(m_library->applyRemoteSync({}, pulled)));
+    QVERIFY(!changed.isEmpty());
+    QStringList names;
+    for (const AudioPlaylist &playlist : m_library->shownPlaylists())
+        names << playlist.name;
+    QCOMPARE(names, (QStringList{QStringLiteral("Mine"), shown}));
+    // It is the one a link fills from now on.
+    QVERIFY(m_library->isFromLinks(QStringLiteral("cloudlinks")));
 }
 
 void LibraryServiceTest::pruneAndReplace()

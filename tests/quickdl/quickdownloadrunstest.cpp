@@ -7,6 +7,7 @@
 #include "downloads/downloadtask.h"
 #include "downloads/pagestreamdownloads.h"
 #include "downloads/services.h"
+#include "i18n/applocale.h"
 #include "platform/ffmpegrunner.h"
 #include "downloads/storagefilesaver.h"
 #include "platform/clock.h"
@@ -22,6 +23,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -98,6 +100,7 @@ private slots:
     void hlsPlaylistEndsAsAPlayableMp4();
     void twoStreamPostIsSavedWithTheJoinedFilesExtension();
     void multiItemRunNamesAlikeTitlesApartAndSummarises();
+    void failedItemOfAPostIsReported_data();
     void failedItemOfAPostIsReported();
     void audioModeOverImagesOnlyEndsWithItsNotice();
 
@@ -356,7 +359,7 @@ void QuickDownloadRunsTest::multiItemRunNamesAlikeTitlesApartAndSummarises()
     });
     state->startDownload();
     QVERIFY(summary.wait(20000));
-    QCOMPARE(summary.first().at(0).toString(), u"2 saved, 1 failed"_s);
+    QCOMPARE(summary.first().at(0).toString(), u"Saved: 2 · Failed: 1"_s);
     QCOMPARE(statuses, (QStringList{u"Preparing…"_s, u"Item 1 of 3…"_s, u"Item 3 of 3…"_s}));
     QStringList files = QDir(videosFolder()).entryList(QDir::Files);
     files.sort();
@@ -369,8 +372,24 @@ void QuickDownloadRunsTest::multiItemRunNamesAlikeTitlesApartAndSummarises()
 
 // A post's item has no task of its own in the queue: its failure goes to the failure reports from
 // the run, without the link's query; the item that saved and the link that was empty send nothing.
+// What the run says, item by item and at its end, is in the app's language.
+void QuickDownloadRunsTest::failedItemOfAPostIsReported_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("saved");
+    QTest::addColumn<QString>("summary");
+    QTest::newRow("English") << u"en"_s << u"✓ Item 1/3 saved"_s << u"Saved: 1 · Failed: 2"_s;
+    QTest::newRow("German") << u"de"_s << u"✓ Element 1/3 gespeichert"_s << u"Gespeichert: 1 · Fehlgeschlagen: 2"_s;
+    QTest::newRow("Arabic") << u"ar"_s << u"✓ تم حفظ العنصر 1/3"_s << u"تم الحفظ: 1 · فشل: 2"_s;
+}
+
 void QuickDownloadRunsTest::failedItemOfAPostIsReported()
 {
+    QFETCH(QString, language);
+    QFETCH(QString, saved);
+    QFETCH(QString, summary);
+    const auto english = qScopeGuard([] { i18n::AppLocaleSource::instance().setLocaleTag(u"en"_s); });
+    i18n::AppLocaleSource::instance().setLocaleTag(language);
     m_server->serve("/a.mp4", ScriptedResponse::ok(ScriptedHttpServer::makeBody(8 * 1024), "video/mp4"));
     m_server->serve("/gone.mp4", ScriptedResponse::withStatus(404, "missing"));
     const QVariantList items{QVariantMap{{u"url"_s, m_server->url("/a.mp4").toString()}, {u"title"_s, u"one"_s}},
@@ -378,10 +397,15 @@ void QuickDownloadRunsTest::failedItemOfAPostIsReported()
                              QVariantMap{{u"url"_s, m_server->url("/gone.mp4?sig=secret").toString()}, {u"title"_s, u"two"_s}}};
     auto state = analysed({{u"url"_s, m_server->url("/a.mp4").toString()}, {u"title"_s, u"Post"_s}, {u"mediaItems"_s, items}});
     QVERIFY(state);
-    QSignalSpy summary(state.get(), &QuickDownloadPageState::multiDownloadSummary);
+    QSignalSpy summaries(state.get(), &QuickDownloadPageState::multiDownloadSummary);
+    QSignalSpy toasts(state.get(), &QuickDownloadPageState::toastRequested);
     state->startDownload();
-    QVERIFY(summary.wait(20000));
-    QCOMPARE(summary.first().at(0).toString(), u"1 saved, 2 failed"_s);
+    QVERIFY(summaries.wait(20000));
+    QCOMPARE(summaries.first().at(0).toString(), summary);
+    QStringList shown;
+    for (const QList<QVariant> &toast : std::as_const(toasts))
+        shown << toast.at(0).toString();
+    QVERIFY2(shown.contains(saved), qPrintable(shown.join(u" | "_s)));
     QCOMPARE(m_reporter.urls, QStringList{m_server->url("/gone.mp4").toString()});
     QCOMPARE(m_reporter.stages, QStringList{u"post_item"_s});
     QVERIFY(!m_reporter.errors.first().isEmpty());

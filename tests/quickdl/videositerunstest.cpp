@@ -307,8 +307,8 @@ void VideoSiteRunsTest::localDownloadNeverMovesBackAndSaves()
     QCOMPARE(qualitiesOf(m_site->asked), QStringList{u"1080p videoOnly"_s});
     QCOMPARE(m_site->askedAudio, QList<bool>{false});
     QCOMPARE(shown, (QList<double>{0.0, 0.6, 0.7, 0.97}));
-    QCOMPARE(lines, (QStringList{u""_s, u"Downloading 1080p… (video + audio)"_s, u"Downloading… 60%  (video + audio)"_s,
-                                 u"Downloading… 70%  (video + audio)"_s, u"Saving…"_s}));
+    QCOMPARE(lines, (QStringList{u""_s, u"Downloading 1080p… (video + audio)"_s, u"Downloading… 60% (video + audio)"_s,
+                                 u"Downloading… 70% (video + audio)"_s, u"Saving…"_s}));
     const QString saved = completed.first().at(0).toString();
     QCOMPARE(QFileInfo(saved).fileName(), u"My clip.mp4"_s);
     QCOMPARE(QFileInfo(saved).absolutePath(), QDir(m_run->videosFolder()).absolutePath());
@@ -470,7 +470,7 @@ void VideoSiteRunsTest::playlistOfEightStaysWithinItsWorkers()
     settle([&] { return !summary.isEmpty(); });
     QCOMPARE(m_site->maxStreamsInFlight, 5);
     QCOMPARE(m_site->streamsStartedWhileResolving, 0);
-    QCOMPARE(summary.first().at(0).toString(), u"All 8 item(s) saved!"_s);
+    QCOMPARE(summary.first().at(0).toString(), u"All 8 items saved!"_s);
     // Updates of the line are merged; each video's end shows at once.
     QVERIFY(lines.contains(u"Downloading — 0 / 8 done (1 active)"_s));
     QVERIFY(lines.contains(u"Downloading — 1 / 8 done (4 active)"_s));
@@ -527,7 +527,7 @@ void VideoSiteRunsTest::playlistNamesAndQualities()
     QSignalSpy summary(state.get(), &QuickDownloadPageState::multiDownloadSummary);
     state->startDownload();
     settle([&] { return !summary.isEmpty(); });
-    QCOMPARE(summary.first().at(0).toString(), u"All 4 item(s) saved!"_s);
+    QCOMPARE(summary.first().at(0).toString(), u"All 4 items saved!"_s);
     QStringList files = QDir(m_run->videosFolder()).entryList(QDir::Files);
     files.sort();
     QCOMPARE(files, (QStringList{u"Item 3.mp4"_s, u"Same one (1).mp4"_s, u"Same one.mp4"_s, u"Video 5.mp4"_s}));
