@@ -84,13 +84,13 @@ void MainNavControllerStateTest::storedStateLoadsTogetherOrNotAtAll()
     store.setBool(QStringLiteral("bottom_navigation_enabled"), true);
     MainNavControllerState nav(&store, &tabs, &session);
     nav.initState();
-    QCOMPARE(nav.history().size(), 30);
-    QVERIFY(nav.bottomLayout());
+    QCOMPARE(nav.lists()->history().size(), 30);
+    QVERIFY(nav.lists()->bottomLayout());
 
     store.setString(QStringLiteral("bookmarks"), QStringLiteral("not a list"));
     store.setString(QStringLiteral("history"), QStringLiteral("[]"));
     nav.loadPrefs();
-    QCOMPARE(nav.history().size(), 30);
+    QCOMPARE(nav.lists()->history().size(), 30);
 }
 
 void MainNavControllerStateTest::internalPagesAreRouted()
