@@ -31,12 +31,19 @@ double ClipboardPill::luminance() const
 
 void ClipboardPill::set(const QString &url, bool visible)
 {
-    if (m_url == url && m_visible == visible)
-        return;
+    const bool urlMoved = m_url != url;
+    const bool visibleMoved = m_visible != visible;
     m_url = url;
     m_visible = visible;
-    emit changed();
+    if (urlMoved)
+        emit urlChanged();
+    if (visibleMoved)
+        emit visibleChanged();
 }
+
+QString ClipboardPill::sheetLabel(const QString &url) { return ClipboardLinks::sheetLabel(url); }
+
+QString ClipboardPill::sheetAddress(const QString &url) { return ClipboardLinks::shortAddress(url); }
 
 void ClipboardPill::check()
 {

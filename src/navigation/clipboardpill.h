@@ -5,6 +5,7 @@
 
 #include <QColor>
 #include <QObject>
+#include <QtQml/qqmlregistration.h>
 #include <QString>
 
 #include <functional>
@@ -30,6 +31,15 @@ struct ClipboardMemory {
 // screen is not mounted.
 class ClipboardPill : public QObject {
     Q_OBJECT
+    QML_ANONYMOUS
+    // The copied link it offers, whether it shows, and how it names the link's platform.
+    Q_PROPERTY(QString url READ url NOTIFY urlChanged)
+    Q_PROPERTY(bool visible READ visible NOTIFY visibleChanged)
+    Q_PROPERTY(QString platformName READ platformName NOTIFY urlChanged)
+    Q_PROPERTY(QColor platformColor READ platformColor NOTIFY urlChanged)
+    Q_PROPERTY(QString address READ address NOTIFY urlChanged)
+    // The platform colour's relative luminance (1 without a colour of its own).
+    Q_PROPERTY(double luminance READ luminance NOTIFY urlChanged)
 public:
     struct Hooks {
         // The memory of copied links; null without the program's table (no first-use dialog,
@@ -52,16 +62,20 @@ public:
     double luminance() const;
 
     // Looks at the clipboard's text.
-    void check();
-    void promptAnswered(bool detect);
-    void dismiss();
+    Q_INVOKABLE void check();
+    Q_INVOKABLE void promptAnswered(bool detect);
+    Q_INVOKABLE void dismiss();
     // The pill's open button: the pill hides and the link sheet is asked for.
-    void tap();
+    Q_INVOKABLE void tap();
+    // The link sheet's label and shown address of a link.
+    Q_INVOKABLE static QString sheetLabel(const QString &url);
+    Q_INVOKABLE static QString sheetAddress(const QString &url);
     // The screen goes: the pill's timer with it.
     void stop() { m_timer.cancel(); }
 
 signals:
-    void changed();
+    void urlChanged();
+    void visibleChanged();
     // The first-use dialog of copied-link detection; answer with promptAnswered().
     void promptRequested();
     void linkSheetRequested(const QString &url);

@@ -3,6 +3,7 @@
 #include "navigation/shortcut.h"
 
 #include <QObject>
+#include <QtQml/qqmlregistration.h>
 #include <QVariantList>
 
 #include <functional>
@@ -18,6 +19,10 @@ namespace corvane::navigation {
 // made elsewhere meanwhile (ShortcutService) is kept.
 class HomeShortcuts : public QObject {
     Q_OBJECT
+    QML_ANONYMOUS
+    // The tiles in grid order: {label, url, iconKey, faviconUrl, tileLabel, iconKind}.
+    Q_PROPERTY(QVariantList rows READ rows NOTIFY listChanged)
+    Q_PROPERTY(bool editing READ editing WRITE setEditing NOTIFY editingChanged)
 public:
     struct Hooks {
         std::function<platform::PrefsStore &()> store;
@@ -36,10 +41,10 @@ public:
     // The stored list, repaired; the default tiles when it cannot be read.
     void load();
     // False when nothing changed (an index outside the list, a URL already there).
-    bool remove(int index);
-    bool add(const QString &label, const QString &url);
+    Q_INVOKABLE bool remove(int index);
+    Q_INVOKABLE bool add(const QString &label, const QString &url);
     // The add-shortcut sheet's shortcut as it made it: {label, url, iconKey, faviconUrl}.
-    bool addEntry(const QVariantMap &entry);
+    Q_INVOKABLE bool addEntry(const QVariantMap &entry);
 
 signals:
     void listChanged();

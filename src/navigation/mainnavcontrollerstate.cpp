@@ -1,12 +1,7 @@
 #include "navigation/mainnavcontrollerstate.h"
 
-#include "browser/browsinglibrary.h"
 #include "home/tasks.h"
-#include "i18n/navigationstrings.h"
 #include "navigation/browsersession.h"
-#include "navigation/clipboardlinks.h"
-#include "navigation/customenginestore.h"
-#include "navigation/libraryrecords.h"
 #include "navigation/navigationprefs.h"
 #include "navigation/shortcutservice.h"
 #include "navigation/tabmanagementservice.h"
@@ -15,26 +10,11 @@
 #include "platform/prefsstore.h"
 #include "settings/browserprefs.h"
 
-#include <QJsonArray>
-#include <QQuickItem>
-#include <QQuickWindow>
-#include <QJsonDocument>
 #include <QTimer>
-#include <QUrl>
-
 
 namespace corvane::navigation {
 
 namespace {
-
-std::optional<QVariantList> readList(const platform::PrefsStore &store, const QString &key)
-{
-    const QString text = store.getString(key).value_or(QStringLiteral("[]"));
-    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8());
-    if (!doc.isArray())
-        return std::nullopt;
-    return doc.array().toVariantList();
-}
 
 std::optional<MainNavNeighbours> g_neighbours;
 QPointer<MainNavControllerState> g_active;
@@ -64,24 +44,26 @@ MainNavControllerState::MainNavControllerState(platform::PrefsStore *store, TabM
     , m_store(store)
     , m_tabs(tabs)
     , m_session(session)
-    , m_shortcuts({[this]() -> platform::PrefsStore & { return this->store(); }, [this] { return m_mounted; }})
-    , m_pill({[] { return MainNavNeighbours::installed() ? &MainNavNeighbours::installed()->clipboard : nullptr; },
-              [](const QString &link) {
-                  if (const MainNavNeighbours *neighbours = MainNavNeighbours::installed())
-                      neighbours->offerLink(link);
-              },
-              [this] { return m_mounted; }})
 {
-    connect(&m_shortcuts, &HomeShortcuts::listChanged, this, &MainNavControllerState::shortcutsChanged);
-    connect(&m_shortcuts, &HomeShortcuts::editingChanged, this, &MainNavControllerState::editingShortcutsChanged);
-    connect(&m_pill, &ClipboardPill::changed, this, &MainNavControllerState::clipboardPillChanged);
-    connect(&m_pill, &ClipboardPill::promptRequested, this, &MainNavControllerState::clipboardPromptRequested);
-    connect(&m_pill, &ClipboardPill::linkSheetRequested, this, &MainNavControllerState::linkActionSheetRequested);
+    const auto storeHook = [this]() -> platform::PrefsStore & { return this->store(); };
+    const auto mountedHook = [this] { return m_mounted; };
+    m_tiles = new HomeShortcuts({storeHook, mountedHook}, this);
+    m_lists = new StartLists({storeHook, mountedHook}, this);
+    m_pill = new ClipboardPill(
+        {[] { return MainNavNeighbours::installed() ? &MainNavNeighbours::installed()->clipboard : nullptr; },
+         [](const QString &link) {
+             if (const MainNavNeighbours *neighbours = MainNavNeighbours::installed())
+                 neighbours->offerLink(link);
+         },
+         mountedHook},
+        this);
+    m_search = new StartSearch(*m_lists, *m_tiles,
+                               {storeHook, mountedHook, [this](const QString &url) { openBrowser(url); },
+                                [this](const QString &url) { openMediaSaver(url); }},
+                               this);
+    m_jump = new HomePageJump(mountedHook, this);
+    connect(m_jump, &HomePageJump::jumpRequested, this, &MainNavControllerState::mainHomeJumpRequested);
 }
-
-QString MainNavControllerState::linkSheetLabel(const QString &url) { return ClipboardLinks::sheetLabel(url); }
-
-QString MainNavControllerState::linkSheetAddress(const QString &url) { return ClipboardLinks::shortAddress(url); }
 
 MainNavControllerState::~MainNavControllerState()
 {
@@ -103,44 +85,10 @@ BrowserSession &MainNavControllerState::session() const
     return m_session ? *m_session : BrowserSession::instance();
 }
 
-void MainNavControllerState::readAppLanguage()
-{
-    const QString code = store().getString(QStringLiteral("app_language")).value_or(QString());
-    if (code.isEmpty() || !m_mounted)
-        return;
-    const QString normalized = code.toLower().replace(u'_', u'-');
-    if (normalized == m_appLanguageCode)
-        return;
-    m_appLanguageCode = normalized;
-    emit appLanguageCodeChanged();
-}
-
 void MainNavControllerState::initState()
 {
-    CustomEngineStore &engines = CustomEngineStore::instance();
-    engines.load();
-    readAppLanguage();
-    settings::BrowserPrefs &browserPrefs = settings::BrowserPrefs::instance();
-    for (auto signal : {&settings::BrowserPrefs::searchEngineIdChanged, &settings::BrowserPrefs::aiEnabledChanged,
-                        &settings::BrowserPrefs::aiProviderIdChanged})
-        connect(&browserPrefs, signal, this, &MainNavControllerState::engineChanged);
-    connect(&engines, &CustomEngineStore::enginesChanged, this, &MainNavControllerState::engineChanged);
-    connect(this, &MainNavControllerState::storedStateChanged, this, &MainNavControllerState::mostVisitedChanged);
-    connect(this, &MainNavControllerState::shortcutsChanged, this, &MainNavControllerState::mostVisitedChanged);
-    connect(this, &MainNavControllerState::editingShortcutsChanged, this, &MainNavControllerState::mostVisitedChanged);
-    // Changes made anywhere (a browser page, sync, the sheets) show at once.
-    if (const MainNavNeighbours *neighbours = MainNavNeighbours::installed()) {
-        connect(&neighbours->library, &browser::BrowsingLibrary::historyChanged, this, [this] { loadLibraryLists(); });
-        connect(&neighbours->library, &browser::BrowsingLibrary::bookmarksChanged, this, [this] { loadLibraryLists(); });
-    }
-    NavigationPrefs &prefs = NavigationPrefs::instance();
-    prefs.initialize();
-    connect(&prefs, &NavigationPrefs::bottomNavEnabledChanged, this, [this] {
-        if (!m_mounted)
-            return;
-        m_bottomLayout = NavigationPrefs::instance().bottomNavEnabled();
-        emit storedStateChanged();
-    });
+    m_search->follow();
+    m_lists->follow();
     tabStore().initialize();
     updateTabCount();
     connect(&tabStore(), &TabManagementService::tabUpdated, this, [this] {
@@ -155,14 +103,14 @@ void MainNavControllerState::initState()
     // A shortcut added from another screen shows at once.
     connect(&ShortcutService::instance(), &ShortcutService::shortcutAdded, this, [this] {
         if (m_mounted)
-            m_shortcuts.load();
+            m_tiles->load();
     });
     // The clipboard, 600 ms after the start and 400 ms after each return to the front (with the
     // stored state reloaded).
     QPointer<MainNavControllerState> self(this);
     platform::Clock::instance().singleShot(clipboardCheckAtStartMs, this, [self] {
         if (self && self->m_mounted)
-            self->checkClipboard();
+            self->m_pill->check();
     });
     connect(&platform::Lifecycle::instance(), &platform::Lifecycle::resumed, this, [this] {
         if (!m_mounted)
@@ -171,7 +119,7 @@ void MainNavControllerState::initState()
         QPointer<MainNavControllerState> self(this);
         platform::Clock::instance().singleShot(clipboardCheckOnResumeMs, this, [self] {
             if (self && self->m_mounted)
-                self->checkClipboard();
+                self->m_pill->check();
         });
     });
     g_active = this;
@@ -195,11 +143,11 @@ void MainNavControllerState::dispose()
     m_mounted = false;
     if (g_active == this)
         g_active = nullptr;
-    m_pill.stop();
-    m_suggestPause.cancel();
-    disconnect(m_homeJumpFrame);
+    m_pill->stop();
+    m_search->stop();
+    m_jump->stop();
     disconnect(&platform::Lifecycle::instance(), nullptr, this, nullptr);
-    disconnect(&NavigationPrefs::instance(), nullptr, this, nullptr);
+    disconnect(&NavigationPrefs::instance(), nullptr, m_lists, nullptr);
     if (m_attached) {
         session().detachNavigator();
         if (const MainNavNeighbours *neighbours = MainNavNeighbours::installed())
@@ -222,68 +170,8 @@ void MainNavControllerState::onHomeRequestsChanged()
 
 void MainNavControllerState::setPageView(QObject *view)
 {
-    if (view == m_pageView)
-        return;
-    if (auto *old = qobject_cast<QQuickItem *>(m_pageView.data()))
-        disconnect(old, &QQuickItem::windowChanged, this, nullptr);
-    m_pageView = view;
-    if (auto *item = qobject_cast<QQuickItem *>(view)) {
-        connect(item, &QQuickItem::windowChanged, this, [this] {
-            if (m_homeJumpWaiting && !m_homeJumpFrame)
-                waitForHomeJumpFrame();
-        });
-    }
-    emit pageViewChanged();
-    if (m_homeJumpWaiting && !m_homeJumpFrame)
-        waitForHomeJumpFrame();
-}
-
-void MainNavControllerState::jumpToMainHomeSoon()
-{
-    // One waiting step serves every request made meanwhile: they all jump to the same page.
-    if (!m_mounted || m_homeJumpWaiting)
-        return;
-    m_homeJumpWaiting = true;
-    waitForHomeJumpFrame();
-}
-
-void MainNavControllerState::waitForHomeJumpFrame()
-{
-    auto *view = qobject_cast<QQuickItem *>(m_pageView.data());
-    QQuickWindow *window = view ? view->window() : nullptr;
-    // Without a page view in a window there is no frame to wait for: the step runs again once
-    // the view is given or enters a window.
-    if (!window)
-        return;
-    // The frame is reported from the render thread: queued, the step runs on this one. Frames
-    // queued before the connection went are stale: only this wait's first one counts.
-    const int wait = ++m_homeJumpWait;
-    m_homeJumpFrame = connect(
-        window, &QQuickWindow::frameSwapped, this,
-        [this, wait] {
-            if (wait == m_homeJumpWait && m_homeJumpWaiting)
-                handleHomeJumpFrame();
-        },
-        Qt::QueuedConnection);
-    window->update();
-}
-
-void MainNavControllerState::handleHomeJumpFrame()
-{
-    disconnect(m_homeJumpFrame);
-    m_homeJumpFrame = {};
-    ++m_homeJumpWait;
-    if (!m_mounted) {
-        m_homeJumpWaiting = false;
-        return;
-    }
-    auto *view = qobject_cast<QQuickItem *>(m_pageView.data());
-    if (!view || !view->window()) {
-        waitForHomeJumpFrame();
-        return;
-    }
-    m_homeJumpWaiting = false;
-    emit mainHomeJumpRequested();
+    if (m_jump->setView(view))
+        emit pageViewChanged();
 }
 
 void MainNavControllerState::updateTabCount()
@@ -338,30 +226,14 @@ void MainNavControllerState::showAppsSheet()
     if (!m_mounted)
         return;
     // A shortcut another screen stored meanwhile shows from here on.
-    m_shortcuts.load();
+    m_tiles->load();
     emit appsSheetRequested();
 }
 
 void MainNavControllerState::loadPrefs()
 {
-    m_shortcuts.load();
-    loadLibraryLists();
-}
-
-void MainNavControllerState::loadLibraryLists()
-{
-    const platform::PrefsStore &s = store();
-    const auto bottom = s.contains(NavigationPrefs::bottomNavKey()) ? s.getBool(NavigationPrefs::bottomNavKey())
-                                                                    : std::optional<bool>(false);
-    const auto history = readList(s, QStringLiteral("history"));
-    const auto bookmarks = readList(s, QStringLiteral("bookmarks"));
-    // Nothing of this block applies when one part is damaged.
-    if (!bottom || !history || !bookmarks || !m_mounted)
-        return;
-    m_bottomLayout = *bottom;
-    m_history = history->mid(0, historyShown);
-    m_bookmarks = *bookmarks;
-    emit storedStateChanged();
+    m_tiles->load();
+    m_lists->load();
 }
 
 void MainNavControllerState::openBrowser(const QString &url)
@@ -421,29 +293,6 @@ void MainNavControllerState::launchBrowserFromSwipe()
     });
 }
 
-QVariantList MainNavControllerState::moreSavedLinks() const
-{
-    const auto list = readList(store(), QStringLiteral("quick_access_sites"));
-    QVariantList out;
-    if (!list)
-        return out;
-    for (const QVariant &v : *list) {
-        const QVariantMap o = v.toMap();
-        out.append(QVariantMap{{QStringLiteral("name"), o.value(QStringLiteral("name")).toString()},
-                               {QStringLiteral("url"), o.value(QStringLiteral("url")).toString()}});
-    }
-    return out;
-}
-
-void MainNavControllerState::setBottomBar(bool bottom)
-{
-    NavigationPrefs::instance().setBottomNav(bottom);
-    if (m_bottomLayout == bottom)
-        return;
-    m_bottomLayout = bottom;
-    emit storedStateChanged();
-}
-
 void MainNavControllerState::openAudioLibrary()
 {
     if (const MainNavNeighbours *neighbours = MainNavNeighbours::installed())
@@ -454,16 +303,6 @@ void MainNavControllerState::openMediaSaver(const QString &url)
 {
     if (const MainNavNeighbours *neighbours = MainNavNeighbours::installed())
         neighbours->openMediaSaver(url);
-}
-
-QString MainNavControllerState::domainOf(const QString &url)
-{
-    return LibraryRecords::historyDomain(url);
-}
-
-QString MainNavControllerState::shortQuery(const QString &query)
-{
-    return query.size() > 40 ? query.left(40) + QStringLiteral("…") : query;
 }
 
 void MainNavControllerState::confirmFullExit()
@@ -566,85 +405,6 @@ void MainNavControllerState::showBookmarksSheet()
 {
     if (m_mounted)
         emit bookmarksSheetRequested();
-}
-
-QVariantList MainNavControllerState::historyGroups() const
-{
-    QVariantList out;
-    const auto groups = LibraryRecords::groupHistoryByDate(m_history, platform::Clock::instance().now(),
-                                                           i18n::MainNavStrings::get(QStringLiteral("date_today")),
-                                                           i18n::MainNavStrings::get(QStringLiteral("date_yesterday")));
-    for (const LibraryRecords::DayGroup &group : groups) {
-        QVariantList items;
-        for (const QVariant &entry : group.items)
-            items.append(LibraryRecords::row(entry, u'G'));
-        out.append(QVariantMap{{QStringLiteral("label"), group.label}, {QStringLiteral("items"), items}});
-    }
-    return out;
-}
-
-QVariantList MainNavControllerState::bookmarkRows() const
-{
-    QVariantList out;
-    for (const QVariant &entry : m_bookmarks)
-        out.append(LibraryRecords::row(entry, u'B'));
-    return out;
-}
-
-void MainNavControllerState::removeHistoryEntry(const QString &url, const QString &title, const QString &timestamp)
-{
-    for (qsizetype i = 0; i < m_history.size(); ++i) {
-        const QVariantMap entry = m_history.at(i).toMap();
-        if (entry.value(QStringLiteral("url")).toString() == url && entry.value(QStringLiteral("title")).toString() == title
-            && entry.value(QStringLiteral("timestamp")).toString() == timestamp) {
-            m_history.removeAt(i);
-            emit storedStateChanged();
-            break;
-        }
-    }
-    if (const MainNavNeighbours *neighbours = MainNavNeighbours::installed())
-        neighbours->library.removeHistoryEntry(url, title, timestamp);
-}
-
-void MainNavControllerState::clearHistory()
-{
-    m_history.clear();
-    emit storedStateChanged();
-    if (const MainNavNeighbours *neighbours = MainNavNeighbours::installed())
-        neighbours->library.clearHistory();
-}
-
-void MainNavControllerState::removeBookmark(const QString &url)
-{
-    const auto before = m_bookmarks.size();
-    m_bookmarks.removeIf([&url](const QVariant &b) { return b.toMap().value(QStringLiteral("url")).toString() == url; });
-    if (m_bookmarks.size() != before)
-        emit storedStateChanged();
-    if (const MainNavNeighbours *neighbours = MainNavNeighbours::installed())
-        neighbours->library.removeBookmark(url);
-}
-
-QString MainNavControllerState::addBookmark(const QString &url, const QString &title)
-{
-    const QString unavailable = QStringLiteral("unavailable");
-    if (url.trimmed().isEmpty())
-        return unavailable;
-    for (const QVariant &b : std::as_const(m_bookmarks))
-        if (Shortcuts::sameShortcutUrl(b.toMap().value(QStringLiteral("url")).toString(), url))
-            return QStringLiteral("exists");
-    const MainNavNeighbours *neighbours = MainNavNeighbours::installed();
-    if (!neighbours)
-        return unavailable;
-    browser::BrowsingLibrary *library = &neighbours->library;
-    using Result = browser::BrowsingLibrary::BookmarkResult;
-    const Result result = library->addBookmark(url, title.trimmed().isEmpty() ? url : title, false);
-    if (result == Result::AlreadyBookmarked)
-        return QStringLiteral("exists");
-    // Added only when the stored list holds it now.
-    if (result != Result::Added || !library->isBookmarked(url))
-        return unavailable;
-    loadLibraryLists();
-    return QStringLiteral("added");
 }
 
 } // namespace corvane::navigation

@@ -24,18 +24,6 @@ std::optional<int> MediaPreviewScreenState::fileIndexForBackgroundQueueIndex(int
     return std::nullopt;
 }
 
-qint64 MediaPreviewScreenState::parkedPositionMs() const
-{
-    const platform::VideoPlayer *player = currentPlayer();
-    return BackgroundPlayBridge::parkedPositionMs(player ? player->durationMs() : 0);
-}
-
-qint64 MediaPreviewScreenState::parkedDurationMs() const
-{
-    const platform::VideoPlayer *player = currentPlayer();
-    return BackgroundPlayBridge::parkedDurationMs(player ? player->durationMs() : 0);
-}
-
 void MediaPreviewScreenState::didChangeAppLifecycleState(AppLifecycleState state)
 {
     if (!m_shown)

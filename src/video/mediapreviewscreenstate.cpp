@@ -110,15 +110,21 @@ MediaPreviewScreenState::MediaPreviewScreenState(Services services, QObject *par
         hooks.shown = [this] { return m_shown; };
         return hooks;
     }())
+    , m_background(m_bg, {[this] {
+                              const platform::VideoPlayer *player = currentPlayer();
+                              return player ? player->durationMs() : 0;
+                          },
+                          [this] { toggleBackgroundPlay(); }, [this](int step) { backgroundSkip(step); },
+                          [this](qint64 positionMs) { seekBackgroundAudio(positionMs); }})
 {
+    connect(this, &MediaPreviewScreenState::backgroundPlayChanged, &m_background, &ViewerBackgroundPlay::refresh);
+    connect(this, &MediaPreviewScreenState::parkedProgressChanged, &m_background, &ViewerBackgroundPlay::progressChanged);
     if (!m_services.createPlayer)
         m_services.createPlayer = &platform::VideoBackends::create;
     connect(&prefs(), &settings::BrowserPrefs::videoAutoplayNextChanged, this, &MediaPreviewScreenState::autoNextChanged);
-    connect(&m_subtitles, &ViewerSubtitles::changed, this, &MediaPreviewScreenState::subtitlesChanged);
-    connect(&m_subtitles, &ViewerSubtitles::textChanged, this, &MediaPreviewScreenState::subtitleTextChanged);
-    connect(&m_online, &ViewerOnlinePlay::changed, this, &MediaPreviewScreenState::onlineChanged);
-    connect(&m_online, &ViewerOnlinePlay::sheetRequested, this, &MediaPreviewScreenState::onlineSheetRequested);
-    connect(&m_online, &ViewerOnlinePlay::sheetCloseRequested, this, &MediaPreviewScreenState::onlineSheetCloseRequested);
+    m_subtitles.setStyle([this]() -> QObject * {
+        return m_services.subtitleStyle ? m_services.subtitleStyle : &SubtitleStyleService::instance();
+    });
 }
 
 MediaPreviewScreenState::~MediaPreviewScreenState()
@@ -212,7 +218,7 @@ void MediaPreviewScreenState::start()
     m_autoRotate = playback.autoRotate();
     initPage(m_currentIndex);
     m_controls.startHideTimer();
-    static_cast<SubtitleStyleService *>(subtitleStyle())->load().then([] {});
+    static_cast<SubtitleStyleService *>(m_subtitles.style())->load().then([] {});
     // Picture-in-picture only where the host says it has it (this program's host does not).
     QPointer<MediaPreviewScreenState> self(this);
     PipController::isSupported().then([self](bool supported) {
@@ -316,21 +322,6 @@ std::optional<int> MediaPreviewScreenState::backgroundQueueIndexForFileIndex(int
             ++position;
     }
     return position;
-}
-
-QString MediaPreviewScreenState::fmtDur(qint64 ms) { return PlayerGestureState::fmt(ms); }
-
-QVariantList MediaPreviewScreenState::speeds()
-{
-    QVariantList out;
-    for (const double s : kSpeeds)
-        out.append(s);
-    return out;
-}
-
-QObject *MediaPreviewScreenState::subtitleStyle() const
-{
-    return m_services.subtitleStyle ? m_services.subtitleStyle : &SubtitleStyleService::instance();
 }
 
 bool MediaPreviewScreenState::autoNext() const { return prefs().videoAutoplayNext(); }
@@ -762,12 +753,6 @@ void MediaPreviewScreenState::enterPiP()
         });
 }
 
-void MediaPreviewScreenState::showOnlinePlayerSheet()
-{
-    if (m_shown)
-        m_online.showSheet();
-}
-
 QCoro::Task<std::optional<QString>> MediaPreviewScreenState::playOnlineUrl(QString url)
 {
     auto playing = m_online.play(std::move(url));
@@ -798,7 +783,7 @@ void MediaPreviewScreenState::pickAndLoadSubtitle()
         if (self)
             self->clearHubSubtitles(video);
     };
-    auto *hub = new SubtitleHubPageState(video, query, hasSubtitleFile() || !m_subtitles.cues().isEmpty(), std::move(callbacks), this);
+    auto *hub = new SubtitleHubPageState(video, query, m_subtitles.hasFile() || !m_subtitles.cues().isEmpty(), std::move(callbacks), this);
     m_hub = hub;
     hub->start();
     QPointer<SubtitleHubPageState> guard(hub);

@@ -6,6 +6,7 @@
 #include "video/subtitlecues.h"
 #include "video/onlinevideoresolver.h"
 #include "video/subtitlehubpagestate.h"
+#include "video/viewerbackgroundplay.h"
 #include "video/viewercontrols.h"
 #include "video/vieweronlineplay.h"
 #include "video/viewersubtitles.h"
@@ -109,22 +110,12 @@ class MediaPreviewScreenState : public QObject, public QQmlParserStatus {
     Q_PROPERTY(bool inPip READ inPip NOTIFY pipChanged)
     Q_PROPERTY(bool pipSupported READ pipSupported NOTIFY pipChanged)
     Q_PROPERTY(bool autoNext READ autoNext NOTIFY autoNextChanged)
-    Q_PROPERTY(bool backgroundPlayOn READ backgroundPlayOn NOTIFY backgroundPlayChanged)
-    Q_PROPERTY(bool backgroundToggleBusy READ backgroundToggleBusy NOTIFY backgroundPlayChanged)
-    Q_PROPERTY(bool videoParked READ videoParked NOTIFY backgroundPlayChanged)
-    // The audio engine's side while parked: play state, position, duration and queue place.
-    Q_PROPERTY(bool parkedPlaying READ parkedPlaying NOTIFY parkedProgressChanged)
-    Q_PROPERTY(qint64 parkedPositionMs READ parkedPositionMs NOTIFY parkedProgressChanged)
-    Q_PROPERTY(qint64 parkedDurationMs READ parkedDurationMs NOTIFY parkedProgressChanged)
-    Q_PROPERTY(int backgroundQueueIndex READ backgroundQueueIndex NOTIFY parkedProgressChanged)
-    Q_PROPERTY(int backgroundQueueLength READ backgroundQueueLength NOTIFY parkedProgressChanged)
-    Q_PROPERTY(bool onlineLoading READ onlineLoading NOTIFY onlineChanged)
-    Q_PROPERTY(QString onlineError READ onlineError NOTIFY onlineChanged)
-    Q_PROPERTY(bool hasSubtitleFile READ hasSubtitleFile NOTIFY subtitlesChanged)
-    Q_PROPERTY(int cueCount READ cueCount NOTIFY subtitlesChanged)
-    Q_PROPERTY(QString subtitleText READ subtitleText NOTIFY subtitleTextChanged)
-    // The subtitle style the overlay draws with (SubtitleStyleService).
-    Q_PROPERTY(QObject *subtitleStyle READ subtitleStyle CONSTANT)
+    // Background play: the switch, the parked video and the audio engine's side while parked.
+    Q_PROPERTY(corvane::video::ViewerBackgroundPlay *background READ background CONSTANT)
+    // Play from a URL: the sheet, the resolution under way and its error.
+    Q_PROPERTY(corvane::video::ViewerOnlinePlay *online READ online CONSTANT)
+    // The subtitles of the video on screen, the line shown and the style it is drawn with.
+    Q_PROPERTY(corvane::video::ViewerSubtitles *subtitles READ subtitles CONSTANT)
 public:
     // What the viewer uses of the rest of the program; empty fields take the installed ones.
     struct Services {
@@ -147,7 +138,6 @@ public:
     };
     static constexpr int kOnlineInitTimeoutMs = ViewerOnlinePlay::kInitTimeoutMs;
 
-    static constexpr double kSpeeds[] = {0.25, 0.5, 0.75, 1.0, 1.25, 1.5, 2.0};
     static constexpr int kHideControlsMs = ViewerControls::kHideMs;
     static constexpr int kLockHintMs = ViewerControls::kLockHintMs;
     static constexpr qint64 kSeekStepMs = 10000;
@@ -181,8 +171,8 @@ public:
     QString title() const;
     int dotCount() const;
     platform::VideoPlayer *currentPlayer() const { return playerAt(m_currentIndex); }
-    Q_INVOKABLE corvane::platform::VideoPlayer *playerAt(int index) const;
-    Q_INVOKABLE QString pageStatus(int index) const { return m_pages->status(index); }
+    corvane::platform::VideoPlayer *playerAt(int index) const;
+    QString pageStatus(int index) const { return m_pages->status(index); }
     ViewerControls *controls() { return &m_controls; }
     const ViewerControls &controls() const { return m_controls; }
     bool fullScreen() const { return m_fullScreen; }
@@ -195,28 +185,23 @@ public:
     bool autoBackgroundStarted() const { return m_bg.autoStarted; }
     bool audioTookOver() const { return m_bg.audioTookOver; }
     int handoffGeneration() const { return m_bg.generation; }
-    bool parkedPlaying() const { return BackgroundPlayBridge::audioPlaying(); }
-    qint64 parkedPositionMs() const;
-    qint64 parkedDurationMs() const;
-    int backgroundQueueIndex() const { return BackgroundPlayBridge::audioQueueIndex(); }
-    int backgroundQueueLength() const { return BackgroundPlayBridge::audioQueueLength(); }
-    bool hasSubtitleFile() const { return m_subtitles.hasFile(); }
-    int cueCount() const { return int(m_subtitles.cues().size()); }
-    const CueList &cues() const { return m_subtitles.cues(); }
-    QString subtitleFile() const { return m_subtitles.file(); }
-    QString subtitleText() const { return m_subtitles.text(); }
+    ViewerBackgroundPlay *background() { return &m_background; }
+    bool parkedPlaying() const { return m_background.playing(); }
+    qint64 parkedPositionMs() const { return m_background.positionMs(); }
+    qint64 parkedDurationMs() const { return m_background.durationMs(); }
+    ViewerSubtitles *subtitles() { return &m_subtitles; }
+    ViewerOnlinePlay *online() { return &m_online; }
     int endHandledIndex() const { return m_endHandledIndex; }
-    QObject *subtitleStyle() const;
 
     // Pages.
-    Q_INVOKABLE void initPage(int index);
+    void initPage(int index);
     // The page view finished a page change (a swipe, an arrow, an advance).
     Q_INVOKABLE void onPageChanged(int index);
     // An arrow: the neighbour, animated over 300 ms.
     Q_INVOKABLE void goToPage(int index);
-    Q_INVOKABLE void handleVideoEnd(int index);
-    Q_INVOKABLE int nextPlayableIndex(int index) const;
-    Q_INVOKABLE void advanceToPage(int index);
+    void handleVideoEnd(int index);
+    int nextPlayableIndex(int index) const;
+    void advanceToPage(int index);
     Q_INVOKABLE void retry(int index);
     // An audio page came into view: the audio player takes the viewer's place.
     Q_INVOKABLE void openAudioRedirect(int index);
@@ -238,7 +223,7 @@ public:
     // A row of the speed dialog: the screen's speed, and the player's that was current when it opened.
     Q_INVOKABLE void chooseSpeed(double speed);
     Q_INVOKABLE void toggleFullScreen();
-    Q_INVOKABLE void exitFullScreen();
+    void exitFullScreen();
     // The window's size changed (and once after the first frame).
     Q_INVOKABLE void maybeAutoRotate(double width, double height);
 
@@ -252,22 +237,17 @@ public:
     QCoro::Task<> syncParkedVideoToBackgroundPosition();
     QCoro::Task<> seekBackgroundAndSync(qint64 positionMs);
     // The app bar's switch: allows the next handoff, or ends the one under way.
-    Q_INVOKABLE void toggleBackgroundPlay();
+    void toggleBackgroundPlay();
     QCoro::Task<> toggleBackgroundPlaySession();
     QCoro::Task<> stopLocalBackgroundSessionOnExit();
     // The background audio page's controls (the audio engine's queue).
-    Q_INVOKABLE void backgroundSkip(int step);
+    void backgroundSkip(int step);
     // A drag of a parked timeline: the audio engine only; the release goes through seekTo.
-    Q_INVOKABLE void seekBackgroundAudio(qint64 positionMs);
-    Q_INVOKABLE static QString fileTitle(const QString &path) { return BackgroundPlayBridge::titleOf(path); }
+    void seekBackgroundAudio(qint64 positionMs);
 
-    // Play from a URL (ViewerOnlinePlay): the sheet, its Play button, and the resolution that
-    // opens the online page and waits until it has closed (an error text, or none).
-    Q_INVOKABLE void showOnlinePlayerSheet();
-    Q_INVOKABLE void playFromSheet(const QString &text) { m_online.playFromSheet(text); }
+    // Play from a URL (ViewerOnlinePlay): the resolution that opens the online page and waits
+    // until it has closed (an error text, or none).
     QCoro::Task<std::optional<QString>> playOnlineUrl(QString url);
-    bool onlineLoading() const { return m_online.loading(); }
-    QString onlineError() const { return m_online.error(); }
     OnlineVideoPageState *onlinePage() const { return m_online.page(); }
     // Picture-in-picture and the wake lock, over the host's channels (PipController, WakeLock).
     Q_INVOKABLE void enterPiP();
@@ -290,16 +270,10 @@ public:
     static bool isVideo(const QString &path);
     static bool isAudio(const QString &path);
     // "video", "audio" or "image", by the path's ending.
-    Q_INVOKABLE static QString kindOf(const QString &path);
+    static QString kindOf(const QString &path);
     QStringList backgroundPlayableFiles() const;
     std::optional<int> backgroundQueueIndexForFileIndex(int index) const;
     std::optional<int> fileIndexForBackgroundQueueIndex(int queueIndex) const;
-    // 03:07, 1:02:03.
-    Q_INVOKABLE static QString fmtDur(qint64 ms);
-    // 0.25x, 1.0x, 2.0x.
-    Q_INVOKABLE static QString speedLabel(double speed) { return ViewerControls::speedLabel(speed); }
-    Q_INVOKABLE static QVariantList speeds();
-    Q_INVOKABLE static QString aspectModeName(int index) { return ViewerControls::aspectModeName(index); }
     Q_INVOKABLE static QUrl fileUrl(const QString &path) { return QUrl::fromLocalFile(path); }
 
 signals:
@@ -312,11 +286,6 @@ signals:
     void autoNextChanged();
     void backgroundPlayChanged();
     void parkedProgressChanged();
-    void subtitlesChanged();
-    void subtitleTextChanged();
-    void onlineChanged();
-    void onlineSheetRequested();
-    void onlineSheetCloseRequested();
     // The page view should show this page, animated over animateMs (0: a jump).
     void pageRequested(int index, int animateMs);
     void speedDialogRequested();
@@ -367,6 +336,7 @@ private:
     QPointer<SubtitleHubPageState> m_hub;
     ViewerSubtitles m_subtitles;
     ViewerOnlinePlay m_online;
+    ViewerBackgroundPlay m_background;
 };
 
 } // namespace corvane::video

@@ -1,5 +1,7 @@
 #include "video/viewercontrols.h"
 
+#include "video/playergesturestate.h"
+
 #include <QStringList>
 
 namespace corvane::video {
@@ -114,5 +116,15 @@ QString ViewerControls::speedLabel(double speed)
         text += QStringLiteral(".0");
     return text + QLatin1Char('x');
 }
+
+QVariantList ViewerControls::speeds()
+{
+    QVariantList out;
+    for (const double s : kSpeeds)
+        out.append(s);
+    return out;
+}
+
+QString ViewerControls::fmtDur(qint64 ms) { return PlayerGestureState::fmt(ms); }
 
 } // namespace corvane::video

@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QVariantList>
 #include <QtQmlIntegration/qqmlintegration.h>
 
 #include <functional>
@@ -25,6 +26,8 @@ class ViewerControls : public QObject {
     Q_PROPERTY(double speed READ speed NOTIFY speedChanged)
     Q_PROPERTY(QString speedText READ speedText NOTIFY speedChanged)
 public:
+    // The viewer's playback speeds, slowest first.
+    static constexpr double kSpeeds[] = {0.25, 0.5, 0.75, 1.0, 1.25, 1.5, 2.0};
     static constexpr int kHideMs = 3000;
     static constexpr int kLockHintMs = 1500;
 
@@ -57,7 +60,12 @@ public:
     // "fit", "fill", "16:9", "4:3" (any index, taken round the four).
     static QString aspectModeName(int index);
     // 0.25x, 1.0x, 2.0x.
-    static QString speedLabel(double speed);
+    // 0.25x, 1.0x, 2.0x.
+    Q_INVOKABLE static QString speedLabel(double speed);
+    // The speed dialog's rows.
+    Q_INVOKABLE static QVariantList speeds();
+    // 03:07, 1:02:03.
+    Q_INVOKABLE static QString fmtDur(qint64 ms);
 
 signals:
     void visibleChanged();

@@ -21,10 +21,27 @@ void ViewerOnlinePlay::setPageOpeners(const VideoViews &views)
     m_hooks.page.openQuickDownload = views.openQuickDownload.function();
 }
 
+void ViewerOnlinePlay::setLoading(bool loading)
+{
+    if (loading == m_loading)
+        return;
+    m_loading = loading;
+    emit loadingChanged();
+}
+
+void ViewerOnlinePlay::setError(const QString &error)
+{
+    if (error == m_error)
+        return;
+    m_error = error;
+    emit errorChanged();
+}
+
 void ViewerOnlinePlay::showSheet()
 {
-    m_error.clear();
-    emit changed();
+    if (m_hooks.shown && !m_hooks.shown())
+        return;
+    setError({});
     emit sheetRequested();
 }
 
@@ -33,16 +50,14 @@ void ViewerOnlinePlay::playFromSheet(const QString &text)
     const QString url = text.trimmed();
     if (url.isEmpty() || m_loading)
         return;
-    m_loading = true;
-    m_error.clear();
-    emit changed();
+    setLoading(true);
+    setError({});
     QPointer<ViewerOnlinePlay> self(this);
     play(url).then([self](std::optional<QString> error) {
         if (!self)
             return;
-        self->m_loading = false;
-        self->m_error = error.value_or(QString());
-        emit self->changed();
+        self->setLoading(false);
+        self->setError(error.value_or(QString()));
     });
 }
 

@@ -6,6 +6,7 @@
 #include "video/videoviews.h"
 
 #include <QObject>
+#include <QtQml/qqmlregistration.h>
 #include <QPointer>
 #include <QString>
 
@@ -22,6 +23,10 @@ namespace corvane::video {
 // nothing.
 class ViewerOnlinePlay : public QObject {
     Q_OBJECT
+    QML_ANONYMOUS
+    // A resolution runs; the error of the last one (shown under the sheet's field).
+    Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
+    Q_PROPERTY(QString error READ error NOTIFY errorChanged)
 public:
     static constexpr int kInitTimeoutMs = 25000;
 
@@ -47,18 +52,23 @@ public:
     QString error() const { return m_error; }
     OnlineVideoPageState *page() const { return m_page.data(); }
 
-    void showSheet();
-    void playFromSheet(const QString &text);
+    // The sheet, while the viewer is on screen.
+    Q_INVOKABLE void showSheet();
+    Q_INVOKABLE void playFromSheet(const QString &text);
     // Resolves and plays url on the online page; an error text, or none once the page has closed
     // (or the viewer went).
     QCoro::Task<std::optional<QString>> play(QString url);
 
 signals:
-    void changed();
+    void loadingChanged();
+    void errorChanged();
     void sheetRequested();
     void sheetCloseRequested();
 
 private:
+    void setLoading(bool loading);
+    void setError(const QString &error);
+
     Hooks m_hooks;
     QPointer<OnlineVideoPageState> m_page;
     bool m_loading = false;

@@ -25,12 +25,20 @@ void ViewerSubtitles::setText(const QString &text)
     emit textChanged();
 }
 
+void ViewerSubtitles::setFile(const QString &file)
+{
+    if (file == m_file)
+        return;
+    m_file = file;
+    emit fileChanged();
+}
+
 void ViewerSubtitles::attach(const QString &file, CueList cues)
 {
     ++m_generation;
-    m_file = file;
     m_cues = std::move(cues);
-    emit changed();
+    setFile(file);
+    emit cuesChanged();
     // Empty, so that the next player update shows the cue at the current position.
     setText({});
 }
@@ -40,9 +48,9 @@ void ViewerSubtitles::detach()
     ++m_generation;
     if (m_file.isEmpty() && m_cues.isEmpty() && m_text.isEmpty())
         return;
-    m_file.clear();
     m_cues.clear();
-    emit changed();
+    setFile({});
+    emit cuesChanged();
     setText({});
 }
 

@@ -3,6 +3,7 @@
 #include "video/subtitlecues.h"
 
 #include <QObject>
+#include <QtQml/qqmlregistration.h>
 #include <QString>
 
 #include <QCoro/QCoroTask>
@@ -17,6 +18,12 @@ namespace corvane::video {
 // finishes after the page changed attaches nothing to the video now on screen.
 class ViewerSubtitles : public QObject {
     Q_OBJECT
+    QML_ANONYMOUS
+    Q_PROPERTY(bool hasFile READ hasFile NOTIFY fileChanged)
+    Q_PROPERTY(int cueCount READ cueCount NOTIFY cuesChanged)
+    Q_PROPERTY(QString text READ text NOTIFY textChanged)
+    // The subtitle style the overlay draws with (SubtitleStyleService).
+    Q_PROPERTY(QObject *style READ style CONSTANT)
 public:
     struct Hooks {
         // A message for the bar and how long it stays.
@@ -30,6 +37,10 @@ public:
     bool hasFile() const { return !m_file.isEmpty(); }
     QString file() const { return m_file; }
     const CueList &cues() const { return m_cues; }
+    int cueCount() const { return int(m_cues.size()); }
+    QObject *style() const { return m_style ? m_style() : nullptr; }
+    // Where the style is found when it is read.
+    void setStyle(std::function<QObject *()> style) { m_style = std::move(style); }
     QString text() const { return m_text; }
 
     // Attaches cues (file: where they came from, empty for cues of no file); the line shown goes
@@ -55,13 +66,16 @@ public:
     static QString cleanMovieQuery(const QString &baseName);
 
 signals:
-    void changed();
+    void fileChanged();
+    void cuesChanged();
     void textChanged();
 
 private:
     void setText(const QString &text);
+    void setFile(const QString &file);
 
     Hooks m_hooks;
+    std::function<QObject *()> m_style;
     bool m_live = true;
     QString m_file;
     CueList m_cues;

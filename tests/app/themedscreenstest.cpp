@@ -429,13 +429,13 @@ void ThemedScreensTest::startSearchHasTheKeyboardAndOffersToOpenAnAddress()
     QVERIFY(mainNav);
     auto *navState = mainNav->property("state").value<QObject *>();
     QVERIFY(navState);
-    QVERIFY(!navState->property("searchOverlayOpen").toBool());
+    QVERIFY(!navState->property("search").value<QObject *>()->property("overlayOpen").toBool());
 
     navigation::BrowserSession::instance().setPageView(QUrl(u"qrc:/Corvane/Chrome/qml/BrowserPage.qml"_s));
     const QString address = url("/article").mid(7); // 127.0.0.1:<port>/article, as a user types it
     for (const QChar c : address)
         QTest::keyClick(m_window.get(), c.toLatin1());
-    QTRY_VERIFY(navState->property("searchOverlayOpen").toBool());
+    QTRY_VERIFY(navState->property("search").value<QObject *>()->property("overlayOpen").toBool());
     QQuickItem *row = nullptr;
     QTRY_VERIFY((row = itemNamed(u"suggestionRow"_s)) && row->width() > 0);
     QCOMPARE(row->property("modelData").toMap().value(u"label"_s).toString(), u"Open: "_s + address);
@@ -564,8 +564,8 @@ void ThemedScreensTest::mainScreensAndFlowsGiveNoQmlWarning()
     // outside host, which never answers here (the fetch fails quietly and the site's glyph shows).
     for (const QString &link : {u"https://www.tiktok.com/@someone/video/7301234567890123456"_s,
                                 u"https://www.instagram.com/p/Cx1AbCdEfGh/"_s}) {
-        navState->setProperty("searchText", link);
-        QTRY_VERIFY(navState->property("searchIsMediaUrl").toBool());
+        navState->property("search").value<QObject *>()->setProperty("text", link);
+        QTRY_VERIFY(navState->property("search").value<QObject *>()->property("isMediaUrl").toBool());
         sheet = openMoreSheet();
         QVERIFY(sheet);
         QQuickItem *saveMedia = findItem(sheet, u"moreSaveMedia"_s);
@@ -582,7 +582,7 @@ void ThemedScreensTest::mainScreensAndFlowsGiveNoQmlWarning()
         QCOMPARE(quickState->field()->text(), link);
         platform::AppNavigator::instance().popToRoot();
         QTRY_VERIFY(!navigator()->property("busy").toBool());
-        navState->setProperty("searchText", QString());
+        navState->property("search").value<QObject *>()->setProperty("text", QString());
     }
 
     const QStringList warnings = m_qmlWarnings->lines();

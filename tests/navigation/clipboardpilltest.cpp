@@ -89,57 +89,57 @@ void ClipboardPillTest::copiedTexts()
 
     // A video-site address without a scheme: the pill, for 7 s.
     clipboard.setText(QStringLiteral("  www.youtube.com/watch?v=abc  "));
-    nav.checkClipboard();
-    QVERIFY(nav.clipboardPillVisible());
-    QCOMPARE(nav.clipboardPillUrl(), QStringLiteral("https://www.youtube.com/watch?v=abc"));
-    QCOMPARE(nav.pillPlatformName(), QStringLiteral("YouTube"));
+    nav.pill()->check();
+    QVERIFY(nav.pill()->visible());
+    QCOMPARE(nav.pill()->url(), QStringLiteral("https://www.youtube.com/watch?v=abc"));
+    QCOMPARE(nav.pill()->platformName(), QStringLiteral("YouTube"));
     QCOMPARE(memory.recorded, QStringList{QStringLiteral("www.youtube.com/watch?v=abc")});
     clock.advance(MainNavControllerState::pillShownMs - 1);
-    QVERIFY(nav.clipboardPillVisible());
+    QVERIFY(nav.pill()->visible());
     clock.advance(1);
-    QVERIFY(!nav.clipboardPillVisible());
-    QCOMPARE(nav.clipboardPillUrl(), QStringLiteral("https://www.youtube.com/watch?v=abc"));
+    QVERIFY(!nav.pill()->visible());
+    QCOMPARE(nav.pill()->url(), QStringLiteral("https://www.youtube.com/watch?v=abc"));
 
     // The same text again shows nothing.
-    nav.checkClipboard();
-    QVERIFY(!nav.clipboardPillVisible());
+    nav.pill()->check();
+    QVERIFY(!nav.pill()->visible());
 
     // Another web address goes to the quick downloader and is remembered.
     clipboard.setText(QStringLiteral("https://example.test/page"));
-    nav.checkClipboard();
-    QVERIFY(!nav.clipboardPillVisible());
+    nav.pill()->check();
+    QVERIFY(!nav.pill()->visible());
     QCOMPARE(memory.offered, QStringList{QStringLiteral("https://example.test/page")});
     QCOMPARE(memory.recorded.last(), QStringLiteral("https://example.test/page"));
 
     // A sentence that merely holds ".com": nothing, nothing remembered.
     clipboard.setText(QStringLiteral("see the notes on example.com tomorrow"));
-    nav.checkClipboard();
+    nav.pill()->check();
     QCOMPARE(memory.recorded.size(), 2);
     QCOMPARE(memory.offered.size(), 1);
 
     // A search redirect wrapping a video link is no pill; being an address, it is offered.
     clipboard.setText(QStringLiteral("https://www.google.com/url?q=https://youtu.be/x"));
-    nav.checkClipboard();
-    QVERIFY(!nav.clipboardPillVisible());
+    nav.pill()->check();
+    QVERIFY(!nav.pill()->visible());
     QCOMPARE(memory.offered.size(), 2);
 
     // The pill's open button hides it and asks for the link sheet.
     clipboard.setText(QStringLiteral("https://www.instagram.com/reel/abc/"));
-    nav.checkClipboard();
-    QVERIFY(nav.clipboardPillVisible());
-    QSignalSpy sheet(&nav, &MainNavControllerState::linkActionSheetRequested);
-    nav.onPillTap();
-    QVERIFY(!nav.clipboardPillVisible());
+    nav.pill()->check();
+    QVERIFY(nav.pill()->visible());
+    QSignalSpy sheet(nav.pill(), &navigation::ClipboardPill::linkSheetRequested);
+    nav.pill()->tap();
+    QVERIFY(!nav.pill()->visible());
     QCOMPARE(sheet.size(), 1);
     QCOMPARE(sheet.first().first().toString(), QStringLiteral("https://www.instagram.com/reel/abc/"));
     clock.advance(MainNavControllerState::pillShownMs);
-    QVERIFY(!nav.clipboardPillVisible());
+    QVERIFY(!nav.pill()->visible());
 
     // Detection switched off: nothing is read.
     memory.enabled = false;
     clipboard.setText(QStringLiteral("https://vimeo.com/1"));
-    nav.checkClipboard();
-    QVERIFY(!nav.clipboardPillVisible());
+    nav.pill()->check();
+    QVERIFY(!nav.pill()->visible());
     platform::Clipboard::setInstance(nullptr);
     MainNavNeighbours::uninstall();
 }
@@ -156,25 +156,25 @@ void ClipboardPillTest::firstUseDialogComesOnce()
     navigation::BrowserSession session(&tabs);
     MainNavControllerState nav(&store, &tabs, &session);
     nav.initState();
-    QSignalSpy prompt(&nav, &MainNavControllerState::clipboardPromptRequested);
+    QSignalSpy prompt(nav.pill(), &navigation::ClipboardPill::promptRequested);
 
     clipboard.setText(QStringLiteral("https://vimeo.com/1"));
-    nav.checkClipboard();
+    nav.pill()->check();
     QCOMPARE(prompt.size(), 1);
-    QVERIFY(!nav.clipboardPillVisible());
+    QVERIFY(!nav.pill()->visible());
     // Declined: detection off, the text remembered, nothing shown.
-    nav.clipboardPromptAnswered(false);
+    nav.pill()->promptAnswered(false);
     QVERIFY(!memory.enabled);
     QCOMPARE(memory.recorded, QStringList{QStringLiteral("https://vimeo.com/1")});
-    QVERIFY(!nav.clipboardPillVisible());
+    QVERIFY(!nav.pill()->visible());
 
     memory.enabled = true;
     clipboard.setText(QStringLiteral("https://vimeo.com/2"));
-    nav.checkClipboard();
+    nav.pill()->check();
     QCOMPARE(prompt.size(), 1);
-    QVERIFY(nav.clipboardPillVisible());
+    QVERIFY(nav.pill()->visible());
     // A late answer with nothing waiting changes nothing.
-    nav.clipboardPromptAnswered(false);
+    nav.pill()->promptAnswered(false);
     QVERIFY(memory.enabled);
     platform::Clipboard::setInstance(nullptr);
     MainNavNeighbours::uninstall();
@@ -197,19 +197,19 @@ void ClipboardPillTest::checksAtStartAndOnResume()
     MainNavControllerState nav(&store, &tabs, &session);
     nav.initState();
     clock.advance(MainNavControllerState::clipboardCheckAtStartMs - 1);
-    QVERIFY(!nav.clipboardPillVisible());
+    QVERIFY(!nav.pill()->visible());
     clock.advance(1);
-    QVERIFY(nav.clipboardPillVisible());
-    nav.dismissPill();
+    QVERIFY(nav.pill()->visible());
+    nav.pill()->dismiss();
 
     clipboard.setText(QStringLiteral("https://vimeo.com/2"));
     lifecycle.setState(false, true);
     lifecycle.setState(true, false);
     clock.advance(MainNavControllerState::clipboardCheckOnResumeMs - 1);
-    QVERIFY(!nav.clipboardPillVisible());
+    QVERIFY(!nav.pill()->visible());
     clock.advance(1);
-    QVERIFY(nav.clipboardPillVisible());
-    QCOMPARE(nav.clipboardPillUrl(), QStringLiteral("https://vimeo.com/2"));
+    QVERIFY(nav.pill()->visible());
+    QCOMPARE(nav.pill()->url(), QStringLiteral("https://vimeo.com/2"));
 
     // Gone: a later resume and a pending hide change nothing.
     nav.dispose();
@@ -217,8 +217,8 @@ void ClipboardPillTest::checksAtStartAndOnResume()
     lifecycle.setState(false, true);
     lifecycle.setState(true, false);
     clock.advance(MainNavControllerState::pillShownMs);
-    QCOMPARE(nav.clipboardPillUrl(), QStringLiteral("https://vimeo.com/2"));
-    QVERIFY(nav.clipboardPillVisible());
+    QCOMPARE(nav.pill()->url(), QStringLiteral("https://vimeo.com/2"));
+    QVERIFY(nav.pill()->visible());
     platform::Lifecycle::setInstance(nullptr);
     platform::Clipboard::setInstance(nullptr);
     MainNavNeighbours::uninstall();

@@ -21,6 +21,7 @@ private slots:
     void swipeWithoutTabsOpensTheEngineHome();
     void storedStateLoadsTogetherOrNotAtAll();
     void internalPagesAreRouted();
+    void eachStoredListTellsItsOwnReaders();
 
 private:
     platform::PrefsStore m_global;
@@ -84,13 +85,13 @@ void MainNavControllerStateTest::storedStateLoadsTogetherOrNotAtAll()
     store.setBool(QStringLiteral("bottom_navigation_enabled"), true);
     MainNavControllerState nav(&store, &tabs, &session);
     nav.initState();
-    QCOMPARE(nav.history().size(), 30);
-    QVERIFY(nav.bottomLayout());
+    QCOMPARE(nav.lists()->history().size(), 30);
+    QVERIFY(nav.lists()->bottomLayout());
 
     store.setString(QStringLiteral("bookmarks"), QStringLiteral("not a list"));
     store.setString(QStringLiteral("history"), QStringLiteral("[]"));
     nav.loadPrefs();
-    QCOMPARE(nav.history().size(), 30);
+    QCOMPARE(nav.lists()->history().size(), 30);
 }
 
 void MainNavControllerStateTest::internalPagesAreRouted()
@@ -109,6 +110,37 @@ void MainNavControllerStateTest::internalPagesAreRouted()
     QCOMPARE(store_.size(), 1);
     QCOMPARE(opened.size(), 1);
     QCOMPARE(opened.first().at(0).toString(), QStringLiteral("corvane://history"));
+}
+
+// A list read again tells only the readers of what changed: new bookmarks leave the history's
+// blocks alone, and a read that changes nothing tells no one.
+void MainNavControllerStateTest::eachStoredListTellsItsOwnReaders()
+{
+    platform::PrefsStore store;
+    TabManagementService tabs(&store, testsupport::makeScratchDir(QStringLiteral("mainnav5")));
+    navigation::BrowserSession session(&tabs);
+    store.setString(QStringLiteral("history"), QStringLiteral("[{\"url\":\"https://h.test/\",\"title\":\"H\"}]"));
+    MainNavControllerState nav(&store, &tabs, &session);
+    nav.initState();
+    QSignalSpy history(nav.lists(), &navigation::StartLists::historyChanged);
+    QSignalSpy bookmarks(nav.lists(), &navigation::StartLists::bookmarksChanged);
+    QSignalSpy bottom(nav.lists(), &navigation::StartLists::bottomLayoutChanged);
+
+    store.setString(QStringLiteral("bookmarks"), QStringLiteral("[{\"url\":\"https://b.test/\",\"title\":\"B\"}]"));
+    nav.loadPrefs();
+    QCOMPARE(bookmarks.size(), 1);
+    QCOMPARE(nav.lists()->bookmarkRows().size(), 1);
+    QCOMPARE(history.size(), 0);
+
+    store.setString(QStringLiteral("history"), QStringLiteral("[]"));
+    nav.loadPrefs();
+    QCOMPARE(history.size(), 1);
+    QCOMPARE(bookmarks.size(), 1);
+
+    nav.loadPrefs();
+    QCOMPARE(history.size(), 1);
+    QCOMPARE(bookmarks.size(), 1);
+    QCOMPARE(bottom.size(), 0);
 }
 
 QTEST_GUILESS_MAIN(MainNavControllerStateTest)

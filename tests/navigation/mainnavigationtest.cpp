@@ -77,6 +77,13 @@ private slots:
         i18n::AppLocaleSource::instance().setLocale(i18n::AppLocale(QStringLiteral("en")));
         testsupport::closeOutsideHosts();
     }
+    // A binding or a handler of the start screen that reads a name its state does not have shows
+    // only as a warning while the screen goes on: here it fails the test.
+    void init()
+    {
+        QTest::failOnWarning(QRegularExpression(
+            QStringLiteral("qrc:/Corvane/Navigation/.*(is not defined|Cannot read property|Unable to assign|is not a function)")));
+    }
     void downloadsScreenOpensAndLeads();
     void noticeTapAndFinishedDownload();
     void pagesAndTheStartPageLayout();
@@ -102,6 +109,12 @@ private slots:
 };
 
 namespace {
+
+// One of the start screen state's owners (search, lists, pill, tiles), as its view reads it.
+QObject *ownerOf(QObject *state, const char *name)
+{
+    return state ? state->property(name).value<QObject *>() : nullptr;
+}
 
 // The audio engine over scripted players, for the start screen's now-playing pill.
 struct Engine : testsupport::FakeAudioEngine {
@@ -420,7 +433,7 @@ void MainNavigationTest::pagesAndTheStartPageLayout()
     // Edit mode closes the grid with the add tile, which opens the sheet that stores a shortcut once.
     QQuickItem *addTile = s.find("addShortcutTile");
     QVERIFY(!addTile->isVisible());
-    state->setProperty("editingShortcuts", true);
+    ownerOf(state, "tiles")->setProperty("editing", true);
     QTRY_VERIFY(addTile->isVisible());
     QMetaObject::invokeMethod(state, "showAddShortcutSheet");
     QObject *sheet = root->findChild<QObject *>(QStringLiteral("addShortcutSheet"));
@@ -456,7 +469,7 @@ void MainNavigationTest::pagesAndTheStartPageLayout()
     QTRY_VERIFY(!field->hasActiveFocus());
     QMetaObject::invokeMethod(sheet, "submit");
     QTRY_VERIFY(!sheet->property("visible").toBool());
-    const QVariantList shortcuts = state->property("shortcuts").toList();
+    const QVariantList shortcuts = ownerOf(state, "tiles")->property("rows").toList();
     QCOMPARE(shortcuts.size(), 13);
     QCOMPARE(shortcuts.last().toMap().value(QStringLiteral("url")).toString(), QStringLiteral("https://example.test"));
     QTRY_COMPARE(flow->childItems().size() > 13, true);
@@ -570,8 +583,8 @@ void MainNavigationTest::homePillOverTheNavigation()
     // the slot there. One letter gives a suggestion row and asks no service.
     QObject *state = s.nav->property("state").value<QObject *>();
     navigation::NavigationPrefs::instance().setBottomNav(true);
-    QTRY_VERIFY(state->property("bottomLayout").toBool());
-    state->setProperty("searchText", QStringLiteral("a"));
+    QTRY_VERIFY(ownerOf(state, "lists")->property("bottomLayout").toBool());
+    ownerOf(state, "search")->setProperty("text", QStringLiteral("a"));
     QQuickItem *panel = s.find("bottomSearchPanel");
     QQuickItem *strip = s.find("bottomSuggestions");
     QVERIFY(panel && strip);
@@ -583,9 +596,9 @@ void MainNavigationTest::homePillOverTheNavigation()
     QVERIFY(bottomOf(s.find("pageDots")) <= topOf(strip));
     QCOMPARE(slot->height(), 96.0);
     QTRY_COMPARE(pill->mapToItem(startPage, QPointF(0, pill->height())).y(), bottomOf(slot) - 8);
-    state->setProperty("searchText", QString());
+    ownerOf(state, "search")->setProperty("text", QString());
     navigation::NavigationPrefs::instance().setBottomNav(false);
-    QTRY_VERIFY(!state->property("bottomLayout").toBool());
+    QTRY_VERIFY(!ownerOf(state, "lists")->property("bottomLayout").toBool());
 
     platform::AppNavigator::instance().registerRoute(platform::Routes::audioPlayer, QUrl(QStringLiteral("qrc:/player.qml")));
     QSignalSpy pushes(&platform::AppNavigator::instance(), &platform::AppNavigator::pushRequested);
@@ -625,7 +638,7 @@ void MainNavigationTest::searchRowAndLibrarySheets()
     QTRY_VERIFY(Surfaces::findIn(overlay, QStringLiteral("suggestionRow")));
     // A tapped row opens its page and ends the search.
     QSignalSpy opened(state, SIGNAL(browserRequested(QString, bool, bool)));
-    QMetaObject::invokeMethod(state, "tapSuggestionRow", Q_ARG(QString, QStringLiteral("https://a.test/")), Q_ARG(bool, false));
+    QMetaObject::invokeMethod(ownerOf(state, "search"), "tapSuggestionRow", Q_ARG(QString, QStringLiteral("https://a.test/")), Q_ARG(bool, false));
     QCOMPARE(opened.size(), 1);
     QCOMPARE(opened.first().first().toString(), QStringLiteral("https://a.test/"));
     QTRY_VERIFY(!overlay->isVisible());
@@ -680,7 +693,7 @@ void MainNavigationTest::moreSheetLeadsToTheScreens()
     QTRY_COMPARE(s.depth(), 1);
 
     const QString link = QStringLiteral("https://www.instagram.com/p/abcdefghijklmnopqrstu/");
-    state->setProperty("searchText", link);
+    ownerOf(state, "search")->setProperty("text", link);
     QMetaObject::invokeMethod(state, "showMoreSheet");
     QTRY_VERIFY(sheet->property("opened").toBool());
     QTRY_VERIFY(saveMedia->isVisible());
@@ -692,7 +705,7 @@ void MainNavigationTest::moreSheetLeadsToTheScreens()
     bar->setProperty("checked", true);
     QMetaObject::invokeMethod(bar, "toggled");
     QTRY_VERIFY(!sheet->property("visible").toBool());
-    QVERIFY(state->property("bottomLayout").toBool());
+    QVERIFY(ownerOf(state, "lists")->property("bottomLayout").toBool());
     QCOMPARE(s.prefs.getBool(QStringLiteral("bottom_navigation_enabled")), std::optional<bool>(true));
     QTRY_VERIFY(s.find("bottomSearchPanel")->isVisible());
 
@@ -758,7 +771,7 @@ void MainNavigationTest::neighboursOpenWhatTheirOwnersOpen()
         return;
     }
     if (neighbour == Neighbour::MediaSaver)
-        state->setProperty("searchText", link);
+        ownerOf(state, "search")->setProperty("text", link);
     QMetaObject::invokeMethod(state, "showMoreSheet");
     QObject *sheet = nullptr;
     QTRY_VERIFY((sheet = s.nav->findChild<QObject *>(QStringLiteral("moreSheet"))) && sheet->property("opened").toBool());
@@ -879,7 +892,7 @@ void MainNavigationTest::appsSheetShowsTheSiteStore()
     QVERIFY(apps && apps->isVisible());
     QMetaObject::invokeMethod(apps, "clicked");
     QTRY_VERIFY((sheet = s.nav->findChild<QObject *>(QStringLiteral("appsSheet"))) && sheet->property("opened").toBool());
-    QVERIFY(QJsonDocument::fromVariant(state->property("shortcuts")).toJson().contains("https://mine.example/"));
+    QVERIFY(QJsonDocument::fromVariant(ownerOf(state, "tiles")->property("rows")).toJson().contains("https://mine.example/"));
 
     auto *content = sheet->property("contentItem").value<QQuickItem *>();
     QTRY_VERIFY(Surfaces::findIn(content, QStringLiteral("siteStoreSection")));
@@ -1044,7 +1057,7 @@ void MainNavigationTest::homePageBackArrowReturnsToTheStartPage()
     const auto restore = qScopeGuard([] { navigation::NavigationPrefs::instance().setBottomNav(false); });
     for (const bool bottom : {false, true}) {
         navigation::NavigationPrefs::instance().setBottomNav(bottom);
-        QTRY_COMPARE(state->property("bottomLayout").toBool(), bottom);
+        QTRY_COMPARE(ownerOf(state, "lists")->property("bottomLayout").toBool(), bottom);
         QMetaObject::invokeMethod(pages, "setCurrentIndex", Q_ARG(int, 0));
         QTRY_COMPARE(list->property("contentX").toDouble(), 0.0);
         QQuickItem *arrow = nullptr;
@@ -1062,7 +1075,7 @@ void MainNavigationTest::homePageBackArrowReturnsToTheStartPage()
 
     // A home page with nowhere to go back to has no arrow; its field takes the whole row.
     navigation::NavigationPrefs::instance().setBottomNav(false);
-    QTRY_VERIFY(!state->property("bottomLayout").toBool());
+    QTRY_VERIFY(!ownerOf(state, "lists")->property("bottomLayout").toBool());
     // With the customise sheet open over the page, a click on the sheet reaches no tile below it.
     QMetaObject::invokeMethod(pages, "setCurrentIndex", Q_ARG(int, 0));
     QTRY_COMPARE(list->property("contentX").toDouble(), 0.0);
@@ -1199,9 +1212,9 @@ void MainNavigationTest::sheetBodiesAreMadeOnFirstOpening_data()
                              << QStringLiteral("historyClose") << QStringLiteral("HistorySheet");
     QTest::newRow("bookmarks") << QStringLiteral("bookmarksSheet") << QByteArray("bookmarksSheetRequested")
                                << QStringLiteral("bookmarksClose") << QStringLiteral("BookmarksSheet");
-    QTest::newRow("link") << QStringLiteral("linkActionSheet") << QByteArray("linkActionSheetRequested")
+    QTest::newRow("link") << QStringLiteral("linkActionSheet") << QByteArray("pill.linkSheetRequested")
                           << QStringLiteral("linkSheetLabel") << QStringLiteral("LinkActionSheet");
-    QTest::newRow("engine picker") << QStringLiteral("enginePickerSheet") << QByteArray("enginePickerRequested") << QString()
+    QTest::newRow("engine picker") << QStringLiteral("enginePickerSheet") << QByteArray("search.enginePickerRequested") << QString()
                                    << QStringLiteral("EnginePickerSheet");
     QTest::newRow("quit") << QStringLiteral("quitDialog") << QByteArray("quitDialogRequested") << QString()
                           << QStringLiteral("QuitDialog");
@@ -1209,7 +1222,7 @@ void MainNavigationTest::sheetBodiesAreMadeOnFirstOpening_data()
                           << QStringLiteral("AppsSheet");
     QTest::newRow("add shortcut") << QStringLiteral("addShortcutSheet") << QByteArray("addShortcutSheetRequested") << QString()
                                   << QStringLiteral("AddShortcutSheet");
-    QTest::newRow("clipboard prompt") << QStringLiteral("clipboardPromptDialog") << QByteArray("clipboardPromptRequested")
+    QTest::newRow("clipboard prompt") << QStringLiteral("clipboardPromptDialog") << QByteArray("pill.promptRequested")
                                       << QString() << QStringLiteral("ClipboardPromptDialog");
 }
 
@@ -1227,10 +1240,15 @@ void MainNavigationTest::sheetBodiesAreMadeOnFirstOpening()
     QVERIFY(s.qmlFiles.read(QStringLiteral("/Navigation/qml/MainNavigation.qml")));
     QVERIFY(!s.qmlFiles.read(path));
     QObject *state = s.nav->property("state").value<QObject *>();
+    // A request an owner makes is named with it ("pill.promptRequested").
+    const qsizetype dot = request.indexOf('.');
+    QObject *asker = dot < 0 ? state : ownerOf(state, request.left(dot).constData());
+    QVERIFY(asker);
+    const QByteArray signal = request.mid(dot + 1);
     const auto ask = [&] {
-        return request == "linkActionSheetRequested"
-                   ? QMetaObject::invokeMethod(state, request.constData(), Q_ARG(QString, QStringLiteral("https://a.test/")))
-                   : QMetaObject::invokeMethod(state, request.constData());
+        return signal == "linkSheetRequested"
+                   ? QMetaObject::invokeMethod(asker, signal.constData(), Q_ARG(QString, QStringLiteral("https://a.test/")))
+                   : QMetaObject::invokeMethod(asker, signal.constData());
     };
     QVERIFY(ask());
     QObject *popup = nullptr;

@@ -152,17 +152,17 @@ void MainNavSearchTest::webSuggestionsPerEngine()
                       QString::fromUtf8(QJsonDocument(QJsonArray::fromVariantList(history)).toJson()));
     startNav(f);
 
-    f.nav.setSearchText(QStringLiteral("c"));
-    QCOMPARE(f.nav.suggestionList().size(), 4);
-    f.nav.setSearchText(QStringLiteral("cats"));
-    QTRY_COMPARE(f.nav.suggestionList().size(), 6);
+    f.nav.search()->setText(QStringLiteral("c"));
+    QCOMPARE(f.nav.search()->suggestionList().size(), 4);
+    f.nav.search()->setText(QStringLiteral("cats"));
+    QTRY_COMPARE(f.nav.search()->suggestionList().size(), 6);
     const auto requests = m_server.requests(path);
     // A one-character text asks nothing.
     QCOMPARE(requests.size(), 1);
     QCOMPARE(requests.first().path, path + '?' + query.toLatin1());
-    QCOMPARE(f.nav.suggestionList().at(4).label, QStringLiteral("cats food"));
-    QCOMPARE(f.nav.suggestionList().at(5).label, QStringLiteral("cats toys"));
-    QVERIFY(f.nav.suggestionList().at(5).isSearch);
+    QCOMPARE(f.nav.search()->suggestionList().at(4).label, QStringLiteral("cats food"));
+    QCOMPARE(f.nav.search()->suggestionList().at(5).label, QStringLiteral("cats toys"));
+    QVERIFY(f.nav.search()->suggestionList().at(5).isSearch);
     m_server.serve(path, ScriptedResponse::withStatus(404));
 }
 
@@ -179,18 +179,18 @@ void MainNavSearchTest::staleReplyIsDropped()
     platform::FakeClock clock;
     Fixture f;
     startNav(f);
-    f.nav.setSearchText(QStringLiteral("ca"));
+    f.nav.search()->setText(QStringLiteral("ca"));
     clock.advance(navigation::SearchSuggestions::typingPauseMs);
     QTRY_COMPARE(m_server.requestCount("/complete/search"), 1);
-    f.nav.setSearchText(QStringLiteral("cat"));
+    f.nav.search()->setText(QStringLiteral("cat"));
     clock.advance(navigation::SearchSuggestions::typingPauseMs);
-    QTRY_COMPARE(f.nav.suggestionList().size(), 2);
-    QCOMPARE(f.nav.suggestionList().at(1).label, QStringLiteral("cat fresh"));
-    f.nav.setSearchText(QStringLiteral("catz"));
+    QTRY_COMPARE(f.nav.search()->suggestionList().size(), 2);
+    QCOMPARE(f.nav.search()->suggestionList().at(1).label, QStringLiteral("cat fresh"));
+    f.nav.search()->setText(QStringLiteral("catz"));
     clock.advance(navigation::SearchSuggestions::typingPauseMs);
     QTRY_COMPARE(m_server.requestCount("/complete/search"), 3);
     QTRY_COMPARE(m_server.openConnections(), 0);
-    QCOMPARE(f.nav.suggestionList().size(), 1);
+    QCOMPARE(f.nav.search()->suggestionList().size(), 1);
 }
 
 // A reply is read on a worker: held there, the field goes on with its events and shows no new rows;
@@ -209,32 +209,32 @@ void MainNavSearchTest::replyIsReadOffTheCallersThread()
     startNav(f);
     {
         testsupport::HeldReads held;
-        f.nav.setSearchText(QStringLiteral("cats"));
+        f.nav.search()->setText(QStringLiteral("cats"));
         clock.advance(navigation::SearchSuggestions::typingPauseMs);
         QTRY_COMPARE(held.started(), 1);
-        const int before = int(f.nav.suggestionList().size());
+        const int before = int(f.nav.search()->suggestionList().size());
         bool ticked = false;
         QTimer::singleShot(0, [&ticked] { ticked = true; });
         QTRY_VERIFY(ticked);
-        QCOMPARE(f.nav.suggestionList().size(), before);
+        QCOMPARE(f.nav.search()->suggestionList().size(), before);
         QVERIFY(held.thread() != QThread::currentThread());
         held.release();
-        QTRY_COMPARE(f.nav.suggestionList().size(), before + navigation::SearchSuggestions::webTakeLimit);
-        QCOMPARE(f.nav.suggestionList().at(before).label, QStringLiteral("cats 0"));
+        QTRY_COMPARE(f.nav.search()->suggestionList().size(), before + navigation::SearchSuggestions::webTakeLimit);
+        QCOMPARE(f.nav.search()->suggestionList().at(before).label, QStringLiteral("cats 0"));
     }
     testsupport::HeldReads held;
-    f.nav.setSearchText(QStringLiteral("cats!"));
+    f.nav.search()->setText(QStringLiteral("cats!"));
     clock.advance(navigation::SearchSuggestions::typingPauseMs);
     QTRY_COMPARE(held.started(), 1);
-    const int rows = int(f.nav.suggestionList().size());
-    f.nav.setSearchText(QStringLiteral("cats!?"));
+    const int rows = int(f.nav.search()->suggestionList().size());
+    f.nav.search()->setText(QStringLiteral("cats!?"));
     m_server.serve("/complete/search", ScriptedResponse::withStatus(404));
     held.release();
     QTRY_COMPARE(m_server.requestCount("/complete/search"), 2);
     QTRY_COMPARE(m_server.openConnections(), 0);
-    for (const auto &row : f.nav.suggestionList())
+    for (const auto &row : f.nav.search()->suggestionList())
         QVERIFY(!row.label.startsWith(QStringLiteral("cats ")));
-    QVERIFY(f.nav.suggestionList().size() <= rows);
+    QVERIFY(f.nav.search()->suggestionList().size() <= rows);
 }
 
 void MainNavSearchTest::typingRestsBeforeAsking_data()
@@ -261,23 +261,23 @@ void MainNavSearchTest::typingRestsBeforeAsking()
     const int pause = navigation::SearchSuggestions::typingPauseMs;
 
     for (const char *text : {"ca", "cat", "cats"}) {
-        f.nav.setSearchText(QString::fromLatin1(text));
+        f.nav.search()->setText(QString::fromLatin1(text));
         clock.advance(pause - 1);
     }
     clock.advance(1);
     if (!privateTab) {
-        QTRY_COMPARE(f.nav.suggestionList().size(), 2);
+        QTRY_COMPARE(f.nav.search()->suggestionList().size(), 2);
         QCOMPARE(m_server.requestCount("/complete/search"), 1);
         QCOMPARE(m_server.requests("/complete/search").first().path, QByteArray("/complete/search?client=firefox&hl=en-us&q=cats"));
         // The current tab turns private while the next word rests: that word is not asked either.
-        f.nav.setSearchText(QStringLiteral("cats and dogs"));
+        f.nav.search()->setText(QStringLiteral("cats and dogs"));
         privateNow = true;
         clock.advance(pause);
     }
     // Back to an ordinary tab: the next word goes out, and it is the only request since.
     m_server.clearRequests();
     privateNow = false;
-    f.nav.setSearchText(QStringLiteral("dogs"));
+    f.nav.search()->setText(QStringLiteral("dogs"));
     clock.advance(pause);
     QTRY_COMPARE(m_server.requestCount("/complete/search"), 1);
     QTRY_COMPARE(m_server.openConnections(), 0);
@@ -321,15 +321,15 @@ void MainNavSearchTest::oversizedReplyIsCut()
     QVERIFY(spare.waitForConnected(5000));
     Fixture f;
     startNav(f);
-    f.nav.setSearchText(QStringLiteral("big"));
+    f.nav.search()->setText(QStringLiteral("big"));
     clock.advance(navigation::SearchSuggestions::typingPauseMs);
-    const auto rows = f.nav.suggestionList();
+    const auto rows = f.nav.search()->suggestionList();
     QTRY_COMPARE(m_server.requestCount("/complete/search"), 1);
     QTRY_COMPARE_WITH_TIMEOUT(m_server.openConnections(), 0, 20000);
     if (hostile.gate)
         QVERIFY(!hostile.gate->isOpen());
-    QCOMPARE(f.nav.suggestionList().size(), rows.size());
-    for (const auto &row : f.nav.suggestionList())
+    QCOMPARE(f.nav.search()->suggestionList().size(), rows.size());
+    for (const auto &row : f.nav.search()->suggestionList())
         QVERIFY(row.label != QStringLiteral("big one"));
 }
 
@@ -343,25 +343,25 @@ void MainNavSearchTest::focusShowsRecentRowsInTheTopLayout()
                                    {QStringLiteral("timestamp"), QStringLiteral("2026-12-01T10:00:00")}});
     f.store.setString(QStringLiteral("history"), QString::fromUtf8(QJsonDocument(history).toJson()));
     startNav(f);
-    f.nav.setSearchFocused(true);
-    QVERIFY(f.nav.searchOverlayOpen());
-    QCOMPARE(f.nav.suggestionList().size(), 10);
-    QVERIFY(!f.nav.suggestionList().first().isSearch);
-    f.nav.dismissSearch();
-    QVERIFY(!f.nav.searchOverlayOpen());
-    QVERIFY(f.nav.suggestionList().isEmpty());
+    f.nav.search()->setFocused(true);
+    QVERIFY(f.nav.search()->overlayOpen());
+    QCOMPARE(f.nav.search()->suggestionList().size(), 10);
+    QVERIFY(!f.nav.search()->suggestionList().first().isSearch);
+    f.nav.search()->dismiss();
+    QVERIFY(!f.nav.search()->overlayOpen());
+    QVERIFY(f.nav.search()->suggestionList().isEmpty());
 
     // With the bar at the bottom, focus shows nothing; typing and deleting clears the strip.
     f.store.setBool(QStringLiteral("bottom_navigation_enabled"), true);
     f.nav.loadPrefs();
-    QVERIFY(f.nav.bottomLayout());
-    f.nav.setSearchFocused(true);
-    QVERIFY(!f.nav.searchOverlayOpen());
-    QVERIFY(f.nav.suggestionList().isEmpty());
-    f.nav.setSearchText(QStringLiteral("r"));
-    QVERIFY(!f.nav.suggestionList().isEmpty());
-    f.nav.setSearchText(QString());
-    QVERIFY(f.nav.suggestionList().isEmpty());
+    QVERIFY(f.nav.lists()->bottomLayout());
+    f.nav.search()->setFocused(true);
+    QVERIFY(!f.nav.search()->overlayOpen());
+    QVERIFY(f.nav.search()->suggestionList().isEmpty());
+    f.nav.search()->setText(QStringLiteral("r"));
+    QVERIFY(!f.nav.search()->suggestionList().isEmpty());
+    f.nav.search()->setText(QString());
+    QVERIFY(f.nav.search()->suggestionList().isEmpty());
 }
 
 void MainNavSearchTest::typedLinkIsOfferedOnceQuiet_data()
@@ -392,14 +392,14 @@ void MainNavSearchTest::typedLinkIsOfferedOnceQuiet()
     n.withdrawOffer = [&taken](const QString &link) { taken.append(link); };
     MainNavNeighbours::install(n);
     for (int i = 1; i <= typed.size(); ++i) {
-        f.nav.setSearchText(typed.left(i));
+        f.nav.search()->setText(typed.left(i));
         clock.advance(80);
     }
     QVERIFY(m_offers.isEmpty());
     if (quietAfterMs >= 0)
         clock.advance(navigation::SearchSuggestions::typedOfferQuietMs);
     if (quietAfterMs != 0)
-        f.nav.onSearchSubmit(f.nav.searchText());
+        f.nav.search()->submit(f.nav.search()->text());
     clock.advance(10 * navigation::SearchSuggestions::typedOfferQuietMs);
     QCOMPARE(m_offers, offers);
     QCOMPARE(taken, withdrawn);
@@ -411,33 +411,33 @@ void MainNavSearchTest::submitGoesWhereTheTextSays()
     Fixture f;
     startNav(f);
     QSignalSpy opened(&f.nav, &MainNavControllerState::browserRequested);
-    f.nav.setSearchText(QStringLiteral("example.test"));
+    f.nav.search()->setText(QStringLiteral("example.test"));
     QVERIFY(m_offers.isEmpty());
-    f.nav.onSearchSubmit(QStringLiteral(" example.test "));
+    f.nav.search()->submit(QStringLiteral(" example.test "));
     QCOMPARE(opened.size(), 1);
     QCOMPARE(opened.at(0).at(0).toString(), QStringLiteral("https://example.test"));
-    QVERIFY(f.nav.searchText().isEmpty());
+    QVERIFY(f.nav.search()->text().isEmpty());
 
-    f.nav.onSearchSubmit(QStringLiteral("red cats"));
+    f.nav.search()->submit(QStringLiteral("red cats"));
     QCOMPARE(opened.at(1).at(0).toString(), settings::BrowserPrefs::instance().buildSearchUrl(QStringLiteral("red cats")));
 
     // An Instagram post goes to the quick-download screen; a typed address is offered to the quick downloader.
-    f.nav.setSearchText(QStringLiteral("instagram.com/p/abc"));
-    QVERIFY(f.nav.searchIsMediaUrl());
+    f.nav.search()->setText(QStringLiteral("instagram.com/p/abc"));
+    QVERIFY(f.nav.search()->isMediaUrl());
     clock.advance(navigation::SearchSuggestions::typedOfferQuietMs);
     QCOMPARE(m_offers, QStringList{QStringLiteral("https://instagram.com/p/abc")});
-    f.nav.onSearchSubmit(f.nav.searchText());
+    f.nav.search()->submit(f.nav.search()->text());
     QCOMPARE(m_mediaSaver, QStringList{QStringLiteral("https://instagram.com/p/abc")});
-    QVERIFY(!f.nav.searchIsMediaUrl());
+    QVERIFY(!f.nav.search()->isMediaUrl());
     QCOMPARE(opened.size(), 2);
 
-    f.nav.setSearchText(QStringLiteral("https://www.youtube.com/watch?v=1"));
+    f.nav.search()->setText(QStringLiteral("https://www.youtube.com/watch?v=1"));
     clock.advance(navigation::SearchSuggestions::typedOfferQuietMs);
     QCOMPARE(m_offers.size(), 2);
-    f.nav.tapSuggestion(0);
+    f.nav.search()->tapSuggestion(0);
     QCOMPARE(opened.size(), 3);
     QCOMPARE(opened.at(2).at(0).toString(), QStringLiteral("https://www.youtube.com/watch?v=1"));
-    f.nav.setSearchText(QStringLiteral("weather"));
+    f.nav.search()->setText(QStringLiteral("weather"));
     QCOMPARE(m_offers.size(), 2);
 }
 
@@ -452,23 +452,23 @@ void MainNavSearchTest::voiceSearchSubmitsWhatItHeard()
     MainNavNeighbours::install(n);
     QSignalSpy opened(&f.nav, &MainNavControllerState::browserRequested);
 
-    f.nav.startHomeVoiceSearch();
-    QVERIFY(f.nav.voiceListening());
+    f.nav.search()->startVoiceSearch();
+    QVERIFY(f.nav.search()->voiceListening());
     answer(QStringLiteral("  "));
-    QVERIFY(!f.nav.voiceListening());
-    QVERIFY(!f.nav.voiceSearching());
+    QVERIFY(!f.nav.search()->voiceListening());
+    QVERIFY(!f.nav.search()->voiceSearching());
 
-    f.nav.startHomeVoiceSearch();
-    f.nav.startHomeVoiceSearch(); // one at a time
+    f.nav.search()->startVoiceSearch();
+    f.nav.search()->startVoiceSearch(); // one at a time
     answer(QStringLiteral(" blue whales "));
-    QVERIFY(f.nav.voiceSearching());
-    QCOMPARE(f.nav.searchText(), QStringLiteral("blue whales"));
+    QVERIFY(f.nav.search()->voiceSearching());
+    QCOMPARE(f.nav.search()->text(), QStringLiteral("blue whales"));
     clock.advance(179);
     QCOMPARE(opened.size(), 0);
     clock.advance(1);
     QCOMPARE(opened.size(), 1);
     QCOMPARE(opened.at(0).at(0).toString(), settings::BrowserPrefs::instance().buildSearchUrl(QStringLiteral("blue whales")));
-    QVERIFY(!f.nav.voiceSearching());
+    QVERIFY(!f.nav.search()->voiceSearching());
 }
 
 // Nine built-in engines, then the user's own; a chosen custom engine searches with its own URL;
@@ -516,13 +516,13 @@ void MainNavSearchTest::builtInEngineIconsAreBundled()
     settings::BrowserPrefs &prefs = settings::BrowserPrefs::instance();
     for (const settings::SearchEngine &engine : settings::SearchEngine::builtIn()) {
         prefs.set(settings::BrowserPrefs::Setting::SearchEngineId, engine.id);
-        const QString icon = f.nav.engineIconUrl();
+        const QString icon = f.nav.search()->engineIconUrl();
         QVERIFY2(icon.startsWith(QStringLiteral("data:image/svg+xml;base64,")), qPrintable(engine.id));
         const QByteArray svg = QByteArray::fromBase64(icon.section(QLatin1Char(','), 1).toLatin1());
         QVERIFY2(svg.contains(">" + engine.name.left(1).toUpper().toUtf8() + "</text>"), svg.constData());
         QVERIFY2(!svg.contains("href"), svg.constData());
     }
-    for (const QVariant &row : f.nav.enginePickerRows())
+    for (const QVariant &row : f.nav.search()->enginePickerRows())
         QVERIFY(row.toMap().value(QStringLiteral("logo")).toString().startsWith(QStringLiteral("data:image/")));
 
     prefs.set(settings::BrowserPrefs::Setting::SearchEngineId, QStringLiteral("google"));
@@ -538,33 +538,33 @@ void MainNavSearchTest::libraryChangesGoThroughTheLibrary()
                                    {QStringLiteral("timestamp"), QStringLiteral("2026-12-01T10:00:%1").arg(i % 60, 2, 10, QLatin1Char('0'))}});
     f.store.setString(QStringLiteral("history"), QString::fromUtf8(QJsonDocument(history).toJson()));
     startNav(f);
-    QCOMPARE(f.nav.history().size(), 30);
-    const QVariantMap third = f.nav.history().at(2).toMap();
-    f.nav.removeHistoryEntry(third.value(QStringLiteral("url")).toString(), third.value(QStringLiteral("title")).toString(),
-                             third.value(QStringLiteral("timestamp")).toString());
+    QCOMPARE(f.nav.lists()->history().size(), 30);
+    const QVariantMap third = f.nav.lists()->history().at(2).toMap();
+    f.nav.lists()->removeHistoryEntry(third.value(QStringLiteral("url")).toString(), third.value(QStringLiteral("title")).toString(),
+                                      third.value(QStringLiteral("timestamp")).toString());
     const QJsonArray stored = f.library.history();
     QCOMPARE(stored.size(), 39);
     QCOMPARE(stored.last().toObject().value(QStringLiteral("url")).toString(), QStringLiteral("https://v39.test/"));
     QVERIFY(!f.library.historyList().contains(third));
-    QCOMPARE(f.nav.history().size(), 30);
+    QCOMPARE(f.nav.lists()->history().size(), 30);
 
     // Bookmarks: added once, then "exists"; blank is "unavailable"; removal keeps the others' times.
     QCOMPARE(f.nav.addBookmark(QStringLiteral("  "), QString()), QStringLiteral("unavailable"));
     QCOMPARE(f.nav.addBookmark(QStringLiteral("https://b.test/one"), QString()), QStringLiteral("added"));
     QCOMPARE(f.nav.addBookmark(QStringLiteral("https://b.test/one"), QStringLiteral("Again")), QStringLiteral("exists"));
     QCOMPARE(f.nav.addBookmark(QStringLiteral("https://b.test/two"), QStringLiteral("Two")), QStringLiteral("added"));
-    QCOMPARE(f.nav.bookmarks().size(), 2);
-    QCOMPARE(f.nav.bookmarks().first().toMap().value(QStringLiteral("title")).toString(), QStringLiteral("https://b.test/one"));
+    QCOMPARE(f.nav.lists()->bookmarks().size(), 2);
+    QCOMPARE(f.nav.lists()->bookmarks().first().toMap().value(QStringLiteral("title")).toString(), QStringLiteral("https://b.test/one"));
     const QString addedTwo = f.library.bookmarks().at(1).toObject().value(QStringLiteral("added")).toString();
-    f.nav.removeBookmark(QStringLiteral("https://b.test/one"));
+    f.nav.lists()->removeBookmark(QStringLiteral("https://b.test/one"));
     QCOMPARE(f.library.bookmarks().size(), 1);
     QCOMPARE(f.library.bookmarks().first().toObject().value(QStringLiteral("added")).toString(), addedTwo);
-    QCOMPARE(f.nav.bookmarkRows().size(), 1);
+    QCOMPARE(f.nav.lists()->bookmarkRows().size(), 1);
     QCOMPARE(f.nav.addBookmark(QStringLiteral("about:blank"), QString()), QStringLiteral("unavailable"));
 
-    f.nav.clearHistory();
+    f.nav.lists()->clearHistory();
     QVERIFY(f.library.history().isEmpty());
-    QVERIFY(f.nav.history().isEmpty());
+    QVERIFY(f.nav.lists()->history().isEmpty());
 }
 
 void MainNavSearchTest::dayLabelsWithAFixedClock()
@@ -583,7 +583,7 @@ void MainNavSearchTest::dayLabelsWithAFixedClock()
     };
     f.store.setString(QStringLiteral("history"), QString::fromUtf8(QJsonDocument(history).toJson()));
     startNav(f);
-    const QVariantList groups = f.nav.historyGroups();
+    const QVariantList groups = f.nav.lists()->historyGroups();
     QCOMPARE(groups.size(), 3);
     const auto label = [&groups](int i) { return groups.at(i).toMap().value(QStringLiteral("label")).toString(); };
     const auto items = [&groups](int i) { return groups.at(i).toMap().value(QStringLiteral("items")).toList(); };
@@ -602,7 +602,7 @@ void MainNavSearchTest::dayLabelsWithAFixedClock()
     QCOMPARE(gmail.value(QStringLiteral("initial")).toString(), QStringLiteral("M"));
     // In German the day heading is a German date.
     i18n::AppLocaleSource::instance().setLocale(i18n::AppLocale(QStringLiteral("de")));
-    const QVariantList german = f.nav.historyGroups();
+    const QVariantList german = f.nav.lists()->historyGroups();
     i18n::AppLocaleSource::instance().setLocale(i18n::AppLocale(QStringLiteral("en"), QStringLiteral("US")));
     QCOMPARE(german.at(2).toMap().value(QStringLiteral("label")).toString(), QStringLiteral("12. Dezember 2026"));
 }

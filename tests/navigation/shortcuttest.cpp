@@ -159,7 +159,7 @@ void ShortcutTest::damagedListFallsBackToTheDefaults()
     navigation::MainNavControllerState state(&store, &tabs, &session);
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("\\[shortcuts\\] load failed")));
     state.loadPrefs();
-    QCOMPARE(state.shortcutList(), Shortcuts::defaultShortcuts());
+    QCOMPARE(state.tiles()->list(), Shortcuts::defaultShortcuts());
     platform::PrefsStore::setInstance(&m_global);
 }
 
@@ -198,25 +198,25 @@ void ShortcutTest::changesKeepWhatOthersStored()
     navigation::BrowserSession session(&tabs);
     navigation::MainNavControllerState state(&store, &tabs, &session);
     state.loadPrefs();
-    QCOMPARE(state.shortcutList().size(), 12);
+    QCOMPARE(state.tiles()->list().size(), 12);
 
     // Another screen adds one behind the start page's back.
     navigation::ShortcutService other(&store);
     QVERIFY(other.addShortcut(QStringLiteral("Other"), QStringLiteral("other.test")));
     QVERIFY(!other.addShortcut(QStringLiteral("Other"), QStringLiteral("https://other.test")));
 
-    QCOMPARE(state.shortcutList().at(0).label, QStringLiteral("Google"));
-    QVERIFY(state.removeShortcut(0));
-    QVERIFY(!state.removeShortcut(13));
-    QVERIFY(!state.removeShortcut(-1));
-    QCOMPARE(state.shortcutList().at(0).label, QStringLiteral("YouTube"));
-    QVERIFY(state.addShortcut(QStringLiteral("Mine"), QStringLiteral("mine.test")));
-    QVERIFY(!state.addShortcut(QStringLiteral("Again"), QStringLiteral("https://MINE.test/")));
+    QCOMPARE(state.tiles()->list().at(0).label, QStringLiteral("Google"));
+    QVERIFY(state.tiles()->remove(0));
+    QVERIFY(!state.tiles()->remove(13));
+    QVERIFY(!state.tiles()->remove(-1));
+    QCOMPARE(state.tiles()->list().at(0).label, QStringLiteral("YouTube"));
+    QVERIFY(state.tiles()->add(QStringLiteral("Mine"), QStringLiteral("mine.test")));
+    QVERIFY(!state.tiles()->add(QStringLiteral("Again"), QStringLiteral("https://MINE.test/")));
     const QList<Shortcut> list = *Shortcuts::readStored(store);
     QCOMPARE(list.size(), 13);
     QCOMPARE(list.at(list.size() - 2).url, QStringLiteral("https://other.test"));
     QCOMPARE(list.last().url, QStringLiteral("https://mine.test"));
-    QCOMPARE(state.shortcutList(), list);
+    QCOMPARE(state.tiles()->list(), list);
     platform::PrefsStore::setInstance(&m_global);
 }
 

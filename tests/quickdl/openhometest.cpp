@@ -288,7 +288,7 @@ void OpenHomeTest::typedAddressOpensWithNoCardOverIt()
         QTRY_COMPARE(stack->property("depth").toInt(), was - 1);
     }
     QTRY_VERIFY(!find(u"browserPageOfTest"_s));
-    navigation::MainNavControllerState::active()->setSearchText(QString());
+    navigation::MainNavControllerState::active()->search()->setText(QString());
     QMetaObject::invokeMethod(pages, "setCurrentIndex", Q_ARG(int, 1));
     QTRY_COMPARE(pages->property("currentIndex").toInt(), 1);
 

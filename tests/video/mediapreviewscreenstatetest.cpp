@@ -376,23 +376,23 @@ void MediaPreviewScreenStateTest::subtitlesStayWithTheirVideo()
 
     // The first video finds its entry; paging on drops it, and the second has none of its own.
     MediaPreviewScreenState &s = rig.open(files);
-    QTRY_COMPARE(s.cueCount(), 2);
+    QTRY_COMPARE(s.subtitles()->cueCount(), 2);
     rig.clock.advance(3500);
-    QCOMPARE(s.subtitleText(), QStringLiteral("Second")); // the later of two overlapping cues
+    QCOMPARE(s.subtitles()->text(), QStringLiteral("Second")); // the later of two overlapping cues
     s.onPageChanged(1);
-    QCOMPARE(s.cueCount(), 0);
-    QVERIFY(s.subtitleText().isEmpty());
+    QCOMPARE(s.subtitles()->cueCount(), 0);
+    QVERIFY(s.subtitles()->text().isEmpty());
 
     // Back on the first page (its player exists already): its own entry again.
     s.onPageChanged(0);
-    QTRY_COMPARE(s.cueCount(), 2);
+    QTRY_COMPARE(s.subtitles()->cueCount(), 2);
 
     // Paging on before the lookup of the third page ends attaches nothing to the next page.
     s.onPageChanged(2);
     s.onPageChanged(1);
     QTest::qWait(200); // quiet window: the late lookup attaches nothing
-    QCOMPARE(s.cueCount(), 0);
-    QVERIFY(!s.hasSubtitleFile());
+    QCOMPARE(s.subtitles()->cueCount(), 0);
+    QVERIFY(!s.subtitles()->hasFile());
 }
 
 void MediaPreviewScreenStateTest::shareOfADeletedFileFails()

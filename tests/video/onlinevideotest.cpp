@@ -645,11 +645,11 @@ void OnlineVideoTest::viewerPlaysADirectUrl()
     viewer.setFile(file);
     viewer.start();
 
-    QSignalSpy closeSheet(&viewer, &MediaPreviewScreenState::onlineSheetCloseRequested);
-    viewer.playFromSheet(QStringLiteral("   "));
-    QVERIFY(!viewer.onlineLoading());
-    viewer.playFromSheet(QStringLiteral(" http://127.0.0.1:9/clip.mp4 "));
-    QVERIFY(viewer.onlineLoading());
+    QSignalSpy closeSheet(viewer.online(), &ViewerOnlinePlay::sheetCloseRequested);
+    viewer.online()->playFromSheet(QStringLiteral("   "));
+    QVERIFY(!viewer.online()->loading());
+    viewer.online()->playFromSheet(QStringLiteral(" http://127.0.0.1:9/clip.mp4 "));
+    QVERIFY(viewer.online()->loading());
     QTRY_VERIFY(shown);
     // The sheet makes way for the page; the call goes on until the page closes.
     QCOMPARE(closeSheet.count(), 1);
@@ -657,16 +657,16 @@ void OnlineVideoTest::viewerPlaysADirectUrl()
     QVERIFY(shown->streamLabels().isEmpty());
     QVERIFY(shown->player()->playing());
     // The sheet waits under the page and closes with it.
-    QVERIFY(viewer.onlineLoading());
+    QVERIFY(viewer.online()->loading());
     shown->close();
     closePage();
-    QTRY_VERIFY(!viewer.onlineLoading());
+    QTRY_VERIFY(!viewer.online()->loading());
     QVERIFY(!shown);
-    QCOMPARE(viewer.onlineError(), QString());
+    QCOMPARE(viewer.online()->error(), QString());
 
-    viewer.playFromSheet(QStringLiteral("http://127.0.0.1:9/bad.mp4"));
-    QTRY_VERIFY(!viewer.onlineLoading());
-    QCOMPARE(viewer.onlineError(), QStringLiteral("Could not load video"));
+    viewer.online()->playFromSheet(QStringLiteral("http://127.0.0.1:9/bad.mp4"));
+    QTRY_VERIFY(!viewer.online()->loading());
+    QCOMPARE(viewer.online()->error(), QStringLiteral("Could not load video"));
     QCOMPARE(closeSheet.count(), 1);
 }
 

@@ -231,8 +231,8 @@ void SubtitleHubTest::typedFileLoadsAndACuelessOneKeepsIt()
     SubtitleHubPageState &hub = rig.openHub();
     QSignalSpy closed(&hub, &SubtitleHubPageState::closeRequested);
     hub.loadPath(srt);
-    QTRY_COMPARE(viewer.cueCount(), 245);
-    QVERIFY(viewer.hasSubtitleFile());
+    QTRY_COMPARE(viewer.subtitles()->cueCount(), 245);
+    QVERIFY(viewer.subtitles()->hasFile());
     QCOMPARE(rig.messages.last(), QStringLiteral("Subtitles loaded (245 cues)"));
     QTRY_COMPARE(closed.count(), 1);
     // The file went into the cache for this video.
@@ -242,8 +242,8 @@ void SubtitleHubTest::typedFileLoadsAndACuelessOneKeepsIt()
     write(empty, "no cues in here\n");
     awaitTask(viewer.loadSubtitleFile(empty));
     QCOMPARE(rig.messages.last(), QStringLiteral("Failed to load subtitle file"));
-    QCOMPARE(viewer.cueCount(), 245);
-    QCOMPARE(viewer.subtitleFile(), srt);
+    QCOMPARE(viewer.subtitles()->cueCount(), 245);
+    QCOMPARE(viewer.subtitles()->file(), srt);
     // The hub now offers to turn them off.
     rig.hub = nullptr;
     QVERIFY(rig.openHub().hasSubtitles());
@@ -261,7 +261,7 @@ void SubtitleHubTest::typedPathLeadingBlank()
     QVERIFY(hub.isOpen());
     hub.loadPath(QString());
     hub.loadPathFromButton(QLatin1Char(' ') + srt + QLatin1Char(' '));
-    QTRY_COMPARE(viewer.cueCount(), 3);
+    QTRY_COMPARE(viewer.subtitles()->cueCount(), 3);
     QVERIFY(!hub.isOpen());
 }
 
@@ -295,7 +295,7 @@ void SubtitleHubTest::nearbyOrderAndCap()
     SubtitleHubPageState &hub = rig.openHub();
     QTRY_COMPARE(hub.nearbyFiles().size(), 1);
     hub.loadNearby(0);
-    QTRY_COMPARE(rig.viewer->cueCount(), 1);
+    QTRY_COMPARE(rig.viewer->subtitles()->cueCount(), 1);
 }
 
 void SubtitleHubTest::autoDetectLooksBesideTheFile()
@@ -315,8 +315,8 @@ void SubtitleHubTest::autoDetectLooksBesideTheFile()
     write(rig.root + QStringLiteral("/Movie.ass"), "[Script Info]\n\n[Events]\nFormat: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text\n"
                                                    "Dialogue: 0,0:00:01.00,0:00:02.00,Default,,0,0,0,,from ass\nDialogue: 0,0:00:03.00,0:00:04.00,Default,,0,0,0,,again\n");
     hub.autoDetect();
-    QTRY_COMPARE(viewer.cueCount(), 2);
-    QCOMPARE(viewer.subtitleFile(), rig.root + QStringLiteral("/Movie.ass"));
+    QTRY_COMPARE(viewer.subtitles()->cueCount(), 2);
+    QCOMPARE(viewer.subtitles()->file(), rig.root + QStringLiteral("/Movie.ass"));
 }
 
 void SubtitleHubTest::pickedFileIsLoaded()
@@ -335,7 +335,7 @@ void SubtitleHubTest::pickedFileIsLoaded()
     m_picker.answer = rig.root + QStringLiteral("/picked.vtt");
     write(*m_picker.answer, "WEBVTT\n\n00:00:01.000 --> 00:00:02.000\nhello\n");
     hub.pickFromStorage();
-    QTRY_COMPARE(viewer.cueCount(), 1);
+    QTRY_COMPARE(viewer.subtitles()->cueCount(), 1);
     QVERIFY(!hub.isOpen());
     m_picker.answer.reset();
 }
@@ -352,8 +352,8 @@ void SubtitleHubTest::captionCandidateIsAttachedAndCached()
     QCOMPARE(hub.captionCandidates().size(), 1);
     QCOMPARE(hub.captionStatus(), QStringLiteral("Found 1 caption sources. Pick one to apply."));
     hub.applyCandidate(0);
-    QTRY_COMPARE(viewer.cueCount(), 2);
-    QVERIFY(!viewer.hasSubtitleFile());
+    QTRY_COMPARE(viewer.subtitles()->cueCount(), 2);
+    QVERIFY(!viewer.subtitles()->hasFile());
     QCOMPARE(rig.messages.last(), QStringLiteral("Loaded 2 subtitles from YouTube: Trailer"));
     QVERIFY(!hub.isOpen());
     QTRY_VERIFY(awaitTask(SubtitleCacheService::read(viewer.fileList().first())).has_value());
@@ -404,11 +404,11 @@ void SubtitleHubTest::turningOffDropsTheCache()
     const QString video = rig.root + QStringLiteral("/Movie.mp4");
     awaitTask(SubtitleCacheService::writeSrt(video, QStringLiteral("test"), srtOf(2)));
     MediaPreviewScreenState &viewer = rig.open(QStringLiteral("Movie.mp4"));
-    QTRY_COMPARE(viewer.cueCount(), 2);
+    QTRY_COMPARE(viewer.subtitles()->cueCount(), 2);
     SubtitleHubPageState &hub = rig.openHub();
     QVERIFY(hub.hasSubtitles());
     hub.clearSubtitles();
-    QCOMPARE(viewer.cueCount(), 0);
+    QCOMPARE(viewer.subtitles()->cueCount(), 0);
     QVERIFY(!hub.isOpen());
     QTRY_VERIFY(!awaitTask(SubtitleCacheService::read(video)).has_value());
 }
@@ -435,8 +435,8 @@ void SubtitleHubTest::searchAndDownload()
     m_server.serve("/api/v1/download", ScriptedResponse::ok(QByteArray(R"({"link":")") + m_server.url("/dl/77").toEncoded() + R"("})"));
     m_server.serve("/dl/77", ScriptedResponse::ok(srtOf(4).toUtf8()));
     hub.downloadResult(0);
-    QTRY_COMPARE(viewer.cueCount(), 4);
-    QVERIFY(viewer.subtitleFile().startsWith(platform::Paths::instance().tempRoot().value()));
+    QTRY_COMPARE(viewer.subtitles()->cueCount(), 4);
+    QVERIFY(viewer.subtitles()->file().startsWith(platform::Paths::instance().tempRoot().value()));
     QVERIFY(!hub.isOpen());
 
     // An empty query searches nothing.

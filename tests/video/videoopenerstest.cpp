@@ -103,6 +103,7 @@ class VideoOpenersTest : public QObject {
 private slots:
     void initTestCase();
     void cleanupTestCase();
+    void init();
     void cleanup();
     void viewsLoad_data();
     void viewsLoad();
@@ -235,6 +236,14 @@ void VideoOpenersTest::cleanupTestCase()
     storage::PrivateVaultStore::setInstance(nullptr);
     storage::StorageService::setInstance(nullptr);
     platform::Paths::setInstance(nullptr);
+}
+
+// A binding or a handler of the viewer's views that reads a name its state does not have shows
+// only as a warning while the screen goes on: here it fails the test.
+void VideoOpenersTest::init()
+{
+    QTest::failOnWarning(
+        QRegularExpression(QStringLiteral("qrc:/Corvane/Video/.*(is not defined|Cannot read property|Unable to assign|is not a function)")));
 }
 
 void VideoOpenersTest::cleanup()
@@ -561,8 +570,8 @@ void VideoOpenersTest::subtitlesButtonOpensTheHubAndATypedFileLoads()
     for (const QChar c : QLatin1Char(' ') + srt)
         QTest::keyClick(window(), c.toLatin1());
     click(window(), findItem(hub, QStringLiteral("hubPathLoad"), visibleOnScreen));
-    QTRY_COMPARE(viewer->cueCount(), 2);
-    QVERIFY(viewer->hasSubtitleFile());
+    QTRY_COMPARE(viewer->subtitles()->cueCount(), 2);
+    QVERIFY(viewer->subtitles()->hasFile());
     QTRY_VERIFY(!findItem(content(), QStringLiteral("subtitleHubPage")));
     QCOMPARE(platform::MessageBarHost::instance().text(), QStringLiteral("Subtitles loaded (2 cues)"));
     // A fresh hub offers the turn-off, which empties the viewer and closes the page.
@@ -571,7 +580,7 @@ void VideoOpenersTest::subtitlesButtonOpensTheHubAndATypedFileLoads()
     QTRY_VERIFY(findItem(hub, QStringLiteral("hubClearCard"))->isVisible());
     QTRY_VERIFY(!findItem(content(), QStringLiteral("navigator"))->property("busy").toBool());
     click(window(), findItem(hub, QStringLiteral("hubClearCard")));
-    QTRY_COMPARE(viewer->cueCount(), 0);
+    QTRY_COMPARE(viewer->subtitles()->cueCount(), 0);
     QTRY_VERIFY(!findItem(content(), QStringLiteral("subtitleHubPage")));
 }
 
@@ -667,7 +676,7 @@ void VideoOpenersTest::playFromUrlPlaysADirectMp4()
     QVERIFY(!findItem(content(), QStringLiteral("onlineUrlField"), visibleOnScreen));
 
     // An address that plays nothing leaves the sheet open with the error under the field.
-    viewer->showOnlinePlayerSheet();
+    viewer->online()->showSheet();
     typeAndPlay(server.url("/missing.mp4").toString());
     QQuickItem *error = nullptr;
     QTRY_VERIFY_WITH_TIMEOUT((error = findItem(content(), QStringLiteral("onlineErrorLine"), visibleOnScreen)), 30000);
@@ -679,7 +688,7 @@ void VideoOpenersTest::playFromUrlPlaysADirectMp4()
     // the viewer's engine was given.
     QTRY_VERIFY(!findItem(content(), QStringLiteral("onlineUrlField"), visibleOnScreen));
     m_downloadOpened.clear();
-    viewer->showOnlinePlayerSheet();
+    viewer->online()->showSheet();
     typeAndPlay(server.url("/clip.mp4").toString());
     QTRY_VERIFY_WITH_TIMEOUT((page = findItem(content(), QStringLiteral("onlineVideoPage"), visibleOnScreen)), 20000);
     QTRY_VERIFY(!findItem(content(), QStringLiteral("navigator"))->property("busy").toBool());

@@ -25,7 +25,7 @@ Popup {
     function t(key) { return Catalog.text("main_nav", key) }
     function existingUrls() {
         const urls = []
-        const list = sheet.nav ? sheet.nav.shortcuts : []
+        const list = sheet.nav ? sheet.nav.tiles.rows : []
         for (let i = 0; i < list.length; ++i)
             urls.push(list[i].url)
         return urls
@@ -36,7 +36,7 @@ Popup {
         const entry = addState.commit(text)
         if (entry.url === undefined)
             return
-        if (sheet.nav.addShortcutEntry(entry))
+        if (sheet.nav.tiles.addEntry(entry))
             sheet.close()
         else
             sheet.messageRequested(sheet.t("shortcut_exists"))
@@ -50,7 +50,7 @@ Popup {
         const q = sheet.query
         sheet.close()
         if (sheet.nav && q !== "")
-            sheet.nav.onSearchSubmit(q)
+            sheet.nav.search.submit(q)
     }
 
     AddShortcutSheetState { id: addState }

@@ -14,7 +14,7 @@ ResponsiveBottomSheet {
     property MainNavControllerState nav: null
     property bool dark: true
     property color accent: ScreenTheme.accentText
-    readonly property var rows: sheet.nav ? sheet.nav.bookmarkRows : []
+    readonly property var rows: sheet.nav ? sheet.nav.lists.bookmarkRows : []
     property var menuRow: null
 
     backgroundColor: (sheet.dark ? ScreenTheme.darkColors : ScreenTheme.lightColors).card
@@ -28,7 +28,7 @@ ResponsiveBottomSheet {
     }
     function remove(url) {
         menu.close()
-        sheet.nav.removeBookmark(url)
+        sheet.nav.lists.removeBookmark(url)
     }
 
     // The body is made the first time the sheet opens.

@@ -14,11 +14,11 @@ Rectangle {
     required property MainNavControllerState nav
     property bool dark: true
     readonly property var theme: pill.dark ? ScreenTheme.darkColors : ScreenTheme.lightColors
-    readonly property color tint: pill.nav.pillPlatformColor.valid ? pill.nav.pillPlatformColor : ThemeColorService.accent
+    readonly property color tint: pill.nav.pill.platformColor.valid ? pill.nav.pill.platformColor : ThemeColorService.accent
     // A near-black platform colour on the dark theme reads as white.
-    readonly property bool veryDark: pill.dark && pill.nav.pillLuminance < 0.04
+    readonly property bool veryDark: pill.dark && pill.nav.pill.luminance < 0.04
 
-    visible: pill.nav.clipboardPillVisible && pill.nav.clipboardPillUrl !== ""
+    visible: pill.nav.pill.visible && pill.nav.pill.url !== ""
     height: 58
     radius: 16
     color: pill.theme.card
@@ -42,7 +42,7 @@ Rectangle {
         Text {
             objectName: "clipboardPillTitle"
             width: parent.width
-            text: Catalog.text("main_nav", "pill_title") + " · " + pill.nav.pillPlatformName
+            text: Catalog.text("main_nav", "pill_title") + " · " + pill.nav.pill.platformName
             textFormat: Text.PlainText
             elide: Text.ElideRight
             font.pixelSize: 12
@@ -51,7 +51,7 @@ Rectangle {
         }
         Text {
             width: parent.width
-            text: pill.nav.pillAddress
+            text: pill.nav.pill.address
             textFormat: Text.PlainText
             elide: Text.ElideRight
             font.pixelSize: 11
@@ -67,7 +67,7 @@ Rectangle {
         ToolTip.visible: openButton.hovered
         ToolTip.text: Catalog.text("main_nav", "pill_open")
         contentItem: GlyphIcon { glyph: PlatformGlyphs.openInNew; size: 19; color: ThemeColorService.readableOn(pill.tint, pill.theme.card) }
-        onClicked: pill.nav.onPillTap()
+        onClicked: pill.nav.pill.tap()
     }
     RoundButton {
         id: closeButton
@@ -78,6 +78,6 @@ Rectangle {
         flat: true
         Accessible.name: Catalog.text("settings", "close")
         contentItem: GlyphIcon { glyph: PlatformGlyphs.close; size: 17; color: pill.theme.textSecondary }
-        onClicked: pill.nav.dismissPill()
+        onClicked: pill.nav.pill.dismiss()
     }
 }

@@ -20,11 +20,11 @@ ResponsiveBottomSheet {
     backgroundColor: sheet.theme.card
     onAboutToShow: {
         sheet.made = true
-        sheet.rows = sheet.nav ? sheet.nav.enginePickerRows() : []
+        sheet.rows = sheet.nav ? sheet.nav.search.enginePickerRows() : []
     }
 
     function choose(index) {
-        sheet.nav.chooseEngine(sheet.rows[index].id)
+        sheet.nav.search.chooseEngine(sheet.rows[index].id)
         sheet.finish(sheet.rows[index].id)
     }
 

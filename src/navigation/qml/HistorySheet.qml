@@ -14,7 +14,7 @@ ResponsiveBottomSheet {
     property MainNavControllerState nav: null
     property bool dark: true
     property color accent: ScreenTheme.accentText
-    readonly property var groups: sheet.nav ? sheet.nav.historyGroups : []
+    readonly property var groups: sheet.nav ? sheet.nav.lists.historyGroups : []
 
     backgroundColor: (sheet.dark ? ScreenTheme.darkColors : ScreenTheme.lightColors).card
     constraintMaxHeight: sheet.windowHeight * 0.92
@@ -72,12 +72,12 @@ ResponsiveBottomSheet {
                 text: sheet.t("history_delete")
                 font.pixelSize: 14
                 color: sheet.accent
-                TapHandler { onTapped: sheet.nav.clearHistory() }
+                TapHandler { onTapped: sheet.nav.lists.clearHistory() }
             }
             Rectangle { width: parent.width; height: 1; color: ScreenTheme.colors.divider }
             Column {
                 objectName: "historyEmpty"
-                visible: sheet.nav !== null && sheet.nav.history.length === 0
+                visible: sheet.nav !== null && sheet.nav.lists.history.length === 0
                 width: parent.width
                 topPadding: 48
                 bottomPadding: 48
@@ -152,7 +152,7 @@ ResponsiveBottomSheet {
                                 anchors.verticalCenter: parent.verticalCenter
                                 flat: true
                                 contentItem: GlyphIcon { glyph: PlatformGlyphs.close; size: 20; color: ScreenTheme.colors.textSecondary }
-                                onClicked: sheet.nav.removeHistoryEntry(historyRow.modelData.url, historyRow.modelData.title,
+                                onClicked: sheet.nav.lists.removeHistoryEntry(historyRow.modelData.url, historyRow.modelData.title,
                                                                         historyRow.modelData.timestamp)
                             }
                         }

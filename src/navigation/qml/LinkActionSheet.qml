@@ -15,7 +15,7 @@ ResponsiveBottomSheet {
     readonly property var theme: sheet.dark ? ScreenTheme.darkColors : ScreenTheme.lightColors
     property string url: ""
     property color accent: ThemeColorService.accent
-    readonly property string label: sheet.nav ? sheet.nav.linkSheetLabel(sheet.url) : ""
+    readonly property string label: sheet.nav ? sheet.nav.pill.sheetLabel(sheet.url) : ""
     signal saveLinkRequested(string url)
 
     backgroundColor: sheet.theme.card
@@ -90,7 +90,7 @@ ResponsiveBottomSheet {
                     objectName: "linkSheetAddress"
                     anchors.verticalCenter: parent.verticalCenter
                     width: parent.width - 80
-                    text: sheet.nav ? sheet.nav.linkSheetAddress(sheet.url) : ""
+                    text: sheet.nav ? sheet.nav.pill.sheetAddress(sheet.url) : ""
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
                     font.pixelSize: 12

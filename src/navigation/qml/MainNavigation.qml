@@ -52,7 +52,7 @@ Item {
             backdrop: navBg,
             backdropShift: Qt.binding(() => pages.contentItem ? (pages.contentItem as ListView).contentX : 0),
             dark: Qt.binding(() => root.dark),
-            bottomNav: Qt.binding(() => nav.bottomLayout),
+            bottomNav: Qt.binding(() => nav.lists.bottomLayout),
             // The main navigation opens on the start page; from the home page, back is there.
             canGoBack: true,
             // The page's tap handlers would otherwise take the clicks meant for the sheet over it.
@@ -196,7 +196,6 @@ Item {
         onAppsSheetRequested: appsSheet.open()
         onHistorySheetRequested: historySheet.open()
         onBookmarksSheetRequested: bookmarksSheet.open()
-        onEnginePickerRequested: enginePicker.open()
         onHomeRequested: root.goHome()
         onTabsSheetRequested: tabsSheet.open()
         onSettingsPageRequested: AppNavigator.pushRoute("/settings")
@@ -205,8 +204,15 @@ Item {
             moreSheet.open()
         }
         onQuitDialogRequested: quitDialog.open()
-        onClipboardPromptRequested: clipboardPrompt.open()
-        onLinkActionSheetRequested: function(url) { linkSheet.ensure().show(url) }
+    }
+    Connections {
+        target: nav.search
+        function onEnginePickerRequested() { enginePicker.open() }
+    }
+    Connections {
+        target: nav.pill
+        function onPromptRequested() { clipboardPrompt.open() }
+        function onLinkSheetRequested(url) { linkSheet.ensure().show(url) }
     }
 
     // Every screen and sheet above the start screen closes and the start page shows.
@@ -360,7 +366,7 @@ Item {
         id: clipboardPrompt
         source: Qt.resolvedUrl("ClipboardPromptDialog.qml")
         properties: ({dark: Qt.binding(() => root.dark)})
-        onCreated: function(dialog) { dialog.answered.connect(detect => nav.clipboardPromptAnswered(detect)) }
+        onCreated: function(dialog) { dialog.answered.connect(detect => nav.pill.promptAnswered(detect)) }
     }
     LazyPopup {
         id: linkSheet

@@ -28,7 +28,7 @@ ResponsiveBottomSheet {
     constraintMaxHeight: sheet.windowHeight * 0.92
     onAboutToShow: {
         sheet.made = true
-        sheet.savedLinks = sheet.nav ? sheet.nav.moreSavedLinks() : []
+        sheet.savedLinks = sheet.nav ? sheet.nav.lists.moreSavedLinks() : []
         if (sheet.nav)
             sheet.nav.checkDefaultBrowser()
     }
@@ -85,7 +85,7 @@ ResponsiveBottomSheet {
             }
             // A media link in the search field.
             Column {
-                visible: sheet.nav !== null && sheet.nav.searchIsMediaUrl
+                visible: sheet.nav !== null && sheet.nav.search.isMediaUrl
                 width: parent.width
                 MoreSectionLabel { accent: sheet.accent; text: sheet.t("more_save_media_section") }
                 Rectangle {
@@ -115,7 +115,7 @@ ResponsiveBottomSheet {
                         Text {
                             objectName: "moreSaveMediaQuery"
                             width: parent.width
-                            text: sheet.nav ? sheet.nav.shortQuery(sheet.nav.searchText.trim()) : ""
+                            text: sheet.nav ? sheet.nav.search.shortQuery(sheet.nav.search.text.trim()) : ""
                             textFormat: Text.PlainText
                             elide: Text.ElideRight
                             font.pixelSize: 12
@@ -124,7 +124,7 @@ ResponsiveBottomSheet {
                     }
                     TapHandler {
                         onTapped: {
-                            const query = sheet.nav.searchText.trim()
+                            const query = sheet.nav.search.text.trim()
                             sheet.then(function() { sheet.nav.openMediaSaver(query) })
                         }
                     }
@@ -151,9 +151,9 @@ ResponsiveBottomSheet {
                     anchors.right: parent.right
                     anchors.rightMargin: 12
                     anchors.verticalCenter: parent.verticalCenter
-                    checked: sheet.nav !== null && sheet.nav.bottomLayout
+                    checked: sheet.nav !== null && sheet.nav.lists.bottomLayout
                     onToggled: {
-                        sheet.nav.setBottomBar(barSwitch.checked)
+                        sheet.nav.lists.setBottomBar(barSwitch.checked)
                         sheet.close()
                     }
                 }
@@ -192,12 +192,12 @@ ResponsiveBottomSheet {
             }
             // Favourites.
             Column {
-                visible: sheet.nav !== null && sheet.nav.bookmarks.length > 0
+                visible: sheet.nav !== null && sheet.nav.lists.bookmarks.length > 0
                 width: parent.width
                 spacing: 6
                 MoreSectionLabel { accent: sheet.accent; text: sheet.t("more_favourites") }
                 Repeater {
-                    model: sheet.nav ? sheet.nav.bookmarks.slice(0, 5) : []
+                    model: sheet.nav ? sheet.nav.lists.bookmarks.slice(0, 5) : []
                     delegate: UrlRow {
                         required property var modelData
                         anchors.left: parent.left
@@ -207,7 +207,7 @@ ResponsiveBottomSheet {
                         dark: sheet.dark
                         objectName: "moreFavourite"
                         title: modelData.title || modelData.url
-                        subtitle: sheet.nav.domainOf(modelData.url)
+                        subtitle: sheet.nav.lists.domainOf(modelData.url)
                         glyph: PlatformGlyphs.bookmark
                         onClicked: { const target = modelData.url; sheet.then(function() { sheet.nav.handleNavUrl(target) }) }
                     }
@@ -243,7 +243,7 @@ ResponsiveBottomSheet {
                         accent: sheet.accent
                         dark: sheet.dark
                         title: modelData.name
-                        subtitle: sheet.nav.domainOf(modelData.url)
+                        subtitle: sheet.nav.lists.domainOf(modelData.url)
                         glyph: PlatformGlyphs.link
                         onClicked: { const target = modelData.url; sheet.then(function() { sheet.nav.handleNavUrl(target) }) }
                     }
@@ -251,7 +251,7 @@ ResponsiveBottomSheet {
             }
             // Recent history: the first three days, five visits each.
             Column {
-                visible: sheet.nav !== null && sheet.nav.history.length > 0
+                visible: sheet.nav !== null && sheet.nav.lists.history.length > 0
                 width: parent.width
                 Item {
                     width: parent.width
@@ -270,7 +270,7 @@ ResponsiveBottomSheet {
                     }
                 }
                 Repeater {
-                    model: sheet.nav ? sheet.nav.historyGroups.slice(0, 3) : []
+                    model: sheet.nav ? sheet.nav.lists.historyGroups.slice(0, 3) : []
                     delegate: Column {
                         id: day
                         required property var modelData

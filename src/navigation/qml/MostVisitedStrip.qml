@@ -17,7 +17,7 @@ Item {
     property color overBackgroundText: ScreenTheme.colors.text
     property color accent: ScreenTheme.accentText
 
-    visible: strip.nav.mostVisited.length > 0
+    visible: strip.nav.search.mostVisited.length > 0
     implicitHeight: strip.visible ? column.implicitHeight + 18 : 0
 
     Column {
@@ -36,7 +36,7 @@ Item {
             width: parent.width
             spacing: 8
             Repeater {
-                model: strip.nav.mostVisited
+                model: strip.nav.search.mostVisited
                 delegate: Rectangle {
                     id: chip
                     objectName: "mostVisitedChip"
@@ -83,7 +83,7 @@ Item {
                         }
                         Rectangle {
                             objectName: "mostVisitedAdd"
-                            visible: strip.nav.editingShortcuts
+                            visible: strip.nav.tiles.editing
                             anchors.verticalCenter: parent.verticalCenter
                             height: 20
                             width: addRow.implicitWidth + 12
@@ -103,7 +103,7 @@ Item {
                             }
                         }
                     }
-                    TapHandler { onTapped: strip.nav.tapMostVisited(chip.index) }
+                    TapHandler { onTapped: strip.nav.search.tapMostVisited(chip.index) }
                 }
             }
         }

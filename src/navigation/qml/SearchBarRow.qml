@@ -17,7 +17,7 @@ Item {
     readonly property var theme: row.dark ? ScreenTheme.darkColors : ScreenTheme.lightColors
     property bool overBackground: false
     property color accent: ScreenTheme.accentText
-    readonly property bool voiceBusy: row.nav.voiceListening || row.nav.voiceSearching
+    readonly property bool voiceBusy: row.nav.search.voiceListening || row.nav.search.voiceSearching
     property bool appsShown: false
     property bool tabsShown: true
     signal appsRequested()
@@ -28,16 +28,16 @@ Item {
     function t(key) { return Catalog.text("main_nav", key) }
 
     Connections {
-        target: row.nav
-        function onSearchTextChanged() {
-            if (field.text !== row.nav.searchText)
-                field.text = row.nav.searchText
+        target: row.nav.search
+        function onTextChanged() {
+            if (field.text !== row.nav.search.text)
+                field.text = row.nav.search.text
         }
-        function onSearchFocusReleaseRequested() { if (field.activeFocus) field.focus = false }
+        function onFocusReleaseRequested() { if (field.activeFocus) field.focus = false }
     }
     // The program's first start screen gives its shown search field the keyboard.
     Component.onCompleted: Qt.callLater(function() {
-        if (row.visible && row.nav.claimStartFocus())
+        if (row.visible && row.nav.search.claimStartFocus())
             field.forceActiveFocus()
     })
 
@@ -72,7 +72,7 @@ Item {
                 startPadding: 40
                 endPadding: 40
                 inputMethodHints: Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase | Qt.ImhUrlCharactersOnly
-                placeholderText: row.voiceBusy ? row.nav.voiceStatusLabel() : row.t("search_hint")
+                placeholderText: row.voiceBusy ? row.nav.search.voiceStatusLabel() : row.t("search_hint")
                 color: OsselColors.bodyText(row.dark)
                 placeholderTextColor: OsselColors.textSecondary(row.dark)
                 background: Rectangle {
@@ -82,13 +82,13 @@ Item {
                     border.width: 1
                     border.color: field.activeFocus ? row.accent : row.theme.overlay
                 }
-                onTextEdited: row.nav.searchText = field.text
+                onTextEdited: row.nav.search.text = field.text
                 onActiveFocusChanged: {
-                    row.nav.searchFocused = field.activeFocus
+                    row.nav.search.focused = field.activeFocus
                     if (field.activeFocus)
                         field.selectAll()
                 }
-                onAccepted: row.nav.onSearchSubmit(field.text)
+                onAccepted: row.nav.search.submit(field.text)
 
                 NavEngineIcon {
                     anchors.left: parent.left
@@ -96,10 +96,10 @@ Item {
                     anchors.verticalCenter: parent.verticalCenter
                     width: 18
                     height: 18
-                    logoUrl: row.nav.engineIconUrl
-                    pageUrl: row.nav.engineIconPage
+                    logoUrl: row.nav.search.engineIconUrl
+                    pageUrl: row.nav.search.engineIconPage
                     color: field.placeholderTextColor
-                    onTapped: row.nav.showEnginePickerSheet()
+                    onTapped: row.nav.search.showEnginePicker()
                 }
                 Item {
                     objectName: "voiceButton"
@@ -125,7 +125,7 @@ Item {
                     }
                     TapHandler {
                         enabled: !row.voiceBusy
-                        onTapped: row.nav.startHomeVoiceSearch()
+                        onTapped: row.nav.search.startVoiceSearch()
                     }
                     ToolTip.visible: voiceHover.hovered
                     ToolTip.text: Catalog.text("browser_extra", "voice_search_tooltip")
@@ -140,7 +140,7 @@ Item {
                 dark: row.dark
                 overBackground: row.overBackground
                 accent: row.accent
-                badge: row.nav.tabBadgeText(row.nav.tabCount)
+                badge: row.nav.search.tabBadgeText(row.nav.tabCount)
                 onClicked: row.nav.showTabsSheet()
             }
             BarBtn {

@@ -18,7 +18,7 @@ Rectangle {
 
     color: overlay.theme.scaffold
 
-    TapHandler { onTapped: overlay.nav.dismissSearch() }
+    TapHandler { onTapped: overlay.nav.search.dismiss() }
 
     RoundButton {
         id: closeButton
@@ -31,7 +31,7 @@ Rectangle {
         ToolTip.visible: closeButton.hovered
         ToolTip.text: Catalog.text("settings", "close")
         contentItem: GlyphIcon { glyph: PlatformGlyphs.close; size: 20; color: overlay.theme.text }
-        onClicked: overlay.nav.dismissSearch()
+        onClicked: overlay.nav.search.dismiss()
     }
     Flickable {
         anchors.top: closeButton.bottom
@@ -39,15 +39,15 @@ Rectangle {
         width: parent.width
         contentHeight: strip.height
         clip: true
-        visible: overlay.nav.suggestions.length > 0
-        onMovementStarted: overlay.nav.releaseSearchFocus()
+        visible: overlay.nav.search.suggestions.length > 0
+        onMovementStarted: overlay.nav.search.releaseFocus()
         SuggestionsStrip {
             id: strip
             width: parent.width
-            suggestions: overlay.nav.suggestions
+            suggestions: overlay.nav.search.suggestions
             dark: overlay.dark
-            isRecent: overlay.nav.searchText.trim() === "" && overlay.nav.suggestions.length > 0
-            onTapped: function(value, isSearch) { overlay.nav.tapSuggestionRow(value, isSearch) }
+            isRecent: overlay.nav.search.text.trim() === "" && overlay.nav.search.suggestions.length > 0
+            onTapped: function(value, isSearch) { overlay.nav.search.tapSuggestionRow(value, isSearch) }
             onSeeAllRequested: overlay.seeAllRequested()
         }
     }

@@ -40,7 +40,7 @@ Page {
     Item {
         id: topSearchSlot
         objectName: "searchRowSlot"
-        visible: !page.nav.bottomLayout
+        visible: !page.nav.lists.bottomLayout
         anchors.top: parent.top
         width: parent.width
         height: visible ? 46 + 20 : 0
@@ -62,7 +62,7 @@ Page {
         anchors.bottom: parent.bottom
         width: parent.width
         z: 2
-        visible: !page.nav.bottomLayout && page.nav.searchOverlayOpen
+        visible: !page.nav.lists.bottomLayout && page.nav.search.overlayOpen
         nav: page.nav
         dark: page.dark
         onSeeAllRequested: page.seeAllRequested()
@@ -72,7 +72,7 @@ Page {
         id: body
         objectName: "startBody"
         anchors.top: topSearchSlot.bottom
-        anchors.bottom: page.nav.bottomLayout ? dots.top : miniPlayer.top
+        anchors.bottom: page.nav.lists.bottomLayout ? dots.top : miniPlayer.top
         width: parent.width
         clip: true
         contentWidth: width
@@ -129,17 +129,17 @@ Page {
                         width: chipText.implicitWidth + 20
                         height: 26
                         radius: 8
-                        color: page.nav.editingShortcuts ? Qt.alpha(page.groundAccent, 0.15) : "transparent"
+                        color: page.nav.tiles.editing ? Qt.alpha(page.groundAccent, 0.15) : "transparent"
                         Text {
                             id: chipText
                             textFormat: Text.PlainText
                             anchors.centerIn: parent
-                            text: Catalog.text("main_nav", page.nav.editingShortcuts ? "shortcuts_done" : "shortcuts_edit")
+                            text: Catalog.text("main_nav", page.nav.tiles.editing ? "shortcuts_done" : "shortcuts_edit")
                             font.pixelSize: 13
                             font.weight: Font.Medium
                             color: page.groundAccent
                         }
-                        TapHandler { onTapped: page.nav.editingShortcuts = !page.nav.editingShortcuts }
+                        TapHandler { onTapped: page.nav.tiles.editing = !page.nav.tiles.editing }
                     }
                 }
                 Item { width: 1; height: 12 }
@@ -148,12 +148,12 @@ Page {
                     height: implicitHeight
                     windowWidth: page.width
                     tablet: page.tablet
-                    shortcuts: page.nav.shortcuts
+                    shortcuts: page.nav.tiles.rows
                     dark: page.groundDark
                     overBackground: page.withBackground
-                    editing: page.nav.editingShortcuts
+                    editing: page.nav.tiles.editing
                     onOpenRequested: function(url) { page.nav.openBrowser(url) }
-                    onRemoveRequested: function(index) { page.nav.removeShortcut(index) }
+                    onRemoveRequested: function(index) { page.nav.tiles.remove(index) }
                     onAddRequested: page.nav.showAddShortcutSheet()
                 }
                 MostVisitedStrip {
@@ -177,7 +177,7 @@ Page {
         width: parent.width
         // Placed by position, not anchors: the dots and the slot swap places between the layouts,
         // and positions read from each other would meet in a loop while the layout changes.
-        y: page.nav.bottomLayout ? bottomSearchPanel.y - height : page.height - 8 - dots.height - 8 - height
+        y: page.nav.lists.bottomLayout ? bottomSearchPanel.y - height : page.height - 8 - dots.height - 8 - height
         hasBarBelow: true
         inMainNavigation: true
         anchorOnly: true
@@ -186,7 +186,7 @@ Page {
 
     PageDots {
         id: dots
-        y: (page.nav.bottomLayout ? bottomStripBox.y : page.height) - 8 - height
+        y: (page.nav.lists.bottomLayout ? bottomStripBox.y : page.height) - 8 - height
         anchors.horizontalCenter: parent.horizontalCenter
         position: page.pagePosition
         dark: page.groundDark
@@ -209,7 +209,7 @@ Page {
     Rectangle {
         id: bottomStripBox
         objectName: "bottomSuggestions"
-        visible: page.nav.bottomLayout
+        visible: page.nav.lists.bottomLayout
         y: miniPlayer.y - height
         width: parent.width
         height: visible ? bottomStrip.height : 0
@@ -218,11 +218,11 @@ Page {
             id: bottomStrip
             width: parent.width
             height: visible ? implicitHeight : 0
-            suggestions: page.nav.suggestions
+            suggestions: page.nav.search.suggestions
             dark: page.dark
             background: bottomSearchPanel.color
-            isRecent: page.nav.searchText.trim() === "" && page.nav.suggestions.length > 0
-            onTapped: function(value, isSearch) { page.nav.tapSuggestionRow(value, isSearch) }
+            isRecent: page.nav.search.text.trim() === "" && page.nav.search.suggestions.length > 0
+            onTapped: function(value, isSearch) { page.nav.search.tapSuggestionRow(value, isSearch) }
             onSeeAllRequested: page.seeAllRequested()
         }
     }
@@ -231,7 +231,7 @@ Page {
     Rectangle {
         id: bottomSearchPanel
         objectName: "bottomSearchPanel"
-        visible: page.nav.bottomLayout
+        visible: page.nav.lists.bottomLayout
         anchors.bottom: parent.bottom
         width: parent.width
         height: visible ? 46 + 20 : 0

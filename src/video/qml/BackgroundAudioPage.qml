@@ -13,8 +13,8 @@ Item {
     required property MediaPreviewScreenState viewer
     property string path: ""
     property color accent: ScreenTheme.colors.onVideo
-    readonly property int queueIndex: page.viewer.backgroundQueueIndex
-    readonly property int queueLength: page.viewer.backgroundQueueLength
+    readonly property int queueIndex: page.viewer.background.queueIndex
+    readonly property int queueLength: page.viewer.background.queueLength
 
     ColumnLayout {
         anchors.fill: parent
@@ -38,7 +38,7 @@ Item {
             Layout.topMargin: 32
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignHCenter
-            text: page.viewer.fileTitle(page.path)
+            text: page.viewer.background.fileTitle(page.path)
             textFormat: Text.PlainText
             color: ScreenTheme.colors.onVideo
             font.pixelSize: 21
@@ -58,11 +58,11 @@ Item {
         ParkedTimeline {
             Layout.topMargin: 28
             Layout.fillWidth: true
-            positionMs: page.viewer.parkedPositionMs
-            durationMs: page.viewer.parkedDurationMs
+            positionMs: page.viewer.background.positionMs
+            durationMs: page.viewer.background.durationMs
             accent: page.accent
-            formatTime: ms => page.viewer.fmtDur(ms)
-            onDragged: ms => page.viewer.seekBackgroundAudio(ms)
+            formatTime: ms => page.viewer.controls.fmtDur(ms)
+            onDragged: ms => page.viewer.background.seek(ms)
             onReleased: ms => page.viewer.seekTo(ms)
         }
         RowLayout {
@@ -73,20 +73,20 @@ Item {
                 objectName: "backgroundPrevious"
                 enabled: page.queueIndex >= 1
                 contentItem: VideoIcon { codePoint: 0xe045; size: 34; opacity: parent.enabled ? 1 : 0.4 } // skip_previous
-                onClicked: page.viewer.backgroundSkip(-1)
+                onClicked: page.viewer.background.skip(-1)
             }
             RoundButton {
                 objectName: "backgroundPlayPause"
                 padding: 18
                 background: Rectangle { radius: width / 2; color: page.accent }
-                contentItem: VideoIcon { codePoint: page.viewer.parkedPlaying ? 0xe034 : 0xe037; size: 36 } // pause, play_arrow
+                contentItem: VideoIcon { codePoint: page.viewer.background.playing ? 0xe034 : 0xe037; size: 36 } // pause, play_arrow
                 onClicked: page.viewer.togglePlay()
             }
             ToolButton {
                 objectName: "backgroundNext"
                 enabled: page.queueIndex < page.queueLength - 1
                 contentItem: VideoIcon { codePoint: 0xe044; size: 34; opacity: parent.enabled ? 1 : 0.4 } // skip_next
-                onClicked: page.viewer.backgroundSkip(1)
+                onClicked: page.viewer.background.skip(1)
             }
         }
         Item { Layout.fillHeight: true }

@@ -41,12 +41,15 @@ Page {
             pageView.currentIndex = index
         }
         onSpeedDialogRequested: speedDialog.open()
-        onOnlineSheetRequested: {
+    }
+    Connections {
+        target: viewer.online
+        function onSheetRequested() {
             onlineField.text = ""
             onlineSheet.open()
             onlineField.forceActiveFocus()
         }
-        onOnlineSheetCloseRequested: onlineSheet.close()
+        function onSheetCloseRequested() { onlineSheet.close() }
     }
 
     focus: true
@@ -103,21 +106,21 @@ Page {
             ToolButton {
                 objectName: "backgroundPlayButton"
                 visible: viewer.currentKind === "video" || viewer.currentKind === "audio"
-                enabled: !viewer.backgroundToggleBusy
+                enabled: !viewer.background.toggleBusy
                 ToolTip.visible: hovered
-                ToolTip.text: screen.t(viewer.backgroundPlayOn ? "tooltip_bg_stop" : "tooltip_bg_play")
+                ToolTip.text: screen.t(viewer.background.on ? "tooltip_bg_stop" : "tooltip_bg_play")
                 contentItem: Item {
                     implicitWidth: 24
                     implicitHeight: 24
                     VideoIcon {
                         anchors.centerIn: parent
-                        visible: !viewer.backgroundToggleBusy
-                        codePoint: viewer.backgroundPlayOn ? 0xe311 : 0xe310 // headset_off, headset
-                        color: viewer.backgroundPlayOn ? screen.accent : ScreenTheme.colors.onVideo
+                        visible: !viewer.background.toggleBusy
+                        codePoint: viewer.background.on ? 0xe311 : 0xe310 // headset_off, headset
+                        color: viewer.background.on ? screen.accent : ScreenTheme.colors.onVideo
                     }
-                    BusyIndicator { anchors.centerIn: parent; visible: viewer.backgroundToggleBusy; running: visible; width: 18; height: 18; Material.accent: ScreenTheme.colors.onVideo }
+                    BusyIndicator { anchors.centerIn: parent; visible: viewer.background.toggleBusy; running: visible; width: 18; height: 18; Material.accent: ScreenTheme.colors.onVideo }
                 }
-                onClicked: viewer.toggleBackgroundPlay()
+                onClicked: viewer.background.toggle()
             }
             ToolButton {
                 objectName: "playFromUrlButton"
@@ -125,7 +128,7 @@ Page {
                 ToolTip.visible: hovered
                 ToolTip.text: screen.t("tooltip_online")
                 contentItem: VideoIcon { codePoint: 0xe157 } // link
-                onClicked: viewer.showOnlinePlayerSheet()
+                onClicked: viewer.online.showSheet()
             }
             ToolButton {
                 objectName: "shareButton"
@@ -173,7 +176,7 @@ Page {
             Loader {
                 anchors.fill: parent
                 sourceComponent: pageItem.kind === "video" ? videoPage
-                    : pageItem.kind === "audio" ? (viewer.videoParked ? backgroundAudioPage : audioRedirect) : imagePage
+                    : pageItem.kind === "audio" ? (viewer.background.videoParked ? backgroundAudioPage : audioRedirect) : imagePage
             }
             Component {
                 id: videoPage
@@ -302,30 +305,30 @@ Page {
                 Layout.rightMargin: 16
                 placeholderText: screen.t("online_play_hint")
                 inputMethodHints: Qt.ImhUrlCharactersOnly
-                onAccepted: viewer.playFromSheet(text)
+                onAccepted: viewer.online.playFromSheet(text)
             }
             Label {
                 objectName: "onlineErrorLine"
-                visible: viewer.onlineError !== ""
+                visible: viewer.online.error !== ""
                 Layout.fillWidth: true
                 Layout.leftMargin: 16
                 Layout.rightMargin: 16
-                text: viewer.onlineError
+                text: viewer.online.error
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 color: ScreenTheme.colors.videoError
             }
             Button {
                 objectName: "onlinePlayButton"
-                visible: !viewer.onlineLoading
+                visible: !viewer.online.loading
                 Layout.fillWidth: true
                 Layout.margins: 16
                 Layout.topMargin: 0
                 text: screen.t("online_play_btn")
-                onClicked: viewer.playFromSheet(onlineField.text)
+                onClicked: viewer.online.playFromSheet(onlineField.text)
             }
             BusyIndicator {
-                visible: viewer.onlineLoading
+                visible: viewer.online.loading
                 running: visible
                 Layout.alignment: Qt.AlignHCenter
                 Layout.bottomMargin: 16
@@ -345,11 +348,11 @@ Page {
         ColumnLayout {
             spacing: 0
             Repeater {
-                model: viewer.speeds()
+                model: viewer.controls.speeds()
                 ItemDelegate {
                     required property var modelData
                     Layout.fillWidth: true
-                    text: viewer.speedLabel(modelData)
+                    text: viewer.controls.speedLabel(modelData)
                     font.bold: modelData === viewer.controls.speed
                     Material.foreground: modelData === viewer.controls.speed ? screen.accent : ScreenTheme.colors.onVideo
                     onClicked: {

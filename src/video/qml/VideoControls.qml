@@ -45,28 +45,28 @@ Item {
         ParkedTimeline {
             objectName: "parkedTimeline"
             Layout.fillWidth: true
-            visible: controls.viewer.videoParked
+            visible: controls.viewer.background.videoParked
             LayoutMirroring.enabled: false
             LayoutMirroring.childrenInherit: true
-            positionMs: controls.viewer.parkedPositionMs
-            durationMs: controls.viewer.parkedDurationMs
+            positionMs: controls.viewer.background.positionMs
+            durationMs: controls.viewer.background.durationMs
             accent: controls.accent
-            formatTime: ms => controls.viewer.fmtDur(ms)
-            onDragged: ms => controls.viewer.seekBackgroundAudio(ms)
+            formatTime: ms => controls.viewer.controls.fmtDur(ms)
+            onDragged: ms => controls.viewer.background.seek(ms)
             onReleased: ms => controls.viewer.seekTo(ms)
         }
         // Time runs left to right in every language, as on the bar itself: the position on its left.
         RowLayout {
             objectName: "timelineRow"
             Layout.fillWidth: true
-            visible: !controls.viewer.videoParked
+            visible: !controls.viewer.background.videoParked
             LayoutMirroring.enabled: false
             LayoutMirroring.childrenInherit: true
             spacing: 10
             Label {
                 textFormat: Text.PlainText
                 objectName: "timelinePosition"
-                text: controls.viewer.fmtDur(controls.player ? controls.player.positionMs : 0)
+                text: controls.viewer.controls.fmtDur(controls.player ? controls.player.positionMs : 0)
                 color: ScreenTheme.colors.onVideo
             }
             VideoProgressBar {
@@ -78,7 +78,7 @@ Item {
             Label {
                 textFormat: Text.PlainText
                 objectName: "timelineDuration"
-                text: controls.viewer.fmtDur(controls.player ? controls.player.durationMs : 0)
+                text: controls.viewer.controls.fmtDur(controls.player ? controls.player.durationMs : 0)
                 color: ScreenTheme.colors.onVideo
             }
         }
@@ -103,7 +103,7 @@ Item {
                 background: Rectangle { radius: 32; color: ScreenTheme.colors.videoButton }
                 contentItem: VideoIcon {
                     // While parked the sound's play state, not the video's.
-                    codePoint: (controls.viewer.videoParked ? controls.viewer.parkedPlaying : controls.player && controls.player.playing)
+                    codePoint: (controls.viewer.background.videoParked ? controls.viewer.background.playing : controls.player && controls.player.playing)
                                ? 0xe034 : 0xe037 // pause, play_arrow
                     size: 38
                 }
@@ -137,8 +137,8 @@ Item {
                     ToolTip.text: controls.t("subtitles")
                     contentItem: VideoIcon {
                         codePoint: 0xe048 // subtitles
-                        outlined: !controls.viewer.hasSubtitleFile
-                        color: controls.viewer.hasSubtitleFile ? controls.accent : ScreenTheme.colors.onVideoQuiet
+                        outlined: !controls.viewer.subtitles.hasFile
+                        color: controls.viewer.subtitles.hasFile ? controls.accent : ScreenTheme.colors.onVideoQuiet
                     }
                     onClicked: controls.viewer.pickAndLoadSubtitle()
                 }

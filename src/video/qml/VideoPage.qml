@@ -75,9 +75,9 @@ Item {
         }
         SubtitleOverlay {
             anchors.fill: parent
-            text: page.current ? page.viewer.subtitleText : ""
+            text: page.current ? page.viewer.subtitles.text : ""
             controlsVisible: page.viewer.controls.visible
-            subtitleStyle: page.viewer.subtitleStyle
+            subtitleStyle: page.viewer.subtitles.style
             cornerRadius: 10
             sideInset: 16
         }

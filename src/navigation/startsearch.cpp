@@ -1,12 +1,15 @@
-// The start page's search field, its suggestions, the engine picker and voice input.
-#include "navigation/mainnavcontrollerstate.h"
+#include "navigation/startsearch.h"
 
 #include "i18n/applocale.h"
+#include "platform/prefsstore.h"
 #include "i18n/browserwindowstrings.h"
 #include "home/tasks.h"
 #include "navigation/customenginestore.h"
+#include "navigation/homeshortcuts.h"
+#include "navigation/mainnavcontrollerstate.h"
 #include "navigation/logging.h"
 #include "navigation/mediaurl.h"
+#include "navigation/startlists.h"
 #include "navigation/timedfetch.h"
 #include "platform/clock.h"
 #include "platform/httpclient.h"
@@ -37,7 +40,56 @@ bool privateTabActive()
 
 } // namespace
 
-QVariantList MainNavControllerState::suggestions() const
+StartSearch::StartSearch(StartLists &lists, HomeShortcuts &tiles, Screen screen, QObject *parent)
+    : QObject(parent)
+    , m_lists(lists)
+    , m_tiles(tiles)
+    , m_screen(std::move(screen))
+{
+    // The chips leave out the shortcuts' sites in edit mode and follow the history.
+    connect(&lists, &StartLists::historyChanged, this, &StartSearch::mostVisitedChanged);
+    connect(&tiles, &HomeShortcuts::listChanged, this, &StartSearch::mostVisitedChanged);
+    connect(&tiles, &HomeShortcuts::editingChanged, this, &StartSearch::mostVisitedChanged);
+}
+
+void StartSearch::follow()
+{
+    CustomEngineStore &engines = CustomEngineStore::instance();
+    engines.load();
+    readAppLanguage();
+    settings::BrowserPrefs &browserPrefs = settings::BrowserPrefs::instance();
+    for (auto signal : {&settings::BrowserPrefs::searchEngineIdChanged, &settings::BrowserPrefs::aiEnabledChanged,
+                        &settings::BrowserPrefs::aiProviderIdChanged})
+        connect(&browserPrefs, signal, this, &StartSearch::engineChanged);
+    connect(&engines, &CustomEngineStore::enginesChanged, this, &StartSearch::engineChanged);
+}
+
+void StartSearch::readAppLanguage()
+{
+    const QString code = m_screen.store().getString(QStringLiteral("app_language")).value_or(QString());
+    if (code.isEmpty() || !mounted())
+        return;
+    const QString normalized = code.toLower().replace(u'_', u'-');
+    if (normalized == m_appLanguageCode)
+        return;
+    m_appLanguageCode = normalized;
+    emit appLanguageCodeChanged();
+}
+
+void StartSearch::setMediaUrl(bool media)
+{
+    if (media == m_isMediaUrl)
+        return;
+    m_isMediaUrl = media;
+    emit isMediaUrlChanged();
+}
+
+QString StartSearch::shortQuery(const QString &query)
+{
+    return query.size() > 40 ? query.left(40) + QStringLiteral("…") : query;
+}
+
+QVariantList StartSearch::suggestions() const
 {
     QVariantList out;
     for (const Suggestion &s : m_suggestions)
@@ -45,7 +97,7 @@ QVariantList MainNavControllerState::suggestions() const
     return out;
 }
 
-void MainNavControllerState::setSuggestions(QList<Suggestion> list)
+void StartSearch::setSuggestions(QList<Suggestion> list)
 {
     if (m_suggestions == list)
         return;
@@ -53,15 +105,15 @@ void MainNavControllerState::setSuggestions(QList<Suggestion> list)
     emit suggestionsChanged();
 }
 
-void MainNavControllerState::setOverlayOpen(bool open)
+void StartSearch::setOverlayOpen(bool open)
 {
-    if (m_searchOverlayOpen == open)
+    if (m_overlayOpen == open)
         return;
-    m_searchOverlayOpen = open;
-    emit searchOverlayOpenChanged();
+    m_overlayOpen = open;
+    emit overlayOpenChanged();
 }
 
-void MainNavControllerState::setVoice(bool listening, bool searching)
+void StartSearch::setVoice(bool listening, bool searching)
 {
     if (m_voiceListening == listening && m_voiceSearching == searching)
         return;
@@ -70,82 +122,79 @@ void MainNavControllerState::setVoice(bool listening, bool searching)
     emit voiceChanged();
 }
 
-void MainNavControllerState::setSearchText(const QString &text)
+void StartSearch::setText(const QString &text)
 {
-    if (m_searchText == text)
+    if (m_text == text)
         return;
-    m_searchText = text;
-    emit searchTextChanged();
-    onUrlChanged();
+    m_text = text;
+    emit textChanged();
+    onTextChanged();
 }
 
-void MainNavControllerState::setSearchFocused(bool focused)
+void StartSearch::setFocused(bool focused)
 {
-    if (m_searchFocused == focused)
+    if (m_focused == focused)
         return;
-    m_searchFocused = focused;
-    emit searchFocusedChanged();
-    onSearchFocusChange();
+    m_focused = focused;
+    emit focusedChanged();
+    onFocusChange();
 }
 
-QList<Suggestion> MainNavControllerState::recentSuggestions() const
+QList<Suggestion> StartSearch::recentSuggestions() const
 {
-    return SearchSuggestions::recentRows(m_history);
+    return SearchSuggestions::recentRows(m_lists.history());
 }
 
-bool MainNavControllerState::claimStartFocus()
+bool StartSearch::claimStartFocus()
 {
     static bool claimed = false;
-    if (claimed || !m_mounted)
+    if (claimed || !mounted())
         return false;
     claimed = true;
     m_quietFocus = true;
     return true;
 }
 
-void MainNavControllerState::onSearchFocusChange()
+void StartSearch::onFocusChange()
 {
-    if (!m_mounted)
+    if (!mounted())
         return;
-    if (std::exchange(m_quietFocus, false) && m_searchFocused)
+    if (std::exchange(m_quietFocus, false) && m_focused)
         return;
-    if (!m_bottomLayout) {
-        setOverlayOpen(m_searchFocused);
-        if (m_searchFocused && m_searchText.trimmed().isEmpty())
+    if (!m_lists.bottomLayout()) {
+        setOverlayOpen(m_focused);
+        if (m_focused && m_text.trimmed().isEmpty())
             setSuggestions(recentSuggestions());
-        else if (!m_searchFocused)
+        else if (!m_focused)
             setSuggestions({});
-    } else if (m_searchOverlayOpen) {
+    } else if (m_overlayOpen) {
         setOverlayOpen(false);
     }
 }
 
-void MainNavControllerState::onUrlChanged()
+void StartSearch::onTextChanged()
 {
-    if (!m_mounted)
+    if (!mounted())
         return;
-    const QString text = m_searchText.trimmed();
-    const bool media = isMediaUrl(text);
-    if (media != m_searchIsMediaUrl) {
-        m_searchIsMediaUrl = media;
-        emit searchIsMediaUrlChanged();
-    }
+    const QString text = m_text.trimmed();
+    const bool media = navigation::isMediaUrl(text);
+    setMediaUrl(media);
     m_suggestPause.cancel();
-    if (!text.isEmpty() && m_searchFocused && !m_bottomLayout)
+    if (!text.isEmpty() && m_focused && !m_lists.bottomLayout())
         setOverlayOpen(true);
     if (!text.isEmpty()) {
-        setSuggestions(SearchSuggestions::typedRows(text, m_history, browserExtraText("search_prefix"),
+        setSuggestions(SearchSuggestions::typedRows(text, m_lists.history(), browserExtraText("search_prefix"),
                                                     browserExtraText("open_prefix")));
         // An address the user types to reach a page (a path, a private or local host) is not asked about.
         if (text.size() >= SearchSuggestions::minQueryLength && !privateTabActive()
             && webview::UrlRules::maySendToSuggestions(text)) {
             m_suggestPause = platform::Clock::instance().singleShot(SearchSuggestions::typingPauseMs, this, [this, text] {
                 // A private tab that became the current one while the typing rested keeps it too.
-                if (m_mounted && m_searchText.trimmed() == text && !privateTabActive())
+                if (mounted() && m_text.trimmed() == text && !privateTabActive())
                     home::detach(fetchAutoComplete(text), "fetching search suggestions");
             });
         }
-    } else if (!m_bottomLayout && m_searchFocused) {
+    } else if (!m_lists.bottomLayout() && m_focused) {
         setSuggestions(recentSuggestions());
     } else {
         setSuggestions({});
@@ -157,7 +206,7 @@ void MainNavControllerState::onUrlChanged()
         dropTypedOffer();
 }
 
-void MainNavControllerState::offerTyped(const QString &link)
+void StartSearch::offerTyped(const QString &link)
 {
     // A burst of keys makes one offer: the last text, once the field has been quiet a while.
     if (!m_offered.isEmpty() && m_offered != link)
@@ -166,9 +215,9 @@ void MainNavControllerState::offerTyped(const QString &link)
         return;
     m_pendingOffer = link;
     m_offerTimer.cancel();
-    QPointer<MainNavControllerState> self(this);
+    QPointer<StartSearch> self(this);
     m_offerTimer = platform::Clock::instance().singleShot(SearchSuggestions::typedOfferQuietMs, this, [self] {
-        if (!self || !self->m_mounted || self->m_pendingOffer.isEmpty())
+        if (!self || !self->mounted() || self->m_pendingOffer.isEmpty())
             return;
         const QString link = std::exchange(self->m_pendingOffer, QString());
         self->m_offered = link;
@@ -177,7 +226,7 @@ void MainNavControllerState::offerTyped(const QString &link)
     });
 }
 
-void MainNavControllerState::dropTypedOffer()
+void StartSearch::dropTypedOffer()
 {
     m_offerTimer.cancel();
     m_pendingOffer.clear();
@@ -188,60 +237,57 @@ void MainNavControllerState::dropTypedOffer()
         neighbours->withdrawOffer(offered);
 }
 
-QString MainNavControllerState::effectiveLangCode() const
+QString StartSearch::effectiveLangCode() const
 {
     return SearchSuggestions::languageCode(i18n::currentLocale(), m_appLanguageCode);
 }
 
-QUrl MainNavControllerState::suggestUrl(const QString &query) const
+QUrl StartSearch::suggestUrl(const QString &query) const
 {
     return SearchSuggestions::suggestUrl(settings::BrowserPrefs::instance().searchEngineId(), query, effectiveLangCode());
 }
 
-QCoro::Task<> MainNavControllerState::fetchAutoComplete(QString query)
+QCoro::Task<> StartSearch::fetchAutoComplete(QString query)
 {
     query = query.trimmed();
     if (query.size() < SearchSuggestions::minQueryLength)
         co_return;
-    QPointer<MainNavControllerState> self(this);
+    QPointer<StartSearch> self(this);
     platform::HttpRequest request;
     request.url = suggestUrl(query);
     const platform::HttpResult result = co_await fetchWithin(platform::HttpClient::instance(), std::move(request),
                                                              SearchSuggestions::requestLimitMs, SearchSuggestions::maxReplyBytes);
     // A newer keystroke, a closed screen or a failed answer: nothing changes.
-    if (!self || !m_mounted || m_searchText.trimmed() != query || !result || result->status != 200)
+    if (!self || !mounted() || m_text.trimmed() != query || !result || result->status != 200)
         co_return;
     // Up to the reply cap of outside JSON: read on a worker, and looked at again when it is read.
     auto reading = platform::readOffThread(platform::CancelToken(), [body = result->body] { return SearchSuggestions::parseReply(body); });
     const std::optional<std::optional<QStringList>> items = co_await std::move(reading);
-    if (!self || !m_mounted || m_searchText.trimmed() != query || !items || !*items)
+    if (!self || !mounted() || m_text.trimmed() != query || !items || !*items)
         co_return;
     setSuggestions(SearchSuggestions::merge(m_suggestions, **items, query));
 }
 
-void MainNavControllerState::onSearchSubmit(const QString &text)
+void StartSearch::submit(const QString &text)
 {
     const QString q = text.trimmed();
     if (q.isEmpty())
         return;
     // The text goes on as a navigation: an offer made or waiting for it is dropped.
     dropTypedOffer();
-    setSearchText(QString());
-    releaseSearchFocus();
-    if (m_searchIsMediaUrl) {
-        m_searchIsMediaUrl = false;
-        emit searchIsMediaUrlChanged();
-    }
+    setText(QString());
+    releaseFocus();
+    setMediaUrl(false);
     const QString target = SearchSuggestions::submitTarget(
         q, [](const QString &query) { return settings::BrowserPrefs::instance().buildSearchUrl(query); });
-    if (isMediaUrl(q)) {
-        openMediaSaver(target);
+    if (navigation::isMediaUrl(q)) {
+        m_screen.openMediaSaver(target);
     } else {
-        openBrowser(target);
+        m_screen.openBrowser(target);
     }
 }
 
-void MainNavControllerState::tapSuggestion(int index)
+void StartSearch::tapSuggestion(int index)
 {
     if (index < 0 || index >= m_suggestions.size())
         return;
@@ -249,91 +295,91 @@ void MainNavControllerState::tapSuggestion(int index)
     tapSuggestionRow(tapped.value, tapped.isSearch);
 }
 
-void MainNavControllerState::tapSuggestionRow(const QString &value, bool isSearch)
+void StartSearch::tapSuggestionRow(const QString &value, bool isSearch)
 {
     dropTypedOffer();
-    setSearchText(QString());
+    setText(QString());
     setSuggestions({});
-    releaseSearchFocus();
+    releaseFocus();
     if (isSearch)
-        onSearchSubmit(value);
+        submit(value);
     else
-        openBrowser(value);
+        m_screen.openBrowser(value);
 }
 
-void MainNavControllerState::releaseSearchFocus()
+void StartSearch::releaseFocus()
 {
-    emit searchFocusReleaseRequested();
-    setSearchFocused(false);
+    emit focusReleaseRequested();
+    setFocused(false);
 }
 
-void MainNavControllerState::dismissSearch()
+void StartSearch::dismiss()
 {
-    setSearchText(QString());
-    releaseSearchFocus();
-    if (!m_mounted)
+    setText(QString());
+    releaseFocus();
+    if (!mounted())
         return;
     setOverlayOpen(false);
     setSuggestions({});
 }
 
-QString MainNavControllerState::voiceStatusLabel() const
+QString StartSearch::voiceStatusLabel() const
 {
     return browserExtraText(m_voiceSearching ? "voice_searching" : "voice_listening");
 }
 
-void MainNavControllerState::startHomeVoiceSearch()
+void StartSearch::startVoiceSearch()
 {
     if (m_voiceListening || m_voiceSearching)
         return;
     const MainNavNeighbours *neighbours = MainNavNeighbours::installed();
     if (!neighbours)
         return;
-    releaseSearchFocus();
+    releaseFocus();
     setVoice(true, false);
     setSuggestions({});
-    QPointer<MainNavControllerState> self(this);
+    QPointer<StartSearch> self(this);
     neighbours->listen([self](const QString &heard) {
-        if (!self || !self->m_mounted)
+        if (!self || !self->mounted())
             return;
         const QString text = heard.trimmed();
         if (text.isEmpty()) {
             self->setVoice(false, false);
             return;
         }
-        self->setSearchText(text);
+        self->setText(text);
         self->setSuggestions({});
         self->setVoice(false, true);
         platform::Clock::instance().singleShot(SearchSuggestions::voiceSubmitDelayMs, self, [self, text] {
-            if (!self || !self->m_mounted)
+            if (!self || !self->mounted())
                 return;
-            self->onSearchSubmit(text);
-            if (self && self->m_mounted)
+            self->submit(text);
+            if (self && self->mounted())
                 self->setVoice(false, false);
         });
     });
 }
 
-QVariantList MainNavControllerState::mostVisited() const
+QVariantList StartSearch::mostVisited() const
 {
     QVariantList out;
-    for (const MostVisitedSuggestion &s : SearchSuggestions::topVisited(m_history, m_shortcuts.list(), m_shortcuts.editing()))
+    for (const MostVisitedSuggestion &s : SearchSuggestions::topVisited(m_lists.history(), m_tiles.list(), m_tiles.editing()))
         out.append(s.toVariant());
     return out;
 }
 
-void MainNavControllerState::tapMostVisited(int index)
+void StartSearch::tapMostVisited(int index)
 {
-    const auto chips = SearchSuggestions::topVisited(m_history, m_shortcuts.list(), m_shortcuts.editing());
+    const auto chips = SearchSuggestions::topVisited(m_lists.history(), m_tiles.list(), m_tiles.editing());
     if (index < 0 || index >= chips.size())
         return;
-    if (m_shortcuts.editing())
-        addShortcut(chips.at(index).label, chips.at(index).url);
+    if (m_tiles.editing())
+        m_tiles.add(chips.at(index).label, chips.at(index).url);
     else
-        openBrowser(chips.at(index).url);
+        m_screen.openBrowser(chips.at(index).url);
 }
 
-QString MainNavControllerState::engineIconUrl() const
+QString StartSearch::engineIconUrl() const
 {
     // A built-in engine's icon comes with the program; a user's engine shows the icon it names,
     // else its page's own (engineIconPage).
@@ -345,7 +391,7 @@ QString MainNavControllerState::engineIconUrl() const
     return prefs.searchEngine().faviconUrl;
 }
 
-QString MainNavControllerState::engineIconPage() const
+QString StartSearch::engineIconPage() const
 {
     const settings::BrowserPrefs &prefs = settings::BrowserPrefs::instance();
     if (prefs.aiEnabled())
@@ -355,7 +401,7 @@ QString MainNavControllerState::engineIconPage() const
     return prefs.searchEngine().homeUrl();
 }
 
-QVariantList MainNavControllerState::enginePickerRows() const
+QVariantList StartSearch::enginePickerRows() const
 {
     const settings::BrowserPrefs &prefs = settings::BrowserPrefs::instance();
     const auto row = [&prefs](const QString &id, const QString &name, const QString &logo, const QString &page) {
@@ -373,16 +419,16 @@ QVariantList MainNavControllerState::enginePickerRows() const
     return rows;
 }
 
-void MainNavControllerState::chooseEngine(const QString &id)
+void StartSearch::chooseEngine(const QString &id)
 {
     settings::BrowserPrefs &prefs = settings::BrowserPrefs::instance();
     prefs.set(settings::BrowserPrefs::Setting::AiEnabled, false);
     prefs.set(settings::BrowserPrefs::Setting::SearchEngineId, id);
 }
 
-void MainNavControllerState::showEnginePickerSheet()
+void StartSearch::showEnginePicker()
 {
-    if (m_mounted)
+    if (mounted())
         emit enginePickerRequested();
 }
 
