@@ -5,6 +5,7 @@
 #include "platform/checkednumbers.h"
 #include "platform/httpbodytext.h"
 #include "platform/logging.h"
+#include "platform/offthreadread.h"
 
 #include <QStringDecoder>
 #include <QUrl>
@@ -83,16 +84,27 @@ QCoro::Task<Json> fetchJson(Service *service, SiteRequest request)
     auto sending = fetch(service, std::move(request));
     const platform::HttpResponse response = co_await sending;
     live.check();
-    auto parsing = offThread([body = response.body] {
+    auto parsing = platform::readOffThread((*live).client().readStop(), [body = response.body] {
         return platform::jsonWithinLimits(body.constBegin(), body.constEnd())
                    ? Json::parse(body.constBegin(), body.constEnd(), nullptr, false)
                    : Json(Json::value_t::discarded);
     });
-    Json value = co_await parsing;
+    std::optional<Json> read = co_await parsing;
     live.check();
+    if (!read)
+        throw HttpFailure(platform::HttpError::Code::Cancelled, 0, QStringLiteral("the answer's read was stopped"));
+    Json value = std::move(*read);
     if (value.is_discarded())
         throw ExtractionError(QStringLiteral("The answer of %1 is no JSON").arg(platform::redactUrlForLog(url)));
     co_return value;
+}
+
+QCoro::Task<std::optional<Json>> readJson(Service *service, QString text)
+{
+    const LiveService live(service);
+    auto parsing = platform::readOffThread((*live).client().readStop(), [text = std::move(text)] { return parseJson(text); });
+    std::optional<Json> read = co_await parsing;
+    co_return read;
 }
 
 QCoro::Task<bool> answersHead(Service *service, QString url, platform::HttpHeaders headers)

@@ -5,6 +5,7 @@
 #include "platform/clock.h"
 
 #include "support/awaittask.h"
+#include "support/heldreads.h"
 #include "support/logcapture.h"
 #include "support/sitefake.h"
 #include "support/testsupport.h"
@@ -116,6 +117,8 @@ private slots:
     void ownerStopsAPageParse();
     void aRequestAfterTheServiceWentTouchesNothing_data();
     void aRequestAfterTheServiceWentTouchesNothing();
+    void anAnswersReadEndsWithItsOwner_data();
+    void anAnswersReadEndsWithItsOwner();
 
 private:
     std::unique_ptr<SiteFake> startSites();
@@ -630,6 +633,40 @@ void ExtractionServiceTest::aRequestAfterTheServiceWentTouchesNothing()
     QCOMPARE(ends, (QStringList{firstEnd, againEnd}));
     // The second request never went out: nothing of the destroyed service was used for it.
     QCOMPARE(sites->requestCount(), 1);
+}
+
+void ExtractionServiceTest::anAnswersReadEndsWithItsOwner_data()
+{
+    QTest::addColumn<bool>("destroyed"); // else a newer extraction takes over
+    QTest::newRow("the service destroyed") << true;
+    QTest::newRow("a newer extraction") << false;
+}
+
+// A site's JSON answer is read on a worker; its owner goes (or a newer extraction stops the ones
+// under way) while the read is held there: the request ends at once, stopped, without waiting for
+// the worker, and nothing it read is handed on.
+void ExtractionServiceTest::anAnswersReadEndsWithItsOwner()
+{
+    QFETCH(bool, destroyed);
+    const auto sites = startSites();
+    QVERIFY(sites);
+    sites->serve({kPageHost, "/api"}, ScriptedResponse::ok(R"({"video":{"url":"https://cdn.example.test/v.mp4"}})", "application/json"));
+    HeldReads held;
+    auto *service = new Service;
+    std::optional<QString> ended;
+    askOnce(u"json"_s, u"https://"_s + kPageHost + u"/api"_s, service).then([&ended](const QString &end) { ended = end; });
+    QTRY_COMPARE_WITH_TIMEOUT(held.started(), 1, 20000);
+    QVERIFY(!ended);
+    if (destroyed)
+        delete service;
+    else
+        service->stopExtractions();
+    QTRY_VERIFY_WITH_TIMEOUT(ended.has_value(), 5000);
+    QCOMPARE(*ended, u"cancelled"_s);
+    QCOMPARE(held.started(), 1); // still held: the request did not wait for it
+    held.release();
+    if (!destroyed)
+        delete service;
 }
 
 QTEST_GUILESS_MAIN(ExtractionServiceTest)
