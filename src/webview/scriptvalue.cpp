@@ -295,8 +295,13 @@ BoundedScriptRuns::Run BoundedScriptRuns::start(int id, const QString &script, i
 {
     auto promise = std::make_shared<QPromise<ScriptResult>>();
     promise->start();
-    m_runs.insert(id, Pending{promise, script, world});
-    return {promise->future(), boundedScript(script)};
+    // The wrapper calls eval and walks the value in the world it runs in. Only the application's
+    // world runs nothing but the program's own scripts: in the page's world, or an extension's or a
+    // user script's, their code could stand in for eval and see every script the program runs
+    // there (tokens and all), or see its values as the walk hands them on. Those run as they stand.
+    const bool bounded = world == int(ScriptWorld::Application);
+    m_runs.insert(id, Pending{promise, script, world, !bounded});
+    return {promise->future(), bounded ? boundedScript(script) : script};
 }
 
 std::optional<std::pair<QString, int>> BoundedScriptRuns::rerunFor(int id, const QVariant &answer)

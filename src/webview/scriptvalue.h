@@ -31,7 +31,7 @@ inline constexpr ScriptValueLimits kScriptValueLimits{};
 // out quoted), "the script gave no value" for none, or a refusal when it is past a limit.
 ScriptResult scriptResultOf(const QVariant &value, const ScriptValueLimits &limits = kScriptValueLimits);
 
-// The script as the view runs it: the page itself turns the script's value into JSON text, checks
+// The script as the view runs it in its own world: the page turns the script's value into JSON text, checks
 // it against the limits as it goes, and hands back one tagged text (see scriptResultOfAnswer), so
 // that neither the engine nor the UI thread converts a value of the page's making. The script runs
 // as it would on its own (its completion value is its value, its declarations are global), through
@@ -46,9 +46,10 @@ ScriptResult scriptResultOfAnswer(const QVariant &answer, const ScriptValueLimit
 bool isEvalRefused(const QVariant &answer);
 inline constexpr qsizetype kScriptAnswerInline = 64 * 1024;
 
-// The scripts a view runs, each in its bounded form, until it answers. A script whose page refuses
-// eval is handed back once to run as it stands (nothing of it ran), and its answer is then read by
-// scriptResultOf.
+// The scripts a view runs, until each answers: in the application's world in the bounded form, in
+// every other world (where code not the program's runs beside it) as they stand, read by
+// scriptResultOf. A bounded script whose page refuses eval is handed back once to run as it stands
+// (nothing of it ran).
 class BoundedScriptRuns {
 public:
     struct Run {

@@ -320,7 +320,7 @@ void WebViewTest::scriptValuesAreBoundInThePage_data()
 {
     QTest::addColumn<QString>("script");
     QTest::addColumn<int>("world");
-    QTest::addColumn<bool>("strictPage"); // a page whose rules refuse eval
+    QTest::addColumn<bool>("strictPage"); // a page whose rules refuse eval (the page's world's, and strings as code)
     QTest::addColumn<QString>("answer");  // the JSON text, "<N chars>" for its length, or the start of the error
 
     const int main = int(ScriptWorld::Main);
@@ -341,7 +341,9 @@ void WebViewTest::scriptValuesAreBoundInThePage_data()
         row("a script that throws") << "throw new Error('no')" << world << false << none;
         row("960k small objects") << "Array(960000).fill(0).map(function (_, i) { return {k: 'v' + i}; })" << world << false << tooLarge;
         row("deep nesting") << "JSON.parse('['.repeat(70) + ']'.repeat(70))" << world << false << tooDeep;
-        row("a cycle") << "(function () { var a = {}; a.self = a; return a; })()" << world << false << tooDeep;
+        // The engine's conversion leaves an object it already took out; the page's walk refuses it.
+        row("a cycle") << "(function () { var a = {}; a.self = a; return a; })()" << world << false
+                       << (world == app ? tooDeep : QStringLiteral("{\"self\":null}"));
         row("16 Mi characters") << "'a'.repeat(16 * 1024 * 1024)" << world << false << tooLarge;
         row("4 Mi characters") << "'a'.repeat(4 * 1024 * 1024)" << world << false << QString(u"<4194306 chars>"_qs);
         // The page's own helpers do not reach what the view reads.
@@ -352,8 +354,7 @@ void WebViewTest::scriptValuesAreBoundInThePage_data()
     }
     // The page's JSON.stringify, replaced before the view's script runs, is the page's world's:
     // the view's own worlds have their own.
-    QTest::newRow("a page's JSON.stringify: application")
-        << "[1, 'a']" << app << false << "[1,\"a\"]";
+    QTest::newRow("a page's JSON.stringify: application") << "[1, 'a']" << app << false << "[1,\"a\"]";
 }
 
 void WebViewTest::scriptValuesAreBoundInThePage()
@@ -366,7 +367,8 @@ void WebViewTest::scriptValuesAreBoundInThePage()
     QVERIFY(server.start());
     const QByteArray page = "<html><body>s<script>JSON.stringify = function () { return 'page'; };</script></body></html>";
     server.setPage("/open", page);
-    server.setPage("/strict", page, "text/html", {"Content-Security-Policy: script-src 'unsafe-inline'"});
+    server.setPage("/strict", page, "text/html",
+                   {"Content-Security-Policy: script-src 'unsafe-inline'", "Content-Security-Policy: require-trusted-types-for 'script'"});
     QuickWebViewController *c = makeView();
     QVERIFY(loadAndWait(c, server.url(strictPage ? "/strict" : "/open")));
     QFuture<ScriptResult> running = c->runScript(script, ScriptWorld(world));
