@@ -981,7 +981,7 @@ QString boundedAnswerOf(const QString &script)
     return engine->evaluate(corvane::webview::boundedScript(script)).toString();
 }
 
-// What the UI thread does with that answer: the engine's hops each copy the text once (renderer to
+// What the UI thread does with that answer (a script run in the view's own world): the engine's hops each copy the text once (renderer to
 // view, view to the script callback), then the view reads it, on a worker when it is long, and the
 // caller's result comes back on this thread.
 void readBoundedAnswer(const QString &answer)
@@ -989,7 +989,7 @@ void readBoundedAnswer(const QString &answer)
     const QString handed(answer.constData(), answer.size());
     const QVariant received = QString(handed.constData(), handed.size());
     corvane::webview::BoundedScriptRuns runs;
-    const corvane::webview::BoundedScriptRuns::Run run = runs.start(1, QStringLiteral("0"), 0);
+    const corvane::webview::BoundedScriptRuns::Run run = runs.start(1, QStringLiteral("0"), int(corvane::webview::ScriptWorld::Application));
     runs.finish(1, received);
     while (!run.result.isFinished())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
