@@ -27,6 +27,7 @@ private slots:
     void boundedDefaultLimits_data() { defaultLimitsRefuseWhatAHostilePageSends_data(); }
     void boundedDefaultLimits();
     void aPageBrokenJsonStringifyIsNotTrusted();
+    void runsOfTheViewsOwnWorldAndOthers();
     void answerReadAgain_data();
     void answerReadAgain();
 };
@@ -228,6 +229,46 @@ void ScriptValueTest::aPageBrokenJsonStringifyIsNotTrusted()
     const ScriptResult result = scriptResultOfAnswer(answer.toVariant());
     QVERIFY2(result.ok, qPrintable(result.error));
     QCOMPARE(result.json, QStringLiteral("[\"a\\\"b\\\\c\\n\\u0001\",{\"k\\\"\":1}]"));
+}
+
+// The view's runs: its own world's scripts in the bounded form, handed back once to run as they stand
+// where eval is refused; other worlds' scripts as they stand; long answers read on a worker.
+void ScriptValueTest::runsOfTheViewsOwnWorldAndOthers()
+{
+    const int app = int(ScriptWorld::Application);
+    BoundedScriptRuns runs;
+    const BoundedScriptRuns::Run own = runs.start(1, QStringLiteral("1 + 1"), app);
+    QCOMPARE(own.script, boundedScript(QStringLiteral("1 + 1")));
+    const auto rerun = runs.rerunFor(1, QVariant(u"E"_qs));
+    QVERIFY(rerun);
+    QCOMPARE(rerun->first, QStringLiteral("1 + 1"));
+    QCOMPARE(rerun->second, app);
+    QVERIFY(!runs.rerunFor(1, QVariant(u"E"_qs))); // once only
+    runs.finish(1, QVariant(2));                   // the engine's value of the script as it stands
+    QVERIFY(own.result.isFinished());
+    QCOMPARE(own.result.result().json, QStringLiteral("2"));
+
+    const BoundedScriptRuns::Run page = runs.start(2, QStringLiteral("document.title"), int(ScriptWorld::Main));
+    QCOMPARE(page.script, QStringLiteral("document.title"));
+    QVERIFY(!runs.rerunFor(2, QVariant(u"E"_qs)));
+    runs.finish(2, QVariant(u"E"_qs)); // a page's text that happens to read so
+    QCOMPARE(page.result.result().json, QStringLiteral("\"E\""));
+
+    const BoundedScriptRuns::Run answered = runs.start(3, QStringLiteral("x"), app);
+    QVERIFY(!runs.rerunFor(3, QVariant(u"jtrue"_qs)));
+    runs.finish(3, QVariant(u"jtrue"_qs));
+    QCOMPARE(answered.result.result().json, QStringLiteral("true"));
+
+    const QString text = QString(kScriptAnswerInline, u'a');
+    const BoundedScriptRuns::Run longOne = runs.start(4, QStringLiteral("x"), app);
+    runs.finish(4, QVariant(u"j\""_qs + text + u'"'));
+    QTRY_VERIFY(longOne.result.isFinished());
+    QCOMPARE(longOne.result.result().json.size(), text.size() + 2);
+
+    const BoundedScriptRuns::Run gone = runs.start(5, QStringLiteral("x"), app);
+    runs.failAll(QStringLiteral("the web view is gone"));
+    QCOMPARE(gone.result.result().error, QStringLiteral("the web view is gone"));
+    runs.finish(5, QVariant(u"j1"_qs)); // too late: nothing left to answer
 }
 
 // An answer the page's world made up (it may have changed what the walk uses) is held to the
