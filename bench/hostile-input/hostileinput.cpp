@@ -973,6 +973,30 @@ void convertScriptValue(const QString &)
         std::fprintf(stderr, "  (refused: %s)\n", qPrintable(result.error));
 }
 
+// The answer of a script in the form the view runs it: the page (a script engine here) writes the
+// value out under the limits, and hands over one text.
+QString boundedAnswerOf(const QString &script)
+{
+    static QJSEngine *engine = new QJSEngine;
+    return engine->evaluate(corvane::webview::boundedScript(script)).toString();
+}
+
+// What the UI thread does with that answer (a script run in the view's own world): the engine's hops each copy the text once (renderer to
+// view, view to the script callback), then the view reads it, on a worker when it is long, and the
+// caller's result comes back on this thread.
+void readBoundedAnswer(const QString &answer)
+{
+    const QString handed(answer.constData(), answer.size());
+    const QVariant received = QString(handed.constData(), handed.size());
+    corvane::webview::BoundedScriptRuns runs;
+    const corvane::webview::BoundedScriptRuns::Run run = runs.start(1, QStringLiteral("0"), int(corvane::webview::ScriptWorld::Application));
+    runs.finish(1, received);
+    while (!run.result.isFinished())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    if (!run.result.result().ok)
+        std::fprintf(stderr, "  (refused: %s)\n", qPrintable(run.result.result().error));
+}
+
 // document.cookie of a page that set N cookies of 4 KiB (the engine keeps at most 180 a site).
 QString cookieText(int units)
 {
@@ -1267,6 +1291,18 @@ int main(int argc, char **argv)
         {"page script value: N levels of arrays", 5,
          [](int units) { return scriptValueOf(QStringLiteral("JSON.parse('['.repeat(%1) + ']'.repeat(%1))").arg(units)); },
          convertScriptValue},
+        // The same values as the view now runs them: the page writes them out under the limits
+        // and refuses them itself; the UI thread takes one text (the engine's copies of it
+        // included) and the view reads it on a worker when long. 16x is 960k small objects and a
+        // text of 16 Mi characters.
+        {"page script value, bounded in the page: N small objects", 60'000,
+         [](int units) {
+             return boundedAnswerOf(QStringLiteral("Array(%1).fill(0).map(function(_, i){return {k: 'v' + i};})").arg(units));
+         },
+         readBoundedAnswer, false, true},
+        {"page script value, bounded in the page: text of N KiB", 1'024,
+         [](int units) { return boundedAnswerOf(QStringLiteral("'\u00e9a\"'.repeat(%1 * 1024 / 3)").arg(units)); }, readBoundedAnswer,
+         false, true},
         // Readers of page scripts' values: the saved page's text, the developer tools' page source
         // (quoted twice), the developer panel's run answer and the cookie jar's document.cookie;
         // 16x is at the value's cap. All but the cookies (180 at most) are decoded on a worker.

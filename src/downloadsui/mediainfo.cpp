@@ -134,7 +134,8 @@ MediaInfoProbe::MediaInfoProbe(const platform::FfmpegRunner &runner, storage::Me
 {
 }
 
-MediaInfoProbe::~MediaInfoProbe() = default;
+// The measurements under way stop: ffprobe is killed and nothing of its answer is kept.
+MediaInfoProbe::~MediaInfoProbe() { m_stop.cancel(QStringLiteral("the media facts probe is gone")); }
 
 std::optional<MediaFacts> MediaInfoProbe::cached(const QString &path) const
 {
@@ -199,7 +200,10 @@ QCoro::Task<MediaFacts> MediaInfoProbe::measure(QString path)
     const Kind kind = kindOf(path);
     if (bytes >= 0 && (kind == Kind::Video || kind == Kind::Audio)) {
         const auto limit = kind == Kind::Video ? std::chrono::seconds(10) : std::chrono::seconds(8);
-        const platform::FfprobeResult probed = co_await m_runner.probe(info.absoluteFilePath(), limit);
+        const platform::CancelToken stop = m_stop;
+        const platform::FfprobeResult probed = co_await m_runner.probe(info.absoluteFilePath(), limit, stop);
+        if (stop.isCancelled())
+            co_return MediaFacts{};
         if (probed.ok()) {
             const Probed facts = fromProbe(probed, kind);
             width = facts.width;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/canceltoken.h"
+
 #include "storage/mediafactscache.h"
 
 #include <QObject>
@@ -75,6 +77,7 @@ private:
     const platform::FfmpegRunner &m_runner;
     storage::MediaFactsCache &m_cache;
     QSet<QString> m_inFlight;
+    platform::CancelToken m_stop; // cancelled as the probe goes: its measurements end with it
 };
 
 } // namespace corvane::downloadsui

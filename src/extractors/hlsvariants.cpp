@@ -2,6 +2,7 @@
 
 #include "extractors/logging.h"
 #include "extractors/multiplatformdownloadservice.h"
+#include "extractors/sitesupport.h"
 
 #include "platform/hlsattributes.h"
 #include "platform/httpbodytext.h"
@@ -49,7 +50,7 @@ QCoro::Task<MediaFormats> MultiPlatformDownloadService::hlsVariantFormats(QStrin
         SiteRequest request;
         request.url = QUrl(url);
         request.headers = baseHeaders(referer);
-        auto sending = m_client->send(request);
+        auto sending = site::fetch(this, request);
         const platform::HttpResponse response = co_await sending;
         text = platform::httpBodyText(response);
     } catch (const ExtractionError &error) {

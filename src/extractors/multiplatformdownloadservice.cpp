@@ -1,5 +1,7 @@
 #include "extractors/multiplatformdownloadservice.h"
 
+#include <QSet>
+
 #include "extractors/logging.h"
 #include "extractors/sitehosts.h"
 #include "extractors/sitesupport.h"
@@ -108,15 +110,30 @@ QString attemptFailureLine(int attempt, const QString &text)
 
 } // namespace
 
+namespace {
+// The services that live, by address.
+QSet<const MultiPlatformDownloadService *> &liveServices()
+{
+    static QSet<const MultiPlatformDownloadService *> live;
+    return live;
+}
+} // namespace
+
 MultiPlatformDownloadService::MultiPlatformDownloadService(QObject *parent)
     : QObject(parent)
     , m_client(new SiteClient(this))
 {
     m_client->setDefaultHeaders(baseHeaders());
     registerExtractors();
+    liveServices().insert(this);
 }
 
-MultiPlatformDownloadService::~MultiPlatformDownloadService() = default;
+MultiPlatformDownloadService::~MultiPlatformDownloadService() { liveServices().remove(this); }
+
+bool MultiPlatformDownloadService::isAlive(const MultiPlatformDownloadService *service)
+{
+    return service && liveServices().contains(service);
+}
 
 void MultiPlatformDownloadService::registerExtractors()
 {

@@ -62,6 +62,10 @@ public:
 
     explicit MultiPlatformDownloadService(QObject *parent = nullptr);
     ~MultiPlatformDownloadService() override;
+    // Whether service is one that lives (on the UI thread, where services are made and destroyed).
+    // The address alone is compared, so a step that kept a pointer to a service its owner destroyed
+    // may ask before it touches it.
+    static bool isAlive(const MultiPlatformDownloadService *service);
 
     // --- The frame ---------------------------------------------------------------------------
 

@@ -103,10 +103,12 @@ QCoro::Task<Extraction> dailymotionSteps(Service *service, QString url)
         auto asking = fetchText(service, get(home + QStringLiteral("player/metadata/video/") + *id,
                                              {{"Referer", home.toUtf8()}, {"Cookie", "ff=off; client_type=website"}}));
         const QString body = co_await asking;
-        auto parsing = offThread([&body] { return parseJson(body); });
-        const Json meta = co_await parsing;
-        if (meta.is_object())
-            readDailymotionMetadata(meta, state);
+        auto parsing = readJson(service, body);
+        const std::optional<Json> meta = co_await parsing;
+        if (!meta)
+            throw HttpFailure(platform::HttpError::Code::Cancelled, 0, QStringLiteral("the answer's read was stopped"));
+        if (meta->is_object())
+            readDailymotionMetadata(*meta, state);
     } catch (const std::exception &error) {
         failure = QString::fromUtf8(error.what());
         state.stream.reset();

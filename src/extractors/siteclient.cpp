@@ -25,6 +25,7 @@ SiteClient::~SiteClient()
 {
     m_closed = true;
     m_parseStop.stop();
+    m_readStop.cancel(kClosedReason);
 }
 
 platform::HttpHeaders SiteClient::mergeHeaders(platform::HttpHeaders base, const platform::HttpHeaders &extra)
@@ -119,6 +120,8 @@ void SiteClient::stopParses()
 {
     m_parseStop.stop();
     m_parseStop = platform::HtmlParseStop();
+    m_readStop.cancel(QStringLiteral("stopped"));
+    m_readStop = platform::CancelToken();
 }
 
 void SiteClient::close()
@@ -128,6 +131,7 @@ void SiteClient::close()
     m_closed = true;
     m_closeToken.cancel(kClosedReason);
     m_parseStop.stop();
+    m_readStop.cancel(kClosedReason);
     const auto live = std::exchange(m_live, {});
     for (const QPointer<platform::HttpTransfer> &transfer : live) {
         if (transfer)

@@ -110,7 +110,10 @@ public:
     // Handed to the page parses of the service's readers: stopParses() and close() stop them, and
     // their helper with what it holds.
     const platform::HtmlParseStop &parseStop() const { return m_parseStop; }
-    // Stops the page parses under way; parses started afterwards get a new stop.
+    // Handed to the readers of answers (JSON) on workers: stopParses(), close() and the client's
+    // end stop them, and what they built is dropped.
+    const platform::CancelToken &readStop() const { return m_readStop; }
+    // Stops the page parses and answer reads under way; those started afterwards get a new stop.
     void stopParses();
 
 private:
@@ -118,6 +121,7 @@ private:
     platform::HttpHeaders m_defaultHeaders;
     platform::CancelToken m_closeToken;
     platform::HtmlParseStop m_parseStop;
+    platform::CancelToken m_readStop;
     QList<QPointer<platform::HttpTransfer>> m_live;
     bool m_closed = false;
 };

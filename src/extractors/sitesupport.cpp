@@ -5,6 +5,7 @@
 #include "platform/checkednumbers.h"
 #include "platform/httpbodytext.h"
 #include "platform/logging.h"
+#include "platform/offthreadread.h"
 
 #include <QStringDecoder>
 #include <QUrl>
@@ -24,29 +25,86 @@ SiteRequest get(const QString &url, platform::HttpHeaders headers)
     return request;
 }
 
+namespace {
+
+// An extractor may catch a failed request and try another with the same service; its owner may have
+// destroyed it (unclosed) in between, or while a request or a parse was awaited. Every request asks
+// here first, and after each wait: a service that went ends the step as a stopped request would.
+class LiveService {
+public:
+    explicit LiveService(Service *service)
+        : m_service(Service::isAlive(service) ? service : nullptr)
+    {
+        check();
+    }
+    // The service, or HttpFailure (cancelled) when it went.
+    Service &operator*() const
+    {
+        check();
+        return *m_service;
+    }
+    void check() const
+    {
+        if (!m_service)
+            throw HttpFailure(platform::HttpError::Code::Cancelled, 0, QStringLiteral("the extraction service is gone"));
+    }
+
+private:
+    QPointer<Service> m_service;
+};
+
+} // namespace
+
+QCoro::Task<platform::HttpResponse> fetch(Service *service, SiteRequest request)
+{
+    const LiveService live(service);
+    auto sending = (*live).client().send(std::move(request));
+    platform::HttpResponse response = co_await sending;
+    live.check();
+    co_return response;
+}
+
 QCoro::Task<QString> fetchText(Service *service, SiteRequest request)
 {
-    auto sending = service->client().send(std::move(request));
+    const LiveService live(service);
+    auto sending = fetch(service, std::move(request));
     const platform::HttpResponse response = co_await sending;
+    live.check();
     // A body up to the cap (32 MiB) takes tens of milliseconds to decode: on a worker.
     auto decoding = offThread([&response] { return platform::httpBodyText(response); });
-    co_return co_await decoding;
+    QString text = co_await decoding;
+    live.check();
+    co_return text;
 }
 
 QCoro::Task<Json> fetchJson(Service *service, SiteRequest request)
 {
     const QUrl url = request.url;
-    auto sending = service->client().send(std::move(request));
+    const LiveService live(service);
+    auto sending = fetch(service, std::move(request));
     const platform::HttpResponse response = co_await sending;
-    auto parsing = offThread([body = response.body] {
+    live.check();
+    auto parsing = platform::readOffThread((*live).client().readStop(), [body = response.body] {
         return platform::jsonWithinLimits(body.constBegin(), body.constEnd())
                    ? Json::parse(body.constBegin(), body.constEnd(), nullptr, false)
                    : Json(Json::value_t::discarded);
     });
-    Json value = co_await parsing;
+    std::optional<Json> read = co_await parsing;
+    live.check();
+    if (!read)
+        throw HttpFailure(platform::HttpError::Code::Cancelled, 0, QStringLiteral("the answer's read was stopped"));
+    Json value = std::move(*read);
     if (value.is_discarded())
         throw ExtractionError(QStringLiteral("The answer of %1 is no JSON").arg(platform::redactUrlForLog(url)));
     co_return value;
+}
+
+QCoro::Task<std::optional<Json>> readJson(Service *service, QString text)
+{
+    const LiveService live(service);
+    auto parsing = platform::readOffThread((*live).client().readStop(), [text = std::move(text)] { return parseJson(text); });
+    std::optional<Json> read = co_await parsing;
+    co_return read;
 }
 
 QCoro::Task<bool> answersHead(Service *service, QString url, platform::HttpHeaders headers)
@@ -55,7 +113,7 @@ QCoro::Task<bool> answersHead(Service *service, QString url, platform::HttpHeade
     probe.method = "HEAD";
     probe.acceptStatus = [](int status) { return status > 0 && status < 400; };
     try {
-        auto probing = service->client().send(probe);
+        auto probing = fetch(service, probe);
         co_await probing;
         co_return true;
     } catch (const std::exception &) {
@@ -76,14 +134,17 @@ Page parsePage(QString text, const QUrl &pageUrl, const platform::HtmlParseStop 
 QCoro::Task<Page> fetchPage(Service *service, SiteRequest request)
 {
     const QUrl asked = request.url;
-    auto sending = service->client().send(std::move(request));
+    const LiveService live(service);
+    auto sending = fetch(service, std::move(request));
     const platform::HttpResponse response = co_await sending;
+    live.check();
     // Relative addresses belong to the page that answered, after any redirect.
     const QUrl pageUrl = response.url.isValid() && !response.url.isRelative() ? response.url : asked;
-    auto parsing = offThread([text = platform::httpBodyText(response), pageUrl, stop = service->client().parseStop()]() mutable {
+    auto parsing = offThread([text = platform::httpBodyText(response), pageUrl, stop = (*live).client().parseStop()]() mutable {
         return parsePage(std::move(text), pageUrl, stop);
     });
     Page page = co_await parsing;
+    live.check();
     if (const std::optional<platform::HtmlParseError> error = page.document.error();
         error && error->code == platform::HtmlParseError::Code::Cancelled)
         throw HttpFailure(platform::HttpError::Code::Cancelled, 0, QStringLiteral("the page parse was stopped"));

@@ -46,10 +46,18 @@ QString uriComponent(const QString &text);
 // --- Requests ---------------------------------------------------------------------------------
 
 SiteRequest get(const QString &url, platform::HttpHeaders headers = {});
+// The answer as it came. Every request of an extractor goes through here: a service its owner
+// destroyed (before the request, or while it was awaited) is not touched, and the request fails as
+// a stopped one (HttpFailure, cancelled), so that an extractor that catches a failure and asks again
+// ends there. The readers below ask the same after each of their own waits.
+QCoro::Task<platform::HttpResponse> fetch(Service *service, SiteRequest request);
 // The body as text (its charset, else UTF-8).
 QCoro::Task<QString> fetchText(Service *service, SiteRequest request);
-// The body decoded as JSON off the UI thread; a body that is no JSON throws ExtractionError.
+// The body decoded as JSON off the UI thread; a body that is no JSON throws ExtractionError. The
+// read stops with the client (readStop): it then throws HttpFailure (cancelled) and keeps nothing.
 QCoro::Task<Json> fetchJson(Service *service, SiteRequest request);
+// JSON text read on a worker as parseJson does, stopped as fetchJson's read is: none when stopped.
+QCoro::Task<std::optional<Json>> readJson(Service *service, QString text);
 // --- Media addresses a page names ----------------------------------------------------------
 
 // What a page's relative addresses resolve against: its <base href> (itself taken relative to the

@@ -139,14 +139,14 @@ QCoro::Task<QString> MultiPlatformDownloadService::resolveRedirect(QString url)
     SiteRequest head = get(url);
     head.method = "HEAD";
     try {
-        auto asking = m_client->send(head);
+        auto asking = fetch(this, head);
         const platform::HttpResponse response = co_await asking;
         co_return response.url.toString(QUrl::FullyEncoded);
     } catch (const std::exception &) {
         // Some hosts refuse HEAD: ask again with GET.
     }
     try {
-        auto asking = m_client->send(get(url));
+        auto asking = fetch(this, get(url));
         const platform::HttpResponse response = co_await asking;
         co_return response.url.toString(QUrl::FullyEncoded);
     } catch (const std::exception &) {

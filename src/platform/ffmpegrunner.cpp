@@ -1,4 +1,5 @@
 #include "platform/ffmpegrunner.h"
+#include "platform/offthreadread.h"
 
 #include "platform/logging.h"
 
@@ -361,7 +362,7 @@ QCoro::Task<FfmpegResult> FfmpegRunner::run(FfmpegRequest request) const
     co_return result;
 }
 
-QCoro::Task<FfprobeResult> FfmpegRunner::probe(QString input, std::chrono::milliseconds timeout) const
+QCoro::Task<FfprobeResult> FfmpegRunner::probe(QString input, std::chrono::milliseconds timeout, CancelToken stop) const
 {
     FfmpegRequest request;
     request.program = FfmpegProgram::Ffprobe;
@@ -370,12 +371,19 @@ QCoro::Task<FfprobeResult> FfmpegRunner::probe(QString input, std::chrono::milli
                                     QStringLiteral("-show_format"), QStringLiteral("-show_streams"),
                                     QStringLiteral("-i"), input};
     request.maxOutputBytes = FfprobeResult::kMaxOutputBytes;
-    auto running = run(std::move(request));
-    FfmpegResult ran = co_await running;
+    const std::unique_ptr<FfmpegJob> job = start(request);
+    stop.onCancelled(job.get(), [job = job.get()](const QString &) { job->cancel(); });
+    auto waiting = job->waitForFinished();
+    FfmpegResult ran = co_await waiting;
+    FfprobeResult stopped;
+    stopped.run.status = FfmpegStatus::Cancelled;
+    stopped.run.errorText = QStringLiteral("stopped by its owner");
+    if (stop.isCancelled())
+        co_return stopped;
     // The file's tags are outside input: the document is read on a worker.
-    QFuture<FfprobeResult> reading = QtConcurrent::run(&FfprobeResult::read, std::move(ran));
-    FfprobeResult result = co_await reading;
-    co_return result;
+    auto reading = readOffThread(stop, [ran = std::move(ran)]() mutable { return FfprobeResult::read(std::move(ran)); });
+    std::optional<FfprobeResult> result = co_await reading;
+    co_return result ? std::move(*result) : stopped;
 }
 
 FfprobeResult FfprobeResult::read(FfmpegResult run)

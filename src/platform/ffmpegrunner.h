@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/canceltoken.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QJsonObject>
@@ -190,8 +192,10 @@ public:
     // Starts a run and waits for it; use start() to watch progress or to cancel.
     QCoro::Task<FfmpegResult> run(FfmpegRequest request) const;
     // ffprobe -show_format -show_streams as JSON for one input (same input rules as FfmpegRequest).
-    QCoro::Task<FfprobeResult> probe(QString input,
-                                     std::chrono::milliseconds timeout = std::chrono::seconds(30)) const;
+    // stop is its owner's: cancelled, the process is killed, the answer is read no further and what
+    // was read of it is dropped; the result is then Cancelled with nothing in it.
+    QCoro::Task<FfprobeResult> probe(QString input, std::chrono::milliseconds timeout = std::chrono::seconds(30),
+                                     CancelToken stop = {}) const;
 
     // The full argument list for a request, or the reason it is refused. Pure; start() uses it.
     struct Prepared {

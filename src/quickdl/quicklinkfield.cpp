@@ -31,6 +31,8 @@ QuickLinkField::QuickLinkField(Screen screen, QObject *parent)
     });
 }
 
+QuickLinkField::~QuickLinkField() { m_previewStop.cancel(QStringLiteral("the link field is gone")); }
+
 QVariantMap QuickLinkField::linkPreview() const
 {
     return m_previewLink ? QuickLinkPreview::extractLinkMetadata(*m_previewLink) : QVariantMap{};
@@ -167,6 +169,8 @@ void QuickLinkField::clear()
 void QuickLinkField::clearPreview()
 {
     ++m_previewGeneration;
+    m_previewStop.cancel(QStringLiteral("the preview changed"));
+    m_previewStop = platform::CancelToken();
     m_previewUrl.reset();
     m_previewPicture.reset();
     m_previewLink.reset();
@@ -193,6 +197,7 @@ QCoro::Task<> QuickLinkField::fetchPreviewPicture(QString address, quint64 gener
     QPointer<QuickLinkField> self(this);
     platform::HttpRequest request;
     request.url = QUrl(address, QUrl::StrictMode);
+    request.cancel = m_previewStop;
     // The site answers for its own pictures: it may not send this program to a host on this machine
     // or its network.
     request.mayRedirectTo = [](const QUrl &next) -> std::optional<QString> {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/canceltoken.h"
 #include "platform/clock.h"
 #include <QCoro/QCoroTask>
 
@@ -51,6 +52,8 @@ public:
         std::function<void(const QString &message, bool isSuccess)> showToast;
     };
     explicit QuickLinkField(Screen screen, QObject *parent = nullptr);
+    // A preview picture still coming is stopped.
+    ~QuickLinkField() override;
 
     const QString &text() const { return m_text; }
     void setText(const QString &text);
@@ -99,6 +102,8 @@ private:
     std::shared_ptr<const uikit::Picture> m_previewPicture;
     // Bumped whenever the preview changes, so a late picture of an older link is dropped.
     quint64 m_previewGeneration = 0;
+    // Stops the picture fetch under way: cancelled when the preview changes and when the field goes.
+    platform::CancelToken m_previewStop;
     // The link the preview on show was made from.
     std::optional<QString> m_previewLink;
     platform::TimerHandle m_autoSearchTimer;

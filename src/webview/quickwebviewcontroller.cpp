@@ -3,7 +3,6 @@
 #include "webview/logging.h"
 #include "webview/navigationpolicy.h"
 #include "webview/pagechannels.h"
-#include "webview/scriptvalue.h"
 #include "webview/urlrules.h"
 #include "webview/usergesturetracker.h"
 #include "webview/webprofiles.h"
@@ -323,12 +322,7 @@ void QuickWebViewController::detachView()
 
 void QuickWebViewController::failPendingScripts()
 {
-    auto pending = std::move(m_pendingScripts);
-    m_pendingScripts.clear();
-    for (auto &promise : pending) {
-        promise->addResult(ScriptResult{false, {}, QStringLiteral("the web view is gone")});
-        promise->finish();
-    }
+    m_scriptRuns.failAll(QStringLiteral("the web view is gone"));
     auto pdfs = std::move(m_pendingPdfs);
     m_pendingPdfs.clear();
     for (auto &promise : pdfs) {
@@ -469,13 +463,10 @@ QFuture<ScriptResult> QuickWebViewController::evaluate(const QString &script, Sc
 {
     if (!m_attached)
         return QtFuture::makeReadyFuture(ScriptResult{false, {}, QStringLiteral("the web view is gone")});
-    auto promise = std::make_shared<QPromise<ScriptResult>>();
-    promise->start();
-    QFuture<ScriptResult> future = promise->future();
     const int id = m_nextRequestId++;
-    m_pendingScripts.insert(id, promise);
-    emit scriptRunRequested(id, script, int(world));
-    return future;
+    const BoundedScriptRuns::Run run = m_scriptRuns.start(id, script, int(world));
+    emit scriptRunRequested(id, run.script, int(world));
+    return run.result;
 }
 
 QFuture<bool> QuickWebViewController::printToPdf(const QString &filePath)
@@ -502,11 +493,11 @@ void QuickWebViewController::handlePdfPrintingFinished(const QString &filePath, 
 
 void QuickWebViewController::handleScriptResult(int requestId, const QVariant &result)
 {
-    const auto promise = m_pendingScripts.take(requestId);
-    if (!promise)
+    if (const auto rerun = m_attached ? m_scriptRuns.rerunFor(requestId, result) : std::nullopt) {
+        emit scriptRunRequested(requestId, rerun->first, rerun->second);
         return;
-    promise->addResult(scriptResultOf(result));
-    promise->finish();
+    }
+    m_scriptRuns.finish(requestId, result);
 }
 
 QString QuickWebViewController::addDocumentCreationScript(const QString &source, ScriptWorld world, bool subFrames)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "webview/iwebviewcontroller.h"
+#include "webview/scriptvalue.h"
 
 #include <QColor>
 #include <QHash>
@@ -229,7 +230,7 @@ private:
     QString m_outbox;             // the outbox script, with that secret
     int m_mailRounds = 0;         // collections of the current round still to answer
     bool m_mailAgain = false;     // a signal came during the round
-    QHash<int, std::shared_ptr<QPromise<ScriptResult>>> m_pendingScripts;
+    BoundedScriptRuns m_scriptRuns;
     QHash<QString, std::shared_ptr<QPromise<bool>>> m_pendingPdfs; // by file path
     std::vector<std::function<void()>> m_waiting;
     bool m_attached = false;

@@ -1,9 +1,16 @@
 #include "webview/scriptvalue.h"
 
+#include "platform/jsliteral.h"
+
+#include <QCoreApplication>
+#include <QtConcurrent/QtConcurrentRun>
+
 #include <QJSValue>
 #include <QJSValueIterator>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
 #include <QJsonValue>
 #include <QVariantList>
 #include <QVariantMap>
@@ -124,7 +131,141 @@ void walkVariant(Walk &walk, const QVariant &value, int depth)
     }
 }
 
+QString tooLargeError(const ScriptValueLimits &limits)
+{
+    return QStringLiteral("the script's value is too large (over %1 characters or %2 values)").arg(limits.maxChars).arg(limits.maxValues);
+}
+
+QString tooDeepError(const ScriptValueLimits &limits)
+{
+    return QStringLiteral("the script's value is nested too deeply (over %1 levels)").arg(limits.maxDepth);
+}
+
+// Counts a read value as the page's walk does (every text, number, array, object and key), and
+// finds the first limit it passes.
+Verdict checkRead(const QJsonValue &value, const ScriptValueLimits &limits, int depth, qsizetype &values)
+{
+    if (++values > limits.maxValues)
+        return Verdict::TooLarge;
+    if (!value.isArray() && !value.isObject())
+        return Verdict::Within;
+    if (depth >= limits.maxDepth)
+        return Verdict::TooDeep;
+    if (value.isArray()) {
+        const QJsonArray array = value.toArray();
+        for (const QJsonValue &item : array) {
+            if (const Verdict verdict = checkRead(item, limits, depth + 1, values); verdict != Verdict::Within)
+                return verdict;
+        }
+        return Verdict::Within;
+    }
+    const QJsonObject object = value.toObject();
+    for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
+        if (++values > limits.maxValues)
+            return Verdict::TooLarge;
+        if (const Verdict verdict = checkRead(it.value(), limits, depth + 1, values); verdict != Verdict::Within)
+            return verdict;
+    }
+    return Verdict::Within;
+}
+
+// The page's half: the script runs through an indirect eval (global, as a script of its own), and
+// its value is written out as JSON text by a walk that counts as it goes and stops at the first
+// limit passed. The functions it uses are taken before the script runs; in the page's own world
+// the page may have changed them already, so when JSON.stringify does not quote a probe as JSON
+// does, texts are quoted by the walk's own loop, and what the walk hands back is read again by the view. A value
+// JSON has no form for comes out as JSON.stringify gives it (functions and undefined left out of
+// objects, null in arrays), but no toJSON is asked: a page's toJSON is the page's code. A cycle
+// passes the depth limit. The tags: "j" and the text, "n" for no value, "L" too large, "D" too
+// deep, "E" when eval is refused before the script ran.
+const char *const kBoundedWrapper = R"JS((function(){var E=(0,eval),S=JSON.stringify,A=Array.isArray,K=Object.keys,F=isFinite;
+try{E('0');}catch(e){return 'E';}
+var Q=false;try{Q=S(__CV_PROBE__)===__CV_PROBED__;}catch(e){}
+var v=E(__CV_SOURCE__);
+var C=__CV_CHARS__,V=__CV_VALUES__,D=__CV_DEPTH__,P=__CV_CONTROLS__,r='',n=0,L={},N={};
+function put(s){if(r.length+s.length>C)throw L;r+=s;}
+function one(){if(++n>V)throw L;}
+function quote(x){if(x.length>C)throw L;var y=Q?S(x):0;if(typeof y==='string')return y;
+y='"';for(var i=0;i<x.length;i++){var c=x[i];y+=c==='"'?'\\"':c==='\\'?'\\\\':c<' '?P[c]:c;}return y+'"';}
+function walk(x,d){var t=typeof x;
+if(t==='string'){one();put(quote(x));return;}
+if(t==='number'){one();put(F(x)?''+x:'null');return;}
+if(t==='boolean'){one();put(x?'true':'false');return;}
+if(x===null||t!=='object'){one();put('null');return;}
+if(d>=D)throw N;one();
+if(A(x)){put('[');for(var i=0,l=x.length;i<l;i++){if(i)put(',');walk(x[i],d+1);}put(']');return;}
+put('{');var k=K(x),f=1;for(var j=0;j<k.length;j++){var m=x[k[j]],u=typeof m;
+if(u==='undefined'||u==='function'||u==='symbol')continue;if(!f)put(',');f=0;one();
+put(quote(k[j]));put(':');walk(m,d+1);}put('}');}
+var t=typeof v;if(v===null||t==='undefined'||t==='function'||t==='symbol')return 'n';
+try{walk(v,0);}catch(e){if(e===L)return 'L';if(e===N)return 'D';throw e;}
+return 'j'+r;})())JS";
+
+// The JSON escapes of the control characters, as a script object literal keyed by the character.
+QString controlEscapes()
+{
+    QString literal = QStringLiteral("{");
+    for (int c = 0; c < 0x20; ++c)
+        literal += QStringLiteral("'\\u%1':'\\\\u%1',").arg(c, 4, 16, QLatin1Char('0'));
+    literal += u'}';
+    return literal;
+}
+
 } // namespace
+
+QString boundedScript(const QString &script, const ScriptValueLimits &limits)
+{
+    QString wrapped = QString::fromLatin1(kBoundedWrapper);
+    wrapped.replace(QStringLiteral("__CV_CHARS__"), QString::number(limits.maxChars));
+    wrapped.replace(QStringLiteral("__CV_VALUES__"), QString::number(limits.maxValues));
+    wrapped.replace(QStringLiteral("__CV_DEPTH__"), QString::number(limits.maxDepth));
+    wrapped.replace(QStringLiteral("__CV_CONTROLS__"), controlEscapes());
+    const QString probe = QStringLiteral("\"\\\x01");
+    wrapped.replace(QStringLiteral("__CV_PROBE__"), platform::jsStringLiteral(probe));
+    wrapped.replace(QStringLiteral("__CV_PROBED__"), platform::jsStringLiteral(QStringLiteral("\"\\\"\\\\\\u0001\"")));
+    // Last, so that nothing in the script is taken for a placeholder.
+    wrapped.replace(QStringLiteral("__CV_SOURCE__"), platform::jsStringLiteral(script));
+    return wrapped;
+}
+
+bool isEvalRefused(const QVariant &answer)
+{
+    return answer.typeId() == QMetaType::QString && answer.toString() == u"E";
+}
+
+ScriptResult scriptResultOfAnswer(const QVariant &answer, const ScriptValueLimits &limits)
+{
+    const ScriptResult none{false, {}, QStringLiteral("the script gave no value")};
+    // A script that threw, or a page that went before it answered, gives no text.
+    if (answer.typeId() != QMetaType::QString)
+        return none;
+    const QString text = answer.toString();
+    if (text.startsWith(u'L') || text.size() > limits.maxChars + 1)
+        return {false, {}, tooLargeError(limits)};
+    if (text.startsWith(u'D'))
+        return {false, {}, tooDeepError(limits)};
+    if (!text.startsWith(u'j'))
+        return none;
+    // Read again: in the page's own world the page could have changed what the walk used.
+    QJsonParseError error{};
+    const QJsonDocument read = QJsonDocument::fromJson(QByteArray('[' + QStringView(text).mid(1).toUtf8() + ']'), &error);
+    if (error.error != QJsonParseError::NoError || !read.isArray() || read.array().size() != 1)
+        return {false, {}, QStringLiteral("the script's value could not be read")};
+    const QJsonValue value = read.array().first();
+    qsizetype values = 0;
+    switch (checkRead(value, limits, 0, values)) {
+    case Verdict::TooLarge:
+        return {false, {}, tooLargeError(limits)};
+    case Verdict::TooDeep:
+        return {false, {}, tooDeepError(limits)};
+    case Verdict::Within:
+        break;
+    }
+    if (value.isNull())
+        return none;
+    const QByteArray json = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+    return {true, QString::fromUtf8(json.mid(1, json.size() - 2)), {}};
+}
 
 ScriptResult scriptResultOf(const QVariant &input, const ScriptValueLimits &limits)
 {
@@ -135,9 +276,9 @@ ScriptResult scriptResultOf(const QVariant &input, const ScriptValueLimits &limi
     walkVariant(walk, input, 0);
     switch (walk.verdict) {
     case Verdict::TooLarge:
-        return {false, {}, QStringLiteral("the script's value is too large (over %1 characters or %2 values)").arg(limits.maxChars).arg(limits.maxValues)};
+        return {false, {}, tooLargeError(limits)};
     case Verdict::TooDeep:
-        return {false, {}, QStringLiteral("the script's value is nested too deeply (over %1 levels)").arg(limits.maxDepth)};
+        return {false, {}, tooDeepError(limits)};
     case Verdict::Within:
         break;
     }
@@ -148,6 +289,61 @@ ScriptResult scriptResultOf(const QVariant &input, const ScriptValueLimits &limi
         return {false, {}, QStringLiteral("the script gave no value")};
     const QByteArray text = QJsonDocument(QJsonArray{json}).toJson(QJsonDocument::Compact);
     return {true, QString::fromUtf8(text.mid(1, text.size() - 2)), {}};
+}
+
+BoundedScriptRuns::Run BoundedScriptRuns::start(int id, const QString &script, int world)
+{
+    auto promise = std::make_shared<QPromise<ScriptResult>>();
+    promise->start();
+    // The wrapper calls eval and walks the value in the world it runs in. Only the application's
+    // world runs nothing but the program's own scripts: in the page's world, or an extension's or a
+    // user script's, their code could stand in for eval and see every script the program runs
+    // there (tokens and all), or see its values as the walk hands them on. Those run as they stand.
+    const bool bounded = world == int(ScriptWorld::Application);
+    m_runs.insert(id, Pending{promise, script, world, !bounded});
+    return {promise->future(), bounded ? boundedScript(script) : script};
+}
+
+std::optional<std::pair<QString, int>> BoundedScriptRuns::rerunFor(int id, const QVariant &answer)
+{
+    const auto run = m_runs.find(id);
+    if (run == m_runs.end() || run->asItStands || !isEvalRefused(answer))
+        return std::nullopt;
+    run->asItStands = true;
+    return std::pair{std::exchange(run->script, {}), run->world};
+}
+
+void BoundedScriptRuns::finish(int id, const QVariant &answer)
+{
+    const auto run = m_runs.find(id);
+    if (run == m_runs.end())
+        return;
+    const Pending pending = *run;
+    m_runs.erase(run);
+    if (pending.asItStands) {
+        pending.promise->addResult(scriptResultOf(answer));
+        pending.promise->finish();
+        return;
+    }
+    if (answer.typeId() == QMetaType::QString && answer.toString().size() > kScriptAnswerInline) {
+        QtConcurrent::run([answer] { return scriptResultOfAnswer(answer); })
+            .then(QCoreApplication::instance(), [promise = pending.promise](const ScriptResult &read) {
+                promise->addResult(read);
+                promise->finish();
+            });
+        return;
+    }
+    pending.promise->addResult(scriptResultOfAnswer(answer));
+    pending.promise->finish();
+}
+
+void BoundedScriptRuns::failAll(const QString &error)
+{
+    const QHash<int, Pending> runs = std::exchange(m_runs, {});
+    for (const Pending &run : runs) {
+        run.promise->addResult(ScriptResult{false, {}, error});
+        run.promise->finish();
+    }
 }
 
 } // namespace corvane::webview

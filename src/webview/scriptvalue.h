@@ -2,7 +2,14 @@
 
 #include "webview/webviewtypes.h"
 
+#include <QFuture>
+#include <QHash>
+#include <QPromise>
 #include <QVariant>
+
+#include <memory>
+#include <optional>
+#include <utility>
 
 namespace corvane::webview {
 
@@ -10,8 +17,8 @@ namespace corvane::webview {
 // its size is checked before any of it is converted: a value past a limit is refused whole, with
 // an error the caller can show, and nothing of it is read.
 struct ScriptValueLimits {
-    // The value is converted on the UI thread, where the engine hands it over: these keep that
-    // conversion under 50 ms (bench/hostile-input, "page script value").
+    // The page writes the value out under these (boundedScript); what it hands over is one text,
+    // read on a worker when long (bench/hostile-input, "page script value").
     qsizetype maxChars = 8 * 1024 * 1024; // of its JSON text, counted before it is built
     int maxDepth = 64;                    // arrays and objects inside one another
     qsizetype maxValues = 100'000;        // texts, numbers, arrays, objects and keys in all
@@ -23,5 +30,50 @@ inline constexpr ScriptValueLimits kScriptValueLimits{};
 // objects and arrays, the matching variant for plain data): the value's JSON text (strings come
 // out quoted), "the script gave no value" for none, or a refusal when it is past a limit.
 ScriptResult scriptResultOf(const QVariant &value, const ScriptValueLimits &limits = kScriptValueLimits);
+
+// The script as the view runs it in its own world: the page turns the script's value into JSON text, checks
+// it against the limits as it goes, and hands back one tagged text (see scriptResultOfAnswer), so
+// that neither the engine nor the UI thread converts a value of the page's making. The script runs
+// as it would on its own (its completion value is its value, its declarations are global), through
+// the world's eval; where the page's rules refuse eval, nothing of it has run and the answer says
+// so (isEvalRefused), and the view runs it as it stands, bound by scriptResultOf.
+QString boundedScript(const QString &script, const ScriptValueLimits &limits = kScriptValueLimits);
+
+// The answer of a bounded script: JSON text (read again here, and held to the same limits, as a page
+// may have changed the functions the wrapper uses), "no value", or the refusal the page made.
+// Answers past kScriptAnswerInline characters are best read on a worker.
+ScriptResult scriptResultOfAnswer(const QVariant &answer, const ScriptValueLimits &limits = kScriptValueLimits);
+bool isEvalRefused(const QVariant &answer);
+inline constexpr qsizetype kScriptAnswerInline = 64 * 1024;
+
+// The scripts a view runs, until each answers: in the application's world in the bounded form, in
+// every other world (where code not the program's runs beside it) as they stand, read by
+// scriptResultOf. A bounded script whose page refuses eval is handed back once to run as it stands
+// (nothing of it ran).
+class BoundedScriptRuns {
+public:
+    struct Run {
+        QFuture<ScriptResult> result;
+        QString script; // the form to run
+    };
+    Run start(int id, const QString &script, int world);
+    // The script as given and its world, when the answer of a run under way says the page refused
+    // eval and it is to run as it stands.
+    std::optional<std::pair<QString, int>> rerunFor(int id, const QVariant &answer);
+    // Reads the answer of a run under way (on a worker when long) and hands its result over, on the
+    // application's thread whoever owns the runs by then.
+    void finish(int id, const QVariant &answer);
+    // Every run under way ends with error.
+    void failAll(const QString &error);
+
+private:
+    struct Pending {
+        std::shared_ptr<QPromise<ScriptResult>> promise;
+        QString script; // as given
+        int world = 0;
+        bool asItStands = false;
+    };
+    QHash<int, Pending> m_runs;
+};
 
 } // namespace corvane::webview

@@ -2,9 +2,11 @@
 #include "platform/ffmpegrunner.h"
 #include "platform/prefsstore.h"
 #include "support/awaittask.h"
+#include "support/mediafixtures.h"
 #include "support/testsupport.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QProcess>
@@ -49,6 +51,7 @@ private slots:
     void cacheFollowsTheFileNotTheName();
     void persistedCacheSurvivesAndToleratesJunk();
     void oneProbeAtATimePerFile();
+    void probeGoneStopsItsMeasurement();
 
 private:
     QString m_dir;
@@ -269,6 +272,33 @@ void MediaInfoTest::oneProbeAtATimePerFile()
     QVERIFY(!probe.isProbing(path));
     QCOMPARE(done.count(), 1);
     QVERIFY(prefs.getString(storage::MediaFactsCache::kCacheKey).value_or(QString()).contains(path));
+}
+
+// The probe's owner lets it go while ffprobe still answers: the process is killed at once (not at
+// the measurement's time limit) and nothing of the half answer reaches the cache.
+void MediaInfoTest::probeGoneStopsItsMeasurement()
+{
+    const QString path = m_dir + QStringLiteral("/held.mp4");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("not really a video");
+    file.close();
+    testsupport::StuckFfmpeg stuck;
+    QVERIFY(stuck.isValid());
+    const platform::FfmpegRunner runner(platform::FfmpegPrograms{.ffprobe = stuck.program()});
+    platform::PrefsStore prefs;
+    storage::MediaFactsCache cache(prefs);
+    auto probe = std::make_unique<MediaInfoProbe>(runner, cache);
+    bool ended = false;
+    probe->probe(path).then([&ended](const MediaFacts &) { ended = true; });
+    QTRY_VERIFY_WITH_TIMEOUT(!stuck.processPath().isEmpty(), 20000);
+    const QString process = stuck.processPath();
+    QVERIFY(!ended);
+    probe.reset();
+    // Well inside the ten seconds ffprobe is given for a video.
+    QTRY_VERIFY_WITH_TIMEOUT(ended && !QFileInfo::exists(process), 5000);
+    QVERIFY(!cache.cached(path));
+    QVERIFY(!prefs.getString(storage::MediaFactsCache::kCacheKey).value_or(QString()).contains(path));
 }
 
 QTEST_GUILESS_MAIN(MediaInfoTest)

@@ -1,9 +1,11 @@
 #include "extractors/multiplatformdownloadservice.h"
+#include "extractors/sitesupport.h"
 #include "i18n/applocale.h"
 
 #include "platform/clock.h"
 
 #include "support/awaittask.h"
+#include "support/heldreads.h"
 #include "support/logcapture.h"
 #include "support/sitefake.h"
 #include "support/testsupport.h"
@@ -113,10 +115,51 @@ private slots:
     void disposeStopsEverything();
     void ownerStopsAPageParse_data();
     void ownerStopsAPageParse();
+    void aRequestAfterTheServiceWentTouchesNothing_data();
+    void aRequestAfterTheServiceWentTouchesNothing();
+    void anAnswersReadEndsWithItsOwner_data();
+    void anAnswersReadEndsWithItsOwner();
 
 private:
     std::unique_ptr<SiteFake> startSites();
 };
+
+namespace {
+
+// One request of an extractor through one of the shared readers; what it ends with.
+QCoro::Task<QString> askOnce(QString reader, QString url, Service *service)
+{
+    try {
+        if (reader == u"fetch") {
+            co_await site::fetch(service, site::get(url));
+        } else if (reader == u"text") {
+            co_await site::fetchText(service, site::get(url));
+        } else if (reader == u"json") {
+            co_await site::fetchJson(service, site::get(url));
+        } else if (reader == u"page") {
+            co_await site::fetchPage(service, site::get(url));
+        } else {
+            const bool answered = co_await site::answersHead(service, url);
+            co_return answered ? u"answered"_s : u"no answer"_s;
+        }
+    } catch (const HttpFailure &failure) {
+        co_return failure.isCancelled() ? u"cancelled"_s : u"failed"_s;
+    }
+    co_return u"answered"_s;
+}
+
+// An extractor's first request fails as the site answers; it catches the failure and asks again,
+// but its owner destroyed the service (unclosed) in between.
+QCoro::Task<QStringList> failThenAskAgain(QString reader, QString url, Service *service)
+{
+    QStringList ends;
+    ends << co_await askOnce(reader, url, service);
+    delete service;
+    ends << co_await askOnce(reader, url, service);
+    co_return ends;
+}
+
+} // namespace
 
 void ExtractionServiceTest::initTestCase()
 {
@@ -564,6 +607,66 @@ void ExtractionServiceTest::ownerStopsAPageParse()
     QVERIFY(next);
     QCOMPARE(next->text(u"url"_s), u"https://cdn.example.test/v.mp4"_s);
     QCOMPARE(next->text(u"title"_s), u"Plain"_s);
+}
+
+void ExtractionServiceTest::aRequestAfterTheServiceWentTouchesNothing_data()
+{
+    QTest::addColumn<QString>("reader");
+    QTest::addColumn<QString>("firstEnd");
+    QTest::addColumn<QString>("againEnd");
+    QTest::newRow("an answer") << u"fetch"_s << u"failed"_s << u"cancelled"_s;
+    QTest::newRow("text") << u"text"_s << u"failed"_s << u"cancelled"_s;
+    QTest::newRow("JSON") << u"json"_s << u"failed"_s << u"cancelled"_s;
+    QTest::newRow("a page") << u"page"_s << u"failed"_s << u"cancelled"_s;
+    QTest::newRow("a HEAD probe") << u"head"_s << u"no answer"_s << u"no answer"_s;
+}
+
+void ExtractionServiceTest::aRequestAfterTheServiceWentTouchesNothing()
+{
+    QFETCH(QString, reader);
+    QFETCH(QString, firstEnd);
+    QFETCH(QString, againEnd);
+    const auto sites = startSites();
+    QVERIFY(sites);
+    sites->serve({kPageHost, "/answer"}, SiteFake::status(503));
+    const QStringList ends = awaitTask(failThenAskAgain(reader, u"https://"_s + kPageHost + u"/answer"_s, new Service));
+    QCOMPARE(ends, (QStringList{firstEnd, againEnd}));
+    // The second request never went out: nothing of the destroyed service was used for it.
+    QCOMPARE(sites->requestCount(), 1);
+}
+
+void ExtractionServiceTest::anAnswersReadEndsWithItsOwner_data()
+{
+    QTest::addColumn<bool>("destroyed"); // else a newer extraction takes over
+    QTest::newRow("the service destroyed") << true;
+    QTest::newRow("a newer extraction") << false;
+}
+
+// A site's JSON answer is read on a worker; its owner goes (or a newer extraction stops the ones
+// under way) while the read is held there: the request ends at once, stopped, without waiting for
+// the worker, and nothing it read is handed on.
+void ExtractionServiceTest::anAnswersReadEndsWithItsOwner()
+{
+    QFETCH(bool, destroyed);
+    const auto sites = startSites();
+    QVERIFY(sites);
+    sites->serve({kPageHost, "/api"}, ScriptedResponse::ok(R"({"video":{"url":"https://cdn.example.test/v.mp4"}})", "application/json"));
+    HeldReads held;
+    auto *service = new Service;
+    std::optional<QString> ended;
+    askOnce(u"json"_s, u"https://"_s + kPageHost + u"/api"_s, service).then([&ended](const QString &end) { ended = end; });
+    QTRY_COMPARE_WITH_TIMEOUT(held.started(), 1, 20000);
+    QVERIFY(!ended);
+    if (destroyed)
+        delete service;
+    else
+        service->stopExtractions();
+    QTRY_VERIFY_WITH_TIMEOUT(ended.has_value(), 5000);
+    QCOMPARE(*ended, u"cancelled"_s);
+    QCOMPARE(held.started(), 1); // still held: the request did not wait for it
+    held.release();
+    if (!destroyed)
+        delete service;
 }
 
 QTEST_GUILESS_MAIN(ExtractionServiceTest)

@@ -244,6 +244,8 @@ private slots:
     void historySectionAndItsActions();
     void historyToastsSpeakTheInterfaceLanguage();
     void previewPictureComesThroughTheProvider();
+    void previewPictureStopsWithItsOwner_data();
+    void previewPictureStopsWithItsOwner();
     void linkPreview_data();
     void linkPreview();
     void ownersAreReadFromQml_data();
@@ -1302,6 +1304,38 @@ void QuickDownloadPageStateTest::previewPictureComesThroughTheProvider()
     QVERIFY(state->field()->previewPicture().isEmpty());
     QTRY_COMPARE(server.requests("/p/Cx1AbCdEfGh/media/").size(), 1);
     QTRY_VERIFY(state->field()->previewPicture().startsWith(QStringLiteral("image://picture/")));
+}
+
+void QuickDownloadPageStateTest::previewPictureStopsWithItsOwner_data()
+{
+    QTest::addColumn<bool>("screenGone"); // else another link replaces the preview
+    QTest::newRow("another link") << false;
+    QTest::newRow("the screen gone") << true;
+}
+
+// The preview picture's fetch is held by the site; the preview moves on to another link, or the
+// screen goes: the fetch is stopped at once (its connection closed), not read on to its cap.
+void QuickDownloadPageStateTest::previewPictureStopsWithItsOwner()
+{
+    QFETCH(bool, screenGone);
+    using testsupport::ScriptedResponse;
+    testsupport::ScriptedHttpServer server;
+    QVERIFY(server.listen());
+    ScriptedResponse held = ScriptedResponse::ok(QByteArray(4096, 'x'), "image/png");
+    held.gate = std::make_shared<testsupport::ResponseGate>();
+    server.serve("/p/Cx1AbCdEfGh/media/", held);
+    platform::HttpClient::mapTestHost(QStringLiteral("www.instagram.com"), server.port());
+    const auto unmap = qScopeGuard([] { platform::HttpClient::clearTestHostMap(); });
+    auto state = makeState();
+    state->field()->loadLinkPreview(QStringLiteral("https://www.instagram.com/p/Cx1AbCdEfGh/"));
+    QTRY_COMPARE(server.requests("/p/Cx1AbCdEfGh/media/").size(), 1);
+    QCOMPARE(server.openConnections(), 1);
+    if (screenGone)
+        state.reset();
+    else
+        state->field()->loadLinkPreview(QStringLiteral("https://example.com/watch/1"));
+    QTRY_COMPARE_WITH_TIMEOUT(server.openConnections(), 0, 5000);
+    held.gate->open();
 }
 
 void QuickDownloadPageStateTest::linkPreview_data()

@@ -18,7 +18,29 @@ private slots:
     void plainDataIsBoundToo();
     void defaultLimitsRefuseWhatAHostilePageSends_data();
     void defaultLimitsRefuseWhatAHostilePageSends();
+    // The same values run through the wrapper the view runs them in: the page's walk refuses
+    // them, and the answer is read again.
+    void boundedInThePage_data() { valuesAndRefusals_data(); }
+    void boundedInThePage();
+    void boundedKeepsWhatScriptsRelyOn_data();
+    void boundedKeepsWhatScriptsRelyOn();
+    void boundedDefaultLimits_data() { defaultLimitsRefuseWhatAHostilePageSends_data(); }
+    void boundedDefaultLimits();
+    void aPageBrokenJsonStringifyIsNotTrusted();
+    void runsOfTheViewsOwnWorldAndOthers();
+    void answerReadAgain_data();
+    void answerReadAgain();
 };
+
+namespace {
+// The answer of script run in its bounded form, as the view reads it.
+ScriptResult boundedResult(const QString &script, const ScriptValueLimits &limits = kScriptValueLimits)
+{
+    QJSEngine engine;
+    engine.installExtensions(QJSEngine::ConsoleExtension);
+    return scriptResultOfAnswer(engine.evaluate(boundedScript(script, limits)).toVariant(), limits);
+}
+} // namespace
 
 void ScriptValueTest::valuesAndRefusals_data()
 {
@@ -110,6 +132,177 @@ void ScriptValueTest::defaultLimitsRefuseWhatAHostilePageSends()
     const ScriptResult result = scriptResultOf(value.isObject() ? QVariant::fromValue(value) : value.toVariant());
     QVERIFY2(result.ok == ok, qPrintable(result.error));
     QCOMPARE(result.json.isEmpty(), !ok);
+}
+
+void ScriptValueTest::boundedInThePage()
+{
+    QFETCH(QString, script);
+    QFETCH(bool, ok);
+    QFETCH(QString, answer);
+    const ScriptResult result = boundedResult(script, kSmall);
+    QCOMPARE(result.ok, ok);
+    // What the page refuses it refuses itself: one letter is all it hands over.
+    if (!ok) {
+        QJSEngine engine;
+        const QJSValue answer = engine.evaluate(boundedScript(script, kSmall));
+        QVERIFY(answer.isString());
+        QCOMPARE(answer.toString().size(), 1);
+    }
+    if (ok) {
+        QCOMPARE(result.json, answer);
+        QVERIFY(result.error.isEmpty());
+    } else {
+        QVERIFY2(result.error.startsWith(answer), qPrintable(result.error));
+        QVERIFY(result.json.isEmpty());
+    }
+}
+
+void ScriptValueTest::boundedKeepsWhatScriptsRelyOn_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("answer"); // the JSON text, or "-" for no value
+
+    QTest::newRow("statements: the last one's value") << "var a = 1;\nif (a) { a + 1; }"
+                                                      << "2";
+    QTest::newRow("a declaration stays global") << "var cvGlobal = 3; function cvTwice(x) { return 2 * x; } cvTwice(cvGlobal) + (function () { return this; })().cvGlobal"
+                                                << "9";
+    QTest::newRow("an expression that ends in a comment") << "1 + 1 // done"
+                                                          << "2";
+    QTest::newRow("a script that throws") << "throw new Error('x')"
+                                          << "-";
+    QTest::newRow("a syntax error") << "("
+                                    << "-";
+    QTest::newRow("a function") << "(function () {})"
+                                << "-";
+    QTest::newRow("a promise") << "Promise.resolve(1)"
+                               << "{}";
+    QTest::newRow("booleans, null and numbers") << "[true, false, null, 1.5, -2, 1e21]"
+                                                << "[true,false,null,1.5,-2,1e+21]";
+    QTest::newRow("not a number") << "[NaN, Infinity]"
+                                  << "[null,null]";
+    QTest::newRow("holes, functions and undefined") << "[, function () {}, undefined]"
+                                                    << "[null,null,null]";
+    QTest::newRow("members left out") << "({a: undefined, b: function () {}, c: 1})"
+                                      << "{\"c\":1}";
+    QTest::newRow("controls and non-Latin letters") << "'\\u0001\\u00e9\\u4e2d'" << u"\"\\u0001\u00e9\u4e2d\""_qs;
+    // The page's own JSON.stringify and toJSON change nothing: the walk took its helpers first and
+    // asks no toJSON.
+    QTest::newRow("a page's JSON.stringify and toJSON")
+        << "JSON.stringify = function () { return '[' + 'x'.repeat(1e6) + ']'; };"
+           "Array.prototype.toJSON = function () { return 'y'; }; Object.prototype.toJSON = Array.prototype.toJSON;"
+           "[1, {k: 'v'}]"
+        << "[1,{\"k\":\"v\"}]";
+    QTest::newRow("a getter's value") << "({get g() { return 7; }})"
+                                      << "{\"g\":7}";
+}
+
+void ScriptValueTest::boundedKeepsWhatScriptsRelyOn()
+{
+    QFETCH(QString, script);
+    QFETCH(QString, answer);
+    const ScriptResult result = boundedResult(script);
+    if (answer == u"-") {
+        QVERIFY(!result.ok);
+        QCOMPARE(result.error, QStringLiteral("the script gave no value"));
+    } else {
+        QVERIFY2(result.ok, qPrintable(result.error));
+        QCOMPARE(result.json, answer);
+    }
+}
+
+void ScriptValueTest::boundedDefaultLimits()
+{
+    QFETCH(QString, script);
+    QFETCH(bool, ok);
+    const ScriptResult result = boundedResult(script);
+    QVERIFY2(result.ok == ok, qPrintable(result.error));
+    QCOMPARE(result.json.isEmpty(), !ok);
+}
+
+// In the page's own world the page may have replaced JSON.stringify before the view's script runs:
+// texts are then quoted by the walk itself.
+void ScriptValueTest::aPageBrokenJsonStringifyIsNotTrusted()
+{
+    QJSEngine engine;
+    engine.evaluate(QStringLiteral("JSON.stringify = function (x) { return typeof x === 'string' ? '\"' + x + '\"' : 'page'; };"));
+    const QJSValue answer = engine.evaluate(boundedScript(QStringLiteral("['a\"b\\\\c\\n\\u0001', {'k\"': 1}]")));
+    const ScriptResult result = scriptResultOfAnswer(answer.toVariant());
+    QVERIFY2(result.ok, qPrintable(result.error));
+    QCOMPARE(result.json, QStringLiteral("[\"a\\\"b\\\\c\\n\\u0001\",{\"k\\\"\":1}]"));
+}
+
+// The view's runs: its own world's scripts in the bounded form, handed back once to run as they stand
+// where eval is refused; other worlds' scripts as they stand; long answers read on a worker.
+void ScriptValueTest::runsOfTheViewsOwnWorldAndOthers()
+{
+    const int app = int(ScriptWorld::Application);
+    BoundedScriptRuns runs;
+    const BoundedScriptRuns::Run own = runs.start(1, QStringLiteral("1 + 1"), app);
+    QCOMPARE(own.script, boundedScript(QStringLiteral("1 + 1")));
+    const auto rerun = runs.rerunFor(1, QVariant(u"E"_qs));
+    QVERIFY(rerun);
+    QCOMPARE(rerun->first, QStringLiteral("1 + 1"));
+    QCOMPARE(rerun->second, app);
+    QVERIFY(!runs.rerunFor(1, QVariant(u"E"_qs))); // once only
+    runs.finish(1, QVariant(2));                   // the engine's value of the script as it stands
+    QVERIFY(own.result.isFinished());
+    QCOMPARE(own.result.result().json, QStringLiteral("2"));
+
+    const BoundedScriptRuns::Run page = runs.start(2, QStringLiteral("document.title"), int(ScriptWorld::Main));
+    QCOMPARE(page.script, QStringLiteral("document.title"));
+    QVERIFY(!runs.rerunFor(2, QVariant(u"E"_qs)));
+    runs.finish(2, QVariant(u"E"_qs)); // a page's text that happens to read so
+    QCOMPARE(page.result.result().json, QStringLiteral("\"E\""));
+
+    const BoundedScriptRuns::Run answered = runs.start(3, QStringLiteral("x"), app);
+    QVERIFY(!runs.rerunFor(3, QVariant(u"jtrue"_qs)));
+    runs.finish(3, QVariant(u"jtrue"_qs));
+    QCOMPARE(answered.result.result().json, QStringLiteral("true"));
+
+    const QString text = QString(kScriptAnswerInline, u'a');
+    const BoundedScriptRuns::Run longOne = runs.start(4, QStringLiteral("x"), app);
+    runs.finish(4, QVariant(u"j\""_qs + text + u'"'));
+    QTRY_VERIFY(longOne.result.isFinished());
+    QCOMPARE(longOne.result.result().json.size(), text.size() + 2);
+
+    const BoundedScriptRuns::Run gone = runs.start(5, QStringLiteral("x"), app);
+    runs.failAll(QStringLiteral("the web view is gone"));
+    QCOMPARE(gone.result.result().error, QStringLiteral("the web view is gone"));
+    runs.finish(5, QVariant(u"j1"_qs)); // too late: nothing left to answer
+}
+
+// An answer the page's world made up (it may have changed what the walk uses) is held to the
+// limits again, and what is no JSON is refused.
+void ScriptValueTest::answerReadAgain_data()
+{
+    QTest::addColumn<QVariant>("answer");
+    QTest::addColumn<QString>("expected"); // the JSON text, or the start of the error
+
+    QTest::newRow("JSON") << QVariant(u"j[1,\"a\"]"_qs) << "[1,\"a\"]";
+    QTest::newRow("refused as too large") << QVariant(u"L"_qs) << "the script's value is too large";
+    QTest::newRow("refused as too deep") << QVariant(u"D"_qs) << "the script's value is nested too deeply";
+    QTest::newRow("no value") << QVariant(u"n"_qs) << "the script gave no value";
+    QTest::newRow("no text") << QVariant(42) << "the script gave no value";
+    QTest::newRow("nothing") << QVariant() << "the script gave no value";
+    QTest::newRow("no JSON") << QVariant(u"j[1,"_qs) << "the script's value could not be read";
+    QTest::newRow("two values") << QVariant(u"j1,2"_qs) << "the script's value could not be read";
+    QTest::newRow("too many values") << QVariant(u'j' + QStringLiteral("[") + QStringList(30, u"0"_qs).join(u',') + u']') << "the script's value is too large";
+    QTest::newRow("too many keys") << QVariant(u"j{\"a\":1,\"b\":1,\"c\":1,\"d\":1,\"e\":1,\"f\":1,\"g\":1,\"h\":1,\"i\":1,\"j\":1,\"k\":1}"_qs)
+                                   << "the script's value is too large";
+    QTest::newRow("too deep") << QVariant(u"j[[[[[1]]]]]"_qs) << "the script's value is nested too deeply";
+    QTest::newRow("too long") << QVariant(u'j' + QString(120, u'1')) << "the script's value is too large";
+}
+
+void ScriptValueTest::answerReadAgain()
+{
+    QFETCH(QVariant, answer);
+    QFETCH(QString, expected);
+    const ScriptResult result = scriptResultOfAnswer(answer, kSmall);
+    if (result.ok)
+        QCOMPARE(result.json, expected);
+    else
+        QVERIFY2(result.error.startsWith(expected), qPrintable(result.error));
+    QCOMPARE(result.ok, !expected.startsWith(u"the script"));
 }
 
 QTEST_GUILESS_MAIN(ScriptValueTest)

@@ -42,6 +42,8 @@ private slots:
     void refusedConnectionShowsTheErrorOverlay();
     void progressEndsAtOne();
     void scriptResultIsJsonText();
+    void scriptValuesAreBoundInThePage_data();
+    void scriptValuesAreBoundInThePage();
     void viewLeavingWithAScriptUnderwayIsNoCrash();
     void delegatePreventsNavigation();
     void loadHeadersReachTheServer();
@@ -312,6 +314,77 @@ void WebViewTest::scriptResultIsJsonText()
     auto gone = c->runScript(QStringLiteral("1"));
     QVERIFY(gone.isFinished());
     QVERIFY(!gone.result().ok);
+}
+
+void WebViewTest::scriptValuesAreBoundInThePage_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<int>("world");
+    QTest::addColumn<bool>("strictPage"); // a page whose rules refuse eval (the page's world's, and strings as code)
+    QTest::addColumn<QString>("answer");  // the JSON text, "<N chars>" for its length, or the start of the error
+
+    const int main = int(ScriptWorld::Main);
+    const int app = int(ScriptWorld::Application);
+    const int own = 7;
+    const QString tooLarge = QStringLiteral("the script's value is too large");
+    const QString tooDeep = QStringLiteral("the script's value is nested too deeply");
+    const QString none = QStringLiteral("the script gave no value");
+    for (const auto &[name, world] : {std::pair{"main", main}, std::pair{"application", app}, std::pair{"own", own}}) {
+        const auto row = [&](const char *what) -> QTestData & { return QTest::newRow(qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(what), QLatin1String(name)))); };
+        row("number") << "1 + 1" << world << false << "2";
+        row("text") << "'a\"b\\u00e9'" << world << false << u"\"a\\\"b\u00e9\""_qs;
+        row("object") << "({k: [1, 'x', true, null, 1.5], o: {}})" << world << false << "{\"k\":[1,\"x\",true,null,1.5],\"o\":{}}";
+        row("null") << "null" << world << false << none;
+        row("undefined") << "undefined" << world << false << none;
+        row("statements") << "var cvRan = 2;\ncvRan * 2;" << world << false << "4";
+        row("a promise") << "Promise.resolve(1)" << world << false << "{}";
+        row("a script that throws") << "throw new Error('no')" << world << false << none;
+        row("960k small objects") << "Array(960000).fill(0).map(function (_, i) { return {k: 'v' + i}; })" << world << false << tooLarge;
+        row("deep nesting") << "JSON.parse('['.repeat(70) + ']'.repeat(70))" << world << false << tooDeep;
+        // The engine's conversion leaves an object it already took out; the page's walk refuses it.
+        row("a cycle") << "(function () { var a = {}; a.self = a; return a; })()" << world << false
+                       << (world == app ? tooDeep : QStringLiteral("{\"self\":null}"));
+        row("16 Mi characters") << "'a'.repeat(16 * 1024 * 1024)" << world << false << tooLarge;
+        row("4 Mi characters") << "'a'.repeat(4 * 1024 * 1024)" << world << false << QString(u"<4194306 chars>"_qs);
+        // The page's own helpers do not reach what the view reads.
+        row("a page's toJSON") << "Array.prototype.toJSON = Object.prototype.toJSON = function () { return 'y'; }; [1, {k: 'v'}]"
+                               << world << false << "[1,{\"k\":\"v\"}]";
+        row("a page that refuses eval") << "var cvStrict = 3; cvStrict * 2" << world << true << "6";
+        row("a page that refuses eval, 16 Mi characters") << "'a'.repeat(16 * 1024 * 1024)" << world << true << tooLarge;
+    }
+    // The page's JSON.stringify, replaced before the view's script runs, is the page's world's:
+    // the view's own worlds have their own.
+    QTest::newRow("a page's JSON.stringify: application") << "[1, 'a']" << app << false << "[1,\"a\"]";
+}
+
+void WebViewTest::scriptValuesAreBoundInThePage()
+{
+    QFETCH(QString, script);
+    QFETCH(int, world);
+    QFETCH(bool, strictPage);
+    QFETCH(QString, answer);
+    PageServer server;
+    QVERIFY(server.start());
+    const QByteArray page = "<html><body>s<script>JSON.stringify = function () { return 'page'; };</script></body></html>";
+    server.setPage("/open", page);
+    server.setPage("/strict", page, "text/html",
+                   {"Content-Security-Policy: script-src 'unsafe-inline'", "Content-Security-Policy: require-trusted-types-for 'script'"});
+    QuickWebViewController *c = makeView();
+    QVERIFY(loadAndWait(c, server.url(strictPage ? "/strict" : "/open")));
+    QFuture<ScriptResult> running = c->runScript(script, ScriptWorld(world));
+    QTRY_VERIFY_WITH_TIMEOUT(running.isFinished(), 20000);
+    const ScriptResult result = running.result();
+    if (answer.startsWith(u"the script")) {
+        QVERIFY2(!result.ok, qPrintable(result.json.left(200)));
+        QVERIFY2(result.error.startsWith(answer), qPrintable(result.error));
+        QVERIFY(result.json.isEmpty());
+    } else if (answer.startsWith(u'<')) {
+        QVERIFY2(result.ok, qPrintable(result.error));
+        QCOMPARE(QStringLiteral("<%1 chars>").arg(result.json.size()), answer);
+    } else {
+        QVERIFY2(result.ok, qPrintable(result.error));
+        QCOMPARE(result.json, answer);
+    }
 }
 
 // A page's list drops a view (a closed tab, a background page that ends) while a script in it is
