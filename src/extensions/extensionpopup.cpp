@@ -23,7 +23,7 @@
 
 #include <algorithm>
 
-namespace corvane::browser {
+namespace corvane::extensions {
 
 using extensions::ExtensionServer;
 using filtering::UserScript;
@@ -80,9 +80,9 @@ ExtensionPopup::Layout ExtensionPopup::layoutFor(const QSizeF &screen, const std
     return l;
 }
 
-ExtensionPopup::ExtensionPopup(ExtensionRuntime &runtime, PlatformBrowserPageState *page, UserScript entry, QString pagePath,
+ExtensionPopup::ExtensionPopup(ExtensionRuntime &runtime, browser::PlatformBrowserPageState *page, UserScript entry, QString pagePath,
                                QString seedJson, webview::IWebViewController *view, QObject *parent)
-    : ExtensionPopupView(parent)
+    : browser::ExtensionPopupView(parent)
     , m_runtime(runtime)
     , m_page(page)
     , m_entry(std::move(entry))
@@ -128,7 +128,7 @@ QVariantMap ExtensionPopup::panelLayout(double screenWidth, double screenHeight)
 
 bool ExtensionPopup::pageMounted() const { return m_page && m_page->isMounted(); }
 
-BrowserTab *ExtensionPopup::activeTab() const
+browser::BrowserTab *ExtensionPopup::activeTab() const
 {
     if (!m_page || m_page->tabs()->count() == 0)
         return nullptr;
@@ -155,7 +155,7 @@ void ExtensionPopup::openFromActiveTab(const QString &url, bool foreground)
 {
     if (!m_page)
         return;
-    if (BrowserTab *opener = activeTab())
+    if (browser::BrowserTab *opener = activeTab())
         m_page->pageTabs()->openChildTab(url, opener, foreground);
     else
         m_page->pageTabs()->addNewTab(url);
@@ -446,4 +446,4 @@ QCoro::Task<> ExtensionPopup::handleBridgeMessage(webview::ChannelMessage messag
     co_await extensionRuntimeOf(*m_page)->handleExtBridgeRequest(requester, action, request, reqId, *entry);
 }
 
-} // namespace corvane::browser
+} // namespace corvane::extensions

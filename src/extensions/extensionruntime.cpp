@@ -19,7 +19,7 @@
 
 #include <algorithm>
 
-namespace corvane::browser {
+namespace corvane::extensions {
 
 namespace {
 
@@ -27,14 +27,14 @@ namespace {
 class NoPage final : public ExtensionRuntime::Page {
 public:
     bool isMounted() const override { return false; }
-    PlatformBrowserPageState *state() override { return nullptr; }
-    TabListModel *tabs() const override { return &m_tabs; }
+    browser::PlatformBrowserPageState *state() override { return nullptr; }
+    browser::TabListModel *tabs() const override { return &m_tabs; }
     int currentIndex() const override { return -1; }
-    BrowserTab *activeTab() const override { return nullptr; }
-    BrowserTab *addNewTab(const QString &) override { return nullptr; }
-    BrowserTab *openChildTab(const QString &, BrowserTab *, bool) override { return nullptr; }
-    BrowserTab *openChildFromActiveTab(const QString &) override { return nullptr; }
-    void openOAuthPopupForTab(BrowserTab *, const QString &) override {}
+    browser::BrowserTab *activeTab() const override { return nullptr; }
+    browser::BrowserTab *addNewTab(const QString &) override { return nullptr; }
+    browser::BrowserTab *openChildTab(const QString &, browser::BrowserTab *, bool) override { return nullptr; }
+    browser::BrowserTab *openChildFromActiveTab(const QString &) override { return nullptr; }
+    void openOAuthPopupForTab(browser::BrowserTab *, const QString &) override {}
     quint64 addPendingAuthFlow(const QString &, AuthWaiter waiter, const QString &) override
     {
         if (waiter)
@@ -44,28 +44,28 @@ public:
     void removePendingAuthFlow(quint64) override {}
     void countBlockedPopup() override {}
     bool hadRecentUserGesture(const QString &, int) const override { return false; }
-    bool isVerificationSafeForTab(const BrowserTab *, const QUrl &) const override { return false; }
+    bool isVerificationSafeForTab(const browser::BrowserTab *, const QUrl &) const override { return false; }
     QFuture<bool> safeRunJS(webview::IWebViewController *, const QString &, const QString &, webview::ScriptWorld) override
     {
         return QtFuture::makeReadyFuture(false);
     }
     bool makesViews() const override { return false; }
-    webview::IWebViewController *makeView(BrowserTab *) override { return nullptr; }
+    webview::IWebViewController *makeView(browser::BrowserTab *) override { return nullptr; }
 
 private:
-    mutable TabListModel m_tabs;
+    mutable browser::TabListModel m_tabs;
 };
 
 } // namespace
 
 ExtensionRuntime::ExtensionRuntime(RuntimeServices services, QObject *parent)
-    : ExtensionRuntimeView(parent)
+    : browser::ExtensionRuntimeView(parent)
     , m_services(services)
     , m_noPage(std::make_unique<NoPage>())
-    , m_noPageSignals(std::make_unique<BrowserPageSignals>())
+    , m_noPageSignals(std::make_unique<browser::BrowserPageSignals>())
     , m_native({.mounted = [this] { return mounted(); },
                 .firstView = [this]() -> webview::IWebViewController * {
-                    for (const BrowserTab *tab : tabs()->tabs()) {
+                    for (const browser::BrowserTab *tab : tabs()->tabs()) {
                         if (tab->controller())
                             return tab->controller();
                     }
@@ -75,12 +75,12 @@ ExtensionRuntime::ExtensionRuntime(RuntimeServices services, QObject *parent)
     , m_earlyBundle({.mounted = [this] { return mounted(); },
                      .tabs = [this] { return tabs()->tabs(); },
                      .emulatedEntries = [this](bool forPrivate) { return emulatedNetworkRuleScripts(forPrivate); },
-                     .verificationPage = [this](const BrowserTab *tab, const QUrl &url) { return isVerificationSafeForTab(tab, url); }})
+                     .verificationPage = [this](const browser::BrowserTab *tab, const QUrl &url) { return isVerificationSafeForTab(tab, url); }})
     , m_tabActions({.mounted = [this] { return mounted(); },
                     .tabs = [this] { return tabs(); },
                     .currentIndex = [this] { return currentIndex(); },
-                    .openChildTab = [this](const QString &address, BrowserTab *opener, bool foreground) { return openChildTab(address, opener, foreground); },
-                    .openSignInPopup = [this](BrowserTab *opener, const QString &address) { openOAuthPopupForTab(opener, address); },
+                    .openChildTab = [this](const QString &address, browser::BrowserTab *opener, bool foreground) { return openChildTab(address, opener, foreground); },
+                    .openSignInPopup = [this](browser::BrowserTab *opener, const QString &address) { openOAuthPopupForTab(opener, address); },
                     .showOptions = [this](const filtering::UserScript &entry) { showExtensionInlinePage(entry, false); },
                     .extensionIdOfPage = [this](const QUrl &url) { return extensionIdOfPage(url); },
                     .isInternalFile = [this](const QUrl &url) { return isExtensionInternalFileUrl(url); },
@@ -90,31 +90,31 @@ ExtensionRuntime::ExtensionRuntime(RuntimeServices services, QObject *parent)
 
 ExtensionRuntime::~ExtensionRuntime() = default;
 
-std::unique_ptr<PageInstalls> ExtensionRuntime::makeInstalls(std::unique_ptr<ExtensionInstallsPage> page, BrowserPageSignals &out)
+std::unique_ptr<browser::PageInstalls> ExtensionRuntime::makeInstalls(std::unique_ptr<browser::ExtensionInstallsPage> page, browser::BrowserPageSignals &out)
 {
     return std::make_unique<PageExtensionInstalls>(std::move(page), out, *this);
 }
 
-ExtensionPopupView *ExtensionRuntime::popupObject() const { return m_popup; }
+browser::ExtensionPopupView *ExtensionRuntime::popupObject() const { return m_popup; }
 
 ExtensionRuntime::Page &ExtensionRuntime::currentPage() const
 {
     return m_attached.empty() ? *m_noPage : *m_attached.back().page;
 }
 
-BrowserPageSignals &ExtensionRuntime::pageSignals() const
+browser::BrowserPageSignals &ExtensionRuntime::pageSignals() const
 {
     return m_attached.empty() ? *m_noPageSignals : *m_attached.back().out;
 }
 
-void ExtensionRuntime::attachPage(std::unique_ptr<Page> page, BrowserPageSignals &out)
+void ExtensionRuntime::attachPage(std::unique_ptr<Page> page, browser::BrowserPageSignals &out)
 {
     m_attached.push_back({std::move(page), &out});
     if (!m_started)
         start();
 }
 
-void ExtensionRuntime::detachPage(const BrowserPageSignals &out)
+void ExtensionRuntime::detachPage(const browser::BrowserPageSignals &out)
 {
     const auto it = std::find_if(m_attached.begin(), m_attached.end(), [&out](const Attached &a) { return a.out == &out; });
     if (it == m_attached.end())
@@ -141,7 +141,7 @@ void ExtensionRuntime::start()
             &ExtensionRuntime::onUserScriptEvent, Qt::UniqueConnection);
     // The extensions' containers: loaded once, their changes handed to the pages.
     m_services.containers.load();
-    connect(&m_services.containers, &ContainerStoreService::events, this, &ExtensionRuntime::relayContainerEvent,
+    connect(&m_services.containers, &browser::ContainerStoreService::events, this, &ExtensionRuntime::relayContainerEvent,
             Qt::UniqueConnection);
     // The extension server serves extension pages from here on; nothing waits for it.
     m_services.server.start();
@@ -169,7 +169,7 @@ void ExtensionRuntime::dispose()
     emit pageSignals().backgroundViewsChanged();
 }
 
-void ExtensionRuntime::forgetTab(BrowserTab *tab)
+void ExtensionRuntime::forgetTab(browser::BrowserTab *tab)
 {
     forgetRecentInjections(tab->id());
     m_documentStartScripts.remove(tab->id());
@@ -226,4 +226,4 @@ platform::RedirectCheck ExtensionRuntime::grantedHostsCheck(const filtering::Use
     };
 }
 
-} // namespace corvane::browser
+} // namespace corvane::extensions

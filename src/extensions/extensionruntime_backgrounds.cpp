@@ -27,7 +27,7 @@
 
 #include <QCoroFuture>
 
-namespace corvane::browser {
+namespace corvane::extensions {
 
 using filtering::UserScript;
 using filtering::UserScriptService;
@@ -209,9 +209,9 @@ void ExtensionRuntime::evictExtensionBackgroundIfNeeded(const QString &extension
 IWebViewController *ExtensionRuntime::makeBackgroundView(const std::shared_ptr<BackgroundRun> &run)
 {
     // The view belongs to a holder that is no tab of the page; the page lays it out offstage.
-    BrowserTab::Options options;
+    browser::BrowserTab::Options options;
     options.id = QStringLiteral("bg_") + run->extensionId;
-    auto *holder = new BrowserTab(run->entry.name, {}, options, this);
+    auto *holder = new browser::BrowserTab(run->entry.name, {}, options, this);
     IWebViewController *view = currentPage().makeView(holder);
     if (!view) {
         holder->deleteLater();
@@ -474,4 +474,4 @@ QCoro::Task<> ExtensionRuntime::startBackgroundUnlessNative(UserScript entry)
     }
 }
 
-} // namespace corvane::browser
+} // namespace corvane::extensions

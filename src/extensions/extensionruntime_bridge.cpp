@@ -29,7 +29,7 @@
 
 #include <cmath>
 
-namespace corvane::browser {
+namespace corvane::extensions {
 
 using extensions::ExtensionServer;
 using extensions::ExtensionStorage::decode;
@@ -90,7 +90,7 @@ std::optional<UserScript> ExtensionRuntime::resolveExtBridgeCaller(IWebViewContr
 {
     const QList<UserScript> installed = UserScriptService::instance().scripts();
     std::optional<UserScript> found;
-    if (const std::optional<QString> entryId = PageScriptTokens::senderOf(view, message)) {
+    if (const std::optional<QString> entryId = browser::PageScriptTokens::senderOf(view, message)) {
         // A content script of this view: the entry its token was minted for.
         for (const UserScript &entry : installed) {
             if (entry.id == *entryId && isPackaged(entry)) {
@@ -115,16 +115,16 @@ std::optional<UserScript> ExtensionRuntime::resolveExtBridgeCaller(IWebViewContr
     return found;
 }
 
-void ExtensionRuntime::connectExtensionBridge(BrowserTab *tab, IWebViewController *controller)
+void ExtensionRuntime::connectExtensionBridge(browser::BrowserTab *tab, IWebViewController *controller)
 {
-    const QPointer<BrowserTab> guard(tab);
+    const QPointer<browser::BrowserTab> guard(tab);
     controller->registerChannel(webview::PageChannels::ExtBridge, [this, guard](const webview::ChannelMessage &message) {
         if (guard)
             handleExtBridgeMessage(guard, message);
     });
 }
 
-void ExtensionRuntime::handleExtBridgeMessage(BrowserTab *tab, const webview::ChannelMessage &message)
+void ExtensionRuntime::handleExtBridgeMessage(browser::BrowserTab *tab, const webview::ChannelMessage &message)
 {
     if (!mounted() || !tab || !tab->controller())
         return;
@@ -139,9 +139,9 @@ void ExtensionRuntime::handleExtBridgeMessage(BrowserTab *tab, const webview::Ch
     const std::optional<UserScript> entry = resolveExtBridgeCaller(view, message, request);
     // Content scripts live in their extension's own world and are answered there; an extension
     // page's own scripts in the page's.
-    const ScriptWorld world = webview::isOwnWorld(message.world)          ? message.world
-                              : PageScriptTokens::senderOf(view, message) ? ScriptWorld::Application
-                                                                          : ScriptWorld::Main;
+    const ScriptWorld world = webview::isOwnWorld(message.world)                   ? message.world
+                              : browser::PageScriptTokens::senderOf(view, message) ? ScriptWorld::Application
+                                                                                   : ScriptWorld::Main;
     // Opening tabs and options pages answers nothing.
     if (action == QLatin1StringView("openTab") || action == QLatin1StringView("openOptions")) {
         if (entry && entry->enabled)
@@ -231,7 +231,7 @@ QCoro::Task<QJsonObject> ExtensionRuntime::performContentMessage(QString action,
     const QJsonObject undelivered{{QStringLiteral("delivered"), false}, {QStringLiteral("reply"), QJsonValue::Null}};
     if (index < 0 || index >= tabs()->count() || !tabs()->at(index)->controller())
         co_return undelivered;
-    BrowserTab *target = tabs()->at(index);
+    browser::BrowserTab *target = tabs()->at(index);
     const QString correlation = nextContentCorrelationId();
     const ContentWaiter waiter{target->id(), sender, {}};
     m_contentReplyWaiters.insert(correlation, waiter);
@@ -287,8 +287,8 @@ QJsonObject ExtensionRuntime::performContentReply(const ExtRequester &requester,
     if (correlation.isEmpty() || it == m_contentReplyWaiters.end())
         return ok;
     // Only the tab the message went to, and only the extension it was for, can answer it.
-    const BrowserTab *from = nullptr;
-    for (const BrowserTab *tab : tabs()->tabs()) {
+    const browser::BrowserTab *from = nullptr;
+    for (const browser::BrowserTab *tab : tabs()->tabs()) {
         if (requester.view && tab->controller() == requester.view)
             from = tab;
     }
@@ -411,7 +411,7 @@ void ExtensionRuntime::broadcastExtensionStorageChange(IWebViewController *reque
     if (IWebViewController *background = backgroundControllerFor(extensionKeyOf(entry)); background && background != requester)
         background->runScript(script, ScriptWorld::Main);
     // The extension's own pages in tabs run their scripts in the page's world.
-    for (BrowserTab *tab : tabs()->tabs()) {
+    for (browser::BrowserTab *tab : tabs()->tabs()) {
         IWebViewController *view = tab->controller();
         if (!view || view == requester || extensionIdOfPage(view->url()) != extensionId)
             continue;
@@ -419,4 +419,4 @@ void ExtensionRuntime::broadcastExtensionStorageChange(IWebViewController *reque
     }
 }
 
-} // namespace corvane::browser
+} // namespace corvane::extensions

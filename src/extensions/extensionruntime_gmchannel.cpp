@@ -23,7 +23,7 @@
 
 #include <memory>
 
-namespace corvane::browser {
+namespace corvane::extensions {
 
 using filtering::UserScript;
 using filtering::UserScriptService;
@@ -127,20 +127,20 @@ QJsonObject gmResponsePayload(const platform::HttpResult &result, const QString 
 
 } // namespace
 
-void ExtensionRuntime::connectUserScriptChannel(BrowserTab *tab, webview::IWebViewController *controller)
+void ExtensionRuntime::connectUserScriptChannel(browser::BrowserTab *tab, webview::IWebViewController *controller)
 {
-    const QPointer<BrowserTab> guard(tab);
+    const QPointer<browser::BrowserTab> guard(tab);
     controller->registerChannel(webview::PageChannels::UserScriptBridge, [this, guard](const webview::ChannelMessage &message) {
         if (guard)
             handleGMChannelMessage(guard, message);
     });
 }
 
-std::optional<UserScript> ExtensionRuntime::userScriptSenderOf(BrowserTab *tab, const webview::ChannelMessage &message) const
+std::optional<UserScript> ExtensionRuntime::userScriptSenderOf(browser::BrowserTab *tab, const webview::ChannelMessage &message) const
 {
     if (!tab->controller())
         return std::nullopt;
-    const std::optional<QString> entryId = PageScriptTokens::senderOf(tab->controller(), message);
+    const std::optional<QString> entryId = browser::PageScriptTokens::senderOf(tab->controller(), message);
     if (!entryId)
         return std::nullopt;
     for (const UserScript &entry : UserScriptService::instance().scripts()) {
@@ -150,10 +150,10 @@ std::optional<UserScript> ExtensionRuntime::userScriptSenderOf(BrowserTab *tab, 
     return std::nullopt;
 }
 
-QCoro::Task<> ExtensionRuntime::handleGMChannelMessage(BrowserTab *tab, webview::ChannelMessage message)
+QCoro::Task<> ExtensionRuntime::handleGMChannelMessage(browser::BrowserTab *tab, webview::ChannelMessage message)
 {
     const QPointer<ExtensionRuntime> self(this);
-    const QPointer<BrowserTab> guard(tab);
+    const QPointer<browser::BrowserTab> guard(tab);
     QString error;
     const std::optional<extmessages::UserScriptMessage> decoded = extmessages::decodeUserScriptMessage(message.payload, &error);
     if (!decoded) {
@@ -219,11 +219,11 @@ QCoro::Task<> ExtensionRuntime::handleGMChannelMessage(BrowserTab *tab, webview:
     co_await performGMRequest(tab, request, *sender, message.world);
 }
 
-QCoro::Task<> ExtensionRuntime::performGMRequest(BrowserTab *tab, QJsonObject request, UserScript sender,
+QCoro::Task<> ExtensionRuntime::performGMRequest(browser::BrowserTab *tab, QJsonObject request, UserScript sender,
                                                  webview::ScriptWorld world)
 {
     const QPointer<ExtensionRuntime> self(this);
-    const QPointer<BrowserTab> guard(tab);
+    const QPointer<browser::BrowserTab> guard(tab);
     QString error;
     const std::optional<GmRequest> args = extmessages::decodeUserScriptFetch(request, &error);
     if (!args)
@@ -265,4 +265,4 @@ QCoro::Task<> ExtensionRuntime::performGMRequest(BrowserTab *tab, QJsonObject re
     safeRunJS(guard->controller(), script, QStringLiteral("GM_xhr"), world);
 }
 
-} // namespace corvane::browser
+} // namespace corvane::extensions

@@ -24,7 +24,7 @@
 
 #include <memory>
 
-namespace corvane::browser {
+namespace corvane::extensions {
 
 using filtering::UserScript;
 using filtering::UserScriptService;
@@ -60,7 +60,7 @@ QString mediaTypeOf(const QString &fileName)
     return QStringLiteral("document");
 }
 
-QJsonValue containerJson(const std::optional<BrowserContainer> &container)
+QJsonValue containerJson(const std::optional<browser::BrowserContainer> &container)
 {
     return container ? QJsonValue(container->toJson()) : QJsonValue(QJsonValue::Null);
 }
@@ -85,7 +85,7 @@ bool ExtensionRuntime::isPrivateView(const webview::IWebViewController *view) co
         return false;
     if (view->isOffTheRecord())
         return true;
-    for (const BrowserTab *tab : tabs()->tabs()) {
+    for (const browser::BrowserTab *tab : tabs()->tabs()) {
         if (tab->controller() == view)
             return tab->isIncognito();
     }
@@ -99,7 +99,7 @@ QCoro::Task<QJsonObject> ExtensionRuntime::performLaunchWebAuthFlow(QJsonObject 
     const QJsonObject none{{QStringLiteral("redirectUrl"), QJsonValue(QJsonValue::Null)}};
     if (url.isEmpty() || !mounted())
         co_return none;
-    BrowserTab *tab = addNewTab(url);
+    browser::BrowserTab *tab = addNewTab(url);
     if (!tab)
         co_return none;
     platform::Completion<std::optional<QUrl>> done;
@@ -204,31 +204,31 @@ QJsonObject ExtensionRuntime::performI18nMessages(const UserScript &entry)
 
 QJsonObject ExtensionRuntime::performContainerAction(const QString &action, const QJsonObject &request)
 {
-    ContainerStoreService &store = m_services.containers;
+    browser::ContainerStoreService &store = m_services.containers;
     store.load();
     const QJsonObject details = request.value(u"details").toObject();
     const QString id = request.value(u"cookieStoreId").toString();
     if (action == QLatin1StringView("containers:query")) {
         QJsonArray list;
-        for (const BrowserContainer &c : store.query(details.value(u"name").toString()))
+        for (const browser::BrowserContainer &c : store.query(details.value(u"name").toString()))
             list.append(c.toJson());
         return {{QStringLiteral("result"), list}};
     }
     if (action == QLatin1StringView("containers:get"))
         return {{QStringLiteral("result"), containerJson(store.get(id))}};
     if (action == QLatin1StringView("containers:create")) {
-        const BrowserContainer c = store.create(optionalText(details, u"color").value_or(QStringLiteral("blue")),
-                                                optionalText(details, u"icon").value_or(QStringLiteral("circle")),
-                                                optionalText(details, u"name").value_or(QStringLiteral("Container")));
+        const browser::BrowserContainer c = store.create(optionalText(details, u"color").value_or(QStringLiteral("blue")),
+                                                         optionalText(details, u"icon").value_or(QStringLiteral("circle")),
+                                                         optionalText(details, u"name").value_or(QStringLiteral("Container")));
         return {{QStringLiteral("result"), c.toJson()}};
     }
     if (action == QLatin1StringView("containers:update"))
         return {{QStringLiteral("result"), containerJson(store.update(id, optionalText(details, u"color"), optionalText(details, u"icon"),
                                                                       optionalText(details, u"name")))}};
     if (action == QLatin1StringView("containers:remove")) {
-        const std::optional<BrowserContainer> removed = store.remove(id);
+        const std::optional<browser::BrowserContainer> removed = store.remove(id);
         if (removed) {
-            for (BrowserTab *tab : tabs()->tabs()) {
+            for (browser::BrowserTab *tab : tabs()->tabs()) {
                 if (tab->cookieStoreId() == id)
                     tab->setCookieStoreId({});
             }
@@ -248,17 +248,17 @@ QJsonObject ExtensionRuntime::performThemeUpdate(const QJsonObject &request, con
     return {{QStringLiteral("ok"), true}};
 }
 
-void ExtensionRuntime::relayContainerEvent(const ContainerEvent &event)
+void ExtensionRuntime::relayContainerEvent(const browser::ContainerEvent &event)
 {
     if (!mounted())
         return;
-    const QString kind = event.type == ContainerEventType::Created   ? QStringLiteral("created")
-                         : event.type == ContainerEventType::Updated ? QStringLiteral("updated")
-                                                                     : QStringLiteral("removed");
+    const QString kind = event.type == browser::ContainerEventType::Created   ? QStringLiteral("created")
+                         : event.type == browser::ContainerEventType::Updated ? QStringLiteral("updated")
+                                                                              : QStringLiteral("removed");
     const QString script = QStringLiteral("(function(){try{window.__cvContainerEvent&&window.__cvContainerEvent(%1,%2);}catch(e){}})();true;")
                                .arg(jsonText(QJsonValue(kind)), jsonText(event.container.toJson()));
     // Extension pages have the API in their own world; content scripts in their extensions' worlds.
-    for (BrowserTab *tab : tabs()->tabs()) {
+    for (browser::BrowserTab *tab : tabs()->tabs()) {
         IWebViewController *view = tab->controller();
         if (!view)
             continue;
@@ -266,7 +266,7 @@ void ExtensionRuntime::relayContainerEvent(const ContainerEvent &event)
             view->runScript(script, ScriptWorld::Main);
             continue;
         }
-        for (const ScriptWorld world : PageScriptTokens::of(view).worlds())
+        for (const ScriptWorld world : browser::PageScriptTokens::of(view).worlds())
             view->runScript(script, world);
     }
     for (const auto &run : std::as_const(m_backgroundOrder)) {
@@ -275,4 +275,4 @@ void ExtensionRuntime::relayContainerEvent(const ContainerEvent &event)
     }
 }
 
-} // namespace corvane::browser
+} // namespace corvane::extensions

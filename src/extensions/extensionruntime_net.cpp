@@ -26,7 +26,7 @@
 
 #include <memory>
 
-namespace corvane::browser {
+namespace corvane::extensions {
 
 using filtering::UserScript;
 
@@ -386,4 +386,4 @@ QJsonObject ExtensionRuntime::performGetExtResource(const QJsonObject &request, 
             {QStringLiteral("mime"), mime.isEmpty() ? QStringLiteral("application/octet-stream") : mime}};
 }
 
-} // namespace corvane::browser
+} // namespace corvane::extensions

@@ -21,7 +21,7 @@
 
 #include <QCoroFuture>
 
-namespace corvane::browser {
+namespace corvane::extensions {
 
 using filtering::UserScript;
 using filtering::UserScriptService;
@@ -156,10 +156,10 @@ void ExtensionRuntime::showPopupPanel(const UserScript &entry, const QString &pa
                                       const platform::SharedCompletion<bool> &warm)
 {
     const QString seed = extensions::ExtensionStorage::seedJson(extensionKeyOf(entry));
-    BrowserTab::Options options;
+    browser::BrowserTab::Options options;
     options.id = QStringLiteral("popup_") + entry.id;
-    auto *holder = new BrowserTab(entry.name, {}, options, nullptr);
-    PlatformBrowserPageState *page = currentPage().state();
+    auto *holder = new browser::BrowserTab(entry.name, {}, options, nullptr);
+    browser::PlatformBrowserPageState *page = currentPage().state();
     IWebViewController *view = page ? currentPage().makeView(holder) : nullptr;
     if (!view) {
         delete holder;
@@ -229,4 +229,4 @@ QCoro::Task<> ExtensionRuntime::fireExtensionActionOnClicked(UserScript entry)
     co_await view->runScript(script, ScriptWorld::Main);
 }
 
-} // namespace corvane::browser
+} // namespace corvane::extensions

@@ -15,7 +15,7 @@
 
 #include <QCoroFuture>
 
-namespace corvane::browser {
+namespace corvane::extensions {
 
 using filtering::UserScript;
 using filtering::UserScriptService;
@@ -71,7 +71,7 @@ QJsonObject ExtensionRuntime::runtimeMessageSender(const ExtRequester &requester
         if (requester.view && tabs()->at(i)->controller() == requester.view)
             tabIndex = i;
     }
-    BrowserTab *tab = tabIndex >= 0 ? tabs()->at(tabIndex) : nullptr;
+    browser::BrowserTab *tab = tabIndex >= 0 ? tabs()->at(tabIndex) : nullptr;
     QString senderUrl = request.value(u"senderUrl").toString();
     const QString blank = QStringLiteral("about:blank");
     if ((senderUrl.isEmpty() || senderUrl == blank) && requester.view) {
@@ -203,7 +203,7 @@ QJsonObject ExtensionRuntime::portSender(const ExtRequester &requester, const QJ
         senderOrigin = originOf(senderUrl);
     QJsonValue tabObject = QJsonValue::Null;
     for (int i = 0; i < tabs()->count(); ++i) {
-        BrowserTab *tab = tabs()->at(i);
+        browser::BrowserTab *tab = tabs()->at(i);
         if (tab->controller() != requester.view)
             continue;
         if (!isExtensionOwnPage(QUrl(senderUrl)))
@@ -298,4 +298,4 @@ QCoro::Task<QJsonObject> ExtensionRuntime::performPortAction(ExtRequester reques
     co_return failed;
 }
 
-} // namespace corvane::browser
+} // namespace corvane::extensions

@@ -30,7 +30,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-namespace corvane::browser {
+namespace corvane::extensions {
 
 using filtering::UserScript;
 using filtering::UserScriptEvent;
@@ -320,10 +320,10 @@ QCoro::Task<> NativeEngineExtensions::syncWindowsNativeExtensionEvent(UserScript
     }
 }
 
-QCoro::Task<> NativeEngineExtensions::recoverBlankWindowsNativeExtensionPage(BrowserTab *tab, QUrl url)
+QCoro::Task<> NativeEngineExtensions::recoverBlankWindowsNativeExtensionPage(browser::BrowserTab *tab, QUrl url)
 {
     const QPointer<NativeEngineExtensions> self(this);
-    const QPointer<BrowserTab> guard(tab);
+    const QPointer<browser::BrowserTab> guard(tab);
     const QString probe = QStringLiteral(
         "(function(){try{var r=document.getElementById('root');return document.readyState==='complete'&&!!r&&r.children.length===0"
         "&&document.scripts.length>0&&!(document.body&&String(document.body.innerText||'').trim());}catch(e){return false;}})()");
@@ -345,4 +345,4 @@ QCoro::Task<> NativeEngineExtensions::recoverBlankWindowsNativeExtensionPage(Bro
     }
 }
 
-} // namespace corvane::browser
+} // namespace corvane::extensions

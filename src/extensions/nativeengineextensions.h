@@ -16,8 +16,11 @@
 #include <optional>
 
 namespace corvane::browser {
-
 class BrowserTab;
+}
+
+namespace corvane::extensions {
+
 
 // Native engine extensions: an installed extension handed to an engine that hosts extensions runs
 // there instead of the emulation (a staged copy of its folder, recopied only when its manifest
@@ -58,7 +61,7 @@ public:
     QCoro::Task<std::optional<QString>> ensureWindowsNativeExtension(filtering::UserScript entry,
                                                                      webview::IWebViewController *controller);
     bool isWindowsNativeExtensionUrl(const QUrl &url) const;
-    QCoro::Task<> recoverBlankWindowsNativeExtensionPage(BrowserTab *tab, QUrl url);
+    QCoro::Task<> recoverBlankWindowsNativeExtensionPage(browser::BrowserTab *tab, QUrl url);
     QCoro::Task<> syncWindowsNativeExtensionEvent(filtering::UserScriptEvent event);
     const QHash<QString, QString> &windowsNativeExtensionIds() const { return m_nativeIds; }
     bool windowsNativeExtensionsUnsupported() const { return m_nativeUnsupported; }
@@ -87,4 +90,4 @@ private:
     bool m_nativeEngineAsked = false;
 };
 
-} // namespace corvane::browser
+} // namespace corvane::extensions

@@ -24,7 +24,7 @@
 #include <QUrl>
 #include <QUrlQuery>
 
-namespace corvane::browser {
+namespace corvane::extensions {
 
 using filtering::ExtensionPermissionPreview;
 using filtering::InstallResult;
@@ -60,9 +60,9 @@ const QColor kSuccessGreen(0x34, 0xC7, 0x59);
 
 } // namespace
 
-PageExtensionInstalls::PageExtensionInstalls(std::unique_ptr<Page> page, BrowserPageSignals &out, ExtensionRuntime &runtime,
+PageExtensionInstalls::PageExtensionInstalls(std::unique_ptr<Page> page, browser::BrowserPageSignals &out, ExtensionRuntime &runtime,
                                              QObject *parent)
-    : ExtensionInstallsView(parent)
+    : browser::ExtensionInstallsView(parent)
     , m_page(std::move(page))
     , m_signals(out)
     , m_runtime(runtime)
@@ -360,7 +360,7 @@ QCoro::Task<> PageExtensionInstalls::promptInstallUserScript(QString link)
 
 // ---- Page start
 
-bool PageExtensionInstalls::interceptInstallAddress(BrowserTab *tab, const QUrl &url)
+bool PageExtensionInstalls::interceptInstallAddress(browser::BrowserTab *tab, const QUrl &url)
 {
     Q_UNUSED(tab);
     if (!mounted())
@@ -383,9 +383,9 @@ bool PageExtensionInstalls::interceptInstallAddress(BrowserTab *tab, const QUrl 
     return true;
 }
 
-void PageExtensionInstalls::connectExtensionInstalls(BrowserTab *tab, IWebViewController *controller)
+void PageExtensionInstalls::connectExtensionInstalls(browser::BrowserTab *tab, IWebViewController *controller)
 {
-    const QPointer<BrowserTab> guard(tab);
+    const QPointer<browser::BrowserTab> guard(tab);
     const QPointer<IWebViewController> view(controller);
     connect(controller, &IWebViewController::urlChanged, this, [this, guard] {
         if (guard && guard == m_page->activeTab())
@@ -643,7 +643,7 @@ QString PageExtensionInstalls::storePageScript()
 })())JS");
 }
 
-void PageExtensionInstalls::handleExtInstallMessage(BrowserTab *tab, const webview::ChannelMessage &message)
+void PageExtensionInstalls::handleExtInstallMessage(browser::BrowserTab *tab, const webview::ChannelMessage &message)
 {
     // The tab's own address decides: a message from any page but a store page is ignored.
     IWebViewController *view = tab->controller();
@@ -782,7 +782,7 @@ void PageExtensionInstalls::searchUserScriptInstead(const QString &name)
 
 QVariantMap PageExtensionInstalls::storeBanner() const
 {
-    const BrowserTab *tab = m_page->activeTab();
+    const browser::BrowserTab *tab = m_page->activeTab();
     if (!tab)
         return {};
     const std::optional<ExtensionDetail> detail = extensionDetailFromUrl(tab->url());
@@ -820,4 +820,4 @@ void PageExtensionInstalls::dispose()
         answer.complete(false);
 }
 
-} // namespace corvane::browser
+} // namespace corvane::extensions

@@ -122,7 +122,7 @@ void InstalledBrowser::setUp()
     downloads::CentralDownloadManager::setInstance(m_queue.get());
     m_library = std::make_unique<browser::BrowsingLibrary>(*m_prefs);
     m_privateTabs = std::make_unique<browser::LockedPrivateTabs>(m_secrets, [] { return settings::BrowserPrefs::instance().lockIncognitoTabs(); });
-    m_extensions = std::make_unique<browser::ExtensionRuntime>(browser::RuntimeServices{.containers = m_containers, .themes = m_themes, .server = m_extensionServer});
+    m_extensions = std::make_unique<extensions::ExtensionRuntime>(extensions::RuntimeServices{.containers = m_containers, .themes = m_themes, .server = m_extensionServer});
     navigation::install({.library = m_library.get(),
                          .extensions = m_extensions.get(),
                          .profiles = &m_web->profiles,

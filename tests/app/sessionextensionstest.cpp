@@ -15,8 +15,9 @@
 #include <QTest>
 
 using namespace corvane;
+using namespace corvane::extensions;
 using namespace Qt::StringLiterals;
-using browser::ExtensionRuntime;
+using extensions::ExtensionRuntime;
 using browser::PlatformBrowserPageState;
 
 class SessionExtensionsTest : public InstalledBrowser {

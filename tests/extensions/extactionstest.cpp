@@ -47,6 +47,7 @@
 
 using namespace corvane;
 using namespace corvane::browser;
+using namespace corvane::extensions;
 using namespace Qt::StringLiterals;
 using filtering::UserScript;
 using filtering::UserScriptService;
@@ -103,7 +104,7 @@ struct Fixture : testsupport::RuntimeServices {
     void makePage(ContainerStoreService &store)
     {
         state.reset();
-        state = fakePage(browser::RuntimeServices{.containers = store, .themes = themes, .server = server},
+        state = fakePage(extensions::RuntimeServices{.containers = store, .themes = themes, .server = server},
                          [this](FakeWebViewController *view, BrowserTab *tab) { view->setCookieMirror(tab->isIncognito() ? &privateCookies : &cookies); });
     }
     ~Fixture()

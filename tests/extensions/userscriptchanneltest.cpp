@@ -33,6 +33,7 @@
 
 using namespace corvane;
 using namespace corvane::browser;
+using namespace corvane::extensions;
 using namespace Qt::StringLiterals;
 using filtering::UserScript;
 using filtering::UserScriptService;
@@ -54,7 +55,7 @@ struct Fixture : testsupport::RuntimeServices {
         : RuntimeServices(QStringLiteral("userscriptchannel"))
     {
         install(entries);
-        state = fakePage(browser::RuntimeServices{.containers = containers, .themes = themes, .server = server},
+        state = fakePage(extensions::RuntimeServices{.containers = containers, .themes = themes, .server = server},
                          [this](FakeWebViewController *view, BrowserTab *) { view->setCookieMirror(&cookies); });
     }
     ~Fixture()

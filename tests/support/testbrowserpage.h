@@ -17,21 +17,21 @@ namespace corvane::testsupport {
 // page and gone after it, as the profile's runtime outlives every page in the program.
 struct OwnExtensionRuntime {
     OwnExtensionRuntime() = default;
-    explicit OwnExtensionRuntime(browser::RuntimeServices services)
-        : runtime(std::make_unique<browser::ExtensionRuntime>(services))
+    explicit OwnExtensionRuntime(extensions::RuntimeServices services)
+        : runtime(std::make_unique<extensions::ExtensionRuntime>(services))
     {
     }
     explicit OwnExtensionRuntime(extensions::ExtensionServer &server)
-        : runtime(std::make_unique<browser::ExtensionRuntime>(
-            browser::RuntimeServices{.containers = ownContainers, .themes = ownThemes, .server = server}))
+        : runtime(std::make_unique<extensions::ExtensionRuntime>(
+            extensions::RuntimeServices{.containers = ownContainers, .themes = ownThemes, .server = server}))
     {
     }
     browser::ContainerStoreService ownContainers;
     extensions::ExtensionThemeService ownThemes;
     // Any free port.
     extensions::ExtensionServer ownServer{0};
-    std::unique_ptr<browser::ExtensionRuntime> runtime = std::make_unique<browser::ExtensionRuntime>(
-        browser::RuntimeServices{.containers = ownContainers, .themes = ownThemes, .server = ownServer});
+    std::unique_ptr<extensions::ExtensionRuntime> runtime = std::make_unique<extensions::ExtensionRuntime>(
+        extensions::RuntimeServices{.containers = ownContainers, .themes = ownThemes, .server = ownServer});
 };
 
 // The private tabs of a test's page, kept nowhere: the locked folder's switch is off.
@@ -61,7 +61,7 @@ public:
         , PlatformBrowserPageState(library, std::move(factory), *runtime, quietPageNeighbours(unkeptTabs), parent)
     {
     }
-    TestBrowserPage(browser::BrowsingLibrary *library, ControllerFactory factory, browser::RuntimeServices services,
+    TestBrowserPage(browser::BrowsingLibrary *library, ControllerFactory factory, extensions::RuntimeServices services,
                     QObject *parent = nullptr)
         : UnkeptPrivateTabs()
         , OwnExtensionRuntime(services)
