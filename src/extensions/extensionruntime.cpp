@@ -13,6 +13,7 @@
 #include "filtering/hostpermissions.h"
 #include "filtering/userscriptservice.h"
 #include "platform/paths.h"
+#include "platform/prefsstore.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -85,6 +86,8 @@ ExtensionRuntime::ExtensionRuntime(RuntimeServices services, QObject *parent)
                     .extensionIdOfPage = [this](const QUrl &url) { return extensionIdOfPage(url); },
                     .isInternalFile = [this](const QUrl &url) { return isExtensionInternalFileUrl(url); },
                     .mayOpenFor = [this](const filtering::UserScript &caller, const QUrl &url) { return mayOpenFor(caller, url); }})
+    , m_userScriptChannel(*this, filtering::UserScriptService::instance(), platform::PrefsStore::instance())
+    , m_popups(*this)
 {
 }
 
@@ -95,7 +98,7 @@ std::unique_ptr<browser::PageInstalls> ExtensionRuntime::makeInstalls(std::uniqu
     return std::make_unique<PageExtensionInstalls>(std::move(page), out, *this);
 }
 
-browser::ExtensionPopupView *ExtensionRuntime::popupObject() const { return m_popup; }
+browser::ExtensionPopupView *ExtensionRuntime::popupObject() const { return m_popups.current(); }
 
 ExtensionRuntime::Page &ExtensionRuntime::currentPage() const
 {
@@ -120,7 +123,7 @@ void ExtensionRuntime::detachPage(const browser::BrowserPageSignals &out)
     if (it == m_attached.end())
         return;
     // The popup shown over that page goes with it.
-    if (m_popup && m_popup->parent() == &out)
+    if (m_popups.current() && m_popups.current()->parent() == &out)
         closeExtensionPopup();
     const bool worked = std::next(it) == m_attached.end();
     m_attached.erase(it);

@@ -4,6 +4,8 @@
 #include "extensions/extensionearlybundle.h"
 #include "extensions/extensiontabactions.h"
 #include "extensions/nativeengineextensions.h"
+#include "extensions/runtime/popups.h"
+#include "extensions/runtime/userscriptchannel.h"
 #include "filtering/userscript.h"
 #include "platform/clock.h"
 #include "platform/clockwait.h"
@@ -103,7 +105,10 @@ public:
     void invalidateExtensionEarlyBundle() override { m_earlyBundle.invalidate(); }
     // A tab's view is made: its page scripts, its user-script channel, its extension bridge and its extension pages are served from here.
     void connectPageScripts(browser::BrowserTab *tab, webview::IWebViewController *controller) override;
-    void connectUserScriptChannel(browser::BrowserTab *tab, webview::IWebViewController *controller) override;
+    void connectUserScriptChannel(browser::BrowserTab *tab, webview::IWebViewController *controller) override
+    {
+        m_userScriptChannel.connect(tab, controller);
+    }
     void connectExtensionBridge(browser::BrowserTab *tab, webview::IWebViewController *controller) override;
     void connectExtensionPages(browser::BrowserTab *tab, webview::IWebViewController *controller) override;
     // A main-frame navigation is about to start in the tab.
@@ -275,26 +280,14 @@ public:
     void broadcastExtensionStorageChange(webview::IWebViewController *requester, const filtering::UserScript &entry,
                                          const QString &area, const QJsonObject &changes);
 
-    // Extension popups and options pages. A popup shows in the panel over the page (its own view and
-    // extension channel); an options page always opens as a child tab of the active tab. An extension
-    // without a popup page, or whose popup file is gone, gets its action click in its background.
-    void showExtensionInlinePage(const filtering::UserScript &entry, bool popup) override;
-    QCoro::Task<> showExtensionInlinePageAsync(filtering::UserScript entry, bool popup);
-    // The popup's panel over the page, replacing the one shown (nativeUrl: the page's address in
-    // the engine when the extension runs natively there).
-    void showPopupPanel(const filtering::UserScript &entry, const QString &pagePath, const QString &nativeUrl,
-                        const platform::SharedCompletion<bool> &warm);
-    QCoro::Task<> fireExtensionActionOnClicked(filtering::UserScript entry);
-    // The tab object of an action click: the current tab, or {"id": 0, "url": "", "title": ""}.
-    QString actionClickTabJson() const;
-    ExtensionPopup *extensionPopup() const { return m_popup; }
+    // Extension popups and options pages, and action clicks (their owner).
+    ExtensionPopups &popups() { return m_popups; }
+    void showExtensionInlinePage(const filtering::UserScript &entry, bool popup) override { m_popups.show(entry, popup); }
+    ExtensionPopup *extensionPopup() const { return m_popups.current(); }
     browser::ExtensionPopupView *popupObject() const override;
-    void closeExtensionPopup() override;
-    // The file's address on the extension server (started when needed), or none outside an
-    // installed extension's folder.
-    QCoro::Task<std::optional<QString>> httpUrlForExtFilePath(QString filePath);
-    // Links that leave the browser: other programs' schemes and the app stores' pages.
-    static bool isAppStoreOrExternalLink(const QUrl &url);
+    void closeExtensionPopup() override { m_popups.close(); }
+    QCoro::Task<std::optional<QString>> httpUrlForExtFilePath(QString filePath) { return m_popups.httpUrlForFilePath(std::move(filePath)); }
+    static bool isAppStoreOrExternalLink(const QUrl &url) { return ExtensionPopups::isAppStoreOrExternalLink(url); }
 
     // Extensions' tab actions (their owner). Code runs only where the extension has host access
     // (filtering::HostPermissions).
@@ -344,20 +337,14 @@ public:
     QJsonObject performThemeUpdate(const QJsonObject &request, const filtering::UserScript &entry);
     // Hands a container change to the extension API of every tab and background.
     void relayContainerEvent(const browser::ContainerEvent &event);
-    // The user-script request channel of a tab (values, tabs on a fresh gesture, requests).
-    static constexpr qint64 gmTabGestureWindowMs = 2000;
-    static constexpr qint64 gmRequestDefaultTimeoutMs = 30000;
-    std::optional<filtering::UserScript> userScriptSenderOf(browser::BrowserTab *tab, const webview::ChannelMessage &message) const;
-    QCoro::Task<> handleGMChannelMessage(browser::BrowserTab *tab, webview::ChannelMessage message);
-    QCoro::Task<> performGMRequest(browser::BrowserTab *tab, QJsonObject request, filtering::UserScript sender,
-                                   webview::ScriptWorld world);
-
-
-private:
-    using AuthWaiter = Page::AuthWaiter;
+    // The user-script request channel of the tabs (its owner).
+    UserScriptChannel &userScriptChannel() { return m_userScriptChannel; }
     // The page worked in (an empty one, never mounted, while no page is open) and its signals.
     Page &currentPage() const;
     browser::BrowserPageSignals &pageSignals() const;
+
+private:
+    using AuthWaiter = Page::AuthWaiter;
     bool mounted() const { return currentPage().isMounted(); }
     browser::TabListModel *tabs() const { return currentPage().tabs(); }
     int currentIndex() const { return currentPage().currentIndex(); }
@@ -434,11 +421,12 @@ private:
     webview::IWebViewController *makeBackgroundView(const std::shared_ptr<BackgroundRun> &run);
     void handleBackgroundBridgeMessage(const std::shared_ptr<BackgroundRun> &run, const webview::ChannelMessage &message);
     void dropBackground(const std::shared_ptr<BackgroundRun> &run, bool blank);
-    ExtensionPopup *m_popup = nullptr;
     DownloadStarter m_downloadStarter;
     NativeEngineExtensions m_native;
     ExtensionEarlyBundle m_earlyBundle;
     ExtensionTabActions m_tabActions;
+    UserScriptChannel m_userScriptChannel;
+    ExtensionPopups m_popups;
 };
 
 } // namespace corvane::extensions

@@ -315,7 +315,7 @@ void UserScriptChannelTest::requestTimesOutAndAnswersItsOwnPage()
     QVERIFY(f.state->activeTab()->controller() == front);
     Fixture::post(background, u"us_a"_s, {{u"a"_s, u"xhr"_s}, {u"id"_s, u"7"_s}, {u"url"_s, own.url("/silent").toString()}});
     QTRY_COMPARE(own.requestCount("/silent"), 1);
-    f.clock.advance(ExtensionRuntime::gmRequestDefaultTimeoutMs - 1);
+    f.clock.advance(UserScriptChannel::requestDefaultTimeoutMs - 1);
     QVERIFY(!Fixture::answer(background, u"7"_s));
     f.clock.advance(1);
     QTRY_VERIFY(Fixture::answer(background, u"7"_s));
