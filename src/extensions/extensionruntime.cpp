@@ -88,6 +88,7 @@ ExtensionRuntime::ExtensionRuntime(RuntimeServices services, QObject *parent)
                     .mayOpenFor = [this](const filtering::UserScript &caller, const QUrl &url) { return mayOpenFor(caller, url); }})
     , m_userScriptChannel(*this, filtering::UserScriptService::instance(), platform::PrefsStore::instance())
     , m_popups(*this)
+    , m_network(*this, filtering::UserScriptService::instance())
 {
 }
 
@@ -218,15 +219,6 @@ bool ExtensionRuntime::mayOpenFor(const filtering::UserScript &caller, const QUr
         return true;
     const QString owner = extensionIdOfPage(url);
     return caller.isExtension() && !owner.isEmpty() && owner == extensionKeyOf(caller).toLower();
-}
-
-platform::RedirectCheck ExtensionRuntime::grantedHostsCheck(const filtering::UserScript &entry)
-{
-    return [permissions = filtering::HostPermissions::of(entry)](const QUrl &next) -> std::optional<QString> {
-        if (permissions.grants(next))
-            return std::nullopt;
-        return QStringLiteral("No host permission for ") + next.host() + QStringLiteral(" (redirect)");
-    };
 }
 
 } // namespace corvane::extensions

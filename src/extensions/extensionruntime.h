@@ -4,6 +4,7 @@
 #include "extensions/extensionearlybundle.h"
 #include "extensions/extensiontabactions.h"
 #include "extensions/nativeengineextensions.h"
+#include "extensions/runtime/network.h"
 #include "extensions/runtime/popups.h"
 #include "extensions/runtime/userscriptchannel.h"
 #include "filtering/userscript.h"
@@ -136,10 +137,7 @@ public:
     // window.__cvExtBridgeReply there. A tab's request belongs to an extension only by the token its
     // content scripts were injected with, or when the tab shows that extension's own page; what the
     // message claims must agree, and a disabled or unattributed caller gets {}.
-    struct ExtRequester {
-        QPointer<webview::IWebViewController> view;
-        webview::ScriptWorld world = webview::ScriptWorld::Application;
-    };
+    using ExtRequester = extensions::ExtRequester;
     static constexpr int extReplyProbes = 8;
     static constexpr qint64 extReplyProbeWaitMs = 250;
     static constexpr qint64 extReplyProbePauseMs = 200;
@@ -294,27 +292,8 @@ public:
     ExtensionTabActions &tabActions() { return m_tabActions; }
     // Files under the extensions folder and the extension server's addresses.
     bool isExtensionInternalFileUrl(const QUrl &url) const;
-    // The check every address a request of the extension is redirected to must pass: the same host
-    // access as the first address (an extension's fetches and downloads).
-    static platform::RedirectCheck grantedHostsCheck(const filtering::UserScript &entry);
-    // Cookies of the requesting view's profile, the fetch proxy and the extension's own files.
-    static constexpr qint64 proxyFetchLimitMs = 30000;
-    static constexpr qint64 proxyFetchMaxBytes = 32 * 1024 * 1024;
-    static bool extensionHasPermission(const filtering::UserScript &entry, const QString &permission);
-    webview::CookieMirror *extensionCookieMirror(const ExtRequester &requester, const filtering::UserScript &entry,
-                                                 QString *error) const;
-    QJsonObject performCookieAction(const ExtRequester &requester, const QString &action, const QJsonObject &request,
-                                    const filtering::UserScript &entry);
-    QCoro::Task<QJsonObject> performProxyFetch(QJsonObject request, filtering::UserScript entry);
-    static QJsonObject performGetExtResource(const QJsonObject &request, const filtering::UserScript &entry);
-    // A file of another installed extension (owner, its id) asked by the asking one's page or
-    // content script: only what the owner lets that page load.
-    QJsonObject performOtherExtensionResource(const QJsonObject &request, const filtering::UserScript &asking,
-                                              const QString &owner, const QUrl &pageUrl);
-    // Whether the extension lets the page at pageUrl load its file (the manifest's
-    // web_accessible_resources: a list of globs, or groups of globs for matching sites or, for a
-    // chrome-extension:// page, for the extension ids they name).
-    static bool isWebAccessibleResource(const filtering::UserScript &entry, const QString &path, const QUrl &pageUrl);
+    // Extensions' cookies, fetch proxy and file reads (their owner).
+    ExtensionNetwork &network() { return m_network; }
     // Host actions. A sign-in flow opens its address in a new tab and ends when that tab (or a pop-up
     // of it) reaches the extension's redirect address, after 300 s, or when the page goes.
     static constexpr qint64 authFlowWaitMs = 300000;
@@ -427,6 +406,7 @@ private:
     ExtensionTabActions m_tabActions;
     UserScriptChannel m_userScriptChannel;
     ExtensionPopups m_popups;
+    ExtensionNetwork m_network;
 };
 
 } // namespace corvane::extensions

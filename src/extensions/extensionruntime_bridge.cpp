@@ -182,20 +182,20 @@ QCoro::Task<> ExtensionRuntime::handleExtBridgeRequest(ExtRequester requester, Q
         reply = co_await m_tabActions.execInTab(request, entry);
     else if (action == QLatin1StringView("cookiesGet") || action == QLatin1StringView("cookiesSet")
              || action == QLatin1StringView("cookiesRemove"))
-        reply = performCookieAction(requester, action, request, entry);
+        reply = m_network.performCookieAction(requester, action, request, entry);
     else if (action == QLatin1StringView("proxyFetch"))
-        reply = co_await performProxyFetch(request, entry);
+        reply = co_await m_network.performProxyFetch(request, entry);
     else if (action == QLatin1StringView("getExtResource")) {
         // The world's fetch of an extension file asks only for what the extension lets the page load.
         const QUrl pageUrl = requester.view ? requester.view->url() : QUrl();
         const QString owner = request.value(u"fileOf").toString().toLower();
         if (!owner.isEmpty() && owner != extensionKeyOf(entry).toLower())
-            reply = performOtherExtensionResource(request, entry, owner, pageUrl);
+            reply = m_network.performOtherExtensionResource(request, entry, owner, pageUrl);
         else if (request.value(u"webAccessible").toBool()
-                 && !isWebAccessibleResource(entry, request.value(u"path").toString(), pageUrl))
+                 && !m_network.isWebAccessibleResource(entry, request.value(u"path").toString(), pageUrl))
             reply = QJsonObject{{QStringLiteral("error"), QStringLiteral("not-found")}};
         else
-            reply = performGetExtResource(request, entry);
+            reply = m_network.performGetExtResource(request, entry);
     } else if (action == QLatin1StringView("launchWebAuthFlow"))
         reply = co_await performLaunchWebAuthFlow(request, entry);
     else if (action == QLatin1StringView("downloadsDownload"))

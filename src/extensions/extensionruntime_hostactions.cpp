@@ -130,7 +130,7 @@ QJsonObject ExtensionRuntime::performExtensionDownload(const ExtRequester &reque
     const QString url = request.value(u"url").toString();
     if (url.isEmpty())
         return {{QStringLiteral("ok"), false}, {QStringLiteral("error"), QStringLiteral("no-url")}};
-    if (!extensionHasPermission(entry, QStringLiteral("downloads")))
+    if (!ExtensionNetwork::extensionHasPermission(entry, QStringLiteral("downloads")))
         return {{QStringLiteral("ok"), false}, {QStringLiteral("error"), QStringLiteral("Extension has no downloads permission")}};
     const bool privateView = isPrivateView(requester.view);
     if (privateView && !entry.runsInPrivate())
@@ -147,7 +147,7 @@ QJsonObject ExtensionRuntime::performExtensionDownload(const ExtRequester &reque
         return {{QStringLiteral("ok"), false}, {QStringLiteral("error"), QStringLiteral("Only web and data addresses can be downloaded")}};
     if (web && !filtering::HostPermissions::of(entry).grants(address))
         return {{QStringLiteral("ok"), false}, {QStringLiteral("error"), QStringLiteral("No host permission for ") + address.host()}};
-    platform::RedirectCheck mayRedirectTo = grantedHostsCheck(entry);
+    platform::RedirectCheck mayRedirectTo = ExtensionNetwork::grantedHostsCheck(entry);
     QString name = request.value(u"filename").toString();
     if (name.isEmpty()) {
         const QUrl parsed(url);

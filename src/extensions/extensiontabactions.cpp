@@ -81,7 +81,7 @@ bool ExtensionTabActions::seesTabContents(const UserScript &entry, const browser
     if (!tab)
         return false;
     const QUrl url(tab->url());
-    if (ExtensionRuntime::extensionHasPermission(entry, QStringLiteral("tabs")) || filtering::HostPermissions::of(entry).grants(url))
+    if (ExtensionNetwork::extensionHasPermission(entry, QStringLiteral("tabs")) || filtering::HostPermissions::of(entry).grants(url))
         return true;
     const QString own = ExtensionRuntime::extensionKeyOf(entry).toLower();
     return !own.isEmpty() && m_runtime.extensionIdOfPage(url) == own;

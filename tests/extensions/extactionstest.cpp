@@ -595,7 +595,7 @@ void ExtActionsTest::proxyFetchLimits()
         page->scripts.clear();
         page->post(webview::PageChannels::ExtBridge, json({{u"action"_s, u"proxyFetch"_s}, {u"reqId"_s, 99}, {u"url"_s, web.url("/silent").toString()}}));
         QTRY_COMPARE(web.requestCount("/silent"), 1);
-        f.clock.advance(ExtensionRuntime::proxyFetchLimitMs - 1);
+        f.clock.advance(ExtensionNetwork::proxyFetchLimitMs - 1);
         QVERIFY(page->scripts.join(u'\n').indexOf(u"__cvExtBridgeReply(99,"_s) < 0);
         f.clock.advance(1);
         QTRY_VERIFY(page->scripts.join(u'\n').contains(u"__cvExtBridgeReply(99,"_s));
@@ -789,7 +789,7 @@ void ExtActionsTest::extensionResources()
     // A link inside the folder that leads out of it reads nothing.
     QVERIFY(QFile::link(f.paths.extensionsDir() + u'/' + kOther + u"/secret.txt"_s,
                         f.paths.extensionsDir() + u'/' + kExt + u"/link.txt"_s));
-    QCOMPARE(ExtensionRuntime::performGetExtResource({{u"path"_s, u"link.txt"_s}}, f.entry),
+    QCOMPARE(ExtensionNetwork::performGetExtResource({{u"path"_s, u"link.txt"_s}}, f.entry),
              (QJsonObject{{u"error"_s, u"not-found"_s}}));
     FakeWebViewController *page = f.extensionPage();
     // A claimed other extension's id gets nothing at all: the page is this extension's.
@@ -1155,7 +1155,7 @@ void ExtActionsTest::webAccessibleResources()
                                     ? QByteArray(R"({"name": "E", "web_accessible_resources": )") + declared + '}'
                                     : declared;
     writeFile(*f.entry.extensionDir + u"/manifest.json"_s, manifest);
-    QCOMPARE(ExtensionRuntime::isWebAccessibleResource(f.entry, path, QUrl(page)), accessible);
+    QCOMPARE(ExtensionNetwork::isWebAccessibleResource(f.entry, path, QUrl(page)), accessible);
 }
 
 QTEST_GUILESS_MAIN(ExtActionsTest)
