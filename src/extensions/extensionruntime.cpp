@@ -5,6 +5,8 @@
 #include "browser/browserpagesignals.h"
 #include "browser/browsertab.h"
 #include "browser/containerstoreservice.h"
+#include "browser/pagescripttokens.h"
+#include "extensions/extensionbridgejson.h"
 #include "extensions/extensionpopup.h"
 #include "extensions/pageextensioninstalls.h"
 #include "browser/tablistmodel.h"
@@ -89,6 +91,7 @@ ExtensionRuntime::ExtensionRuntime(RuntimeServices services, QObject *parent)
     , m_userScriptChannel(*this, filtering::UserScriptService::instance(), platform::PrefsStore::instance())
     , m_popups(*this)
     , m_network(*this, filtering::UserScriptService::instance())
+    , m_hostActions(*this, services.containers, services.themes, platform::PrefsStore::instance())
 {
 }
 
@@ -219,6 +222,46 @@ bool ExtensionRuntime::mayOpenFor(const filtering::UserScript &caller, const QUr
         return true;
     const QString owner = extensionIdOfPage(url);
     return caller.isExtension() && !owner.isEmpty() && owner == extensionKeyOf(caller).toLower();
+}
+
+bool ExtensionRuntime::isPrivateView(const webview::IWebViewController *view) const
+{
+    if (!view)
+        return false;
+    if (view->isOffTheRecord())
+        return true;
+    for (const browser::BrowserTab *tab : tabs()->tabs()) {
+        if (tab->controller() == view)
+            return tab->isIncognito();
+    }
+    return false;
+}
+
+void ExtensionRuntime::relayContainerEvent(const browser::ContainerEvent &event)
+{
+    if (!mounted())
+        return;
+    const QString kind = event.type == browser::ContainerEventType::Created   ? QStringLiteral("created")
+                         : event.type == browser::ContainerEventType::Updated ? QStringLiteral("updated")
+                                                                              : QStringLiteral("removed");
+    const QString script = QStringLiteral("(function(){try{window.__cvContainerEvent&&window.__cvContainerEvent(%1,%2);}catch(e){}})();true;")
+                               .arg(extjson::jsonText(QJsonValue(kind)), extjson::jsonText(event.container.toJson()));
+    // Extension pages have the API in their own world; content scripts in their extensions' worlds.
+    for (browser::BrowserTab *tab : tabs()->tabs()) {
+        webview::IWebViewController *view = tab->controller();
+        if (!view)
+            continue;
+        if (!extensionIdOfPage(view->url()).isEmpty()) {
+            view->runScript(script, webview::ScriptWorld::Main);
+            continue;
+        }
+        for (const webview::ScriptWorld world : browser::PageScriptTokens::of(view).worlds())
+            view->runScript(script, world);
+    }
+    for (const auto &run : std::as_const(m_backgroundOrder)) {
+        if (run->view)
+            run->view->runScript(script, webview::ScriptWorld::Main);
+    }
 }
 
 } // namespace corvane::extensions

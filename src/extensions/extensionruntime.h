@@ -4,6 +4,7 @@
 #include "extensions/extensionearlybundle.h"
 #include "extensions/extensiontabactions.h"
 #include "extensions/nativeengineextensions.h"
+#include "extensions/runtime/hostactions.h"
 #include "extensions/runtime/network.h"
 #include "extensions/runtime/popups.h"
 #include "extensions/runtime/userscriptchannel.h"
@@ -294,26 +295,11 @@ public:
     bool isExtensionInternalFileUrl(const QUrl &url) const;
     // Extensions' cookies, fetch proxy and file reads (their owner).
     ExtensionNetwork &network() { return m_network; }
-    // Host actions. A sign-in flow opens its address in a new tab and ends when that tab (or a pop-up
-    // of it) reaches the extension's redirect address, after 300 s, or when the page goes.
-    static constexpr qint64 authFlowWaitMs = 300000;
-    static constexpr auto kUninstallUrlPrefix = "corvane_ext_uninstall_url_";
-    static QString identityRedirectPrefix(const QString &extensionId);
-    QCoro::Task<QJsonObject> performLaunchWebAuthFlow(QJsonObject request, filtering::UserScript entry);
-    QJsonObject performExtensionDownload(const ExtRequester &requester, const QJsonObject &request,
-                                         const filtering::UserScript &entry);
-    // Where extension downloads go: the central download queue unless set (tests).
-    // mayRedirectTo judges every redirect of the download's requests by the extension's host access.
-    using DownloadStarter = std::function<void(const QString &fileName, const QString &mediaType, const QString &url,
-                                               const std::optional<QMap<QString, QString>> &headers, bool keepOutOfRecords,
-                                               platform::RedirectCheck mayRedirectTo)>;
-    void setExtensionDownloadStarter(DownloadStarter starter) { m_downloadStarter = std::move(starter); }
+    // The bridge's host actions: sign-in flows, downloads, the uninstall address, messages, containers
+    // and theme colours (their owner).
+    ExtensionHostActions &hostActions() { return m_hostActions; }
     // Whether a view shows private browsing (a private tab's, or an off-the-record profile's).
     bool isPrivateView(const webview::IWebViewController *view) const override;
-    static QJsonObject performSetUninstallUrl(const QJsonObject &request, const filtering::UserScript &entry);
-    static QJsonObject performI18nMessages(const filtering::UserScript &entry);
-    QJsonObject performContainerAction(const QString &action, const QJsonObject &request);
-    QJsonObject performThemeUpdate(const QJsonObject &request, const filtering::UserScript &entry);
     // Hands a container change to the extension API of every tab and background.
     void relayContainerEvent(const browser::ContainerEvent &event);
     // The user-script request channel of the tabs (its owner).
@@ -400,13 +386,13 @@ private:
     webview::IWebViewController *makeBackgroundView(const std::shared_ptr<BackgroundRun> &run);
     void handleBackgroundBridgeMessage(const std::shared_ptr<BackgroundRun> &run, const webview::ChannelMessage &message);
     void dropBackground(const std::shared_ptr<BackgroundRun> &run, bool blank);
-    DownloadStarter m_downloadStarter;
     NativeEngineExtensions m_native;
     ExtensionEarlyBundle m_earlyBundle;
     ExtensionTabActions m_tabActions;
     UserScriptChannel m_userScriptChannel;
     ExtensionPopups m_popups;
     ExtensionNetwork m_network;
+    ExtensionHostActions m_hostActions;
 };
 
 } // namespace corvane::extensions

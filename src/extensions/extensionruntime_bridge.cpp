@@ -197,17 +197,17 @@ QCoro::Task<> ExtensionRuntime::handleExtBridgeRequest(ExtRequester requester, Q
         else
             reply = m_network.performGetExtResource(request, entry);
     } else if (action == QLatin1StringView("launchWebAuthFlow"))
-        reply = co_await performLaunchWebAuthFlow(request, entry);
+        reply = co_await m_hostActions.performLaunchWebAuthFlow(request, entry);
     else if (action == QLatin1StringView("downloadsDownload"))
-        reply = performExtensionDownload(requester, request, entry);
+        reply = m_hostActions.performExtensionDownload(requester, request, entry);
     else if (action == QLatin1StringView("setUninstallURL"))
-        reply = performSetUninstallUrl(request, entry);
+        reply = m_hostActions.performSetUninstallUrl(request, entry);
     else if (action == QLatin1StringView("i18nMessages"))
-        reply = performI18nMessages(entry);
+        reply = m_hostActions.performI18nMessages(entry);
     else if (action.startsWith(QLatin1StringView("containers:")))
-        reply = performContainerAction(action, request);
+        reply = m_hostActions.performContainerAction(action, request);
     else if (action == QLatin1StringView("themeUpdate"))
-        reply = performThemeUpdate(request, entry);
+        reply = m_hostActions.performThemeUpdate(request, entry);
     if (reqId.isNull() || !self)
         co_return;
     co_await deliverExtBridgeReply(requester, reqId, reply);

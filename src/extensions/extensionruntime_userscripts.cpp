@@ -289,7 +289,7 @@ void ExtensionRuntime::onUserScriptEvent(const filtering::UserScriptEvent &event
     if (const auto run = m_backgrounds.value(key))
         dropBackground(run, true);
     platform::PrefsStore &prefs = platform::PrefsStore::instance();
-    const QString prefKey = QString::fromLatin1(kUninstallUrlPrefix) + key;
+    const QString prefKey = QString::fromLatin1(ExtensionHostActions::kUninstallUrlPrefix) + key;
     const QString page = prefs.getString(prefKey).value_or(QString());
     prefs.remove(prefKey);
     const QString lower = page.toLower();

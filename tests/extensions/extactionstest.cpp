@@ -805,7 +805,7 @@ void ExtActionsTest::authFlowCompletesOnlyFromItsTab()
 {
     Fixture f;
     FakeWebViewController *page = f.extensionPage();
-    const QString identity = ExtensionRuntime::identityRedirectPrefix(kExt);
+    const QString identity = ExtensionHostActions::identityRedirectPrefix(kExt);
     page->post(webview::PageChannels::ExtBridge,
                json({{u"action"_s, u"launchWebAuthFlow"_s}, {u"reqId"_s, 5}, {u"url"_s, u"https://idp.test/auth"_s}, {u"redirectHint"_s, u"https://"_s}}));
     QCOMPARE(f.state->tabs()->count(), 2);
@@ -834,7 +834,7 @@ void ExtActionsTest::authFlowsOverlap()
 {
     Fixture f;
     FakeWebViewController *page = f.extensionPage();
-    const QString identity = ExtensionRuntime::identityRedirectPrefix(kExt);
+    const QString identity = ExtensionHostActions::identityRedirectPrefix(kExt);
     const auto launch = [&](int reqId) {
         page->post(webview::PageChannels::ExtBridge,
                    json({{u"action"_s, u"launchWebAuthFlow"_s}, {u"reqId"_s, reqId}, {u"url"_s, u"https://idp.test/%1"_s.arg(reqId)}, {u"redirectHint"_s, u"https://app.test/cb"_s}}));
@@ -878,7 +878,7 @@ void ExtActionsTest::signInSettings()
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"no host name"_s));
     for (const auto &[value, host] : hosts) {
         f.prefs.setString(key, value);
-        QCOMPARE(ExtensionRuntime::identityRedirectPrefix(kExt), u"https://%1.%2/"_s.arg(kExt, host));
+        QCOMPARE(ExtensionHostActions::identityRedirectPrefix(kExt), u"https://%1.%2/"_s.arg(kExt, host));
         QVERIFY2(UserScriptService::buildGMBridge().contains(u"var identityRedirectDomain = '%1';"_s.arg(host)), qPrintable(value));
         QVERIFY2(UserScriptService::kExtensionChromeShim().contains(u"var identityRedirectDomain = '%1';"_s.arg(host)), qPrintable(value));
     }
@@ -1026,9 +1026,9 @@ void ExtActionsTest::downloads()
             QString name, type, url, headers;
         };
         QList<Started> started;
-        extensionRuntimeOf(f.state)->setExtensionDownloadStarter([&started](const QString &n, const QString &t, const QString &u,
-                                                                            const std::optional<QMap<QString, QString>> &h, bool,
-                                                                            const platform::RedirectCheck &) {
+        extensionRuntimeOf(f.state)->hostActions().setDownloadStarter([&started](const QString &n, const QString &t, const QString &u,
+                                                                                 const std::optional<QMap<QString, QString>> &h, bool,
+                                                                                 const platform::RedirectCheck &) {
             QStringList pairs;
             for (auto it = h.value_or(QMap<QString, QString>{}).cbegin(); it != h.value_or(QMap<QString, QString>{}).cend(); ++it)
                 pairs.append(it.key() + u'=' + it.value());
@@ -1048,7 +1048,7 @@ void ExtActionsTest::downloads()
     Fixture bare(QStringList{});
     FakeWebViewController *p = bare.extensionPage();
     int queued = 0;
-    extensionRuntimeOf(bare.state)->setExtensionDownloadStarter([&queued](auto &&...) { ++queued; });
+    extensionRuntimeOf(bare.state)->hostActions().setDownloadStarter([&queued](auto &&...) { ++queued; });
     QCOMPARE(bare.ask(p, request)->value(u"ok"_s).toBool(true), false);
     QCOMPARE(queued, 0);
 }
