@@ -44,6 +44,7 @@
 #include "extensions/extensionruntime.h"
 #include "extensions/install.h"
 #include "filtering/install.h"
+#include "filtering/userscriptservice.h"
 #include "library/install.h"
 #include "library/mediasyncservice.h"
 #include "library/recommendationfeed.h"
@@ -305,7 +306,8 @@ void composeEngines(Composition &c, const Launch &launch, bool primary)
     c.browsing = browser::install(c.platformLayers->prefs, c.platformLayers->secureStore);
     c.extensionRuntime = std::make_unique<extensions::ExtensionRuntime>(extensions::RuntimeServices{.containers = c.browsing->containers,
                                                                                                     .themes = c.extensionParts->themes,
-                                                                                                    .server = c.extensionParts->server});
+                                                                                                    .server = c.extensionParts->server,
+                                                                                                    .scripts = filtering::UserScriptService::instance()});
     c.pageMedia = media::install(c.storageParts->service, c.web->profiles,
                                  launch.detachedWindow ? downloads::ProgramRole::Detached : downloads::ProgramRole::Primary);
     // A file a page made (a blob or data download) announces itself with the download-complete toast.

@@ -42,11 +42,11 @@ QString unquoted(QString text)
     return text;
 }
 
-std::optional<UserScript> entryOfExtension(const QString &extensionId)
+std::optional<UserScript> entryOfExtension(const UserScriptService &scripts, const QString &extensionId)
 {
     if (extensionId.isEmpty())
         return std::nullopt;
-    for (const UserScript &entry : UserScriptService::instance().scripts()) {
+    for (const UserScript &entry : scripts.scripts()) {
         if (ExtensionRuntime::extensionKeyOf(entry).toLower() == extensionId)
             return entry;
     }
@@ -262,7 +262,7 @@ void ExtensionPopup::onPageStarted(const QUrl &url)
     QString seed = m_seedScript;
     const QString owner = m_runtime.extensionIdOfPage(url);
     if (!owner.isEmpty() && owner != ExtensionRuntime::extensionKeyOf(m_entry).toLower())
-        seed = ExtensionRuntime::buildExtensionStorageSeedJs(entryOfExtension(owner).value_or(UserScript{.id = owner, .name = owner}));
+        seed = ExtensionRuntime::buildExtensionStorageSeedJs(entryOfExtension(m_runtime.userScripts(), owner).value_or(UserScript{.id = owner, .name = owner}));
     m_view->runScript(seed + QStringLiteral("\n;true;"), ScriptWorld::Main);
     // The page's own world holds no channel objects: the shim posts through the relay.
     m_view->runScript(QStringLiteral("window.__cvRelayChannels=true;\n") + UserScriptService::kExtensionChromeShim()
@@ -371,7 +371,7 @@ bool ExtensionPopup::decideNavigation(const webview::NavigationRequest &request)
             if (!self || !self->pageMounted() || !self->m_view)
                 return;
             const QString owner = self->m_runtime.extensionIdOfPage(QUrl::fromLocalFile(path));
-            const std::optional<UserScript> entry = entryOfExtension(owner);
+            const std::optional<UserScript> entry = entryOfExtension(self->m_runtime.userScripts(), owner);
             const QString seed = entry ? extensions::ExtensionStorage::seedJson(ExtensionRuntime::extensionKeyOf(*entry))
                                        : self->m_seedJson;
             const std::optional<QString> wrapper = UserScriptService::writeShimmedExtensionWrapper(path, seed);
@@ -416,7 +416,7 @@ QCoro::Task<> ExtensionPopup::handleBridgeMessage(webview::ChannelMessage messag
     const QString owner = m_runtime.extensionIdOfPage(message.pageUrl);
     const std::optional<UserScript> entry = owner == ExtensionRuntime::extensionKeyOf(m_entry).toLower()
                                                 ? std::optional<UserScript>(m_entry)
-                                                : entryOfExtension(owner);
+                                                : entryOfExtension(m_runtime.userScripts(), owner);
     if (!entry || !entry->enabled) {
         qCInfo(lcBrowser).noquote() << tag << "request from a page of no enabled extension:"
                                     << message.pageUrl.adjusted(QUrl::RemoveQuery).toString();

@@ -88,9 +88,9 @@ ExtensionRuntime::ExtensionRuntime(RuntimeServices services, QObject *parent)
                     .extensionIdOfPage = [this](const QUrl &url) { return extensionIdOfPage(url); },
                     .isInternalFile = [this](const QUrl &url) { return isExtensionInternalFileUrl(url); },
                     .mayOpenFor = [this](const filtering::UserScript &caller, const QUrl &url) { return mayOpenFor(caller, url); }})
-    , m_userScriptChannel(*this, filtering::UserScriptService::instance(), platform::PrefsStore::instance())
+    , m_userScriptChannel(*this, services.scripts, platform::PrefsStore::instance())
     , m_popups(*this)
-    , m_network(*this, filtering::UserScriptService::instance())
+    , m_network(*this, services.scripts)
     , m_hostActions(*this, services.containers, services.themes, platform::PrefsStore::instance())
 {
 }
@@ -144,7 +144,7 @@ void ExtensionRuntime::start()
 {
     m_started = true;
     // A change of the installed entries can change the emulated request rules.
-    connect(&filtering::UserScriptService::instance(), &filtering::UserScriptService::events, this,
+    connect(&m_services.scripts, &filtering::UserScriptService::events, this,
             &ExtensionRuntime::onUserScriptEvent, Qt::UniqueConnection);
     // The extensions' containers: loaded once, their changes handed to the pages.
     m_services.containers.load();
@@ -198,7 +198,7 @@ QList<filtering::UserScript> ExtensionRuntime::emulatedNetworkRuleScripts(bool f
         entries = m_emulatedEntries();
     } else {
         // The rules of extensions the engine runs itself are the engine's.
-        entries = filtering::UserScriptService::instance().scripts();
+        entries = m_services.scripts.scripts();
         entries.removeIf([this](const filtering::UserScript &e) { return m_native.runsNatively(extensionKeyOf(e)); });
     }
     // A private tab has only the rules of extensions the user allowed there.

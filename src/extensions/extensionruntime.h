@@ -36,6 +36,9 @@
 namespace corvane::webview {
 class CookieMirror;
 }
+namespace corvane::filtering {
+class UserScriptService;
+}
 namespace corvane::browser {
 class BrowserPageSignals;
 class BrowserTab;
@@ -62,6 +65,8 @@ struct RuntimeServices {
     extensions::ExtensionThemeService &themes;
     // Serves the extensions' pages.
     extensions::ExtensionServer &server;
+    // The installed user scripts and extensions.
+    filtering::UserScriptService &scripts;
 };
 
 // The extension runtime of the profile: user scripts and content scripts in the browser pages'
@@ -231,6 +236,8 @@ public:
     QCoro::Task<> startExtensionBackgroundsWhenReady();
     // Native engine extensions (its owner).
     NativeEngineExtensions &nativeExtensions() { return m_native; }
+    // The store of user scripts and extensions the runtime was handed.
+    filtering::UserScriptService &userScripts() const { return m_services.scripts; }
     // The server of the extensions' pages the runtime was handed.
     extensions::ExtensionServer &extensionServer() const { return m_services.server; }
     // Store events: every one rebuilds the early bundle; installed and enabled extensions run in the

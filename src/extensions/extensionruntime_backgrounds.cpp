@@ -440,7 +440,7 @@ void ExtensionRuntime::startExtensionBackgrounds()
         return;
     qint64 delay = 0;
     QSet<QString> seen;
-    for (const UserScript &entry : UserScriptService::instance().scripts()) {
+    for (const UserScript &entry : m_services.scripts.scripts()) {
         const QString id = extensionKeyOf(entry);
         if (!entry.enabled || !entry.isExtension() || !entry.extensionDir || entry.extensionDir->isEmpty() || seen.contains(id))
             continue;

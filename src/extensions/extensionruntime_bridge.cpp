@@ -88,7 +88,7 @@ std::optional<UserScript> ExtensionRuntime::resolveExtBridgeCaller(IWebViewContr
                                                                    const webview::ChannelMessage &message,
                                                                    const QJsonObject &request) const
 {
-    const QList<UserScript> installed = UserScriptService::instance().scripts();
+    const QList<UserScript> installed = m_services.scripts.scripts();
     std::optional<UserScript> found;
     if (const std::optional<QString> entryId = browser::PageScriptTokens::senderOf(view, message)) {
         // A content script of this view: the entry its token was minted for.

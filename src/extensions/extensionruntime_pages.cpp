@@ -261,7 +261,7 @@ void ExtensionRuntime::connectExtensionPages(browser::BrowserTab *tab, IWebViewC
         if (id.isEmpty())
             return;
         // The extension's page gets its stored data and the extension API in its own world.
-        for (const UserScript &entry : UserScriptService::instance().scripts()) {
+        for (const UserScript &entry : m_services.scripts.scripts()) {
             if (extensionKeyOf(entry).toLower() != id)
                 continue;
             view->runScript(buildExtensionStorageSeedJs(entry) + QStringLiteral("\n;true;"), webview::ScriptWorld::Main);

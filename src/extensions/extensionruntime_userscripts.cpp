@@ -75,7 +75,7 @@ QList<ExtensionRuntime::WorldScript> ExtensionRuntime::pageScriptsByWorld(IWebVi
         QHash<QString, QString> tokens;
         for (const UserScript &entry : std::as_const(groups[i]))
             tokens.insert(entry.id, registry.mint(entry.id, out[i].world));
-        out[i].source = prelude + UserScriptService::instance().buildInjectionJS(groups[i], tokens);
+        out[i].source = prelude + m_services.scripts.buildInjectionJS(groups[i], tokens);
     }
     return out;
 }
@@ -139,7 +139,7 @@ QList<UserScript> ExtensionRuntime::takeDueEntries(const browser::BrowserTab *ta
     const QString address = url.toString();
     QList<UserScript> due;
     const qint64 now = platform::Clock::instance().nowMs();
-    for (const UserScript &entry : UserScriptService::instance().matchingScripts(address, runAt, tab->isIncognito())) {
+    for (const UserScript &entry : m_services.scripts.matchingScripts(address, runAt, tab->isIncognito())) {
         const QString key = tab->id() + u'|' + address + u'|' + entry.id + u'|' + runAt;
         const auto it = m_recentInjections.constFind(key);
         if (it != m_recentInjections.cend() && now - *it < recentInjectionWindowMs)
@@ -171,7 +171,7 @@ void ExtensionRuntime::connectPageScripts(browser::BrowserTab *tab, IWebViewCont
         // A runtime message came from this tab's document before it had an address: its extension
         // scripts of the document start get one more run in the document that now commits.
         if (guard && view && m_committedRetryTabIds.remove(guard->id()) && mounted() && mayRunPageScripts(guard, url)) {
-            for (const UserScript &entry : UserScriptService::instance().matchingScripts(url.toString(), kStart, guard->isIncognito())) {
+            for (const UserScript &entry : m_services.scripts.matchingScripts(url.toString(), kStart, guard->isIncognito())) {
                 if (!entry.isExtension())
                     continue;
                 qCInfo(lcBrowser).noquote() << "[Userscript] committed extension retry:" << entry.name;
@@ -274,7 +274,7 @@ void ExtensionRuntime::onUserScriptEvent(const filtering::UserScriptEvent &event
     if (event.kind != QLatin1StringView("disabled") && event.kind != QLatin1StringView("removed"))
         return;
     // The group's entries are injected afresh at their next load, without the window.
-    QList<UserScript> group = UserScriptService::instance().siblingsOf(entry);
+    QList<UserScript> group = m_services.scripts.siblingsOf(entry);
     if (group.isEmpty())
         group.append(entry);
     for (const UserScript &member : std::as_const(group)) {
@@ -300,7 +300,7 @@ void ExtensionRuntime::onUserScriptEvent(const filtering::UserScriptEvent &event
 
 void ExtensionRuntime::reinjectIntoOpenTabs(const UserScript &entry)
 {
-    const QList<UserScript> group = UserScriptService::instance().siblingsOf(entry);
+    const QList<UserScript> group = m_services.scripts.siblingsOf(entry);
     const qint64 now = platform::Clock::instance().nowMs();
     for (browser::BrowserTab *tab : tabs()->tabs()) {
         IWebViewController *view = tab->controller();
@@ -313,7 +313,7 @@ void ExtensionRuntime::reinjectIntoOpenTabs(const UserScript &entry)
         for (const UserScript &member : group) {
             if (!member.enabled || member.runAt == kStart)
                 continue;
-            const QList<UserScript> matching = UserScriptService::instance().matchingScripts(address, member.runAt, tab->isIncognito());
+            const QList<UserScript> matching = m_services.scripts.matchingScripts(address, member.runAt, tab->isIncognito());
             if (std::none_of(matching.cbegin(), matching.cend(), [&member](const UserScript &m) { return m.id == member.id; }))
                 continue;
             m_recentInjections.insert(tab->id() + u'|' + address + u'|' + member.id + u'|' + member.runAt, now);

@@ -76,21 +76,22 @@ PageExtensionInstalls::~PageExtensionInstalls() = default;
 PageExtensionInstalls::ExtensionInstallers PageExtensionInstalls::extensionInstallers() const
 {
     ExtensionInstallers in = m_installers;
+    UserScriptService &scripts = m_runtime.userScripts();
     if (!in.fromAmoSlug)
-        in.fromAmoSlug = [](QString slug, ExtensionInstallers::Confirm confirm, QString name) {
-            return UserScriptService::instance().installFromAmoSlug(std::move(slug), std::move(confirm), std::move(name));
+        in.fromAmoSlug = [&scripts](QString slug, ExtensionInstallers::Confirm confirm, QString name) {
+            return scripts.installFromAmoSlug(std::move(slug), std::move(confirm), std::move(name));
         };
     if (!in.fromXpiUrl)
-        in.fromXpiUrl = [](QString url, ExtensionInstallers::Confirm confirm, QString name) {
-            return UserScriptService::instance().installFromXpiUrl(std::move(url), std::move(confirm), std::move(name));
+        in.fromXpiUrl = [&scripts](QString url, ExtensionInstallers::Confirm confirm, QString name) {
+            return scripts.installFromXpiUrl(std::move(url), std::move(confirm), std::move(name));
         };
     if (!in.fromUrl)
-        in.fromUrl = [](QString link) { return UserScriptService::instance().installFromUrl(std::move(link)); };
+        in.fromUrl = [&scripts](QString link) { return scripts.installFromUrl(std::move(link)); };
     if (!in.fromExtensionId)
-        in.fromExtensionId = [](QString id, ExtensionInstallers::Confirm confirm, std::optional<QString> name,
-                                UserScriptService::InstallProgress progress) {
-            return UserScriptService::instance().installFromExtensionId(std::move(id), std::move(confirm), std::move(name),
-                                                                        std::move(progress));
+        in.fromExtensionId = [&scripts](QString id, ExtensionInstallers::Confirm confirm, std::optional<QString> name,
+                                        UserScriptService::InstallProgress progress) {
+            return scripts.installFromExtensionId(std::move(id), std::move(confirm), std::move(name),
+                                                  std::move(progress));
         };
     return in;
 }
@@ -278,7 +279,7 @@ QCoro::Task<> PageExtensionInstalls::promptInstallFirefoxAddon(QString xpiUrl, Q
     }
     m_offeredAddonKeys.insert(key);
     const QString packagePrefix = xpiUrl.section(u'#', 0, 0);
-    for (const UserScript &entry : UserScriptService::instance().scripts()) {
+    for (const UserScript &entry : m_runtime.userScripts().scripts()) {
         const QString source = entry.sourceUrl.value_or(QString());
         const bool bySlug = !amoSlug.isEmpty() && source.contains(QLatin1StringView("#firefox-xpi"))
                             && source.contains(QStringLiteral("/addon/") + amoSlug + u'/');
@@ -325,7 +326,7 @@ QCoro::Task<> PageExtensionInstalls::promptInstallUserScript(QString link)
     if (!mounted())
         co_return;
     const QString key = userScriptDedupeKey(link);
-    for (const UserScript &entry : UserScriptService::instance().scripts()) {
+    for (const UserScript &entry : m_runtime.userScripts().scripts()) {
         const QString source = entry.sourceUrl.value_or(QString());
         if (!source.isEmpty() && userScriptDedupeKey(source) == key) {
             qCInfo(lcBrowser).noquote() << "[UserScript]" << key << "is already installed — skipping prompt";
@@ -444,7 +445,7 @@ void PageExtensionInstalls::showInstalledExtensionsSheet()
 {
     if (!mounted())
         return;
-    m_sheetSnapshot = UserScriptService::instance().visibleScripts();
+    m_sheetSnapshot = m_runtime.userScripts().visibleScripts();
     if (m_sheetSnapshot.isEmpty())
         return;
     emit m_signals.installedExtensionsSheetRequested(installedExtensionRows(m_sheetSnapshot));
@@ -481,7 +482,7 @@ void PageExtensionInstalls::handleExtensionsPageResult(const QString &result)
     if (!result.startsWith(popupScheme))
         return;
     const QString id = result.mid(popupScheme.size());
-    const QList<UserScript> all = UserScriptService::instance().scripts();
+    const QList<UserScript> all = m_runtime.userScripts().scripts();
     const auto it = std::find_if(all.cbegin(), all.cend(), [&id](const UserScript &e) { return e.id == id; });
     if (it == all.cend() || !it->popupFilePath())
         return;

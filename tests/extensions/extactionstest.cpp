@@ -104,7 +104,7 @@ struct Fixture : testsupport::RuntimeServices {
     void makePage(ContainerStoreService &store)
     {
         state.reset();
-        state = fakePage(extensions::RuntimeServices{.containers = store, .themes = themes, .server = server},
+        state = fakePage(extensions::RuntimeServices{.containers = store, .themes = themes, .server = server, .scripts = scripts},
                          [this](FakeWebViewController *view, BrowserTab *tab) { view->setCookieMirror(tab->isIncognito() ? &privateCookies : &cookies); });
     }
     ~Fixture()

@@ -4,6 +4,7 @@
 #include "browser/lockedprivatetabs.h"
 #include "browser/platformbrowserpagestate.h"
 #include "extensions/extensionruntime.h"
+#include "filtering/userscriptservice.h"
 #include "extensions/extensionserver.h"
 #include "extensions/extensionthemeservice.h"
 #include "platform/securestore.h"
@@ -23,7 +24,7 @@ struct OwnExtensionRuntime {
     }
     explicit OwnExtensionRuntime(extensions::ExtensionServer &server)
         : runtime(std::make_unique<extensions::ExtensionRuntime>(
-            extensions::RuntimeServices{.containers = ownContainers, .themes = ownThemes, .server = server}))
+            extensions::RuntimeServices{.containers = ownContainers, .themes = ownThemes, .server = server, .scripts = filtering::UserScriptService::instance()}))
     {
     }
     browser::ContainerStoreService ownContainers;
@@ -31,7 +32,7 @@ struct OwnExtensionRuntime {
     // Any free port.
     extensions::ExtensionServer ownServer{0};
     std::unique_ptr<extensions::ExtensionRuntime> runtime = std::make_unique<extensions::ExtensionRuntime>(
-        extensions::RuntimeServices{.containers = ownContainers, .themes = ownThemes, .server = ownServer});
+        extensions::RuntimeServices{.containers = ownContainers, .themes = ownThemes, .server = ownServer, .scripts = filtering::UserScriptService::instance()});
 };
 
 // The private tabs of a test's page, kept nowhere: the locked folder's switch is off.
