@@ -287,7 +287,6 @@ public:
                                          const QString &area, const QJsonObject &changes);
 
     // Extension popups and options pages, and action clicks (their owner).
-    ExtensionPopups &popups() { return m_popups; }
     void showExtensionInlinePage(const filtering::UserScript &entry, bool popup) override { m_popups.show(entry, popup); }
     ExtensionPopup *extensionPopup() const { return m_popups.current(); }
     browser::ExtensionPopupView *popupObject() const override;
@@ -300,8 +299,6 @@ public:
     ExtensionTabActions &tabActions() { return m_tabActions; }
     // Files under the extensions folder and the extension server's addresses.
     bool isExtensionInternalFileUrl(const QUrl &url) const;
-    // Extensions' cookies, fetch proxy and file reads (their owner).
-    ExtensionNetwork &network() { return m_network; }
     // The bridge's host actions: sign-in flows, downloads, the uninstall address, messages, containers
     // and theme colours (their owner).
     ExtensionHostActions &hostActions() { return m_hostActions; }
@@ -309,8 +306,6 @@ public:
     bool isPrivateView(const webview::IWebViewController *view) const override;
     // Hands a container change to the extension API of every tab and background.
     void relayContainerEvent(const browser::ContainerEvent &event);
-    // The user-script request channel of the tabs (its owner).
-    UserScriptChannel &userScriptChannel() { return m_userScriptChannel; }
     // The page worked in (an empty one, never mounted, while no page is open) and its signals.
     Page &currentPage() const;
     browser::BrowserPageSignals &pageSignals() const;

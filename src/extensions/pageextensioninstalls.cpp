@@ -76,20 +76,19 @@ PageExtensionInstalls::~PageExtensionInstalls() = default;
 PageExtensionInstalls::ExtensionInstallers PageExtensionInstalls::extensionInstallers() const
 {
     ExtensionInstallers in = m_installers;
-    UserScriptService &scripts = m_runtime.userScripts();
     if (!in.fromAmoSlug)
-        in.fromAmoSlug = [&scripts](QString slug, ExtensionInstallers::Confirm confirm, QString name) {
+        in.fromAmoSlug = [&scripts = m_runtime.userScripts()](QString slug, ExtensionInstallers::Confirm confirm, QString name) {
             return scripts.installFromAmoSlug(std::move(slug), std::move(confirm), std::move(name));
         };
     if (!in.fromXpiUrl)
-        in.fromXpiUrl = [&scripts](QString url, ExtensionInstallers::Confirm confirm, QString name) {
+        in.fromXpiUrl = [&scripts = m_runtime.userScripts()](QString url, ExtensionInstallers::Confirm confirm, QString name) {
             return scripts.installFromXpiUrl(std::move(url), std::move(confirm), std::move(name));
         };
     if (!in.fromUrl)
-        in.fromUrl = [&scripts](QString link) { return scripts.installFromUrl(std::move(link)); };
+        in.fromUrl = [&scripts = m_runtime.userScripts()](QString link) { return scripts.installFromUrl(std::move(link)); };
     if (!in.fromExtensionId)
-        in.fromExtensionId = [&scripts](QString id, ExtensionInstallers::Confirm confirm, std::optional<QString> name,
-                                        UserScriptService::InstallProgress progress) {
+        in.fromExtensionId = [&scripts = m_runtime.userScripts()](QString id, ExtensionInstallers::Confirm confirm, std::optional<QString> name,
+                                                                  UserScriptService::InstallProgress progress) {
             return scripts.installFromExtensionId(std::move(id), std::move(confirm), std::move(name),
                                                   std::move(progress));
         };
