@@ -92,6 +92,7 @@ ExtensionRuntime::ExtensionRuntime(RuntimeServices services, QObject *parent)
     , m_popups(*this)
     , m_network(*this, services.scripts)
     , m_hostActions(*this, services.containers, services.themes, platform::PrefsStore::instance())
+    , m_contentMessages(*this)
 {
 }
 
@@ -160,9 +161,7 @@ void ExtensionRuntime::dispose()
 {
     // The runtime's tables end with the last page: open waiters get nothing.
     m_started = false;
-    const auto waiters = std::exchange(m_contentReplyWaiters, {});
-    for (ContentWaiter waiter : waiters)
-        waiter.reply.complete(QJsonValue(QJsonValue::Null));
+    m_contentMessages.clear();
     m_earlyBundle.clear();
     m_servedExtensionLoads.clear();
     m_extensionPorts.clear();
@@ -182,7 +181,7 @@ void ExtensionRuntime::forgetTab(browser::BrowserTab *tab)
     m_documentStartScripts.remove(tab->id());
     m_earlyBundle.forgetTab(tab);
     m_servedExtensionLoads.remove(tab->id());
-    m_contentReplyWaiters.removeIf([&tab](const QHash<QString, ContentWaiter>::iterator it) { return it->tabId == tab->id(); });
+    m_contentMessages.forgetTab(tab->id());
 }
 
 void ExtensionRuntime::setEmulatedNetworkRuleScripts(EmulatedEntriesSource source)

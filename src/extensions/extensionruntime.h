@@ -4,6 +4,7 @@
 #include "extensions/extensionearlybundle.h"
 #include "extensions/extensiontabactions.h"
 #include "extensions/nativeengineextensions.h"
+#include "extensions/runtime/contentmessages.h"
 #include "extensions/runtime/hostactions.h"
 #include "extensions/runtime/network.h"
 #include "extensions/runtime/popups.h"
@@ -189,13 +190,8 @@ public:
     // Navigations to extension files and chrome-extension:// addresses go through the loader
     // (false: prevented, the loader takes over); nothing for every other address.
     std::optional<bool> decideExtensionNavigation(browser::BrowserTab *tab, const webview::NavigationRequest &request) override;
-    // Messages to content scripts: the envelope goes to the target tab's application world, where the content scripts live, and their answer comes back as a contentReply request that completes
-    // only a waiter of that tab and extension (or nothing after 5 s).
-    static constexpr qint64 contentReplyWaitMs = 5000;
-    QString nextContentCorrelationId();
-    int contentReplyWaiterCount() const { return int(m_contentReplyWaiters.size()); }
-    QCoro::Task<QJsonObject> performContentMessage(QString action, QJsonObject request, filtering::UserScript entry);
-    QJsonObject performContentReply(const ExtRequester &requester, const QJsonObject &request, const filtering::UserScript &entry);
+    // Messages to content scripts (their owner).
+    int contentReplyWaiterCount() const { return m_contentMessages.waiterCount(); }
 
     // The extension early bundle (its owner). A page's tab takes it at its view's making and at each
     // page start; a store event or a rule change rebuilds it.
@@ -357,13 +353,6 @@ private:
     QHash<QString, qint64> m_recentInjections;
     QHash<QString, QStringList> m_documentStartScripts; // tab id to its registered document-start scripts
     QHash<QString, QUrl> m_servedExtensionLoads;
-    struct ContentWaiter {
-        QString tabId;
-        QString extensionId;
-        platform::Completion<QJsonValue> reply;
-    };
-    QHash<QString, ContentWaiter> m_contentReplyWaiters;
-    qint64 m_contentReplyCounter = 0;
     struct BackgroundRun {
         QPointer<webview::IWebViewController> view;
         filtering::UserScript entry;
@@ -395,6 +384,7 @@ private:
     ExtensionPopups m_popups;
     ExtensionNetwork m_network;
     ExtensionHostActions m_hostActions;
+    ContentMessages m_contentMessages;
 };
 
 } // namespace corvane::extensions

@@ -169,9 +169,9 @@ QCoro::Task<> ExtensionRuntime::handleExtBridgeRequest(ExtRequester requester, Q
     if (action.startsWith(QLatin1StringView("storage")))
         reply = performExtensionStorage(requester, action, request, entry);
     else if (action == QLatin1StringView("sendToContent") || action == QLatin1StringView("tabsSendMessage"))
-        reply = co_await performContentMessage(action, request, entry);
+        reply = co_await m_contentMessages.performMessage(action, request, entry);
     else if (action == QLatin1StringView("contentReply"))
-        reply = performContentReply(requester, request, entry);
+        reply = m_contentMessages.performReply(requester, request, entry);
     else if (action == QLatin1StringView("runtimeSendMessage"))
         reply = co_await performRuntimeMessage(requester, request, entry);
     else if (isPortAction(action))
@@ -213,92 +213,6 @@ QCoro::Task<> ExtensionRuntime::handleExtBridgeRequest(ExtRequester requester, Q
     co_await deliverExtBridgeReply(requester, reqId, reply);
 }
 
-QString ExtensionRuntime::nextContentCorrelationId()
-{
-    return QStringLiteral("cr_%1_%2").arg(QDateTime::currentMSecsSinceEpoch() * 1000).arg(m_contentReplyCounter++);
-}
-
-QCoro::Task<QJsonObject> ExtensionRuntime::performContentMessage(QString action, QJsonObject request, UserScript entry)
-{
-    const QPointer<ExtensionRuntime> self(this);
-    const bool toContent = action == QLatin1StringView("sendToContent");
-    const QJsonValue message = request.value(toContent ? u"message" : u"msg");
-    // The sender is the extension whose world or page asked, whatever the request says: its
-    // message reaches its own content scripts only, and only they can answer it.
-    const QString sender = extensionKeyOf(entry);
-    // Tab ids of the extension API are indexes + 1.
-    const int index = extmessages::tabIndexOf(request.value(u"tabId")).value_or(currentIndex());
-    const QJsonObject undelivered{{QStringLiteral("delivered"), false}, {QStringLiteral("reply"), QJsonValue::Null}};
-    if (index < 0 || index >= tabs()->count() || !tabs()->at(index)->controller())
-        co_return undelivered;
-    browser::BrowserTab *target = tabs()->at(index);
-    const QString correlation = nextContentCorrelationId();
-    const ContentWaiter waiter{target->id(), sender, {}};
-    m_contentReplyWaiters.insert(correlation, waiter);
-    const QJsonObject envelope{{QStringLiteral("__cvExtMsg"), true},
-                               {QStringLiteral("message"), message},
-                               {QStringLiteral("sender"), QJsonObject{{QStringLiteral("tab"), QJsonObject{{QStringLiteral("id"), index + 1}}},
-                                                                      {QStringLiteral("id"), extensionKeyOf(entry)}}},
-                               {QStringLiteral("targetExtId"), sender},
-                               {QStringLiteral("cvCorrelationId"), correlation}};
-    // Handed to the sender's own world of the tab directly: the page never sees it, and no other
-    // extension does.
-    IWebViewController *targetView = target->controller();
-    QList<ScriptWorld> worlds;
-    if (const std::optional<ScriptWorld> own = worldOfEntry(targetView, entry))
-        worlds.append(*own);
-    const QString delivery =
-        QStringLiteral("(function(){try{window.__cvDeliverExtMsg&&window.__cvDeliverExtMsg(%1);}catch(e){}})();true;").arg(jsonText(envelope));
-    const QPointer<IWebViewController> targetGuard(targetView);
-    ScriptResult ran{false, {}, QStringLiteral("no content scripts in the tab")};
-    for (const ScriptWorld world : std::as_const(worlds)) {
-        if (!targetGuard)
-            break;
-        auto running = targetGuard->runScript(delivery, world);
-        const ScriptResult one = co_await running;
-        if (!self)
-            co_return undelivered;
-        if (one.ok || !ran.ok)
-            ran = one;
-    }
-    if (!self)
-        co_return undelivered;
-    if (!ran.ok) {
-        m_contentReplyWaiters.remove(correlation);
-        QJsonObject failed = undelivered;
-        failed.insert(QStringLiteral("error"), ran.error);
-        co_return failed;
-    }
-    const std::optional<QJsonValue> answer = co_await platform::withTimeout(
-        [](platform::Completion<QJsonValue> reply) -> QCoro::Task<QJsonValue> { co_return co_await reply.wait(); }(waiter.reply),
-        contentReplyWaitMs, this);
-    if (!self)
-        co_return undelivered;
-    m_contentReplyWaiters.remove(correlation);
-    co_return QJsonObject{{QStringLiteral("delivered"), true}, {QStringLiteral("reply"), answer.value_or(QJsonValue(QJsonValue::Null))}};
-}
-
-QJsonObject ExtensionRuntime::performContentReply(const ExtRequester &requester, const QJsonObject &request,
-                                                  const UserScript &entry)
-{
-    const QJsonObject ok{{QStringLiteral("ok"), true}};
-    const QString correlation = request.value(u"cvCorrelationId").toString();
-    const auto it = m_contentReplyWaiters.find(correlation);
-    if (correlation.isEmpty() || it == m_contentReplyWaiters.end())
-        return ok;
-    // Only the tab the message went to, and only the extension it was for, can answer it.
-    const browser::BrowserTab *from = nullptr;
-    for (const browser::BrowserTab *tab : tabs()->tabs()) {
-        if (requester.view && tab->controller() == requester.view)
-            from = tab;
-    }
-    if (!from || from->id() != it->tabId || it->extensionId != extensionKeyOf(entry))
-        return ok;
-    platform::Completion<QJsonValue> reply = it->reply;
-    m_contentReplyWaiters.erase(it);
-    reply.complete(request.contains(u"reply") ? request.value(u"reply") : QJsonValue(QJsonValue::Null));
-    return ok;
-}
 
 QString ExtensionRuntime::extBridgeReplyScript(const QJsonValue &reqId, const QJsonObject &reply)
 {

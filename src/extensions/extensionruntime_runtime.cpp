@@ -166,7 +166,7 @@ QCoro::Task<QJsonObject> ExtensionRuntime::performRuntimeMessage(ExtRequester re
     }
     if (!background)
         co_return none;
-    const QString correlation = QStringLiteral("cvmsg_") + nextContentCorrelationId().section(u'_', 1);
+    const QString correlation = QStringLiteral("cvmsg_") + m_contentMessages.nextCorrelationId().section(u'_', 1);
     const QString cid = jsonText(correlation);
     // The answer is parked in the page under its id: the listener may answer long after this run.
     const QString dispatch = runtimeDispatchScript(cid, msg, sender);
