@@ -41,7 +41,7 @@
 #include "downloadsui/install.h"
 #include "downloadsui/linkstorageservice.h"
 #include "downloadsui/storagemanagerpagestate.h"
-#include "extensions/extensionruntime.h"
+#include "extensions/runtime/extensionruntime.h"
 #include "extensions/install.h"
 #include "filtering/install.h"
 #include "filtering/userscriptservice.h"

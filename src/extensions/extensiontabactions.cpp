@@ -3,7 +3,7 @@
 // run there), and running an extension's code in a tab it may script.
 #include "extensions/extensiontabactions.h"
 
-#include "extensions/extensionruntime.h"
+#include "extensions/runtime/extensionruntime.h"
 
 #include "browser/browsertab.h"
 #include "extensions/extensionbridgejson.h"

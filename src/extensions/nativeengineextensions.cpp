@@ -5,7 +5,7 @@
 // emulation keeps running the extensions.
 #include "extensions/nativeengineextensions.h"
 
-#include "extensions/extensionruntime.h"
+#include "extensions/runtime/extensionruntime.h"
 
 #include "browser/browsertab.h"
 #include "extensions/extensionbridgejson.h"

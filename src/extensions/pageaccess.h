@@ -2,7 +2,7 @@
 
 #include "browser/platformbrowserpagestate.h"
 #include "extensions/extensionpopup.h"
-#include "extensions/extensionruntime.h"
+#include "extensions/runtime/extensionruntime.h"
 #include "extensions/pageextensioninstalls.h"
 
 #include <memory>

@@ -5,7 +5,7 @@
 
 #include "browser/browserpagesignals.h"
 #include "browser/browsertab.h"
-#include "extensions/extensionruntime.h"
+#include "extensions/runtime/extensionruntime.h"
 #include "browser/logging.h"
 #include "extensions/extensionpermissionpresenter.h"
 #include "extensions/installmessage.h"

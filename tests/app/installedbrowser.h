@@ -7,7 +7,7 @@
 #include "browser/lockedprivatetabs.h"
 #include "browser/platformbrowserpagestate.h"
 #include "downloads/centraldownloadmanager.h"
-#include "extensions/extensionruntime.h"
+#include "extensions/runtime/extensionruntime.h"
 #include "extensions/extensionserver.h"
 #include "extensions/extensionthemeservice.h"
 #include "media/install.h"

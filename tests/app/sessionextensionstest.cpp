@@ -4,7 +4,7 @@
 #include "installedbrowser.h"
 
 #include "extensions/pageaccess.h"
-#include "extensions/extensionruntime.h"
+#include "extensions/runtime/extensionruntime.h"
 #include "filtering/userscript.h"
 #include "navigation/browsersession.h"
 #include "webview/webenginetestmain.h"

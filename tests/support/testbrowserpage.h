@@ -3,7 +3,7 @@
 #include "browser/containerstoreservice.h"
 #include "browser/lockedprivatetabs.h"
 #include "browser/platformbrowserpagestate.h"
-#include "extensions/extensionruntime.h"
+#include "extensions/runtime/extensionruntime.h"
 #include "filtering/userscriptservice.h"
 #include "extensions/extensionserver.h"
 #include "extensions/extensionthemeservice.h"

@@ -1,6 +1,6 @@
 #include "extensions/runtime/contentmessages.h"
 
-#include "extensions/extensionruntime.h"
+#include "extensions/runtime/extensionruntime.h"
 
 #include "browser/browsertab.h"
 #include "extensions/extensionbridgejson.h"

@@ -1,6 +1,6 @@
 #include "extensions/runtime/network.h"
 
-#include "extensions/extensionruntime.h"
+#include "extensions/runtime/extensionruntime.h"
 
 #include "extensions/extensionfetch.h"
 #include "extensions/extensionmessages.h"

@@ -2,7 +2,7 @@
 // with the shim and stored data inlined, loaded by its file address), the address mappings, the
 // storage seed, the navigation rules for extension files and chrome-extension:// addresses, and the
 // fallback to the wrapper when the served load cannot connect.
-#include "extensions/extensionruntime.h"
+#include "extensions/runtime/extensionruntime.h"
 
 #include "browser/browsertab.h"
 #include "browser/logging.h"

@@ -1,6 +1,6 @@
 // The extension runtime's life with its page: what it follows from the start, what a closed tab
 // and the page's end take from it, and the request rules the page emulates.
-#include "extensions/extensionruntime.h"
+#include "extensions/runtime/extensionruntime.h"
 
 #include "browser/browserpagesignals.h"
 #include "browser/browsertab.h"

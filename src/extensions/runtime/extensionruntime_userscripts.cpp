@@ -1,7 +1,7 @@
 // The browser page's share of user scripts and extension content scripts: which pages they may
 // run on, and running the matching entries at the page's three moments (document start, document
 // end, document idle), each at most once per tab, address, entry and moment within 1.5 s.
-#include "extensions/extensionruntime.h"
+#include "extensions/runtime/extensionruntime.h"
 
 #include "browser/browsertab.h"
 #include "browser/logging.h"

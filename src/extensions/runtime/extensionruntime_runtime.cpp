@@ -1,6 +1,6 @@
 // Runtime messages to an extension's background (and the two message types that open its options
 // page instead), and the long-lived ports between a page and its extension's background.
-#include "extensions/extensionruntime.h"
+#include "extensions/runtime/extensionruntime.h"
 
 #include "browser/browsertab.h"
 #include "extensions/extensionbridgejson.h"

@@ -2,7 +2,7 @@
 // script harness, spawned at start-up and on demand, at most four by spawn order, each with its own
 // bridge channel that knows its extension. The page lays the views out offstage so the engine runs
 // them as live pages.
-#include "extensions/extensionruntime.h"
+#include "extensions/runtime/extensionruntime.h"
 
 #include "browser/browserpagesignals.h"
 #include "browser/browsertab.h"

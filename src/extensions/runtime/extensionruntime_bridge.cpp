@@ -1,7 +1,7 @@
 // The browser page's extension bridge: the tab channel handler with its caller resolution, the
 // dispatcher, the reply path into the requester's world, and the storage actions with their change
 // broadcast to the extension's other contexts.
-#include "extensions/extensionruntime.h"
+#include "extensions/runtime/extensionruntime.h"
 
 #include "browser/browsertab.h"
 #include "extensions/extensionbridgejson.h"
