@@ -85,9 +85,10 @@ std::optional<NativeEngineExtensions::StagedPackage> stageNativePackage(const Us
 
 } // namespace
 
-NativeEngineExtensions::NativeEngineExtensions(Runtime runtime, QObject *parent)
+NativeEngineExtensions::NativeEngineExtensions(Runtime runtime, UserScriptService &scripts, QObject *parent)
     : QObject(parent)
     , m_runtime(std::move(runtime))
+    , m_scripts(scripts)
 {
 }
 
@@ -96,7 +97,7 @@ NativeEngineExtensions::~NativeEngineExtensions() = default;
 void NativeEngineExtensions::adoptNativeExtension(const QString &id, const QString &engineId)
 {
     m_nativeIds.insert(id, engineId);
-    UserScriptService::instance().nativeExtensionIds().insert(id);
+    m_scripts.nativeExtensionIds().insert(id);
     // Its request rules leave the emulation, and the early bundle is built without them.
     filtering::DnrCompiler::invalidate();
     m_runtime.rulesChanged();
@@ -308,7 +309,7 @@ QCoro::Task<> NativeEngineExtensions::syncWindowsNativeExtensionEvent(UserScript
             controller->setEngineExtensionEnabled(native, false);
     } else if (event.kind == QLatin1StringView("removed")) {
         const QString native = m_nativeIds.take(id);
-        UserScriptService::instance().nativeExtensionIds().remove(id);
+        m_scripts.nativeExtensionIds().remove(id);
         platform::PrefsStore::instance().remove(QString::fromLatin1(kNativeExtensionPrefix) + id);
         if (!native.isEmpty())
             controller->removeEngineExtension(native);

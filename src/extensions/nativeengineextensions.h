@@ -19,6 +19,10 @@ namespace corvane::browser {
 class BrowserTab;
 }
 
+namespace corvane::filtering {
+class UserScriptService;
+}
+
 namespace corvane::extensions {
 
 
@@ -50,7 +54,8 @@ public:
         bool refreshed = false;
     };
 
-    explicit NativeEngineExtensions(Runtime runtime, QObject *parent = nullptr);
+    // scripts: the store whose natively run extensions it marks.
+    NativeEngineExtensions(Runtime runtime, filtering::UserScriptService &scripts, QObject *parent = nullptr);
     ~NativeEngineExtensions() override;
 
     static QString nativeSafeKey(const QString &key);
@@ -84,6 +89,7 @@ private:
                                   const webview::IWebViewController::EngineExtensionResult &answer);
 
     const Runtime m_runtime;
+    filtering::UserScriptService &m_scripts;
     QHash<QString, QString> m_nativeIds;
     QHash<QString, platform::SharedCompletion<std::optional<QString>>> m_nativeInstalls;
     bool m_nativeUnsupported = false;

@@ -74,7 +74,8 @@ ExtensionRuntime::ExtensionRuntime(RuntimeServices services, QObject *parent)
                     }
                     return nullptr;
                 },
-                .rulesChanged = [this] { invalidateExtensionEarlyBundle(); }})
+                .rulesChanged = [this] { invalidateExtensionEarlyBundle(); }},
+               services.scripts)
     , m_earlyBundle({.mounted = [this] { return mounted(); },
                      .tabs = [this] { return tabs()->tabs(); },
                      .emulatedEntries = [this](bool forPrivate) { return emulatedNetworkRuleScripts(forPrivate); },
