@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
-using namespace corvane::browser::extmessages;
+using namespace corvane::extensions::extmessages;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -34,13 +34,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         break;
     }
     case 1: {
-        const QJsonObject answer = browser::extmessages::tabScriptAnswer(value);
+        const QJsonObject answer = extensions::extmessages::tabScriptAnswer(value);
         if (answer.size() > 1 || (answer.size() == 1 && !answer.contains(u"result") && !answer.contains(u"error")))
             __builtin_trap();
         break;
     }
     case 2:
-        (void)browser::extmessages::decodeScriptValue(value);
+        (void)extensions::extmessages::decodeScriptValue(value);
         break;
     default: {
         const webview::ScriptResult read = webview::scriptResultOfAnswer(value);

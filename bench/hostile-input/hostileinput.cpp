@@ -1279,7 +1279,7 @@ int main(int argc, char **argv)
         // 16x is at the answer's cap.
         {"page script: extension's tab answer of N KiB", 64,
          [](int units) { return quotedValue(QStringLiteral(R"({"ok":true,"value":)") + quotedValue(hostileText(units)) + u'}'); },
-         [](const QString &input) { (void)corvane::browser::extmessages::tabScriptAnswer(input); }},
+         [](const QString &input) { (void)corvane::extensions::extmessages::tabScriptAnswer(input); }},
         // A page script's value as the view converts it to JSON text, on the UI thread where the
         // engine hands it over; 16x is within the caps (8 Mi characters, 100,000 values), the
         // nesting row goes past 64 levels at 16x.

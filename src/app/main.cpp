@@ -41,9 +41,10 @@
 #include "downloadsui/install.h"
 #include "downloadsui/linkstorageservice.h"
 #include "downloadsui/storagemanagerpagestate.h"
-#include "extensions/extensionruntime.h"
+#include "extensions/runtime/extensionruntime.h"
 #include "extensions/install.h"
 #include "filtering/install.h"
+#include "filtering/userscriptservice.h"
 #include "library/install.h"
 #include "library/mediasyncservice.h"
 #include "library/recommendationfeed.h"
@@ -240,7 +241,7 @@ struct Composition {
     std::unique_ptr<webview::Installed> web;
     std::unique_ptr<browser::Installed> browsing;
     // The profile's one extension runtime, which every browser page attaches to.
-    std::unique_ptr<browser::ExtensionRuntime> extensionRuntime;
+    std::unique_ptr<extensions::ExtensionRuntime> extensionRuntime;
     std::unique_ptr<media::Installed> pageMedia;
     // The audio library's playlists, which the audio services list through.
     std::unique_ptr<audio::IPlaylistService> playlists;
@@ -303,9 +304,10 @@ void composeEngines(Composition &c, const Launch &launch, bool primary)
     filtering::install(c.web->profiles);
     c.extensionParts = extensions::install(c.web->profiles);
     c.browsing = browser::install(c.platformLayers->prefs, c.platformLayers->secureStore);
-    c.extensionRuntime = std::make_unique<browser::ExtensionRuntime>(browser::RuntimeServices{.containers = c.browsing->containers,
-                                                                                              .themes = c.extensionParts->themes,
-                                                                                              .server = c.extensionParts->server});
+    c.extensionRuntime = std::make_unique<extensions::ExtensionRuntime>(extensions::RuntimeServices{.containers = c.browsing->containers,
+                                                                                                    .themes = c.extensionParts->themes,
+                                                                                                    .server = c.extensionParts->server,
+                                                                                                    .scripts = filtering::UserScriptService::instance()});
     c.pageMedia = media::install(c.storageParts->service, c.web->profiles,
                                  launch.detachedWindow ? downloads::ProgramRole::Detached : downloads::ProgramRole::Primary);
     // A file a page made (a blob or data download) announces itself with the download-complete toast.

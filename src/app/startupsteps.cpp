@@ -141,14 +141,14 @@ desktop::ShareIntentCoordinator::Installer extensionInstaller()
         browser::PlatformBrowserPageState *page = navigation::BrowserSession::instance().activePage();
         if (!page || !page->isMounted())
             co_return false;
-        QCoro::Task<bool> review = extensionInstallsOf(page)->showExtensionPermissionReview(name, preview);
+        QCoro::Task<bool> review = extensions::extensionInstallsOf(page)->showExtensionPermissionReview(name, preview);
         co_return co_await review;
     };
     in.confirmUserScript = [](QString fileName) -> QCoro::Task<bool> {
         browser::PlatformBrowserPageState *page = navigation::BrowserSession::instance().activePage();
         if (!page || !page->isMounted())
             co_return false;
-        QCoro::Task<bool> sheet = extensionInstallsOf(page)->confirmUserScriptInstall(fileName);
+        QCoro::Task<bool> sheet = extensions::extensionInstallsOf(page)->confirmUserScriptInstall(fileName);
         co_return co_await sheet;
     };
     in.installPackage = [](QByteArray bytes, QString name, QString source, bool isXpi) -> QCoro::Task<Outcome> {

@@ -382,7 +382,7 @@ void BrowserPageChromeState::applyZoom()
 void BrowserPageChromeState::handleExtensionsPageResult(const QString &result)
 {
     if (m_page)
-        extensionInstallsOf(m_page)->handleExtensionsPageResult(result);
+        extensions::extensionInstallsOf(m_page)->handleExtensionsPageResult(result);
 }
 
 void BrowserPageChromeState::shareLink(const QString &url)
@@ -408,7 +408,7 @@ void BrowserPageChromeState::showHistory()
 void BrowserPageChromeState::showInstalledExtensionsSheet()
 {
     if (m_page)
-        extensionInstallsOf(m_page)->showInstalledExtensionsSheet();
+        extensions::extensionInstallsOf(m_page)->showInstalledExtensionsSheet();
 }
 
 BrowserMenu::Snapshot BrowserPageChromeState::menuSnapshot() const

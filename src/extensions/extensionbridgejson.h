@@ -16,7 +16,7 @@
 #include <optional>
 
 // The extension runtime's small JSON and script helpers, shared by the browser page's bridge files.
-namespace corvane::browser::extjson {
+namespace corvane::extensions::extjson {
 
 // The compact JSON text of any value (a bare string or number too).
 inline QString jsonText(const QJsonValue &value) { return platform::jsValueLiteral(value); }
@@ -29,4 +29,4 @@ inline std::optional<QJsonValue> decode(const QString &json) { return extmessage
 // A script run as a task, for the time limits of the clock.
 inline QCoro::Task<webview::ScriptResult> scriptTask(QFuture<webview::ScriptResult> future) { co_return co_await future; }
 
-} // namespace corvane::browser::extjson
+} // namespace corvane::extensions::extjson

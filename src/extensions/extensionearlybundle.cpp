@@ -16,7 +16,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
-namespace corvane::browser {
+namespace corvane::extensions {
 
 using filtering::UserScriptService;
 
@@ -109,7 +109,7 @@ ExtensionEarlyBundle::Scripts ExtensionEarlyBundle::build(bool forPrivate)
     return bundle;
 }
 
-void ExtensionEarlyBundle::install(BrowserTab *tab)
+void ExtensionEarlyBundle::install(browser::BrowserTab *tab)
 {
     if (!tab || !tab->controller() || !m_runtime.mounted())
         return;
@@ -153,11 +153,11 @@ void ExtensionEarlyBundle::invalidate()
     if (m_runtime.mounted()) {
         static const QList<filtering::DnrRule> none;
         filtering::AdFilterService &filters = filtering::AdFilterService::instance();
-        for (BrowserTab *tab : m_runtime.tabs()) {
+        for (browser::BrowserTab *tab : m_runtime.tabs()) {
             webview::IWebViewController *view = tab->controller();
             if (!view)
                 continue;
-            const QList<webview::ScriptWorld> worlds = PageScriptTokens::of(view).worlds();
+            const QList<webview::ScriptWorld> worlds = browser::PageScriptTokens::of(view).worlds();
             if (worlds.isEmpty())
                 continue;
             const QString rules = filters.isAllowlisted(view->url().host())
@@ -173,7 +173,7 @@ void ExtensionEarlyBundle::invalidate()
     m_timer = platform::Clock::instance().singleShot(debounceMs, this, [] {});
 }
 
-void ExtensionEarlyBundle::forgetTab(BrowserTab *tab)
+void ExtensionEarlyBundle::forgetTab(browser::BrowserTab *tab)
 {
     m_tabs.remove(tab->id());
     if (webview::IWebViewController *view = tab->controller()) {
@@ -190,4 +190,4 @@ void ExtensionEarlyBundle::clear()
     m_tabs.clear();
 }
 
-} // namespace corvane::browser
+} // namespace corvane::extensions

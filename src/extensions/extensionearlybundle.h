@@ -15,8 +15,11 @@
 #include <optional>
 
 namespace corvane::browser {
-
 class BrowserTab;
+}
+
+namespace corvane::extensions {
+
 
 // The extension early bundle: two document-creation scripts per tab, built once and shared until
 // invalidated. In the application world the guard, the user-script bridge and the extension API
@@ -32,12 +35,12 @@ public:
         // Whether the runtime works in a page that is on screen.
         platform::Required<bool()> mounted;
         // The tabs of that page.
-        platform::Required<QList<BrowserTab *>()> tabs;
+        platform::Required<QList<browser::BrowserTab *>()> tabs;
         // The installed entries whose request rules the page emulates (forPrivate: those allowed in
         // private tabs).
         platform::Required<QList<filtering::UserScript>(bool forPrivate)> emulatedEntries;
         // Whether the tab shows a verification page at url, which gets nothing registered.
-        platform::Required<bool(const BrowserTab *tab, const QUrl &url)> verificationPage;
+        platform::Required<bool(const browser::BrowserTab *tab, const QUrl &url)> verificationPage;
     };
     struct Scripts {
         QString isolated;
@@ -57,12 +60,12 @@ public:
     // Registers the current bundle in the tab's view unless it holds it already (nothing for a
     // verification page, nor while no page is on screen). A view that refuses a registration holds
     // none of it, and the next page start tries again.
-    void install(BrowserTab *tab);
+    void install(browser::BrowserTab *tab);
     // The next page start of every tab registers a rebuilt bundle; the open documents' worlds take
     // the new header rules at once.
     void invalidate();
     // The tab closed: its registrations go.
-    void forgetTab(BrowserTab *tab);
+    void forgetTab(browser::BrowserTab *tab);
     // The runtime ended: no tab holds anything.
     void clear();
 
@@ -79,4 +82,4 @@ private:
     platform::TimerHandle m_timer;
 };
 
-} // namespace corvane::browser
+} // namespace corvane::extensions

@@ -6,7 +6,7 @@
 
 #include <memory>
 
-namespace corvane::browser {
+namespace corvane::extensions {
 
 namespace {
 
@@ -81,4 +81,4 @@ QCoro::Task<ExtensionFetchResult> fetchCheckingEachHop(platform::HttpRequest req
     }
 }
 
-} // namespace corvane::browser
+} // namespace corvane::extensions

@@ -10,7 +10,7 @@
 #include <functional>
 #include <optional>
 
-namespace corvane::browser {
+namespace corvane::extensions {
 
 // What one request of an extension or a user script may reach: none to go on, or why an address is
 // refused.
@@ -37,4 +37,4 @@ struct ExtensionFetchResult {
 QCoro::Task<ExtensionFetchResult> fetchCheckingEachHop(platform::HttpRequest request, ReachCheck mayReach,
                                                        ExtensionFetchLimits limits);
 
-} // namespace corvane::browser
+} // namespace corvane::extensions

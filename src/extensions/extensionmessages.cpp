@@ -7,7 +7,7 @@
 
 #include <limits>
 
-namespace corvane::browser::extmessages {
+namespace corvane::extensions::extmessages {
 
 namespace checked = platform::checked;
 
@@ -190,4 +190,4 @@ QJsonObject tabScriptAnswer(const QString &json)
     return QJsonObject{{QStringLiteral("error"), object.value(u"error")}};
 }
 
-} // namespace corvane::browser::extmessages
+} // namespace corvane::extensions::extmessages

@@ -12,7 +12,7 @@
 // requests, the user-script channel) read into plain values, with every field's type and every
 // number's range checked here; the runtime acts only on what comes back. No caps of their own: a
 // message is at most what the channel carries.
-namespace corvane::browser::extmessages {
+namespace corvane::extensions::extmessages {
 
 // A request on the extension bridge: a JSON object with its "action" (text) and "reqId" (any
 // value; null when absent: nothing is answered). The rest of the object is the action's.
@@ -80,4 +80,4 @@ QString tabScriptWrapper(const QString &code);
 // {"error": "The script's result is longer than 1048576 characters"}, unread.
 QJsonObject tabScriptAnswer(const QString &json);
 
-} // namespace corvane::browser::extmessages
+} // namespace corvane::extensions::extmessages

@@ -23,7 +23,7 @@
 
 #include <algorithm>
 
-namespace corvane::browser {
+namespace corvane::extensions {
 
 using extensions::ExtensionServer;
 using filtering::UserScript;
@@ -42,11 +42,11 @@ QString unquoted(QString text)
     return text;
 }
 
-std::optional<UserScript> entryOfExtension(const QString &extensionId)
+std::optional<UserScript> entryOfExtension(const UserScriptService &scripts, const QString &extensionId)
 {
     if (extensionId.isEmpty())
         return std::nullopt;
-    for (const UserScript &entry : UserScriptService::instance().scripts()) {
+    for (const UserScript &entry : scripts.scripts()) {
         if (ExtensionRuntime::extensionKeyOf(entry).toLower() == extensionId)
             return entry;
     }
@@ -80,9 +80,9 @@ ExtensionPopup::Layout ExtensionPopup::layoutFor(const QSizeF &screen, const std
     return l;
 }
 
-ExtensionPopup::ExtensionPopup(ExtensionRuntime &runtime, PlatformBrowserPageState *page, UserScript entry, QString pagePath,
+ExtensionPopup::ExtensionPopup(ExtensionRuntime &runtime, browser::PlatformBrowserPageState *page, UserScript entry, QString pagePath,
                                QString seedJson, webview::IWebViewController *view, QObject *parent)
-    : ExtensionPopupView(parent)
+    : browser::ExtensionPopupView(parent)
     , m_runtime(runtime)
     , m_page(page)
     , m_entry(std::move(entry))
@@ -128,7 +128,7 @@ QVariantMap ExtensionPopup::panelLayout(double screenWidth, double screenHeight)
 
 bool ExtensionPopup::pageMounted() const { return m_page && m_page->isMounted(); }
 
-BrowserTab *ExtensionPopup::activeTab() const
+browser::BrowserTab *ExtensionPopup::activeTab() const
 {
     if (!m_page || m_page->tabs()->count() == 0)
         return nullptr;
@@ -155,7 +155,7 @@ void ExtensionPopup::openFromActiveTab(const QString &url, bool foreground)
 {
     if (!m_page)
         return;
-    if (BrowserTab *opener = activeTab())
+    if (browser::BrowserTab *opener = activeTab())
         m_page->pageTabs()->openChildTab(url, opener, foreground);
     else
         m_page->pageTabs()->addNewTab(url);
@@ -262,7 +262,7 @@ void ExtensionPopup::onPageStarted(const QUrl &url)
     QString seed = m_seedScript;
     const QString owner = m_runtime.extensionIdOfPage(url);
     if (!owner.isEmpty() && owner != ExtensionRuntime::extensionKeyOf(m_entry).toLower())
-        seed = ExtensionRuntime::buildExtensionStorageSeedJs(entryOfExtension(owner).value_or(UserScript{.id = owner, .name = owner}));
+        seed = ExtensionRuntime::buildExtensionStorageSeedJs(entryOfExtension(m_runtime.userScripts(), owner).value_or(UserScript{.id = owner, .name = owner}));
     m_view->runScript(seed + QStringLiteral("\n;true;"), ScriptWorld::Main);
     // The page's own world holds no channel objects: the shim posts through the relay.
     m_view->runScript(QStringLiteral("window.__cvRelayChannels=true;\n") + UserScriptService::kExtensionChromeShim()
@@ -371,7 +371,7 @@ bool ExtensionPopup::decideNavigation(const webview::NavigationRequest &request)
             if (!self || !self->pageMounted() || !self->m_view)
                 return;
             const QString owner = self->m_runtime.extensionIdOfPage(QUrl::fromLocalFile(path));
-            const std::optional<UserScript> entry = entryOfExtension(owner);
+            const std::optional<UserScript> entry = entryOfExtension(self->m_runtime.userScripts(), owner);
             const QString seed = entry ? extensions::ExtensionStorage::seedJson(ExtensionRuntime::extensionKeyOf(*entry))
                                        : self->m_seedJson;
             const std::optional<QString> wrapper = UserScriptService::writeShimmedExtensionWrapper(path, seed);
@@ -416,7 +416,7 @@ QCoro::Task<> ExtensionPopup::handleBridgeMessage(webview::ChannelMessage messag
     const QString owner = m_runtime.extensionIdOfPage(message.pageUrl);
     const std::optional<UserScript> entry = owner == ExtensionRuntime::extensionKeyOf(m_entry).toLower()
                                                 ? std::optional<UserScript>(m_entry)
-                                                : entryOfExtension(owner);
+                                                : entryOfExtension(m_runtime.userScripts(), owner);
     if (!entry || !entry->enabled) {
         qCInfo(lcBrowser).noquote() << tag << "request from a page of no enabled extension:"
                                     << message.pageUrl.adjusted(QUrl::RemoveQuery).toString();
@@ -446,4 +446,4 @@ QCoro::Task<> ExtensionPopup::handleBridgeMessage(webview::ChannelMessage messag
     co_await extensionRuntimeOf(*m_page)->handleExtBridgeRequest(requester, action, request, reqId, *entry);
 }
 
-} // namespace corvane::browser
+} // namespace corvane::extensions

@@ -16,15 +16,18 @@
 #include <optional>
 
 namespace corvane::browser {
-
-class ExtensionRuntime;
 class PlatformBrowserPageState;
 class BrowserTab;
+}
+
+namespace corvane::extensions {
+
+class ExtensionRuntime;
 
 // One open extension popup: the panel's state, its own web view and the handlers of that view. The
 // browser page makes it (showExtensionInlinePage) and lays the panel out from panelLayout(); timers
 // already started keep running against it after the panel closed, and act on nothing then.
-class ExtensionPopup : public ExtensionPopupView {
+class ExtensionPopup : public browser::ExtensionPopupView {
     Q_OBJECT
 public:
     static constexpr qint64 warmUpWaitMs = 900;
@@ -49,7 +52,7 @@ public:
     static Layout layoutFor(const QSizeF &screen, const std::optional<QSizeF> &measured);
 
     // runtime: the one that opens the popup, which outlives it (the popup goes with its page).
-    ExtensionPopup(ExtensionRuntime &runtime, PlatformBrowserPageState *page, filtering::UserScript entry, QString pagePath,
+    ExtensionPopup(ExtensionRuntime &runtime, browser::PlatformBrowserPageState *page, filtering::UserScript entry, QString pagePath,
                    QString seedJson, webview::IWebViewController *view, QObject *parent = nullptr);
 
     webview::IWebViewController *controller() const override { return m_view; }
@@ -95,11 +98,11 @@ private:
     void onPageFinished();
     QCoro::Task<> splashRecovery(int generation);
     void openFromActiveTab(const QString &url, bool foreground);
-    BrowserTab *activeTab() const;
+    browser::BrowserTab *activeTab() const;
     bool pageMounted() const;
 
     ExtensionRuntime &m_runtime;
-    QPointer<PlatformBrowserPageState> m_page;
+    QPointer<browser::PlatformBrowserPageState> m_page;
     filtering::UserScript m_entry;
     QString m_pagePath;
     QString m_seedJson;
@@ -114,4 +117,4 @@ private:
     int m_generation = 0;
 };
 
-} // namespace corvane::browser
+} // namespace corvane::extensions

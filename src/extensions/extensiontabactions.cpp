@@ -3,7 +3,7 @@
 // run there), and running an extension's code in a tab it may script.
 #include "extensions/extensiontabactions.h"
 
-#include "extensions/extensionruntime.h"
+#include "extensions/runtime/extensionruntime.h"
 
 #include "browser/browsertab.h"
 #include "extensions/extensionbridgejson.h"
@@ -21,7 +21,7 @@
 
 #include <cmath>
 
-namespace corvane::browser {
+namespace corvane::extensions {
 
 using filtering::UserScript;
 using filtering::UserScriptService;
@@ -44,7 +44,7 @@ std::optional<int> ExtensionTabActions::requestedTabIndex(const QJsonValue &tabI
     return extmessages::tabIndexOf(tabId);
 }
 
-bool ExtensionTabActions::seesTab(const UserScript &entry, const BrowserTab *tab)
+bool ExtensionTabActions::seesTab(const UserScript &entry, const browser::BrowserTab *tab)
 {
     return tab && (!tab->isIncognito() || entry.runsInPrivate());
 }
@@ -54,7 +54,7 @@ int ExtensionTabActions::activeTabIndex() const
     int a = currentIndex();
     QSet<QString> seen;
     while (a >= 0 && a < tabs()->count()) {
-        const BrowserTab *tab = tabs()->at(a);
+        const browser::BrowserTab *tab = tabs()->at(a);
         if (!ExtensionRuntime::isExtensionOwnPage(QUrl(tab->url())) || tab->openerTabId().isEmpty() || seen.contains(tab->id()))
             break;
         int opener = -1;
@@ -76,12 +76,12 @@ int ExtensionTabActions::activeTabIndex() const
     return -1;
 }
 
-bool ExtensionTabActions::seesTabContents(const UserScript &entry, const BrowserTab *tab) const
+bool ExtensionTabActions::seesTabContents(const UserScript &entry, const browser::BrowserTab *tab) const
 {
     if (!tab)
         return false;
     const QUrl url(tab->url());
-    if (ExtensionRuntime::extensionHasPermission(entry, QStringLiteral("tabs")) || filtering::HostPermissions::of(entry).grants(url))
+    if (ExtensionNetwork::extensionHasPermission(entry, QStringLiteral("tabs")) || filtering::HostPermissions::of(entry).grants(url))
         return true;
     const QString own = ExtensionRuntime::extensionKeyOf(entry).toLower();
     return !own.isEmpty() && m_runtime.extensionIdOfPage(url) == own;
@@ -89,7 +89,7 @@ bool ExtensionTabActions::seesTabContents(const UserScript &entry, const Browser
 
 QJsonObject ExtensionTabActions::tabObject(int index, int activeIndex, bool withContents) const
 {
-    const BrowserTab *tab = tabs()->at(index);
+    const browser::BrowserTab *tab = tabs()->at(index);
     const bool active = index == activeIndex;
     QJsonObject object{{QStringLiteral("id"), index + 1},
                        {QStringLiteral("index"), index},
@@ -117,7 +117,7 @@ QJsonObject ExtensionTabActions::queryTabs(const QJsonObject &request, const Use
     }
     const QJsonObject query = request.value(u"query").toObject();
     for (int i = 0; i < tabs()->count(); ++i) {
-        const BrowserTab *tab = tabs()->at(i);
+        const browser::BrowserTab *tab = tabs()->at(i);
         if (ExtensionRuntime::isExtensionOwnPage(QUrl(tab->url())) || !seesTab(entry, tab))
             continue;
         if (query.value(u"active").toBool(false) && i != active)
@@ -137,7 +137,7 @@ QCoro::Task<QJsonObject> ExtensionTabActions::execInTab(QJsonObject request, Use
     const int index = requestedTabIndex(request.value(u"tabId")).value_or(currentIndex());
     if (code.isEmpty() || index < 0 || index >= tabs()->count())
         co_return QJsonObject();
-    BrowserTab *tab = tabs()->at(index);
+    browser::BrowserTab *tab = tabs()->at(index);
     if (!tab->controller() || !seesTab(entry, tab))
         co_return QJsonObject();
     if (!filtering::HostPermissions::of(entry).grants(QUrl(tab->url()))) {
@@ -157,7 +157,7 @@ QCoro::Task<QJsonObject> ExtensionTabActions::execInTab(QJsonObject request, Use
     co_return extmessages::tabScriptAnswer(ran.json);
 }
 
-void ExtensionTabActions::openTab(BrowserTab *tab, const QString &action, const QJsonObject &request,
+void ExtensionTabActions::openTab(browser::BrowserTab *tab, const QString &action, const QJsonObject &request,
                                   const UserScript &entry)
 {
     if (action == QLatin1StringView("openOptions")) {
@@ -184,4 +184,4 @@ void ExtensionTabActions::openTab(BrowserTab *tab, const QString &action, const 
         qCInfo(lcBrowser).noquote() << "[ExtBridge:content] openTab → managed child tab:" << forLog(url);
 }
 
-} // namespace corvane::browser
+} // namespace corvane::extensions

@@ -12,9 +12,12 @@
 #include <optional>
 
 namespace corvane::browser {
-
 class BrowserTab;
 class TabListModel;
+}
+
+namespace corvane::extensions {
+
 
 // Extensions' tab actions: the tab list as extensions see it (one window, a tab id is the index + 1,
 // a text holding an integer counts; the active tab skips extension pages back to the web page that
@@ -30,12 +33,12 @@ public:
         // Whether the runtime works in a page that is on screen.
         platform::Required<bool()> mounted;
         // That page's tabs, and the index of its current tab.
-        platform::Required<TabListModel *()> tabs;
+        platform::Required<browser::TabListModel *()> tabs;
         platform::Required<int()> currentIndex;
         // A child tab of opener at address (null: the address was refused).
-        platform::Required<BrowserTab *(const QString &address, BrowserTab *opener, bool foreground)> openChildTab;
+        platform::Required<browser::BrowserTab *(const QString &address, browser::BrowserTab *opener, bool foreground)> openChildTab;
         // A sign-in address opens as a tracked pop-up of opener.
-        platform::Required<void(BrowserTab *opener, const QString &address)> openSignInPopup;
+        platform::Required<void(browser::BrowserTab *opener, const QString &address)> openSignInPopup;
         // The extension's options page (a child tab of the active tab).
         platform::Required<void(const filtering::UserScript &entry)> showOptions;
         // The extension whose own page the address is, lower case (empty for any other address).
@@ -51,8 +54,8 @@ public:
     static std::optional<int> requestedTabIndex(const QJsonValue &tabId);
     // A tab id that is no integer (a fraction, a text holding none, a number out of range) names no
     // tab: the query lists every tab the extension sees, and code runs in the current tab.
-    static bool seesTab(const filtering::UserScript &entry, const BrowserTab *tab);
-    bool seesTabContents(const filtering::UserScript &entry, const BrowserTab *tab) const;
+    static bool seesTab(const filtering::UserScript &entry, const browser::BrowserTab *tab);
+    bool seesTabContents(const filtering::UserScript &entry, const browser::BrowserTab *tab) const;
     int activeTabIndex() const;
     QJsonObject tabObject(int index, int activeIndex, bool withContents = true) const;
     QJsonObject queryTabs(const QJsonObject &request, const filtering::UserScript &entry) const;
@@ -60,13 +63,13 @@ public:
     // extension's own world there; {} for a tab that is not there or that the extension may not see.
     QCoro::Task<QJsonObject> execInTab(QJsonObject request, filtering::UserScript entry);
     // "openTab" and "openOptions" of a tab's extension channel (no answer).
-    void openTab(BrowserTab *tab, const QString &action, const QJsonObject &request, const filtering::UserScript &entry);
+    void openTab(browser::BrowserTab *tab, const QString &action, const QJsonObject &request, const filtering::UserScript &entry);
 
 private:
-    TabListModel *tabs() const { return m_runtime.tabs(); }
+    browser::TabListModel *tabs() const { return m_runtime.tabs(); }
     int currentIndex() const { return m_runtime.currentIndex(); }
 
     Runtime m_runtime;
 };
 
-} // namespace corvane::browser
+} // namespace corvane::extensions

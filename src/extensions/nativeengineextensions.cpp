@@ -5,7 +5,7 @@
 // emulation keeps running the extensions.
 #include "extensions/nativeengineextensions.h"
 
-#include "extensions/extensionruntime.h"
+#include "extensions/runtime/extensionruntime.h"
 
 #include "browser/browsertab.h"
 #include "extensions/extensionbridgejson.h"
@@ -30,7 +30,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-namespace corvane::browser {
+namespace corvane::extensions {
 
 using filtering::UserScript;
 using filtering::UserScriptEvent;
@@ -85,9 +85,10 @@ std::optional<NativeEngineExtensions::StagedPackage> stageNativePackage(const Us
 
 } // namespace
 
-NativeEngineExtensions::NativeEngineExtensions(Runtime runtime, QObject *parent)
+NativeEngineExtensions::NativeEngineExtensions(Runtime runtime, UserScriptService &scripts, QObject *parent)
     : QObject(parent)
     , m_runtime(std::move(runtime))
+    , m_scripts(scripts)
 {
 }
 
@@ -96,7 +97,7 @@ NativeEngineExtensions::~NativeEngineExtensions() = default;
 void NativeEngineExtensions::adoptNativeExtension(const QString &id, const QString &engineId)
 {
     m_nativeIds.insert(id, engineId);
-    UserScriptService::instance().nativeExtensionIds().insert(id);
+    m_scripts.nativeExtensionIds().insert(id);
     // Its request rules leave the emulation, and the early bundle is built without them.
     filtering::DnrCompiler::invalidate();
     m_runtime.rulesChanged();
@@ -308,7 +309,7 @@ QCoro::Task<> NativeEngineExtensions::syncWindowsNativeExtensionEvent(UserScript
             controller->setEngineExtensionEnabled(native, false);
     } else if (event.kind == QLatin1StringView("removed")) {
         const QString native = m_nativeIds.take(id);
-        UserScriptService::instance().nativeExtensionIds().remove(id);
+        m_scripts.nativeExtensionIds().remove(id);
         platform::PrefsStore::instance().remove(QString::fromLatin1(kNativeExtensionPrefix) + id);
         if (!native.isEmpty())
             controller->removeEngineExtension(native);
@@ -320,10 +321,10 @@ QCoro::Task<> NativeEngineExtensions::syncWindowsNativeExtensionEvent(UserScript
     }
 }
 
-QCoro::Task<> NativeEngineExtensions::recoverBlankWindowsNativeExtensionPage(BrowserTab *tab, QUrl url)
+QCoro::Task<> NativeEngineExtensions::recoverBlankWindowsNativeExtensionPage(browser::BrowserTab *tab, QUrl url)
 {
     const QPointer<NativeEngineExtensions> self(this);
-    const QPointer<BrowserTab> guard(tab);
+    const QPointer<browser::BrowserTab> guard(tab);
     const QString probe = QStringLiteral(
         "(function(){try{var r=document.getElementById('root');return document.readyState==='complete'&&!!r&&r.children.length===0"
         "&&document.scripts.length>0&&!(document.body&&String(document.body.innerText||'').trim());}catch(e){return false;}})()");
@@ -345,4 +346,4 @@ QCoro::Task<> NativeEngineExtensions::recoverBlankWindowsNativeExtensionPage(Bro
     }
 }
 
-} // namespace corvane::browser
+} // namespace corvane::extensions

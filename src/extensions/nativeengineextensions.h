@@ -16,8 +16,15 @@
 #include <optional>
 
 namespace corvane::browser {
-
 class BrowserTab;
+}
+
+namespace corvane::filtering {
+class UserScriptService;
+}
+
+namespace corvane::extensions {
+
 
 // Native engine extensions: an installed extension handed to an engine that hosts extensions runs
 // there instead of the emulation (a staged copy of its folder, recopied only when its manifest
@@ -47,7 +54,8 @@ public:
         bool refreshed = false;
     };
 
-    explicit NativeEngineExtensions(Runtime runtime, QObject *parent = nullptr);
+    // scripts: the store whose natively run extensions it marks.
+    NativeEngineExtensions(Runtime runtime, filtering::UserScriptService &scripts, QObject *parent = nullptr);
     ~NativeEngineExtensions() override;
 
     static QString nativeSafeKey(const QString &key);
@@ -58,7 +66,7 @@ public:
     QCoro::Task<std::optional<QString>> ensureWindowsNativeExtension(filtering::UserScript entry,
                                                                      webview::IWebViewController *controller);
     bool isWindowsNativeExtensionUrl(const QUrl &url) const;
-    QCoro::Task<> recoverBlankWindowsNativeExtensionPage(BrowserTab *tab, QUrl url);
+    QCoro::Task<> recoverBlankWindowsNativeExtensionPage(browser::BrowserTab *tab, QUrl url);
     QCoro::Task<> syncWindowsNativeExtensionEvent(filtering::UserScriptEvent event);
     const QHash<QString, QString> &windowsNativeExtensionIds() const { return m_nativeIds; }
     bool windowsNativeExtensionsUnsupported() const { return m_nativeUnsupported; }
@@ -81,10 +89,11 @@ private:
                                   const webview::IWebViewController::EngineExtensionResult &answer);
 
     const Runtime m_runtime;
+    filtering::UserScriptService &m_scripts;
     QHash<QString, QString> m_nativeIds;
     QHash<QString, platform::SharedCompletion<std::optional<QString>>> m_nativeInstalls;
     bool m_nativeUnsupported = false;
     bool m_nativeEngineAsked = false;
 };
 
-} // namespace corvane::browser
+} // namespace corvane::extensions

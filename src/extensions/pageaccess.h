@@ -2,30 +2,30 @@
 
 #include "browser/platformbrowserpagestate.h"
 #include "extensions/extensionpopup.h"
-#include "extensions/extensionruntime.h"
+#include "extensions/runtime/extensionruntime.h"
 #include "extensions/pageextensioninstalls.h"
 
 #include <memory>
 
-namespace corvane::browser {
+namespace corvane::extensions {
 
 // A browser page's extension runtime, its installs and the popup shown over it, as their own
 // types: the page knows them only through the interfaces of browser/pageextensions.h.
-inline ExtensionRuntime *extensionRuntimeOf(const PlatformBrowserPageState &page)
+inline ExtensionRuntime *extensionRuntimeOf(const browser::PlatformBrowserPageState &page)
 {
     return qobject_cast<ExtensionRuntime *>(page.extensionRuntimeView());
 }
-inline ExtensionRuntime *extensionRuntimeOf(const PlatformBrowserPageState *page) { return extensionRuntimeOf(*page); }
-inline PageExtensionInstalls *extensionInstallsOf(const PlatformBrowserPageState &page)
+inline ExtensionRuntime *extensionRuntimeOf(const browser::PlatformBrowserPageState *page) { return extensionRuntimeOf(*page); }
+inline PageExtensionInstalls *extensionInstallsOf(const browser::PlatformBrowserPageState &page)
 {
     return qobject_cast<PageExtensionInstalls *>(page.extensionInstallsView());
 }
-inline PageExtensionInstalls *extensionInstallsOf(const PlatformBrowserPageState *page) { return extensionInstallsOf(*page); }
-inline ExtensionPopup *extensionPopupOf(const PlatformBrowserPageState &page)
+inline PageExtensionInstalls *extensionInstallsOf(const browser::PlatformBrowserPageState *page) { return extensionInstallsOf(*page); }
+inline ExtensionPopup *extensionPopupOf(const browser::PlatformBrowserPageState &page)
 {
     return qobject_cast<ExtensionPopup *>(page.extensionPopupView());
 }
-inline ExtensionPopup *extensionPopupOf(const PlatformBrowserPageState *page) { return extensionPopupOf(*page); }
+inline ExtensionPopup *extensionPopupOf(const browser::PlatformBrowserPageState *page) { return extensionPopupOf(*page); }
 
 template <class Page>
 ExtensionRuntime *extensionRuntimeOf(const std::unique_ptr<Page> &page)
@@ -43,4 +43,4 @@ ExtensionPopup *extensionPopupOf(const std::unique_ptr<Page> &page)
     return extensionPopupOf(*page);
 }
 
-} // namespace corvane::browser
+} // namespace corvane::extensions

@@ -5,7 +5,7 @@
 
 #include "browser/browserpagesignals.h"
 #include "browser/browsertab.h"
-#include "extensions/extensionruntime.h"
+#include "extensions/runtime/extensionruntime.h"
 #include "browser/logging.h"
 #include "extensions/extensionpermissionpresenter.h"
 #include "extensions/installmessage.h"
@@ -24,7 +24,7 @@
 #include <QUrl>
 #include <QUrlQuery>
 
-namespace corvane::browser {
+namespace corvane::extensions {
 
 using filtering::ExtensionPermissionPreview;
 using filtering::InstallResult;
@@ -60,9 +60,9 @@ const QColor kSuccessGreen(0x34, 0xC7, 0x59);
 
 } // namespace
 
-PageExtensionInstalls::PageExtensionInstalls(std::unique_ptr<Page> page, BrowserPageSignals &out, ExtensionRuntime &runtime,
+PageExtensionInstalls::PageExtensionInstalls(std::unique_ptr<Page> page, browser::BrowserPageSignals &out, ExtensionRuntime &runtime,
                                              QObject *parent)
-    : ExtensionInstallsView(parent)
+    : browser::ExtensionInstallsView(parent)
     , m_page(std::move(page))
     , m_signals(out)
     , m_runtime(runtime)
@@ -77,20 +77,20 @@ PageExtensionInstalls::ExtensionInstallers PageExtensionInstalls::extensionInsta
 {
     ExtensionInstallers in = m_installers;
     if (!in.fromAmoSlug)
-        in.fromAmoSlug = [](QString slug, ExtensionInstallers::Confirm confirm, QString name) {
-            return UserScriptService::instance().installFromAmoSlug(std::move(slug), std::move(confirm), std::move(name));
+        in.fromAmoSlug = [&scripts = m_runtime.userScripts()](QString slug, ExtensionInstallers::Confirm confirm, QString name) {
+            return scripts.installFromAmoSlug(std::move(slug), std::move(confirm), std::move(name));
         };
     if (!in.fromXpiUrl)
-        in.fromXpiUrl = [](QString url, ExtensionInstallers::Confirm confirm, QString name) {
-            return UserScriptService::instance().installFromXpiUrl(std::move(url), std::move(confirm), std::move(name));
+        in.fromXpiUrl = [&scripts = m_runtime.userScripts()](QString url, ExtensionInstallers::Confirm confirm, QString name) {
+            return scripts.installFromXpiUrl(std::move(url), std::move(confirm), std::move(name));
         };
     if (!in.fromUrl)
-        in.fromUrl = [](QString link) { return UserScriptService::instance().installFromUrl(std::move(link)); };
+        in.fromUrl = [&scripts = m_runtime.userScripts()](QString link) { return scripts.installFromUrl(std::move(link)); };
     if (!in.fromExtensionId)
-        in.fromExtensionId = [](QString id, ExtensionInstallers::Confirm confirm, std::optional<QString> name,
-                                UserScriptService::InstallProgress progress) {
-            return UserScriptService::instance().installFromExtensionId(std::move(id), std::move(confirm), std::move(name),
-                                                                        std::move(progress));
+        in.fromExtensionId = [&scripts = m_runtime.userScripts()](QString id, ExtensionInstallers::Confirm confirm, std::optional<QString> name,
+                                                                  UserScriptService::InstallProgress progress) {
+            return scripts.installFromExtensionId(std::move(id), std::move(confirm), std::move(name),
+                                                  std::move(progress));
         };
     return in;
 }
@@ -278,7 +278,7 @@ QCoro::Task<> PageExtensionInstalls::promptInstallFirefoxAddon(QString xpiUrl, Q
     }
     m_offeredAddonKeys.insert(key);
     const QString packagePrefix = xpiUrl.section(u'#', 0, 0);
-    for (const UserScript &entry : UserScriptService::instance().scripts()) {
+    for (const UserScript &entry : m_runtime.userScripts().scripts()) {
         const QString source = entry.sourceUrl.value_or(QString());
         const bool bySlug = !amoSlug.isEmpty() && source.contains(QLatin1StringView("#firefox-xpi"))
                             && source.contains(QStringLiteral("/addon/") + amoSlug + u'/');
@@ -325,7 +325,7 @@ QCoro::Task<> PageExtensionInstalls::promptInstallUserScript(QString link)
     if (!mounted())
         co_return;
     const QString key = userScriptDedupeKey(link);
-    for (const UserScript &entry : UserScriptService::instance().scripts()) {
+    for (const UserScript &entry : m_runtime.userScripts().scripts()) {
         const QString source = entry.sourceUrl.value_or(QString());
         if (!source.isEmpty() && userScriptDedupeKey(source) == key) {
             qCInfo(lcBrowser).noquote() << "[UserScript]" << key << "is already installed — skipping prompt";
@@ -360,7 +360,7 @@ QCoro::Task<> PageExtensionInstalls::promptInstallUserScript(QString link)
 
 // ---- Page start
 
-bool PageExtensionInstalls::interceptInstallAddress(BrowserTab *tab, const QUrl &url)
+bool PageExtensionInstalls::interceptInstallAddress(browser::BrowserTab *tab, const QUrl &url)
 {
     Q_UNUSED(tab);
     if (!mounted())
@@ -383,9 +383,9 @@ bool PageExtensionInstalls::interceptInstallAddress(BrowserTab *tab, const QUrl 
     return true;
 }
 
-void PageExtensionInstalls::connectExtensionInstalls(BrowserTab *tab, IWebViewController *controller)
+void PageExtensionInstalls::connectExtensionInstalls(browser::BrowserTab *tab, IWebViewController *controller)
 {
-    const QPointer<BrowserTab> guard(tab);
+    const QPointer<browser::BrowserTab> guard(tab);
     const QPointer<IWebViewController> view(controller);
     connect(controller, &IWebViewController::urlChanged, this, [this, guard] {
         if (guard && guard == m_page->activeTab())
@@ -444,7 +444,7 @@ void PageExtensionInstalls::showInstalledExtensionsSheet()
 {
     if (!mounted())
         return;
-    m_sheetSnapshot = UserScriptService::instance().visibleScripts();
+    m_sheetSnapshot = m_runtime.userScripts().visibleScripts();
     if (m_sheetSnapshot.isEmpty())
         return;
     emit m_signals.installedExtensionsSheetRequested(installedExtensionRows(m_sheetSnapshot));
@@ -481,7 +481,7 @@ void PageExtensionInstalls::handleExtensionsPageResult(const QString &result)
     if (!result.startsWith(popupScheme))
         return;
     const QString id = result.mid(popupScheme.size());
-    const QList<UserScript> all = UserScriptService::instance().scripts();
+    const QList<UserScript> all = m_runtime.userScripts().scripts();
     const auto it = std::find_if(all.cbegin(), all.cend(), [&id](const UserScript &e) { return e.id == id; });
     if (it == all.cend() || !it->popupFilePath())
         return;
@@ -643,7 +643,7 @@ QString PageExtensionInstalls::storePageScript()
 })())JS");
 }
 
-void PageExtensionInstalls::handleExtInstallMessage(BrowserTab *tab, const webview::ChannelMessage &message)
+void PageExtensionInstalls::handleExtInstallMessage(browser::BrowserTab *tab, const webview::ChannelMessage &message)
 {
     // The tab's own address decides: a message from any page but a store page is ignored.
     IWebViewController *view = tab->controller();
@@ -782,7 +782,7 @@ void PageExtensionInstalls::searchUserScriptInstead(const QString &name)
 
 QVariantMap PageExtensionInstalls::storeBanner() const
 {
-    const BrowserTab *tab = m_page->activeTab();
+    const browser::BrowserTab *tab = m_page->activeTab();
     if (!tab)
         return {};
     const std::optional<ExtensionDetail> detail = extensionDetailFromUrl(tab->url());
@@ -820,4 +820,4 @@ void PageExtensionInstalls::dispose()
         answer.complete(false);
 }
 
-} // namespace corvane::browser
+} // namespace corvane::extensions

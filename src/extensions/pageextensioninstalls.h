@@ -23,9 +23,12 @@
 #include <optional>
 
 namespace corvane::browser {
-
 class BrowserPageSignals;
 class BrowserTab;
+}
+
+namespace corvane::extensions {
+
 class ExtensionRuntime;
 
 // Extension installs started from the browser page: the add-on and user-script prompts with their
@@ -33,12 +36,12 @@ class ExtensionRuntime;
 // installs from extension store pages. The runtime makes one for each browser page, which owns it
 // and shows it to QML as its extensionInstalls; the installs emit the page's signals themselves (what their
 // own properties show on their own) and reach the few page operations they need through Page.
-class PageExtensionInstalls : public ExtensionInstallsView, public PageInstalls {
+class PageExtensionInstalls : public browser::ExtensionInstallsView, public browser::PageInstalls {
     Q_OBJECT
     QML_ANONYMOUS
 public:
     // What the installs take from the page they serve.
-    using Page = ExtensionInstallsPage;
+    using Page = browser::ExtensionInstallsPage;
 
     // The store's installers the prompts use (the user-script store's own unless tests set others).
     struct ExtensionInstallers {
@@ -73,9 +76,9 @@ public:
 
     // Its prompts, cards and bars are announced on the page's own signals; a finished install
     // starts its background in the runtime.
-    PageExtensionInstalls(std::unique_ptr<Page> page, BrowserPageSignals &out, ExtensionRuntime &runtime,
+    PageExtensionInstalls(std::unique_ptr<Page> page, browser::BrowserPageSignals &out, ExtensionRuntime &runtime,
                           QObject *parent = nullptr);
-    ExtensionInstallsView *viewObject() override { return this; }
+    browser::ExtensionInstallsView *viewObject() override { return this; }
     ~PageExtensionInstalls() override;
 
     void setExtensionInstallers(ExtensionInstallers installers) { m_installers = std::move(installers); }
@@ -89,10 +92,10 @@ public:
     static QString userScriptSourceLabel(const QString &link);
     // A tab's navigation to a user-script file or an add-on package: refused (true), and the prompt
     // follows after the frame.
-    bool interceptInstallAddress(BrowserTab *tab, const QUrl &url) override;
+    bool interceptInstallAddress(browser::BrowserTab *tab, const QUrl &url) override;
     // The store banner follows the tab's address, the store page gets its install buttons marked
     // and the tab's install channel is served.
-    void connectExtensionInstalls(BrowserTab *tab, webview::IWebViewController *controller) override;
+    void connectExtensionInstalls(browser::BrowserTab *tab, webview::IWebViewController *controller) override;
     const QSet<QString> &offeredAddonKeys() const { return m_offeredAddonKeys; }
     const QSet<QString> &offeredUserScriptKeys() const { return m_offeredUserScriptKeys; }
     // The progress cards on the page, one per confirmed install: {id, addon}.
@@ -129,7 +132,7 @@ public:
     static std::optional<QString> unsupportedStoreExtension(const QString &id, const QString &name);
     // The script that marks a store page's install buttons and posts taps on ExtInstallChannel.
     static QString storePageScript();
-    void handleExtInstallMessage(BrowserTab *tab, const webview::ChannelMessage &message);
+    void handleExtInstallMessage(browser::BrowserTab *tab, const webview::ChannelMessage &message);
     QCoro::Task<> handleChromeExtensionInstall(QString id, QString displayName = {});
     const QSet<QString> &storeInstallsInFlight() const { return m_storeInstallsInFlight; }
     const QSet<QString> &dismissedStoreBannerIds() const { return m_dismissedStoreBannerIds; }
@@ -158,7 +161,7 @@ private:
     QCoro::Task<bool> reviewForRun(int card, QString name, filtering::ExtensionPermissionPreview preview, QString iconUrl);
 
     std::unique_ptr<Page> m_page;
-    BrowserPageSignals &m_signals;
+    browser::BrowserPageSignals &m_signals;
     ExtensionRuntime &m_runtime;
     ExtensionInstallers m_installers;
     QSet<QString> m_offeredAddonKeys;
@@ -182,4 +185,4 @@ private:
     StoreProgress m_storeProgress;
 };
 
-} // namespace corvane::browser
+} // namespace corvane::extensions

@@ -1,5 +1,6 @@
 #include "installedbrowser.h"
 
+#include "filtering/userscriptservice.h"
 #include "accounts/views.h"
 #include "browser/browsertab.h"
 #include "browser/browsinglibrary.h"
@@ -122,7 +123,7 @@ void InstalledBrowser::setUp()
     downloads::CentralDownloadManager::setInstance(m_queue.get());
     m_library = std::make_unique<browser::BrowsingLibrary>(*m_prefs);
     m_privateTabs = std::make_unique<browser::LockedPrivateTabs>(m_secrets, [] { return settings::BrowserPrefs::instance().lockIncognitoTabs(); });
-    m_extensions = std::make_unique<browser::ExtensionRuntime>(browser::RuntimeServices{.containers = m_containers, .themes = m_themes, .server = m_extensionServer});
+    m_extensions = std::make_unique<extensions::ExtensionRuntime>(extensions::RuntimeServices{.containers = m_containers, .themes = m_themes, .server = m_extensionServer, .scripts = filtering::UserScriptService::instance()});
     navigation::install({.library = m_library.get(),
                          .extensions = m_extensions.get(),
                          .profiles = &m_web->profiles,

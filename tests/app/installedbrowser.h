@@ -7,7 +7,7 @@
 #include "browser/lockedprivatetabs.h"
 #include "browser/platformbrowserpagestate.h"
 #include "downloads/centraldownloadmanager.h"
-#include "extensions/extensionruntime.h"
+#include "extensions/runtime/extensionruntime.h"
 #include "extensions/extensionserver.h"
 #include "extensions/extensionthemeservice.h"
 #include "media/install.h"
@@ -81,7 +81,7 @@ protected:
     corvane::browser::ContainerStoreService m_containers;
     corvane::extensions::ExtensionThemeService m_themes;
     corvane::extensions::ExtensionServer m_extensionServer{0};
-    std::unique_ptr<corvane::browser::ExtensionRuntime> m_extensions;
+    std::unique_ptr<corvane::extensions::ExtensionRuntime> m_extensions;
     // The account the browser menu shows and the site store of the start screen's apps sheet:
     // quiet ones of the test's own, made before the engine, which outlives them.
     corvane::testsupport::OwnSignedInAccount m_account;

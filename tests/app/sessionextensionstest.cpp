@@ -4,7 +4,7 @@
 #include "installedbrowser.h"
 
 #include "extensions/pageaccess.h"
-#include "extensions/extensionruntime.h"
+#include "extensions/runtime/extensionruntime.h"
 #include "filtering/userscript.h"
 #include "navigation/browsersession.h"
 #include "webview/webenginetestmain.h"
@@ -15,8 +15,9 @@
 #include <QTest>
 
 using namespace corvane;
+using namespace corvane::extensions;
 using namespace Qt::StringLiterals;
-using browser::ExtensionRuntime;
+using extensions::ExtensionRuntime;
 using browser::PlatformBrowserPageState;
 
 class SessionExtensionsTest : public InstalledBrowser {

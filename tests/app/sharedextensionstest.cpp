@@ -22,6 +22,7 @@
 
 
 using namespace corvane;
+using namespace corvane::extensions;
 using namespace Qt::StringLiterals;
 using filtering::UserScriptService;
 

@@ -69,11 +69,12 @@
 
 
 using namespace corvane;
+using namespace corvane::extensions;
 using browser::BrowserTab;
 
 using browser::PlatformBrowserPageState;
-using browser::ExtensionRuntime;
-using browser::PageExtensionInstalls;
+using extensions::ExtensionRuntime;
+using extensions::PageExtensionInstalls;
 
 // The browser page under the real engine, with pages from a loopback server: typing an address,
 // the error overlay, progress, the tab operations with the tab store, and find in page.

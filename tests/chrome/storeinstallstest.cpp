@@ -28,10 +28,11 @@
 
 
 using namespace corvane;
+using namespace corvane::extensions;
 using namespace Qt::StringLiterals;
 using browser::PlatformBrowserPageState;
-using browser::ExtensionRuntime;
-using browser::PageExtensionInstalls;
+using extensions::ExtensionRuntime;
+using extensions::PageExtensionInstalls;
 using filtering::UserScript;
 using filtering::UserScriptService;
 using testsupport::ScriptedHttpServer;

@@ -22,6 +22,7 @@
 
 using namespace corvane;
 using namespace corvane::browser;
+using namespace corvane::extensions;
 using namespace Qt::StringLiterals;
 using filtering::UserScript;
 using webview::FakeWebViewController;

@@ -47,6 +47,7 @@
 
 using namespace corvane;
 using namespace corvane::browser;
+using namespace corvane::extensions;
 using namespace Qt::StringLiterals;
 using filtering::UserScript;
 using filtering::UserScriptService;
@@ -103,7 +104,7 @@ struct Fixture : testsupport::RuntimeServices {
     void makePage(ContainerStoreService &store)
     {
         state.reset();
-        state = fakePage(browser::RuntimeServices{.containers = store, .themes = themes, .server = server},
+        state = fakePage(extensions::RuntimeServices{.containers = store, .themes = themes, .server = server, .scripts = scripts},
                          [this](FakeWebViewController *view, BrowserTab *tab) { view->setCookieMirror(tab->isIncognito() ? &privateCookies : &cookies); });
     }
     ~Fixture()
@@ -594,7 +595,7 @@ void ExtActionsTest::proxyFetchLimits()
         page->scripts.clear();
         page->post(webview::PageChannels::ExtBridge, json({{u"action"_s, u"proxyFetch"_s}, {u"reqId"_s, 99}, {u"url"_s, web.url("/silent").toString()}}));
         QTRY_COMPARE(web.requestCount("/silent"), 1);
-        f.clock.advance(ExtensionRuntime::proxyFetchLimitMs - 1);
+        f.clock.advance(ExtensionNetwork::proxyFetchLimitMs - 1);
         QVERIFY(page->scripts.join(u'\n').indexOf(u"__cvExtBridgeReply(99,"_s) < 0);
         f.clock.advance(1);
         QTRY_VERIFY(page->scripts.join(u'\n').contains(u"__cvExtBridgeReply(99,"_s));
@@ -788,7 +789,7 @@ void ExtActionsTest::extensionResources()
     // A link inside the folder that leads out of it reads nothing.
     QVERIFY(QFile::link(f.paths.extensionsDir() + u'/' + kOther + u"/secret.txt"_s,
                         f.paths.extensionsDir() + u'/' + kExt + u"/link.txt"_s));
-    QCOMPARE(ExtensionRuntime::performGetExtResource({{u"path"_s, u"link.txt"_s}}, f.entry),
+    QCOMPARE(ExtensionNetwork::performGetExtResource({{u"path"_s, u"link.txt"_s}}, f.entry),
              (QJsonObject{{u"error"_s, u"not-found"_s}}));
     FakeWebViewController *page = f.extensionPage();
     // A claimed other extension's id gets nothing at all: the page is this extension's.
@@ -804,7 +805,7 @@ void ExtActionsTest::authFlowCompletesOnlyFromItsTab()
 {
     Fixture f;
     FakeWebViewController *page = f.extensionPage();
-    const QString identity = ExtensionRuntime::identityRedirectPrefix(kExt);
+    const QString identity = ExtensionHostActions::identityRedirectPrefix(kExt);
     page->post(webview::PageChannels::ExtBridge,
                json({{u"action"_s, u"launchWebAuthFlow"_s}, {u"reqId"_s, 5}, {u"url"_s, u"https://idp.test/auth"_s}, {u"redirectHint"_s, u"https://"_s}}));
     QCOMPARE(f.state->tabs()->count(), 2);
@@ -833,7 +834,7 @@ void ExtActionsTest::authFlowsOverlap()
 {
     Fixture f;
     FakeWebViewController *page = f.extensionPage();
-    const QString identity = ExtensionRuntime::identityRedirectPrefix(kExt);
+    const QString identity = ExtensionHostActions::identityRedirectPrefix(kExt);
     const auto launch = [&](int reqId) {
         page->post(webview::PageChannels::ExtBridge,
                    json({{u"action"_s, u"launchWebAuthFlow"_s}, {u"reqId"_s, reqId}, {u"url"_s, u"https://idp.test/%1"_s.arg(reqId)}, {u"redirectHint"_s, u"https://app.test/cb"_s}}));
@@ -877,7 +878,7 @@ void ExtActionsTest::signInSettings()
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"no host name"_s));
     for (const auto &[value, host] : hosts) {
         f.prefs.setString(key, value);
-        QCOMPARE(ExtensionRuntime::identityRedirectPrefix(kExt), u"https://%1.%2/"_s.arg(kExt, host));
+        QCOMPARE(ExtensionHostActions::identityRedirectPrefix(kExt), u"https://%1.%2/"_s.arg(kExt, host));
         QVERIFY2(UserScriptService::buildGMBridge().contains(u"var identityRedirectDomain = '%1';"_s.arg(host)), qPrintable(value));
         QVERIFY2(UserScriptService::kExtensionChromeShim().contains(u"var identityRedirectDomain = '%1';"_s.arg(host)), qPrintable(value));
     }
@@ -1025,9 +1026,9 @@ void ExtActionsTest::downloads()
             QString name, type, url, headers;
         };
         QList<Started> started;
-        extensionRuntimeOf(f.state)->setExtensionDownloadStarter([&started](const QString &n, const QString &t, const QString &u,
-                                                                            const std::optional<QMap<QString, QString>> &h, bool,
-                                                                            const platform::RedirectCheck &) {
+        extensionRuntimeOf(f.state)->hostActions().setDownloadStarter([&started](const QString &n, const QString &t, const QString &u,
+                                                                                 const std::optional<QMap<QString, QString>> &h, bool,
+                                                                                 const platform::RedirectCheck &) {
             QStringList pairs;
             for (auto it = h.value_or(QMap<QString, QString>{}).cbegin(); it != h.value_or(QMap<QString, QString>{}).cend(); ++it)
                 pairs.append(it.key() + u'=' + it.value());
@@ -1047,7 +1048,7 @@ void ExtActionsTest::downloads()
     Fixture bare(QStringList{});
     FakeWebViewController *p = bare.extensionPage();
     int queued = 0;
-    extensionRuntimeOf(bare.state)->setExtensionDownloadStarter([&queued](auto &&...) { ++queued; });
+    extensionRuntimeOf(bare.state)->hostActions().setDownloadStarter([&queued](auto &&...) { ++queued; });
     QCOMPARE(bare.ask(p, request)->value(u"ok"_s).toBool(true), false);
     QCOMPARE(queued, 0);
 }
@@ -1154,7 +1155,7 @@ void ExtActionsTest::webAccessibleResources()
                                     ? QByteArray(R"({"name": "E", "web_accessible_resources": )") + declared + '}'
                                     : declared;
     writeFile(*f.entry.extensionDir + u"/manifest.json"_s, manifest);
-    QCOMPARE(ExtensionRuntime::isWebAccessibleResource(f.entry, path, QUrl(page)), accessible);
+    QCOMPARE(ExtensionNetwork::isWebAccessibleResource(f.entry, path, QUrl(page)), accessible);
 }
 
 QTEST_GUILESS_MAIN(ExtActionsTest)

@@ -29,6 +29,7 @@
 
 using namespace corvane;
 using namespace corvane::browser;
+using namespace corvane::extensions;
 using namespace Qt::StringLiterals;
 using filtering::UserScript;
 using filtering::UserScriptService;
@@ -376,7 +377,7 @@ void ExtBridgeTest::contentMessageTargets()
     }
     // Nobody answers: after 5 s the message counts as delivered without a reply.
     QCOMPARE(Fixture::replies(options).size(), 0);
-    f.clock.advance(ExtensionRuntime::contentReplyWaitMs);
+    f.clock.advance(ContentMessages::replyWaitMs);
     QCOMPARE(Fixture::replies(options).value(0).first, (QJsonObject{{u"delivered"_s, true}, {u"reply"_s, QJsonValue::Null}}));
     QCOMPARE(extensionRuntimeOf(f.state)->contentReplyWaiterCount(), 0);
 }

@@ -40,6 +40,7 @@
 
 using namespace corvane;
 using namespace corvane::browser;
+using namespace corvane::extensions;
 using filtering::UserScript;
 using filtering::UserScriptService;
 using webview::ScriptWorld;

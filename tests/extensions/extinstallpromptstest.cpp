@@ -31,6 +31,7 @@
 
 using namespace corvane;
 using namespace corvane::browser;
+using namespace corvane::extensions;
 using namespace Qt::StringLiterals;
 using filtering::ExtensionInstallError;
 using filtering::ExtensionPermissionPreview;

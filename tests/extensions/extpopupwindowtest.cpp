@@ -41,6 +41,7 @@
 
 using namespace corvane;
 using namespace corvane::browser;
+using namespace corvane::extensions;
 using namespace Qt::StringLiterals;
 using filtering::UserScript;
 using filtering::UserScriptService;
@@ -169,7 +170,7 @@ void ExtPopupWindowTest::popupPanel()
 
 void ExtPopupWindowTest::signInFlowOnLoopback()
 {
-    const QString identity = ExtensionRuntime::identityRedirectPrefix(kExt);
+    const QString identity = ExtensionHostActions::identityRedirectPrefix(kExt);
     m_server.setPage("/signin", ("<html><body><script>setTimeout(function(){location.href='" + identity.toUtf8()
                                  + "cb?code=42&state=s';}, 50);</script>sign in</body></html>"));
     BrowserTab *requester = m_state->pageTabs()->addNewTab(m_extServer->urlFor(kExt, u"popup.html"_s));

@@ -33,6 +33,7 @@
 
 using namespace corvane;
 using namespace corvane::browser;
+using namespace corvane::extensions;
 using namespace Qt::StringLiterals;
 using filtering::UserScript;
 using filtering::UserScriptService;
@@ -54,7 +55,7 @@ struct Fixture : testsupport::RuntimeServices {
         : RuntimeServices(QStringLiteral("userscriptchannel"))
     {
         install(entries);
-        state = fakePage(browser::RuntimeServices{.containers = containers, .themes = themes, .server = server},
+        state = fakePage(extensions::RuntimeServices{.containers = containers, .themes = themes, .server = server, .scripts = scripts},
                          [this](FakeWebViewController *view, BrowserTab *) { view->setCookieMirror(&cookies); });
     }
     ~Fixture()
@@ -314,7 +315,7 @@ void UserScriptChannelTest::requestTimesOutAndAnswersItsOwnPage()
     QVERIFY(f.state->activeTab()->controller() == front);
     Fixture::post(background, u"us_a"_s, {{u"a"_s, u"xhr"_s}, {u"id"_s, u"7"_s}, {u"url"_s, own.url("/silent").toString()}});
     QTRY_COMPARE(own.requestCount("/silent"), 1);
-    f.clock.advance(ExtensionRuntime::gmRequestDefaultTimeoutMs - 1);
+    f.clock.advance(UserScriptChannel::requestDefaultTimeoutMs - 1);
     QVERIFY(!Fixture::answer(background, u"7"_s));
     f.clock.advance(1);
     QTRY_VERIFY(Fixture::answer(background, u"7"_s));

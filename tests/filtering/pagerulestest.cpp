@@ -43,6 +43,7 @@
 
 using namespace corvane;
 using namespace corvane::browser;
+using namespace corvane::extensions;
 using filtering::AdFilterService;
 
 namespace {

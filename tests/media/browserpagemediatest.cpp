@@ -15,6 +15,7 @@
 #include <QTest>
 
 using namespace corvane;
+using namespace corvane::extensions;
 using namespace Qt::StringLiterals;
 
 // The browser page hands its active tab's view to media detection, and a tab switch moves it.

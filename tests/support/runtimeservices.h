@@ -108,7 +108,7 @@ struct RuntimeServices {
     }
     // The same over a runtime handed the test's own services.
     std::unique_ptr<browser::PlatformBrowserPageState>
-    fakePage(browser::RuntimeServices services,
+    fakePage(extensions::RuntimeServices services,
              std::function<void(webview::FakeWebViewController *view, browser::BrowserTab *tab)> adjust = {})
     {
         return std::make_unique<TestBrowserPage>(&library, fakeViews(std::move(adjust)), services);

@@ -3,7 +3,8 @@
 #include "browser/containerstoreservice.h"
 #include "browser/lockedprivatetabs.h"
 #include "browser/platformbrowserpagestate.h"
-#include "extensions/extensionruntime.h"
+#include "extensions/runtime/extensionruntime.h"
+#include "filtering/userscriptservice.h"
 #include "extensions/extensionserver.h"
 #include "extensions/extensionthemeservice.h"
 #include "platform/securestore.h"
@@ -17,21 +18,21 @@ namespace corvane::testsupport {
 // page and gone after it, as the profile's runtime outlives every page in the program.
 struct OwnExtensionRuntime {
     OwnExtensionRuntime() = default;
-    explicit OwnExtensionRuntime(browser::RuntimeServices services)
-        : runtime(std::make_unique<browser::ExtensionRuntime>(services))
+    explicit OwnExtensionRuntime(extensions::RuntimeServices services)
+        : runtime(std::make_unique<extensions::ExtensionRuntime>(services))
     {
     }
     explicit OwnExtensionRuntime(extensions::ExtensionServer &server)
-        : runtime(std::make_unique<browser::ExtensionRuntime>(
-            browser::RuntimeServices{.containers = ownContainers, .themes = ownThemes, .server = server}))
+        : runtime(std::make_unique<extensions::ExtensionRuntime>(
+            extensions::RuntimeServices{.containers = ownContainers, .themes = ownThemes, .server = server, .scripts = filtering::UserScriptService::instance()}))
     {
     }
     browser::ContainerStoreService ownContainers;
     extensions::ExtensionThemeService ownThemes;
     // Any free port.
     extensions::ExtensionServer ownServer{0};
-    std::unique_ptr<browser::ExtensionRuntime> runtime = std::make_unique<browser::ExtensionRuntime>(
-        browser::RuntimeServices{.containers = ownContainers, .themes = ownThemes, .server = ownServer});
+    std::unique_ptr<extensions::ExtensionRuntime> runtime = std::make_unique<extensions::ExtensionRuntime>(
+        extensions::RuntimeServices{.containers = ownContainers, .themes = ownThemes, .server = ownServer, .scripts = filtering::UserScriptService::instance()});
 };
 
 // The private tabs of a test's page, kept nowhere: the locked folder's switch is off.
@@ -61,7 +62,7 @@ public:
         , PlatformBrowserPageState(library, std::move(factory), *runtime, quietPageNeighbours(unkeptTabs), parent)
     {
     }
-    TestBrowserPage(browser::BrowsingLibrary *library, ControllerFactory factory, browser::RuntimeServices services,
+    TestBrowserPage(browser::BrowsingLibrary *library, ControllerFactory factory, extensions::RuntimeServices services,
                     QObject *parent = nullptr)
         : UnkeptPrivateTabs()
         , OwnExtensionRuntime(services)

@@ -2,7 +2,7 @@
 // with the shim and stored data inlined, loaded by its file address), the address mappings, the
 // storage seed, the navigation rules for extension files and chrome-extension:// addresses, and the
 // fallback to the wrapper when the served load cannot connect.
-#include "extensions/extensionruntime.h"
+#include "extensions/runtime/extensionruntime.h"
 
 #include "browser/browsertab.h"
 #include "browser/logging.h"
@@ -20,7 +20,7 @@
 
 #include <QCoroFuture>
 
-namespace corvane::browser {
+namespace corvane::extensions {
 
 using extensions::ExtensionServer;
 using filtering::UserScript;
@@ -131,9 +131,9 @@ QString ExtensionRuntime::buildExtensionStorageSeedJs(const UserScript &entry)
            + u';';
 }
 
-QCoro::Task<bool> ExtensionRuntime::tryLoadExtensionOverHttp(BrowserTab *tab, QUrl fileUrl, QString filePath)
+QCoro::Task<bool> ExtensionRuntime::tryLoadExtensionOverHttp(browser::BrowserTab *tab, QUrl fileUrl, QString filePath)
 {
-    const QPointer<BrowserTab> guard(tab);
+    const QPointer<browser::BrowserTab> guard(tab);
     std::optional<QString> id = extIdFromExtensionFileUrl(fileUrl.toString());
     if (!id)
         id = extIdFromExtensionFileUrl(filePath);
@@ -160,9 +160,9 @@ QCoro::Task<bool> ExtensionRuntime::tryLoadExtensionOverHttp(BrowserTab *tab, QU
     co_return true;
 }
 
-QCoro::Task<> ExtensionRuntime::loadExtensionPageWithShim(BrowserTab *tab, QUrl fileUrl, bool forceFile)
+QCoro::Task<> ExtensionRuntime::loadExtensionPageWithShim(browser::BrowserTab *tab, QUrl fileUrl, bool forceFile)
 {
-    const QPointer<BrowserTab> guard(tab);
+    const QPointer<browser::BrowserTab> guard(tab);
     if (!tab)
         co_return;
     qCInfo(lcBrowser).noquote() << QStringLiteral("[ExtTab] load start — fileUrl=") + fileUrl.adjusted(QUrl::RemoveQuery).toString()
@@ -202,7 +202,7 @@ QCoro::Task<> ExtensionRuntime::loadExtensionPageWithShim(BrowserTab *tab, QUrl 
     qCInfo(lcBrowser).noquote() << "[ExtTab]   load issued OK — platform=" << QSysInfo::productType();
 }
 
-std::optional<bool> ExtensionRuntime::decideExtensionNavigation(BrowserTab *tab, const webview::NavigationRequest &request)
+std::optional<bool> ExtensionRuntime::decideExtensionNavigation(browser::BrowserTab *tab, const webview::NavigationRequest &request)
 {
     if (!request.isMainFrame)
         return std::nullopt;
@@ -242,7 +242,7 @@ std::optional<bool> ExtensionRuntime::decideExtensionNavigation(BrowserTab *tab,
     // The loader navigates the tab itself, after this decision.
     QMetaObject::invokeMethod(
         this,
-        [this, tab = QPointer<BrowserTab>(tab), target = *page] {
+        [this, tab = QPointer<browser::BrowserTab>(tab), target = *page] {
             if (tab && mounted())
                 loadExtensionPageWithShim(tab, target);
         },
@@ -250,9 +250,9 @@ std::optional<bool> ExtensionRuntime::decideExtensionNavigation(BrowserTab *tab,
     return false;
 }
 
-void ExtensionRuntime::connectExtensionPages(BrowserTab *tab, IWebViewController *controller)
+void ExtensionRuntime::connectExtensionPages(browser::BrowserTab *tab, IWebViewController *controller)
 {
-    const QPointer<BrowserTab> guard(tab);
+    const QPointer<browser::BrowserTab> guard(tab);
     const QPointer<IWebViewController> view(controller);
     connect(controller, &IWebViewController::pageStarted, this, [this, guard, view](const QUrl &url) {
         if (!guard || !view || !mounted())
@@ -261,7 +261,7 @@ void ExtensionRuntime::connectExtensionPages(BrowserTab *tab, IWebViewController
         if (id.isEmpty())
             return;
         // The extension's page gets its stored data and the extension API in its own world.
-        for (const UserScript &entry : UserScriptService::instance().scripts()) {
+        for (const UserScript &entry : m_services.scripts.scripts()) {
             if (extensionKeyOf(entry).toLower() != id)
                 continue;
             view->runScript(buildExtensionStorageSeedJs(entry) + QStringLiteral("\n;true;"), webview::ScriptWorld::Main);
@@ -295,4 +295,4 @@ void ExtensionRuntime::connectExtensionPages(BrowserTab *tab, IWebViewController
     });
 }
 
-} // namespace corvane::browser
+} // namespace corvane::extensions

@@ -1,9 +1,6 @@
-// Extensions' cookies, fetch proxy and file reads. Cookies are those of the requesting view's
-// profile (never the private one for an extension that does not run there) and only for addresses
-// the extension declared (and domains it reaches); the fetch carries no cookies, reaches declared
-// addresses only, redirects included, and stops at 32 MiB and 30 s; a resource is read
-// only from the calling extension's own folder.
-#include "extensions/extensionruntime.h"
+#include "extensions/runtime/network.h"
+
+#include "extensions/runtime/extensionruntime.h"
 
 #include "extensions/extensionfetch.h"
 #include "extensions/extensionmessages.h"
@@ -26,7 +23,7 @@
 
 #include <memory>
 
-namespace corvane::browser {
+namespace corvane::extensions {
 
 using filtering::UserScript;
 
@@ -104,13 +101,28 @@ bool isTextual(const QByteArray &contentType)
 
 } // namespace
 
-bool ExtensionRuntime::extensionHasPermission(const UserScript &entry, const QString &permission)
+ExtensionNetwork::ExtensionNetwork(ExtensionRuntime &runtime, filtering::UserScriptService &scripts)
+    : m_runtime(runtime)
+    , m_scripts(scripts)
+{
+}
+
+platform::RedirectCheck ExtensionNetwork::grantedHostsCheck(const filtering::UserScript &entry)
+{
+    return [permissions = filtering::HostPermissions::of(entry)](const QUrl &next) -> std::optional<QString> {
+        if (permissions.grants(next))
+            return std::nullopt;
+        return QStringLiteral("No host permission for ") + next.host() + QStringLiteral(" (redirect)");
+    };
+}
+
+bool ExtensionNetwork::extensionHasPermission(const UserScript &entry, const QString &permission)
 {
     return entry.declaredPermissions.contains(permission);
 }
 
-webview::CookieMirror *ExtensionRuntime::extensionCookieMirror(const ExtRequester &requester, const UserScript &entry,
-                                                               QString *error) const
+webview::CookieMirror *ExtensionNetwork::cookieMirror(const ExtRequester &requester, const UserScript &entry,
+                                                      QString *error) const
 {
     if (!extensionHasPermission(entry, QStringLiteral("cookies"))) {
         *error = QStringLiteral("Extension has no cookies permission");
@@ -120,18 +132,18 @@ webview::CookieMirror *ExtensionRuntime::extensionCookieMirror(const ExtRequeste
         *error = QStringLiteral("No cookie store");
         return nullptr;
     }
-    if (isPrivateView(requester.view) && !entry.runsInPrivate()) {
+    if (m_runtime.isPrivateView(requester.view) && !entry.runsInPrivate()) {
         *error = QStringLiteral("No cookie store");
         return nullptr;
     }
     return requester.view->cookieMirror();
 }
 
-QJsonObject ExtensionRuntime::performCookieAction(const ExtRequester &requester, const QString &action,
+QJsonObject ExtensionNetwork::performCookieAction(const ExtRequester &requester, const QString &action,
                                                   const QJsonObject &request, const UserScript &entry)
 {
     QString error;
-    webview::CookieMirror *mirror = extensionCookieMirror(requester, entry, &error);
+    webview::CookieMirror *mirror = cookieMirror(requester, entry, &error);
     const QString url = request.value(u"url").toString();
     if (action == QLatin1StringView("cookiesGet")) {
         const QJsonValue name = request.value(u"name");
@@ -201,9 +213,9 @@ QJsonObject ExtensionRuntime::performCookieAction(const ExtRequester &requester,
     return {{QStringLiteral("ok"), true}};
 }
 
-QCoro::Task<QJsonObject> ExtensionRuntime::performProxyFetch(QJsonObject request, UserScript entry)
+QCoro::Task<QJsonObject> ExtensionNetwork::performProxyFetch(QJsonObject request, UserScript entry)
 {
-    const QPointer<ExtensionRuntime> self(this);
+    const QPointer<ExtensionNetwork> self(this);
     const QUrl url(request.value(u"url").toString(), QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1StringView("http") && scheme != QLatin1StringView("https")))
@@ -261,7 +273,7 @@ QCoro::Task<QJsonObject> ExtensionRuntime::performProxyFetch(QJsonObject request
     co_return reply;
 }
 
-bool ExtensionRuntime::isWebAccessibleResource(const UserScript &entry, const QString &path, const QUrl &pageUrl)
+bool ExtensionNetwork::isWebAccessibleResource(const UserScript &entry, const QString &path, const QUrl &pageUrl)
 {
     QStringList segments;
     for (const QString &segment : path.split(u'/')) {
@@ -321,12 +333,12 @@ bool ExtensionRuntime::isWebAccessibleResource(const UserScript &entry, const QS
     return false;
 }
 
-QJsonObject ExtensionRuntime::performOtherExtensionResource(const QJsonObject &request, const UserScript &asking,
+QJsonObject ExtensionNetwork::performOtherExtensionResource(const QJsonObject &request, const UserScript &asking,
                                                             const QString &owner, const QUrl &pageUrl)
 {
     const QJsonObject notFound{{QStringLiteral("error"), QStringLiteral("not-found")}};
     std::optional<UserScript> files;
-    for (const UserScript &candidate : filtering::UserScriptService::instance().scripts()) {
+    for (const UserScript &candidate : m_scripts.scripts()) {
         const std::optional<QString> id = filtering::UserScriptService::extensionIdOf(candidate);
         if (id && id->toLower() == owner && candidate.enabled && candidate.extensionDir && !candidate.extensionDir->isEmpty()) {
             files = candidate;
@@ -337,8 +349,8 @@ QJsonObject ExtensionRuntime::performOtherExtensionResource(const QJsonObject &r
         return notFound;
     // On the asking extension's own page the file is loaded by that extension, not by a web site.
     QUrl loadedBy = pageUrl;
-    const QString askingId = extensionKeyOf(asking).toLower();
-    if (!askingId.isEmpty() && extensionIdOfPage(pageUrl) == askingId) {
+    const QString askingId = ExtensionRuntime::extensionKeyOf(asking).toLower();
+    if (!askingId.isEmpty() && m_runtime.extensionIdOfPage(pageUrl) == askingId) {
         loadedBy = QUrl(QStringLiteral("chrome-extension://") + askingId + u'/');
         loadedBy.setPath(pageUrl.path().isEmpty() ? QStringLiteral("/") : pageUrl.path());
     }
@@ -347,7 +359,7 @@ QJsonObject ExtensionRuntime::performOtherExtensionResource(const QJsonObject &r
     return performGetExtResource(request, *files);
 }
 
-QJsonObject ExtensionRuntime::performGetExtResource(const QJsonObject &request, const UserScript &entry)
+QJsonObject ExtensionNetwork::performGetExtResource(const QJsonObject &request, const UserScript &entry)
 {
     const QString path = request.value(u"path").toString();
     const QString folder = entry.extensionDir.value_or(QString());
@@ -386,4 +398,4 @@ QJsonObject ExtensionRuntime::performGetExtResource(const QJsonObject &request, 
             {QStringLiteral("mime"), mime.isEmpty() ? QStringLiteral("application/octet-stream") : mime}};
 }
 
-} // namespace corvane::browser
+} // namespace corvane::extensions

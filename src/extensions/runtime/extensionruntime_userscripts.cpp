@@ -1,7 +1,7 @@
 // The browser page's share of user scripts and extension content scripts: which pages they may
 // run on, and running the matching entries at the page's three moments (document start, document
 // end, document idle), each at most once per tab, address, entry and moment within 1.5 s.
-#include "extensions/extensionruntime.h"
+#include "extensions/runtime/extensionruntime.h"
 
 #include "browser/browsertab.h"
 #include "browser/logging.h"
@@ -22,7 +22,7 @@
 #include <QDir>
 #include <QRegularExpression>
 
-namespace corvane::browser {
+namespace corvane::extensions {
 
 using filtering::UserScript;
 using filtering::UserScriptService;
@@ -46,8 +46,8 @@ std::optional<webview::ScriptWorld> ExtensionRuntime::worldOfEntry(IWebViewContr
         return std::nullopt;
     // An extension's content scripts share its world; a user script has one to itself, where no
     // other script can reach its token, its requests or their answers.
-    return PageScriptTokens::of(view).worldOf(entry.isExtension() ? extensionKeyOf(entry).toLower()
-                                                                  : PageScriptTokens::userScriptOwner(entry.id));
+    return browser::PageScriptTokens::of(view).worldOf(entry.isExtension() ? extensionKeyOf(entry).toLower()
+                                                                           : browser::PageScriptTokens::userScriptOwner(entry.id));
 }
 
 QList<ExtensionRuntime::WorldScript> ExtensionRuntime::pageScriptsByWorld(IWebViewController *view, const QList<UserScript> &entries,
@@ -70,12 +70,12 @@ QList<ExtensionRuntime::WorldScript> ExtensionRuntime::pageScriptsByWorld(IWebVi
         }
     }
     const QString prelude = m_earlyBundle.build(forPrivate).world;
-    PageScriptTokens &registry = PageScriptTokens::of(view);
+    browser::PageScriptTokens &registry = browser::PageScriptTokens::of(view);
     for (qsizetype i = 0; i < out.size(); ++i) {
         QHash<QString, QString> tokens;
         for (const UserScript &entry : std::as_const(groups[i]))
             tokens.insert(entry.id, registry.mint(entry.id, out[i].world));
-        out[i].source = prelude + UserScriptService::instance().buildInjectionJS(groups[i], tokens);
+        out[i].source = prelude + m_services.scripts.buildInjectionJS(groups[i], tokens);
     }
     return out;
 }
@@ -122,7 +122,7 @@ bool ExtensionRuntime::isOAuthSensitiveUrl(const QUrl &url)
     return webview::UrlRules::isOAuthSensitiveUrl(url, sites, webview::BrowserAuthPolicy::identityProviders());
 }
 
-bool ExtensionRuntime::mayRunPageScripts(const BrowserTab *tab, const QUrl &url) const
+bool ExtensionRuntime::mayRunPageScripts(const browser::BrowserTab *tab, const QUrl &url) const
 {
     const QString scheme = url.scheme().toLower();
     // Only documents of the web and local files; the app's own pages (scanner included) never.
@@ -134,12 +134,12 @@ bool ExtensionRuntime::mayRunPageScripts(const BrowserTab *tab, const QUrl &url)
            && !isOAuthSensitiveUrl(url) && !isVerificationSafeForTab(tab, url) && !isExtensionStoreUrl(url);
 }
 
-QList<UserScript> ExtensionRuntime::takeDueEntries(const BrowserTab *tab, const QUrl &url, const QString &runAt)
+QList<UserScript> ExtensionRuntime::takeDueEntries(const browser::BrowserTab *tab, const QUrl &url, const QString &runAt)
 {
     const QString address = url.toString();
     QList<UserScript> due;
     const qint64 now = platform::Clock::instance().nowMs();
-    for (const UserScript &entry : UserScriptService::instance().matchingScripts(address, runAt, tab->isIncognito())) {
+    for (const UserScript &entry : m_services.scripts.matchingScripts(address, runAt, tab->isIncognito())) {
         const QString key = tab->id() + u'|' + address + u'|' + entry.id + u'|' + runAt;
         const auto it = m_recentInjections.constFind(key);
         if (it != m_recentInjections.cend() && now - *it < recentInjectionWindowMs)
@@ -156,14 +156,14 @@ void ExtensionRuntime::forgetRecentInjections(const QString &tabId)
     m_recentInjections.removeIf([&prefix](const QHash<QString, qint64>::iterator it) { return it.key().startsWith(prefix); });
 }
 
-void ExtensionRuntime::connectPageScripts(BrowserTab *tab, IWebViewController *controller)
+void ExtensionRuntime::connectPageScripts(browser::BrowserTab *tab, IWebViewController *controller)
 {
-    const QPointer<BrowserTab> guard(tab);
+    const QPointer<browser::BrowserTab> guard(tab);
     const QPointer<IWebViewController> view(controller);
     connect(controller, &IWebViewController::pageStarted, this, [this, guard, view](const QUrl &url) {
         // A new document: its page scripts get tokens of their own.
         if (view)
-            PageScriptTokens::of(view).documentStarted();
+            browser::PageScriptTokens::of(view).documentStarted();
         // The bridge and the shim reach ordinary pages through the early bundle; a bundle rebuilt
         // since the tab got it is registered now.
         if (guard && view && mounted() && !isVerificationSafeForTab(guard, url))
@@ -171,7 +171,7 @@ void ExtensionRuntime::connectPageScripts(BrowserTab *tab, IWebViewController *c
         // A runtime message came from this tab's document before it had an address: its extension
         // scripts of the document start get one more run in the document that now commits.
         if (guard && view && m_committedRetryTabIds.remove(guard->id()) && mounted() && mayRunPageScripts(guard, url)) {
-            for (const UserScript &entry : UserScriptService::instance().matchingScripts(url.toString(), kStart, guard->isIncognito())) {
+            for (const UserScript &entry : m_services.scripts.matchingScripts(url.toString(), kStart, guard->isIncognito())) {
                 if (!entry.isExtension())
                     continue;
                 qCInfo(lcBrowser).noquote() << "[Userscript] committed extension retry:" << entry.name;
@@ -188,19 +188,19 @@ void ExtensionRuntime::connectPageScripts(BrowserTab *tab, IWebViewController *c
     connect(controller, &IWebViewController::pageFinished, this, [this, guard, view](const QUrl &url, bool ok) {
         // The document is in place; what the earlier ones were given is refused from now on.
         if (view && ok)
-            PageScriptTokens::of(view).documentLoaded();
+            browser::PageScriptTokens::of(view).documentLoaded();
         if (guard && view && ok)
             injectAfterLoad(guard, view, url);
     });
 }
 
-void ExtensionRuntime::prepareDocumentStart(BrowserTab *tab, const QUrl &url)
+void ExtensionRuntime::prepareDocumentStart(browser::BrowserTab *tab, const QUrl &url)
 {
     IWebViewController *controller = tab->controller();
     if (!controller)
         return;
     // The coming document's page scripts get tokens of their own.
-    PageScriptTokens::of(controller).beginNavigation();
+    browser::PageScriptTokens::of(controller).beginNavigation();
     for (const QString &old : m_documentStartScripts.take(tab->id()))
         controller->removeDocumentCreationScript(old);
     if (!mounted() || !mayRunPageScripts(tab, url))
@@ -228,7 +228,7 @@ void ExtensionRuntime::prepareDocumentStart(BrowserTab *tab, const QUrl &url)
         m_documentStartScripts.insert(tab->id(), ids);
 }
 
-void ExtensionRuntime::injectAfterLoad(BrowserTab *tab, IWebViewController *controller, const QUrl &url)
+void ExtensionRuntime::injectAfterLoad(browser::BrowserTab *tab, IWebViewController *controller, const QUrl &url)
 {
     if (!mounted() || !mayRunPageScripts(tab, url))
         return;
@@ -243,9 +243,9 @@ void ExtensionRuntime::injectAfterLoad(BrowserTab *tab, IWebViewController *cont
     }
 }
 
-} // namespace corvane::browser
+} // namespace corvane::extensions
 
-namespace corvane::browser {
+namespace corvane::extensions {
 
 QString ExtensionRuntime::userScriptEventText(const filtering::UserScriptEvent &event)
 {
@@ -274,7 +274,7 @@ void ExtensionRuntime::onUserScriptEvent(const filtering::UserScriptEvent &event
     if (event.kind != QLatin1StringView("disabled") && event.kind != QLatin1StringView("removed"))
         return;
     // The group's entries are injected afresh at their next load, without the window.
-    QList<UserScript> group = UserScriptService::instance().siblingsOf(entry);
+    QList<UserScript> group = m_services.scripts.siblingsOf(entry);
     if (group.isEmpty())
         group.append(entry);
     for (const UserScript &member : std::as_const(group)) {
@@ -289,7 +289,7 @@ void ExtensionRuntime::onUserScriptEvent(const filtering::UserScriptEvent &event
     if (const auto run = m_backgrounds.value(key))
         dropBackground(run, true);
     platform::PrefsStore &prefs = platform::PrefsStore::instance();
-    const QString prefKey = QString::fromLatin1(kUninstallUrlPrefix) + key;
+    const QString prefKey = QString::fromLatin1(ExtensionHostActions::kUninstallUrlPrefix) + key;
     const QString page = prefs.getString(prefKey).value_or(QString());
     prefs.remove(prefKey);
     const QString lower = page.toLower();
@@ -300,9 +300,9 @@ void ExtensionRuntime::onUserScriptEvent(const filtering::UserScriptEvent &event
 
 void ExtensionRuntime::reinjectIntoOpenTabs(const UserScript &entry)
 {
-    const QList<UserScript> group = UserScriptService::instance().siblingsOf(entry);
+    const QList<UserScript> group = m_services.scripts.siblingsOf(entry);
     const qint64 now = platform::Clock::instance().nowMs();
-    for (BrowserTab *tab : tabs()->tabs()) {
+    for (browser::BrowserTab *tab : tabs()->tabs()) {
         IWebViewController *view = tab->controller();
         if (!view)
             continue;
@@ -313,7 +313,7 @@ void ExtensionRuntime::reinjectIntoOpenTabs(const UserScript &entry)
         for (const UserScript &member : group) {
             if (!member.enabled || member.runAt == kStart)
                 continue;
-            const QList<UserScript> matching = UserScriptService::instance().matchingScripts(address, member.runAt, tab->isIncognito());
+            const QList<UserScript> matching = m_services.scripts.matchingScripts(address, member.runAt, tab->isIncognito());
             if (std::none_of(matching.cbegin(), matching.cend(), [&member](const UserScript &m) { return m.id == member.id; }))
                 continue;
             m_recentInjections.insert(tab->id() + u'|' + address + u'|' + member.id + u'|' + member.runAt, now);
@@ -335,7 +335,7 @@ QCoro::Task<> ExtensionRuntime::waitForInitialPageVisualReady()
 {
     const QPointer<ExtensionRuntime> self(this);
     for (int check = 0; check < visualReadyChecks; ++check) {
-        const BrowserTab *tab = activeTab();
+        const browser::BrowserTab *tab = activeTab();
         if (!mounted() || !tab || !tab->controller() || !tab->controller()->isLoading()
             || tab->controller()->progress() >= visualReadyProgress)
             co_return;
@@ -358,4 +358,4 @@ QCoro::Task<> ExtensionRuntime::startExtensionBackgroundsWhenReady()
     startExtensionBackgrounds();
 }
 
-} // namespace corvane::browser
+} // namespace corvane::extensions

@@ -1,6 +1,6 @@
 // Runtime messages to an extension's background (and the two message types that open its options
 // page instead), and the long-lived ports between a page and its extension's background.
-#include "extensions/extensionruntime.h"
+#include "extensions/runtime/extensionruntime.h"
 
 #include "browser/browsertab.h"
 #include "extensions/extensionbridgejson.h"
@@ -15,7 +15,7 @@
 
 #include <QCoroFuture>
 
-namespace corvane::browser {
+namespace corvane::extensions {
 
 using filtering::UserScript;
 using filtering::UserScriptService;
@@ -71,7 +71,7 @@ QJsonObject ExtensionRuntime::runtimeMessageSender(const ExtRequester &requester
         if (requester.view && tabs()->at(i)->controller() == requester.view)
             tabIndex = i;
     }
-    BrowserTab *tab = tabIndex >= 0 ? tabs()->at(tabIndex) : nullptr;
+    browser::BrowserTab *tab = tabIndex >= 0 ? tabs()->at(tabIndex) : nullptr;
     QString senderUrl = request.value(u"senderUrl").toString();
     const QString blank = QStringLiteral("about:blank");
     if ((senderUrl.isEmpty() || senderUrl == blank) && requester.view) {
@@ -166,7 +166,7 @@ QCoro::Task<QJsonObject> ExtensionRuntime::performRuntimeMessage(ExtRequester re
     }
     if (!background)
         co_return none;
-    const QString correlation = QStringLiteral("cvmsg_") + nextContentCorrelationId().section(u'_', 1);
+    const QString correlation = QStringLiteral("cvmsg_") + m_contentMessages.nextCorrelationId().section(u'_', 1);
     const QString cid = jsonText(correlation);
     // The answer is parked in the page under its id: the listener may answer long after this run.
     const QString dispatch = runtimeDispatchScript(cid, msg, sender);
@@ -203,7 +203,7 @@ QJsonObject ExtensionRuntime::portSender(const ExtRequester &requester, const QJ
         senderOrigin = originOf(senderUrl);
     QJsonValue tabObject = QJsonValue::Null;
     for (int i = 0; i < tabs()->count(); ++i) {
-        BrowserTab *tab = tabs()->at(i);
+        browser::BrowserTab *tab = tabs()->at(i);
         if (tab->controller() != requester.view)
             continue;
         if (!isExtensionOwnPage(QUrl(senderUrl)))
@@ -298,4 +298,4 @@ QCoro::Task<QJsonObject> ExtensionRuntime::performPortAction(ExtRequester reques
     co_return failed;
 }
 
-} // namespace corvane::browser
+} // namespace corvane::extensions

@@ -1,10 +1,12 @@
 // The extension runtime's life with its page: what it follows from the start, what a closed tab
 // and the page's end take from it, and the request rules the page emulates.
-#include "extensions/extensionruntime.h"
+#include "extensions/runtime/extensionruntime.h"
 
 #include "browser/browserpagesignals.h"
 #include "browser/browsertab.h"
 #include "browser/containerstoreservice.h"
+#include "browser/pagescripttokens.h"
+#include "extensions/extensionbridgejson.h"
 #include "extensions/extensionpopup.h"
 #include "extensions/pageextensioninstalls.h"
 #include "browser/tablistmodel.h"
@@ -13,13 +15,14 @@
 #include "filtering/hostpermissions.h"
 #include "filtering/userscriptservice.h"
 #include "platform/paths.h"
+#include "platform/prefsstore.h"
 
 #include <QDir>
 #include <QFileInfo>
 
 #include <algorithm>
 
-namespace corvane::browser {
+namespace corvane::extensions {
 
 namespace {
 
@@ -27,14 +30,14 @@ namespace {
 class NoPage final : public ExtensionRuntime::Page {
 public:
     bool isMounted() const override { return false; }
-    PlatformBrowserPageState *state() override { return nullptr; }
-    TabListModel *tabs() const override { return &m_tabs; }
+    browser::PlatformBrowserPageState *state() override { return nullptr; }
+    browser::TabListModel *tabs() const override { return &m_tabs; }
     int currentIndex() const override { return -1; }
-    BrowserTab *activeTab() const override { return nullptr; }
-    BrowserTab *addNewTab(const QString &) override { return nullptr; }
-    BrowserTab *openChildTab(const QString &, BrowserTab *, bool) override { return nullptr; }
-    BrowserTab *openChildFromActiveTab(const QString &) override { return nullptr; }
-    void openOAuthPopupForTab(BrowserTab *, const QString &) override {}
+    browser::BrowserTab *activeTab() const override { return nullptr; }
+    browser::BrowserTab *addNewTab(const QString &) override { return nullptr; }
+    browser::BrowserTab *openChildTab(const QString &, browser::BrowserTab *, bool) override { return nullptr; }
+    browser::BrowserTab *openChildFromActiveTab(const QString &) override { return nullptr; }
+    void openOAuthPopupForTab(browser::BrowserTab *, const QString &) override {}
     quint64 addPendingAuthFlow(const QString &, AuthWaiter waiter, const QString &) override
     {
         if (waiter)
@@ -44,83 +47,89 @@ public:
     void removePendingAuthFlow(quint64) override {}
     void countBlockedPopup() override {}
     bool hadRecentUserGesture(const QString &, int) const override { return false; }
-    bool isVerificationSafeForTab(const BrowserTab *, const QUrl &) const override { return false; }
+    bool isVerificationSafeForTab(const browser::BrowserTab *, const QUrl &) const override { return false; }
     QFuture<bool> safeRunJS(webview::IWebViewController *, const QString &, const QString &, webview::ScriptWorld) override
     {
         return QtFuture::makeReadyFuture(false);
     }
     bool makesViews() const override { return false; }
-    webview::IWebViewController *makeView(BrowserTab *) override { return nullptr; }
+    webview::IWebViewController *makeView(browser::BrowserTab *) override { return nullptr; }
 
 private:
-    mutable TabListModel m_tabs;
+    mutable browser::TabListModel m_tabs;
 };
 
 } // namespace
 
 ExtensionRuntime::ExtensionRuntime(RuntimeServices services, QObject *parent)
-    : ExtensionRuntimeView(parent)
+    : browser::ExtensionRuntimeView(parent)
     , m_services(services)
     , m_noPage(std::make_unique<NoPage>())
-    , m_noPageSignals(std::make_unique<BrowserPageSignals>())
+    , m_noPageSignals(std::make_unique<browser::BrowserPageSignals>())
     , m_native({.mounted = [this] { return mounted(); },
                 .firstView = [this]() -> webview::IWebViewController * {
-                    for (const BrowserTab *tab : tabs()->tabs()) {
+                    for (const browser::BrowserTab *tab : tabs()->tabs()) {
                         if (tab->controller())
                             return tab->controller();
                     }
                     return nullptr;
                 },
-                .rulesChanged = [this] { invalidateExtensionEarlyBundle(); }})
+                .rulesChanged = [this] { invalidateExtensionEarlyBundle(); }},
+               services.scripts)
     , m_earlyBundle({.mounted = [this] { return mounted(); },
                      .tabs = [this] { return tabs()->tabs(); },
                      .emulatedEntries = [this](bool forPrivate) { return emulatedNetworkRuleScripts(forPrivate); },
-                     .verificationPage = [this](const BrowserTab *tab, const QUrl &url) { return isVerificationSafeForTab(tab, url); }})
+                     .verificationPage = [this](const browser::BrowserTab *tab, const QUrl &url) { return isVerificationSafeForTab(tab, url); }})
     , m_tabActions({.mounted = [this] { return mounted(); },
                     .tabs = [this] { return tabs(); },
                     .currentIndex = [this] { return currentIndex(); },
-                    .openChildTab = [this](const QString &address, BrowserTab *opener, bool foreground) { return openChildTab(address, opener, foreground); },
-                    .openSignInPopup = [this](BrowserTab *opener, const QString &address) { openOAuthPopupForTab(opener, address); },
+                    .openChildTab = [this](const QString &address, browser::BrowserTab *opener, bool foreground) { return openChildTab(address, opener, foreground); },
+                    .openSignInPopup = [this](browser::BrowserTab *opener, const QString &address) { openOAuthPopupForTab(opener, address); },
                     .showOptions = [this](const filtering::UserScript &entry) { showExtensionInlinePage(entry, false); },
                     .extensionIdOfPage = [this](const QUrl &url) { return extensionIdOfPage(url); },
                     .isInternalFile = [this](const QUrl &url) { return isExtensionInternalFileUrl(url); },
                     .mayOpenFor = [this](const filtering::UserScript &caller, const QUrl &url) { return mayOpenFor(caller, url); }})
+    , m_userScriptChannel(*this, services.scripts, platform::PrefsStore::instance())
+    , m_popups(*this)
+    , m_network(*this, services.scripts)
+    , m_hostActions(*this, services.containers, services.themes, platform::PrefsStore::instance())
+    , m_contentMessages(*this)
 {
 }
 
 ExtensionRuntime::~ExtensionRuntime() = default;
 
-std::unique_ptr<PageInstalls> ExtensionRuntime::makeInstalls(std::unique_ptr<ExtensionInstallsPage> page, BrowserPageSignals &out)
+std::unique_ptr<browser::PageInstalls> ExtensionRuntime::makeInstalls(std::unique_ptr<browser::ExtensionInstallsPage> page, browser::BrowserPageSignals &out)
 {
     return std::make_unique<PageExtensionInstalls>(std::move(page), out, *this);
 }
 
-ExtensionPopupView *ExtensionRuntime::popupObject() const { return m_popup; }
+browser::ExtensionPopupView *ExtensionRuntime::popupObject() const { return m_popups.current(); }
 
 ExtensionRuntime::Page &ExtensionRuntime::currentPage() const
 {
     return m_attached.empty() ? *m_noPage : *m_attached.back().page;
 }
 
-BrowserPageSignals &ExtensionRuntime::pageSignals() const
+browser::BrowserPageSignals &ExtensionRuntime::pageSignals() const
 {
     return m_attached.empty() ? *m_noPageSignals : *m_attached.back().out;
 }
 
-void ExtensionRuntime::attachPage(std::unique_ptr<Page> page, BrowserPageSignals &out)
+void ExtensionRuntime::attachPage(std::unique_ptr<Page> page, browser::BrowserPageSignals &out)
 {
     m_attached.push_back({std::move(page), &out});
     if (!m_started)
         start();
 }
 
-void ExtensionRuntime::detachPage(const BrowserPageSignals &out)
+void ExtensionRuntime::detachPage(const browser::BrowserPageSignals &out)
 {
     const auto it = std::find_if(m_attached.begin(), m_attached.end(), [&out](const Attached &a) { return a.out == &out; });
     if (it == m_attached.end())
         return;
     // The popup shown over that page goes with it.
-    if (m_popup && m_popup->parent() == &out)
+    if (m_popups.current() && m_popups.current()->parent() == &out)
         closeExtensionPopup();
     const bool worked = std::next(it) == m_attached.end();
     m_attached.erase(it);
@@ -137,11 +146,11 @@ void ExtensionRuntime::start()
 {
     m_started = true;
     // A change of the installed entries can change the emulated request rules.
-    connect(&filtering::UserScriptService::instance(), &filtering::UserScriptService::events, this,
+    connect(&m_services.scripts, &filtering::UserScriptService::events, this,
             &ExtensionRuntime::onUserScriptEvent, Qt::UniqueConnection);
     // The extensions' containers: loaded once, their changes handed to the pages.
     m_services.containers.load();
-    connect(&m_services.containers, &ContainerStoreService::events, this, &ExtensionRuntime::relayContainerEvent,
+    connect(&m_services.containers, &browser::ContainerStoreService::events, this, &ExtensionRuntime::relayContainerEvent,
             Qt::UniqueConnection);
     // The extension server serves extension pages from here on; nothing waits for it.
     m_services.server.start();
@@ -153,9 +162,7 @@ void ExtensionRuntime::dispose()
 {
     // The runtime's tables end with the last page: open waiters get nothing.
     m_started = false;
-    const auto waiters = std::exchange(m_contentReplyWaiters, {});
-    for (ContentWaiter waiter : waiters)
-        waiter.reply.complete(QJsonValue(QJsonValue::Null));
+    m_contentMessages.clear();
     m_earlyBundle.clear();
     m_servedExtensionLoads.clear();
     m_extensionPorts.clear();
@@ -169,13 +176,13 @@ void ExtensionRuntime::dispose()
     emit pageSignals().backgroundViewsChanged();
 }
 
-void ExtensionRuntime::forgetTab(BrowserTab *tab)
+void ExtensionRuntime::forgetTab(browser::BrowserTab *tab)
 {
     forgetRecentInjections(tab->id());
     m_documentStartScripts.remove(tab->id());
     m_earlyBundle.forgetTab(tab);
     m_servedExtensionLoads.remove(tab->id());
-    m_contentReplyWaiters.removeIf([&tab](const QHash<QString, ContentWaiter>::iterator it) { return it->tabId == tab->id(); });
+    m_contentMessages.forgetTab(tab->id());
 }
 
 void ExtensionRuntime::setEmulatedNetworkRuleScripts(EmulatedEntriesSource source)
@@ -191,7 +198,7 @@ QList<filtering::UserScript> ExtensionRuntime::emulatedNetworkRuleScripts(bool f
         entries = m_emulatedEntries();
     } else {
         // The rules of extensions the engine runs itself are the engine's.
-        entries = filtering::UserScriptService::instance().scripts();
+        entries = m_services.scripts.scripts();
         entries.removeIf([this](const filtering::UserScript &e) { return m_native.runsNatively(extensionKeyOf(e)); });
     }
     // A private tab has only the rules of extensions the user allowed there.
@@ -217,13 +224,44 @@ bool ExtensionRuntime::mayOpenFor(const filtering::UserScript &caller, const QUr
     return caller.isExtension() && !owner.isEmpty() && owner == extensionKeyOf(caller).toLower();
 }
 
-platform::RedirectCheck ExtensionRuntime::grantedHostsCheck(const filtering::UserScript &entry)
+bool ExtensionRuntime::isPrivateView(const webview::IWebViewController *view) const
 {
-    return [permissions = filtering::HostPermissions::of(entry)](const QUrl &next) -> std::optional<QString> {
-        if (permissions.grants(next))
-            return std::nullopt;
-        return QStringLiteral("No host permission for ") + next.host() + QStringLiteral(" (redirect)");
-    };
+    if (!view)
+        return false;
+    if (view->isOffTheRecord())
+        return true;
+    for (const browser::BrowserTab *tab : tabs()->tabs()) {
+        if (tab->controller() == view)
+            return tab->isIncognito();
+    }
+    return false;
 }
 
-} // namespace corvane::browser
+void ExtensionRuntime::relayContainerEvent(const browser::ContainerEvent &event)
+{
+    if (!mounted())
+        return;
+    const QString kind = event.type == browser::ContainerEventType::Created   ? QStringLiteral("created")
+                         : event.type == browser::ContainerEventType::Updated ? QStringLiteral("updated")
+                                                                              : QStringLiteral("removed");
+    const QString script = QStringLiteral("(function(){try{window.__cvContainerEvent&&window.__cvContainerEvent(%1,%2);}catch(e){}})();true;")
+                               .arg(extjson::jsonText(QJsonValue(kind)), extjson::jsonText(event.container.toJson()));
+    // Extension pages have the API in their own world; content scripts in their extensions' worlds.
+    for (browser::BrowserTab *tab : tabs()->tabs()) {
+        webview::IWebViewController *view = tab->controller();
+        if (!view)
+            continue;
+        if (!extensionIdOfPage(view->url()).isEmpty()) {
+            view->runScript(script, webview::ScriptWorld::Main);
+            continue;
+        }
+        for (const webview::ScriptWorld world : browser::PageScriptTokens::of(view).worlds())
+            view->runScript(script, world);
+    }
+    for (const auto &run : std::as_const(m_backgroundOrder)) {
+        if (run->view)
+            run->view->runScript(script, webview::ScriptWorld::Main);
+    }
+}
+
+} // namespace corvane::extensions

@@ -1,7 +1,6 @@
-// Extension popups and action clicks: the popup panel opened over the page (or the options page in a
-// tab), the action click delivered to the background when there is no popup, and the address
-// helpers the panel uses.
-#include "extensions/extensionruntime.h"
+#include "extensions/runtime/popups.h"
+
+#include "extensions/runtime/extensionruntime.h"
 
 #include "browser/browserpagesignals.h"
 #include "browser/browsertab.h"
@@ -21,7 +20,7 @@
 
 #include <QCoroFuture>
 
-namespace corvane::browser {
+namespace corvane::extensions {
 
 using filtering::UserScript;
 using filtering::UserScriptService;
@@ -29,7 +28,12 @@ using webview::IWebViewController;
 using webview::ScriptWorld;
 using extjson::jsonText;
 
-bool ExtensionRuntime::isAppStoreOrExternalLink(const QUrl &url)
+ExtensionPopups::ExtensionPopups(ExtensionRuntime &runtime)
+    : m_runtime(runtime)
+{
+}
+
+bool ExtensionPopups::isAppStoreOrExternalLink(const QUrl &url)
 {
     const QString scheme = url.scheme().toLower();
     if (scheme.isEmpty() || scheme == QLatin1StringView("chrome-extension"))
@@ -45,15 +49,15 @@ bool ExtensionRuntime::isAppStoreOrExternalLink(const QUrl &url)
            || host == QLatin1StringView("apps.apple.com") || host == QLatin1StringView("itunes.apple.com");
 }
 
-QCoro::Task<std::optional<QString>> ExtensionRuntime::httpUrlForExtFilePath(QString filePath)
+QCoro::Task<std::optional<QString>> ExtensionPopups::httpUrlForFilePath(QString filePath)
 {
-    const std::optional<QString> id = extIdFromExtensionFileUrl(filePath);
-    if (!id || extensionIdOfPage(QUrl::fromLocalFile(filePath)) != *id)
+    const std::optional<QString> id = ExtensionRuntime::extIdFromExtensionFileUrl(filePath);
+    if (!id || m_runtime.extensionIdOfPage(QUrl::fromLocalFile(filePath)) != *id)
         co_return std::nullopt;
-    const std::optional<QString> relative = extRelPathFromFilePath(filePath, *id);
+    const std::optional<QString> relative = ExtensionRuntime::extRelPathFromFilePath(filePath, *id);
     if (!relative || relative->isEmpty())
         co_return std::nullopt;
-    extensions::ExtensionServer &server = m_services.server;
+    extensions::ExtensionServer &server = m_runtime.extensionServer();
     const bool started = co_await server.start();
     if (!started)
         co_return std::nullopt;
@@ -61,28 +65,28 @@ QCoro::Task<std::optional<QString>> ExtensionRuntime::httpUrlForExtFilePath(QStr
     co_return url.isEmpty() ? std::nullopt : std::optional<QString>(url);
 }
 
-void ExtensionRuntime::showExtensionInlinePage(const UserScript &entry, bool popup)
+void ExtensionPopups::show(const UserScript &entry, bool popup)
 {
-    if (!mounted())
+    if (!m_runtime.currentPage().isMounted())
         return;
-    showExtensionInlinePageAsync(entry, popup);
+    showAsync(entry, popup);
 }
 
-void ExtensionRuntime::closeExtensionPopup()
+void ExtensionPopups::close()
 {
     if (!m_popup)
         return;
     ExtensionPopup *popup = std::exchange(m_popup, nullptr);
-    emit pageSignals().extensionPopupChanged();
+    emit m_runtime.pageSignals().extensionPopupChanged();
     popup->close();
     // Its timers and its view go with it once the panel has let go of them.
     popup->deleteLater();
 }
 
-QCoro::Task<> ExtensionRuntime::showExtensionInlinePageAsync(UserScript entry, bool popup)
+QCoro::Task<> ExtensionPopups::showAsync(UserScript entry, bool popup)
 {
-    const QPointer<ExtensionRuntime> self(this);
-    if (!mounted())
+    const QPointer<ExtensionPopups> self(this);
+    if (!m_runtime.currentPage().isMounted())
         co_return;
     const std::optional<QString> page = popup ? entry.popupFilePath() : entry.optionsFilePath();
     if (!page || page->isEmpty()) {
@@ -91,30 +95,30 @@ QCoro::Task<> ExtensionRuntime::showExtensionInlinePageAsync(UserScript entry, b
         // A native extension's action is the engine's: its options page opens instead; an
         // emulated one gets its click in its background.
         std::optional<QString> native;
-        if (IWebViewController *controller = m_native.windowsNativeExtensionController())
-            native = co_await m_native.ensureWindowsNativeExtension(entry, controller);
-        if (!self || !mounted())
+        if (IWebViewController *controller = m_runtime.nativeExtensions().windowsNativeExtensionController())
+            native = co_await m_runtime.nativeExtensions().ensureWindowsNativeExtension(entry, controller);
+        if (!self || !m_runtime.currentPage().isMounted())
             co_return;
         if (!native) {
-            co_await fireExtensionActionOnClicked(entry);
+            co_await fireActionOnClicked(entry);
             co_return;
         }
         if (const std::optional<QString> options = entry.optionsFilePath(); options && QFileInfo(*options).isFile())
-            openChildFromActiveTab(QUrl::fromLocalFile(*options).toString());
+            m_runtime.currentPage().openChildFromActiveTab(QUrl::fromLocalFile(*options).toString());
         co_return;
     }
     if (!QFileInfo(*page).isFile()) {
         qCInfo(lcBrowser).noquote() << "[ExtUI] popup/options file missing:" << *page;
         if (popup)
-            co_await fireExtensionActionOnClicked(entry);
+            co_await fireActionOnClicked(entry);
         co_return;
     }
     // The page's address in the engine when the extension runs natively there.
     QString nativeUrl;
-    if (IWebViewController *controller = m_native.windowsNativeExtensionController(); controller && entry.extensionDir
-                                                                                      && !entry.extensionDir->isEmpty()) {
-        const std::optional<QString> native = co_await m_native.ensureWindowsNativeExtension(entry, controller);
-        if (!self || !mounted())
+    if (IWebViewController *controller = m_runtime.nativeExtensions().windowsNativeExtensionController(); controller && entry.extensionDir
+                                                                                                          && !entry.extensionDir->isEmpty()) {
+        const std::optional<QString> native = co_await m_runtime.nativeExtensions().ensureWindowsNativeExtension(entry, controller);
+        if (!self || !m_runtime.currentPage().isMounted())
             co_return;
         QString relative = QDir(*entry.extensionDir).relativeFilePath(*page);
         relative.replace(u'\\', u'/');
@@ -132,10 +136,10 @@ QCoro::Task<> ExtensionRuntime::showExtensionInlinePageAsync(UserScript entry, b
             qCInfo(lcBrowser).noquote() << "[ExtUI] options file-url build failed:" << fileUrl.errorString();
             co_return;
         }
-        openChildFromActiveTab(fileUrl.toString());
+        m_runtime.currentPage().openChildFromActiveTab(fileUrl.toString());
         co_return;
     }
-    if (!currentPage().makesViews())
+    if (!m_runtime.currentPage().makesViews())
         co_return;
     // The background is started or woken on the side; the first load waits for it a little.
     platform::SharedCompletion<bool> warm;
@@ -143,30 +147,30 @@ QCoro::Task<> ExtensionRuntime::showExtensionInlinePageAsync(UserScript entry, b
         [](ExtensionRuntime *page, QUrl url, platform::SharedCompletion<bool> done) -> QCoro::Task<> {
             co_await page->ensureExtensionBackgroundWarm(url);
             done.complete(true);
-        }(this, QUrl::fromLocalFile(*page), warm);
+        }(&m_runtime, QUrl::fromLocalFile(*page), warm);
     } else {
         warm.complete(true);
     }
-    if (!self || !mounted())
+    if (!self || !m_runtime.currentPage().isMounted())
         co_return;
-    showPopupPanel(entry, *page, nativeUrl, warm);
+    showPanel(entry, *page, nativeUrl, warm);
 }
 
-void ExtensionRuntime::showPopupPanel(const UserScript &entry, const QString &pagePath, const QString &nativeUrl,
-                                      const platform::SharedCompletion<bool> &warm)
+void ExtensionPopups::showPanel(const UserScript &entry, const QString &pagePath, const QString &nativeUrl,
+                                const platform::SharedCompletion<bool> &warm)
 {
-    const QString seed = extensions::ExtensionStorage::seedJson(extensionKeyOf(entry));
-    BrowserTab::Options options;
+    const QString seed = extensions::ExtensionStorage::seedJson(ExtensionRuntime::extensionKeyOf(entry));
+    browser::BrowserTab::Options options;
     options.id = QStringLiteral("popup_") + entry.id;
-    auto *holder = new BrowserTab(entry.name, {}, options, nullptr);
-    PlatformBrowserPageState *page = currentPage().state();
-    IWebViewController *view = page ? currentPage().makeView(holder) : nullptr;
+    auto *holder = new browser::BrowserTab(entry.name, {}, options, nullptr);
+    browser::PlatformBrowserPageState *page = m_runtime.currentPage().state();
+    IWebViewController *view = page ? m_runtime.currentPage().makeView(holder) : nullptr;
     if (!view) {
         delete holder;
         return;
     }
     // The panel is the page's child, like the page's own objects.
-    auto *state = new ExtensionPopup(*this, page, entry, pagePath, seed, view, page);
+    auto *state = new ExtensionPopup(m_runtime, page, entry, pagePath, seed, view, page);
     holder->setParent(state);
     if (!view->parent())
         view->setParent(holder);
@@ -175,34 +179,35 @@ void ExtensionRuntime::showPopupPanel(const UserScript &entry, const QString &pa
     state->setNativeUrl(nativeUrl);
     connect(state, &ExtensionPopup::closed, this, [this, state] {
         if (m_popup == state)
-            closeExtensionPopup();
+            close();
     });
     // One panel at a time: a new popup replaces the one shown.
-    closeExtensionPopup();
+    close();
     state->loadPopupDocument();
     m_popup = state;
-    emit pageSignals().extensionPopupChanged();
+    emit m_runtime.pageSignals().extensionPopupChanged();
 }
 
-QString ExtensionRuntime::actionClickTabJson() const
+QString ExtensionPopups::actionClickTabJson() const
 {
-    if (currentIndex() < 0 || currentIndex() >= tabs()->count())
+    const int current = m_runtime.currentPage().currentIndex();
+    if (current < 0 || current >= m_runtime.currentPage().tabs()->count())
         return QStringLiteral(R"({"id":0,"url":"","title":""})");
     // The tab as the tab actions give it, the current one, whose load counts as complete.
-    QJsonObject object = m_tabActions.tabObject(currentIndex(), currentIndex());
+    QJsonObject object = m_runtime.tabActions().tabObject(current, current);
     object.insert(QStringLiteral("status"), QStringLiteral("complete"));
     return jsonText(object);
 }
 
-QCoro::Task<> ExtensionRuntime::fireExtensionActionOnClicked(UserScript entry)
+QCoro::Task<> ExtensionPopups::fireActionOnClicked(UserScript entry)
 {
-    const QPointer<ExtensionRuntime> self(this);
+    const QPointer<ExtensionPopups> self(this);
     const QString id = UserScriptService::extensionIdOf(entry).value_or(entry.id);
-    IWebViewController *view = backgroundControllerFor(id);
+    IWebViewController *view = m_runtime.backgroundControllerFor(id);
     if (!view) {
         bool started = true;
         try {
-            co_await runBackgroundOnInstall(entry);
+            co_await m_runtime.runBackgroundOnInstall(entry);
         } catch (...) {
             started = false;
         }
@@ -212,7 +217,7 @@ QCoro::Task<> ExtensionRuntime::fireExtensionActionOnClicked(UserScript entry)
             co_await platform::afterMs(300, this);
             if (!self)
                 co_return;
-            view = backgroundControllerFor(id);
+            view = m_runtime.backgroundControllerFor(id);
         }
     }
     if (!view) {
@@ -229,4 +234,4 @@ QCoro::Task<> ExtensionRuntime::fireExtensionActionOnClicked(UserScript entry)
     co_await view->runScript(script, ScriptWorld::Main);
 }
 
-} // namespace corvane::browser
+} // namespace corvane::extensions

@@ -2,7 +2,7 @@
 // script harness, spawned at start-up and on demand, at most four by spawn order, each with its own
 // bridge channel that knows its extension. The page lays the views out offstage so the engine runs
 // them as live pages.
-#include "extensions/extensionruntime.h"
+#include "extensions/runtime/extensionruntime.h"
 
 #include "browser/browserpagesignals.h"
 #include "browser/browsertab.h"
@@ -27,7 +27,7 @@
 
 #include <QCoroFuture>
 
-namespace corvane::browser {
+namespace corvane::extensions {
 
 using filtering::UserScript;
 using filtering::UserScriptService;
@@ -209,9 +209,9 @@ void ExtensionRuntime::evictExtensionBackgroundIfNeeded(const QString &extension
 IWebViewController *ExtensionRuntime::makeBackgroundView(const std::shared_ptr<BackgroundRun> &run)
 {
     // The view belongs to a holder that is no tab of the page; the page lays it out offstage.
-    BrowserTab::Options options;
+    browser::BrowserTab::Options options;
     options.id = QStringLiteral("bg_") + run->extensionId;
-    auto *holder = new BrowserTab(run->entry.name, {}, options, this);
+    auto *holder = new browser::BrowserTab(run->entry.name, {}, options, this);
     IWebViewController *view = currentPage().makeView(holder);
     if (!view) {
         holder->deleteLater();
@@ -440,7 +440,7 @@ void ExtensionRuntime::startExtensionBackgrounds()
         return;
     qint64 delay = 0;
     QSet<QString> seen;
-    for (const UserScript &entry : UserScriptService::instance().scripts()) {
+    for (const UserScript &entry : m_services.scripts.scripts()) {
         const QString id = extensionKeyOf(entry);
         if (!entry.enabled || !entry.isExtension() || !entry.extensionDir || entry.extensionDir->isEmpty() || seen.contains(id))
             continue;
@@ -474,4 +474,4 @@ QCoro::Task<> ExtensionRuntime::startBackgroundUnlessNative(UserScript entry)
     }
 }
 
-} // namespace corvane::browser
+} // namespace corvane::extensions

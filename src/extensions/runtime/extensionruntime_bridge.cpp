@@ -1,7 +1,7 @@
 // The browser page's extension bridge: the tab channel handler with its caller resolution, the
 // dispatcher, the reply path into the requester's world, and the storage actions with their change
 // broadcast to the extension's other contexts.
-#include "extensions/extensionruntime.h"
+#include "extensions/runtime/extensionruntime.h"
 
 #include "browser/browsertab.h"
 #include "extensions/extensionbridgejson.h"
@@ -29,7 +29,7 @@
 
 #include <cmath>
 
-namespace corvane::browser {
+namespace corvane::extensions {
 
 using extensions::ExtensionServer;
 using extensions::ExtensionStorage::decode;
@@ -88,9 +88,9 @@ std::optional<UserScript> ExtensionRuntime::resolveExtBridgeCaller(IWebViewContr
                                                                    const webview::ChannelMessage &message,
                                                                    const QJsonObject &request) const
 {
-    const QList<UserScript> installed = UserScriptService::instance().scripts();
+    const QList<UserScript> installed = m_services.scripts.scripts();
     std::optional<UserScript> found;
-    if (const std::optional<QString> entryId = PageScriptTokens::senderOf(view, message)) {
+    if (const std::optional<QString> entryId = browser::PageScriptTokens::senderOf(view, message)) {
         // A content script of this view: the entry its token was minted for.
         for (const UserScript &entry : installed) {
             if (entry.id == *entryId && isPackaged(entry)) {
@@ -115,16 +115,16 @@ std::optional<UserScript> ExtensionRuntime::resolveExtBridgeCaller(IWebViewContr
     return found;
 }
 
-void ExtensionRuntime::connectExtensionBridge(BrowserTab *tab, IWebViewController *controller)
+void ExtensionRuntime::connectExtensionBridge(browser::BrowserTab *tab, IWebViewController *controller)
 {
-    const QPointer<BrowserTab> guard(tab);
+    const QPointer<browser::BrowserTab> guard(tab);
     controller->registerChannel(webview::PageChannels::ExtBridge, [this, guard](const webview::ChannelMessage &message) {
         if (guard)
             handleExtBridgeMessage(guard, message);
     });
 }
 
-void ExtensionRuntime::handleExtBridgeMessage(BrowserTab *tab, const webview::ChannelMessage &message)
+void ExtensionRuntime::handleExtBridgeMessage(browser::BrowserTab *tab, const webview::ChannelMessage &message)
 {
     if (!mounted() || !tab || !tab->controller())
         return;
@@ -139,9 +139,9 @@ void ExtensionRuntime::handleExtBridgeMessage(BrowserTab *tab, const webview::Ch
     const std::optional<UserScript> entry = resolveExtBridgeCaller(view, message, request);
     // Content scripts live in their extension's own world and are answered there; an extension
     // page's own scripts in the page's.
-    const ScriptWorld world = webview::isOwnWorld(message.world)          ? message.world
-                              : PageScriptTokens::senderOf(view, message) ? ScriptWorld::Application
-                                                                          : ScriptWorld::Main;
+    const ScriptWorld world = webview::isOwnWorld(message.world)                   ? message.world
+                              : browser::PageScriptTokens::senderOf(view, message) ? ScriptWorld::Application
+                                                                                   : ScriptWorld::Main;
     // Opening tabs and options pages answers nothing.
     if (action == QLatin1StringView("openTab") || action == QLatin1StringView("openOptions")) {
         if (entry && entry->enabled)
@@ -169,9 +169,9 @@ QCoro::Task<> ExtensionRuntime::handleExtBridgeRequest(ExtRequester requester, Q
     if (action.startsWith(QLatin1StringView("storage")))
         reply = performExtensionStorage(requester, action, request, entry);
     else if (action == QLatin1StringView("sendToContent") || action == QLatin1StringView("tabsSendMessage"))
-        reply = co_await performContentMessage(action, request, entry);
+        reply = co_await m_contentMessages.performMessage(action, request, entry);
     else if (action == QLatin1StringView("contentReply"))
-        reply = performContentReply(requester, request, entry);
+        reply = m_contentMessages.performReply(requester, request, entry);
     else if (action == QLatin1StringView("runtimeSendMessage"))
         reply = co_await performRuntimeMessage(requester, request, entry);
     else if (isPortAction(action))
@@ -182,123 +182,37 @@ QCoro::Task<> ExtensionRuntime::handleExtBridgeRequest(ExtRequester requester, Q
         reply = co_await m_tabActions.execInTab(request, entry);
     else if (action == QLatin1StringView("cookiesGet") || action == QLatin1StringView("cookiesSet")
              || action == QLatin1StringView("cookiesRemove"))
-        reply = performCookieAction(requester, action, request, entry);
+        reply = m_network.performCookieAction(requester, action, request, entry);
     else if (action == QLatin1StringView("proxyFetch"))
-        reply = co_await performProxyFetch(request, entry);
+        reply = co_await m_network.performProxyFetch(request, entry);
     else if (action == QLatin1StringView("getExtResource")) {
         // The world's fetch of an extension file asks only for what the extension lets the page load.
         const QUrl pageUrl = requester.view ? requester.view->url() : QUrl();
         const QString owner = request.value(u"fileOf").toString().toLower();
         if (!owner.isEmpty() && owner != extensionKeyOf(entry).toLower())
-            reply = performOtherExtensionResource(request, entry, owner, pageUrl);
+            reply = m_network.performOtherExtensionResource(request, entry, owner, pageUrl);
         else if (request.value(u"webAccessible").toBool()
-                 && !isWebAccessibleResource(entry, request.value(u"path").toString(), pageUrl))
+                 && !m_network.isWebAccessibleResource(entry, request.value(u"path").toString(), pageUrl))
             reply = QJsonObject{{QStringLiteral("error"), QStringLiteral("not-found")}};
         else
-            reply = performGetExtResource(request, entry);
+            reply = m_network.performGetExtResource(request, entry);
     } else if (action == QLatin1StringView("launchWebAuthFlow"))
-        reply = co_await performLaunchWebAuthFlow(request, entry);
+        reply = co_await m_hostActions.performLaunchWebAuthFlow(request, entry);
     else if (action == QLatin1StringView("downloadsDownload"))
-        reply = performExtensionDownload(requester, request, entry);
+        reply = m_hostActions.performExtensionDownload(requester, request, entry);
     else if (action == QLatin1StringView("setUninstallURL"))
-        reply = performSetUninstallUrl(request, entry);
+        reply = m_hostActions.performSetUninstallUrl(request, entry);
     else if (action == QLatin1StringView("i18nMessages"))
-        reply = performI18nMessages(entry);
+        reply = m_hostActions.performI18nMessages(entry);
     else if (action.startsWith(QLatin1StringView("containers:")))
-        reply = performContainerAction(action, request);
+        reply = m_hostActions.performContainerAction(action, request);
     else if (action == QLatin1StringView("themeUpdate"))
-        reply = performThemeUpdate(request, entry);
+        reply = m_hostActions.performThemeUpdate(request, entry);
     if (reqId.isNull() || !self)
         co_return;
     co_await deliverExtBridgeReply(requester, reqId, reply);
 }
 
-QString ExtensionRuntime::nextContentCorrelationId()
-{
-    return QStringLiteral("cr_%1_%2").arg(QDateTime::currentMSecsSinceEpoch() * 1000).arg(m_contentReplyCounter++);
-}
-
-QCoro::Task<QJsonObject> ExtensionRuntime::performContentMessage(QString action, QJsonObject request, UserScript entry)
-{
-    const QPointer<ExtensionRuntime> self(this);
-    const bool toContent = action == QLatin1StringView("sendToContent");
-    const QJsonValue message = request.value(toContent ? u"message" : u"msg");
-    // The sender is the extension whose world or page asked, whatever the request says: its
-    // message reaches its own content scripts only, and only they can answer it.
-    const QString sender = extensionKeyOf(entry);
-    // Tab ids of the extension API are indexes + 1.
-    const int index = extmessages::tabIndexOf(request.value(u"tabId")).value_or(currentIndex());
-    const QJsonObject undelivered{{QStringLiteral("delivered"), false}, {QStringLiteral("reply"), QJsonValue::Null}};
-    if (index < 0 || index >= tabs()->count() || !tabs()->at(index)->controller())
-        co_return undelivered;
-    BrowserTab *target = tabs()->at(index);
-    const QString correlation = nextContentCorrelationId();
-    const ContentWaiter waiter{target->id(), sender, {}};
-    m_contentReplyWaiters.insert(correlation, waiter);
-    const QJsonObject envelope{{QStringLiteral("__cvExtMsg"), true},
-                               {QStringLiteral("message"), message},
-                               {QStringLiteral("sender"), QJsonObject{{QStringLiteral("tab"), QJsonObject{{QStringLiteral("id"), index + 1}}},
-                                                                      {QStringLiteral("id"), extensionKeyOf(entry)}}},
-                               {QStringLiteral("targetExtId"), sender},
-                               {QStringLiteral("cvCorrelationId"), correlation}};
-    // Handed to the sender's own world of the tab directly: the page never sees it, and no other
-    // extension does.
-    IWebViewController *targetView = target->controller();
-    QList<ScriptWorld> worlds;
-    if (const std::optional<ScriptWorld> own = worldOfEntry(targetView, entry))
-        worlds.append(*own);
-    const QString delivery =
-        QStringLiteral("(function(){try{window.__cvDeliverExtMsg&&window.__cvDeliverExtMsg(%1);}catch(e){}})();true;").arg(jsonText(envelope));
-    const QPointer<IWebViewController> targetGuard(targetView);
-    ScriptResult ran{false, {}, QStringLiteral("no content scripts in the tab")};
-    for (const ScriptWorld world : std::as_const(worlds)) {
-        if (!targetGuard)
-            break;
-        auto running = targetGuard->runScript(delivery, world);
-        const ScriptResult one = co_await running;
-        if (!self)
-            co_return undelivered;
-        if (one.ok || !ran.ok)
-            ran = one;
-    }
-    if (!self)
-        co_return undelivered;
-    if (!ran.ok) {
-        m_contentReplyWaiters.remove(correlation);
-        QJsonObject failed = undelivered;
-        failed.insert(QStringLiteral("error"), ran.error);
-        co_return failed;
-    }
-    const std::optional<QJsonValue> answer = co_await platform::withTimeout(
-        [](platform::Completion<QJsonValue> reply) -> QCoro::Task<QJsonValue> { co_return co_await reply.wait(); }(waiter.reply),
-        contentReplyWaitMs, this);
-    if (!self)
-        co_return undelivered;
-    m_contentReplyWaiters.remove(correlation);
-    co_return QJsonObject{{QStringLiteral("delivered"), true}, {QStringLiteral("reply"), answer.value_or(QJsonValue(QJsonValue::Null))}};
-}
-
-QJsonObject ExtensionRuntime::performContentReply(const ExtRequester &requester, const QJsonObject &request,
-                                                  const UserScript &entry)
-{
-    const QJsonObject ok{{QStringLiteral("ok"), true}};
-    const QString correlation = request.value(u"cvCorrelationId").toString();
-    const auto it = m_contentReplyWaiters.find(correlation);
-    if (correlation.isEmpty() || it == m_contentReplyWaiters.end())
-        return ok;
-    // Only the tab the message went to, and only the extension it was for, can answer it.
-    const BrowserTab *from = nullptr;
-    for (const BrowserTab *tab : tabs()->tabs()) {
-        if (requester.view && tab->controller() == requester.view)
-            from = tab;
-    }
-    if (!from || from->id() != it->tabId || it->extensionId != extensionKeyOf(entry))
-        return ok;
-    platform::Completion<QJsonValue> reply = it->reply;
-    m_contentReplyWaiters.erase(it);
-    reply.complete(request.contains(u"reply") ? request.value(u"reply") : QJsonValue(QJsonValue::Null));
-    return ok;
-}
 
 QString ExtensionRuntime::extBridgeReplyScript(const QJsonValue &reqId, const QJsonObject &reply)
 {
@@ -411,7 +325,7 @@ void ExtensionRuntime::broadcastExtensionStorageChange(IWebViewController *reque
     if (IWebViewController *background = backgroundControllerFor(extensionKeyOf(entry)); background && background != requester)
         background->runScript(script, ScriptWorld::Main);
     // The extension's own pages in tabs run their scripts in the page's world.
-    for (BrowserTab *tab : tabs()->tabs()) {
+    for (browser::BrowserTab *tab : tabs()->tabs()) {
         IWebViewController *view = tab->controller();
         if (!view || view == requester || extensionIdOfPage(view->url()) != extensionId)
             continue;
@@ -419,4 +333,4 @@ void ExtensionRuntime::broadcastExtensionStorageChange(IWebViewController *reque
     }
 }
 
-} // namespace corvane::browser
+} // namespace corvane::extensions

@@ -1,8 +1,6 @@
-// The user-script request channel of every tab: GM values copied to the preferences, tabs opened
-// on a fresh user gesture, and cross-origin requests for the scripts allowed to make them. Each
-// request belongs to the script whose injection token it carries; its namespace and its connect
-// hosts decide (for every address a redirect leads to as well), never another script of the page.
-#include "extensions/extensionruntime.h"
+#include "extensions/runtime/userscriptchannel.h"
+
+#include "extensions/runtime/extensionruntime.h"
 
 #include "browser/browsertab.h"
 #include "extensions/extensionbridgejson.h"
@@ -23,7 +21,7 @@
 
 #include <memory>
 
-namespace corvane::browser {
+namespace corvane::extensions {
 
 using filtering::UserScript;
 using filtering::UserScriptService;
@@ -68,7 +66,7 @@ using GmRequest = extmessages::UserScriptFetch;
 
 qint64 timeoutOf(const GmRequest &args)
 {
-    return args.timeoutMs.value_or(ExtensionRuntime::gmRequestDefaultTimeoutMs);
+    return args.timeoutMs.value_or(UserScriptChannel::requestDefaultTimeoutMs);
 }
 
 QJsonObject gmFailure(const QString &error)
@@ -127,33 +125,40 @@ QJsonObject gmResponsePayload(const platform::HttpResult &result, const QString 
 
 } // namespace
 
-void ExtensionRuntime::connectUserScriptChannel(BrowserTab *tab, webview::IWebViewController *controller)
+UserScriptChannel::UserScriptChannel(ExtensionRuntime &runtime, UserScriptService &scripts, platform::PrefsStore &prefs)
+    : m_runtime(runtime)
+    , m_scripts(scripts)
+    , m_prefs(prefs)
 {
-    const QPointer<BrowserTab> guard(tab);
+}
+
+void UserScriptChannel::connect(browser::BrowserTab *tab, webview::IWebViewController *controller)
+{
+    const QPointer<browser::BrowserTab> guard(tab);
     controller->registerChannel(webview::PageChannels::UserScriptBridge, [this, guard](const webview::ChannelMessage &message) {
         if (guard)
-            handleGMChannelMessage(guard, message);
+            handleMessage(guard, message);
     });
 }
 
-std::optional<UserScript> ExtensionRuntime::userScriptSenderOf(BrowserTab *tab, const webview::ChannelMessage &message) const
+std::optional<UserScript> UserScriptChannel::senderOf(browser::BrowserTab *tab, const webview::ChannelMessage &message) const
 {
     if (!tab->controller())
         return std::nullopt;
-    const std::optional<QString> entryId = PageScriptTokens::senderOf(tab->controller(), message);
+    const std::optional<QString> entryId = browser::PageScriptTokens::senderOf(tab->controller(), message);
     if (!entryId)
         return std::nullopt;
-    for (const UserScript &entry : UserScriptService::instance().scripts()) {
+    for (const UserScript &entry : m_scripts.scripts()) {
         if (entry.id == *entryId)
             return entry.enabled ? std::optional<UserScript>(entry) : std::nullopt;
     }
     return std::nullopt;
 }
 
-QCoro::Task<> ExtensionRuntime::handleGMChannelMessage(BrowserTab *tab, webview::ChannelMessage message)
+QCoro::Task<> UserScriptChannel::handleMessage(browser::BrowserTab *tab, webview::ChannelMessage message)
 {
-    const QPointer<ExtensionRuntime> self(this);
-    const QPointer<BrowserTab> guard(tab);
+    const QPointer<UserScriptChannel> self(this);
+    const QPointer<browser::BrowserTab> guard(tab);
     QString error;
     const std::optional<extmessages::UserScriptMessage> decoded = extmessages::decodeUserScriptMessage(message.payload, &error);
     if (!decoded) {
@@ -168,7 +173,7 @@ QCoro::Task<> ExtensionRuntime::handleGMChannelMessage(BrowserTab *tab, webview:
     if (kind != QLatin1StringView("set") && kind != QLatin1StringView("del") && kind != QLatin1StringView("tab")
         && kind != QLatin1StringView("xhr"))
         co_return;
-    const std::optional<UserScript> sender = userScriptSenderOf(tab, message);
+    const std::optional<UserScript> sender = senderOf(tab, message);
     if (!sender) {
         qCInfo(lcBrowser).noquote() << "[GMChannel] request without a script's token ignored:" << kind;
         co_return;
@@ -183,12 +188,12 @@ QCoro::Task<> ExtensionRuntime::handleGMChannelMessage(BrowserTab *tab, webview:
         // A script writes only its own values: under its own prefix, and never a name that would
         // make the key another script's (the values of "a_b" are not those of "a" named "b_...").
         const QString stored = UserScriptService::gmValuePrefix(sender->id) + key;
-        if (ns != UserScriptService::gmValuePrefix(sender->id) || UserScriptService::instance().gmValueOwner(stored) != sender->id)
+        if (ns != UserScriptService::gmValuePrefix(sender->id) || m_scripts.gmValueOwner(stored) != sender->id)
             co_return;
         if (kind == QLatin1StringView("set"))
-            platform::PrefsStore::instance().setString(stored, value);
+            m_prefs.setString(stored, value);
         else
-            platform::PrefsStore::instance().remove(stored);
+            m_prefs.remove(stored);
         co_return;
     }
     if (kind == QLatin1StringView("tab")) {
@@ -198,32 +203,32 @@ QCoro::Task<> ExtensionRuntime::handleGMChannelMessage(BrowserTab *tab, webview:
             co_return;
         }
         const QString url = *address;
-        const bool gesture = hadRecentUserGesture(tab->id(), gmTabGestureWindowMs);
-        if (url.isEmpty() || !mounted())
+        const bool gesture = m_runtime.currentPage().hadRecentUserGesture(tab->id(), tabGestureWindowMs);
+        if (url.isEmpty() || !m_runtime.currentPage().isMounted())
             co_return;
-        if (!mayOpenFor(*sender, QUrl(url))) {
+        if (!m_runtime.mayOpenFor(*sender, QUrl(url))) {
             qCInfo(lcBrowser).noquote() << "[GM] tab: refused, an internal page of the extensions";
             co_return;
         }
         if (!gesture) {
             qCInfo(lcBrowser).noquote() << QStringLiteral("[GM] tab: rejected (no recent gesture). url=") + url;
-            countBlockedPopup();
+            m_runtime.currentPage().countBlockedPopup();
             co_return;
         }
         const bool background = request.value(u"background").isBool() && request.value(u"background").toBool();
         co_await platform::nextTurn(this);
-        if (self && guard && mounted())
-            openChildTab(url, guard, !background);
+        if (self && guard && m_runtime.currentPage().isMounted())
+            m_runtime.currentPage().openChildTab(url, guard, !background);
         co_return;
     }
-    co_await performGMRequest(tab, request, *sender, message.world);
+    co_await performRequest(tab, request, *sender, message.world);
 }
 
-QCoro::Task<> ExtensionRuntime::performGMRequest(BrowserTab *tab, QJsonObject request, UserScript sender,
-                                                 webview::ScriptWorld world)
+QCoro::Task<> UserScriptChannel::performRequest(browser::BrowserTab *tab, QJsonObject request, UserScript sender,
+                                                webview::ScriptWorld world)
 {
-    const QPointer<ExtensionRuntime> self(this);
-    const QPointer<BrowserTab> guard(tab);
+    const QPointer<UserScriptChannel> self(this);
+    const QPointer<browser::BrowserTab> guard(tab);
     QString error;
     const std::optional<GmRequest> args = extmessages::decodeUserScriptFetch(request, &error);
     if (!args)
@@ -257,12 +262,12 @@ QCoro::Task<> ExtensionRuntime::performGMRequest(BrowserTab *tab, QJsonObject re
         payload = gmResponsePayload(fetched.result, args->address);
     }
     // Answered in the page that asked, wherever it is now, while the page and the tab are there.
-    if (!self || !mounted() || !guard || !guard->controller())
+    if (!self || !m_runtime.currentPage().isMounted() || !guard || !guard->controller())
         co_return;
     const QString script = QStringLiteral("try{window.__cvXhrResolve(%1,JSON.parse(%2));}catch(e){}")
                                .arg(jsonText(QJsonValue(args->id)), jsonText(QJsonValue(jsonText(payload))));
     // Answered in the world that asked (the token was good only there).
-    safeRunJS(guard->controller(), script, QStringLiteral("GM_xhr"), world);
+    m_runtime.currentPage().safeRunJS(guard->controller(), script, QStringLiteral("GM_xhr"), world);
 }
 
-} // namespace corvane::browser
+} // namespace corvane::extensions

@@ -4,6 +4,11 @@
 #include "extensions/extensionearlybundle.h"
 #include "extensions/extensiontabactions.h"
 #include "extensions/nativeengineextensions.h"
+#include "extensions/runtime/contentmessages.h"
+#include "extensions/runtime/hostactions.h"
+#include "extensions/runtime/network.h"
+#include "extensions/runtime/popups.h"
+#include "extensions/runtime/userscriptchannel.h"
 #include "filtering/userscript.h"
 #include "platform/clock.h"
 #include "platform/clockwait.h"
@@ -32,29 +37,37 @@
 namespace corvane::webview {
 class CookieMirror;
 }
+namespace corvane::filtering {
+class UserScriptService;
+}
+namespace corvane::browser {
+class BrowserPageSignals;
+class BrowserTab;
+class ContainerStoreService;
+class TabListModel;
+struct ContainerEvent;
+}
+
 namespace corvane::extensions {
 class ExtensionServer;
 class ExtensionThemeService;
 }
 
-namespace corvane::browser {
+namespace corvane::extensions {
 
-class BrowserPageSignals;
-class BrowserTab;
-class ContainerStoreService;
 class ExtensionPopup;
-class TabListModel;
-struct ContainerEvent;
 
 // The services the runtime works with. The composition root makes each once and hands them in; a
 // test makes its own.
 struct RuntimeServices {
     // The extensions' containers.
-    ContainerStoreService &containers;
+    browser::ContainerStoreService &containers;
     // The installed extensions' theme colours.
     extensions::ExtensionThemeService &themes;
     // Serves the extensions' pages.
     extensions::ExtensionServer &server;
+    // The installed user scripts and extensions.
+    filtering::UserScriptService &scripts;
 };
 
 // The extension runtime of the profile: user scripts and content scripts in the browser pages'
@@ -63,31 +76,31 @@ struct RuntimeServices {
 // engine extensions. The browser's install makes one for the program; every browser page attaches
 // to it, handing it its tabs' views and the page operations it needs through Page. While several
 // pages are open it works in the one attached last (the page on top); the backgrounds are shared.
-class ExtensionRuntime : public ExtensionRuntimeView, public PageExtensions {
+class ExtensionRuntime : public browser::ExtensionRuntimeView, public browser::PageExtensions {
     Q_OBJECT
     QML_ANONYMOUS
 public:
     // What the runtime takes from the page it serves.
-    using Page = ExtensionHostPage;
+    using Page = browser::ExtensionHostPage;
 
     explicit ExtensionRuntime(RuntimeServices services, QObject *parent = nullptr);
     ~ExtensionRuntime() override;
 
     // A browser page opens: the runtime works in it from now on, and announces its background views, popup and notices on the page's own signals. The first page starts the runtime.
-    void attachPage(std::unique_ptr<Page> page, BrowserPageSignals &out) override;
+    void attachPage(std::unique_ptr<Page> page, browser::BrowserPageSignals &out) override;
     // The page goes: its popup closes and the page below (if any) is worked in again; after the last page the runtime ends as dispose() does, and the next page starts it again.
-    void detachPage(const BrowserPageSignals &out) override;
+    void detachPage(const browser::BrowserPageSignals &out) override;
     int attachedPageCount() const override { return int(m_attached.size()); }
     // The page's extension installs, which reach this runtime.
-    std::unique_ptr<PageInstalls> makeInstalls(std::unique_ptr<ExtensionInstallsPage> page, BrowserPageSignals &out) override;
-    ExtensionRuntimeView *viewObject() override { return this; }
+    std::unique_ptr<browser::PageInstalls> makeInstalls(std::unique_ptr<browser::ExtensionInstallsPage> page, browser::BrowserPageSignals &out) override;
+    browser::ExtensionRuntimeView *viewObject() override { return this; }
 
     // Follows the installed entries and the containers, and starts the backgrounds once the page is up.
     void start();
     // The last page went: open waiters get nothing and the runtime's tables empty.
     void dispose();
     // A tab closed: what the runtime kept for it goes.
-    void forgetTab(BrowserTab *tab) override;
+    void forgetTab(browser::BrowserTab *tab) override;
 
     // The installed entries whose request rules the page emulates: all of them (no extension runs
     // natively on this engine), unless a source is set (tests); in a private tab (forPrivate) only
@@ -99,12 +112,15 @@ public:
     // open tabs take the new header rules at once.
     void invalidateExtensionEarlyBundle() override { m_earlyBundle.invalidate(); }
     // A tab's view is made: its page scripts, its user-script channel, its extension bridge and its extension pages are served from here.
-    void connectPageScripts(BrowserTab *tab, webview::IWebViewController *controller) override;
-    void connectUserScriptChannel(BrowserTab *tab, webview::IWebViewController *controller) override;
-    void connectExtensionBridge(BrowserTab *tab, webview::IWebViewController *controller) override;
-    void connectExtensionPages(BrowserTab *tab, webview::IWebViewController *controller) override;
+    void connectPageScripts(browser::BrowserTab *tab, webview::IWebViewController *controller) override;
+    void connectUserScriptChannel(browser::BrowserTab *tab, webview::IWebViewController *controller) override
+    {
+        m_userScriptChannel.connect(tab, controller);
+    }
+    void connectExtensionBridge(browser::BrowserTab *tab, webview::IWebViewController *controller) override;
+    void connectExtensionPages(browser::BrowserTab *tab, webview::IWebViewController *controller) override;
     // A main-frame navigation is about to start in the tab.
-    void prepareDocumentStart(BrowserTab *tab, const QUrl &url) override;
+    void prepareDocumentStart(browser::BrowserTab *tab, const QUrl &url) override;
 
     // User scripts and extension content scripts. A tab, address, entry and moment injects at most
     // once within this window (the recent-injection map, keyed "tabId|url|entryId|runAt").
@@ -120,7 +136,7 @@ public:
     static bool isExtensionOwnPage(const QUrl &url);
     static bool isOAuthSensitiveUrl(const QUrl &url);
     // Whether user scripts and the page-side bridge may run in the tab's page at url.
-    bool mayRunPageScripts(const BrowserTab *tab, const QUrl &url) const;
+    bool mayRunPageScripts(const browser::BrowserTab *tab, const QUrl &url) const;
     const QHash<QString, qint64> &recentInjections() const { return m_recentInjections; }
 
     // The extension bridge. Every extension request of a tab, a background or a popup ends in the
@@ -128,10 +144,7 @@ public:
     // window.__cvExtBridgeReply there. A tab's request belongs to an extension only by the token its
     // content scripts were injected with, or when the tab shows that extension's own page; what the
     // message claims must agree, and a disabled or unattributed caller gets {}.
-    struct ExtRequester {
-        QPointer<webview::IWebViewController> view;
-        webview::ScriptWorld world = webview::ScriptWorld::Application;
-    };
+    using ExtRequester = extensions::ExtRequester;
     static constexpr int extReplyProbes = 8;
     static constexpr qint64 extReplyProbeWaitMs = 250;
     static constexpr qint64 extReplyProbePauseMs = 200;
@@ -148,7 +161,7 @@ public:
                                                                 const webview::ChannelMessage &message,
                                                                 const QJsonObject &request) const;
     // One message of a tab's extension channel.
-    void handleExtBridgeMessage(BrowserTab *tab, const webview::ChannelMessage &message);
+    void handleExtBridgeMessage(browser::BrowserTab *tab, const webview::ChannelMessage &message);
     // Performs one action and delivers its reply (nothing for a null reqId, except the port actions,
     // which are performed and not answered). Completes once the reply went in or was given up.
     QCoro::Task<> handleExtBridgeRequest(ExtRequester requester, QString action, QJsonObject request, QJsonValue reqId,
@@ -162,8 +175,8 @@ public:
     // Extension pages in tabs. The loader serves the page from the extension server, else writes
     // its wrapper (shim and stored data inlined) and loads that by its file address; a served load
     // that cannot connect falls back to the wrapper.
-    QCoro::Task<> loadExtensionPageWithShim(BrowserTab *tab, QUrl fileUrl, bool forceFile = false);
-    QCoro::Task<bool> tryLoadExtensionOverHttp(BrowserTab *tab, QUrl fileUrl, QString filePath);
+    QCoro::Task<> loadExtensionPageWithShim(browser::BrowserTab *tab, QUrl fileUrl, bool forceFile = false);
+    QCoro::Task<bool> tryLoadExtensionOverHttp(browser::BrowserTab *tab, QUrl fileUrl, QString filePath);
     // Tab id to the extension file address of a served load still in flight there.
     const QHash<QString, QUrl> &servedExtensionLoads() const { return m_servedExtensionLoads; }
     static std::optional<QString> extIdFromExtensionFileUrl(const QString &urlOrPath);
@@ -176,19 +189,14 @@ public:
     static QString buildExtensionStorageSeedJs(const filtering::UserScript &entry);
     // Navigations to extension files and chrome-extension:// addresses go through the loader
     // (false: prevented, the loader takes over); nothing for every other address.
-    std::optional<bool> decideExtensionNavigation(BrowserTab *tab, const webview::NavigationRequest &request) override;
-    // Messages to content scripts: the envelope goes to the target tab's application world, where the content scripts live, and their answer comes back as a contentReply request that completes
-    // only a waiter of that tab and extension (or nothing after 5 s).
-    static constexpr qint64 contentReplyWaitMs = 5000;
-    QString nextContentCorrelationId();
-    int contentReplyWaiterCount() const { return int(m_contentReplyWaiters.size()); }
-    QCoro::Task<QJsonObject> performContentMessage(QString action, QJsonObject request, filtering::UserScript entry);
-    QJsonObject performContentReply(const ExtRequester &requester, const QJsonObject &request, const filtering::UserScript &entry);
+    std::optional<bool> decideExtensionNavigation(browser::BrowserTab *tab, const webview::NavigationRequest &request) override;
+    // Messages to content scripts (their owner).
+    int contentReplyWaiterCount() const { return m_contentMessages.waiterCount(); }
 
     // The extension early bundle (its owner). A page's tab takes it at its view's making and at each
     // page start; a store event or a rule change rebuilds it.
     ExtensionEarlyBundle &earlyBundle() { return m_earlyBundle; }
-    void installExtensionEarlyScriptNative(BrowserTab *tab) override { m_earlyBundle.install(tab); }
+    void installExtensionEarlyScriptNative(browser::BrowserTab *tab) override { m_earlyBundle.install(tab); }
     // Background controllers: one hidden view per emulated extension's background (its page, or a
     // harness that loads its scripts), at most four by spawn order. onInstalled fires once per
     // installation, onStartup at every spawn; the first tab a freshly installed background opens is
@@ -224,6 +232,8 @@ public:
     QCoro::Task<> startExtensionBackgroundsWhenReady();
     // Native engine extensions (its owner).
     NativeEngineExtensions &nativeExtensions() { return m_native; }
+    // The store of user scripts and extensions the runtime was handed.
+    filtering::UserScriptService &userScripts() const { return m_services.scripts; }
     // The server of the extensions' pages the runtime was handed.
     extensions::ExtensionServer &extensionServer() const { return m_services.server; }
     // Store events: every one rebuilds the early bundle; installed and enabled extensions run in the
@@ -272,100 +282,43 @@ public:
     void broadcastExtensionStorageChange(webview::IWebViewController *requester, const filtering::UserScript &entry,
                                          const QString &area, const QJsonObject &changes);
 
-    // Extension popups and options pages. A popup shows in the panel over the page (its own view and
-    // extension channel); an options page always opens as a child tab of the active tab. An extension
-    // without a popup page, or whose popup file is gone, gets its action click in its background.
-    void showExtensionInlinePage(const filtering::UserScript &entry, bool popup) override;
-    QCoro::Task<> showExtensionInlinePageAsync(filtering::UserScript entry, bool popup);
-    // The popup's panel over the page, replacing the one shown (nativeUrl: the page's address in
-    // the engine when the extension runs natively there).
-    void showPopupPanel(const filtering::UserScript &entry, const QString &pagePath, const QString &nativeUrl,
-                        const platform::SharedCompletion<bool> &warm);
-    QCoro::Task<> fireExtensionActionOnClicked(filtering::UserScript entry);
-    // The tab object of an action click: the current tab, or {"id": 0, "url": "", "title": ""}.
-    QString actionClickTabJson() const;
-    ExtensionPopup *extensionPopup() const { return m_popup; }
-    ExtensionPopupView *popupObject() const override;
-    void closeExtensionPopup() override;
-    // The file's address on the extension server (started when needed), or none outside an
-    // installed extension's folder.
-    QCoro::Task<std::optional<QString>> httpUrlForExtFilePath(QString filePath);
-    // Links that leave the browser: other programs' schemes and the app stores' pages.
-    static bool isAppStoreOrExternalLink(const QUrl &url);
+    // Extension popups and options pages, and action clicks (their owner).
+    void showExtensionInlinePage(const filtering::UserScript &entry, bool popup) override { m_popups.show(entry, popup); }
+    ExtensionPopup *extensionPopup() const { return m_popups.current(); }
+    browser::ExtensionPopupView *popupObject() const override;
+    void closeExtensionPopup() override { m_popups.close(); }
+    QCoro::Task<std::optional<QString>> httpUrlForExtFilePath(QString filePath) { return m_popups.httpUrlForFilePath(std::move(filePath)); }
+    static bool isAppStoreOrExternalLink(const QUrl &url) { return ExtensionPopups::isAppStoreOrExternalLink(url); }
 
     // Extensions' tab actions (their owner). Code runs only where the extension has host access
     // (filtering::HostPermissions).
     ExtensionTabActions &tabActions() { return m_tabActions; }
     // Files under the extensions folder and the extension server's addresses.
     bool isExtensionInternalFileUrl(const QUrl &url) const;
-    // The check every address a request of the extension is redirected to must pass: the same host
-    // access as the first address (an extension's fetches and downloads).
-    static platform::RedirectCheck grantedHostsCheck(const filtering::UserScript &entry);
-    // Cookies of the requesting view's profile, the fetch proxy and the extension's own files.
-    static constexpr qint64 proxyFetchLimitMs = 30000;
-    static constexpr qint64 proxyFetchMaxBytes = 32 * 1024 * 1024;
-    static bool extensionHasPermission(const filtering::UserScript &entry, const QString &permission);
-    webview::CookieMirror *extensionCookieMirror(const ExtRequester &requester, const filtering::UserScript &entry,
-                                                 QString *error) const;
-    QJsonObject performCookieAction(const ExtRequester &requester, const QString &action, const QJsonObject &request,
-                                    const filtering::UserScript &entry);
-    QCoro::Task<QJsonObject> performProxyFetch(QJsonObject request, filtering::UserScript entry);
-    static QJsonObject performGetExtResource(const QJsonObject &request, const filtering::UserScript &entry);
-    // A file of another installed extension (owner, its id) asked by the asking one's page or
-    // content script: only what the owner lets that page load.
-    QJsonObject performOtherExtensionResource(const QJsonObject &request, const filtering::UserScript &asking,
-                                              const QString &owner, const QUrl &pageUrl);
-    // Whether the extension lets the page at pageUrl load its file (the manifest's
-    // web_accessible_resources: a list of globs, or groups of globs for matching sites or, for a
-    // chrome-extension:// page, for the extension ids they name).
-    static bool isWebAccessibleResource(const filtering::UserScript &entry, const QString &path, const QUrl &pageUrl);
-    // Host actions. A sign-in flow opens its address in a new tab and ends when that tab (or a pop-up
-    // of it) reaches the extension's redirect address, after 300 s, or when the page goes.
-    static constexpr qint64 authFlowWaitMs = 300000;
-    static constexpr auto kUninstallUrlPrefix = "corvane_ext_uninstall_url_";
-    static QString identityRedirectPrefix(const QString &extensionId);
-    QCoro::Task<QJsonObject> performLaunchWebAuthFlow(QJsonObject request, filtering::UserScript entry);
-    QJsonObject performExtensionDownload(const ExtRequester &requester, const QJsonObject &request,
-                                         const filtering::UserScript &entry);
-    // Where extension downloads go: the central download queue unless set (tests).
-    // mayRedirectTo judges every redirect of the download's requests by the extension's host access.
-    using DownloadStarter = std::function<void(const QString &fileName, const QString &mediaType, const QString &url,
-                                               const std::optional<QMap<QString, QString>> &headers, bool keepOutOfRecords,
-                                               platform::RedirectCheck mayRedirectTo)>;
-    void setExtensionDownloadStarter(DownloadStarter starter) { m_downloadStarter = std::move(starter); }
+    // The bridge's host actions: sign-in flows, downloads, the uninstall address, messages, containers
+    // and theme colours (their owner).
+    ExtensionHostActions &hostActions() { return m_hostActions; }
     // Whether a view shows private browsing (a private tab's, or an off-the-record profile's).
     bool isPrivateView(const webview::IWebViewController *view) const override;
-    static QJsonObject performSetUninstallUrl(const QJsonObject &request, const filtering::UserScript &entry);
-    static QJsonObject performI18nMessages(const filtering::UserScript &entry);
-    QJsonObject performContainerAction(const QString &action, const QJsonObject &request);
-    QJsonObject performThemeUpdate(const QJsonObject &request, const filtering::UserScript &entry);
     // Hands a container change to the extension API of every tab and background.
-    void relayContainerEvent(const ContainerEvent &event);
-    // The user-script request channel of a tab (values, tabs on a fresh gesture, requests).
-    static constexpr qint64 gmTabGestureWindowMs = 2000;
-    static constexpr qint64 gmRequestDefaultTimeoutMs = 30000;
-    std::optional<filtering::UserScript> userScriptSenderOf(BrowserTab *tab, const webview::ChannelMessage &message) const;
-    QCoro::Task<> handleGMChannelMessage(BrowserTab *tab, webview::ChannelMessage message);
-    QCoro::Task<> performGMRequest(BrowserTab *tab, QJsonObject request, filtering::UserScript sender,
-                                   webview::ScriptWorld world);
-
+    void relayContainerEvent(const browser::ContainerEvent &event);
+    // The page worked in (an empty one, never mounted, while no page is open) and its signals.
+    Page &currentPage() const;
+    browser::BrowserPageSignals &pageSignals() const;
 
 private:
     using AuthWaiter = Page::AuthWaiter;
-    // The page worked in (an empty one, never mounted, while no page is open) and its signals.
-    Page &currentPage() const;
-    BrowserPageSignals &pageSignals() const;
     bool mounted() const { return currentPage().isMounted(); }
-    TabListModel *tabs() const { return currentPage().tabs(); }
+    browser::TabListModel *tabs() const { return currentPage().tabs(); }
     int currentIndex() const { return currentPage().currentIndex(); }
-    BrowserTab *activeTab() const { return currentPage().activeTab(); }
-    BrowserTab *addNewTab(const QString &url) { return currentPage().addNewTab(url); }
-    BrowserTab *openChildTab(const QString &address, BrowserTab *opener, bool foreground = true)
+    browser::BrowserTab *activeTab() const { return currentPage().activeTab(); }
+    browser::BrowserTab *addNewTab(const QString &url) { return currentPage().addNewTab(url); }
+    browser::BrowserTab *openChildTab(const QString &address, browser::BrowserTab *opener, bool foreground = true)
     {
         return currentPage().openChildTab(address, opener, foreground);
     }
-    BrowserTab *openChildFromActiveTab(const QString &url) { return currentPage().openChildFromActiveTab(url); }
-    void openOAuthPopupForTab(BrowserTab *opener, const QString &address) { currentPage().openOAuthPopupForTab(opener, address); }
+    browser::BrowserTab *openChildFromActiveTab(const QString &url) { return currentPage().openChildFromActiveTab(url); }
+    void openOAuthPopupForTab(browser::BrowserTab *opener, const QString &address) { currentPage().openOAuthPopupForTab(opener, address); }
     quint64 addPendingAuthFlow(const QString &prefix, AuthWaiter waiter, const QString &tabId)
     {
         return currentPage().addPendingAuthFlow(prefix, std::move(waiter), tabId);
@@ -373,7 +326,7 @@ private:
     void removePendingAuthFlow(quint64 id) { currentPage().removePendingAuthFlow(id); }
     void countBlockedPopup() { currentPage().countBlockedPopup(); }
     bool hadRecentUserGesture(const QString &tabId, int windowMs) const { return currentPage().hadRecentUserGesture(tabId, windowMs); }
-    bool isVerificationSafeForTab(const BrowserTab *tab, const QUrl &url) const
+    bool isVerificationSafeForTab(const browser::BrowserTab *tab, const QUrl &url) const
     {
         return currentPage().isVerificationSafeForTab(tab, url);
     }
@@ -382,31 +335,24 @@ private:
     {
         return currentPage().safeRunJS(controller, script, tag, world);
     }
-    void injectAfterLoad(BrowserTab *tab, webview::IWebViewController *controller, const QUrl &url);
+    void injectAfterLoad(browser::BrowserTab *tab, webview::IWebViewController *controller, const QUrl &url);
     // The matching entries of a moment not injected within the window, stamped as injected now.
-    QList<filtering::UserScript> takeDueEntries(const BrowserTab *tab, const QUrl &url, const QString &runAt);
+    QList<filtering::UserScript> takeDueEntries(const browser::BrowserTab *tab, const QUrl &url, const QString &runAt);
     void forgetRecentInjections(const QString &tabId);
 
     struct Attached {
         std::unique_ptr<Page> page;
-        BrowserPageSignals *out = nullptr;
+        browser::BrowserPageSignals *out = nullptr;
     };
     std::vector<Attached> m_attached; // oldest first; the last is worked in
     const RuntimeServices m_services;
     std::unique_ptr<Page> m_noPage;
-    std::unique_ptr<BrowserPageSignals> m_noPageSignals;
+    std::unique_ptr<browser::BrowserPageSignals> m_noPageSignals;
     bool m_started = false;
     EmulatedEntriesSource m_emulatedEntries;
     QHash<QString, qint64> m_recentInjections;
     QHash<QString, QStringList> m_documentStartScripts; // tab id to its registered document-start scripts
     QHash<QString, QUrl> m_servedExtensionLoads;
-    struct ContentWaiter {
-        QString tabId;
-        QString extensionId;
-        platform::Completion<QJsonValue> reply;
-    };
-    QHash<QString, ContentWaiter> m_contentReplyWaiters;
-    qint64 m_contentReplyCounter = 0;
     struct BackgroundRun {
         QPointer<webview::IWebViewController> view;
         filtering::UserScript entry;
@@ -431,11 +377,14 @@ private:
     webview::IWebViewController *makeBackgroundView(const std::shared_ptr<BackgroundRun> &run);
     void handleBackgroundBridgeMessage(const std::shared_ptr<BackgroundRun> &run, const webview::ChannelMessage &message);
     void dropBackground(const std::shared_ptr<BackgroundRun> &run, bool blank);
-    ExtensionPopup *m_popup = nullptr;
-    DownloadStarter m_downloadStarter;
     NativeEngineExtensions m_native;
     ExtensionEarlyBundle m_earlyBundle;
     ExtensionTabActions m_tabActions;
+    UserScriptChannel m_userScriptChannel;
+    ExtensionPopups m_popups;
+    ExtensionNetwork m_network;
+    ExtensionHostActions m_hostActions;
+    ContentMessages m_contentMessages;
 };
 
-} // namespace corvane::browser
+} // namespace corvane::extensions

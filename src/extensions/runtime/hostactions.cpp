@@ -1,7 +1,6 @@
-// The extension bridge's host actions: sign-in flows that end at the extension's redirect address,
-// downloads into the browser's queue, the uninstall address, translated messages, containers and
-// theme colours.
-#include "extensions/extensionruntime.h"
+#include "extensions/runtime/hostactions.h"
+
+#include "extensions/runtime/extensionruntime.h"
 
 #include "browser/browserpagesignals.h"
 #include "browser/browsertab.h"
@@ -24,7 +23,7 @@
 
 #include <memory>
 
-namespace corvane::browser {
+namespace corvane::extensions {
 
 using filtering::UserScript;
 using filtering::UserScriptService;
@@ -60,7 +59,7 @@ QString mediaTypeOf(const QString &fileName)
     return QStringLiteral("document");
 }
 
-QJsonValue containerJson(const std::optional<BrowserContainer> &container)
+QJsonValue containerJson(const std::optional<browser::BrowserContainer> &container)
 {
     return container ? QJsonValue(container->toJson()) : QJsonValue(QJsonValue::Null);
 }
@@ -73,44 +72,40 @@ std::optional<QString> optionalText(const QJsonObject &object, QStringView key)
 
 } // namespace
 
-QString ExtensionRuntime::identityRedirectPrefix(const QString &extensionId)
+ExtensionHostActions::ExtensionHostActions(ExtensionRuntime &runtime, browser::ContainerStoreService &containers,
+                                           ExtensionThemeService &themes, platform::PrefsStore &prefs)
+    : m_runtime(runtime)
+    , m_containers(containers)
+    , m_themes(themes)
+    , m_prefs(prefs)
+{
+}
+
+QString ExtensionHostActions::identityRedirectPrefix(const QString &extensionId)
 {
     // The same host the page side's chrome.identity.getRedirectURL names.
     return QStringLiteral("https://") + extensionId + u'.' + UserScriptService::identityRedirectDomain() + u'/';
 }
 
-bool ExtensionRuntime::isPrivateView(const webview::IWebViewController *view) const
+QCoro::Task<QJsonObject> ExtensionHostActions::performLaunchWebAuthFlow(QJsonObject request, UserScript entry)
 {
-    if (!view)
-        return false;
-    if (view->isOffTheRecord())
-        return true;
-    for (const BrowserTab *tab : tabs()->tabs()) {
-        if (tab->controller() == view)
-            return tab->isIncognito();
-    }
-    return false;
-}
-
-QCoro::Task<QJsonObject> ExtensionRuntime::performLaunchWebAuthFlow(QJsonObject request, UserScript entry)
-{
-    const QPointer<ExtensionRuntime> self(this);
+    const QPointer<ExtensionHostActions> self(this);
     const QString url = request.value(u"url").toString();
     const QJsonObject none{{QStringLiteral("redirectUrl"), QJsonValue(QJsonValue::Null)}};
-    if (url.isEmpty() || !mounted())
+    if (url.isEmpty() || !m_runtime.currentPage().isMounted())
         co_return none;
-    BrowserTab *tab = addNewTab(url);
+    browser::BrowserTab *tab = m_runtime.currentPage().addNewTab(url);
     if (!tab)
         co_return none;
     platform::Completion<std::optional<QUrl>> done;
-    const AuthWaiter waiter = [done](const std::optional<QUrl> &address) mutable { done.complete(address); };
+    const browser::ExtensionHostPage::AuthWaiter waiter = [done](const std::optional<QUrl> &address) mutable { done.complete(address); };
     QList<quint64> registrations;
     // The redirect address belongs to the extension the request was resolved to, whatever it claims.
-    registrations.append(addPendingAuthFlow(identityRedirectPrefix(extensionKeyOf(entry)), waiter, tab->id()));
+    registrations.append(m_runtime.currentPage().addPendingAuthFlow(identityRedirectPrefix(ExtensionRuntime::extensionKeyOf(entry)), waiter, tab->id()));
     // A hint counts only as a web address with a host ("https://" alone would catch every page).
     const QString hint = request.value(u"redirectHint").toString();
     if (!hint.isEmpty() && isWebAddressWithHost(hint))
-        registrations.append(addPendingAuthFlow(hint, waiter, tab->id()));
+        registrations.append(m_runtime.currentPage().addPendingAuthFlow(hint, waiter, tab->id()));
     const std::optional<std::optional<QUrl>> answer = co_await platform::withTimeout(
         [](platform::Completion<std::optional<QUrl>> c) -> QCoro::Task<std::optional<QUrl>> { co_return co_await c.wait(); }(done),
         authFlowWaitMs, this);
@@ -118,21 +113,21 @@ QCoro::Task<QJsonObject> ExtensionRuntime::performLaunchWebAuthFlow(QJsonObject 
         co_return none;
     // Only this flow's own registrations go: a later flow of the same extension keeps its own.
     for (const quint64 id : std::as_const(registrations))
-        removePendingAuthFlow(id);
+        m_runtime.currentPage().removePendingAuthFlow(id);
     if (!answer || !*answer)
         co_return none;
     co_return QJsonObject{{QStringLiteral("redirectUrl"), (*answer)->toString()}};
 }
 
-QJsonObject ExtensionRuntime::performExtensionDownload(const ExtRequester &requester, const QJsonObject &request,
-                                                       const UserScript &entry)
+QJsonObject ExtensionHostActions::performExtensionDownload(const ExtRequester &requester, const QJsonObject &request,
+                                                           const UserScript &entry)
 {
     const QString url = request.value(u"url").toString();
     if (url.isEmpty())
         return {{QStringLiteral("ok"), false}, {QStringLiteral("error"), QStringLiteral("no-url")}};
-    if (!extensionHasPermission(entry, QStringLiteral("downloads")))
+    if (!ExtensionNetwork::extensionHasPermission(entry, QStringLiteral("downloads")))
         return {{QStringLiteral("ok"), false}, {QStringLiteral("error"), QStringLiteral("Extension has no downloads permission")}};
-    const bool privateView = isPrivateView(requester.view);
+    const bool privateView = m_runtime.isPrivateView(requester.view);
     if (privateView && !entry.runsInPrivate())
         return {{QStringLiteral("ok"), false}, {QStringLiteral("error"), QStringLiteral("Not allowed in private tabs")}};
     // Only a web address or a data address is queued: the queue takes a local file over as the
@@ -147,7 +142,7 @@ QJsonObject ExtensionRuntime::performExtensionDownload(const ExtRequester &reque
         return {{QStringLiteral("ok"), false}, {QStringLiteral("error"), QStringLiteral("Only web and data addresses can be downloaded")}};
     if (web && !filtering::HostPermissions::of(entry).grants(address))
         return {{QStringLiteral("ok"), false}, {QStringLiteral("error"), QStringLiteral("No host permission for ") + address.host()}};
-    platform::RedirectCheck mayRedirectTo = grantedHostsCheck(entry);
+    platform::RedirectCheck mayRedirectTo = ExtensionNetwork::grantedHostsCheck(entry);
     QString name = request.value(u"filename").toString();
     if (name.isEmpty()) {
         const QUrl parsed(url);
@@ -177,58 +172,58 @@ QJsonObject ExtensionRuntime::performExtensionDownload(const ExtRequester &reque
         // Asked for by this extension alone: the queue never takes it for another's download.
         downloads::CentralDownloadManager::instance().startDownload(name, mediaTypeOf(name), url, givenHeaders, privateView,
                                                                     std::move(mayRedirectTo),
-                                                                    QStringLiteral("extension ") + extensionKeyOf(entry));
-    if (mounted())
-        emit pageSignals().successNoticeRequested(entry.name + QStringLiteral(" → ") + name, 2000);
+                                                                    QStringLiteral("extension ") + ExtensionRuntime::extensionKeyOf(entry));
+    if (m_runtime.currentPage().isMounted())
+        emit m_runtime.pageSignals().successNoticeRequested(entry.name + QStringLiteral(" → ") + name, 2000);
     return {{QStringLiteral("ok"), true}, {QStringLiteral("id"), double(platform::Clock::instance().now().toMSecsSinceEpoch() & 0x7FFFFFFF)}};
 }
 
-QJsonObject ExtensionRuntime::performSetUninstallUrl(const QJsonObject &request, const UserScript &entry)
+QJsonObject ExtensionHostActions::performSetUninstallUrl(const QJsonObject &request, const UserScript &entry)
 {
     const QString url = request.value(u"url").toString();
-    const QString key = QString::fromLatin1(kUninstallUrlPrefix) + extensionKeyOf(entry);
+    const QString key = QString::fromLatin1(kUninstallUrlPrefix) + ExtensionRuntime::extensionKeyOf(entry);
     const QString lower = url.toLower();
     if (lower.startsWith(QLatin1StringView("http://")) || lower.startsWith(QLatin1StringView("https://")))
-        platform::PrefsStore::instance().setString(key, url);
+        m_prefs.setString(key, url);
     else
-        platform::PrefsStore::instance().remove(key);
+        m_prefs.remove(key);
     return {{QStringLiteral("ok"), true}};
 }
 
-QJsonObject ExtensionRuntime::performI18nMessages(const UserScript &entry)
+QJsonObject ExtensionHostActions::performI18nMessages(const UserScript &entry)
 {
     const QString text = UserScriptService::i18nMessagesJsonForDir(entry.extensionDir.value_or(QString()));
     const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8());
     return {{QStringLiteral("messages"), doc.isObject() ? doc.object() : QJsonObject()}};
 }
 
-QJsonObject ExtensionRuntime::performContainerAction(const QString &action, const QJsonObject &request)
+QJsonObject ExtensionHostActions::performContainerAction(const QString &action, const QJsonObject &request)
 {
-    ContainerStoreService &store = m_services.containers;
+    browser::ContainerStoreService &store = m_containers;
     store.load();
     const QJsonObject details = request.value(u"details").toObject();
     const QString id = request.value(u"cookieStoreId").toString();
     if (action == QLatin1StringView("containers:query")) {
         QJsonArray list;
-        for (const BrowserContainer &c : store.query(details.value(u"name").toString()))
+        for (const browser::BrowserContainer &c : store.query(details.value(u"name").toString()))
             list.append(c.toJson());
         return {{QStringLiteral("result"), list}};
     }
     if (action == QLatin1StringView("containers:get"))
         return {{QStringLiteral("result"), containerJson(store.get(id))}};
     if (action == QLatin1StringView("containers:create")) {
-        const BrowserContainer c = store.create(optionalText(details, u"color").value_or(QStringLiteral("blue")),
-                                                optionalText(details, u"icon").value_or(QStringLiteral("circle")),
-                                                optionalText(details, u"name").value_or(QStringLiteral("Container")));
+        const browser::BrowserContainer c = store.create(optionalText(details, u"color").value_or(QStringLiteral("blue")),
+                                                         optionalText(details, u"icon").value_or(QStringLiteral("circle")),
+                                                         optionalText(details, u"name").value_or(QStringLiteral("Container")));
         return {{QStringLiteral("result"), c.toJson()}};
     }
     if (action == QLatin1StringView("containers:update"))
         return {{QStringLiteral("result"), containerJson(store.update(id, optionalText(details, u"color"), optionalText(details, u"icon"),
                                                                       optionalText(details, u"name")))}};
     if (action == QLatin1StringView("containers:remove")) {
-        const std::optional<BrowserContainer> removed = store.remove(id);
+        const std::optional<browser::BrowserContainer> removed = store.remove(id);
         if (removed) {
-            for (BrowserTab *tab : tabs()->tabs()) {
+            for (browser::BrowserTab *tab : m_runtime.currentPage().tabs()->tabs()) {
                 if (tab->cookieStoreId() == id)
                     tab->setCookieStoreId({});
             }
@@ -238,41 +233,14 @@ QJsonObject ExtensionRuntime::performContainerAction(const QString &action, cons
     return {};
 }
 
-QJsonObject ExtensionRuntime::performThemeUpdate(const QJsonObject &request, const UserScript &entry)
+QJsonObject ExtensionHostActions::performThemeUpdate(const QJsonObject &request, const UserScript &entry)
 {
     const QJsonValue theme = request.value(u"theme");
     if (theme.isUndefined() || theme.isNull())
-        m_services.themes.reset(extensionKeyOf(entry));
+        m_themes.reset(ExtensionRuntime::extensionKeyOf(entry));
     else if (theme.isObject())
-        m_services.themes.applyFromExtension(extensionKeyOf(entry), theme.toObject());
+        m_themes.applyFromExtension(ExtensionRuntime::extensionKeyOf(entry), theme.toObject());
     return {{QStringLiteral("ok"), true}};
 }
 
-void ExtensionRuntime::relayContainerEvent(const ContainerEvent &event)
-{
-    if (!mounted())
-        return;
-    const QString kind = event.type == ContainerEventType::Created   ? QStringLiteral("created")
-                         : event.type == ContainerEventType::Updated ? QStringLiteral("updated")
-                                                                     : QStringLiteral("removed");
-    const QString script = QStringLiteral("(function(){try{window.__cvContainerEvent&&window.__cvContainerEvent(%1,%2);}catch(e){}})();true;")
-                               .arg(jsonText(QJsonValue(kind)), jsonText(event.container.toJson()));
-    // Extension pages have the API in their own world; content scripts in their extensions' worlds.
-    for (BrowserTab *tab : tabs()->tabs()) {
-        IWebViewController *view = tab->controller();
-        if (!view)
-            continue;
-        if (!extensionIdOfPage(view->url()).isEmpty()) {
-            view->runScript(script, ScriptWorld::Main);
-            continue;
-        }
-        for (const ScriptWorld world : PageScriptTokens::of(view).worlds())
-            view->runScript(script, world);
-    }
-    for (const auto &run : std::as_const(m_backgroundOrder)) {
-        if (run->view)
-            run->view->runScript(script, ScriptWorld::Main);
-    }
-}
-
-} // namespace corvane::browser
+} // namespace corvane::extensions

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "filtering/userscript.h"
+#include "webview/iwebviewcontroller.h"
+
+#include <QCoroTask>
+#include <QJsonObject>
+#include <QObject>
+
+#include <optional>
+
+namespace corvane::browser {
+class BrowserTab;
+}
+namespace corvane::filtering {
+class UserScriptService;
+}
+namespace corvane::platform {
+class PrefsStore;
+}
+
+namespace corvane::extensions {
+
+class ExtensionRuntime;
+
+// The user-script request channel of every tab: values kept in the settings, tabs opened on a fresh
+// user gesture, and cross-origin requests for the scripts allowed to make them. Each request belongs
+// to the script whose injection token it carries; an extension's content scripts never use it.
+class UserScriptChannel : public QObject {
+public:
+    static constexpr qint64 tabGestureWindowMs = 2000;
+    static constexpr qint64 requestDefaultTimeoutMs = 30000;
+
+    // runtime: the page worked in and the check of the addresses a script opens.
+    UserScriptChannel(ExtensionRuntime &runtime, filtering::UserScriptService &scripts, platform::PrefsStore &prefs);
+
+    // The tab's view is made: its channel messages come here.
+    void connect(browser::BrowserTab *tab, webview::IWebViewController *controller);
+    // The enabled user script whose token the message carries, or none.
+    std::optional<filtering::UserScript> senderOf(browser::BrowserTab *tab, const webview::ChannelMessage &message) const;
+    QCoro::Task<> handleMessage(browser::BrowserTab *tab, webview::ChannelMessage message);
+    // A script's cross-origin request, answered in the world that asked.
+    QCoro::Task<> performRequest(browser::BrowserTab *tab, QJsonObject request, filtering::UserScript sender,
+                                 webview::ScriptWorld world);
+
+private:
+    ExtensionRuntime &m_runtime;
+    filtering::UserScriptService &m_scripts;
+    platform::PrefsStore &m_prefs;
+};
+
+} // namespace corvane::extensions
