@@ -447,21 +447,22 @@ browser::PageNeighbours pageNeighbours(browser::LockedPrivateTabs &privateTabs)
             .privateTabs = privateTabs};
 }
 
-std::unique_ptr<audio::IPlaylistService> videoSitePlaylists()
+std::unique_ptr<audio::IPlaylistService> videoSitePlaylists(downloads::YoutubeDownloadService &videoSite)
 {
-    // The video-site downloads are installed after the audio services: each call asks the one
-    // installed then.
     class VideoSitePlaylists : public audio::IPlaylistService {
     public:
+        explicit VideoSitePlaylists(downloads::YoutubeDownloadService &service)
+            : m_service(service)
+        {
+        }
         QCoro::Task<std::optional<QVariantMap>> previewYouTubePlaylist(QString link) override
         {
-            QCoro::Task<std::optional<QVariantMap>> preview =
-                downloads::YoutubeDownloadService::instance().previewYouTubePlaylist(link);
+            QCoro::Task<std::optional<QVariantMap>> preview = m_service.previewYouTubePlaylist(link);
             co_return co_await std::move(preview);
         }
         QCoro::Task<QList<QVariantMap>> resolveYouTubePlaylist(QString link) override
         {
-            QCoro::Task<QVariantList> listing = downloads::YoutubeDownloadService::instance().resolveYouTubePlaylist(link);
+            QCoro::Task<QVariantList> listing = m_service.resolveYouTubePlaylist(link);
             const QVariantList items = co_await std::move(listing);
             QList<QVariantMap> maps;
             maps.reserve(items.size());
@@ -469,8 +470,11 @@ std::unique_ptr<audio::IPlaylistService> videoSitePlaylists()
                 maps.append(item.toMap());
             co_return maps;
         }
+
+    private:
+        downloads::YoutubeDownloadService &m_service;
     };
-    return std::make_unique<VideoSitePlaylists>();
+    return std::make_unique<VideoSitePlaylists>(videoSite);
 }
 
 library::LibraryViews libraryViews(audio::AudioUrlService &links, audio::AudioLyricsService &lyrics,

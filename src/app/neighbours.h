@@ -23,6 +23,7 @@ struct PageNeighbours;
 namespace corvane::downloads {
 class CentralDownloadManager;
 class VideoSiteDownloads;
+class YoutubeDownloadService;
 }
 
 namespace corvane::app {
@@ -74,8 +75,9 @@ settingsui::ScreenNeighbours settingsScreens(browser::BrowsingLibrary &library);
 // to the online-video playlists.
 browser::PageNeighbours pageNeighbours(browser::LockedPrivateTabs &privateTabs);
 
-// The audio library's playlists: the video-site downloads' preview and listing of a playlist.
-std::unique_ptr<audio::IPlaylistService> videoSitePlaylists();
+// The audio library's playlists: the video-site service's preview and listing of a playlist (the
+// service outlives the answer).
+std::unique_ptr<audio::IPlaylistService> videoSitePlaylists(downloads::YoutubeDownloadService &videoSite);
 
 // What the library's views reach: the music search, radio and warming of links; the site icons of online tracks without catalogue art from the
 // browser's icon cache, so a host is asked once for every screen, and not at all while pictures are off;
