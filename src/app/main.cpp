@@ -438,7 +438,7 @@ void composeSettings(Composition &c)
 // page's screens and the quick downloader (composeScreens), the assistant's host bridge (composeTools).
 void composeMainNavigation(Composition &c)
 {
-    navigation::MainNavNeighbours::install(app::mainNavNeighbours(c.browsing->library, *c.homeScreens));
+    navigation::MainNavNeighbours::install(app::mainNavNeighbours(c.browsing->library, *c.homeScreens, *c.downloadQueue->queue));
 }
 
 // Every subsystem, in the order of what each needs.
@@ -457,7 +457,7 @@ std::unique_ptr<Composition> compose(const Launch &launch, bool primary)
 // be made (the program then ends with 1).
 bool openWindow(host::HostWindow &window, QGuiApplication &app, Composition &c)
 {
-    installDesktop(window);
+    installDesktop(window, *c.downloadQueue->queue);
     QObject::connect(&window, &QQuickWindow::sceneGraphError, &app, [](QQuickWindow::SceneGraphError, const QString &message) {
         qCCritical(lcHost).noquote() << "the window cannot render:" << message;
         QCoreApplication::exit(1);

@@ -219,7 +219,8 @@ void quitFully(downloads::CentralDownloadManager &queue, std::function<void(int 
     QTimer::singleShot(250, qApp, [exit = std::move(exit)] { exit(0); });
 }
 
-navigation::MainNavNeighbours mainNavNeighbours(browser::BrowsingLibrary &library, const home::HomeScreens &home)
+navigation::MainNavNeighbours mainNavNeighbours(browser::BrowsingLibrary &library, const home::HomeScreens &home,
+                                                downloads::CentralDownloadManager &queue)
 {
     // The offered links and the memory of copied links are the quick downloader's; the media saver
     // and the audio library open what the home page opens; the host bridge is the assistant's.
@@ -239,7 +240,7 @@ navigation::MainNavNeighbours mainNavNeighbours(browser::BrowsingLibrary &librar
                                  "sharing tabs");
                 },
             .openAudioLibrary = home.audioLibrary,
-            .exitApp = [] { quitFully(downloads::CentralDownloadManager::instance(), [](int code) { QCoreApplication::exit(code); }); },
+            .exitApp = [&queue] { quitFully(queue, [](int code) { QCoreApplication::exit(code); }); },
             .isDefaultBrowser = [] { return desktop::DefaultBrowserService::instance().isDefault(); },
             .requestDefaultBrowser = [] { return desktop::DefaultBrowserService::instance().requestDefault(); },
             .homeRequestCount = &quickdl::homeRequestCount,

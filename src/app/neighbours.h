@@ -51,8 +51,10 @@ chrome::ChromeNeighbours chromeNeighbours();
 // What the start screen calls in other subsystems: the browsing library, the default-browser
 // service, sharing, the full exit, the quick downloader's offers and copied-link memory, and what the
 // home page opens for the media saver and the audio library; voice search is the assistant's, as in
-// the chrome's table; the host bridge is the assistant's. Built once the assistant is installed.
-navigation::MainNavNeighbours mainNavNeighbours(browser::BrowsingLibrary &library, const home::HomeScreens &home);
+// the chrome's table; the host bridge is the assistant's; the full exit cancels the downloads of
+// queue (which outlives the table). Built once the assistant is installed.
+navigation::MainNavNeighbours mainNavNeighbours(browser::BrowsingLibrary &library, const home::HomeScreens &home,
+                                                downloads::CentralDownloadManager &queue);
 // The full exit after the quit dialog: audio stopped, every download not complete, failed or
 // cancelled cancelled, then exit(0) 250 ms later.
 void quitFully(downloads::CentralDownloadManager &queue, std::function<void(int code)> exit);
