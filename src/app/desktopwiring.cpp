@@ -18,7 +18,7 @@
 
 namespace corvane {
 
-void installDesktop(host::HostWindow &window)
+void installDesktop(host::HostWindow &window, downloads::CentralDownloadManager &queue)
 {
     // Every browser page registers at its start; a shortcut no page takes opens the screen it
     // names once the root element is up.
@@ -75,8 +75,8 @@ void installDesktop(host::HostWindow &window)
     });
     desktop::install(std::move(d));
     // The menu's and the keys' quit: downloads cancelled and audio stopped, then the program ends.
-    QObject::connect(&desktop::DesktopPageCommands::instance(), &desktop::DesktopPageCommands::quitRequested, qApp, [] {
-        app::quitFully(downloads::CentralDownloadManager::instance(), [](int code) { QCoreApplication::exit(code); });
+    QObject::connect(&desktop::DesktopPageCommands::instance(), &desktop::DesktopPageCommands::quitRequested, qApp, [&queue] {
+        app::quitFully(queue, [](int code) { QCoreApplication::exit(code); });
     });
     shell::ShellSlots::instance().setShortcutHost(desktop::shortcutHostView());
 }

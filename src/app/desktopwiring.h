@@ -1,5 +1,8 @@
 #pragma once
 
+namespace corvane::downloads {
+class CentralDownloadManager;
+}
 namespace corvane::host {
 class HostWindow;
 }
@@ -7,7 +10,8 @@ class HostWindow;
 namespace corvane {
 
 // The composition root's part for desktop integration: the command and shortcut routes, the page
-// commands' screens, the launcher links' screens and audio, and the shortcut layer in the shell.
-void installDesktop(host::HostWindow &window);
+// commands' screens, the launcher links' screens and audio, and the shortcut layer in the shell;
+// the quit cancels the downloads of queue (which outlives the window).
+void installDesktop(host::HostWindow &window, downloads::CentralDownloadManager &queue);
 
 } // namespace corvane

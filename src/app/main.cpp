@@ -113,10 +113,10 @@ struct LowerLayerLinks {
 // The lower layers declare what they call of a higher one; here each is handed the real one: the
 // download engine the audio engine's extractor, the audio library the desktop's recommendations.
 // Made before any screen.
-std::unique_ptr<LowerLayerLinks> linkLowerLayers()
+std::unique_ptr<LowerLayerLinks> linkLowerLayers(downloads::DownloadService &transfers)
 {
     auto links = std::make_unique<LowerLayerLinks>();
-    downloads::DownloadService::instance().setAudioExtractor(
+    transfers.setAudioExtractor(
         [](QString input, audio::AudioExtractorService::Progress progress, QString output, platform::CancelToken cancel) {
             return audio::AudioExtractorService::extractAudio(std::move(input), std::move(progress), std::move(output),
                                                               std::move(cancel));
@@ -231,6 +231,10 @@ struct Composition {
     std::unique_ptr<storage::Installed> storageParts;
     std::unique_ptr<accounts::FailureReportService> failureReports;
     std::unique_ptr<downloads::Installed> downloadQueue;
+    // The page-link downloads (the extraction service) and the video-site service, which the audio
+    // library's playlists and the quick downloader use.
+    std::unique_ptr<downloads::DownloadService> transfers;
+    std::unique_ptr<downloads::VideoSiteInstalled> videoSite;
     // The storage manager's measure and clear, made once the profiles and the history exist
     // (composeTools), and the quit's clean-up over it, held ahead of the profiles to go after them.
     std::optional<downloadsui::StorageCleaner> storageCleaner;
@@ -248,7 +252,6 @@ struct Composition {
     std::unique_ptr<audio::Installed> audioServices;
     std::unique_ptr<library::Installed> audioLibrary;
     std::unique_ptr<LowerLayerLinks> lowerLayerLinks;
-    std::unique_ptr<downloads::VideoSiteInstalled> videoSite;
     std::unique_ptr<accounts::Installed> accountParts;
     std::unique_ptr<quickdl::Installed> quickDownload;
     // The tables the views' engine is handed once the window makes it.
@@ -272,6 +275,11 @@ void composeEngines(Composition &c, const Launch &launch, bool primary)
                                          platform::Paths::instance(),
                                          launch.detachedWindow ? downloads::ProgramRole::Detached : downloads::ProgramRole::Primary,
                                          &downloads::NetworkInformationConnectivity::systemMedium, c.failureReports.get());
+    c.transfers = std::make_unique<downloads::DownloadService>(downloads::DownloadService::Options{});
+    // The video-site service and its downloads into the queue, before the audio library's
+    // playlists that list through it.
+    c.videoSite = downloads::installVideoSite(*c.downloadQueue->queue, c.storageParts->service,
+                                              &downloads::NetworkInformationConnectivity::systemMedium);
     downloadsui::install({.queue = c.downloadQueue->queue.get(),
                           .notices = &downloads::BackgroundDownloadService::instance(),
                           .storage = &c.storageParts->service,
@@ -308,16 +316,16 @@ void composeEngines(Composition &c, const Launch &launch, bool primary)
                                                                                                     .themes = c.extensionParts->themes,
                                                                                                     .server = c.extensionParts->server,
                                                                                                     .scripts = filtering::UserScriptService::instance()});
-    c.pageMedia = media::install(c.storageParts->service, c.web->profiles,
+    c.pageMedia = media::install(c.storageParts->service, *c.downloadQueue->queue, c.web->profiles,
                                  launch.detachedWindow ? downloads::ProgramRole::Detached : downloads::ProgramRole::Primary);
     // A file a page made (a blob or data download) announces itself with the download-complete toast.
     c.pageMedia->pageServices.pageFileSaved = &desktop::NotificationService::announceDownloadComplete;
-    c.playlists = app::videoSitePlaylists();
+    c.playlists = app::videoSitePlaylists(*c.videoSite->service);
     c.audioServices = audio::install(c.platformLayers->http, c.platformLayers->prefs, platform::Paths::instance(), *c.playlists);
     // Cloud sync copies the online-video playlists both ways, with the audio library and the play history.
     c.audioLibrary = library::install(c.platformLayers->prefs, downloadsui::videoPlaylistSync(), &c.platformLayers->http,
                                       c.failureReports.get());
-    c.lowerLayerLinks = linkLowerLayers();
+    c.lowerLayerLinks = linkLowerLayers(*c.transfers);
 }
 
 // The quick downloader: it reports failed runs, and counts saved ones towards the rating prompt.
@@ -328,7 +336,8 @@ void composeQuickDownloader(Composition &c)
     accounts::RatingDialogManager *rating = c.accountParts->rating.get();
     c.quickDownload = quickdl::install({.streams = c.pageMedia->streams,
                                         .reporter = *c.failureReports,
-                                        .transfers = downloads::DownloadService::instance(),
+                                        .videoSite = *c.videoSite->service,
+                                        .transfers = *c.transfers,
                                         .queue = *c.downloadQueue->queue,
                                         .notices = downloads::BackgroundDownloadService::instance(),
                                         .storage = c.storageParts->service,
@@ -349,9 +358,6 @@ void composeScreens(Composition &c)
 {
     // The online-video playlists: the browser pill adds to them, and each save pushes them to the cloud.
     downloadsui::installVideoPlaylists(&library::MediaSyncService::startVideoPlaylistsPush);
-    // Online tracks without catalogue art show their site's icon.
-    c.videoSite = downloads::installVideoSite(*c.downloadQueue->queue, c.storageParts->service,
-                                              &downloads::NetworkInformationConnectivity::systemMedium);
     c.homeScreens.emplace(app::homeScreens(c.videoSite->downloads.get()));
     home::install();
     video::install();
@@ -434,7 +440,7 @@ void composeSettings(Composition &c)
 // page's screens and the quick downloader (composeScreens), the assistant's host bridge (composeTools).
 void composeMainNavigation(Composition &c)
 {
-    navigation::MainNavNeighbours::install(app::mainNavNeighbours(c.browsing->library, *c.homeScreens));
+    navigation::MainNavNeighbours::install(app::mainNavNeighbours(c.browsing->library, *c.homeScreens, *c.downloadQueue->queue));
 }
 
 // Every subsystem, in the order of what each needs.
@@ -453,7 +459,7 @@ std::unique_ptr<Composition> compose(const Launch &launch, bool primary)
 // be made (the program then ends with 1).
 bool openWindow(host::HostWindow &window, QGuiApplication &app, Composition &c)
 {
-    installDesktop(window);
+    installDesktop(window, *c.downloadQueue->queue);
     QObject::connect(&window, &QQuickWindow::sceneGraphError, &app, [](QQuickWindow::SceneGraphError, const QString &message) {
         qCCritical(lcHost).noquote() << "the window cannot render:" << message;
         QCoreApplication::exit(1);

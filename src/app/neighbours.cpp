@@ -219,7 +219,8 @@ void quitFully(downloads::CentralDownloadManager &queue, std::function<void(int 
     QTimer::singleShot(250, qApp, [exit = std::move(exit)] { exit(0); });
 }
 
-navigation::MainNavNeighbours mainNavNeighbours(browser::BrowsingLibrary &library, const home::HomeScreens &home)
+navigation::MainNavNeighbours mainNavNeighbours(browser::BrowsingLibrary &library, const home::HomeScreens &home,
+                                                downloads::CentralDownloadManager &queue)
 {
     // The offered links and the memory of copied links are the quick downloader's; the media saver
     // and the audio library open what the home page opens; the host bridge is the assistant's.
@@ -239,7 +240,7 @@ navigation::MainNavNeighbours mainNavNeighbours(browser::BrowsingLibrary &librar
                                  "sharing tabs");
                 },
             .openAudioLibrary = home.audioLibrary,
-            .exitApp = [] { quitFully(downloads::CentralDownloadManager::instance(), [](int code) { QCoreApplication::exit(code); }); },
+            .exitApp = [&queue] { quitFully(queue, [](int code) { QCoreApplication::exit(code); }); },
             .isDefaultBrowser = [] { return desktop::DefaultBrowserService::instance().isDefault(); },
             .requestDefaultBrowser = [] { return desktop::DefaultBrowserService::instance().requestDefault(); },
             .homeRequestCount = &quickdl::homeRequestCount,
@@ -447,21 +448,22 @@ browser::PageNeighbours pageNeighbours(browser::LockedPrivateTabs &privateTabs)
             .privateTabs = privateTabs};
 }
 
-std::unique_ptr<audio::IPlaylistService> videoSitePlaylists()
+std::unique_ptr<audio::IPlaylistService> videoSitePlaylists(downloads::YoutubeDownloadService &videoSite)
 {
-    // The video-site downloads are installed after the audio services: each call asks the one
-    // installed then.
     class VideoSitePlaylists : public audio::IPlaylistService {
     public:
+        explicit VideoSitePlaylists(downloads::YoutubeDownloadService &service)
+            : m_service(service)
+        {
+        }
         QCoro::Task<std::optional<QVariantMap>> previewYouTubePlaylist(QString link) override
         {
-            QCoro::Task<std::optional<QVariantMap>> preview =
-                downloads::YoutubeDownloadService::instance().previewYouTubePlaylist(link);
+            QCoro::Task<std::optional<QVariantMap>> preview = m_service.previewYouTubePlaylist(link);
             co_return co_await std::move(preview);
         }
         QCoro::Task<QList<QVariantMap>> resolveYouTubePlaylist(QString link) override
         {
-            QCoro::Task<QVariantList> listing = downloads::YoutubeDownloadService::instance().resolveYouTubePlaylist(link);
+            QCoro::Task<QVariantList> listing = m_service.resolveYouTubePlaylist(link);
             const QVariantList items = co_await std::move(listing);
             QList<QVariantMap> maps;
             maps.reserve(items.size());
@@ -469,8 +471,11 @@ std::unique_ptr<audio::IPlaylistService> videoSitePlaylists()
                 maps.append(item.toMap());
             co_return maps;
         }
+
+    private:
+        downloads::YoutubeDownloadService &m_service;
     };
-    return std::make_unique<VideoSitePlaylists>();
+    return std::make_unique<VideoSitePlaylists>(videoSite);
 }
 
 library::LibraryViews libraryViews(audio::AudioUrlService &links, audio::AudioLyricsService &lyrics,

@@ -23,6 +23,7 @@ struct PageNeighbours;
 namespace corvane::downloads {
 class CentralDownloadManager;
 class VideoSiteDownloads;
+class YoutubeDownloadService;
 }
 
 namespace corvane::app {
@@ -50,8 +51,10 @@ chrome::ChromeNeighbours chromeNeighbours();
 // What the start screen calls in other subsystems: the browsing library, the default-browser
 // service, sharing, the full exit, the quick downloader's offers and copied-link memory, and what the
 // home page opens for the media saver and the audio library; voice search is the assistant's, as in
-// the chrome's table; the host bridge is the assistant's. Built once the assistant is installed.
-navigation::MainNavNeighbours mainNavNeighbours(browser::BrowsingLibrary &library, const home::HomeScreens &home);
+// the chrome's table; the host bridge is the assistant's; the full exit cancels the downloads of
+// queue (which outlives the table). Built once the assistant is installed.
+navigation::MainNavNeighbours mainNavNeighbours(browser::BrowsingLibrary &library, const home::HomeScreens &home,
+                                                downloads::CentralDownloadManager &queue);
 // The full exit after the quit dialog: audio stopped, every download not complete, failed or
 // cancelled cancelled, then exit(0) 250 ms later.
 void quitFully(downloads::CentralDownloadManager &queue, std::function<void(int code)> exit);
@@ -74,8 +77,9 @@ settingsui::ScreenNeighbours settingsScreens(browser::BrowsingLibrary &library);
 // to the online-video playlists.
 browser::PageNeighbours pageNeighbours(browser::LockedPrivateTabs &privateTabs);
 
-// The audio library's playlists: the video-site downloads' preview and listing of a playlist.
-std::unique_ptr<audio::IPlaylistService> videoSitePlaylists();
+// The audio library's playlists: the video-site service's preview and listing of a playlist (the
+// service outlives the answer).
+std::unique_ptr<audio::IPlaylistService> videoSitePlaylists(downloads::YoutubeDownloadService &videoSite);
 
 // What the library's views reach: the music search, radio and warming of links; the site icons of online tracks without catalogue art from the
 // browser's icon cache, so a host is asked once for every screen, and not at all while pictures are off;

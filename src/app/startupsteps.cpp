@@ -28,7 +28,6 @@
 #include "desktop/windowswindowchrome.h"
 #include "downloads/backgrounddownloadservice.h"
 #include "downloads/centraldownloadmanager.h"
-#include "media/pagedownloadrecords.h"
 #include "downloads/youtubedownloadservice.h"
 #include "filtering/adfilterservice.h"
 #include "filtering/userscriptservice.h"
@@ -204,10 +203,8 @@ public:
     QCoro::Task<> initBackgroundDownloads() override
     {
         downloads::BackgroundDownloadService::instance().initialize();
+        // The page download records left running follow their restored tasks again once it says so.
         downloads::CentralDownloadManager::instance().restore();
-        // The page download records left running follow their restored tasks again.
-        if (media::PageDownloadRecordList *records = media::PageDownloadRecordList::current())
-            records->reattach();
         co_return;
     }
     QObject *createShareCoordinator(QObject *quickDownloader, std::function<void()> openHome) override

@@ -23,6 +23,8 @@ PageMedia::PageMedia(std::unique_ptr<Page> page, VideoPlaylists playlists, Brows
 
 PageMedia::~PageMedia() = default;
 
+media::PageDownloadRecordList *PageMedia::downloadRecords() const { return m_media ? m_media->records() : nullptr; }
+
 void PageMedia::setCoordinator(media::PageDownloadCoordinator *coordinator)
 {
     if (m_media == coordinator)
@@ -38,9 +40,8 @@ void PageMedia::setCoordinator(media::PageDownloadCoordinator *coordinator)
                                            &PageMedia::pillAddToPlaylist);
         // Each download the page starts gets its record; a private tab's leaves none.
         m_recordsConnection = connect(m_media, &media::PageDownloadCoordinator::taskStarted, this,
-                                      [](const QString &taskId, bool isPrivate) {
-                                          if (media::PageDownloadRecordList *records = media::PageDownloadRecordList::current();
-                                              records && !isPrivate)
+                                      [media = m_media](const QString &taskId, bool isPrivate) {
+                                          if (media::PageDownloadRecordList *records = media->records(); records && !isPrivate)
                                               records->track(taskId);
                                       });
     }

@@ -70,6 +70,8 @@ public:
     ~PageMedia() override;
 
     media::PageDownloadCoordinator *coordinator() const { return m_media; }
+    // The window's records of the page's own downloads (none without a coordinator, or one that keeps none).
+    media::PageDownloadRecordList *downloadRecords() const;
     void setCoordinator(media::PageDownloadCoordinator *coordinator);
     // The coordinator follows the active tab's view (called whenever the active tab changes).
     void followActiveTab();

@@ -13,6 +13,7 @@
 #include "chrome/toolbarlayout.h"
 #include "downloads/centraldownloadmanager.h"
 #include "filtering/userscriptservice.h"
+#include "browser/pagemedia.h"
 #include "media/pagedownloadrecords.h"
 #include "navigation/navigationprefs.h"
 #include "platform/appnavigator.h"
@@ -455,8 +456,8 @@ QString BrowserPageChromeState::adBlockSettingsHost(const QString &url)
 
 void BrowserPageChromeState::clearFinishedDownloadRecords()
 {
-    if (m_page && media::PageDownloadRecordList::current())
-        media::PageDownloadRecordList::current()->clearFinished();
+    if (media::PageDownloadRecordList *records = m_page ? m_page->media()->downloadRecords() : nullptr)
+        records->clearFinished();
 }
 
 std::function<void()> BrowserPageChromeState::withPage(std::function<void(browser::PlatformBrowserPageState *)> call)

@@ -19,6 +19,7 @@
 #include "platform/prefsstore.h"
 #include "settings/browserprefs.h"
 
+#include <QScopeGuard>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -517,6 +518,7 @@ void takeHeldParts(DownloadTask &t, const QJsonValue &stored)
 
 void CentralDownloadManager::restore()
 {
+    const auto said = qScopeGuard([this] { emit restored(); });
     if (!m_services.records)
         return;
     const auto text = m_services.records->getString(recordsKey());

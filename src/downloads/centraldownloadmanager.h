@@ -158,6 +158,9 @@ signals:
     // A task that this run carried to its end, its own transfer or a mirrored one, now has its
     // saved file. Tasks the stored records bring back and files listed as saved never say this.
     void taskCompleted(const QString &id);
+    // restore() has read the stored task records (also when there were none): what follows a
+    // stored task may look for it now.
+    void restored();
 
 private:
     struct Entry;

@@ -38,8 +38,6 @@ namespace corvane::downloads {
 
 namespace {
 
-DownloadService *g_instance = nullptr;
-
 const QStringList kKnownExtensions{u".mp4"_s, u".m4v"_s, u".mov"_s, u".webm"_s, u".mkv"_s, u".avi"_s, u".ts"_s, u".m4a"_s,
                                    u".mp3"_s, u".aac"_s, u".opus"_s, u".weba"_s, u".wav"_s, u".flac"_s, u".ogg"_s, u".jpg"_s,
                                    u".jpeg"_s, u".png"_s, u".gif"_s, u".webp"_s, u".heic"_s, u".heif"_s};
@@ -240,22 +238,7 @@ DownloadService::DownloadService(Options options, QObject *parent)
     hosts.setDefault(QString::fromLatin1(kRelayService), QUrl(u"https://relay.corvane.app"_s));
 }
 
-DownloadService::~DownloadService()
-{
-    if (g_instance == this)
-        g_instance = nullptr;
-}
-
-DownloadService &DownloadService::instance()
-{
-    if (!g_instance) {
-        static DownloadService fallback{Options{}};
-        g_instance = &fallback;
-    }
-    return *g_instance;
-}
-
-void DownloadService::setInstance(DownloadService *service) { g_instance = service; }
+DownloadService::~DownloadService() = default;
 
 QString DownloadService::tempPathFor(const QString &name) const
 {

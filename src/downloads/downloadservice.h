@@ -61,9 +61,6 @@ public:
     explicit DownloadService(Options options, QObject *parent = nullptr);
     ~DownloadService() override;
 
-    static DownloadService &instance();
-    static void setInstance(DownloadService *service);
-
     // The media description of a page link; cookies maps a site key to its Cookie header value. The
     // answer is read on the thread pool; cancel stops the request, and an answer still being read
     // when it fires is dropped ("Request was cancelled.").

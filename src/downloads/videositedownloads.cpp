@@ -98,7 +98,6 @@ std::unique_ptr<VideoSiteInstalled> installVideoSite(CentralDownloadManager &que
     YoutubeDownloadService::Options options;
     options.connectivity = &installed->connectivity;
     installed->service = std::make_unique<YoutubeDownloadService>(options);
-    YoutubeDownloadService::setInstance(installed->service.get());
     installed->downloads = std::make_unique<VideoSiteDownloads>(queue, installed->saver, *installed->service);
     return installed;
 }

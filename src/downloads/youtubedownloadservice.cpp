@@ -50,8 +50,6 @@ namespace corvane::downloads {
 
 namespace {
 
-YoutubeDownloadService *g_instance = nullptr;
-
 constexpr auto kMobileAgent = "Mozilla/5.0 (Linux; Android 13; Pixel 7) AppleWebKit/537.36 (KHTML, like Gecko) "
                               "Chrome/120.0.0.0 Mobile Safari/537.36";
 constexpr auto kDesktopAgent = "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
@@ -366,20 +364,7 @@ YoutubeDownloadService::~YoutubeDownloadService()
     cancelAll(u"Closed"_s);
     if (m_client)
         m_client->close();
-    if (g_instance == this)
-        g_instance = nullptr;
 }
-
-YoutubeDownloadService &YoutubeDownloadService::instance()
-{
-    if (!g_instance) {
-        static YoutubeDownloadService fallback{Options{}};
-        g_instance = &fallback;
-    }
-    return *g_instance;
-}
-
-void YoutubeDownloadService::setInstance(YoutubeDownloadService *service) { g_instance = service; }
 
 void YoutubeDownloadService::initialize()
 {

@@ -91,7 +91,7 @@ public:
 // The text of any failure the service raises or lets through.
 QString failureTextOf(const std::exception_ptr &failure);
 
-// The on-device video-site resolver and downloader: one instance for the process, over its own
+// The on-device video-site resolver and downloader: the composition root makes one, over its own
 // HTTP client and video-site client. It turns a link into formats (cached for 300 s), downloads a
 // chosen format into the temporary root (six parts over byte ranges where the CDN allows, the
 // picture and the best sound joined by FFmpeg) and lists playlists. Ten failures in a row stop it
@@ -112,10 +112,6 @@ public:
 
     explicit YoutubeDownloadService(Options options, QObject *parent = nullptr);
     ~YoutubeDownloadService() override;
-
-    // The installed instance, else one made on first use with the default options.
-    static YoutubeDownloadService &instance();
-    static void setInstance(YoutubeDownloadService *service);
 
     QCoro::Task<QVariantMap> fetchVideoInfo(QString link);
     QCoro::Task<std::optional<QVariantMap>> fetchInstantPreview(QString link);

@@ -19,12 +19,14 @@ downloads::PageStreamDownloads::Services streamServices(downloads::IFileSaver *s
 
 } // namespace
 
-Installed::Installed(storage::StorageService &storage, PageDownloadRecordList::Writes writes)
+Installed::Installed(storage::StorageService &storage, downloads::CentralDownloadManager &queue,
+                     PageDownloadRecordList::Writes writes)
     : saver(storage)
     , streams(streamServices(&saver))
-    , records(platform::PrefsStore::instance(), nullptr, nullptr, writes)
+    , records(platform::PrefsStore::instance(), queue, nullptr, writes)
 {
-    PageDownloadRecordList::setCurrent(&records);
+    pageServices.queue = &queue;
+    pageServices.records = &records;
     pageServices.streams = &streams;
     pageServices.saver = &saver;
     pageServices.settings = &platform::PrefsStore::instance();
@@ -40,18 +42,12 @@ Installed::Installed(storage::StorageService &storage, PageDownloadRecordList::W
     };
 }
 
-Installed::~Installed()
-{
-    if (PageDownloadRecordList::current() == &records)
-        PageDownloadRecordList::setCurrent(nullptr);
-}
+Installed::~Installed() = default;
 
-std::unique_ptr<Installed> install(storage::StorageService &storage, webview::WebProfiles &profiles,
-                                   downloads::ProgramRole role)
+std::unique_ptr<Installed> install(storage::StorageService &storage, downloads::CentralDownloadManager &queue,
+                                   webview::WebProfiles &profiles, downloads::ProgramRole role)
 {
-    auto installed = std::make_unique<Installed>(storage, role == downloads::ProgramRole::Detached
-                                                              ? PageDownloadRecordList::Writes::MemoryOnly
-                                                              : PageDownloadRecordList::Writes::Stored);
+    auto installed = std::make_unique<Installed>(storage, queue, role == downloads::ProgramRole::Detached ? PageDownloadRecordList::Writes::MemoryOnly : PageDownloadRecordList::Writes::Stored);
     for (webview::WebProfile *profile : {profiles.ordinary(), profiles.offTheRecord()})
         PageDownloadCoordinator::watchRequests(profile->interceptor());
     return installed;

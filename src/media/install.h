@@ -20,24 +20,25 @@ namespace corvane::media {
 // What every browser page's media pill and download sheet share: the saver into storage, the page
 // streams, and the services each page's PageDownloadCoordinator is built with.
 struct Installed {
-    explicit Installed(storage::StorageService &storage,
-                       PageDownloadRecordList::Writes writes = PageDownloadRecordList::Writes::Stored);
+    Installed(storage::StorageService &storage, downloads::CentralDownloadManager &queue,
+              PageDownloadRecordList::Writes writes = PageDownloadRecordList::Writes::Stored);
     ~Installed();
 
     downloads::StorageFileSaver saver;
     downloads::PageStreamDownloads streams;
-    // The downloads the pages started, kept under "activeDownloads" (the current list while installed).
+    // The downloads the pages started, kept under "activeDownloads"; every page's coordinator is
+    // handed it through pageServices.
     PageDownloadRecordList records;
     PageDownloadCoordinator::Services pageServices;
 };
 
-// Media on pages over the shared queue, page streams and storage; the strict gate answers from the
+// Media on pages over the queue, page streams and storage; the strict gate answers from the
 // browser preferences; the media that both profiles' interceptors see reach their page. The
 // engine's own downloads go to the page of the tab that asked, which the main navigation knows
 // (navigation::install). The pills follow the floating-button setting. A detached window
 // (ProgramRole::Detached) keeps its page download records in memory: the stored list is the running
 // program's.
-std::unique_ptr<Installed> install(storage::StorageService &storage, webview::WebProfiles &profiles,
-                                   downloads::ProgramRole role = downloads::ProgramRole::Primary);
+std::unique_ptr<Installed> install(storage::StorageService &storage, downloads::CentralDownloadManager &queue,
+                                   webview::WebProfiles &profiles, downloads::ProgramRole role = downloads::ProgramRole::Primary);
 
 } // namespace corvane::media

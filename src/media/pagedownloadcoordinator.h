@@ -39,6 +39,8 @@ class RequestInterceptor;
 
 namespace corvane::media {
 
+class PageDownloadRecordList;
+
 // What the pill's download button does on a page.
 enum class PillRoute { QuickDownloader,
                        DirectSheet };
@@ -85,8 +87,7 @@ public:
         // The quick downloader's sites (none until it exists), and its screen for such a page's link.
         std::function<bool(const QUrl &)> isQuickDownloaderSite;
         std::function<void(const QUrl &)> openQuickDownloader;
-        // The quick downloader's floating-button switch: applies its value now and on each change
-        // while context lives; none: the settings key below.
+        // The quick downloader's floating-button switch, applied now and on each change while context lives (none: the settings key).
         std::function<void(QObject *context, std::function<void(bool)> apply)> followFloatingButton;
         // The strict gate's settings: the switch, and the per-host answer ("allow", "block", "").
         // Whether the user's own press or key reached a tab's view just now (the web view host's
@@ -105,13 +106,13 @@ public:
         downloads::IFileSaver *saver = nullptr;
         // Such a file reached the product folders, under this name (none: nobody is told).
         std::function<void(const QString &fileName)> pageFileSaved;
-        // Folder for the engine's own files until they are allowed (empty: the private temp root,
-        // Paths::instance().tempRoot()).
+        // Folder for the engine's own files until they are allowed (empty: the private temp root).
         QString tempDir;
         bool desktopMode = true;
         platform::HttpClient *http = nullptr; // null: HttpClient::instance()
         // The settings the pill follows (its floating-button switch); none: always shown.
         platform::PrefsStore *settings = nullptr;
+        PageDownloadRecordList *records = nullptr; // the window's records of its pages' downloads (null: none kept)
     };
 
     // Questions that may wait behind the one shown; more are refused with a notice.
@@ -133,6 +134,7 @@ public:
     void attach(webview::IWebViewController *controller);
     MediaDetectionService *detection() const { return m_detection; }
     MediaPillController *pill() const { return m_pill; }
+    PageDownloadRecordList *records() const { return m_services.records; }
     // The page's links on which the quick downloader failed; they take the direct road.
     void setFailedLinks(const QSet<QUrl> &links) { m_failedLinks = links; }
 

@@ -133,13 +133,14 @@ downloads::DownloadItem recordOf(const downloads::DownloadTask &task)
 
 } // namespace PageDownloadRecords
 
-PageDownloadRecordList::PageDownloadRecordList(platform::PrefsStore &prefs, downloads::CentralDownloadManager *queue,
+PageDownloadRecordList::PageDownloadRecordList(platform::PrefsStore &prefs, downloads::CentralDownloadManager &queue,
                                                QObject *parent, Writes writes)
     : QObject(parent)
     , m_prefs(prefs)
     , m_queue(queue)
     , m_writes(writes == Writes::Stored)
 {
+    connect(&m_queue, &downloads::CentralDownloadManager::restored, this, &PageDownloadRecordList::reattach);
     bool unreadable = false;
     const auto array = PageDownloadRecords::storedArray(prefs, unreadable);
     if (!array) {
@@ -175,27 +176,6 @@ PageDownloadRecordList::PageDownloadRecordList(platform::PrefsStore &prefs, down
         store();
 }
 
-namespace {
-QPointer<PageDownloadRecordList> g_current;
-}
-
-PageDownloadRecordList *PageDownloadRecordList::current()
-{
-    return g_current;
-}
-
-void PageDownloadRecordList::setCurrent(PageDownloadRecordList *list)
-{
-    g_current = list;
-}
-
-downloads::CentralDownloadManager &PageDownloadRecordList::queue()
-{
-    if (!m_queue)
-        m_queue = &downloads::CentralDownloadManager::instance();
-    return *m_queue;
-}
-
 QList<downloads::DownloadItem> PageDownloadRecordList::records() const
 {
     QList<downloads::DownloadItem> out;
@@ -211,7 +191,7 @@ void PageDownloadRecordList::startFollowing()
     if (m_following)
         return;
     m_following = true;
-    connect(&queue(), &downloads::CentralDownloadManager::tasksChanged, this, &PageDownloadRecordList::follow);
+    connect(&m_queue, &downloads::CentralDownloadManager::tasksChanged, this, &PageDownloadRecordList::follow);
 }
 
 void PageDownloadRecordList::track(const QString &taskId)
@@ -221,7 +201,7 @@ void PageDownloadRecordList::track(const QString &taskId)
     for (const Entry &entry : std::as_const(m_entries))
         if (entry.taskId == taskId)
             return;
-    const auto task = queue().taskById(taskId);
+    const auto task = m_queue.taskById(taskId);
     if (!task)
         return;
     startFollowing();
@@ -239,7 +219,7 @@ void PageDownloadRecordList::reattach()
             continue;
         entry.waiting = false;
         changed = true;
-        if (const auto task = queue().taskById(entry.taskId)) {
+        if (const auto task = m_queue.taskById(entry.taskId)) {
             entry.item = PageDownloadRecords::recordOf(*task);
             startFollowing();
         } else {
@@ -263,7 +243,7 @@ void PageDownloadRecordList::follow()
         // under the same id.
         if (entry.taskId.isEmpty() || entry.waiting || entry.unread)
             continue;
-        const auto task = queue().taskById(entry.taskId);
+        const auto task = m_queue.taskById(entry.taskId);
         downloads::DownloadItem now = entry.item;
         if (task) {
             now = PageDownloadRecords::recordOf(*task);

@@ -53,15 +53,12 @@ QString storedUrl(const QString &url);
 class PageDownloadRecordList : public QObject {
     Q_OBJECT
 public:
-    // queue: null is CentralDownloadManager::instance(), looked up when the first record is added.
+    // The records follow the tasks of queue, which outlives the list; once the queue says it has
+    // restored its stored tasks, the list reattaches its own (see reattach()).
     enum class Writes { Stored,
                         MemoryOnly };
-    PageDownloadRecordList(platform::PrefsStore &prefs, downloads::CentralDownloadManager *queue = nullptr,
+    PageDownloadRecordList(platform::PrefsStore &prefs, downloads::CentralDownloadManager &queue,
                            QObject *parent = nullptr, Writes writes = Writes::Stored);
-
-    // The list of this run, which the composition root installs (null until then).
-    static PageDownloadRecordList *current();
-    static void setCurrent(PageDownloadRecordList *list);
 
     QList<downloads::DownloadItem> records() const;
     // A task a page started; a task already recorded, or one the queue does not know, adds nothing.
@@ -84,14 +81,13 @@ private:
         bool waiting = false;             // stored active, until reattach() finds its task or fails it
         std::optional<QJsonValue> unread; // a stored record this version cannot read, written back as it was
     };
-    downloads::CentralDownloadManager &queue();
     void startFollowing();
     void follow();
     void trim();
     bool store();
 
     platform::PrefsStore &m_prefs;
-    QPointer<downloads::CentralDownloadManager> m_queue;
+    downloads::CentralDownloadManager &m_queue;
     bool m_following = false;
     bool m_writes = true;
     QList<Entry> m_entries;

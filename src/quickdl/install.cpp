@@ -297,27 +297,29 @@ downloads::IFailureReporter &logOnlyFailureReporter()
 }
 
 Installed::Installed(const InstallServices &services)
-    : screens(QuickDownloadScreenServices{
-        .videoSite = videoSite,
-        .backend = backend,
-        .browser = navigatorBrowserOpener(),
-        .reporter = services.reporter,
-        .transfers = services.transfers,
-        .queue = services.queue,
-        .notices = services.notices,
-        .storage = services.storage,
-        .streams = services.streams,
-        .makeExtractor = [] { return std::make_shared<OnDeviceExtractor>(); },
-        .enableFloatingButton =
-            [] {
-                if (QuickDownloaderService *service = QuickDownloaderService::current())
-                    service->enableFloatingButton();
-            },
-        .downloadSucceeded = services.downloadSucceeded,
-        .sessionStarted = services.sessionStarted,
-        .storeLink = &storeInSavedLinks,
-        .makePlayer = &platform::VideoBackends::create,
-    })
+    : videoSite(services.videoSite)
+    , backend(services.transfers)
+    , screens(QuickDownloadScreenServices{
+          .videoSite = videoSite,
+          .backend = backend,
+          .browser = navigatorBrowserOpener(),
+          .reporter = services.reporter,
+          .transfers = services.transfers,
+          .queue = services.queue,
+          .notices = services.notices,
+          .storage = services.storage,
+          .streams = services.streams,
+          .makeExtractor = [] { return std::make_shared<OnDeviceExtractor>(); },
+          .enableFloatingButton =
+              [] {
+                  if (QuickDownloaderService *service = QuickDownloaderService::current())
+                      service->enableFloatingButton();
+              },
+          .downloadSucceeded = services.downloadSucceeded,
+          .sessionStarted = services.sessionStarted,
+          .storeLink = &storeInSavedLinks,
+          .makePlayer = &platform::VideoBackends::create,
+      })
 {
 }
 

@@ -19,6 +19,7 @@ class CentralDownloadManager;
 class DownloadService;
 class IFailureReporter;
 class PageStreamDownloads;
+class YoutubeDownloadService;
 } // namespace corvane::downloads
 namespace corvane::storage {
 class StorageService;
@@ -37,6 +38,8 @@ struct InstallServices {
     downloads::PageStreamDownloads &streams;
     // Where failed runs are reported.
     downloads::IFailureReporter &reporter;
+    // The video-site service the screens resolve and download its links through.
+    downloads::YoutubeDownloadService &videoSite;
     // The downloads, the queue, the download notices and the storage the runs save through.
     downloads::DownloadService &transfers;
     downloads::CentralDownloadManager &queue;

@@ -173,7 +173,7 @@ void QuickDownloadRuns::runStreamEnded(quint64 run, bool success, const QString 
 
 downloads::DownloadService &QuickDownloadRuns::transfers() const
 {
-    return m_services.transfers ? *m_services.transfers : downloads::DownloadService::instance();
+    return *m_services.transfers; // every owner hands one: there is no process-wide one
 }
 
 downloads::CentralDownloadManager &QuickDownloadRuns::queue() const

@@ -50,7 +50,7 @@ class QuickDownloadRuns : public QObject {
 public:
     struct Services {
         IVideoSiteSource *videoSite = nullptr;
-        // Null: the process-wide instances.
+        // The page-link downloads, which must be handed; the others, null: the process-wide instances.
         downloads::DownloadService *transfers = nullptr;
         downloads::CentralDownloadManager *queue = nullptr;
         downloads::BackgroundDownloadService *notices = nullptr;

@@ -89,11 +89,6 @@ QVariantMap toVariantMap(const QVariant &value)
     return plain(value).toMap();
 }
 
-downloads::YoutubeDownloadService &YoutubeSource::service() const
-{
-    return m_service ? *m_service : downloads::YoutubeDownloadService::instance();
-}
-
 QCoro::Task<QVariantMap> YoutubeSource::fetchVideoInfo(QString link)
 {
     co_return co_await service().fetchVideoInfo(link);
@@ -163,11 +158,6 @@ QCoro::Task<void> YoutubeSource::reinitialize()
     endScope(QStringLiteral("Reinitializing"));
     auto renewing = service().renewClient();
     co_await renewing;
-}
-
-downloads::DownloadService &ServiceBackend::service() const
-{
-    return m_service ? *m_service : downloads::DownloadService::instance();
 }
 
 QCoro::Task<QVariantMap> ServiceBackend::fetchVideoUrl(QString link, QMap<QString, QString> cookies, platform::CancelToken cancel)

@@ -105,7 +105,7 @@ public:
 // Adapters over the shared services of the program.
 class YoutubeSource : public IVideoSiteSource {
 public:
-    explicit YoutubeSource(downloads::YoutubeDownloadService *service = nullptr)
+    explicit YoutubeSource(downloads::YoutubeDownloadService &service)
         : m_service(service)
     {
     }
@@ -122,10 +122,10 @@ public:
     void cancelDownload() override;
 
 private:
-    downloads::YoutubeDownloadService &service() const;
+    downloads::YoutubeDownloadService &service() const { return m_service; }
     // Ends this screen's operations on the shared service and opens a new scope for the next.
     void endScope(const QString &reason);
-    downloads::YoutubeDownloadService *m_service;
+    downloads::YoutubeDownloadService &m_service;
     // The token of the downloads and listings started through here: the service is shared with
     // the other screens (home queue, playlists), whose operations a reset here leaves running.
     platform::CancelToken m_scope;
@@ -133,7 +133,7 @@ private:
 
 class ServiceBackend : public IExtractionBackend {
 public:
-    explicit ServiceBackend(downloads::DownloadService *service = nullptr)
+    explicit ServiceBackend(downloads::DownloadService &service)
         : m_service(service)
     {
     }
@@ -141,8 +141,8 @@ public:
     QCoro::Task<std::optional<QString>> detectMediaType(QString link) override;
 
 private:
-    downloads::DownloadService &service() const;
-    downloads::DownloadService *m_service;
+    downloads::DownloadService &service() const { return m_service; }
+    downloads::DownloadService &m_service;
 };
 
 class OnDeviceExtractor : public IPageExtractor {

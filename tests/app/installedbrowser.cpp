@@ -110,17 +110,18 @@ void InstalledBrowser::setUp()
         });
     }
     m_storage = std::make_unique<storage::StorageService>(*m_paths, *m_prefs);
-    m_media = media::install(*m_storage, m_web->profiles);
-    // As the composition root: a file a page made raises the download-complete toast.
-    m_media->pageServices.pageFileSaved = &desktop::NotificationService::announceDownloadComplete;
     downloads::CentralDownloadManager::Services queue;
-    queue.saver = &m_media->saver;
+    m_saver = std::make_unique<downloads::StorageFileSaver>(*m_storage);
+    queue.saver = m_saver.get();
     queue.records = m_prefs.get();
     queue.notices = nullptr;
     queue.tempDir = m_paths->tempRoot().valueOr({}) + u"/queue"_s;
     QDir().mkpath(queue.tempDir);
     m_queue = std::make_unique<downloads::CentralDownloadManager>(queue);
     downloads::CentralDownloadManager::setInstance(m_queue.get());
+    m_media = media::install(*m_storage, *m_queue, m_web->profiles);
+    // As the composition root: a file a page made raises the download-complete toast.
+    m_media->pageServices.pageFileSaved = &desktop::NotificationService::announceDownloadComplete;
     m_library = std::make_unique<browser::BrowsingLibrary>(*m_prefs);
     m_privateTabs = std::make_unique<browser::LockedPrivateTabs>(m_secrets, [] { return settings::BrowserPrefs::instance().lockIncognitoTabs(); });
     m_extensions = std::make_unique<extensions::ExtensionRuntime>(extensions::RuntimeServices{.containers = m_containers, .themes = m_themes, .server = m_extensionServer, .scripts = filtering::UserScriptService::instance()});

@@ -74,8 +74,10 @@ protected:
     corvane::platform::FakeLauncher m_launcher;
     std::unique_ptr<corvane::webview::Installed> m_web;
     std::unique_ptr<corvane::storage::StorageService> m_storage;
-    std::unique_ptr<corvane::media::Installed> m_media;
+    // The queue's saver and the queue, which the page media's records follow and so outlive them.
+    std::unique_ptr<corvane::downloads::StorageFileSaver> m_saver;
     std::unique_ptr<corvane::downloads::CentralDownloadManager> m_queue;
+    std::unique_ptr<corvane::media::Installed> m_media;
     std::unique_ptr<corvane::browser::BrowsingLibrary> m_library;
     std::unique_ptr<corvane::browser::LockedPrivateTabs> m_privateTabs;
     corvane::browser::ContainerStoreService m_containers;

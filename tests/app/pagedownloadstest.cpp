@@ -130,7 +130,7 @@ void PageDownloadsTest::clearDownloadsDropsTheFinishedRecordsOnly()
     QVERIFY(openPage(url("/three")));
     BrowserTab *tab = page()->activeTab();
     QVERIFY(waitForPage(tab, u"Three"_s));
-    media::PageDownloadRecordList *records = media::PageDownloadRecordList::current();
+    media::PageDownloadRecordList *records = downloads()->records();
     QVERIFY(records);
     // What earlier runs of the page left finished is not this case's.
     records->clearFinished();
@@ -216,7 +216,7 @@ void PageDownloadsTest::recordLeftRunningIsFailedAtTheNextStart()
     // The next start, over the same folder.
     platform::JsonFilePrefsStore prefs(home + u"/prefs.json"_s);
     QVERIFY(prefs.load());
-    const media::PageDownloadRecordList list(prefs, m_queue.get());
+    const media::PageDownloadRecordList list(prefs, *m_queue);
     const QList<downloads::DownloadItem> read = list.records();
     QCOMPARE(read.size(), 2);
     QVERIFY(read[0].isFailed);

@@ -90,7 +90,7 @@ private:
 
     QQuickItem *m_stack = nullptr;
     downloads::PageStreamDownloads m_streams{{}};
-    std::unique_ptr<quickdl::Installed> m_quickDownload;
+    std::unique_ptr<testsupport::ProgramQuickDownload> m_quickDownload;
 };
 
 void SavedLinksTest::initTestCase()

@@ -1,3 +1,4 @@
+#include "downloads/centraldownloadmanager.h"
 #include "extensions/extensionthemeservice.h"
 #include "browser/browsinglibrary.h"
 #include "accounts/browsersyncservice.h"
@@ -129,7 +130,7 @@ void StartupWiringTest::homeSearchKnowsAPrivateTab()
 {
     platform::PrefsStore prefs;
     browser::BrowsingLibrary library(prefs);
-    const navigation::MainNavNeighbours n = app::mainNavNeighbours(library, corvane::testsupport::quietHomeScreens());
+    const navigation::MainNavNeighbours n = app::mainNavNeighbours(library, corvane::testsupport::quietHomeScreens(), downloads::CentralDownloadManager::instance());
     QVERIFY(n.privateTabActive.function());
     chrome::ChromeFlags::instance().setPrivateTabActive(true);
     QVERIFY(n.privateTabActive());

@@ -287,7 +287,7 @@ private:
     std::unique_ptr<shell::BootstrapServices> m_services;
     std::unique_ptr<shell::BootstrapState> m_state;
     std::unique_ptr<QObject> m_materialReader;
-    std::unique_ptr<quickdl::Installed> m_quickDownload;
+    std::unique_ptr<testsupport::ProgramQuickDownload> m_quickDownload;
     QQuickItem *m_root = nullptr;
     QStringList m_chromeCalls;
     QString m_closedAddress;
@@ -575,7 +575,7 @@ void ThemedScreensTest::mainScreensAndFlowsGiveNoQmlWarning()
         QVERIFY(shownItem(u"quickDownloadPage"_s));
         // Its state is made with the services the composition handed the route, and goes with it.
         QQuickItem *quickPage = itemNamed(u"quickDownloadPage"_s);
-        QCOMPARE(quickPage->property("screens").value<QObject *>(), &m_quickDownload->screens);
+        QCOMPARE(quickPage->property("screens").value<QObject *>(), &m_quickDownload->installed->screens);
         auto *quickState = quickPage->property("quick").value<quickdl::QuickDownloadPageState *>();
         QVERIFY(quickState);
         QCOMPARE(quickState->parent(), quickPage);

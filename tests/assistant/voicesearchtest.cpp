@@ -1,3 +1,4 @@
+#include "downloads/centraldownloadmanager.h"
 #include "browser/browsinglibrary.h"
 #include "app/neighbours.h"
 #include "assistant/install.h"
@@ -48,7 +49,7 @@ void VoiceSearchTest::initTestCase()
     static const downloadsui::StorageCleaner nothingToClear({});
     assistant::install(nothingToClear);
     static browser::BrowsingLibrary library(prefs);
-    navigation::MainNavNeighbours::install(app::mainNavNeighbours(library, corvane::testsupport::quietHomeScreens()));
+    navigation::MainNavNeighbours::install(app::mainNavNeighbours(library, corvane::testsupport::quietHomeScreens(), downloads::CentralDownloadManager::instance()));
 }
 
 void VoiceSearchTest::init()

@@ -100,15 +100,12 @@ void AudioStartupTest::startupMakesTheEngineWithoutStandIns()
     qInstallMessageHandler(g_previous);
 }
 
-// The library's playlist imports go to the installed video-site service, whichever is installed,
-// through the link service the program installs.
+// The library's playlist imports go to the video-site service the playlists are handed, through
+// the link service the program installs.
 void AudioStartupTest::playlistsAreReadByTheVideoSiteDownloads()
 {
     using testsupport::ScriptedResponse;
     using testsupport::VideoSiteFake;
-    const std::unique_ptr<audio::IPlaylistService> programPlaylists = app::videoSitePlaylists();
-    audio::IPlaylistService *playlists = programPlaylists.get();
-    QVERIFY(playlists);
     VideoSiteFake site;
     QVERIFY(site.start());
     const QString web = QString::fromLatin1(VideoSiteFake::kWebHost);
@@ -122,7 +119,8 @@ void AudioStartupTest::playlistsAreReadByTheVideoSiteDownloads()
     site.serve(web, "/oembed", ScriptedResponse::withStatus(404));
     QTemporaryDir temp;
     downloads::YoutubeDownloadService service({.connectivity = nullptr, .prewarm = false, .tempDir = temp.path()});
-    downloads::YoutubeDownloadService::setInstance(&service);
+    const std::unique_ptr<audio::IPlaylistService> programPlaylists = app::videoSitePlaylists(service);
+    audio::IPlaylistService *playlists = programPlaylists.get();
     const QString link = QStringLiteral("https://www.vsite.test/playlist?list=PLroad");
 
     const QList<QVariantMap> items = testsupport::awaitTask(playlists->resolveYouTubePlaylist(link));
@@ -139,7 +137,6 @@ void AudioStartupTest::playlistsAreReadByTheVideoSiteDownloads()
     platform::PrefsStore prefs;
     const auto installed = audio::install(platform::HttpClient::instance(), prefs, paths, *programPlaylists);
     QCOMPARE(testsupport::awaitTask(listedTitles(link)), (QStringList{QStringLiteral("Track 0"), QStringLiteral("Track 1")}));
-    downloads::YoutubeDownloadService::setInstance(nullptr);
 }
 
 QTEST_GUILESS_MAIN(AudioStartupTest)

@@ -457,9 +457,8 @@ void MediaDetectionTest::pageDownloadsCarryTheSiteValuesFromPreferences()
     q.storage = &storage;
     q.downloadOnWifiOnly = [] { return true; };
     downloads::CentralDownloadManager queue(q);
-    media::Installed parts(storage);
+    media::Installed parts(storage, queue);
     PageDownloadCoordinator::Services services = parts.pageServices;
-    services.queue = &queue;
     PageDownloadCoordinator page(services);
     webview::FakeWebViewController view(u"tab_1"_s);
     view.scriptAnswer = [](const QString &) { return std::optional<QString>(u"\"\""_s); };

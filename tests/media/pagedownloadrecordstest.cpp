@@ -96,7 +96,7 @@ void PageDownloadRecordsTest::retriedTaskIsFollowedAgain()
 {
     platform::PrefsStore prefs;
     Run run(prefs, testsupport::makeScratchDir(u"retry"_s));
-    PageDownloadRecordList list(prefs, run.queue.get());
+    PageDownloadRecordList list(prefs, *run.queue);
     const QString id = run.queue->trackExternalDownload(u"a.bin"_s, u"application/octet-stream"_s);
     list.track(id);
     run.queue->updateTrackedTask(id, 10, DownloadStatus::Failed, std::nullopt, u"gone"_s);
@@ -121,7 +121,7 @@ void PageDownloadRecordsTest::restartReattachesTheTasksTheQueueRestored()
     QString id;
     {
         Run first(prefs, root);
-        PageDownloadRecordList list(prefs, first.queue.get());
+        PageDownloadRecordList list(prefs, *first.queue);
         id = first.queue->startDownload(u"kept.bin"_s, u"application/octet-stream"_s, u"http://127.0.0.1:9/kept.bin"_s);
         QVERIFY(!id.isEmpty());
         list.track(id);
@@ -133,14 +133,14 @@ void PageDownloadRecordsTest::restartReattachesTheTasksTheQueueRestored()
         QVERIFY(PageDownloadRecords::save(prefs, {list.records().first(), lost}));
     }
     Run second(prefs, root);
-    PageDownloadRecordList list(prefs, second.queue.get());
+    PageDownloadRecordList list(prefs, *second.queue);
     // Until the queue has restored its tasks, nothing is failed.
     QCOMPARE(list.records().size(), 2);
     QVERIFY(list.records().at(0).isActive());
     QVERIFY(list.records().at(1).isActive());
+    // The queue's restore alone brings the records back to their tasks.
     second.queue->restore();
     QVERIFY(second.queue->taskById(id));
-    list.reattach();
     QVERIFY(list.records().at(0).isActive());
     QCOMPARE(list.records().at(0).taskId, id);
     QVERIFY(list.records().at(1).isFailed);
@@ -170,7 +170,7 @@ void PageDownloadRecordsTest::unreadableListIsLeftAsItIs()
     platform::PrefsStore prefs;
     Run run(prefs, testsupport::makeScratchDir(u"unreadable"_s));
     prefs.setString(QString(PageDownloadRecords::kKey), text);
-    PageDownloadRecordList list(prefs, run.queue.get());
+    PageDownloadRecordList list(prefs, *run.queue);
     QVERIFY(list.records().isEmpty());
     const QString id = run.queue->trackExternalDownload(u"a.bin"_s, u"application/octet-stream"_s);
     list.track(id);
@@ -187,7 +187,8 @@ void PageDownloadRecordsTest::unchangedListIsNotRewrittenAtStart()
     platform::PrefsStore prefs;
     const QString text = uR"([ {"name":"done.pdf", "isComplete":true} ])"_s;
     prefs.setString(QString(PageDownloadRecords::kKey), text);
-    PageDownloadRecordList list(prefs, nullptr);
+    Run run(prefs, testsupport::makeScratchDir(u"unchanged"_s));
+    PageDownloadRecordList list(prefs, *run.queue);
     QCOMPARE(list.records().size(), 1);
     QCOMPARE(prefs.getString(QString(PageDownloadRecords::kKey)), text);
 }
@@ -199,7 +200,7 @@ void PageDownloadRecordsTest::unreadableRecordIsWrittenBackAsItWas()
     platform::PrefsStore prefs;
     Run run(prefs, testsupport::makeScratchDir(u"unreadablerecord"_s));
     prefs.setString(QString(PageDownloadRecords::kKey), uR"([{"name":"c","progress":1.5},{"name":"d","isComplete":true}])"_s);
-    PageDownloadRecordList list(prefs, run.queue.get());
+    PageDownloadRecordList list(prefs, *run.queue);
     QCOMPARE(list.records().size(), 1);
     list.track(run.queue->trackExternalDownload(u"a.bin"_s, u"application/octet-stream"_s));
     QCOMPARE(stored(prefs).size(), 3);
@@ -214,7 +215,7 @@ void PageDownloadRecordsTest::oldestFinishedRecordsGoPastTheCap()
 {
     platform::PrefsStore prefs;
     Run run(prefs, testsupport::makeScratchDir(u"cap"_s));
-    PageDownloadRecordList list(prefs, run.queue.get());
+    PageDownloadRecordList list(prefs, *run.queue);
     list.track(run.queue->trackExternalDownload(u"running.bin"_s, u"application/octet-stream"_s));
     const int finished = PageDownloadRecords::kMaxRecords + 5;
     for (int i = 0; i < finished; ++i) {
@@ -261,7 +262,7 @@ void PageDownloadRecordsTest::progressAloneIsNotStored()
 {
     platform::PrefsStore prefs;
     Run run(prefs, testsupport::makeScratchDir(u"progress"_s));
-    PageDownloadRecordList list(prefs, run.queue.get());
+    PageDownloadRecordList list(prefs, *run.queue);
     const QString id = run.queue->trackExternalDownload(u"a.bin"_s, u"application/octet-stream"_s);
     list.track(id);
     const QString before = prefs.getString(QString(PageDownloadRecords::kKey)).value();
@@ -283,7 +284,7 @@ void PageDownloadRecordsTest::memoryOnlyListNeverWrites()
     running.name = u"left.bin"_s;
     QVERIFY(PageDownloadRecords::save(prefs, {running}));
     const QString text = prefs.getString(QString(PageDownloadRecords::kKey)).value();
-    PageDownloadRecordList list(prefs, run.queue.get(), nullptr, PageDownloadRecordList::Writes::MemoryOnly);
+    PageDownloadRecordList list(prefs, *run.queue, nullptr, PageDownloadRecordList::Writes::MemoryOnly);
     QVERIFY(list.records().first().isFailed);
     list.track(run.queue->trackExternalDownload(u"a.bin"_s, u"application/octet-stream"_s));
     QCOMPARE(list.records().size(), 2);

@@ -744,7 +744,7 @@ void MainNavigationTest::neighboursOpenWhatTheirOwnersOpen()
     QFETCH(Neighbour, neighbour);
     Surfaces s;
     browser::BrowsingLibrary library(s.prefs);
-    navigation::MainNavNeighbours::install(app::mainNavNeighbours(library, app::homeScreens(nullptr)));
+    navigation::MainNavNeighbours::install(app::mainNavNeighbours(library, app::homeScreens(nullptr), downloads::CentralDownloadManager::instance()));
     // The start screen ends (and leaves the host bridge) while its table is still there.
     auto uninstall = qScopeGuard([&s] {
         s.nav.reset();
@@ -983,7 +983,7 @@ void MainNavigationTest::openHomeRequestsBringTheHomePage()
     // The start screen's table as the composition root makes it: it follows the service the quick
     // downloader offers.
     browser::BrowsingLibrary library(s.prefs);
-    navigation::MainNavNeighbours::install(app::mainNavNeighbours(library, testsupport::quietHomeScreens()));
+    navigation::MainNavNeighbours::install(app::mainNavNeighbours(library, testsupport::quietHomeScreens(), downloads::CentralDownloadManager::instance()));
     quickdl::QuickDownloaderOffer &offer = quickdl::QuickDownloaderOffer::instance();
     quickdl::QuickDownloaderService early(&s.prefs);
     early.requestOpenHomeForShare();

@@ -146,7 +146,7 @@ void OpenHomeTest::initTestCase()
     // As the composition root installs it: the start-up sequence makes the service, and the start
     // screen's table follows it.
     app::useQuickDownloader(quickdl::installService());
-    navigation::MainNavNeighbours::install(app::mainNavNeighbours(m_library, corvane::testsupport::quietHomeScreens()));
+    navigation::MainNavNeighbours::install(app::mainNavNeighbours(m_library, corvane::testsupport::quietHomeScreens(), downloads::CentralDownloadManager::instance()));
     m_services = app::makeDefaultBootstrapServices(nullptr);
     m_state = std::make_unique<shell::BootstrapState>(m_prefs, QStringList{}, *m_services);
     m_state->start();
@@ -294,7 +294,7 @@ void OpenHomeTest::typedAddressOpensWithNoCardOverIt()
 
     // The start screen's neighbours as the composition root makes them; the offers are counted on
     // their way to the quick downloader.
-    navigation::MainNavNeighbours n = app::mainNavNeighbours(m_library, corvane::testsupport::quietHomeScreens());
+    navigation::MainNavNeighbours n = app::mainNavNeighbours(m_library, corvane::testsupport::quietHomeScreens(), downloads::CentralDownloadManager::instance());
     QStringList offers;
     n.offerLink = [&offers, offer = n.offerLink](const QString &link) {
         offers.append(link);
@@ -340,7 +340,7 @@ void OpenHomeTest::typedAddressOpensWithNoCardOverIt()
 
     QMetaObject::invokeMethod(top, "leaveRequested");
     QTRY_COMPARE(stack->property("depth").toInt(), 1);
-    navigation::MainNavNeighbours::install(app::mainNavNeighbours(m_library, corvane::testsupport::quietHomeScreens()));
+    navigation::MainNavNeighbours::install(app::mainNavNeighbours(m_library, corvane::testsupport::quietHomeScreens(), downloads::CentralDownloadManager::instance()));
 }
 
 QTEST_MAIN(OpenHomeTest)

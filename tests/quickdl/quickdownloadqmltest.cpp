@@ -204,7 +204,7 @@ struct TricklingExtraction {
 // extraction service on the loopback address.
 struct ServedExtraction {
     RunServices run;
-    quickdl::ServiceBackend backend{&run.transfers};
+    quickdl::ServiceBackend backend{run.transfers};
     TricklingExtraction extraction;
 };
 
@@ -665,7 +665,7 @@ void QuickDownloadQmlTest::completedDownloadThroughTheScreen()
     const QByteArray clip720 = ScriptedHttpServer::makeBody(64 * 1024);
     // The screen's services as the program composes them (the same adapters over these services).
     RunServices run;
-    quickdl::ServiceBackend backend(&run.transfers);
+    quickdl::ServiceBackend backend(run.transfers);
     QuickDownloadPageState::Services services = composed(run, backend);
     std::unique_ptr<testsupport::SiteFake> sites;
     std::unique_ptr<testsupport::VideoSiteFake> videoSite;
@@ -704,7 +704,7 @@ void QuickDownloadQmlTest::completedDownloadThroughTheScreen()
         videoSite->serve(cdn, "/m720", ScriptedResponse::ok(clip720, "video/mp4"));
         youtube = std::make_unique<downloads::YoutubeDownloadService>(
             downloads::YoutubeDownloadService::Options{.connectivity = nullptr, .prewarm = false, .tempDir = run.tempDir});
-        youtubeSource = std::make_unique<quickdl::YoutubeSource>(youtube.get());
+        youtubeSource = std::make_unique<quickdl::YoutubeSource>(*youtube);
         services.videoSite = youtubeSource.get();
     }
     m_pageServices = services;
@@ -763,7 +763,7 @@ void QuickDownloadQmlTest::heldAnswersFreezeAnalysisAndDownload()
     using testsupport::ScriptedHttpServer;
     using testsupport::ScriptedResponse;
     RunServices run;
-    quickdl::ServiceBackend backend(&run.transfers);
+    quickdl::ServiceBackend backend(run.transfers);
     QuickDownloadPageState::Services services = composed(run, backend);
     m_pageServices = services;
     testsupport::SiteFake sites;
@@ -1233,7 +1233,7 @@ void QuickDownloadQmlTest::ownerEndsThePageReadOfItsAnalysis()
     QFETCH(bool, closing);
     using testsupport::ScriptedResponse;
     RunServices run;
-    quickdl::ServiceBackend backend(&run.transfers);
+    quickdl::ServiceBackend backend(run.transfers);
     QuickDownloadPageState::Services services = composed(run, backend);
     m_pageServices = services;
     testsupport::SiteFake sites;
@@ -1284,7 +1284,7 @@ void QuickDownloadQmlTest::ownerEndsTheBackendReadOfItsAnalysis()
 {
     QFETCH(bool, closing);
     RunServices run;
-    quickdl::ServiceBackend backend(&run.transfers);
+    quickdl::ServiceBackend backend(run.transfers);
     QuickDownloadPageState::Services services = composed(run, backend);
     m_pageServices = services;
     testsupport::SiteFake sites;

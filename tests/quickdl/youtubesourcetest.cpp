@@ -85,7 +85,7 @@ void YoutubeSourceTest::resetEndsOnlyItsOwnOperations()
     fake.serve(kCdn, "/queue", ScriptedResponse::withStatus(500));
     fake.serve(kCdn, "/quick", ScriptedResponse::withStatus(500));
     Running other(service.downloadStream(false, {}, muxed("/queue"), kId));
-    quickdl::YoutubeSource source(&service);
+    quickdl::YoutubeSource source(service);
     Running mine(source.downloadStream(false, {}, muxed("/quick"), kId, {}));
     QTRY_VERIFY(fake.requestCount(kCdn, "/queue") > 0 && fake.requestCount(kCdn, "/quick") > 0
                 && service.runningOperations() == 2);

@@ -175,8 +175,8 @@ struct Rig {
     // The medium of the machine's link as the queue reads it: the system's, unless a row sets one.
     std::optional<QNetworkInformation::TransportMedium> linkMedium;
     std::unique_ptr<downloads::Installed> downloads;
-    std::unique_ptr<media::Installed> media = media::install(storage, profiles);
-    std::unique_ptr<quickdl::Installed> quickDownload;
+    std::unique_ptr<media::Installed> media = media::install(storage, *downloads->queue, profiles);
+    std::unique_ptr<testsupport::ProgramQuickDownload> quickDownload;
     filtering::AdFilterService filters;
     std::pair<int, int> filtersSettled; // revision, passes
     // The browser menu, open, as its sheet reads it (bound to its properties).

@@ -3,6 +3,7 @@
 #include "downloads/backgrounddownloadservice.h"
 #include "downloads/centraldownloadmanager.h"
 #include "downloads/downloadservice.h"
+#include "downloads/youtubedownloadservice.h"
 #include "quickdl/install.h"
 #include "storage/storageservice.h"
 
@@ -10,19 +11,29 @@
 
 namespace corvane::testsupport {
 
-// The quick-download screen over the program's own download services, as the composition root
-// installs it, with the given page streams; failures are only logged and no hook runs after a
-// download.
-inline std::unique_ptr<quickdl::Installed> installProgramQuickDownload(downloads::PageStreamDownloads &streams)
+// The quick-download screen as the composition root installs it, with its own page-link downloads
+// and video-site service (which never warms the player API) beside the program's queue, notices and
+// storage. The screens go before the services they were handed.
+struct ProgramQuickDownload {
+    downloads::DownloadService transfers{downloads::DownloadService::Options{}};
+    downloads::YoutubeDownloadService videoSite{downloads::YoutubeDownloadService::Options{.connectivity = nullptr, .prewarm = false, .tempDir = {}}};
+    std::unique_ptr<quickdl::Installed> installed;
+};
+
+// Failures are only logged and no hook runs after a download.
+inline std::unique_ptr<ProgramQuickDownload> installProgramQuickDownload(downloads::PageStreamDownloads &streams)
 {
-    return quickdl::install({.streams = streams,
-                             .reporter = quickdl::logOnlyFailureReporter(),
-                             .transfers = downloads::DownloadService::instance(),
-                             .queue = downloads::CentralDownloadManager::instance(),
-                             .notices = downloads::BackgroundDownloadService::instance(),
-                             .storage = storage::StorageService::instance(),
-                             .downloadSucceeded = {},
-                             .sessionStarted = {}});
+    auto program = std::make_unique<ProgramQuickDownload>();
+    program->installed = quickdl::install({.streams = streams,
+                                           .reporter = quickdl::logOnlyFailureReporter(),
+                                           .videoSite = program->videoSite,
+                                           .transfers = program->transfers,
+                                           .queue = downloads::CentralDownloadManager::instance(),
+                                           .notices = downloads::BackgroundDownloadService::instance(),
+                                           .storage = storage::StorageService::instance(),
+                                           .downloadSucceeded = {},
+                                           .sessionStarted = {}});
+    return program;
 }
 
 } // namespace corvane::testsupport
