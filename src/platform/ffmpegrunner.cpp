@@ -377,7 +377,6 @@ QCoro::Task<FfprobeResult> FfmpegRunner::probe(QString input, std::chrono::milli
     FfmpegResult ran = co_await waiting;
     FfprobeResult stopped;
     stopped.run.status = FfmpegStatus::Cancelled;
-    stopped.run.errorText = QStringLiteral("stopped by its owner");
     if (stop.isCancelled())
         co_return stopped;
     // The file's tags are outside input: the document is read on a worker.
