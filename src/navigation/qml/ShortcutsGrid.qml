@@ -90,15 +90,19 @@ Item {
                     }
                 }
                 LabelPlate { label: tileLabel; shown: grid.overBackground }
+                // The whole cell's width, on up to two lines, before a long name is cut.
                 Text {
                     id: tileLabel
+                    objectName: "shortcutLabel_" + cell.modelData.iconKey
                     anchors.top: tile.bottom
                     anchors.topMargin: 6
                     anchors.horizontalCenter: parent.horizontalCenter
-                    width: Math.min(72, cell.width)
+                    width: cell.width
                     horizontalAlignment: Text.AlignHCenter
                     text: cell.modelData.tileLabel
                     textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    maximumLineCount: 2
                     elide: Text.ElideRight
                     font.pixelSize: 12
                     color: grid.labelColor
