@@ -36,7 +36,8 @@ Item {
         y: plate.label.y - 1
         width: plate.label.contentWidth + 10
         height: plate.label.contentHeight + 2
-        radius: plate.height / 2
+        // (A name on two lines keeps the plate's corners of one.)
+        radius: Math.min(plate.height / 2, 9)
         color: (grid.dark ? ScreenTheme.darkColors : ScreenTheme.lightColors).mediaScrim
     }
 
