@@ -37,7 +37,7 @@ Item {
         width: plate.label.contentWidth + 10
         height: plate.label.contentHeight + 2
         // (A name on two lines keeps the plate's corners of one.)
-        radius: Math.min(plate.height / 2, 9)
+        radius: plate.label.lineCount > 1 ? 9 : plate.height / 2
         color: (grid.dark ? ScreenTheme.darkColors : ScreenTheme.lightColors).mediaScrim
     }
 
@@ -91,14 +91,14 @@ Item {
                     }
                 }
                 LabelPlate { label: tileLabel; shown: grid.overBackground }
-                // The whole cell's width, on up to two lines, before a long name is cut.
+                // As wide as the name, up to the whole cell's width on two lines before a long name is cut.
                 Text {
                     id: tileLabel
                     objectName: "shortcutLabel_" + cell.modelData.iconKey
                     anchors.top: tile.bottom
                     anchors.topMargin: 6
                     anchors.horizontalCenter: parent.horizontalCenter
-                    width: cell.width
+                    width: Math.min(implicitWidth, cell.width)
                     horizontalAlignment: Text.AlignHCenter
                     text: cell.modelData.tileLabel
                     textFormat: Text.PlainText
