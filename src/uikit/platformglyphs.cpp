@@ -37,7 +37,8 @@ namespace {
 // arrows and chevrons (the "_ios" forms are their own glyphs), and the pictures drawn towards one
 // side: undo and redo turn back and on, a way out or in leads through a door, "open in new" leaves
 // its box towards the end, a list's bullets lead its lines, and the suggestion's arrow points at
-// the start of the field. Right to left, every screen draws these turned round, and only these.
+// the start of the field, a message sent or answered. Right to left, every screen draws these
+// turned round, and only these.
 struct AlongText {
     const char16_t *name;
     int codePoint;
@@ -66,7 +67,44 @@ constexpr AlongText alongText[] = {
     {u"playlist_play", 0xe05f},
     {u"list_alt", 0xe0ee},
     {u"north_west", 0xf1e2},
+    // Arrows to a side and to an end: a page's first and last, a line's start and return.
+    {u"arrow_left", 0xe5de},
+    {u"arrow_right", 0xe5df},
+    {u"arrow_right_alt", 0xe941},
+    {u"arrow_circle_left", 0xeaa7},
+    {u"arrow_circle_right", 0xeaaa},
+    {u"keyboard_double_arrow_left", 0xeac3},
+    {u"keyboard_double_arrow_right", 0xeac9},
+    {u"double_arrow", 0xea50},
+    {u"first_page", 0xe5dc},
+    {u"last_page", 0xe5dd},
+    {u"keyboard_tab", 0xe31c},
+    {u"keyboard_backspace", 0xe317},
+    {u"keyboard_return", 0xe31b},
+    {u"subdirectory_arrow_left", 0xe5d9},
+    {u"subdirectory_arrow_right", 0xe5da},
+    {u"trending_flat", 0xe8e4},
+    {u"call_made", 0xe0b2},
+    {u"call_received", 0xe0b5},
+    {u"read_more", 0xef6d},
+    {u"wrap_text", 0xe25b},
+    // What leaves towards the end of the line: a sent message, a forwarded one, a reply going back.
+    {u"send", 0xe163},
+    {u"forward", 0xe154},
+    {u"forward_to_inbox", 0xf187},
+    {u"reply", 0xe15e},
+    {u"reply_all", 0xe15f},
+    // The other lists and the queue's other states.
+    {u"playlist_remove", 0xeb80},
+    {u"playlist_add_check", 0xe065},
+    {u"queue", 0xe03c},
+    {u"format_list_bulleted", 0xe241},
+    {u"list", 0xe896},
 };
+
+// The style suffixes the icon set writes after a name ("chevron_right_rounded"); any other
+// suffix names another icon ("forward_10" is a clock, "list_alt" a list of its own).
+constexpr const char16_t *styleSuffixes[] = {u"_rounded", u"_round", u"_outlined", u"_sharp", u"_two_tone"};
 
 } // namespace
 
@@ -75,8 +113,13 @@ bool Glyph::pointsAlongText() const
     // Names as the icon set spells them, with or without a style suffix ("chevron_right_rounded").
     for (const AlongText &icon : alongText) {
         const QString stem = QString::fromUtf16(icon.name);
-        if (name == stem || name.startsWith(stem + u'_'))
+        if (name == stem)
             return true;
+        if (!name.startsWith(stem))
+            continue;
+        for (const char16_t *suffix : styleSuffixes)
+            if (QStringView(name).sliced(stem.size()) == QStringView(suffix))
+                return true;
     }
     return false;
 }
@@ -87,6 +130,14 @@ bool PlatformGlyphs::pointsAlongText(int codePoint)
         if (icon.codePoint == codePoint)
             return true;
     return false;
+}
+
+QList<std::pair<QString, int>> alongTextIcons()
+{
+    QList<std::pair<QString, int>> out;
+    for (const AlongText &icon : alongText)
+        out.append({QString::fromUtf16(icon.name), icon.codePoint});
+    return out;
 }
 
 PlatformGlyphs *PlatformGlyphs::create(QQmlEngine *, QJSEngine *)

@@ -197,6 +197,10 @@ private:
     }
 };
 
+// The icons of the icon font that have a direction along the text (those Glyph::pointsAlongText
+// knows), by name and code point.
+QList<std::pair<QString, int>> alongTextIcons();
+
 } // namespace corvane::uikit
 
 Q_DECLARE_METATYPE(corvane::uikit::Glyph)

@@ -177,7 +177,9 @@ Page {
                         y: 4
                         width: (selector.width - 8) / 2
                         height: selector.height - 8
-                        x: 4 + selector.selectedIndex * width
+                        // Behind the chosen store's button, on the side the row of buttons puts it
+                        // in the reading direction (right to left the first store lies on the right).
+                        x: 4 + (selector.LayoutMirroring.enabled ? 1 - selector.selectedIndex : selector.selectedIndex) * width
                         radius: 10
                         color: root.theme.elevated
                         Behavior on x {

@@ -675,7 +675,7 @@ Popup {
                     Rectangle {
                         objectName: "tileVariantBadge"
                         visible: tile.theme.variant !== 0
-                        x: 6; y: 6
+                        anchors.left: parent.left; anchors.top: parent.top; anchors.margins: 6
                         width: 22; height: 22; radius: 11
                         color: sheet.colours.mediaScrim
                         GlyphIcon { anchors.centerIn: parent; glyph: tile.theme.isDarkOnly ? PlatformGlyphs.stock("dark_mode") : PlatformGlyphs.lightMode; size: 13; color: sheet.colours.onMedia }
@@ -683,7 +683,7 @@ Popup {
                     Rectangle {
                         objectName: "tilePlayBadge"
                         visible: tile.theme.hasVideo && !tile.downloading
-                        x: 6; y: 6
+                        anchors.left: parent.left; anchors.top: parent.top; anchors.margins: 6
                         width: 27; height: 27; radius: 13.5
                         color: sheet.colours.mediaScrim
                         GlyphIcon { anchors.centerIn: parent; glyph: PlatformGlyphs.stock("play_circle"); size: 18; color: sheet.colours.onMedia }

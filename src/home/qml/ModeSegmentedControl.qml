@@ -37,7 +37,8 @@ Rectangle {
                 readonly property bool chosen: control.mode === segment.index
                 property color ink: segment.chosen ? control.chosenInk : control.secondary
                 objectName: "modeSegment" + segment.index
-                x: segment.index * segment.width
+                // In the reading direction: right to left the first segment lies on the right.
+                x: (segment.LayoutMirroring.enabled ? 2 - segment.index : segment.index) * segment.width
                 width: control.width / 3
                 height: control.height
                 radius: control.radius

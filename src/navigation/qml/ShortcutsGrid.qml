@@ -36,7 +36,8 @@ Item {
         y: plate.label.y - 1
         width: plate.label.contentWidth + 10
         height: plate.label.contentHeight + 2
-        radius: plate.height / 2
+        // (A name on two lines keeps the plate's corners of one.)
+        radius: plate.label.lineCount > 1 ? 9 : plate.height / 2
         color: (grid.dark ? ScreenTheme.darkColors : ScreenTheme.lightColors).mediaScrim
     }
 
@@ -90,15 +91,19 @@ Item {
                     }
                 }
                 LabelPlate { label: tileLabel; shown: grid.overBackground }
+                // As wide as the name, up to the whole cell's width on two lines before a long name is cut.
                 Text {
                     id: tileLabel
+                    objectName: "shortcutLabel_" + cell.modelData.iconKey
                     anchors.top: tile.bottom
                     anchors.topMargin: 6
                     anchors.horizontalCenter: parent.horizontalCenter
-                    width: Math.min(72, cell.width)
+                    width: Math.min(implicitWidth, cell.width)
                     horizontalAlignment: Text.AlignHCenter
                     text: cell.modelData.tileLabel
                     textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    maximumLineCount: 2
                     elide: Text.ElideRight
                     font.pixelSize: 12
                     color: grid.labelColor
