@@ -89,6 +89,41 @@ private slots:
         QVERIFY(document.source().startsWith(QStringLiteral("<div id=outer>")));
     }
 
+    // A script read for its code gives its own text once: in svg or math a script or a style can
+    // hold more of them, and a page of thousands nested around one big text would otherwise
+    // hand a caller reading each script the whole text again, thousands of times over.
+    void scriptTextIsItsOwn_data()
+    {
+        QTest::addColumn<QString>("island");
+        QTest::addColumn<QString>("tag");
+        QTest::addRow("scripts in svg") << u"svg"_s << u"script"_s;
+        QTest::addRow("scripts in math") << u"math"_s << u"script"_s;
+        QTest::addRow("styles in svg") << u"svg"_s << u"style"_s;
+        QTest::addRow("styles in math") << u"math"_s << u"style"_s;
+    }
+
+    void scriptTextIsItsOwn()
+    {
+        QFETCH(QString, island);
+        QFETCH(QString, tag);
+        const int nested = 2'000;
+        const QString body(200'000, u'x');
+        const QString html = u"<body><"_s + island + u'>' + repeated(u'<' + tag + u'>', nested) + body;
+        const auto document = HtmlDocument::parse(html);
+        QVERIFY(!document.error());
+        const QList<HtmlElement> found = document.select(tag);
+        QCOMPARE(found.size(), nested);
+        qint64 read = 0;
+        for (const HtmlElement &element : found)
+            read += element.text().size();
+        // Every character of the page once, not once for each element around it.
+        QCOMPARE(read, qint64(body.size()));
+        QCOMPARE(found.last().text(), body);
+        QCOMPARE(found.first().text(), QString());
+        // Around the island, text still gathers whole.
+        QCOMPARE(document.body()->text(), body);
+    }
+
     void deepNestingDoesNotOverflow()
     {
         QString html;
