@@ -69,6 +69,8 @@ private slots:
     void pushAnsweredAfterAWipeLeavesNoTrace();
     void pushEndsWhenTheCloudGoesAway_data();
     void pushEndsWhenTheCloudGoesAway();
+    void pushUnderWayWhenAnotherAccountSignsIn_data();
+    void pushUnderWayWhenAnotherAccountSignsIn();
     void accountSwitchPushesNothingOfTheOther();
     void unsyncedRecordsStayWithTheirAccount();
     void recordsSyncedBeforeTheyWereToldApartStayWithTheirAccount();
@@ -1245,6 +1247,64 @@ void MediaSyncServiceTest::pushEndsWhenTheCloudGoesAway()
     QVERIFY(!g_lines.contains(u"[MediaSync] A call given up on has ended"_s));
     gate->open();
     QTRY_VERIFY(g_lines.contains(u"[MediaSync] A call given up on has ended"_s));
+}
+
+void MediaSyncServiceTest::pushUnderWayWhenAnotherAccountSignsIn_data()
+{
+    QTest::addColumn<QString>("endpoint");
+    QTest::newRow("reading the copy") << u"get"_s;
+    QTest::newRow("writing") << u"commit"_s;
+}
+
+// One account's push held at the cloud while the user signs out and another account signs in: the
+// second account's documents get nothing of the first's, neither from that push (let through late)
+// nor from the pushes after it, and the first account's own document keeps what it held.
+void MediaSyncServiceTest::pushUnderWayWhenAnotherAccountSignsIn()
+{
+    QFETCH(QString, endpoint);
+    const QString alice = signIn(u"alice-sub"_s);
+    QVERIFY(m_library->library.toggleFavourite(LibraryTrack::youtube(u"aliceFirst"_s)));
+    QTRY_COMPARE(MediaSyncService::pushesUnderWay(), 0);
+    QVERIFY(QCoro::waitFor(MediaSyncService::pushLibrary()));
+    const int requests = m_cloud->requestCount(endpoint);
+    QLoggingCategory::setFilterRules(u"corvane.library.debug=true"_s);
+    const auto gate = m_cloud->holdNext(endpoint);
+    const auto opening = qScopeGuard([&gate] {
+        gate->open();
+        QLoggingCategory::setFilterRules(QString());
+    });
+    QVERIFY(m_library->library.toggleFavourite(LibraryTrack::youtube(u"aliceSecond"_s)));
+    QTRY_COMPARE(m_cloud->requestCount(endpoint), requests + 1);
+    QCOMPARE(MediaSyncService::pushesUnderWay(), 1);
+
+    QCoro::waitFor(m_auth->signOut());
+    const QString bob = signIn(u"bob-sub"_s);
+    QVERIFY(bob != alice);
+    const QString bobPath = u"userLibrary/"_s + bob;
+    m_cloud->putDocument(bobPath, object(R"({"favourites":[{"kind":"youtube","ref":"bobFav"}]})"));
+    QTRY_COMPARE_WITH_TIMEOUT(MediaSyncService::pushesUnderWay(), 0, MediaSyncService::kTimeoutMs / 2);
+    QVERIFY(QCoro::waitFor(MediaSyncService::pullLibrary()));
+    QVERIFY(QCoro::waitFor(MediaSyncService::pushLibrary()));
+    QCOMPARE(cloudFavouriteRefs(m_cloud->document(bobPath)), (QStringList{u"bobFav"_s}));
+    QCOMPARE(favouriteRefs(*m_library), (QStringList{u"bobFav"_s}));
+
+    // The held call let through: it lands (or not) in the first account's document only.
+    gate->open();
+    QTRY_VERIFY(g_lines.contains(u"[MediaSync] A call given up on has ended"_s));
+    QVERIFY(m_library->library.toggleFavourite(LibraryTrack::youtube(u"bobSecond"_s)));
+    QTRY_COMPARE(MediaSyncService::pushesUnderWay(), 0);
+    QVERIFY(QCoro::waitFor(MediaSyncService::pushLibrary()));
+    QCOMPARE(cloudFavouriteRefs(m_cloud->document(bobPath)), (QStringList{u"bobFav"_s, u"bobSecond"_s}));
+    const QStringList aliceCloud = cloudFavouriteRefs(m_cloud->document(u"userLibrary/"_s + alice));
+    QVERIFY2(aliceCloud.contains(u"aliceFirst"_s), qPrintable(aliceCloud.join(u',')));
+    QVERIFY2(!aliceCloud.contains(u"bobFav"_s) && !aliceCloud.contains(u"bobSecond"_s), qPrintable(aliceCloud.join(u',')));
+
+    // Back on the first account, its favourites come back whole.
+    QCoro::waitFor(m_auth->signOut());
+    QCOMPARE(signIn(u"alice-sub"_s), alice);
+    QVERIFY(QCoro::waitFor(MediaSyncService::pullLibrary()));
+    const QStringList aliceHere = favouriteRefs(*m_library);
+    QVERIFY2(aliceHere.contains(u"aliceFirst"_s) && !aliceHere.contains(u"bobFav"_s), qPrintable(aliceHere.join(u',')));
 }
 
 // A pull whose merge ends with nothing merged (the library read again meanwhile) records none of
