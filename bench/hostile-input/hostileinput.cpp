@@ -1174,6 +1174,25 @@ int main(int argc, char **argv)
         {"html: N svg <script> nested around 1 MB, each read", 50,
          [](int units) { return QStringLiteral("<svg>") + repeated(QStringLiteral("<script>"), units) + QString(1'000'000, u'x'); },
          readScripts, true},
+        // Ordinary pages of other kinds: a long table of unclosed cells, an svg-heavy page, a page
+        // that is mostly whitespace, and text full of NUL characters.
+        {"html: long table, N rows of 5 cells", 8'000,
+         [](int units) {
+             return QStringLiteral("<table>") + repeated(QStringLiteral("<tr><td>1<td><a href=/r>row</a><td>x<td>12.5<td>ok\n"), units)
+                    + QStringLiteral("</table><video src=/clip.mp4>");
+         },
+         parseHtml, true},
+        {"html: N inline <svg> of 30 paths", 30,
+         [](int units) {
+             const QString path = QStringLiteral("<path d=\"") + repeated(QStringLiteral("L12 34 "), 40) + QStringLiteral("\"/>");
+             return repeated(QStringLiteral("<svg viewBox=\"0 0 100 100\"><g fill=none>") + repeated(path, 30) + QStringLiteral("</g></svg>\n"), units)
+                    + QStringLiteral("<video src=/clip.mp4>");
+         },
+         parseHtml, true},
+        {"html: mostly whitespace between N <p>", 200,
+         [](int units) { return repeated(QStringLiteral("<p>x</p>") + repeated(QStringLiteral(" \n\t"), 2'000), units); }, parseHtml, true},
+        {"html: text of N NUL characters and tags", 30'000,
+         [](int units) { return QStringLiteral("<p>") + repeated(QStringLiteral("\0x\0<b>\0</b>"), units); }, parseHtml, true},
         // The same at 11 MB, which the helper's memory must hold whole (its 4x and 16x are past it).
         {"html: ordinary page, 1200 scripts, 660k elements", 1'200, ordinaryPage, parseHtml, true},
         // Answers' JSON: decoded on workers; keys found by hash, nesting past 512 refused unbuilt.
