@@ -450,6 +450,45 @@ private slots:
         QCOMPARE(tree.isEmpty(), status != 0);
     }
 
+    // The helper run by hand, or with arguments the program would never pass, reads nothing: its
+    // limits are whole numbers within what the system can enforce, and its parent is this process.
+    void helperRefusesArgumentsItCannotHold_data()
+    {
+        const QString memory = QString::number(HtmlDocument::kMaxParseMemory);
+        const QString self = QString::number(QCoreApplication::applicationPid());
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("status");
+        QTest::addRow("none") << QStringList{} << 2;
+        QTest::addRow("no parent") << QStringList{memory, u"2"_s} << 2;
+        QTest::addRow("one too many") << QStringList{memory, u"2"_s, self, u"x"_s} << 2;
+        QTest::addRow("parent not a number") << QStringList{memory, u"2"_s, u"abc"_s} << 3;
+        QTest::addRow("parent with trailing text") << QStringList{memory, u"2"_s, self + u"x"_s} << 3;
+        QTest::addRow("another process as parent") << QStringList{memory, u"2"_s, u"1"_s} << 3;
+        QTest::addRow("no memory") << QStringList{u"0"_s, u"2"_s, self} << 2;
+        QTest::addRow("memory as words") << QStringList{u"lots"_s, u"2"_s, self} << 2;
+        QTest::addRow("memory past what can be counted") << QStringList{u"99999999999999999999999"_s, u"2"_s, self} << 2;
+        QTest::addRow("memory with a sign") << QStringList{u"-1"_s, u"2"_s, self} << 2;
+        QTest::addRow("seconds past what can be counted") << QStringList{memory, u"99999999999999999999"_s, self} << 2;
+        QTest::addRow("seconds of a lifetime") << QStringList{memory, u"4000000000"_s, self} << 2;
+        QTest::addRow("seconds with trailing text") << QStringList{memory, u"2s"_s, self} << 2;
+        QTest::addRow("as the program starts it") << QStringList{memory, u"2"_s, self} << 0;
+    }
+
+    void helperRefusesArgumentsItCannotHold()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, status);
+        QProcess helper;
+        helper.start(QStringLiteral(CORVANE_HTML_READER_BUILD_PATH), arguments);
+        QVERIFY(helper.waitForStarted());
+        helper.write("<p>x</p>");
+        helper.closeWriteChannel();
+        QVERIFY(helper.waitForFinished(60'000));
+        QCOMPARE(helper.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(helper.exitCode(), status);
+        QCOMPARE(helper.readAllStandardOutput().isEmpty(), status != 0);
+    }
+
 private:
     static QString repeated(const QString &unit, int copies)
     {
