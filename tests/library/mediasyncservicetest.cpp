@@ -100,6 +100,7 @@ private slots:
     void playlistTrackRemovedOnOneDeviceLeavesTheOther_data();
     void playlistTrackRemovedOnOneDeviceLeavesTheOther();
     void deviceThatOnlyPullsKeepsItsSyncedSetBounded();
+    void removalWhosePushFailedStaysRemovedThroughPullsAndARestart();
     void playHistoryPastTheBudgetIsPushedReadable();
 
 private:
@@ -1511,6 +1512,47 @@ void MediaSyncServiceTest::deviceThatOnlyPullsKeepsItsSyncedSetBounded()
         QCOMPARE(favouriteRefs(*m_library), QStringList{u"f%1"_s.arg(i)});
     }
     QCOMPARE(syncedHere(), QStringList{u"favourite:"_s + LibraryTrack::youtube(u"f5"_s).id()});
+}
+
+// A second device removes a favourite it pulled while its pushes fail: pulls of the copy that
+// still holds it, a restart over the same preferences and another pull leave it removed, and the
+// next push that lands takes it out of the cloud and off the first device.
+void MediaSyncServiceTest::removalWhosePushFailedStaysRemovedThroughPullsAndARestart()
+{
+    const QString uid = signIn();
+    const QString path = u"userLibrary/"_s + uid;
+    QVERIFY(m_library->library.toggleFavourite(LibraryTrack::youtube(u"f1"_s)));
+    QVERIFY(m_library->library.toggleFavourite(LibraryTrack::youtube(u"f2"_s)));
+    QTRY_COMPARE(MediaSyncService::pushesUnderWay(), 0);
+    QVERIFY(QCoro::waitFor(MediaSyncService::pushLibrary()));
+
+    auto two = std::make_unique<Device>();
+    two->library = library::install(two->prefs, two->videos.sync());
+    act(two->prefs, *two->library, two->videos);
+    QVERIFY(QCoro::waitFor(MediaSyncService::pullLibrary()));
+    QCOMPARE(favouriteRefs(*two->library), (QStringList{u"f1"_s, u"f2"_s}));
+    m_cloud->failNext(u"commit"_s, 503, u"UNAVAILABLE"_s);
+    QVERIFY(!two->library->library.toggleFavourite(LibraryTrack::youtube(u"f1"_s)));
+    QTRY_COMPARE(MediaSyncService::pushesUnderWay(), 0);
+    QCOMPARE(cloudFavouriteRefs(m_cloud->document(path)), (QStringList{u"f1"_s, u"f2"_s}));
+    QVERIFY(QCoro::waitFor(MediaSyncService::pullLibrary()));
+    QVERIFY(QCoro::waitFor(MediaSyncService::pullLibrary()));
+    QCOMPARE(favouriteRefs(*two->library), QStringList{u"f2"_s});
+
+    // The same device started again over its preferences.
+    two->library.reset();
+    two->library = library::install(two->prefs, two->videos.sync());
+    act(two->prefs, *two->library, two->videos);
+    QVERIFY(QCoro::waitFor(MediaSyncService::pullLibrary()));
+    QCOMPARE(favouriteRefs(*two->library), QStringList{u"f2"_s});
+    QVERIFY(QCoro::waitFor(MediaSyncService::pushLibrary()));
+    QCOMPARE(cloudFavouriteRefs(m_cloud->document(path)), QStringList{u"f2"_s});
+
+    act(*m_prefs, *m_library, m_videos);
+    QVERIFY(QCoro::waitFor(MediaSyncService::pullLibrary()));
+    QCOMPARE(favouriteRefs(*m_library), QStringList{u"f2"_s});
+    QVERIFY(QCoro::waitFor(MediaSyncService::pushLibrary()));
+    QCOMPARE(cloudFavouriteRefs(m_cloud->document(path)), QStringList{u"f2"_s});
 }
 
 // A play history whose entries would take the document past what a read takes (long titles): the
