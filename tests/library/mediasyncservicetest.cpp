@@ -101,6 +101,7 @@ private slots:
     void playlistTrackRemovedOnOneDeviceLeavesTheOther();
     void deviceThatOnlyPullsKeepsItsSyncedSetBounded();
     void removalWhosePushFailedStaysRemovedThroughPullsAndARestart();
+    void playlistTrackAddedAgainAfterItsRemovalElsewhereStays();
     void playHistoryPastTheBudgetIsPushedReadable();
 
 private:
@@ -1553,6 +1554,50 @@ void MediaSyncServiceTest::removalWhosePushFailedStaysRemovedThroughPullsAndARes
     QCOMPARE(favouriteRefs(*m_library), QStringList{u"f2"_s});
     QVERIFY(QCoro::waitFor(MediaSyncService::pushLibrary()));
     QCOMPARE(cloudFavouriteRefs(m_cloud->document(path)), QStringList{u"f2"_s});
+}
+
+// A track removed from a shared playlist on one device while the other, offline, takes it out and
+// puts it back: the later add is what the user last did, and it stays on both.
+void MediaSyncServiceTest::playlistTrackAddedAgainAfterItsRemovalElsewhereStays()
+{
+    const QString uid = signIn();
+    const QString path = u"userLibrary/"_s + uid;
+    const QString list = m_library->library.createPlaylist(u"Shared"_s).id;
+    m_library->library.addToPlaylist(list, LibraryTrack::youtube(u"t1"_s));
+    m_library->library.addToPlaylist(list, LibraryTrack::youtube(u"t0"_s));
+    QTRY_COMPARE(MediaSyncService::pushesUnderWay(), 0);
+    QVERIFY(QCoro::waitFor(MediaSyncService::pushLibrary()));
+    Device two;
+    two.library = library::install(two.prefs, two.videos.sync());
+    act(two.prefs, *two.library, two.videos);
+    QVERIFY(QCoro::waitFor(MediaSyncService::pullLibrary()));
+    const auto tracksOf = [&list](const library::LibraryService &library) {
+        QStringList refs;
+        if (const std::optional<audio::AudioPlaylist> playlist = library.playlistFor(list)) {
+            for (const LibraryTrack &track : playlist->tracks)
+                refs.append(track.ref);
+        }
+        refs.sort();
+        return refs;
+    };
+    act(*m_prefs, *m_library, m_videos);
+    m_library->library.removeFromPlaylist(list, LibraryTrack::youtube(u"t0"_s));
+    QTRY_COMPARE(MediaSyncService::pushesUnderWay(), 0);
+
+    act(two.prefs, *two.library, two.videos);
+    m_cloud->failNext(u"get"_s, 503, u"UNAVAILABLE"_s);
+    two.library->library.removeFromPlaylist(list, LibraryTrack::youtube(u"t0"_s));
+    QTRY_COMPARE(MediaSyncService::pushesUnderWay(), 0);
+    m_cloud->failNext(u"get"_s, 503, u"UNAVAILABLE"_s);
+    two.library->library.addToPlaylist(list, LibraryTrack::youtube(u"t0"_s));
+    QTRY_COMPARE(MediaSyncService::pushesUnderWay(), 0);
+    QVERIFY(QCoro::waitFor(MediaSyncService::pushLibrary()));
+    QCOMPARE(tracksOf(two.library->library), (QStringList{u"t0"_s, u"t1"_s}));
+    QVERIFY(QCoro::waitFor(MediaSyncService::pullLibrary()));
+    QCOMPARE(tracksOf(two.library->library), (QStringList{u"t0"_s, u"t1"_s}));
+    act(*m_prefs, *m_library, m_videos);
+    QVERIFY(QCoro::waitFor(MediaSyncService::pullLibrary()));
+    QCOMPARE(tracksOf(m_library->library), (QStringList{u"t0"_s, u"t1"_s}));
 }
 
 // A play history whose entries would take the document past what a read takes (long titles): the
