@@ -8,8 +8,8 @@
 // (the rows marked for workers are those the program is known to run on one). A row whose reader
 // starts the program's own worker (the library's stored lists) runs its service on the UI thread,
 // inside that event loop, and is measured the same way.
-// The last column says, at 4x and 16x, whether time and memory grew at most linearly (with room for
-// noise: twice the size's factor, and small figures count as flat).
+// The last column says, at 4x and 16x, whether time and memory grew at most linearly in the input's
+// bytes (with room for noise: twice the bytes' growth, and small figures count as flat).
 
 #include "accounts/datatransferservice.h"
 #include "browser/pagetoolsmessages.h"
@@ -123,6 +123,22 @@ void parseHtml(const QString &input)
                      error->code == corvane::platform::HtmlParseError::Code::TooComplex  ? "too complex"
                      : error->code == corvane::platform::HtmlParseError::Code::Cancelled ? "stopped"
                                                                                          : "reader unavailable");
+}
+
+// A page parsed and each script's text kept, as the video site's page reader gathers them to look
+// for its data.
+void readScripts(const QString &input)
+{
+    const auto document = corvane::platform::HtmlDocument::parse(input);
+    QStringList texts;
+    qint64 read = 0;
+    for (const corvane::platform::HtmlElement &script : document.select(QStringLiteral("script"))) {
+        texts << script.text();
+        read += texts.last().size();
+    }
+    if (read > input.size())
+        std::fprintf(stderr, "  (scripts read %lld characters of %lld)\n", static_cast<long long>(read),
+                     static_cast<long long>(input.size()));
 }
 
 // A page as sites serve them: inline scripts, then many shallow elements (550 for each script),
@@ -1178,6 +1194,29 @@ int main(int argc, char **argv)
          [](int units) { return QStringLiteral("<select>") + repeated(QStringLiteral("<option><optgroup>"), units); }, parseHtml, true},
         {"html: ordinary page, 300 scripts, 165k elements", 300, ordinaryPage,
          parseHtml, true},
+        // Scripts nested in svg around one text, each one's text read as the site readers do.
+        {"html: N svg <script> nested around 1 MB, each read", 50,
+         [](int units) { return QStringLiteral("<svg>") + repeated(QStringLiteral("<script>"), units) + QString(1'000'000, u'x'); },
+         readScripts, true},
+        // Ordinary pages of other kinds: a long table of unclosed cells, an svg-heavy page, a page
+        // that is mostly whitespace, and text full of NUL characters.
+        {"html: long table, N rows of 5 cells", 8'000,
+         [](int units) {
+             return QStringLiteral("<table>") + repeated(QStringLiteral("<tr><td>1<td><a href=/r>row</a><td>x<td>12.5<td>ok\n"), units)
+                    + QStringLiteral("</table><video src=/clip.mp4>");
+         },
+         parseHtml, true},
+        {"html: N inline <svg> of 30 paths", 30,
+         [](int units) {
+             const QString path = QStringLiteral("<path d=\"") + repeated(QStringLiteral("L12 34 "), 40) + QStringLiteral("\"/>");
+             return repeated(QStringLiteral("<svg viewBox=\"0 0 100 100\"><g fill=none>") + repeated(path, 30) + QStringLiteral("</g></svg>\n"), units)
+                    + QStringLiteral("<video src=/clip.mp4>");
+         },
+         parseHtml, true},
+        {"html: mostly whitespace between N <p>", 200,
+         [](int units) { return repeated(QStringLiteral("<p>x</p>") + repeated(QStringLiteral(" \n\t"), 2'000), units); }, parseHtml, true},
+        {"html: text of N NUL characters and tags", 30'000,
+         [](int units) { return QStringLiteral("<p>") + repeated(QStringLiteral("\0x\0<b>\0</b>"), units); }, parseHtml, true},
         // The same at 11 MB, which the helper's memory must hold whole (its 4x and 16x are past it).
         {"html: ordinary page, 1200 scripts, 660k elements", 1'200, ordinaryPage, parseHtml, true},
         // Answers' JSON: decoded on workers; keys found by hash, nesting past 512 refused unbuilt.
@@ -1687,6 +1726,7 @@ int main(int argc, char **argv)
             continue;
         double baseMs = 0;
         long baseKb = 0;
+        long long baseBytes = 0;
         for (int factor : {1, 4, 16}) {
             double ms = 0;
             long kb = 0;
@@ -1699,12 +1739,16 @@ int main(int argc, char **argv)
             if (factor == 1) {
                 baseMs = ms;
                 baseKb = kb;
+                baseBytes = bytes;
             }
             const double timeRatio = baseMs > 0 ? ms / baseMs : 0.0;
             const double memoryRatio = baseKb > 0 ? double(kb) / double(baseKb) : 0.0;
+            // Growth is measured against the input's own growth, not the count of units: a row whose
+            // units add little text (elements nested around one long text) must not pass for linear.
+            const double grown = baseBytes > 0 ? std::max(1.0, double(bytes) / double(baseBytes)) : double(factor);
             // Under a millisecond or a MiB a figure is noise: it counts as flat.
-            const bool linearTime = ms < 1.0 || timeRatio <= 2.0 * factor;
-            const bool linearMemory = kb < 1024 || memoryRatio <= 2.0 * factor;
+            const bool linearTime = ms < 1.0 || timeRatio <= 2.0 * grown;
+            const bool linearMemory = kb < 1024 || memoryRatio <= 2.0 * grown;
             std::printf("%-44s %4dx %10lld %10.1f %10ld %8.1f %8.2f %8.2f  %s\n", item.name, factor, bytes, ms, kb, blockMs,
                         timeRatio, memoryRatio, factor == 1 ? "" : (linearTime && linearMemory ? "linear" : "SUPERLINEAR"));
             std::fflush(stdout);

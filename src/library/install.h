@@ -34,6 +34,7 @@ struct Installed {
         : library(prefs, &MediaSyncService::startLibraryPush)
         , history(prefs, &MediaSyncService::startPlayHistoryPush)
     {
+        library.setTrackAdded([&prefs](const QString &record) { MediaSyncService::forgetSyncedTrack(prefs, record); });
     }
     ~Installed();
     LibraryService library;

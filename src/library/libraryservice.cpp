@@ -453,6 +453,8 @@ void LibraryService::addToPlaylist(const QString &playlistId, const audio::Libra
         QList<audio::LibraryTrack> tracks = m_playlists[at].tracks;
         tracks.append(track);
         m_playlists[at] = m_playlists[at].copyWith(std::nullopt, tracks);
+        if (m_trackAdded)
+            m_trackAdded(QStringLiteral("track:") + playlistId + u'/' + track.id());
         return int(Playlists);
     });
 }

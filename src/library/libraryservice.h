@@ -118,6 +118,9 @@ public:
     // the named ones (another account's, after a switch; or removed on another device, with the
     // tracks of a playlist, "track:<playlist id>/<track id>"), which pushes nothing.
     QStringList syncRecords();
+    // Told the record of each track put in a playlist here ("track:<playlist id>/<track id>"), as
+    // the sync must know that track as this device's own add.
+    void setTrackAdded(std::function<void(const QString &record)> added) { m_trackAdded = std::move(added); }
     void dropSyncRecords(const QSet<QString> &records);
     // True once after a load that could not read a stored list whole (a damaged value): what it
     // lost is no removal of the user's.
@@ -177,6 +180,7 @@ private:
 
     platform::PrefsStore &m_prefs;
     std::function<void()> m_push;
+    std::function<void(const QString &record)> m_trackAdded;
     bool m_loaded = false;
     bool m_loading = false;
     bool m_unreadable = false;

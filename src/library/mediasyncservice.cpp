@@ -1001,6 +1001,23 @@ QString MediaSyncService::syncedRecordsKey(QLatin1StringView collection)
     return QStringLiteral("media_synced_") + collection;
 }
 
+void MediaSyncService::forgetSyncedTrack(platform::PrefsStore &prefs, const QString &record)
+{
+    const QString key = lastSyncedKey("userLibrary");
+    const std::optional<QString> text = prefs.getString(key);
+    if (!text || !text->contains(record))
+        return;
+    QJsonObject object = QJsonDocument::fromJson(text->toUtf8()).object();
+    for (const QString &field : {QStringLiteral("records"), QStringLiteral("pulled")}) {
+        if (!object.contains(field))
+            continue;
+        QSet<QString> names = namesIn(object.value(field));
+        if (names.remove(record))
+            object.insert(field, sortedNames(names));
+    }
+    prefs.setString(key, QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)));
+}
+
 MediaSyncService::Services &MediaSyncService::services()
 {
     static Services s = [] {

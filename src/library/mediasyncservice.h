@@ -53,6 +53,10 @@ public:
     static constexpr int kTimeoutMs = 8000;
     // The preferences key of a document's records synced per account ("media_synced_<collection>").
     static QString syncedRecordsKey(QLatin1StringView collection);
+    // A playlist track put in here ("track:<playlist id>/<track id>"): this device's own add from
+    // now on, not the copy of the cloud's it last synced, so the copy's lacking it (another
+    // device took it out before) is no removal of it here.
+    static void forgetSyncedTrack(platform::PrefsStore &prefs, const QString &record);
 
     // The pushes' one-at-a-time gates (below), one of each document: they belong to the owner of
     // the services, and live as long as it and the pushes that run through them.

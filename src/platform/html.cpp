@@ -357,6 +357,17 @@ void collectText(const Tree &tree, qint32 node, QString &out)
     out += QString::fromUtf8(text);
 }
 
+// Elements whose body an HTML page holds as bare text (a script, a style sheet, a title, a text
+// field's starting value), which is all their text is.
+bool holdsOnlyText(QByteArrayView tag)
+{
+    for (const char *name : {"script", "style", "title", "textarea", "xmp"}) {
+        if (tag == QByteArrayView(name))
+            return true;
+    }
+    return false;
+}
+
 // One compound selector: tag, ids, classes and attribute tests, all of which must hold.
 struct Compound {
     QString tag; // empty or "*": any
@@ -696,7 +707,22 @@ QString HtmlElement::attribute(const QString &name) const
 QString HtmlElement::text() const
 {
     QString out;
-    collectText(*m_tree, m_node, out);
+    const QByteArrayView tag = m_tree->tag(m_node);
+    if (!holdsOnlyText(tag)) {
+        collectText(*m_tree, m_node, out);
+        return out;
+    }
+    // Its own texts: in an svg or math island such an element may hold elements, and the same
+    // name nested there thousands deep would hand every caller reading each one the whole rest of
+    // the page again.
+    QByteArray own;
+    const Tree::Node &element = m_tree->nodes[std::size_t(m_node)];
+    for (quint32 i = 0; i < element.childCount; ++i) {
+        const Tree::Node &child = m_tree->nodes[std::size_t(m_tree->children[element.firstChild + i])];
+        if (!child.element)
+            own += m_tree->bytes(child.data, child.dataLength);
+    }
+    out = QString::fromUtf8(own);
     return out;
 }
 

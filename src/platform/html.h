@@ -85,7 +85,9 @@ public:
     bool hasAttribute(const QString &name) const;
     // The attribute's value, or an empty text when it is absent.
     QString attribute(const QString &name) const;
-    // Every text below the element joined as it stands (script and style bodies included).
+    // Every text below the element joined as it stands (script and style bodies included). A
+    // script, style, title, textarea or xmp element gives only the texts directly inside it, as
+    // its body is read in a browser: within svg or math such an element can hold others.
     QString text() const;
     QList<HtmlElement> children() const;
 

@@ -15,7 +15,6 @@
 #include <unistd.h>
 
 #include <csignal>
-#include <cstdlib>
 #include <string>
 
 namespace {
@@ -24,6 +23,24 @@ bool limit(int resource, rlim_t value)
 {
     const rlimit capped{value, value};
     return setrlimit(resource, &capped) == 0;
+}
+
+// A whole decimal number from 1 to most, digits only: no sign (which would wrap to the largest
+// value, the system's "no limit"), no trailing text, nothing past most.
+unsigned long long numberIn(const char *text, unsigned long long most)
+{
+    unsigned long long value = 0;
+    if (*text == 0)
+        return 0;
+    for (; *text; ++text) {
+        if (*text < '0' || *text > '9')
+            return 0;
+        const unsigned digit = unsigned(*text - '0');
+        if (value > (most - digit) / 10)
+            return 0;
+        value = value * 10 + digit;
+    }
+    return value;
 }
 
 bool writeAll(std::string_view data)
@@ -72,11 +89,12 @@ int main(int argc, char **argv)
     // helper would have been handed to another process (the system's first, or whichever one
     // adopts orphans there, a session manager or a container's init) and no signal would come.
     prctl(PR_SET_PDEATHSIG, SIGKILL);
-    const long long parent = std::strtoll(argv[3], nullptr, 10);
-    if (parent <= 0 || getppid() != pid_t(parent))
+    const unsigned long long parent = numberIn(argv[3], 0x7fffffff);
+    if (parent == 0 || getppid() != pid_t(parent))
         return 3;
-    const unsigned long long addressSpace = std::strtoull(argv[1], nullptr, 10);
-    const unsigned long long seconds = std::strtoull(argv[2], nullptr, 10);
+    // Limits the system can hold: at most 1 TiB of address space and a day of processor time.
+    const unsigned long long addressSpace = numberIn(argv[1], 1ULL << 40);
+    const unsigned long long seconds = numberIn(argv[2], 24 * 60 * 60);
     if (addressSpace == 0 || seconds == 0 || !limit(RLIMIT_AS, addressSpace) || !limit(RLIMIT_CPU, seconds)
         || !limit(RLIMIT_CORE, 0))
         return 2;

@@ -69,6 +69,8 @@ private slots:
     void pushAnsweredAfterAWipeLeavesNoTrace();
     void pushEndsWhenTheCloudGoesAway_data();
     void pushEndsWhenTheCloudGoesAway();
+    void pushUnderWayWhenAnotherAccountSignsIn_data();
+    void pushUnderWayWhenAnotherAccountSignsIn();
     void accountSwitchPushesNothingOfTheOther();
     void unsyncedRecordsStayWithTheirAccount();
     void recordsSyncedBeforeTheyWereToldApartStayWithTheirAccount();
@@ -98,6 +100,8 @@ private slots:
     void playlistTrackRemovedOnOneDeviceLeavesTheOther_data();
     void playlistTrackRemovedOnOneDeviceLeavesTheOther();
     void deviceThatOnlyPullsKeepsItsSyncedSetBounded();
+    void removalWhosePushFailedStaysRemovedThroughPullsAndARestart();
+    void playlistTrackAddedAgainAfterItsRemovalElsewhereStays();
     void playHistoryPastTheBudgetIsPushedReadable();
 
 private:
@@ -1247,6 +1251,64 @@ void MediaSyncServiceTest::pushEndsWhenTheCloudGoesAway()
     QTRY_VERIFY(g_lines.contains(u"[MediaSync] A call given up on has ended"_s));
 }
 
+void MediaSyncServiceTest::pushUnderWayWhenAnotherAccountSignsIn_data()
+{
+    QTest::addColumn<QString>("endpoint");
+    QTest::newRow("reading the copy") << u"get"_s;
+    QTest::newRow("writing") << u"commit"_s;
+}
+
+// One account's push held at the cloud while the user signs out and another account signs in: the
+// second account's documents get nothing of the first's, neither from that push (let through late)
+// nor from the pushes after it, and the first account's own document keeps what it held.
+void MediaSyncServiceTest::pushUnderWayWhenAnotherAccountSignsIn()
+{
+    QFETCH(QString, endpoint);
+    const QString alice = signIn(u"alice-sub"_s);
+    QVERIFY(m_library->library.toggleFavourite(LibraryTrack::youtube(u"aliceFirst"_s)));
+    QTRY_COMPARE(MediaSyncService::pushesUnderWay(), 0);
+    QVERIFY(QCoro::waitFor(MediaSyncService::pushLibrary()));
+    const int requests = m_cloud->requestCount(endpoint);
+    QLoggingCategory::setFilterRules(u"corvane.library.debug=true"_s);
+    const auto gate = m_cloud->holdNext(endpoint);
+    const auto opening = qScopeGuard([&gate] {
+        gate->open();
+        QLoggingCategory::setFilterRules(QString());
+    });
+    QVERIFY(m_library->library.toggleFavourite(LibraryTrack::youtube(u"aliceSecond"_s)));
+    QTRY_COMPARE(m_cloud->requestCount(endpoint), requests + 1);
+    QCOMPARE(MediaSyncService::pushesUnderWay(), 1);
+
+    QCoro::waitFor(m_auth->signOut());
+    const QString bob = signIn(u"bob-sub"_s);
+    QVERIFY(bob != alice);
+    const QString bobPath = u"userLibrary/"_s + bob;
+    m_cloud->putDocument(bobPath, object(R"({"favourites":[{"kind":"youtube","ref":"bobFav"}]})"));
+    QTRY_COMPARE_WITH_TIMEOUT(MediaSyncService::pushesUnderWay(), 0, MediaSyncService::kTimeoutMs / 2);
+    QVERIFY(QCoro::waitFor(MediaSyncService::pullLibrary()));
+    QVERIFY(QCoro::waitFor(MediaSyncService::pushLibrary()));
+    QCOMPARE(cloudFavouriteRefs(m_cloud->document(bobPath)), (QStringList{u"bobFav"_s}));
+    QCOMPARE(favouriteRefs(*m_library), (QStringList{u"bobFav"_s}));
+
+    // The held call let through: it lands (or not) in the first account's document only.
+    gate->open();
+    QTRY_VERIFY(g_lines.contains(u"[MediaSync] A call given up on has ended"_s));
+    QVERIFY(m_library->library.toggleFavourite(LibraryTrack::youtube(u"bobSecond"_s)));
+    QTRY_COMPARE(MediaSyncService::pushesUnderWay(), 0);
+    QVERIFY(QCoro::waitFor(MediaSyncService::pushLibrary()));
+    QCOMPARE(cloudFavouriteRefs(m_cloud->document(bobPath)), (QStringList{u"bobFav"_s, u"bobSecond"_s}));
+    const QStringList aliceCloud = cloudFavouriteRefs(m_cloud->document(u"userLibrary/"_s + alice));
+    QVERIFY2(aliceCloud.contains(u"aliceFirst"_s), qPrintable(aliceCloud.join(u',')));
+    QVERIFY2(!aliceCloud.contains(u"bobFav"_s) && !aliceCloud.contains(u"bobSecond"_s), qPrintable(aliceCloud.join(u',')));
+
+    // Back on the first account, its favourites come back whole.
+    QCoro::waitFor(m_auth->signOut());
+    QCOMPARE(signIn(u"alice-sub"_s), alice);
+    QVERIFY(QCoro::waitFor(MediaSyncService::pullLibrary()));
+    const QStringList aliceHere = favouriteRefs(*m_library);
+    QVERIFY2(aliceHere.contains(u"aliceFirst"_s) && !aliceHere.contains(u"bobFav"_s), qPrintable(aliceHere.join(u',')));
+}
+
 // A pull whose merge ends with nothing merged (the library read again meanwhile) records none of
 // the pulled records as synced here: the next push keeps them in the cloud.
 void MediaSyncServiceTest::pullNotMergedMarksNothingSynced()
@@ -1451,6 +1513,91 @@ void MediaSyncServiceTest::deviceThatOnlyPullsKeepsItsSyncedSetBounded()
         QCOMPARE(favouriteRefs(*m_library), QStringList{u"f%1"_s.arg(i)});
     }
     QCOMPARE(syncedHere(), QStringList{u"favourite:"_s + LibraryTrack::youtube(u"f5"_s).id()});
+}
+
+// A second device removes a favourite it pulled while its pushes fail: pulls of the copy that
+// still holds it, a restart over the same preferences and another pull leave it removed, and the
+// next push that lands takes it out of the cloud and off the first device.
+void MediaSyncServiceTest::removalWhosePushFailedStaysRemovedThroughPullsAndARestart()
+{
+    const QString uid = signIn();
+    const QString path = u"userLibrary/"_s + uid;
+    QVERIFY(m_library->library.toggleFavourite(LibraryTrack::youtube(u"f1"_s)));
+    QVERIFY(m_library->library.toggleFavourite(LibraryTrack::youtube(u"f2"_s)));
+    QTRY_COMPARE(MediaSyncService::pushesUnderWay(), 0);
+    QVERIFY(QCoro::waitFor(MediaSyncService::pushLibrary()));
+
+    auto two = std::make_unique<Device>();
+    two->library = library::install(two->prefs, two->videos.sync());
+    act(two->prefs, *two->library, two->videos);
+    QVERIFY(QCoro::waitFor(MediaSyncService::pullLibrary()));
+    QCOMPARE(favouriteRefs(*two->library), (QStringList{u"f1"_s, u"f2"_s}));
+    m_cloud->failNext(u"commit"_s, 503, u"UNAVAILABLE"_s);
+    QVERIFY(!two->library->library.toggleFavourite(LibraryTrack::youtube(u"f1"_s)));
+    QTRY_COMPARE(MediaSyncService::pushesUnderWay(), 0);
+    QCOMPARE(cloudFavouriteRefs(m_cloud->document(path)), (QStringList{u"f1"_s, u"f2"_s}));
+    QVERIFY(QCoro::waitFor(MediaSyncService::pullLibrary()));
+    QVERIFY(QCoro::waitFor(MediaSyncService::pullLibrary()));
+    QCOMPARE(favouriteRefs(*two->library), QStringList{u"f2"_s});
+
+    // The same device started again over its preferences.
+    two->library.reset();
+    two->library = library::install(two->prefs, two->videos.sync());
+    act(two->prefs, *two->library, two->videos);
+    QVERIFY(QCoro::waitFor(MediaSyncService::pullLibrary()));
+    QCOMPARE(favouriteRefs(*two->library), QStringList{u"f2"_s});
+    QVERIFY(QCoro::waitFor(MediaSyncService::pushLibrary()));
+    QCOMPARE(cloudFavouriteRefs(m_cloud->document(path)), QStringList{u"f2"_s});
+
+    act(*m_prefs, *m_library, m_videos);
+    QVERIFY(QCoro::waitFor(MediaSyncService::pullLibrary()));
+    QCOMPARE(favouriteRefs(*m_library), QStringList{u"f2"_s});
+    QVERIFY(QCoro::waitFor(MediaSyncService::pushLibrary()));
+    QCOMPARE(cloudFavouriteRefs(m_cloud->document(path)), QStringList{u"f2"_s});
+}
+
+// A track removed from a shared playlist on one device while the other, offline, takes it out and
+// puts it back: the later add is what the user last did, and it stays on both.
+void MediaSyncServiceTest::playlistTrackAddedAgainAfterItsRemovalElsewhereStays()
+{
+    const QString uid = signIn();
+    const QString path = u"userLibrary/"_s + uid;
+    const QString list = m_library->library.createPlaylist(u"Shared"_s).id;
+    m_library->library.addToPlaylist(list, LibraryTrack::youtube(u"t1"_s));
+    m_library->library.addToPlaylist(list, LibraryTrack::youtube(u"t0"_s));
+    QTRY_COMPARE(MediaSyncService::pushesUnderWay(), 0);
+    QVERIFY(QCoro::waitFor(MediaSyncService::pushLibrary()));
+    Device two;
+    two.library = library::install(two.prefs, two.videos.sync());
+    act(two.prefs, *two.library, two.videos);
+    QVERIFY(QCoro::waitFor(MediaSyncService::pullLibrary()));
+    const auto tracksOf = [&list](const library::LibraryService &library) {
+        QStringList refs;
+        if (const std::optional<audio::AudioPlaylist> playlist = library.playlistFor(list)) {
+            for (const LibraryTrack &track : playlist->tracks)
+                refs.append(track.ref);
+        }
+        refs.sort();
+        return refs;
+    };
+    act(*m_prefs, *m_library, m_videos);
+    m_library->library.removeFromPlaylist(list, LibraryTrack::youtube(u"t0"_s));
+    QTRY_COMPARE(MediaSyncService::pushesUnderWay(), 0);
+
+    act(two.prefs, *two.library, two.videos);
+    m_cloud->failNext(u"get"_s, 503, u"UNAVAILABLE"_s);
+    two.library->library.removeFromPlaylist(list, LibraryTrack::youtube(u"t0"_s));
+    QTRY_COMPARE(MediaSyncService::pushesUnderWay(), 0);
+    m_cloud->failNext(u"get"_s, 503, u"UNAVAILABLE"_s);
+    two.library->library.addToPlaylist(list, LibraryTrack::youtube(u"t0"_s));
+    QTRY_COMPARE(MediaSyncService::pushesUnderWay(), 0);
+    QVERIFY(QCoro::waitFor(MediaSyncService::pushLibrary()));
+    QCOMPARE(tracksOf(two.library->library), (QStringList{u"t0"_s, u"t1"_s}));
+    QVERIFY(QCoro::waitFor(MediaSyncService::pullLibrary()));
+    QCOMPARE(tracksOf(two.library->library), (QStringList{u"t0"_s, u"t1"_s}));
+    act(*m_prefs, *m_library, m_videos);
+    QVERIFY(QCoro::waitFor(MediaSyncService::pullLibrary()));
+    QCOMPARE(tracksOf(m_library->library), (QStringList{u"t0"_s, u"t1"_s}));
 }
 
 // A play history whose entries would take the document past what a read takes (long titles): the

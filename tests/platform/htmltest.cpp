@@ -89,6 +89,41 @@ private slots:
         QVERIFY(document.source().startsWith(QStringLiteral("<div id=outer>")));
     }
 
+    // A script read for its code gives its own text once: in svg or math a script or a style can
+    // hold more of them, and a page of thousands nested around one big text would otherwise
+    // hand a caller reading each script the whole text again, thousands of times over.
+    void scriptTextIsItsOwn_data()
+    {
+        QTest::addColumn<QString>("island");
+        QTest::addColumn<QString>("tag");
+        QTest::addRow("scripts in svg") << u"svg"_s << u"script"_s;
+        QTest::addRow("scripts in math") << u"math"_s << u"script"_s;
+        QTest::addRow("styles in svg") << u"svg"_s << u"style"_s;
+        QTest::addRow("styles in math") << u"math"_s << u"style"_s;
+    }
+
+    void scriptTextIsItsOwn()
+    {
+        QFETCH(QString, island);
+        QFETCH(QString, tag);
+        const int nested = 2'000;
+        const QString body(200'000, u'x');
+        const QString html = u"<body><"_s + island + u'>' + repeated(u'<' + tag + u'>', nested) + body;
+        const auto document = HtmlDocument::parse(html);
+        QVERIFY(!document.error());
+        const QList<HtmlElement> found = document.select(tag);
+        QCOMPARE(found.size(), nested);
+        qint64 read = 0;
+        for (const HtmlElement &element : found)
+            read += element.text().size();
+        // Every character of the page once, not once for each element around it.
+        QCOMPARE(read, qint64(body.size()));
+        QCOMPARE(found.last().text(), body);
+        QCOMPARE(found.first().text(), QString());
+        // Around the island, text still gathers whole.
+        QCOMPARE(document.body()->text(), body);
+    }
+
     void deepNestingDoesNotOverflow()
     {
         QString html;
@@ -413,6 +448,45 @@ private slots:
         QCOMPARE(helper.exitStatus(), QProcess::NormalExit);
         QCOMPARE(helper.exitCode(), status);
         QCOMPARE(tree.isEmpty(), status != 0);
+    }
+
+    // The helper run by hand, or with arguments the program would never pass, reads nothing: its
+    // limits are whole numbers within what the system can enforce, and its parent is this process.
+    void helperRefusesArgumentsItCannotHold_data()
+    {
+        const QString memory = QString::number(HtmlDocument::kMaxParseMemory);
+        const QString self = QString::number(QCoreApplication::applicationPid());
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("status");
+        QTest::addRow("none") << QStringList{} << 2;
+        QTest::addRow("no parent") << QStringList{memory, u"2"_s} << 2;
+        QTest::addRow("one too many") << QStringList{memory, u"2"_s, self, u"x"_s} << 2;
+        QTest::addRow("parent not a number") << QStringList{memory, u"2"_s, u"abc"_s} << 3;
+        QTest::addRow("parent with trailing text") << QStringList{memory, u"2"_s, self + u"x"_s} << 3;
+        QTest::addRow("another process as parent") << QStringList{memory, u"2"_s, u"1"_s} << 3;
+        QTest::addRow("no memory") << QStringList{u"0"_s, u"2"_s, self} << 2;
+        QTest::addRow("memory as words") << QStringList{u"lots"_s, u"2"_s, self} << 2;
+        QTest::addRow("memory past what can be counted") << QStringList{u"99999999999999999999999"_s, u"2"_s, self} << 2;
+        QTest::addRow("memory with a sign") << QStringList{u"-1"_s, u"2"_s, self} << 2;
+        QTest::addRow("seconds past what can be counted") << QStringList{memory, u"99999999999999999999"_s, self} << 2;
+        QTest::addRow("seconds of a lifetime") << QStringList{memory, u"4000000000"_s, self} << 2;
+        QTest::addRow("seconds with trailing text") << QStringList{memory, u"2s"_s, self} << 2;
+        QTest::addRow("as the program starts it") << QStringList{memory, u"2"_s, self} << 0;
+    }
+
+    void helperRefusesArgumentsItCannotHold()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, status);
+        QProcess helper;
+        helper.start(QStringLiteral(CORVANE_HTML_READER_BUILD_PATH), arguments);
+        QVERIFY(helper.waitForStarted());
+        helper.write("<p>x</p>");
+        helper.closeWriteChannel();
+        QVERIFY(helper.waitForFinished(60'000));
+        QCOMPARE(helper.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(helper.exitCode(), status);
+        QCOMPARE(helper.readAllStandardOutput().isEmpty(), status != 0);
     }
 
 private:
