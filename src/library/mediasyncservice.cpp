@@ -326,6 +326,9 @@ QCoro::Task<QJsonObject> exportedOf(Collection c)
     co_return exported;
 }
 
+// A store that tells its changes and went meanwhile (nothing of it may be read or changed).
+bool storeGone(const Collection &c) { return c.revision && c.revision() == ~quint64(0); }
+
 // Every record a store holds, with the parts of its entries.
 QStringList heldRecords(const Collection &c)
 {
@@ -460,7 +463,8 @@ QCoro::Task<> claimHeld(Collection c, QString account)
     // The store or the ledger changed meanwhile (or the store tells no changes): told here, of what
     // the store holds now.
     const auto here = [c, name, account, whole] {
-        syncedRecords(name).claim(c.records(), account, whole);
+        if (!storeGone(c))
+            syncedRecords(name).claim(c.records(), account, whole);
         return true;
     };
     if (!c.revision) {
@@ -519,6 +523,8 @@ QCoro::Task<std::optional<QJsonObject>> withoutRemoved(Collection c, QString uid
     } else {
         stamps = unite(prefsOfSync());
     }
+    if (storeGone(c))
+        co_return std::nullopt;
     auto exporting = exportedOf(c);
     QJsonObject own = co_await std::move(exporting);
     struct Left {
@@ -609,7 +615,7 @@ Separated separated(platform::PrefsStore &store, const Collection &c, const QStr
 // nor the values changed meanwhile; otherwise, and for the others, it is done here.
 QCoro::Task<> separateAccounts(Collection c, QString uid)
 {
-    const auto here = [c, uid] { return separated(prefsOfSync(), c, uid, c.exported(), c.records()); };
+    const auto here = [c, uid] { return storeGone(c) ? Separated() : separated(prefsOfSync(), c, uid, c.exported(), c.records()); };
     std::optional<Separated> done;
     if (c.revision) {
         const quint64 revision = c.revision();
@@ -624,6 +630,8 @@ QCoro::Task<> separateAccounts(Collection c, QString uid)
     } else {
         done = here();
     }
+    if (storeGone(c))
+        co_return;
     if (!done->theirs.isEmpty()) {
         qCInfo(lcLibrary).noquote() << "[MediaSync] Another account's" << QLatin1String(c.name) << "stay with it:" << done->theirs.size();
         if (c.drop)
@@ -1233,8 +1241,9 @@ QCoro::Task<bool> MediaSyncService::pushLibraryOnce()
     const platform::SyncStep step(to->uid);
     auto separating = separateAccounts(libraryCollection(library), to->uid);
     co_await separating;
-    // Another account signed in while records came back: nothing goes to this one's copy now.
-    if (!platform::CloudSyncPolicy::mayLeaveDevice(to->uid))
+    // Another account signed in while records came back (or the library went): nothing goes to this
+    // one's copy now.
+    if (!platform::CloudSyncPolicy::mayLeaveDevice(to->uid) || services().library != library)
         co_return true;
     // The records and the document of one moment, the document built on a worker.
     const QStringList records = library->syncRecords();
@@ -1343,6 +1352,8 @@ QCoro::Task<bool> MediaSyncService::pullLibrary()
     Pulled pulled = co_await readForPull(*from, failed);
     if (!pulled.data)
         co_return pulled.ok;
+    if (services().library != library)
+        co_return true;
     auto leaving = withoutRemoved(libraryCollection(library), from->uid, std::move(*pulled.data));
     pulled.data = co_await std::move(leaving);
     if (!pulled.data)
@@ -1381,7 +1392,7 @@ QCoro::Task<bool> MediaSyncService::pullLibrary()
     // The library or the values changed meanwhile: marked here, against what it holds now.
     auto marking = overStoredCopies<bool>(
         {ledgerKey("userLibrary"), lastSyncedKey("userLibrary")}, [mark, own](platform::PrefsStore &store) { return mark(store, own); },
-        [c, revision] { return c.revision() == revision; }, [mark, c] { return mark(prefsOfSync(), c.exported()); });
+        [c, revision] { return c.revision() == revision; }, [mark, c] { return !storeGone(c) && mark(prefsOfSync(), c.exported()); });
     co_await std::move(marking);
     qCInfo(lcLibrary).noquote() << "[MediaSync] Pulled & merged audio library";
     co_return true;
