@@ -20,6 +20,8 @@
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QScopeGuard>
+#include <QThread>
 #include <QTimer>
 
 #include <cstdio>
@@ -59,16 +61,36 @@ Step measure(const std::function<QCoro::Task<bool>()> &step)
 
 int run(int tracks)
 {
-    testsupport::FakeCloudServer cloud;
-    if (!cloud.listen())
+    // The cloud runs on a thread of its own, as a remote service would: its parse of a pushed
+    // library and the reply it builds are no work of this device's main thread.
+    QThread serverThread;
+    serverThread.start();
+    QObject onServer;
+    onServer.moveToThread(&serverThread);
+    std::unique_ptr<testsupport::FakeCloudServer> cloud;
+    bool listening = false;
+    QMetaObject::invokeMethod(
+        &onServer,
+        [&] {
+            cloud = std::make_unique<testsupport::FakeCloudServer>();
+            listening = cloud->listen();
+        },
+        Qt::BlockingQueuedConnection);
+    const auto stopServer = qScopeGuard([&] {
+        QMetaObject::invokeMethod(
+            &onServer, [&] { cloud.reset(); }, Qt::BlockingQueuedConnection);
+        serverThread.quit();
+        serverThread.wait();
+    });
+    if (!listening)
         return 1;
-    cloud.install();
+    cloud->install();
     platform::HttpClient http;
     platform::PrefsStore prefs;
     platform::FakeSecureStore secrets;
-    platform::RestCloudAuth auth(http, secrets, cloud.config());
+    platform::RestCloudAuth auth(http, secrets, cloud->config());
     platform::CloudAuth::setInstance(&auth);
-    platform::RestCloudDocs docs(http, auth, cloud.config());
+    platform::RestCloudDocs docs(http, auth, cloud->config());
     platform::CloudDocs::setInstance(&docs);
     QCoro::waitFor(auth.initialize());
     QJsonArray favourites;

@@ -620,15 +620,29 @@ int LibraryService::replaceTrack(const QString &oldId, const audio::LibraryTrack
     return *count;
 }
 
-QJsonObject LibraryService::exportForSync() const
+namespace {
+QJsonObject exportOf(const QList<audio::LibraryTrack> &favouriteTracks, const QList<audio::AudioPlaylist> &playlistList)
 {
     QJsonArray favourites;
-    for (const audio::LibraryTrack &track : m_favourites)
+    for (const audio::LibraryTrack &track : favouriteTracks)
         favourites.append(track.toJson());
     QJsonArray playlists;
-    for (const audio::AudioPlaylist &playlist : m_playlists)
+    for (const audio::AudioPlaylist &playlist : playlistList)
         playlists.append(playlist.toJson());
     return {{QStringLiteral("favourites"), favourites}, {QStringLiteral("playlists"), playlists}};
+}
+} // namespace
+
+QJsonObject LibraryService::exportForSync() const { return exportOf(m_favourites, m_playlists); }
+
+QCoro::Task<QJsonObject> LibraryService::exportForSyncOffThread() const
+{
+    // The lists are shared, not copied, until either side changes them.
+    auto building = platform::readOffThread(platform::CancelToken(), [favourites = m_favourites, playlists = m_playlists] {
+        return exportOf(favourites, playlists);
+    });
+    std::optional<QJsonObject> exported = co_await std::move(building);
+    co_return exported ? std::move(*exported) : exportForSync();
 }
 
 struct LibraryService::Merged {

@@ -103,6 +103,8 @@ public:
     int replaceTrack(const QString &oldId, const audio::LibraryTrack &newTrack);
 
     QJsonObject exportForSync() const;
+    // The same, built on a worker from the lists as they are now (a large library takes a while).
+    QCoro::Task<QJsonObject> exportForSyncOffThread() const;
     // Merges a pulled library: adds and updates, never removes, renames or reorders anything local.
     // Each stored list is held to the preferences' cap (PrefsStore::kMaxValueChars): what would take
     // it past is left out, so memory holds what is saved, and the user is told once how many tracks
@@ -128,6 +130,9 @@ public:
     // False from a load that could not read a stored list whole until both lists are saved whole
     // again: what is missing meanwhile may be what the load lost, not what the user removed.
     bool readWhole() const { return !m_partial; }
+    // Changes with every change of the lists in memory (a sync's work over a copy of them is
+    // stored only while it has not).
+    quint64 revision() const { return m_revision; }
 
     // The track a track path denotes ("yt:", "url:" or "local:" and a reference, else a file path).
     static audio::LibraryTrack trackFromPath(const QString &trackPath);

@@ -17,6 +17,7 @@
 
 #include <QJsonDocument>
 #include <QPromise>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <exception>
@@ -105,20 +106,90 @@ QCoro::Task<std::optional<R>> unlessGone(QCoro::Task<R> call, Target to, QLatin1
     co_return answer;
 }
 
-platform::SyncedRecords syncedRecords(const char *collection)
-{
-    MediaSyncService::Services &s = MediaSyncService::services();
-    platform::PrefsStore &prefs = s.prefs ? *s.prefs : platform::PrefsStore::instance();
-    // The play history trims itself and has no removal of the user's; the other two do.
-    const bool trims = QLatin1StringView(collection) == QLatin1StringView("userPlayHistory");
-    return platform::SyncedRecords(prefs, MediaSyncService::syncedRecordsKey(QLatin1StringView(collection)),
-                                   trims ? platform::SyncedRecords::Removals::Untracked : platform::SyncedRecords::Removals::Stamped);
-}
-
 platform::PrefsStore &prefsOfSync()
 {
     MediaSyncService::Services &s = MediaSyncService::services();
     return s.prefs ? *s.prefs : platform::PrefsStore::instance();
+}
+
+QString ledgerKey(const char *collection) { return MediaSyncService::syncedRecordsKey(QLatin1StringView(collection)); }
+
+// The collection's ledger as kept in store (the sync's own, or a worker's copy of it).
+platform::SyncedRecords ledgerIn(platform::PrefsStore &store, const char *collection)
+{
+    // The play history trims itself and has no removal of the user's; the other two do.
+    const bool trims = QLatin1StringView(collection) == QLatin1StringView("userPlayHistory");
+    return platform::SyncedRecords(store, ledgerKey(collection),
+                                   trims ? platform::SyncedRecords::Removals::Untracked : platform::SyncedRecords::Removals::Stamped);
+}
+
+platform::SyncedRecords syncedRecords(const char *collection) { return ledgerIn(prefsOfSync(), collection); }
+
+// The sync's work on its stored values (the ledgers, the held records, the last-synced sets) runs
+// one piece at a time, in the order asked: a piece that waits on a worker keeps the next one waiting,
+// so that, say, a claim never lands before the mark of the push that ended first.
+std::shared_ptr<QPromise<void>> &lastStoredWork()
+{
+    static std::shared_ptr<QPromise<void>> last;
+    return last;
+}
+
+// Runs op on a worker over a store of its own that holds copies of the sync's values under keys
+// (a ledger of a large library takes a while to read and write), and stores the values op left
+// there when none of them changed meanwhile and unchanged() (none: always) still holds; otherwise
+// here() runs, on the sync's own values as they are now. What either answers.
+template <typename R>
+QCoro::Task<R> overStoredCopies(QStringList keys, std::function<R(platform::PrefsStore &)> op, std::function<bool()> unchanged,
+                                std::function<R()> here)
+{
+    const std::shared_ptr<QPromise<void>> before = std::exchange(lastStoredWork(), std::make_shared<QPromise<void>>());
+    const std::shared_ptr<QPromise<void>> mine = lastStoredWork();
+    mine->start();
+    // The next piece goes on however this one ends.
+    const auto done = qScopeGuard([mine] { mine->finish(); });
+    if (before) {
+        QFuture<void> previous = before->future();
+        co_await previous;
+    }
+    platform::PrefsStore &prefs = prefsOfSync();
+    QHash<QString, std::optional<QString>> read;
+    for (const QString &key : std::as_const(keys))
+        read.insert(key, prefs.getString(key));
+    struct Worked {
+        R answer;
+        QHash<QString, std::optional<QString>> after;
+    };
+    auto working = platform::readOffThread(platform::CancelToken(), [read, op = std::move(op)] {
+        platform::PrefsStore copy;
+        for (auto it = read.cbegin(); it != read.cend(); ++it) {
+            if (it.value())
+                copy.setString(it.key(), *it.value());
+        }
+        R answer = op(copy);
+        QHash<QString, std::optional<QString>> after;
+        for (auto it = read.cbegin(); it != read.cend(); ++it)
+            after.insert(it.key(), copy.getString(it.key()));
+        return Worked{std::move(answer), std::move(after)};
+    });
+    std::optional<Worked> worked = co_await std::move(working);
+    bool same = worked && (!unchanged || unchanged()) && &prefsOfSync() == &prefs;
+    // Compared before anything is stored: a value written meanwhile leaves them all as they are.
+    for (auto it = read.cbegin(); same && it != read.cend(); ++it)
+        same = prefs.getString(it.key()) == it.value();
+    if (!same) {
+        R answer = here();
+        co_return answer;
+    }
+    for (auto it = worked->after.cbegin(); it != worked->after.cend(); ++it) {
+        if (it.value() == read.value(it.key()))
+            continue;
+        if (it.value())
+            prefs.setString(it.key(), *it.value());
+        else
+            prefs.remove(it.key());
+    }
+    R answer = std::move(worked->answer);
+    co_return answer;
 }
 
 // The records this device held at its last sync with an account (the last push's, and what pulls
@@ -142,7 +213,6 @@ QJsonObject lastSyncedOf(const QString &text, const QString &uid)
 
 QString lastSyncedText(const char *collection) { return prefsOfSync().getString(lastSyncedKey(collection)).value_or(QString()); }
 
-QJsonObject lastSyncedObject(const char *collection, const QString &uid) { return lastSyncedOf(lastSyncedText(collection), uid); }
 
 QSet<QString> namesIn(const QJsonValue &array)
 {
@@ -166,14 +236,15 @@ QJsonArray sortedNames(const QSet<QString> &records)
     return QJsonArray::fromStringList(sorted);
 }
 
-void writeLastSynced(const char *collection, const QString &uid, const QSet<QString> &pushed, const QSet<QString> &pulled)
+void writeLastSynced(platform::PrefsStore &store, const char *collection, const QString &uid, const QDateTime &now,
+                     const QSet<QString> &pushed, const QSet<QString> &pulled)
 {
     QJsonObject object{{QStringLiteral("uid"), uid},
-                       {QStringLiteral("at"), platform::DeletionRecords::timeText(platform::Clock::instance().now().toUTC())},
+                       {QStringLiteral("at"), platform::DeletionRecords::timeText(now)},
                        {QStringLiteral("records"), sortedNames(pushed)}};
     if (!pulled.isEmpty())
         object.insert(QStringLiteral("pulled"), sortedNames(pulled));
-    prefsOfSync().setString(lastSyncedKey(collection), QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)));
+    store.setString(lastSyncedKey(collection), QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)));
 }
 
 // Set when a store could not read all it keeps, until a push lands (read by a store without a
@@ -181,25 +252,38 @@ void writeLastSynced(const char *collection, const QString &uid, const QSet<QStr
 // entries, so after it the records it lacks are no longer counted as synced here.
 QString partialKey(const char *collection) { return QStringLiteral("media_partial_") + QLatin1String(collection); }
 
-// After a push: what it wrote.
-void setLastSynced(const char *collection, const QString &uid, const QSet<QString> &records)
-{
-    writeLastSynced(collection, uid, records, {});
-    prefsOfSync().remove(partialKey(collection));
-}
-
 // After a pull: the records it merged join those pulled before, as far as the store holds them now
 // (held); the last push's stay.
-void addLastSynced(const char *collection, const QString &uid, const QStringList &records, const QStringList &held)
+void addLastSynced(platform::PrefsStore &store, const char *collection, const QString &uid, const QDateTime &now,
+                   const QStringList &records, const QSet<QString> &holds)
 {
-    const QJsonObject object = lastSyncedObject(collection, uid);
+    const QJsonObject object = lastSyncedOf(store.getString(lastSyncedKey(collection)).value_or(QString()), uid);
     const QSet<QString> pushed = namesIn(object.value(QStringLiteral("records")));
     QSet<QString> pulled = namesIn(object.value(QStringLiteral("pulled")));
     for (const QString &record : records)
         pulled.insert(record);
-    const QSet<QString> holds(held.cbegin(), held.cend());
     pulled.removeIf([&](const QString &record) { return pushed.contains(record) || !holds.contains(record); });
-    writeLastSynced(collection, uid, pushed, pulled);
+    writeLastSynced(store, collection, uid, now, pushed, pulled);
+}
+
+// After a push of uid's copy landed: the ledger marks records synced there, and the last-synced set
+// is what the push wrote (pushed), on a worker for a large store (onWorker); the partial mark of the
+// store is cleared.
+QCoro::Task<> markPushed(const char *collection, QString uid, QStringList records, QSet<QString> pushed, bool onWorker)
+{
+    const QDateTime now = platform::Clock::instance().now().toUTC();
+    const auto mark = [collection, uid, records, pushed, now](platform::PrefsStore &store) {
+        ledgerIn(store, collection).markSynced(uid, records);
+        writeLastSynced(store, collection, uid, now, pushed, {});
+        return true;
+    };
+    if (onWorker) {
+        auto marking = overStoredCopies<bool>({ledgerKey(collection), lastSyncedKey(collection)}, mark, {}, [mark] { return mark(prefsOfSync()); });
+        co_await std::move(marking);
+    } else {
+        mark(prefsOfSync());
+    }
+    prefsOfSync().remove(partialKey(collection));
 }
 
 // One store's records as the account separation sees them: the lists of its exported document, the
@@ -226,7 +310,24 @@ struct Collection {
     std::function<bool()> whole = {};
     // The records of the parts of one entry of list (none: its entries have no parts).
     std::function<QStringList(const QString &list, const QJsonObject &entry)> partsOf = {};
+    // The exported document built on a worker, and a count that changes with every change of the
+    // store (none: the store's work is done here, where nothing changes it meanwhile).
+    std::function<QCoro::Task<QJsonObject>()> exporting = {};
+    std::function<quint64()> revision = {};
 };
+
+// The store's exported document, on a worker where the store can build it there.
+QCoro::Task<QJsonObject> exportedOf(Collection c)
+{
+    if (!c.exporting)
+        co_return c.exported();
+    auto exporting = c.exporting();
+    QJsonObject exported = co_await std::move(exporting);
+    co_return exported;
+}
+
+// A store that tells its changes and went meanwhile (nothing of it may be read or changed).
+bool storeGone(const Collection &c) { return c.revision && c.revision() == ~quint64(0); }
 
 // Every record a store holds, with the parts of its entries.
 QStringList heldRecords(const Collection &c)
@@ -349,25 +450,55 @@ Removed standingRemoved(const Collection &c, const SyncedHere &here, const QJson
     return removed;
 }
 
-// The ledger told every record the store holds now, after records() has loaded it.
-void claimHeld(platform::SyncedRecords &ledger, const Collection &c, const QString &account)
+// The ledger told every record the store holds now, after records() has loaded it; on a worker,
+// over a copy of the ledger.
+QCoro::Task<> claimHeld(Collection c, QString account)
 {
     const QStringList records = c.records();
     const bool whole = !c.takeUnreadable || !c.takeUnreadable();
     // Read by the stores without a whole-read answer of their own (the video playlists).
     if (!whole)
         prefsOfSync().setBool(partialKey(c.name), true);
-    ledger.claim(records, account, whole);
+    const char *name = c.name;
+    // The store or the ledger changed meanwhile (or the store tells no changes): told here, of what
+    // the store holds now.
+    const auto here = [c, name, account, whole] {
+        if (!storeGone(c))
+            syncedRecords(name).claim(c.records(), account, whole);
+        return true;
+    };
+    if (!c.revision) {
+        here();
+        co_return;
+    }
+    const quint64 revision = c.revision();
+    auto claiming = overStoredCopies<bool>(
+        {ledgerKey(name)},
+        [name, records, account, whole](platform::PrefsStore &store) {
+            ledgerIn(store, name).claim(records, account, whole);
+            return true;
+        },
+        [c, revision] { return c.revision() == revision; }, here);
+    co_await std::move(claiming);
 }
 
 // What a push writes: the store's document with the stamps of its removals, so that a removal made
 // here stays removed on the devices that still hold the record (an empty map would clear the copy's).
-QJsonObject withRemovals(const Collection &c, QJsonObject data)
+// The ledger is read on a worker.
+QCoro::Task<QJsonObject> withRemovals(Collection c, QJsonObject data)
 {
-    const QJsonObject removals = syncedRecords(c.name).removals();
-    if (!removals.isEmpty())
-        data.insert(platform::SyncedRecords::removalsField, removals);
-    return data;
+    const char *name = c.name;
+    auto adding = platform::readOffThread(platform::CancelToken(), [name, text = prefsOfSync().getString(ledgerKey(name)), data]() mutable {
+        platform::PrefsStore copy;
+        if (text)
+            copy.setString(ledgerKey(name), *text);
+        const QJsonObject removals = ledgerIn(copy, name).removals();
+        if (!removals.isEmpty())
+            data.insert(platform::SyncedRecords::removalsField, removals);
+        return data;
+    });
+    std::optional<QJsonObject> added = co_await std::move(adding);
+    co_return added ? std::move(*added) : data;
 }
 
 // What a pull of uid's copy merges: the copy's removals united with this device's, and the records
@@ -376,15 +507,32 @@ QJsonObject withRemovals(const Collection &c, QJsonObject data)
 // copies; none when the worker could not run.
 QCoro::Task<std::optional<QJsonObject>> withoutRemoved(Collection c, QString uid, QJsonObject data)
 {
-    // This device's stamps as they were before the copy's are united with them.
-    QJsonObject ownStamps = syncedRecords(c.name).removals();
-    QSet<QString> stamped = syncedRecords(c.name).uniteRemovals(uid, data.value(platform::SyncedRecords::removalsField));
+    // This device's stamps as they were before the copy's are united with them, on a worker over a
+    // copy of the ledger (here again when it changed meanwhile).
+    using Stamps = std::pair<QJsonObject, QSet<QString>>;
+    const char *name = c.name;
+    const auto unite = [name, uid, remote = data.value(platform::SyncedRecords::removalsField)](platform::PrefsStore &store) {
+        platform::SyncedRecords ledger = ledgerIn(store, name);
+        QJsonObject own = ledger.removals();
+        return Stamps{std::move(own), ledger.uniteRemovals(uid, remote)};
+    };
+    std::optional<Stamps> stamps;
+    if (c.revision) {
+        auto uniting = overStoredCopies<Stamps>({ledgerKey(name)}, unite, {}, [unite] { return unite(prefsOfSync()); });
+        stamps = co_await std::move(uniting);
+    } else {
+        stamps = unite(prefsOfSync());
+    }
+    if (storeGone(c))
+        co_return std::nullopt;
+    auto exporting = exportedOf(c);
+    QJsonObject own = co_await std::move(exporting);
     struct Left {
         QJsonObject data;
         QSet<QString> drop;
     };
-    auto leaving = platform::readOffThread(platform::CancelToken(), [c, here = syncedHere(c, uid, std::move(ownStamps), std::move(stamped)),
-                                                                     data = std::move(data), own = c.exported()]() mutable {
+    auto leaving = platform::readOffThread(platform::CancelToken(), [c, here = syncedHere(c, uid, std::move(stamps->first), std::move(stamps->second)),
+                                                                     data = std::move(data), own = std::move(own)]() mutable {
         const Removed standing = standingRemoved(c, here, data, own);
         data.remove(platform::SyncedRecords::removalsField);
         const QSet<QString> &removed = standing.here;
@@ -418,24 +566,28 @@ QCoro::Task<std::optional<QJsonObject>> withoutRemoved(Collection c, QString uid
 
 // The records the store holds were made under the provider account that syncs now (none: signed
 // out), whatever made them; asked at every save, before anything may fail.
-void claimForCurrentAccount(const Collection &c)
+QCoro::Task<> claimForCurrentAccount(Collection c)
 {
-    platform::SyncedRecords ledger = syncedRecords(c.name);
-    claimHeld(ledger, c, platform::AccountRecords::current());
+    auto claiming = claimHeld(std::move(c), platform::AccountRecords::current());
+    co_await std::move(claiming);
 }
 
-// Before a document of uid is read or written: the records made under another account (or synced
-// with it, from before records were told apart) go aside until it syncs here again, those made
-// signed out become uid's, and uid's own set aside before come back (platform::HeldRecords).
-QCoro::Task<> separateAccounts(Collection c, QString uid)
+struct Separated {
+    // uid's records set aside before, per list, and the records of other accounts the store holds.
+    QJsonObject back;
+    QSet<QString> theirs;
+};
+
+// The ledger and the held records of store (the sync's own, or a worker's copy) taken over for uid,
+// from the store's exported document (data) and records.
+Separated separated(platform::PrefsStore &store, const Collection &c, const QString &uid, const QJsonObject &data, const QStringList &records)
 {
-    platform::SyncedRecords ledger = syncedRecords(c.name);
+    platform::SyncedRecords ledger = ledgerIn(store, c.name);
     ledger.takeOver(uid);
-    const QJsonObject data = c.exported();
     // Read once: a library of many tracks asks of each.
     const QHash<QString, QString> madeUnder = ledger.madeUnderAll();
-    platform::HeldRecords held(prefsOfSync(), QStringLiteral("media_held_") + QLatin1String(c.name));
-    QJsonObject back;
+    platform::HeldRecords held(store, QStringLiteral("media_held_") + QLatin1String(c.name));
+    Separated out;
     for (const QString &list : std::as_const(c.lists)) {
         QJsonArray named;
         for (const QJsonValue &item : data.value(list).toArray()) {
@@ -446,24 +598,51 @@ QCoro::Task<> separateAccounts(Collection c, QString uid)
         }
         const platform::HeldRecords::Taken taken = held.takeOver(list, named, uid);
         if (!taken.back.isEmpty())
-            back.insert(list, taken.back);
+            out.back.insert(list, taken.back);
     }
-    QSet<QString> theirs;
-    for (const QString &record : c.records()) {
+    for (const QString &record : records) {
         const QString made = madeUnder.value(record);
         if (!made.isEmpty() && made != uid)
-            theirs.insert(record);
+            out.theirs.insert(record);
     }
-    if (!theirs.isEmpty()) {
-        qCInfo(lcLibrary).noquote() << "[MediaSync] Another account's" << QLatin1String(c.name) << "stay with it:" << theirs.size();
+    return out;
+}
+
+// Before a document of uid is read or written: the records made under another account (or synced
+// with it, from before records were told apart) go aside until it syncs here again, those made
+// signed out become uid's, and uid's own set aside before come back (platform::HeldRecords). A store
+// that tells its changes has this done on a worker, over copies, stored only when neither the store
+// nor the values changed meanwhile; otherwise, and for the others, it is done here.
+QCoro::Task<> separateAccounts(Collection c, QString uid)
+{
+    const auto here = [c, uid] { return storeGone(c) ? Separated() : separated(prefsOfSync(), c, uid, c.exported(), c.records()); };
+    std::optional<Separated> done;
+    if (c.revision) {
+        const quint64 revision = c.revision();
+        const QStringList records = c.records();
+        auto exporting = exportedOf(c);
+        QJsonObject data = co_await std::move(exporting);
+        const QStringList keys{ledgerKey(c.name), QStringLiteral("media_held_") + QLatin1String(c.name)};
+        auto separating = overStoredCopies<Separated>(
+            keys, [c, uid, data = std::move(data), records](platform::PrefsStore &store) { return separated(store, c, uid, data, records); },
+            [c, revision] { return c.revision() == revision; }, here);
+        done = co_await std::move(separating);
+    } else {
+        done = here();
+    }
+    if (storeGone(c))
+        co_return;
+    if (!done->theirs.isEmpty()) {
+        qCInfo(lcLibrary).noquote() << "[MediaSync] Another account's" << QLatin1String(c.name) << "stay with it:" << done->theirs.size();
         if (c.drop)
-            c.drop(theirs);
+            c.drop(done->theirs);
     }
-    if (!back.isEmpty() && c.bringBack) {
-        auto bringing = c.bringBack(back);
+    if (!done->back.isEmpty() && c.bringBack) {
+        auto bringing = c.bringBack(done->back);
         co_await bringing;
     }
-    claimHeld(ledger, c, uid);
+    auto claiming = claimHeld(c, uid);
+    co_await std::move(claiming);
 }
 
 QStringList libraryRecordsOf(const QJsonArray &favourites, const QJsonArray &playlists)
@@ -626,7 +805,10 @@ Collection libraryCollection(LibraryService *library)
             [library] { return library->readWhole(); },
             [](const QString &list, const QJsonObject &entry) {
                 return list == QLatin1String("playlists") ? playlistTrackRecordsOf(QJsonArray{entry}) : QStringList();
-            }};
+            },
+            [library] { return library->exportForSyncOffThread(); },
+            // A library gone meanwhile counts as changed.
+            [library] { return MediaSyncService::services().library == library ? library->revision() : ~quint64(0); }};
 }
 
 Collection historyCollection(PlayHistoryService *history)
@@ -864,29 +1046,34 @@ QCoro::Task<Kept> keepCopyEntries(Target to, QLatin1StringView toggle, Collectio
     const std::optional<QJsonObject> copy = got.value();
     if (!copy || copy->isEmpty())
         co_return Kept{std::move(own), true};
-    const QJsonValue remote = copy->value(platform::SyncedRecords::removalsField);
-    QSet<QString> stamped = syncedRecords(c.name).removedWith(to.uid, remote);
-    // What another device removed leaves this device too, not only this push: written back, it would
-    // be kept out only by a stamp the next removals may trim away, and what was removed past the
-    // stamps no stamp keeps out at all. A stamp dated ahead of this clock is left to the next pull,
-    // which counts it once and for good.
-    QSet<QString> stampedBefore;
-    const QJsonObject there = remote.toObject();
-    const QDateTime now = platform::Clock::instance().now().toUTC();
-    for (const QString &record : std::as_const(stamped)) {
-        const QDateTime at = platform::DeletionRecords::parseTime(there.value(record).toObject().value(QStringLiteral("at")).toString());
-        if (!at.isValid() || at <= now)
-            stampedBefore.insert(record);
-    }
     struct Written {
         QJsonObject data;
         QSet<QString> removedElsewhere;
     };
-    // The sets of the keep rule are built on the worker, over copies.
+    // The sets of the keep rule are built on the worker, over copies (the ledger's stored text among them).
+    const char *name = c.name;
     auto keeping = platform::readOffThread(platform::CancelToken(), [lists = c.lists, recordOf = c.recordOf, c, own = std::move(own),
-                                                                     copy = *copy, stampedBefore,
-                                                                     here = syncedHere(c, to.uid, syncedRecords(c.name).removals(),
-                                                                                       std::move(stamped))]() mutable {
+                                                                     copy = *copy, name, uid = to.uid,
+                                                                     ledger = prefsOfSync().getString(ledgerKey(name)),
+                                                                     here = syncedHere(c, to.uid, {}, {})]() mutable {
+        platform::PrefsStore stored;
+        if (ledger)
+            stored.setString(ledgerKey(name), *ledger);
+        const platform::SyncedRecords records = ledgerIn(stored, name);
+        const QJsonValue remote = copy.value(platform::SyncedRecords::removalsField);
+        here.stamped = records.removedWith(uid, remote);
+        here.ownStamps = records.removals();
+        // What another device removed leaves this device too, not only this push: written back, it
+        // would be kept out only by a stamp the next removals may trim away, and what was removed past
+        // the stamps no stamp keeps out at all. A stamp dated ahead of this clock is left to the next
+        // pull, which counts it once and for good.
+        QSet<QString> stampedBefore;
+        const QJsonObject there = remote.toObject();
+        for (const QString &record : std::as_const(here.stamped)) {
+            const QDateTime at = platform::DeletionRecords::parseTime(there.value(record).toObject().value(QStringLiteral("at")).toString());
+            if (!at.isValid() || at <= here.now)
+                stampedBefore.insert(record);
+        }
         Removed standing = standingRemoved(c, here, copy, own);
         const QSet<QString> removed = std::move(standing.here);
         QSet<QString> removedElsewhere = std::move(standing.elsewhere) | stampedBefore;
@@ -1061,34 +1248,44 @@ QCoro::Task<bool> MediaSyncService::pushLibraryOnce()
 {
     auto loading = loadedStore(&Services::library);
     LibraryService *library = co_await loading;
-    if (library)
-        claimForCurrentAccount(libraryCollection(library));
+    if (library) {
+        auto claiming = claimForCurrentAccount(libraryCollection(library));
+        co_await std::move(claiming);
+    }
     const std::optional<Target> to = target(kLibrarySwitch, "userLibrary");
     if (!to || !library)
         co_return true;
     const platform::SyncStep step(to->uid);
     auto separating = separateAccounts(libraryCollection(library), to->uid);
     co_await separating;
-    // Another account signed in while records came back: nothing goes to this one's copy now.
-    if (!platform::CloudSyncPolicy::mayLeaveDevice(to->uid))
+    // Another account signed in while records came back (or the library went): nothing goes to this
+    // one's copy now.
+    if (!platform::CloudSyncPolicy::mayLeaveDevice(to->uid) || services().library != library)
         co_return true;
+    // The records and the document of one moment, the document built on a worker.
     const QStringList records = library->syncRecords();
-    const QJsonObject own = library->exportForSync();
-    QSet<QString> pushedRecords(records.cbegin(), records.cend());
-    for (const QString &record : playlistTrackRecordsOf(own.value(QStringLiteral("playlists")).toArray()))
-        pushedRecords.insert(record);
+    auto exporting = library->exportForSyncOffThread();
+    const QJsonObject own = co_await std::move(exporting);
+    auto naming = platform::readOffThread(platform::CancelToken(), [records, own] {
+        QSet<QString> pushed(records.cbegin(), records.cend());
+        for (const QString &record : playlistTrackRecordsOf(own.value(QStringLiteral("playlists")).toArray()))
+            pushed.insert(record);
+        return pushed;
+    });
+    const QSet<QString> pushedRecords = (co_await std::move(naming)).value_or(QSet<QString>());
     // The copy's favourites and playlists this device does not hold stay beside its own.
     const char *failed = "[MediaSync] Library push error: ";
     auto keeping = keepCopyEntries(*to, kLibrarySwitch, libraryCollection(library), own, failed);
     Kept kept = co_await keeping;
     if (!kept.data)
         co_return kept.ok;
-    const QJsonObject data = withRemovals(libraryCollection(library), std::move(*kept.data));
+    auto adding = withRemovals(libraryCollection(library), std::move(*kept.data));
+    const QJsonObject data = co_await std::move(adding);
     QCoro::Task<bool> pushing = push(*to, kLibrarySwitch, "userLibrary", data, "[MediaSync] Pushed audio library", failed);
     const bool ok = co_await std::move(pushing);
     if (ok && step.stillHolds()) {
-        syncedRecords("userLibrary").markSynced(to->uid, records);
-        setLastSynced("userLibrary", to->uid, pushedRecords);
+        auto marking = markPushed("userLibrary", to->uid, records, pushedRecords, true);
+        co_await std::move(marking);
     }
     co_return ok;
 }
@@ -1097,8 +1294,10 @@ QCoro::Task<bool> MediaSyncService::pushPlayHistoryOnce()
 {
     auto loading = loadedStore(&Services::history);
     PlayHistoryService *history = co_await loading;
-    if (history)
-        claimForCurrentAccount(historyCollection(history));
+    if (history) {
+        auto claiming = claimForCurrentAccount(historyCollection(history));
+        co_await std::move(claiming);
+    }
     const std::optional<Target> to = target(kHistorySwitch, "userPlayHistory");
     if (!to || !history)
         co_return true;
@@ -1113,7 +1312,8 @@ QCoro::Task<bool> MediaSyncService::pushPlayHistoryOnce()
     std::optional<QJsonObject> bounded = co_await std::move(bounding);
     if (!bounded || !step.stillHolds() || !target(kHistorySwitch, "userPlayHistory"))
         co_return true;
-    const QJsonObject data = withRemovals(historyCollection(history), std::move(*bounded));
+    auto adding = withRemovals(historyCollection(history), std::move(*bounded));
+    const QJsonObject data = co_await std::move(adding);
     QCoro::Task<bool> pushing = push(*to, kHistorySwitch, "userPlayHistory", data, "[MediaSync] Pushed play history",
                                      "[MediaSync] Play-history push error: ");
     const bool ok = co_await std::move(pushing);
@@ -1124,7 +1324,8 @@ QCoro::Task<bool> MediaSyncService::pushPlayHistoryOnce()
 
 QCoro::Task<bool> MediaSyncService::pushVideoPlaylistsOnce()
 {
-    claimForCurrentAccount(videoPlaylistsCollection());
+    auto claiming = claimForCurrentAccount(videoPlaylistsCollection());
+    co_await std::move(claiming);
     const std::optional<Target> to = target(kLibrarySwitch, "userVideoPlaylists");
     if (!to)
         co_return true;
@@ -1141,13 +1342,14 @@ QCoro::Task<bool> MediaSyncService::pushVideoPlaylistsOnce()
     Kept kept = co_await keeping;
     if (!kept.data)
         co_return kept.ok;
-    const QJsonObject data = withRemovals(videoPlaylistsCollection(), std::move(*kept.data));
+    auto adding = withRemovals(videoPlaylistsCollection(), std::move(*kept.data));
+    const QJsonObject data = co_await std::move(adding);
     QCoro::Task<bool> pushing = push(*to, kLibrarySwitch, "userVideoPlaylists", data, "[MediaSync] Pushed video playlists", failed);
     const bool ok = co_await std::move(pushing);
     if (ok && step.stillHolds()) {
         const QStringList ids = playlistIdsOf(playlists);
-        syncedRecords("userVideoPlaylists").markSynced(to->uid, ids);
-        setLastSynced("userVideoPlaylists", to->uid, QSet<QString>(ids.cbegin(), ids.cend()));
+        auto marking = markPushed("userVideoPlaylists", to->uid, ids, QSet<QString>(ids.cbegin(), ids.cend()), false);
+        co_await std::move(marking);
     }
     co_return ok;
 }
@@ -1167,6 +1369,8 @@ QCoro::Task<bool> MediaSyncService::pullLibrary()
     Pulled pulled = co_await readForPull(*from, failed);
     if (!pulled.data)
         co_return pulled.ok;
+    if (services().library != library)
+        co_return true;
     auto leaving = withoutRemoved(libraryCollection(library), from->uid, std::move(*pulled.data));
     pulled.data = co_await std::move(leaving);
     if (!pulled.data)
@@ -1188,9 +1392,25 @@ QCoro::Task<bool> MediaSyncService::pullLibrary()
     // What the full library left out is not this device's copy (it would read as removed here).
     QStringList records = libraryRecordsOf(*favourites, *playlists);
     records.removeIf([&leftOut](const QString &record) { return leftOut.contains(record); });
-    syncedRecords("userLibrary").markSynced(from->uid, records);
+    // The ledger and the last-synced set, on a worker over copies of them and of the library as it
+    // holds them now.
+    const Collection c = libraryCollection(library);
+    const quint64 revision = c.revision();
+    auto exporting = library->exportForSyncOffThread();
+    const QJsonObject own = co_await std::move(exporting);
+    const QStringList marked = records;
     records.append(playlistTrackRecordsOf(*playlists, leftOut));
-    addLastSynced("userLibrary", from->uid, records, heldRecords(libraryCollection(library)));
+    const QDateTime now = platform::Clock::instance().now().toUTC();
+    const auto mark = [uid = from->uid, marked, records, now, c](platform::PrefsStore &store, const QJsonObject &held) {
+        ledgerIn(store, "userLibrary").markSynced(uid, marked);
+        addLastSynced(store, "userLibrary", uid, now, records, recordsOf(c, held));
+        return true;
+    };
+    // The library or the values changed meanwhile: marked here, against what it holds now.
+    auto marking = overStoredCopies<bool>(
+        {ledgerKey("userLibrary"), lastSyncedKey("userLibrary")}, [mark, own](platform::PrefsStore &store) { return mark(store, own); },
+        [c, revision] { return c.revision() == revision; }, [mark, c] { return !storeGone(c) && mark(prefsOfSync(), c.exported()); });
+    co_await std::move(marking);
     qCInfo(lcLibrary).noquote() << "[MediaSync] Pulled & merged audio library";
     co_return true;
 }
@@ -1258,7 +1478,9 @@ QCoro::Task<bool> MediaSyncService::pullVideoPlaylists()
         co_return false;
     }
     syncedRecords("userVideoPlaylists").markSynced(from->uid, playlistIdsOf(*playlists));
-    addLastSynced("userVideoPlaylists", from->uid, playlistIdsOf(*playlists), heldRecords(videoPlaylistsCollection()));
+    const QStringList held = heldRecords(videoPlaylistsCollection());
+    addLastSynced(prefsOfSync(), "userVideoPlaylists", from->uid, platform::Clock::instance().now().toUTC(), playlistIdsOf(*playlists),
+                  QSet<QString>(held.cbegin(), held.cend()));
     qCInfo(lcLibrary).noquote() << "[MediaSync] Pulled & merged video playlists";
     co_return true;
 }

@@ -86,6 +86,9 @@ CloudDocsError accountLeft()
 
 } // namespace
 
+// Documents of more list entries than this are sorted by account on a worker.
+constexpr qsizetype kInlineWalkEntries = 4096;
+
 QCoro::Task<CloudDocsResult<std::optional<QJsonObject>>> CloudDocs::get(QString path, int timeoutMs)
 {
     const std::optional<QString> account = syncingAccountOf(path);
@@ -96,7 +99,21 @@ QCoro::Task<CloudDocsResult<std::optional<QJsonObject>>> CloudDocs::get(QString 
     const QString uid = AccountRecords::accountOfPath(path);
     if (!read || !read.value() || uid.isEmpty())
         co_return read;
-    std::optional<QJsonObject> own = AccountRecords::ownedBy(*read.value(), uid);
+    // A document of many records is walked on a worker, as it was decoded.
+    qsizetype entries = 0;
+    for (const QJsonValue &value : std::as_const(*read.value()))
+        entries += value.isArray() ? value.toArray().size() : 1;
+    std::optional<QJsonObject> own;
+    if (entries > kInlineWalkEntries) {
+        auto owning = readOffThread(CancelToken(), [data = std::move(*read.value()), uid] { return AccountRecords::ownedBy(data, uid); });
+        std::optional<std::optional<QJsonObject>> kept = co_await std::move(owning);
+        if (account && !CloudSyncPolicy::mayLeaveDevice(*account))
+            co_return accountLeft();
+        if (kept)
+            own = std::move(*kept);
+    } else {
+        own = AccountRecords::ownedBy(*read.value(), uid);
+    }
     if (!own)
         qCWarning(lcPlatform).noquote() << "[CloudDocs] A document of" << path << "names another account: read as none";
     co_return std::optional<QJsonObject>(own);
@@ -476,7 +493,7 @@ QCoro::Task<CloudDocsResult<std::optional<QJsonObject>>> RestCloudDocs::readDocu
 {
     if (!isValidPath(path, true))
         co_return CloudDocsError{str("INVALID_ARGUMENT"), str("Not a document path.")};
-    const Reply reply = co_await send("GET", documentName(path), {}, timeoutMs);
+    Reply reply = co_await send("GET", documentName(path), {}, timeoutMs);
     if (reply.error)
         co_return *reply.error;
     if (reply.status == 404)
@@ -485,6 +502,8 @@ QCoro::Task<CloudDocsResult<std::optional<QJsonObject>>> RestCloudDocs::readDocu
     auto decoding = readOffThread(CancelToken(), [fields = reply.json.object().value(str("fields")).toObject()] {
         return CloudValues::decodeFields(fields);
     });
+    // And the reply's tree is freed there, which takes about as long as its walk.
+    freeOffThread(std::move(reply));
     std::optional<CloudDocsResult<QJsonObject>> data = co_await std::move(decoding);
     if (!*data)
         co_return data->error();

@@ -46,6 +46,21 @@ void capture(QtMsgType type, const QMessageLogContext &context, const QString &m
 
 QJsonObject object(const char *json) { return QJsonDocument::fromJson(json).object(); }
 
+// The worker reads a pull of the library makes before its merge, each passed in turn: the account
+// separation's export of the library, its ledger and its claim; the reply's parse and its decode;
+// the stamps united, the library's export and the walk of the copy. True once the merge's is held.
+constexpr int kReadsBeforeTheMerge = 8;
+
+bool passReadsBeforeTheMerge(testsupport::HeldReads &held)
+{
+    for (int read = 1; read <= kReadsBeforeTheMerge; ++read) {
+        if (!QTest::qWaitFor([&] { return held.started() == read; }))
+            return false;
+        held.passOne();
+    }
+    return QTest::qWaitFor([&] { return held.started() == kReadsBeforeTheMerge + 1; });
+}
+
 } // namespace
 
 // Cloud sync of the audio library and the play history against the loopback cloud, with the
@@ -91,6 +106,7 @@ private slots:
     void manyRemovalsReachADeviceThatPulledBeforeThem_data();
     void manyRemovalsReachADeviceThatPulledBeforeThem();
     void changeDuringAPushIsPushedAfterIt();
+    void pushKeepsItsLedgerOnAWorker();
     void pullMergesOnAWorkerAndKeepsAChangeMadeMeanwhile();
     void removalsDuringAWorkerMergeStayRemoved_data();
     void removalsDuringAWorkerMergeStayRemoved();
@@ -1074,6 +1090,32 @@ void MediaSyncServiceTest::changeDuringAPushIsPushedAfterIt()
     QCOMPARE(cloudFavouriteRefs(m_cloud->document(path)), (QStringList{u"a"_s, u"c"_s}));
 }
 
+// A push reads and writes the account ledger on a worker, over a copy: while the worker holds it,
+// the stored ledger is as it was (a large library's ledger takes the UI thread a while), and once it
+// answers, the favourite saved is claimed for the account, synced and in the cloud.
+void MediaSyncServiceTest::pushKeepsItsLedgerOnAWorker()
+{
+    const QString uid = signIn();
+    const QString path = u"userLibrary/"_s + uid;
+    const QString key = MediaSyncService::syncedRecordsKey(QLatin1StringView("userLibrary"));
+    QVERIFY(m_library->library.toggleFavourite(LibraryTrack::youtube(u"a"_s)));
+    QTRY_COMPARE(MediaSyncService::pushesUnderWay(), 0);
+    const std::optional<QString> before = m_prefs->getString(key);
+    QVERIFY(before);
+    {
+        testsupport::HeldReads held;
+        QVERIFY(m_library->library.toggleFavourite(LibraryTrack::youtube(u"b"_s)));
+        QTRY_COMPARE(held.started(), 1);
+        QVERIFY(held.thread() != QThread::currentThread());
+        QCOMPARE(m_prefs->getString(key), before);
+        QCOMPARE(MediaSyncService::pushesUnderWay(), 1);
+        held.release();
+        QTRY_COMPARE(MediaSyncService::pushesUnderWay(), 0);
+    }
+    QCOMPARE(platform::SyncedRecords(*m_prefs, key).madeUnder(u"favourite:"_s + LibraryTrack::youtube(u"b"_s).id()), uid);
+    QCOMPARE(cloudFavouriteRefs(m_cloud->document(path)), (QStringList{u"a"_s, u"b"_s}));
+}
+
 // A pulled library is merged on a worker: the UI thread goes on meanwhile, and a favourite added
 // then is kept beside the pulled ones (the merge is made again over it), in memory and saved.
 void MediaSyncServiceTest::pullMergesOnAWorkerAndKeepsAChangeMadeMeanwhile()
@@ -1087,15 +1129,8 @@ void MediaSyncServiceTest::pullMergesOnAWorkerAndKeepsAChangeMadeMeanwhile()
     {
         testsupport::HeldReads held;
         auto pulling = MediaSyncService::pullLibrary().then([&done](bool ok) { done = ok; });
-        // The reply's parse and its decode, then the merge, each held on a worker in turn.
-        QTRY_COMPARE(held.started(), 1);
-        held.passOne();
-        QTRY_COMPARE(held.started(), 2);
-        held.passOne();
-        // The copy without what stands removed, then the merge.
-        QTRY_COMPARE(held.started(), 3);
-        held.passOne();
-        QTRY_COMPARE(held.started(), 4);
+        // Each read before the merge held on a worker in turn, then the merge.
+        QVERIFY(passReadsBeforeTheMerge(held));
         QVERIFY(held.thread() != QThread::currentThread());
         QVERIFY(!done);
         QVERIFY(m_library->library.favourites().isEmpty());
@@ -1155,14 +1190,7 @@ void MediaSyncServiceTest::removalsDuringAWorkerMergeStayRemoved()
     {
         testsupport::HeldReads held;
         auto pulling = MediaSyncService::pullLibrary().then([&done](bool ok) { done = ok; });
-        QTRY_COMPARE(held.started(), 1);
-        held.passOne();
-        QTRY_COMPARE(held.started(), 2);
-        held.passOne();
-        // The copy without what stands removed, then the merge.
-        QTRY_COMPARE(held.started(), 3);
-        held.passOne();
-        QTRY_COMPARE(held.started(), 4);
+        QVERIFY(passReadsBeforeTheMerge(held));
         QVERIFY(!done);
         if (offline)
             m_cloud->failNext(u"get"_s, 503, u"UNAVAILABLE"_s);
@@ -1320,14 +1348,7 @@ void MediaSyncServiceTest::pullNotMergedMarksNothingSynced()
     {
         testsupport::HeldReads held;
         auto pulling = MediaSyncService::pullLibrary().then([&done](bool ok) { done = ok; });
-        QTRY_COMPARE(held.started(), 1);
-        held.passOne();
-        QTRY_COMPARE(held.started(), 2);
-        held.passOne();
-        // The copy without what stands removed, then the merge.
-        QTRY_COMPARE(held.started(), 3);
-        held.passOne();
-        QTRY_COMPARE(held.started(), 4);
+        QVERIFY(passReadsBeforeTheMerge(held));
         m_library->library.reload();
         held.release();
         QTRY_VERIFY(done.has_value());

@@ -326,8 +326,9 @@ private slots:
         QTRY_VERIFY(done);
         QVERIFY(result && result->has_value());
         QCOMPARE(**result, stored);
-        // The typed fields were walked on the worker too, after the parse.
-        QCOMPARE(held.started(), 2);
+        // The typed fields were walked on the worker too, after the parse, and then the entries
+        // sorted by their account.
+        QCOMPARE(held.started(), 3);
     }
 
     // A batch of many values (here twenty thousand fields removed) is put into its request on a
