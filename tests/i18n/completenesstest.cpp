@@ -323,7 +323,7 @@ void CompletenessTest::statedCounts_data()
     };
     row("settings", "main", 36, "395x1 389x14 373x21");
     row("settings", "overlay", 36, "2x36");
-    row("browser_extra", "main", 39, "677x17 671x11 676x5 155x2 37x2 686x1 46x1");
+    row("browser_extra", "main", 39, "680x17 674x11 679x5 158x2 40x2 686x1 49x1");
     row("browser_extra", "override", 1, "481x1");
     row("extension", "main", 36, "20x36");
     row("extension_permission", "main", 36, "14x36");
