@@ -5,6 +5,7 @@
 #include "assistant/osselhostbridge.h"
 #include "assistant/osselknowledgebase.h"
 #include "assistant/osselpagecontext.h"
+#include "i18n/catalogregistry.h"
 #include "navigation/navigationprefs.h"
 #include "platform/clockdelay.h"
 #include "platform/jsliteral.h"
@@ -236,6 +237,13 @@ std::optional<QString> OsselIntentDispatcherImpl::normaliseAddress(const QString
 QString OsselIntentDispatcherImpl::t(const QString &key) const
 {
     return osselText(m_services.context ? m_services.context() : std::nullopt, key);
+}
+
+QString OsselIntentDispatcherImpl::t(const QString &key, const i18n::Params &params) const
+{
+    const OptionalContext context = m_services.context ? m_services.context() : std::nullopt;
+    const QString text = osselText(context, key);
+    return context ? i18n::fillPlaceholders(text, params, i18n::appLocaleCode(context->locale)) : text;
 }
 
 QString OsselIntentDispatcherImpl::tf(const QString &key, const QString &fallback) const
@@ -716,7 +724,7 @@ QCoro::Task<std::optional<OsselIntentResult>> OsselIntentDispatcherImpl::dispatc
             co_return failed(t(noPage));
         const QVariantMap tools{{u"controller"_s, QVariant::fromValue(page.controller())}, {u"url"_s, QUrl(page.urlText())}};
         co_await push(routed(platform::Routes::devTools), tools);
-        co_return done(tf(u"ossel_done_open_devtools"_s, u"Opened Developer Tools."_s));
+        co_return done(t(u"ossel_done_open_devtools"_s));
     }
     case OsselIntent::browserBack:
     case OsselIntent::browserForward:
@@ -806,16 +814,14 @@ QCoro::Task<OsselIntentResult> OsselIntentDispatcherImpl::findInPage(IntentParam
         co_return failed(t(u"ossel_no_active_page"_s));
     const QString query = param(params, u"query"_s).value_or(QString()).trimmed();
     if (query.isEmpty())
-        co_return failed(tf(u"ossel_find_empty"_s, u"Tell me what text to find on this page."_s));
+        co_return failed(t(u"ossel_find_empty"_s));
     auto finding = view->runScript(u"window.find("_s + platform::jsStringLiteral(query) + u", false, false, true, false, true, false)"_s);
     const webview::ScriptResult result = co_await finding;
     if (!result.ok)
-        co_return failed(tf(u"ossel_find_unavailable"_s, u"This page does not allow in-page search right now."_s));
+        co_return failed(t(u"ossel_find_unavailable"_s));
     const QString answer = OsselPageContext::decodeScriptResult(result.json).value_or(QString());
-    const QString quoted = u'"' + query + u'"';
-    if (answer == u"true"_s)
-        co_return done(tf(u"ossel_done_find_page"_s, u"Found "_s + quoted + u" on this page."_s));
-    co_return done(tf(u"ossel_find_no_match"_s, u"I couldn't find "_s + quoted + u" on this page."_s));
+    const QString key = answer == u"true"_s ? u"ossel_done_find_page"_s : u"ossel_find_no_match"_s;
+    co_return done(t(key, {{u"query"_s, u'"' + query + u'"'}}));
 }
 
 QCoro::Task<OsselIntentResult> OsselIntentDispatcherImpl::printPage()
@@ -826,8 +832,8 @@ QCoro::Task<OsselIntentResult> OsselIntentDispatcherImpl::printPage()
     auto printing = view->runScript(u"window.print();"_s);
     const webview::ScriptResult result = co_await printing;
     if (!result.ok)
-        co_return failed(tf(u"ossel_print_unavailable"_s, u"Printing is not available for this page."_s));
-    co_return done(tf(u"ossel_done_print_page"_s, u"Opened the print dialog."_s));
+        co_return failed(t(u"ossel_print_unavailable"_s));
+    co_return done(t(u"ossel_done_print_page"_s));
 }
 
 QCoro::Task<OsselIntentResult> OsselIntentDispatcherImpl::handOnPage(OsselIntent intent)
@@ -856,7 +862,7 @@ QCoro::Task<OsselIntentResult> OsselIntentDispatcherImpl::handOnPage(OsselIntent
     }
     if (m_services.copyText)
         m_services.copyText(page.urlText());
-    co_return done(tf(u"ossel_done_copy_url"_s, u"Copied the page address."_s));
+    co_return done(t(u"ossel_done_copy_url"_s));
 }
 
 // The intents of the tool servers; none for another intent.

@@ -2,6 +2,7 @@
 
 #include "assistant/osselcontext.h"
 #include "assistant/osselintent.h"
+#include "i18n/catalogdata.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -136,6 +137,8 @@ public:
 
 private:
     QString t(const QString &key) const;
+    // As above, with the values of the text's placeholders filled in the context's language.
+    QString t(const QString &key, const i18n::Params &params) const;
     QString tf(const QString &key, const QString &fallback) const;
     QCoro::Task<> push(QUrl page, QVariantMap properties = {});
     // Runs show until it reports the screen shown; fails when the navigator never gets ready.

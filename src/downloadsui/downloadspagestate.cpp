@@ -800,11 +800,10 @@ QCoro::Task<bool> DownloadsPageState::rename(QString path, QString newBase)
     const platform::Result<QString> renamed = co_await m_storage.renameFile(path, newName);
     if (!self)
         co_return renamed.ok();
-    const auto failed = [this](const QString &why) {
-        showMessage(i18n::catalogText(QStringLiteral("download1"), QStringLiteral("rename_failed"), {{QStringLiteral("error"), why}}));
-    };
     if (!renamed.ok() || renamed.value().isEmpty()) {
-        failed(renamed.ok() ? QStringLiteral("the file could not be renamed") : renamed.error().message);
+        showMessage(renamed.ok() ? i18n::catalogText(QStringLiteral("download1"), QStringLiteral("rename_failed_plain"))
+                                 : i18n::catalogText(QStringLiteral("download1"), QStringLiteral("rename_failed"),
+                                                     {{QStringLiteral("error"), renamed.error().message}}));
         co_return false;
     }
     const QString newPath = renamed.value();

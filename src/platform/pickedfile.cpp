@@ -20,7 +20,8 @@ namespace {
 
 constexpr qint64 kPiece = 1024 * 1024;
 
-PickedFileRead failed(const QString &error) { return {.outcome = PickedFileRead::Outcome::Unreadable, .bytes = {}, .error = error}; }
+// Why a file was not read, for the log: the screens that read picked files show their own words.
+PickedFileRead unreadable(const QString &error) { return {.outcome = PickedFileRead::Outcome::Unreadable, .bytes = {}, .error = error}; }
 
 QString systemError(int code) { return QString::fromLocal8Bit(std::strerror(code)); }
 
@@ -32,17 +33,17 @@ PickedFileRead readPickedFile(const QString &path, qint64 maxBytes, const std::a
     // Without blocking, so that a pipe with no writer does not hold the open.
     const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
-        return failed(systemError(errno));
+        return unreadable(systemError(errno));
     const auto close = qScopeGuard([fd] { ::close(fd); });
     struct stat info {};
     if (::fstat(fd, &info) != 0)
-        return failed(systemError(errno));
+        return unreadable(systemError(errno));
     if (S_ISDIR(info.st_mode))
-        return failed(QStringLiteral("the path is a folder"));
+        return unreadable(QStringLiteral("the path is a folder"));
     // A pipe, a socket or a device gives what its other end or its driver does, nothing when no
     // writer has come yet: read as empty, it would import nothing over what is kept.
     if (!S_ISREG(info.st_mode))
-        return failed(QStringLiteral("the path is not a regular file (a pipe, a socket or a device)"));
+        return unreadable(QStringLiteral("the path is not a regular file (a pipe, a socket or a device)"));
     if (info.st_size > maxBytes)
         return {.outcome = PickedFileRead::Outcome::TooLarge, .bytes = {}, .error = {}};
     PickedFileRead read{.outcome = PickedFileRead::Outcome::Read, .bytes = {}, .error = {}};
@@ -65,7 +66,7 @@ PickedFileRead readPickedFile(const QString &path, qint64 maxBytes, const std::a
             break;
         if (errno == EINTR)
             continue;
-        return failed(systemError(errno));
+        return unreadable(systemError(errno));
     }
     read.bytes.squeeze();
     return read;

@@ -16,7 +16,7 @@ struct PickedFileRead {
     enum class Outcome {
         Read,       // bytes holds the whole file (empty for an empty one)
         TooLarge,   // past the limit, by its size or by what it gave while read: bytes is empty
-        Unreadable, // a folder, a pipe or a device, or one the system would not open or read: error says why
+        Unreadable, // a folder, a pipe or a device, or one the system would not open or read: error says why (for the log)
         Stopped,    // its owner stopped it: what was read is freed
     };
     Outcome outcome = Outcome::Stopped;

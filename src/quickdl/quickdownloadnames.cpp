@@ -1,6 +1,8 @@
 #include "quickdl/quickdownloadnames.h"
 
+#include "downloads/failures.h"
 #include "downloads/youtubedownloadservice.h"
+#include "i18n/downloadstrings.h"
 #include "i18n/downloadpagestrings.h"
 #include "platform/clock.h"
 #include "storage/filenaming.h"
@@ -67,15 +69,17 @@ QString QuickDownloadNames::friendlyError(const std::exception &error)
 
 QString QuickDownloadNames::friendlyError(const QString &error)
 {
-    static const QStringList friendly{
-        QStringLiteral("Download cancelled."),
-        QStringLiteral("Not enough storage space. Free up space and try again."),
-        QStringLiteral("Storage permission needed. Please allow access in Settings."),
-        QStringLiteral("Network error. Check your internet connection."),
-        QStringLiteral("This file could not be downloaded. The link may have expired."),
-        QStringLiteral("This file is not available for download."),
-        QStringLiteral("File not found. The link may have expired."),
-        QStringLiteral("Download failed. Please try again."),
+    // The downloads catalog's failures, in the order their words are looked for; the last one is
+    // what anything else is shown with. A cancel has the quick downloader's own words.
+    static const QStringList failures{
+        QString(),
+        downloads::Failures::kNoSpace,
+        downloads::Failures::kPermission,
+        downloads::Failures::kNetworkError,
+        downloads::Failures::kNoFile,
+        downloads::Failures::kNotAvailable,
+        downloads::Failures::kNotFound,
+        downloads::Failures::kGeneric,
     };
     static const QList<QStringList> words{
         {QStringLiteral("cancel")},
@@ -86,14 +90,20 @@ QString QuickDownloadNames::friendlyError(const QString &error)
         {QStringLiteral("403"), QStringLiteral("forbidden")},
         {QStringLiteral("404"), QStringLiteral("not found")},
     };
-    if (friendly.contains(error))
-        return error;
+    const auto shown = [](const QString &code) {
+        return code.isEmpty() ? i18n::QuickDownloadStrings::get(QStringLiteral("toast_download_cancelled"))
+                              : i18n::DownloadStrings::get(code);
+    };
+    // A text this made already (in the language of now, or in English by an older version) stays.
+    for (const QString &code : failures)
+        if (error == shown(code) || (!code.isEmpty() && downloads::Failures::codeOf(error) == code))
+            return shown(code);
     const QString lower = error.toLower();
     for (qsizetype i = 0; i < words.size(); ++i)
         for (const QString &word : words.at(i))
             if (lower.contains(word))
-                return friendly.at(i);
-    return friendly.last();
+                return shown(failures.at(i));
+    return shown(failures.last());
 }
 
 } // namespace corvane::quickdl

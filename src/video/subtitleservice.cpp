@@ -1,5 +1,6 @@
 #include "video/subtitleservice.h"
 
+#include "i18n/catalogregistry.h"
 #include "platform/checkednumbers.h"
 #include "platform/httpclient.h"
 #include "video/cappedfetch.h"
@@ -199,6 +200,13 @@ QString SubtitleService::fileNameFor(const QString &title, qint64 fileId, const 
 
 namespace {
 
+// A failure's words in the app's language, with the HTTP status for the two that carry one.
+QString failureText(const QString &key, std::optional<int> status = std::nullopt)
+{
+    return i18n::catalogText(QStringLiteral("media_player"), key,
+                             status ? i18n::Params{{QStringLiteral("status"), QString::number(*status)}} : i18n::Params{});
+}
+
 // Sets the failure the subtitle screen shows; the caller gets nothing.
 std::nullopt_t failed(const QString &why)
 {
@@ -222,20 +230,20 @@ std::optional<DownloadLink> linkOf(const platform::HttpResponse &head)
     const platform::Result<QString> bodyText = SubtitleFormats::decodeUtf8(head.body);
     if (!bodyText.ok()) {
         qCInfo(lcVideo).noquote() << "_SubtitleService.downloadSrt error: the answer is not UTF-8";
-        return failed(QStringLiteral("Subtitle download failed."));
+        return failed(failureText(QStringLiteral("subtitle_error_failed")));
     }
     if (head.status == 401 || head.status == 403) {
         qCInfo(lcVideo).noquote() << "_SubtitleService.downloadSrt: auth" << head.status;
-        return failed(QStringLiteral("Subtitle service authentication failed."));
+        return failed(failureText(QStringLiteral("subtitle_error_auth")));
     }
     if (head.status == 406) {
         qCInfo(lcVideo).noquote() << "_SubtitleService.downloadSrt: 406 quota";
-        return failed(QStringLiteral("Daily download quota exceeded. Try again tomorrow."));
+        return failed(failureText(QStringLiteral("subtitle_error_quota")));
     }
     if (head.status != 200) {
         qCInfo(lcVideo).noquote() << "_SubtitleService.downloadSrt: post failed" << head.status
                                   << QStringLiteral("body=") + bodyText.value().left(300);
-        return failed(QStringLiteral("Subtitle service error (%1).").arg(head.status));
+        return failed(failureText(QStringLiteral("subtitle_error_service"), head.status));
     }
     const QJsonDocument doc = QJsonDocument::fromJson(bodyText.value().toUtf8());
     const QJsonValue linkValue = doc.object().value(QStringLiteral("link"));
@@ -243,11 +251,11 @@ std::optional<DownloadLink> linkOf(const platform::HttpResponse &head)
     const auto wrongType = [](const QJsonValue &v) { return !v.isUndefined() && !v.isNull() && !v.isString(); };
     if (!doc.isObject() || wrongType(linkValue) || wrongType(nameValue)) {
         qCInfo(lcVideo).noquote() << "_SubtitleService.downloadSrt error: the answer is not the expected JSON object";
-        return failed(QStringLiteral("Subtitle download failed."));
+        return failed(failureText(QStringLiteral("subtitle_error_failed")));
     }
     const QString link = linkValue.toString();
     if (link.isEmpty())
-        return failed(QStringLiteral("No download link returned."));
+        return failed(failureText(QStringLiteral("subtitle_error_no_link")));
     return DownloadLink{link, nameValue.toString()};
 }
 
@@ -266,9 +274,9 @@ QCoro::Task<std::optional<DownloadLink>> requestLink(qint64 fileId)
     const CappedFetch answer = co_await std::move(posting);
     if (!answer.result.ok()) {
         if (timedOut(answer.result.error()))
-            co_return failed(QStringLiteral("Subtitle download timed out."));
+            co_return failed(failureText(QStringLiteral("subtitle_error_timed_out")));
         qCInfo(lcVideo).noquote() << "_SubtitleService.downloadSrt error:" << answer.result.error().message;
-        co_return failed(QStringLiteral("Subtitle download failed."));
+        co_return failed(failureText(QStringLiteral("subtitle_error_failed")));
     }
     co_return linkOf(answer.result.value());
 }
@@ -285,21 +293,21 @@ QCoro::Task<std::optional<QByteArray>> fetchLinked(QString link)
     const CappedFetch file = co_await std::move(getting);
     if (!file.result.ok()) {
         if (timedOut(file.result.error()))
-            co_return failed(QStringLiteral("Subtitle download timed out."));
+            co_return failed(failureText(QStringLiteral("subtitle_error_timed_out")));
         qCInfo(lcVideo).noquote() << "_SubtitleService.downloadSrt error:" << file.result.error().message;
-        co_return failed(QStringLiteral("Subtitle download failed."));
+        co_return failed(failureText(QStringLiteral("subtitle_error_failed")));
     }
     const platform::HttpResponse &got = file.result.value();
     if (got.status != 200) {
         qCInfo(lcVideo).noquote() << "_SubtitleService.downloadSrt: link status" << got.status;
-        co_return failed(QStringLiteral("Download link returned %1.").arg(got.status));
+        co_return failed(failureText(QStringLiteral("subtitle_error_link_status"), got.status));
     }
     if (got.body.isEmpty())
-        co_return failed(QStringLiteral("Downloaded subtitle was empty."));
+        co_return failed(failureText(QStringLiteral("subtitle_error_empty")));
     const QString start = QString::fromUtf8(got.body.left(256)).trimmed().toLower();
     if (start.startsWith(QLatin1String("<!doctype")) || start.startsWith(QLatin1String("<html"))) {
         qCInfo(lcVideo).noquote() << "_SubtitleService.downloadSrt: HTML response, not a subtitle";
-        co_return failed(QStringLiteral("Subtitle server returned an error page."));
+        co_return failed(failureText(QStringLiteral("subtitle_error_error_page")));
     }
     co_return got.body;
 }
@@ -310,13 +318,13 @@ std::optional<QString> saveSubtitle(const QByteArray &body, const QString &title
     const platform::Result<QString> temp = platform::Paths::instance().tempRoot();
     if (!temp.ok()) {
         qCInfo(lcVideo).noquote() << "_SubtitleService.downloadSrt error: no temp folder";
-        return failed(QStringLiteral("Subtitle download failed."));
+        return failed(failureText(QStringLiteral("subtitle_error_failed")));
     }
     const QString path = QDir(temp.value()).filePath(SubtitleService::fileNameFor(title, fileId, serviceName));
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly) || out.write(body) != body.size() || !out.commit()) {
         qCInfo(lcVideo).noquote() << "_SubtitleService.downloadSrt error:" << out.errorString();
-        return failed(QStringLiteral("Subtitle download failed."));
+        return failed(failureText(QStringLiteral("subtitle_error_failed")));
     }
     return path;
 }

@@ -444,6 +444,7 @@ void OsselIntentDispatcherTest::pageTextIntents_data()
     QTest::addColumn<QStringList>("effects");
     QTest::addColumn<bool>("success");
     QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("locale");
     const auto scrollBy = [](const char *top) {
         return u"window.scrollBy({top:"_s + QLatin1StringView(top) + u",behavior:\"smooth\"});"_s;
     };
@@ -451,53 +452,68 @@ void OsselIntentDispatcherTest::pageTextIntents_data()
     const QString noPage = catalog(u"ossel_no_active_page"_s);
     QTest::addRow("scroll to the top") << int(OsselIntent::scrollPage) << IntentParams{{u"direction"_s, u"top"_s}} << true << u"true"_s
                                        << QStringList{u"window.scrollTo({top:0,behavior:\"smooth\"});"_s} << true
-                                       << catalog(u"ossel_done_scroll_page"_s);
+                                       << catalog(u"ossel_done_scroll_page"_s) << u"en"_s;
     QTest::addRow("scroll to the bottom")
         << int(OsselIntent::scrollPage) << IntentParams{{u"direction"_s, u"bottom"_s}} << true << u"true"_s
         << QStringList{u"window.scrollTo({top:document.body.scrollHeight,behavior:\"smooth\"});"_s} << true
-        << catalog(u"ossel_done_scroll_page"_s);
+        << catalog(u"ossel_done_scroll_page"_s) << u"en"_s;
     QTest::addRow("scroll up") << int(OsselIntent::scrollPage) << IntentParams{{u"direction"_s, u"up"_s}} << true << u"true"_s
                                << QStringList{scrollBy("-Math.round(window.innerHeight*0.85)")} << true
-                               << catalog(u"ossel_done_scroll_page"_s);
+                               << catalog(u"ossel_done_scroll_page"_s) << u"en"_s;
     QTest::addRow("scroll without a direction") << int(OsselIntent::scrollPage) << IntentParams{} << true << u"true"_s
                                                 << QStringList{scrollBy("Math.round(window.innerHeight*0.85)")} << true
-                                                << catalog(u"ossel_done_scroll_page"_s);
+                                                << catalog(u"ossel_done_scroll_page"_s) << u"en"_s;
     QTest::addRow("scroll without a page") << int(OsselIntent::scrollPage) << IntentParams{} << false << u"true"_s << QStringList{}
-                                           << false << noPage;
+                                           << false << noPage << u"en"_s;
     QTest::addRow("scroll to a word") << int(OsselIntent::scrollToText) << IntentParams{{u"text"_s, u"pri\"cing"_s}} << true << u"true"_s
                                       << QStringList{u"window.find(\"pri\\\"cing\", false, false, true, false, true, false);"_s} << true
-                                      << catalog(u"ossel_done_scroll"_s).replace(u"{q}"_s, u"pri\"cing"_s);
+                                      << catalog(u"ossel_done_scroll"_s).replace(u"{q}"_s, u"pri\"cing"_s) << u"en"_s;
     QTest::addRow("scroll to no word, without a page")
         << int(OsselIntent::scrollToText) << IntentParams{} << false << u"true"_s << QStringList{} << false
-        << catalog(u"ossel_scroll_no_text"_s);
+        << catalog(u"ossel_scroll_no_text"_s) << u"en"_s;
     QTest::addRow("find a word that is there") << int(OsselIntent::findInPage) << IntentParams{{u"query"_s, u" cats "_s}} << true
-                                               << u"true"_s << QStringList{find} << true << u"Found \"cats\" on this page."_s;
+                                               << u"true"_s << QStringList{find} << true << u"Found \"cats\" on this page."_s << u"en"_s;
     QTest::addRow("find a word that is not there")
         << int(OsselIntent::findInPage) << IntentParams{{u"query"_s, u"cats"_s}} << true << u"false"_s << QStringList{find} << true
-        << u"I couldn't find \"cats\" on this page."_s;
+        << u"I couldn't find \"cats\" on this page."_s << u"en"_s;
     QTest::addRow("find where the page does not let it") << int(OsselIntent::findInPage) << IntentParams{{u"query"_s, u"cats"_s}}
                                                          << true << u"null"_s << QStringList{find} << false
-                                                         << u"This page does not allow in-page search right now."_s;
+                                                         << u"This page does not allow in-page search right now."_s << u"en"_s;
     QTest::addRow("find nothing") << int(OsselIntent::findInPage) << IntentParams{{u"query"_s, u"  "_s}} << true << u"true"_s
-                                  << QStringList{} << false << u"Tell me what text to find on this page."_s;
+                                  << QStringList{} << false << u"Tell me what text to find on this page."_s << u"en"_s;
     QTest::addRow("print") << int(OsselIntent::printPage) << IntentParams{} << true << u"true"_s
-                           << QStringList{u"window.print();"_s} << true << u"Opened the print dialog."_s;
+                           << QStringList{u"window.print();"_s} << true << u"Opened the print dialog."_s << u"en"_s;
     QTest::addRow("print where the page does not let it") << int(OsselIntent::printPage) << IntentParams{} << true << u"null"_s
                                                           << QStringList{u"window.print();"_s} << false
-                                                          << u"Printing is not available for this page."_s;
+                                                          << u"Printing is not available for this page."_s << u"en"_s;
     QTest::addRow("print without a page") << int(OsselIntent::printPage) << IntentParams{} << false << u"true"_s << QStringList{}
-                                          << false << noPage;
+                                          << false << noPage << u"en"_s;
     QTest::addRow("share") << int(OsselIntent::sharePage) << IntentParams{} << true << u"true"_s
-                           << QStringList{u"shared https://site.test/a"_s} << true << catalog(u"ossel_done_shared"_s);
+                           << QStringList{u"shared https://site.test/a"_s} << true << catalog(u"ossel_done_shared"_s) << u"en"_s;
     QTest::addRow("share without a page") << int(OsselIntent::sharePage) << IntentParams{} << false << u"true"_s << QStringList{}
-                                          << false << noPage;
+                                          << false << noPage << u"en"_s;
     QTest::addRow("keep for later") << int(OsselIntent::saveReadingList) << IntentParams{} << true << u"true"_s
                                     << QStringList{u"kept https://site.test/a as Title"_s} << true
-                                    << catalog(u"ossel_done_saved_reading_list"_s);
+                                    << catalog(u"ossel_done_saved_reading_list"_s) << u"en"_s;
     QTest::addRow("copy the address") << int(OsselIntent::copyPageUrl) << IntentParams{} << true << u"true"_s
-                                      << QStringList{u"copied https://site.test/a"_s} << true << u"Copied the page address."_s;
+                                      << QStringList{u"copied https://site.test/a"_s} << true << u"Copied the page address."_s << u"en"_s;
     QTest::addRow("copy without a page") << int(OsselIntent::copyPageUrl) << IntentParams{} << false << u"true"_s << QStringList{}
-                                         << false << noPage;
+                                         << false << noPage << u"en"_s;
+    // In the language of the moment, the query among the words.
+    QTest::addRow("find a word that is there, in German")
+        << int(OsselIntent::findInPage) << IntentParams{{u"query"_s, u"Katzen"_s}} << true << u"true"_s
+        << QStringList{u"window.find(\"Katzen\", false, false, true, false, true, false)"_s} << true
+        << u"\"Katzen\" auf dieser Seite gefunden."_s << u"de"_s;
+    QTest::addRow("print where the page does not let it, in German")
+        << int(OsselIntent::printPage) << IntentParams{} << true << u"null"_s << QStringList{u"window.print();"_s} << false
+        << u"Diese Seite kann nicht gedruckt werden."_s << u"de"_s;
+    QTest::addRow("find a word that is not there, in Arabic")
+        << int(OsselIntent::findInPage) << IntentParams{{u"query"_s, u"قطط"_s}} << true << u"false"_s
+        << QStringList{u"window.find(\"قطط\", false, false, true, false, true, false)"_s} << true
+        << u"لم أجد \"قطط\" في هذه الصفحة."_s << u"ar"_s;
+    QTest::addRow("copy the address, in Arabic") << int(OsselIntent::copyPageUrl) << IntentParams{} << true << u"true"_s
+                                                 << QStringList{u"copied https://site.test/a"_s} << true << u"نسختُ عنوان الصفحة."_s
+                                                 << u"ar"_s;
 }
 
 void OsselIntentDispatcherTest::pageTextIntents()
@@ -509,8 +525,10 @@ void OsselIntentDispatcherTest::pageTextIntents()
     QFETCH(QStringList, effects);
     QFETCH(bool, success);
     QFETCH(QString, message);
+    QFETCH(QString, locale);
     QStringList handedOn;
     DispatcherServices s = services();
+    s.context = [locale] { return OptionalContext(OsselContext{i18n::AppLocale(locale)}); };
     s.copyText = [&handedOn](const QString &text) { handedOn.append(u"copied "_s + text); };
     s.shareLink = [&handedOn](QString url) -> QCoro::Task<> {
         handedOn.append(u"shared "_s + url);

@@ -108,7 +108,14 @@ void BrowserWindowStringsTest::browserExtraTexts_data()
     QTest::addRow("zh_TW store name override") << loc("zh", "TW") << s("ext_source_chrome") << s("Chrome 線上應用程式商店");
     QTest::addRow("zh_TW add-ons override") << loc("zh", "TW") << s("ext_source_firefox") << s("Firefox 附加元件");
     QTest::addRow("zh_TW section title Simplified") << loc("zh", "TW") << s("ext_section_title") << s("扩展程序");
-    QTest::addRow("zh_TW class en English") << loc("zh", "TW") << s("ext_permission_all_sites_short") << s("All websites");
+    QTest::addRow("zh_TW class en English") << loc("zh", "TW") << s("ext_permission_runtime_note")
+                                            << s("Corvane grants only the extension APIs supported by its protected in-app runtime. You can "
+                                                 "disable or remove the extension at any time.");
+    QTest::addRow("German permission review") << loc("de") << s("ext_permission_wants") << s("Diese Erweiterung möchte:");
+    QTest::addRow("Arabic install") << loc("ar") << s("ext_permission_allow_install") << s("تثبيت");
+    QTest::addRow("zh_TW all websites") << loc("zh", "TW") << s("ext_permission_all_sites_short") << s("所有網站");
+    QTest::addRow("German all websites") << loc("de") << s("ext_permission_all_sites_short") << s("Alle Websites");
+    QTest::addRow("Arabic all websites") << loc("ar") << s("ext_permission_all_sites_short") << s("جميع المواقع");
     QTest::addRow("zh_TW OK English") << loc("zh", "TW") << s("site_info_ok") << s("OK");
     QTest::addRow("zh_TW last visited order") << loc("zh", "TW") << s("site_info_last_visited") << s("上次訪問 {year}年{month}{day}日");
     QTest::addRow("last visited English") << loc("en") << s("site_info_last_visited") << s("Last visited {month} {day}, {year}");

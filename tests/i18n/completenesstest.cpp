@@ -321,9 +321,9 @@ void CompletenessTest::statedCounts_data()
         QTest::addRow("%s/%s", catalog, table) << QString::fromLatin1(catalog) << QString::fromLatin1(table) << locales
                                                << QString::fromLatin1(histogram);
     };
-    row("settings", "main", 36, "387x1 381x14 365x21");
+    row("settings", "main", 36, "395x1 389x14 373x21");
     row("settings", "overlay", 36, "2x36");
-    row("browser_extra", "main", 39, "676x17 670x11 675x5 154x2 36x2 686x1 45x1");
+    row("browser_extra", "main", 39, "680x17 674x11 679x5 158x2 40x2 686x1 49x1");
     row("browser_extra", "override", 1, "481x1");
     row("extension", "main", 36, "20x36");
     row("extension_permission", "main", 36, "14x36");
@@ -353,7 +353,7 @@ void CompletenessTest::statedCounts_data()
     row("audio_player", "main", 36, "65x19 61x17");
     row("audio_player_chrome", "main", 36, "77x36");
     row("audio_player_layout", "main", 36, "4x36");
-    row("media_player", "main", 35, "108x17 90x17 111x1");
+    row("media_player", "main", 35, "117x17 99x17 120x1");
     row("gallery", "main", 34, "4x34");
     row("locked_folder", "main", 36, "55x18 42x16 69x2");
     row("quick_download", "main", 36, "110x36");
@@ -362,7 +362,7 @@ void CompletenessTest::statedCounts_data()
     row("media_detection_toggle", "main", 36, "17x36");
     row("downloads", "main", 36, "113x33 110x3");
     row("youtube", "main", 41, "47x1 43x40");
-    row("download1", "main", 36, "15x36");
+    row("download1", "main", 36, "16x36");
     row("floating", "main", 36, "16x36");
     row("downloads_search", "main", 36, "3x36");
     row("quality", "main", 36, "2x36");

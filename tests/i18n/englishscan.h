@@ -366,8 +366,8 @@ inline QList<qsizetype> handJoined(const QString &source, bool cpp)
 // or sent with a signal that asks the view to show them (`emit messageRequested(…)`,
 // `emit self->toastRequested(…)`, `emit pinRefused(…)`), the shown fields of a map or a struct (a
 // service's error message among them) and a screen's status (`m_statusText = …`), the named texts a
-// header hands to its users (`inline const QString`), and every literal of a translation call. A
-// text filled by `.arg(…)` counts its one word too.
+// header hands to its users (`inline const QString`), the lists of words a screen picks from, and every
+// literal of a translation call. A text filled by `.arg(…)` counts its one word too.
 inline QList<Found> cppEnglish(const QString &source)
 {
     static const QRegularExpression shownCall(QStringLiteral(
@@ -377,6 +377,9 @@ inline QList<Found> cppEnglish(const QString &source)
     static const QRegularExpression shownField(QStringLiteral(
         R"re((?:(?:\.|->)(?:title|label|text|subtitle|caption|heading|hint|placeholder|sectionTitle|displayName|message|errorMessage|errorText|failText)|\bm_(?:status|\w*(?:Text|Message|Title|Label|Hint|Caption)))\s*=(?!=))re"));
     static const QRegularExpression namedText(QStringLiteral(R"re(\binline\s+const\s+QString\s+\w+\s*=(?!=))re"));
+    // A list a screen picks its words from: `QStringList friendly{…}`, `shownTexts`, `messages = {…}`.
+    static const QRegularExpression shownList(QStringLiteral(
+        R"re(\b(?:QStringList|QList<QString>|std::array<QString,\s*\d+>)\s+(?:[Ff]riendly\w*|shown\w*|\w+Friendly|\w*[Mm]essages)\s*=?\s*\{\s*)re"));
     static const QRegularExpression translation(
         QStringLiteral(R"re(\b(?:tr|trUtf8|QObject::tr|QCoreApplication::translate|qtTrId|QT_TR_NOOP|QT_TRANSLATE_NOOP)\s*(?=\())re"));
     const QString code = withoutComments(source, true);
@@ -401,6 +404,8 @@ inline QList<Found> cppEnglish(const QString &source)
         scanValue(code, it.next().capturedEnd(), true, false, seen, found, source);
     for (auto it = namedText.globalMatch(code); it.hasNext();)
         scanValue(code, it.next().capturedEnd(), true, false, seen, found, source);
+    for (auto it = shownList.globalMatch(code); it.hasNext();)
+        scanValue(code, it.next().capturedEnd(), true, false, seen, found, source, true);
     std::sort(found.begin(), found.end(), [](const Found &a, const Found &b) { return a.line < b.line; });
     return found;
 }

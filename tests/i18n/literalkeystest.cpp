@@ -449,6 +449,11 @@ void LiteralKeysTest::englishLiteralFound_data()
     cpp("a table's row of another name", QStringLiteral(R"(const int at = model.row(QStringLiteral("Some Key"));)"), {});
     cpp("install error", QStringLiteral(R"(co_return ExtensionInstallError::failed(QStringLiteral("Could not unpack the package."));)"),
         {QStringLiteral("Could not unpack the package.")});
+    cpp("a list of the words a failure is shown with",
+        QStringLiteral("static const QStringList friendly{\n    QStringLiteral(\"Download cancelled.\"),\n    u\"File not found.\"_s,\n};"),
+        {QStringLiteral("Download cancelled."), QStringLiteral("File not found.")});
+    cpp("a list of messages by its codes", QStringLiteral(R"(static const QStringList messages = {Failures::kNoSpace, QStringLiteral("failure_generic")};)"), {});
+    cpp("a list of words looked for", QStringLiteral(R"(static const QStringList words{QStringLiteral("no space"), QStringLiteral("host lookup")};)"), {});
     cpp("install error by its key",
         QStringLiteral(R"(co_return ExtensionInstallError::failed(QStringLiteral("ext_err_package_unpack"), {{QStringLiteral("name"), name}});)"), {});
 }
@@ -462,33 +467,13 @@ void LiteralKeysTest::englishLiteralFound()
 }
 
 // What a view shows, and what the C++ behind it hands to one (a signal that asks it to show a text
-// among them), comes from the catalogs. The sources listed here (a failure's message of the
-// subtitle service, the assistant's fallbacks, the file reader's reasons) still write their own
-// English and are moved one by one; a source off the list, or a text not on it, fails.
+// among them, a failure's message, a list of the words failures are shown with), comes from the
+// catalogs: any English of a source's own fails.
 void LiteralKeysTest::viewsShowNoEnglishOfTheirOwn()
 {
-    using namespace Qt::StringLiterals;
-    static const QSet<std::pair<QString, QString>> notYetMoved{
-        {u"assistant/osselintentdispatcher.cpp"_s, u"Printing is not available for this page."_s},
-        {u"assistant/osselintentdispatcher.cpp"_s, u"Tell me what text to find on this page."_s},
-        {u"assistant/osselintentdispatcher.cpp"_s, u"This page does not allow in-page search right now."_s},
-        {u"downloadsui/downloadspagestate.cpp"_s, u"the file could not be renamed"_s},
-        {u"platform/pickedfile.cpp"_s, u"the path is a folder"_s},
-        {u"platform/pickedfile.cpp"_s, u"the path is not a regular file (a pipe, a socket or a device)"_s},
-        {u"video/subtitleservice.cpp"_s, u"Daily download quota exceeded. Try again tomorrow."_s},
-        {u"video/subtitleservice.cpp"_s, u"Download link returned %1."_s},
-        {u"video/subtitleservice.cpp"_s, u"Downloaded subtitle was empty."_s},
-        {u"video/subtitleservice.cpp"_s, u"No download link returned."_s},
-        {u"video/subtitleservice.cpp"_s, u"Subtitle download failed."_s},
-        {u"video/subtitleservice.cpp"_s, u"Subtitle download timed out."_s},
-        {u"video/subtitleservice.cpp"_s, u"Subtitle server returned an error page."_s},
-        {u"video/subtitleservice.cpp"_s, u"Subtitle service authentication failed."_s},
-        {u"video/subtitleservice.cpp"_s, u"Subtitle service error (%1)."_s},
-    };
     const QString root = sourceDir() + QStringLiteral("/src");
     int files = 0;
     QStringList english;
-    QSet<std::pair<QString, QString>> stillThere;
     int sources = 0;
     // Views and the C++ behind them; the catalogs themselves and the scripts put into pages are not.
     for (QDirIterator it(root, {QStringLiteral("*.qml"), QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
@@ -500,22 +485,12 @@ void LiteralKeysTest::viewsShowNoEnglishOfTheirOwn()
             continue;
         const bool cpp = !name.endsWith(QLatin1String(".qml"));
         ++(cpp ? sources : files);
-        for (const QString &text : englishLiterals(readAll(path), cpp)) {
-            if (notYetMoved.contains({name, text}))
-                stillThere.insert({name, text});
-            else
-                english << QStringLiteral("%1: \"%2\"").arg(name, text);
-        }
+        for (const QString &text : englishLiterals(readAll(path), cpp))
+            english << QStringLiteral("%1: \"%2\"").arg(name, text);
     }
     QVERIFY2(files > 200, qPrintable(QString::number(files)));
     QVERIFY2(sources > 500, qPrintable(QString::number(sources)));
     QVERIFY2(english.isEmpty(), qPrintable(english.join(u'\n')));
-    // A text moved to the catalogs leaves the list too.
-    QStringList moved;
-    for (const auto &[name, text] : notYetMoved)
-        if (!stillThere.contains({name, text}))
-            moved << name + QStringLiteral(": ") + text;
-    QVERIFY2(moved.isEmpty(), qPrintable(moved.join(u'\n')));
 }
 
 #endif

@@ -1006,20 +1006,32 @@ void QuickDownloadPageStateTest::bannerKeepsItsOwnDuration()
 
 void QuickDownloadPageStateTest::friendlyErrors_data()
 {
+    QTest::addColumn<QString>("locale");
     QTest::addColumn<QString>("error");
     QTest::addColumn<QString>("text");
-    QTest::addRow("cancel") << u"Cancelled"_s << u"Download cancelled."_s;
-    QTest::addRow("storage beats network") << u"storage network"_s << u"Not enough storage space. Free up space and try again."_s;
-    QTest::addRow("forbidden") << u"HTTP 403"_s << u"This file is not available for download."_s;
-    QTest::addRow("already friendly stays") << u"File not found. The link may have expired."_s
+    QTest::addRow("cancel") << u"en"_s << u"Cancelled"_s << u"Download cancelled"_s;
+    QTest::addRow("storage beats network") << u"en"_s << u"storage network"_s << u"Not enough storage space. Free up space and try again."_s;
+    QTest::addRow("forbidden") << u"en"_s << u"HTTP 403"_s << u"This file is not available for download."_s;
+    QTest::addRow("already friendly stays") << u"en"_s << u"File not found. The link may have expired."_s
                                             << u"File not found. The link may have expired."_s;
-    QTest::addRow("anything else") << u"Reddit download failed"_s << u"Download failed. Please try again."_s;
+    QTest::addRow("anything else") << u"en"_s << u"Reddit download failed"_s << u"Download failed. Please try again."_s;
+    // What a failed link shows in the app's language, an older version's English text among them.
+    QTest::addRow("404 in German") << u"de"_s << u"HTTP 404"_s << u"Datei nicht gefunden. Der Link ist möglicherweise abgelaufen."_s;
+    QTest::addRow("cancel in German") << u"de"_s << u"Cancelled"_s << u"Download abgebrochen"_s;
+    QTest::addRow("English of before in German") << u"de"_s << u"Network error. Check your internet connection."_s
+                                                 << u"Netzwerkfehler. Prüfe deine Internetverbindung."_s;
+    QTest::addRow("German stays German") << u"de"_s << u"Datei nicht gefunden. Der Link ist möglicherweise abgelaufen."_s
+                                         << u"Datei nicht gefunden. Der Link ist möglicherweise abgelaufen."_s;
+    QTest::addRow("empty file in Arabic") << u"ar"_s << u"file too small"_s << u"تعذّر تنزيل الملف. يُرجى المحاولة مرة أخرى."_s;
 }
 
 void QuickDownloadPageStateTest::friendlyErrors()
 {
+    QFETCH(QString, locale);
     QFETCH(QString, error);
     QFETCH(QString, text);
+    i18n::AppLocaleSource::instance().setLocaleTag(locale);
+    const auto english = qScopeGuard([] { i18n::AppLocaleSource::instance().setLocaleTag(u"en"_s); });
     QCOMPARE(QuickDownloadNames::friendlyError(error), text);
 }
 

@@ -1,3 +1,4 @@
+#include "i18n/applocale.h"
 #include "platform/clock.h"
 #include "platform/httpclient.h"
 #include "platform/paths.h"
@@ -9,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTest>
 #include <QUrlQuery>
@@ -249,20 +251,31 @@ void SubtitleServiceTest::downloadFailures_data()
     QTest::addColumn<int>("linkStatus");
     QTest::addColumn<QByteArray>("linkBody");
     QTest::addColumn<QString>("error");
+    QTest::addColumn<QString>("locale");
     const QByteArray link = QByteArray(R"({"link":"https://)") + kLinkHost + R"(/f/1.srt","file_name":"x.srt"})";
     const QByteArray srt = "1\n00:00:01,000 --> 00:00:02,000\nHi\n";
-    QTest::addRow("quota") << 406 << QByteArray("{}") << 200 << srt << QStringLiteral("Daily download quota exceeded. Try again tomorrow.");
-    QTest::addRow("401") << 401 << QByteArray("{}") << 200 << srt << QStringLiteral("Subtitle service authentication failed.");
-    QTest::addRow("403") << 403 << QByteArray("{}") << 200 << srt << QStringLiteral("Subtitle service authentication failed.");
-    QTest::addRow("other status") << 500 << QByteArray("oops") << 200 << srt << QStringLiteral("Subtitle service error (500).");
-    QTest::addRow("no link") << 200 << QByteArray(R"({"file_name":"x.srt"})") << 200 << srt << QStringLiteral("No download link returned.");
-    QTest::addRow("link of the wrong type") << 200 << QByteArray(R"({"link":5})") << 200 << srt << QStringLiteral("Subtitle download failed.");
-    QTest::addRow("answer not JSON") << 200 << QByteArray("[1,2]") << 200 << srt << QStringLiteral("Subtitle download failed.");
-    QTest::addRow("link 404") << 200 << link << 404 << QByteArray("gone") << QStringLiteral("Download link returned 404.");
-    QTest::addRow("empty body") << 200 << link << 200 << QByteArray() << QStringLiteral("Downloaded subtitle was empty.");
+    QTest::addRow("quota") << 406 << QByteArray("{}") << 200 << srt << QStringLiteral("Daily download quota exceeded. Try again tomorrow.") << QStringLiteral("en");
+    QTest::addRow("401") << 401 << QByteArray("{}") << 200 << srt << QStringLiteral("Subtitle service authentication failed.") << QStringLiteral("en");
+    QTest::addRow("403") << 403 << QByteArray("{}") << 200 << srt << QStringLiteral("Subtitle service authentication failed.") << QStringLiteral("en");
+    QTest::addRow("other status") << 500 << QByteArray("oops") << 200 << srt << QStringLiteral("Subtitle service error (500).") << QStringLiteral("en");
+    QTest::addRow("no link") << 200 << QByteArray(R"({"file_name":"x.srt"})") << 200 << srt << QStringLiteral("No download link returned.") << QStringLiteral("en");
+    QTest::addRow("link of the wrong type") << 200 << QByteArray(R"({"link":5})") << 200 << srt << QStringLiteral("Subtitle download failed.") << QStringLiteral("en");
+    QTest::addRow("answer not JSON") << 200 << QByteArray("[1,2]") << 200 << srt << QStringLiteral("Subtitle download failed.") << QStringLiteral("en");
+    QTest::addRow("link 404") << 200 << link << 404 << QByteArray("gone") << QStringLiteral("Download link returned 404.") << QStringLiteral("en");
+    QTest::addRow("empty body") << 200 << link << 200 << QByteArray() << QStringLiteral("Downloaded subtitle was empty.") << QStringLiteral("en");
     QTest::addRow("HTML after blank lines, upper case")
-        << 200 << link << 200 << QByteArray("\r\n\n  <!DOCTYPE html><html>Quota</html>") << QStringLiteral("Subtitle server returned an error page.");
-    QTest::addRow("HTML without a doctype") << 200 << link << 200 << QByteArray("<HTML><body>x") << QStringLiteral("Subtitle server returned an error page.");
+        << 200 << link << 200 << QByteArray("\r\n\n  <!DOCTYPE html><html>Quota</html>") << QStringLiteral("Subtitle server returned an error page.") << QStringLiteral("en");
+    QTest::addRow("HTML without a doctype") << 200 << link << 200 << QByteArray("<HTML><body>x") << QStringLiteral("Subtitle server returned an error page.") << QStringLiteral("en");
+    // In the app's language, the status too.
+    QTest::addRow("quota in German") << 406 << QByteArray("{}") << 200 << srt
+                                     << QStringLiteral("Tägliches Download-Kontingent überschritten. Versuchen Sie es morgen erneut.")
+                                     << QStringLiteral("de");
+    QTest::addRow("link 404 in German") << 200 << link << 404 << QByteArray("gone")
+                                        << QStringLiteral("Der Download-Link antwortete mit 404.") << QStringLiteral("de");
+    QTest::addRow("other status in Arabic") << 500 << QByteArray("oops") << 200 << srt
+                                            << QStringLiteral("خطأ في خدمة الترجمات (500).") << QStringLiteral("ar");
+    QTest::addRow("error page in Arabic") << 200 << link << 200 << QByteArray("<html>x")
+                                          << QStringLiteral("أعاد خادم الترجمات صفحة خطأ.") << QStringLiteral("ar");
 }
 
 void SubtitleServiceTest::downloadFailures()
@@ -272,6 +285,9 @@ void SubtitleServiceTest::downloadFailures()
     QFETCH(int, linkStatus);
     QFETCH(QByteArray, linkBody);
     QFETCH(QString, error);
+    QFETCH(QString, locale);
+    i18n::AppLocaleSource::instance().setLocaleTag(locale);
+    const auto english = qScopeGuard([] { i18n::AppLocaleSource::instance().setLocaleTag(QStringLiteral("en")); });
     m_server.serve("/api/v1/download", ScriptedResponse::withStatus(postStatus, postBody));
     m_server.serve("/f/1.srt", ScriptedResponse::withStatus(linkStatus, linkBody));
     const std::optional<QString> file = awaitTask(SubtitleService::downloadSrt(1, QStringLiteral("Film")));
