@@ -355,7 +355,7 @@ void AudioPlayerScreenState::refreshArtwork()
 {
     if (!m_shown || !m_mgr)
         return;
-    m_art = {};
+    const uikit::Picture shown = std::exchange(m_art, {}); // held to the end: the same cover read again keeps its address, which the loader may be asking for now
     m_artUri.clear();
     if (const std::optional<QByteArray> bytes = m_mgr->feed().currentArtBytes(); bytes && !bytes->isEmpty()) {
         m_art = artPictureFor(bytes, {});

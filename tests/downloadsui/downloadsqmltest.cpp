@@ -395,6 +395,10 @@ void DownloadsQmlTest::rowTapOpensTheFile()
         QFile::remove(path);
         platform::Launcher::setInstance(nullptr);
     });
+    // Earlier cases leave listed files that are gone. The page drops them with its own rescan when
+    // it opens, which remakes every row: a row taken before that would be gone when tapped. The
+    // list is brought in line with the folders first, so that rescan finds nothing to change.
+    testsupport::awaitTask(m_storage->rebuildDownloadedFilesList());
     QQmlEngine engine;
     auto window = loadDownloadsPage(engine);
     QVERIFY(window);

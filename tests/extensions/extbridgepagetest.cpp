@@ -662,20 +662,24 @@ void ExtBridgePageTest::storageAreasAreTheCallersOwn()
     eval(victimPage->controller(), QStringLiteral("window.__changes = []; window.__cvaDispatchStorageChanged = function(a, c){ __changes.push([a, c]); }; true"),
          ScriptWorld::Main);
     webview::IWebViewController *p = page->controller();
-    eval(p, QStringLiteral("window.__got = []; window.__cvExtBridgeReply = function(id, a){ __got.push(a); }; true"), ScriptWorld::Main);
+    // Each reply carries the id of its request and may come before an earlier request's: keep
+    // them by id.
+    eval(p, QStringLiteral("window.__got = {}; window.__cvExtBridgeReply = function(id, a){ __got[id] = a; }; true"), ScriptWorld::Main);
     const QString areaJs = QString::fromUtf8(QJsonDocument(QJsonArray{area}).toJson(QJsonDocument::Compact)).mid(1).chopped(1);
     eval(p, relayPost(QStringLiteral("{action: 'storageGet', reqId: 1, area: %1, keys: null}").arg(areaJs)), ScriptWorld::Main);
     eval(p, relayPost(QStringLiteral("{action: 'storageGet', reqId: 2, area: %1, keys: ['secret']}").arg(areaJs)), ScriptWorld::Main);
+    // The write goes once both reads have answered, so neither can see it.
+    QTRY_COMPARE_WITH_TIMEOUT(eval(p, QStringLiteral("Object.keys(__got).length"), ScriptWorld::Main), QStringLiteral("2"), 10000);
     eval(p, relayPost(QStringLiteral("{action: 'storageSet', reqId: 3, area: %1, items: {secret: 'OVERWRITTEN'}}").arg(areaJs)),
          ScriptWorld::Main);
-    QTRY_COMPARE_WITH_TIMEOUT(eval(p, QStringLiteral("__got.length"), ScriptWorld::Main), QStringLiteral("3"), 10000);
-    QCOMPARE(eval(p, QStringLiteral("JSON.stringify(__got)"), ScriptWorld::Main),
+    QTRY_COMPARE_WITH_TIMEOUT(eval(p, QStringLiteral("Object.keys(__got).length"), ScriptWorld::Main), QStringLiteral("3"), 10000);
+    QCOMPARE(eval(p, QStringLiteral("JSON.stringify([__got[1], __got[2], __got[3]])"), ScriptWorld::Main),
              QStringLiteral("\"[{\\\"values\\\":{}},{\\\"values\\\":{}},{\\\"ok\\\":true}]\""));
     QCOMPARE(m_store.getString(extensions::ExtensionStorage::prefix(kExtVictim, QStringLiteral("local")) + QStringLiteral("secret")),
              std::optional<QString>(QStringLiteral("\"VICTIM-SECRET\"")));
     // The write was the attacker's own: it reads it back under that area.
     eval(p, relayPost(QStringLiteral("{action: 'storageGet', reqId: 4, area: %1, keys: ['secret']}").arg(areaJs)), ScriptWorld::Main);
-    QTRY_COMPARE_WITH_TIMEOUT(eval(p, QStringLiteral("JSON.stringify(__got[3])"), ScriptWorld::Main),
+    QTRY_COMPARE_WITH_TIMEOUT(eval(p, QStringLiteral("JSON.stringify(__got[4])"), ScriptWorld::Main),
                               QStringLiteral("\"{\\\"values\\\":{\\\"secret\\\":\\\"OVERWRITTEN\\\"}}\""), 10000);
     QCOMPARE(eval(victimPage->controller(), QStringLiteral("__changes.length"), ScriptWorld::Main), QStringLiteral("0"));
     m_store.remove(extensions::ExtensionStorage::prefix(kExtAttacker, area) + QStringLiteral("secret"));
