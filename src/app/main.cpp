@@ -461,6 +461,7 @@ bool openWindow(host::HostWindow &window, QGuiApplication &app, Composition &c)
         return false;
     c.platformLayers->attachWindow(window.engine(), window);
     home::attachViews(window.engine(), *c.homeScreens);
+    navigation::attachSiteIcons(window.engine(), {.cache = navigation::FaviconCacheService::instance()});
     home::attachBackgroundVideo(window.engine(), home::backgroundVideoOnBackends());
     storage::attachViews(window.engine(), app::lockedFolderNeighbours(c.browsing->lockedPrivateTabs));
     settingsui::attachViews(window.engine(), app::settingsScreens(c.browsing->library));
