@@ -323,7 +323,8 @@ void composeEngines(Composition &c, const Launch &launch, bool primary)
     c.playlists = app::videoSitePlaylists(*c.videoSite->service);
     c.audioServices = audio::install(c.platformLayers->http, c.platformLayers->prefs, platform::Paths::instance(), *c.playlists);
     // Cloud sync copies the online-video playlists both ways, with the audio library and the play history.
-    c.audioLibrary = library::install(c.platformLayers->prefs, downloadsui::videoPlaylistSync(), &c.platformLayers->http,
+    c.audioLibrary = library::install(c.platformLayers->prefs, downloadsui::videoPlaylistSync(),
+                                      library::OfflineFetch{.http = c.platformLayers->http, .links = c.audioServices->urls},
                                       c.failureReports.get());
     c.lowerLayerLinks = linkLowerLayers(*c.transfers);
 }
@@ -468,6 +469,7 @@ bool openWindow(host::HostWindow &window, QGuiApplication &app, Composition &c)
         return false;
     c.platformLayers->attachWindow(window.engine(), window);
     home::attachViews(window.engine(), *c.homeScreens);
+    navigation::attachSiteIcons(window.engine(), {.cache = navigation::FaviconCacheService::instance()});
     home::attachBackgroundVideo(window.engine(), home::backgroundVideoOnBackends());
     storage::attachViews(window.engine(), app::lockedFolderNeighbours(c.browsing->lockedPrivateTabs));
     settingsui::attachViews(window.engine(), app::settingsScreens(c.browsing->library));
@@ -501,7 +503,7 @@ std::unique_ptr<shell::Installed> installShell(host::HostWindow &window, const L
         .mainNavigation = QUrl(QStringLiteral("qrc:/Corvane/Navigation/qml/MainNavigation.qml")),
         .browserPage = navigation::BrowserSession::instance().pageView(),
         .tabView = webview::QuickWebViewController::viewComponent(),
-        .startup = std::make_unique<app::DefaultStartupSteps>(c.extensionParts->themes, c.audioServices->artwork),
+        .startup = std::make_unique<app::DefaultStartupSteps>(c.extensionParts->themes, c.audioServices->artwork, c.audioServices->urls),
         .desktopCommands = [](const channels::MethodCall &call, const channels::Responder &responder) { desktop::DesktopCommandDispatcher::instance().handleMethodCall(call, responder); },
         .entryArguments = launch.arguments,
     });

@@ -484,7 +484,8 @@ library::LibraryViews libraryViews(audio::AudioUrlService &links, audio::AudioLy
     return {.siteIcon = [](QString url) { return navigation::FaviconCacheService::instance().bytesFor(std::move(url)); },
             .music = library::musicOf(links),
             .lyrics = library::lyricsOf(lyrics),
-            .artwork = library::artworkOf(catalogue)};
+            .artwork = library::artworkOf(catalogue),
+            .links = library::linksOf(links)};
 }
 
 } // namespace corvane::app

@@ -376,9 +376,11 @@ std::unique_ptr<BootstrapServices> makeDefaultBootstrapServices(DefaultStartupSt
     return std::make_unique<DefaultBootstrapServices>(frameHook, firstFrameHook);
 }
 
-DefaultStartupSteps::DefaultStartupSteps(extensions::ExtensionThemeService &extensionThemes, audio::AudioArtworkService &catalogue)
+DefaultStartupSteps::DefaultStartupSteps(extensions::ExtensionThemeService &extensionThemes, audio::AudioArtworkService &catalogue,
+                                         audio::AudioUrlService &links)
     : m_extensionThemes(extensionThemes)
     , m_catalogue(catalogue)
+    , m_links(links)
 {
     setBootstrapServices(makeDefaultBootstrapServices(frameHook(), firstFrameHook()));
 }
@@ -489,6 +491,7 @@ QCoro::Task<> DefaultStartupSteps::initAudioService()
     try {
         audio::AudioManager::Services services;
         audio::askCatalogue(services, m_catalogue);
+        audio::askLinks(services, m_links);
         co_await audio::initAudioService(std::move(services));
     } catch (const std::exception &e) {
         qCWarning(lcShell) << "the audio engine could not start:" << e.what();

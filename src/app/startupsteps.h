@@ -17,6 +17,7 @@ struct Installed;
 }
 namespace corvane::audio {
 class AudioArtworkService;
+class AudioUrlService;
 }
 namespace corvane::extensions {
 class ExtensionThemeService;
@@ -30,7 +31,8 @@ public:
     // extensionThemes: the program's one, whose colours the app's accent follows from the start on;
     // catalogue: the music catalogue the audio engine asks for lengths and art (both outlive this
     // and the engine).
-    DefaultStartupSteps(extensions::ExtensionThemeService &extensionThemes, audio::AudioArtworkService &catalogue);
+    DefaultStartupSteps(extensions::ExtensionThemeService &extensionThemes, audio::AudioArtworkService &catalogue,
+                        audio::AudioUrlService &links);
     ~DefaultStartupSteps() override;
 
     void ensureUiBinding() override;
@@ -62,6 +64,7 @@ public:
 private:
     extensions::ExtensionThemeService &m_extensionThemes;
     audio::AudioArtworkService &m_catalogue;
+    audio::AudioUrlService &m_links;
 };
 
 // The holders the assistant offers to the screens (none until set).

@@ -31,6 +31,15 @@ void askCatalogue(AudioServices &services, AudioArtworkService &catalogue)
     services.cachedArtworkFile = [&catalogue](const QString &artist, const QString &title) { return catalogue.cachedFile(artist, title); };
 }
 
+void askLinks(AudioServices &services, AudioUrlService &links)
+{
+    services.resolve = [&links](const QString &link) { return links.resolve(link); };
+    services.forget = [&links](const QString &link) { links.forget(link); };
+    services.prime = [&links](const ResolvedAudio &audio) { links.prime(audio); };
+    services.cachedDurationFor = [&links](const QString &link) { return links.cachedDurationFor(link); };
+    services.durationForYouTubeId = [&links](const QString &videoId) { return links.durationForYouTubeId(videoId); };
+}
+
 AudioServices withProcessDefaults(AudioServices services)
 {
     if (!services.createPlayer)
@@ -52,15 +61,19 @@ AudioServices withProcessDefaults(AudioServices services)
     if (!services.cachedArtworkFile)
         services.cachedArtworkFile = [](const QString &, const QString &) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
     if (!services.resolve)
-        services.resolve = [](const QString &link) { return AudioUrlService::instance().resolve(link); };
+        services.resolve = [](const QString &link) -> QCoro::Task<ResolvedAudio> {
+            if (AudioUrlService::classify(link) != AudioUrlKind::DirectAudio)
+                throw UnsupportedAudioUrlException();
+            co_return AudioUrlService::resolveDirect(link);
+        };
     if (!services.forget)
-        services.forget = [](const QString &link) { AudioUrlService::instance().forget(link); };
+        services.forget = [](const QString &) {};
     if (!services.prime)
-        services.prime = [](const ResolvedAudio &audio) { AudioUrlService::instance().prime(audio); };
+        services.prime = [](const ResolvedAudio &) {};
     if (!services.cachedDurationFor)
-        services.cachedDurationFor = [](const QString &link) { return AudioUrlService::instance().cachedDurationFor(link); };
+        services.cachedDurationFor = [](const QString &) -> std::optional<qint64> { return std::nullopt; };
     if (!services.durationForYouTubeId)
-        services.durationForYouTubeId = [](const QString &videoId) { return AudioUrlService::instance().durationForYouTubeId(videoId); };
+        services.durationForYouTubeId = [](const QString &) -> QCoro::Task<std::optional<qint64>> { co_return std::nullopt; };
     if (services.appLogoAsset.isEmpty())
         services.appLogoAsset = QStringLiteral(":/Corvane/Ui/assets/images/app_logo.png");
     return services;

@@ -25,7 +25,8 @@ class PrefsStore;
 namespace corvane::audio {
 
 // What the audio engine uses of the rest of the system; withProcessDefaults fills the unset members
-// with the process's own (the music catalogue is handed in: askCatalogue). The engine hands each of its owners the part it needs.
+// with the process's own (the music catalogue and the link service are handed in: askCatalogue,
+// askLinks). The engine hands each of its owners the part it needs.
 struct AudioServices {
     platform::MediaPlayerFactory createPlayer;
     platform::PrefsStore *prefs = nullptr;
@@ -58,10 +59,14 @@ struct AudioServices {
     RemoteStart::Sources remoteSources() const;
 };
 
-// The services with the process's own in the unset members; unset catalogue calls find nothing.
+// The services with the process's own in the unset members; unset catalogue and link calls find
+// nothing (an unset resolver takes a direct audio file's link as it stands and fails every other).
 AudioServices withProcessDefaults(AudioServices services);
 
 // The engine asks catalogue (which must outlive the engine) for lengths and art.
 void askCatalogue(AudioServices &services, AudioArtworkService &catalogue);
+
+// The engine resolves links through links (which must outlive the engine).
+void askLinks(AudioServices &services, AudioUrlService &links);
 
 } // namespace corvane::audio

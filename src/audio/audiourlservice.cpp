@@ -34,8 +34,6 @@ using lookup::spaced;
 
 namespace {
 
-AudioUrlService *g_installed = nullptr;
-
 constexpr int kWarmAttempts = 4;
 constexpr int kWarmTimeoutMs = 20000;
 constexpr int kRadioLength = 19;
@@ -177,21 +175,8 @@ AudioUrlService::AudioUrlService(Services services, QObject *parent)
         m_services.makeClient = &makeSorvex;
 }
 
-AudioUrlService::~AudioUrlService()
-{
-    if (g_installed == this)
-        g_installed = nullptr;
-}
+AudioUrlService::~AudioUrlService() = default;
 
-AudioUrlService &AudioUrlService::instance()
-{
-    if (g_installed)
-        return *g_installed;
-    static AudioUrlService *made = new AudioUrlService(); // lives for the process
-    return *made;
-}
-
-void AudioUrlService::setInstance(AudioUrlService *service) { g_installed = service; }
 
 platform::PrefsStore &AudioUrlService::prefs() const
 {

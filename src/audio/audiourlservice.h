@@ -108,11 +108,10 @@ public:
     explicit AudioUrlService(Services services, QObject *parent = nullptr);
     ~AudioUrlService() override;
 
-    static AudioUrlService &instance();
-    static void setInstance(AudioUrlService *service);
-
     static AudioUrlKind classify(const QString &link);
     static QString cacheKey(const QString &link);
+    // A direct audio file's link as its own track, named after its file.
+    static ResolvedAudio resolveDirect(const QString &link);
 
     // Fails with UnsupportedAudioUrlException or YouTubeExtractionException.
     QCoro::Task<ResolvedAudio> resolve(QString link);
@@ -166,7 +165,6 @@ private:
     std::optional<ResolvedAudio> cached(const QString &link);
     ResolvedAudio remember(const QString &link, const ResolvedAudio &audio);
     QCoro::Task<ResolvedAudio> resolveFresh(QString link, AudioUrlKind kind);
-    static ResolvedAudio resolveDirect(const QString &link);
     QCoro::Task<ResolvedAudio> resolveYouTube(QString link);
     void persistYtDuration(const QString &videoId, qint64 durationMs);
     QCoro::Task<QList<YouTubeMusicSearchResult>> relatedVideosForSeedVideo(QString seedId, int maximum);

@@ -16,7 +16,6 @@ Installed::Installed(platform::HttpClient &http, platform::PrefsStore &prefs, co
 
 Installed::~Installed()
 {
-    AudioUrlService::setInstance(nullptr);
     WidgetAudioSyncService::instance().setPrefs(nullptr);
 }
 
@@ -26,7 +25,6 @@ std::unique_ptr<Installed> install(platform::HttpClient &http, platform::PrefsSt
     AudioArtworkService::registerHosts();
     AudioLyricsService::registerHosts();
     auto installed = std::make_unique<Installed>(http, prefs, paths, playlists);
-    AudioUrlService::setInstance(&installed->urls);
     WidgetAudioSyncService::instance().setPrefs(&prefs);
     followMusicLookupsSetting();
     return installed;

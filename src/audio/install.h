@@ -17,13 +17,11 @@ class IPlaylistService;
 }
 
 // The audio services' part of the composition root. The engine itself is made by the start-up
-// sequence (initAudioService), which is handed the catalogue and finds the link service through its
-// instance.
+// sequence (initAudioService), which is handed the catalogue and the link service.
 namespace corvane::audio {
 
 // The catalogue, lyrics and link services over the process's HTTP client, preferences and
-// folders; the link service is installed as its instance while this lives and lists playlists through
-// the given service.
+// folders; the link service lists playlists through the given service.
 struct Installed {
     Installed(platform::HttpClient &http, platform::PrefsStore &prefs, const platform::Paths &paths,
               IPlaylistService &playlists);

@@ -33,9 +33,29 @@ audio::LibraryTrack siteTrack(const QString &link, const QString &title, const Q
 
 } // namespace
 
+LinkLookups linksOf(audio::AudioUrlService &links)
+{
+    audio::AudioUrlService *service = &links;
+    return {.resolve = [service](QString link) { return service->resolve(std::move(link)); },
+            .previewPlaylist = [service](QString link) { return service->previewPlaylist(std::move(link)); },
+            .resolvePlaylist = [service](QString link) { return service->resolvePlaylist(std::move(link)); }};
+}
+
 AddUrlSheetState::AddUrlSheetState(QObject *parent)
     : QObject(parent)
 {
+}
+
+AddUrlSheetState::AddUrlSheetState(LibraryViews views, QObject *parent)
+    : QObject(parent)
+    , m_links(std::move(views.links))
+{
+}
+
+void AddUrlSheetState::classBegin()
+{
+    if (!m_links)
+        m_links = viewsOf(*this).links;
 }
 
 void AddUrlSheetState::setText(const QString &text)
@@ -126,7 +146,7 @@ QCoro::Task<void> AddUrlSheetState::runResolve()
     std::optional<QString> error;
     try {
         if (kind == AudioUrlKind::YoutubePlaylist) {
-            auto previewing = AudioUrlService::instance().previewPlaylist(link);
+            auto previewing = m_links->previewPlaylist(link);
             const audio::YouTubePlaylistInfo info = co_await previewing;
             if (stale())
                 co_return;
@@ -135,7 +155,7 @@ QCoro::Task<void> AddUrlSheetState::runResolve()
             m_selection.clear();
             m_resolved.reset();
         } else {
-            auto resolving = AudioUrlService::instance().resolve(link);
+            auto resolving = m_links->resolve(link);
             const audio::ResolvedAudio resolved = co_await resolving;
             if (stale())
                 co_return;
@@ -172,7 +192,7 @@ QCoro::Task<void> AddUrlSheetState::runListPlaylistTracks()
     const auto stale = [&] { return !self || !m_open || generation != m_generation; };
     std::optional<QString> error;
     try {
-        auto listing = AudioUrlService::instance().resolvePlaylist(m_text);
+        auto listing = m_links->resolvePlaylist(m_text);
         const QList<audio::ResolvedAudio> entries = co_await listing;
         if (stale())
             co_return;

@@ -2,11 +2,13 @@
 
 #include "audio/audiourlservice.h"
 #include "audio/librarytrack.h"
+#include "library/libraryviews.h"
 
 #include <QObject>
 #include <QSet>
 #include <QVariantList>
 #include <QVariantMap>
+#include <QQmlParserStatus>
 #include <QtQml/qqmlregistration.h>
 
 #include <QCoro/QCoroTask>
@@ -19,8 +21,9 @@ namespace corvane::library {
 // it (one track, or a video-site playlist and then its entries to pick from), and on confirmation
 // puts the track or the picked entries into "From Links". It then asks to close and hands the new
 // tracks to the library page, unless audio plays, which keeps playing with a short message instead.
-class AddUrlSheetState : public QObject {
+class AddUrlSheetState : public QObject, public QQmlParserStatus {
     Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
     Q_PROPERTY(QString text READ text WRITE setText NOTIFY textChanged)
     // Whether the sheet is shown: answers that arrive after it closed change nothing.
@@ -47,7 +50,13 @@ public:
                 Unsupported };
     Q_ENUM(Kind)
 
+    // Made by QML: the lookups are its engine's (LibraryViews, from classBegin).
     explicit AddUrlSheetState(QObject *parent = nullptr);
+    // Made in C++ over the lookups of these views.
+    explicit AddUrlSheetState(LibraryViews views, QObject *parent = nullptr);
+
+    void classBegin() override;
+    void componentComplete() override {}
 
     QString text() const { return m_text; }
     void setText(const QString &text);
@@ -116,6 +125,7 @@ private:
     QSet<QString> m_selection;
     // Bumped by every edit and every request, so an answer for an older text changes nothing.
     quint64 m_generation = 0;
+    std::optional<LinkLookups> m_links;
 };
 
 } // namespace corvane::library

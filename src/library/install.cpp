@@ -27,17 +27,17 @@ void openAudioLibrary(bool openedFromPlayer)
                                             {{QStringLiteral("openedFromPlayer"), openedFromPlayer}});
 }
 
-std::unique_ptr<Installed> install(platform::PrefsStore &prefs, VideoPlaylistSync videoPlaylists, platform::HttpClient *http,
+std::unique_ptr<Installed> install(platform::PrefsStore &prefs, VideoPlaylistSync videoPlaylists, std::optional<OfflineFetch> offline,
                                    downloads::IFailureReporter *reporter)
 {
     auto installed = std::make_unique<Installed>(prefs);
-    if (http) {
+    if (offline) {
         installed->downloader = std::make_unique<UrlAudioDownloader>(UrlAudioDownloader::Services{
             .prefs = &prefs,
-            .http = http,
+            .http = &offline->http,
             .storage = &storage::StorageService::instance(),
             .library = &installed->library,
-            .resolve = [](QString link) { return audio::AudioUrlService::instance().resolve(std::move(link)); },
+            .resolve = [links = &offline->links](QString link) { return links->resolve(std::move(link)); },
             .tempDir = [] { return platform::Paths::instance().tempRoot().valueOr(QString()); },
             .reporter = reporter,
         });

@@ -8,7 +8,11 @@
 #include <QUrl>
 
 #include <memory>
+#include <optional>
 
+namespace corvane::audio {
+class AudioUrlService;
+}
 namespace corvane::downloads {
 class IFailureReporter;
 }
@@ -41,8 +45,15 @@ struct Installed {
     PlayHistoryService history;
     // The one-at-a-time gates of the pushes its saves start, for as long as the sync is installed.
     std::shared_ptr<MediaSyncService::PushGates> pushGates = MediaSyncService::makePushGates();
-    // The offline download queue; made when install() is given an HTTP client.
+    // The offline download queue; made when install() is given what it fetches with.
     std::unique_ptr<UrlAudioDownloader> downloader;
+};
+
+// What the offline download queue fetches with: the HTTP client, and the link service that finds a
+// link's audio (both must outlive the installed library).
+struct OfflineFetch {
+    platform::HttpClient &http;
+    audio::AudioUrlService &links;
 };
 
 // The library over the preferences, its cloud sync with the online-video playlists handed in, and the
@@ -51,6 +62,6 @@ struct Installed {
 // Q_IMPORT_QML_PLUGIN(Corvane_LibraryPlugin). The offline queue's failures go to reporter when one
 // is given.
 std::unique_ptr<Installed> install(platform::PrefsStore &prefs, VideoPlaylistSync videoPlaylists,
-                                   platform::HttpClient *http = nullptr, downloads::IFailureReporter *reporter = nullptr);
+                                   std::optional<OfflineFetch> offline = std::nullopt, downloads::IFailureReporter *reporter = nullptr);
 
 } // namespace corvane::library

@@ -47,6 +47,17 @@ using ArtworkLookup = platform::Required<QCoro::Task<std::optional<QByteArray>>(
 // The art of the catalogue service (which must outlive every state given it).
 ArtworkLookup artworkOf(audio::AudioArtworkService &catalogue);
 
+// The add-from-link sheet's lookups: one link's track, a video-site playlist's summary, and its
+// entries.
+struct LinkLookups {
+    platform::Required<QCoro::Task<audio::ResolvedAudio>(QString link)> resolve;
+    platform::Required<QCoro::Task<audio::YouTubePlaylistInfo>(QString link)> previewPlaylist;
+    platform::Required<QCoro::Task<QList<audio::ResolvedAudio>>(QString link)> resolvePlaylist;
+};
+
+// The lookups of the audio link service links (which must outlive every state given it).
+LinkLookups linksOf(audio::AudioUrlService &links);
+
 // What the library's views that QML makes reach of other subsystems, attached to the engine that
 // makes them (attachViews); a state made in C++ is given it.
 struct LibraryViews {
@@ -56,6 +67,7 @@ struct LibraryViews {
     OnlineMusic music;
     LyricsLookup lyrics;
     ArtworkLookup artwork;
+    LinkLookups links;
 };
 
 // The table of the engine that made state (a wiring fault of the program when it has none).

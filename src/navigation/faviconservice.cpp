@@ -32,8 +32,6 @@ std::optional<QByteArray> readNonEmpty(const QString &path)
     return bytes;
 }
 
-FaviconCacheService *g_imageService = nullptr;
-
 } // namespace
 
 // A lookup under way; its result lands in the memory map.
@@ -231,9 +229,16 @@ FaviconImageState::FaviconImageState(QObject *parent)
 {
 }
 
-void FaviconImageState::setService(FaviconCacheService *service)
+FaviconImageState::FaviconImageState(FaviconCacheService &cache, QObject *parent)
+    : QObject(parent)
+    , m_cache(&cache)
 {
-    g_imageService = service;
+}
+
+void FaviconImageState::classBegin()
+{
+    if (!m_cache)
+        m_cache = &uikit::tableOf<SiteIcons>(*this).cache;
 }
 
 void FaviconImageState::setUrl(const QString &url)
@@ -246,7 +251,9 @@ void FaviconImageState::setUrl(const QString &url)
     show(std::nullopt);
     if (url.isEmpty())
         return;
-    FaviconCacheService &service = g_imageService ? *g_imageService : FaviconCacheService::instance();
+    if (!m_cache)
+        qFatal("FaviconImageState was given a url before its icon cache");
+    FaviconCacheService &service = *m_cache;
     disconnect(m_waiting);
     if (service.knows(url)) {
         show(service.memoryBytes(url));
@@ -271,7 +278,7 @@ QCoro::Task<> FaviconImageState::lookUp(QString url)
 {
     const int request = m_request;
     QPointer<FaviconImageState> self(this);
-    FaviconCacheService &service = g_imageService ? *g_imageService : FaviconCacheService::instance();
+    FaviconCacheService &service = *m_cache;
     const IconBytes bytes = co_await service.bytesFor(url);
     if (self && request == m_request)
         show(bytes);

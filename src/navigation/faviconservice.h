@@ -1,11 +1,14 @@
 #pragma once
 
 #include "uikit/pictureprovider.h"
+#include "uikit/qmltables.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
 #include <QHash>
 #include <QObject>
+#include <QQmlEngine>
+#include <QQmlParserStatus>
 #include <QSharedPointer>
 #include <QString>
 #include <QUrl>
@@ -82,21 +85,35 @@ private:
     QHash<QString, QSharedPointer<Lookup>> m_inFlight;
 };
 
+// What the FaviconImage views an engine makes show their icons from: the browser's icon cache
+// (which outlives the engine), attached to the engine (attachSiteIcons).
+struct SiteIcons {
+    FaviconCacheService &cache;
+};
+
+// The FaviconImage views this engine makes look their icons up in icons.
+inline void attachSiteIcons(QQmlEngine &engine, SiteIcons icons) { uikit::attachTable(engine, icons); }
+
 // The state of one FaviconImage view: the icon of its url's host as a picture provider's source,
 // set at once when memory knows it, else once the shared lookup ends; empty while there is none.
-class FaviconImageState : public QObject {
+class FaviconImageState : public QObject, public QQmlParserStatus {
     Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
     Q_PROPERTY(QString url READ url WRITE setUrl NOTIFY urlChanged)
     Q_PROPERTY(QUrl source READ source NOTIFY sourceChanged)
 public:
+    // Made by QML: the cache is its engine's (SiteIcons, from classBegin).
     explicit FaviconImageState(QObject *parent = nullptr);
+    // Made in C++ over this cache.
+    explicit FaviconImageState(FaviconCacheService &cache, QObject *parent = nullptr);
+
+    void classBegin() override;
+    void componentComplete() override {}
 
     QString url() const { return m_url; }
     void setUrl(const QString &url);
     QUrl source() const { return m_source; }
-
-    static void setService(FaviconCacheService *service);
 
 signals:
     void urlChanged();
@@ -112,6 +129,7 @@ private:
     QUrl m_source;
     int m_request = 0;
     QMetaObject::Connection m_waiting;
+    FaviconCacheService *m_cache = nullptr;
 };
 
 } // namespace corvane::navigation

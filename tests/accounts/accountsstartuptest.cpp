@@ -1,3 +1,4 @@
+#include "audio/audiourlservice.h"
 #include "extensions/extensionthemeservice.h"
 #include "accounts/browseraccountservice.h"
 #include "accounts/sitestoreservice.h"
@@ -28,7 +29,8 @@ private slots:
         extensions::ExtensionThemeService extensionThemes;
 
         audio::AudioArtworkService catalogue;
-        app::DefaultStartupSteps steps{extensionThemes, catalogue};
+        audio::AudioUrlService links;
+        app::DefaultStartupSteps steps{extensionThemes, catalogue, links};
         QVERIFY(!steps.cloudAppInitialized());
         QCoro::waitFor(steps.initCloudApp());
         QVERIFY(steps.cloudAppInitialized());

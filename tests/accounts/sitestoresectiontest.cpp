@@ -6,6 +6,7 @@
 #include "uikit/platformglyphs.h"
 #include "platform/prefsstore.h"
 #include "platform/servicehosts.h"
+#include "support/programsiteicons.h"
 #include "support/quickitems.h"
 #include "support/scriptedhttpserver.h"
 
@@ -222,6 +223,7 @@ void SiteStoreSectionTest::sectionInAWindow()
     Store store;
     QQmlEngine engine;
     engine.addImportPath(u"qrc:/"_s);
+    testsupport::attachProgramSiteIcons(engine);
     accounts::attachSiteStore(engine, {.store = store.service});
     QQmlComponent component(&engine);
     component.setData("import QtQuick\nimport QtQuick.Controls\nimport Corvane.Accounts\n"

@@ -1,3 +1,4 @@
+#include "audio/audiourlservice.h"
 #include "extensions/extensionthemeservice.h"
 #include "accounts/browsersyncservice.h"
 #include "accounts/sitestoreservice.h"
@@ -108,7 +109,8 @@ void CloudSyncPrivacyTest::anonymousAccountMakesNoRequest()
     installed->library.toggleFavourite(audio::LibraryTrack::youtube(u"v1"_s, u"Song"_s));
     extensions::ExtensionThemeService extensionThemes;
     audio::AudioArtworkService catalogue;
-    app::DefaultStartupSteps steps{extensionThemes, catalogue};
+    audio::AudioUrlService links;
+    app::DefaultStartupSteps steps{extensionThemes, catalogue, links};
     awaitTask(steps.initCloudApp());
 
     const QString anonymous = cloud.signInAnonymously();

@@ -36,6 +36,7 @@
 #include "shell/applockgate.h"
 #include "storage/keptprivatetabs.h"
 #include "audio/audioartworkservice.h"
+#include "audio/audioservices.h"
 #include "audio/audiourlservice.h"
 #include "audio/videositeclient.h"
 #include "support/awaittask.h"
@@ -68,6 +69,7 @@ private slots:
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
     void libraryTilesShareTheBrowsersSiteIcons();
     void libraryViewsSearchTheLinkServiceTheyAreGiven();
+    void linksResolveThroughTheServiceTheyAreGiven();
     void assistantStepsReachTheAssistant();
     void voiceSearchIsTheAssistantsVoiceInput();
     void homeSearchKnowsAPrivateTab();
@@ -94,7 +96,8 @@ void StartupWiringTest::assistantStepsReachTheAssistant()
     extensions::ExtensionThemeService extensionThemes;
 
     audio::AudioArtworkService catalogue;
-    app::DefaultStartupSteps steps{extensionThemes, catalogue};
+    audio::AudioUrlService links;
+    app::DefaultStartupSteps steps{extensionThemes, catalogue, links};
     steps.applyAssistantPrefs(prefs);
     steps.applyVoicePrefs(prefs);
     steps.installIntentDispatcher();
@@ -114,7 +117,8 @@ void StartupWiringTest::appLockFollowsTheStoredSwitch()
     settings::BrowserPrefs &browser = settings::BrowserPrefs::instance();
     extensions::ExtensionThemeService extensionThemes;
     audio::AudioArtworkService catalogue;
-    app::DefaultStartupSteps steps{extensionThemes, catalogue};
+    audio::AudioUrlService links;
+    app::DefaultStartupSteps steps{extensionThemes, catalogue, links};
     awaitTask(steps.initBrowserPrefs());
     QCOMPARE(setting.enabled(), browser.appLockEnabled());
     browser.setAppLockEnabled(true);
@@ -174,7 +178,8 @@ void StartupWiringTest::cloudSyncRunsTheMediaSync()
     extensions::ExtensionThemeService extensionThemes;
 
     audio::AudioArtworkService catalogue;
-    app::DefaultStartupSteps steps{extensionThemes, catalogue};
+    audio::AudioUrlService links;
+    app::DefaultStartupSteps steps{extensionThemes, catalogue, links};
     awaitTask(steps.initCloudApp());
     // The account service's full sync pulls the user's documents into the library and the playlists.
     QVERIFY(awaitTask(accounts::BrowserSyncService::peers().mediaPullAll()));
@@ -205,7 +210,8 @@ void StartupWiringTest::siteStoreSyncAfterTheAccountsPartIsGoneDoesNothing()
     app::setAccountsStartup({.siteStore = store.get()});
     extensions::ExtensionThemeService extensionThemes;
     audio::AudioArtworkService catalogue;
-    app::DefaultStartupSteps steps{extensionThemes, catalogue};
+    audio::AudioUrlService links;
+    app::DefaultStartupSteps steps{extensionThemes, catalogue, links};
     awaitTask(steps.initCloudApp());
     const QString uid = cloud.signInWithProvider();
     QVERIFY(!uid.isEmpty());
@@ -286,7 +292,8 @@ void StartupWiringTest::favouriteRemovedOfflineStaysRemovedAfterARestartAndThePu
         const auto installed = library::install(prefs, playlists.sync());
         extensions::ExtensionThemeService extensionThemes;
         audio::AudioArtworkService catalogue;
-        app::DefaultStartupSteps steps{extensionThemes, catalogue};
+        audio::AudioUrlService links;
+        app::DefaultStartupSteps steps{extensionThemes, catalogue, links};
         awaitTask(steps.initCloudApp());
         QVERIFY(awaitTask(accounts::BrowserSyncService::peers().mediaPullAll()));
         QCOMPARE(favourites(*installed), (QStringList{u"gone"_s, u"kept"_s}));
@@ -308,7 +315,8 @@ void StartupWiringTest::favouriteRemovedOfflineStaysRemovedAfterARestartAndThePu
     const auto installed = library::install(prefs, playlists.sync());
     extensions::ExtensionThemeService extensionThemes;
     audio::AudioArtworkService catalogue;
-    app::DefaultStartupSteps steps{extensionThemes, catalogue};
+    audio::AudioUrlService links;
+    app::DefaultStartupSteps steps{extensionThemes, catalogue, links};
     awaitTask(steps.initCloudApp());
     QVERIFY(awaitTask(accounts::BrowserSyncService::peers().mediaPullAll()));
     QCOMPARE(favourites(*installed), QStringList{u"kept"_s});
@@ -375,7 +383,8 @@ void StartupWiringTest::switchLeavesTheNextAccountsCloudWithoutThePreviousOnesUn
     QVERIFY(cloud.start());
     extensions::ExtensionThemeService extensionThemes;
     audio::AudioArtworkService catalogue;
-    app::DefaultStartupSteps steps{extensionThemes, catalogue};
+    audio::AudioUrlService links;
+    app::DefaultStartupSteps steps{extensionThemes, catalogue, links};
     awaitTask(steps.initCloudApp());
     const auto restorePeers = qScopeGuard([] { accounts::BrowserSyncService::setPeers({}); });
     const QString alice = cloud.signInWithProvider(u"alice"_s);
@@ -490,8 +499,9 @@ void StartupWiringTest::libraryTilesShareTheBrowsersSiteIcons()
     QCOMPARE(sites.requestCount("/seen.test/favicon.ico"), 1);
     audio::AudioLyricsService lyrics;
     audio::AudioArtworkService catalogue;
-    const auto tileOf = [&lyrics, &catalogue](const QString &url) {
-        auto tile = std::make_unique<library::TrackArtworkState>(app::libraryViews(audio::AudioUrlService::instance(), lyrics, catalogue));
+    audio::AudioUrlService links;
+    const auto tileOf = [&links, &lyrics, &catalogue](const QString &url) {
+        auto tile = std::make_unique<library::TrackArtworkState>(app::libraryViews(links, lyrics, catalogue));
         tile->classBegin();
         tile->setTrack(audio::LibraryTrack::directUrl(url).toJson().toVariantMap());
         tile->componentComplete();
@@ -505,7 +515,7 @@ void StartupWiringTest::libraryTilesShareTheBrowsersSiteIcons()
 
     prefs.setShowImages(false);
     {
-        library::TrackArtworkState tile(app::libraryViews(audio::AudioUrlService::instance(), lyrics, catalogue));
+        library::TrackArtworkState tile(app::libraryViews(links, lyrics, catalogue));
         QSignalSpy loaded(&tile, &library::TrackArtworkState::loaded);
         tile.classBegin();
         tile.setTrack(audio::LibraryTrack::directUrl(u"https://dark.test/song.mp3"_s).toJson().toVariantMap());
@@ -562,6 +572,29 @@ void StartupWiringTest::libraryViewsSearchTheLinkServiceTheyAreGiven()
     QCOMPARE(fromOne.first().title, u"First"_s);
     QCOMPARE(fromTwo.size(), 1);
     QCOMPARE(fromTwo.first().title, u"Second"_s);
+}
+
+// The add-from-link sheet and the audio engine resolve a link through the link service the program
+// hands them: a link one service knows comes back as it knows it, the other's as a plain file.
+void StartupWiringTest::linksResolveThroughTheServiceTheyAreGiven()
+{
+    platform::PrefsStore store;
+    audio::AudioUrlService first({.makeClient = {}, .prefs = &store});
+    audio::AudioUrlService second({.makeClient = {}, .prefs = &store});
+    const QString link = u"https://songs.test/tune.mp3"_s;
+    first.prime({.streamUrl = u"https://cdn.test/known.mp3"_s, .sourceUrl = link, .title = u"Known"_s, .author = u"Band"_s, .thumbnailUrl = std::nullopt, .isYouTube = false, .durationMs = std::nullopt});
+    audio::AudioLyricsService lyrics;
+    audio::AudioArtworkService catalogue;
+    const library::LibraryViews one = app::libraryViews(first, lyrics, catalogue);
+    const library::LibraryViews two = app::libraryViews(second, lyrics, catalogue);
+    QCOMPARE(awaitTask(one.links.resolve(link)).title, u"Known"_s);
+    QCOMPARE(awaitTask(two.links.resolve(link)).title, u"tune"_s);
+
+    audio::AudioServices engine;
+    audio::askLinks(engine, first);
+    QCOMPARE(awaitTask(engine.resolve(link)).title, u"Known"_s);
+    engine.forget(link);
+    QCOMPARE(awaitTask(first.resolve(link)).title, u"tune"_s);
 }
 
 // The browser pages the program makes add to the user's online-video playlists: the pages' table

@@ -1,3 +1,4 @@
+#include "audio/audiourlservice.h"
 #include "extensions/extensionthemeservice.h"
 #include "assistant/install.h"
 #include "assistant/osselassistantservice.h"
@@ -114,7 +115,8 @@ void MainNavBridgeTest::screensGoOntoTheRootNavigator()
     app::useAssistant(assistant::install(cleaner));
     extensions::ExtensionThemeService extensionThemes;
     audio::AudioArtworkService catalogue;
-    app::DefaultStartupSteps(extensionThemes, catalogue).installIntentDispatcher();
+    audio::AudioUrlService links;
+    app::DefaultStartupSteps(extensionThemes, catalogue, links).installIntentDispatcher();
     assistant::OsselIntentDispatcher *dispatcher = assistant::OsselAssistantService::instance().dispatcher();
     QVERIFY(dispatcher);
 

@@ -39,7 +39,7 @@ void capture(QtMsgType type, const QMessageLogContext &context, const QString &m
 class WindowlessSteps : private testsupport::OwnExtensionThemes, public app::DefaultStartupSteps {
 public:
     WindowlessSteps()
-        : DefaultStartupSteps(extensionThemes, catalogue)
+        : DefaultStartupSteps(extensionThemes, catalogue, links)
     {
     }
     void mountRoot(platform::PrefsStore &, const QStringList &) override {}
@@ -47,11 +47,11 @@ public:
 };
 
 // The titles the installed link service lists for a playlist, or its failure's text.
-QCoro::Task<QStringList> listedTitles(QString link)
+QCoro::Task<QStringList> listedTitles(audio::AudioUrlService &links, QString link)
 {
     try {
         QStringList titles;
-        const QList<audio::ResolvedAudio> items = co_await audio::AudioUrlService::instance().resolvePlaylist(link);
+        const QList<audio::ResolvedAudio> items = co_await links.resolvePlaylist(link);
         for (const audio::ResolvedAudio &item : items)
             titles.append(item.title);
         co_return titles;
@@ -136,7 +136,7 @@ void AudioStartupTest::playlistsAreReadByTheVideoSiteDownloads()
     platform::Paths paths(testsupport::makeScratchDir(QStringLiteral("playlists")));
     platform::PrefsStore prefs;
     const auto installed = audio::install(platform::HttpClient::instance(), prefs, paths, *programPlaylists);
-    QCOMPARE(testsupport::awaitTask(listedTitles(link)), (QStringList{QStringLiteral("Track 0"), QStringLiteral("Track 1")}));
+    QCOMPARE(testsupport::awaitTask(listedTitles(installed->urls, link)), (QStringList{QStringLiteral("Track 0"), QStringLiteral("Track 1")}));
 }
 
 QTEST_GUILESS_MAIN(AudioStartupTest)

@@ -1,4 +1,5 @@
 #include "browserpagefixture.h"
+#include "support/programsiteicons.h"
 #include "support/testbrowserpage.h"
 
 #include "browser/browsertab.h"
@@ -39,6 +40,7 @@ void BrowserPageFixture::setUpPage(const QSize &windowSize)
     m_networkFactory = std::make_unique<testsupport::LoopbackOnlyFactory>();
     m_engine = std::make_unique<QQmlEngine>();
     m_engine->addImportPath(QStringLiteral("qrc:/"));
+    testsupport::attachProgramSiteIcons(*m_engine);
     m_engine->setNetworkAccessManagerFactory(m_networkFactory.get());
     if (!m_signedIn)
         m_signedIn = std::make_unique<testsupport::OwnSignedInAccount>();

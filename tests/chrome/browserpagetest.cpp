@@ -1,3 +1,4 @@
+#include "support/programsiteicons.h"
 #include "support/heldreads.h"
 #include "support/homescreens.h"
 #include "accountsfixture.h"
@@ -1150,6 +1151,7 @@ void BrowserPageTest::sheetFilesAreReadOnTheirFirstOpening()
     engine.addUrlInterceptor(&files);
     engine.addImportPath(QStringLiteral("qrc:/"));
     testsupport::attachPosterBackgrounds(engine);
+    testsupport::attachProgramSiteIcons(engine);
     QQmlComponent pageComponent(&engine);
     pageComponent.setData("import Corvane.Chrome\nBrowserPage {}\n", QUrl(QStringLiteral("qrc:/test/BrowserPageProbe.qml")));
     QVERIFY2(pageComponent.isReady(), qPrintable(pageComponent.errorString()));

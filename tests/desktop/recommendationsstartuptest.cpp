@@ -1,3 +1,4 @@
+#include "audio/audiourlservice.h"
 #include "support/ownextensionthemes.h"
 #include "desktop/libraryrecommendations.h"
 #include "desktop/recommendationsservice.h"
@@ -27,7 +28,7 @@ namespace {
 class WindowlessSteps : private testsupport::OwnExtensionThemes, public app::DefaultStartupSteps {
 public:
     WindowlessSteps()
-        : DefaultStartupSteps(extensionThemes, catalogue)
+        : DefaultStartupSteps(extensionThemes, catalogue, links)
     {
     }
     void mountRoot(platform::PrefsStore &, const QStringList &) override {}

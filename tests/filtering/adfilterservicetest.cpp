@@ -1,3 +1,4 @@
+#include "audio/audiourlservice.h"
 #include "extensions/extensionthemeservice.h"
 #include "support/awaittask.h"
 #include "support/scriptedhttpserver.h"
@@ -137,7 +138,8 @@ void AdFilterServiceTest::firstStartSeedsAndFetchesAtTheFirstPage()
     });
     extensions::ExtensionThemeService extensionThemes;
     audio::AudioArtworkService catalogue;
-    app::DefaultStartupSteps steps{extensionThemes, catalogue};
+    audio::AudioUrlService links;
+    app::DefaultStartupSteps steps{extensionThemes, catalogue, links};
     awaitTask(steps.initAdFilter());
     AdFilterService &service = AdFilterService::instance();
     QVERIFY(seededFirst);

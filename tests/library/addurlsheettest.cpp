@@ -7,6 +7,7 @@
 #include "library/mediasyncservice.h"
 #include "platform/clockwait.h"
 #include "platform/messagebarhost.h"
+#include "support/quietviews.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -71,13 +72,11 @@ void AddUrlSheetTest::init()
     m_playlists = FakePlaylists();
     m_urls = std::make_unique<audio::AudioUrlService>(
         audio::AudioUrlService::Services{.makeClient = {}, .prefs = m_prefs.get(), .playlists = &m_playlists});
-    audio::AudioUrlService::setInstance(m_urls.get());
     platform::MessageBarHost::instance().dismiss();
 }
 
 void AddUrlSheetTest::cleanup()
 {
-    audio::AudioUrlService::setInstance(nullptr);
     m_urls.reset();
     platform::MessageBarHost::instance().dismiss();
     LibraryService::setInstance(nullptr);
@@ -87,7 +86,9 @@ void AddUrlSheetTest::cleanup()
 
 std::unique_ptr<AddUrlSheetState> AddUrlSheetTest::openSheet()
 {
-    auto sheet = std::make_unique<AddUrlSheetState>();
+    library::LibraryViews views = testsupport::quietLibraryViews();
+    views.links = library::linksOf(*m_urls);
+    auto sheet = std::make_unique<AddUrlSheetState>(std::move(views));
     sheet->setOpen(true);
     return sheet;
 }

@@ -191,7 +191,8 @@ private:
                           .radio = [](QHash<QString, double>, QString, QString, QString) -> QCoro::Task<QList<audio::YouTubeMusicSearchResult>> { co_return {}; },
                           .warm = [](QStringList) {}},
                 .lyrics = testsupport::noLyrics(),
-                .artwork = library::artworkOf(*m_catalogue)};
+                .artwork = library::artworkOf(*m_catalogue),
+                .links = library::linksOf(*m_links)};
     }
     QQuickWindow *window() const { return qobject_cast<QQuickWindow *>(m_window.get()); }
     // Resizes the window and waits until its content has the new size: positions read before that
@@ -216,6 +217,8 @@ private:
     std::unique_ptr<library::Installed> m_library;
     // The music catalogue the tiles ask for art (the loopback server's).
     std::unique_ptr<audio::AudioArtworkService> m_catalogue;
+    // The link service that resolves the tracks that are not the loopback tone.
+    std::unique_ptr<audio::AudioUrlService> m_links;
     std::unique_ptr<desktop::LibraryRecommendations> m_recommendations;
     std::unique_ptr<audio::AudioManager> m_manager;
     std::unique_ptr<QQmlEngine> m_engine;
@@ -253,6 +256,7 @@ void AudioLibraryPageTest::initTestCase()
     hosts.setBaseUrl(QString::fromLatin1(audio::AudioArtworkService::kItunesService), m_web->url("/itunes"));
     hosts.setBaseUrl(QString::fromLatin1(audio::AudioArtworkService::kDeezerService), QUrl(QStringLiteral("http://127.0.0.1:9")));
     m_catalogue = std::make_unique<audio::AudioArtworkService>(nullptr, m_paths.get());
+    m_links = std::make_unique<audio::AudioUrlService>(audio::AudioUrlService::Services{.makeClient = {}, .prefs = m_prefs.get(), .playlists = nullptr});
     desktop::RecommendationsService::instance().setLocaleName(QStringLiteral("en_US"));
     // The library shows the recommendations service's feed, as the composition root hands it in.
     m_recommendations = std::make_unique<desktop::LibraryRecommendations>(desktop::RecommendationsService::instance());
@@ -272,7 +276,7 @@ void AudioLibraryPageTest::initTestCase()
         if (link.contains(QLatin1String("youtube.com/watch")))
             co_return audio::ResolvedAudio{m_web->url("/tone.mp3").toString(), link, QStringLiteral("Song"), QStringLiteral("Band"),
                                            std::nullopt, true, 6000};
-        const audio::ResolvedAudio resolved = co_await audio::AudioUrlService::instance().resolve(link);
+        const audio::ResolvedAudio resolved = co_await m_links->resolve(link);
         co_return resolved;
     };
     services.createPlayer = [](const platform::PlayerBuffering &buffering) -> std::unique_ptr<platform::MediaPlayer> {

@@ -123,7 +123,7 @@ void LibrarySearchSheetTest::init()
         .warm = [](QStringList) {},
     });
     m_views = std::make_unique<QQmlEngine>();
-    library::attachViews(*m_views, {.siteIcon = [](QString) -> QCoro::Task<std::optional<QByteArray>> { co_return std::nullopt; }, .music = *m_music, .lyrics = testsupport::noLyrics(), .artwork = testsupport::noArtwork()});
+    library::attachViews(*m_views, {.siteIcon = [](QString) -> QCoro::Task<std::optional<QByteArray>> { co_return std::nullopt; }, .music = *m_music, .lyrics = testsupport::noLyrics(), .artwork = testsupport::noArtwork(), .links = testsupport::noLinks()});
 }
 
 void LibrarySearchSheetTest::cleanup()
@@ -444,7 +444,8 @@ void LibrarySearchSheetTest::eachEngineSearchesWithItsOwnMusic()
                                            .radio = m_music->radio,
                                            .warm = [](QStringList) {}},
                                  .lyrics = testsupport::noLyrics(),
-                                 .artwork = testsupport::noArtwork()});
+                                 .artwork = testsupport::noArtwork(),
+                                 .links = testsupport::noLinks()});
     library::AudioLibraryPageState here;
     madeByTheViews(here);
     library::AudioLibraryPageState there;

@@ -1,3 +1,4 @@
+#include "audio/audiourlservice.h"
 #include "support/ownextensionthemes.h"
 #include "audio/audioartworkservice.h"
 #include "audio/audiomanager.h"
@@ -35,7 +36,7 @@ void capture(QtMsgType type, const QMessageLogContext &context, const QString &m
 class WindowlessSteps : private testsupport::OwnExtensionThemes, public app::DefaultStartupSteps {
 public:
     WindowlessSteps()
-        : DefaultStartupSteps(extensionThemes, catalogue)
+        : DefaultStartupSteps(extensionThemes, catalogue, links)
     {
     }
     void mountRoot(platform::PrefsStore &, const QStringList &) override {}

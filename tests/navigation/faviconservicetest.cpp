@@ -109,13 +109,12 @@ void FaviconServiceTest::tenViewsMakeOneRequestToTheSiteItself()
 {
     platform::HttpClient http;
     FaviconCacheService cache(testsupport::makeScratchDir(QStringLiteral("favicon-views")), &http);
-    FaviconImageState::setService(&cache);
     ScriptedResponse slow = ScriptedResponse::ok(pngOf(300), "image/png");
     slow.headerDelayMs = 100;
     m_site.serve("/favicon.ico", slow);
     std::vector<std::unique_ptr<FaviconImageState>> views;
     for (int i = 0; i < 10; ++i) {
-        views.push_back(std::make_unique<FaviconImageState>());
+        views.push_back(std::make_unique<FaviconImageState>(cache));
         views.back()->setUrl(page("/page" + QByteArray::number(i)));
     }
     for (const auto &view : views)
@@ -127,13 +126,12 @@ void FaviconServiceTest::tenViewsMakeOneRequestToTheSiteItself()
     QCOMPARE(m_site.requests().size(), 1);
     QCOMPARE(m_service.requests().size(), 0);
     // A view made later shows the icon at once, from memory.
-    FaviconImageState later;
+    FaviconImageState later(cache);
     later.setUrl(page("/elsewhere"));
     QVERIFY(!later.source().isEmpty());
     // A page of another scheme has no site to ask.
-    FaviconImageState internal;
+    FaviconImageState internal(cache);
     internal.setUrl(QStringLiteral("corvane://extension-store"));
-    FaviconImageState::setService(nullptr);
     QCOMPARE(m_site.requests().size() + m_service.requests().size(), 1);
 }
 
@@ -156,12 +154,10 @@ void FaviconServiceTest::picturesOffAskNoSite()
     m_site.serve("/favicon.ico", ScriptedResponse::ok(pngOf(300), "image/png"));
     {
         FaviconCacheService cache(folder, &http);
-        FaviconImageState::setService(&cache);
-        FaviconImageState view;
+        FaviconImageState view(cache);
         view.setUrl(page("/a"));
         QCOMPARE(testsupport::awaitTask(cache.bytesFor(page("/b"))), navigation::IconBytes{});
         QVERIFY(!cache.isLoading(page()));
-        FaviconImageState::setService(nullptr);
         QVERIFY(view.source().isEmpty());
     }
     QCOMPARE(m_site.requests().size() + m_service.requests().size(), 0);

@@ -33,6 +33,7 @@
 #include "navigation/tabgroupstore.h"
 #include "navigation/tabmanagementservice.h"
 #include "storage/storageservice.h"
+#include "support/programsiteicons.h"
 #include "support/logcapture.h"
 #include "support/quickitems.h"
 #include "support/scriptedhttpserver.h"
@@ -163,6 +164,7 @@ struct Surfaces {
         engine.addUrlInterceptor(&qmlFiles);
         engine.addImportPath(QStringLiteral("qrc:/"));
         testsupport::attachQuietViews(engine);
+        testsupport::attachProgramSiteIcons(engine);
         accounts::attachSiteStore(engine, {.store = siteStore});
         window.resize(900, 640);
         window.show();
@@ -346,6 +348,7 @@ void MainNavigationTest::downloadsScreenOpensAndLeads()
     });
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/"));
+    testsupport::attachProgramSiteIcons(engine);
     testsupport::attachQuietViews(engine);
     QQuickWindow window;
     window.resize(800, 600);

@@ -58,6 +58,7 @@ struct Window {
         platform::PrefsStore::setInstance(&prefs);
         engine.addImportPath(QStringLiteral("qrc:/"));
         testsupport::attachPosterBackgrounds(engine);
+        navigation::attachSiteIcons(engine, {.cache = navigation::FaviconCacheService::instance()});
         window.resize(1100, 760);
         window.show();
     }
@@ -209,8 +210,6 @@ void TabsOverviewTest::theTabsPageLeavesForTheBrowser()
 void TabsOverviewTest::aPrivateTabsHostIsNeverLookedUp()
 {
     FaviconCacheService icons(testsupport::makeScratchDir(QStringLiteral("overview-icons")));
-    FaviconImageState::setService(&icons);
-    const auto restore = qScopeGuard([] { FaviconImageState::setService(nullptr); });
     // The browser page's host gives its private tabs too; the tab store keeps none.
     struct WithPrivateTab : StoreTabsHost {
         using StoreTabsHost::StoreTabsHost;
@@ -223,6 +222,7 @@ void TabsOverviewTest::aPrivateTabsHostIsNeverLookedUp()
         }
     };
     Window w;
+    navigation::attachSiteIcons(w.engine, {.cache = icons});
     WithPrivateTab host{&w.tabs, &w.groups, &w.library};
     w.tabs.importTabsFromPlatformBrowser(records(1), 0);
     QVERIFY(w.mount("import Corvane.Navigation\nChromeTabsView { dark: true }\n"));

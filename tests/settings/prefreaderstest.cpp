@@ -1,3 +1,4 @@
+#include "audio/audiourlservice.h"
 #include "extensions/extensionthemeservice.h"
 #include "downloads/downloadservice.h"
 #include "downloads/centraldownloadmanager.h"
@@ -202,7 +203,8 @@ struct Rig {
     const QScopeGuard<std::function<void()>> lockBack{[this] { shell::AppLockServices::current().setting = programLock; }};
     extensions::ExtensionThemeService extensionThemes;
     audio::AudioArtworkService catalogue;
-    app::DefaultStartupSteps steps{extensionThemes, catalogue};
+    audio::AudioUrlService links;
+    app::DefaultStartupSteps steps{extensionThemes, catalogue, links};
     app::DefaultStartupSteps::FrameHook frames = [](std::function<void()> callback) { callback(); };
     std::unique_ptr<shell::BootstrapServices> bootstrap = app::makeDefaultBootstrapServices(&frames);
     std::unique_ptr<QObject> shareCoordinator;

@@ -1,5 +1,6 @@
 #include "localonlynetwork.h"
 #include "settingsfakes.h"
+#include "support/programsiteicons.h"
 #include "support/homescreens.h"
 
 #include "i18n/applocale.h"
@@ -208,6 +209,7 @@ void SettingsPagesTest::init()
     m_defaultBrowserAsks = 0;
     m_engine = std::make_unique<QQmlEngine>();
     m_engine->setNetworkAccessManagerFactory(&m_network);
+    testsupport::attachProgramSiteIcons(*m_engine);
     m_engine->addImportPath(QStringLiteral("qrc:/"));
     testsupport::attachPosterBackgrounds(*m_engine);
     settingsui::attachViews(*m_engine, {.library = *m_library,
@@ -967,6 +969,7 @@ void SettingsPagesTest::viewsReachTheTableOfTheirEngine()
     QVERIFY(QCoro::waitFor(first.gate.setUp(QStringLiteral("2468"))).ok());
     for (Side *side : {&first, &second}) {
         side->engine.addImportPath(QStringLiteral("qrc:/"));
+        testsupport::attachProgramSiteIcons(side->engine);
         settingsui::attachViews(side->engine, {.library = side->library,
                                                .requestDefaultBrowser = [side]() -> QCoro::Task<> {
                                                    ++side->defaultBrowserAsks;

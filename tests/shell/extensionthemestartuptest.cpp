@@ -1,5 +1,6 @@
 // The start-up step of the extension theme: an accent stored by an earlier run is the app's accent
 // after a restart, and later theme changes reach the app's colours.
+#include "audio/audiourlservice.h"
 #include "extensions/extensionthemeservice.h"
 #include "platform/prefsstore.h"
 #include "app/startupsteps.h"
@@ -31,7 +32,8 @@ void ExtensionThemeStartupTest::storedAccentAfterRestart()
     const QRgb palette = uikit::ThemeColorService::instance().accent();
     extensions::ExtensionThemeService themes;
     audio::AudioArtworkService catalogue;
-    app::DefaultStartupSteps steps{themes, catalogue};
+    audio::AudioUrlService links;
+    app::DefaultStartupSteps steps{themes, catalogue, links};
     testsupport::awaitTask(steps.loadExtensionTheme());
     QCOMPARE(uikit::ThemeColorService::instance().accent(), QRgb(0xFF123456));
     themes.reset(u"ext"_s);

@@ -38,6 +38,14 @@ inline library::ArtworkLookup noArtwork()
     return [](QString, QString) -> QCoro::Task<std::optional<QByteArray>> { co_return std::nullopt; };
 }
 
+// Link lookups that find nothing: every link is one no service plays.
+inline library::LinkLookups noLinks()
+{
+    return {.resolve = [](QString) -> QCoro::Task<audio::ResolvedAudio> { throw audio::UnsupportedAudioUrlException(); co_return {}; },
+            .previewPlaylist = [](QString) -> QCoro::Task<audio::YouTubePlaylistInfo> { throw audio::UnsupportedAudioUrlException(); co_return {}; },
+            .resolvePlaylist = [](QString) -> QCoro::Task<QList<audio::ResolvedAudio>> { throw audio::UnsupportedAudioUrlException(); co_return {}; }};
+}
+
 // The library views' table that finds no icon, no music, no lyrics and no art.
 inline library::LibraryViews quietLibraryViews()
 {
@@ -46,7 +54,8 @@ inline library::LibraryViews quietLibraryViews()
                       .radio = [](QHash<QString, double>, QString, QString, QString) -> QCoro::Task<QList<audio::YouTubeMusicSearchResult>> { co_return {}; },
                       .warm = [](QStringList) {}},
             .lyrics = noLyrics(),
-            .artwork = noArtwork()};
+            .artwork = noArtwork(),
+            .links = noLinks()};
 }
 
 // For tests whose views open screens but follow none of their links into other subsystems: every

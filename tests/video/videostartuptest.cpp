@@ -1,3 +1,4 @@
+#include "audio/audiourlservice.h"
 #include "support/ownextensionthemes.h"
 #include "platform/paths.h"
 #include "platform/prefsstore.h"
@@ -30,7 +31,7 @@ void capture(QtMsgType type, const QMessageLogContext &context, const QString &m
 class WindowlessSteps : private testsupport::OwnExtensionThemes, public app::DefaultStartupSteps {
 public:
     WindowlessSteps()
-        : DefaultStartupSteps(extensionThemes, catalogue)
+        : DefaultStartupSteps(extensionThemes, catalogue, links)
     {
     }
     void mountRoot(platform::PrefsStore &, const QStringList &) override {}
