@@ -28,6 +28,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QPointer>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
@@ -340,15 +341,20 @@ QString failureTextOf(const std::exception_ptr &failure)
     }
 }
 
-// One running download or listing: its token, registered while it runs.
+// One running download or listing: its token, registered while it runs. A service destroyed while
+// the operation still waits cancels its token; the operation then ends without touching it.
 struct YoutubeDownloadService::Operation {
     Operation(YoutubeDownloadService *owner, const platform::CancelToken &token)
         : service(owner)
         , id(owner->beginOperation(token))
     {
     }
-    ~Operation() { service->endOperation(id); }
-    YoutubeDownloadService *service;
+    ~Operation()
+    {
+        if (service)
+            service->endOperation(id);
+    }
+    QPointer<YoutubeDownloadService> service;
     quint64 id;
 };
 

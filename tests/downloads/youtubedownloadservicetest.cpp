@@ -782,6 +782,22 @@ private slots:
         QCOMPARE(pageScrapes(), 1);
     }
 
+    // The service destroyed while a listing still reads an endless page: the listing ends with what
+    // it had and touches the gone service no more (the sanitizer build sees a use after free).
+    void listingOutlivesItsService()
+    {
+        auto endless = ScriptedResponse::ok("<html><body><script>var ytInitialData = {\"x\":[" + QByteArray(256 * 1024, ' '), "text/html");
+        endless.repeatBodyTo = qint64(1) << 40;
+        endless.sendContentLength = false;
+        m_fake->serve(kWeb, "/playlist", endless);
+        Running<QVariantList> items(m_service->resolveYouTubePlaylist(u"https://www.vsite.test/playlist?list=PLxyz"_s));
+        QTRY_VERIFY(m_fake->requestCount(kWeb, "/playlist") >= 1);
+        m_service.reset();
+        QTRY_VERIFY_WITH_TIMEOUT(items.done(), 20000);
+        QVERIFY2(items.state->value, qPrintable(items.state->failure));
+        QVERIFY(items.state->value->isEmpty());
+    }
+
     // Playlists read through the site client: its pages, the first 100 videos, a failure part way
     // that falls to the public page, and a mix that only its seed video answers.
     // A title as the site sent it: direction overrides that would show it backwards, control
