@@ -136,12 +136,15 @@ std::shared_ptr<QPromise<void>> &lastStoredWork()
 
 // Runs op on a worker over a store of its own that holds copies of the sync's values under keys
 // (a ledger of a large library takes a while to read and write), and stores the values op left
-// there when none of them changed meanwhile and unchanged() (none: always) still holds; otherwise
-// here() runs, on the sync's own values as they are now. What either answers.
+// there when none of them changed meanwhile, no data was deleted since it was asked for, and
+// unchanged() (none: always) still holds; otherwise here() runs, on the sync's own values as they
+// are now (a here() that records a sync asks its step first). What either answers.
 template <typename R>
 QCoro::Task<R> overStoredCopies(QStringList keys, std::function<R(platform::PrefsStore &)> op, std::function<bool()> unchanged,
                                 std::function<R()> here)
 {
+    // A copy read before "Delete all data" is never stored over what the deletion left.
+    const platform::WipeMark wipe;
     const std::shared_ptr<QPromise<void>> before = std::exchange(lastStoredWork(), std::make_shared<QPromise<void>>());
     const std::shared_ptr<QPromise<void>> mine = lastStoredWork();
     mine->start();
@@ -172,7 +175,7 @@ QCoro::Task<R> overStoredCopies(QStringList keys, std::function<R(platform::Pref
         return Worked{std::move(answer), std::move(after)};
     });
     std::optional<Worked> worked = co_await std::move(working);
-    bool same = worked && (!unchanged || unchanged()) && &prefsOfSync() == &prefs;
+    bool same = worked && !wipe.wiped() && (!unchanged || unchanged()) && &prefsOfSync() == &prefs;
     // Compared before anything is stored: a value written meanwhile leaves them all as they are.
     for (auto it = read.cbegin(); same && it != read.cend(); ++it)
         same = prefs.getString(it.key()) == it.value();
@@ -277,8 +280,12 @@ QCoro::Task<> markPushed(const char *collection, QString uid, QStringList record
         writeLastSynced(store, collection, uid, now, pushed, {});
         return true;
     };
+    // The data deleted or the account gone while the mark waited: nothing of the push is recorded
+    // in what the deletion left (the names of the user's records would outlive it).
+    const platform::SyncStep step(uid);
     if (onWorker) {
-        auto marking = overStoredCopies<bool>({ledgerKey(collection), lastSyncedKey(collection)}, mark, {}, [mark] { return mark(prefsOfSync()); });
+        auto marking = overStoredCopies<bool>({ledgerKey(collection), lastSyncedKey(collection)}, mark, {},
+                                              [mark, step] { return step.stillHolds() && mark(prefsOfSync()); });
         co_await std::move(marking);
     } else {
         mark(prefsOfSync());
@@ -1406,10 +1413,11 @@ QCoro::Task<bool> MediaSyncService::pullLibrary()
         addLastSynced(store, "userLibrary", uid, now, records, recordsOf(c, held));
         return true;
     };
-    // The library or the values changed meanwhile: marked here, against what it holds now.
+    // The library or the values changed meanwhile: marked here, against what it holds now, unless
+    // the data was deleted or the account changed since the merge.
     auto marking = overStoredCopies<bool>(
         {ledgerKey("userLibrary"), lastSyncedKey("userLibrary")}, [mark, own](platform::PrefsStore &store) { return mark(store, own); },
-        [c, revision] { return c.revision() == revision; }, [mark, c] { return !storeGone(c) && mark(prefsOfSync(), c.exported()); });
+        [c, revision] { return c.revision() == revision; }, [mark, c, step] { return step.stillHolds() && !storeGone(c) && mark(prefsOfSync(), c.exported()); });
     co_await std::move(marking);
     qCInfo(lcLibrary).noquote() << "[MediaSync] Pulled & merged audio library";
     co_return true;

@@ -82,6 +82,8 @@ private slots:
     void pullAnsweredAfterAWipeWritesNothing();
     void pushAllGoesOnPastAFailedWrite();
     void pushAnsweredAfterAWipeLeavesNoTrace();
+    void syncRecordedAfterAWipeLeavesNoTrace_data();
+    void syncRecordedAfterAWipeLeavesNoTrace();
     void pushEndsWhenTheCloudGoesAway_data();
     void pushEndsWhenTheCloudGoesAway();
     void pushUnderWayWhenAnotherAccountSignsIn_data();
@@ -531,6 +533,75 @@ void MediaSyncServiceTest::pushAnsweredAfterAWipeLeavesNoTrace()
     QTRY_VERIFY(g_lines.contains(QStringLiteral("[MediaSync] Pushed audio library")));
     for (const QString &key : m_prefs->keys())
         QVERIFY2(!m_prefs->getString(key).value_or(QString()).contains(QStringLiteral("wipedFav")), qPrintable(key));
+}
+
+// "Delete all data" while a library push or pull records on a worker what it synced (the write
+// landed, or the merge is done): nothing of it is recorded in the emptied preferences, and the next
+// push after signing in again leaves the cloud's copy its favourites.
+void MediaSyncServiceTest::syncRecordedAfterAWipeLeavesNoTrace_data()
+{
+    QTest::addColumn<bool>("pull");
+    QTest::addColumn<int>("after");
+    for (int after = 0; after < 2; ++after) {
+        QTest::addRow("push, wiped at worker read %d after the write", after + 1) << false << after;
+        QTest::addRow("pull, wiped at worker read %d after the merge", after + 1) << true << after;
+    }
+}
+
+void MediaSyncServiceTest::syncRecordedAfterAWipeLeavesNoTrace()
+{
+    QFETCH(bool, pull);
+    QFETCH(int, after);
+    const QString uid = signIn();
+    const QString path = u"userLibrary/"_s + uid;
+    m_cloud->putDocument(path, object(R"({"favourites":[{"kind":"youtube","ref":"keptFav"}],"playlists":[]})"));
+    QVERIFY(QCoro::waitFor(MediaSyncService::pullLibrary()));
+    QCOMPARE(favouriteRefs(*m_library), QStringList{u"keptFav"_s});
+    QTRY_COMPARE(MediaSyncService::pushesUnderWay(), 0);
+    m_cloud->putDocument(path, object(R"({"favourites":[{"kind":"youtube","ref":"keptFav"},{"kind":"youtube","ref":"wipedFav"}],"playlists":[]})"));
+    std::optional<bool> done;
+    {
+        testsupport::HeldReads held;
+        int passed = 0;
+        if (pull) {
+            auto pulling = MediaSyncService::pullLibrary().then([&done](bool ok) { done = ok; });
+            QVERIFY(passReadsBeforeTheMerge(held));
+            held.passOne();
+            passed = kReadsBeforeTheMerge + 1;
+        } else {
+            const int commits = m_cloud->requestCount(u"commit"_s);
+            QVERIFY(m_library->library.toggleFavourite(LibraryTrack::youtube(u"wipedFav"_s)));
+            // Each worker read let go in turn until the write reaches the cloud.
+            while (m_cloud->requestCount(u"commit"_s) == commits) {
+                QVERIFY(QTest::qWaitFor([&] { return held.started() > passed || m_cloud->requestCount(u"commit"_s) > commits; }));
+                if (held.started() > passed) {
+                    held.passOne();
+                    ++passed;
+                }
+            }
+        }
+        for (int read = 0; read < after; ++read) {
+            QVERIFY(QTest::qWaitFor([&] { return held.started() > passed; }));
+            held.passOne();
+            ++passed;
+        }
+        QVERIFY(QTest::qWaitFor([&] { return held.started() > passed; }));
+        m_prefs->clear();
+        platform::DataWipe::instance().announce();
+        held.release();
+        if (pull)
+            QTRY_VERIFY(done.has_value());
+        QTRY_COMPARE(MediaSyncService::pushesUnderWay(), 0);
+    }
+    for (const QString &key : m_prefs->keys()) {
+        const QString value = m_prefs->getString(key).value_or(QString());
+        QVERIFY2(!value.contains(u"keptFav"_s) && !value.contains(u"wipedFav"_s), qPrintable(key + u": "_s + value));
+    }
+    // Signed in again over the emptied device: its push takes nothing of the copy away.
+    QVERIFY(m_library->library.favourites().isEmpty());
+    QCOMPARE(signIn(), uid);
+    QVERIFY(QCoro::waitFor(MediaSyncService::pushLibrary()));
+    QVERIFY2(documentText(path).contains(u"keptFav"_s), qPrintable(documentText(path)));
 }
 
 // Two devices of one account: a favourite, an audio playlist and a video playlist removed on one
