@@ -1196,6 +1196,19 @@ void QuickDownloadQmlTest::storeLinkTwiceMakesTwoSavedLinks()
         return i->property("modelData").toString() == u"https://vimeo.com/2"_s;
     });
     QVERIFY(entry);
+    // The entries are remade whenever the list changes, so they sit in a plain column and never in
+    // the card's layout (which, rearranging while an entry went, read the gone entry and crashed).
+    // There they still take the card's width, one under the other.
+    QQuickItem *card = findItem(root, u"quickDownloadHistory"_s);
+    QQuickItem *newest = findItem(root, u"historyEntry"_s, [](QQuickItem *i) {
+        return i->property("modelData").toString() == u"https://vimeo.com/1"_s;
+    });
+    QVERIFY(newest);
+    QVERIFY(!entry->parentItem()->inherits("QQuickLayout"));
+    QTRY_VERIFY(card->width() > 400);
+    QTRY_COMPARE(entry->width(), card->width() - 2 * card->property("padding").toReal());
+    QCOMPARE(newest->width(), entry->width());
+    QVERIFY(entry->mapToItem(card, {}).y() >= newest->mapToItem(card, {}).y() + newest->height());
     QQuickItem *store = findItem(entry, u"historyStore"_s);
     QVERIFY(shown(store));
     testsupport::click(&window, store);

@@ -282,61 +282,68 @@ Page {
                             }
                         }
                         Rectangle { Layout.fillWidth: true; height: 1; color: root.theme.divider }
-                        Repeater {
-                            model: quick.history.shown
-                            delegate: Rectangle {
-                                id: entry
-                                required property string modelData
-                                readonly property string key: quick.field.platformKey(modelData)
-                                objectName: "historyEntry"
-                                Layout.fillWidth: true
-                                implicitHeight: 52
-                                radius: 10
-                                color: root.theme.pressedOverlay
-                                TapHandler { onTapped: quick.useHistoryUrl(entry.modelData) }
-                                RowLayout {
-                                    anchors.fill: parent
-                                    anchors.leftMargin: 10
-                                    GlyphIcon {
-                                        glyph: quick.field.platformIcon(entry.key)
-                                        color: ThemeColorService.readableOn(quick.field.platformColor(entry.key), root.theme.card)
-                                    }
-                                    ColumnLayout {
-                                        Layout.fillWidth: true
-                                        spacing: 0
-                                        Label {
+                        // The entries are made anew whenever the list changes; they live in a plain
+                        // column so the card's layout never holds an entry that is being destroyed.
+                        Column {
+                            id: historyEntries
+                            Layout.fillWidth: true
+                            spacing: 5
+                            Repeater {
+                                model: quick.history.shown
+                                delegate: Rectangle {
+                                    id: entry
+                                    required property string modelData
+                                    readonly property string key: quick.field.platformKey(modelData)
+                                    objectName: "historyEntry"
+                                    width: historyEntries.width
+                                    height: 52
+                                    radius: 10
+                                    color: root.theme.pressedOverlay
+                                    TapHandler { onTapped: quick.useHistoryUrl(entry.modelData) }
+                                    RowLayout {
+                                        anchors.fill: parent
+                                        anchors.leftMargin: 10
+                                        GlyphIcon {
+                                            glyph: quick.field.platformIcon(entry.key)
+                                            color: ThemeColorService.readableOn(quick.field.platformColor(entry.key), root.theme.card)
+                                        }
+                                        ColumnLayout {
                                             Layout.fillWidth: true
-                                            text: entry.modelData
-                                            textFormat: Text.PlainText
-                                            elide: Text.ElideRight
-                                            color: root.textColor
+                                            spacing: 0
+                                            Label {
+                                                Layout.fillWidth: true
+                                                text: entry.modelData
+                                                textFormat: Text.PlainText
+                                                elide: Text.ElideRight
+                                                color: root.textColor
+                                            }
+                                            Label {
+                                                text: entry.key.toUpperCase()
+                                                font.pixelSize: 11
+                                                color: root.subtleColor
+                                            }
                                         }
-                                        Label {
-                                            text: entry.key.toUpperCase()
-                                            font.pixelSize: 11
-                                            color: root.subtleColor
+                                        ToolButton {
+                                            objectName: "historyStore"
+                                            contentItem: GlyphIcon { glyph: PlatformGlyphs.bookmark; color: root.subtleColor }
+                                            ToolTip.text: root.t("history_store_link_tooltip")
+                                            ToolTip.visible: hovered
+                                            onClicked: quick.history.storeLink(entry.modelData)
                                         }
-                                    }
-                                    ToolButton {
-                                        objectName: "historyStore"
-                                        contentItem: GlyphIcon { glyph: PlatformGlyphs.bookmark; color: root.subtleColor }
-                                        ToolTip.text: root.t("history_store_link_tooltip")
-                                        ToolTip.visible: hovered
-                                        onClicked: quick.history.storeLink(entry.modelData)
-                                    }
-                                    ToolButton {
-                                        objectName: "historyCopy"
-                                        contentItem: GlyphIcon { glyph: PlatformGlyphs.copy; color: root.subtleColor }
-                                        ToolTip.text: root.t("history_copy_url_tooltip")
-                                        ToolTip.visible: hovered
-                                        onClicked: quick.history.copy(entry.modelData)
-                                    }
-                                    ToolButton {
-                                        objectName: "historyDownloadAgain"
-                                        contentItem: GlyphIcon { glyph: PlatformGlyphs.download; color: root.subtleColor }
-                                        ToolTip.text: root.t("history_download_again_tooltip")
-                                        ToolTip.visible: hovered
-                                        onClicked: quick.useHistoryUrl(entry.modelData)
+                                        ToolButton {
+                                            objectName: "historyCopy"
+                                            contentItem: GlyphIcon { glyph: PlatformGlyphs.copy; color: root.subtleColor }
+                                            ToolTip.text: root.t("history_copy_url_tooltip")
+                                            ToolTip.visible: hovered
+                                            onClicked: quick.history.copy(entry.modelData)
+                                        }
+                                        ToolButton {
+                                            objectName: "historyDownloadAgain"
+                                            contentItem: GlyphIcon { glyph: PlatformGlyphs.download; color: root.subtleColor }
+                                            ToolTip.text: root.t("history_download_again_tooltip")
+                                            ToolTip.visible: hovered
+                                            onClicked: quick.useHistoryUrl(entry.modelData)
+                                        }
                                     }
                                 }
                             }
