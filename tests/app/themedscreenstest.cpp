@@ -975,15 +975,6 @@ void ThemedScreensTest::openScreen(const QString &screen, const QString &picture
         QTRY_VERIFY_WITH_TIMEOUT((scanned = itemNamed(u"extensionLibraryPage"_s)) && scanned->isVisible(), 10000);
         // It has slid in and come to rest.
         QTRY_COMPARE_WITH_TIMEOUT(scanned->mapToScene(QPointF(0, 0)).x(), 0.0, 10000);
-        // ... and has faded in over the start screen.
-        const auto shownWhole = [](QQuickItem *page) {
-            double opacity = 1;
-            for (QQuickItem *up = page; up; up = up->parentItem())
-                opacity *= up->opacity();
-            return opacity > 0.99;
-        };
-        QTRY_VERIFY2_WITH_TIMEOUT((scanned = itemNamed(u"extensionLibraryPage"_s)) && shownWhole(scanned),
-                                  qPrintable(u"opacity %1"_s.arg(scanned ? scanned->opacity() : -1)), 10000);
     } else if (screen.endsWith("Sheet"_L1)) {
         QQuickItem *mainNav = itemNamed(u"mainNavigation"_s);
         QVERIFY(mainNav);
@@ -1193,6 +1184,16 @@ void ThemedScreensTest::textsKeepContrast()
     QVERIFY(scanned);
     if (screen == "start"_L1)
         QTRY_VERIFY(findItem(scanned, u"mostVisitedChip"_s));
+    if (screen == "extensionLibrary"_L1) {
+        // The library has faded in over the start screen.
+        const auto shownWhole = [](QQuickItem *page) {
+            double opacity = 1;
+            for (QQuickItem *up = page; up; up = up->parentItem())
+                opacity *= up->opacity();
+            return opacity > 0.99;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT((scanned = itemNamed(u"extensionLibraryPage"_s)) && shownWhole(scanned), 10000);
+    }
     // The pointer is where the row asks, over what has settled: a sheet that slid in under the resting
     // pointer may have left a row hovered on the way.
     if (hovered) {
