@@ -33,7 +33,11 @@ namespace {
 // The platform's wake lock. The desktop host does not serve it; the calls fail and are ignored.
 constexpr QLatin1StringView kWakeLockChannel{"com.tarnwick.corvane/wakelock"};
 
-const QString kEngineMissing = QStringLiteral("Audio service failed to start.\nPlease restart the app.");
+// Looked up when shown, so the error view speaks the language chosen at that moment.
+QString engineMissingText()
+{
+    return i18n::catalogText(QStringLiteral("audio_player"), QStringLiteral("engine_missing"));
+}
 
 QByteArray nameDigest(const QString &path)
 {
@@ -104,7 +108,7 @@ void AudioPlayerScreenState::componentComplete()
     m_shown = true;
     loadLargeScreenLayout();
     if (!audio::AudioManager::exists()) {
-        setError(kEngineMissing);
+        setError(engineMissingText());
         return;
     }
     m_mgr = &audio::AudioManager::instance();
@@ -246,7 +250,7 @@ QCoro::Task<void> AudioPlayerScreenState::runStartPlayback()
         co_return;
     if (!m_mgr) {
         // Retry without an engine keeps the error view: the player view needs the engine.
-        setError(kEngineMissing);
+        setError(engineMissingText());
         co_return;
     }
     clearError();

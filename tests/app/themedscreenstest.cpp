@@ -265,6 +265,8 @@ private slots:
     void textsMirrorRightToLeft();
     void textsShowWhole_data();
     void textsShowWhole();
+    void addButtonKeepsOffThePanelEdge_data();
+    void addButtonKeepsOffThePanelEdge();
     void chosenSegmentLiesUnderItsHighlight_data();
     void chosenSegmentLiesUnderItsHighlight();
     void programNameReadsAsWritten_data();
@@ -379,6 +381,11 @@ void ThemedScreensTest::restPointer()
 
 void ThemedScreensTest::cleanup()
 {
+    // The extension library, which lies over the start screen, closed.
+    if (QQuickItem *library = itemNamed(u"extensionLibraryPage"_s)) {
+        QMetaObject::invokeMethod(library, "closeRequested");
+        QTRY_VERIFY(!library->isVisible());
+    }
     // The start screen's sheets closed, and its start page in front again.
     if (QQuickItem *mainNav = itemNamed(u"mainNavigation"_s)) {
         for (QObject *popup : mainNav->findChildren<QObject *>())
@@ -801,6 +808,7 @@ void ThemedScreensTest::textsKeepContrast_data()
         QTest::addRow("audio player, %s", theme) << u"audioPlayer"_s << dark << false << false << QString();
         QTest::addRow("quick downloader, %s", theme) << u"quickDownload"_s << dark << false << false << QString();
         QTest::addRow("extensions page, %s", theme) << u"extensions"_s << dark << false << false << QString();
+        QTest::addRow("extension library, %s", theme) << u"extensionLibrary"_s << dark << false << false << QString();
         QTest::addRow("tab overview in high contrast, %s", theme) << u"tabs"_s << dark << false << true << QString();
         QTest::addRow("tab overview with a pale extension accent, %s", theme) << u"tabs"_s << dark << false << false << u"#ffeb3b"_s;
         // The accent as text and fill on these screens follows an extension's pale and dark accents too.
@@ -1165,10 +1173,27 @@ void ThemedScreensTest::textsKeepContrast()
         if (background && !picture.isEmpty())
             background->resetToDefault();
     });
+    // The start screen with sites the user visits often: their chips show under the shortcuts.
+    if (screen == "start"_L1 && m_library->historyList().isEmpty()) {
+        m_library->recordVisit(u"http://127.0.0.1:9/often"_s, u"Often"_s, false);
+        m_library->recordVisit(u"http://localhost:9/daily"_s, u"Daily"_s, false);
+    }
     openScreen(screen, picture, background, scanned);
     if (QTest::currentTestFailed())
         return;
     QVERIFY(scanned);
+    if (screen == "start"_L1)
+        QTRY_VERIFY(findItem(scanned, u"mostVisitedChip"_s));
+    if (screen == "extensionLibrary"_L1) {
+        // The library has faded in over the start screen.
+        const auto shownWhole = [](QQuickItem *page) {
+            double opacity = 1;
+            for (QQuickItem *up = page; up; up = up->parentItem())
+                opacity *= up->opacity();
+            return opacity > 0.99;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT((scanned = itemNamed(u"extensionLibraryPage"_s)) && shownWhole(scanned), 10000);
+    }
     // The pointer is where the row asks, over what has settled: a sheet that slid in under the resting
     // pointer may have left a row hovered on the way.
     if (hovered) {
@@ -1223,11 +1248,47 @@ void ThemedScreensTest::textsKeepContrast()
     const QList<Measured> texts = measureTexts(scanned, shot);
     QVERIFY(!texts.isEmpty());
     QStringList weak;
-    for (const Measured &m : texts)
-        if (m.ratio < (m.icon ? 3.0 : 4.5))
-            weak << u"\"%1\" %2 (%3 on %4)"_s.arg(m.text).arg(m.ratio, 0, 'f', 2).arg(QColor(m.text_).name(), QColor(m.background).name());
+    const auto measure = [&weak](const QList<Measured> &measured) {
+        for (const Measured &m : measured)
+            if (m.ratio < (m.icon ? 3.0 : 4.5))
+                weak << u"\"%1\" %2 (%3 on %4)"_s.arg(m.text).arg(m.ratio, 0, 'f', 2).arg(QColor(m.text_).name(), QColor(m.background).name());
+    };
+    measure(texts);
     if (!weak.isEmpty())
         keepShot();
+    // What lies below the fold is read as the user scrolls to it: each of the screen's scrolled
+    // areas is moved a view at a time to its end, and what shows at each step is measured.
+    // (For now the start screen and the appearance settings in English: the other screens' lower
+    // parts still have faults of their own to mend.)
+    const bool readBelow = (screen == "start"_L1 || screen == "appearance"_L1) && m_state->localeNotifier()->code() == "en"_L1;
+    QList<QQuickItem *> queue;
+    if (readBelow)
+        queue << scanned;
+    QList<QQuickItem *> scrolled;
+    while (!queue.isEmpty()) {
+        QQuickItem *item = queue.takeFirst();
+        queue.append(item->childItems());
+        if (item->inherits("QQuickFlickable") && item->isVisible() && item->property("interactive").toBool()
+            && item->property("contentHeight").toDouble() > item->height() + 1 && !shownRect(item, window).isEmpty())
+            scrolled << item;
+    }
+    for (QQuickItem *area : std::as_const(scrolled)) {
+        const double origin = area->property("originY").toDouble();
+        const double start = area->property("contentY").toDouble();
+        const auto back = qScopeGuard([area, start] { area->setProperty("contentY", start); });
+        for (double y = origin + area->height(); y < origin + area->property("contentHeight").toDouble() + area->height(); y += area->height()) {
+            const double end = origin + area->property("contentHeight").toDouble() - area->height();
+            area->setProperty("contentY", std::min(y, end));
+            const QImage below = m_window->grabWindow();
+            const qsizetype before = weak.size();
+            measure(measureTexts(scanned, below));
+            if (weak.size() > before && qEnvironmentVariableIsSet("CORVANE_SHOT_DIR"))
+                below.save(qEnvironmentVariable("CORVANE_SHOT_DIR") + u'/' + QString::fromLatin1(QTest::currentDataTag()).replace(QRegularExpression(u"[^A-Za-z0-9]+"_s), u"-"_s) + u"-below.png"_s);
+            if (y >= end)
+                break;
+        }
+    }
+    weak.removeDuplicates();
     QVERIFY2(weak.isEmpty(), qPrintable(weak.join(u", "_s)));
 }
 
@@ -2005,6 +2066,34 @@ void ThemedScreensTest::textsShowWhole()
     QTRY_VERIFY((item = itemNamed(text)) && item->isVisible() && item->width() > 0);
     m_window->grabWindow();
     QVERIFY2(!item->property("truncated").toBool(), qPrintable(item->property("text").toString()));
+}
+
+void ThemedScreensTest::addButtonKeepsOffThePanelEdge_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addRow("English") << u"en"_s;
+    QTest::addRow("Arabic") << u"ar"_s;
+}
+
+// The extensions page's add button ends its header with room between it and the panel's edge, on
+// the right left to right and on the left right to left.
+void ThemedScreensTest::addButtonKeepsOffThePanelEdge()
+{
+    QFETCH(QString, locale);
+    const bool rightToLeft = locale == "ar"_L1;
+    QQuickItem *scanned = openScreenIn(u"extensions"_s, locale);
+    QVERIFY(scanned);
+    QQuickItem *add = findItem(scanned, u"extensionsAdd"_s);
+    QVERIFY(add);
+    QTRY_VERIFY(add->isVisible() && add->width() > 0);
+    auto *drawn = add->property("background").value<QQuickItem *>();
+    QVERIFY(drawn && drawn->width() > 0);
+    const QRectF button = drawn->mapRectToScene(QRectF(0, 0, drawn->width(), drawn->height()));
+    const QRectF panel = scanned->mapRectToScene(QRectF(0, 0, scanned->width(), scanned->height()));
+    QVERIFY2(rightToLeft ? button.center().x() < panel.center().x() : button.center().x() > panel.center().x(),
+             "the add button is not at the header's end");
+    const double gap = rightToLeft ? button.left() - panel.left() : panel.right() - button.right();
+    QVERIFY2(gap >= 8, qPrintable(u"the add button is %1 px from the panel's edge"_s.arg(gap)));
 }
 
 void ThemedScreensTest::chosenSegmentLiesUnderItsHighlight_data()

@@ -78,6 +78,9 @@ Page {
             }
             Button {
                 objectName: "extensionsAdd"
+                // Room before the panel's edge, on whichever side the header ends.
+                Layout.leftMargin: 12
+                Layout.rightMargin: 12
                 highlighted: true
                 Material.accent: ThemeColorService.readableOn(ThemeColorService.accent, ThemeColorService.onAccent)
                 text: "+ " + Catalog.text("browser_extra", "ext_add_short")

@@ -142,6 +142,8 @@ Page {
                     objectName: "librarySearch"
                     Layout.fillWidth: true
                     placeholderText: root.t("ext_store_search_hint")
+                    // The control's own hint grey is too faint on the light ground.
+                    placeholderTextColor: root.theme.textSecondary
                     onTextEdited: libState.onSearchChanged(searchField.text)
                     onAccepted: libState.search(searchField.text)
                     rightPadding: clearButton.visible ? clearButton.width + 8 : 8

@@ -79,7 +79,9 @@ Item {
                             elide: Text.ElideRight
                             font.pixelSize: 13
                             font.weight: Font.Medium
-                            color: ScreenTheme.colors.text
+                            // Over the user's picture the chip's veil follows the picture's ground, and so
+                            // does its label: the colour read from that ground, not the theme's text.
+                            color: strip.overBackground ? strip.overBackgroundText : ScreenTheme.colors.text
                         }
                         Rectangle {
                             objectName: "mostVisitedAdd"

@@ -14,6 +14,8 @@ Rectangle {
     property bool dark: false
     property color cardColor: ScreenTheme.colors.card
     readonly property color accent: ThemeColorService.accent
+    // The links' colour: the accent moved until it reads on the card.
+    readonly property color linkColour: ThemeColorService.readableOn(card.accent, card.cardColor)
     readonly property color quiet: SettingsKit.secondaryText(card.dark, SettingsKit.revision)
     function s(key) { return Catalog.text("settings", key) }
 
@@ -80,8 +82,8 @@ Rectangle {
                     onClicked: SettingsKit.openScreen(link.modelData[2])
                     contentItem: Row {
                         spacing: 4
-                        SettingsIcon { name: link.modelData[0]; size: 14; color: card.accent }
-                        Label { text: link.modelData[1]; textFormat: Text.PlainText; font.pixelSize: 12; font.weight: Font.Bold; color: card.accent }
+                        SettingsIcon { name: link.modelData[0]; size: 14; color: card.linkColour }
+                        Label { text: link.modelData[1]; textFormat: Text.PlainText; font.pixelSize: 12; font.weight: Font.Bold; color: card.linkColour }
                     }
                 }
             }
