@@ -78,8 +78,8 @@ void followBrowsingLibrary(browser::BrowsingLibrary &library)
 void installPersonalData(Installed &installed)
 {
     // Exports saved into the documents folder are listed among the downloads.
-    installed.dataTransfer->setSavedFileRecorder([](const QString &fileName, const QString &kind, const QString &path) {
-        downloads::CentralDownloadManager::instance().recordCompleted(fileName, kind, path);
+    installed.dataTransfer->setSavedFileRecorder([queue = installed.downloads](const QString &fileName, const QString &kind, const QString &path) {
+        queue->recordCompleted(fileName, kind, path);
     });
     installed.autofill = std::make_unique<CredentialAutofill>(*installed.dataTransfer);
     installed.paymentAutofill = std::make_unique<PaymentAutofill>(*installed.paymentMethods, *installed.gate);
@@ -102,6 +102,7 @@ std::unique_ptr<FailureReportService> installFailureReports(platform::HttpClient
 std::unique_ptr<Installed> install(const InstallServices &services)
 {
     auto installed = std::make_unique<Installed>();
+    installed->downloads = &services.downloads;
     auto &navigator = platform::AppNavigator::instance();
     navigator.registerRoute(platform::Routes::account, QUrl(QStringLiteral("qrc:/Corvane/Accounts/qml/BrowserAccountPage.qml")));
     navigator.registerRoute(platform::Routes::paymentMethods, QUrl(QStringLiteral("qrc:/Corvane/Accounts/qml/PaymentMethodsPage.qml")));
@@ -139,7 +140,7 @@ std::unique_ptr<Installed> install(const InstallServices &services)
     // The user scripts (and extensions' content scripts) read their emptied catalogue again.
     wipe.registerStore(QStringLiteral("user scripts"), siteStore, [] { filtering::UserScriptService::instance().load(); });
     // The download list and what it stores: the saves after the wipe write none of it back.
-    wipe.registerStore(QStringLiteral("downloads"), siteStore, [] { downloads::CentralDownloadManager::instance().forgetAll(); });
+    wipe.registerStore(QStringLiteral("downloads"), siteStore, [queue = &services.downloads] { queue->forgetAll(); });
     installed->gate = std::make_unique<SensitiveActionGate>(platform::PinGate::instance(),
                                                             services.localAuth);
     installed->dataTransfer = std::make_unique<DataTransferService>(*services.secrets, *services.prefs);

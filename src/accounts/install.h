@@ -28,6 +28,10 @@ class PrefsStore;
 class SecureStore;
 } // namespace corvane::platform
 
+namespace corvane::downloads {
+class CentralDownloadManager;
+}
+
 namespace corvane::accounts {
 
 struct InstallServices {
@@ -39,6 +43,9 @@ struct InstallServices {
     platform::Launcher *launcher = nullptr;
     // The platform's local authentication in front of saved passwords and cards (none: the PIN only).
     platform::LocalAuth *localAuth = nullptr;
+    // The download queue: "Delete all data" empties it, and exports saved into the documents
+    // folder are listed in it.
+    downloads::CentralDownloadManager &downloads;
 };
 
 // The cloud layers of the build's cloud project, each installed as its instance while this lives,
@@ -62,6 +69,8 @@ struct Installed {
     std::unique_ptr<CredentialAutofill> autofill;
     // Offers and fills saved cards on every tab's checkout pages, behind the gate.
     std::unique_ptr<PaymentAutofill> paymentAutofill;
+    // The queue install was handed, which the personal data's exports are listed in.
+    downloads::CentralDownloadManager *downloads = nullptr;
     // The sensitive-action gate's dialogs, drawn above the screens by the root element's dialog host.
     QUrl dialogHost;
 };

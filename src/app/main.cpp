@@ -315,7 +315,8 @@ void composeEngines(Composition &c, const Launch &launch, bool primary)
     c.extensionRuntime = std::make_unique<extensions::ExtensionRuntime>(extensions::RuntimeServices{.containers = c.browsing->containers,
                                                                                                     .themes = c.extensionParts->themes,
                                                                                                     .server = c.extensionParts->server,
-                                                                                                    .scripts = filtering::UserScriptService::instance()});
+                                                                                                    .scripts = filtering::UserScriptService::instance(),
+                                                                                                    .downloads = *c.downloadQueue->queue});
     c.pageMedia = media::install(c.storageParts->service, *c.downloadQueue->queue, c.web->profiles,
                                  launch.detachedWindow ? downloads::ProgramRole::Detached : downloads::ProgramRole::Primary);
     // A file a page made (a blob or data download) announces itself with the download-complete toast.
@@ -379,7 +380,8 @@ void composeScreens(Composition &c)
                                         .prefs = &c.platformLayers->prefs,
                                         .library = &c.browsing->library,
                                         .launcher = &c.platformLayers->launcher,
-                                        .localAuth = shell::AppLockServices::current().localAuth});
+                                        .localAuth = shell::AppLockServices::current().localAuth,
+                                        .downloads = *c.downloadQueue->queue});
     // Google sign-in pages that pages open are given the account's e-mail as their login hint.
     navigation::BrowserSession::instance().setSignInHintSource(
         [account = c.accountParts->account.get()] { return account->webSignInHintEmail().value_or(QString()); });

@@ -75,8 +75,7 @@ BrowserPageChromeState::BrowserPageChromeState(QObject *parent)
             &BrowserPageChromeState::toolbarActionsChanged);
     connect(&settings::BrowserPrefs::instance(), &settings::BrowserPrefs::forceDesktopChanged, this,
             &BrowserPageChromeState::applyUserAgent);
-    connect(&downloads::CentralDownloadManager::instance(), &downloads::CentralDownloadManager::tasksChanged, this,
-            &BrowserPageChromeState::downloadsInProgressChanged);
+    connect(&m_downloadCount, &PageDownloadCount::changed, this, &BrowserPageChromeState::downloadsInProgressChanged);
     m_desktopSite = settings::BrowserPrefs::instance().forceDesktop();
     connect(&filtering::UserScriptService::instance(), &filtering::UserScriptService::events, this,
             &BrowserPageChromeState::countExtensions);
@@ -237,6 +236,7 @@ void BrowserPageChromeState::setPage(browser::PlatformBrowserPageState *page)
     disconnect(m_loadConnection);
     disconnect(m_printConnection);
     m_page = page;
+    m_downloadCount.follow(page);
     if (m_page) {
         // A page's own print request goes the way of the menu's print.
         m_printConnection = connect(m_page, &browser::PlatformBrowserPageState::printRequested, this,
@@ -696,17 +696,7 @@ void BrowserPageChromeState::applyUserAgent()
     tab->controller()->reload();
 }
 
-int BrowserPageChromeState::downloadsInProgress() const
-{
-    using downloads::DownloadStatus;
-    int count = 0;
-    for (const downloads::DownloadTask &task : downloads::CentralDownloadManager::instance().tasks()) {
-        if (task.status == DownloadStatus::Queued || task.status == DownloadStatus::Downloading
-            || task.status == DownloadStatus::Saving)
-            ++count;
-    }
-    return count;
-}
+int BrowserPageChromeState::downloadsInProgress() const { return m_downloadCount.count(); }
 
 QString BrowserPageChromeState::actionIcon(const QString &id)
 {

@@ -2,6 +2,7 @@
 
 #include "browser/platformbrowserpagestate.h"
 #include "chrome/browsermenu.h"
+#include "chrome/pagedownloadcount.h"
 
 #include <QObject>
 #include <QPointer>
@@ -197,8 +198,8 @@ private:
     std::function<void()> pageAction(void (browser::PlatformBrowserPageState::*op)());
 
     QPointer<browser::PlatformBrowserPageState> m_page;
-    QMetaObject::Connection m_loadConnection;
-    QMetaObject::Connection m_printConnection;
+    QMetaObject::Connection m_loadConnection, m_printConnection;
+    PageDownloadCount m_downloadCount; // the running downloads of the page's queue
     qint64 m_lastBackPressMs = -1;
     bool m_desktopSite = false;
     int m_extensionCount = 0;

@@ -157,9 +157,11 @@ DeveloperPanelState::Snapshot DeveloperPanelState::read() const
     }
     for (const filtering::UserScript &e : filtering::UserScriptService::instance().scripts())
         s.entries.append({e.name, e.sourceType, e.enabled});
-    auto &manager = downloads::CentralDownloadManager::instance();
-    s.activeDownloads = int(manager.activeTasks().size());
-    s.completedDownloads = int(manager.completedTasks().size());
+    // The downloads of the page's queue (none without its coordinator).
+    if (const media::PageDownloadCoordinator *coordinator = m_page ? m_page->media()->coordinator() : nullptr) {
+        s.activeDownloads = int(coordinator->queue().activeTasks().size());
+        s.completedDownloads = int(coordinator->queue().completedTasks().size());
+    }
     return s;
 }
 

@@ -24,8 +24,8 @@ Installed::Installed(storage::StorageService &storage, downloads::CentralDownloa
     : saver(storage)
     , streams(streamServices(&saver))
     , records(platform::PrefsStore::instance(), queue, nullptr, writes)
+    , pageServices{.queue = queue}
 {
-    pageServices.queue = &queue;
     pageServices.records = &records;
     pageServices.streams = &streams;
     pageServices.saver = &saver;

@@ -379,7 +379,7 @@ void PageDownloadCoordinator::routeProfileDownloads(QQuickWebEngineProfile *prof
 
 downloads::CentralDownloadManager &PageDownloadCoordinator::queue() const
 {
-    return m_services.queue ? *m_services.queue : downloads::CentralDownloadManager::instance();
+    return m_services.queue;
 }
 
 QString PageDownloadCoordinator::detectorScript()

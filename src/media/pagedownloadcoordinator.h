@@ -79,35 +79,35 @@ public:
     Q_ENUM(SheetStatus)
 
     struct Services {
-        downloads::CentralDownloadManager *queue = nullptr; // null: CentralDownloadManager::instance()
+        downloads::CentralDownloadManager &queue; // where the page's downloads go
         downloads::PageStreamDownloads *streams = nullptr;
         downloads::PlatformDownloadService *requests = nullptr;
         // The site values the requests of page downloads carry (read for each download; null: none).
-        std::function<downloads::PlatformDownloadService::SiteValues()> siteValues;
+        std::function<downloads::PlatformDownloadService::SiteValues()> siteValues{};
         // The quick downloader's sites (none until it exists), and its screen for such a page's link.
-        std::function<bool(const QUrl &)> isQuickDownloaderSite;
-        std::function<void(const QUrl &)> openQuickDownloader;
+        std::function<bool(const QUrl &)> isQuickDownloaderSite{};
+        std::function<void(const QUrl &)> openQuickDownloader{};
         // The quick downloader's floating-button switch, applied now and on each change while context lives (none: the settings key).
-        std::function<void(QObject *context, std::function<void(bool)> apply)> followFloatingButton;
+        std::function<void(QObject *context, std::function<void(bool)> apply)> followFloatingButton{};
         // The strict gate's settings: the switch, and the per-host answer ("allow", "block", "").
         // Whether the user's own press or key reached a tab's view just now (the web view host's
         // gesture tracker; none: never).
-        std::function<bool(const QString &tabId)> recentUserGesture;
+        std::function<bool(const QString &tabId)> recentUserGesture{};
         // Whether url is the address the user just typed into the tab's address bar (or where its
         // load was redirected), which asks for the file as plainly as a press on its link; a yes is
         // used up (none: never).
-        std::function<bool(const QString &tabId, const QUrl &url)> typedDownload;
-        std::function<bool()> strictDownloadsEnabled;
-        std::function<QString(const QString &host)> hostPolicy;
-        std::function<void(const QString &host, const QString &policy)> setHostPolicy;
+        std::function<bool(const QString &tabId, const QUrl &url)> typedDownload{};
+        std::function<bool()> strictDownloadsEnabled{};
+        std::function<QString(const QString &host)> hostPolicy{};
+        std::function<void(const QString &host, const QString &policy)> setHostPolicy{};
         // The names already saved, so a new download gets a free one.
-        std::function<QStringList()> savedFiles;
+        std::function<QStringList()> savedFiles{};
         // Where files the engine saved itself (blob and data downloads) go.
         downloads::IFileSaver *saver = nullptr;
         // Such a file reached the product folders, under this name (none: nobody is told).
-        std::function<void(const QString &fileName)> pageFileSaved;
+        std::function<void(const QString &fileName)> pageFileSaved{};
         // Folder for the engine's own files until they are allowed (empty: the private temp root).
-        QString tempDir;
+        QString tempDir{};
         bool desktopMode = true;
         platform::HttpClient *http = nullptr; // null: HttpClient::instance()
         // The settings the pill follows (its floating-button switch); none: always shown.
@@ -191,6 +191,7 @@ public:
     // The queue tasks this page started, newest last (for tests and the downloads pop-over).
     QStringList startedTaskIds() const { return m_startedTasks; }
 
+    downloads::CentralDownloadManager &queue() const; // where the page's downloads go
 signals:
     void sheetChanged();
     void strictPromptChanged();
@@ -227,7 +228,6 @@ private:
     void settle(const StrictRequest &request, bool allow);
     void setSheet(SheetStatus status);
     QString uniqueName(const QString &name) const;
-    downloads::CentralDownloadManager &queue() const;
 
     Services m_services;
     QPointer<webview::IWebViewController> m_controller;

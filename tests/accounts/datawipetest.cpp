@@ -112,13 +112,13 @@ void DataWipeTest::saveAfterTheWipeKeepsNothingOld()
     platform::FakeSecureStore secrets;
     platform::FakeLauncher launcher;
     browser::BrowsingLibrary browsing(prefs);
-    auto accounts = accounts::install({.http = &http, .secrets = &secrets, .prefs = &prefs, .library = &browsing, .launcher = &launcher});
-    auto library = library::install(prefs, downloadsui::videoPlaylistSync());
-    downloadsui::installVideoPlaylists([] {});
     downloads::CentralDownloadManager::Services queueServices;
     queueServices.records = &prefs;
     downloads::CentralDownloadManager queue(queueServices);
     downloads::CentralDownloadManager::setInstance(&queue);
+    auto accounts = accounts::install({.http = &http, .secrets = &secrets, .prefs = &prefs, .library = &browsing, .launcher = &launcher, .downloads = queue});
+    auto library = library::install(prefs, downloadsui::videoPlaylistSync());
+    downloadsui::installVideoPlaylists([] {});
     filtering::UserScriptService::instance().load();
     platform::Paths &paths = platform::Paths::instance();
     auto storage = storage::install(paths, prefs, secrets);

@@ -1,6 +1,7 @@
 #include "accounts/install.h"
 #include "accounts/backendservice.h"
 #include "browser/browsinglibrary.h"
+#include "downloads/centraldownloadmanager.h"
 #include "navigation/navigationprefs.h"
 #include "platform/httpclient.h"
 #include "platform/launcher.h"
@@ -36,7 +37,8 @@ private slots:
         platform::FakeSecureStore secrets;
         platform::FakeLauncher launcher;
         browser::BrowsingLibrary library(prefs);
-        auto installed = accounts::install({.http = &http, .secrets = &secrets, .prefs = &prefs, .library = &library, .launcher = &launcher});
+        downloads::CentralDownloadManager queue{downloads::CentralDownloadManager::Services{}};
+        auto installed = accounts::install({.http = &http, .secrets = &secrets, .prefs = &prefs, .library = &library, .launcher = &launcher, .downloads = queue});
         QCOMPARE(&accounts::signedInAccount(*installed).account, installed->account.get());
         QCOMPARE(platform::CloudAuth::instance(), installed->auth.get());
 
@@ -76,7 +78,8 @@ private slots:
         platform::HttpClient http;
         platform::FakeSecureStore secrets;
         platform::FakeLauncher launcher;
-        auto installed = accounts::install({.http = &http, .secrets = &secrets, .prefs = &prefs, .launcher = &launcher});
+        downloads::CentralDownloadManager queue{downloads::CentralDownloadManager::Services{}};
+        auto installed = accounts::install({.http = &http, .secrets = &secrets, .prefs = &prefs, .launcher = &launcher, .downloads = queue});
         accounts::installPersonalData(*installed);
         app::useAccounts(*installed);
         QVERIFY(!shell::ShellSlots::instance().dialogHost().isEmpty());

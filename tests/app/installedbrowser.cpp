@@ -124,7 +124,7 @@ void InstalledBrowser::setUp()
     m_media->pageServices.pageFileSaved = &desktop::NotificationService::announceDownloadComplete;
     m_library = std::make_unique<browser::BrowsingLibrary>(*m_prefs);
     m_privateTabs = std::make_unique<browser::LockedPrivateTabs>(m_secrets, [] { return settings::BrowserPrefs::instance().lockIncognitoTabs(); });
-    m_extensions = std::make_unique<extensions::ExtensionRuntime>(extensions::RuntimeServices{.containers = m_containers, .themes = m_themes, .server = m_extensionServer, .scripts = filtering::UserScriptService::instance()});
+    m_extensions = std::make_unique<extensions::ExtensionRuntime>(extensions::RuntimeServices{.containers = m_containers, .themes = m_themes, .server = m_extensionServer, .scripts = filtering::UserScriptService::instance(), .downloads = *m_queue});
     navigation::install({.library = m_library.get(),
                          .extensions = m_extensions.get(),
                          .profiles = &m_web->profiles,

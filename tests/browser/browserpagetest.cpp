@@ -185,7 +185,9 @@ void BrowserPageTest::mediaLayerFollowsTheCoordinator()
     auto *layer = visualChild(m_page, QStringLiteral("mediaLayer"));
     QVERIFY(layer);
     QVERIFY(!visualChild(m_page, QStringLiteral("mediaPill")));
-    media::PageDownloadCoordinator coordinator({});
+    // Where the page's downloads would go: a queue kept in memory.
+    downloads::CentralDownloadManager queue{downloads::CentralDownloadManager::Services{}};
+    media::PageDownloadCoordinator coordinator({.queue = queue});
     m_state->media()->setCoordinator(&coordinator);
     QTRY_VERIFY(visualChild(m_page, QStringLiteral("mediaPill")));
     auto *pill = visualChild(m_page, QStringLiteral("mediaPill"));

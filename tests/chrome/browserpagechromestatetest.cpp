@@ -4,6 +4,8 @@
 #include "browser/platformbrowserpagestate.h"
 #include "browser/tablistmodel.h"
 #include "chrome/browserpagechromestate.h"
+#include "downloads/centraldownloadmanager.h"
+#include "media/pagedownloadcoordinator.h"
 #include "platform/clock.h"
 #include "platform/prefsstore.h"
 #include "settings/browserprefs.h"
@@ -13,6 +15,7 @@
 #include <QTest>
 
 using namespace corvane;
+using namespace Qt::StringLiterals;
 using chrome::BrowserPageChromeState;
 
 namespace {
@@ -58,6 +61,7 @@ private slots:
     void toolbarIds();
     void labelsFallBack();
     void storedZoomRestylesTheActivePage();
+    void downloadsInProgressFollowThePageQueue();
 
 private:
     platform::PrefsStore m_store;
@@ -238,6 +242,31 @@ void BrowserPageChromeStateTest::storedZoomRestylesTheActivePage()
     QVERIFY(!scripts.isEmpty());
     QVERIFY2(scripts.last().contains(QStringLiteral("document.body.style.zoom='1.5'")), qPrintable(scripts.last()));
     prefs.set(settings::BrowserPrefs::Setting::TextZoomPercent, 100);
+}
+
+// The toolbar's download count is the running downloads of the queue the page's downloads go to,
+// and changes with it; a page without its coordinator counts none.
+void BrowserPageChromeStateTest::downloadsInProgressFollowThePageQueue()
+{
+    Fixture f;
+    QCOMPARE(f.chromeState.downloadsInProgress(), 0);
+    downloads::CentralDownloadManager queue{downloads::CentralDownloadManager::Services{}};
+    const QString done = queue.recordCompleted(u"old.mp4"_s, u"video"_s, u"/nowhere/old.mp4"_s);
+    QVERIFY(!done.isEmpty());
+    const QString running = queue.trackExternalDownload(u"one.mp4"_s, u"video"_s, true);
+    media::PageDownloadCoordinator coordinator({.queue = queue});
+    QSignalSpy changed(&f.chromeState, &BrowserPageChromeState::downloadsInProgressChanged);
+    f.page.media()->setCoordinator(&coordinator);
+    QVERIFY(!changed.isEmpty());
+    QCOMPARE(f.chromeState.downloadsInProgress(), 1);
+    changed.clear();
+    queue.trackExternalDownload(u"two.mp4"_s, u"video"_s, true);
+    QVERIFY(!changed.isEmpty());
+    QCOMPARE(f.chromeState.downloadsInProgress(), 2);
+    queue.updateTrackedTask(running, 100, downloads::DownloadStatus::Failed, std::nullopt, u"gone"_s);
+    QCOMPARE(f.chromeState.downloadsInProgress(), 1);
+    f.page.media()->setCoordinator(nullptr);
+    QCOMPARE(f.chromeState.downloadsInProgress(), 0);
 }
 
 QTEST_GUILESS_MAIN(BrowserPageChromeStateTest)

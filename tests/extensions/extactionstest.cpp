@@ -71,10 +71,13 @@ struct Fixture : testsupport::RuntimeServices {
     std::unique_ptr<PlatformBrowserPageState> state;
     UserScript entry;
     int nextReq = 1;
+    downloads::CentralDownloadManager &downloadQueue;
 
+    // given: where the extension's downloads go (null: the runtime services' queue, kept in memory).
     explicit Fixture(QStringList permissions = {u"cookies"_s, u"downloads"_s}, QStringList hosts = {u"<all_urls>"_s},
-                     bool inPrivate = false)
+                     bool inPrivate = false, downloads::CentralDownloadManager *given = nullptr)
         : RuntimeServices(QStringLiteral("extactions"))
+        , downloadQueue(given ? *given : queue)
     {
         server.start();
         const QString folder = paths.extensionsDir() + u'/' + kExt;
@@ -104,7 +107,7 @@ struct Fixture : testsupport::RuntimeServices {
     void makePage(ContainerStoreService &store)
     {
         state.reset();
-        state = fakePage(extensions::RuntimeServices{.containers = store, .themes = themes, .server = server, .scripts = scripts},
+        state = fakePage(extensions::RuntimeServices{.containers = store, .themes = themes, .server = server, .scripts = scripts, .downloads = downloadQueue},
                          [this](FakeWebViewController *view, BrowserTab *tab) { view->setCookieMirror(tab->isIncognito() ? &privateCookies : &cookies); });
     }
     ~Fixture()
@@ -668,8 +671,7 @@ private:
     QString m_dir;
 };
 
-// The real download queue over a scratch folder, saving into <root>/saved and installed as the
-// process's one while it lives.
+// The real download queue over a scratch folder, saving into <root>/saved.
 struct QueueHere {
     explicit QueueHere(const QString &scratch)
         : root(testsupport::makeScratchDir(scratch))
@@ -683,9 +685,7 @@ struct QueueHere {
         services.tempDir = root + u"/tmp"_s;
         QDir().mkpath(services.tempDir);
         queue = std::make_unique<downloads::CentralDownloadManager>(services);
-        downloads::CentralDownloadManager::setInstance(queue.get());
     }
-    ~QueueHere() { downloads::CentralDownloadManager::setInstance(nullptr); }
 
     platform::FakeNotifier notifier;
     downloads::BackgroundDownloadService notices{&notifier};
@@ -718,7 +718,8 @@ void ExtActionsTest::downloadsStayInTheGrantedHosts()
     QFETCH(QStringList, hosts);
     QFETCH(QString, target);
     QFETCH(QString, outcome);
-    Fixture f(QStringList{u"downloads"_s}, hosts);
+    QueueHere here(u"extdownloads"_s);
+    Fixture f(QStringList{u"downloads"_s}, hosts, false, here.queue.get());
     testsupport::ScriptedHttpServer web;
     QVERIFY(web.listen());
     const QByteArray secret = "http://" + target.toLatin1() + ':' + QByteArray::number(web.port()) + "/secret";
@@ -726,7 +727,6 @@ void ExtActionsTest::downloadsStayInTheGrantedHosts()
     // Larger than the queue's smallest file.
     const QByteArray body = QByteArray("the secret ").repeated(100);
     web.serve("/secret", testsupport::ScriptedResponse::ok(body, "application/octet-stream"));
-    QueueHere here(u"extdownloads"_s);
     downloads::CentralDownloadManager &queue = *here.queue;
 
     FakeWebViewController *page = f.extensionPage();
@@ -904,8 +904,8 @@ void ExtActionsTest::downloadsNeverTakeLocalFiles_data()
 void ExtActionsTest::downloadsNeverTakeLocalFiles()
 {
     QFETCH(bool, inQueueFolder);
-    Fixture f(QStringList{u"downloads"_s}, QStringList{u"<all_urls>"_s});
     QueueHere here(u"extlocaldownloads"_s);
+    Fixture f(QStringList{u"downloads"_s}, QStringList{u"<all_urls>"_s}, false, here.queue.get());
     downloads::CentralDownloadManager &queue = *here.queue;
     const QString victim = (inQueueFolder ? here.services.tempDir : here.root) + u"/private-stream.mp4"_s;
     {
@@ -939,7 +939,8 @@ void ExtActionsTest::downloadsNeverTakeTheUsersOwn_data()
 void ExtActionsTest::downloadsNeverTakeTheUsersOwn()
 {
     QFETCH(bool, extensionFirst);
-    Fixture f(QStringList{u"downloads"_s}, QStringList{u"<all_urls>"_s});
+    QueueHere here(u"extsamename"_s);
+    Fixture f(QStringList{u"downloads"_s}, QStringList{u"<all_urls>"_s}, false, here.queue.get());
     testsupport::ScriptedHttpServer bank;
     QVERIFY(bank.listen());
     const QByteArray statement = QByteArray("the user's own statement ").repeated(100);
@@ -947,10 +948,8 @@ void ExtActionsTest::downloadsNeverTakeTheUsersOwn()
     testsupport::ScriptedHttpServer evil;
     QVERIFY(evil.listen());
     evil.serve("/statement.pdf", testsupport::ScriptedResponse::withStatus(404));
-    QueueHere here(u"extsamename"_s);
     downloads::CentralDownloadManager &queue = *here.queue;
-    media::PageDownloadCoordinator::Services pageServices;
-    pageServices.queue = &queue;
+    media::PageDownloadCoordinator::Services pageServices{.queue = queue};
     pageServices.strictDownloadsEnabled = [] { return false; };
     media::PageDownloadCoordinator pageDownloads(pageServices);
     QSignalSpy pageNotices(&pageDownloads, &media::PageDownloadCoordinator::noticeRequested);

@@ -55,7 +55,7 @@ struct Fixture : testsupport::RuntimeServices {
         : RuntimeServices(QStringLiteral("userscriptchannel"))
     {
         install(entries);
-        state = fakePage(extensions::RuntimeServices{.containers = containers, .themes = themes, .server = server, .scripts = scripts},
+        state = fakePage(extensions::RuntimeServices{.containers = containers, .themes = themes, .server = server, .scripts = scripts, .downloads = queue},
                          [this](FakeWebViewController *view, BrowserTab *) { view->setCookieMirror(&cookies); });
     }
     ~Fixture()

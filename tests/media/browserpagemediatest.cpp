@@ -43,7 +43,9 @@ void BrowserPageMediaTest::followsTheActiveTab()
         return int(std::count_if(view->documentScripts.keyBegin(), view->documentScripts.keyEnd(),
                                  [&bundle](const QString &id) { return !bundle.contains(id); }));
     };
-    media::PageDownloadCoordinator page({});
+    // Where the page's downloads would go: a queue kept in memory.
+    downloads::CentralDownloadManager queue{downloads::CentralDownloadManager::Services{}};
+    media::PageDownloadCoordinator page({.queue = queue});
     state.media()->setCoordinator(&page);
     QCOMPARE(state.media()->coordinator(), &page);
 

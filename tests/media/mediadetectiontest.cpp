@@ -348,7 +348,9 @@ void MediaDetectionTest::questionsWaitTheirTurnAndRememberedAnswersSettleTheirSi
     a.finishLoad(QUrl(u"https://a.test/page"_s));
     b.finishLoad(QUrl(u"https://b.test/page"_s));
     QHash<QString, QString> policies;
-    PageDownloadCoordinator::Services services;
+    // Where the page's downloads would go: a queue kept in memory.
+    downloads::CentralDownloadManager queue{downloads::CentralDownloadManager::Services{}};
+    PageDownloadCoordinator::Services services{.queue = queue};
     services.strictDownloadsEnabled = [] { return true; };
     services.hostPolicy = [&](const QString &host) { return policies.value(host); };
     services.setHostPolicy = [&](const QString &host, const QString &policy) { policies.insert(host, policy); };
@@ -390,7 +392,9 @@ void MediaDetectionTest::tapRoutesByTheSiteAndFollowsTheTab()
 {
     webview::FakeWebViewController a(u"tab_a"_s);
     webview::FakeWebViewController b(u"tab_b"_s);
-    PageDownloadCoordinator::Services services;
+    // Where the page's downloads would go: a queue kept in memory.
+    downloads::CentralDownloadManager queue{downloads::CentralDownloadManager::Services{}};
+    PageDownloadCoordinator::Services services{.queue = queue};
     services.isQuickDownloaderSite = [](const QUrl &url) { return url.host() == "video.test"_L1; };
     PageDownloadCoordinator page(services);
     QSignalSpy quick(&page, &PageDownloadCoordinator::quickDownloaderRequested);

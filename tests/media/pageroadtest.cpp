@@ -180,8 +180,7 @@ void PageRoadTest::makeCoordinator()
 {
     m_controller = new webview::QuickWebViewController(u"tab_1"_s, m_profiles->ordinary());
     m_made.prepend(m_controller);
-    media::PageDownloadCoordinator::Services services;
-    services.queue = m_queue.get();
+    media::PageDownloadCoordinator::Services services{.queue = *m_queue};
     services.streams = m_streams.get();
     services.savedFiles = [this] { return m_storage->downloadedFiles(); };
     services.saver = m_saver.get();

@@ -1,3 +1,4 @@
+#include "downloads/centraldownloadmanager.h"
 #include "media/mediapill.h"
 #include "media/pagedownloadcoordinator.h"
 #include "platform/appnavigator.h"
@@ -34,7 +35,9 @@ void PagePillTest::pillOpensTheQuickDownloaderAndFollowsTheSwitch()
     quickdl::QuickDownloaderService service(&prefs);
     service.initialize();
 
-    PageDownloadCoordinator::Services services;
+    // Where the page's downloads would go: a queue kept in memory.
+    downloads::CentralDownloadManager queue{downloads::CentralDownloadManager::Services{}};
+    PageDownloadCoordinator::Services services{.queue = queue};
     services.isQuickDownloaderSite = &quickdl::isQuickDownloaderPage;
     services.openQuickDownloader = &quickdl::openQuickDownloadForPage;
     services.followFloatingButton = &quickdl::followFloatingButton;

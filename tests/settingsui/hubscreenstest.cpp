@@ -1,3 +1,4 @@
+#include "downloads/centraldownloadmanager.h"
 #include "localonlynetwork.h"
 
 #include "accounts/datatransferservice.h"
@@ -132,6 +133,7 @@ private:
     std::unique_ptr<platform::FakeLauncher> m_launcher;
     std::unique_ptr<platform::FakeFilePicker> m_picker;
     std::unique_ptr<browser::BrowsingLibrary> m_library;
+    std::unique_ptr<downloads::CentralDownloadManager> m_queue;
     std::unique_ptr<accounts::Installed> m_accounts;
     settingsuitest::LocalOnlyNetwork m_network;
     std::unique_ptr<QQmlEngine> m_engine;
@@ -158,11 +160,12 @@ void HubScreensTest::initTestCase()
     m_http = std::make_unique<platform::HttpClient>();
     m_launcher = std::make_unique<platform::FakeLauncher>();
     m_library = std::make_unique<browser::BrowsingLibrary>(*m_prefs);
+    m_queue = std::make_unique<downloads::CentralDownloadManager>(downloads::CentralDownloadManager::Services{});
 
     // In the order of the composition root.
     settingsui::install();
     m_accounts = accounts::install(
-        {.http = m_http.get(), .secrets = m_secrets.get(), .prefs = m_prefs.get(), .library = m_library.get(), .launcher = m_launcher.get()});
+        {.http = m_http.get(), .secrets = m_secrets.get(), .prefs = m_prefs.get(), .library = m_library.get(), .launcher = m_launcher.get(), .downloads = *m_queue});
     accounts::installPersonalData(*m_accounts);
     static const downloadsui::StorageCleaner nothingToClear({});
     app::useAssistant(assistant::install(nothingToClear));

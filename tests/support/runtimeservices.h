@@ -5,6 +5,7 @@
 #include "browser/platformbrowserpagestate.h"
 #include "extensions/extensionserver.h"
 #include "filtering/userscript.h"
+#include "downloads/centraldownloadmanager.h"
 #include "filtering/userscriptservice.h"
 #include "platform/clock.h"
 #include "platform/paths.h"
@@ -74,6 +75,8 @@ struct RuntimeServices {
     filtering::UserScriptService scripts;
     extensions::ExtensionServer server{0};
     browser::BrowsingLibrary library{prefs};
+    // Where the extensions' downloads go unless a test hands its own: a queue kept in memory.
+    downloads::CentralDownloadManager queue{downloads::CentralDownloadManager::Services{}};
 
     explicit RuntimeServices(const QString &scratch)
         : paths(makeScratchDir(scratch))

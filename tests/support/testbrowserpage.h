@@ -3,6 +3,7 @@
 #include "browser/containerstoreservice.h"
 #include "browser/lockedprivatetabs.h"
 #include "browser/platformbrowserpagestate.h"
+#include "downloads/centraldownloadmanager.h"
 #include "extensions/runtime/extensionruntime.h"
 #include "filtering/userscriptservice.h"
 #include "extensions/extensionserver.h"
@@ -24,15 +25,17 @@ struct OwnExtensionRuntime {
     }
     explicit OwnExtensionRuntime(extensions::ExtensionServer &server)
         : runtime(std::make_unique<extensions::ExtensionRuntime>(
-            extensions::RuntimeServices{.containers = ownContainers, .themes = ownThemes, .server = server, .scripts = filtering::UserScriptService::instance()}))
+            extensions::RuntimeServices{.containers = ownContainers, .themes = ownThemes, .server = server, .scripts = filtering::UserScriptService::instance(), .downloads = ownQueue}))
     {
     }
     browser::ContainerStoreService ownContainers;
     extensions::ExtensionThemeService ownThemes;
+    // Where the extensions' downloads go: a queue kept in memory.
+    downloads::CentralDownloadManager ownQueue{downloads::CentralDownloadManager::Services{}};
     // Any free port.
     extensions::ExtensionServer ownServer{0};
     std::unique_ptr<extensions::ExtensionRuntime> runtime = std::make_unique<extensions::ExtensionRuntime>(
-        extensions::RuntimeServices{.containers = ownContainers, .themes = ownThemes, .server = ownServer, .scripts = filtering::UserScriptService::instance()});
+        extensions::RuntimeServices{.containers = ownContainers, .themes = ownThemes, .server = ownServer, .scripts = filtering::UserScriptService::instance(), .downloads = ownQueue});
 };
 
 // The private tabs of a test's page, kept nowhere: the locked folder's switch is off.

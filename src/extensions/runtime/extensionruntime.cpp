@@ -92,7 +92,7 @@ ExtensionRuntime::ExtensionRuntime(RuntimeServices services, QObject *parent)
     , m_userScriptChannel(*this, services.scripts, platform::PrefsStore::instance())
     , m_popups(*this)
     , m_network(*this, services.scripts)
-    , m_hostActions(*this, services.containers, services.themes, platform::PrefsStore::instance())
+    , m_hostActions(*this, services.containers, services.themes, platform::PrefsStore::instance(), services.downloads)
     , m_contentMessages(*this)
 {
 }

@@ -68,6 +68,8 @@ struct RuntimeServices {
     extensions::ExtensionServer &server;
     // The installed user scripts and extensions.
     filtering::UserScriptService &scripts;
+    // Where the extensions' downloads go.
+    downloads::CentralDownloadManager &downloads;
 };
 
 // The extension runtime of the profile: user scripts and content scripts in the browser pages'

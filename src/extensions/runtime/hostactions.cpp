@@ -73,11 +73,13 @@ std::optional<QString> optionalText(const QJsonObject &object, QStringView key)
 } // namespace
 
 ExtensionHostActions::ExtensionHostActions(ExtensionRuntime &runtime, browser::ContainerStoreService &containers,
-                                           ExtensionThemeService &themes, platform::PrefsStore &prefs)
+                                           ExtensionThemeService &themes, platform::PrefsStore &prefs,
+                                           downloads::CentralDownloadManager &queue)
     : m_runtime(runtime)
     , m_containers(containers)
     , m_themes(themes)
     , m_prefs(prefs)
+    , m_queue(queue)
 {
 }
 
@@ -170,9 +172,8 @@ QJsonObject ExtensionHostActions::performExtensionDownload(const ExtRequester &r
         m_downloadStarter(name, mediaTypeOf(name), url, givenHeaders, privateView, std::move(mayRedirectTo));
     else
         // Asked for by this extension alone: the queue never takes it for another's download.
-        downloads::CentralDownloadManager::instance().startDownload(name, mediaTypeOf(name), url, givenHeaders, privateView,
-                                                                    std::move(mayRedirectTo),
-                                                                    QStringLiteral("extension ") + ExtensionRuntime::extensionKeyOf(entry));
+        m_queue.startDownload(name, mediaTypeOf(name), url, givenHeaders, privateView, std::move(mayRedirectTo),
+                              QStringLiteral("extension ") + ExtensionRuntime::extensionKeyOf(entry));
     if (m_runtime.currentPage().isMounted())
         emit m_runtime.pageSignals().successNoticeRequested(entry.name + QStringLiteral(" → ") + name, 2000);
     return {{QStringLiteral("ok"), true}, {QStringLiteral("id"), double(platform::Clock::instance().now().toMSecsSinceEpoch() & 0x7FFFFFFF)}};

@@ -15,6 +15,9 @@
 namespace corvane::browser {
 class ContainerStoreService;
 }
+namespace corvane::downloads {
+class CentralDownloadManager;
+}
 namespace corvane::platform {
 class PrefsStore;
 }
@@ -34,15 +37,16 @@ public:
     static constexpr qint64 authFlowWaitMs = 300000;
     static constexpr auto kUninstallUrlPrefix = "corvane_ext_uninstall_url_";
 
-    // runtime: the page worked in (its tabs, sign-in flows and notices) and which views are private.
+    // runtime: the page worked in (its tabs, sign-in flows and notices) and which views are private;
+    // queue: where the extensions' downloads go.
     ExtensionHostActions(ExtensionRuntime &runtime, browser::ContainerStoreService &containers, ExtensionThemeService &themes,
-                         platform::PrefsStore &prefs);
+                         platform::PrefsStore &prefs, downloads::CentralDownloadManager &queue);
 
     static QString identityRedirectPrefix(const QString &extensionId);
     QCoro::Task<QJsonObject> performLaunchWebAuthFlow(QJsonObject request, filtering::UserScript entry);
     QJsonObject performExtensionDownload(const ExtRequester &requester, const QJsonObject &request,
                                          const filtering::UserScript &entry);
-    // Where extension downloads go: the central download queue unless set (tests).
+    // Where extension downloads go: the handed queue unless set (tests).
     // mayRedirectTo judges every redirect of the download's requests by the extension's host access.
     using DownloadStarter = std::function<void(const QString &fileName, const QString &mediaType, const QString &url,
                                                const std::optional<QMap<QString, QString>> &headers, bool keepOutOfRecords,
@@ -58,6 +62,7 @@ private:
     browser::ContainerStoreService &m_containers;
     ExtensionThemeService &m_themes;
     platform::PrefsStore &m_prefs;
+    downloads::CentralDownloadManager &m_queue;
     DownloadStarter m_downloadStarter;
 };
 
