@@ -20,6 +20,9 @@
 namespace corvane::browser {
 class BrowsingLibrary;
 }
+namespace corvane::filtering {
+class UserScriptService;
+}
 namespace corvane::platform {
 class HttpClient;
 class Launcher;
@@ -39,6 +42,8 @@ struct InstallServices {
     platform::Launcher *launcher = nullptr;
     // The platform's local authentication in front of saved passwords and cards (none: the PIN only).
     platform::LocalAuth *localAuth = nullptr;
+    // The installed user scripts, read again after a data wipe (none in a program without them).
+    filtering::UserScriptService *scripts = nullptr;
 };
 
 // The cloud layers of the build's cloud project, each installed as its instance while this lives,

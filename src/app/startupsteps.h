@@ -21,6 +21,9 @@ class AudioArtworkService;
 namespace corvane::extensions {
 class ExtensionThemeService;
 }
+namespace corvane::filtering {
+class UserScriptService;
+}
 
 namespace corvane::app {
 
@@ -29,8 +32,10 @@ class DefaultStartupSteps : public shell::WindowStartupSteps {
 public:
     // extensionThemes: the program's one, whose colours the app's accent follows from the start on;
     // catalogue: the music catalogue the audio engine asks for lengths and art (both outlive this
-    // and the engine).
-    DefaultStartupSteps(extensions::ExtensionThemeService &extensionThemes, audio::AudioArtworkService &catalogue);
+    // and the engine); scripts: the user-script store that cloud sync copies and shared files install
+    // into.
+    DefaultStartupSteps(extensions::ExtensionThemeService &extensionThemes, audio::AudioArtworkService &catalogue,
+                        filtering::UserScriptService &scripts);
     ~DefaultStartupSteps() override;
 
     void ensureUiBinding() override;
@@ -62,6 +67,7 @@ public:
 private:
     extensions::ExtensionThemeService &m_extensionThemes;
     audio::AudioArtworkService &m_catalogue;
+    filtering::UserScriptService &m_scripts;
 };
 
 // The holders the assistant offers to the screens (none until set).
@@ -86,7 +92,12 @@ void setAccountsStartup(AccountsStartup startup);
 // The accounts' gate dialogs, put into the shell's dialog host, and their start-up.
 void useAccounts(const accounts::Installed &accounts);
 
-// The bootstrap services of this build, over the steps' frame hooks.
+// The bootstrap services of this build, over the user-script store and the steps' frame hooks.
+std::unique_ptr<shell::BootstrapServices> makeDefaultBootstrapServices(filtering::UserScriptService &scripts,
+                                                                       DefaultStartupSteps::FrameHook *frameHook,
+                                                                       DefaultStartupSteps::FrameHook *firstFrameHook = nullptr);
+// The same over the process's user-script store, for the shell's tests that start no store of
+// their own.
 std::unique_ptr<shell::BootstrapServices> makeDefaultBootstrapServices(DefaultStartupSteps::FrameHook *frameHook,
                                                                        DefaultStartupSteps::FrameHook *firstFrameHook = nullptr);
 

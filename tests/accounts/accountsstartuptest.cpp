@@ -4,6 +4,7 @@
 #include "accountsfixture.h"
 #include "shell/bootstrapservices.h"
 #include "app/startupsteps.h"
+#include "filtering/userscriptservice.h"
 #include "audio/audioartworkservice.h"
 
 #include <QTest>
@@ -28,7 +29,7 @@ private slots:
         extensions::ExtensionThemeService extensionThemes;
 
         audio::AudioArtworkService catalogue;
-        app::DefaultStartupSteps steps{extensionThemes, catalogue};
+        app::DefaultStartupSteps steps{extensionThemes, catalogue, filtering::UserScriptService::instance()};
         QVERIFY(!steps.cloudAppInitialized());
         QCoro::waitFor(steps.initCloudApp());
         QVERIFY(steps.cloudAppInitialized());

@@ -112,7 +112,7 @@ void DataWipeTest::saveAfterTheWipeKeepsNothingOld()
     platform::FakeSecureStore secrets;
     platform::FakeLauncher launcher;
     browser::BrowsingLibrary browsing(prefs);
-    auto accounts = accounts::install({.http = &http, .secrets = &secrets, .prefs = &prefs, .library = &browsing, .launcher = &launcher});
+    auto accounts = accounts::install({.http = &http, .secrets = &secrets, .prefs = &prefs, .library = &browsing, .launcher = &launcher, .scripts = &filtering::UserScriptService::instance()});
     auto library = library::install(prefs, downloadsui::videoPlaylistSync());
     downloadsui::installVideoPlaylists([] {});
     downloads::CentralDownloadManager::Services queueServices;

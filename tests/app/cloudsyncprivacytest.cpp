@@ -2,6 +2,7 @@
 #include "accounts/browsersyncservice.h"
 #include "accounts/sitestoreservice.h"
 #include "app/startupsteps.h"
+#include "filtering/userscriptservice.h"
 #include "downloadsui/linkstorageservice.h"
 #include "audio/audioartworkservice.h"
 #include "library/install.h"
@@ -108,7 +109,7 @@ void CloudSyncPrivacyTest::anonymousAccountMakesNoRequest()
     installed->library.toggleFavourite(audio::LibraryTrack::youtube(u"v1"_s, u"Song"_s));
     extensions::ExtensionThemeService extensionThemes;
     audio::AudioArtworkService catalogue;
-    app::DefaultStartupSteps steps{extensionThemes, catalogue};
+    app::DefaultStartupSteps steps{extensionThemes, catalogue, filtering::UserScriptService::instance()};
     awaitTask(steps.initCloudApp());
 
     const QString anonymous = cloud.signInAnonymously();

@@ -94,7 +94,7 @@ void StartupWiringTest::assistantStepsReachTheAssistant()
     extensions::ExtensionThemeService extensionThemes;
 
     audio::AudioArtworkService catalogue;
-    app::DefaultStartupSteps steps{extensionThemes, catalogue};
+    app::DefaultStartupSteps steps{extensionThemes, catalogue, filtering::UserScriptService::instance()};
     steps.applyAssistantPrefs(prefs);
     steps.applyVoicePrefs(prefs);
     steps.installIntentDispatcher();
@@ -114,7 +114,7 @@ void StartupWiringTest::appLockFollowsTheStoredSwitch()
     settings::BrowserPrefs &browser = settings::BrowserPrefs::instance();
     extensions::ExtensionThemeService extensionThemes;
     audio::AudioArtworkService catalogue;
-    app::DefaultStartupSteps steps{extensionThemes, catalogue};
+    app::DefaultStartupSteps steps{extensionThemes, catalogue, filtering::UserScriptService::instance()};
     awaitTask(steps.initBrowserPrefs());
     QCOMPARE(setting.enabled(), browser.appLockEnabled());
     browser.setAppLockEnabled(true);
@@ -174,7 +174,7 @@ void StartupWiringTest::cloudSyncRunsTheMediaSync()
     extensions::ExtensionThemeService extensionThemes;
 
     audio::AudioArtworkService catalogue;
-    app::DefaultStartupSteps steps{extensionThemes, catalogue};
+    app::DefaultStartupSteps steps{extensionThemes, catalogue, filtering::UserScriptService::instance()};
     awaitTask(steps.initCloudApp());
     // The account service's full sync pulls the user's documents into the library and the playlists.
     QVERIFY(awaitTask(accounts::BrowserSyncService::peers().mediaPullAll()));
@@ -205,7 +205,7 @@ void StartupWiringTest::siteStoreSyncAfterTheAccountsPartIsGoneDoesNothing()
     app::setAccountsStartup({.siteStore = store.get()});
     extensions::ExtensionThemeService extensionThemes;
     audio::AudioArtworkService catalogue;
-    app::DefaultStartupSteps steps{extensionThemes, catalogue};
+    app::DefaultStartupSteps steps{extensionThemes, catalogue, filtering::UserScriptService::instance()};
     awaitTask(steps.initCloudApp());
     const QString uid = cloud.signInWithProvider();
     QVERIFY(!uid.isEmpty());
@@ -286,7 +286,7 @@ void StartupWiringTest::favouriteRemovedOfflineStaysRemovedAfterARestartAndThePu
         const auto installed = library::install(prefs, playlists.sync());
         extensions::ExtensionThemeService extensionThemes;
         audio::AudioArtworkService catalogue;
-        app::DefaultStartupSteps steps{extensionThemes, catalogue};
+        app::DefaultStartupSteps steps{extensionThemes, catalogue, filtering::UserScriptService::instance()};
         awaitTask(steps.initCloudApp());
         QVERIFY(awaitTask(accounts::BrowserSyncService::peers().mediaPullAll()));
         QCOMPARE(favourites(*installed), (QStringList{u"gone"_s, u"kept"_s}));
@@ -308,7 +308,7 @@ void StartupWiringTest::favouriteRemovedOfflineStaysRemovedAfterARestartAndThePu
     const auto installed = library::install(prefs, playlists.sync());
     extensions::ExtensionThemeService extensionThemes;
     audio::AudioArtworkService catalogue;
-    app::DefaultStartupSteps steps{extensionThemes, catalogue};
+    app::DefaultStartupSteps steps{extensionThemes, catalogue, filtering::UserScriptService::instance()};
     awaitTask(steps.initCloudApp());
     QVERIFY(awaitTask(accounts::BrowserSyncService::peers().mediaPullAll()));
     QCOMPARE(favourites(*installed), QStringList{u"kept"_s});
@@ -375,7 +375,7 @@ void StartupWiringTest::switchLeavesTheNextAccountsCloudWithoutThePreviousOnesUn
     QVERIFY(cloud.start());
     extensions::ExtensionThemeService extensionThemes;
     audio::AudioArtworkService catalogue;
-    app::DefaultStartupSteps steps{extensionThemes, catalogue};
+    app::DefaultStartupSteps steps{extensionThemes, catalogue, filtering::UserScriptService::instance()};
     awaitTask(steps.initCloudApp());
     const auto restorePeers = qScopeGuard([] { accounts::BrowserSyncService::setPeers({}); });
     const QString alice = cloud.signInWithProvider(u"alice"_s);

@@ -12,6 +12,7 @@
 #include "settings/browserprefs.h"
 #include "platform/appnavigator.h"
 #include "app/startupsteps.h"
+#include "filtering/userscriptservice.h"
 #include "audio/audioartworkservice.h"
 #include "support/awaittask.h"
 #include "support/mainnavneighbours.h"
@@ -114,7 +115,7 @@ void MainNavBridgeTest::screensGoOntoTheRootNavigator()
     app::useAssistant(assistant::install(cleaner));
     extensions::ExtensionThemeService extensionThemes;
     audio::AudioArtworkService catalogue;
-    app::DefaultStartupSteps(extensionThemes, catalogue).installIntentDispatcher();
+    app::DefaultStartupSteps(extensionThemes, catalogue, filtering::UserScriptService::instance()).installIntentDispatcher();
     assistant::OsselIntentDispatcher *dispatcher = assistant::OsselAssistantService::instance().dispatcher();
     QVERIFY(dispatcher);
 

@@ -5,6 +5,7 @@
 #include "platform/prefsstore.h"
 #include "platform/servicehosts.h"
 #include "app/startupsteps.h"
+#include "filtering/userscriptservice.h"
 #include "support/awaittask.h"
 #include "support/scriptedhttpserver.h"
 #include "support/testsupport.h"
@@ -27,7 +28,7 @@ namespace {
 class WindowlessSteps : private testsupport::OwnExtensionThemes, public app::DefaultStartupSteps {
 public:
     WindowlessSteps()
-        : DefaultStartupSteps(extensionThemes, catalogue)
+        : DefaultStartupSteps(extensionThemes, catalogue, filtering::UserScriptService::instance())
     {
     }
     void mountRoot(platform::PrefsStore &, const QStringList &) override {}

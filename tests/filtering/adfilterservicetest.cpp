@@ -11,6 +11,7 @@
 #include "platform/servicehosts.h"
 #include "settings/browserprefs.h"
 #include "app/startupsteps.h"
+#include "filtering/userscriptservice.h"
 #include "audio/audioartworkservice.h"
 
 #include <QFile>
@@ -137,7 +138,7 @@ void AdFilterServiceTest::firstStartSeedsAndFetchesAtTheFirstPage()
     });
     extensions::ExtensionThemeService extensionThemes;
     audio::AudioArtworkService catalogue;
-    app::DefaultStartupSteps steps{extensionThemes, catalogue};
+    app::DefaultStartupSteps steps{extensionThemes, catalogue, filtering::UserScriptService::instance()};
     awaitTask(steps.initAdFilter());
     AdFilterService &service = AdFilterService::instance();
     QVERIFY(seededFirst);

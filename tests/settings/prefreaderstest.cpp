@@ -202,7 +202,7 @@ struct Rig {
     const QScopeGuard<std::function<void()>> lockBack{[this] { shell::AppLockServices::current().setting = programLock; }};
     extensions::ExtensionThemeService extensionThemes;
     audio::AudioArtworkService catalogue;
-    app::DefaultStartupSteps steps{extensionThemes, catalogue};
+    app::DefaultStartupSteps steps{extensionThemes, catalogue, filtering::UserScriptService::instance()};
     app::DefaultStartupSteps::FrameHook frames = [](std::function<void()> callback) { callback(); };
     std::unique_ptr<shell::BootstrapServices> bootstrap = app::makeDefaultBootstrapServices(&frames);
     std::unique_ptr<QObject> shareCoordinator;

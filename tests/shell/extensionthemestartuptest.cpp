@@ -3,6 +3,7 @@
 #include "extensions/extensionthemeservice.h"
 #include "platform/prefsstore.h"
 #include "app/startupsteps.h"
+#include "filtering/userscriptservice.h"
 #include "audio/audioartworkservice.h"
 #include "uikit/themecolorservice.h"
 #include "support/awaittask.h"
@@ -31,7 +32,7 @@ void ExtensionThemeStartupTest::storedAccentAfterRestart()
     const QRgb palette = uikit::ThemeColorService::instance().accent();
     extensions::ExtensionThemeService themes;
     audio::AudioArtworkService catalogue;
-    app::DefaultStartupSteps steps{themes, catalogue};
+    app::DefaultStartupSteps steps{themes, catalogue, filtering::UserScriptService::instance()};
     testsupport::awaitTask(steps.loadExtensionTheme());
     QCOMPARE(uikit::ThemeColorService::instance().accent(), QRgb(0xFF123456));
     themes.reset(u"ext"_s);
