@@ -138,7 +138,8 @@ std::unique_ptr<Installed> install(const InstallServices &services)
     });
     wipe.registerStore(QStringLiteral("site settings"), siteStore, [] { settings::SiteSettingsService::instance().reload(); });
     // The user scripts (and extensions' content scripts) read their emptied catalogue again.
-    wipe.registerStore(QStringLiteral("user scripts"), siteStore, [] { filtering::UserScriptService::instance().load(); });
+    if (filtering::UserScriptService *scripts = services.scripts)
+        wipe.registerStore(QStringLiteral("user scripts"), scripts, [scripts] { scripts->load(); });
     // The download list and what it stores: the saves after the wipe write none of it back.
     wipe.registerStore(QStringLiteral("downloads"), siteStore, [queue = &services.downloads] { queue->forgetAll(); });
     installed->gate = std::make_unique<SensitiveActionGate>(platform::PinGate::instance(),

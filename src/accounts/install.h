@@ -20,6 +20,9 @@
 namespace corvane::browser {
 class BrowsingLibrary;
 }
+namespace corvane::filtering {
+class UserScriptService;
+}
 namespace corvane::platform {
 class HttpClient;
 class Launcher;
@@ -43,6 +46,8 @@ struct InstallServices {
     platform::Launcher *launcher = nullptr;
     // The platform's local authentication in front of saved passwords and cards (none: the PIN only).
     platform::LocalAuth *localAuth = nullptr;
+    // The installed user scripts, read again after a data wipe (none in a program without them).
+    filtering::UserScriptService *scripts = nullptr;
     // The download queue: "Delete all data" empties it, and exports saved into the documents
     // folder are listed in it.
     downloads::CentralDownloadManager &downloads;

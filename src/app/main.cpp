@@ -240,6 +240,9 @@ struct Composition {
     std::optional<downloadsui::StorageCleaner> storageCleaner;
     std::optional<downloadsui::ProfileFolders> profileFolders;
     std::unique_ptr<downloadsui::ExitCleanUp> exitCleanUp;
+    // The installed user scripts and extensions, made once with the page rules and handed to their
+    // users; let go after every one of them.
+    std::unique_ptr<filtering::UserScriptService> userScripts;
     // Made after the profiles, whose request hook reads its server, and let go after them.
     std::unique_ptr<extensions::Installed> extensionParts;
     std::unique_ptr<webview::Installed> web;
@@ -309,13 +312,13 @@ void composeEngines(Composition &c, const Launch &launch, bool primary)
         downloadsui::ExitCleanUp::beginRun(c.platformLayers->prefs, *c.profileFolders);
     }
     c.web = webview::install(c.appData);
-    filtering::install(c.web->profiles);
+    c.userScripts = filtering::install(c.web->profiles);
     c.extensionParts = extensions::install(c.web->profiles);
     c.browsing = browser::install(c.platformLayers->prefs, c.platformLayers->secureStore);
     c.extensionRuntime = std::make_unique<extensions::ExtensionRuntime>(extensions::RuntimeServices{.containers = c.browsing->containers,
                                                                                                     .themes = c.extensionParts->themes,
                                                                                                     .server = c.extensionParts->server,
-                                                                                                    .scripts = filtering::UserScriptService::instance(),
+                                                                                                    .scripts = *c.userScripts,
                                                                                                     .downloads = *c.downloadQueue->queue});
     c.pageMedia = media::install(c.storageParts->service, *c.downloadQueue->queue, c.web->profiles,
                                  launch.detachedWindow ? downloads::ProgramRole::Detached : downloads::ProgramRole::Primary);
@@ -381,6 +384,7 @@ void composeScreens(Composition &c)
                                         .library = &c.browsing->library,
                                         .launcher = &c.platformLayers->launcher,
                                         .localAuth = shell::AppLockServices::current().localAuth,
+                                        .scripts = c.userScripts.get(),
                                         .downloads = *c.downloadQueue->queue});
     // Google sign-in pages that pages open are given the account's e-mail as their login hint.
     navigation::BrowserSession::instance().setSignInHintSource(
@@ -505,7 +509,7 @@ std::unique_ptr<shell::Installed> installShell(host::HostWindow &window, const L
         .mainNavigation = QUrl(QStringLiteral("qrc:/Corvane/Navigation/qml/MainNavigation.qml")),
         .browserPage = navigation::BrowserSession::instance().pageView(),
         .tabView = webview::QuickWebViewController::viewComponent(),
-        .startup = std::make_unique<app::DefaultStartupSteps>(c.extensionParts->themes, c.audioServices->artwork, c.audioServices->urls),
+        .startup = std::make_unique<app::DefaultStartupSteps>(c.extensionParts->themes, c.audioServices->artwork, c.audioServices->urls, *c.userScripts),
         .desktopCommands = [](const channels::MethodCall &call, const channels::Responder &responder) { desktop::DesktopCommandDispatcher::instance().handleMethodCall(call, responder); },
         .entryArguments = launch.arguments,
     });

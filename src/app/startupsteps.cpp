@@ -86,28 +86,39 @@ AssistantStartup &assistantStartup()
     return startup;
 }
 
-// Cloud sync's calls into the user-script store.
-QCoro::Task<bool> pushExtensions(QString uid)
+// Cloud sync's calls into the user-script store (false, or nothing, once the store is gone).
+using ScriptStore = QPointer<filtering::UserScriptService>;
+QCoro::Task<bool> pushExtensions(ScriptStore scripts, QString uid)
 {
-    const platform::CloudDocsStatus pushed = co_await filtering::UserScriptService::instance().pushToFirestore(uid);
+    if (!scripts)
+        co_return false;
+    const platform::CloudDocsStatus pushed = co_await scripts->pushToFirestore(uid);
     co_return pushed.ok();
 }
-QCoro::Task<bool> pullExtensions(QString uid) { return filtering::UserScriptService::instance().syncFromFirestore(uid); }
-void setExtensionSyncUid(QString uid)
+QCoro::Task<bool> pullExtensions(ScriptStore scripts, QString uid)
 {
-    filtering::UserScriptService::instance().setSyncUid(uid.isEmpty() ? std::nullopt : std::optional<QString>(uid));
+    if (!scripts)
+        co_return false;
+    QCoro::Task<bool> pull = scripts->syncFromFirestore(uid);
+    co_return co_await std::move(pull);
+}
+void setExtensionSyncUid(const ScriptStore &scripts, const QString &uid)
+{
+    if (scripts)
+        scripts->setSyncUid(uid.isEmpty() ? std::nullopt : std::optional<QString>(uid));
 }
 // The media sync's pushes that the account service's switches start; it waits for them, not for
 // their outcome.
 QCoro::Task<> pushQuietly(QCoro::Task<bool> push) { co_await std::move(push); }
 // Cloud sync's calls into the user scripts, the saved links and the audio library's media sync, and
 // the site store it copies.
-accounts::CloudSyncPeers cloudSyncPeers()
+accounts::CloudSyncPeers cloudSyncPeers(filtering::UserScriptService &store)
 {
     using library::MediaSyncService;
-    return {pushExtensions,
-            pullExtensions,
-            setExtensionSyncUid,
+    const ScriptStore scripts(&store);
+    return {[scripts](QString uid) { return pushExtensions(scripts, std::move(uid)); },
+            [scripts](QString uid) { return pullExtensions(scripts, std::move(uid)); },
+            [scripts](QString uid) { setExtensionSyncUid(scripts, uid); },
             &downloadsui::LinkStorageService::syncFromFirestore,
             &MediaSyncService::pullAll,
             &MediaSyncService::pushAll,
@@ -124,9 +135,29 @@ QuickDownloaderStartup &quickDownloaderStartup()
 
 // Installs from a shared file through the user-script store; packages after the permission review
 // of the browser page on screen, user scripts after its user-script install sheet.
-desktop::ShareIntentCoordinator::Installer extensionInstaller()
+QCoro::Task<desktop::ShareIntentCoordinator::InstallOutcome> installPackage(ScriptStore scripts, QByteArray bytes, QString name,
+                                                                            QString source, bool isXpi)
 {
     using Outcome = desktop::ShareIntentCoordinator::InstallOutcome;
+    if (!scripts)
+        co_return Outcome{false, QString()};
+    // Started first and awaited by name: GCC 12 destroys temporaries of a co_await expression twice.
+    QCoro::Task<filtering::InstallResult> install = isXpi ? scripts->installFromXpiBytes(bytes, name, source)
+                                                          : scripts->installFromCrxBytes(bytes, name, source);
+    const filtering::InstallResult r = co_await install;
+    co_return r.ok() ? Outcome{true, r.value().name} : Outcome{false, extensions::shownInstallMessage(r.error())};
+}
+QCoro::Task<desktop::ShareIntentCoordinator::InstallOutcome> installUserScript(ScriptStore scripts, QString text)
+{
+    using Outcome = desktop::ShareIntentCoordinator::InstallOutcome;
+    if (!scripts)
+        co_return Outcome{false, QString()};
+    QCoro::Task<filtering::InstallResult> install = scripts->installFromText(text);
+    const filtering::InstallResult r = co_await install;
+    co_return r.ok() ? Outcome{true, r.value().name} : Outcome{false, extensions::shownInstallMessage(r.error())};
+}
+desktop::ShareIntentCoordinator::Installer extensionInstaller(const ScriptStore &scripts)
+{
     desktop::ShareIntentCoordinator::Installer in;
     in.inspect = [](const QByteArray &bytes, const QString &name) {
         using Preview = platform::Result<filtering::ExtensionPermissionPreview, QString>;
@@ -150,26 +181,19 @@ desktop::ShareIntentCoordinator::Installer extensionInstaller()
         QCoro::Task<bool> sheet = extensions::extensionInstallsOf(page)->confirmUserScriptInstall(fileName);
         co_return co_await sheet;
     };
-    in.installPackage = [](QByteArray bytes, QString name, QString source, bool isXpi) -> QCoro::Task<Outcome> {
-        auto &service = filtering::UserScriptService::instance();
-        // Started first and awaited by name: GCC 12 destroys temporaries of a co_await expression twice.
-        QCoro::Task<filtering::InstallResult> install = isXpi ? service.installFromXpiBytes(bytes, name, source)
-                                                              : service.installFromCrxBytes(bytes, name, source);
-        const filtering::InstallResult r = co_await install;
-        co_return r.ok() ? Outcome{true, r.value().name} : Outcome{false, extensions::shownInstallMessage(r.error())};
+    in.installPackage = [scripts](QByteArray bytes, QString name, QString source, bool isXpi) {
+        return installPackage(scripts, std::move(bytes), std::move(name), std::move(source), isXpi);
     };
-    in.installUserScript = [](QString text) -> QCoro::Task<Outcome> {
-        QCoro::Task<filtering::InstallResult> install = filtering::UserScriptService::instance().installFromText(text);
-        const filtering::InstallResult r = co_await install;
-        co_return r.ok() ? Outcome{true, r.value().name} : Outcome{false, extensions::shownInstallMessage(r.error())};
-    };
+    in.installUserScript = [scripts](QString text) { return installUserScript(scripts, std::move(text)); };
     return in;
 }
 
 class DefaultBootstrapServices : public BootstrapServices {
 public:
-    DefaultBootstrapServices(DefaultStartupSteps::FrameHook *frameHook, DefaultStartupSteps::FrameHook *firstFrameHook)
-        : m_frameHook(frameHook)
+    DefaultBootstrapServices(filtering::UserScriptService &scripts, DefaultStartupSteps::FrameHook *frameHook,
+                             DefaultStartupSteps::FrameHook *firstFrameHook)
+        : m_scripts(&scripts)
+        , m_frameHook(frameHook)
         , m_firstFrameHook(firstFrameHook)
     {
     }
@@ -215,7 +239,7 @@ public:
             services.quick = quickDownloaderStartup().shareIntake(quickDownloader);
         else
             qCInfo(lcShell) << "no quick downloader: shared links are not taken in";
-        services.installer = extensionInstaller();
+        services.installer = extensionInstaller(m_scripts);
         services.openHome = std::move(openHome);
         // The coordinator starts after the first frame, when the root's navigator is there.
         services.navigatorReady = [] { return true; };
@@ -340,6 +364,7 @@ public:
     }
 
 private:
+    const ScriptStore m_scripts;
     DefaultStartupSteps::FrameHook *m_frameHook;
     DefaultStartupSteps::FrameHook *m_firstFrameHook;
 };
@@ -370,19 +395,27 @@ void useQuickDownloader(QuickDownloaderStartup startup)
     setQuickDownloaderStartup(std::move(startup));
 }
 
+std::unique_ptr<BootstrapServices> makeDefaultBootstrapServices(filtering::UserScriptService &scripts,
+                                                                DefaultStartupSteps::FrameHook *frameHook,
+                                                                DefaultStartupSteps::FrameHook *firstFrameHook)
+{
+    return std::make_unique<DefaultBootstrapServices>(scripts, frameHook, firstFrameHook);
+}
+
 std::unique_ptr<BootstrapServices> makeDefaultBootstrapServices(DefaultStartupSteps::FrameHook *frameHook,
                                                                 DefaultStartupSteps::FrameHook *firstFrameHook)
 {
-    return std::make_unique<DefaultBootstrapServices>(frameHook, firstFrameHook);
+    return makeDefaultBootstrapServices(filtering::UserScriptService::instance(), frameHook, firstFrameHook);
 }
 
 DefaultStartupSteps::DefaultStartupSteps(extensions::ExtensionThemeService &extensionThemes, audio::AudioArtworkService &catalogue,
-                                         audio::AudioUrlService &links)
+                                         audio::AudioUrlService &links, filtering::UserScriptService &scripts)
     : m_extensionThemes(extensionThemes)
     , m_catalogue(catalogue)
     , m_links(links)
+    , m_scripts(scripts)
 {
-    setBootstrapServices(makeDefaultBootstrapServices(frameHook(), firstFrameHook()));
+    setBootstrapServices(makeDefaultBootstrapServices(m_scripts, frameHook(), firstFrameHook()));
 }
 
 DefaultStartupSteps::~DefaultStartupSteps() = default;
@@ -459,7 +492,7 @@ bool DefaultStartupSteps::cloudAppInitialized()
 
 QCoro::Task<> DefaultStartupSteps::initCloudApp()
 {
-    accounts::BrowserSyncService::setPeers(cloudSyncPeers());
+    accounts::BrowserSyncService::setPeers(cloudSyncPeers(m_scripts));
     // The stored session: the account service's first state event is the user signed in last time.
     if (platform::CloudAuth *auth = platform::CloudAuth::instance())
         co_await auth->initialize();

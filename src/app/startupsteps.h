@@ -22,6 +22,9 @@ class AudioUrlService;
 namespace corvane::extensions {
 class ExtensionThemeService;
 }
+namespace corvane::filtering {
+class UserScriptService;
+}
 
 namespace corvane::app {
 
@@ -30,9 +33,10 @@ class DefaultStartupSteps : public shell::WindowStartupSteps {
 public:
     // extensionThemes: the program's one, whose colours the app's accent follows from the start on;
     // catalogue: the music catalogue the audio engine asks for lengths and art (both outlive this
-    // and the engine).
+    // and the engine); links: the link service the audio engine resolves through; scripts: the
+    // user-script store that cloud sync copies and shared files install into.
     DefaultStartupSteps(extensions::ExtensionThemeService &extensionThemes, audio::AudioArtworkService &catalogue,
-                        audio::AudioUrlService &links);
+                        audio::AudioUrlService &links, filtering::UserScriptService &scripts);
     ~DefaultStartupSteps() override;
 
     void ensureUiBinding() override;
@@ -65,6 +69,7 @@ private:
     extensions::ExtensionThemeService &m_extensionThemes;
     audio::AudioArtworkService &m_catalogue;
     audio::AudioUrlService &m_links;
+    filtering::UserScriptService &m_scripts;
 };
 
 // The holders the assistant offers to the screens (none until set).
@@ -89,7 +94,12 @@ void setAccountsStartup(AccountsStartup startup);
 // The accounts' gate dialogs, put into the shell's dialog host, and their start-up.
 void useAccounts(const accounts::Installed &accounts);
 
-// The bootstrap services of this build, over the steps' frame hooks.
+// The bootstrap services of this build, over the user-script store and the steps' frame hooks.
+std::unique_ptr<shell::BootstrapServices> makeDefaultBootstrapServices(filtering::UserScriptService &scripts,
+                                                                       DefaultStartupSteps::FrameHook *frameHook,
+                                                                       DefaultStartupSteps::FrameHook *firstFrameHook = nullptr);
+// The same over the process's user-script store, for the shell's tests that start no store of
+// their own.
 std::unique_ptr<shell::BootstrapServices> makeDefaultBootstrapServices(DefaultStartupSteps::FrameHook *frameHook,
                                                                        DefaultStartupSteps::FrameHook *firstFrameHook = nullptr);
 

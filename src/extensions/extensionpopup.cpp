@@ -361,7 +361,7 @@ bool ExtensionPopup::decideNavigation(const webview::NavigationRequest &request)
             return true;
         // No extension runs natively on this engine: the address names a file of an installed one,
         // which loads here through its wrapper with its own extension's stored data.
-        const std::optional<QString> file = ExtensionRuntime::remapChromeExtensionUrl(url, m_entry);
+        const std::optional<QString> file = ExtensionRuntime::remapChromeExtensionUrl(m_runtime.userScripts(), url, m_entry);
         if (!file)
             return false;
         const QString path = QUrl(*file).toLocalFile();

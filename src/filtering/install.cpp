@@ -7,6 +7,7 @@
 #include "settings/safetyauditservice.h"
 #include "webview/webprofiles.h"
 
+#include <QPointer>
 #include <QWebEngineUrlRequestInfo>
 
 namespace corvane::filtering {
@@ -52,9 +53,8 @@ QString ruleTypeFor(QWebEngineUrlRequestInfo::ResourceType type)
 
 // The installed extensions whose request rules the interceptor enforces: the enabled ones that the
 // engine does not run itself (a native extension's rules are the engine's).
-QList<UserScript> emulatedRuleEntries()
+QList<UserScript> emulatedRuleEntries(UserScriptService &store)
 {
-    UserScriptService &store = UserScriptService::instance();
     const QSet<QString> &native = store.nativeExtensionIds();
     QList<UserScript> entries = store.scripts();
     entries.removeIf([&native](const UserScript &e) {
@@ -68,14 +68,20 @@ QList<UserScript> emulatedRuleEntries()
 
 } // namespace
 
-void install(webview::WebProfiles &profiles)
+std::unique_ptr<UserScriptService> install(webview::WebProfiles &profiles)
 {
     AdFilterService::registerHosts();
     UserScriptService::registerHosts();
-    UserScriptService::instance().load();
-    AdRequestFilter::instance().setEntriesSource(&emulatedRuleEntries);
+    auto store = std::make_unique<UserScriptService>();
+    // The screens QML makes without a table for it (the browser's chrome states) still ask for the
+    // process's store; it is this one while it lives.
+    UserScriptService::setInstance(store.get());
+    store->load();
+    AdRequestFilter::instance().setEntriesSource([store = QPointer<UserScriptService>(store.get())] {
+        return store ? emulatedRuleEntries(*store) : QList<UserScript>();
+    });
     // An install, update, removal or switch changes the rules: the next request compiles them anew.
-    QObject::connect(&UserScriptService::instance(), &UserScriptService::events, &AdRequestFilter::instance(),
+    QObject::connect(store.get(), &UserScriptService::events, &AdRequestFilter::instance(),
                      [](const UserScriptEvent &) { DnrCompiler::invalidate(); });
 
     for (webview::WebProfile *profile : {profiles.ordinary(), profiles.offTheRecord()}) {
@@ -98,6 +104,7 @@ void install(webview::WebProfiles &profiles)
                              byHost ? settings::SafetyAuditCategory::Ads : settings::SafetyAuditCategory::Trackers,
                              url.host());
                      });
+    return store;
 }
 
 } // namespace corvane::filtering

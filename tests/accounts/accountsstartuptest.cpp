@@ -5,6 +5,7 @@
 #include "accountsfixture.h"
 #include "shell/bootstrapservices.h"
 #include "app/startupsteps.h"
+#include "filtering/userscriptservice.h"
 #include "audio/audioartworkservice.h"
 
 #include <QTest>
@@ -30,7 +31,7 @@ private slots:
 
         audio::AudioArtworkService catalogue;
         audio::AudioUrlService links;
-        app::DefaultStartupSteps steps{extensionThemes, catalogue, links};
+        app::DefaultStartupSteps steps{extensionThemes, catalogue, links, filtering::UserScriptService::instance()};
         QVERIFY(!steps.cloudAppInitialized());
         QCoro::waitFor(steps.initCloudApp());
         QVERIFY(steps.cloudAppInitialized());

@@ -116,7 +116,7 @@ void DataWipeTest::saveAfterTheWipeKeepsNothingOld()
     queueServices.records = &prefs;
     downloads::CentralDownloadManager queue(queueServices);
     downloads::CentralDownloadManager::setInstance(&queue);
-    auto accounts = accounts::install({.http = &http, .secrets = &secrets, .prefs = &prefs, .library = &browsing, .launcher = &launcher, .downloads = queue});
+    auto accounts = accounts::install({.http = &http, .secrets = &secrets, .prefs = &prefs, .library = &browsing, .launcher = &launcher, .scripts = &filtering::UserScriptService::instance(), .downloads = queue});
     auto library = library::install(prefs, downloadsui::videoPlaylistSync());
     downloadsui::installVideoPlaylists([] {});
     filtering::UserScriptService::instance().load();

@@ -3,6 +3,7 @@
 #include "accounts/browsersyncservice.h"
 #include "accounts/sitestoreservice.h"
 #include "app/startupsteps.h"
+#include "filtering/userscriptservice.h"
 #include "downloadsui/linkstorageservice.h"
 #include "audio/audioartworkservice.h"
 #include "library/install.h"
@@ -110,7 +111,7 @@ void CloudSyncPrivacyTest::anonymousAccountMakesNoRequest()
     extensions::ExtensionThemeService extensionThemes;
     audio::AudioArtworkService catalogue;
     audio::AudioUrlService links;
-    app::DefaultStartupSteps steps{extensionThemes, catalogue, links};
+    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, filtering::UserScriptService::instance()};
     awaitTask(steps.initCloudApp());
 
     const QString anonymous = cloud.signInAnonymously();

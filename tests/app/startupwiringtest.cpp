@@ -97,7 +97,7 @@ void StartupWiringTest::assistantStepsReachTheAssistant()
 
     audio::AudioArtworkService catalogue;
     audio::AudioUrlService links;
-    app::DefaultStartupSteps steps{extensionThemes, catalogue, links};
+    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, filtering::UserScriptService::instance()};
     steps.applyAssistantPrefs(prefs);
     steps.applyVoicePrefs(prefs);
     steps.installIntentDispatcher();
@@ -118,7 +118,7 @@ void StartupWiringTest::appLockFollowsTheStoredSwitch()
     extensions::ExtensionThemeService extensionThemes;
     audio::AudioArtworkService catalogue;
     audio::AudioUrlService links;
-    app::DefaultStartupSteps steps{extensionThemes, catalogue, links};
+    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, filtering::UserScriptService::instance()};
     awaitTask(steps.initBrowserPrefs());
     QCOMPARE(setting.enabled(), browser.appLockEnabled());
     browser.setAppLockEnabled(true);
@@ -179,7 +179,7 @@ void StartupWiringTest::cloudSyncRunsTheMediaSync()
 
     audio::AudioArtworkService catalogue;
     audio::AudioUrlService links;
-    app::DefaultStartupSteps steps{extensionThemes, catalogue, links};
+    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, filtering::UserScriptService::instance()};
     awaitTask(steps.initCloudApp());
     // The account service's full sync pulls the user's documents into the library and the playlists.
     QVERIFY(awaitTask(accounts::BrowserSyncService::peers().mediaPullAll()));
@@ -211,7 +211,7 @@ void StartupWiringTest::siteStoreSyncAfterTheAccountsPartIsGoneDoesNothing()
     extensions::ExtensionThemeService extensionThemes;
     audio::AudioArtworkService catalogue;
     audio::AudioUrlService links;
-    app::DefaultStartupSteps steps{extensionThemes, catalogue, links};
+    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, filtering::UserScriptService::instance()};
     awaitTask(steps.initCloudApp());
     const QString uid = cloud.signInWithProvider();
     QVERIFY(!uid.isEmpty());
@@ -293,7 +293,7 @@ void StartupWiringTest::favouriteRemovedOfflineStaysRemovedAfterARestartAndThePu
         extensions::ExtensionThemeService extensionThemes;
         audio::AudioArtworkService catalogue;
         audio::AudioUrlService links;
-        app::DefaultStartupSteps steps{extensionThemes, catalogue, links};
+        app::DefaultStartupSteps steps{extensionThemes, catalogue, links, filtering::UserScriptService::instance()};
         awaitTask(steps.initCloudApp());
         QVERIFY(awaitTask(accounts::BrowserSyncService::peers().mediaPullAll()));
         QCOMPARE(favourites(*installed), (QStringList{u"gone"_s, u"kept"_s}));
@@ -316,7 +316,7 @@ void StartupWiringTest::favouriteRemovedOfflineStaysRemovedAfterARestartAndThePu
     extensions::ExtensionThemeService extensionThemes;
     audio::AudioArtworkService catalogue;
     audio::AudioUrlService links;
-    app::DefaultStartupSteps steps{extensionThemes, catalogue, links};
+    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, filtering::UserScriptService::instance()};
     awaitTask(steps.initCloudApp());
     QVERIFY(awaitTask(accounts::BrowserSyncService::peers().mediaPullAll()));
     QCOMPARE(favourites(*installed), QStringList{u"kept"_s});
@@ -384,7 +384,7 @@ void StartupWiringTest::switchLeavesTheNextAccountsCloudWithoutThePreviousOnesUn
     extensions::ExtensionThemeService extensionThemes;
     audio::AudioArtworkService catalogue;
     audio::AudioUrlService links;
-    app::DefaultStartupSteps steps{extensionThemes, catalogue, links};
+    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, filtering::UserScriptService::instance()};
     awaitTask(steps.initCloudApp());
     const auto restorePeers = qScopeGuard([] { accounts::BrowserSyncService::setPeers({}); });
     const QString alice = cloud.signInWithProvider(u"alice"_s);

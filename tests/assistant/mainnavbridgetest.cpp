@@ -13,6 +13,7 @@
 #include "settings/browserprefs.h"
 #include "platform/appnavigator.h"
 #include "app/startupsteps.h"
+#include "filtering/userscriptservice.h"
 #include "audio/audioartworkservice.h"
 #include "support/awaittask.h"
 #include "support/mainnavneighbours.h"
@@ -116,7 +117,7 @@ void MainNavBridgeTest::screensGoOntoTheRootNavigator()
     extensions::ExtensionThemeService extensionThemes;
     audio::AudioArtworkService catalogue;
     audio::AudioUrlService links;
-    app::DefaultStartupSteps(extensionThemes, catalogue, links).installIntentDispatcher();
+    app::DefaultStartupSteps(extensionThemes, catalogue, links, filtering::UserScriptService::instance()).installIntentDispatcher();
     assistant::OsselIntentDispatcher *dispatcher = assistant::OsselAssistantService::instance().dispatcher();
     QVERIFY(dispatcher);
 

@@ -9,6 +9,7 @@
 #include "platform/prefsstore.h"
 #include "app/neighbours.h"
 #include "app/startupsteps.h"
+#include "filtering/userscriptservice.h"
 #include "support/awaittask.h"
 #include "support/recommendationhosts.h"
 #include "support/testsupport.h"
@@ -39,7 +40,7 @@ void capture(QtMsgType type, const QMessageLogContext &context, const QString &m
 class WindowlessSteps : private testsupport::OwnExtensionThemes, public app::DefaultStartupSteps {
 public:
     WindowlessSteps()
-        : DefaultStartupSteps(extensionThemes, catalogue, links)
+        : DefaultStartupSteps(extensionThemes, catalogue, links, filtering::UserScriptService::instance())
     {
     }
     void mountRoot(platform::PrefsStore &, const QStringList &) override {}

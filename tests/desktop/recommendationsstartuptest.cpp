@@ -6,6 +6,7 @@
 #include "platform/prefsstore.h"
 #include "platform/servicehosts.h"
 #include "app/startupsteps.h"
+#include "filtering/userscriptservice.h"
 #include "support/awaittask.h"
 #include "support/scriptedhttpserver.h"
 #include "support/testsupport.h"
@@ -28,7 +29,7 @@ namespace {
 class WindowlessSteps : private testsupport::OwnExtensionThemes, public app::DefaultStartupSteps {
 public:
     WindowlessSteps()
-        : DefaultStartupSteps(extensionThemes, catalogue, links)
+        : DefaultStartupSteps(extensionThemes, catalogue, links, filtering::UserScriptService::instance())
     {
     }
     void mountRoot(platform::PrefsStore &, const QStringList &) override {}

@@ -178,9 +178,9 @@ void ExtensionPagesTest::addressMappings()
     QCOMPARE(ExtensionRuntime::extRelPathFromFilePath(u"/x/corvane_extensions/%1/ui/Page.html"_s.arg(kExt), kExt),
              std::optional<QString>(u"ui/Page.html"_s));
     Fixture f;
-    QCOMPARE(ExtensionRuntime::remapChromeExtensionUrl(QUrl(u"chrome-extension://%1/js/app.js"_s.arg(kExt))),
+    QCOMPARE(ExtensionRuntime::remapChromeExtensionUrl(f.scripts, QUrl(u"chrome-extension://%1/js/app.js"_s.arg(kExt))),
              std::optional<QString>(f.file(u"js/app.js"_s).toString()));
-    QCOMPARE(ExtensionRuntime::remapChromeExtensionUrl(QUrl(u"https://%1/js/app.js"_s.arg(kExt))), std::nullopt);
+    QCOMPARE(ExtensionRuntime::remapChromeExtensionUrl(f.scripts, QUrl(u"https://%1/js/app.js"_s.arg(kExt))), std::nullopt);
     // Every stored area comes along; a text that is not JSON stays text.
     f.prefs.setString(extensions::ExtensionStorage::prefix(kExt, u"sync"_s) + u"list"_s, u"[1,2]"_s);
     f.prefs.setString(extensions::ExtensionStorage::prefix(kExt, u"session"_s) + u"raw"_s, u"abc"_s);

@@ -12,6 +12,7 @@
 #include "platform/servicehosts.h"
 #include "settings/browserprefs.h"
 #include "app/startupsteps.h"
+#include "filtering/userscriptservice.h"
 #include "audio/audioartworkservice.h"
 
 #include <QFile>
@@ -139,7 +140,7 @@ void AdFilterServiceTest::firstStartSeedsAndFetchesAtTheFirstPage()
     extensions::ExtensionThemeService extensionThemes;
     audio::AudioArtworkService catalogue;
     audio::AudioUrlService links;
-    app::DefaultStartupSteps steps{extensionThemes, catalogue, links};
+    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, filtering::UserScriptService::instance()};
     awaitTask(steps.initAdFilter());
     AdFilterService &service = AdFilterService::instance();
     QVERIFY(seededFirst);

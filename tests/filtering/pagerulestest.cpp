@@ -135,6 +135,7 @@ private:
     platform::PrefsStore m_store;
     std::unique_ptr<QTemporaryDir> m_storage;
     std::unique_ptr<webview::WebProfiles> m_profiles;
+    std::unique_ptr<filtering::UserScriptService> m_scripts;
     std::unique_ptr<webview::WebViewHost> m_host;
     std::unique_ptr<QQmlEngine> m_engine;
     std::unique_ptr<QQuickWindow> m_window;
@@ -153,7 +154,7 @@ void PageRulesTest::initTestCase()
     m_storage = std::make_unique<QTemporaryDir>();
     m_profiles = std::make_unique<webview::WebProfiles>(m_storage->path());
     m_host = std::make_unique<webview::WebViewHost>(m_profiles.get());
-    filtering::install(*m_profiles);
+    m_scripts = filtering::install(*m_profiles);
     navigation::installAdBlockSwitch();
     navigation::NavigationPrefs::instance().setAdBlock(false); // the browser switch decides below
     settings::BrowserPrefs::instance().setAdBlockEnabled(true);
@@ -412,7 +413,7 @@ void PageRulesTest::eitherSwitchBringsOpenTabsInLine()
 void PageRulesTest::installedExtensionRulesBlockAtTheNetwork()
 {
     settings::BrowserPrefs::instance().setAdBlockEnabled(false);
-    filtering::UserScriptService &store = filtering::UserScriptService::instance();
+    filtering::UserScriptService &store = *m_scripts;
     const QString id(32, u'k');
     const QByteArray package = blockRulePackage(QStringLiteral("Blocker"), QStringLiteral("/extblock/"), {QStringLiteral("image")});
     // Each load asks for an image of its own, so nothing comes from the cache.
@@ -697,7 +698,7 @@ void PageRulesTest::extensionRulesInPrivateTabsFollowThePrivateChoice()
     QFETCH(bool, allow);
     QFETCH(bool, blocksInPrivate);
     settings::BrowserPrefs::instance().setAdBlockEnabled(false);
-    filtering::UserScriptService &store = filtering::UserScriptService::instance();
+    filtering::UserScriptService &store = *m_scripts;
     static int round = 0;
     const QString id(32, QChar(u'f' + ++round));
     const QByteArray package = blockRulePackage(QStringLiteral("Private Blocker"), QStringLiteral("/pvblock/"),
@@ -741,7 +742,7 @@ void PageRulesTest::extensionRulesInPrivateTabsFollowThePrivateChoice()
     }
 
     // The page's rules with the installed extensions in them.
-    extensionRuntimeOf(m_state)->setEmulatedNetworkRuleScripts([] { return headerRuleEntries() + filtering::UserScriptService::instance().scripts(); });
+    extensionRuntimeOf(m_state)->setEmulatedNetworkRuleScripts([this] { return headerRuleEntries() + m_scripts->scripts(); });
     extensionRuntimeOf(m_state)->invalidateExtensionEarlyBundle();
     for (const bool isPrivate : {false, true}) {
         BrowserTab *tab = load(isPrivate, "/plain" + QByteArray::number(round) + ".png");

@@ -7,6 +7,7 @@
 #include "platform/prefsstore.h"
 #include "platform/servicehosts.h"
 #include "app/startupsteps.h"
+#include "filtering/userscriptservice.h"
 #include "support/awaittask.h"
 #include "support/mediafixtures.h"
 #include "support/recommendationhosts.h"
@@ -36,7 +37,7 @@ void capture(QtMsgType type, const QMessageLogContext &context, const QString &m
 class WindowlessSteps : private testsupport::OwnExtensionThemes, public app::DefaultStartupSteps {
 public:
     WindowlessSteps()
-        : DefaultStartupSteps(extensionThemes, catalogue, links)
+        : DefaultStartupSteps(extensionThemes, catalogue, links, filtering::UserScriptService::instance())
     {
     }
     void mountRoot(platform::PrefsStore &, const QStringList &) override {}

@@ -204,7 +204,7 @@ struct Rig {
     extensions::ExtensionThemeService extensionThemes;
     audio::AudioArtworkService catalogue;
     audio::AudioUrlService links;
-    app::DefaultStartupSteps steps{extensionThemes, catalogue, links};
+    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, filtering::UserScriptService::instance()};
     app::DefaultStartupSteps::FrameHook frames = [](std::function<void()> callback) { callback(); };
     std::unique_ptr<shell::BootstrapServices> bootstrap = app::makeDefaultBootstrapServices(&frames);
     std::unique_ptr<QObject> shareCoordinator;

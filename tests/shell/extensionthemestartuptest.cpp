@@ -4,6 +4,7 @@
 #include "extensions/extensionthemeservice.h"
 #include "platform/prefsstore.h"
 #include "app/startupsteps.h"
+#include "filtering/userscriptservice.h"
 #include "audio/audioartworkservice.h"
 #include "uikit/themecolorservice.h"
 #include "support/awaittask.h"
@@ -33,7 +34,7 @@ void ExtensionThemeStartupTest::storedAccentAfterRestart()
     extensions::ExtensionThemeService themes;
     audio::AudioArtworkService catalogue;
     audio::AudioUrlService links;
-    app::DefaultStartupSteps steps{themes, catalogue, links};
+    app::DefaultStartupSteps steps{themes, catalogue, links, filtering::UserScriptService::instance()};
     testsupport::awaitTask(steps.loadExtensionTheme());
     QCOMPARE(uikit::ThemeColorService::instance().accent(), QRgb(0xFF123456));
     themes.reset(u"ext"_s);

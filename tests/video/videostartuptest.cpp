@@ -4,6 +4,7 @@
 #include "platform/prefsstore.h"
 #include "platform/videoplayer.h"
 #include "app/startupsteps.h"
+#include "filtering/userscriptservice.h"
 #include "support/awaittask.h"
 #include "support/recommendationhosts.h"
 #include "support/testsupport.h"
@@ -31,7 +32,7 @@ void capture(QtMsgType type, const QMessageLogContext &context, const QString &m
 class WindowlessSteps : private testsupport::OwnExtensionThemes, public app::DefaultStartupSteps {
 public:
     WindowlessSteps()
-        : DefaultStartupSteps(extensionThemes, catalogue, links)
+        : DefaultStartupSteps(extensionThemes, catalogue, links, filtering::UserScriptService::instance())
     {
     }
     void mountRoot(platform::PrefsStore &, const QStringList &) override {}

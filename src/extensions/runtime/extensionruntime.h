@@ -183,9 +183,9 @@ public:
     const QHash<QString, QUrl> &servedExtensionLoads() const { return m_servedExtensionLoads; }
     static std::optional<QString> extIdFromExtensionFileUrl(const QString &urlOrPath);
     static std::optional<QString> extRelPathFromFilePath(const QString &filePath, const QString &extId);
-    static std::optional<filtering::UserScript> resolveExtensionFromFileUrl(const QUrl &url);
+    static std::optional<filtering::UserScript> resolveExtensionFromFileUrl(const filtering::UserScriptService &scripts, const QUrl &url);
     // The file address a chrome-extension:// address names (inside the extension's folder), or none.
-    static std::optional<QString> remapChromeExtensionUrl(const QUrl &url,
+    static std::optional<QString> remapChromeExtensionUrl(const filtering::UserScriptService &scripts, const QUrl &url,
                                                           const std::optional<filtering::UserScript> &fallback = std::nullopt);
     // "window.__cvExtStorageSeed = <seed>;"
     static QString buildExtensionStorageSeedJs(const filtering::UserScript &entry);

@@ -409,7 +409,7 @@ QCoro::Task<> ExtensionRuntime::waitForExtensionBackgroundListener(QString exten
 QCoro::Task<> ExtensionRuntime::ensureExtensionBackgroundWarm(QUrl url)
 {
     const QPointer<ExtensionRuntime> self(this);
-    const std::optional<UserScript> entry = resolveExtensionFromFileUrl(url);
+    const std::optional<UserScript> entry = resolveExtensionFromFileUrl(userScripts(), url);
     if (!entry)
         co_return;
     const QString id = extensionKeyOf(*entry);

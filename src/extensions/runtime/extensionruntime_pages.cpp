@@ -85,24 +85,25 @@ std::optional<QString> ExtensionRuntime::extRelPathFromFilePath(const QString &f
     return path.mid(at + marker.size());
 }
 
-std::optional<UserScript> ExtensionRuntime::resolveExtensionFromFileUrl(const QUrl &url)
+std::optional<UserScript> ExtensionRuntime::resolveExtensionFromFileUrl(const UserScriptService &scripts, const QUrl &url)
 {
     const std::optional<QString> id = extIdFromExtensionFileUrl(url.toString());
     if (!id)
         return std::nullopt;
-    for (const UserScript &entry : UserScriptService::instance().scripts()) {
+    for (const UserScript &entry : scripts.scripts()) {
         if (UserScriptService::extensionIdOf(entry).value_or(QString()).toLower() == *id)
             return entry;
     }
     return std::nullopt;
 }
 
-std::optional<QString> ExtensionRuntime::remapChromeExtensionUrl(const QUrl &url, const std::optional<UserScript> &fallback)
+std::optional<QString> ExtensionRuntime::remapChromeExtensionUrl(const UserScriptService &scripts, const QUrl &url,
+                                                                 const std::optional<UserScript> &fallback)
 {
     if (url.scheme().toLower() != QLatin1StringView("chrome-extension"))
         return std::nullopt;
     std::optional<UserScript> entry;
-    for (const UserScript &e : UserScriptService::instance().scripts()) {
+    for (const UserScript &e : scripts.scripts()) {
         if (UserScriptService::extensionIdOf(e).value_or(QString()) == url.host().toLower() && e.extensionDir) {
             entry = e;
             break;
@@ -177,7 +178,7 @@ QCoro::Task<> ExtensionRuntime::loadExtensionPageWithShim(browser::BrowserTab *t
             co_return;
     }
     QString seed = extensions::ExtensionStorage::fallbackSeed();
-    if (const std::optional<UserScript> entry = resolveExtensionFromFileUrl(fileUrl)) {
+    if (const std::optional<UserScript> entry = resolveExtensionFromFileUrl(userScripts(), fileUrl)) {
         seed = extensions::ExtensionStorage::seedJson(extensionKeyOf(*entry));
     } else if (const std::optional<QString> id = extIdFromExtensionFileUrl(fileUrl.toString())) {
         seed = extensions::ExtensionStorage::seedJson(*id);
@@ -213,7 +214,7 @@ std::optional<bool> ExtensionRuntime::decideExtensionNavigation(browser::Browser
         if (m_native.isWindowsNativeExtensionUrl(url))
             return std::nullopt;
         // Otherwise the address names a file of an emulated extension.
-        const std::optional<QString> file = remapChromeExtensionUrl(url);
+        const std::optional<QString> file = remapChromeExtensionUrl(userScripts(), url);
         if (!file)
             return false;
         page = QUrl(*file);
