@@ -84,6 +84,8 @@ private slots:
     void pushAnsweredAfterAWipeLeavesNoTrace();
     void pushEndsWhenTheCloudGoesAway_data();
     void pushEndsWhenTheCloudGoesAway();
+    void pushGivenUpOnKeepsTheAddedTrack_data();
+    void pushGivenUpOnKeepsTheAddedTrack();
     void pushUnderWayWhenAnotherAccountSignsIn_data();
     void pushUnderWayWhenAnotherAccountSignsIn();
     void accountSwitchPushesNothingOfTheOther();
@@ -1277,6 +1279,50 @@ void MediaSyncServiceTest::pushEndsWhenTheCloudGoesAway()
     QVERIFY(!g_lines.contains(u"[MediaSync] A call given up on has ended"_s));
     gate->open();
     QTRY_VERIFY(g_lines.contains(u"[MediaSync] A call given up on has ended"_s));
+}
+
+void MediaSyncServiceTest::pushGivenUpOnKeepsTheAddedTrack_data()
+{
+    QTest::addColumn<bool>("pullFirst");
+    QTest::newRow("pull after") << true;
+    QTest::newRow("push after") << false;
+}
+
+// A track added to a playlist, its push given up on (the switch turned off while the write waited)
+// and the write then failing: nothing of it is marked synced, so the next sync does not read the
+// track as removed on another device and take it out of the playlist.
+void MediaSyncServiceTest::pushGivenUpOnKeepsTheAddedTrack()
+{
+    QFETCH(bool, pullFirst);
+    signIn();
+    const QString list = m_library->library.createPlaylist(u"Shared"_s).id;
+    m_library->library.addToPlaylist(list, LibraryTrack::youtube(u"t1"_s));
+    QTRY_COMPARE(MediaSyncService::pushesUnderWay(), 0);
+    QVERIFY(QCoro::waitFor(MediaSyncService::pushLibrary()));
+    const int requests = m_cloud->requestCount(u"commit"_s);
+    m_cloud->failNext(u"commit"_s, 503, u"UNAVAILABLE"_s);
+    QLoggingCategory::setFilterRules(u"corvane.library.debug=true"_s);
+    const auto gate = m_cloud->holdNext(u"commit"_s);
+    const auto opening = qScopeGuard([&gate] {
+        gate->open();
+        QLoggingCategory::setFilterRules(QString());
+    });
+    m_library->library.addToPlaylist(list, LibraryTrack::youtube(u"t2"_s));
+    QTRY_COMPARE(m_cloud->requestCount(u"commit"_s), requests + 1);
+    m_prefs->setBool(MediaSyncService::kLibrarySwitch, false);
+    QTRY_COMPARE(MediaSyncService::pushesUnderWay(), 0);
+    gate->open();
+    QTRY_VERIFY(g_lines.contains(u"[MediaSync] A call given up on has ended"_s));
+    QVERIFY(!m_prefs->getString(u"media_lastsynced_userLibrary"_s).value_or(QString()).contains(u"/yt:t2"_s));
+    m_prefs->setBool(MediaSyncService::kLibrarySwitch, true);
+    QTRY_COMPARE(MediaSyncService::pushesUnderWay(), 0);
+    QVERIFY(QCoro::waitFor(pullFirst ? MediaSyncService::pullLibrary() : MediaSyncService::pushLibrary()));
+    QStringList refs;
+    const std::optional<audio::AudioPlaylist> after = m_library->library.playlistFor(list);
+    QVERIFY(after);
+    for (const LibraryTrack &track : after->tracks)
+        refs.append(track.ref);
+    QCOMPARE(refs, (QStringList{u"t1"_s, u"t2"_s}));
 }
 
 void MediaSyncServiceTest::pushUnderWayWhenAnotherAccountSignsIn_data()
