@@ -86,6 +86,7 @@ private slots:
     void pushEndsWhenTheCloudGoesAway();
     void pushGivenUpOnKeepsTheAddedTrack_data();
     void pushGivenUpOnKeepsTheAddedTrack();
+    void pullSwitchedOffWhileItWorksOutRemovalsDropsNothing();
     void pushUnderWayWhenAnotherAccountSignsIn_data();
     void pushUnderWayWhenAnotherAccountSignsIn();
     void accountSwitchPushesNothingOfTheOther();
@@ -1323,6 +1324,39 @@ void MediaSyncServiceTest::pushGivenUpOnKeepsTheAddedTrack()
     for (const LibraryTrack &track : after->tracks)
         refs.append(track.ref);
     QCOMPARE(refs, (QStringList{u"t1"_s, u"t2"_s}));
+}
+
+// A pull held while it works out which records the copy removed, and the sync switched off
+// meanwhile: the removal it read is not applied to the library, the favourite stays.
+void MediaSyncServiceTest::pullSwitchedOffWhileItWorksOutRemovalsDropsNothing()
+{
+    const QString uid = signIn();
+    const QString path = u"userLibrary/"_s + uid;
+    const LibraryTrack shared = LibraryTrack::youtube(u"shared"_s, u"S"_s);
+    m_library->library.toggleFavourite(shared);
+    QTRY_COMPARE(MediaSyncService::pushesUnderWay(), 0);
+    QVERIFY(QCoro::waitFor(MediaSyncService::pushLibrary()));
+    QJsonObject copy = *m_cloud->document(path);
+    copy.insert(u"favourites"_s, QJsonArray());
+    const QJsonObject ahead{{u"at"_s, u"2999-01-01T00:00:00.000Z"_s}, {u"removed"_s, true}};
+    copy.insert(u"deleted"_s, QJsonObject{{u"favourite:"_s + shared.id(), ahead}});
+    m_cloud->putDocument(path, copy);
+    std::optional<bool> done;
+    {
+        testsupport::HeldReads held;
+        auto pulling = MediaSyncService::pullLibrary().then([&done](bool ok) { done = ok; });
+        for (int read = 1; read < kReadsBeforeTheMerge; ++read) {
+            QTRY_COMPARE(held.started(), read);
+            held.passOne();
+        }
+        QTRY_COMPARE(held.started(), kReadsBeforeTheMerge);
+        m_prefs->setBool(MediaSyncService::kLibrarySwitch, false);
+        held.release();
+        QTRY_VERIFY(done.has_value());
+        QTRY_COMPARE(MediaSyncService::pushesUnderWay(), 0);
+    }
+    QVERIFY(*done);
+    QVERIFY(m_library->library.isFavourite(shared));
 }
 
 void MediaSyncServiceTest::pushUnderWayWhenAnotherAccountSignsIn_data()
