@@ -508,12 +508,22 @@ QCoro::Task<QJsonObject> withRemovals(Collection c, QJsonObject data)
     co_return added ? std::move(*added) : data;
 }
 
-// What a pull of uid's copy merges: the copy's removals united with this device's, and the records
+// What a pull goes on with: the document's data to merge, or, with none, how the pull ends (true
+// for no document or an empty one; false for a failed read, said in the log under failed).
+struct Pulled {
+    std::optional<QJsonObject> data;
+    bool ok = true;
+};
+
+// What a pull of from's copy merges: the copy's removals united with this device's, and the records
 // that stand removed left out of the copy and dropped from the store (a later addition of a record
 // outranks its removal, on either side). The sets are built and the copy walked on a worker, over
-// copies; none when the worker could not run.
-QCoro::Task<std::optional<QJsonObject>> withoutRemoved(Collection c, QString uid, QJsonObject data)
+// copies. None, and the pull ends, when the worker could not run (a failure) or when the store, the
+// account or where the sync goes (toggle: the collection's switch) changed while it waited.
+QCoro::Task<Pulled> withoutRemoved(Collection c, Target from, QLatin1StringView toggle, QJsonObject data)
 {
+    const platform::SyncStep step(from.uid);
+    const QString uid = from.uid;
     // This device's stamps as they were before the copy's are united with them, on a worker over a
     // copy of the ledger (here again when it changed meanwhile).
     using Stamps = std::pair<QJsonObject, QSet<QString>>;
@@ -531,7 +541,7 @@ QCoro::Task<std::optional<QJsonObject>> withoutRemoved(Collection c, QString uid
         stamps = unite(prefsOfSync());
     }
     if (storeGone(c))
-        co_return std::nullopt;
+        co_return Pulled{std::nullopt, true};
     auto exporting = exportedOf(c);
     QJsonObject own = co_await std::move(exporting);
     struct Left {
@@ -563,12 +573,20 @@ QCoro::Task<std::optional<QJsonObject>> withoutRemoved(Collection c, QString uid
         return Left{std::move(data), std::move(held)};
     });
     std::optional<Left> left = co_await std::move(leaving);
-    if (!left)
-        co_return std::nullopt;
+    if (!left) {
+        qCWarning(lcLibrary).noquote() << QStringLiteral("[MediaSync] Pull of %1 ended: its removals could not be worked out").arg(QLatin1String(name));
+        co_return Pulled{std::nullopt, false};
+    }
+    // The records to drop are those of the account and the copy of before the waits: another
+    // account's records of the same ids, or a store replaced meanwhile, are left alone.
+    const std::optional<Target> now = target(toggle, name);
+    if (storeGone(c) || !step.stillHolds() || !now || now->path != from.path || now->docs != from.docs) {
+        qCInfo(lcLibrary).noquote() << QStringLiteral("[MediaSync] Pull of %1 dropped: the sync went elsewhere while it waited").arg(QLatin1String(name));
+        co_return Pulled{std::nullopt, true};
+    }
     if (!left->drop.isEmpty() && c.drop)
         c.drop(left->drop);
-    std::optional<QJsonObject> out = std::move(left->data);
-    co_return out;
+    co_return Pulled{std::move(left->data), true};
 }
 
 // The records the store holds were made under the provider account that syncs now (none: signed
@@ -853,24 +871,29 @@ Collection videoPlaylistsCollection()
             [] { return !prefsOfSync().getBool(partialKey("userVideoPlaylists")).value_or(false); }};
 }
 
-// The write of a push to the collection's document of to; true also when the sync went elsewhere
-// while it was under way (toggle: the collection's switch), which ends it at once.
-QCoro::Task<bool> push(Target to, QLatin1StringView toggle, const char *collection, QJsonObject data, const char *done, const char *failed)
+// How the write of a push ended. Dropped: the sync went elsewhere while it was under way, so nothing
+// is known to have landed and nothing may be marked synced, though the push did not fail either.
+enum class Written { Landed,
+                     Failed,
+                     Dropped };
+
+// The write of a push to the collection's document of to (toggle: the collection's switch).
+QCoro::Task<Written> push(Target to, QLatin1StringView toggle, const char *collection, QJsonObject data, const char *done, const char *failed)
 {
     const QStringList serverTimes{QStringLiteral("updatedAt")};
     auto write = unlessGone(to.docs->merge(to.path, data, serverTimes, MediaSyncService::kTimeoutMs), to, toggle, collection);
     const std::optional<platform::CloudDocsStatus> answered = co_await std::move(write);
     if (!answered) {
         qCInfo(lcLibrary).noquote() << QLatin1String(failed) + QStringLiteral("dropped: the sync went elsewhere while it waited");
-        co_return true;
+        co_return Written::Dropped;
     }
     const platform::CloudDocsStatus &written = *answered;
     if (!written.ok()) {
         qCWarning(lcLibrary).noquote() << QLatin1String(failed) + written.error().code + QLatin1Char(' ') + written.error().message;
-        co_return false;
+        co_return Written::Failed;
     }
     qCInfo(lcLibrary).noquote() << QLatin1String(done);
-    co_return true;
+    co_return Written::Landed;
 }
 
 // An array field: missing or null is empty, anything else but an array fails the pull.
@@ -895,13 +918,6 @@ std::optional<QJsonObject> mapField(const QJsonObject &data, const QString &name
 }
 
 void logFailure(const char *prefix, const QString &error) { qCWarning(lcLibrary).noquote() << QLatin1String(prefix) + error; }
-
-// What a pull goes on with: the document's data to merge, or, with none, how the pull ends (true
-// for no document or an empty one; false for a failed read, said in the log under failed).
-struct Pulled {
-    std::optional<QJsonObject> data;
-    bool ok = true;
-};
 
 QCoro::Task<Pulled> readForPull(Target from, const char *failed)
 {
@@ -1288,13 +1304,13 @@ QCoro::Task<bool> MediaSyncService::pushLibraryOnce()
         co_return kept.ok;
     auto adding = withRemovals(libraryCollection(library), std::move(*kept.data));
     const QJsonObject data = co_await std::move(adding);
-    QCoro::Task<bool> pushing = push(*to, kLibrarySwitch, "userLibrary", data, "[MediaSync] Pushed audio library", failed);
-    const bool ok = co_await std::move(pushing);
-    if (ok && step.stillHolds()) {
+    QCoro::Task<Written> pushing = push(*to, kLibrarySwitch, "userLibrary", data, "[MediaSync] Pushed audio library", failed);
+    const Written written = co_await std::move(pushing);
+    if (written == Written::Landed && step.stillHolds()) {
         auto marking = markPushed("userLibrary", to->uid, records, pushedRecords, true);
         co_await std::move(marking);
     }
-    co_return ok;
+    co_return written != Written::Failed;
 }
 
 QCoro::Task<bool> MediaSyncService::pushPlayHistoryOnce()
@@ -1321,12 +1337,12 @@ QCoro::Task<bool> MediaSyncService::pushPlayHistoryOnce()
         co_return true;
     auto adding = withRemovals(historyCollection(history), std::move(*bounded));
     const QJsonObject data = co_await std::move(adding);
-    QCoro::Task<bool> pushing = push(*to, kHistorySwitch, "userPlayHistory", data, "[MediaSync] Pushed play history",
-                                     "[MediaSync] Play-history push error: ");
-    const bool ok = co_await std::move(pushing);
-    if (ok && step.stillHolds())
+    QCoro::Task<Written> pushing = push(*to, kHistorySwitch, "userPlayHistory", data, "[MediaSync] Pushed play history",
+                                        "[MediaSync] Play-history push error: ");
+    const Written written = co_await std::move(pushing);
+    if (written == Written::Landed && step.stillHolds())
         syncedRecords("userPlayHistory").markSynced(to->uid, records);
-    co_return ok;
+    co_return written != Written::Failed;
 }
 
 QCoro::Task<bool> MediaSyncService::pushVideoPlaylistsOnce()
@@ -1351,14 +1367,14 @@ QCoro::Task<bool> MediaSyncService::pushVideoPlaylistsOnce()
         co_return kept.ok;
     auto adding = withRemovals(videoPlaylistsCollection(), std::move(*kept.data));
     const QJsonObject data = co_await std::move(adding);
-    QCoro::Task<bool> pushing = push(*to, kLibrarySwitch, "userVideoPlaylists", data, "[MediaSync] Pushed video playlists", failed);
-    const bool ok = co_await std::move(pushing);
-    if (ok && step.stillHolds()) {
+    QCoro::Task<Written> pushing = push(*to, kLibrarySwitch, "userVideoPlaylists", data, "[MediaSync] Pushed video playlists", failed);
+    const Written written = co_await std::move(pushing);
+    if (written == Written::Landed && step.stillHolds()) {
         const QStringList ids = playlistIdsOf(playlists);
         auto marking = markPushed("userVideoPlaylists", to->uid, ids, QSet<QString>(ids.cbegin(), ids.cend()), false);
         co_await std::move(marking);
     }
-    co_return ok;
+    co_return written != Written::Failed;
 }
 
 QCoro::Task<bool> MediaSyncService::pullLibrary()
@@ -1378,10 +1394,10 @@ QCoro::Task<bool> MediaSyncService::pullLibrary()
         co_return pulled.ok;
     if (services().library != library)
         co_return true;
-    auto leaving = withoutRemoved(libraryCollection(library), from->uid, std::move(*pulled.data));
-    pulled.data = co_await std::move(leaving);
+    auto leaving = withoutRemoved(libraryCollection(library), *from, kLibrarySwitch, std::move(*pulled.data));
+    pulled = co_await std::move(leaving);
     if (!pulled.data)
-        co_return true;
+        co_return pulled.ok;
     const std::optional<QJsonArray> favourites = arrayField(*pulled.data, QStringLiteral("favourites"));
     const std::optional<QJsonArray> playlists = arrayField(*pulled.data, QStringLiteral("playlists"));
     if (!favourites || !playlists) {
@@ -1393,8 +1409,10 @@ QCoro::Task<bool> MediaSyncService::pullLibrary()
     const std::optional<QSet<QString>> merged = co_await std::move(merging);
     // Not merged, gone, or the data or the account changed while it merged: nothing is recorded as
     // synced (a record marked so and not held would read as removed here).
-    if (!merged || services().library != library || !step.stillHolds() || !services().uid || services().uid() != from->uid)
+    if (!merged || services().library != library || !step.stillHolds() || !services().uid || services().uid() != from->uid) {
+        qCInfo(lcLibrary).noquote() << "[MediaSync] Library pull dropped: the library or the account changed while it merged";
         co_return true;
+    }
     const QSet<QString> &leftOut = *merged;
     // What the full library left out is not this device's copy (it would read as removed here).
     QStringList records = libraryRecordsOf(*favourites, *playlists);
@@ -1438,10 +1456,10 @@ QCoro::Task<bool> MediaSyncService::pullPlayHistory()
     Pulled pulled = co_await readForPull(*from, failed);
     if (!pulled.data)
         co_return pulled.ok;
-    auto leaving = withoutRemoved(historyCollection(history), from->uid, std::move(*pulled.data));
-    pulled.data = co_await std::move(leaving);
+    auto leaving = withoutRemoved(historyCollection(history), *from, kHistorySwitch, std::move(*pulled.data));
+    pulled = co_await std::move(leaving);
     if (!pulled.data)
-        co_return true;
+        co_return pulled.ok;
     const std::optional<QJsonObject> artists = mapField(*pulled.data, QStringLiteral("artists"));
     const std::optional<QJsonArray> recent = arrayField(*pulled.data, QStringLiteral("recent"));
     if (!artists || !recent) {
@@ -1470,10 +1488,10 @@ QCoro::Task<bool> MediaSyncService::pullVideoPlaylists()
     Pulled pulled = co_await readForPull(*from, failed);
     if (!pulled.data)
         co_return pulled.ok;
-    auto leaving = withoutRemoved(videoPlaylistsCollection(), from->uid, std::move(*pulled.data));
-    pulled.data = co_await std::move(leaving);
+    auto leaving = withoutRemoved(videoPlaylistsCollection(), *from, kLibrarySwitch, std::move(*pulled.data));
+    pulled = co_await std::move(leaving);
     if (!pulled.data)
-        co_return true;
+        co_return pulled.ok;
     const std::optional<QJsonArray> playlists = arrayField(*pulled.data, QStringLiteral("playlists"));
     if (!playlists) {
         logFailure(failed, QStringLiteral("\"playlists\" must be an array"));

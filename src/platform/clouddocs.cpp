@@ -109,8 +109,11 @@ QCoro::Task<CloudDocsResult<std::optional<QJsonObject>>> CloudDocs::get(QString 
         std::optional<std::optional<QJsonObject>> kept = co_await std::move(owning);
         if (account && !CloudSyncPolicy::mayLeaveDevice(*account))
             co_return accountLeft();
-        if (kept)
-            own = std::move(*kept);
+        // No answer from the worker is a failed read, never "no document": a push would take its own
+        // lists for the whole document and write away the other devices' entries.
+        if (!kept)
+            co_return CloudDocsError{str("INTERNAL"), str("The document could not be read.")};
+        own = std::move(*kept);
     } else {
         own = AccountRecords::ownedBy(*read.value(), uid);
     }
@@ -505,6 +508,8 @@ QCoro::Task<CloudDocsResult<std::optional<QJsonObject>>> RestCloudDocs::readDocu
     // And the reply's tree is freed there, which takes about as long as its walk.
     freeOffThread(std::move(reply));
     std::optional<CloudDocsResult<QJsonObject>> data = co_await std::move(decoding);
+    if (!data)
+        co_return CloudDocsError{str("INTERNAL"), str("The document could not be read.")};
     if (!*data)
         co_return data->error();
     co_return std::optional<QJsonObject>(std::move(*data).value());

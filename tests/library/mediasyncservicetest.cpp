@@ -86,6 +86,9 @@ private slots:
     void syncRecordedAfterAWipeLeavesNoTrace();
     void pushEndsWhenTheCloudGoesAway_data();
     void pushEndsWhenTheCloudGoesAway();
+    void pushGivenUpOnKeepsTheAddedTrack_data();
+    void pushGivenUpOnKeepsTheAddedTrack();
+    void pullSwitchedOffWhileItWorksOutRemovalsDropsNothing();
     void pushUnderWayWhenAnotherAccountSignsIn_data();
     void pushUnderWayWhenAnotherAccountSignsIn();
     void accountSwitchPushesNothingOfTheOther();
@@ -1348,6 +1351,83 @@ void MediaSyncServiceTest::pushEndsWhenTheCloudGoesAway()
     QVERIFY(!g_lines.contains(u"[MediaSync] A call given up on has ended"_s));
     gate->open();
     QTRY_VERIFY(g_lines.contains(u"[MediaSync] A call given up on has ended"_s));
+}
+
+void MediaSyncServiceTest::pushGivenUpOnKeepsTheAddedTrack_data()
+{
+    QTest::addColumn<bool>("pullFirst");
+    QTest::newRow("pull after") << true;
+    QTest::newRow("push after") << false;
+}
+
+// A track added to a playlist, its push given up on (the switch turned off while the write waited)
+// and the write then failing: nothing of it is marked synced, so the next sync does not read the
+// track as removed on another device and take it out of the playlist.
+void MediaSyncServiceTest::pushGivenUpOnKeepsTheAddedTrack()
+{
+    QFETCH(bool, pullFirst);
+    signIn();
+    const QString list = m_library->library.createPlaylist(u"Shared"_s).id;
+    m_library->library.addToPlaylist(list, LibraryTrack::youtube(u"t1"_s));
+    QTRY_COMPARE(MediaSyncService::pushesUnderWay(), 0);
+    QVERIFY(QCoro::waitFor(MediaSyncService::pushLibrary()));
+    const int requests = m_cloud->requestCount(u"commit"_s);
+    m_cloud->failNext(u"commit"_s, 503, u"UNAVAILABLE"_s);
+    QLoggingCategory::setFilterRules(u"corvane.library.debug=true"_s);
+    const auto gate = m_cloud->holdNext(u"commit"_s);
+    const auto opening = qScopeGuard([&gate] {
+        gate->open();
+        QLoggingCategory::setFilterRules(QString());
+    });
+    m_library->library.addToPlaylist(list, LibraryTrack::youtube(u"t2"_s));
+    QTRY_COMPARE(m_cloud->requestCount(u"commit"_s), requests + 1);
+    m_prefs->setBool(MediaSyncService::kLibrarySwitch, false);
+    QTRY_COMPARE(MediaSyncService::pushesUnderWay(), 0);
+    gate->open();
+    QTRY_VERIFY(g_lines.contains(u"[MediaSync] A call given up on has ended"_s));
+    QVERIFY(!m_prefs->getString(u"media_lastsynced_userLibrary"_s).value_or(QString()).contains(u"/yt:t2"_s));
+    m_prefs->setBool(MediaSyncService::kLibrarySwitch, true);
+    QTRY_COMPARE(MediaSyncService::pushesUnderWay(), 0);
+    QVERIFY(QCoro::waitFor(pullFirst ? MediaSyncService::pullLibrary() : MediaSyncService::pushLibrary()));
+    QStringList refs;
+    const std::optional<audio::AudioPlaylist> after = m_library->library.playlistFor(list);
+    QVERIFY(after);
+    for (const LibraryTrack &track : after->tracks)
+        refs.append(track.ref);
+    QCOMPARE(refs, (QStringList{u"t1"_s, u"t2"_s}));
+}
+
+// A pull held while it works out which records the copy removed, and the sync switched off
+// meanwhile: the removal it read is not applied to the library, the favourite stays.
+void MediaSyncServiceTest::pullSwitchedOffWhileItWorksOutRemovalsDropsNothing()
+{
+    const QString uid = signIn();
+    const QString path = u"userLibrary/"_s + uid;
+    const LibraryTrack shared = LibraryTrack::youtube(u"shared"_s, u"S"_s);
+    m_library->library.toggleFavourite(shared);
+    QTRY_COMPARE(MediaSyncService::pushesUnderWay(), 0);
+    QVERIFY(QCoro::waitFor(MediaSyncService::pushLibrary()));
+    QJsonObject copy = *m_cloud->document(path);
+    copy.insert(u"favourites"_s, QJsonArray());
+    const QJsonObject ahead{{u"at"_s, u"2999-01-01T00:00:00.000Z"_s}, {u"removed"_s, true}};
+    copy.insert(u"deleted"_s, QJsonObject{{u"favourite:"_s + shared.id(), ahead}});
+    m_cloud->putDocument(path, copy);
+    std::optional<bool> done;
+    {
+        testsupport::HeldReads held;
+        auto pulling = MediaSyncService::pullLibrary().then([&done](bool ok) { done = ok; });
+        for (int read = 1; read < kReadsBeforeTheMerge; ++read) {
+            QTRY_COMPARE(held.started(), read);
+            held.passOne();
+        }
+        QTRY_COMPARE(held.started(), kReadsBeforeTheMerge);
+        m_prefs->setBool(MediaSyncService::kLibrarySwitch, false);
+        held.release();
+        QTRY_VERIFY(done.has_value());
+        QTRY_COMPARE(MediaSyncService::pushesUnderWay(), 0);
+    }
+    QVERIFY(*done);
+    QVERIFY(m_library->library.isFavourite(shared));
 }
 
 void MediaSyncServiceTest::pushUnderWayWhenAnotherAccountSignsIn_data()
