@@ -179,7 +179,7 @@ QList<UserScript> ExtensionsPageState::visibleScripts() const
         else if (m_filter == QLatin1StringView("enabled"))
             keep = entry.enabled;
         if (keep && !needle.isEmpty())
-            keep = entry.name.toLower().contains(needle) || entry.description.toLower().contains(needle)
+            keep = entry.name.toLower().contains(needle) || UserScriptService::shownDescription(entry).toLower().contains(needle)
                    || entry.author.toLower().contains(needle);
         if (keep)
             out.append(entry);
@@ -228,7 +228,7 @@ QVariantMap ExtensionsPageState::cardOf(const UserScript &entry, bool expanded, 
     const bool builtin = type == QLatin1StringView("builtin");
     card[QStringLiteral("id")] = entry.id;
     card[QStringLiteral("name")] = entry.name;
-    card[QStringLiteral("description")] = entry.description;
+    card[QStringLiteral("description")] = UserScriptService::shownDescription(entry);
     card[QStringLiteral("author")] = entry.author;
     card[QStringLiteral("version")] = entry.version;
     card[QStringLiteral("enabled")] = entry.enabled;

@@ -165,6 +165,9 @@ public:
     static std::optional<QString> safeExtensionFile(const QString &folder, const QString &relative);
     static bool hasEmptyUserscriptBody(const QString &content);
     static UserScript cookieBlocker();
+    // The description a view shows: a built-in extension's in the language of the moment, any
+    // other as its author wrote it.
+    static QString shownDescription(const UserScript &entry);
     static UserScript videoSpeed();
 
     // ---- Enabling, private mode, removal and cloud sync

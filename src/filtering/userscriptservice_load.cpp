@@ -2,6 +2,7 @@
 #include "filtering/userscriptservice.h"
 
 #include "filtering/logging.h"
+#include "i18n/catalogregistry.h"
 #include "platform/paths.h"
 #include "platform/prefsstore.h"
 #include "settings/orderedjson.h"
@@ -70,20 +71,42 @@ bool isPlainSegment(const QString &name)
 
 } // namespace
 
+namespace {
+
+const QString kCookieBlockerId = QStringLiteral("__builtin_cookie_blocker__");
+const QString kVideoSpeedId = QStringLiteral("__builtin_video_enhancer__");
+
+// The catalog key of a built-in extension's description (none for any other).
+QString builtinDescriptionKey(const QString &id)
+{
+    if (id == kCookieBlockerId)
+        return QStringLiteral("ext_builtin_cookie_blocker_desc");
+    if (id == kVideoSpeedId)
+        return QStringLiteral("ext_builtin_video_speed_desc");
+    return {};
+}
+
+QString builtinDescription(const QString &id) { return i18n::catalogText(QStringLiteral("browser_extra"), builtinDescriptionKey(id)); }
+
+} // namespace
+
+QString UserScriptService::shownDescription(const UserScript &entry)
+{
+    if (entry.sourceType != QLatin1StringView("builtin") || builtinDescriptionKey(entry.id).isEmpty())
+        return entry.description;
+    return builtinDescription(entry.id);
+}
+
 UserScript UserScriptService::cookieBlocker()
 {
-    return builtin(QStringLiteral("__builtin_cookie_blocker__"), QStringLiteral("Cookie & Popup Blocker"), QStringLiteral("1.3"),
-                   QStringLiteral("document-start"),
-                   QStringLiteral("Removes cookie consent banners, GDPR dialogs, newsletter popups and push notification prompts."),
-                   "cookieblocker");
+    return builtin(kCookieBlockerId, QStringLiteral("Cookie & Popup Blocker"), QStringLiteral("1.3"), QStringLiteral("document-start"),
+                   builtinDescription(kCookieBlockerId), "cookieblocker");
 }
 
 UserScript UserScriptService::videoSpeed()
 {
-    return builtin(QStringLiteral("__builtin_video_enhancer__"), QStringLiteral("Video Speed & Controls"), QStringLiteral("1.1"),
-                   QStringLiteral("document-idle"),
-                   QStringLiteral("[ / ] to decrease/increase video speed. \\ to reset. Works on YouTube, Netflix and all sites."),
-                   "videospeed");
+    return builtin(kVideoSpeedId, QStringLiteral("Video Speed & Controls"), QStringLiteral("1.1"), QStringLiteral("document-idle"),
+                   builtinDescription(kVideoSpeedId), "videospeed");
 }
 
 QList<UserScript> UserScriptService::buildDefaultScripts() { return {cookieBlocker(), videoSpeed()}; }

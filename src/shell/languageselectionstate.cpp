@@ -10,6 +10,12 @@
 #include <QHash>
 #include <QPointer>
 
+#include <unicode/locdspnm.h>
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
+#include <memory>
+
 namespace corvane::shell {
 
 using i18n::appLocaleFromCode;
@@ -129,6 +135,39 @@ const QList<Lang> &languages()
     return list;
 }
 
+namespace {
+
+// The ICU locale that names a language as this app shows it: Chinese (Taiwan) is the traditional
+// script, the app's Tagalog entry is Filipino.
+icu::Locale icuLocaleFor(const QString &code)
+{
+    if (code == u"zh_TW")
+        return icu::Locale("zh_Hant");
+    if (code == u"tl")
+        return icu::Locale("fil");
+    if (code == u"no")
+        return icu::Locale("nb");
+    return icu::Locale(code.toLatin1().constData());
+}
+
+} // namespace
+
+QString languageNameIn(const Lang &lang, const QString &uiCode)
+{
+    UDisplayContext contexts[] = {UDISPCTX_STANDARD_NAMES, UDISPCTX_CAPITALIZATION_FOR_UI_LIST_OR_MENU};
+    const std::unique_ptr<icu::LocaleDisplayNames> names(
+        icu::LocaleDisplayNames::createInstance(icuLocaleFor(uiCode), contexts, 2));
+    if (!names)
+        return lang.name;
+    icu::UnicodeString out;
+    names->localeDisplayName(icuLocaleFor(lang.code), out);
+    const QString text = QString(reinterpret_cast<const QChar *>(out.getBuffer()), out.length());
+    // ICU echoes the code back when it has no name for it.
+    if (out.isBogus() || text.isEmpty() || text.contains(u'_') || text == lang.code)
+        return lang.name;
+    return text;
+}
+
 int LanguageListModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(m_rows.size()); }
 
 QVariant LanguageListModel::data(const QModelIndex &index, int role) const
@@ -141,13 +180,13 @@ QVariant LanguageListModel::data(const QModelIndex &index, int role) const
         return lang.code;
     case NameRole:
     case Qt::DisplayRole:
-        return lang.name;
+        return m_shown.value(index.row(), lang.name);
     case NativeNameRole:
         return lang.nativeName;
     case FlagRole:
         return lang.flag;
     case ShowNativeRole:
-        return lang.nativeName != lang.name;
+        return lang.nativeName != m_shown.value(index.row(), lang.name);
     default:
         return {};
     }
@@ -162,7 +201,26 @@ void LanguageListModel::setRows(QList<Lang> rows)
 {
     beginResetModel();
     m_rows = std::move(rows);
+    nameRows();
     endResetModel();
+}
+
+void LanguageListModel::setDisplayLanguage(const QString &uiCode)
+{
+    if (uiCode == m_uiCode)
+        return;
+    m_uiCode = uiCode;
+    if (m_rows.isEmpty())
+        return;
+    nameRows();
+    emit dataChanged(index(0), index(int(m_rows.size()) - 1), {NameRole, Qt::DisplayRole, ShowNativeRole});
+}
+
+void LanguageListModel::nameRows()
+{
+    m_shown.clear();
+    for (const Lang &lang : m_rows)
+        m_shown << languageNameIn(lang, m_uiCode);
 }
 
 LanguageSelectionState::LanguageSelectionState(QObject *parent)
@@ -171,14 +229,15 @@ LanguageSelectionState::LanguageSelectionState(QObject *parent)
     m_model.setRows(languages());
 }
 
-QList<Lang> LanguageSelectionState::filter(const QString &query)
+QList<Lang> LanguageSelectionState::filter(const QString &query, const QString &uiCode)
 {
     if (query.isEmpty())
         return languages();
     const QString q = query.toLower();
     QList<Lang> out;
     for (const Lang &lang : languages())
-        if (lang.name.toLower().contains(q) || lang.nativeName.toLower().contains(q))
+        if (lang.name.toLower().contains(q) || lang.nativeName.toLower().contains(q)
+            || languageNameIn(lang, uiCode).toLower().contains(q))
             out << lang;
     return out;
 }
@@ -188,7 +247,7 @@ void LanguageSelectionState::setQuery(const QString &query)
     if (query == m_query)
         return;
     m_query = query;
-    m_model.setRows(filter(m_query));
+    m_model.setRows(filter(m_query, m_selected));
     emit queryChanged();
 }
 
@@ -201,6 +260,7 @@ void LanguageSelectionState::highlightCurrent(const QString &appLocaleCode)
     for (const Lang &lang : languages()) {
         if (lang.code == appLocaleCode && lang.code != m_selected) {
             m_selected = lang.code;
+            m_model.setDisplayLanguage(m_selected);
             emit selectedChanged();
             return;
         }
@@ -224,6 +284,7 @@ QCoro::Task<> LanguageSelectionState::pickLanguage(QString code)
     QPointer<LanguageSelectionState> self(this);
     m_selected = code;
     m_busy = true;
+    m_model.setDisplayLanguage(m_selected);
     emit selectedChanged();
     emit busyChanged();
     // Each step on its own: a failure skips only that step.

@@ -15,6 +15,9 @@ struct Lang {
     QString flag;
 };
 const QList<Lang> &languages();
+// The language of this code as the interface language uiCode names it, capitalised for a list
+// ("Russisch" in German, "Russian" in English); the English name when ICU has none.
+QString languageNameIn(const Lang &lang, const QString &uiCode);
 
 // The rows the language screen shows (the languages matching the query, in list order).
 class LanguageListModel : public QAbstractListModel {
@@ -33,9 +36,16 @@ public:
     QHash<int, QByteArray> roleNames() const override;
     void setRows(QList<Lang> rows);
     const QList<Lang> &rows() const { return m_rows; }
+    // Names the rows in this interface language; the native names stay as they are.
+    void setDisplayLanguage(const QString &uiCode);
+    QString shownName(int row) const { return m_shown.value(row); }
 
 private:
+    void nameRows();
+
     QList<Lang> m_rows;
+    QStringList m_shown;
+    QString m_uiCode = QStringLiteral("en");
 };
 
 // The language selection page: search, highlight and pick. Picking applies the language to the
@@ -69,7 +79,8 @@ public:
     Q_INVOKABLE bool separatorAfter(int row, const QString &selected) const;
     QCoro::Task<> pickLanguage(QString code);
 
-    static QList<Lang> filter(const QString &query);
+    // The languages whose English, native or shown name (in uiCode) contains the query.
+    static QList<Lang> filter(const QString &query, const QString &uiCode = QStringLiteral("en"));
 
 signals:
     void selectedChanged();

@@ -18,6 +18,7 @@
 using namespace corvane;
 using chrome::ExtensionsPageState;
 using filtering::UserScript;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -52,6 +53,8 @@ private slots:
     void cardHelpers_data();
     void cardHelpers();
     void cardChipLimits();
+    void builtinDescriptionsFollowTheLanguage_data();
+    void builtinDescriptionsFollowTheLanguage();
     void resultsLeaveOnlyForTheirOwnKinds();
     void packagesInstallOnlyAfterTheReview();
     void userScriptsAreReviewedToo();
@@ -152,6 +155,44 @@ void ExtensionsPageStateTest::cardHelpers()
     QFETCH(QString, got);
     QFETCH(QString, expected);
     QCOMPARE(got, expected);
+}
+
+void ExtensionsPageStateTest::builtinDescriptionsFollowTheLanguage_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("cookies");
+    QTest::addColumn<QString>("speed");
+    QTest::addRow("German") << u"de"_s << u"Entfernt Cookie-Banner, DSGVO-Dialoge, Newsletter-Pop-ups und Anfragen für Push-Benachrichtigungen."_s
+                            << u"[ / ] verringert/erhöht die Videogeschwindigkeit. \\ setzt sie zurück. Funktioniert auf YouTube, Netflix und allen Websites."_s;
+    QTest::addRow("Arabic") << u"ar"_s
+                            << u"يزيل لافتات الموافقة على ملفات تعريف الارتباط ونوافذ اللائحة العامة لحماية البيانات والنوافذ المنبثقة للنشرات الإخبارية وطلبات الإشعارات الفورية."_s
+                            << u"[ / ] لإبطاء الفيديو أو تسريعه. \\ لإعادة الضبط. يعمل على YouTube وNetflix وجميع المواقع."_s;
+    QTest::addRow("English") << u"en"_s << u"Removes cookie consent banners, GDPR dialogs, newsletter popups and push notification prompts."_s
+                             << u"[ / ] to decrease/increase video speed. \\ to reset. Works on YouTube, Netflix and all sites."_s;
+}
+
+// The built-in extensions were stored with the words of the language of their first start; their
+// cards read in the language of the moment.
+void ExtensionsPageStateTest::builtinDescriptionsFollowTheLanguage()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, cookies);
+    QFETCH(QString, speed);
+    auto &source = i18n::AppLocaleSource::instance();
+    const i18n::AppLocale before = source.locale();
+    const auto restore = qScopeGuard([&] { source.setLocale(before); });
+    source.setLocaleTag(language == u"en" ? u"fr"_s : u"en"_s);
+    const UserScript cookieBlocker = filtering::UserScriptService::cookieBlocker();
+    const UserScript videoSpeed = filtering::UserScriptService::videoSpeed();
+    QVERIFY(cookieBlocker.description != cookies);
+    source.setLocaleTag(language);
+    QCOMPARE(ExtensionsPageState::cardOf(cookieBlocker, false, false, {}).value(u"description"_s).toString(), cookies);
+    QCOMPARE(ExtensionsPageState::cardOf(videoSpeed, false, false, {}).value(u"description"_s).toString(), speed);
+    // A user script of that id keeps its own words.
+    UserScript own = cookieBlocker;
+    own.sourceType = u"userscript"_s;
+    own.description = u"Mine"_s;
+    QCOMPARE(ExtensionsPageState::cardOf(own, false, false, {}).value(u"description"_s).toString(), u"Mine"_s);
 }
 
 void ExtensionsPageStateTest::cardChipLimits()

@@ -92,6 +92,8 @@ private slots:
     void popoverRowOpensItsFile();
     void pausedDownloadResumesAfterARestart();
     void failedDownloadSaysWhyInTheAppLanguage();
+    void fileNameOnTheLeadingSide_data();
+    void fileNameOnTheLeadingSide();
 
 private:
     std::unique_ptr<QObject> load(QQmlEngine &engine, const QByteArray &qml);
@@ -724,3 +726,48 @@ void DownloadsQmlTest::failedDownloadSaysWhyInTheAppLanguage()
 
 QTEST_MAIN(DownloadsQmlTest)
 #include "downloadsqmltest.moc"
+
+void DownloadsQmlTest::fileNameOnTheLeadingSide_data()
+{
+    QTest::addColumn<QByteArray>("view");
+    QTest::addColumn<bool>("rightToLeft");
+    const QByteArray page = "DownloadsPage { objectName: 'view'; anchors.fill: parent";
+    const QByteArray popover = "DesktopDownloadsPopover { objectName: 'view'; width: 420; height: 500";
+    QTest::addRow("screen, left to right") << page << false;
+    QTest::addRow("screen, right to left") << page << true;
+    QTest::addRow("card, left to right") << popover << false;
+    QTest::addRow("card, right to left") << popover << true;
+}
+
+// A Latin file name in a right-to-left interface starts on the right, where the status under it
+// starts, not where its own script would put it.
+void DownloadsQmlTest::fileNameOnTheLeadingSide()
+{
+    QFETCH(QByteArray, view);
+    QFETCH(bool, rightToLeft);
+    const QString id = m_queue->trackExternalDownload(QStringLiteral("file.mp4"), QStringLiteral("video"));
+    m_queue->updateTrackedTask(id, std::nullopt, downloads::DownloadStatus::Failed, std::nullopt, QStringLiteral("File not found"));
+    const auto restore = qScopeGuard([this, id] { m_queue->removeTask(id); });
+    QQmlEngine engine;
+    auto window = load(engine, "import QtQuick\nimport QtQuick.Controls\nimport Corvane.Downloadsui\n"
+                               "ApplicationWindow { width: 800; height: 600; visible: true\n  "
+                                   + view + "; LayoutMirroring.enabled: " + (rightToLeft ? "true" : "false")
+                                   + "; LayoutMirroring.childrenInherit: true } }\n");
+    QVERIFY(window);
+    auto *quickWindow = qobject_cast<QQuickWindow *>(window.get());
+    QVERIFY(quickWindow);
+    if (auto *state = window->findChild<downloadsui::DownloadsPageState *>())
+        state->setCurrentTabIndex(2);
+    QQuickItem *shown = testsupport::findItem(quickWindow->contentItem(), QStringLiteral("view"));
+    QVERIFY(shown);
+    QQuickItem *name = nullptr;
+    const auto nameOfTheRow = [shown]() -> QQuickItem * {
+        for (QQuickItem *item : itemsUnder(shown))
+            if (item->objectName() == u"fileName" && item->isVisible() && item->property("text").toString() == u"file.mp4")
+                return item;
+        return nullptr;
+    };
+    QTRY_VERIFY((name = nameOfTheRow()) != nullptr);
+    const int leading = rightToLeft ? Qt::AlignRight : Qt::AlignLeft;
+    QCOMPARE(name->property("effectiveHorizontalAlignment").toInt(), leading);
+}

@@ -197,7 +197,7 @@ void BrowserWindowStringsTest::extensionListTooShortGivesNothing()
 {
     IndexedTable library = markedIndexed(s("extension"), s("main"));
     library.texts[s("de")].removeLast();
-    QCOMPARE(ExtensionStrings::lookup(library, loc("de"), s("ext_permission_review")), std::nullopt);
+    QCOMPARE(ExtensionStrings::lookup(library, loc("de"), s("ext_builtin_video_speed_desc")), std::nullopt);
     QCOMPARE(ExtensionStrings::lookup(library, loc("de"), s("ext_library_title")), mark(s("de"), s("ext_library_title")));
     JoinedTable permissions = markedJoined(s("extension_permission"), s("main"));
     QStringList parts = permissions.rows.value(s("fr")).split(QChar(0x1));

@@ -325,7 +325,7 @@ void CompletenessTest::statedCounts_data()
     row("settings", "overlay", 36, "2x36");
     row("browser_extra", "main", 39, "680x17 674x11 679x5 158x2 40x2 686x1 49x1");
     row("browser_extra", "override", 1, "481x1");
-    row("extension", "main", 36, "20x36");
+    row("extension", "main", 36, "22x36");
     row("extension_permission", "main", 36, "14x36");
     row("bookmark", "main", 36, "49x2 48x33 44x1");
     row("extension_store", "ext_store_name", 36, "1x36");
@@ -532,7 +532,7 @@ void CompletenessTest::rowsSplitWhole_data()
     QTest::addColumn<QString>("table");
     QTest::addColumn<int>("parts");
     QTest::addColumn<QString>("separator");
-    QTest::addRow("extension list") << QStringLiteral("extension") << QStringLiteral("main") << 20 << QString();
+    QTest::addRow("extension list") << QStringLiteral("extension") << QStringLiteral("main") << 22 << QString();
     QTest::addRow("permission row") << QStringLiteral("extension_permission") << QStringLiteral("main") << 14 << QString(QChar(0x0001));
     QTest::addRow("menu row") << QStringLiteral("desktop_menu") << QStringLiteral("main") << 46 << QStringLiteral("|");
     QTest::addRow("split row") << QStringLiteral("desktop_tab_context") << QStringLiteral("split_row") << 3 << QStringLiteral("|");

@@ -375,7 +375,7 @@ inline QList<Found> cppEnglish(const QString &source)
     static const QRegularExpression shownEntry(QStringLiteral(
         R"re(\{\s*(?:QStringLiteral\(|QLatin1String\(|u)?"(?:title|label|text|subtitle|description|message|section|hint|placeholder|tooltip|caption|heading)"\)?(?:_s|_L1)?\s*,)re"));
     static const QRegularExpression shownField(QStringLiteral(
-        R"re((?:(?:\.|->)(?:title|label|text|subtitle|caption|heading|hint|placeholder|sectionTitle|displayName|message|errorMessage|errorText|failText)|\bm_(?:status|\w*(?:Text|Message|Title|Label|Hint|Caption)))\s*=(?!=))re"));
+        R"re((?:(?:\.|->)(?:title|label|text|subtitle|description|summary|caption|heading|hint|placeholder|sectionTitle|displayName|message|errorMessage|errorText|failText)|\bm_(?:status|\w*(?:Text|Message|Title|Label|Hint|Caption)))\s*=(?!=))re"));
     static const QRegularExpression namedText(QStringLiteral(R"re(\binline\s+const\s+QString\s+\w+\s*=(?!=))re"));
     // A list a screen picks its words from: `QStringList friendly{…}`, `shownTexts`, `messages = {…}`.
     static const QRegularExpression shownList(QStringLiteral(

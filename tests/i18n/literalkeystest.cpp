@@ -416,6 +416,11 @@ void LiteralKeysTest::englishLiteralFound_data()
     cpp("fallback of a reader", QStringLiteral(R"(audio.title = mapText(item, "title", QStringLiteral("Video"));)"), {QStringLiteral("Video")});
     cpp("a service's error", QStringLiteral(R"(error.message = u"Connection timeout."_s;)"), {QStringLiteral("Connection timeout.")});
     cpp("an answer's message", QStringLiteral(R"(out->message = ok ? QString() : QStringLiteral("Invalid server URL");)"), {QStringLiteral("Invalid server URL")});
+    cpp("a description in a table of entries",
+        QStringLiteral(R"(UserScript e{.id = u"__builtin_x__"_s, .description = QStringLiteral("Removes cookie consent banners."), .version = v};)"),
+        {QStringLiteral("Removes cookie consent banners.")});
+    cpp("a summary set on an item", QStringLiteral(R"(item->summary = ok ? u"Blocks pop-ups"_s : QString();)"), {QStringLiteral("Blocks pop-ups")});
+    cpp("a description from the catalog", QStringLiteral(R"(entry.description = catalogText(u"browser_extra"_s, key);)"), {});
     cpp("a message from the catalog", QStringLiteral(R"(out.message = catalogText(u"mcp"_s, u"mcp_error_rpc"_s);)"), {});
     cpp("a named text of a header", QStringLiteral(R"(inline const QString kNotFound = QStringLiteral("File not found. The link may have expired.");)"),
         {QStringLiteral("File not found. The link may have expired.")});

@@ -45,6 +45,8 @@ private slots:
     void languageFilter_data();
     void languageFilter();
     void languagePick();
+    void languageNames_data();
+    void languageNames();
     void myAppFirstScreen();
     void logoHalo();
     void onboardingArtMotion();
@@ -296,6 +298,58 @@ void ShellStatesTest::languagePick()
     LanguageSelectionState other;
     other.highlightCurrent(u"sw"_s);
     QCOMPARE(other.selected(), u"en"_s);
+}
+
+void ShellStatesTest::languageNames_data()
+{
+    QTest::addColumn<QString>("ui");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<bool>("showNative");
+    QTest::addRow("English names Russian") << u"en"_s << u"ru"_s << u"Russian"_s << true;
+    QTest::addRow("German names Russian") << u"de"_s << u"ru"_s << u"Russisch"_s << true;
+    QTest::addRow("German names itself once") << u"de"_s << u"de"_s << u"Deutsch"_s << false;
+    QTest::addRow("French capitalised for a list") << u"fr"_s << u"de"_s << u"Allemand"_s << true;
+    QTest::addRow("Arabic names English") << u"ar"_s << u"en"_s << u"الإنجليزية"_s << true;
+    QTest::addRow("Arabic names itself once") << u"ar"_s << u"ar"_s << u"العربية"_s << false;
+    QTest::addRow("German names Brazilian") << u"de"_s << u"pt_BR"_s << u"Portugiesisch (Brasilien)"_s << true;
+    QTest::addRow("English names traditional Chinese") << u"en"_s << u"zh_TW"_s << u"Chinese (Traditional)"_s << true;
+}
+
+void ShellStatesTest::languageNames()
+{
+    QFETCH(QString, ui);
+    QFETCH(QString, code);
+    QFETCH(QString, shown);
+    QFETCH(bool, showNative);
+    FakeClock clock;
+    LocaleNotifier locale(corvane::i18n::AppLocale(u"en"_s));
+    offerLocale(&locale);
+    LanguageSelectionState state;
+    QAbstractItemModelTester tester(state.model());
+    QSignalSpy renamed(state.model(), &QAbstractItemModel::dataChanged);
+    state.highlightCurrent(u"en"_s);
+    if (ui != u"en")
+        state.pick(ui);
+    QCOMPARE(state.selected(), ui);
+    QCOMPARE(renamed.isEmpty(), ui == u"en");
+    const auto *model = state.model();
+    int row = -1;
+    for (int i = 0; i < model->rowCount(); ++i)
+        if (model->rows().at(i).code == code)
+            row = i;
+    QVERIFY(row >= 0);
+    const QModelIndex at = model->index(row);
+    QCOMPARE(at.data(LanguageListModel::NameRole).toString(), shown);
+    QCOMPARE(at.data(LanguageListModel::NativeNameRole).toString(), model->rows().at(row).nativeName);
+    QCOMPARE(at.data(LanguageListModel::ShowNativeRole).toBool(), showNative);
+    // The search finds a language by the name the page shows.
+    state.setQuery(shown.left(5));
+    bool found = false;
+    for (const Lang &l : state.model()->rows())
+        found = found || l.code == code;
+    QVERIFY(found);
+    clock.advance(300);
 }
 
 void ShellStatesTest::myAppFirstScreen()

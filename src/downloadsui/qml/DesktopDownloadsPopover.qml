@@ -69,7 +69,7 @@ Pane {
                 contentItem: RowLayout {
                     ColumnLayout {
                         Layout.fillWidth: true
-                        Label { text: taskRow.fileName; textFormat: Text.PlainText; elide: Text.ElideRight; Layout.fillWidth: true }
+                        Label { objectName: "fileName"; text: taskRow.fileName; textFormat: Text.PlainText; horizontalAlignment: Text.AlignLeft; elide: Text.ElideRight; Layout.fillWidth: true }
                         Label { text: taskRow.statusLabel; textFormat: Text.PlainText; font.pixelSize: 12 }
                         ProgressBar {
                             visible: taskRow.showsProgress

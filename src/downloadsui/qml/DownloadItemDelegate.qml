@@ -93,9 +93,12 @@ ItemDelegate {
             Layout.fillWidth: true
             spacing: 4
             Label {
+                objectName: "fileName"
                 Layout.fillWidth: true
                 text: row.name
                 textFormat: Text.PlainText
+                // On the leading side as the texts under it, whatever the name's own script.
+                horizontalAlignment: Text.AlignLeft
                 elide: Text.ElideRight
                 font.pixelSize: 16
                 font.weight: Font.DemiBold
