@@ -7,6 +7,7 @@
 #include "platform/prefsstore.h"
 #include "support/quickitems.h"
 #include "support/testsupport.h"
+#include "support/programsiteicons.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -50,6 +51,7 @@ void OsselScreenHostTest::openTabsShowsTheTabsPage()
 
     QQmlEngine engine;
     engine.addImportPath(u"qrc:/"_s);
+    testsupport::attachProgramSiteIcons(engine);
     QQuickWindow window;
     window.resize(900, 640);
     window.show();

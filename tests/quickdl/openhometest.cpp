@@ -30,6 +30,7 @@
 #include "support/testsupport.h"
 #include "support/homescreens.h"
 #include "support/quietviews.h"
+#include "support/programsiteicons.h"
 
 #include <QFile>
 #include <QLoggingCategory>
@@ -155,6 +156,7 @@ void OpenHomeTest::initTestCase()
     m_view->resize(1100, 720);
     m_view->engine()->addImportPath(u"qrc:/"_s);
     corvane::testsupport::attachQuietViews(*m_view->engine());
+    corvane::testsupport::attachProgramSiteIcons(*m_view->engine());
     m_view->setSource(QUrl(u"qrc:/Corvane/Shell/Main.qml"_s));
     m_view->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));

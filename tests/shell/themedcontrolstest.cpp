@@ -9,6 +9,7 @@
 #include "support/testsupport.h"
 #include "support/homescreens.h"
 #include "support/quietviews.h"
+#include "support/programsiteicons.h"
 
 #include "finditem.h"
 
@@ -95,6 +96,7 @@ void ThemedControlsTest::wordmarkFollowsTheTheme()
         view.resize(1280, 720);
         view.engine()->addImportPath(u"qrc:/"_s);
         corvane::testsupport::attachQuietViews(*view.engine());
+        corvane::testsupport::attachProgramSiteIcons(*view.engine());
         view.setSource(QUrl(u"qrc:/Corvane/Shell/Main.qml"_s));
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
