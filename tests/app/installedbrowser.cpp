@@ -35,6 +35,7 @@
 #include "support/homescreens.h"
 #include "support/quietsettingsviews.h"
 #include "support/quietviews.h"
+#include "support/programsiteicons.h"
 
 
 #include <QDir>
@@ -140,6 +141,7 @@ void InstalledBrowser::setUp()
     m_engine = std::make_unique<QQmlEngine>();
     m_engine->addImportPath(u"qrc:/"_s);
     testsupport::attachQuietViews(*m_engine);
+    testsupport::attachProgramSiteIcons(*m_engine);
     uikit::attachTable(*m_engine, testsupport::quietSettingsScreens(*m_library));
     m_account.attachTo(*m_engine);
     accounts::attachSiteStore(*m_engine, {.store = m_siteStore});

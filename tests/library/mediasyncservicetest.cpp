@@ -225,7 +225,9 @@ void MediaSyncServiceTest::pushWhileTheLibraryLoadsSendsTheStoredLibrary()
         QTRY_VERIFY(ticked);
         QCOMPARE(m_cloud->requestCount(QStringLiteral("commit")), commits);
         held.release();
-        QTRY_VERIFY(pushed.has_value());
+        // Twenty thousand records pass through several worker steps; under the sanitizers that
+        // takes longer than the usual five seconds.
+        QTRY_VERIFY_WITH_TIMEOUT(pushed.has_value(), 60000);
     }
     QVERIFY(*pushed);
     const std::optional<QJsonObject> stored = m_cloud->document(QStringLiteral("userLibrary/") + uid);
