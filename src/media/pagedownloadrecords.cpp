@@ -4,6 +4,7 @@
 
 #include "downloads/centraldownloadmanager.h"
 #include "downloads/downloadtask.h"
+#include "platform/datawipe.h"
 #include "platform/orderedjson.h"
 #include "platform/prefsstore.h"
 
@@ -141,6 +142,15 @@ PageDownloadRecordList::PageDownloadRecordList(platform::PrefsStore &prefs, down
     , m_writes(writes == Writes::Stored)
 {
     connect(&m_queue, &downloads::CentralDownloadManager::restored, this, &PageDownloadRecordList::reattach);
+    // "Delete all data" has emptied the stored list by the time it announces: the records held here
+    // go with it, so no later change writes them back, and a list left unread may be written anew.
+    platform::DataWipe::instance().registerStore(m_writes ? QStringLiteral("page download records")
+                                                          : QStringLiteral("a window's page download records"),
+                                                 this, [this, writes] {
+                                                     m_entries.clear();
+                                                     m_writes = writes == Writes::Stored;
+                                                     emit recordsChanged();
+                                                 });
     bool unreadable = false;
     const auto array = PageDownloadRecords::storedArray(prefs, unreadable);
     if (!array) {

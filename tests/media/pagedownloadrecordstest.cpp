@@ -3,6 +3,7 @@
 #include "downloads/downloadtask.h"
 #include "downloads/services.h"
 #include "media/pagedownloadrecords.h"
+#include "platform/datawipe.h"
 
 #include "platform/httpclient.h"
 #include "platform/notifier.h"
@@ -12,6 +13,7 @@
 #include "support/testsupport.h"
 
 #include <QJsonArray>
+#include <QSignalSpy>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStandardPaths>
@@ -88,6 +90,7 @@ private slots:
     void longAndDataAddressesAreStoredShort();
     void progressAloneIsNotStored();
     void memoryOnlyListNeverWrites();
+    void deleteAllDataTakesTheRecordsHeld();
 };
 
 // A failed download the user retries runs under the same task: its record follows it to the end,
@@ -208,6 +211,31 @@ void PageDownloadRecordsTest::unreadableRecordIsWrittenBackAsItWas()
     QCOMPARE(list.clearFinished(), 1);
     QCOMPARE(stored(prefs).size(), 2);
     QCOMPARE(stored(prefs).at(0).toObject().value("progress"_L1).toDouble(), 1.5);
+}
+
+// "Delete all data" empties the stored list and announces it: the records the list held go too, and
+// the next change stores only what came after.
+void PageDownloadRecordsTest::deleteAllDataTakesTheRecordsHeld()
+{
+    platform::PrefsStore prefs;
+    prefs.setString(QString(PageDownloadRecords::kKey), uR"([ {"name":"private.pdf", "url":"https://secret.test/a", "isComplete":true} ])"_s);
+    Run run(prefs, testsupport::makeScratchDir(u"wipe"_s));
+    PageDownloadRecordList list(prefs, *run.queue);
+    const QString running = run.queue->trackExternalDownload(u"running.bin"_s, u"application/octet-stream"_s);
+    list.track(running);
+    QCOMPARE(list.records().size(), 2);
+    QSignalSpy changed(&list, &PageDownloadRecordList::recordsChanged);
+    prefs.remove(QString(PageDownloadRecords::kKey));
+    platform::DataWipe::instance().announce();
+    QCOMPARE(changed.count(), 1);
+    QVERIFY(list.records().isEmpty());
+    // A task of before the wipe changing state writes nothing of it back.
+    run.queue->updateTrackedTask(running, 100, DownloadStatus::Complete);
+    list.track(run.queue->trackExternalDownload(u"after.bin"_s, u"application/octet-stream"_s));
+    const QString text = prefs.getString(QString(PageDownloadRecords::kKey)).value_or(QString());
+    QVERIFY2(!text.contains(u"private.pdf"_s) && !text.contains(u"running.bin"_s), qPrintable(text));
+    QCOMPARE(list.records().size(), 1);
+    QCOMPARE(list.records().first().name, u"after.bin"_s);
 }
 
 // Past the cap the oldest finished records go; a running one stays however old.
