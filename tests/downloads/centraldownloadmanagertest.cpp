@@ -13,6 +13,7 @@
 #include "partialanswers.h"
 #include "support/scriptedhttpserver.h"
 #include "support/testsupport.h"
+#include "support/refusingport.h"
 
 #include <QDir>
 #include <QFile>
@@ -915,10 +916,10 @@ void CentralDownloadManagerTest::failureSaysWhatHappened()
     server.enqueue("/f/v.mp4", ScriptedResponse::withStatus(503)); // the probe
     server.serve("/f/v.mp4", fault == Fault::ServerError ? ScriptedResponse::withStatus(502) : answer);
     QUrl url = server.url("/f/v.mp4");
+    testsupport::RefusingPort refusing;
     if (fault == Fault::NobodyListens) {
-        QTcpServer closed;
-        QVERIFY(closed.listen(QHostAddress::LocalHost));
-        url.setPort(closed.serverPort());
+        QVERIFY(refusing.port() != 0);
+        url.setPort(refusing.port());
     }
     const QString id = rig.manager->startDownload(QStringLiteral("f.mp4"), QStringLiteral("video"), url.toString());
     QTRY_VERIFY_WITH_TIMEOUT((rig.clock.advance(500), rig.status(id) == DownloadStatus::Failed), 20000);

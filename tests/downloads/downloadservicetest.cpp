@@ -15,6 +15,7 @@
 #include "support/awaittask.h"
 #include "support/mediafixtures.h"
 #include "support/scriptedhttpserver.h"
+#include "support/refusingport.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -447,10 +448,9 @@ private slots:
     void relayOnlyAfterALookupFailure()
     {
         QFETCH(bool, lookupFails);
-        QTcpServer closed;
-        QVERIFY(closed.listen(QHostAddress::LocalHost));
-        const quint16 deadPort = closed.serverPort();
-        closed.close();
+        const testsupport::RefusingPort refusing;
+        const quint16 deadPort = refusing.port();
+        QVERIFY(deadPort != 0);
         const QString link = lookupFails ? u"https://gone.test/v/clip.mp4"_s : u"http://127.0.0.1:%1/clip.mp4"_s.arg(deadPort);
         const QByteArray body = ScriptedHttpServer::makeBody(5000);
         m_server->serve("/proxy", ScriptedResponse::ok(body, "video/mp4"));
