@@ -408,10 +408,9 @@ void QuickDownloadQmlTest::settle()
 
 void QuickDownloadQmlTest::snap(QQuickWindow &window, const QString &name)
 {
-    // The picture is taken once the window has drawn what the test just changed.
-    QSignalSpy drawn(&window, &QQuickWindow::frameSwapped);
-    window.update();
-    QVERIFY2(drawn.wait(5000), qPrintable(name));
+    // The picture is taken once the window has drawn what the test just changed (the render
+    // thread's swap is told on this thread: a spy on it would be written from the render thread).
+    QVERIFY2(testsupport::waitForFrame(&window), qPrintable(name));
     window.grabWindow().save(m_shots + u'/' + name + u".png"_s);
 }
 
