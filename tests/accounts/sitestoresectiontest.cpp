@@ -67,9 +67,7 @@ void typeText(QQuickWindow *window, const char *text)
 // One frame drawn: the rows placed by their column (positioners lay out at the frame's polish).
 void settle(QQuickWindow *window)
 {
-    QSignalSpy frame(window, &QQuickWindow::frameSwapped);
-    window->update();
-    QVERIFY(frame.wait());
+    QVERIFY(testsupport::waitForFrame(window));
 }
 
 bool opened(QObject *popup) { return popup && popup->property("opened").toBool(); }

@@ -44,6 +44,7 @@
 #include "support/programquickdownload.h"
 #include "support/logcapture.h"
 #include "support/quickitems.h"
+#include "support/refusingport.h"
 #include "support/shotreading.h"
 #include "support/testsupport.h"
 #include "uikit/accessibilityservice.h"
@@ -66,7 +67,6 @@
 #include <QPointer>
 #include <QScopeGuard>
 #include <QHash>
-#include <QTcpServer>
 
 #include <algorithm>
 #include <cmath>
@@ -295,6 +295,8 @@ private:
     std::unique_ptr<testsupport::ProgramQuickDownload> m_quickDownload;
     QQuickItem *m_root = nullptr;
     QStringList m_chromeCalls;
+    // An address where nothing answers, held for the test's life.
+    testsupport::RefusingPort m_refusing;
     QString m_closedAddress;
 };
 
@@ -309,11 +311,8 @@ void ThemedScreensTest::initTestCase()
     m_server.serve("/second", ScriptedResponse::ok(html("Second", "<p>Second page.</p>"), "text/html"));
     m_server.serve("/third", ScriptedResponse::ok(html("Third", "<p>Third page.</p>"), "text/html"));
     // An address where nothing answers: the page's load fails.
-    {
-        QTcpServer closed;
-        QVERIFY(closed.listen(QHostAddress::LocalHost));
-        m_closedAddress = u"http://127.0.0.1:%1/gone"_s.arg(closed.serverPort());
-    }
+    QVERIFY(m_refusing.port());
+    m_closedAddress = u"http://127.0.0.1:%1/gone"_s.arg(m_refusing.port());
     channels::ChannelRegistry::instance().setHandler(
         channels::kWindowChromeChannel, [this](const channels::MethodCall &call, const channels::Responder &r) {
             m_chromeCalls << call.method;

@@ -1030,9 +1030,7 @@ void MainNavigationTest::openHomeRequestsBringTheHomePage()
     QTRY_COMPARE(list->property("contentX").toDouble(), 0.0);
     later.setClipboardAutoDetectEnabled(true);
     early.requestOpenHomeForShare();
-    QSignalSpy frames(&s.window, &QQuickWindow::frameSwapped);
-    s.window.update();
-    QVERIFY(frames.wait());
+    QVERIFY(testsupport::waitForFrame(&s.window));
     QCoreApplication::processEvents();
     QCOMPARE(jumps.count(), 1);
     QCOMPARE(pages->property("currentIndex").toInt(), 0);
@@ -1163,9 +1161,7 @@ void MainNavigationTest::launchPageComesBeforeTheHomePages()
     QVERIFY(!pagesRead());
     // The first frames come and go without them.
     for (int frame = 0; frame < 3; ++frame) {
-        s.window.update();
-        QSignalSpy swapped(&s.window, &QQuickWindow::frameSwapped);
-        QVERIFY(swapped.wait());
+        QVERIFY(testsupport::waitForFrame(&s.window));
     }
     QVERIFY(!s.find("startPage"));
 
@@ -1182,9 +1178,7 @@ void MainNavigationTest::launchPageComesBeforeTheHomePages()
         // The loaded page covers the start screen: its pages stay unmade through the next frames.
         state->setProperty("loading", false);
         for (int frame = 0; frame < 3; ++frame) {
-            s.window.update();
-            QSignalSpy swapped(&s.window, &QQuickWindow::frameSwapped);
-            QVERIFY(swapped.wait());
+            QVERIFY(testsupport::waitForFrame(&s.window));
         }
         QVERIFY(!s.find("homePage"));
         QVERIFY(!s.find("startPage"));

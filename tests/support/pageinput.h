@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/awaittask.h"
+#include "support/quickitems.h"
 #include "webview/quickwebviewcontroller.h"
 
 #include <QCoroFuture>
@@ -33,13 +34,7 @@ inline bool pageReadyForInput(QQuickWindow *window, webview::QuickWebViewControl
                     " requestAnimationFrame(function () { window.__cvPainted = true; }); }); true"_s);
     if (!QTest::qWaitFor([view] { return runInPage(view, u"window.__cvPainted"_s) == u"true"_s; }, 10000))
         return false;
-    // The threaded render loop swaps on its own thread: the flag is set back on this one.
-    QObject context;
-    bool swapped = false;
-    QObject::connect(
-        window, &QQuickWindow::frameSwapped, &context, [&swapped] { swapped = true; }, Qt::QueuedConnection);
-    window->update();
-    return QTest::qWaitFor([&swapped] { return swapped; }, 10000);
+    return waitForFrame(window, 10000);
 }
 
 // Waits until the fields of view's page have stood still as the autofill's input watch sees them

@@ -72,7 +72,7 @@ inline QQuickItem *findText(QQuickItem *item, const QString &text)
 // Waits until the window has drawn a frame. Positioners and layouts place their items while a frame
 // is prepared: until then an item that has just appeared may still sit where it was made, under
 // whatever a press at its middle would reach.
-inline bool waitForFrame(QQuickWindow *window)
+inline bool waitForFrame(QQuickWindow *window, int timeoutMs = 5000)
 {
     // The threaded render loop swaps on its own thread: the flag is set back on this one.
     QObject context;
@@ -81,7 +81,7 @@ inline bool waitForFrame(QQuickWindow *window)
         window, &QQuickWindow::frameSwapped, &context, [&swapped] { swapped = true; },
         Qt::QueuedConnection);
     window->update();
-    return QTest::qWaitFor([&swapped] { return swapped; });
+    return QTest::qWaitFor([&swapped] { return swapped; }, timeoutMs);
 }
 
 // Whether a press at the item's middle can reach it: no item that clips its children (a panel still
