@@ -380,10 +380,11 @@ void ThemedScreensTest::restPointer()
 
 void ThemedScreensTest::cleanup()
 {
-    // The extension library, which lies over the start screen, closed.
+    // The extension library, which lies over the start screen, closed. Its exit runs in steps of the
+    // render loop's frames, which on a loaded machine take far longer than the screen's 250 ms.
     if (QQuickItem *library = itemNamed(u"extensionLibraryPage"_s)) {
         QMetaObject::invokeMethod(library, "closeRequested");
-        QTRY_VERIFY(!library->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!library->isVisible(), 30000);
     }
     // The start screen's sheets closed, and its start page in front again.
     if (QQuickItem *mainNav = itemNamed(u"mainNavigation"_s)) {
@@ -394,8 +395,8 @@ void ThemedScreensTest::cleanup()
             pages->setProperty("currentIndex", 1);
     }
     platform::AppNavigator::instance().popToRoot();
-    QTRY_COMPARE(navigator()->property("depth").toInt(), 1);
-    QTRY_VERIFY(!navigator()->property("busy").toBool());
+    QTRY_COMPARE_WITH_TIMEOUT(navigator()->property("depth").toInt(), 1, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!navigator()->property("busy").toBool(), 30000);
     if (m_state->localeNotifier()->code() != "en"_L1) {
         m_state->localeNotifier()->setLocaleCode(u"en"_s);
         QTRY_COMPARE(m_state->localeNotifier()->code(), u"en"_s);
