@@ -179,7 +179,7 @@ QList<UserScript> ExtensionsPageState::visibleScripts() const
         else if (m_filter == QLatin1StringView("enabled"))
             keep = entry.enabled;
         if (keep && !needle.isEmpty())
-            keep = entry.name.toLower().contains(needle) || UserScriptService::shownDescription(entry).toLower().contains(needle)
+            keep = UserScriptService::shownName(entry).toLower().contains(needle) || UserScriptService::shownDescription(entry).toLower().contains(needle)
                    || entry.author.toLower().contains(needle);
         if (keep)
             out.append(entry);
@@ -227,7 +227,7 @@ QVariantMap ExtensionsPageState::cardOf(const UserScript &entry, bool expanded, 
     const QString &type = entry.sourceType;
     const bool builtin = type == QLatin1StringView("builtin");
     card[QStringLiteral("id")] = entry.id;
-    card[QStringLiteral("name")] = entry.name;
+    card[QStringLiteral("name")] = UserScriptService::shownName(entry);
     card[QStringLiteral("description")] = UserScriptService::shownDescription(entry);
     card[QStringLiteral("author")] = entry.author;
     card[QStringLiteral("version")] = entry.version;

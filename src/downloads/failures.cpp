@@ -1,5 +1,6 @@
 #include "downloads/failures.h"
 
+#include "i18n/catalogregistry.h"
 #include "i18n/downloadpagestrings.h"
 
 #include <QHash>
@@ -105,18 +106,43 @@ const QHash<QString, QString> &olderEnglish()
 // The failures the user can fix or caused: not worth a report.
 const QSet<QString> &unreported()
 {
-    static const QSet<QString> all{kTimedOut, kNoNetwork, kNoSpace, kPermission, kNetworkError, kSecureConnection};
+    static const QSet<QString> all{kTimedOut, kNoNetwork, kNoSpace,
+                                   kPermission, kNetworkError, kSecureConnection,
+                                   QStringLiteral("quick_download:toast_download_cancelled")};
     return all;
 }
 
 struct Kept {
     QString code;
     i18n::Params values;
+    // A text of another catalog (catalog:key), shown from there.
+    QString catalog = {};
+    QString key = {};
 };
+
+// The texts of other catalogs a task may keep by their key: the quick downloader's and the video
+// site's own failures.
+const QSet<QString> &otherTexts()
+{
+    static const QSet<QString> all{
+        QStringLiteral("quick_download:toast_download_cancelled"),
+        QStringLiteral("quick_download:slideshow_no_audio"),
+        QStringLiteral("youtube:err_yt_private"),
+        QStringLiteral("youtube:err_yt_age_restricted"),
+        QStringLiteral("youtube:err_yt_unavailable"),
+        QStringLiteral("youtube:err_yt_network"),
+        QStringLiteral("downloads:failed_status"),
+    };
+    return all;
+}
 
 // A kept failure read back: its code and values, from the code or from the words an older version kept.
 std::optional<Kept> read(const QString &stored)
 {
+    if (otherTexts().contains(stored)) {
+        const qsizetype colon = stored.indexOf(u':');
+        return Kept{stored, {}, stored.left(colon), stored.mid(colon + 1)};
+    }
     const qsizetype mark = stored.indexOf(u'?');
     const QString code = mark < 0 ? stored : stored.left(mark);
     const auto known = codes().constFind(code);
@@ -250,7 +276,17 @@ QString codeOf(const QString &stored)
 QString shownText(const QString &stored)
 {
     const auto kept = read(stored);
-    return kept ? i18n::DownloadStrings::get(kept->code, kept->values) : stored;
+    if (!kept)
+        return stored;
+    if (!kept->catalog.isEmpty())
+        return i18n::catalogText(kept->catalog, kept->key);
+    return i18n::DownloadStrings::get(kept->code, kept->values);
+}
+
+QString ofCatalog(const QString &catalog, const QString &key)
+{
+    const QString stored = catalog + u':' + key;
+    return otherTexts().contains(stored) ? stored : QString();
 }
 
 bool shouldReport(const QString &failure)

@@ -76,6 +76,10 @@ QString codeOf(const QString &stored);
 // (numbers only), else the text as it was handed over.
 QString shownText(const QString &stored);
 
+// The kept form of another catalog's failure ("quick_download:toast_download_cancelled"), for the
+// few texts of the quick downloader and the video site a task may keep; empty for any other.
+QString ofCatalog(const QString &catalog, const QString &key);
+
 // False for failures the user can fix or caused (cancel, no internet, time-outs, storage, network),
 // by their code; a text of another component by its words.
 bool shouldReport(const QString &failure);

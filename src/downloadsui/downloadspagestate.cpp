@@ -782,6 +782,33 @@ void DownloadsPageState::renameFile(const QString &path, const QString &newBase)
     rename(path, newBase).then([](bool) {});
 }
 
+namespace {
+
+// What a failed rename tells the user, in the language of the moment: the storage's own words
+// (English, with the file's path) only reach the log.
+QString renameFailure(const platform::Result<QString> &renamed)
+{
+    const auto d1 = [](const char *key, const i18n::Params &params = {}) {
+        return i18n::catalogText(QStringLiteral("download1"), QString::fromLatin1(key), params);
+    };
+    if (renamed.ok())
+        return d1("rename_failed_plain");
+    qCWarning(lcDownloadsUi).noquote() << "rename failed:" << renamed.error().message;
+    const auto because = [&](const char *reason) { return d1("rename_failed", {{QStringLiteral("error"), d1(reason)}}); };
+    switch (renamed.error().code) {
+    case platform::Error::Code::NotFound:
+        return because("rename_reason_missing");
+    case platform::Error::Code::Denied:
+        return because("rename_reason_outside");
+    case platform::Error::Code::Invalid:
+        return d1("rename_exists_error");
+    default:
+        return d1("rename_failed_plain");
+    }
+}
+
+} // namespace
+
 QCoro::Task<bool> DownloadsPageState::rename(QString path, QString newBase)
 {
     const Entry *found = entryByKey(path);
@@ -801,9 +828,7 @@ QCoro::Task<bool> DownloadsPageState::rename(QString path, QString newBase)
     if (!self)
         co_return renamed.ok();
     if (!renamed.ok() || renamed.value().isEmpty()) {
-        showMessage(renamed.ok() ? i18n::catalogText(QStringLiteral("download1"), QStringLiteral("rename_failed_plain"))
-                                 : i18n::catalogText(QStringLiteral("download1"), QStringLiteral("rename_failed"),
-                                                     {{QStringLiteral("error"), renamed.error().message}}));
+        showMessage(renameFailure(renamed));
         co_return false;
     }
     const QString newPath = renamed.value();

@@ -168,6 +168,8 @@ public:
     // The description a view shows: a built-in extension's in the language of the moment, any
     // other as its author wrote it.
     static QString shownDescription(const UserScript &entry);
+    // The name a view shows, by the same rule.
+    static QString shownName(const UserScript &entry);
     static UserScript videoSpeed();
 
     // ---- Enabling, private mode, removal and cloud sync

@@ -88,24 +88,45 @@ QString builtinDescriptionKey(const QString &id)
 
 QString builtinDescription(const QString &id) { return i18n::catalogText(QStringLiteral("browser_extra"), builtinDescriptionKey(id)); }
 
+// The catalog key of a built-in extension's name (none for any other).
+QString builtinNameKey(const QString &id)
+{
+    if (id == kCookieBlockerId)
+        return QStringLiteral("ext_builtin_cookie_blocker_name");
+    if (id == kVideoSpeedId)
+        return QStringLiteral("ext_builtin_video_speed_name");
+    return {};
+}
+
+QString builtinName(const QString &id) { return i18n::catalogText(QStringLiteral("browser_extra"), builtinNameKey(id)); }
+
+bool isBuiltin(const UserScript &entry) { return entry.sourceType == QLatin1StringView("builtin"); }
+
 } // namespace
 
 QString UserScriptService::shownDescription(const UserScript &entry)
 {
-    if (entry.sourceType != QLatin1StringView("builtin") || builtinDescriptionKey(entry.id).isEmpty())
+    if (!isBuiltin(entry) || builtinDescriptionKey(entry.id).isEmpty())
         return entry.description;
     return builtinDescription(entry.id);
 }
 
+QString UserScriptService::shownName(const UserScript &entry)
+{
+    if (!isBuiltin(entry) || builtinNameKey(entry.id).isEmpty())
+        return entry.name;
+    return builtinName(entry.id);
+}
+
 UserScript UserScriptService::cookieBlocker()
 {
-    return builtin(kCookieBlockerId, QStringLiteral("Cookie & Popup Blocker"), QStringLiteral("1.3"), QStringLiteral("document-start"),
+    return builtin(kCookieBlockerId, builtinName(kCookieBlockerId), QStringLiteral("1.3"), QStringLiteral("document-start"),
                    builtinDescription(kCookieBlockerId), "cookieblocker");
 }
 
 UserScript UserScriptService::videoSpeed()
 {
-    return builtin(kVideoSpeedId, QStringLiteral("Video Speed & Controls"), QStringLiteral("1.1"), QStringLiteral("document-idle"),
+    return builtin(kVideoSpeedId, builtinName(kVideoSpeedId), QStringLiteral("1.1"), QStringLiteral("document-idle"),
                    builtinDescription(kVideoSpeedId), "videospeed");
 }
 

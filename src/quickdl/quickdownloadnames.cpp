@@ -52,27 +52,26 @@ QString QuickDownloadNames::safeFileName(const QString &name, bool audio)
     return storage::FileNaming::cleanName(name, audio ? storage::MediaType::Audio : storage::MediaType::Video);
 }
 
-QString QuickDownloadNames::friendlyError(const std::exception &error)
+QString QuickDownloadNames::failureCode(const std::exception &error)
 {
     if (const auto *unavailable = dynamic_cast<const downloads::YouTubeUnavailableException *>(&error)) {
+        const auto youtube = [](const char *key) { return downloads::Failures::ofCatalog(QStringLiteral("youtube"), QString::fromLatin1(key)); };
         switch (unavailable->reason()) {
-        case downloads::YouTubeUnavailableReason::privateVideo: return i18n::YoutubeStrings::get(QStringLiteral("err_yt_private"));
-        case downloads::YouTubeUnavailableReason::ageRestricted:
-            return i18n::YoutubeStrings::get(QStringLiteral("err_yt_age_restricted"));
-        case downloads::YouTubeUnavailableReason::unavailable:
-            return i18n::YoutubeStrings::get(QStringLiteral("err_yt_unavailable"));
-        case downloads::YouTubeUnavailableReason::network: return i18n::YoutubeStrings::get(QStringLiteral("err_yt_network"));
+        case downloads::YouTubeUnavailableReason::privateVideo: return youtube("err_yt_private");
+        case downloads::YouTubeUnavailableReason::ageRestricted: return youtube("err_yt_age_restricted");
+        case downloads::YouTubeUnavailableReason::unavailable: return youtube("err_yt_unavailable");
+        case downloads::YouTubeUnavailableReason::network: return youtube("err_yt_network");
         }
     }
-    return friendlyError(QString::fromUtf8(error.what()));
+    return failureCode(QString::fromUtf8(error.what()));
 }
 
-QString QuickDownloadNames::friendlyError(const QString &error)
+QString QuickDownloadNames::failureCode(const QString &error)
 {
-    // The downloads catalog's failures, in the order their words are looked for; the last one is
-    // what anything else is shown with. A cancel has the quick downloader's own words.
+    // The failures, in the order their words are looked for; the last one is what anything else is
+    // kept as. A cancel has the quick downloader's own words.
     static const QStringList failures{
-        QString(),
+        downloads::Failures::ofCatalog(QStringLiteral("quick_download"), QStringLiteral("toast_download_cancelled")),
         downloads::Failures::kNoSpace,
         downloads::Failures::kPermission,
         downloads::Failures::kNetworkError,
@@ -90,20 +89,25 @@ QString QuickDownloadNames::friendlyError(const QString &error)
         {QStringLiteral("403"), QStringLiteral("forbidden")},
         {QStringLiteral("404"), QStringLiteral("not found")},
     };
-    const auto shown = [](const QString &code) {
-        return code.isEmpty() ? i18n::QuickDownloadStrings::get(QStringLiteral("toast_download_cancelled"))
-                              : i18n::DownloadStrings::get(code);
-    };
-    // A text this made already (in the language of now, or in English by an older version) stays.
+    // A failure kept already, or its text in the language of now (or in English by an older version).
+    if (downloads::Failures::ofCatalog(error.section(u':', 0, 0), error.section(u':', 1)) == error)
+        return error;
     for (const QString &code : failures)
-        if (error == shown(code) || (!code.isEmpty() && downloads::Failures::codeOf(error) == code))
-            return shown(code);
+        if (error == code || error == downloads::Failures::shownText(code) || downloads::Failures::codeOf(error) == code)
+            return code;
+    for (const char *key : {"err_yt_private", "err_yt_age_restricted", "err_yt_unavailable", "err_yt_network"})
+        if (error == i18n::YoutubeStrings::get(QString::fromLatin1(key)))
+            return downloads::Failures::ofCatalog(QStringLiteral("youtube"), QString::fromLatin1(key));
     const QString lower = error.toLower();
     for (qsizetype i = 0; i < words.size(); ++i)
         for (const QString &word : words.at(i))
             if (lower.contains(word))
-                return shown(failures.at(i));
-    return shown(failures.last());
+                return failures.at(i);
+    return failures.last();
 }
+
+QString QuickDownloadNames::friendlyError(const std::exception &error) { return downloads::Failures::shownText(failureCode(error)); }
+
+QString QuickDownloadNames::friendlyError(const QString &error) { return downloads::Failures::shownText(failureCode(error)); }
 
 } // namespace corvane::quickdl

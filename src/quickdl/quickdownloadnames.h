@@ -21,7 +21,11 @@ public:
     static QString safeFileName(const QString &name, bool audio);
     // A base name of a title, cleaned as every saved name is, with room for an extension; fallback when nothing is left.
     static QString titleBase(const QString &title, const QString &fallback = QStringLiteral("media"));
-    // The words a failure is shown with; a text already made friendly stays as it is.
+    // What a task keeps of a failure: a code of the catalogs, whose words are looked up where a
+    // screen shows it, in the language of that moment; a failure kept already stays as it is.
+    static QString failureCode(const QString &error);
+    static QString failureCode(const std::exception &error);
+    // The words a failure is shown with now; a text already made friendly stays as it is.
     static QString friendlyError(const QString &error);
     static QString friendlyError(const std::exception &error);
 };

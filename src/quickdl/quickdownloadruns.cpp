@@ -347,7 +347,7 @@ QCoro::Task<void> QuickDownloadRuns::performDownload(std::shared_ptr<IPageExtrac
         if (!result)
             co_return; // ended on its own
     } catch (const std::exception &error) {
-        failure = QuickDownloadNames::friendlyError(error);
+        failure = QuickDownloadNames::failureCode(error);
     }
     finishSingle(self, *job, result.value_or(QVariantMap{}), failure);
 }
@@ -426,7 +426,7 @@ QCoro::Task<std::optional<QVariantMap>> QuickDownloadRuns::downloadSlideshowTrac
     const QString track = info.value(QStringLiteral("audio")).toString();
     if (track.isEmpty()) {
         job->tasks->updateTrackedTask(job->taskId, std::nullopt, DownloadStatus::Failed, std::nullopt,
-                                      qs("slideshow_no_audio"));
+                                      downloads::Failures::ofCatalog(QStringLiteral("quick_download"), QStringLiteral("slideshow_no_audio")));
         job->background->cancelAll(job->noticeKey);
         if (self && self->m_mounted) {
             self->m_downloadProgress = 0;
@@ -492,7 +492,7 @@ void QuickDownloadRuns::finishSingle(QPointer<QuickDownloadRuns> self, const Sin
         job.background->cancelAll(job.noticeKey);
         if (!self || !self->m_mounted)
             return;
-        emit self->bannerRequested(5, *failure, failedTitle(), QStringLiteral("error"));
+        emit self->bannerRequested(5, downloads::Failures::shownText(*failure), failedTitle(), QStringLiteral("error"));
         self->endRun();
         emit self->maintenanceSheetRequested(QString());
         return;
@@ -511,8 +511,8 @@ void QuickDownloadRuns::finishSingle(QPointer<QuickDownloadRuns> self, const Sin
         QString text = result.value(QStringLiteral("error")).toString();
         if (text.isEmpty())
             text = result.value(QStringLiteral("message")).toString();
-        const QString friendly = QuickDownloadNames::friendlyError(text);
-        job.tasks->updateTrackedTask(job.taskId, std::nullopt, DownloadStatus::Failed, std::nullopt, friendly);
+        const QString kept = QuickDownloadNames::failureCode(text), friendly = downloads::Failures::shownText(kept);
+        job.tasks->updateTrackedTask(job.taskId, std::nullopt, DownloadStatus::Failed, std::nullopt, kept);
         job.background->stopDownload(job.noticeKey, false, job.trackingName, friendly);
         if (!self || !self->m_mounted)
             return;

@@ -1,6 +1,7 @@
 // The video site's runs: one stream downloaded on the device, and a playlist's selected videos.
 #include "quickdl/quickdownloadruns.h"
 
+#include "downloads/failures.h"
 #include "downloads/backgrounddownloadservice.h"
 #include "downloads/centraldownloadmanager.h"
 #include "downloads/downloadtask.h"
@@ -191,7 +192,7 @@ void QuickDownloadRuns::localStreamProgress(quint64 run, double p)
     QString reported;
     if (it->audio) {
         reported = qs("status_downloading_audio");
-        line = qs("downloading_audio_text", {{QStringLiteral("percent"), QString::number(int(std::floor(q * 100)))}});
+        line = qs("downloading_audio_text", percent);
     } else {
         line = qs(it->videoOnly ? "status_downloading_percent_merge" : "status_downloading_percent", percent);
         reported = line;
@@ -565,7 +566,7 @@ QCoro::Task<void> QuickDownloadRuns::playlistDownloadWorker(std::shared_ptr<Play
             auto downloading = downloadSinglePlaylistItem(batch, name, *info, batch->id, position);
             result = co_await downloading;
         } catch (const std::exception &error) {
-            thrown = QuickDownloadNames::friendlyError(error);
+            thrown = QuickDownloadNames::failureCode(error);
         }
         settlePlaylistItem(*batch, position, taskId, result, thrown);
         batch->ended(position);
@@ -605,10 +606,10 @@ void QuickDownloadRuns::settlePlaylistItem(PlaylistBatch &batch, int position, c
     ++batch.failed;
     QString message = thrown ? *thrown : text(result, "message");
     if (message.isEmpty())
-        message = i18n::catalogText(QStringLiteral("downloads"), QStringLiteral("failed_status"));
+        message = downloads::Failures::ofCatalog(QStringLiteral("downloads"), QStringLiteral("failed_status"));
     batch.tasks->updateTrackedTask(taskId, std::nullopt, DownloadStatus::Failed, std::nullopt, message);
     if (screen)
-        screen->m_notices.showError(name, message);
+        screen->m_notices.showError(name, downloads::Failures::shownText(message));
     else
         withdrawNotice();
 }

@@ -380,11 +380,12 @@ void ThemedScreensTest::restPointer()
 
 void ThemedScreensTest::cleanup()
 {
-    // The extension library, which lies over the start screen, closed. Its exit runs in steps of the
-    // render loop's frames, which on a loaded machine take far longer than the screen's 250 ms.
-    if (QQuickItem *library = itemNamed(u"extensionLibraryPage"_s)) {
+    // The extension library, which lies over the start screen, closed (closed, the stack deletes it).
+    // Its exit runs in steps of the render loop's frames, which on a loaded machine take far longer
+    // than the screen's 250 ms.
+    if (QPointer<QQuickItem> library = itemNamed(u"extensionLibraryPage"_s)) {
         QMetaObject::invokeMethod(library, "closeRequested");
-        QTRY_VERIFY_WITH_TIMEOUT(!library->isVisible(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!library || !library->isVisible(), 30000);
     }
     // The start screen's sheets closed, and its start page in front again.
     if (QQuickItem *mainNav = itemNamed(u"mainNavigation"_s)) {
@@ -756,7 +757,7 @@ static QStringList everyScreen()
                         u"historySheet"_s, u"bookmarksSheet"_s, u"gallery"_s, u"audioLibrary"_s, u"audioPlayer"_s,
                         u"quickDownload"_s, u"extensions"_s, u"appearance"_s, u"storageManager"_s,
                         u"safetyCenter"_s, u"lockedFolder"_s, u"find"_s, u"customise"_s, u"settingsHub"_s,
-                        u"videoViewer"_s, u"downloadToast"_s};
+                        u"videoViewer"_s, u"downloadToast"_s, u"extensionLibrary"_s};
     screens << settingsPages();
     return screens;
 }
@@ -970,11 +971,23 @@ void ThemedScreensTest::openScreen(const QString &screen, const QString &picture
         QTRY_COMPARE(start->mapToScene(QPointF(0, 0)).x(), 0.0);
         QQuickItem *label = nullptr;
         QTRY_VERIFY((label = itemNamed(u"shortcutLabel_webstore"_s)) && label->isVisible() && label->width() > 0);
+        // The grid has laid its tiles out: after a language change they are made again, and until a
+        // frame has placed them they lie on one another, where one press would tap them all.
         QQuickItem *tile = label->parentItem();
-        QTest::mouseClick(m_window.get(), Qt::LeftButton, {}, tile->mapToScene(QPointF(tile->width() / 2, 30)).toPoint());
+        QPointF before(-1, -1);
+        const auto placed = [&] {
+            const bool drawn = testsupport::waitForFrame(m_window.get());
+            const QPointF now = tile->mapToScene(QPointF(tile->width() / 2, 30));
+            return drawn && std::exchange(before, now) == now;
+        };
+        QTRY_VERIFY(placed());
+        QTest::mouseClick(m_window.get(), Qt::LeftButton, {}, before.toPoint());
         QTRY_VERIFY_WITH_TIMEOUT((scanned = itemNamed(u"extensionLibraryPage"_s)) && scanned->isVisible(), 10000);
-        // It has slid in and come to rest.
+        // It has slid in and come to rest, the one screen the tap opened.
         QTRY_COMPARE_WITH_TIMEOUT(scanned->mapToScene(QPointF(0, 0)).x(), 0.0, 10000);
+        QObject *stack = mainNav->property("stack").value<QObject *>();
+        QTRY_VERIFY_WITH_TIMEOUT(!stack->property("busy").toBool(), 10000);
+        QCOMPARE(stack->property("depth").toInt(), 2);
     } else if (screen.endsWith("Sheet"_L1)) {
         QQuickItem *mainNav = itemNamed(u"mainNavigation"_s);
         QVERIFY(mainNav);

@@ -53,8 +53,8 @@ private slots:
     void cardHelpers_data();
     void cardHelpers();
     void cardChipLimits();
-    void builtinDescriptionsFollowTheLanguage_data();
-    void builtinDescriptionsFollowTheLanguage();
+    void builtinNamesAndDescriptionsFollowTheLanguage_data();
+    void builtinNamesAndDescriptionsFollowTheLanguage();
     void resultsLeaveOnlyForTheirOwnKinds();
     void packagesInstallOnlyAfterTheReview();
     void userScriptsAreReviewedToo();
@@ -157,27 +157,34 @@ void ExtensionsPageStateTest::cardHelpers()
     QCOMPARE(got, expected);
 }
 
-void ExtensionsPageStateTest::builtinDescriptionsFollowTheLanguage_data()
+void ExtensionsPageStateTest::builtinNamesAndDescriptionsFollowTheLanguage_data()
 {
     QTest::addColumn<QString>("language");
     QTest::addColumn<QString>("cookies");
     QTest::addColumn<QString>("speed");
+    QTest::addColumn<QString>("cookiesName");
+    QTest::addColumn<QString>("speedName");
     QTest::addRow("German") << u"de"_s << u"Entfernt Cookie-Banner, DSGVO-Dialoge, Newsletter-Pop-ups und Anfragen für Push-Benachrichtigungen."_s
-                            << u"[ / ] verringert/erhöht die Videogeschwindigkeit. \\ setzt sie zurück. Funktioniert auf YouTube, Netflix und allen Websites."_s;
+                            << u"[ / ] verringert/erhöht die Videogeschwindigkeit. \\ setzt sie zurück. Funktioniert auf YouTube, Netflix und allen Websites."_s
+                            << u"Cookie- & Pop-up-Blocker"_s << u"Videogeschwindigkeit & Steuerung"_s;
     QTest::addRow("Arabic") << u"ar"_s
                             << u"يزيل لافتات الموافقة على ملفات تعريف الارتباط ونوافذ اللائحة العامة لحماية البيانات والنوافذ المنبثقة للنشرات الإخبارية وطلبات الإشعارات الفورية."_s
-                            << u"[ / ] لإبطاء الفيديو أو تسريعه. \\ لإعادة الضبط. يعمل على YouTube وNetflix وجميع المواقع."_s;
+                            << u"[ / ] لإبطاء الفيديو أو تسريعه. \\ لإعادة الضبط. يعمل على YouTube وNetflix وجميع المواقع."_s
+                            << u"حاجب ملفات تعريف الارتباط والنوافذ المنبثقة"_s << u"سرعة الفيديو وعناصر التحكم"_s;
     QTest::addRow("English") << u"en"_s << u"Removes cookie consent banners, GDPR dialogs, newsletter popups and push notification prompts."_s
-                             << u"[ / ] to decrease/increase video speed. \\ to reset. Works on YouTube, Netflix and all sites."_s;
+                             << u"[ / ] to decrease/increase video speed. \\ to reset. Works on YouTube, Netflix and all sites."_s
+                             << u"Cookie & Popup Blocker"_s << u"Video Speed & Controls"_s;
 }
 
-// The built-in extensions were stored with the words of the language of their first start; their
+// The built-in extensions were stored with the names and words of the language of their first start; their
 // cards read in the language of the moment.
-void ExtensionsPageStateTest::builtinDescriptionsFollowTheLanguage()
+void ExtensionsPageStateTest::builtinNamesAndDescriptionsFollowTheLanguage()
 {
     QFETCH(QString, language);
     QFETCH(QString, cookies);
     QFETCH(QString, speed);
+    QFETCH(QString, cookiesName);
+    QFETCH(QString, speedName);
     auto &source = i18n::AppLocaleSource::instance();
     const i18n::AppLocale before = source.locale();
     const auto restore = qScopeGuard([&] { source.setLocale(before); });
@@ -188,11 +195,16 @@ void ExtensionsPageStateTest::builtinDescriptionsFollowTheLanguage()
     source.setLocaleTag(language);
     QCOMPARE(ExtensionsPageState::cardOf(cookieBlocker, false, false, {}).value(u"description"_s).toString(), cookies);
     QCOMPARE(ExtensionsPageState::cardOf(videoSpeed, false, false, {}).value(u"description"_s).toString(), speed);
+    QVERIFY(cookieBlocker.name != cookiesName);
+    QCOMPARE(ExtensionsPageState::cardOf(cookieBlocker, false, false, {}).value(u"name"_s).toString(), cookiesName);
+    QCOMPARE(ExtensionsPageState::cardOf(videoSpeed, false, false, {}).value(u"name"_s).toString(), speedName);
     // A user script of that id keeps its own words.
     UserScript own = cookieBlocker;
     own.sourceType = u"userscript"_s;
     own.description = u"Mine"_s;
+    own.name = u"My blocker"_s;
     QCOMPARE(ExtensionsPageState::cardOf(own, false, false, {}).value(u"description"_s).toString(), u"Mine"_s);
+    QCOMPARE(ExtensionsPageState::cardOf(own, false, false, {}).value(u"name"_s).toString(), u"My blocker"_s);
 }
 
 void ExtensionsPageStateTest::cardChipLimits()

@@ -116,6 +116,8 @@ private slots:
     void renameKeepsExtensionAndRefusesForbidden_data();
     void renameKeepsExtensionAndRefusesForbidden();
     void renameOntoExistingFileRefused();
+    void renameFailureSaysWhatHappened_data();
+    void renameFailureSaysWhatHappened();
     void deleteSelected();
     void deleteSelectedCountsWhatFailed_data();
     void deleteSelectedCountsWhatFailed();
@@ -335,6 +337,39 @@ void DownloadsPageStateTest::renameOntoExistingFileRefused()
     QFile f(other);
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), QByteArray("b"));
+}
+
+void DownloadsPageStateTest::renameFailureSaysWhatHappened_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<bool>("outside");
+    QTest::addColumn<QString>("message");
+    QTest::addRow("gone, German") << QStringLiteral("de") << false
+                                  << QStringLiteral("Datei konnte nicht umbenannt werden: Die Datei ist nicht mehr vorhanden.");
+    QTest::addRow("outside the folders, Arabic") << QStringLiteral("ar") << true
+                                                 << QStringLiteral("تعذّرت إعادة تسمية الملف: الملف خارج مجلدات Corvane.");
+    QTest::addRow("gone, English") << QStringLiteral("en") << false
+                                   << QStringLiteral("Failed to rename file: the file is no longer there.");
+}
+
+// A rename that fails says why in the user's language, never the storage's English with the file's path.
+void DownloadsPageStateTest::renameFailureSaysWhatHappened()
+{
+    QFETCH(QString, locale);
+    QFETCH(bool, outside);
+    QFETCH(QString, message);
+    Rig rig;
+    const QString path = outside ? rig.file(QStringLiteral("../elsewhere"), QStringLiteral("a.mp4"))
+                                 : rig.file(QStringLiteral("Videos"), QStringLiteral("a.mp4"));
+    auto page = rig.page();
+    rig.build(*page);
+    if (!outside)
+        QVERIFY(QFile::remove(path));
+    auto &source = i18n::AppLocaleSource::instance();
+    source.setLocaleTag(locale);
+    const auto english = qScopeGuard([&] { source.setLocaleTag(QStringLiteral("en")); });
+    QVERIFY(!awaitTask(page->rename(path, QStringLiteral("b"))));
+    QCOMPARE(rig.messages.last(), message);
 }
 
 void DownloadsPageStateTest::deleteSelected()

@@ -108,9 +108,10 @@ void BrowserWindowStringsTest::browserExtraTexts_data()
     QTest::addRow("zh_TW store name override") << loc("zh", "TW") << s("ext_source_chrome") << s("Chrome 線上應用程式商店");
     QTest::addRow("zh_TW add-ons override") << loc("zh", "TW") << s("ext_source_firefox") << s("Firefox 附加元件");
     QTest::addRow("zh_TW section title Simplified") << loc("zh", "TW") << s("ext_section_title") << s("扩展程序");
-    QTest::addRow("zh_TW class en English") << loc("zh", "TW") << s("ext_permission_runtime_note")
-                                            << s("Corvane grants only the extension APIs supported by its protected in-app runtime. You can "
-                                                 "disable or remove the extension at any time.");
+    QTest::addRow("zh_TW runtime note") << loc("zh", "TW") << s("ext_permission_runtime_note")
+                                        << s("Corvane 只授予其受保護的應用程式內執行環境所支援的擴充功能 API。你隨時可以停用或移除這個擴充功能。");
+    QTest::addRow("German direct source") << loc("de") << s("ext_store_direct_source")
+                                          << s("Wird direkt in Corvane installiert · Katalog von Firefox Add-ons");
     QTest::addRow("German permission review") << loc("de") << s("ext_permission_wants") << s("Diese Erweiterung möchte:");
     QTest::addRow("Arabic install") << loc("ar") << s("ext_permission_allow_install") << s("تثبيت");
     QTest::addRow("zh_TW all websites") << loc("zh", "TW") << s("ext_permission_all_sites_short") << s("所有網站");
@@ -197,7 +198,7 @@ void BrowserWindowStringsTest::extensionListTooShortGivesNothing()
 {
     IndexedTable library = markedIndexed(s("extension"), s("main"));
     library.texts[s("de")].removeLast();
-    QCOMPARE(ExtensionStrings::lookup(library, loc("de"), s("ext_builtin_video_speed_desc")), std::nullopt);
+    QCOMPARE(ExtensionStrings::lookup(library, loc("de"), s("ext_builtin_video_speed_name")), std::nullopt);
     QCOMPARE(ExtensionStrings::lookup(library, loc("de"), s("ext_library_title")), mark(s("de"), s("ext_library_title")));
     JoinedTable permissions = markedJoined(s("extension_permission"), s("main"));
     QStringList parts = permissions.rows.value(s("fr")).split(QChar(0x1));

@@ -323,9 +323,9 @@ void CompletenessTest::statedCounts_data()
     };
     row("settings", "main", 36, "395x1 389x14 373x21");
     row("settings", "overlay", 36, "2x36");
-    row("browser_extra", "main", 39, "680x17 674x11 679x5 158x2 40x2 686x1 49x1");
+    row("browser_extra", "main", 39, "683x9 682x9 677x9 681x4 676x2 160x2 43x2 686x1 52x1");
     row("browser_extra", "override", 1, "481x1");
-    row("extension", "main", 36, "22x36");
+    row("extension", "main", 36, "24x36");
     row("extension_permission", "main", 36, "14x36");
     row("bookmark", "main", 36, "49x2 48x33 44x1");
     row("extension_store", "ext_store_name", 36, "1x36");
@@ -362,7 +362,7 @@ void CompletenessTest::statedCounts_data()
     row("media_detection_toggle", "main", 36, "17x36");
     row("downloads", "main", 36, "113x33 110x3");
     row("youtube", "main", 41, "47x1 43x40");
-    row("download1", "main", 36, "16x36");
+    row("download1", "main", 36, "18x36");
     row("floating", "main", 36, "16x36");
     row("downloads_search", "main", 36, "3x36");
     row("quality", "main", 36, "2x36");
@@ -532,7 +532,7 @@ void CompletenessTest::rowsSplitWhole_data()
     QTest::addColumn<QString>("table");
     QTest::addColumn<int>("parts");
     QTest::addColumn<QString>("separator");
-    QTest::addRow("extension list") << QStringLiteral("extension") << QStringLiteral("main") << 22 << QString();
+    QTest::addRow("extension list") << QStringLiteral("extension") << QStringLiteral("main") << 24 << QString();
     QTest::addRow("permission row") << QStringLiteral("extension_permission") << QStringLiteral("main") << 14 << QString(QChar(0x0001));
     QTest::addRow("menu row") << QStringLiteral("desktop_menu") << QStringLiteral("main") << 46 << QStringLiteral("|");
     QTest::addRow("split row") << QStringLiteral("desktop_tab_context") << QStringLiteral("split_row") << 3 << QStringLiteral("|");
@@ -1131,6 +1131,8 @@ void downloadPins()
         addPin(quick, locale, "toast_url_received", Pin::Contains, searchWord.value(locale));
         addPin(quick, locale, "button_search", Pin::Contains, searchWord.value(locale));
         addPin(quick, locale, "downloading_text", Pin::EndsWith, s("{}%"));
+        // The audio line's percentage comes written in the language's own form (its sign, its place, its space).
+        addPin(quick, locale, "downloading_audio_text", Pin::NoneOf, s("%٪"));
     }
     for (const QString &key : requiredKeys(s("quick_download"), s("main"), s("en")))
         addPin(quick, at("pt_BR"), qPrintable(key), ptApart.contains(key) ? Pin::DiffersFrom : Pin::SameAs, s("pt"));

@@ -99,6 +99,8 @@ private slots:
     void copiedLinkPillAndSheet();
     void appsSheetShowsTheSiteStore();
     void extensionStoreOpensTheLibrary();
+    void libraryOpensOnceAndBackAlwaysClosesIt_data();
+    void libraryOpensOnceAndBackAlwaysClosesIt();
     void tabsButtonOpensTheTabsSheet();
     void openHomeRequestsBringTheHomePage();
     void homePageBackArrowReturnsToTheStartPage();
@@ -937,6 +939,58 @@ void MainNavigationTest::extensionStoreOpensTheLibrary()
     QMetaObject::invokeMethod(Surfaces::findIn(page, QStringLiteral("libraryBack")), "clicked");
     QTRY_COMPARE(s.depth(), 1);
     platform::ServiceHosts::instance().clear();
+}
+
+void MainNavigationTest::libraryOpensOnceAndBackAlwaysClosesIt_data()
+{
+    QTest::addColumn<bool>("whileSliding");
+    QTest::addColumn<int>("taps");
+    QTest::addRow("back once it has come in") << false << 1;
+    QTest::addRow("back while it slides in") << true << 1;
+    QTest::addRow("two taps, then back while it slides in") << true << 2;
+}
+
+// The store tile tapped twice opens one library; its back button closes it also while it still
+// slides in, and the library opened after it comes in whole over the start screen.
+void MainNavigationTest::libraryOpensOnceAndBackAlwaysClosesIt()
+{
+    QFETCH(bool, whileSliding);
+    QFETCH(int, taps);
+    Surfaces s;
+    QVERIFY(s.mount());
+    QObject *state = s.nav->property("state").value<QObject *>();
+    const auto open = [&] {
+        for (int i = 0; i < taps; ++i)
+            QMetaObject::invokeMethod(state, "openBrowser", Q_ARG(QString, QStringLiteral("corvane://extension-store")));
+    };
+    const auto library = [&] { return s.stack->property("currentItem").value<QQuickItem *>(); };
+    const auto settled = [&] { return !s.stack->property("busy").toBool(); };
+    open();
+    QCOMPARE(s.depth(), 2);
+    QQuickItem *first = library();
+    QVERIFY(first && first->objectName() == QStringLiteral("extensionLibraryPage"));
+    QPointer<QQuickItem> opened(first);
+    if (whileSliding) {
+        // Half-way in: its fade has begun, and the slide runs on.
+        QTRY_VERIFY(first->opacity() > 0.2);
+        QVERIFY(s.stack->property("busy").toBool());
+    } else
+        QTRY_VERIFY(settled());
+    QMetaObject::invokeMethod(Surfaces::findIn(first, QStringLiteral("libraryBack")), "clicked");
+    QTRY_VERIFY(settled() && s.depth() == 1);
+    QTRY_VERIFY(!opened || !opened->isVisible());
+    QVERIFY(s.find("mainNavPages")->isVisible());
+    // The stack is not left stuck: the next library shows whole.
+    open();
+    QCOMPARE(s.depth(), 2);
+    QQuickItem *second = library();
+    QVERIFY(second && second != first);
+    QTRY_VERIFY(settled());
+    QVERIFY(second->isVisible());
+    QCOMPARE(second->opacity(), 1.0);
+    QCOMPARE(second->y(), 0.0);
+    QMetaObject::invokeMethod(Surfaces::findIn(second, QStringLiteral("libraryBack")), "clicked");
+    QTRY_VERIFY(settled() && s.depth() == 1);
 }
 
 // The search row's tabs button opens the tabs sheet over the stored tabs; closing position 2 there

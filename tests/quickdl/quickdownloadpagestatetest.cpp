@@ -5,9 +5,12 @@
 #include "downloads/backgrounddownloadservice.h"
 #include "downloads/centraldownloadmanager.h"
 #include "downloads/downloadservice.h"
+#include "downloads/downloadtask.h"
+#include "downloads/youtubedownloadservice.h"
 #include "downloads/services.h"
 #include "downloads/storagefilesaver.h"
 #include "i18n/applocale.h"
+#include "i18n/downloadpagestrings.h"
 #include "platform/fakemediaplayer.h"
 #include "platform/notifier.h"
 #include "platform/videoplayer.h"
@@ -233,6 +236,8 @@ private slots:
     void bannerKeepsItsOwnDuration();
     void friendlyErrors_data();
     void friendlyErrors();
+    void keptFailuresFollowTheLanguage_data();
+    void keptFailuresFollowTheLanguage();
     void frameGeometry_data();
     void frameGeometry();
     void previewRefreshesTwiceThenToastsOnce();
@@ -1033,6 +1038,55 @@ void QuickDownloadPageStateTest::friendlyErrors()
     i18n::AppLocaleSource::instance().setLocaleTag(locale);
     const auto english = qScopeGuard([] { i18n::AppLocaleSource::instance().setLocaleTag(u"en"_s); });
     QCOMPARE(QuickDownloadNames::friendlyError(error), text);
+}
+
+void QuickDownloadPageStateTest::keptFailuresFollowTheLanguage_data()
+{
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<bool>("privateVideo");
+    QTest::addColumn<QString>("german");
+    QTest::addColumn<QString>("arabic");
+    QTest::addRow("cancel") << u"Cancelled"_s << false << u"Download abgebrochen"_s << u"تم إلغاء التنزيل"_s;
+    QTest::addRow("not found") << u"HTTP 404"_s << false << u"Datei nicht gefunden. Der Link ist möglicherweise abgelaufen."_s
+                               << u"لم يتم العثور على الملف. ربما انتهت صلاحية الرابط."_s;
+    QTest::addRow("a German text handed back") << u"Datei nicht gefunden. Der Link ist möglicherweise abgelaufen."_s << false
+                                               << u"Datei nicht gefunden. Der Link ist möglicherweise abgelaufen."_s
+                                               << u"لم يتم العثور على الملف. ربما انتهت صلاحية الرابط."_s;
+    QTest::addRow("a private video") << u"private"_s << true << QString() << QString();
+}
+
+// A quick download that failed keeps what failed, not the words of the language it failed in: its
+// row in the downloads list reads in the language of the moment.
+void QuickDownloadPageStateTest::keptFailuresFollowTheLanguage()
+{
+    QFETCH(QString, error);
+    QFETCH(bool, privateVideo);
+    QFETCH(QString, german);
+    QFETCH(QString, arabic);
+    auto &source = i18n::AppLocaleSource::instance();
+    const auto english = qScopeGuard([&] { source.setLocaleTag(u"en"_s); });
+    const auto said = [](const QString &key) { return i18n::YoutubeStrings::get(key); };
+    source.setLocaleTag(u"de"_s);
+    if (privateVideo)
+        german = said(u"err_yt_private"_s);
+    const QString kept = privateVideo ? QuickDownloadNames::failureCode(downloads::YouTubeUnavailableException(
+                             downloads::YouTubeUnavailableReason::privateVideo, error))
+                                      : QuickDownloadNames::failureCode(error);
+    QVERIFY2(kept != german, qPrintable(kept));
+    downloads::DownloadTask task;
+    task.status = downloads::DownloadStatus::Failed;
+    task.errorMessage = kept;
+    const auto shown = [&task] {
+        return downloads::DownloadTask::staticMetaObject.property(downloads::DownloadTask::staticMetaObject.indexOfProperty("errorMessage")).readOnGadget(&task).toString();
+    };
+    QCOMPARE(shown(), german);
+    QCOMPARE(QuickDownloadNames::friendlyError(kept), german);
+    source.setLocaleTag(u"ar"_s);
+    if (privateVideo)
+        arabic = said(u"err_yt_private"_s);
+    QVERIFY(arabic != german);
+    QCOMPARE(shown(), arabic);
+    QCOMPARE(task.statusLabel(), arabic);
 }
 
 void QuickDownloadPageStateTest::frameGeometry_data()

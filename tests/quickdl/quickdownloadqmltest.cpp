@@ -151,12 +151,6 @@ struct DownloadArea {
     }
 };
 
-// The percentage as the progress line writes it.
-QString percent(double fraction)
-{
-    return QString::number(fraction * 100, 'f', 1);
-}
-
 // The in-app video site's player page: its streams at 720 and 360 on a made-up host.
 QByteArray vimeoPlayerPage()
 {
@@ -886,7 +880,7 @@ void QuickDownloadQmlTest::heldAnswersFreezeAnalysisAndDownload()
     QVERIFY2(audioShare > 0 && audioShare < 1, qPrintable(QString::number(audioShare)));
     const DownloadArea audio = DownloadArea::read(root);
     QVERIFY(audio.card);
-    QCOMPARE(audio.progressLine, u"Downloading audio… "_s + percent(audioShare) + u'%');
+    QCOMPARE(audio.progressLine, u"Downloading audio… %1%"_s.arg(int(std::floor(audioShare * 100))));
     QCOMPARE(audio.cancelText, u"CANCEL"_s);
     snap(window, u"11-downloading-audio"_s);
     testsupport::click(&window, findItem(root, u"quickDownloadCancel"_s));

@@ -15,6 +15,10 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <unicode/locdspnm.h>
+
+#include <memory>
+
 using namespace corvane::shell;
 using namespace corvane::uikit;
 using namespace Qt::StringLiterals;
@@ -300,20 +304,46 @@ void ShellStatesTest::languagePick()
     QCOMPARE(other.selected(), u"en"_s);
 }
 
+// What ICU itself calls a language in another, in the form a list or menu shows it. The wording is
+// ICU's and changes between its versions; which locales the page asks about, and that it asks for
+// the list form, is the page's.
+static QString icuName(const char *ui, const char *language)
+{
+    UDisplayContext contexts[] = {UDISPCTX_STANDARD_NAMES, UDISPCTX_CAPITALIZATION_FOR_UI_LIST_OR_MENU};
+    const std::unique_ptr<icu::LocaleDisplayNames> names(icu::LocaleDisplayNames::createInstance(icu::Locale(ui), contexts, 2));
+    if (!names)
+        return {};
+    icu::UnicodeString out;
+    names->localeDisplayName(icu::Locale(language), out);
+    return QString(reinterpret_cast<const QChar *>(out.getBuffer()), out.length());
+}
+
 void ShellStatesTest::languageNames_data()
 {
     QTest::addColumn<QString>("ui");
     QTest::addColumn<QString>("code");
+    // The name the page shows: ICU's for the two locales given, or one of ours where ICU has none.
     QTest::addColumn<QString>("shown");
+    // The native name under it: only when it differs from the shown one.
     QTest::addColumn<bool>("showNative");
-    QTest::addRow("English names Russian") << u"en"_s << u"ru"_s << u"Russian"_s << true;
-    QTest::addRow("German names Russian") << u"de"_s << u"ru"_s << u"Russisch"_s << true;
-    QTest::addRow("German names itself once") << u"de"_s << u"de"_s << u"Deutsch"_s << false;
-    QTest::addRow("French capitalised for a list") << u"fr"_s << u"de"_s << u"Allemand"_s << true;
-    QTest::addRow("Arabic names English") << u"ar"_s << u"en"_s << u"الإنجليزية"_s << true;
-    QTest::addRow("Arabic names itself once") << u"ar"_s << u"ar"_s << u"العربية"_s << false;
-    QTest::addRow("German names Brazilian") << u"de"_s << u"pt_BR"_s << u"Portugiesisch (Brasilien)"_s << true;
-    QTest::addRow("English names traditional Chinese") << u"en"_s << u"zh_TW"_s << u"Chinese (Traditional)"_s << true;
+    const auto fromIcu = [](const char *rowName, const char *ui, const char *code, const char *icuUi, const char *icuLanguage,
+                            const char *native) {
+        const QString name = icuName(icuUi, icuLanguage);
+        QTest::addRow("%s", rowName) << QString::fromLatin1(ui) << QString::fromLatin1(code) << name
+                                     << (name != QString::fromUtf8(native));
+    };
+    fromIcu("English names Russian", "en", "ru", "en", "ru", "Русский");
+    fromIcu("German names Russian", "de", "ru", "de", "ru", "Русский");
+    fromIcu("German names itself once", "de", "de", "de", "de", "Deutsch");
+    fromIcu("French capitalised for a list", "fr", "de", "fr", "de", "Deutsch");
+    fromIcu("Arabic names English", "ar", "en", "ar", "en", "English");
+    fromIcu("Arabic names itself once", "ar", "ar", "ar", "ar", "العربية");
+    fromIcu("German names Brazilian", "de", "pt_BR", "de", "pt_BR", "Português (Brasil)");
+    // The app's Taiwanese entry is the traditional script, its Tagalog entry Filipino, its Norwegian Bokmål.
+    fromIcu("English names traditional Chinese", "en", "zh_TW", "en", "zh_Hant", "中文（繁體）");
+    fromIcu("German names Tagalog as Filipino", "de", "tl", "de", "fil", "Tagalog");
+    fromIcu("French names Norwegian as Bokmål", "fr", "no", "fr", "nb", "Norsk");
+    fromIcu("Traditional Chinese names German", "zh_TW", "de", "zh_Hant", "de", "Deutsch");
 }
 
 void ShellStatesTest::languageNames()
@@ -322,6 +352,10 @@ void ShellStatesTest::languageNames()
     QFETCH(QString, code);
     QFETCH(QString, shown);
     QFETCH(bool, showNative);
+    // ICU has a name for each of these: the row does not silently compare two empty texts.
+    QVERIFY(!shown.isEmpty() && !shown.contains(u'_'));
+    // A list shows its entries capitalised, in the languages that capitalise at all.
+    QVERIFY(!shown.at(0).isLower());
     FakeClock clock;
     LocaleNotifier locale(corvane::i18n::AppLocale(u"en"_s));
     offerLocale(&locale);

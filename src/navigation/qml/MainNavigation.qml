@@ -118,12 +118,22 @@ Item {
         return page
     }
     // The extension library opens above the start screen; the stored state is read again once it closes.
+    // A second tap on the tile while the library opens (or is open) shows that one library.
+    property Item extensionLibrary: null
     function openExtensionStore() {
+        if (root.extensionLibrary && root.extensionLibrary.StackView.index >= 0) {
+            if (stack.currentItem !== root.extensionLibrary)
+                stack.pop(root.extensionLibrary)
+            return root.extensionLibrary
+        }
         const page = stack.push("qrc:/Corvane/Extensions/qml/ExtensionLibraryPage.qml", {closesItself: false})
         if (!page)
             return null
+        root.extensionLibrary = page
         page.closeRequested.connect(function() {
             root.popPage(page)
+            if (root.extensionLibrary === page)
+                root.extensionLibrary = null
             nav.loadPrefs()
         })
         return page
@@ -169,9 +179,24 @@ Item {
             completePopup.ensure().show(path, Catalog.text("quick_download", "snackbar_download_completed"))
         }
     }
+    // A screen asks to close: it goes, with anything opened over it meanwhile. Asked while a screen
+    // still slides in, it goes once the slide has ended: Qt 6.4's stack, popped in the middle of a
+    // slide that a busy UI thread had held up, left the popped screen drawn over the start screen.
+    property Item closingPage: null
     function popPage(page) {
-        if (stack.depth > 1 && stack.currentItem === page)
+        if (stack.depth <= 1 || !page || page.StackView.index < 0)
+            return
+        if (stack.busy) {
+            root.closingPage = page
+            return
+        }
+        if (stack.currentItem === page) {
             stack.pop()
+            return
+        }
+        const index = page.StackView.index
+        if (index > 0)
+            stack.pop(stack.get(index - 1))
     }
     function popBrowser(page) {
         if (stack.depth > 1 && stack.currentItem === page)
@@ -271,6 +296,13 @@ Item {
         popExit: Transition {
             NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 250; easing.type: Easing.InQuad }
             NumberAnimation { property: "y"; from: 0; to: stack.height * 0.025; duration: 250; easing.type: Easing.InCubic }
+        }
+        onBusyChanged: {
+            if (stack.busy || !root.closingPage)
+                return
+            const page = root.closingPage
+            root.closingPage = null
+            root.popPage(page)
         }
         onDepthChanged: {
             // Back on the start screen (not its first showing) it needs its pages.

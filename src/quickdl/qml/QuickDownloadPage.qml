@@ -824,7 +824,7 @@ Page {
                         Label {
                             objectName: "quickDownloadProgressLine"
                             text: quick.runs.isPreparingDownload ? root.t("dialog_quick_download")
-                                  : quick.choice.isAudioMode ? Catalog.text("quick_download", "downloading_audio_text", {percent: root.percent(quick.runs.downloadProgress)})
+                                  : quick.choice.isAudioMode ? Catalog.text("quick_download", "downloading_audio_text", {percent: Catalog.percent(Math.floor(quick.runs.downloadProgress * 100))})
                                   : Catalog.text("quick_download", "downloading_text", [["", root.percent(quick.runs.downloadProgress)]])
                             color: root.textColor
                         }
