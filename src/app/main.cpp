@@ -49,6 +49,7 @@
 #include "library/mediasyncservice.h"
 #include "library/recommendationfeed.h"
 #include "downloadsui/onlinevideoplaylistservice.h"
+#include "downloadsui/onlinevideoplaylistspagestate.h"
 #include "library/trackartprovider.h"
 #include "library/trackartworkstate.h"
 #include "uikit/pictureprovider.h"
@@ -229,6 +230,8 @@ struct Composition {
     QString webStorage;
     std::unique_ptr<platform::Installed> platformLayers;
     std::unique_ptr<storage::Installed> storageParts;
+    // The online-video playlists the pages add to, the sync copies and their screen shows.
+    std::unique_ptr<downloadsui::OnlineVideoPlaylistService> videoPlaylists;
     std::unique_ptr<accounts::FailureReportService> failureReports;
     std::unique_ptr<downloads::Installed> downloadQueue;
     // The page-link downloads (the extraction service) and the video-site service, which the audio
@@ -269,6 +272,7 @@ void composeEngines(Composition &c, const Launch &launch, bool primary)
     c.appData = platform::Paths::instance().appDataDir();
     c.platformLayers = platform::install(c.appData);
     c.storageParts = storage::install(platform::Paths::instance(), c.platformLayers->prefs, c.platformLayers->secureStore);
+    c.videoPlaylists = std::make_unique<downloadsui::OnlineVideoPlaylistService>(&c.platformLayers->prefs);
     storage::registerScreens();
     // Failed downloads are reported to the product's backend.
     c.failureReports = accounts::installFailureReports(c.platformLayers->http);
@@ -327,7 +331,7 @@ void composeEngines(Composition &c, const Launch &launch, bool primary)
     c.playlists = app::videoSitePlaylists(*c.videoSite->service);
     c.audioServices = audio::install(c.platformLayers->http, c.platformLayers->prefs, platform::Paths::instance(), *c.playlists);
     // Cloud sync copies the online-video playlists both ways, with the audio library and the play history.
-    c.audioLibrary = library::install(c.platformLayers->prefs, downloadsui::videoPlaylistSync(),
+    c.audioLibrary = library::install(c.platformLayers->prefs, downloadsui::videoPlaylistSync(*c.videoPlaylists),
                                       library::OfflineFetch{.http = c.platformLayers->http, .links = c.audioServices->urls},
                                       c.failureReports.get());
     c.lowerLayerLinks = linkLowerLayers(*c.transfers);
@@ -362,7 +366,7 @@ void composeQuickDownloader(Composition &c)
 void composeScreens(Composition &c)
 {
     // The online-video playlists: the browser pill adds to them, and each save pushes them to the cloud.
-    downloadsui::installVideoPlaylists(&library::MediaSyncService::startVideoPlaylistsPush);
+    downloadsui::installVideoPlaylists(*c.videoPlaylists, &library::MediaSyncService::startVideoPlaylistsPush);
     c.homeScreens.emplace(app::homeScreens(c.videoSite->downloads.get()));
     home::install();
     video::install();
@@ -377,7 +381,7 @@ void composeScreens(Composition &c)
                          .webViews = &c.web->views,
                          .pageDownloads = &c.pageMedia->pageServices,
                          .pageView = QUrl(QStringLiteral("qrc:/Corvane/Chrome/qml/BrowserPage.qml")),
-                         .pages = app::pageNeighbours(c.browsing->lockedPrivateTabs)});
+                         .pages = app::pageNeighbours(c.browsing->lockedPrivateTabs, *c.videoPlaylists)});
     c.accountParts = accounts::install({.http = &c.platformLayers->http,
                                         .secrets = &c.platformLayers->secureStore,
                                         .prefs = &c.platformLayers->prefs,
@@ -480,6 +484,8 @@ bool openWindow(host::HostWindow &window, QGuiApplication &app, Composition &c)
     storage::attachViews(window.engine(), app::lockedFolderNeighbours(c.browsing->lockedPrivateTabs));
     settingsui::attachViews(window.engine(), app::settingsScreens(c.browsing->library));
     library::attachViews(window.engine(), app::libraryViews(c.audioServices->urls, c.audioServices->lyrics, c.audioServices->artwork));
+    library::attachStores(window.engine(), {.history = c.audioLibrary->history});
+    downloadsui::attachVideoPlaylists(window.engine(), {.playlists = *c.videoPlaylists});
     downloadsui::attachStorageManagerViews(window.engine(), {.cleaner = *c.storageCleaner});
     // The online page's download action: the browser for a page of the web, the quick downloader
     // for a known platform.
@@ -509,7 +515,8 @@ std::unique_ptr<shell::Installed> installShell(host::HostWindow &window, const L
         .mainNavigation = QUrl(QStringLiteral("qrc:/Corvane/Navigation/qml/MainNavigation.qml")),
         .browserPage = navigation::BrowserSession::instance().pageView(),
         .tabView = webview::QuickWebViewController::viewComponent(),
-        .startup = std::make_unique<app::DefaultStartupSteps>(c.extensionParts->themes, c.audioServices->artwork, c.audioServices->urls, *c.userScripts),
+        .startup = std::make_unique<app::DefaultStartupSteps>(c.extensionParts->themes, c.audioServices->artwork, c.audioServices->urls, *c.userScripts,
+                                                              c.audioLibrary->history),
         .desktopCommands = [](const channels::MethodCall &call, const channels::Responder &responder) { desktop::DesktopCommandDispatcher::instance().handleMethodCall(call, responder); },
         .entryArguments = launch.arguments,
     });

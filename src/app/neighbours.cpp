@@ -439,12 +439,12 @@ settingsui::ScreenNeighbours settingsScreens(browser::BrowsingLibrary &library)
             }};
 }
 
-browser::PageNeighbours pageNeighbours(browser::LockedPrivateTabs &privateTabs)
+browser::PageNeighbours pageNeighbours(browser::LockedPrivateTabs &privateTabs, downloadsui::OnlineVideoPlaylistService &playlists)
 {
     return {.started = &desktop::DesktopPageCommands::pageStarted,
             .disposed = &desktop::DesktopPageCommands::pageDisposed,
             .openExtensionInline = &browser::PlatformBrowserPageState::showInRuntime,
-            .videoPlaylists = downloadsui::pageVideoPlaylists(),
+            .videoPlaylists = downloadsui::pageVideoPlaylists(playlists),
             .privateTabs = privateTabs};
 }
 

@@ -25,6 +25,9 @@ class CentralDownloadManager;
 class VideoSiteDownloads;
 class YoutubeDownloadService;
 }
+namespace corvane::downloadsui {
+class OnlineVideoPlaylistService;
+}
 
 namespace corvane::app {
 
@@ -74,8 +77,8 @@ settingsui::ScreenNeighbours settingsScreens(browser::BrowsingLibrary &library);
 
 // Every browser page registers with the desktop's command routing, opens an extension's pages
 // inline through its runtime, keeps its private tabs in the browser's one kept list and adds pages
-// to the online-video playlists.
-browser::PageNeighbours pageNeighbours(browser::LockedPrivateTabs &privateTabs);
+// to the online-video playlists of playlists (which outlives the pages).
+browser::PageNeighbours pageNeighbours(browser::LockedPrivateTabs &privateTabs, downloadsui::OnlineVideoPlaylistService &playlists);
 
 // The audio library's playlists: the video-site service's preview and listing of a playlist (the
 // service outlives the answer).

@@ -409,11 +409,13 @@ std::unique_ptr<BootstrapServices> makeDefaultBootstrapServices(DefaultStartupSt
 }
 
 DefaultStartupSteps::DefaultStartupSteps(extensions::ExtensionThemeService &extensionThemes, audio::AudioArtworkService &catalogue,
-                                         audio::AudioUrlService &links, filtering::UserScriptService &scripts)
+                                         audio::AudioUrlService &links, filtering::UserScriptService &scripts,
+                                         library::PlayHistoryService &history)
     : m_extensionThemes(extensionThemes)
     , m_catalogue(catalogue)
     , m_links(links)
     , m_scripts(scripts)
+    , m_history(history)
 {
     setBootstrapServices(makeDefaultBootstrapServices(m_scripts, frameHook(), firstFrameHook()));
 }
@@ -532,7 +534,7 @@ QCoro::Task<> DefaultStartupSteps::initAudioService()
 }
 
 // The history attaches to the audio engine once it runs.
-QCoro::Task<> DefaultStartupSteps::bootstrapPlayHistory() { return library::PlayHistoryService::instance().bootstrap(); }
+QCoro::Task<> DefaultStartupSteps::bootstrapPlayHistory() { return m_history.bootstrap(); }
 
 QCoro::Task<> DefaultStartupSteps::loadVideoPlaybackSettings() { return video::VideoPlaybackSettings::instance().load(); }
 

@@ -25,6 +25,9 @@ class ExtensionThemeService;
 namespace corvane::filtering {
 class UserScriptService;
 }
+namespace corvane::library {
+class PlayHistoryService;
+}
 
 namespace corvane::app {
 
@@ -34,9 +37,11 @@ public:
     // extensionThemes: the program's one, whose colours the app's accent follows from the start on;
     // catalogue: the music catalogue the audio engine asks for lengths and art (both outlive this
     // and the engine); links: the link service the audio engine resolves through; scripts: the
-    // user-script store that cloud sync copies and shared files install into.
+    // user-script store that cloud sync copies and shared files install into; history: the play
+    // history that loads and then follows the audio engine (bootstrapPlayHistory).
     DefaultStartupSteps(extensions::ExtensionThemeService &extensionThemes, audio::AudioArtworkService &catalogue,
-                        audio::AudioUrlService &links, filtering::UserScriptService &scripts);
+                        audio::AudioUrlService &links, filtering::UserScriptService &scripts,
+                        library::PlayHistoryService &history);
     ~DefaultStartupSteps() override;
 
     void ensureUiBinding() override;
@@ -70,6 +75,7 @@ private:
     audio::AudioArtworkService &m_catalogue;
     audio::AudioUrlService &m_links;
     filtering::UserScriptService &m_scripts;
+    library::PlayHistoryService &m_history;
 };
 
 // The holders the assistant offers to the screens (none until set).

@@ -71,9 +71,8 @@ void install(const InstallServices &services)
     }
 }
 
-void installVideoPlaylists(std::function<void()> push)
+void installVideoPlaylists(OnlineVideoPlaylistService &store, std::function<void()> push)
 {
-    OnlineVideoPlaylistService &store = OnlineVideoPlaylistService::instance();
     store.setPushHook(std::move(push));
     // After all data is deleted the next save writes back none of the deleted playlists.
     platform::DataWipe::instance().registerStore(QStringLiteral("video playlists"), &store, [&store] { store.reload(); });
@@ -81,9 +80,8 @@ void installVideoPlaylists(std::function<void()> push)
     platform::AppNavigator::instance().registerRoute(platform::Routes::onlineVideoPlaylists, kPlaylistsPage);
 }
 
-browser::PageMedia::VideoPlaylists pageVideoPlaylists()
+browser::PageMedia::VideoPlaylists pageVideoPlaylists(OnlineVideoPlaylistService &store)
 {
-    OnlineVideoPlaylistService &store = OnlineVideoPlaylistService::instance();
     return browser::PageMedia::VideoPlaylists::offered({
         .playlists =
             [&store] {
@@ -101,18 +99,17 @@ browser::PageMedia::VideoPlaylists pageVideoPlaylists()
     });
 }
 
-library::VideoPlaylistSync videoPlaylistSync()
+library::VideoPlaylistSync videoPlaylistSync(OnlineVideoPlaylistService &store)
 {
     return {
         .exportForSync =
-            [] {
-                OnlineVideoPlaylistService &store = OnlineVideoPlaylistService::instance();
+            [&store] {
                 store.initialize();
                 return store.exportForSync();
             },
-        .applyRemoteSync = &OnlineVideoPlaylistService::applyRemoteSyncTask,
-        .dropPlaylists = [](const QSet<QString> &ids) { OnlineVideoPlaylistService::instance().dropSyncedPlaylists(ids); },
-        .takeUnreadable = [] { return OnlineVideoPlaylistService::instance().takeUnreadable(); },
+        .applyRemoteSync = [&store](QJsonArray remote) { return store.applyRemoteSyncTask(std::move(remote)); },
+        .dropPlaylists = [&store](const QSet<QString> &ids) { store.dropSyncedPlaylists(ids); },
+        .takeUnreadable = [&store] { return store.takeUnreadable(); },
     };
 }
 

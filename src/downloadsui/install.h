@@ -28,6 +28,8 @@ class NeighbourScreens;
 
 namespace corvane::downloadsui {
 
+class OnlineVideoPlaylistService;
+
 struct InstallServices {
     downloads::CentralDownloadManager *queue = nullptr;
     downloads::BackgroundDownloadService *notices = nullptr;
@@ -48,13 +50,16 @@ struct InstallServices {
 // the saved links goes to their store.
 void install(const InstallServices &services);
 
-// The online-video playlists: each save of the store starts push (the cloud copy; not awaited).
-// Their screen is the route "/online-video-playlists" (the gallery opens it).
-void installVideoPlaylists(std::function<void()> push);
-// The playlists as the browser pages' pill adds the active tab's page to them.
-browser::PageMedia::VideoPlaylists pageVideoPlaylists();
-// The store as the media sync reads and merges it (library::install takes it).
-library::VideoPlaylistSync videoPlaylistSync();
+// The online-video playlists of store: each save starts push (the cloud copy; not awaited), and
+// "Delete all data" empties it. Their screen is the route "/online-video-playlists" (the gallery
+// opens it); its engine is given the store with attachVideoPlaylists.
+void installVideoPlaylists(OnlineVideoPlaylistService &store, std::function<void()> push);
+// The playlists of store as the browser pages' pill adds the active tab's page to them (the store
+// outlives the pages).
+browser::PageMedia::VideoPlaylists pageVideoPlaylists(OnlineVideoPlaylistService &store);
+// The store as the media sync reads and merges it (library::install takes it; the store outlives
+// the library).
+library::VideoPlaylistSync videoPlaylistSync(OnlineVideoPlaylistService &store);
 
 // The settings' screens this module owns: the video playlists and the bookmark picker.
 settings::NeighbourScreens &settingsScreens();

@@ -97,12 +97,6 @@ QJsonObject OnlineVideoPlaylist::toJson() const
     return {{u"id"_s, id}, {u"name"_s, name}, {u"entries"_s, list}};
 }
 
-OnlineVideoPlaylistService &OnlineVideoPlaylistService::instance()
-{
-    static OnlineVideoPlaylistService service;
-    return service;
-}
-
 OnlineVideoPlaylistService::OnlineVideoPlaylistService(platform::PrefsStore *prefs, QObject *parent)
     : QObject(parent)
     , m_prefs(prefs)
@@ -263,7 +257,7 @@ void OnlineVideoPlaylistService::applyRemoteSync(QJsonArray remote)
 
 QCoro::Task<> OnlineVideoPlaylistService::applyRemoteSyncTask(QJsonArray remote)
 {
-    instance().applyRemoteSync(std::move(remote));
+    applyRemoteSync(std::move(remote));
     co_return;
 }
 

@@ -50,9 +50,8 @@ public:
     // Where a stored value that cannot be read is kept, so the next save does not lose it.
     static inline const QString unreadableKey = QStringLiteral("online_video_playlists_v1_unreadable");
 
-    static OnlineVideoPlaylistService &instance();
-
-    // A store over prefs (null: the process-wide preferences), for tests.
+    // A store over prefs (null: the process-wide preferences). The composition root makes the
+    // program's one and hands it to the pages, the sync, the wipe and the playlists screen.
     explicit OnlineVideoPlaylistService(platform::PrefsStore *prefs = nullptr, QObject *parent = nullptr);
 
     bool isInitialized() const { return m_initialized; }
@@ -79,8 +78,8 @@ public:
     // The union with a cloud copy: unknown playlists appended, unknown entries of known ones
     // appended; local names stay and nothing local goes.
     void applyRemoteSync(QJsonArray remote);
-    // The same on the process-wide store, in the form cloud sync awaits.
-    static QCoro::Task<> applyRemoteSyncTask(QJsonArray remote);
+    // The same, in the form cloud sync awaits.
+    QCoro::Task<> applyRemoteSyncTask(QJsonArray remote);
     // Removes the playlists of these ids (another account's, after a switch) without a push.
     void dropSyncedPlaylists(const QSet<QString> &ids);
     // True once after a load that could not read the stored list (kept aside): what it lost is no

@@ -12,23 +12,13 @@ namespace corvane::downloadsui {
 OnlineVideoPlaylistsPageState::OnlineVideoPlaylistsPageState(QObject *parent)
     : QObject(parent)
 {
-    // The store is read after the screen's first frame, so a test can hand over its own first.
+    // The store is read after the screen's first frame.
     QTimer::singleShot(0, this, &OnlineVideoPlaylistsPageState::start);
 }
 
-void OnlineVideoPlaylistsPageState::setService(OnlineVideoPlaylistService *service)
-{
-    if (m_service == service)
-        return;
-    m_service = service;
-    if (!m_loading)
-        start();
-}
+void OnlineVideoPlaylistsPageState::classBegin() { m_service = &uikit::tableOf<VideoPlaylistViews>(*this).playlists; }
 
-OnlineVideoPlaylistService &OnlineVideoPlaylistsPageState::service() const
-{
-    return m_service ? *m_service : OnlineVideoPlaylistService::instance();
-}
+OnlineVideoPlaylistService &OnlineVideoPlaylistsPageState::service() const { return *m_service; }
 
 void OnlineVideoPlaylistsPageState::start()
 {

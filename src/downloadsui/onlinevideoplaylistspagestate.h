@@ -1,7 +1,10 @@
 #pragma once
 
+#include "uikit/qmltables.h"
+
 #include <QObject>
-#include <QPointer>
+#include <QQmlEngine>
+#include <QQmlParserStatus>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
@@ -9,11 +12,22 @@ namespace corvane::downloadsui {
 
 class OnlineVideoPlaylistService;
 
+// What the playlists screens an engine makes show: the program's playlists store (which outlives
+// the engine), attached to the engine (attachVideoPlaylists).
+struct VideoPlaylistViews {
+    OnlineVideoPlaylistService &playlists;
+};
+
+// The playlists screens this engine makes show and edit views.playlists.
+inline void attachVideoPlaylists(QQmlEngine &engine, VideoPlaylistViews views) { uikit::attachTable(engine, views); }
+
 // The playlists screen's state: the store's playlists as rows for the cards (redrawn on each of
 // the store's changes while the screen lives), and the screen's actions on them. Opening an entry
-// leaves for the browser.
-class OnlineVideoPlaylistsPageState : public QObject {
+// leaves for the browser. Made by QML: the store is its engine's (VideoPlaylistViews, from
+// classBegin).
+class OnlineVideoPlaylistsPageState : public QObject, public QQmlParserStatus {
     Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
     // Each: {id, name, countText, entries: [{url, title, label, yt}]}, in the store's order.
@@ -21,8 +35,8 @@ class OnlineVideoPlaylistsPageState : public QObject {
 public:
     explicit OnlineVideoPlaylistsPageState(QObject *parent = nullptr);
 
-    // The store the screen shows (default: the process-wide one); for tests.
-    void setService(OnlineVideoPlaylistService *service);
+    void classBegin() override;
+    void componentComplete() override {}
 
     bool isLoading() const { return m_loading; }
     QVariantList playlists() const { return m_rows; }
@@ -46,7 +60,7 @@ private:
     void start();
     void rebuild();
 
-    QPointer<OnlineVideoPlaylistService> m_service;
+    OnlineVideoPlaylistService *m_service = nullptr;
     QMetaObject::Connection m_listener;
     QVariantList m_rows;
     bool m_loading = true;

@@ -6,6 +6,7 @@
 #include "i18n/mediastrings.h"
 #include "library/libraryservice.h"
 #include "library/librarysearchsheetstate.h"
+#include "library/libraryviews.h"
 #include "library/detachedtask.h"
 #include "library/logging.h"
 #include "library/onlinesearchhistory.h"
@@ -65,7 +66,7 @@ AudioLibraryPageState::~AudioLibraryPageState() = default;
 void AudioLibraryPageState::componentComplete()
 {
     m_mounted = true;
-    connect(&PlayHistoryService::instance(), &PlayHistoryService::changed, this, &AudioLibraryPageState::historyChanged);
+    connect(&storesOf(*this).history, &PlayHistoryService::changed, this, &AudioLibraryPageState::historyChanged);
     connect(&LibraryService::instance(), &LibraryService::changed, this, [this] {
         ++m_libraryRevision;
         emit libraryChanged();
@@ -203,7 +204,7 @@ QCoro::Task<> AudioLibraryPageState::load(bool force)
 QVariantList AudioLibraryPageState::recentPlays() const
 {
     QVariantList rows;
-    const QList<PlayedEntry> recent = PlayHistoryService::instance().recent();
+    const QList<PlayedEntry> recent = storesOf(*this).history.recent();
     for (qsizetype i = 0; i < recent.size() && i < 20; ++i) {
         const audio::LibraryTrack &track = recent[i].track;
         QString title = track.title.value_or(QString()).trimmed();
@@ -219,7 +220,7 @@ QVariantList AudioLibraryPageState::recentPlays() const
 
 bool AudioLibraryPageState::recentHasArtist() const
 {
-    const QList<PlayedEntry> recent = PlayHistoryService::instance().recent();
+    const QList<PlayedEntry> recent = storesOf(*this).history.recent();
     for (qsizetype i = 0; i < recent.size() && i < 20; ++i) {
         if (!recent[i].track.artist.value_or(QString()).trimmed().isEmpty())
             return true;
@@ -541,7 +542,7 @@ QCoro::Task<void> AudioLibraryPageState::startOnlineRadioQueue(audio::LibraryTra
     }
     try {
         QHash<QString, double> affinity;
-        const QMap<QString, double> weights = PlayHistoryService::instance().normalizedAffinity();
+        const QMap<QString, double> weights = storesOf(*this).history.normalizedAffinity();
         for (auto it = weights.begin(); it != weights.end(); ++it)
             affinity.insert(it.key(), it.value());
         const QString seedId = seed.kind == audio::LibraryTrackKind::Youtube ? seed.ref : QString();
@@ -631,7 +632,7 @@ QCoro::Task<void> AudioLibraryPageState::runRecommendationSeed(QString seed)
 
 void AudioLibraryPageState::playHistoryEntry(int index)
 {
-    const QList<PlayedEntry> recent = PlayHistoryService::instance().recent();
+    const QList<PlayedEntry> recent = storesOf(*this).history.recent();
     if (index >= 0 && index < recent.size())
         playHistoryTrack(recent.at(index).track);
 }

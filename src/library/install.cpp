@@ -17,7 +17,6 @@ Installed::~Installed()
     if (UrlAudioDownloader::instance() == downloader.get())
         UrlAudioDownloader::setInstance(nullptr);
     MediaSyncService::setServices({});
-    PlayHistoryService::setInstance(nullptr);
     LibraryService::setInstance(nullptr);
 }
 
@@ -44,7 +43,6 @@ std::unique_ptr<Installed> install(platform::PrefsStore &prefs, VideoPlaylistSyn
         UrlAudioDownloader::setInstance(installed->downloader.get());
     }
     LibraryService::setInstance(&installed->library);
-    PlayHistoryService::setInstance(&installed->history);
     // After all data is deleted nothing held in memory is shown again or written back.
     platform::DataWipe::instance().registerStore(QStringLiteral("audio library"), &installed->library,
                                                  [library = &installed->library] { library->reload(); });

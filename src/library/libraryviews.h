@@ -3,6 +3,7 @@
 #include "audio/audioartworkservice.h"
 #include "audio/audiolyricsservice.h"
 #include "audio/audiourlservice.h"
+#include "library/playhistoryservice.h"
 #include "platform/canceltoken.h"
 #include "platform/required.h"
 #include "uikit/qmltables.h"
@@ -75,5 +76,17 @@ inline LibraryViews viewsOf(const QObject &state) { return uikit::tableOf<Librar
 
 // The library views this engine makes reach their neighbours through views.
 inline void attachViews(QQmlEngine &engine, LibraryViews views) { uikit::attachTable(engine, std::move(views)); }
+
+// The stores the library's views that QML makes show and change: the play history (which outlives
+// the engine), attached to the engine that makes them (attachStores).
+struct LibraryStores {
+    PlayHistoryService &history;
+};
+
+// The stores of the engine that made state (a wiring fault of the program when it has none).
+inline LibraryStores storesOf(const QObject &state) { return uikit::tableOf<LibraryStores>(state); }
+
+// The library views this engine makes show the stores in stores.
+inline void attachStores(QQmlEngine &engine, LibraryStores stores) { uikit::attachTable(engine, stores); }
 
 } // namespace corvane::library

@@ -23,8 +23,6 @@ namespace corvane::library {
 
 namespace {
 
-PlayHistoryService *g_instance = nullptr;
-
 // Counts and times are stored as JSON numbers, which hold whole numbers exactly up to 2^53; a
 // larger one (or one below 0) is no count or time this program wrote.
 constexpr qint64 kMaxStoredCount = qint64(1) << 53;
@@ -111,21 +109,8 @@ PlayHistoryService::~PlayHistoryService()
     m_stop.cancel(QStringLiteral("The play history is gone"));
     if (m_wait)
         m_wait->end(false);
-    if (g_instance == this)
-        g_instance = nullptr;
     platform::freeOffThread(std::move(m_artists));
 }
-
-PlayHistoryService &PlayHistoryService::instance()
-{
-    if (!g_instance) {
-        static PlayHistoryService fallback(platform::PrefsStore::instance(), &MediaSyncService::startPlayHistoryPush);
-        return fallback;
-    }
-    return *g_instance;
-}
-
-void PlayHistoryService::setInstance(PlayHistoryService *service) { g_instance = service; }
 
 // The preferences answer from memory: a small history is loaded before anyone can ask for it; a
 // large one is read on a worker, and no caller pushes (or saves) an empty list while it loads.

@@ -68,9 +68,6 @@ public:
     PlayHistoryService(platform::PrefsStore &prefs, std::function<void()> push, QObject *parent = nullptr);
     ~PlayHistoryService() override;
 
-    static PlayHistoryService &instance();
-    static void setInstance(PlayHistoryService *service);
-
     // Loads, then follows the running engine (none: records nothing); a second call re-attaches.
     QCoro::Task<> bootstrap();
     void attach(audio::AudioManager &engine);

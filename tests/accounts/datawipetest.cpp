@@ -117,8 +117,9 @@ void DataWipeTest::saveAfterTheWipeKeepsNothingOld()
     downloads::CentralDownloadManager queue(queueServices);
     downloads::CentralDownloadManager::setInstance(&queue);
     auto accounts = accounts::install({.http = &http, .secrets = &secrets, .prefs = &prefs, .library = &browsing, .launcher = &launcher, .scripts = &filtering::UserScriptService::instance(), .downloads = queue});
-    auto library = library::install(prefs, downloadsui::videoPlaylistSync());
-    downloadsui::installVideoPlaylists([] {});
+    downloadsui::OnlineVideoPlaylistService playlists(&prefs);
+    auto library = library::install(prefs, downloadsui::videoPlaylistSync(playlists));
+    downloadsui::installVideoPlaylists(playlists, [] {});
     filtering::UserScriptService::instance().load();
     platform::Paths &paths = platform::Paths::instance();
     auto storage = storage::install(paths, prefs, secrets);
@@ -166,7 +167,6 @@ void DataWipeTest::saveAfterTheWipeKeepsNothingOld()
     logins->setGate(nullptr);
     accounts::SavedPasswordsPageState passwordsPage(*logins);
     passwordsPage.load();
-    downloadsui::OnlineVideoPlaylistService &playlists = downloadsui::OnlineVideoPlaylistService::instance();
     settings::SiteSettingsService &sites = settings::SiteSettingsService::instance();
     QHash<QString, Store> stores{
         {u"cards"_s,

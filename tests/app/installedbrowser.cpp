@@ -6,6 +6,7 @@
 #include "browser/browsinglibrary.h"
 #include "browser/platformbrowserpagestate.h"
 #include "downloadsui/install.h"
+#include "downloadsui/onlinevideoplaylistspagestate.h"
 #include "desktop/desktoppagecommands.h"
 #include "desktop/notificationservice.h"
 #include "downloads/centraldownloadmanager.h"
@@ -123,6 +124,7 @@ void InstalledBrowser::setUp()
     m_media = media::install(*m_storage, *m_queue, m_web->profiles);
     // As the composition root: a file a page made raises the download-complete toast.
     m_media->pageServices.pageFileSaved = &desktop::NotificationService::announceDownloadComplete;
+    m_videoPlaylists = std::make_unique<downloadsui::OnlineVideoPlaylistService>(m_prefs.get());
     m_library = std::make_unique<browser::BrowsingLibrary>(*m_prefs);
     m_privateTabs = std::make_unique<browser::LockedPrivateTabs>(m_secrets, [] { return settings::BrowserPrefs::instance().lockIncognitoTabs(); });
     m_extensions = std::make_unique<extensions::ExtensionRuntime>(extensions::RuntimeServices{.containers = m_containers, .themes = m_themes, .server = m_extensionServer, .scripts = filtering::UserScriptService::instance(), .downloads = *m_queue});
@@ -135,12 +137,15 @@ void InstalledBrowser::setUp()
                          .pages = {.started = &desktop::DesktopPageCommands::pageStarted,
                                    .disposed = &desktop::DesktopPageCommands::pageDisposed,
                                    .openExtensionInline = &browser::PlatformBrowserPageState::showInRuntime,
-                                   .videoPlaylists = downloadsui::pageVideoPlaylists(),
+                                   .videoPlaylists = downloadsui::pageVideoPlaylists(*m_videoPlaylists),
                                    .privateTabs = *m_privateTabs}});
 
+    m_playHistory = std::make_unique<library::PlayHistoryService>(*m_prefs, [] {});
     m_engine = std::make_unique<QQmlEngine>();
     m_engine->addImportPath(u"qrc:/"_s);
     testsupport::attachQuietViews(*m_engine);
+    library::attachStores(*m_engine, {.history = *m_playHistory});
+    downloadsui::attachVideoPlaylists(*m_engine, {.playlists = *m_videoPlaylists});
     testsupport::attachProgramSiteIcons(*m_engine);
     uikit::attachTable(*m_engine, testsupport::quietSettingsScreens(*m_library));
     m_account.attachTo(*m_engine);

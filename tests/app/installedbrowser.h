@@ -7,9 +7,11 @@
 #include "browser/lockedprivatetabs.h"
 #include "browser/platformbrowserpagestate.h"
 #include "downloads/centraldownloadmanager.h"
+#include "downloadsui/onlinevideoplaylistservice.h"
 #include "extensions/runtime/extensionruntime.h"
 #include "extensions/extensionserver.h"
 #include "extensions/extensionthemeservice.h"
+#include "library/playhistoryservice.h"
 #include "media/install.h"
 #include "platform/jsonfileprefsstore.h"
 #include "platform/launcher.h"
@@ -78,6 +80,8 @@ protected:
     std::unique_ptr<corvane::downloads::StorageFileSaver> m_saver;
     std::unique_ptr<corvane::downloads::CentralDownloadManager> m_queue;
     std::unique_ptr<corvane::media::Installed> m_media;
+    // The online-video playlists the pages add to and their screen shows, over the test's preferences.
+    std::unique_ptr<corvane::downloadsui::OnlineVideoPlaylistService> m_videoPlaylists;
     std::unique_ptr<corvane::browser::BrowsingLibrary> m_library;
     std::unique_ptr<corvane::browser::LockedPrivateTabs> m_privateTabs;
     corvane::browser::ContainerStoreService m_containers;
@@ -89,6 +93,8 @@ protected:
     corvane::testsupport::OwnSignedInAccount m_account;
     corvane::platform::PrefsStore m_siteStorePrefs;
     corvane::accounts::SiteStoreService m_siteStore{&m_siteStorePrefs};
+    // The play history the audio library screen shows, over the test's preferences.
+    std::unique_ptr<corvane::library::PlayHistoryService> m_playHistory;
     // Before the engine: it outlives it.
     corvane::testsupport::LoopbackOnlyFactory m_network;
     std::unique_ptr<QQmlEngine> m_engine;

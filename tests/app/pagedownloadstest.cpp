@@ -608,8 +608,8 @@ void PageDownloadsTest::pillAddsThePageToTheChosenPlaylist()
     QVERIFY(makeClip(fixtures, clip));
     m_server.serve("/media/clip.mp4", ScriptedResponse::ok(clip, "video/mp4"));
     m_server.serve("/watch", ScriptedResponse::ok(html("Cats on video", "<video muted src='/media/clip.mp4'></video>"), "text/html"));
-    auto &store = downloadsui::OnlineVideoPlaylistService::instance();
-    downloadsui::installVideoPlaylists({});
+    downloadsui::OnlineVideoPlaylistService &store = *m_videoPlaylists;
+    downloadsui::installVideoPlaylists(store, {});
     const std::optional<QString> older = store.createPlaylist(u"Older"_s);
     QVERIFY(older);
 

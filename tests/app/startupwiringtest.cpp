@@ -5,6 +5,7 @@
 #include "accounts/sitestoreservice.h"
 #include "app/neighbours.h"
 #include "app/startupsteps.h"
+#include "library/playhistoryservice.h"
 #include "browser/browsinglibrary.h"
 #include "assistant/osselassistantservice.h"
 #include "browser/lockedprivatetabs.h"
@@ -97,7 +98,8 @@ void StartupWiringTest::assistantStepsReachTheAssistant()
 
     audio::AudioArtworkService catalogue;
     audio::AudioUrlService links;
-    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, filtering::UserScriptService::instance()};
+    library::PlayHistoryService history(platform::PrefsStore::instance(), [] {});
+    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, filtering::UserScriptService::instance(), history};
     steps.applyAssistantPrefs(prefs);
     steps.applyVoicePrefs(prefs);
     steps.installIntentDispatcher();
@@ -118,7 +120,8 @@ void StartupWiringTest::appLockFollowsTheStoredSwitch()
     extensions::ExtensionThemeService extensionThemes;
     audio::AudioArtworkService catalogue;
     audio::AudioUrlService links;
-    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, filtering::UserScriptService::instance()};
+    library::PlayHistoryService history(platform::PrefsStore::instance(), [] {});
+    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, filtering::UserScriptService::instance(), history};
     awaitTask(steps.initBrowserPrefs());
     QCOMPARE(setting.enabled(), browser.appLockEnabled());
     browser.setAppLockEnabled(true);
@@ -179,7 +182,8 @@ void StartupWiringTest::cloudSyncRunsTheMediaSync()
 
     audio::AudioArtworkService catalogue;
     audio::AudioUrlService links;
-    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, filtering::UserScriptService::instance()};
+    library::PlayHistoryService history(platform::PrefsStore::instance(), [] {});
+    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, filtering::UserScriptService::instance(), history};
     awaitTask(steps.initCloudApp());
     // The account service's full sync pulls the user's documents into the library and the playlists.
     QVERIFY(awaitTask(accounts::BrowserSyncService::peers().mediaPullAll()));
@@ -211,7 +215,8 @@ void StartupWiringTest::siteStoreSyncAfterTheAccountsPartIsGoneDoesNothing()
     extensions::ExtensionThemeService extensionThemes;
     audio::AudioArtworkService catalogue;
     audio::AudioUrlService links;
-    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, filtering::UserScriptService::instance()};
+    library::PlayHistoryService history(platform::PrefsStore::instance(), [] {});
+    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, filtering::UserScriptService::instance(), history};
     awaitTask(steps.initCloudApp());
     const QString uid = cloud.signInWithProvider();
     QVERIFY(!uid.isEmpty());
@@ -293,7 +298,8 @@ void StartupWiringTest::favouriteRemovedOfflineStaysRemovedAfterARestartAndThePu
         extensions::ExtensionThemeService extensionThemes;
         audio::AudioArtworkService catalogue;
         audio::AudioUrlService links;
-        app::DefaultStartupSteps steps{extensionThemes, catalogue, links, filtering::UserScriptService::instance()};
+        library::PlayHistoryService history(platform::PrefsStore::instance(), [] {});
+        app::DefaultStartupSteps steps{extensionThemes, catalogue, links, filtering::UserScriptService::instance(), history};
         awaitTask(steps.initCloudApp());
         QVERIFY(awaitTask(accounts::BrowserSyncService::peers().mediaPullAll()));
         QCOMPARE(favourites(*installed), (QStringList{u"gone"_s, u"kept"_s}));
@@ -316,7 +322,8 @@ void StartupWiringTest::favouriteRemovedOfflineStaysRemovedAfterARestartAndThePu
     extensions::ExtensionThemeService extensionThemes;
     audio::AudioArtworkService catalogue;
     audio::AudioUrlService links;
-    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, filtering::UserScriptService::instance()};
+    library::PlayHistoryService history(platform::PrefsStore::instance(), [] {});
+    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, filtering::UserScriptService::instance(), history};
     awaitTask(steps.initCloudApp());
     QVERIFY(awaitTask(accounts::BrowserSyncService::peers().mediaPullAll()));
     QCOMPARE(favourites(*installed), QStringList{u"kept"_s});
@@ -384,7 +391,8 @@ void StartupWiringTest::switchLeavesTheNextAccountsCloudWithoutThePreviousOnesUn
     extensions::ExtensionThemeService extensionThemes;
     audio::AudioArtworkService catalogue;
     audio::AudioUrlService links;
-    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, filtering::UserScriptService::instance()};
+    library::PlayHistoryService history(platform::PrefsStore::instance(), [] {});
+    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, filtering::UserScriptService::instance(), history};
     awaitTask(steps.initCloudApp());
     const auto restorePeers = qScopeGuard([] { accounts::BrowserSyncService::setPeers({}); });
     const QString alice = cloud.signInWithProvider(u"alice"_s);
@@ -603,15 +611,11 @@ void StartupWiringTest::browserPagesAddToTheOnlineVideoPlaylists()
 {
     platform::PrefsStore store;
     platform::PrefsStore::setInstance(&store);
-    downloadsui::OnlineVideoPlaylistService &playlists = downloadsui::OnlineVideoPlaylistService::instance();
-    const auto restore = qScopeGuard([&playlists] {
-        for (const downloadsui::OnlineVideoPlaylist &playlist : playlists.playlists())
-            playlists.deletePlaylist(playlist.id);
-        platform::PrefsStore::setInstance(nullptr);
-    });
+    const auto restore = qScopeGuard([] { platform::PrefsStore::setInstance(nullptr); });
+    downloadsui::OnlineVideoPlaylistService playlists(&store);
     platform::FakeSecureStore secure;
     browser::LockedPrivateTabs privateTabs(secure, [] { return false; });
-    const browser::PageNeighbours pages = app::pageNeighbours(privateTabs);
+    const browser::PageNeighbours pages = app::pageNeighbours(privateTabs, playlists);
     const browser::PageMedia::VideoPlaylists::Calls *calls = pages.videoPlaylists.calls();
     QVERIFY(calls);
     const std::optional<QString> cats = calls->create(u"Cats"_s);

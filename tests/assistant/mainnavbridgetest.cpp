@@ -13,6 +13,7 @@
 #include "settings/browserprefs.h"
 #include "platform/appnavigator.h"
 #include "app/startupsteps.h"
+#include "library/playhistoryservice.h"
 #include "filtering/userscriptservice.h"
 #include "audio/audioartworkservice.h"
 #include "support/awaittask.h"
@@ -117,7 +118,8 @@ void MainNavBridgeTest::screensGoOntoTheRootNavigator()
     extensions::ExtensionThemeService extensionThemes;
     audio::AudioArtworkService catalogue;
     audio::AudioUrlService links;
-    app::DefaultStartupSteps(extensionThemes, catalogue, links, filtering::UserScriptService::instance()).installIntentDispatcher();
+    library::PlayHistoryService history(platform::PrefsStore::instance(), [] {});
+    app::DefaultStartupSteps(extensionThemes, catalogue, links, filtering::UserScriptService::instance(), history).installIntentDispatcher();
     assistant::OsselIntentDispatcher *dispatcher = assistant::OsselAssistantService::instance().dispatcher();
     QVERIFY(dispatcher);
 

@@ -165,6 +165,8 @@ private:
     QString text(const QString &name) const { return find(name) ? find(name)->property("text").toString() : QString(); }
 
     std::unique_ptr<platform::PrefsStore> m_prefs;
+    // The playlists the screens this engine makes show, over the case's preferences.
+    std::unique_ptr<OnlineVideoPlaylistService> m_playlists;
     std::unique_ptr<QQmlEngine> m_engine;
     std::unique_ptr<QQuickWindow> m_window;
     std::unique_ptr<QQuickItem> m_stack;
@@ -182,9 +184,11 @@ void NavigatorScreensQmlTest::init()
     m_prefs = std::make_unique<platform::PrefsStore>();
     platform::PrefsStore::setInstance(m_prefs.get());
     settings::BrowserPrefs::instance().initialize();
+    m_playlists = std::make_unique<OnlineVideoPlaylistService>(m_prefs.get());
     m_engine = std::make_unique<QQmlEngine>();
     m_engine->addImportPath(u"qrc:/"_s);
     testsupport::attachQuietViews(*m_engine);
+    downloadsui::attachVideoPlaylists(*m_engine, {.playlists = *m_playlists});
     QQmlComponent component(m_engine.get());
     component.setData(kNavigator, QUrl(u"qrc:/navigator.qml"_s));
     m_stack.reset(qobject_cast<QQuickItem *>(component.create()));
@@ -202,6 +206,7 @@ void NavigatorScreensQmlTest::cleanup()
     m_stack.reset();
     m_window.reset();
     m_engine.reset();
+    m_playlists.reset();
     settings::BrowserPrefs::instance().set(settings::BrowserPrefs::Setting::IncludeBookmarksInSavedLinks, false);
     settings::BrowserPrefs::instance().set(settings::BrowserPrefs::Setting::SavedLinksBookmarkUrls, QStringList{});
     platform::PrefsStore::setInstance(nullptr);
@@ -212,7 +217,7 @@ void NavigatorScreensQmlTest::cleanup()
 // an https one leaves for the browser, an FTP one opens nothing.
 void NavigatorScreensQmlTest::playlistsScreen()
 {
-    OnlineVideoPlaylistService store(m_prefs.get());
+    OnlineVideoPlaylistService &store = *m_playlists;
     const QString empty = *store.createPlaylist(u"Nothing yet"_s);
     const QString films = *store.createPlaylist(u"Films"_s);
     store.addEntry(films, u"ftp://files.test/film.mp4"_s, u""_s, std::nullopt, false);
@@ -221,7 +226,6 @@ void NavigatorScreensQmlTest::playlistsScreen()
     QTRY_COMPARE(depth(), 2);
     auto *state = top()->property("pageState").value<downloadsui::OnlineVideoPlaylistsPageState *>();
     QVERIFY(state);
-    state->setService(&store);
     QTRY_VERIFY(!state->isLoading());
     QTRY_VERIFY(find(u"playlistCard_1"_s));
     QCOMPARE(testsupport::findItem(find(u"playlistCard_0"_s), u"countText"_s)->property("text").toString(), u"2 videos"_s);
@@ -288,9 +292,6 @@ void NavigatorScreensQmlTest::playlistsScreenEmptyAndFromTheSettings()
     auto opened = screens.open(Screen::OnlineVideoPlaylists);
     QTRY_COMPARE(depth(), 2);
     QCOMPARE(top()->objectName(), u"onlineVideoPlaylistsPage"_s);
-    auto *state = top()->property("pageState").value<downloadsui::OnlineVideoPlaylistsPageState *>();
-    OnlineVideoPlaylistService store(m_prefs.get());
-    state->setService(&store);
     QTRY_VERIFY(find(u"emptyState"_s));
     QVERIFY(testsupport::findText(find(u"emptyState"_s), u"No playlists yet"_s));
     QVERIFY(click(u"backButton"_s));
@@ -386,7 +387,7 @@ void NavigatorScreensQmlTest::pickerFromTheSettingsStoresAnEmptyChoice()
 void NavigatorScreensQmlTest::playlistsFromTheGallery()
 {
     LockedFolderServices services(u"navgallery"_s, *m_prefs);
-    downloadsui::installVideoPlaylists([] {});
+    downloadsui::installVideoPlaylists(*m_playlists, [] {});
 
     platform::AppNavigator::instance().push(QVariant(QUrl(u"qrc:/Corvane/Storage/qml/GalleryPage.qml"_s)));
     QTRY_COMPARE(depth(), 2);

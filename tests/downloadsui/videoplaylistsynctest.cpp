@@ -61,10 +61,11 @@ private slots:
 private:
     QString signIn() { return m_cloud->signInWithProvider(); }
     int commits() const { return m_cloud->server.requestCount(u"commit"_s); }
-    OnlineVideoPlaylistService &store() const { return OnlineVideoPlaylistService::instance(); }
+    OnlineVideoPlaylistService &store() const { return *m_store; }
 
     std::unique_ptr<testsupport::LoopbackCloud> m_cloud;
     std::unique_ptr<platform::PrefsStore> m_prefs;
+    std::unique_ptr<OnlineVideoPlaylistService> m_store;
     std::unique_ptr<library::Installed> m_library;
 };
 
@@ -76,19 +77,19 @@ void VideoPlaylistSyncTest::init()
     platform::PrefsStore::setInstance(m_prefs.get());
     // As the composition root: the library's sync services, then the playlists' push hook and the
     // playlists' part of the media sync.
-    m_library = library::install(*m_prefs, downloadsui::videoPlaylistSync());
-    downloadsui::installVideoPlaylists(&library::MediaSyncService::startVideoPlaylistsPush);
+    m_store = std::make_unique<OnlineVideoPlaylistService>(m_prefs.get());
+    m_library = library::install(*m_prefs, downloadsui::videoPlaylistSync(*m_store));
+    downloadsui::installVideoPlaylists(*m_store, &library::MediaSyncService::startVideoPlaylistsPush);
 }
 
 void VideoPlaylistSyncTest::cleanup()
 {
-    // The one store of the process starts the next case empty, pushing nothing.
+    // The case's store pushes nothing more.
     store().setPushHook({});
-    for (const auto &playlist : store().playlists())
-        store().deletePlaylist(playlist.id);
     // A push still on its way would outlive this case's cloud and run into the next case.
     QTRY_COMPARE_WITH_TIMEOUT(MediaSyncService::pushesUnderWay(), 0, kPushSettles);
     m_library.reset();
+    m_store.reset();
     m_cloud.reset();
     platform::PrefsStore::setInstance(nullptr);
     m_prefs.reset();

@@ -307,6 +307,7 @@ void AudioLibraryPageTest::initTestCase()
     m_engine->addImportPath(QStringLiteral("qrc:/"));
     testsupport::attachQuietViews(*m_engine);
     library::attachViews(*m_engine, views(noIcon));
+    library::attachStores(*m_engine, {.history = m_library->history});
     library::TrackArtProvider::attach(*m_engine);
     QQmlComponent page(m_engine.get(), library::audioLibraryPage());
     QVERIFY2(page.isReady(), qPrintable(page.errorString()));

@@ -67,6 +67,8 @@ private:
         platform::Completion<int> done;
     };
     std::optional<library::OnlineMusic> m_music;
+    // The play history the pages' radio weighs artists by, over the test's preferences.
+    std::optional<library::PlayHistoryService> m_history;
     std::unique_ptr<QQmlEngine> m_views;
     QList<Pending> m_pending;
     QStringList m_queries;
@@ -122,13 +124,16 @@ void LibrarySearchSheetTest::init()
         },
         .warm = [](QStringList) {},
     });
+    m_history.emplace(*m_prefs, [] {});
     m_views = std::make_unique<QQmlEngine>();
     library::attachViews(*m_views, {.siteIcon = [](QString) -> QCoro::Task<std::optional<QByteArray>> { co_return std::nullopt; }, .music = *m_music, .lyrics = testsupport::noLyrics(), .artwork = testsupport::noArtwork(), .links = testsupport::noLinks()});
+    library::attachStores(*m_views, {.history = *m_history});
 }
 
 void LibrarySearchSheetTest::cleanup()
 {
     m_views.reset();
+    m_history.reset();
     m_music.reset();
     platform::PrefsStore::setInstance(nullptr);
     stopEngine();

@@ -36,8 +36,9 @@ void capture(QtMsgType type, const QMessageLogContext &context, const QString &m
 
 class WindowlessSteps : private testsupport::OwnExtensionThemes, public app::DefaultStartupSteps {
 public:
-    WindowlessSteps()
-        : DefaultStartupSteps(extensionThemes, catalogue, links, filtering::UserScriptService::instance())
+    // played: the installed library's play history, which start-up loads and sets following the engine.
+    explicit WindowlessSteps(library::PlayHistoryService &played)
+        : DefaultStartupSteps(extensionThemes, catalogue, links, filtering::UserScriptService::instance(), played)
     {
     }
     void mountRoot(platform::PrefsStore &, const QStringList &) override {}
@@ -67,7 +68,7 @@ void LibraryStartupTest::playHistoryFollowsTheEngineAfterStartup()
     g_previous = qInstallMessageHandler(capture);
     const auto installed = library::install(prefs, testsupport::VideoPlaylistsOfATest().sync());
 
-    WindowlessSteps steps;
+    WindowlessSteps steps(installed->history);
     testsupport::closeOutsideHosts();
     testsupport::closeRecommendationHosts();
     testsupport::awaitTask(shell::runStartupSequence(steps, {}));

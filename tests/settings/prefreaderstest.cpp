@@ -6,6 +6,7 @@
 #include "accounts/credentialautofill.h"
 #include "accounts/datatransferservice.h"
 #include "app/startupsteps.h"
+#include "library/playhistoryservice.h"
 #include "audio/audioartworkservice.h"
 #include "audio/install.h"
 #include "audio/musiclookups.h"
@@ -204,7 +205,8 @@ struct Rig {
     extensions::ExtensionThemeService extensionThemes;
     audio::AudioArtworkService catalogue;
     audio::AudioUrlService links;
-    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, filtering::UserScriptService::instance()};
+    library::PlayHistoryService history{platform::PrefsStore::instance(), [] {}};
+    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, filtering::UserScriptService::instance(), history};
     app::DefaultStartupSteps::FrameHook frames = [](std::function<void()> callback) { callback(); };
     std::unique_ptr<shell::BootstrapServices> bootstrap = app::makeDefaultBootstrapServices(&frames);
     std::unique_ptr<QObject> shareCoordinator;

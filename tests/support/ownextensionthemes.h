@@ -3,15 +3,19 @@
 #include "audio/audioartworkservice.h"
 #include "audio/audiourlservice.h"
 #include "extensions/extensionthemeservice.h"
+#include "library/playhistoryservice.h"
+#include "platform/prefsstore.h"
 
 namespace corvane::testsupport {
 
-// The extension theme colours, the music catalogue and the link service of a test's start-up steps, made before the
+// The extension theme colours, the music catalogue, the link service and the play history (over the
+// preferences installed when it is made, pushing nowhere) of a test's start-up steps, made before the
 // steps that are handed them (a base listed ahead of the steps).
 struct OwnExtensionThemes {
     extensions::ExtensionThemeService extensionThemes;
     audio::AudioArtworkService catalogue;
     audio::AudioUrlService links;
+    library::PlayHistoryService history{platform::PrefsStore::instance(), [] {}};
 };
 
 } // namespace corvane::testsupport
