@@ -1185,7 +1185,8 @@ void MediaSyncServiceTest::pushKeepsItsLedgerOnAWorker()
     {
         testsupport::HeldReads held;
         QVERIFY(m_library->library.toggleFavourite(LibraryTrack::youtube(u"b"_s)));
-        QTRY_COMPARE(held.started(), 1);
+        // The claim's read, and the save's (the library's text is built on a worker too).
+        QTRY_COMPARE(held.started(), 2);
         QVERIFY(held.thread() != QThread::currentThread());
         QCOMPARE(m_prefs->getString(key), before);
         QCOMPARE(MediaSyncService::pushesUnderWay(), 1);
@@ -1801,7 +1802,8 @@ void MediaSyncServiceTest::trackPutBackLeavesTheSyncedSetOnAWorker()
     {
         testsupport::HeldReads held;
         m_library->library.addToPlaylist(list, LibraryTrack::youtube(u"t0"_s));
-        QTRY_COMPARE(held.started(), 1);
+        // The synced set's, and the save's (the push's claim waits behind the first).
+        QTRY_COMPARE(held.started(), 2);
         QVERIFY(held.thread() != QThread::currentThread());
         QCOMPARE(m_prefs->getString(key), before);
         held.release();
