@@ -113,6 +113,7 @@ library::VideoPlaylistSync videoPlaylistSync()
         .applyRemoteSync = &OnlineVideoPlaylistService::applyRemoteSyncTask,
         .dropPlaylists = [](const QSet<QString> &ids) { OnlineVideoPlaylistService::instance().dropSyncedPlaylists(ids); },
         .takeUnreadable = [] { return OnlineVideoPlaylistService::instance().takeUnreadable(); },
+        .revision = [] { return OnlineVideoPlaylistService::instance().revision(); },
     };
 }
 

@@ -987,7 +987,29 @@ Collection historyCollection(PlayHistoryService *history)
             },
             [history] { return history->syncRecords(); },
             [history](const QSet<QString> &theirs) { history->dropSyncRecords(theirs); },
-            [history](QJsonObject back) { return bringBackHistory(history, std::move(back)); }};
+            [history](QJsonObject back) { return bringBackHistory(history, std::move(back)); },
+            {},
+            {},
+            {},
+            {},
+            {},
+            {},
+            {},
+            [history] { return MediaSyncService::services().history == history ? history->revision() : ~quint64(0); }};
+}
+
+// The ledger of a store that keeps no last-synced set marks records synced with uid, on a worker over
+// a copy, unless the data was deleted or the account left since step began.
+QCoro::Task<> markLedger(const char *collection, QString uid, QStringList records, platform::SyncStep step)
+{
+    if (!step.stillHolds())
+        co_return;
+    const auto mark = [collection, uid, records](platform::PrefsStore &store) {
+        ledgerIn(store, collection).markSynced(uid, records);
+        return true;
+    };
+    auto marking = overStoredCopies<bool>({ledgerKey(collection)}, mark, {}, [mark, step] { return step.stillHolds() && mark(prefsOfSync()); });
+    co_await std::move(marking);
 }
 
 Collection videoPlaylistsCollection()
@@ -1008,7 +1030,10 @@ Collection videoPlaylistsCollection()
             {},
             {},
             {},
-            [] { return !prefsOfSync().getBool(partialKey("userVideoPlaylists")).value_or(false); }};
+            [] { return !prefsOfSync().getBool(partialKey("userVideoPlaylists")).value_or(false); },
+            {},
+            {},
+            videos.revision};
 }
 
 // How the write of a push ended. Dropped: the sync went elsewhere while it was under way, so nothing
@@ -1487,8 +1512,10 @@ QCoro::Task<bool> MediaSyncService::pushPlayHistoryOnce()
     QCoro::Task<Written> pushing = push(*to, kHistorySwitch, "userPlayHistory", data, "[MediaSync] Pushed play history",
                                         "[MediaSync] Play-history push error: ");
     const Written written = co_await std::move(pushing);
-    if (written == Written::Landed && step.stillHolds())
-        syncedRecords("userPlayHistory").markSynced(to->uid, records);
+    if (written == Written::Landed) {
+        auto marking = markLedger("userPlayHistory", to->uid, records, step);
+        co_await std::move(marking);
+    }
     co_return written != Written::Failed;
 }
 
@@ -1518,7 +1545,8 @@ QCoro::Task<bool> MediaSyncService::pushVideoPlaylistsOnce()
     const Written written = co_await std::move(pushing);
     if (written == Written::Landed && step.stillHolds()) {
         const QStringList ids = playlistIdsOf(playlists);
-        auto marking = markPushed("userVideoPlaylists", to->uid, ids, QSet<QString>(ids.cbegin(), ids.cend()), kept.loss, false);
+        auto marking = markPushed("userVideoPlaylists", to->uid, ids, QSet<QString>(ids.cbegin(), ids.cend()), kept.loss,
+                                  bool(services().videoPlaylists.revision));
         co_await std::move(marking);
     }
     co_return written != Written::Failed;
@@ -1594,6 +1622,7 @@ QCoro::Task<bool> MediaSyncService::pullPlayHistory()
     const std::optional<Target> from = target(kHistorySwitch, "userPlayHistory");
     if (!from || !services().history)
         co_return true;
+    const platform::SyncStep step(from->uid);
     auto loading = loadedStore(&Services::history);
     PlayHistoryService *history = co_await loading;
     if (!history)
@@ -1619,7 +1648,9 @@ QCoro::Task<bool> MediaSyncService::pullPlayHistory()
         logFailure(failed, QString::fromUtf8(e.what()));
         co_return false;
     }
-    syncedRecords("userPlayHistory").markSynced(from->uid, historyRecordsOf(*artists, *recent));
+    // The history's load, which the merge waits for, may outlast a deletion of all data.
+    auto marking = markLedger("userPlayHistory", from->uid, historyRecordsOf(*artists, *recent), step);
+    co_await std::move(marking);
     qCInfo(lcLibrary).noquote() << "[MediaSync] Pulled & merged play history";
     co_return true;
 }

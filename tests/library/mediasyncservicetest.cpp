@@ -124,6 +124,8 @@ private slots:
     void removalWhosePushFailedStaysRemovedThroughPullsAndARestart();
     void playlistTrackAddedAgainAfterItsRemovalElsewhereStays();
     void trackPutBackLeavesTheSyncedSetOnAWorker();
+    void playHistoryKeepsItsLedgerOnAWorker();
+    void videoPlaylistsKeepTheirLedgerOnAWorker();
     void copyMarkedIncompleteIsWholeAgainAfterAPushThatFits();
     void deviceThatHasNotPushedSinceALossKeepsWhatTheCopyLacks();
     void playHistoryPastTheBudgetIsPushedReadable();
@@ -1811,6 +1813,58 @@ void MediaSyncServiceTest::trackPutBackLeavesTheSyncedSetOnAWorker()
     }
     QTRY_VERIFY(!m_prefs->getString(key).value_or(QString()).contains(record));
     QVERIFY(m_prefs->getString(key).value_or(QString()).contains(u"track:"_s + list + u'/' + LibraryTrack::youtube(u"t1"_s).id()));
+}
+
+// The play history's account ledger is worked on a worker too: while the worker's read is held the
+// stored ledger stays as it was, and once it ends the history's plays are the account's.
+void MediaSyncServiceTest::playHistoryKeepsItsLedgerOnAWorker()
+{
+    const QString uid = signIn();
+    const QString key = MediaSyncService::syncedRecordsKey(QLatin1StringView("userPlayHistory"));
+    QStringList entries;
+    for (int i = 0; i < 3; ++i) {
+        const library::PlayedEntry entry{LibraryTrack::youtube(u"h%1"_s.arg(i), u"Song"_s), 1000 - i, 1};
+        entries.append(QString::fromUtf8(QJsonDocument(entry.toJson()).toJson(QJsonDocument::Compact)));
+    }
+    QVERIFY(m_prefs->setStringList(library::PlayHistoryService::kHistoryKey, entries));
+    m_library.reset();
+    m_library = library::install(*m_prefs, m_videos.sync());
+    QVERIFY(QCoro::waitFor(m_library->history.untilLoaded()));
+    const std::optional<QString> before = m_prefs->getString(key);
+    const QString record = u"recent:"_s + LibraryTrack::youtube(u"h0"_s).id();
+    QVERIFY(platform::SyncedRecords(*m_prefs, key).madeUnder(record) != uid);
+    {
+        testsupport::HeldReads held;
+        QCoro::Task<bool> pushing = MediaSyncService::pushPlayHistory();
+        QTRY_COMPARE(held.started(), 1);
+        QVERIFY(held.thread() != QThread::currentThread());
+        QCOMPARE(m_prefs->getString(key), before);
+        held.release();
+        QVERIFY(QCoro::waitFor(std::move(pushing)));
+    }
+    QCOMPARE(platform::SyncedRecords(*m_prefs, key).madeUnder(record), uid);
+    QCOMPARE(m_cloud->document(u"userPlayHistory/"_s + uid)->value(u"recent"_s).toArray().size(), 3);
+}
+
+// So are the online-video playlists', for a store that tells its changes.
+void MediaSyncServiceTest::videoPlaylistsKeepTheirLedgerOnAWorker()
+{
+    const QString uid = signIn();
+    const QString key = MediaSyncService::syncedRecordsKey(QLatin1StringView("userVideoPlaylists"));
+    *m_videos.playlists = QJsonArray{QJsonObject{{u"id"_s, u"vp1"_s}, {u"name"_s, u"Clips"_s}, {u"entries"_s, QJsonArray()}}};
+    const std::optional<QString> before = m_prefs->getString(key);
+    QVERIFY(platform::SyncedRecords(*m_prefs, key).madeUnder(u"vp1"_s) != uid);
+    {
+        testsupport::HeldReads held;
+        QCoro::Task<bool> pushing = MediaSyncService::pushVideoPlaylists();
+        QTRY_COMPARE(held.started(), 1);
+        QVERIFY(held.thread() != QThread::currentThread());
+        QCOMPARE(m_prefs->getString(key), before);
+        held.release();
+        QVERIFY(QCoro::waitFor(std::move(pushing)));
+    }
+    QCOMPARE(platform::SyncedRecords(*m_prefs, key).madeUnder(u"vp1"_s), uid);
+    QCOMPARE(m_cloud->document(u"userVideoPlaylists/"_s + uid)->value(u"playlists"_s).toArray().size(), 1);
 }
 
 // A copy marked incomplete (written once without entries of others) is whole again for the devices
