@@ -2,7 +2,9 @@
 // cloud, pulled back, and pushed again, the way a signed-in device syncs it. The figure that matters
 // is the longest the main thread went without running its event loop during each step (the held
 // and last-synced sets, the copy's keep rule and the merges are O(library)); wall time beside it.
-// N = 6,250, 25,000 and 100,000 (1x, 4x, 16x).
+// N = 6,250, 25,000 and 100,000 (1x, 4x, 16x). A second table: one change of such a library (a
+// favourite added, a track put in the playlist) until the store holds it, with the time the text
+// of that list takes to build on one thread (what a save once did on the main thread).
 #include "library/install.h"
 #include "library/libraryservice.h"
 #include "library/mediasyncservice.h"
@@ -17,6 +19,7 @@
 
 #include <QCoreApplication>
 #include <QCoroTask>
+#include <QCoroTimer>
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -59,6 +62,71 @@ Step measure(const std::function<QCoro::Task<bool>()> &step)
     return out;
 }
 
+// The library's stored texts of N tracks (half favourites, half one playlist).
+std::pair<QString, QString> storedLibrary(int tracks)
+{
+    QJsonArray favourites;
+    QJsonArray playlistTracks;
+    for (int i = 0; i < tracks / 2; ++i) {
+        favourites.append(audio::LibraryTrack::youtube(QStringLiteral("f%1").arg(i)).toJson());
+        playlistTracks.append(audio::LibraryTrack::youtube(QStringLiteral("p%1").arg(i)).toJson());
+    }
+    const QJsonArray playlists{QJsonObject{{QStringLiteral("id"), QStringLiteral("1_bench0")},
+                                           {QStringLiteral("name"), QStringLiteral("Bench")},
+                                           {QStringLiteral("tracks"), playlistTracks}}};
+    return {QString::fromUtf8(QJsonDocument(favourites).toJson(QJsonDocument::Compact)),
+            QString::fromUtf8(QJsonDocument(playlists).toJson(QJsonDocument::Compact))};
+}
+
+// Waits (on the loop) until the store's value of key names text.
+QCoro::Task<bool> until(platform::PrefsStore &prefs, QString key, QString text)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (!prefs.getString(key).value_or(QString()).contains(text)) {
+        if (waited.elapsed() > 60000)
+            co_return false;
+        co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+    }
+    co_return true;
+}
+
+// The time the text of a list of the library's tracks takes to build here.
+qint64 buildMs(const QList<audio::LibraryTrack> &tracks)
+{
+    QElapsedTimer built;
+    built.start();
+    QJsonArray array;
+    for (const audio::LibraryTrack &track : tracks)
+        array.append(track.toJson());
+    const QString text = QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact));
+    return text.isEmpty() ? -1 : built.elapsed();
+}
+
+int runSaves(int tracks)
+{
+    platform::PrefsStore prefs;
+    const auto [favourites, playlists] = storedLibrary(tracks);
+    prefs.setInt(library::LibraryService::kSchemaVersionKey, library::LibraryService::kSchemaVersion);
+    prefs.setString(library::LibraryService::kFavouritesKey, favourites);
+    prefs.setString(library::LibraryService::kPlaylistsKey, playlists);
+    std::unique_ptr<library::Installed> installed = library::install(prefs, {});
+    library::LibraryService &library = installed->library;
+    if (!QCoro::waitFor(library.untilLoaded()))
+        return 1;
+    const Step favourite = measure([&] {
+        library.toggleFavourite(audio::LibraryTrack::youtube(QStringLiteral("added-favourite")));
+        return until(prefs, library::LibraryService::kFavouritesKey.toString(), QStringLiteral("added-favourite"));
+    });
+    const Step track = measure([&] {
+        library.addToPlaylist(QStringLiteral("1_bench0"), audio::LibraryTrack::youtube(QStringLiteral("added-track")));
+        return until(prefs, library::LibraryService::kPlaylistsKey.toString(), QStringLiteral("added-track"));
+    });
+    std::printf("%8d %18lld %18lld %10lld %10lld %18lld %s\n", tracks, favourite.longestBlockMs, track.longestBlockMs, favourite.wallMs,
+                track.wallMs, buildMs(library.favourites()), favourite.ok && track.ok ? "ok" : "FAILED");
+    return 0;
+}
+
 int run(int tracks)
 {
     // The cloud runs on a thread of its own, as a remote service would: its parse of a pushed
@@ -93,18 +161,10 @@ int run(int tracks)
     platform::RestCloudDocs docs(http, auth, cloud->config());
     platform::CloudDocs::setInstance(&docs);
     QCoro::waitFor(auth.initialize());
-    QJsonArray favourites;
-    QJsonArray playlistTracks;
-    for (int i = 0; i < tracks / 2; ++i) {
-        favourites.append(audio::LibraryTrack::youtube(QStringLiteral("f%1").arg(i)).toJson());
-        playlistTracks.append(audio::LibraryTrack::youtube(QStringLiteral("p%1").arg(i)).toJson());
-    }
-    const QJsonArray playlists{QJsonObject{{QStringLiteral("id"), QStringLiteral("1_bench0")},
-                                           {QStringLiteral("name"), QStringLiteral("Bench")},
-                                           {QStringLiteral("tracks"), playlistTracks}}};
+    const auto [favourites, playlists] = storedLibrary(tracks);
     prefs.setInt(library::LibraryService::kSchemaVersionKey, library::LibraryService::kSchemaVersion);
-    prefs.setString(library::LibraryService::kFavouritesKey, QString::fromUtf8(QJsonDocument(favourites).toJson(QJsonDocument::Compact)));
-    prefs.setString(library::LibraryService::kPlaylistsKey, QString::fromUtf8(QJsonDocument(playlists).toJson(QJsonDocument::Compact)));
+    prefs.setString(library::LibraryService::kFavouritesKey, favourites);
+    prefs.setString(library::LibraryService::kPlaylistsKey, playlists);
     {
         std::unique_ptr<library::Installed> installed = library::install(prefs, {});
         if (!QCoro::waitFor(installed->library.untilLoaded()))
@@ -132,6 +192,12 @@ int main(int argc, char **argv)
                 "re-push ms");
     for (const int scale : {1, 4, 16}) {
         if (run(6250 * scale) != 0)
+            return 1;
+    }
+    std::printf("\nlibrary saves: one change until the store holds it; longest main-thread block, and the favourites' text built here\n");
+    std::printf("%8s %18s %18s %10s %10s %18s\n", "tracks", "favourite block ms", "track block ms", "fav ms", "track ms", "text build ms");
+    for (const int scale : {1, 4, 16}) {
+        if (runSaves(6250 * scale) != 0)
             return 1;
     }
     return 0;

@@ -110,6 +110,7 @@ library::VideoPlaylistSync videoPlaylistSync(OnlineVideoPlaylistService &store)
         .applyRemoteSync = [&store](QJsonArray remote) { return store.applyRemoteSyncTask(std::move(remote)); },
         .dropPlaylists = [&store](const QSet<QString> &ids) { store.dropSyncedPlaylists(ids); },
         .takeUnreadable = [&store] { return store.takeUnreadable(); },
+        .revision = [&store] { return store.revision(); },
     };
 }
 

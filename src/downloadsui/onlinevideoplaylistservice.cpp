@@ -101,6 +101,7 @@ OnlineVideoPlaylistService::OnlineVideoPlaylistService(platform::PrefsStore *pre
     : QObject(parent)
     , m_prefs(prefs)
 {
+    connect(this, &OnlineVideoPlaylistService::changed, this, [this] { ++m_revision; });
 }
 
 platform::PrefsStore &OnlineVideoPlaylistService::prefs() const
@@ -113,6 +114,7 @@ void OnlineVideoPlaylistService::initialize()
     if (m_initialized)
         return;
     m_initialized = true;
+    ++m_revision;
     const QString text = prefs().getString(prefsKey).value_or(QString());
     if (text.isEmpty())
         return;

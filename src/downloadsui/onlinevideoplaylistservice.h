@@ -85,6 +85,8 @@ public:
     // True once after a load that could not read the stored list (kept aside): what it lost is no
     // removal of the user's.
     bool takeUnreadable();
+    // Counts every change of the playlists held (each one announced, and the first read).
+    quint64 revision() const { return m_revision; }
     void persist();
 
     // A playlist's count line: "1 video", "0 videos".
@@ -102,6 +104,7 @@ private:
     platform::PrefsStore *m_prefs;
     QList<OnlineVideoPlaylist> m_playlists;
     bool m_initialized = false;
+    quint64 m_revision = 0;
     bool m_unreadable = false;
     bool m_applyingRemote = false;
     std::function<void()> m_push;

@@ -6,6 +6,7 @@
 #include "i18n/applocale.h"
 #include "i18n/catalogregistry.h"
 #include "platform/clock.h"
+#include "platform/datawipe.h"
 #include "platform/messagebarhost.h"
 #include "platform/offthreadread.h"
 #include "platform/prefsstore.h"
@@ -33,6 +34,93 @@ const QString kFromLinksIdKey = QStringLiteral("corvane_audio_from_links_id_v1")
 const QLatin1StringView kStoredFromLinksName("From Links");
 
 QString toJsonText(const QJsonArray &array) { return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact)); }
+
+QString favouritesText(const QList<audio::LibraryTrack> &favourites)
+{
+    QJsonArray array;
+    for (const audio::LibraryTrack &track : favourites)
+        array.append(track.toJson());
+    return toJsonText(array);
+}
+
+QString playlistsText(const QList<audio::AudioPlaylist> &playlists)
+{
+    QJsonArray array;
+    for (const audio::AudioPlaylist &playlist : playlists)
+        array.append(playlist.toJson());
+    return toJsonText(array);
+}
+
+// The characters of a text as the compact writer stores it, quotes included: an escaped quote,
+// backslash or control character takes two or six, any other character itself (a lone surrogate
+// is counted as its six-character escape, never fewer than it takes).
+qsizetype textChars(const QString &text)
+{
+    qsizetype chars = 2 + text.size();
+    const ushort *const end = text.utf16() + text.size();
+    for (const ushort *c = text.utf16(); c != end; ++c) {
+        const char16_t u = char16_t(*c);
+        if (u >= 0x20 && u != u'"' && u != u'\\' && !QChar::isSurrogate(u))
+            continue;
+        if (u == u'"' || u == u'\\' || u == u'\b' || u == u'\f' || u == u'\n' || u == u'\r' || u == u'\t')
+            chars += 1;
+        else if (u < 0x20)
+            chars += 5;
+        else if (QChar::isHighSurrogate(u) && c + 1 != end && QChar::isLowSurrogate(c[1]))
+            ++c;
+        else
+            chars += 5;
+    }
+    return chars;
+}
+
+// A field of an object: its quoted name, a colon, the value, and a comma before every field but the first.
+qsizetype fieldChars(qsizetype nameChars, qsizetype valueChars) { return nameChars + 3 + valueChars + 1; }
+
+qsizetype trackChars(const audio::LibraryTrack &track)
+{
+    qsizetype chars = 2 - 1;
+    chars += fieldChars(4, track.kind == audio::LibraryTrackKind::LocalFile ? 11 : track.kind == audio::LibraryTrackKind::DirectUrl ? 11
+                                                                                                                                    : 9);
+    chars += fieldChars(3, textChars(track.ref));
+    if (track.title)
+        chars += fieldChars(5, textChars(*track.title));
+    if (track.artist)
+        chars += fieldChars(6, textChars(*track.artist));
+    if (track.artworkUrl)
+        chars += fieldChars(10, textChars(*track.artworkUrl));
+    if (track.durationMs)
+        chars += fieldChars(10, QByteArray::number(*track.durationMs).size());
+    return chars;
+}
+
+// An array's characters from its items' (brackets, and commas between them).
+qsizetype arrayChars(qsizetype items, qsizetype itemChars) { return 2 + itemChars + std::max<qsizetype>(items - 1, 0); }
+
+} // namespace
+
+// The characters of the lists' stored texts, counted without building them (a large library takes a
+// while to write out).
+qsizetype storedChars(const QList<audio::LibraryTrack> &tracks)
+{
+    qsizetype chars = 0;
+    for (const audio::LibraryTrack &track : tracks)
+        chars += trackChars(track);
+    return arrayChars(tracks.size(), chars);
+}
+
+qsizetype storedChars(const QList<audio::AudioPlaylist> &playlists)
+{
+    qsizetype chars = 0;
+    for (const audio::AudioPlaylist &playlist : playlists) {
+        chars += 2 - 1 + fieldChars(2, textChars(playlist.id)) + fieldChars(4, textChars(playlist.name))
+                 + fieldChars(9, textChars(audio::AudioPlaylist::formatCreatedAt(playlist.createdAt)))
+                 + fieldChars(6, storedChars(playlist.tracks));
+    }
+    return arrayChars(playlists.size(), chars);
+}
+
+namespace {
 
 // The characters an entry takes in a stored list's text: its compact JSON and a comma.
 qsizetype storedCharsOf(const QJsonObject &entry) { return QString::fromUtf8(QJsonDocument(entry).toJson(QJsonDocument::Compact)).size() + 1; }
@@ -130,6 +218,7 @@ void withoutLetGo(QJsonArray &remoteFavourites, QJsonArray &remotePlaylists, con
 
 LibraryService::LibraryService(platform::PrefsStore &prefs, std::function<void()> push, QObject *parent)
     : QObject(parent)
+    , m_store(&prefs)
     , m_prefs(prefs)
     , m_push(std::move(push))
 {
@@ -143,6 +232,13 @@ LibraryService::LibraryService(platform::PrefsStore &prefs, std::function<void()
 
 LibraryService::~LibraryService()
 {
+    // A save still being built (or asked for) is written here, whole, so that it survives a restart.
+    if (const int lists = m_unsaved | m_saving; m_loaded && lists && m_store) {
+        if (lists & Favourites)
+            m_prefs.setString(kFavouritesKey, favouritesText(m_favourites));
+        if (lists & Playlists)
+            m_prefs.setString(kPlaylistsKey, playlistsText(m_playlists));
+    }
     // A read under way hands nothing back; whoever waits for it hears that the service went.
     m_stop.cancel(QStringLiteral("The library is gone"));
     m_stopped->store(true);
@@ -183,6 +279,11 @@ void LibraryService::reload()
     m_loaded = false;
     m_loading = false;
     ++m_revision;
+    // A save being built holds what memory held: the store is what is read now.
+    ++m_saveEpoch;
+    m_unsaved = 0;
+    m_saving = 0;
+    m_saveRunning = false;
     m_aliases.clear();
     // What memory held goes on a worker: freeing a large library holds its thread for a while.
     platform::freeOffThread(std::exchange(m_favourites, {}), std::exchange(m_playlists, {}), std::exchange(m_pending, {}));
@@ -352,19 +453,64 @@ bool LibraryService::save(int touched)
 bool LibraryService::persistFavourites()
 {
     Q_ASSERT(m_loaded);
-    QJsonArray array;
-    for (const audio::LibraryTrack &track : std::as_const(m_favourites))
-        array.append(track.toJson());
-    return m_prefs.setString(kFavouritesKey, toJsonText(array));
+    if (storedChars(m_favourites) > platform::PrefsStore::kMaxValueChars)
+        return false;
+    m_unsaved |= Favourites;
+    if (!m_saveRunning)
+        saveOffThread();
+    return true;
 }
 
 bool LibraryService::persistPlaylists()
 {
     Q_ASSERT(m_loaded);
-    QJsonArray array;
-    for (const audio::AudioPlaylist &playlist : std::as_const(m_playlists))
-        array.append(playlist.toJson());
-    return m_prefs.setString(kPlaylistsKey, toJsonText(array));
+    if (storedChars(m_playlists) > platform::PrefsStore::kMaxValueChars)
+        return false;
+    m_unsaved |= Playlists;
+    if (!m_saveRunning)
+        saveOffThread();
+    return true;
+}
+
+QCoro::Task<> LibraryService::saveOffThread()
+{
+    m_saveRunning = true;
+    const std::shared_ptr<std::atomic_bool> stopped = m_stopped;
+    const quint64 epoch = m_saveEpoch;
+    while (m_unsaved) {
+        const int lists = std::exchange(m_unsaved, 0);
+        m_saving = lists;
+        const platform::WipeMark wipe;
+        struct Texts {
+            std::optional<QString> favourites;
+            std::optional<QString> playlists;
+        };
+        auto building = platform::readOffThread(platform::CancelToken(), [lists, favourites = (lists & Favourites) ? m_favourites : QList<audio::LibraryTrack>(),
+                                                                          playlists = (lists & Playlists) ? m_playlists : QList<audio::AudioPlaylist>()]() mutable {
+            Texts texts;
+            if (lists & Favourites)
+                texts.favourites = favouritesText(favourites);
+            if (lists & Playlists)
+                texts.playlists = playlistsText(playlists);
+            // The copies are the last owners of what a change since left behind: freed here too.
+            favourites = {};
+            playlists = {};
+            return texts;
+        });
+        std::optional<Texts> texts = co_await std::move(building);
+        // The service went (its destructor wrote what was left), or the library was read again.
+        if (stopped->load() || epoch != m_saveEpoch || !m_store)
+            co_return;
+        m_saving = 0;
+        // Built from what memory held before "Delete all data": what the deletion left stays.
+        if (!texts || wipe.wiped())
+            continue;
+        const bool written = (!texts->favourites || m_prefs.setString(kFavouritesKey, *texts->favourites))
+                             && (!texts->playlists || m_prefs.setString(kPlaylistsKey, *texts->playlists));
+        if (!written)
+            qCWarning(lcLibrary) << "a library save was refused by the store";
+    }
+    m_saveRunning = false;
 }
 
 QList<audio::LibraryTrack> LibraryService::favourites() const { return m_favourites; }

@@ -12,6 +12,8 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <QPointer>
+
 #include <QCoro/QCoroTask>
 
 #include <functional>
@@ -166,8 +168,19 @@ private:
     // After a refused save: memory goes back to what it held before (what the store holds), and
     // the user hears that the library is full.
     void undoUnsaved(QList<audio::LibraryTrack> favourites, QList<audio::AudioPlaylist> playlists, int touched);
+    // Each checks on the spot that the list's stored text fits under the store's cap (counted, not
+    // built), then has a worker build it; the saves asked for while one is built are made once after it.
     bool persistFavourites();
     bool persistPlaylists();
+    QCoro::Task<> saveOffThread();
+    // The lists whose text the next save writes, those a worker builds now, and whether one does.
+    int m_unsaved = 0;
+    int m_saving = 0;
+    bool m_saveRunning = false;
+    // Counts reload()s: a text built before one is not written.
+    quint64 m_saveEpoch = 0;
+    // The store while it lives (a service may outlive it at the program's end).
+    QPointer<platform::PrefsStore> m_store;
     qsizetype indexOfPlaylist(const QString &id) const;
     int replaceIn(const QString &oldId, const audio::LibraryTrack &newTrack);
     // The lists merged with a pulled library, and their stored texts: built on a worker.
@@ -208,5 +221,10 @@ private:
     QList<audio::LibraryTrack> m_favourites;
     QList<audio::AudioPlaylist> m_playlists;
 };
+
+// The characters of the favourites' and the playlists' stored texts, which the store's cap counts;
+// counted without building the texts.
+qsizetype storedChars(const QList<audio::LibraryTrack> &tracks);
+qsizetype storedChars(const QList<audio::AudioPlaylist> &playlists);
 
 } // namespace corvane::library

@@ -16,8 +16,11 @@
 #include <QCoro/QCoroTask>
 
 #include <QJsonDocument>
+#include <QMutex>
+#include <QPointer>
 #include <QPromise>
 #include <QScopeGuard>
+#include <QUuid>
 
 #include <algorithm>
 #include <exception>
@@ -138,10 +141,11 @@ std::shared_ptr<QPromise<void>> &lastStoredWork()
 // (a ledger of a large library takes a while to read and write), and stores the values op left
 // there when none of them changed meanwhile, no data was deleted since it was asked for, and
 // unchanged() (none: always) still holds; otherwise here() runs, on the sync's own values as they
-// are now (a here() that records a sync asks its step first). What either answers.
+// are now (a here() that records a sync asks its step first). What either answers. The values are
+// the sync's own, or those of the store of (gone by then: nothing runs, and R() is the answer).
 template <typename R>
 QCoro::Task<R> overStoredCopies(QStringList keys, std::function<R(platform::PrefsStore &)> op, std::function<bool()> unchanged,
-                                std::function<R()> here)
+                                std::function<R()> here, platform::PrefsStore *of = nullptr)
 {
     // A copy read before "Delete all data" is never stored over what the deletion left.
     const platform::WipeMark wipe;
@@ -150,11 +154,15 @@ QCoro::Task<R> overStoredCopies(QStringList keys, std::function<R(platform::Pref
     mine->start();
     // The next piece goes on however this one ends.
     const auto done = qScopeGuard([mine] { mine->finish(); });
+    const QPointer<platform::PrefsStore> given = of;
     if (before) {
         QFuture<void> previous = before->future();
         co_await previous;
     }
-    platform::PrefsStore &prefs = prefsOfSync();
+    if (of && !given)
+        co_return R();
+    platform::PrefsStore &prefs = of ? *of : prefsOfSync();
+    const QPointer<platform::PrefsStore> alive = &prefs;
     QHash<QString, std::optional<QString>> read;
     for (const QString &key : std::as_const(keys))
         read.insert(key, prefs.getString(key));
@@ -175,7 +183,9 @@ QCoro::Task<R> overStoredCopies(QStringList keys, std::function<R(platform::Pref
         return Worked{std::move(answer), std::move(after)};
     });
     std::optional<Worked> worked = co_await std::move(working);
-    bool same = worked && !wipe.wiped() && (!unchanged || unchanged()) && &prefsOfSync() == &prefs;
+    if (of && !alive)
+        co_return R();
+    bool same = worked && !wipe.wiped() && (!unchanged || unchanged()) && (of || &prefsOfSync() == &prefs);
     // Compared before anything is stored: a value written meanwhile leaves them all as they are.
     for (auto it = read.cbegin(); same && it != read.cend(); ++it)
         same = prefs.getString(it.key()) == it.value();
@@ -200,10 +210,34 @@ QCoro::Task<R> overStoredCopies(QStringList keys, std::function<R(platform::Pref
 // go. A record synced before and held no more was let go here: it counts as removed even when its
 // removal stamp was trimmed away (more removed at once than the stamps keep), so that neither a
 // push keeps the cloud's copy of it nor a pull brings it back.
-// Set (for good) on a copy that a push wrote without some of the entries another device had put
-// there (the copy could not be read, or they did not fit): an entry missing from it may be one
-// nobody removed, so its absence never counts as a removal.
+// Set on a copy that a push wrote without some of the entries another device had put there (the
+// copy could not be read, or they did not fit): a new id for each such loss. An entry missing from
+// the copy may then be one nobody removed. A device whose own push landed after the loss (it keeps
+// the copy's id as it was after that push, "loss" in its last-synced object) had every entry it
+// held put back by that push, so for it alone a missing entry it synced is again a removal made
+// elsewhere; any other device infers nothing until its own push has landed. A mark of no id (true,
+// as it was once written) is one no device holds: the next push that keeps the whole copy gives it
+// an id.
 const QString kIncompleteField = QStringLiteral("incomplete");
+const QString kLossField = QStringLiteral("loss");
+
+// The loss id of a copy (empty: none lost; "?": marked, held by no device).
+QString lossOf(const QJsonObject &copy)
+{
+    const QJsonValue mark = copy.value(kIncompleteField);
+    if (mark.isString() && !mark.toString().isEmpty())
+        return mark.toString();
+    if (mark.isUndefined() || mark.isNull() || (mark.isBool() && !mark.toBool()))
+        return {};
+    return QStringLiteral("?");
+}
+
+// Marks own, the document a push writes, as written without entries of others, with a new id once.
+void markLost(QJsonObject &own)
+{
+    if (!own.value(kIncompleteField).isString())
+        own.insert(kIncompleteField, QUuid::createUuid().toString(QUuid::WithoutBraces));
+}
 
 QString lastSyncedKey(const char *collection) { return QStringLiteral("media_lastsynced_") + QLatin1String(collection); }
 
@@ -239,14 +273,17 @@ QJsonArray sortedNames(const QSet<QString> &records)
     return QJsonArray::fromStringList(sorted);
 }
 
+// loss: the copy's loss id as the last push that landed left it (empty: none).
 void writeLastSynced(platform::PrefsStore &store, const char *collection, const QString &uid, const QDateTime &now,
-                     const QSet<QString> &pushed, const QSet<QString> &pulled)
+                     const QSet<QString> &pushed, const QSet<QString> &pulled, const QString &loss)
 {
     QJsonObject object{{QStringLiteral("uid"), uid},
                        {QStringLiteral("at"), platform::DeletionRecords::timeText(now)},
                        {QStringLiteral("records"), sortedNames(pushed)}};
     if (!pulled.isEmpty())
         object.insert(QStringLiteral("pulled"), sortedNames(pulled));
+    if (!loss.isEmpty())
+        object.insert(kLossField, loss);
     store.setString(lastSyncedKey(collection), QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)));
 }
 
@@ -266,18 +303,111 @@ void addLastSynced(platform::PrefsStore &store, const char *collection, const QS
     for (const QString &record : records)
         pulled.insert(record);
     pulled.removeIf([&](const QString &record) { return pushed.contains(record) || !holds.contains(record); });
-    writeLastSynced(store, collection, uid, now, pushed, pulled);
+    writeLastSynced(store, collection, uid, now, pushed, pulled, object.value(kLossField).toString());
+}
+
+// Playlist tracks put in here that leave the library's last-synced set (forgetSyncedTrack): the
+// UI thread only gathers them; a piece of stored work (one at a time, in order with the sync's
+// others) takes a batch out of the stored set on a worker. A batch takes what comes while it waits
+// for its turn; one that has started is closed, and the next track opens another.
+struct ForgetBatch {
+    QMutex lock;
+    bool closed = false;
+    QSet<QString> records;
+};
+
+struct Forgetting {
+    std::shared_ptr<ForgetBatch> open;
+    // Every batch not yet stored (the open one among them), oldest first.
+    QList<std::shared_ptr<ForgetBatch>> unstored;
+};
+
+QHash<const platform::PrefsStore *, Forgetting> &forgettingByStore()
+{
+    static QHash<const platform::PrefsStore *, Forgetting> byStore;
+    return byStore;
+}
+
+// The records of store's last-synced set that batches will take out (until then a reader takes them out itself).
+QSet<QString> forgottenIn(const platform::PrefsStore &store)
+{
+    QSet<QString> forgotten;
+    const auto it = forgettingByStore().constFind(&store);
+    if (it == forgettingByStore().cend())
+        return forgotten;
+    for (const std::shared_ptr<ForgetBatch> &batch : it->unstored)
+        forgotten.unite(batch->records);
+    return forgotten;
+}
+
+// Takes records out of the library's last-synced set kept in store ("records" and "pulled").
+void forgetIn(platform::PrefsStore &store, const QSet<QString> &records)
+{
+    const QString key = lastSyncedKey("userLibrary");
+    const std::optional<QString> text = store.getString(key);
+    // Most tracks added are new here: the text names none of them, and nothing is parsed.
+    if (!text || std::none_of(records.cbegin(), records.cend(), [&text](const QString &record) { return text->contains(record); }))
+        return;
+    QJsonObject object = QJsonDocument::fromJson(text->toUtf8()).object();
+    bool changed = false;
+    for (const QString &field : {QStringLiteral("records"), QStringLiteral("pulled")}) {
+        if (!object.contains(field))
+            continue;
+        QSet<QString> names = namesIn(object.value(field));
+        const qsizetype before = names.size();
+        names.subtract(records);
+        if (names.size() != before) {
+            object.insert(field, sortedNames(names));
+            changed = true;
+        }
+    }
+    if (changed)
+        store.setString(key, QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)));
+}
+
+QCoro::Task<> storeForgotten(QPointer<platform::PrefsStore> store, std::shared_ptr<ForgetBatch> batch)
+{
+    const platform::PrefsStore *const key = store.data();
+    const auto take = [batch] {
+        const QMutexLocker locked(&batch->lock);
+        batch->closed = true;
+        return batch->records;
+    };
+    auto storing = overStoredCopies<bool>(
+        {lastSyncedKey("userLibrary")},
+        [take](platform::PrefsStore &copy) {
+            forgetIn(copy, take());
+            return true;
+        },
+        {},
+        [take, store] {
+            if (store)
+                forgetIn(*store, take());
+            return true;
+        },
+        store.data());
+    co_await std::move(storing);
+    // Closed when it never ran (the store went first): nothing joins it from now on.
+    take();
+    auto it = forgettingByStore().find(key);
+    if (it == forgettingByStore().end())
+        co_return;
+    it->unstored.removeOne(batch);
+    if (it->open == batch)
+        it->open.reset();
+    if (it->unstored.isEmpty())
+        forgettingByStore().erase(it);
 }
 
 // After a push of uid's copy landed: the ledger marks records synced there, and the last-synced set
-// is what the push wrote (pushed), on a worker for a large store (onWorker); the partial mark of the
-// store is cleared.
-QCoro::Task<> markPushed(const char *collection, QString uid, QStringList records, QSet<QString> pushed, bool onWorker)
+// is what the push wrote (pushed) with the copy's loss id after it (loss), on a worker for a large
+// store (onWorker); the partial mark of the store is cleared.
+QCoro::Task<> markPushed(const char *collection, QString uid, QStringList records, QSet<QString> pushed, QString loss, bool onWorker)
 {
     const QDateTime now = platform::Clock::instance().now().toUTC();
-    const auto mark = [collection, uid, records, pushed, now](platform::PrefsStore &store) {
+    const auto mark = [collection, uid, records, pushed, now, loss](platform::PrefsStore &store) {
         ledgerIn(store, collection).markSynced(uid, records);
-        writeLastSynced(store, collection, uid, now, pushed, {});
+        writeLastSynced(store, collection, uid, now, pushed, {}, loss);
         return true;
     };
     // The data deleted or the account gone while the mark waited: nothing of the push is recorded
@@ -375,12 +505,19 @@ struct SyncedHere {
     // False while the store may lack records it could not read.
     bool whole = true;
     QDateTime now;
+    // Tracks put in here that the stored set still names (their taking out waits its turn).
+    QSet<QString> forgotten = {};
 };
 
 SyncedHere syncedHere(const Collection &c, const QString &uid, QJsonObject ownStamps, QSet<QString> stamped)
 {
-    return {lastSyncedText(c.name), uid, std::move(ownStamps), std::move(stamped), !c.whole || c.whole(),
-            platform::Clock::instance().now().toUTC()};
+    return {lastSyncedText(c.name),
+            uid,
+            std::move(ownStamps),
+            std::move(stamped),
+            !c.whole || c.whole(),
+            platform::Clock::instance().now().toUTC(),
+            QLatin1StringView(c.name) == QLatin1StringView("userLibrary") ? forgottenIn(prefsOfSync()) : QSet<QString>()};
 }
 
 // The records of own (the store's exported document), with the parts of its entries.
@@ -407,7 +544,8 @@ Removed standingRemoved(const Collection &c, const SyncedHere &here, const QJson
     const QJsonObject &ownStamps = here.ownStamps;
     Removed removed{stamped, {}};
     const QJsonObject last = lastSyncedOf(here.lastSyncedText, here.uid);
-    const QSet<QString> synced = syncedIn(last);
+    QSet<QString> synced = syncedIn(last);
+    synced.subtract(here.forgotten);
     if (synced.isEmpty())
         return removed;
     const QJsonObject there = copy.value(platform::SyncedRecords::removalsField).toObject();
@@ -424,7 +562,9 @@ Removed standingRemoved(const Collection &c, const SyncedHere &here, const QJson
     const QDateTime at = platform::DeletionRecords::parseTime(last.value(QStringLiteral("at")).toString());
     const bool stampsMayMiss = there.size() >= platform::DeletionRecords::kMaxCount
                                || (at.isValid() && at.addDays(platform::DeletionRecords::kMaxAgeDays) < here.now);
-    if ((!stampsMayMiss && !c.partsOf) || copy.value(kIncompleteField).toBool())
+    // Written without entries of others since this device's last push landed: a missing one proves nothing.
+    const QString loss = lossOf(copy);
+    if ((!stampsMayMiss && !c.partsOf) || (!loss.isEmpty() && loss != last.value(kLossField).toString()))
         return removed;
     for (const QString &list : c.lists) {
         if (!copy.value(list).isArray())
@@ -847,7 +987,29 @@ Collection historyCollection(PlayHistoryService *history)
             },
             [history] { return history->syncRecords(); },
             [history](const QSet<QString> &theirs) { history->dropSyncRecords(theirs); },
-            [history](QJsonObject back) { return bringBackHistory(history, std::move(back)); }};
+            [history](QJsonObject back) { return bringBackHistory(history, std::move(back)); },
+            {},
+            {},
+            {},
+            {},
+            {},
+            {},
+            {},
+            [history] { return MediaSyncService::services().history == history ? history->revision() : ~quint64(0); }};
+}
+
+// The ledger of a store that keeps no last-synced set marks records synced with uid, on a worker over
+// a copy, unless the data was deleted or the account left since step began.
+QCoro::Task<> markLedger(const char *collection, QString uid, QStringList records, platform::SyncStep step)
+{
+    if (!step.stillHolds())
+        co_return;
+    const auto mark = [collection, uid, records](platform::PrefsStore &store) {
+        ledgerIn(store, collection).markSynced(uid, records);
+        return true;
+    };
+    auto marking = overStoredCopies<bool>({ledgerKey(collection)}, mark, {}, [mark, step] { return step.stillHolds() && mark(prefsOfSync()); });
+    co_await std::move(marking);
 }
 
 Collection videoPlaylistsCollection()
@@ -868,7 +1030,10 @@ Collection videoPlaylistsCollection()
             {},
             {},
             {},
-            [] { return !prefsOfSync().getBool(partialKey("userVideoPlaylists")).value_or(false); }};
+            [] { return !prefsOfSync().getBool(partialKey("userVideoPlaylists")).value_or(false); },
+            {},
+            {},
+            videos.revision};
 }
 
 // How the write of a push ended. Dropped: the sync went elsewhere while it was under way, so nothing
@@ -983,7 +1148,7 @@ QJsonObject withCopyEntries(const QStringList &lists, const std::function<QStrin
                 continue;
             // The parts another device put there that do not fit: missing ones prove no removal.
             if (size + grows > platform::CloudValues::kPushedListBudget) {
-                own.insert(kIncompleteField, true);
+                markLost(own);
                 continue;
             }
             size += grows;
@@ -998,7 +1163,7 @@ QJsonObject withCopyEntries(const QStringList &lists, const std::function<QStrin
         const QJsonArray kept = platform::CloudValues::keptBeside(
             theirs, [&recordOf, &list](const QJsonObject &entry) { return recordOf(list, entry); }, held, size);
         if (kept.size() < offered.size())
-            own.insert(kIncompleteField, true);
+            markLost(own);
         for (const QJsonValue &item : kept)
             pushed.append(item);
         if (changed || !kept.isEmpty())
@@ -1042,6 +1207,8 @@ QJsonObject boundedHistory(QJsonObject history)
 struct Kept {
     std::optional<QJsonObject> data;
     bool ok = true;
+    // The copy's loss id once the data is written (empty: none).
+    QString loss = {};
 };
 
 // The copy of to is read, and its entries this device does not hold kept beside own on a worker.
@@ -1060,8 +1227,9 @@ QCoro::Task<Kept> keepCopyEntries(Target to, QLatin1StringView toggle, Collectio
     if (!got.ok()) {
         // A copy no device can read is replaced by this device's, which every device can.
         if (got.error().code == platform::replyTooLongCode) {
-            own.insert(kIncompleteField, true);
-            co_return Kept{std::move(own), true};
+            markLost(own);
+            QString loss = own.value(kIncompleteField).toString();
+            co_return Kept{std::move(own), true, std::move(loss)};
         }
         logFailure(failed, got.error().code + QLatin1Char(' ') + got.error().message);
         co_return Kept{std::nullopt, false};
@@ -1119,7 +1287,11 @@ QCoro::Task<Kept> keepCopyEntries(Target to, QLatin1StringView toggle, Collectio
         co_return Kept{std::nullopt, true};
     if (!kept->removedElsewhere.isEmpty() && c.drop)
         c.drop(kept->removedElsewhere);
-    co_return Kept{std::move(kept->data), true};
+    // A copy marked with no id, written whole again: from now on a loss this device's push followed.
+    if (lossOf(copy.value()) == QStringLiteral("?") && !kept->data.value(kIncompleteField).isString())
+        markLost(kept->data);
+    QString loss = kept->data.contains(kIncompleteField) ? lossOf(kept->data) : lossOf(*copy);
+    co_return Kept{std::move(kept->data), true, std::move(loss)};
 }
 
 // A push that the saving service does not wait for.
@@ -1213,19 +1385,19 @@ QString MediaSyncService::syncedRecordsKey(QLatin1StringView collection)
 
 void MediaSyncService::forgetSyncedTrack(platform::PrefsStore &prefs, const QString &record)
 {
-    const QString key = lastSyncedKey("userLibrary");
-    const std::optional<QString> text = prefs.getString(key);
-    if (!text || !text->contains(record))
-        return;
-    QJsonObject object = QJsonDocument::fromJson(text->toUtf8()).object();
-    for (const QString &field : {QStringLiteral("records"), QStringLiteral("pulled")}) {
-        if (!object.contains(field))
-            continue;
-        QSet<QString> names = namesIn(object.value(field));
-        if (names.remove(record))
-            object.insert(field, sortedNames(names));
+    Forgetting &forgetting = forgettingByStore()[&prefs];
+    if (forgetting.open) {
+        const QMutexLocker locked(&forgetting.open->lock);
+        if (!forgetting.open->closed) {
+            forgetting.open->records.insert(record);
+            return;
+        }
     }
-    prefs.setString(key, QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)));
+    auto batch = std::make_shared<ForgetBatch>();
+    batch->records.insert(record);
+    forgetting.open = batch;
+    forgetting.unstored.append(batch);
+    storeForgotten(QPointer<platform::PrefsStore>(&prefs), batch);
 }
 
 MediaSyncService::Services &MediaSyncService::services()
@@ -1307,7 +1479,7 @@ QCoro::Task<bool> MediaSyncService::pushLibraryOnce()
     QCoro::Task<Written> pushing = push(*to, kLibrarySwitch, "userLibrary", data, "[MediaSync] Pushed audio library", failed);
     const Written written = co_await std::move(pushing);
     if (written == Written::Landed && step.stillHolds()) {
-        auto marking = markPushed("userLibrary", to->uid, records, pushedRecords, true);
+        auto marking = markPushed("userLibrary", to->uid, records, pushedRecords, kept.loss, true);
         co_await std::move(marking);
     }
     co_return written != Written::Failed;
@@ -1340,8 +1512,10 @@ QCoro::Task<bool> MediaSyncService::pushPlayHistoryOnce()
     QCoro::Task<Written> pushing = push(*to, kHistorySwitch, "userPlayHistory", data, "[MediaSync] Pushed play history",
                                         "[MediaSync] Play-history push error: ");
     const Written written = co_await std::move(pushing);
-    if (written == Written::Landed && step.stillHolds())
-        syncedRecords("userPlayHistory").markSynced(to->uid, records);
+    if (written == Written::Landed) {
+        auto marking = markLedger("userPlayHistory", to->uid, records, step);
+        co_await std::move(marking);
+    }
     co_return written != Written::Failed;
 }
 
@@ -1371,7 +1545,8 @@ QCoro::Task<bool> MediaSyncService::pushVideoPlaylistsOnce()
     const Written written = co_await std::move(pushing);
     if (written == Written::Landed && step.stillHolds()) {
         const QStringList ids = playlistIdsOf(playlists);
-        auto marking = markPushed("userVideoPlaylists", to->uid, ids, QSet<QString>(ids.cbegin(), ids.cend()), false);
+        auto marking = markPushed("userVideoPlaylists", to->uid, ids, QSet<QString>(ids.cbegin(), ids.cend()), kept.loss,
+                                  bool(services().videoPlaylists.revision));
         co_await std::move(marking);
     }
     co_return written != Written::Failed;
@@ -1447,6 +1622,7 @@ QCoro::Task<bool> MediaSyncService::pullPlayHistory()
     const std::optional<Target> from = target(kHistorySwitch, "userPlayHistory");
     if (!from || !services().history)
         co_return true;
+    const platform::SyncStep step(from->uid);
     auto loading = loadedStore(&Services::history);
     PlayHistoryService *history = co_await loading;
     if (!history)
@@ -1472,7 +1648,9 @@ QCoro::Task<bool> MediaSyncService::pullPlayHistory()
         logFailure(failed, QString::fromUtf8(e.what()));
         co_return false;
     }
-    syncedRecords("userPlayHistory").markSynced(from->uid, historyRecordsOf(*artists, *recent));
+    // The history's load, which the merge waits for, may outlast a deletion of all data.
+    auto marking = markLedger("userPlayHistory", from->uid, historyRecordsOf(*artists, *recent), step);
+    co_await std::move(marking);
     qCInfo(lcLibrary).noquote() << "[MediaSync] Pulled & merged play history";
     co_return true;
 }

@@ -30,6 +30,9 @@ struct VideoPlaylistSync {
     std::function<void(const QSet<QString> &ids)> dropPlaylists;
     // True once after the store could not read what it keeps (null: it always can).
     std::function<bool()> takeUnreadable = {};
+    // A count that changes with every change of the store (null: none is told, and the sync's
+    // work on its records is done on this thread, where nothing changes it meanwhile).
+    std::function<quint64()> revision = {};
 };
 
 // Copies the audio library, the play history and the online-video playlists between this machine

@@ -151,6 +151,7 @@ void PlayHistoryService::finishLoading(StoredHistory stored)
     const bool wasLoading = m_loading;
     m_loading = false;
     m_loaded = true;
+    ++m_revision;
     m_recent = std::move(stored.recent);
     m_artists = std::move(stored.artists);
     // The plays and removals made meanwhile, made again on what was stored, then saved once
@@ -189,6 +190,7 @@ void PlayHistoryService::reload()
     m_loaded = false;
     m_loading = false;
     m_pending.clear();
+    ++m_revision;
     m_recent.clear();
     platform::freeOffThread(std::exchange(m_artists, {}));
     ensureLoaded();
@@ -306,6 +308,7 @@ void PlayHistoryService::change(std::function<bool()> make, bool quiet)
 
 void PlayHistoryService::save()
 {
+    ++m_revision;
     QStringList texts;
     texts.reserve(m_recent.size());
     for (const PlayedEntry &entry : std::as_const(m_recent))
@@ -390,6 +393,7 @@ QCoro::Task<> PlayHistoryService::applyRemoteSync(QJsonObject remoteArtists, QJs
     std::stable_sort(merged.begin(), merged.end(), [](const PlayedEntry &a, const PlayedEntry &b) { return a.at > b.at; });
     if (merged.size() > kMaxRecent)
         merged.resize(kMaxRecent);
+    ++m_revision;
     m_recent = merged;
     for (auto it = remoteArtists.begin(); it != remoteArtists.end(); ++it) {
         const std::optional<qint64> count = countOf(it.value());

@@ -77,6 +77,8 @@ public:
     bool isLoading() const { return m_loading; }
     // Starts the load and ends once it has ended: true when loaded, false when the service went.
     QCoro::Task<bool> untilLoaded();
+    // Counts every change of what memory holds: work made on a copy meanwhile is made again.
+    quint64 revision() const { return m_revision; }
     // The stored history was deleted behind the service's back (all data deleted): what memory
     // holds goes and the preferences are read again.
     void reload();
@@ -124,6 +126,7 @@ private:
     bool m_loaded = false;
     bool m_loading = false;
     bool m_applyingRemote = false;
+    quint64 m_revision = 0;
     platform::CancelToken m_stop;
     std::shared_ptr<LoadEnd> m_wait;
     QList<Pending> m_pending;

@@ -389,7 +389,8 @@ void DataWipeTest::saveAfterTheWipeKeepsNothingOld()
     const QString fresh = markers().at(1);
     s.save(old);
     QVERIFY(s.held().join(u' ').contains(old));
-    QVERIFY(s.stored().contains(old));
+    // Some stores write a save from a worker.
+    QTRY_VERIFY(s.stored().contains(old));
 
     awaitTask(accounts->account->deleteAllData());
     QTRY_VERIFY2(!s.held().join(u' ').contains(old), qPrintable(s.held().join(u' ')));
@@ -399,7 +400,7 @@ void DataWipeTest::saveAfterTheWipeKeepsNothingOld()
     s.save(fresh);
     QVERIFY(s.held().join(u' ').contains(fresh));
     QVERIFY2(!s.held().join(u' ').contains(old), qPrintable(s.held().join(u' ')));
-    QVERIFY(s.stored().contains(fresh));
+    QTRY_VERIFY(s.stored().contains(fresh));
     QVERIFY2(!s.stored().contains(old), qPrintable(s.stored()));
 
     downloads::CentralDownloadManager::setInstance(nullptr);

@@ -44,6 +44,7 @@
 #include "support/loopbackcloud.h"
 #include "support/scriptedhttpserver.h"
 #include "support/testsupport.h"
+#include "support/heldreads.h"
 #include "support/videoplaylistsofatest.h"
 #include "support/homescreens.h"
 #include "support/quietviews.h"
@@ -77,6 +78,7 @@ private slots:
     void cloudSyncRunsTheMediaSync();
     void siteStoreSyncAfterTheAccountsPartIsGoneDoesNothing();
     void favouriteRemovedOfflineStaysRemovedAfterARestartAndThePull();
+    void libraryChangeMadeAsTheProgramQuitsIsThereAfterARestart();
     void switchLeavesTheNextAccountsCloudWithoutThePreviousOnesUnsyncedRecords();
     void launcherLinksOpenTheirScreens_data();
     void launcherLinksOpenTheirScreens();
@@ -261,6 +263,40 @@ void captureSync(QtMsgType type, const QMessageLogContext &context, const QStrin
 }
 
 } // namespace
+
+// A favourite and a playlist track added, and the program quits before the worker that writes
+// their save out has run: the next start over the same preferences file shows both.
+void StartupWiringTest::libraryChangeMadeAsTheProgramQuitsIsThereAfterARestart()
+{
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    const QString prefsFile = home.filePath(u"prefs.json"_s);
+    QString list;
+    {
+        platform::JsonFilePrefsStore prefs(prefsFile);
+        QVERIFY(prefs.load());
+        testsupport::VideoPlaylistsOfATest playlists;
+        const auto installed = library::install(prefs, playlists.sync());
+        QVERIFY(awaitTask(installed->library.untilLoaded()));
+        list = installed->library.createPlaylist(u"Evening"_s).id;
+        testsupport::HeldReads held;
+        QVERIFY(installed->library.toggleFavourite(audio::LibraryTrack::youtube(u"fav"_s, u"F"_s)));
+        installed->library.addToPlaylist(list, audio::LibraryTrack::youtube(u"song"_s, u"S"_s));
+        QTRY_VERIFY(held.started() >= 1);
+        QVERIFY(!prefs.getString(library::LibraryService::kFavouritesKey).value_or(QString()).contains(u"fav"_s));
+    }
+    platform::JsonFilePrefsStore prefs(prefsFile);
+    QVERIFY(prefs.load());
+    testsupport::VideoPlaylistsOfATest playlists;
+    const auto installed = library::install(prefs, playlists.sync());
+    QVERIFY(awaitTask(installed->library.untilLoaded()));
+    QCOMPARE(installed->library.favourites().size(), 1);
+    QCOMPARE(installed->library.favourites().first().ref, u"fav"_s);
+    const std::optional<audio::AudioPlaylist> playlist = installed->library.playlistFor(list);
+    QVERIFY(playlist);
+    QCOMPARE(playlist->tracks.size(), 1);
+    QCOMPARE(playlist->tracks.first().ref, u"song"_s);
+}
 
 // A favourite removed while the cloud refuses every write, then the program quits and starts again
 // over the same preferences file: the start-up sync pulls a copy that still holds the favourite,

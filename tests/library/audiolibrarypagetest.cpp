@@ -1356,10 +1356,12 @@ void AudioLibraryPageTest::storedLibraryReadOnAWorkerShowsWhenRead()
     held.release();
     QTRY_COMPARE(lib->property("favourites").toList().size(), 20001);
     QTRY_VERIFY(texts(page, QStringLiteral("tileTitle")).contains(QStringLiteral("Stored 0")));
-    const library::StoredLibrary saved =
-        library::readStoredLibrary(m_prefs->getString(library::LibraryService::kFavouritesKey).value_or(QString()), {});
-    QCOMPARE(saved.favourites.size(), 20001);
-    QCOMPARE(saved.favourites.last().ref, m_c);
+    // The save is written by a worker, once the stored library and the change are one list.
+    const auto saved = [this] {
+        return library::readStoredLibrary(m_prefs->getString(library::LibraryService::kFavouritesKey).value_or(QString()), {}).favourites;
+    };
+    QTRY_COMPARE(saved().size(), 20001);
+    QCOMPARE(saved().last().ref, m_c);
 }
 
 QTEST_MAIN(AudioLibraryPageTest)

@@ -19,6 +19,8 @@
 
 #include <QCoroTask>
 
+#include <limits>
+
 using namespace corvane;
 using audio::AudioPlaylist;
 using library::LibraryService;
@@ -70,6 +72,10 @@ private slots:
     void trackPathsDenoteTracks_data();
     void trackPathsDenoteTracks();
     void favouritesToggleAndPersist();
+    void storedTextIsCountedExactly_data();
+    void storedTextIsCountedExactly();
+    void savesAreBuiltOnAWorkerOnceForManyChanges_data();
+    void savesAreBuiltOnAWorkerOnceForManyChanges();
     void fromLinksPlaylistKeepsItsIdentity();
     void fromLinksPlaylistSurvivesARestartAndALanguage();
     void olderStoreHasItsFromLinksAdoptedOnce();
@@ -210,6 +216,82 @@ void LibraryServiceTest::favouritesToggleAndPersist()
     m_library->initialize();
     QCOMPARE(m_library->favourites().size(), 1);
     QVERIFY(m_library->isFavouritePath(QStringLiteral("yt:abc")));
+}
+
+// The store's cap is checked before a change is shown, by a count of the text a save will write:
+// the count is the text's length, whatever the tracks hold.
+void LibraryServiceTest::storedTextIsCountedExactly_data()
+{
+    QTest::addColumn<QList<LibraryTrack>>("tracks");
+    LibraryTrack full = LibraryTrack::directUrl(QStringLiteral("https://a.example/s.mp3?x=1&y=\"q\""), QStringLiteral("Title"),
+                                                QStringLiteral("Artist"), QStringLiteral("https://a.example/art.png"), 123456);
+    LibraryTrack escaped = LibraryTrack::youtube(QStringLiteral("back\\slash\"quote/"), QStringLiteral("line\nbreak\ttab\rret\bbell\fform"));
+    escaped.artist = QString(QChar(0x01)) + QChar(0x1f) + QChar(0x7f) + QStringLiteral("</script>");
+    LibraryTrack wide = LibraryTrack::local(QStringLiteral("/m/\u00e9t\u00e9 \u6771\u4eac \U0001F3B5.mp3"), -42);
+    wide.title = QString(QChar(0xd800)) + QStringLiteral("lone") + QChar(0xdc00);
+    LibraryTrack empty = LibraryTrack::youtube(QString(), QString());
+    empty.durationMs = std::numeric_limits<qint64>::min() + 1;
+    QTest::addRow("none") << QList<LibraryTrack>{};
+    QTest::addRow("every field") << QList<LibraryTrack>{full};
+    QTest::addRow("escapes") << QList<LibraryTrack>{escaped, full};
+    QTest::addRow("beyond Latin, surrogates") << QList<LibraryTrack>{wide};
+    QTest::addRow("empty texts, extreme duration") << QList<LibraryTrack>{empty, escaped, wide, full};
+}
+
+void LibraryServiceTest::storedTextIsCountedExactly()
+{
+    QFETCH(QList<LibraryTrack>, tracks);
+    QJsonArray favourites;
+    for (const LibraryTrack &track : std::as_const(tracks))
+        favourites.append(track.toJson());
+    QCOMPARE(library::storedChars(tracks), QString::fromUtf8(QJsonDocument(favourites).toJson(QJsonDocument::Compact)).size());
+    const QList<audio::AudioPlaylist> playlists{
+        {QStringLiteral("p\"1"), QStringLiteral("Mix \u00e9\n"), QDateTime(QDate(2024, 6, 10), QTime(8, 30)), tracks},
+        {QStringLiteral("p2"), QString(), QDateTime(QDate(2024, 6, 10), QTime(8, 30), Qt::UTC), {}}};
+    QJsonArray lists;
+    for (const audio::AudioPlaylist &playlist : playlists)
+        lists.append(playlist.toJson());
+    QCOMPARE(library::storedChars(playlists), QString::fromUtf8(QJsonDocument(lists).toJson(QJsonDocument::Compact)).size());
+}
+
+// The text of a save is built on a worker: the change shows at once, the store holds it once the
+// worker is done, changes made meanwhile are written by one more save, and a service that ends
+// first (the program quits) writes what it holds, so a restart over the same store shows it.
+void LibraryServiceTest::savesAreBuiltOnAWorkerOnceForManyChanges_data()
+{
+    QTest::addColumn<bool>("restartWhileHeld");
+    QTest::addRow("the worker ends") << false;
+    QTest::addRow("the program quits first") << true;
+}
+
+void LibraryServiceTest::savesAreBuiltOnAWorkerOnceForManyChanges()
+{
+    QFETCH(bool, restartWhileHeld);
+    m_library->initialize();
+    QVERIFY(m_library->toggleFavourite(LibraryTrack::youtube(QStringLiteral("a"))));
+    QTRY_VERIFY(m_prefs->getString(LibraryService::kFavouritesKey).value_or(QString()).contains(QStringLiteral("\"a\"")));
+    const std::optional<QString> before = m_prefs->getString(LibraryService::kFavouritesKey);
+    {
+        testsupport::HeldReads held;
+        for (int i = 0; i < 10; ++i)
+            QVERIFY(m_library->toggleFavourite(LibraryTrack::youtube(QStringLiteral("n%1").arg(i))));
+        QCOMPARE(m_library->favourites().size(), 11);
+        QTRY_COMPARE(held.started(), 1);
+        QVERIFY(held.thread() != QThread::currentThread());
+        QCOMPARE(m_prefs->getString(LibraryService::kFavouritesKey), before);
+        if (restartWhileHeld) {
+            makeLibrary();
+        } else {
+            held.release();
+            QTRY_VERIFY(m_prefs->getString(LibraryService::kFavouritesKey).value_or(QString()).contains(QStringLiteral("\"n9\"")));
+            // The first save's text, then one for the nine changes made while it was built.
+            QCOMPARE(held.started(), 2);
+            makeLibrary();
+        }
+    }
+    m_library->initialize();
+    QCOMPARE(m_library->favourites().size(), 11);
+    QCOMPARE(m_library->favourites().last().ref, QStringLiteral("n9"));
 }
 
 // The add-by-link playlist is known by its id: a rename keeps it the one the sheet fills, shown
@@ -522,7 +604,7 @@ void LibraryServiceTest::libraryPastTheCapIsNeitherReadNorSaved()
         // A track added here past the cap is undone, and the user told.
         LibraryTrack big = LibraryTrack::youtube(QStringLiteral("big"));
         big.title = QString(4096, u'x');
-        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("audio_library_favourites_v2 not saved: \\d+ characters, past the cap")));
+        // Counted before the store is asked: it is never handed the text past its cap.
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("the library is full: a change past the store's cap is undone")));
         QVERIFY(!library.toggleFavourite(big));
         QCOMPARE(jsonOf(library.favourites()), jsonOf(shown));

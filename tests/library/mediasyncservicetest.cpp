@@ -123,6 +123,11 @@ private slots:
     void deviceThatOnlyPullsKeepsItsSyncedSetBounded();
     void removalWhosePushFailedStaysRemovedThroughPullsAndARestart();
     void playlistTrackAddedAgainAfterItsRemovalElsewhereStays();
+    void trackPutBackLeavesTheSyncedSetOnAWorker();
+    void playHistoryKeepsItsLedgerOnAWorker();
+    void videoPlaylistsKeepTheirLedgerOnAWorker();
+    void copyMarkedIncompleteIsWholeAgainAfterAPushThatFits();
+    void deviceThatHasNotPushedSinceALossKeepsWhatTheCopyLacks();
     void playHistoryPastTheBudgetIsPushedReadable();
 
 private:
@@ -974,7 +979,8 @@ void MediaSyncServiceTest::pushOverAnUnreadableCopyMakesItReadable()
     QVERIFY(g_lines.filter(QStringLiteral("Library pull error")).isEmpty());
     // What another device had put there is gone without a removal: no device may read the absence
     // of its records as one.
-    QCOMPARE(m_cloud->document(QStringLiteral("userLibrary/") + uid)->value(u"incomplete"_s), QJsonValue(true));
+    const QJsonValue mark = m_cloud->document(QStringLiteral("userLibrary/") + uid)->value(u"incomplete"_s);
+    QVERIFY(mark.isString() && !mark.toString().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(MediaSyncServiceTest)
@@ -1181,7 +1187,8 @@ void MediaSyncServiceTest::pushKeepsItsLedgerOnAWorker()
     {
         testsupport::HeldReads held;
         QVERIFY(m_library->library.toggleFavourite(LibraryTrack::youtube(u"b"_s)));
-        QTRY_COMPARE(held.started(), 1);
+        // The claim's read, and the save's (the library's text is built on a worker too).
+        QTRY_COMPARE(held.started(), 2);
         QVERIFY(held.thread() != QThread::currentThread());
         QCOMPARE(m_prefs->getString(key), before);
         QCOMPARE(MediaSyncService::pushesUnderWay(), 1);
@@ -1772,6 +1779,195 @@ void MediaSyncServiceTest::playlistTrackAddedAgainAfterItsRemovalElsewhereStays(
     act(*m_prefs, *m_library, m_videos);
     QVERIFY(QCoro::waitFor(MediaSyncService::pullLibrary()));
     QCOMPARE(tracksOf(m_library->library), (QStringList{u"t0"_s, u"t1"_s}));
+}
+
+// A track taken out of a synced playlist and put back: the UI thread only notes it, and a worker
+// takes it out of the stored last-synced set (a set of a large library takes a while to read).
+void MediaSyncServiceTest::trackPutBackLeavesTheSyncedSetOnAWorker()
+{
+    signIn();
+    const QString key = u"media_lastsynced_userLibrary"_s;
+    const QString list = m_library->library.createPlaylist(u"Mine"_s).id;
+    m_library->library.addToPlaylist(list, LibraryTrack::youtube(u"t1"_s));
+    m_library->library.addToPlaylist(list, LibraryTrack::youtube(u"t0"_s));
+    QTRY_COMPARE(MediaSyncService::pushesUnderWay(), 0);
+    QVERIFY(QCoro::waitFor(MediaSyncService::pushLibrary()));
+    const QString record = u"track:"_s + list + u'/' + LibraryTrack::youtube(u"t0"_s).id();
+    QVERIFY(m_prefs->getString(key).value_or(QString()).contains(record));
+    // Taken out while the copy cannot be read (so the set still names it), then put back.
+    m_cloud->failNext(u"get"_s, 503, u"UNAVAILABLE"_s);
+    m_library->library.removeFromPlaylist(list, LibraryTrack::youtube(u"t0"_s));
+    QTRY_COMPARE(MediaSyncService::pushesUnderWay(), 0);
+    const std::optional<QString> before = m_prefs->getString(key);
+    QVERIFY(before && before->contains(record));
+    m_cloud->failNext(u"get"_s, 503, u"UNAVAILABLE"_s);
+    {
+        testsupport::HeldReads held;
+        m_library->library.addToPlaylist(list, LibraryTrack::youtube(u"t0"_s));
+        // The synced set's, and the save's (the push's claim waits behind the first).
+        QTRY_COMPARE(held.started(), 2);
+        QVERIFY(held.thread() != QThread::currentThread());
+        QCOMPARE(m_prefs->getString(key), before);
+        held.release();
+        QTRY_COMPARE(MediaSyncService::pushesUnderWay(), 0);
+    }
+    QTRY_VERIFY(!m_prefs->getString(key).value_or(QString()).contains(record));
+    QVERIFY(m_prefs->getString(key).value_or(QString()).contains(u"track:"_s + list + u'/' + LibraryTrack::youtube(u"t1"_s).id()));
+}
+
+// The play history's account ledger is worked on a worker too: while the worker's read is held the
+// stored ledger stays as it was, and once it ends the history's plays are the account's.
+void MediaSyncServiceTest::playHistoryKeepsItsLedgerOnAWorker()
+{
+    const QString uid = signIn();
+    const QString key = MediaSyncService::syncedRecordsKey(QLatin1StringView("userPlayHistory"));
+    QStringList entries;
+    for (int i = 0; i < 3; ++i) {
+        const library::PlayedEntry entry{LibraryTrack::youtube(u"h%1"_s.arg(i), u"Song"_s), 1000 - i, 1};
+        entries.append(QString::fromUtf8(QJsonDocument(entry.toJson()).toJson(QJsonDocument::Compact)));
+    }
+    QVERIFY(m_prefs->setStringList(library::PlayHistoryService::kHistoryKey, entries));
+    m_library.reset();
+    m_library = library::install(*m_prefs, m_videos.sync());
+    QVERIFY(QCoro::waitFor(m_library->history.untilLoaded()));
+    const std::optional<QString> before = m_prefs->getString(key);
+    const QString record = u"recent:"_s + LibraryTrack::youtube(u"h0"_s).id();
+    QVERIFY(platform::SyncedRecords(*m_prefs, key).madeUnder(record) != uid);
+    {
+        testsupport::HeldReads held;
+        QCoro::Task<bool> pushing = MediaSyncService::pushPlayHistory();
+        QTRY_COMPARE(held.started(), 1);
+        QVERIFY(held.thread() != QThread::currentThread());
+        QCOMPARE(m_prefs->getString(key), before);
+        held.release();
+        QVERIFY(QCoro::waitFor(std::move(pushing)));
+    }
+    QCOMPARE(platform::SyncedRecords(*m_prefs, key).madeUnder(record), uid);
+    QCOMPARE(m_cloud->document(u"userPlayHistory/"_s + uid)->value(u"recent"_s).toArray().size(), 3);
+}
+
+// So are the online-video playlists', for a store that tells its changes.
+void MediaSyncServiceTest::videoPlaylistsKeepTheirLedgerOnAWorker()
+{
+    const QString uid = signIn();
+    const QString key = MediaSyncService::syncedRecordsKey(QLatin1StringView("userVideoPlaylists"));
+    *m_videos.playlists = QJsonArray{QJsonObject{{u"id"_s, u"vp1"_s}, {u"name"_s, u"Clips"_s}, {u"entries"_s, QJsonArray()}}};
+    const std::optional<QString> before = m_prefs->getString(key);
+    QVERIFY(platform::SyncedRecords(*m_prefs, key).madeUnder(u"vp1"_s) != uid);
+    {
+        testsupport::HeldReads held;
+        QCoro::Task<bool> pushing = MediaSyncService::pushVideoPlaylists();
+        QTRY_COMPARE(held.started(), 1);
+        QVERIFY(held.thread() != QThread::currentThread());
+        QCOMPARE(m_prefs->getString(key), before);
+        held.release();
+        QVERIFY(QCoro::waitFor(std::move(pushing)));
+    }
+    QCOMPARE(platform::SyncedRecords(*m_prefs, key).madeUnder(u"vp1"_s), uid);
+    QCOMPARE(m_cloud->document(u"userVideoPlaylists/"_s + uid)->value(u"playlists"_s).toArray().size(), 1);
+}
+
+// A copy marked incomplete (written once without entries of others) is whole again for the devices
+// whose pushes landed after the mark: a track one of them takes out of a shared playlist then leaves
+// the other at its next pull, and neither device's later push brings it back.
+void MediaSyncServiceTest::copyMarkedIncompleteIsWholeAgainAfterAPushThatFits()
+{
+    const QString uid = signIn();
+    const QString path = u"userLibrary/"_s + uid;
+    const QString list = m_library->library.createPlaylist(u"Shared"_s).id;
+    m_library->library.addToPlaylist(list, LibraryTrack::youtube(u"t1"_s));
+    m_library->library.addToPlaylist(list, LibraryTrack::youtube(u"t0"_s));
+    QTRY_COMPARE(MediaSyncService::pushesUnderWay(), 0);
+    QJsonObject copy = *m_cloud->document(path);
+    copy.insert(u"incomplete"_s, true);
+    m_cloud->putDocument(path, copy);
+    QVERIFY(QCoro::waitFor(MediaSyncService::pushLibrary()));
+    const QJsonValue mark = m_cloud->document(path)->value(u"incomplete"_s);
+    QVERIFY2(mark.isString() && !mark.toString().isEmpty(), qPrintable(documentText(path)));
+
+    Device two;
+    two.library = library::install(two.prefs, two.videos.sync());
+    act(two.prefs, *two.library, two.videos);
+    const auto tracksOf = [&list](const library::LibraryService &library) {
+        QStringList refs;
+        if (const std::optional<audio::AudioPlaylist> playlist = library.playlistFor(list)) {
+            for (const LibraryTrack &track : playlist->tracks)
+                refs.append(track.ref);
+        }
+        refs.sort();
+        return refs;
+    };
+    QVERIFY(QCoro::waitFor(MediaSyncService::pullLibrary()));
+    QVERIFY(QCoro::waitFor(MediaSyncService::pushLibrary()));
+    QCOMPARE(tracksOf(two.library->library), (QStringList{u"t0"_s, u"t1"_s}));
+
+    act(*m_prefs, *m_library, m_videos);
+    m_library->library.removeFromPlaylist(list, LibraryTrack::youtube(u"t0"_s));
+    QTRY_COMPARE(MediaSyncService::pushesUnderWay(), 0);
+    QCOMPARE(m_cloud->document(path)->value(u"incomplete"_s), mark);
+
+    act(two.prefs, *two.library, two.videos);
+    QVERIFY(QCoro::waitFor(MediaSyncService::pullLibrary()));
+    QCOMPARE(tracksOf(two.library->library), QStringList{u"t1"_s});
+    QVERIFY(QCoro::waitFor(MediaSyncService::pushLibrary()));
+    QCOMPARE(trackRefs(m_cloud->document(path)->value(u"playlists"_s).toArray().at(0).toObject().value(u"tracks"_s).toArray()),
+             QStringList{u"t1"_s});
+    act(*m_prefs, *m_library, m_videos);
+    QVERIFY(QCoro::waitFor(MediaSyncService::pullLibrary()));
+    QCOMPARE(tracksOf(m_library->library), QStringList{u"t1"_s});
+}
+
+// One device overwrites a copy no device can read, losing the track another device had put in their
+// shared playlist; its later pushes fit. The other device, which has not pushed since, keeps the
+// track (the copy's lacking it is no removal), and its next push puts it back for both.
+void MediaSyncServiceTest::deviceThatHasNotPushedSinceALossKeepsWhatTheCopyLacks()
+{
+    const QString uid = signIn();
+    const QString path = u"userLibrary/"_s + uid;
+    const QString list = m_library->library.createPlaylist(u"Shared"_s).id;
+    m_library->library.addToPlaylist(list, LibraryTrack::youtube(u"t1"_s));
+    QTRY_COMPARE(MediaSyncService::pushesUnderWay(), 0);
+    const auto tracksOf = [&list](const library::LibraryService &library) {
+        QStringList refs;
+        if (const std::optional<audio::AudioPlaylist> playlist = library.playlistFor(list)) {
+            for (const LibraryTrack &track : playlist->tracks)
+                refs.append(track.ref);
+        }
+        refs.sort();
+        return refs;
+    };
+
+    Device two;
+    two.library = library::install(two.prefs, two.videos.sync());
+    act(two.prefs, *two.library, two.videos);
+    QVERIFY(QCoro::waitFor(MediaSyncService::pullLibrary()));
+    two.library->library.addToPlaylist(list, LibraryTrack::youtube(u"t2"_s));
+    QTRY_COMPARE(MediaSyncService::pushesUnderWay(), 0);
+    QCOMPARE(trackRefs(m_cloud->document(path)->value(u"playlists"_s).toArray().at(0).toObject().value(u"tracks"_s).toArray()),
+             (QStringList{u"t1"_s, u"t2"_s}));
+
+    // Past what any device can read: the first device's next push replaces it with its own.
+    QJsonObject copy = *m_cloud->document(path);
+    copy.insert(u"favourites"_s, QJsonArray{QJsonObject{{u"kind"_s, u"youtube"_s}, {u"ref"_s, QString(17 << 20, u'x')}}});
+    m_cloud->putDocument(path, copy);
+    act(*m_prefs, *m_library, m_videos);
+    QVERIFY(QCoro::waitFor(MediaSyncService::pushLibrary()));
+    QVERIFY(m_library->library.toggleFavourite(LibraryTrack::youtube(u"f1"_s)));
+    QTRY_COMPARE(MediaSyncService::pushesUnderWay(), 0);
+    QVERIFY(QCoro::waitFor(MediaSyncService::pushLibrary()));
+    QCOMPARE(trackRefs(m_cloud->document(path)->value(u"playlists"_s).toArray().at(0).toObject().value(u"tracks"_s).toArray()),
+             QStringList{u"t1"_s});
+    QVERIFY(m_cloud->document(path)->value(u"incomplete"_s).isString());
+
+    act(two.prefs, *two.library, two.videos);
+    QVERIFY(QCoro::waitFor(MediaSyncService::pullLibrary()));
+    QCOMPARE(tracksOf(two.library->library), (QStringList{u"t1"_s, u"t2"_s}));
+    QVERIFY(QCoro::waitFor(MediaSyncService::pushLibrary()));
+    QCOMPARE(trackRefs(m_cloud->document(path)->value(u"playlists"_s).toArray().at(0).toObject().value(u"tracks"_s).toArray()),
+             (QStringList{u"t1"_s, u"t2"_s}));
+    act(*m_prefs, *m_library, m_videos);
+    QVERIFY(QCoro::waitFor(MediaSyncService::pullLibrary()));
+    QCOMPARE(tracksOf(m_library->library), (QStringList{u"t1"_s, u"t2"_s}));
 }
 
 // A play history whose entries would take the document past what a read takes (long titles): the

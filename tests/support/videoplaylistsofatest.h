@@ -3,6 +3,7 @@
 #include "library/mediasyncservice.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
 
@@ -30,7 +31,8 @@ struct VideoPlaylistsOfATest {
                                 kept.append(playlist);
                         }
                         *held = kept;
-                    }};
+                    },
+                .revision = [held = playlists] { return quint64(qHash(QJsonDocument(*held).toJson(QJsonDocument::Compact))); }};
     }
 };
 
