@@ -118,9 +118,14 @@ QString nameOf(QQuickItem *item)
     return {};
 }
 
+// A text cut by a scrolled view's edge is read once this much of it shows (a line or two), or
+// whole when it is less tall.
+constexpr double enoughShown = 40;
+
 // For each text item under root that the shot shows: the background is the rectangle's most
-// common colour, the text the pixel that stands out most from it.
-QList<Measured> measureTexts(QQuickItem *root, const QImage &shot)
+// common colour, the text the pixel that stands out most from it. With whole, a text cut by an
+// edge is left out unless enoughShown of it shows.
+QList<Measured> measureTexts(QQuickItem *root, const QImage &shot, bool whole = false)
 {
     QList<Measured> out;
     const QRectF window(QPointF(0, 0), QSizeF(shot.size()) / shot.devicePixelRatio());
@@ -132,6 +137,8 @@ QList<Measured> measureTexts(QQuickItem *root, const QImage &shot)
             continue;
         const QRect rect = (shownRect(item, window).toAlignedRect()) & shot.rect();
         if (rect.width() < 6 || rect.height() < 6)
+            continue;
+        if (whole && rect.height() < std::min(item->mapRectToScene(QRectF(0, 0, item->width(), item->height())).height(), enoughShown) - 1)
             continue;
         const QHash<QRgb, int> counts = colourCounts(shot, rect);
         const QRgb background = mostCommonColour(shot, rect);
@@ -1158,6 +1165,8 @@ void ThemedScreensTest::textsKeepContrast()
         if (screen == "savedLinks"_L1)
             m_prefs->setString(downloadsui::LinkStorageService::prefsKey, u"[]"_s);
     });
+    // A row in the theme's own accent and in English reads long lists whole (below).
+    const bool plainRow = extensionAccent.isEmpty() || extensionAccent.startsWith("picture "_L1);
     // "picture <colour>": the user's background is a photo of that colour (the column's one other use).
     QString picture;
     if (extensionAccent.startsWith("picture "_L1))
@@ -1270,13 +1279,10 @@ void ThemedScreensTest::textsKeepContrast()
     if (!weak.isEmpty())
         keepShot();
     // What lies below the fold is read as the user scrolls to it: each of the screen's scrolled
-    // areas is moved a view at a time to its end, and what shows at each step is measured.
-    // (For now the start screen and the appearance settings in English: the other screens' lower
-    // parts still have faults of their own to mend.)
-    const bool readBelow = (screen == "start"_L1 || screen == "appearance"_L1) && m_state->localeNotifier()->code() == "en"_L1;
-    QList<QQuickItem *> queue;
-    if (readBelow)
-        queue << scanned;
+    // areas is moved to its end, a view less a text's height at a time, and what shows at each step is
+    // measured. A text the area's edge cuts is read at the step that shows it whole (a glyph cut
+    // mid-line may leave only its ground in view); a tall one once it shows a line or two.
+    QList<QQuickItem *> queue{scanned};
     QList<QQuickItem *> scrolled;
     while (!queue.isEmpty()) {
         QQuickItem *item = queue.takeFirst();
@@ -1289,12 +1295,32 @@ void ThemedScreensTest::textsKeepContrast()
         const double origin = area->property("originY").toDouble();
         const double start = area->property("contentY").toDouble();
         const auto back = qScopeGuard([area, start] { area->setProperty("contentY", start); });
-        for (double y = origin + area->height(); y < origin + area->property("contentHeight").toDouble() + area->height(); y += area->height()) {
+        // Each step keeps the tallest text's worth of the last in view, so every text shows
+        // whole (or enoughShown of it) at one step at least; and a view's worth less that is
+        // new, so no more shots are taken than that needs.
+        double overlap = 0;
+        for (QList<QQuickItem *> texts{area}; !texts.isEmpty();) {
+            QQuickItem *item = texts.takeFirst();
+            texts.append(item->childItems());
+            if (isTextItem(item) && item->isVisible())
+                overlap = std::max(overlap, std::min(item->height(), enoughShown) + 1);
+        }
+        const double step = std::max(area->height() - overlap, area->height() / 2);
+        // A list or grid repeats its delegate over rows the accent and the language do not
+        // change: it is read whole in the theme's own accent and in English, and its first twelve
+        // views elsewhere (the customise sheet's hundreds of pictures take seconds a row); a page
+        // is read whole.
+        const int views = area->inherits("QQuickItemView") && !plainRow ? 12 : 1000;
+        int shown = 0;
+        for (double y = start + step; shown < views; y += step, ++shown) {
             const double end = origin + area->property("contentHeight").toDouble() - area->height();
+            if (start >= end)
+                break;
             area->setProperty("contentY", std::min(y, end));
             const QImage below = m_window->grabWindow();
             const qsizetype before = weak.size();
-            measure(measureTexts(scanned, below));
+            // What lies outside the area stands as the first shot measured it.
+            measure(measureTexts(area, below, true));
             if (weak.size() > before && qEnvironmentVariableIsSet("CORVANE_SHOT_DIR"))
                 below.save(qEnvironmentVariable("CORVANE_SHOT_DIR") + u'/' + QString::fromLatin1(QTest::currentDataTag()).replace(QRegularExpression(u"[^A-Za-z0-9]+"_s), u"-"_s) + u"-below.png"_s);
             if (y >= end)

@@ -688,19 +688,27 @@ Popup {
                         color: sheet.colours.mediaScrim
                         GlyphIcon { anchors.centerIn: parent; glyph: PlatformGlyphs.stock("play_circle"); size: 18; color: sheet.colours.onMedia }
                     }
-                    Text {
-                        objectName: "tileCredit"
+                    // The credit on its own scrim: it reads over any picture, and over the
+                    // tile's ground while the picture is still loading.
+                    Rectangle {
+                        objectName: "tileCreditScrim"
                         visible: tile.theme.photoCredit !== "" && !tile.downloading
                         anchors.left: parent.left; anchors.bottom: parent.bottom
-                        anchors.leftMargin: 6; anchors.bottomMargin: 4
-                        width: parent.width - 6 - 34
-                        text: tile.theme.photoCredit
-                        textFormat: Text.PlainText
-                        elide: Text.ElideRight
-                        font.pixelSize: 8
-                        color: sheet.colours.onMedia
-                        style: Text.Raised
-                        styleColor: sheet.colours.mediaScrim
+                        anchors.leftMargin: 4; anchors.bottomMargin: 3
+                        width: tileCredit.width + 4; height: tileCredit.implicitHeight + 2
+                        radius: 3
+                        color: sheet.colours.mediaScrim
+                        Text {
+                            id: tileCredit
+                            objectName: "tileCredit"
+                            anchors.centerIn: parent
+                            width: Math.min(implicitWidth, thumb.width - 6 - 34)
+                            text: tile.theme.photoCredit
+                            textFormat: Text.PlainText
+                            elide: Text.ElideRight
+                            font.pixelSize: 9
+                            color: sheet.colours.onMedia
+                        }
                     }
                     Rectangle {
                         objectName: "tileProgress"

@@ -310,7 +310,7 @@ Page {
                 text: page.s("by_tarnwick")
                 textFormat: Text.PlainText
                 font.pixelSize: 11
-                color: ThemeColorService.colorsFor(page.dark).textHint
+                color: ThemeColorService.colorsFor(page.dark).textSecondary
             }
         }
     }
