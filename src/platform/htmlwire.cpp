@@ -245,9 +245,12 @@ private:
         if (!node)
             return;
         m_lastNode = nullptr;
+        // Read as plain words: a block that is not a node holds no valid node kind.
+        std::uint32_t kind = 0;
         std::uint32_t padding = 0;
-        std::memcpy(&padding, reinterpret_cast<const char *>(node) + sizeof(GumboNodeType), sizeof padding);
-        const auto kind = std::uint32_t(node->type);
+        std::memcpy(&kind, reinterpret_cast<const char *>(node), sizeof kind);
+        std::memcpy(&padding, reinterpret_cast<const char *>(node) + sizeof kind, sizeof padding);
+        static_assert(sizeof(GumboNodeType) == sizeof kind && offsetof(GumboNode, parent) == 2 * sizeof kind);
         if (kind <= std::uint32_t(GUMBO_NODE_TEMPLATE) && padding == 0 && !node->parent && node->index_within_parent == std::size_t(-1))
             *entryOf(node) |= kKnownNode;
     }
