@@ -1219,6 +1219,13 @@ int main(int argc, char **argv)
          [](int units) { return QStringLiteral("<p>") + repeated(QStringLiteral("\0x\0<b>\0</b>"), units); }, parseHtml, true},
         // The same at 11 MB, which the helper's memory must hold whole (its 4x and 16x are past it).
         {"html: ordinary page, 1200 scripts, 660k elements", 1'200, ordinaryPage, parseHtml, true},
+        // A long table of unclosed cells at 8.5 MB (120,000 rows), held whole the same way.
+        {"html: table of N rows of 5 cells (8.5 MB)", 120'000,
+         [](int units) {
+             return QStringLiteral("<table>") + repeated(QStringLiteral("<tr><td>120000<td><a href=/rows/120000>row</a><td>x<td>12.5<td>done ok\n"), units)
+                    + QStringLiteral("</table><video src=/clip.mp4>");
+         },
+         parseHtml, true},
         // Answers' JSON: decoded on workers; keys found by hash, nesting past 512 refused unbuilt.
         {"json: object of N keys", 20'000, manyKeys, decodeJson, true},
         // Lists whose values each take far more than their text: the decoder's tree cap refuses the

@@ -3,8 +3,10 @@
 #include <gumbo.h>
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <array>
 #include <csetjmp>
+#include <cstddef>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -33,10 +35,21 @@ namespace {
 //
 // The tree builder's time grows with its tokens times the depth of its open elements (tags look
 // for elements in scope from the innermost out), so a page of tags it cannot close takes time as
-// the square of its length. The arena estimates that work: every block of a node's size carries a
-// hidden word with the node's depth, worked out from its parent's once gumbo has placed it (an
-// address is only read as a parent when it is such a block of this arena, so a block of that size
-// holding text counts for nothing), and each block asked for adds the depth of the last node placed.
+// the square of its length. The arena estimates that work: blocks of a node's size have slabs of
+// their own, each opening with a table of one word a block, where a block's depth is kept once
+// gumbo has placed it, worked out from its parent's (an address is only read as a parent when it is
+// such a block of this arena, so a block of that size holding text counts for nothing); each block
+// asked for adds the depth of the last node placed. The table lies outside every block, so nothing
+// gumbo writes can change it and the arena never writes into a block gumbo holds.
+// Most of a large page's memory is its nodes, and gumbo gives every node, a text's as an element's,
+// the size of its largest kind. A node-sized block is known to be a node when, at the next block
+// asked for, it holds what gumbo's node maker writes and nothing else could (the block is zeroed
+// when given: no parent, no place among siblings, a node kind); once such a node is placed, a
+// text's block gives the part past its text's fields to the smallest blocks, and an element that
+// came with no attributes gives back the room gumbo kept for one (gumbo asks again if one comes,
+// as it does for any element whose room is full). A text node's block given in part is not used
+// again when freed: its other part may be in use (gumbo frees nodes only at the end).
+//
 // Past kWorkPerByte a byte of page and a start the parse is too complex: an ordinary page (depth 10
 // to 50) spends under a tenth of it, and 1 MB of text and tags kept 1,000 elements deep parses whole.
 class Arena {
@@ -75,12 +88,20 @@ private:
     static constexpr std::size_t kFine = 256;              // classes 8 bytes apart up to here...
     static constexpr std::size_t kFineClasses = kFine / 8;
     static constexpr std::size_t kClasses = kFineClasses + 6 * 4; // ...then four to each doubling
-    static constexpr std::size_t kNodeClass = kClasses;           // node-sized blocks, with their hidden word
+    static constexpr std::size_t kNodeClass = kClasses;           // node-sized blocks, in slabs with their table
     static constexpr std::size_t kLargeClass = kClasses + 1;
-    static constexpr std::size_t kNodeBlock = sizeof(GumboNode) + 8;
     static constexpr std::uint64_t kWorkPerByte = 1024;
     static constexpr std::uint64_t kWorkStart = 256u * 1024 * 1024;
-    static constexpr std::uint32_t kNodeMark = 0x4e4f4445;
+    // A node slab: its header, a word for each block (kNodeMark while the block is taken, with the
+    // node's depth below it), then the blocks.
+    static constexpr std::uint32_t kNodeMark = 0x80000000;
+    static constexpr std::uint32_t kKnownNode = 0x40000000; // holds a node, seen as gumbo made it
+    static constexpr std::uint32_t kGivenInPart = 0x20000000;
+    static constexpr std::uint32_t kDepthMask = kGivenInPart - 1;
+    // A text node's fields end here; the rest of its block is never written.
+    static constexpr std::size_t kTextEnd = (offsetof(GumboNode, v) + sizeof(GumboText) + 7) & ~std::size_t(7);
+    static constexpr std::size_t kPiece = 8; // the smallest class, which the rest of a text's block is cut into
+    static_assert(sizeof(GumboNode) > kTextEnd);
 
     // At the start of each slab and of each large block's mapping. A chunk's first slab and each
     // large block are also on a list, so that the arena gives back all it took.
@@ -92,6 +113,9 @@ private:
         Mapping *next;
     };
     static constexpr std::size_t kHeader = (sizeof(Mapping) + 15) & ~std::size_t(15);
+    static constexpr std::size_t kNodesPerSlab = (kSlab - kHeader) / (sizeof(GumboNode) + sizeof(std::uint32_t));
+    static constexpr std::size_t kNodeStart = kHeader + ((kNodesPerSlab * sizeof(std::uint32_t) + 15) & ~std::size_t(15));
+    static_assert(kNodeStart + kNodesPerSlab * sizeof(GumboNode) <= kSlab);
     struct FreeBlock {
         FreeBlock *next;
     };
@@ -159,6 +183,7 @@ private:
         m_work += m_depth;
         if (m_work > m_workLimit)
             spent();
+        recognise();
         placePending();
         if (size == sizeof(GumboNode))
             return allocateNode();
@@ -185,29 +210,104 @@ private:
         return block;
     }
 
-    // A node-sized block (gumbo's nodes, and any other block of their size), its hidden word first.
+    // A node-sized block (gumbo's nodes, and any other block of their size), marked taken in its
+    // slab's table.
     void *allocateNode()
     {
-        auto *word = static_cast<std::uint64_t *>(allocateSmall(kNodeClass, kNodeBlock));
-        *word = std::uint64_t(kNodeMark) << 32;
-        auto *node = reinterpret_cast<GumboNode *>(word + 1);
-        node->parent = nullptr;
+        char *block = nullptr;
+        if (FreeBlock *freed = m_free[kNodeClass]) {
+            m_free[kNodeClass] = freed->next;
+            block = reinterpret_cast<char *>(freed);
+        } else {
+            Bump &bump = m_bump[kNodeClass];
+            if (bump.end - bump.next < std::ptrdiff_t(sizeof(GumboNode))) {
+                char *slab = newSlab();
+                reinterpret_cast<Mapping *>(slab)->sizeClass = std::uint32_t(kNodeClass);
+                bump.next = slab + kNodeStart;
+                bump.end = slab + kNodeStart + kNodesPerSlab * sizeof(GumboNode);
+            }
+            block = bump.next;
+            bump.next += sizeof(GumboNode);
+        }
+        *entryOf(block) = kNodeMark;
+        std::memset(block, 0, sizeof(GumboNode));
+        auto *node = reinterpret_cast<GumboNode *>(block);
         m_pending[m_nextPending++ % m_pending.size()] = node;
+        m_lastNode = node;
         return node;
     }
 
-    // The hidden word of a node-sized block of this arena, or none for any other address.
-    std::uint64_t *wordOf(const void *node) const
+    // The node-sized block given last, as gumbo's node maker leaves it before it asks for anything
+    // more (the other blocks of that size are a list of pointers or text by then, or still zero).
+    void recognise()
+    {
+        GumboNode *node = m_lastNode;
+        if (!node)
+            return;
+        m_lastNode = nullptr;
+        // Read as plain words: a block that is not a node holds no valid node kind.
+        std::uint32_t kind = 0;
+        std::uint32_t padding = 0;
+        std::memcpy(&kind, reinterpret_cast<const char *>(node), sizeof kind);
+        std::memcpy(&padding, reinterpret_cast<const char *>(node) + sizeof kind, sizeof padding);
+        static_assert(sizeof(GumboNodeType) == sizeof kind && offsetof(GumboNode, parent) == 2 * sizeof kind);
+        if (kind <= std::uint32_t(GUMBO_NODE_TEMPLATE) && padding == 0 && !node->parent && node->index_within_parent == std::size_t(-1))
+            *entryOf(node) |= kKnownNode;
+    }
+
+    // A known node just placed: its unused room is given to others.
+    void trim(GumboNode *node, std::uint32_t &word)
+    {
+        if (!(word & kKnownNode) || (word & kGivenInPart))
+            return;
+        if (node->type == GUMBO_NODE_ELEMENT || node->type == GUMBO_NODE_TEMPLATE) {
+            GumboVector &attributes = node->v.element.attributes;
+            if (attributes.length == 0 && attributes.capacity > 0) {
+                void *room = attributes.data;
+                attributes.data = nullptr;
+                attributes.capacity = 0;
+                release(room);
+            }
+            return;
+        }
+        if (!holdsText(node))
+            return;
+        word |= kGivenInPart;
+        char *block = reinterpret_cast<char *>(node);
+        for (std::size_t at = kTextEnd; at + kPiece <= sizeof(GumboNode); at += kPiece) {
+            auto *piece = reinterpret_cast<FreeBlock *>(block + at);
+            piece->next = m_free[0];
+            m_free[0] = piece;
+        }
+    }
+
+    static bool holdsText(const GumboNode *node)
+    {
+        return node->type == GUMBO_NODE_TEXT || node->type == GUMBO_NODE_CDATA || node->type == GUMBO_NODE_WHITESPACE
+               || node->type == GUMBO_NODE_COMMENT;
+    }
+
+    // The table word of a block in a node slab (the block known to be one).
+    static std::uint32_t *entryOf(void *block)
+    {
+        const auto at = reinterpret_cast<std::uintptr_t>(block);
+        const std::uintptr_t slab = at & ~(kSlab - 1);
+        return reinterpret_cast<std::uint32_t *>(slab + kHeader) + (at - slab - kNodeStart) / sizeof(GumboNode);
+    }
+
+    // The table word of a taken node-sized block of this arena, or none for any other address.
+    std::uint32_t *wordOf(const void *node) const
     {
         const auto at = reinterpret_cast<std::uintptr_t>(node);
         if (!isChunk(at & ~(kChunk - 1)))
             return nullptr;
         const auto *slab = reinterpret_cast<const Mapping *>(at & ~(kSlab - 1));
         const std::uintptr_t offset = at - reinterpret_cast<std::uintptr_t>(slab);
-        if (slab->sizeClass != kNodeClass || offset < kHeader + 8 || (offset - kHeader - 8) % kNodeBlock != 0)
+        if (slab->sizeClass != kNodeClass || offset < kNodeStart || (offset - kNodeStart) % sizeof(GumboNode) != 0
+            || (offset - kNodeStart) / sizeof(GumboNode) >= kNodesPerSlab)
             return nullptr;
-        auto *word = reinterpret_cast<std::uint64_t *>(at - 8);
-        return (*word >> 32) == kNodeMark ? word : nullptr;
+        std::uint32_t *word = entryOf(const_cast<void *>(node));
+        return (*word & kNodeMark) ? word : nullptr;
     }
 
     // The depth of each node gumbo has placed since it was made: its parent's and one.
@@ -216,12 +316,13 @@ private:
         for (GumboNode *&node : m_pending) {
             if (!node || !node->parent)
                 continue;
-            std::uint64_t *word = wordOf(node);
-            const std::uint64_t *parent = wordOf(node->parent);
+            std::uint32_t *word = wordOf(node);
+            const std::uint32_t *parent = wordOf(node->parent);
             if (word && parent) {
-                const std::uint32_t depth = std::uint32_t(*parent) + 1;
-                *word = (std::uint64_t(kNodeMark) << 32) | depth;
+                const std::uint32_t depth = std::min((*parent & kDepthMask) + 1, kDepthMask);
+                *word = (*word & ~kDepthMask) | depth;
                 m_depth = depth;
+                trim(node, *word);
             }
             node = nullptr;
         }
@@ -287,13 +388,25 @@ private:
             return;
         }
         if (mapping->sizeClass == kNodeClass) {
+            const std::uintptr_t offset = reinterpret_cast<std::uintptr_t>(block) - reinterpret_cast<std::uintptr_t>(mapping) - kNodeStart;
+            if (offset % sizeof(GumboNode) != 0) {
+                // A piece of a text node's block.
+                auto *piece = static_cast<FreeBlock *>(block);
+                piece->next = m_free[0];
+                m_free[0] = piece;
+                return;
+            }
             for (GumboNode *&pending : m_pending) {
                 if (pending == block)
                     pending = nullptr;
             }
-            auto *word = static_cast<std::uint64_t *>(block) - 1;
+            if (m_lastNode == block)
+                m_lastNode = nullptr;
+            std::uint32_t *word = entryOf(block);
+            const bool inPart = *word & kGivenInPart;
             *word = 0;
-            block = word;
+            if (inPart)
+                return;
         }
         auto *freed = static_cast<FreeBlock *>(block);
         freed->next = m_free[mapping->sizeClass];
@@ -316,6 +429,7 @@ private:
     std::uint64_t m_work = 0;
     std::uint32_t m_depth = 0;              // of the last node placed
     std::array<GumboNode *, 4> m_pending{}; // nodes made and not yet placed
+    GumboNode *m_lastNode = nullptr;        // the node-sized block given last, not yet recognised
     std::size_t m_nextPending = 0;
     std::array<std::uintptr_t, 512> m_chunkSet{}; // where the chunks start: 256 at most, the set half full
     std::size_t m_chunkCount = 0;

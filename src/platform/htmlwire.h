@@ -21,9 +21,10 @@ inline constexpr char kText = 'T';
 inline constexpr char kEnd = 'Z';
 
 // The tree builder's memory is the helper's address space less the page and this much: the helper's
-// own image (about 6 MiB: the C and C++ libraries and gumbo), its stack at the system's usual 8 MiB
-// and the few buffers of the writing, with room to spare.
-inline constexpr std::size_t kProcessReserve = 24u * 1024 * 1024;
+// own image (about 6 MiB: the C and C++ libraries and gumbo), its stack (neither the parse nor the
+// writing recurses: well under 1 MiB of it is used), the 2 MiB the arena maps past a chunk for a
+// moment to place it at its boundary, and the few buffers of the writing, with room to spare.
+inline constexpr std::size_t kProcessReserve = 16u * 1024 * 1024;
 
 // Parses length bytes of HTML (HTML5 rules) with at most budget bytes of memory for the parser
 // and, unless it is 0, processorMs of the calling thread's processor time, and hands the compact

@@ -502,7 +502,7 @@ QCoro::Task<VideoSearchList> SearchClient::search(QString query, SearchFilter fi
     const std::shared_ptr<const SearchPage> page = co_await getting;
     // A results page holds megabytes of page data: its results are read on a worker too, and
     // dropped when the client stops meanwhile. The page is this call's alone.
-    QCoro::Task<VideoSearchList> reading = readOffThread(m_client->readStop(), [page] { return videosOf(*page); });
+    QCoro::Task<VideoSearchList> reading = readOffThread(m_client->readStop(), m_client->closeToken(), [page] { return videosOf(*page); });
     VideoSearchList videos = co_await reading;
     co_return videos;
 }

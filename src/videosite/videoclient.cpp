@@ -181,7 +181,7 @@ QCoro::Task<PlayerResponse> VideoController::getPlayerResponse(const VideoId &vi
     }
     const QString text = co_await m_client->postString(QUrl(profile.apiUrl), request.body, request.headers);
     const platform::ReadStop stop = m_client->readStop();
-    QCoro::Task<PlayerResponse> reading = readOffThread(stop, [text, stop] { return PlayerResponse::parse(text, stop); });
+    QCoro::Task<PlayerResponse> reading = readOffThread(stop, m_client->closeToken(), [text, stop] { return PlayerResponse::parse(text, stop); });
     PlayerResponse parsed = co_await reading;
     co_return parsed;
 }
@@ -201,7 +201,7 @@ QCoro::Task<QString> VideoController::extractVisitorData(const YoutubeApiClient 
     if (text.startsWith(QLatin1String(")]}'")))
         text = text.mid(4);
     const platform::ReadStop stop = m_client->readStop();
-    QCoro::Task<Json> reading = readOffThread(stop, [text, stop] { return decodeJson(text, stop); });
+    QCoro::Task<Json> reading = readOffThread(stop, m_client->closeToken(), [text, stop] { return decodeJson(text, stop); });
     const Json data = co_await reading;
     const Json *value = &data;
     static constexpr size_t kPath[] = {0, 2, 0, 0, 13};
@@ -223,7 +223,7 @@ QCoro::Task<DashManifest> ManifestController::getDashManifest(const QString &url
 {
     const QString xml = co_await m_client->getString(QUrl(url), {}, kMaxManifestBytes);
     const platform::ReadStop stop = m_client->readStop();
-    QCoro::Task<DashManifest> reading = readOffThread(stop, [xml, stop] {
+    QCoro::Task<DashManifest> reading = readOffThread(stop, m_client->closeToken(), [xml, stop] {
         DashManifest manifest = DashManifest::parse(xml, stop);
         manifest.streams();
         return manifest;
@@ -236,7 +236,7 @@ QCoro::Task<HlsManifest> ManifestController::getHlsManifest(const QString &url)
 {
     const QString text = co_await m_client->getString(QUrl(url), {}, kMaxManifestBytes);
     const platform::ReadStop stop = m_client->readStop();
-    QCoro::Task<HlsManifest> reading = readOffThread(stop, [text, stop] { return HlsManifest::parse(text, stop); });
+    QCoro::Task<HlsManifest> reading = readOffThread(stop, m_client->closeToken(), [text, stop] { return HlsManifest::parse(text, stop); });
     HlsManifest manifest = co_await reading;
     co_return manifest;
 }
@@ -713,7 +713,7 @@ QCoro::Task<ClosedCaptionManifest> ClosedCaptionClient::getManifest(std::variant
     const QUrl url = site::webUrl(QStringLiteral("/youtubei/v1/player"), QStringLiteral("prettyPrint=false"));
     const platform::HttpResponse response = co_await m_client->post(url, captionRequestBody(videoId), {}, kMaxJsonBytes);
     const platform::ReadStop stop = m_client->readStop();
-    QCoro::Task<ClosedCaptionManifest> reading = readOffThread(stop, [videoId, response, stop] { return manifestFromAnswer(videoId, response, stop); });
+    QCoro::Task<ClosedCaptionManifest> reading = readOffThread(stop, m_client->closeToken(), [videoId, response, stop] { return manifestFromAnswer(videoId, response, stop); });
     ClosedCaptionManifest manifest = co_await reading;
     co_return manifest;
 }
@@ -840,7 +840,7 @@ QCoro::Task<ClosedCaptionTrack> ClosedCaptionClient::get(ClosedCaptionTrackInfo 
     const std::function<QCoro::Task<ClosedCaptionTrack>()> attempt = [this, url]() -> QCoro::Task<ClosedCaptionTrack> {
         const QString xml = co_await m_client->getString(url, {}, kMaxTrackBytes);
         const platform::ReadStop stop = m_client->readStop();
-        QCoro::Task<ClosedCaptionTrack> reading = readOffThread(stop, [xml, stop] { return parseTrack(xml, stop); });
+        QCoro::Task<ClosedCaptionTrack> reading = readOffThread(stop, m_client->closeToken(), [xml, stop] { return parseTrack(xml, stop); });
         ClosedCaptionTrack track = co_await reading;
         co_return track;
     };

@@ -11,7 +11,7 @@ namespace corvane::videosite {
 QCoro::Task<platform::HtmlDocument> parseHtmlOffThread(const YoutubeHttpClient *client, QString html)
 {
     const platform::ReadStop stop = client->readStop();
-    QCoro::Task<platform::HtmlDocument> parsing = readOffThread(stop, [html = std::move(html), stop] {
+    QCoro::Task<platform::HtmlDocument> parsing = readOffThread(stop, client->closeToken(), [html = std::move(html), stop] {
         platform::HtmlDocument document = platform::HtmlDocument::parse(html, stop);
         if (document.error() && document.error()->code == platform::HtmlParseError::Code::Cancelled)
             throw HttpClientClosedException();
@@ -151,7 +151,7 @@ QCoro::Task<std::shared_ptr<const WatchPage>> WatchPage::get(YoutubeHttpClient *
         platform::HtmlDocument document = co_await parseHtmlOffThread(client, YoutubeHttpClient::decodeBody(response));
         std::shared_ptr<const WatchPage> parsed = parse(std::move(document), std::move(cookies));
         // The page's scripts are read here, on a worker, not by the first caller that asks.
-        QCoro::Task<std::shared_ptr<const WatchPage>> reading = readOffThread(client->readStop(), [parsed] {
+        QCoro::Task<std::shared_ptr<const WatchPage>> reading = readOffThread(client->readStop(), client->closeToken(), [parsed] {
             parsed->readScripts();
             return parsed;
         });

@@ -254,7 +254,7 @@ QCoro::Task<Json> YoutubeHttpClient::sendPost(const Json &data, const platform::
     const std::function<QCoro::Task<Json>()> attempt = [this, payload, url, headers]() -> QCoro::Task<Json> {
         const platform::HttpResponse response = co_await post(url, encodeJson(payload).toUtf8(), headers, kMaxJsonBytes);
         const platform::ReadStop stop = m_readStop;
-        QCoro::Task<Json> reading = readOffThread(stop, [response, stop] { return decodeJson(decodeBody(response), stop); });
+        QCoro::Task<Json> reading = readOffThread(stop, m_closeToken, [response, stop] { return decodeJson(decodeBody(response), stop); });
         const Json decoded = co_await reading;
         if (!decoded.is_object())
             throw StateError(QStringLiteral("The browse answer is not a JSON object"));

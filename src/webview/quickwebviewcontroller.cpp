@@ -19,7 +19,6 @@
 #include <QQuickWebEngineProfile>
 #include <QWebEngineLoadingInfo>
 #include <QFuture>
-#include <QRandomGenerator>
 #include <QTimer>
 
 namespace corvane::webview {
@@ -68,23 +67,13 @@ QString worldOutboxScript(const QString &secret)
              QString::number(PageChannels::kMaxOutboxChars));
 }
 
-QString freshSecret()
-{
-    quint32 words[4];
-    QRandomGenerator::system()->fillRange(words);
-    QString out;
-    for (const quint32 w : words)
-        out += QString::number(w, 16).rightJustified(8, u'0');
-    return out;
-}
-
 } // namespace
 
 QuickWebViewController::QuickWebViewController(const QString &tabId, WebProfile *profile, QObject *parent)
     : IWebViewController(tabId, parent)
     , m_profile(profile)
     , m_channel(new QQmlWebChannel(this))
-    , m_outboxSecret(freshSecret())
+    , m_outboxSecret(freshScriptSecret())
 {
     if (profile)
         setCookieMirror(profile->cookies());
@@ -423,8 +412,8 @@ QString QuickWebViewController::inOwnWorld(const QString &script, ScriptWorld wo
         return script;
     if (!m_mailWorlds.contains(int(world)))
         m_mailWorlds.append(int(world));
-    if (m_outbox.isEmpty())
-        m_outbox = worldOutboxScript(m_outboxSecret);
+    if (m_outbox.isEmpty()) // the world's bound first, before all its code
+        m_outbox = m_scriptRuns.takingScript() + worldOutboxScript(m_outboxSecret);
     return m_outbox + script;
 }
 
@@ -518,10 +507,7 @@ QString QuickWebViewController::addDocumentCreationScript(const QString &source,
 
 bool QuickWebViewController::removeDocumentCreationScript(const QString &id)
 {
-    if (id.isEmpty())
-        return false;
-    const auto removed = m_scripts.removeIf([&](const ScriptEntry &e) { return e.id == id; });
-    if (removed == 0)
+    if (id.isEmpty() || m_scripts.removeIf([&](const ScriptEntry &e) { return e.id == id; }) == 0)
         return false;
     emit userScriptsChanged();
     return true;

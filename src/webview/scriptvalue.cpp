@@ -3,6 +3,7 @@
 #include "platform/jsliteral.h"
 
 #include <QCoreApplication>
+#include <QRandomGenerator>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <QJSValue>
@@ -178,8 +179,8 @@ Verdict checkRead(const QJsonValue &value, const ScriptValueLimits &limits, int 
 // objects, null in arrays), but no toJSON is asked: a page's toJSON is the page's code. A cycle
 // passes the depth limit. The tags: "j" and the text, "n" for no value, "L" too large, "D" too
 // deep, "E" when eval is refused before the script ran.
-const char *const kBoundedWrapper = R"JS((function(){var E=(0,eval),S=JSON.stringify,A=Array.isArray,K=Object.keys,F=isFinite;
-try{E('0');}catch(e){return 'E';}
+const char *const kTaken = "var E=(0,eval),S=JSON.stringify,A=Array.isArray,K=Object.keys,F=isFinite;";
+const char *const kBoundedBody = R"JS(try{E('0');}catch(e){return 'E';}
 var Q=false;try{Q=S(__CV_PROBE__)===__CV_PROBED__;}catch(e){}
 var v=E(__CV_SOURCE__);
 var C=__CV_CHARS__,V=__CV_VALUES__,D=__CV_DEPTH__,P=__CV_CONTROLS__,r='',n=0,L={},N={};
@@ -199,7 +200,9 @@ if(u==='undefined'||u==='function'||u==='symbol')continue;if(!f)put(',');f=0;one
 put(quote(k[j]));put(':');walk(m,d+1);}put('}');}
 var t=typeof v;if(v===null||t==='undefined'||t==='function'||t==='symbol')return 'n';
 try{walk(v,0);}catch(e){if(e===L)return 'L';if(e===N)return 'D';throw e;}
-return 'j'+r;})())JS";
+return 'j'+r;)JS";
+
+QString freshBoundName() { return QStringLiteral("__cvBound") + freshScriptSecret(); }
 
 // The JSON escapes of the control characters, as a script object literal keyed by the character.
 QString controlEscapes()
@@ -211,26 +214,56 @@ QString controlEscapes()
     return literal;
 }
 
+// The bounded form's walk with the limits filled in; its script is __CV_SOURCE__.
+QString boundedBody(const ScriptValueLimits &limits)
+{
+    QString body = QString::fromLatin1(kBoundedBody);
+    body.replace(QStringLiteral("__CV_CHARS__"), QString::number(limits.maxChars));
+    body.replace(QStringLiteral("__CV_VALUES__"), QString::number(limits.maxValues));
+    body.replace(QStringLiteral("__CV_DEPTH__"), QString::number(limits.maxDepth));
+    body.replace(QStringLiteral("__CV_CONTROLS__"), controlEscapes());
+    const QString probe = QStringLiteral("\"\\\x01");
+    body.replace(QStringLiteral("__CV_PROBE__"), platform::jsStringLiteral(probe));
+    body.replace(QStringLiteral("__CV_PROBED__"), platform::jsStringLiteral(QStringLiteral("\"\\\"\\\\\\u0001\"")));
+    return body;
+}
+
 } // namespace
+
+QString freshScriptSecret()
+{
+    quint32 words[4];
+    QRandomGenerator::system()->fillRange(words);
+    QString out;
+    for (const quint32 w : words)
+        out += QString::number(w, 16).rightJustified(8, u'0');
+    return out;
+}
 
 QString boundedScript(const QString &script, const ScriptValueLimits &limits)
 {
-    QString wrapped = QString::fromLatin1(kBoundedWrapper);
-    wrapped.replace(QStringLiteral("__CV_CHARS__"), QString::number(limits.maxChars));
-    wrapped.replace(QStringLiteral("__CV_VALUES__"), QString::number(limits.maxValues));
-    wrapped.replace(QStringLiteral("__CV_DEPTH__"), QString::number(limits.maxDepth));
-    wrapped.replace(QStringLiteral("__CV_CONTROLS__"), controlEscapes());
-    const QString probe = QStringLiteral("\"\\\x01");
-    wrapped.replace(QStringLiteral("__CV_PROBE__"), platform::jsStringLiteral(probe));
-    wrapped.replace(QStringLiteral("__CV_PROBED__"), platform::jsStringLiteral(QStringLiteral("\"\\\"\\\\\\u0001\"")));
+    QString wrapped = QStringLiteral("(function(){") + QLatin1String(kTaken) + u'\n' + boundedBody(limits) + QStringLiteral("})()");
     // Last, so that nothing in the script is taken for a placeholder.
     wrapped.replace(QStringLiteral("__CV_SOURCE__"), platform::jsStringLiteral(script));
     return wrapped;
 }
 
+QString boundTakingScript(const QString &name, const ScriptValueLimits &limits)
+{
+    QString body = boundedBody(limits);
+    body.replace(QStringLiteral("__CV_SOURCE__"), QStringLiteral("source"));
+    return QStringLiteral("(function(){if(typeof %1==='function')return;").arg(name) + QLatin1String(kTaken)
+           + QStringLiteral("\nvar B=function(source){") + body + QStringLiteral("};Object.defineProperty(this,'%1',{value:B});})();\n").arg(name);
+}
+
+QString boundedScriptThrough(const QString &name, const QString &script)
+{
+    return QStringLiteral("(typeof %1==='function'?%1(%2):'U')").arg(name, platform::jsStringLiteral(script));
+}
+
 bool isEvalRefused(const QVariant &answer)
 {
-    return answer.typeId() == QMetaType::QString && answer.toString() == u"E";
+    return answer.typeId() == QMetaType::QString && (answer.toString() == u"E" || answer.toString() == u"U");
 }
 
 ScriptResult scriptResultOfAnswer(const QVariant &answer, const ScriptValueLimits &limits)
@@ -291,6 +324,12 @@ ScriptResult scriptResultOf(const QVariant &input, const ScriptValueLimits &limi
     return {true, QString::fromUtf8(text.mid(1, text.size() - 2)), {}};
 }
 
+BoundedScriptRuns::BoundedScriptRuns()
+    : m_name(freshBoundName())
+    , m_taking(boundTakingScript(m_name))
+{
+}
+
 BoundedScriptRuns::Run BoundedScriptRuns::start(int id, const QString &script, int world)
 {
     auto promise = std::make_shared<QPromise<ScriptResult>>();
@@ -298,10 +337,19 @@ BoundedScriptRuns::Run BoundedScriptRuns::start(int id, const QString &script, i
     // The wrapper calls eval and walks the value in the world it runs in. Only the application's
     // world runs nothing but the program's own scripts: in the page's world, or an extension's or a
     // user script's, their code could stand in for eval and see every script the program runs
-    // there (tokens and all), or see its values as the walk hands them on. Those run as they stand.
-    const bool bounded = world == int(ScriptWorld::Application);
-    m_runs.insert(id, Pending{promise, script, world, !bounded});
-    return {promise->future(), bounded ? boundedScript(script) : script};
+    // there (tokens and all), or see its values as the walk hands them on. There the walk is the
+    // one taken with that world's functions before any other code of it ran (takingScript), ahead
+    // of every script of the program's own worlds.
+    // The page's world is left as it stands for now: there the bound's eval (refused on the
+    // extensions' own pages) held up the extension bridge's answers past their waits.
+    const bool asItStands = world == int(ScriptWorld::Main);
+    QString form = script;
+    if (world == int(ScriptWorld::Application))
+        form = boundedScript(script);
+    else if (!asItStands)
+        form = m_taking + boundedScriptThrough(m_name, script);
+    m_runs.insert(id, Pending{promise, script, world, asItStands});
+    return {promise->future(), form};
 }
 
 std::optional<std::pair<QString, int>> BoundedScriptRuns::rerunFor(int id, const QVariant &answer)

@@ -31,6 +31,9 @@ inline constexpr ScriptValueLimits kScriptValueLimits{};
 // out quoted), "the script gave no value" for none, or a refusal when it is past a limit.
 ScriptResult scriptResultOf(const QVariant &value, const ScriptValueLimits &limits = kScriptValueLimits);
 
+// 128 random bits as hex: what no page can guess (a name the view's scripts keep something under).
+QString freshScriptSecret();
+
 // The script as the view runs it in its own world: the page turns the script's value into JSON text, checks
 // it against the limits as it goes, and hands back one tagged text (see scriptResultOfAnswer), so
 // that neither the engine nor the UI thread converts a value of the page's making. The script runs
@@ -43,15 +46,31 @@ QString boundedScript(const QString &script, const ScriptValueLimits &limits = k
 // may have changed the functions the wrapper uses), "no value", or the refusal the page made.
 // Answers past kScriptAnswerInline characters are best read on a worker.
 ScriptResult scriptResultOfAnswer(const QVariant &answer, const ScriptValueLimits &limits = kScriptValueLimits);
+// True when the answer says nothing of the script ran: its page refused eval, or the world has no
+// bound taken (boundedScriptThrough).
 bool isEvalRefused(const QVariant &answer);
+
+// For worlds where other code runs beside the program's (the page's, an extension's, a user
+// script's): a script that takes eval and the functions the walk uses as the world has them when it
+// runs, and keeps the bounded walk under name, a property of the world's global object that no
+// later code can change or remove. Run before any other code of the world, what the walk uses is
+// the engine's own, and no other code sees what it runs or walks.
+QString boundTakingScript(const QString &name, const ScriptValueLimits &limits = kScriptValueLimits);
+// The script run through the walk kept under name; "U" (as isEvalRefused) where the world has none.
+QString boundedScriptThrough(const QString &name, const QString &script);
 inline constexpr qsizetype kScriptAnswerInline = 64 * 1024;
 
 // The scripts a view runs, until each answers: in the application's world in the bounded form, in
-// every other world (where code not the program's runs beside it) as they stand, read by
-// scriptResultOf. A bounded script whose page refuses eval is handed back once to run as it stands
-// (nothing of it ran).
+// every other world (where code not the program's runs beside it) through the bound that world took
+// before its other code ran (boundTakingScript). A bounded script whose page refuses eval, or whose
+// world took no bound, is handed back once to run as it stands (nothing of it ran), read by
+// scriptResultOf.
 class BoundedScriptRuns {
 public:
+    BoundedScriptRuns();
+    // What takes the bound in a world (boundTakingScript under this view's name): the view runs it
+    // at each document's creation in the page's world, and ahead of every script in its own worlds.
+    const QString &takingScript() const { return m_taking; }
     struct Run {
         QFuture<ScriptResult> result;
         QString script; // the form to run
@@ -74,6 +93,8 @@ private:
         bool asItStands = false;
     };
     QHash<int, Pending> m_runs;
+    QString m_name;   // of the bound in the worlds where others' code runs: fresh for each view
+    QString m_taking; // boundTakingScript(m_name)
 };
 
 } // namespace corvane::webview

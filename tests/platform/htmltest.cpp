@@ -89,6 +89,19 @@ private slots:
         QVERIFY(document.source().startsWith(QStringLiteral("<div id=outer>")));
     }
 
+    // A second html or body tag gives its attributes to the element already made, which came with
+    // none: they are kept.
+    void attributesGivenLaterAreKept()
+    {
+        const auto document = HtmlDocument::parse(u"<html><head></head><body><p id=a>x</p><html lang=en data-late><body class=late><p>y"_s);
+        QVERIFY(!document.error());
+        QCOMPARE(document.selectFirst(u"html"_s)->attribute(u"lang"_s), u"en"_s);
+        QVERIFY(document.selectFirst(u"html"_s)->hasAttribute(u"data-late"_s));
+        QCOMPARE(document.body()->attribute(u"class"_s), u"late"_s);
+        QCOMPARE(document.select(u"p"_s).size(), 2);
+        QCOMPARE(document.selectFirst(u"#a"_s)->text(), u"x"_s);
+    }
+
     // A script read for its code gives its own text once: in svg or math a script or a style can
     // hold more of them, and a page of thousands nested around one big text would otherwise
     // hand a caller reading each script the whole text again, thousands of times over.
@@ -171,33 +184,48 @@ private slots:
     }
 
     // Ordinary large pages: inline scripts, then many shallow elements, the video at the end (a
-    // nesting estimate that kept each script open cut the first before its video; the second's tree
-    // needs more than a parse could take from the C library's allocator within the helper's memory).
+    // nesting estimate that kept each script open cut the first before its video; the larger ones'
+    // trees need more than a parse could take from the C library's allocator within the helper's
+    // memory, and the last two more than the helper's arena took while it gave every node, a text's
+    // as an element's, gumbo's whole node block); and a long table of unclosed cells.
     void ordinaryLargePagesParseWhole_data()
     {
+        QTest::addColumn<QString>("html");
         QTest::addColumn<int>("scripts");
-        QTest::addColumn<int>("rows");
+        QTest::addColumn<QString>("selector");
+        QTest::addColumn<int>("count");
         QTest::addColumn<int>("atLeast");
-        QTest::addRow("2 MB, 300 scripts, 165,000 elements") << 300 << 55'000 << 2'000'000;
-        QTest::addRow("11 MB, 1,200 scripts, 660,000 elements") << 1'200 << 220'000 << 11'000'000;
+        const auto ordinary = [](int scripts, int rows) {
+            QString html = u"<!doctype html><html><head><title>t</title></head><body>"_s;
+            for (int i = 0; i < scripts; ++i)
+                html += u"<script>var s%1 = \"<div><span>\"; for (var i = 0; i < 10; i++) {}"_s.arg(i) + QString(1000, u'x')
+                        + u"</script>"_s;
+            return html + repeated(u"<div class=row><a href=/v>x</a><b>y</b></div>"_s, rows)
+                   + u"<video src='/clip.mp4'></video></body></html>"_s;
+        };
+        QTest::addRow("2 MB, 300 scripts, 165,000 elements") << ordinary(300, 55'000) << 300 << u"div.row"_s << 55'000 << 2'000'000;
+        QTest::addRow("11 MB, 1,200 scripts, 660,000 elements")
+            << ordinary(1'200, 220'000) << 1'200 << u"div.row"_s << 220'000 << 11'000'000;
+        QTest::addRow("12 MB, 1,300 scripts, 715,000 elements")
+            << ordinary(1'300, 238'333) << 1'300 << u"div.row"_s << 238'333 << 12'000'000;
+        QTest::addRow("8.5 MB table, 120,000 rows of 5 unclosed cells")
+            << u"<table>"_s + repeated(u"<tr><td>120000<td><a href=/rows/120000>row</a><td>x<td>12.5<td>done ok\n"_s, 120'000)
+                   + u"</table><video src='/clip.mp4'>"_s
+            << 0 << u"td"_s << 600'000 << 8'500'000;
     }
 
     void ordinaryLargePagesParseWhole()
     {
+        QFETCH(QString, html);
         QFETCH(int, scripts);
-        QFETCH(int, rows);
+        QFETCH(QString, selector);
+        QFETCH(int, count);
         QFETCH(int, atLeast);
-        QString html = u"<!doctype html><html><head><title>t</title></head><body>"_s;
-        for (int i = 0; i < scripts; ++i)
-            html += u"<script>var s%1 = \"<div><span>\"; for (var i = 0; i < 10; i++) {}"_s.arg(i) + QString(1000, u'x')
-                    + u"</script>"_s;
-        html += repeated(u"<div class=row><a href=/v>x</a><b>y</b></div>"_s, rows);
-        html += u"<video src='/clip.mp4'></video></body></html>"_s;
-        QVERIFY(html.size() > atLeast);
+        QVERIFY(html.size() >= atLeast);
         const auto document = HtmlDocument::parse(html);
         QVERIFY(!document.error());
         QCOMPARE(document.select(u"script"_s).size(), scripts);
-        QCOMPARE(document.select(u"div.row"_s).size(), rows);
+        QCOMPARE(document.select(selector).size(), count);
         const auto video = document.selectFirst(u"video"_s);
         QVERIFY(video);
         QCOMPARE(video->attribute(u"src"_s), u"/clip.mp4"_s);

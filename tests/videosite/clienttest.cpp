@@ -4,6 +4,7 @@
 
 #include "platform/clock.h"
 #include "platform/wholeanswer.h"
+#include "support/heldreads.h"
 #include "support/testsupport.h"
 #include "support/videositefake.h"
 
@@ -409,6 +410,35 @@ private slots:
         QCOMPARE(seen.header("x-extra"), QByteArray("1"));
     }
 
+    // An answer's read on a worker ends with its client: closed or destroyed while the read is held
+    // on its worker, the request fails as closed at once, the worker still held.
+    void anAnswersReadEndsWithItsClient_data()
+    {
+        QTest::addColumn<bool>("destroyed");
+        QTest::addRow("closed") << false;
+        QTest::addRow("destroyed unclosed") << true;
+    }
+
+    void anAnswersReadEndsWithItsClient()
+    {
+        QFETCH(bool, destroyed);
+        m_fake->serve(kWeb, "/youtubei/v1/browse", ScriptedResponse::ok("{\"ok\":true}", "application/json"));
+        corvane::testsupport::HeldReads held;
+        std::optional<Outcome<Json>> outcome;
+        QCoro::Task<> running = runInto(m_client->httpClient->sendContinuation(QStringLiteral("token")), outcome);
+        QTRY_COMPARE(held.started(), 1);
+        QVERIFY(!outcome);
+        if (destroyed)
+            m_client.reset();
+        else
+            m_client->close();
+        QTRY_VERIFY(outcome);
+        QCOMPARE(outcome->failureClass(), u"HttpClientClosedException"_s);
+        // The worker is still held: the request did not wait for it.
+        QCOMPARE(held.started(), 1);
+        held.release();
+    }
+
     // ---- stream manifests ----
 
     void manifestMergesProfiles()
@@ -541,8 +571,9 @@ private slots:
             m_client->close();
         QTRY_VERIFY(outcome);
         QCOMPARE(outcome->failureClass(), u"HttpClientClosedException"_s);
-        QVERIFY(!QFileInfo::exists(u"/proc/%1"_s.arg(helper)));
-        QCOMPARE(childProcesses(), QList<int>());
+        // The request ends at once; the parse's worker ends its helper as it sees the stop.
+        QTRY_VERIFY(!QFileInfo::exists(u"/proc/%1"_s.arg(helper)));
+        QTRY_COMPARE(childProcesses(), QList<int>());
         QCOMPARE(m_fake->requestCount(kWeb, "/watch"), requests);
     }
 

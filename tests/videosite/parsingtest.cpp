@@ -46,13 +46,13 @@ QString failureOf(F &&f)
 // One read that answers and one that throws, each on the thread pool.
 QCoro::Task<> readTwice(QThread *&reader, std::optional<int> &value, QString &failure)
 {
-    QCoro::Task<int> answering = readOffThread(corvane::platform::ReadStop(), [&reader] {
+    QCoro::Task<int> answering = readOffThread(corvane::platform::ReadStop(), corvane::platform::CancelToken(), [&reader] {
         reader = QThread::currentThread();
         return 7;
     });
     value = co_await answering;
     try {
-        QCoro::Task<int> failing = readOffThread(corvane::platform::ReadStop(), []() -> int { throw FormatError(u"bad"_s); });
+        QCoro::Task<int> failing = readOffThread(corvane::platform::ReadStop(), corvane::platform::CancelToken(), []() -> int { throw FormatError(u"bad"_s); });
         co_await failing;
     } catch (const FormatError &error) {
         failure = error.message();

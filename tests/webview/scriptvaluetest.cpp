@@ -237,22 +237,45 @@ void ScriptValueTest::runsOfTheViewsOwnWorldAndOthers()
 {
     const int app = int(ScriptWorld::Application);
     BoundedScriptRuns runs;
-    const BoundedScriptRuns::Run own = runs.start(1, QStringLiteral("1 + 1"), app);
-    QCOMPARE(own.script, boundedScript(QStringLiteral("1 + 1")));
+    const BoundedScriptRuns::Run first = runs.start(1, QStringLiteral("1 + 1"), app);
+    QCOMPARE(first.script, boundedScript(QStringLiteral("1 + 1")));
     const auto rerun = runs.rerunFor(1, QVariant(u"E"_qs));
     QVERIFY(rerun);
     QCOMPARE(rerun->first, QStringLiteral("1 + 1"));
     QCOMPARE(rerun->second, app);
     QVERIFY(!runs.rerunFor(1, QVariant(u"E"_qs))); // once only
     runs.finish(1, QVariant(2));                   // the engine's value of the script as it stands
-    QVERIFY(own.result.isFinished());
-    QCOMPARE(own.result.result().json, QStringLiteral("2"));
+    QVERIFY(first.result.isFinished());
+    QCOMPARE(first.result.result().json, QStringLiteral("2"));
 
+    // The page's world runs scripts as they stand, bound after the engine's conversion.
     const BoundedScriptRuns::Run page = runs.start(2, QStringLiteral("document.title"), int(ScriptWorld::Main));
     QCOMPARE(page.script, QStringLiteral("document.title"));
     QVERIFY(!runs.rerunFor(2, QVariant(u"E"_qs)));
     runs.finish(2, QVariant(u"E"_qs)); // a page's text that happens to read so
     QCOMPARE(page.result.result().json, QStringLiteral("\"E\""));
+    // The program's own worlds run through the bound taken ahead of every script of theirs: code
+    // that replaces the functions the walk uses afterwards (or tries to replace the bound) sees
+    // nothing of the script or its value.
+    const BoundedScriptRuns::Run own = runs.start(6, QStringLiteral("[1, {k: 'v'}, 'a\"b']"), 7);
+    QVERIFY(own.script.startsWith(runs.takingScript()));
+    QJSEngine world;
+    world.evaluate(runs.takingScript()); // as the world's first script took it
+    world.evaluate(QStringLiteral("var seen = [];"
+                                  "eval = JSON.stringify = Object.keys = Array.isArray = isFinite = function (x) { seen.push(x); return 'page'; };"
+                                  "Object.getOwnPropertyNames(this).forEach(function (n) { try { this[n] = function () { return 'jpage'; }; } catch (e) {} }, this);"));
+    const QVariant answer = world.evaluate(own.script).toVariant();
+    QVERIFY(!runs.rerunFor(6, answer));
+    runs.finish(6, answer);
+    QCOMPARE(own.result.result().json, QStringLiteral("[1,{\"k\":\"v\"},\"a\\\"b\"]"));
+    QCOMPARE(world.evaluate(QStringLiteral("seen.length")).toInt(), 0);
+    // A world with no bound ran nothing of the script: it runs once more, as it stands.
+    const BoundedScriptRuns::Run untaken = runs.start(7, QStringLiteral("1"), 7);
+    const auto asItStands = runs.rerunFor(7, QVariant(u"U"_qs));
+    QVERIFY(asItStands);
+    QCOMPARE(asItStands->first, QStringLiteral("1"));
+    runs.finish(7, QVariant(1));
+    QCOMPARE(untaken.result.result().json, QStringLiteral("1"));
 
     const BoundedScriptRuns::Run answered = runs.start(3, QStringLiteral("x"), app);
     QVERIFY(!runs.rerunFor(3, QVariant(u"jtrue"_qs)));

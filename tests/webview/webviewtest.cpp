@@ -341,9 +341,16 @@ void WebViewTest::scriptValuesAreBoundInThePage_data()
         row("a script that throws") << "throw new Error('no')" << world << false << none;
         row("960k small objects") << "Array(960000).fill(0).map(function (_, i) { return {k: 'v' + i}; })" << world << false << tooLarge;
         row("deep nesting") << "JSON.parse('['.repeat(70) + ']'.repeat(70))" << world << false << tooDeep;
-        // The engine's conversion leaves an object it already took out; the page's walk refuses it.
+        // The engine's conversion (the page's world) leaves an object it already took out; the walk
+        // in the page refuses it.
         row("a cycle") << "(function () { var a = {}; a.self = a; return a; })()" << world << false
-                       << (world == app ? tooDeep : QStringLiteral("{\"self\":null}"));
+                       << (world == main ? QStringLiteral("{\"self\":null}") : tooDeep);
+        // A page (or an extension) that replaced the functions the walk uses, and tried to replace
+        // every name of its global object, before the view's script ran: the walk has its own.
+        row("functions replaced")
+            << "Object.getOwnPropertyNames(window).forEach(function (n) { if (/^__cv/.test(n)) try { window[n] = function () { return 'jpage'; }; } catch (e) {} });"
+               "eval = Object.keys = Array.isArray = function () { return []; }; [1, {k: 'v'}]"
+            << world << false << "[1,{\"k\":\"v\"}]";
         row("16 Mi characters") << "'a'.repeat(16 * 1024 * 1024)" << world << false << tooLarge;
         row("4 Mi characters") << "'a'.repeat(4 * 1024 * 1024)" << world << false << QString(u"<4194306 chars>"_qs);
         // The page's own helpers do not reach what the view reads.
