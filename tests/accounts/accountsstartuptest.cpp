@@ -31,7 +31,8 @@ private slots:
 
         audio::AudioArtworkService catalogue;
         audio::AudioUrlService links;
-        app::DefaultStartupSteps steps{extensionThemes, catalogue, links, filtering::UserScriptService::instance()};
+        filtering::UserScriptService scripts;
+        app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts};
         QVERIFY(!steps.cloudAppInitialized());
         QCoro::waitFor(steps.initCloudApp());
         QVERIFY(steps.cloudAppInitialized());

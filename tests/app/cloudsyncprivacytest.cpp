@@ -111,7 +111,8 @@ void CloudSyncPrivacyTest::anonymousAccountMakesNoRequest()
     extensions::ExtensionThemeService extensionThemes;
     audio::AudioArtworkService catalogue;
     audio::AudioUrlService links;
-    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, filtering::UserScriptService::instance()};
+    filtering::UserScriptService scripts;
+    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts};
     awaitTask(steps.initCloudApp());
 
     const QString anonymous = cloud.signInAnonymously();

@@ -97,7 +97,8 @@ void StartupWiringTest::assistantStepsReachTheAssistant()
 
     audio::AudioArtworkService catalogue;
     audio::AudioUrlService links;
-    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, filtering::UserScriptService::instance()};
+    filtering::UserScriptService scripts;
+    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts};
     steps.applyAssistantPrefs(prefs);
     steps.applyVoicePrefs(prefs);
     steps.installIntentDispatcher();
@@ -118,7 +119,8 @@ void StartupWiringTest::appLockFollowsTheStoredSwitch()
     extensions::ExtensionThemeService extensionThemes;
     audio::AudioArtworkService catalogue;
     audio::AudioUrlService links;
-    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, filtering::UserScriptService::instance()};
+    filtering::UserScriptService scripts;
+    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts};
     awaitTask(steps.initBrowserPrefs());
     QCOMPARE(setting.enabled(), browser.appLockEnabled());
     browser.setAppLockEnabled(true);
@@ -179,7 +181,8 @@ void StartupWiringTest::cloudSyncRunsTheMediaSync()
 
     audio::AudioArtworkService catalogue;
     audio::AudioUrlService links;
-    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, filtering::UserScriptService::instance()};
+    filtering::UserScriptService scripts;
+    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts};
     awaitTask(steps.initCloudApp());
     // The account service's full sync pulls the user's documents into the library and the playlists.
     QVERIFY(awaitTask(accounts::BrowserSyncService::peers().mediaPullAll()));
@@ -211,7 +214,8 @@ void StartupWiringTest::siteStoreSyncAfterTheAccountsPartIsGoneDoesNothing()
     extensions::ExtensionThemeService extensionThemes;
     audio::AudioArtworkService catalogue;
     audio::AudioUrlService links;
-    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, filtering::UserScriptService::instance()};
+    filtering::UserScriptService scripts;
+    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts};
     awaitTask(steps.initCloudApp());
     const QString uid = cloud.signInWithProvider();
     QVERIFY(!uid.isEmpty());
@@ -293,7 +297,8 @@ void StartupWiringTest::favouriteRemovedOfflineStaysRemovedAfterARestartAndThePu
         extensions::ExtensionThemeService extensionThemes;
         audio::AudioArtworkService catalogue;
         audio::AudioUrlService links;
-        app::DefaultStartupSteps steps{extensionThemes, catalogue, links, filtering::UserScriptService::instance()};
+        filtering::UserScriptService scripts;
+        app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts};
         awaitTask(steps.initCloudApp());
         QVERIFY(awaitTask(accounts::BrowserSyncService::peers().mediaPullAll()));
         QCOMPARE(favourites(*installed), (QStringList{u"gone"_s, u"kept"_s}));
@@ -316,7 +321,8 @@ void StartupWiringTest::favouriteRemovedOfflineStaysRemovedAfterARestartAndThePu
     extensions::ExtensionThemeService extensionThemes;
     audio::AudioArtworkService catalogue;
     audio::AudioUrlService links;
-    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, filtering::UserScriptService::instance()};
+    filtering::UserScriptService scripts;
+    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts};
     awaitTask(steps.initCloudApp());
     QVERIFY(awaitTask(accounts::BrowserSyncService::peers().mediaPullAll()));
     QCOMPARE(favourites(*installed), QStringList{u"kept"_s});
@@ -360,10 +366,10 @@ QStringList linkUrls(const testsupport::FakeCloudServer &server, const QString &
     return urls;
 }
 
-QStringList userScriptNames()
+QStringList userScriptNames(const filtering::UserScriptService &store)
 {
     QStringList names;
-    for (const filtering::UserScript &entry : filtering::UserScriptService::instance().scripts()) {
+    for (const filtering::UserScript &entry : store.scripts()) {
         if (entry.sourceType != u"builtin"_s)
             names.append(entry.name);
     }
@@ -384,7 +390,7 @@ void StartupWiringTest::switchLeavesTheNextAccountsCloudWithoutThePreviousOnesUn
     extensions::ExtensionThemeService extensionThemes;
     audio::AudioArtworkService catalogue;
     audio::AudioUrlService links;
-    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, filtering::UserScriptService::instance()};
+    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, *scripts.store};
     awaitTask(steps.initCloudApp());
     const auto restorePeers = qScopeGuard([] { accounts::BrowserSyncService::setPeers({}); });
     const QString alice = cloud.signInWithProvider(u"alice"_s);
@@ -407,12 +413,12 @@ void StartupWiringTest::switchLeavesTheNextAccountsCloudWithoutThePreviousOnesUn
     firstSyncOf(bob);
     QCOMPARE(linkUrls(cloud.server, bob), QStringList());
     QCOMPARE(scriptDocuments(cloud.server, bob), QStringList());
-    QCOMPARE(userScriptNames(), QStringList());
+    QCOMPARE(userScriptNames(*scripts.store), QStringList());
     QCOMPARE(downloadsui::LinkStorageService::getAll().value().size(), 0);
 
     QCOMPARE(cloud.signInWithProvider(u"alice"_s), alice);
     firstSyncOf(alice);
-    QCOMPARE(userScriptNames(), QStringList{u"Alice's script"_s});
+    QCOMPARE(userScriptNames(*scripts.store), QStringList{u"Alice's script"_s});
     QCOMPARE(scriptDocuments(cloud.server, alice), QStringList{u"Alice's script"_s});
     QCOMPARE(linkUrls(cloud.server, alice), QStringList{u"https://a.test/alice-offline"_s});
     QCOMPARE(scriptDocuments(cloud.server, bob), QStringList());

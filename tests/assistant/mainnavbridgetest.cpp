@@ -117,7 +117,8 @@ void MainNavBridgeTest::screensGoOntoTheRootNavigator()
     extensions::ExtensionThemeService extensionThemes;
     audio::AudioArtworkService catalogue;
     audio::AudioUrlService links;
-    app::DefaultStartupSteps(extensionThemes, catalogue, links, filtering::UserScriptService::instance()).installIntentDispatcher();
+    filtering::UserScriptService scripts;
+    app::DefaultStartupSteps(extensionThemes, catalogue, links, scripts).installIntentDispatcher();
     assistant::OsselIntentDispatcher *dispatcher = assistant::OsselAssistantService::instance().dispatcher();
     QVERIFY(dispatcher);
 

@@ -140,7 +140,8 @@ void AdFilterServiceTest::firstStartSeedsAndFetchesAtTheFirstPage()
     extensions::ExtensionThemeService extensionThemes;
     audio::AudioArtworkService catalogue;
     audio::AudioUrlService links;
-    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, filtering::UserScriptService::instance()};
+    filtering::UserScriptService scripts;
+    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts};
     awaitTask(steps.initAdFilter());
     AdFilterService &service = AdFilterService::instance();
     QVERIFY(seededFirst);

@@ -133,7 +133,6 @@ void PageScriptsTest::initTestCase()
     m_clock = std::make_unique<platform::FakeClock>();
     m_clock->advance(100000);
     m_scripts = std::make_unique<UserScriptService>();
-    UserScriptService::setInstance(m_scripts.get());
     const QString mark = QStringLiteral("var d=document.documentElement;d.setAttribute('data-cv-%1',String(Number(d.getAttribute('data-cv-%1')||0)+1));");
     UserScript frames = script(QStringLiteral("t_frames"), QStringLiteral("document-end"), mark.arg(QStringLiteral("frame")),
                                {QStringLiteral("*://127.0.0.1/frames*")});
@@ -178,7 +177,7 @@ void PageScriptsTest::initTestCase()
     m_server.setPage("/cdn-cgi/challenge-platform/frame", "<html><body>challenge</body></html>");
 
     m_library = std::make_unique<BrowsingLibrary>(m_store);
-    m_state = std::make_unique<corvane::testsupport::TestBrowserPage>(m_library.get(), PlatformBrowserPageState::webViewFactory(m_host.get()));
+    m_state = std::make_unique<corvane::testsupport::TestBrowserPage>(m_library.get(), PlatformBrowserPageState::webViewFactory(m_host.get()), *m_scripts);
     QString error;
     m_page = testsupport::mountBrowserPage(*m_engine, *m_window, *m_state, error);
     QVERIFY2(m_page, qPrintable(error));

@@ -34,7 +34,8 @@ void ExtensionThemeStartupTest::storedAccentAfterRestart()
     extensions::ExtensionThemeService themes;
     audio::AudioArtworkService catalogue;
     audio::AudioUrlService links;
-    app::DefaultStartupSteps steps{themes, catalogue, links, filtering::UserScriptService::instance()};
+    filtering::UserScriptService scripts;
+    app::DefaultStartupSteps steps{themes, catalogue, links, scripts};
     testsupport::awaitTask(steps.loadExtensionTheme());
     QCOMPARE(uikit::ThemeColorService::instance().accent(), QRgb(0xFF123456));
     themes.reset(u"ext"_s);

@@ -3,15 +3,17 @@
 #include "audio/audioartworkservice.h"
 #include "audio/audiourlservice.h"
 #include "extensions/extensionthemeservice.h"
+#include "filtering/userscriptservice.h"
 
 namespace corvane::testsupport {
 
-// The extension theme colours, the music catalogue and the link service of a test's start-up steps, made before the
-// steps that are handed them (a base listed ahead of the steps).
+// The extension theme colours, the music catalogue, the link service and the store of scripts of a test's start-up
+// steps, made before the steps that are handed them (a base listed ahead of the steps).
 struct OwnExtensionThemes {
     extensions::ExtensionThemeService extensionThemes;
     audio::AudioArtworkService catalogue;
     audio::AudioUrlService links;
+    filtering::UserScriptService scripts;
 };
 
 } // namespace corvane::testsupport
