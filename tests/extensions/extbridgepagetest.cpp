@@ -864,7 +864,7 @@ void ExtBridgePageTest::wrapperWhenForced()
 {
     BrowserTab *tab = m_state->pageTabs()->addNewTab(QStringLiteral("about:blank"));
     QVERIFY(tab && tab->controller());
-    extensionRuntimeOf(m_state)->loadExtensionPageWithShim(tab, QUrl::fromLocalFile(folderOf(kExtA) + QStringLiteral("/options.html")), true);
+    extensionRuntimeOf(m_state)->pages().load(tab, QUrl::fromLocalFile(folderOf(kExtA) + QStringLiteral("/options.html")), true);
     QTRY_COMPARE_WITH_TIMEOUT(tab->controller()->url(),
                               QUrl::fromLocalFile(folderOf(kExtA) + QStringLiteral("/__corvane_wrapper_options.html")), 20000);
     QTRY_COMPARE_WITH_TIMEOUT(pageText(tab->controller()), QStringLiteral("\"7\""), 20000);

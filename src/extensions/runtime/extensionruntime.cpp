@@ -91,6 +91,7 @@ ExtensionRuntime::ExtensionRuntime(RuntimeServices services, QObject *parent)
                     .mayOpenFor = [this](const filtering::UserScript &caller, const QUrl &url) { return mayOpenFor(caller, url); }})
     , m_userScriptChannel(*this, services.scripts, platform::PrefsStore::instance())
     , m_popups(*this)
+    , m_pages(*this)
     , m_network(*this, services.scripts)
     , m_hostActions(*this, services.containers, services.themes, platform::PrefsStore::instance(), services.downloads)
     , m_contentMessages(*this)
@@ -164,7 +165,7 @@ void ExtensionRuntime::dispose()
     m_started = false;
     m_contentMessages.clear();
     m_earlyBundle.clear();
-    m_servedExtensionLoads.clear();
+    m_pages.clear();
     m_extensionPorts.clear();
     m_extensionDocumentIds.clear();
     m_committedRetryTabIds.clear();
@@ -181,7 +182,7 @@ void ExtensionRuntime::forgetTab(browser::BrowserTab *tab)
     forgetRecentInjections(tab->id());
     m_documentStartScripts.remove(tab->id());
     m_earlyBundle.forgetTab(tab);
-    m_servedExtensionLoads.remove(tab->id());
+    m_pages.forgetTab(tab->id());
     m_contentMessages.forgetTab(tab->id());
 }
 

@@ -7,6 +7,7 @@
 #include "extensions/runtime/contentmessages.h"
 #include "extensions/runtime/hostactions.h"
 #include "extensions/runtime/network.h"
+#include "extensions/runtime/pages.h"
 #include "extensions/runtime/popups.h"
 #include "extensions/runtime/userscriptchannel.h"
 #include "filtering/userscript.h"
@@ -120,7 +121,7 @@ public:
         m_userScriptChannel.connect(tab, controller);
     }
     void connectExtensionBridge(browser::BrowserTab *tab, webview::IWebViewController *controller) override;
-    void connectExtensionPages(browser::BrowserTab *tab, webview::IWebViewController *controller) override;
+    void connectExtensionPages(browser::BrowserTab *tab, webview::IWebViewController *controller) override { m_pages.watch(tab, controller); }
     // A main-frame navigation is about to start in the tab.
     void prepareDocumentStart(browser::BrowserTab *tab, const QUrl &url) override;
 
@@ -174,24 +175,12 @@ public:
     // Storage of extensions (the layout is ExtensionStorage's).
     QJsonObject performExtensionStorage(const ExtRequester &requester, const QString &action, const QJsonObject &request,
                                         const filtering::UserScript &entry);
-    // Extension pages in tabs. The loader serves the page from the extension server, else writes
-    // its wrapper (shim and stored data inlined) and loads that by its file address; a served load
-    // that cannot connect falls back to the wrapper.
-    QCoro::Task<> loadExtensionPageWithShim(browser::BrowserTab *tab, QUrl fileUrl, bool forceFile = false);
-    QCoro::Task<bool> tryLoadExtensionOverHttp(browser::BrowserTab *tab, QUrl fileUrl, QString filePath);
-    // Tab id to the extension file address of a served load still in flight there.
-    const QHash<QString, QUrl> &servedExtensionLoads() const { return m_servedExtensionLoads; }
-    static std::optional<QString> extIdFromExtensionFileUrl(const QString &urlOrPath);
-    static std::optional<QString> extRelPathFromFilePath(const QString &filePath, const QString &extId);
-    static std::optional<filtering::UserScript> resolveExtensionFromFileUrl(const filtering::UserScriptService &scripts, const QUrl &url);
-    // The file address a chrome-extension:// address names (inside the extension's folder), or none.
-    static std::optional<QString> remapChromeExtensionUrl(const filtering::UserScriptService &scripts, const QUrl &url,
-                                                          const std::optional<filtering::UserScript> &fallback = std::nullopt);
-    // "window.__cvExtStorageSeed = <seed>;"
-    static QString buildExtensionStorageSeedJs(const filtering::UserScript &entry);
-    // Navigations to extension files and chrome-extension:// addresses go through the loader
-    // (false: prevented, the loader takes over); nothing for every other address.
-    std::optional<bool> decideExtensionNavigation(browser::BrowserTab *tab, const webview::NavigationRequest &request) override;
+    // Extension pages in tabs (their owner).
+    ExtensionPages &pages() { return m_pages; }
+    std::optional<bool> decideExtensionNavigation(browser::BrowserTab *tab, const webview::NavigationRequest &request) override
+    {
+        return m_pages.decideNavigation(tab, request);
+    }
     // Messages to content scripts (their owner).
     int contentReplyWaiterCount() const { return m_contentMessages.waiterCount(); }
 
@@ -354,7 +343,6 @@ private:
     EmulatedEntriesSource m_emulatedEntries;
     QHash<QString, qint64> m_recentInjections;
     QHash<QString, QStringList> m_documentStartScripts; // tab id to its registered document-start scripts
-    QHash<QString, QUrl> m_servedExtensionLoads;
     struct BackgroundRun {
         QPointer<webview::IWebViewController> view;
         filtering::UserScript entry;
@@ -384,6 +372,7 @@ private:
     ExtensionTabActions m_tabActions;
     UserScriptChannel m_userScriptChannel;
     ExtensionPopups m_popups;
+    ExtensionPages m_pages;
     ExtensionNetwork m_network;
     ExtensionHostActions m_hostActions;
     ContentMessages m_contentMessages;

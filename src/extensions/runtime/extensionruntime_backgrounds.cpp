@@ -285,7 +285,7 @@ QCoro::Task<bool> ExtensionRuntime::spawnBackgroundController(UserScript entry, 
 
     // Served by the extension server, else the wrapper of the page by its file address.
     QString served;
-    if (const std::optional<QString> relative = extRelPathFromFilePath(pagePath, run->extensionId)) {
+    if (const std::optional<QString> relative = ExtensionPages::extRelPathFromFilePath(pagePath, run->extensionId)) {
         const bool started = co_await m_services.server.start();
         if (!self)
             co_return false;
@@ -409,7 +409,7 @@ QCoro::Task<> ExtensionRuntime::waitForExtensionBackgroundListener(QString exten
 QCoro::Task<> ExtensionRuntime::ensureExtensionBackgroundWarm(QUrl url)
 {
     const QPointer<ExtensionRuntime> self(this);
-    const std::optional<UserScript> entry = resolveExtensionFromFileUrl(userScripts(), url);
+    const std::optional<UserScript> entry = ExtensionPages::resolveExtensionFromFileUrl(userScripts(), url);
     if (!entry)
         co_return;
     const QString id = extensionKeyOf(*entry);
