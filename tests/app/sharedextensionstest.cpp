@@ -52,7 +52,6 @@ private:
                                10000);
     }
 
-    filtering::UserScriptService m_scripts;
 
     std::unique_ptr<shell::BootstrapServices> m_services;
     std::unique_ptr<desktop::ShareIntentCoordinator> m_coordinator;

@@ -290,7 +290,6 @@ private:
 
     // What the QML engine warned of from the root's start to the end of the first case.
     std::unique_ptr<LogCapture> m_qmlWarnings;
-    filtering::UserScriptService m_scripts;
     std::unique_ptr<shell::BootstrapServices> m_services;
     std::unique_ptr<shell::BootstrapState> m_state;
     std::unique_ptr<QObject> m_materialReader;

@@ -241,14 +241,14 @@ void PageScriptsTest::momentsRunOncePerWindow()
     QCOMPARE(c->title(), QStringLiteral("missed"));
     QCOMPARE(eval(c, ends), QStringLiteral("[null,null,null]"));
     // Past the window everything runs again.
-    m_clock->advance(ExtensionRuntime::recentInjectionWindowMs);
+    m_clock->advance(extensions::PageScripts::recentInjectionWindowMs);
     QVERIFY(reloadAndWait(c));
     QCOMPARE(c->title(), QStringLiteral("seen"));
     QTRY_COMPARE_WITH_TIMEOUT(eval(c, ends), QStringLiteral("[\"1\",\"1\",\"end-first\"]"), 10000);
     const QString id = tab->id();
-    QVERIFY(!extensionRuntimeOf(m_state)->recentInjections().isEmpty());
+    QVERIFY(!extensionRuntimeOf(m_state)->pageScripts().recentInjections().isEmpty());
     m_state->pageTabs()->closeTab(0);
-    for (auto it = extensionRuntimeOf(m_state)->recentInjections().cbegin(); it != extensionRuntimeOf(m_state)->recentInjections().cend(); ++it)
+    for (auto it = extensionRuntimeOf(m_state)->pageScripts().recentInjections().cbegin(); it != extensionRuntimeOf(m_state)->pageScripts().recentInjections().cend(); ++it)
         QVERIFY2(!it.key().startsWith(id + u'|'), qPrintable(it.key()));
 }
 
@@ -367,7 +367,7 @@ void PageScriptsTest::tokensLastOneDocument()
     eval(c, send.arg(first), w);
     QTRY_COMPARE_WITH_TIMEOUT(m_gmSenders, QStringList{entry}, 10000);
 
-    m_clock->advance(ExtensionRuntime::recentInjectionWindowMs);
+    m_clock->advance(extensions::PageScripts::recentInjectionWindowMs);
     m_gmMessages.clear();
     m_gmSenders.clear();
     if (how == QLatin1StringView("reload")) {

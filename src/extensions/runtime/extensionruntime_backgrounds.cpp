@@ -13,6 +13,7 @@
 #include "extensions/extensionserver.h"
 #include "extensions/extensionstorage.h"
 #include "filtering/userscriptservice.h"
+#include "platform/clockwait.h"
 #include "platform/prefsstore.h"
 #include "webview/pagechannels.h"
 
@@ -472,6 +473,39 @@ QCoro::Task<> ExtensionRuntime::startBackgroundUnlessNative(UserScript entry)
     } catch (const std::exception &e) {
         qCWarning(lcBrowser).noquote() << QStringLiteral("[BgRun] eager spawn failed for %1:").arg(entry.name) << QString::fromStdString(e.what());
     }
+}
+
+void ExtensionRuntime::dropBackgroundOf(const QString &extensionId)
+{
+    if (const auto run = m_backgrounds.value(extensionId))
+        dropBackground(run, true);
+}
+
+QCoro::Task<> ExtensionRuntime::waitForInitialPageVisualReady()
+{
+    const QPointer<ExtensionRuntime> self(this);
+    for (int check = 0; check < visualReadyChecks; ++check) {
+        const browser::BrowserTab *tab = activeTab();
+        if (!mounted() || !tab || !tab->controller() || !tab->controller()->isLoading()
+            || tab->controller()->progress() >= visualReadyProgress)
+            co_return;
+        co_await platform::afterMs(visualReadyCheckMs, this);
+        if (!self)
+            co_return;
+    }
+}
+
+QCoro::Task<> ExtensionRuntime::startExtensionBackgroundsWhenReady()
+{
+    const QPointer<ExtensionRuntime> self(this);
+    // After the constructor: the page's first tab is open by then.
+    co_await platform::nextTurn(this);
+    if (!self)
+        co_return;
+    co_await waitForInitialPageVisualReady();
+    if (!self || !mounted())
+        co_return;
+    startExtensionBackgrounds();
 }
 
 } // namespace corvane::extensions
