@@ -45,6 +45,7 @@
 #include "extensions/install.h"
 #include "filtering/install.h"
 #include "filtering/userscriptservice.h"
+#include "filtering/userscriptviews.h"
 #include "library/install.h"
 #include "library/mediasyncservice.h"
 #include "library/recommendationfeed.h"
@@ -480,6 +481,7 @@ bool openWindow(host::HostWindow &window, QGuiApplication &app, Composition &c)
     c.platformLayers->attachWindow(window.engine(), window);
     home::attachViews(window.engine(), *c.homeScreens);
     navigation::attachSiteIcons(window.engine(), {.cache = navigation::FaviconCacheService::instance()});
+    filtering::attachUserScripts(window.engine(), {.scripts = *c.userScripts});
     home::attachBackgroundVideo(window.engine(), home::backgroundVideoOnBackends());
     storage::attachViews(window.engine(), app::lockedFolderNeighbours(c.browsing->lockedPrivateTabs));
     settingsui::attachViews(window.engine(), app::settingsScreens(c.browsing->library));

@@ -402,12 +402,6 @@ std::unique_ptr<BootstrapServices> makeDefaultBootstrapServices(filtering::UserS
     return std::make_unique<DefaultBootstrapServices>(scripts, frameHook, firstFrameHook);
 }
 
-std::unique_ptr<BootstrapServices> makeDefaultBootstrapServices(DefaultStartupSteps::FrameHook *frameHook,
-                                                                DefaultStartupSteps::FrameHook *firstFrameHook)
-{
-    return makeDefaultBootstrapServices(filtering::UserScriptService::instance(), frameHook, firstFrameHook);
-}
-
 DefaultStartupSteps::DefaultStartupSteps(extensions::ExtensionThemeService &extensionThemes, audio::AudioArtworkService &catalogue,
                                          audio::AudioUrlService &links, filtering::UserScriptService &scripts,
                                          library::PlayHistoryService &history)

@@ -104,10 +104,6 @@ void useAccounts(const accounts::Installed &accounts);
 std::unique_ptr<shell::BootstrapServices> makeDefaultBootstrapServices(filtering::UserScriptService &scripts,
                                                                        DefaultStartupSteps::FrameHook *frameHook,
                                                                        DefaultStartupSteps::FrameHook *firstFrameHook = nullptr);
-// The same over the process's user-script store, for the shell's tests that start no store of
-// their own.
-std::unique_ptr<shell::BootstrapServices> makeDefaultBootstrapServices(DefaultStartupSteps::FrameHook *frameHook,
-                                                                       DefaultStartupSteps::FrameHook *firstFrameHook = nullptr);
 
 // What the shell's start-up screens and the settings' default-browser row call: the default-browser
 // service, the notification service's permission and language.

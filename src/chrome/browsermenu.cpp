@@ -1,10 +1,11 @@
 #include "chrome/browsermenu.h"
 
 #include "chrome/browserpagechromestate.h"
+#include "chrome/extensioncount.h"
 #include "chrome/menutiles.h"
 #include "chrome/quickactions.h"
 #include "chrome/toolbarlayout.h"
-#include "filtering/userscriptservice.h"
+#include "filtering/userscriptviews.h"
 #include "i18n/browserwindowstrings.h"
 #include "i18n/settingsstrings.h"
 #include "settings/browserprefs.h"
@@ -51,9 +52,25 @@ BrowserMenu::BrowserMenu(QObject *parent)
     connect(&prefs, &BrowserPrefs::menuTileIdsChanged, this, &BrowserMenu::sectionsChanged);
     connect(&prefs, &BrowserPrefs::forceDarkChanged, this, &BrowserMenu::sectionsChanged);
     connect(&prefs, &BrowserPrefs::textZoomPercentChanged, this, &BrowserMenu::zoomPercentChanged);
+}
+
+BrowserMenu::BrowserMenu(filtering::UserScriptService &scripts, QObject *parent)
+    : BrowserMenu(parent)
+{
+    watchScripts(scripts);
+}
+
+void BrowserMenu::classBegin()
+{
+    if (!m_scripts)
+        watchScripts(filtering::userScriptsOf(*this));
+}
+
+void BrowserMenu::watchScripts(filtering::UserScriptService &scripts)
+{
+    m_scripts = &scripts;
     // The extensions row's count.
-    connect(&filtering::UserScriptService::instance(), &filtering::UserScriptService::events, this,
-            &BrowserMenu::sectionsChanged);
+    connect(&scripts, &filtering::UserScriptService::events, this, &BrowserMenu::sectionsChanged);
 }
 
 BrowserPageChromeState *BrowserMenu::chromeState() const { return m_chrome.data(); }
@@ -136,7 +153,7 @@ QVariantList BrowserMenu::sections() const
                          tile->sectionKey});
         else if (id == QLatin1StringView("extensions")) {
             // A count badge while extensions are installed, else the chevron.
-            const int count = BrowserPageChromeState::visibleExtensionCount();
+            const int count = m_scripts ? ExtensionCount::of(*m_scripts) : 0;
             QVariantMap r = row(*tile, QStringLiteral("tile"), count > 0 ? QStringLiteral("badge") : trailingOf(id));
             r.insert(QStringLiteral("badge"), count);
             rows.append({r, tile->sectionKey});

@@ -2,12 +2,17 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QQmlParserStatus>
 #include <QStringList>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
 #include <optional>
+
+namespace corvane::filtering {
+class UserScriptService;
+}
 
 namespace corvane::chrome {
 
@@ -33,9 +38,11 @@ struct BrowserMenuCallbacks {
 // The browser menu's content: the snapshot of the page taken when it opens (address, three flags,
 // tab count), the strip and tile rows built from the user's lists, and what each entry does. The
 // QML panel or sheet lays it out; every entry that leaves the menu asks it to close first
-// (closeRequested) and then runs.
-class BrowserMenu : public QObject {
+// (closeRequested) and then runs. The extensions row counts its engine's store (UserScriptViews,
+// from classBegin).
+class BrowserMenu : public QObject, public QQmlParserStatus {
     Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
     Q_MOC_INCLUDE("chrome/browserpagechromestate.h")
     Q_PROPERTY(corvane::chrome::BrowserPageChromeState *chromeState READ chromeState WRITE setChromeState NOTIFY snapshotChanged)
@@ -62,6 +69,10 @@ public:
     static constexpr int zoomRowMax = 150;
 
     explicit BrowserMenu(QObject *parent = nullptr);
+    // Made in C++ over this store.
+    explicit BrowserMenu(filtering::UserScriptService &scripts, QObject *parent = nullptr);
+    void classBegin() override;
+    void componentComplete() override {}
 
     BrowserPageChromeState *chromeState() const;
     void setChromeState(BrowserPageChromeState *chrome);
@@ -162,7 +173,10 @@ private:
             f();
     }
 
+    void watchScripts(filtering::UserScriptService &scripts);
+
     QPointer<BrowserPageChromeState> m_chrome;
+    QPointer<filtering::UserScriptService> m_scripts;
     bool m_sidePanel = false;
     Snapshot m_snap;
     BrowserMenuCallbacks m_cb;

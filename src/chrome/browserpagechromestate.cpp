@@ -12,7 +12,7 @@
 #include "chrome/quickactions.h"
 #include "chrome/toolbarlayout.h"
 #include "downloads/centraldownloadmanager.h"
-#include "filtering/userscriptservice.h"
+#include "filtering/userscriptviews.h"
 #include "browser/pagemedia.h"
 #include "media/pagedownloadrecords.h"
 #include "navigation/navigationprefs.h"
@@ -76,10 +76,8 @@ BrowserPageChromeState::BrowserPageChromeState(QObject *parent)
     connect(&settings::BrowserPrefs::instance(), &settings::BrowserPrefs::forceDesktopChanged, this,
             &BrowserPageChromeState::applyUserAgent);
     connect(&m_downloadCount, &PageDownloadCount::changed, this, &BrowserPageChromeState::downloadsInProgressChanged);
+    connect(&m_extensions, &ExtensionCount::changed, this, &BrowserPageChromeState::extensionCountChanged);
     m_desktopSite = settings::BrowserPrefs::instance().forceDesktop();
-    connect(&filtering::UserScriptService::instance(), &filtering::UserScriptService::events, this,
-            &BrowserPageChromeState::countExtensions);
-    countExtensions();
     if (auto *gui = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
         QInputMethod *input = gui->inputMethod();
         const auto follow = [this, input] { setKeyboardInset(input->isVisible() ? input->keyboardRectangle().height() : 0); };
@@ -92,19 +90,22 @@ BrowserPageChromeState::BrowserPageChromeState(QObject *parent)
         connect(&settings::BrowserPrefs::instance(), change, this, &BrowserPageChromeState::searchLogoUrlChanged);
 }
 
+BrowserPageChromeState::BrowserPageChromeState(filtering::UserScriptService &scripts, QObject *parent)
+    : BrowserPageChromeState(parent)
+{
+    m_extensions.follow(scripts);
+}
+
+void BrowserPageChromeState::classBegin()
+{
+    if (!m_extensions.scripts())
+        m_extensions.follow(filtering::userScriptsOf(*this));
+}
+
 QString BrowserPageChromeState::searchLogoUrl()
 {
     const settings::BrowserPrefs &prefs = settings::BrowserPrefs::instance();
     return prefs.aiEnabled() ? prefs.aiProvider().faviconUrl : prefs.searchEngine().faviconUrl;
-}
-
-int BrowserPageChromeState::visibleExtensionCount()
-{
-    int count = 0;
-    for (const filtering::UserScript &entry : filtering::UserScriptService::instance().visibleScripts())
-        if (entry.sourceType != QLatin1StringView("builtin"))
-            ++count;
-    return count;
 }
 
 void BrowserPageChromeState::setKeyboardInset(qreal inset)
@@ -114,15 +115,6 @@ void BrowserPageChromeState::setKeyboardInset(qreal inset)
         return;
     m_keyboardInset = inset;
     emit keyboardInsetChanged();
-}
-
-void BrowserPageChromeState::countExtensions()
-{
-    const int count = visibleExtensionCount();
-    if (count == m_extensionCount)
-        return;
-    m_extensionCount = count;
-    emit extensionCountChanged();
 }
 
 void BrowserPageChromeState::showBrowserSearchSheet()

@@ -2,13 +2,14 @@
 
 #include "browser/platformbrowserpagestate.h"
 #include "chrome/browsermenu.h"
+#include "chrome/extensioncount.h"
 #include "chrome/pagedownloadcount.h"
 
 #include <QObject>
 #include <QPointer>
+#include <QQmlParserStatus>
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
-
 
 namespace corvane::chrome {
 
@@ -16,9 +17,11 @@ struct ChromeNeighbours;
 
 // The chrome's share of the browser page: address submission, the back handling with its exit
 // hint, and the labels and sizes every bar uses. BrowserPage.qml makes one per page and hands it
-// the page state.
-class BrowserPageChromeState : public QObject {
+// the page state. The extensions it counts are its engine's store (UserScriptViews, from
+// classBegin), or the store a maker in C++ hands in.
+class BrowserPageChromeState : public QObject, public QQmlParserStatus {
     Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
     Q_PROPERTY(corvane::browser::PlatformBrowserPageState *page READ page WRITE setPage NOTIFY pageChanged)
     Q_PROPERTY(QStringList bottomNavActions READ bottomNavActions NOTIFY bottomNavActionsChanged)
@@ -40,6 +43,9 @@ public:
     static constexpr int exitHintDurationMs = 1400;
 
     explicit BrowserPageChromeState(QObject *parent = nullptr);
+    explicit BrowserPageChromeState(filtering::UserScriptService &scripts, QObject *parent = nullptr);
+    void classBegin() override;
+    void componentComplete() override {}
 
     browser::PlatformBrowserPageState *page() const { return m_page; }
     void setPage(browser::PlatformBrowserPageState *page);
@@ -90,9 +96,7 @@ public:
     Q_INVOKABLE static bool bottomNavSearchField(const QStringList &shown, double windowWidth);
 
     // The user's installed extensions and scripts (one per extension, the built-in ones left out).
-    int extensionCount() const { return m_extensionCount; }
-    // The user script store's visible entries other than the built-in page scripts.
-    static int visibleExtensionCount();
+    int extensionCount() const { return m_extensions.count(); }
     qreal keyboardInset() const { return m_keyboardInset; }
     void setKeyboardInset(qreal inset);
     // The search sheet over the page (searchSheetRequested), with the page's history and the
@@ -113,8 +117,7 @@ public:
     // AI answers off, then the engine; each write stored before the next.
     Q_INVOKABLE static void chooseSearchEngine(const QString &id);
     // One capture of the voice service for the search sheet or the address bar (each takes the
-    // answer only while it listens): voiceHeard with the trimmed text
-    // (empty: nothing usable heard).
+    // answer only while it listens): voiceHeard with the trimmed text (empty: nothing usable heard).
     Q_INVOKABLE void listenForSearch();
     // A tap on a pill control that is neither back, forward, home, search nor downloads (those the
     // bar runs itself): tabs, reload, new tab (back to the start screen), bookmarks,
@@ -184,7 +187,6 @@ private:
     // Runs after the current frame while the page is still shown.
     void afterFrame(std::function<void(browser::PlatformBrowserPageState *)> action);
     void runInActiveTab(const QString &script);
-    void countExtensions();
     // The menu's callbacks, by family.
     void addPageCallbacks(BrowserMenuCallbacks &cb, const ChromeNeighbours &n);
     void addSwitchCallbacks(BrowserMenuCallbacks &cb);
@@ -200,9 +202,9 @@ private:
     QPointer<browser::PlatformBrowserPageState> m_page;
     QMetaObject::Connection m_loadConnection, m_printConnection;
     PageDownloadCount m_downloadCount; // the running downloads of the page's queue
+    ExtensionCount m_extensions;       // the store's, from the constructor or the engine's table
     qint64 m_lastBackPressMs = -1;
     bool m_desktopSite = false;
-    int m_extensionCount = 0;
     qreal m_keyboardInset = 0;
     QStringList m_navTrail;
     bool m_navTrailForward = false;

@@ -4,7 +4,7 @@
 #include "browser/tablistmodel.h"
 #include "chrome/logging.h"
 #include "downloads/centraldownloadmanager.h"
-#include "filtering/userscriptservice.h"
+#include "filtering/userscriptviews.h"
 #include "i18n/browserwindowstrings.h"
 #include "media/mediadetectionservice.h"
 #include "media/pagedownloadcoordinator.h"
@@ -78,6 +78,18 @@ DeveloperPanelState::DeveloperPanelState(QObject *parent)
 {
     // Developer mode as the page starts with it.
     m_devMode = platform::PrefsStore::instance().getBool(QString::fromLatin1(devModeKey)).value_or(false);
+}
+
+DeveloperPanelState::DeveloperPanelState(filtering::UserScriptService &scripts, QObject *parent)
+    : DeveloperPanelState(parent)
+{
+    m_scripts = &scripts;
+}
+
+void DeveloperPanelState::classBegin()
+{
+    if (!m_scripts)
+        m_scripts = &filtering::userScriptsOf(*this);
 }
 
 DeveloperPanelState::~DeveloperPanelState()
@@ -155,7 +167,8 @@ DeveloperPanelState::Snapshot DeveloperPanelState::read() const
                 s.intercepts.append({r.method, r.contentType, r.url.toString()});
         }
     }
-    for (const filtering::UserScript &e : filtering::UserScriptService::instance().scripts())
+    const QList<filtering::UserScript> entries = m_scripts ? m_scripts->scripts() : QList<filtering::UserScript>();
+    for (const filtering::UserScript &e : entries)
         s.entries.append({e.name, e.sourceType, e.enabled});
     // The downloads of the page's queue (none without its coordinator).
     if (const media::PageDownloadCoordinator *coordinator = m_page ? m_page->media()->coordinator() : nullptr) {

@@ -6,11 +6,16 @@
 #include <QDateTime>
 #include <QObject>
 #include <QPointer>
+#include <QQmlParserStatus>
 #include <QVariantList>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 #include <optional>
+
+namespace corvane::filtering {
+class UserScriptService;
+}
 
 namespace corvane::chrome {
 
@@ -18,9 +23,11 @@ namespace corvane::chrome {
 // installed entries and the downloads look like (as text to copy, too), and in developer mode the
 // page's metrics and a script run in the page's main world. Developer mode is stored under
 // corvane_browser_dev_mode_v1 and read when the page starts; the metrics, the typed script and the
-// last result live as long as the page.
-class DeveloperPanelState : public QObject {
+// last result live as long as the page. The installed entries are its engine's store
+// (UserScriptViews, from classBegin).
+class DeveloperPanelState : public QObject, public QQmlParserStatus {
     Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
     Q_PROPERTY(corvane::browser::PlatformBrowserPageState *page READ page WRITE setPage NOTIFY pageChanged)
     Q_PROPERTY(bool developerMode READ developerMode WRITE setDeveloperMode NOTIFY developerModeChanged)
@@ -71,6 +78,10 @@ public:
     };
 
     explicit DeveloperPanelState(QObject *parent = nullptr);
+    // Made in C++ over this store.
+    explicit DeveloperPanelState(filtering::UserScriptService &scripts, QObject *parent = nullptr);
+    void classBegin() override;
+    void componentComplete() override {}
     ~DeveloperPanelState() override;
 
     browser::PlatformBrowserPageState *page() const { return m_page; }
@@ -119,6 +130,7 @@ private:
     void setLastResult(const QString &text);
 
     QPointer<browser::PlatformBrowserPageState> m_page;
+    QPointer<filtering::UserScriptService> m_scripts;
     bool m_devMode = false;
     Snapshot m_snapshot;
     QVariantMap m_metrics;

@@ -8,7 +8,7 @@
 #include "extensions/extensionpermissionpresenter.h"
 #include "extensions/installmessage.h"
 #include "filtering/packagereview.h"
-#include "filtering/userscriptservice.h"
+#include "filtering/userscriptviews.h"
 #include "i18n/browserwindowstrings.h"
 #include "i18n/catalogregistry.h"
 #include "platform/clock.h"
@@ -107,7 +107,6 @@ QString grantLabel(QString grant)
 ExtensionsPageState::ExtensionsPageState(QObject *parent)
     : QObject(parent)
 {
-    setStore(&UserScriptService::instance());
     auto &prefs = settings::BrowserPrefs::instance();
     connect(&prefs, &settings::BrowserPrefs::developerExtensionsEnabledChanged, this, [this] {
         emit developerModeChanged();
@@ -124,19 +123,20 @@ ExtensionsPageState::~ExtensionsPageState()
     }
 }
 
-void ExtensionsPageState::setStore(UserScriptService *store)
+ExtensionsPageState::ExtensionsPageState(UserScriptService &store, QObject *parent)
+    : ExtensionsPageState(parent)
 {
-    if (m_store)
-        m_store->disconnect(this);
-    m_store = store;
-    if (store)
-        connect(store, &UserScriptService::events, this, &ExtensionsPageState::listChanged);
-    emit listChanged();
+    m_store = &store;
+    classBegin();
 }
 
-UserScriptService &ExtensionsPageState::store() const
+// The store QML's engine has, unless a maker in C++ handed one in.
+void ExtensionsPageState::classBegin()
 {
-    return m_store ? *m_store : UserScriptService::instance();
+    if (!m_store)
+        m_store = &filtering::userScriptsOf(*this);
+    connect(m_store, &UserScriptService::events, this, &ExtensionsPageState::listChanged);
+    emit listChanged();
 }
 
 void ExtensionsPageState::setFilterId(const QString &id)
@@ -169,7 +169,7 @@ QList<UserScript> ExtensionsPageState::visibleScripts() const
 {
     QList<UserScript> out;
     const QString needle = m_query.toLower();
-    for (const UserScript &entry : store().visibleScripts()) {
+    for (const UserScript &entry : m_store->visibleScripts()) {
         const QString &type = entry.sourceType;
         bool keep = true;
         if (m_filter == QLatin1StringView("crx"))
@@ -187,17 +187,17 @@ QList<UserScript> ExtensionsPageState::visibleScripts() const
     return out;
 }
 
-int ExtensionsPageState::totalCount() const { return int(store().visibleScripts().size()); }
+int ExtensionsPageState::totalCount() const { return int(m_store->visibleScripts().size()); }
 
 int ExtensionsPageState::enabledCount() const
 {
-    const auto all = store().visibleScripts();
+    const auto all = m_store->visibleScripts();
     return int(std::count_if(all.begin(), all.end(), [](const UserScript &e) { return e.enabled; }));
 }
 
 int ExtensionsPageState::addonCount() const
 {
-    const auto all = store().visibleScripts();
+    const auto all = m_store->visibleScripts();
     return int(std::count_if(all.begin(), all.end(), [](const UserScript &e) {
         return e.sourceType == QLatin1StringView("crx") || e.sourceType == QLatin1StringView("xpi");
     }));
@@ -205,7 +205,7 @@ int ExtensionsPageState::addonCount() const
 
 int ExtensionsPageState::scriptCount() const
 {
-    const auto all = store().visibleScripts();
+    const auto all = m_store->visibleScripts();
     return int(std::count_if(all.begin(), all.end(),
                              [](const UserScript &e) { return e.sourceType == QLatin1StringView("userscript"); }));
 }
@@ -301,7 +301,7 @@ QVariantMap ExtensionsPageState::cardOf(const UserScript &entry, bool expanded, 
 
 void ExtensionsPageState::reload()
 {
-    store().load();
+    m_store->load();
     emit listChanged();
 }
 
@@ -366,13 +366,13 @@ void ExtensionsPageState::toggleExpanded(const QString &id)
 
 void ExtensionsPageState::setEnabled(const QString &id, bool enabled)
 {
-    store().setEnabled(id, enabled);
+    m_store->setEnabled(id, enabled);
     emit listChanged();
 }
 
 void ExtensionsPageState::setAllowedInPrivate(const QString &id, bool allowed)
 {
-    store().setAllowedInPrivate(id, allowed);
+    m_store->setAllowedInPrivate(id, allowed);
     emit listChanged();
 }
 
@@ -388,13 +388,13 @@ void ExtensionsPageState::setPinned(const QString &key, bool pinned)
 void ExtensionsPageState::remove(const QString &id)
 {
     m_expanded.remove(id);
-    store().remove(id);
+    m_store->remove(id);
     emit listChanged();
 }
 
 QString ExtensionsPageState::resultFor(const QString &id, const QString &control) const
 {
-    const QList<UserScript> all = store().visibleScripts();
+    const QList<UserScript> all = m_store->visibleScripts();
     const auto it = std::find_if(all.begin(), all.end(), [&](const UserScript &e) { return e.id == id; });
     if (it == all.end())
         return {};
@@ -420,7 +420,7 @@ QString ExtensionsPageState::resultFor(const QString &id, const QString &control
 QVariantList ExtensionsPageState::inspectRows(const QString &id) const
 {
     QVariantList rows;
-    const QList<UserScript> all = store().visibleScripts();
+    const QList<UserScript> all = m_store->visibleScripts();
     const auto it = std::find_if(all.begin(), all.end(), [&](const UserScript &e) { return e.id == id; });
     if (it == all.end())
         return rows;
@@ -446,9 +446,9 @@ QVariantList ExtensionsPageState::inspectRows(const QString &id) const
 
 void ExtensionsPageState::reloadEntry(const QString &id)
 {
-    store().setEnabled(id, false);
+    m_store->setEnabled(id, false);
     platform::Clock::instance().singleShot(200, this, [this, id] {
-        store().setEnabled(id, true);
+        m_store->setEnabled(id, true);
         emit listChanged();
         emit messageRequested(extra("ext_dev_reloaded"));
     });
@@ -640,7 +640,7 @@ QCoro::Task<> ExtensionsPageState::runAddressInstall(QString address)
     // The script is installed only once the user has seen what it asks for.
     // Every task is started first and awaited by name: GCC 12 destroys temporaries of a co_await
     // expression twice.
-    QCoro::Task<filtering::InstallResult> install = store().installFromUrl(address, reviewOn(this));
+    QCoro::Task<filtering::InstallResult> install = m_store->installFromUrl(address, reviewOn(this));
     const filtering::InstallResult result = co_await install;
     if (!self)
         co_return;
@@ -710,8 +710,8 @@ QCoro::Task<> ExtensionsPageState::runFileInstall()
             co_return;
         }
         const QString source = QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded);
-        QCoro::Task<filtering::InstallResult> install = xpi ? store().installFromXpiBytes(bytes, name, source)
-                                                            : store().installFromCrxBytes(bytes, name, source);
+        QCoro::Task<filtering::InstallResult> install = xpi ? m_store->installFromXpiBytes(bytes, name, source)
+                                                            : m_store->installFromCrxBytes(bytes, name, source);
         result = co_await install;
     } else {
         const auto text = UserScriptService::decodeStrictUtf8(bytes);
@@ -720,7 +720,7 @@ QCoro::Task<> ExtensionsPageState::runFileInstall()
             co_return;
         }
         // A user script is reviewed like a package: its name, where it runs and what it may call.
-        QCoro::Task<filtering::InstallResult> install = store().installFromText(*text, reviewOn(this));
+        QCoro::Task<filtering::InstallResult> install = m_store->installFromText(*text, reviewOn(this));
         result = co_await install;
     }
     if (!self)

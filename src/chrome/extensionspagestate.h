@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QPromise>
+#include <QQmlParserStatus>
 #include <QSet>
 #include <QStringList>
 #include <QVariantList>
@@ -26,8 +27,10 @@ namespace corvane::chrome {
 // and searched), the counts, the expanded cards, the developer mode, the add sheet's installs from an
 // address or a file (each package and each user script only after the user has reviewed what it
 // asks for) and the results the page closes with (an address, a popup request, an options page).
-class ExtensionsPageState : public QObject {
+// Made by QML over its engine's store (UserScriptViews, from classBegin), or in C++ over one.
+class ExtensionsPageState : public QObject, public QQmlParserStatus {
     Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
     Q_PROPERTY(QString filterId READ filterId WRITE setFilterId NOTIFY listChanged)
     Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY listChanged)
@@ -43,10 +46,11 @@ class ExtensionsPageState : public QObject {
 public:
     static constexpr auto popupScheme = "corvane-popup://";
 
-    // Over the process's store unless a test hands in its own.
     explicit ExtensionsPageState(QObject *parent = nullptr);
+    explicit ExtensionsPageState(filtering::UserScriptService &store, QObject *parent = nullptr);
     ~ExtensionsPageState() override;
-    void setStore(filtering::UserScriptService *store);
+    void classBegin() override;
+    void componentComplete() override {}
 
     QString filterId() const { return m_filter; }
     void setFilterId(const QString &id);
@@ -79,8 +83,7 @@ public:
     Q_INVOKABLE void setAllowedInPrivate(const QString &id, bool allowed);
     Q_INVOKABLE void setPinned(const QString &key, bool pinned);
     Q_INVOKABLE void remove(const QString &id);
-    // The text the page closes with for a card's control ("source", "homepage", "popup",
-    // "options"); empty when there is none (the control then does nothing).
+    // The text the page closes with for a card's control ("source", "homepage", "popup", "options"); empty: none.
     Q_INVOKABLE QString resultFor(const QString &id, const QString &control) const;
     // The inspect-views sheet's rows for one entry: [{label, value, mono}].
     Q_INVOKABLE QVariantList inspectRows(const QString &id) const;
@@ -126,7 +129,6 @@ private:
     void finishInstall(const filtering::UserScript &entry);
     void failInstall(const QString &message, bool dialog);
     void setBusy(bool busy);
-    filtering::UserScriptService &store() const;
 
     QPointer<filtering::UserScriptService> m_store;
     QString m_filter = QStringLiteral("all");

@@ -1,7 +1,7 @@
 #include "chrome/modernsearchbarstate.h"
 #include "uikit/pictureprovider.h"
 
-#include "filtering/userscriptservice.h"
+#include "filtering/userscriptviews.h"
 #include "platform/displayhost.h"
 #include "platform/extensionids.h"
 #include "settings/browserprefs.h"
@@ -21,6 +21,18 @@ ModernSearchBarState::ModernSearchBarState(QObject *parent)
             &ModernSearchBarState::showFullUrlChanged);
 }
 
+ModernSearchBarState::ModernSearchBarState(filtering::UserScriptService &scripts, QObject *parent)
+    : ModernSearchBarState(parent)
+{
+    m_scripts = &scripts;
+}
+
+void ModernSearchBarState::classBegin()
+{
+    if (!m_scripts)
+        m_scripts = &filtering::userScriptsOf(*this);
+}
+
 bool ModernSearchBarState::showFullUrl() const
 {
     return settings::BrowserPrefs::instance().showFullUrl();
@@ -35,7 +47,7 @@ bool ModernSearchBarState::looksLikeExtensionPath(const QString &address)
     return std::any_of(segments.begin(), segments.end(), [](const QString &segment) { return platform::isExtensionId(segment); });
 }
 
-std::optional<filtering::UserScript> ModernSearchBarState::extensionForUrl(const QString &address)
+std::optional<filtering::UserScript> ModernSearchBarState::extensionForUrl(const QString &address) const
 {
     QString id;
     if (address.startsWith(QLatin1StringView("chrome-extension://"))) {
@@ -45,9 +57,9 @@ std::optional<filtering::UserScript> ModernSearchBarState::extensionForUrl(const
                                                QRegularExpression::CaseInsensitiveOption);
         id = folder.match(address).captured(1).toLower();
     }
-    if (id.isEmpty())
+    if (id.isEmpty() || !m_scripts)
         return std::nullopt;
-    for (const filtering::UserScript &entry : filtering::UserScriptService::instance().scripts()) {
+    for (const filtering::UserScript &entry : m_scripts->scripts()) {
         if (filtering::UserScriptService::extensionIdOf(entry).value_or(QString()).toLower() == id)
             return entry;
     }
@@ -78,7 +90,7 @@ QString ModernSearchBarState::pillLabel(const QString &address)
     return host;
 }
 
-QString ModernSearchBarState::formatUrl(const QString &address, bool showFullAddress)
+QString ModernSearchBarState::formatUrl(const QString &address, bool showFullAddress) const
 {
     if (address.isEmpty() || address == QLatin1StringView("about:blank"))
         return {};

@@ -3,29 +3,41 @@
 #include "filtering/userscript.h"
 
 #include <QObject>
+#include <QPointer>
+#include <QQmlParserStatus>
 #include <QtQml/qqmlregistration.h>
 
 #include <optional>
 
+namespace corvane::filtering {
+class UserScriptService;
+}
+
 namespace corvane::chrome {
 
 // The address bar's rules: what it shows at rest for an address. The bar's QML keeps the editing,
-// voice and focus states; the text it shows and submits comes from here and from the page.
-class ModernSearchBarState : public QObject {
+// voice and focus states; the text it shows and submits comes from here and from the page. The
+// extensions whose pages it names are its engine's store (UserScriptViews, from classBegin), or the
+// store a maker in C++ hands in.
+class ModernSearchBarState : public QObject, public QQmlParserStatus {
     Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
     Q_PROPERTY(bool showFullUrl READ showFullUrl NOTIFY showFullUrlChanged)
 public:
     explicit ModernSearchBarState(QObject *parent = nullptr);
+    explicit ModernSearchBarState(filtering::UserScriptService &scripts, QObject *parent = nullptr);
+    void classBegin() override;
+    void componentComplete() override {}
 
     bool showFullUrl() const;
 
     // At rest: "" for nothing or about:blank, an extension page's name ("Extension" when no
     // installed extension has its id), the whole address, or its host without "www.".
-    Q_INVOKABLE static QString formatUrl(const QString &address, bool showFullAddress);
+    Q_INVOKABLE QString formatUrl(const QString &address, bool showFullAddress) const;
     // The installed extension whose page the address is: the first entry of the user-script store
     // with the id of a chrome-extension:// host or of a folder under corvane_extensions/.
-    static std::optional<filtering::UserScript> extensionForUrl(const QString &address);
+    std::optional<filtering::UserScript> extensionForUrl(const QString &address) const;
     // The leading marker's picture for an extension page: the installed extension's icon as a data
     // address, or "" (the shield) when there is none or its bytes are not a picture.
     Q_INVOKABLE QString extensionIconSource(const QString &address) const;
@@ -37,6 +49,9 @@ public:
 
 signals:
     void showFullUrlChanged();
+
+private:
+    QPointer<filtering::UserScriptService> m_scripts;
 };
 
 } // namespace corvane::chrome

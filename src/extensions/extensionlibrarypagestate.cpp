@@ -3,6 +3,7 @@
 #include "extensions/extensionpermissionpresenter.h"
 #include "extensions/installmessage.h"
 #include "extensions/logging.h"
+#include "filtering/userscriptviews.h"
 #include "i18n/browserwindowstrings.h"
 #include "i18n/catalogregistry.h"
 
@@ -41,23 +42,35 @@ ExtensionLibraryPageState::ExtensionLibraryPageState(QObject *parent)
 {
 }
 
+ExtensionLibraryPageState::ExtensionLibraryPageState(UserScriptService &scripts, QObject *parent)
+    : ExtensionLibraryPageState(parent)
+{
+    m_scripts = &scripts;
+}
+
 ExtensionLibraryPageState::~ExtensionLibraryPageState()
 {
     dispose();
 }
 
+void ExtensionLibraryPageState::classBegin()
+{
+    if (!m_scripts)
+        m_scripts = &filtering::userScriptsOf(*this);
+}
+
 ExtensionLibraryPageState::Installers ExtensionLibraryPageState::installers() const
 {
     Installers in = m_installers;
+    // The store outlives the engine that made this state, and so every install the state starts.
+    UserScriptService *scripts = m_scripts.data();
     if (!in.fromExtensionId)
-        in.fromExtensionId = [](QString id, Installers::Confirm confirm, QString name, Installers::Progress progress) {
-            return UserScriptService::instance().installFromExtensionId(std::move(id), std::move(confirm), std::move(name),
-                                                                        std::move(progress));
+        in.fromExtensionId = [scripts](QString id, Installers::Confirm confirm, QString name, Installers::Progress progress) {
+            return scripts->installFromExtensionId(std::move(id), std::move(confirm), std::move(name), std::move(progress));
         };
     if (!in.fromAmoSlug)
-        in.fromAmoSlug = [](QString slug, Installers::Confirm confirm, QString name, Installers::Progress progress) {
-            return UserScriptService::instance().installFromAmoSlug(std::move(slug), std::move(confirm), std::move(name),
-                                                                    std::move(progress));
+        in.fromAmoSlug = [scripts](QString slug, Installers::Confirm confirm, QString name, Installers::Progress progress) {
+            return scripts->installFromAmoSlug(std::move(slug), std::move(confirm), std::move(name), std::move(progress));
         };
     return in;
 }
@@ -80,7 +93,7 @@ QString ExtensionLibraryPageState::formatUsers(qint64 n)
 
 void ExtensionLibraryPageState::start()
 {
-    UserScriptService::instance().load();
+    m_scripts->load();
     emit changed();
     search(QString());
 }
@@ -172,7 +185,7 @@ void ExtensionLibraryPageState::selectSource(const QString &source)
 
 bool ExtensionLibraryPageState::isInstalled(const ExtensionCatalogItem &item) const
 {
-    const QList<UserScript> entries = UserScriptService::instance().visibleScripts();
+    const QList<UserScript> entries = m_scripts->visibleScripts();
     if (item.source == ExtensionCatalogSource::chrome)
         return std::any_of(entries.cbegin(), entries.cend(),
                            [&item](const UserScript &e) { return UserScriptService::extensionIdOf(e) == item.id; });

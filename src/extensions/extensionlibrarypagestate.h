@@ -8,7 +8,9 @@
 
 #include <QHash>
 #include <QObject>
+#include <QPointer>
 #include <QQmlEngine>
+#include <QQmlParserStatus>
 #include <QVariantList>
 
 #include <functional>
@@ -19,9 +21,12 @@ namespace corvane::extensions {
 // The extension library screen's state: the debounced catalog search of either store, its results
 // with their installed marks, and installs through the permission review. The screen is pushed by
 // the main navigation's extension-store entry, the extensions page and the app-link router; its
-// QML lays the results out and shows the review this object asks for.
-class ExtensionLibraryPageState : public QObject {
+// QML lays the results out and shows the review this object asks for. The installed marks and the
+// installs are its engine's store's (UserScriptViews, from classBegin), or a store a maker in C++
+// hands in.
+class ExtensionLibraryPageState : public QObject, public QQmlParserStatus {
     Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
     Q_PROPERTY(QString source READ source NOTIFY changed)
     Q_PROPERTY(QString query READ query NOTIFY changed)
@@ -40,7 +45,7 @@ public:
         bool done = false;
         std::optional<double> fraction;
     };
-    // The store's installers (the user-script store's own unless tests set others).
+    // The store's installers (the state's user-script store's own unless tests set others).
     struct Installers {
         using Confirm = filtering::UserScriptService::ConfirmInstall;
         using Progress = filtering::UserScriptService::InstallProgress;
@@ -49,7 +54,10 @@ public:
     };
 
     explicit ExtensionLibraryPageState(QObject *parent = nullptr);
+    explicit ExtensionLibraryPageState(filtering::UserScriptService &scripts, QObject *parent = nullptr);
     ~ExtensionLibraryPageState() override;
+    void classBegin() override;
+    void componentComplete() override {}
 
     void setInstallers(Installers installers) { m_installers = std::move(installers); }
 
@@ -95,6 +103,7 @@ private:
     QCoro::Task<bool> showPermissionReview(ExtensionCatalogItem item, filtering::ExtensionPermissionPreview preview);
     Installers installers() const;
 
+    QPointer<filtering::UserScriptService> m_scripts;
     ExtensionCatalogService m_catalog;
     Installers m_installers;
     QHash<QString, InstallProgress> m_installs;

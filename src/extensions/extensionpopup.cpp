@@ -262,7 +262,7 @@ void ExtensionPopup::onPageStarted(const QUrl &url)
     QString seed = m_seedScript;
     const QString owner = m_runtime.extensionIdOfPage(url);
     if (!owner.isEmpty() && owner != ExtensionRuntime::extensionKeyOf(m_entry).toLower())
-        seed = ExtensionRuntime::buildExtensionStorageSeedJs(entryOfExtension(m_runtime.userScripts(), owner).value_or(UserScript{.id = owner, .name = owner}));
+        seed = ExtensionPages::buildExtensionStorageSeedJs(entryOfExtension(m_runtime.userScripts(), owner).value_or(UserScript{.id = owner, .name = owner}));
     m_view->runScript(seed + QStringLiteral("\n;true;"), ScriptWorld::Main);
     // The page's own world holds no channel objects: the shim posts through the relay.
     m_view->runScript(QStringLiteral("window.__cvRelayChannels=true;\n") + UserScriptService::kExtensionChromeShim()
@@ -361,7 +361,7 @@ bool ExtensionPopup::decideNavigation(const webview::NavigationRequest &request)
             return true;
         // No extension runs natively on this engine: the address names a file of an installed one,
         // which loads here through its wrapper with its own extension's stored data.
-        const std::optional<QString> file = ExtensionRuntime::remapChromeExtensionUrl(m_runtime.userScripts(), url, m_entry);
+        const std::optional<QString> file = ExtensionPages::remapChromeExtensionUrl(m_runtime.userScripts(), url, m_entry);
         if (!file)
             return false;
         const QString path = QUrl(*file).toLocalFile();

@@ -148,7 +148,7 @@ QCoro::Task<QJsonObject> ExtensionTabActions::execInTab(QJsonObject request, Use
     const QString script = extmessages::tabScriptWrapper(code);
     // In the extension's own world of the tab, as its content scripts run: the page neither sees
     // the code nor reaches its value.
-    const std::optional<ScriptWorld> world = ExtensionRuntime::worldOfEntry(tab->controller(), entry);
+    const std::optional<ScriptWorld> world = PageScripts::worldOfEntry(tab->controller(), entry);
     if (!world)
         co_return QJsonObject{{QStringLiteral("error"), QStringLiteral("no script world left in the tab")}};
     const ScriptResult ran = co_await tab->controller()->runScript(script, *world);

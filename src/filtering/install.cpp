@@ -73,9 +73,6 @@ std::unique_ptr<UserScriptService> install(webview::WebProfiles &profiles)
     AdFilterService::registerHosts();
     UserScriptService::registerHosts();
     auto store = std::make_unique<UserScriptService>();
-    // The screens QML makes without a table for it (the browser's chrome states) still ask for the
-    // process's store; it is this one while it lives.
-    UserScriptService::setInstance(store.get());
     store->load();
     AdRequestFilter::instance().setEntriesSource([store = QPointer<UserScriptService>(store.get())] {
         return store ? emulatedRuleEntries(*store) : QList<UserScript>();

@@ -25,8 +25,6 @@ namespace corvane::filtering {
 
 namespace {
 
-UserScriptService *g_service = nullptr;
-
 const QRegularExpression &legacyIdPattern()
 {
     static const QRegularExpression pattern(QStringLiteral("^crx_(\\d{10,})_(?:\\d+|host)$"));
@@ -127,20 +125,7 @@ UserScriptService::~UserScriptService()
     m_saves.cancel();
     // An install reading a script's block ends without this store.
     m_scriptReads.cancel();
-    if (g_service == this)
-        g_service = nullptr;
 }
-
-UserScriptService &UserScriptService::instance()
-{
-    if (!g_service) {
-        static UserScriptService standard;
-        return standard;
-    }
-    return *g_service;
-}
-
-void UserScriptService::setInstance(UserScriptService *service) { g_service = service; }
 
 void UserScriptService::registerHosts()
 {

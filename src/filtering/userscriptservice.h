@@ -120,9 +120,6 @@ public:
     explicit UserScriptService(QObject *parent = nullptr);
     ~UserScriptService() override;
 
-    // The installed store (a default one until the composition root installs its own).
-    static UserScriptService &instance();
-    static void setInstance(UserScriptService *service);
     static void registerHosts();
 
     // ---- The store and its record

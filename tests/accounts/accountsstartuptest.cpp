@@ -33,7 +33,8 @@ private slots:
         audio::AudioArtworkService catalogue;
         audio::AudioUrlService links;
         library::PlayHistoryService history(platform::PrefsStore::instance(), [] {});
-        app::DefaultStartupSteps steps{extensionThemes, catalogue, links, filtering::UserScriptService::instance(), history};
+        filtering::UserScriptService scripts;
+        app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history};
         QVERIFY(!steps.cloudAppInitialized());
         QCoro::waitFor(steps.initCloudApp());
         QVERIFY(steps.cloudAppInitialized());

@@ -116,11 +116,12 @@ void DataWipeTest::saveAfterTheWipeKeepsNothingOld()
     queueServices.records = &prefs;
     downloads::CentralDownloadManager queue(queueServices);
     downloads::CentralDownloadManager::setInstance(&queue);
-    auto accounts = accounts::install({.http = &http, .secrets = &secrets, .prefs = &prefs, .library = &browsing, .launcher = &launcher, .scripts = &filtering::UserScriptService::instance(), .downloads = queue});
+    filtering::UserScriptService scripts;
+    auto accounts = accounts::install({.http = &http, .secrets = &secrets, .prefs = &prefs, .library = &browsing, .launcher = &launcher, .scripts = &scripts, .downloads = queue});
     downloadsui::OnlineVideoPlaylistService playlists(&prefs);
     auto library = library::install(prefs, downloadsui::videoPlaylistSync(playlists));
     downloadsui::installVideoPlaylists(playlists, [] {});
-    filtering::UserScriptService::instance().load();
+    scripts.load();
     platform::Paths &paths = platform::Paths::instance();
     auto storage = storage::install(paths, prefs, secrets);
     navigation::FaviconCacheService &icons = navigation::FaviconCacheService::instance();
@@ -262,14 +263,14 @@ void DataWipeTest::saveAfterTheWipeKeepsNothingOld()
           },
           secretText(accounts::DataTransferService::kCredentialsKey.toString())}},
         {u"user scripts"_s,
-         {[](const QString &marker) {
+         {[&scripts](const QString &marker) {
               const QString text = u"// ==UserScript==\n// @name "_s + marker
                                    + u"\n// @match https://a.test/*\n// ==/UserScript==\nmain();\n"_s;
-              QVERIFY(awaitTask(filtering::UserScriptService::instance().installFromText(text)).ok());
+              QVERIFY(awaitTask(scripts.installFromText(text)).ok());
           },
-          [] {
+          [&scripts] {
               QStringList names;
-              for (const filtering::UserScript &script : filtering::UserScriptService::instance().scripts())
+              for (const filtering::UserScript &script : scripts.scripts())
                   names.append(script.name);
               return names;
           },

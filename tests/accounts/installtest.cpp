@@ -11,6 +11,7 @@
 #include "settings/neighbours.h"
 #include "platform/appnavigator.h"
 #include "app/startupsteps.h"
+#include "filtering/userscriptservice.h"
 #include "shell/shellslots.h"
 
 #include <QSignalSpy>
@@ -108,7 +109,8 @@ private slots:
     // The start-up makes the backend holder it offers the screens.
     void backendHolder()
     {
-        const auto services = app::makeDefaultBootstrapServices(nullptr);
+        corvane::filtering::UserScriptService scripts;
+        const auto services = app::makeDefaultBootstrapServices(scripts, nullptr);
         std::unique_ptr<QObject> backend(services->createBackend());
         QVERIFY(qobject_cast<accounts::BackendService *>(backend.get()));
     }

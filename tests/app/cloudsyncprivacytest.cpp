@@ -113,7 +113,8 @@ void CloudSyncPrivacyTest::anonymousAccountMakesNoRequest()
     audio::AudioArtworkService catalogue;
     audio::AudioUrlService links;
     library::PlayHistoryService history(platform::PrefsStore::instance(), [] {});
-    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, filtering::UserScriptService::instance(), history};
+    filtering::UserScriptService scripts;
+    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history};
     awaitTask(steps.initCloudApp());
 
     const QString anonymous = cloud.signInAnonymously();

@@ -172,7 +172,6 @@ bool installInto(const ProgramHome &home, ScriptedHttpServer &server, QString *e
         prefs.load();
         platform::PrefsStore::setInstance(&prefs);
         filtering::UserScriptService store;
-        filtering::UserScriptService::setInstance(&store);
         store.load();
         const auto install = [&](filtering::InstallResult result) {
             if (!result.ok()) {
@@ -193,7 +192,6 @@ bool installInto(const ProgramHome &home, ScriptedHttpServer &server, QString *e
         ok = ok && prefs.flush().ok();
         // Folder work runs on workers; none may outlive the store.
         QThreadPool::globalInstance()->waitForDone();
-        filtering::UserScriptService::setInstance(nullptr);
         platform::PrefsStore::setInstance(nullptr);
         platform::Paths::setInstance(nullptr);
     }

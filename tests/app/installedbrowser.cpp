@@ -1,6 +1,6 @@
 #include "installedbrowser.h"
 
-#include "filtering/userscriptservice.h"
+#include "filtering/userscriptviews.h"
 #include "accounts/views.h"
 #include "browser/browsertab.h"
 #include "browser/browsinglibrary.h"
@@ -127,7 +127,7 @@ void InstalledBrowser::setUp()
     m_videoPlaylists = std::make_unique<downloadsui::OnlineVideoPlaylistService>(m_prefs.get());
     m_library = std::make_unique<browser::BrowsingLibrary>(*m_prefs);
     m_privateTabs = std::make_unique<browser::LockedPrivateTabs>(m_secrets, [] { return settings::BrowserPrefs::instance().lockIncognitoTabs(); });
-    m_extensions = std::make_unique<extensions::ExtensionRuntime>(extensions::RuntimeServices{.containers = m_containers, .themes = m_themes, .server = m_extensionServer, .scripts = filtering::UserScriptService::instance(), .downloads = *m_queue});
+    m_extensions = std::make_unique<extensions::ExtensionRuntime>(extensions::RuntimeServices{.containers = m_containers, .themes = m_themes, .server = m_extensionServer, .scripts = m_scripts, .downloads = *m_queue});
     navigation::install({.library = m_library.get(),
                          .extensions = m_extensions.get(),
                          .profiles = &m_web->profiles,
@@ -147,6 +147,7 @@ void InstalledBrowser::setUp()
     library::attachStores(*m_engine, {.history = *m_playHistory});
     downloadsui::attachVideoPlaylists(*m_engine, {.playlists = *m_videoPlaylists});
     testsupport::attachProgramSiteIcons(*m_engine);
+    filtering::attachUserScripts(*m_engine, {.scripts = m_scripts});
     uikit::attachTable(*m_engine, testsupport::quietSettingsScreens(*m_library));
     m_account.attachTo(*m_engine);
     accounts::attachSiteStore(*m_engine, {.store = m_siteStore});

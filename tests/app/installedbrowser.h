@@ -9,6 +9,7 @@
 #include "downloads/centraldownloadmanager.h"
 #include "downloadsui/onlinevideoplaylistservice.h"
 #include "extensions/runtime/extensionruntime.h"
+#include "filtering/userscriptservice.h"
 #include "extensions/extensionserver.h"
 #include "extensions/extensionthemeservice.h"
 #include "library/playhistoryservice.h"
@@ -87,6 +88,8 @@ protected:
     corvane::browser::ContainerStoreService m_containers;
     corvane::extensions::ExtensionThemeService m_themes;
     corvane::extensions::ExtensionServer m_extensionServer{0};
+    // The one store of scripts and extensions, which the runtime and the views the engine makes read.
+    corvane::filtering::UserScriptService m_scripts;
     std::unique_ptr<corvane::extensions::ExtensionRuntime> m_extensions;
     // The account the browser menu shows and the site store of the start screen's apps sheet:
     // quiet ones of the test's own, made before the engine, which outlives them.

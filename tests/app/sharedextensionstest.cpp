@@ -52,6 +52,7 @@ private:
                                10000);
     }
 
+
     std::unique_ptr<shell::BootstrapServices> m_services;
     std::unique_ptr<desktop::ShareIntentCoordinator> m_coordinator;
     std::vector<QCoro::Task<>> m_runs;
@@ -60,7 +61,7 @@ private:
 void SharedExtensionsTest::initTestCase()
 {
     setUp();
-    m_services = app::makeDefaultBootstrapServices(nullptr);
+    m_services = app::makeDefaultBootstrapServices(m_scripts, nullptr);
     m_coordinator.reset(qobject_cast<desktop::ShareIntentCoordinator *>(m_services->createShareCoordinator(nullptr, {})));
     QVERIFY(m_coordinator);
 }
@@ -88,7 +89,7 @@ void SharedExtensionsTest::share(const QString &path)
 
 void SharedExtensionsTest::sharedUserScriptWaitsForTheSheet()
 {
-    UserScriptService &store = UserScriptService::instance();
+    UserScriptService &store = m_scripts;
     const QString script = writeFile(u"hello_tool.user.js"_s, "// ==UserScript==\n// @name Shared Hello\n"
                                                               "// @match https://h.test/*\n// ==/UserScript==\nvoid 0;\n");
     const QString headless = writeFile(u"no_block.user.js"_s, "void 0;\n");
@@ -126,7 +127,7 @@ void SharedExtensionsTest::sharedUserScriptWaitsForTheSheet()
 
 void SharedExtensionsTest::sharedPackageWaitsForTheReview()
 {
-    UserScriptService &store = UserScriptService::instance();
+    UserScriptService &store = m_scripts;
     const QByteArray zip = filteringtest::packageOf(
         QJsonObject{{u"manifest_version"_s, 3}, {u"name"_s, u"Manifest Name"_s}, {u"version"_s, u"2.0"_s}, {u"host_permissions"_s, QJsonArray{u"https://a.test/*"_s}}, {u"content_scripts"_s, QJsonArray{QJsonObject{{u"matches"_s, QJsonArray{u"https://a.test/*"_s}}, {u"js"_s, QJsonArray{u"a.js"_s}}}}}},
         {{u"a.js"_s, QByteArray("1;")}});

@@ -101,7 +101,8 @@ void StartupWiringTest::assistantStepsReachTheAssistant()
     audio::AudioArtworkService catalogue;
     audio::AudioUrlService links;
     library::PlayHistoryService history(platform::PrefsStore::instance(), [] {});
-    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, filtering::UserScriptService::instance(), history};
+    filtering::UserScriptService scripts;
+    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history};
     steps.applyAssistantPrefs(prefs);
     steps.applyVoicePrefs(prefs);
     steps.installIntentDispatcher();
@@ -123,7 +124,8 @@ void StartupWiringTest::appLockFollowsTheStoredSwitch()
     audio::AudioArtworkService catalogue;
     audio::AudioUrlService links;
     library::PlayHistoryService history(platform::PrefsStore::instance(), [] {});
-    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, filtering::UserScriptService::instance(), history};
+    filtering::UserScriptService scripts;
+    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history};
     awaitTask(steps.initBrowserPrefs());
     QCOMPARE(setting.enabled(), browser.appLockEnabled());
     browser.setAppLockEnabled(true);
@@ -185,7 +187,8 @@ void StartupWiringTest::cloudSyncRunsTheMediaSync()
     audio::AudioArtworkService catalogue;
     audio::AudioUrlService links;
     library::PlayHistoryService history(platform::PrefsStore::instance(), [] {});
-    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, filtering::UserScriptService::instance(), history};
+    filtering::UserScriptService scripts;
+    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history};
     awaitTask(steps.initCloudApp());
     // The account service's full sync pulls the user's documents into the library and the playlists.
     QVERIFY(awaitTask(accounts::BrowserSyncService::peers().mediaPullAll()));
@@ -218,7 +221,8 @@ void StartupWiringTest::siteStoreSyncAfterTheAccountsPartIsGoneDoesNothing()
     audio::AudioArtworkService catalogue;
     audio::AudioUrlService links;
     library::PlayHistoryService history(platform::PrefsStore::instance(), [] {});
-    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, filtering::UserScriptService::instance(), history};
+    filtering::UserScriptService scripts;
+    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history};
     awaitTask(steps.initCloudApp());
     const QString uid = cloud.signInWithProvider();
     QVERIFY(!uid.isEmpty());
@@ -335,7 +339,8 @@ void StartupWiringTest::favouriteRemovedOfflineStaysRemovedAfterARestartAndThePu
         audio::AudioArtworkService catalogue;
         audio::AudioUrlService links;
         library::PlayHistoryService history(platform::PrefsStore::instance(), [] {});
-        app::DefaultStartupSteps steps{extensionThemes, catalogue, links, filtering::UserScriptService::instance(), history};
+        filtering::UserScriptService scripts;
+        app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history};
         awaitTask(steps.initCloudApp());
         QVERIFY(awaitTask(accounts::BrowserSyncService::peers().mediaPullAll()));
         QCOMPARE(favourites(*installed), (QStringList{u"gone"_s, u"kept"_s}));
@@ -359,7 +364,8 @@ void StartupWiringTest::favouriteRemovedOfflineStaysRemovedAfterARestartAndThePu
     audio::AudioArtworkService catalogue;
     audio::AudioUrlService links;
     library::PlayHistoryService history(platform::PrefsStore::instance(), [] {});
-    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, filtering::UserScriptService::instance(), history};
+    filtering::UserScriptService scripts;
+    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history};
     awaitTask(steps.initCloudApp());
     QVERIFY(awaitTask(accounts::BrowserSyncService::peers().mediaPullAll()));
     QCOMPARE(favourites(*installed), QStringList{u"kept"_s});
@@ -403,10 +409,10 @@ QStringList linkUrls(const testsupport::FakeCloudServer &server, const QString &
     return urls;
 }
 
-QStringList userScriptNames()
+QStringList userScriptNames(const filtering::UserScriptService &store)
 {
     QStringList names;
-    for (const filtering::UserScript &entry : filtering::UserScriptService::instance().scripts()) {
+    for (const filtering::UserScript &entry : store.scripts()) {
         if (entry.sourceType != u"builtin"_s)
             names.append(entry.name);
     }
@@ -428,7 +434,7 @@ void StartupWiringTest::switchLeavesTheNextAccountsCloudWithoutThePreviousOnesUn
     audio::AudioArtworkService catalogue;
     audio::AudioUrlService links;
     library::PlayHistoryService history(platform::PrefsStore::instance(), [] {});
-    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, filtering::UserScriptService::instance(), history};
+    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, *scripts.store, history};
     awaitTask(steps.initCloudApp());
     const auto restorePeers = qScopeGuard([] { accounts::BrowserSyncService::setPeers({}); });
     const QString alice = cloud.signInWithProvider(u"alice"_s);
@@ -451,12 +457,12 @@ void StartupWiringTest::switchLeavesTheNextAccountsCloudWithoutThePreviousOnesUn
     firstSyncOf(bob);
     QCOMPARE(linkUrls(cloud.server, bob), QStringList());
     QCOMPARE(scriptDocuments(cloud.server, bob), QStringList());
-    QCOMPARE(userScriptNames(), QStringList());
+    QCOMPARE(userScriptNames(*scripts.store), QStringList());
     QCOMPARE(downloadsui::LinkStorageService::getAll().value().size(), 0);
 
     QCOMPARE(cloud.signInWithProvider(u"alice"_s), alice);
     firstSyncOf(alice);
-    QCOMPARE(userScriptNames(), QStringList{u"Alice's script"_s});
+    QCOMPARE(userScriptNames(*scripts.store), QStringList{u"Alice's script"_s});
     QCOMPARE(scriptDocuments(cloud.server, alice), QStringList{u"Alice's script"_s});
     QCOMPARE(linkUrls(cloud.server, alice), QStringList{u"https://a.test/alice-offline"_s});
     QCOMPARE(scriptDocuments(cloud.server, bob), QStringList());

@@ -8,6 +8,7 @@
 #include "../settingsui/settingsfakes.h"
 #include "app/neighbours.h"
 #include "app/startupsteps.h"
+#include "filtering/userscriptservice.h"
 #include "browser/pagenavigation.h"
 #include "browser/pagetabs.h"
 #include "browser/pagetools.h"
@@ -343,7 +344,7 @@ void ThemedScreensTest::initTestCase()
     shell::ShellSlots::instance().setMainNavigation(QUrl(u"qrc:/Corvane/Navigation/qml/MainNavigation.qml"_s));
     shell::AppLockServices::current().setting->setEnabled(false);
     m_prefs->setBool(u"corvane_first_launch_v1"_s, false);
-    m_services = app::makeDefaultBootstrapServices(nullptr);
+    m_services = app::makeDefaultBootstrapServices(m_scripts, nullptr);
     m_state = std::make_unique<shell::BootstrapState>(*m_prefs, QStringList{}, *m_services);
     m_state->start();
     m_state->theme()->setThemeMode(uikit::ThemeMode::Dark);

@@ -119,7 +119,8 @@ void MainNavBridgeTest::screensGoOntoTheRootNavigator()
     audio::AudioArtworkService catalogue;
     audio::AudioUrlService links;
     library::PlayHistoryService history(platform::PrefsStore::instance(), [] {});
-    app::DefaultStartupSteps(extensionThemes, catalogue, links, filtering::UserScriptService::instance(), history).installIntentDispatcher();
+    filtering::UserScriptService scripts;
+    app::DefaultStartupSteps(extensionThemes, catalogue, links, scripts, history).installIntentDispatcher();
     assistant::OsselIntentDispatcher *dispatcher = assistant::OsselAssistantService::instance().dispatcher();
     QVERIFY(dispatcher);
 

@@ -121,7 +121,7 @@ void AddressBarTest::addressBarVoiceHearsOnceAndSubmits()
     QTRY_VERIFY(voice->isEnabled());
     QVERIFY(!visibleItem(QStringLiteral("addressVoiceSpinner")));
     QCOMPARE(visibleItem(QStringLiteral("addressText"))->property("text").toString(),
-             chrome::ModernSearchBarState::formatUrl(one, settings::BrowserPrefs::instance().showFullUrl()));
+             chrome::ModernSearchBarState(*m_pageScripts).formatUrl(one, settings::BrowserPrefs::instance().showFullUrl()));
     QCOMPARE(page()->activeTab()->url(), one);
 
     click(voice);
@@ -205,7 +205,7 @@ void AddressBarTest::addressBarMarksAnExtensionPageWithItsIcon()
     bombBuffer.open(QIODevice::WriteOnly);
     QVERIFY(huge.save(&bombBuffer, "PNG"));
     filtering::UserScript bomb{.id = QStringLiteral("crx_%1_0").arg(QString(32, u'e')), .name = QStringLiteral("Bomb Icon"), .sourceType = QStringLiteral("extension"), .iconBase64 = QString::fromLatin1(bombPng.toBase64())};
-    OwnScripts own(m_store, QString::fromUtf8("[" + pixel.toJson() + "," + broken.toJson() + "," + bomb.toJson() + "]"));
+    OwnScripts own(*this, QString::fromUtf8("[" + pixel.toJson() + "," + broken.toJson() + "," + bomb.toJson() + "]"));
     QVERIFY(own.scripts.scripts().size() >= 3); // the built-in scripts join them
 
     QQmlComponent component(m_engine.get());
@@ -215,7 +215,7 @@ void AddressBarTest::addressBarMarksAnExtensionPageWithItsIcon()
     QVERIFY2(bar, qPrintable(component.errorString()));
     bar->setParentItem(m_window->contentItem());
     if (text.isEmpty())
-        text = chrome::ModernSearchBarState::formatUrl(address, settings::BrowserPrefs::instance().showFullUrl());
+        text = chrome::ModernSearchBarState(own.scripts).formatUrl(address, settings::BrowserPrefs::instance().showFullUrl());
     QTRY_COMPARE(visibleItem(QStringLiteral("addressText"))->property("text").toString(), text);
     if (icon) {
         QQuickItem *picture = nullptr;

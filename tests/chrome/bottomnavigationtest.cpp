@@ -424,10 +424,8 @@ void BottomNavigationTest::longPressesOpenTheTrailAndTheCustomiser()
 // script of their own; then its tap opens the installed-extensions sheet.
 void BottomNavigationTest::extensionsControlNeedsAnExtension()
 {
-    filtering::UserScriptService scripts;
-    filtering::UserScriptService::setInstance(&scripts);
-    scripts.load();
-    auto restore = qScopeGuard([] { filtering::UserScriptService::setInstance(nullptr); });
+    OwnScripts own(*this, QString());
+    filtering::UserScriptService &scripts = own.scripts;
     BrowserPrefs::instance().set(BrowserPrefs::Setting::BottomNavActions,
                                  QStringList{QStringLiteral("back"), QStringLiteral("extensions"), QStringLiteral("tabs")});
     const QString one = m_server.url("/one").toString();

@@ -1,4 +1,5 @@
 #include "chrome/browsermenu.h"
+#include "filtering/userscriptservice.h"
 #include "platform/prefsstore.h"
 #include "settings/browserprefs.h"
 
@@ -82,6 +83,7 @@ BrowserMenu::Snapshot snapshot()
 class BrowserMenuTest : public QObject {
     Q_OBJECT
     platform::PrefsStore m_store;
+    filtering::UserScriptService m_scripts;
 private slots:
     void initTestCase();
     void init();
@@ -175,7 +177,7 @@ void BrowserMenuTest::quickAction()
     QFETCH(bool, closes);
     QFETCH(QStringList, calls);
     Recorder rec;
-    BrowserMenu menu;
+    BrowserMenu menu(m_scripts);
     // Closing comes before the action.
     connect(&menu, &BrowserMenu::closeRequested, &menu, [&rec] { rec.calls.append(QStringLiteral("close")); });
     menu.setSnapshot(snapshot(), rec.callbacks());
@@ -223,7 +225,7 @@ void BrowserMenuTest::tile()
     QFETCH(QString, id);
     QFETCH(QStringList, calls);
     Recorder rec;
-    BrowserMenu menu;
+    BrowserMenu menu(m_scripts);
     connect(&menu, &BrowserMenu::closeRequested, &menu, [&rec] { rec.calls.append(QStringLiteral("close")); });
     menu.setSnapshot(snapshot(), rec.callbacks());
     menu.activateTile(id);
@@ -233,7 +235,7 @@ void BrowserMenuTest::tile()
 void BrowserMenuTest::switches()
 {
     Recorder rec;
-    BrowserMenu menu;
+    BrowserMenu menu(m_scripts);
     QSignalSpy closed(&menu, &BrowserMenu::closeRequested);
     menu.setSnapshot(snapshot(), rec.callbacks());
     // Force dark changes the setting and keeps the menu open.
@@ -255,7 +257,7 @@ void BrowserMenuTest::popupsToggleAndTellTheUser()
     BrowserPrefs &prefs = BrowserPrefs::instance();
     const bool before = prefs.blockPopups();
     Recorder rec;
-    BrowserMenu menu;
+    BrowserMenu menu(m_scripts);
     menu.setSnapshot(snapshot(), rec.callbacks());
     QSignalSpy messages(&menu, &BrowserMenu::messageRequested);
     menu.dispatchQuickAction(QStringLiteral("block_popups"));
@@ -270,7 +272,7 @@ void BrowserMenuTest::zoomRow()
 {
     BrowserPrefs &prefs = BrowserPrefs::instance();
     Recorder rec;
-    BrowserMenu menu;
+    BrowserMenu menu(m_scripts);
     menu.setSnapshot(snapshot(), rec.callbacks());
     prefs.set(BrowserPrefs::Setting::TextZoomPercent, 150);
     menu.zoomRowStep(10);
@@ -289,7 +291,7 @@ void BrowserMenuTest::zoomRow()
     menu.zoomRowTapped();
     QCOMPARE(rec.calls, QStringList{QStringLiteral("liveZoom")});
     Recorder sheet;
-    BrowserMenu sheetMenu;
+    BrowserMenu sheetMenu(m_scripts);
     sheetMenu.setSnapshot(snapshot(), sheet.callbacks(false));
     QSignalSpy closed(&sheetMenu, &BrowserMenu::closeRequested);
     sheetMenu.zoomRowTapped();
@@ -298,7 +300,7 @@ void BrowserMenuTest::zoomRow()
 
 void BrowserMenuTest::sectionsFollowTheStoredOrder()
 {
-    BrowserMenu menu;
+    BrowserMenu menu(m_scripts);
     Recorder rec;
     menu.setSnapshot(snapshot(), rec.callbacks());
     auto shape = [&menu] {
@@ -326,7 +328,7 @@ void BrowserMenuTest::stripDropStoresTheShownList()
     BrowserPrefs &prefs = BrowserPrefs::instance();
     prefs.set(BrowserPrefs::Setting::QuickActionIds,
               QStringList{QStringLiteral("back"), QStringLiteral("warp"), QStringLiteral("reload"), QStringLiteral("tabs")});
-    BrowserMenu menu;
+    BrowserMenu menu(m_scripts);
     QCOMPARE(menu.quickActions().size(), 3);
     menu.reorderQuickActions(0, 2);
     QCOMPARE(prefs.quickActionIds(), (QStringList{QStringLiteral("reload"), QStringLiteral("back"), QStringLiteral("tabs")}));
@@ -354,7 +356,7 @@ void BrowserMenuTest::chipAndCounter()
     QFETCH(QString, host);
     QFETCH(bool, loadedSecure);
     QFETCH(bool, secure);
-    BrowserMenu menu;
+    BrowserMenu menu(m_scripts);
     BrowserMenu::Snapshot s = snapshot();
     s.tabUrl = url;
     s.isSecure = loadedSecure;
@@ -385,7 +387,7 @@ void BrowserMenuTest::quickActionSheetTicks()
     BrowserPrefs &prefs = BrowserPrefs::instance();
     prefs.set(BrowserPrefs::Setting::QuickActionIds,
               QStringList{QStringLiteral("back"), QStringLiteral("warp"), QStringLiteral("back")});
-    BrowserMenu menu;
+    BrowserMenu menu(m_scripts);
     QCOMPARE(menu.quickActionChoices().size(), 41);
     menu.setQuickActionTicked(QStringLiteral("debug"), true);
     menu.setQuickActionTicked(QStringLiteral("back"), false);
@@ -401,7 +403,7 @@ void BrowserMenuTest::menuSheetEdits()
     prefs.set(BrowserPrefs::Setting::MenuTileIds,
               QStringList{QStringLiteral("find_in_page"), QStringLiteral("desktop_site"), QStringLiteral("share_page"),
                           QStringLiteral("settings")});
-    BrowserMenu menu;
+    BrowserMenu menu(m_scripts);
     QCOMPARE(menu.shownTiles().size(), 3);
     QCOMPARE(menu.hiddenTiles().size(), 22 - 3);
     menu.removeTile(QStringLiteral("share_page"));

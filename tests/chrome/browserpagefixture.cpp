@@ -35,12 +35,13 @@ void BrowserPageFixture::setUpPage(const QSize &windowSize)
     m_host = std::make_unique<webview::WebViewHost>(m_profiles.get());
     m_library = std::make_unique<browser::BrowsingLibrary>(m_store);
     navigation::BrowserSession::instance().setPageFactory([this](QObject *parent) {
-        return new corvane::testsupport::TestBrowserPage(m_library.get(), PlatformBrowserPageState::webViewFactory(m_host.get()), parent);
+        return new corvane::testsupport::TestBrowserPage(m_library.get(), PlatformBrowserPageState::webViewFactory(m_host.get()), *m_pageScripts, parent);
     });
     m_networkFactory = std::make_unique<testsupport::LoopbackOnlyFactory>();
     m_engine = std::make_unique<QQmlEngine>();
     m_engine->addImportPath(QStringLiteral("qrc:/"));
     testsupport::attachProgramSiteIcons(*m_engine);
+    filtering::attachUserScripts(*m_engine, {.scripts = *m_pageScripts});
     m_engine->setNetworkAccessManagerFactory(m_networkFactory.get());
     if (!m_signedIn)
         m_signedIn = std::make_unique<testsupport::OwnSignedInAccount>();

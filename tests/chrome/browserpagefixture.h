@@ -4,7 +4,7 @@
 
 #include "browser/browsinglibrary.h"
 #include "browser/platformbrowserpagestate.h"
-#include "filtering/userscriptservice.h"
+#include "filtering/userscriptviews.h"
 #include "chrome/browserpagechromestate.h"
 #include "platform/prefsstore.h"
 #include "support/signedinaccount.h"
@@ -23,32 +23,6 @@
 #include <QTemporaryDir>
 
 #include <memory>
-
-// A user script store of the test's own over the fixture's preferences, loaded from stored (only
-// the built-in scripts when it is empty); gone again, with what it stored, at the end of the scope.
-class OwnScripts {
-public:
-    OwnScripts(corvane::platform::PrefsStore &store, const QString &stored)
-        : m_store(store)
-    {
-        if (stored.isEmpty())
-            m_store.remove(key());
-        else
-            m_store.setString(key(), stored);
-        corvane::filtering::UserScriptService::setInstance(&scripts);
-        scripts.load();
-    }
-    ~OwnScripts()
-    {
-        corvane::filtering::UserScriptService::setInstance(nullptr);
-        m_store.remove(key());
-    }
-    corvane::filtering::UserScriptService scripts;
-
-private:
-    static QString key() { return QString::fromLatin1(corvane::filtering::UserScriptService::kStoreKey); }
-    corvane::platform::PrefsStore &m_store;
-};
 
 // The browser page under the real engine in a window, over pages of a loopback server. Nothing
 // leaves the machine: the web profiles refuse every other host, the views' own pictures go to a
@@ -83,6 +57,10 @@ protected:
     void typeText(const QString &text);
 
     corvane::platform::PrefsStore m_store;
+    // The store of scripts the pages opened from now on and the views the engine makes from now on
+    // work with: the fixture's own unless a test's OwnScripts is alive.
+    corvane::filtering::UserScriptService m_fixtureScripts;
+    corvane::filtering::UserScriptService *m_pageScripts = &m_fixtureScripts;
     std::unique_ptr<QTemporaryDir> m_storage;
     std::unique_ptr<corvane::webview::WebProfiles> m_profiles;
     std::unique_ptr<corvane::webview::WebViewHost> m_host;
@@ -94,4 +72,39 @@ protected:
     std::unique_ptr<QQuickWindow> m_window;
     QQuickItem *m_page = nullptr;
     PageServer m_server;
+
+    friend class OwnScripts;
+};
+
+// A user script store of the test's own over the fixture's preferences, loaded from stored (only
+// the built-in scripts when it is empty), which the pages and views opened while it lives work
+// with, as the program's one store; gone again, with what it stored, at the end of the scope.
+class OwnScripts {
+public:
+    OwnScripts(BrowserPageFixture &fixture, const QString &stored)
+        : m_fixture(fixture)
+    {
+        if (stored.isEmpty())
+            m_fixture.m_store.remove(key());
+        else
+            m_fixture.m_store.setString(key(), stored);
+        use(&scripts);
+        scripts.load();
+    }
+    ~OwnScripts()
+    {
+        use(&m_fixture.m_fixtureScripts);
+        m_fixture.m_store.remove(key());
+    }
+    corvane::filtering::UserScriptService scripts;
+
+private:
+    void use(corvane::filtering::UserScriptService *store)
+    {
+        m_fixture.m_pageScripts = store;
+        if (m_fixture.m_engine)
+            corvane::filtering::attachUserScripts(*m_fixture.m_engine, {.scripts = *store});
+    }
+    static QString key() { return QString::fromLatin1(corvane::filtering::UserScriptService::kStoreKey); }
+    BrowserPageFixture &m_fixture;
 };

@@ -958,10 +958,8 @@ QCoro::Task<filtering::InstallResult> declinedAtOnce()
 void BrowserPageTest::userScriptLinkInstallsFromThePage()
 {
     QTest::failOnWarning(QRegularExpression(QStringLiteral("Extension(InstallLayer|PermissionReviewSheet)\\.qml")));
-    filtering::UserScriptService scripts;
-    filtering::UserScriptService::setInstance(&scripts);
-    scripts.load();
-    auto restore = qScopeGuard([] { filtering::UserScriptService::setInstance(nullptr); });
+    OwnScripts own(*this, QString());
+    filtering::UserScriptService &scripts = own.scripts;
     m_server.setPage("/scripts", "<html><head><title>Scripts</title></head><body>"
                                  "<a id='s' href='/s/Demo_Tool.user.js'>get it</a></body></html>");
     m_server.setPage("/s/Demo_Tool.user.js", "// ==UserScript==\n// @name Demo Tool\n// @match *://*/*\n"
@@ -1038,14 +1036,12 @@ void BrowserPageTest::storePageInstallButtonPostsOnce()
 void BrowserPageTest::reviewAndInstalledSheetsShowTheirRows()
 {
     QTest::failOnWarning(QRegularExpression(QStringLiteral("Extension(InstallLayer|PermissionReviewSheet)\\.qml")));
-    filtering::UserScriptService scripts;
-    filtering::UserScriptService::setInstance(&scripts);
-    scripts.load();
+    OwnScripts own(*this, QString());
+    filtering::UserScriptService &scripts = own.scripts;
     settings::BrowserPrefs &prefs = settings::BrowserPrefs::instance();
     const QStringList actions = prefs.topBarActions();
     prefs.setTopBarActions(actions + QStringList{QStringLiteral("extensions")});
     auto restore = qScopeGuard([&prefs, actions] {
-        filtering::UserScriptService::setInstance(nullptr);
         prefs.setTopBarActions(actions);
     });
     QVERIFY(openPage(m_server.url("/one").toString()));
@@ -1090,7 +1086,7 @@ void BrowserPageTest::reviewAndInstalledSheetsShowTheirRows()
 void BrowserPageTest::extensionsTileCountsTheUsersExtensions()
 {
     // The store starts with its built-in scripts only.
-    OwnScripts own(m_store, QString());
+    OwnScripts own(*this, QString());
     filtering::UserScriptService &scripts = own.scripts;
     auto restore = qScopeGuard([] {
         settings::BrowserPrefs::instance().set(settings::BrowserPrefs::Setting::MenuTileIds,

@@ -45,7 +45,6 @@ void ChromeRulesTest::initTestCase()
                       QStringLiteral(R"([{"id":"crx_bcdefghijklmnopabcdefghijklmnopa_0","name":"Reader","sourceType":"crx"},)"
                                      R"({"id":"crx_bcdefghijklmnopabcdefghijklmnopa_1","name":"Reader [1]","sourceType":"crx"},)"
                                      R"({"id":"script_1","name":"Script"}])"));
-    corvane::filtering::UserScriptService::setInstance(&m_store);
     m_store.load();
 }
 
@@ -84,7 +83,8 @@ void ChromeRulesTest::formatUrl()
     QFETCH(QString, address);
     QFETCH(bool, full);
     QFETCH(QString, shown);
-    QCOMPARE(ModernSearchBarState::formatUrl(address, full), shown);
+    const ModernSearchBarState bar(m_store);
+    QCOMPARE(bar.formatUrl(address, full), shown);
 }
 
 void ChromeRulesTest::loadingLineWidth_data()

@@ -1,4 +1,5 @@
 #include "chrome/developerpanelstate.h"
+#include "filtering/userscriptservice.h"
 #include "platform/prefsstore.h"
 
 #include <QJsonArray>
@@ -82,13 +83,14 @@ void DeveloperPanelStateTest::developerModeIsStoredAndReadAtStart()
 {
     platform::PrefsStore store;
     platform::PrefsStore::setInstance(&store);
+    filtering::UserScriptService scripts;
     {
-        DeveloperPanelState panel;
+        DeveloperPanelState panel(scripts);
         QVERIFY(!panel.developerMode());
         panel.setDeveloperMode(true);
     }
     QCOMPARE(store.getBool(QString::fromLatin1(DeveloperPanelState::devModeKey)), std::optional<bool>(true));
-    DeveloperPanelState next;
+    DeveloperPanelState next(scripts);
     QVERIFY(next.developerMode());
     platform::PrefsStore::setInstance(nullptr);
 }

@@ -76,7 +76,7 @@ void ExtensionsPageStateTest::countsChipsAndSearch()
         stored.append(e.toJsonObject());
     f.prefs.setString(QString::fromLatin1(filtering::UserScriptService::kStoreKey),
                       QString::fromUtf8(QJsonDocument(stored).toJson(QJsonDocument::Compact)));
-    ExtensionsPageState page;
+    ExtensionsPageState page(*f.store);
     page.reload();
     // The two built-in entries join the four stored ones.
     QCOMPARE(page.totalCount(), 6);
@@ -104,7 +104,7 @@ void ExtensionsPageStateTest::countsChipsAndSearch()
     page.toggleExpanded(QStringLiteral("a"));
 
     // A page opened again starts from all, no query, every card collapsed.
-    ExtensionsPageState again;
+    ExtensionsPageState again(*f.store);
     QCOMPARE(again.filterId(), QStringLiteral("all"));
     QVERIFY(again.query().isEmpty());
     QCOMPARE(again.visibleScripts().size(), 6);
@@ -117,7 +117,7 @@ void ExtensionsPageStateTest::countsChipsAndSearch()
 void ExtensionsPageStateTest::pullToRefreshReadsTheStoreAgain()
 {
     filteringtest::ExtensionFixture f;
-    ExtensionsPageState page;
+    ExtensionsPageState page(*f.store);
     page.reload();
     const int before = page.totalCount();
     f.prefs.setString(QString::fromLatin1(filtering::UserScriptService::kStoreKey),
@@ -264,7 +264,7 @@ void ExtensionsPageStateTest::resultsLeaveOnlyForTheirOwnKinds()
     QJsonArray stored{web.toJsonObject()};
     f.prefs.setString(QString::fromLatin1(filtering::UserScriptService::kStoreKey),
                       QString::fromUtf8(QJsonDocument(stored).toJson(QJsonDocument::Compact)));
-    ExtensionsPageState page;
+    ExtensionsPageState page(*f.store);
     page.reload();
     QCOMPARE(page.resultFor(QStringLiteral("w"), QStringLiteral("source")), *web.sourceUrl);
     QVERIFY(page.resultFor(QStringLiteral("w"), QStringLiteral("homepage")).isEmpty());
@@ -291,7 +291,7 @@ void ExtensionsPageStateTest::packagesInstallOnlyAfterTheReview()
     file.close();
     picker.answer = path;
 
-    ExtensionsPageState page;
+    ExtensionsPageState page(*f.store);
     page.reload();
     const int before = page.totalCount();
     QSignalSpy reviews(&page, &ExtensionsPageState::reviewRequested);
@@ -329,7 +329,7 @@ void ExtensionsPageStateTest::userScriptsAreReviewedToo()
     file.write("// ==UserScript==\n// @name Hello\n// @match https://h.test/*\n// @grant GM_setValue\n// ==/UserScript==\n1;\n");
     file.close();
     picker.answer = path;
-    ExtensionsPageState page;
+    ExtensionsPageState page(*f.store);
     page.reload();
     const int before = page.totalCount();
     QSignalSpy reviews(&page, &ExtensionsPageState::reviewRequested);
@@ -374,7 +374,7 @@ void ExtensionsPageStateTest::cardsFollowTheStoredPinsAndDeveloperSwitch()
     settings::BrowserPrefs &prefs = settings::BrowserPrefs::instance();
     prefs.setPinnedExtensionIds({});
     prefs.setDeveloperExtensionsEnabled(false);
-    ExtensionsPageState page;
+    ExtensionsPageState page(*f.store);
     page.reload();
     auto alpha = [&page] {
         for (const QVariant &card : page.cards())

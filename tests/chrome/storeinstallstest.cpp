@@ -127,7 +127,7 @@ void StoreInstallsTest::init()
 {
     QTest::failOnWarning(QRegularExpression(u"Extension(InstallLayer|PermissionReviewSheet)\\.qml"_s));
     navigation::TabManagementService::instance().closeAllTabs();
-    m_scripts = std::make_unique<OwnScripts>(m_store, QString());
+    m_scripts = std::make_unique<OwnScripts>(*this, QString());
     m_services.clearRequests();
 }
 

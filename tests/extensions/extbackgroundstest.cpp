@@ -470,7 +470,7 @@ void ExtBackgroundsTest::portGoesWithItsClosedEnd()
 void ExtBackgroundsTest::backgroundsGoWithTheLastPage()
 {
     Fixture f;
-    testsupport::OwnExtensionRuntime own{f.server};
+    testsupport::OwnExtensionRuntime own{f.server, f.scripts};
     ExtensionRuntime &runtime = *own.runtime;
     testsupport::UnkeptPrivateTabs kept;
     const auto fakeViews = [](BrowserTab *tab) { return new FakeWebViewController(tab->id()); };

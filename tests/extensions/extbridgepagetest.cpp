@@ -223,7 +223,6 @@ void ExtBridgePageTest::initTestCase()
     platform::Paths::setInstance(m_paths.get());
     platform::PrefsStore::setInstance(&m_store);
     m_scripts = std::make_unique<UserScriptService>();
-    UserScriptService::setInstance(m_scripts.get());
     // The content script reads its storage and leaves the answer where the test can see it.
     UserScript a = contentScript(kExtA, QStringLiteral("chrome.storage.local.get(['k']).then(function(v){"
                                                        "document.documentElement.setAttribute('data-got', JSON.stringify(v)); });"));
@@ -395,7 +394,7 @@ void ExtBridgePageTest::initTestCase()
     m_server.setPage("/blocked/x", "x");
 
     m_library = std::make_unique<BrowsingLibrary>(m_store);
-    m_state = std::make_unique<corvane::testsupport::TestBrowserPage>(m_library.get(), PlatformBrowserPageState::webViewFactory(m_host.get()), *m_extServer);
+    m_state = std::make_unique<corvane::testsupport::TestBrowserPage>(m_library.get(), PlatformBrowserPageState::webViewFactory(m_host.get()), *m_extServer, *m_scripts);
     testsupport::recordOpenedTabs(*m_state, this, m_openedTabs);
     QString error;
     m_page = testsupport::mountBrowserPage(*m_engine, *m_window, *m_state, error);
@@ -865,7 +864,7 @@ void ExtBridgePageTest::wrapperWhenForced()
 {
     BrowserTab *tab = m_state->pageTabs()->addNewTab(QStringLiteral("about:blank"));
     QVERIFY(tab && tab->controller());
-    extensionRuntimeOf(m_state)->loadExtensionPageWithShim(tab, QUrl::fromLocalFile(folderOf(kExtA) + QStringLiteral("/options.html")), true);
+    extensionRuntimeOf(m_state)->pages().load(tab, QUrl::fromLocalFile(folderOf(kExtA) + QStringLiteral("/options.html")), true);
     QTRY_COMPARE_WITH_TIMEOUT(tab->controller()->url(),
                               QUrl::fromLocalFile(folderOf(kExtA) + QStringLiteral("/__corvane_wrapper_options.html")), 20000);
     QTRY_COMPARE_WITH_TIMEOUT(pageText(tab->controller()), QStringLiteral("\"7\""), 20000);

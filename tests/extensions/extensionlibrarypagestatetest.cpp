@@ -72,7 +72,6 @@ struct Library {
     {
         platform::PrefsStore::setInstance(&prefs);
         platform::Paths::setInstance(&paths);
-        UserScriptService::setInstance(&scripts);
         QStringList items;
         for (const UserScript &e : entries)
             items.append(QString::fromUtf8(e.toJson()));
@@ -82,7 +81,7 @@ struct Library {
         for (const char *service : {UserScriptService::kWebStoreService, UserScriptService::kAddonsApiService})
             platform::ServiceHosts::instance().setBaseUrl(QString::fromLatin1(service), server.url("/"));
         server.serve("/category/extensions", ScriptedResponse::ok(page({{1, u"Front one"_s}, {2, u"Front two"_s}}), "text/html"));
-        state = std::make_unique<ExtensionLibraryPageState>();
+        state = std::make_unique<ExtensionLibraryPageState>(scripts);
         ExtensionLibraryPageState::Installers in;
         auto p = pending;
         in.fromExtensionId = [p](QString, UserScriptService::ConfirmInstall confirm, QString, UserScriptService::InstallProgress) {
@@ -95,7 +94,6 @@ struct Library {
     {
         state.reset();
         platform::ServiceHosts::instance().clear();
-        UserScriptService::setInstance(nullptr);
         platform::Paths::setInstance(nullptr);
     }
     void settle() { QTRY_VERIFY(!state->loading()); }

@@ -1,7 +1,7 @@
 // The extension library screen in a window over a loopback web store: pulling the list past its
 // top searches again with the spinner up until that search answered, the store selector's
 // highlight slides to the tapped store, and a refused install says why in the user's language.
-#include "filtering/userscriptservice.h"
+#include "filtering/userscriptviews.h"
 #include "i18n/applocale.h"
 #include "platform/messagebarhost.h"
 #include "platform/paths.h"
@@ -69,7 +69,6 @@ void ExtensionLibraryPageTest::initTestCase()
     platform::Paths::setInstance(m_paths.get());
     platform::PrefsStore::setInstance(&m_prefs);
     m_scripts = std::make_unique<UserScriptService>();
-    UserScriptService::setInstance(m_scripts.get());
     QVERIFY(m_store.listen());
     for (const char *service : {UserScriptService::kWebStoreService, UserScriptService::kWebStoreUpdateService,
                                 UserScriptService::kAddonsApiService})
@@ -78,6 +77,7 @@ void ExtensionLibraryPageTest::initTestCase()
     m_store.serve("/api/v5/addons/search/", ScriptedResponse::ok(R"({"results": []})", "application/json"));
     m_engine = std::make_unique<QQmlEngine>();
     m_engine->addImportPath(u"qrc:/"_s);
+    filtering::attachUserScripts(*m_engine, {.scripts = *m_scripts});
     m_window = std::make_unique<QQuickWindow>();
     m_window->resize(800, 900);
     m_window->show();

@@ -110,7 +110,6 @@ void ExtensionPageApiTest::initTestCase()
     platform::Paths::setInstance(m_paths.get());
     platform::PrefsStore::setInstance(&m_store);
     m_scripts = std::make_unique<UserScriptService>();
-    UserScriptService::setInstance(m_scripts.get());
     QVERIFY(m_server.start());
     m_server.setPage("/p.html", kPage);
     m_server.setPage("/q.html", kPage);
@@ -158,7 +157,7 @@ void ExtensionPageApiTest::initTestCase()
     QVERIFY(testsupport::showTestWindow(m_engine, m_window));
 
     m_library = std::make_unique<BrowsingLibrary>(m_store);
-    m_state = std::make_unique<corvane::testsupport::TestBrowserPage>(m_library.get(), PlatformBrowserPageState::webViewFactory(m_host.get()), *m_extServer);
+    m_state = std::make_unique<corvane::testsupport::TestBrowserPage>(m_library.get(), PlatformBrowserPageState::webViewFactory(m_host.get()), *m_extServer, *m_scripts);
     testsupport::recordOpenedTabs(*m_state, this, m_openedTabs);
     QString error;
     m_page = testsupport::mountBrowserPage(*m_engine, *m_window, *m_state, error);

@@ -100,13 +100,13 @@ void ExtensionPagesTest::servedLoadFallsBackWhenUnreachable()
     auto [tab, view] = f.open();
     QUrl page = f.file(u"options.html"_s);
     page.setQuery(u"tab=2"_s);
-    extensionRuntimeOf(f.state)->loadExtensionPageWithShim(tab, page);
+    extensionRuntimeOf(f.state)->pages().load(tab, page);
     QUrl expected = f.served(u"options.html"_s);
     expected.setQuery(u"tab=2"_s);
     QCOMPARE(view->loads, QList<QUrl>{expected});
-    QCOMPARE(extensionRuntimeOf(f.state)->servedExtensionLoads().value(tab->id()), page);
+    QCOMPARE(extensionRuntimeOf(f.state)->pages().servedLoads().value(tab->id()), page);
     view->failLoad(expected, code, u"net::ERR_SOMETHING"_s);
-    QVERIFY(extensionRuntimeOf(f.state)->servedExtensionLoads().isEmpty());
+    QVERIFY(extensionRuntimeOf(f.state)->pages().servedLoads().isEmpty());
     if (!fallsBack) {
         QCOMPARE(view->loads.size(), 1);
         return;
@@ -122,14 +122,14 @@ void ExtensionPagesTest::forcedFileLoadsTheWrapper()
 {
     Fixture f;
     auto [tab, view] = f.open();
-    extensionRuntimeOf(f.state)->loadExtensionPageWithShim(tab, f.file(u"options.html"_s), true);
+    extensionRuntimeOf(f.state)->pages().load(tab, f.file(u"options.html"_s), true);
     QCOMPARE(view->loads, QList<QUrl>{f.file(u"__corvane_wrapper_options.html"_s)});
-    QVERIFY(extensionRuntimeOf(f.state)->servedExtensionLoads().isEmpty());
+    QVERIFY(extensionRuntimeOf(f.state)->pages().servedLoads().isEmpty());
     // A page that finished leaves nothing to fall back from.
-    extensionRuntimeOf(f.state)->loadExtensionPageWithShim(tab, f.file(u"popup.html"_s));
-    QVERIFY(extensionRuntimeOf(f.state)->servedExtensionLoads().contains(tab->id()));
+    extensionRuntimeOf(f.state)->pages().load(tab, f.file(u"popup.html"_s));
+    QVERIFY(extensionRuntimeOf(f.state)->pages().servedLoads().contains(tab->id()));
     view->finishLoad(f.served(u"popup.html"_s));
-    QVERIFY(extensionRuntimeOf(f.state)->servedExtensionLoads().isEmpty());
+    QVERIFY(extensionRuntimeOf(f.state)->pages().servedLoads().isEmpty());
 }
 
 void ExtensionPagesTest::navigationsToExtensionPages_data()
@@ -169,24 +169,24 @@ void ExtensionPagesTest::navigationsToExtensionPages()
 
 void ExtensionPagesTest::addressMappings()
 {
-    QCOMPARE(ExtensionRuntime::extIdFromExtensionFileUrl(
+    QCOMPARE(extensions::ExtensionPages::extIdFromExtensionFileUrl(
                  u"C:\\Users\\me\\Documents\\corvane_extensions\\AAAAAAAAAAAAAAAABBBBBBBBBBBBBBBB\\options.html"_s),
              std::optional<QString>(kExt));
-    QCOMPARE(ExtensionRuntime::extIdFromExtensionFileUrl(u"http://%1.localhost:17891/a.html"_s.arg(kExt)),
+    QCOMPARE(extensions::ExtensionPages::extIdFromExtensionFileUrl(u"http://%1.localhost:17891/a.html"_s.arg(kExt)),
              std::optional<QString>(kExt));
-    QCOMPARE(ExtensionRuntime::extIdFromExtensionFileUrl(u"https://site.test/a.html"_s), std::nullopt);
-    QCOMPARE(ExtensionRuntime::extRelPathFromFilePath(u"/x/corvane_extensions/%1/ui/Page.html"_s.arg(kExt), kExt),
+    QCOMPARE(extensions::ExtensionPages::extIdFromExtensionFileUrl(u"https://site.test/a.html"_s), std::nullopt);
+    QCOMPARE(extensions::ExtensionPages::extRelPathFromFilePath(u"/x/corvane_extensions/%1/ui/Page.html"_s.arg(kExt), kExt),
              std::optional<QString>(u"ui/Page.html"_s));
     Fixture f;
-    QCOMPARE(ExtensionRuntime::remapChromeExtensionUrl(f.scripts, QUrl(u"chrome-extension://%1/js/app.js"_s.arg(kExt))),
+    QCOMPARE(extensions::ExtensionPages::remapChromeExtensionUrl(f.scripts, QUrl(u"chrome-extension://%1/js/app.js"_s.arg(kExt))),
              std::optional<QString>(f.file(u"js/app.js"_s).toString()));
-    QCOMPARE(ExtensionRuntime::remapChromeExtensionUrl(f.scripts, QUrl(u"https://%1/js/app.js"_s.arg(kExt))), std::nullopt);
+    QCOMPARE(extensions::ExtensionPages::remapChromeExtensionUrl(f.scripts, QUrl(u"https://%1/js/app.js"_s.arg(kExt))), std::nullopt);
     // Every stored area comes along; a text that is not JSON stays text.
     f.prefs.setString(extensions::ExtensionStorage::prefix(kExt, u"sync"_s) + u"list"_s, u"[1,2]"_s);
     f.prefs.setString(extensions::ExtensionStorage::prefix(kExt, u"session"_s) + u"raw"_s, u"abc"_s);
     const QList<UserScript> installed = f.scripts.scripts();
     const UserScript entry = *std::find_if(installed.cbegin(), installed.cend(), [](const UserScript &e) { return e.sourceType == u"crx"_s; });
-    QCOMPARE(ExtensionRuntime::buildExtensionStorageSeedJs(entry),
+    QCOMPARE(extensions::ExtensionPages::buildExtensionStorageSeedJs(entry),
              u"window.__cvExtStorageSeed = {\"local\":{\"k\":7},\"sync\":{\"list\":[1,2]},\"session\":{\"raw\":\"abc\"},\"managed\":{}};"_s);
     QCOMPARE(extensions::ExtensionStorage::seedJson(u"cccccccccccccccccccccccccccccccc"_s), extensions::ExtensionStorage::fallbackSeed());
 }

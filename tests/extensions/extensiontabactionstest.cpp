@@ -33,8 +33,9 @@ struct Fixture {
     platform::PrefsStore prefs;
     platform::Paths paths{testsupport::makeScratchDir(QStringLiteral("extensiontabactions"))};
     extensions::ExtensionServer server{0};
+    filtering::UserScriptService scripts;
     // The runtime's own address rules (whose pages an address is, which an extension may open).
-    testsupport::OwnExtensionRuntime rules{server};
+    testsupport::OwnExtensionRuntime rules{server, scripts};
     TabListModel model;
     bool mounted = true;
     QStringList opened;       // "<address> front|back"

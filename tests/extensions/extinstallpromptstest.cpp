@@ -103,7 +103,6 @@ struct Fixture {
     {
         platform::PrefsStore::setInstance(&prefs);
         platform::Paths::setInstance(&paths);
-        UserScriptService::setInstance(&scripts);
         const QList<UserScript> entries = make ? make(*this) : QList<UserScript>();
         QStringList items;
         for (const UserScript &e : entries)
@@ -118,7 +117,7 @@ struct Fixture {
                 PlatformBrowserPageState::showInRuntime(page, entry, popup);
         };
         state = std::make_unique<corvane::testsupport::TestBrowserPage>(
-            &library, [](BrowserTab *tab) { return new FakeWebViewController(tab->id()); }, std::move(neighbours));
+            &library, [](BrowserTab *tab) { return new FakeWebViewController(tab->id()); }, std::move(neighbours), scripts);
         Installers in;
         // Each install takes the pending slot of the moment it starts.
         auto addon = [this](QString target, Installers::Confirm confirm, QString) {
@@ -151,7 +150,6 @@ struct Fixture {
         delete reviews;
         delete bars;
         state.reset();
-        UserScriptService::setInstance(nullptr);
         platform::Paths::setInstance(nullptr);
     }
     void answerLastSheet(bool yes) { extensionInstallsOf(state)->answerInstallSheet(sheets->last().at(0).toInt(), yes); }

@@ -109,7 +109,6 @@ void ExtPopupWindowTest::initTestCase()
     platform::Paths::setInstance(m_paths.get());
     platform::PrefsStore::setInstance(&m_store);
     m_scripts = std::make_unique<UserScriptService>();
-    UserScriptService::setInstance(m_scripts.get());
     const QString folder = m_paths->extensionsDir() + u'/' + kExt;
     writeFile(folder + u"/manifest.json"_s, R"({"name": "Pop", "action": {"default_popup": "popup.html"}})");
     writeFile(folder + u"/popup.html"_s, kPopup);
@@ -130,7 +129,7 @@ void ExtPopupWindowTest::initTestCase()
     QVERIFY(m_server.start());
     m_server.setPage("/p.html", "<html><body>page</body></html>");
     m_library = std::make_unique<BrowsingLibrary>(m_store);
-    m_state = std::make_unique<corvane::testsupport::TestBrowserPage>(m_library.get(), PlatformBrowserPageState::webViewFactory(m_host.get()), *m_extServer);
+    m_state = std::make_unique<corvane::testsupport::TestBrowserPage>(m_library.get(), PlatformBrowserPageState::webViewFactory(m_host.get()), *m_extServer, *m_scripts);
     QString error;
     m_page = testsupport::mountBrowserPage(*m_engine, *m_window, *m_state, error, {1000, 700});
     QVERIFY2(m_page, qPrintable(error));

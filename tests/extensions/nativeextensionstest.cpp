@@ -51,16 +51,18 @@ struct Page {
     bool hosts = true;
     bool silent = false; // an engine that never answers
 
-    explicit Page(platform::PrefsStore &prefs)
+    Page(platform::PrefsStore &prefs, filtering::UserScriptService &scripts)
         : library(prefs)
     {
-        state = std::make_unique<corvane::testsupport::TestBrowserPage>(&library, [this](BrowserTab *tab) {
-            auto *view = new FakeWebViewController(tab->id());
-            view->engineHostsExtensions = hosts;
-            view->engineSilent = silent;
-            view->engineExtensions = engine;
-            return view;
-        });
+        state = std::make_unique<corvane::testsupport::TestBrowserPage>(
+            &library, [this](BrowserTab *tab) {
+                auto *view = new FakeWebViewController(tab->id());
+                view->engineHostsExtensions = hosts;
+                view->engineSilent = silent;
+                view->engineExtensions = engine;
+                return view;
+            },
+            scripts);
     }
     FakeWebViewController *tab(const QString &url = u"https://site.test/"_s)
     {
@@ -113,7 +115,7 @@ void NativeExtensionsTest::stagingAndReuse()
     Fixture f;
     QString marker;
     {
-        Page page(f.prefs);
+        Page page(f.prefs, f.scripts);
         FakeWebViewController *view = page.tab();
         QCOMPARE(page.ensure(f.entry), std::optional<QString>(u"native1"_s));
         QCOMPARE(view->addedEngineFolders, QStringList{f.package()});
@@ -136,7 +138,7 @@ void NativeExtensionsTest::stagingAndReuse()
     marker = f.package() + u"/marker"_s;
     writeFile(marker, "x");
     {
-        Page page(f.prefs);
+        Page page(f.prefs, f.scripts);
         page.engine = {{u"native1"_s, u"N"_s, true}};
         FakeWebViewController *view = page.tab();
         QCOMPARE(page.ensure(f.entry), std::optional<QString>(u"native1"_s));
@@ -149,7 +151,7 @@ void NativeExtensionsTest::stagingAndReuse()
     QVERIFY(manifest.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime));
     manifest.close();
     {
-        Page page(f.prefs);
+        Page page(f.prefs, f.scripts);
         page.engine = {{u"native1"_s, u"N"_s, true}};
         FakeWebViewController *view = page.tab();
         QCOMPARE(page.ensure(f.entry), std::optional<QString>(u"native2"_s));
@@ -159,7 +161,7 @@ void NativeExtensionsTest::stagingAndReuse()
     }
     // A remembered id the engine no longer has: added anew.
     {
-        Page page(f.prefs);
+        Page page(f.prefs, f.scripts);
         FakeWebViewController *view = page.tab();
         QCOMPARE(page.ensure(f.entry), std::optional<QString>(u"native1"_s));
         QCOMPARE(view->addedEngineFolders.size(), 1);
@@ -171,12 +173,12 @@ void NativeExtensionsTest::disabledEntryIsDisabledInTheEngine()
     Fixture f;
     UserScript off = f.entry;
     off.enabled = false;
-    Page page(f.prefs);
+    Page page(f.prefs, f.scripts);
     FakeWebViewController *view = page.tab();
     QCOMPARE(page.ensure(off), std::optional<QString>(u"native1"_s));
     QVERIFY(view->engineCalls.contains(u"disable:native1"_s));
     // Reused while the engine has it disabled: enabled for an enabled entry.
-    Page later(f.prefs);
+    Page later(f.prefs, f.scripts);
     later.engine = {{u"native1"_s, u"N"_s, false}};
     FakeWebViewController *second = later.tab();
     QCOMPARE(later.ensure(f.entry), std::optional<QString>(u"native1"_s));
@@ -192,7 +194,7 @@ void NativeExtensionsTest::disabledEntryIsDisabledInTheEngine()
 void NativeExtensionsTest::storeEventsKeepTheEngineInStep()
 {
     Fixture f;
-    Page page(f.prefs);
+    Page page(f.prefs, f.scripts);
     FakeWebViewController *view = page.tab();
     QCOMPARE(page.ensure(f.entry), std::optional<QString>(u"native1"_s));
     f.scripts.setEnabled(f.entry.id, false);
@@ -212,7 +214,7 @@ void NativeExtensionsTest::storeEventsKeepTheEngineInStep()
 void NativeExtensionsTest::blankRootPageReloadsTwice()
 {
     Fixture f;
-    Page page(f.prefs);
+    Page page(f.prefs, f.scripts);
     page.tab();
     QCOMPARE(page.ensure(f.entry), std::optional<QString>(u"native1"_s));
     const QUrl native(u"chrome-extension://native1/options.html"_s);
@@ -241,7 +243,7 @@ void NativeExtensionsTest::blankRootPageReloadsTwice()
 void NativeExtensionsTest::unsupportedEngineOnceThenEmulation()
 {
     Fixture f;
-    Page page(f.prefs);
+    Page page(f.prefs, f.scripts);
     page.hosts = false;
     FakeWebViewController *view = page.tab();
     QCOMPARE(page.ensure(f.entry), std::nullopt);
@@ -263,7 +265,7 @@ void NativeExtensionsTest::unsupportedEngineOnceThenEmulation()
 void NativeExtensionsTest::silentEngineOnceThenEmulation()
 {
     Fixture f;
-    Page page(f.prefs);
+    Page page(f.prefs, f.scripts);
     page.silent = true;
     FakeWebViewController *view = page.tab();
     NativeEngineExtensions &native = extensionRuntimeOf(page.state)->nativeExtensions();

@@ -142,7 +142,8 @@ void AdFilterServiceTest::firstStartSeedsAndFetchesAtTheFirstPage()
     audio::AudioArtworkService catalogue;
     audio::AudioUrlService links;
     library::PlayHistoryService history(platform::PrefsStore::instance(), [] {});
-    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, filtering::UserScriptService::instance(), history};
+    filtering::UserScriptService scripts;
+    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history};
     awaitTask(steps.initAdFilter());
     AdFilterService &service = AdFilterService::instance();
     QVERIFY(seededFirst);

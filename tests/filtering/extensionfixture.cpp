@@ -265,7 +265,6 @@ ExtensionFixture::ExtensionFixture()
     platform::PrefsStore::setInstance(&prefs);
     clock.setWallTime(QDateTime(QDate(2024, 5, 1), QTime(12, 0), Qt::UTC));
     store = std::make_unique<filtering::UserScriptService>();
-    filtering::UserScriptService::setInstance(store.get());
     QObject::connect(store.get(), &filtering::UserScriptService::events, store.get(),
                      [this](const filtering::UserScriptEvent &event) { events.append(event); });
 }
@@ -274,7 +273,6 @@ ExtensionFixture::~ExtensionFixture()
 {
     // Folder deletions run on workers; none may outlive the folder they work in.
     QThreadPool::globalInstance()->waitForDone();
-    filtering::UserScriptService::setInstance(nullptr);
     store.reset();
     platform::PrefsStore::setInstance(nullptr);
     platform::Paths::setInstance(nullptr);

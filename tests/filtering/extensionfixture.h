@@ -57,7 +57,7 @@ ToolPackage packWithChromium(const QString &folder, const SigningKey &key);
 ToolPackage buildWithWebExt(const QString &folder);
 
 // The user-script store over a scratch folder: its own Paths (documents under root), in-memory
-// preferences, a fake clock at a fixed wall time, and a store installed as the process's one.
+// preferences, a fake clock at a fixed wall time, and a store of its own that a test hands on.
 struct ExtensionFixture {
     QString root;
     platform::Paths paths;

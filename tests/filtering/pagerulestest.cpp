@@ -174,7 +174,7 @@ void PageRulesTest::initTestCase()
         m_server.setPage(path, "x");
 
     m_library = std::make_unique<BrowsingLibrary>(m_store);
-    m_state = std::make_unique<corvane::testsupport::TestBrowserPage>(m_library.get(), PlatformBrowserPageState::webViewFactory(m_host.get()));
+    m_state = std::make_unique<corvane::testsupport::TestBrowserPage>(m_library.get(), PlatformBrowserPageState::webViewFactory(m_host.get()), *m_scripts);
     extensionRuntimeOf(m_state)->setEmulatedNetworkRuleScripts(&headerRuleEntries);
     QString error;
     m_page = testsupport::mountBrowserPage(*m_engine, *m_window, *m_state, error);

@@ -133,7 +133,6 @@ void PageScriptsTest::initTestCase()
     m_clock = std::make_unique<platform::FakeClock>();
     m_clock->advance(100000);
     m_scripts = std::make_unique<UserScriptService>();
-    UserScriptService::setInstance(m_scripts.get());
     const QString mark = QStringLiteral("var d=document.documentElement;d.setAttribute('data-cv-%1',String(Number(d.getAttribute('data-cv-%1')||0)+1));");
     UserScript frames = script(QStringLiteral("t_frames"), QStringLiteral("document-end"), mark.arg(QStringLiteral("frame")),
                                {QStringLiteral("*://127.0.0.1/frames*")});
@@ -178,7 +177,7 @@ void PageScriptsTest::initTestCase()
     m_server.setPage("/cdn-cgi/challenge-platform/frame", "<html><body>challenge</body></html>");
 
     m_library = std::make_unique<BrowsingLibrary>(m_store);
-    m_state = std::make_unique<corvane::testsupport::TestBrowserPage>(m_library.get(), PlatformBrowserPageState::webViewFactory(m_host.get()));
+    m_state = std::make_unique<corvane::testsupport::TestBrowserPage>(m_library.get(), PlatformBrowserPageState::webViewFactory(m_host.get()), *m_scripts);
     QString error;
     m_page = testsupport::mountBrowserPage(*m_engine, *m_window, *m_state, error);
     QVERIFY2(m_page, qPrintable(error));
@@ -242,14 +241,14 @@ void PageScriptsTest::momentsRunOncePerWindow()
     QCOMPARE(c->title(), QStringLiteral("missed"));
     QCOMPARE(eval(c, ends), QStringLiteral("[null,null,null]"));
     // Past the window everything runs again.
-    m_clock->advance(ExtensionRuntime::recentInjectionWindowMs);
+    m_clock->advance(extensions::PageScripts::recentInjectionWindowMs);
     QVERIFY(reloadAndWait(c));
     QCOMPARE(c->title(), QStringLiteral("seen"));
     QTRY_COMPARE_WITH_TIMEOUT(eval(c, ends), QStringLiteral("[\"1\",\"1\",\"end-first\"]"), 10000);
     const QString id = tab->id();
-    QVERIFY(!extensionRuntimeOf(m_state)->recentInjections().isEmpty());
+    QVERIFY(!extensionRuntimeOf(m_state)->pageScripts().recentInjections().isEmpty());
     m_state->pageTabs()->closeTab(0);
-    for (auto it = extensionRuntimeOf(m_state)->recentInjections().cbegin(); it != extensionRuntimeOf(m_state)->recentInjections().cend(); ++it)
+    for (auto it = extensionRuntimeOf(m_state)->pageScripts().recentInjections().cbegin(); it != extensionRuntimeOf(m_state)->pageScripts().recentInjections().cend(); ++it)
         QVERIFY2(!it.key().startsWith(id + u'|'), qPrintable(it.key()));
 }
 
@@ -368,7 +367,7 @@ void PageScriptsTest::tokensLastOneDocument()
     eval(c, send.arg(first), w);
     QTRY_COMPARE_WITH_TIMEOUT(m_gmSenders, QStringList{entry}, 10000);
 
-    m_clock->advance(ExtensionRuntime::recentInjectionWindowMs);
+    m_clock->advance(extensions::PageScripts::recentInjectionWindowMs);
     m_gmMessages.clear();
     m_gmSenders.clear();
     if (how == QLatin1StringView("reload")) {

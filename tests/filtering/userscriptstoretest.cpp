@@ -544,7 +544,6 @@ void UserScriptStoreTest::largeListSavesOffTheUIThread()
     f.store->setEnabled(big, false);
     QCOMPARE(stored(), (Switches{{big, false}}));
     QCOMPARE(gate->started.load(), 3);
-    UserScriptService::setInstance(nullptr);
     f.store.reset();
     platform::PrefsStore::setInstance(&f.prefs);
     prefs.reset();
@@ -555,7 +554,6 @@ void UserScriptStoreTest::largeListSavesOffTheUIThread()
     QVERIFY(prefs->load().ok());
     platform::PrefsStore::setInstance(prefs.get());
     f.store = std::make_unique<UserScriptService>();
-    UserScriptService::setInstance(f.store.get());
     f.store->load();
     QCOMPARE(stored(), (Switches{{big, false}}));
 }

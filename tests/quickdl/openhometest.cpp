@@ -24,6 +24,7 @@
 #include "shell/shellslots.h"
 #include "app/neighbours.h"
 #include "app/startupsteps.h"
+#include "filtering/userscriptservice.h"
 #include "platform/clock.h"
 #include "storage/storageservice.h"
 #include "support/quickitems.h"
@@ -91,6 +92,7 @@ private:
     platform::FakeLauncher m_launcher;
     platform::UnavailableShareSheet m_shareSheet;
     std::unique_ptr<downloads::CentralDownloadManager> m_queue;
+    filtering::UserScriptService m_scripts;
     std::unique_ptr<shell::BootstrapServices> m_services;
     std::unique_ptr<shell::BootstrapState> m_state;
     std::unique_ptr<QQuickView> m_view;
@@ -148,7 +150,7 @@ void OpenHomeTest::initTestCase()
     // screen's table follows it.
     app::useQuickDownloader(quickdl::installService());
     navigation::MainNavNeighbours::install(app::mainNavNeighbours(m_library, corvane::testsupport::quietHomeScreens(), downloads::CentralDownloadManager::instance()));
-    m_services = app::makeDefaultBootstrapServices(nullptr);
+    m_services = app::makeDefaultBootstrapServices(m_scripts, nullptr);
     m_state = std::make_unique<shell::BootstrapState>(m_prefs, QStringList{}, *m_services);
     m_state->start();
     m_view = std::make_unique<QQuickView>();

@@ -181,16 +181,19 @@ struct Rig {
     std::unique_ptr<testsupport::ProgramQuickDownload> quickDownload;
     filtering::AdFilterService filters;
     std::pair<int, int> filtersSettled; // revision, passes
+    // The program's one store of scripts and extensions, which the bars, the menu, the extensions
+    // screen and the start-up steps read.
+    filtering::UserScriptService scripts;
     // The browser menu, open, as its sheet reads it (bound to its properties).
-    chrome::BrowserMenu menu;
+    chrome::BrowserMenu menu{scripts};
     QQmlEngine qml;
     std::unique_ptr<QObject> menuSheet;
     // The browser page's bars, as their views read them: the page chrome and the address bar.
-    chrome::BrowserPageChromeState pageChrome;
-    chrome::ModernSearchBarState addressBar;
+    chrome::BrowserPageChromeState pageChrome{scripts};
+    chrome::ModernSearchBarState addressBar{scripts};
     std::unique_ptr<QObject> bars;
     // The extensions screen, open, as it reads its state.
-    chrome::ExtensionsPageState extensions;
+    chrome::ExtensionsPageState extensions{scripts};
     std::unique_ptr<QObject> extensionsScreen;
     // The pin key of the package installed into the extensions (on the first call of installedPackage).
     QString packagePinKey;
@@ -206,9 +209,9 @@ struct Rig {
     audio::AudioArtworkService catalogue;
     audio::AudioUrlService links;
     library::PlayHistoryService history{platform::PrefsStore::instance(), [] {}};
-    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, filtering::UserScriptService::instance(), history};
+    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history};
     app::DefaultStartupSteps::FrameHook frames = [](std::function<void()> callback) { callback(); };
-    std::unique_ptr<shell::BootstrapServices> bootstrap = app::makeDefaultBootstrapServices(&frames);
+    std::unique_ptr<shell::BootstrapServices> bootstrap = app::makeDefaultBootstrapServices(scripts, &frames);
     std::unique_ptr<QObject> shareCoordinator;
     // A tab's real view in a window, made when a row first needs a page loaded.
     std::unique_ptr<QQuickWindow> window;
@@ -619,7 +622,7 @@ QString installedPackage(Rig &rig)
                                {QStringLiteral("content_scripts"),
                                 QJsonArray{QJsonObject{{QStringLiteral("matches"), QJsonArray{QStringLiteral("https://example.org/*")}},
                                                        {QStringLiteral("js"), QJsonArray{QStringLiteral("c.js")}}}}}};
-    const filtering::InstallResult result = QCoro::waitFor(filtering::UserScriptService::instance().installFromCrxBytes(
+    const filtering::InstallResult result = QCoro::waitFor(rig.scripts.installFromCrxBytes(
         filteringtest::crx3Of(filteringtest::packageOf(manifest, {{QStringLiteral("c.js"), QByteArrayLiteral("void 0;")}}), key), std::nullopt,
         QStringLiteral("https://store.test/detail/") + key.extensionId));
     if (!result) {

@@ -5,7 +5,7 @@
 // and from a picked file, each after the user's review.
 #include "extensionfixture.h"
 #include "desktop/widgetrouterservice.h"
-#include "filtering/userscriptservice.h"
+#include "filtering/userscriptviews.h"
 #include "i18n/applocale.h"
 #include "uikit/platformglyphs.h"
 #include "platform/filepicker.h"
@@ -131,7 +131,6 @@ void ExtensionScreensTest::initTestCase()
     platform::PrefsStore::setInstance(&m_prefs);
     settings::BrowserPrefs::instance().initialize();
     m_scripts = std::make_unique<UserScriptService>();
-    UserScriptService::setInstance(m_scripts.get());
     QVERIFY(m_store.listen());
     for (const char *service : {UserScriptService::kWebStoreService, UserScriptService::kAddonsApiService})
         platform::ServiceHosts::instance().setBaseUrl(QString::fromLatin1(service), m_store.url("/"));
@@ -151,6 +150,7 @@ void ExtensionScreensTest::init()
     m_engine = std::make_unique<QQmlEngine>();
     m_engine->addImportPath(u"qrc:/"_s);
     testsupport::attachQuietSettingsViews(*m_engine);
+    filtering::attachUserScripts(*m_engine, {.scripts = *m_scripts});
     QQmlComponent component(m_engine.get());
     component.setData(kWindow, QUrl(u"qrc:/extensionscreens.qml"_s));
     m_root.reset(component.create());

@@ -36,7 +36,8 @@ void ExtensionThemeStartupTest::storedAccentAfterRestart()
     audio::AudioArtworkService catalogue;
     audio::AudioUrlService links;
     library::PlayHistoryService history(platform::PrefsStore::instance(), [] {});
-    app::DefaultStartupSteps steps{themes, catalogue, links, filtering::UserScriptService::instance(), history};
+    filtering::UserScriptService scripts;
+    app::DefaultStartupSteps steps{themes, catalogue, links, scripts, history};
     testsupport::awaitTask(steps.loadExtensionTheme());
     QCOMPARE(uikit::ThemeColorService::instance().accent(), QRgb(0xFF123456));
     themes.reset(u"ext"_s);

@@ -8,6 +8,7 @@
 #include "shell/install.h"
 #include "shell/localenotifier.h"
 #include "app/startupsteps.h"
+#include "filtering/userscriptservice.h"
 
 #include "finditem.h"
 #include "support/homescreens.h"
@@ -58,7 +59,8 @@ void LockTextsTest::enterPinFollowsTheLanguage()
     platform::PinGate *const oldPins = std::exchange(AppLockServices::current().pinGate, &pins);
     AppLockServices::current().setting->setEnabled(true);
     {
-        const auto services = app::makeDefaultBootstrapServices(nullptr);
+        corvane::filtering::UserScriptService scripts;
+        const auto services = app::makeDefaultBootstrapServices(scripts, nullptr);
         BootstrapState state(prefs, {}, *services);
         state.start();
         QQuickView view;

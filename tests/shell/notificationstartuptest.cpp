@@ -7,6 +7,7 @@
 #include "shell/screencalls.h"
 #include "uikit/sharedholders.h"
 #include "app/startupsteps.h"
+#include "filtering/userscriptservice.h"
 
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -43,7 +44,8 @@ void NotificationStartupTest::startupOffersTheServiceOnlyOnceItStarted()
         return false;
     };
     service.setScreens(screens);
-    const auto services = app::makeDefaultBootstrapServices(nullptr);
+    corvane::filtering::UserScriptService scripts;
+    const auto services = app::makeDefaultBootstrapServices(scripts, nullptr);
 
     // The service's own start fails first: the screens get none. (The service is the process's
     // one instance, so the failing start comes before the one that succeeds.)

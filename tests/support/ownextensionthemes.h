@@ -3,18 +3,20 @@
 #include "audio/audioartworkservice.h"
 #include "audio/audiourlservice.h"
 #include "extensions/extensionthemeservice.h"
+#include "filtering/userscriptservice.h"
 #include "library/playhistoryservice.h"
 #include "platform/prefsstore.h"
 
 namespace corvane::testsupport {
 
-// The extension theme colours, the music catalogue, the link service and the play history (over the
-// preferences installed when it is made, pushing nowhere) of a test's start-up steps, made before the
-// steps that are handed them (a base listed ahead of the steps).
+// The extension theme colours, the music catalogue, the link service, the store of scripts and the play
+// history (over the preferences installed when it is made, pushing nowhere) of a test's start-up steps,
+// made before the steps that are handed them (a base listed ahead of the steps).
 struct OwnExtensionThemes {
     extensions::ExtensionThemeService extensionThemes;
     audio::AudioArtworkService catalogue;
     audio::AudioUrlService links;
+    filtering::UserScriptService scripts;
     library::PlayHistoryService history{platform::PrefsStore::instance(), [] {}};
 };
 

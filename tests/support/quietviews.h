@@ -1,6 +1,7 @@
 #pragma once
 
 #include "downloadsui/storagemanagerpagestate.h"
+#include "filtering/userscriptviews.h"
 #include "library/libraryviews.h"
 #include "storage/keptprivatetabs.h"
 #include "storage/lockedfoldercontroller.h"
@@ -70,6 +71,9 @@ inline void attachQuietViews(QQmlEngine &engine)
     static const downloadsui::StorageCleaner nothingToClear({});
     downloadsui::attachStorageManagerViews(engine, {.cleaner = nothingToClear});
     video::attachViews(engine, {.openInBrowser = [](const QString &) {}, .openQuickDownload = [](const QString &) {}});
+    // A store of scripts and extensions no one installs into (a test that does attaches its own).
+    static filtering::UserScriptService noScripts;
+    filtering::attachUserScripts(engine, {.scripts = noScripts});
 }
 
 } // namespace corvane::testsupport

@@ -65,7 +65,7 @@ inline browser::BrowserTab *tabWithFakeView(const QString &url, bool incognito =
 }
 
 // What a test of the extension runtime over fake views works in: a fake clock, the settings, a
-// scratch folder and the store of scripts and extensions (the process's own while it lives), the
+// scratch folder and the store of scripts and extensions (the pages' runtimes are handed it), the
 // extension server a page's runtime is handed (it listens once a test starts it) and the browsing
 // library a page reads.
 struct RuntimeServices {
@@ -83,11 +83,9 @@ struct RuntimeServices {
     {
         platform::PrefsStore::setInstance(&prefs);
         platform::Paths::setInstance(&paths);
-        filtering::UserScriptService::setInstance(&scripts);
     }
     ~RuntimeServices()
     {
-        filtering::UserScriptService::setInstance(nullptr);
         platform::Paths::setInstance(nullptr);
     }
     RuntimeServices(const RuntimeServices &) = delete;
@@ -103,11 +101,11 @@ struct RuntimeServices {
         scripts.load();
     }
     // A browser page whose tabs get fake views (adjust sets each one up), over a runtime of its own
-    // that is handed this server.
+    // that is handed this server and this store.
     std::unique_ptr<browser::PlatformBrowserPageState>
     fakePage(std::function<void(webview::FakeWebViewController *view, browser::BrowserTab *tab)> adjust = {})
     {
-        return std::make_unique<TestBrowserPage>(&library, fakeViews(std::move(adjust)), server);
+        return std::make_unique<TestBrowserPage>(&library, fakeViews(std::move(adjust)), server, scripts);
     }
     // The same over a runtime handed the test's own services.
     std::unique_ptr<browser::PlatformBrowserPageState>

@@ -15,19 +15,26 @@
 
 namespace corvane::testsupport {
 
-// The extension runtime a page of a test works with, over services of its own: made before the
-// page and gone after it, as the profile's runtime outlives every page in the program.
+// The extension runtime a page of a test works with, over services of its own (or the test's
+// store of scripts, or its server and store): made before the page and gone after it, as the
+// profile's runtime outlives every page in the program.
 struct OwnExtensionRuntime {
     OwnExtensionRuntime() = default;
     explicit OwnExtensionRuntime(extensions::RuntimeServices services)
         : runtime(std::make_unique<extensions::ExtensionRuntime>(services))
     {
     }
-    explicit OwnExtensionRuntime(extensions::ExtensionServer &server)
+    explicit OwnExtensionRuntime(filtering::UserScriptService &scripts)
         : runtime(std::make_unique<extensions::ExtensionRuntime>(
-            extensions::RuntimeServices{.containers = ownContainers, .themes = ownThemes, .server = server, .scripts = filtering::UserScriptService::instance(), .downloads = ownQueue}))
+            extensions::RuntimeServices{.containers = ownContainers, .themes = ownThemes, .server = ownServer, .scripts = scripts, .downloads = ownQueue}))
     {
     }
+    OwnExtensionRuntime(extensions::ExtensionServer &server, filtering::UserScriptService &scripts)
+        : runtime(std::make_unique<extensions::ExtensionRuntime>(
+            extensions::RuntimeServices{.containers = ownContainers, .themes = ownThemes, .server = server, .scripts = scripts, .downloads = ownQueue}))
+    {
+    }
+    filtering::UserScriptService ownScripts;
     browser::ContainerStoreService ownContainers;
     extensions::ExtensionThemeService ownThemes;
     // Where the extensions' downloads go: a queue kept in memory.
@@ -35,7 +42,7 @@ struct OwnExtensionRuntime {
     // Any free port.
     extensions::ExtensionServer ownServer{0};
     std::unique_ptr<extensions::ExtensionRuntime> runtime = std::make_unique<extensions::ExtensionRuntime>(
-        extensions::RuntimeServices{.containers = ownContainers, .themes = ownThemes, .server = ownServer, .scripts = filtering::UserScriptService::instance(), .downloads = ownQueue});
+        extensions::RuntimeServices{.containers = ownContainers, .themes = ownThemes, .server = ownServer, .scripts = ownScripts, .downloads = ownQueue});
 };
 
 // The private tabs of a test's page, kept nowhere: the locked folder's switch is off.
@@ -72,10 +79,17 @@ public:
         , PlatformBrowserPageState(library, std::move(factory), *runtime, quietPageNeighbours(unkeptTabs), parent)
     {
     }
-    TestBrowserPage(browser::BrowsingLibrary *library, ControllerFactory factory, extensions::ExtensionServer &server,
+    TestBrowserPage(browser::BrowsingLibrary *library, ControllerFactory factory, filtering::UserScriptService &scripts,
                     QObject *parent = nullptr)
         : UnkeptPrivateTabs()
-        , OwnExtensionRuntime(server)
+        , OwnExtensionRuntime(scripts)
+        , PlatformBrowserPageState(library, std::move(factory), *runtime, quietPageNeighbours(unkeptTabs), parent)
+    {
+    }
+    TestBrowserPage(browser::BrowsingLibrary *library, ControllerFactory factory, extensions::ExtensionServer &server,
+                    filtering::UserScriptService &scripts, QObject *parent = nullptr)
+        : UnkeptPrivateTabs()
+        , OwnExtensionRuntime(server, scripts)
         , PlatformBrowserPageState(library, std::move(factory), *runtime, quietPageNeighbours(unkeptTabs), parent)
     {
     }
@@ -83,6 +97,13 @@ public:
                     QObject *parent = nullptr)
         : UnkeptPrivateTabs()
         , OwnExtensionRuntime()
+        , PlatformBrowserPageState(library, std::move(factory), *runtime, std::move(neighbours), parent)
+    {
+    }
+    TestBrowserPage(browser::BrowsingLibrary *library, ControllerFactory factory, browser::PageNeighbours neighbours,
+                    filtering::UserScriptService &scripts, QObject *parent = nullptr)
+        : UnkeptPrivateTabs()
+        , OwnExtensionRuntime(scripts)
         , PlatformBrowserPageState(library, std::move(factory), *runtime, std::move(neighbours), parent)
     {
     }

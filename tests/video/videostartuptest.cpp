@@ -32,7 +32,7 @@ void capture(QtMsgType type, const QMessageLogContext &context, const QString &m
 class WindowlessSteps : private testsupport::OwnExtensionThemes, public app::DefaultStartupSteps {
 public:
     WindowlessSteps()
-        : DefaultStartupSteps(extensionThemes, catalogue, links, filtering::UserScriptService::instance(), history)
+        : DefaultStartupSteps(extensionThemes, catalogue, links, scripts, history)
     {
     }
     void mountRoot(platform::PrefsStore &, const QStringList &) override {}

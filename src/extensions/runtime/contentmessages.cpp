@@ -55,7 +55,7 @@ QCoro::Task<QJsonObject> ContentMessages::performMessage(QString action, QJsonOb
     // extension does.
     IWebViewController *targetView = target->controller();
     QList<ScriptWorld> worlds;
-    if (const std::optional<ScriptWorld> own = ExtensionRuntime::worldOfEntry(targetView, entry))
+    if (const std::optional<ScriptWorld> own = PageScripts::worldOfEntry(targetView, entry))
         worlds.append(*own);
     const QString delivery =
         QStringLiteral("(function(){try{window.__cvDeliverExtMsg&&window.__cvDeliverExtMsg(%1);}catch(e){}})();true;").arg(jsonText(envelope));

@@ -15,7 +15,10 @@
 #include "filtering/hostpermissions.h"
 #include "filtering/userscriptservice.h"
 #include "platform/paths.h"
+#include "platform/extensionids.h"
 #include "platform/prefsstore.h"
+#include "webview/browserauthpolicy.h"
+#include "webview/urlrules.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -91,6 +94,8 @@ ExtensionRuntime::ExtensionRuntime(RuntimeServices services, QObject *parent)
                     .mayOpenFor = [this](const filtering::UserScript &caller, const QUrl &url) { return mayOpenFor(caller, url); }})
     , m_userScriptChannel(*this, services.scripts, platform::PrefsStore::instance())
     , m_popups(*this)
+    , m_pages(*this)
+    , m_pageScripts(*this, services.scripts, services.themes)
     , m_network(*this, services.scripts)
     , m_hostActions(*this, services.containers, services.themes, platform::PrefsStore::instance(), services.downloads)
     , m_contentMessages(*this)
@@ -146,8 +151,8 @@ void ExtensionRuntime::start()
 {
     m_started = true;
     // A change of the installed entries can change the emulated request rules.
-    connect(&m_services.scripts, &filtering::UserScriptService::events, this,
-            &ExtensionRuntime::onUserScriptEvent, Qt::UniqueConnection);
+    connect(&m_services.scripts, &filtering::UserScriptService::events, &m_pageScripts, &PageScripts::onStoreEvent,
+            Qt::UniqueConnection);
     // The extensions' containers: loaded once, their changes handed to the pages.
     m_services.containers.load();
     connect(&m_services.containers, &browser::ContainerStoreService::events, this, &ExtensionRuntime::relayContainerEvent,
@@ -164,7 +169,7 @@ void ExtensionRuntime::dispose()
     m_started = false;
     m_contentMessages.clear();
     m_earlyBundle.clear();
-    m_servedExtensionLoads.clear();
+    m_pages.clear();
     m_extensionPorts.clear();
     m_extensionDocumentIds.clear();
     m_committedRetryTabIds.clear();
@@ -178,10 +183,9 @@ void ExtensionRuntime::dispose()
 
 void ExtensionRuntime::forgetTab(browser::BrowserTab *tab)
 {
-    forgetRecentInjections(tab->id());
-    m_documentStartScripts.remove(tab->id());
+    m_pageScripts.forgetTab(tab->id());
     m_earlyBundle.forgetTab(tab);
-    m_servedExtensionLoads.remove(tab->id());
+    m_pages.forgetTab(tab->id());
     m_contentMessages.forgetTab(tab->id());
 }
 
@@ -262,6 +266,60 @@ void ExtensionRuntime::relayContainerEvent(const browser::ContainerEvent &event)
         if (run->view)
             run->view->runScript(script, webview::ScriptWorld::Main);
     }
+}
+
+QStringList ExtensionRuntime::defaultExtensionStoreHosts()
+{
+    return {QStringLiteral("chromewebstore.google.com"), QStringLiteral("chrome.google.com/webstore"),
+            QStringLiteral("microsoftedge.microsoft.com/addons"), QStringLiteral("addons.opera.com"),
+            QStringLiteral("addons.mozilla.org"), QStringLiteral("addons.thunderbird.net")};
+}
+
+bool ExtensionRuntime::isExtensionStoreUrl(const QUrl &url)
+{
+    const QString text = url.toString().toLower();
+    const QStringList hosts =
+        platform::PrefsStore::instance().getStringList(QString::fromLatin1(kExtensionStoreHostsKey)).value_or(defaultExtensionStoreHosts());
+    return std::any_of(hosts.cbegin(), hosts.cend(), [&text](const QString &host) {
+        const QString h = host.trimmed().toLower();
+        return !h.isEmpty() && text.contains(h);
+    });
+}
+
+bool ExtensionRuntime::isExtensionOwnPage(const QUrl &url)
+{
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1StringView("chrome-extension") || scheme == QLatin1StringView("chrome")
+        || scheme == QLatin1StringView("devtools") || scheme == QLatin1StringView("qrc")
+        || scheme == QLatin1StringView("corvane") || scheme == QLatin1StringView("corvane-popup"))
+        return true;
+    if ((scheme == QLatin1StringView("http") || scheme == QLatin1StringView("https")) && platform::extensionIdOfHost(url.host()))
+        return true;
+    if (url.isLocalFile()) {
+        const QString root = QDir::cleanPath(platform::Paths::instance().extensionsDir()) + u'/';
+        return QDir::cleanPath(url.toLocalFile()).startsWith(root);
+    }
+    return false;
+}
+
+bool ExtensionRuntime::isOAuthSensitiveUrl(const QUrl &url)
+{
+    const QStringList sites = platform::PrefsStore::instance()
+                                  .getStringList(QString::fromLatin1(kOAuthSensitiveSitesKey))
+                                  .value_or(webview::UrlRules::defaultOAuthSensitiveSites());
+    return webview::UrlRules::isOAuthSensitiveUrl(url, sites, webview::BrowserAuthPolicy::identityProviders());
+}
+
+bool ExtensionRuntime::mayRunPageScripts(const browser::BrowserTab *tab, const QUrl &url) const
+{
+    const QString scheme = url.scheme().toLower();
+    // Only documents of the web and local files; the app's own pages (scanner included) never.
+    if (scheme != QLatin1StringView("http") && scheme != QLatin1StringView("https") && scheme != QLatin1StringView("file")
+        && scheme != QLatin1StringView("ftp"))
+        return false;
+    return !webview::UrlRules::isInternalScannerUrl(url.toString()) && !filtering::UserScriptService::isDirectUserScriptUrl(url.toString())
+           && !isExtensionOwnPage(url)
+           && !isOAuthSensitiveUrl(url) && !isVerificationSafeForTab(tab, url) && !isExtensionStoreUrl(url);
 }
 
 } // namespace corvane::extensions

@@ -7,6 +7,8 @@
 #include "extensions/runtime/contentmessages.h"
 #include "extensions/runtime/hostactions.h"
 #include "extensions/runtime/network.h"
+#include "extensions/runtime/pages.h"
+#include "extensions/runtime/pagescripts.h"
 #include "extensions/runtime/popups.h"
 #include "extensions/runtime/userscriptchannel.h"
 #include "filtering/userscript.h"
@@ -114,19 +116,18 @@ public:
     // open tabs take the new header rules at once.
     void invalidateExtensionEarlyBundle() override { m_earlyBundle.invalidate(); }
     // A tab's view is made: its page scripts, its user-script channel, its extension bridge and its extension pages are served from here.
-    void connectPageScripts(browser::BrowserTab *tab, webview::IWebViewController *controller) override;
+    void connectPageScripts(browser::BrowserTab *tab, webview::IWebViewController *controller) override { m_pageScripts.watch(tab, controller); }
     void connectUserScriptChannel(browser::BrowserTab *tab, webview::IWebViewController *controller) override
     {
         m_userScriptChannel.connect(tab, controller);
     }
     void connectExtensionBridge(browser::BrowserTab *tab, webview::IWebViewController *controller) override;
-    void connectExtensionPages(browser::BrowserTab *tab, webview::IWebViewController *controller) override;
+    void connectExtensionPages(browser::BrowserTab *tab, webview::IWebViewController *controller) override { m_pages.watch(tab, controller); }
     // A main-frame navigation is about to start in the tab.
-    void prepareDocumentStart(browser::BrowserTab *tab, const QUrl &url) override;
+    void prepareDocumentStart(browser::BrowserTab *tab, const QUrl &url) override { m_pageScripts.prepareDocumentStart(tab, url); }
+    // User scripts and extension content scripts in the tabs, and the store's events (their owner).
+    PageScripts &pageScripts() { return m_pageScripts; }
 
-    // User scripts and extension content scripts. A tab, address, entry and moment injects at most
-    // once within this window (the recent-injection map, keyed "tabId|url|entryId|runAt").
-    static constexpr qint64 recentInjectionWindowMs = 1500;
     // Settings: the sites whose sign-in page scripts leave alone, and the extension store addresses
     // (host, or host and path) where nothing is injected either.
     static constexpr auto kOAuthSensitiveSitesKey = "corvane_oauth_sensitive_sites_v1";
@@ -139,7 +140,6 @@ public:
     static bool isOAuthSensitiveUrl(const QUrl &url);
     // Whether user scripts and the page-side bridge may run in the tab's page at url.
     bool mayRunPageScripts(const browser::BrowserTab *tab, const QUrl &url) const;
-    const QHash<QString, qint64> &recentInjections() const { return m_recentInjections; }
 
     // The extension bridge. Every extension request of a tab, a background or a popup ends in the
     // dispatcher, which performs it and replies into the requester's world by running
@@ -174,24 +174,12 @@ public:
     // Storage of extensions (the layout is ExtensionStorage's).
     QJsonObject performExtensionStorage(const ExtRequester &requester, const QString &action, const QJsonObject &request,
                                         const filtering::UserScript &entry);
-    // Extension pages in tabs. The loader serves the page from the extension server, else writes
-    // its wrapper (shim and stored data inlined) and loads that by its file address; a served load
-    // that cannot connect falls back to the wrapper.
-    QCoro::Task<> loadExtensionPageWithShim(browser::BrowserTab *tab, QUrl fileUrl, bool forceFile = false);
-    QCoro::Task<bool> tryLoadExtensionOverHttp(browser::BrowserTab *tab, QUrl fileUrl, QString filePath);
-    // Tab id to the extension file address of a served load still in flight there.
-    const QHash<QString, QUrl> &servedExtensionLoads() const { return m_servedExtensionLoads; }
-    static std::optional<QString> extIdFromExtensionFileUrl(const QString &urlOrPath);
-    static std::optional<QString> extRelPathFromFilePath(const QString &filePath, const QString &extId);
-    static std::optional<filtering::UserScript> resolveExtensionFromFileUrl(const filtering::UserScriptService &scripts, const QUrl &url);
-    // The file address a chrome-extension:// address names (inside the extension's folder), or none.
-    static std::optional<QString> remapChromeExtensionUrl(const filtering::UserScriptService &scripts, const QUrl &url,
-                                                          const std::optional<filtering::UserScript> &fallback = std::nullopt);
-    // "window.__cvExtStorageSeed = <seed>;"
-    static QString buildExtensionStorageSeedJs(const filtering::UserScript &entry);
-    // Navigations to extension files and chrome-extension:// addresses go through the loader
-    // (false: prevented, the loader takes over); nothing for every other address.
-    std::optional<bool> decideExtensionNavigation(browser::BrowserTab *tab, const webview::NavigationRequest &request) override;
+    // Extension pages in tabs (their owner).
+    ExtensionPages &pages() { return m_pages; }
+    std::optional<bool> decideExtensionNavigation(browser::BrowserTab *tab, const webview::NavigationRequest &request) override
+    {
+        return m_pages.decideNavigation(tab, request);
+    }
     // Messages to content scripts (their owner).
     int contentReplyWaiterCount() const { return m_contentMessages.waiterCount(); }
 
@@ -238,23 +226,8 @@ public:
     filtering::UserScriptService &userScripts() const { return m_services.scripts; }
     // The server of the extensions' pages the runtime was handed.
     extensions::ExtensionServer &extensionServer() const { return m_services.server; }
-    // Store events: every one rebuilds the early bundle; installed and enabled extensions run in the
-    // open tabs at once (stamped, so the load that follows does not run them again), disabled and
-    // removed ones lose their injections and theme, and a removed one its background and, once,
-    // its uninstall page.
-    void onUserScriptEvent(const filtering::UserScriptEvent &event);
-    static QString userScriptEventText(const filtering::UserScriptEvent &event);
-    void reinjectIntoOpenTabs(const filtering::UserScript &entry);
-    // The scripts that run these entries in the view, one per world: each extension's entries in
-    // the extension's own world, each user script in one of its own (see PageScriptTokens::worldOf).
-    struct WorldScript {
-        webview::ScriptWorld world;
-        QString source;
-    };
-    QList<WorldScript> pageScriptsByWorld(webview::IWebViewController *view, const QList<filtering::UserScript> &entries,
-                                          bool forPrivate);
-    // The world an entry's scripts run in, in this view.
-    static std::optional<webview::ScriptWorld> worldOfEntry(webview::IWebViewController *view, const filtering::UserScript &entry);
+    // A removed extension's background goes with it.
+    void dropBackgroundOf(const QString &extensionId);
     // Runtime messages to the extension's background: started on demand, readiness probed, the
     // dispatch run there and its parked answer polled for.
     static constexpr int runtimeReadyProbes = 12;
@@ -271,6 +244,8 @@ public:
     // Tabs whose message came from a document still without an address: their next page start
     // injects their document-start extension scripts once more.
     const QSet<QString> &committedRetryTabIds() const { return m_committedRetryTabIds; }
+    // Whether the tab was waiting for that run; it is not from now on.
+    bool takeCommittedRetry(const QString &tabId) { return m_committedRetryTabIds.remove(tabId); }
     // "<extension id>:<tab index>" to the last script id a message of that extension from there carried.
     const QHash<QString, QString> &extensionDocumentIds() const { return m_extensionDocumentIds; }
     // Ports between a page and its extension's background: only the port's two ends use it.
@@ -337,10 +312,6 @@ private:
     {
         return currentPage().safeRunJS(controller, script, tag, world);
     }
-    void injectAfterLoad(browser::BrowserTab *tab, webview::IWebViewController *controller, const QUrl &url);
-    // The matching entries of a moment not injected within the window, stamped as injected now.
-    QList<filtering::UserScript> takeDueEntries(const browser::BrowserTab *tab, const QUrl &url, const QString &runAt);
-    void forgetRecentInjections(const QString &tabId);
 
     struct Attached {
         std::unique_ptr<Page> page;
@@ -352,9 +323,6 @@ private:
     std::unique_ptr<browser::BrowserPageSignals> m_noPageSignals;
     bool m_started = false;
     EmulatedEntriesSource m_emulatedEntries;
-    QHash<QString, qint64> m_recentInjections;
-    QHash<QString, QStringList> m_documentStartScripts; // tab id to its registered document-start scripts
-    QHash<QString, QUrl> m_servedExtensionLoads;
     struct BackgroundRun {
         QPointer<webview::IWebViewController> view;
         filtering::UserScript entry;
@@ -384,6 +352,8 @@ private:
     ExtensionTabActions m_tabActions;
     UserScriptChannel m_userScriptChannel;
     ExtensionPopups m_popups;
+    ExtensionPages m_pages;
+    PageScripts m_pageScripts;
     ExtensionNetwork m_network;
     ExtensionHostActions m_hostActions;
     ContentMessages m_contentMessages;

@@ -13,6 +13,7 @@
 #include "extensions/extensionserver.h"
 #include "extensions/extensionstorage.h"
 #include "filtering/userscriptservice.h"
+#include "platform/clockwait.h"
 #include "platform/prefsstore.h"
 #include "webview/pagechannels.h"
 
@@ -285,7 +286,7 @@ QCoro::Task<bool> ExtensionRuntime::spawnBackgroundController(UserScript entry, 
 
     // Served by the extension server, else the wrapper of the page by its file address.
     QString served;
-    if (const std::optional<QString> relative = extRelPathFromFilePath(pagePath, run->extensionId)) {
+    if (const std::optional<QString> relative = ExtensionPages::extRelPathFromFilePath(pagePath, run->extensionId)) {
         const bool started = co_await m_services.server.start();
         if (!self)
             co_return false;
@@ -409,7 +410,7 @@ QCoro::Task<> ExtensionRuntime::waitForExtensionBackgroundListener(QString exten
 QCoro::Task<> ExtensionRuntime::ensureExtensionBackgroundWarm(QUrl url)
 {
     const QPointer<ExtensionRuntime> self(this);
-    const std::optional<UserScript> entry = resolveExtensionFromFileUrl(userScripts(), url);
+    const std::optional<UserScript> entry = ExtensionPages::resolveExtensionFromFileUrl(userScripts(), url);
     if (!entry)
         co_return;
     const QString id = extensionKeyOf(*entry);
@@ -472,6 +473,39 @@ QCoro::Task<> ExtensionRuntime::startBackgroundUnlessNative(UserScript entry)
     } catch (const std::exception &e) {
         qCWarning(lcBrowser).noquote() << QStringLiteral("[BgRun] eager spawn failed for %1:").arg(entry.name) << QString::fromStdString(e.what());
     }
+}
+
+void ExtensionRuntime::dropBackgroundOf(const QString &extensionId)
+{
+    if (const auto run = m_backgrounds.value(extensionId))
+        dropBackground(run, true);
+}
+
+QCoro::Task<> ExtensionRuntime::waitForInitialPageVisualReady()
+{
+    const QPointer<ExtensionRuntime> self(this);
+    for (int check = 0; check < visualReadyChecks; ++check) {
+        const browser::BrowserTab *tab = activeTab();
+        if (!mounted() || !tab || !tab->controller() || !tab->controller()->isLoading()
+            || tab->controller()->progress() >= visualReadyProgress)
+            co_return;
+        co_await platform::afterMs(visualReadyCheckMs, this);
+        if (!self)
+            co_return;
+    }
+}
+
+QCoro::Task<> ExtensionRuntime::startExtensionBackgroundsWhenReady()
+{
+    const QPointer<ExtensionRuntime> self(this);
+    // After the constructor: the page's first tab is open by then.
+    co_await platform::nextTurn(this);
+    if (!self)
+        co_return;
+    co_await waitForInitialPageVisualReady();
+    if (!self || !mounted())
+        co_return;
+    startExtensionBackgrounds();
 }
 
 } // namespace corvane::extensions

@@ -51,10 +51,10 @@ bool ExtensionPopups::isAppStoreOrExternalLink(const QUrl &url)
 
 QCoro::Task<std::optional<QString>> ExtensionPopups::httpUrlForFilePath(QString filePath)
 {
-    const std::optional<QString> id = ExtensionRuntime::extIdFromExtensionFileUrl(filePath);
+    const std::optional<QString> id = ExtensionPages::extIdFromExtensionFileUrl(filePath);
     if (!id || m_runtime.extensionIdOfPage(QUrl::fromLocalFile(filePath)) != *id)
         co_return std::nullopt;
-    const std::optional<QString> relative = ExtensionRuntime::extRelPathFromFilePath(filePath, *id);
+    const std::optional<QString> relative = ExtensionPages::extRelPathFromFilePath(filePath, *id);
     if (!relative || relative->isEmpty())
         co_return std::nullopt;
     extensions::ExtensionServer &server = m_runtime.extensionServer();

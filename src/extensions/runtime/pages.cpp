@@ -1,13 +1,10 @@
-// Extensions' own pages in tabs: the loader (served by the extension server, else a wrapper copy
-// with the shim and stored data inlined, loaded by its file address), the address mappings, the
-// storage seed, the navigation rules for extension files and chrome-extension:// addresses, and the
-// fallback to the wrapper when the served load cannot connect.
-#include "extensions/runtime/extensionruntime.h"
+#include "extensions/runtime/pages.h"
 
 #include "browser/browsertab.h"
 #include "browser/logging.h"
 #include "extensions/extensionserver.h"
 #include "extensions/extensionstorage.h"
+#include "extensions/runtime/extensionruntime.h"
 #include "filtering/userscriptservice.h"
 #include "platform/extensionids.h"
 #include "platform/paths.h"
@@ -58,7 +55,14 @@ bool isHtmlFile(const QString &path)
 
 } // namespace
 
-std::optional<QString> ExtensionRuntime::extIdFromExtensionFileUrl(const QString &urlOrPath)
+ExtensionPages::ExtensionPages(ExtensionRuntime &runtime)
+    : m_runtime(runtime)
+{
+}
+
+bool ExtensionPages::mounted() const { return m_runtime.currentPage().isMounted(); }
+
+std::optional<QString> ExtensionPages::extIdFromExtensionFileUrl(const QString &urlOrPath)
 {
     QString text = urlOrPath;
     text.replace(u'\\', u'/');
@@ -74,7 +78,7 @@ std::optional<QString> ExtensionRuntime::extIdFromExtensionFileUrl(const QString
     return std::nullopt;
 }
 
-std::optional<QString> ExtensionRuntime::extRelPathFromFilePath(const QString &filePath, const QString &extId)
+std::optional<QString> ExtensionPages::extRelPathFromFilePath(const QString &filePath, const QString &extId)
 {
     QString path = filePath;
     path.replace(u'\\', u'/');
@@ -85,7 +89,7 @@ std::optional<QString> ExtensionRuntime::extRelPathFromFilePath(const QString &f
     return path.mid(at + marker.size());
 }
 
-std::optional<UserScript> ExtensionRuntime::resolveExtensionFromFileUrl(const UserScriptService &scripts, const QUrl &url)
+std::optional<UserScript> ExtensionPages::resolveExtensionFromFileUrl(const UserScriptService &scripts, const QUrl &url)
 {
     const std::optional<QString> id = extIdFromExtensionFileUrl(url.toString());
     if (!id)
@@ -97,8 +101,8 @@ std::optional<UserScript> ExtensionRuntime::resolveExtensionFromFileUrl(const Us
     return std::nullopt;
 }
 
-std::optional<QString> ExtensionRuntime::remapChromeExtensionUrl(const UserScriptService &scripts, const QUrl &url,
-                                                                 const std::optional<UserScript> &fallback)
+std::optional<QString> ExtensionPages::remapChromeExtensionUrl(const UserScriptService &scripts, const QUrl &url,
+                                                               const std::optional<UserScript> &fallback)
 {
     if (url.scheme().toLower() != QLatin1StringView("chrome-extension"))
         return std::nullopt;
@@ -126,13 +130,13 @@ std::optional<QString> ExtensionRuntime::remapChromeExtensionUrl(const UserScrip
     return QUrl::fromLocalFile(file).toString();
 }
 
-QString ExtensionRuntime::buildExtensionStorageSeedJs(const UserScript &entry)
+QString ExtensionPages::buildExtensionStorageSeedJs(const UserScript &entry)
 {
-    return QStringLiteral("window.__cvExtStorageSeed = ") + extensions::ExtensionStorage::seedJson(extensionKeyOf(entry))
+    return QStringLiteral("window.__cvExtStorageSeed = ") + extensions::ExtensionStorage::seedJson(ExtensionRuntime::extensionKeyOf(entry))
            + u';';
 }
 
-QCoro::Task<bool> ExtensionRuntime::tryLoadExtensionOverHttp(browser::BrowserTab *tab, QUrl fileUrl, QString filePath)
+QCoro::Task<bool> ExtensionPages::tryLoadOverHttp(browser::BrowserTab *tab, QUrl fileUrl, QString filePath)
 {
     const QPointer<browser::BrowserTab> guard(tab);
     std::optional<QString> id = extIdFromExtensionFileUrl(fileUrl.toString());
@@ -143,7 +147,7 @@ QCoro::Task<bool> ExtensionRuntime::tryLoadExtensionOverHttp(browser::BrowserTab
     const std::optional<QString> relative = extRelPathFromFilePath(filePath, *id);
     if (!relative || relative->contains(kWrapperPrefix) || relative->contains(QLatin1StringView("__corvane_bg_harness")))
         co_return false;
-    ExtensionServer &server = m_services.server;
+    ExtensionServer &server = m_runtime.extensionServer();
     const bool started = co_await server.start();
     if (!started || !guard || !guard->controller())
         co_return false;
@@ -155,13 +159,13 @@ QCoro::Task<bool> ExtensionRuntime::tryLoadExtensionOverHttp(browser::BrowserTab
     if (fileUrl.hasFragment())
         served += u'#' + fileUrl.fragment(QUrl::FullyEncoded);
     guard->setLocalPageUrl(fileUrl.toString());
-    m_servedExtensionLoads.insert(guard->id(), fileUrl);
+    m_servedLoads.insert(guard->id(), fileUrl);
     guard->controller()->load(QUrl(served));
     qCInfo(lcBrowser).noquote() << "[ExtTab]   loaded over http origin:" << QUrl(served).adjusted(QUrl::RemoveQuery).toString();
     co_return true;
 }
 
-QCoro::Task<> ExtensionRuntime::loadExtensionPageWithShim(browser::BrowserTab *tab, QUrl fileUrl, bool forceFile)
+QCoro::Task<> ExtensionPages::load(browser::BrowserTab *tab, QUrl fileUrl, bool forceFile)
 {
     const QPointer<browser::BrowserTab> guard(tab);
     if (!tab)
@@ -170,16 +174,16 @@ QCoro::Task<> ExtensionRuntime::loadExtensionPageWithShim(browser::BrowserTab *t
                                        + QStringLiteral(" tabId=") + tab->id() + (forceFile ? QStringLiteral(" (forceFile)") : QString());
     const QString filePath = fileUrl.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment).toLocalFile();
     // The page's background is started or woken on the side; nothing waits for it.
-    ensureExtensionBackgroundWarm(fileUrl);
+    m_runtime.ensureExtensionBackgroundWarm(fileUrl);
     // No extension runs natively on this engine: served, else the wrapper.
     if (!forceFile) {
-        const bool served = co_await tryLoadExtensionOverHttp(tab, fileUrl, filePath);
+        const bool served = co_await tryLoadOverHttp(tab, fileUrl, filePath);
         if (served || !guard)
             co_return;
     }
     QString seed = extensions::ExtensionStorage::fallbackSeed();
-    if (const std::optional<UserScript> entry = resolveExtensionFromFileUrl(userScripts(), fileUrl)) {
-        seed = extensions::ExtensionStorage::seedJson(extensionKeyOf(*entry));
+    if (const std::optional<UserScript> entry = resolveExtensionFromFileUrl(m_runtime.userScripts(), fileUrl)) {
+        seed = extensions::ExtensionStorage::seedJson(ExtensionRuntime::extensionKeyOf(*entry));
     } else if (const std::optional<QString> id = extIdFromExtensionFileUrl(fileUrl.toString())) {
         seed = extensions::ExtensionStorage::seedJson(*id);
         qCInfo(lcBrowser).noquote() << "[ExtTab]   seed via path fallback for" << *id;
@@ -203,7 +207,7 @@ QCoro::Task<> ExtensionRuntime::loadExtensionPageWithShim(browser::BrowserTab *t
     qCInfo(lcBrowser).noquote() << "[ExtTab]   load issued OK — platform=" << QSysInfo::productType();
 }
 
-std::optional<bool> ExtensionRuntime::decideExtensionNavigation(browser::BrowserTab *tab, const webview::NavigationRequest &request)
+std::optional<bool> ExtensionPages::decideNavigation(browser::BrowserTab *tab, const webview::NavigationRequest &request)
 {
     if (!request.isMainFrame)
         return std::nullopt;
@@ -211,10 +215,10 @@ std::optional<bool> ExtensionRuntime::decideExtensionNavigation(browser::Browser
     std::optional<QUrl> page;
     if (url.scheme().toLower() == QLatin1StringView("chrome-extension")) {
         // The engine's own extension pages load as they are.
-        if (m_native.isWindowsNativeExtensionUrl(url))
+        if (m_runtime.nativeExtensions().isWindowsNativeExtensionUrl(url))
             return std::nullopt;
         // Otherwise the address names a file of an emulated extension.
-        const std::optional<QString> file = remapChromeExtensionUrl(userScripts(), url);
+        const std::optional<QString> file = remapChromeExtensionUrl(m_runtime.userScripts(), url);
         if (!file)
             return false;
         page = QUrl(*file);
@@ -245,25 +249,25 @@ std::optional<bool> ExtensionRuntime::decideExtensionNavigation(browser::Browser
         this,
         [this, tab = QPointer<browser::BrowserTab>(tab), target = *page] {
             if (tab && mounted())
-                loadExtensionPageWithShim(tab, target);
+                load(tab, target);
         },
         Qt::QueuedConnection);
     return false;
 }
 
-void ExtensionRuntime::connectExtensionPages(browser::BrowserTab *tab, IWebViewController *controller)
+void ExtensionPages::watch(browser::BrowserTab *tab, IWebViewController *controller)
 {
     const QPointer<browser::BrowserTab> guard(tab);
     const QPointer<IWebViewController> view(controller);
     connect(controller, &IWebViewController::pageStarted, this, [this, guard, view](const QUrl &url) {
         if (!guard || !view || !mounted())
             return;
-        const QString id = extensionIdOfPage(url);
+        const QString id = m_runtime.extensionIdOfPage(url);
         if (id.isEmpty())
             return;
         // The extension's page gets its stored data and the extension API in its own world.
-        for (const UserScript &entry : m_services.scripts.scripts()) {
-            if (extensionKeyOf(entry).toLower() != id)
+        for (const UserScript &entry : m_runtime.userScripts().scripts()) {
+            if (ExtensionRuntime::extensionKeyOf(entry).toLower() != id)
                 continue;
             view->runScript(buildExtensionStorageSeedJs(entry) + QStringLiteral("\n;true;"), webview::ScriptWorld::Main);
             view->runScript(QStringLiteral("window.__cvRelayChannels=true;\n") + UserScriptService::kExtensionChromeShim()
@@ -275,12 +279,13 @@ void ExtensionRuntime::connectExtensionPages(browser::BrowserTab *tab, IWebViewC
     connect(controller, &IWebViewController::pageFinished, this, [this, guard](const QUrl &url, bool) {
         if (!guard)
             return;
-        m_servedExtensionLoads.remove(guard->id());
-        if (mounted() && m_native.isWindowsNativeExtensionUrl(url))
-            m_native.recoverBlankWindowsNativeExtensionPage(guard, url);
+        m_servedLoads.remove(guard->id());
+        NativeEngineExtensions &native = m_runtime.nativeExtensions();
+        if (mounted() && native.isWindowsNativeExtensionUrl(url))
+            native.recoverBlankWindowsNativeExtensionPage(guard, url);
     });
     connect(controller, &IWebViewController::resourceError, this, [this, guard](int code, const QString &description) {
-        if (!guard || !mounted() || !m_servedExtensionLoads.contains(guard->id()))
+        if (!guard || !mounted() || !m_servedLoads.contains(guard->id()))
             return;
         // Chromium's connection refused, timed out and reset: the server is not there for this load.
         const QString lower = description.toLower();
@@ -288,11 +293,11 @@ void ExtensionRuntime::connectExtensionPages(browser::BrowserTab *tab, IWebViewC
                                  || lower.contains(QLatin1StringView("err_connection_timed_out")) || lower.contains(QLatin1StringView("err_connection_reset"));
         if (!unreachable)
             return;
-        const QUrl fileUrl = m_servedExtensionLoads.take(guard->id());
+        const QUrl fileUrl = m_servedLoads.take(guard->id());
         qCInfo(lcBrowser).noquote() << QStringLiteral("[ExtTab] served http load unreachable (code %1) — falling back to file:// wrapper for %2")
                                            .arg(code)
                                            .arg(fileUrl.adjusted(QUrl::RemoveQuery).toString());
-        loadExtensionPageWithShim(guard, fileUrl, true);
+        load(guard, fileUrl, true);
     });
 }
 

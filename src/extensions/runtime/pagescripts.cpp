@@ -1,13 +1,11 @@
-// The browser page's share of user scripts and extension content scripts: which pages they may
-// run on, and running the matching entries at the page's three moments (document start, document
-// end, document idle), each at most once per tab, address, entry and moment within 1.5 s.
-#include "extensions/runtime/extensionruntime.h"
+#include "extensions/runtime/pagescripts.h"
 
 #include "browser/browsertab.h"
 #include "browser/logging.h"
 #include "browser/pagescripttokens.h"
 #include "browser/tablistmodel.h"
 #include "extensions/extensionthemeservice.h"
+#include "extensions/runtime/extensionruntime.h"
 #include "filtering/dnrmatcher.h"
 #include "filtering/userscriptservice.h"
 #include "platform/clock.h"
@@ -40,18 +38,32 @@ QString committedForm(const QUrl &url) { return url.adjusted(QUrl::RemoveFragmen
 
 } // namespace
 
-std::optional<webview::ScriptWorld> ExtensionRuntime::worldOfEntry(IWebViewController *view, const UserScript &entry)
+PageScripts::PageScripts(ExtensionRuntime &runtime, UserScriptService &scripts, ExtensionThemeService &themes)
+    : m_runtime(runtime)
+    , m_scripts(scripts)
+    , m_themes(themes)
+{
+}
+
+bool PageScripts::mounted() const { return m_runtime.currentPage().isMounted(); }
+
+void PageScripts::forgetTab(const QString &tabId)
+{
+    forgetRecentInjections(tabId);
+    m_documentStartScripts.remove(tabId);
+}
+
+std::optional<webview::ScriptWorld> PageScripts::worldOfEntry(IWebViewController *view, const UserScript &entry)
 {
     if (!view)
         return std::nullopt;
     // An extension's content scripts share its world; a user script has one to itself, where no
     // other script can reach its token, its requests or their answers.
-    return browser::PageScriptTokens::of(view).worldOf(entry.isExtension() ? extensionKeyOf(entry).toLower()
+    return browser::PageScriptTokens::of(view).worldOf(entry.isExtension() ? ExtensionRuntime::extensionKeyOf(entry).toLower()
                                                                            : browser::PageScriptTokens::userScriptOwner(entry.id));
 }
 
-QList<ExtensionRuntime::WorldScript> ExtensionRuntime::pageScriptsByWorld(IWebViewController *view, const QList<UserScript> &entries,
-                                                                          bool forPrivate)
+QList<PageScripts::WorldScript> PageScripts::byWorld(IWebViewController *view, const QList<UserScript> &entries, bool forPrivate)
 {
     QList<WorldScript> out;
     QList<QList<UserScript>> groups;
@@ -69,77 +81,23 @@ QList<ExtensionRuntime::WorldScript> ExtensionRuntime::pageScriptsByWorld(IWebVi
             groups[at - out.cbegin()].append(entry);
         }
     }
-    const QString prelude = m_earlyBundle.build(forPrivate).world;
+    const QString prelude = m_runtime.earlyBundle().build(forPrivate).world;
     browser::PageScriptTokens &registry = browser::PageScriptTokens::of(view);
     for (qsizetype i = 0; i < out.size(); ++i) {
         QHash<QString, QString> tokens;
         for (const UserScript &entry : std::as_const(groups[i]))
             tokens.insert(entry.id, registry.mint(entry.id, out[i].world));
-        out[i].source = prelude + m_services.scripts.buildInjectionJS(groups[i], tokens);
+        out[i].source = prelude + m_scripts.buildInjectionJS(groups[i], tokens);
     }
     return out;
 }
 
-QStringList ExtensionRuntime::defaultExtensionStoreHosts()
-{
-    return {QStringLiteral("chromewebstore.google.com"), QStringLiteral("chrome.google.com/webstore"),
-            QStringLiteral("microsoftedge.microsoft.com/addons"), QStringLiteral("addons.opera.com"),
-            QStringLiteral("addons.mozilla.org"), QStringLiteral("addons.thunderbird.net")};
-}
-
-bool ExtensionRuntime::isExtensionStoreUrl(const QUrl &url)
-{
-    const QString text = url.toString().toLower();
-    const QStringList hosts =
-        platform::PrefsStore::instance().getStringList(QString::fromLatin1(kExtensionStoreHostsKey)).value_or(defaultExtensionStoreHosts());
-    return std::any_of(hosts.cbegin(), hosts.cend(), [&text](const QString &host) {
-        const QString h = host.trimmed().toLower();
-        return !h.isEmpty() && text.contains(h);
-    });
-}
-
-bool ExtensionRuntime::isExtensionOwnPage(const QUrl &url)
-{
-    const QString scheme = url.scheme().toLower();
-    if (scheme == QLatin1StringView("chrome-extension") || scheme == QLatin1StringView("chrome")
-        || scheme == QLatin1StringView("devtools") || scheme == QLatin1StringView("qrc")
-        || scheme == QLatin1StringView("corvane") || scheme == QLatin1StringView("corvane-popup"))
-        return true;
-    if ((scheme == QLatin1StringView("http") || scheme == QLatin1StringView("https")) && platform::extensionIdOfHost(url.host()))
-        return true;
-    if (url.isLocalFile()) {
-        const QString root = QDir::cleanPath(platform::Paths::instance().extensionsDir()) + u'/';
-        return QDir::cleanPath(url.toLocalFile()).startsWith(root);
-    }
-    return false;
-}
-
-bool ExtensionRuntime::isOAuthSensitiveUrl(const QUrl &url)
-{
-    const QStringList sites = platform::PrefsStore::instance()
-                                  .getStringList(QString::fromLatin1(kOAuthSensitiveSitesKey))
-                                  .value_or(webview::UrlRules::defaultOAuthSensitiveSites());
-    return webview::UrlRules::isOAuthSensitiveUrl(url, sites, webview::BrowserAuthPolicy::identityProviders());
-}
-
-bool ExtensionRuntime::mayRunPageScripts(const browser::BrowserTab *tab, const QUrl &url) const
-{
-    const QString scheme = url.scheme().toLower();
-    // Only documents of the web and local files; the app's own pages (scanner included) never.
-    if (scheme != QLatin1StringView("http") && scheme != QLatin1StringView("https") && scheme != QLatin1StringView("file")
-        && scheme != QLatin1StringView("ftp"))
-        return false;
-    return !webview::UrlRules::isInternalScannerUrl(url.toString()) && !UserScriptService::isDirectUserScriptUrl(url.toString())
-           && !isExtensionOwnPage(url)
-           && !isOAuthSensitiveUrl(url) && !isVerificationSafeForTab(tab, url) && !isExtensionStoreUrl(url);
-}
-
-QList<UserScript> ExtensionRuntime::takeDueEntries(const browser::BrowserTab *tab, const QUrl &url, const QString &runAt)
+QList<UserScript> PageScripts::takeDueEntries(const browser::BrowserTab *tab, const QUrl &url, const QString &runAt)
 {
     const QString address = url.toString();
     QList<UserScript> due;
     const qint64 now = platform::Clock::instance().nowMs();
-    for (const UserScript &entry : m_services.scripts.matchingScripts(address, runAt, tab->isIncognito())) {
+    for (const UserScript &entry : m_scripts.matchingScripts(address, runAt, tab->isIncognito())) {
         const QString key = tab->id() + u'|' + address + u'|' + entry.id + u'|' + runAt;
         const auto it = m_recentInjections.constFind(key);
         if (it != m_recentInjections.cend() && now - *it < recentInjectionWindowMs)
@@ -150,13 +108,13 @@ QList<UserScript> ExtensionRuntime::takeDueEntries(const browser::BrowserTab *ta
     return due;
 }
 
-void ExtensionRuntime::forgetRecentInjections(const QString &tabId)
+void PageScripts::forgetRecentInjections(const QString &tabId)
 {
     const QString prefix = tabId + u'|';
     m_recentInjections.removeIf([&prefix](const QHash<QString, qint64>::iterator it) { return it.key().startsWith(prefix); });
 }
 
-void ExtensionRuntime::connectPageScripts(browser::BrowserTab *tab, IWebViewController *controller)
+void PageScripts::watch(browser::BrowserTab *tab, IWebViewController *controller)
 {
     const QPointer<browser::BrowserTab> guard(tab);
     const QPointer<IWebViewController> view(controller);
@@ -166,16 +124,16 @@ void ExtensionRuntime::connectPageScripts(browser::BrowserTab *tab, IWebViewCont
             browser::PageScriptTokens::of(view).documentStarted();
         // The bridge and the shim reach ordinary pages through the early bundle; a bundle rebuilt
         // since the tab got it is registered now.
-        if (guard && view && mounted() && !isVerificationSafeForTab(guard, url))
-            installExtensionEarlyScriptNative(guard);
+        if (guard && view && mounted() && !m_runtime.currentPage().isVerificationSafeForTab(guard, url))
+            m_runtime.installExtensionEarlyScriptNative(guard);
         // A runtime message came from this tab's document before it had an address: its extension
         // scripts of the document start get one more run in the document that now commits.
-        if (guard && view && m_committedRetryTabIds.remove(guard->id()) && mounted() && mayRunPageScripts(guard, url)) {
-            for (const UserScript &entry : m_services.scripts.matchingScripts(url.toString(), kStart, guard->isIncognito())) {
+        if (guard && view && m_runtime.takeCommittedRetry(guard->id()) && mounted() && m_runtime.mayRunPageScripts(guard, url)) {
+            for (const UserScript &entry : m_scripts.matchingScripts(url.toString(), kStart, guard->isIncognito())) {
                 if (!entry.isExtension())
                     continue;
                 qCInfo(lcBrowser).noquote() << "[Userscript] committed extension retry:" << entry.name;
-                for (const WorldScript &run : pageScriptsByWorld(view, {entry}, guard->isIncognito())) {
+                for (const WorldScript &run : byWorld(view, {entry}, guard->isIncognito())) {
                     view->runScript(run.source, run.world).then(this, [name = entry.name](const webview::ScriptResult &result) {
                         if (!result.ok && result.error != QLatin1StringView("the web view is gone")
                             && result.error != QLatin1StringView("the script gave no value"))
@@ -194,7 +152,7 @@ void ExtensionRuntime::connectPageScripts(browser::BrowserTab *tab, IWebViewCont
     });
 }
 
-void ExtensionRuntime::prepareDocumentStart(browser::BrowserTab *tab, const QUrl &url)
+void PageScripts::prepareDocumentStart(browser::BrowserTab *tab, const QUrl &url)
 {
     IWebViewController *controller = tab->controller();
     if (!controller)
@@ -203,7 +161,7 @@ void ExtensionRuntime::prepareDocumentStart(browser::BrowserTab *tab, const QUrl
     browser::PageScriptTokens::of(controller).beginNavigation();
     for (const QString &old : m_documentStartScripts.take(tab->id()))
         controller->removeDocumentCreationScript(old);
-    if (!mounted() || !mayRunPageScripts(tab, url))
+    if (!mounted() || !m_runtime.mayRunPageScripts(tab, url))
         return;
     const QList<UserScript> due = takeDueEntries(tab, url, kStart);
     if (due.isEmpty())
@@ -213,7 +171,7 @@ void ExtensionRuntime::prepareDocumentStart(browser::BrowserTab *tab, const QUrl
     // document creation before the root element exists; the entries run as soon as it does, which
     // is still before any script of the page.
     QStringList ids;
-    for (const WorldScript &run : pageScriptsByWorld(controller, due, tab->isIncognito())) {
+    for (const WorldScript &run : byWorld(controller, due, tab->isIncognito())) {
         const QString script =
             QStringLiteral("(function(){if(String(location.href).split('#')[0]!==%1)return;\nvar run=function(){\n")
                 .arg(platform::jsStringLiteral(committedForm(url)))
@@ -228,14 +186,14 @@ void ExtensionRuntime::prepareDocumentStart(browser::BrowserTab *tab, const QUrl
         m_documentStartScripts.insert(tab->id(), ids);
 }
 
-void ExtensionRuntime::injectAfterLoad(browser::BrowserTab *tab, IWebViewController *controller, const QUrl &url)
+void PageScripts::injectAfterLoad(browser::BrowserTab *tab, IWebViewController *controller, const QUrl &url)
 {
-    if (!mounted() || !mayRunPageScripts(tab, url))
+    if (!mounted() || !m_runtime.mayRunPageScripts(tab, url))
         return;
     const QList<UserScript> due = takeDueEntries(tab, url, kEnd) + takeDueEntries(tab, url, kIdle);
     if (due.isEmpty())
         return;
-    for (const WorldScript &run : pageScriptsByWorld(controller, due, tab->isIncognito())) {
+    for (const WorldScript &run : byWorld(controller, due, tab->isIncognito())) {
         controller->runScript(run.source, run.world).then(this, [](const webview::ScriptResult &result) {
             if (!result.ok && result.error != QLatin1StringView("the web view is gone"))
                 qCWarning(lcBrowser).noquote() << "[UserScript] injection failed:" << result.error;
@@ -243,22 +201,19 @@ void ExtensionRuntime::injectAfterLoad(browser::BrowserTab *tab, IWebViewControl
     }
 }
 
-} // namespace corvane::extensions
 
-namespace corvane::extensions {
-
-QString ExtensionRuntime::userScriptEventText(const filtering::UserScriptEvent &event)
+QString PageScripts::eventText(const filtering::UserScriptEvent &event)
 {
     return QStringLiteral("UserScriptEvent(kind=%1 script=%2)").arg(event.kind, event.script ? event.script->name : QStringLiteral("-"));
 }
 
-void ExtensionRuntime::onUserScriptEvent(const filtering::UserScriptEvent &event)
+void PageScripts::onStoreEvent(const filtering::UserScriptEvent &event)
 {
     if (!mounted())
         return;
-    qCInfo(lcBrowser).noquote() << "[ExtEvents]" << userScriptEventText(event);
-    m_native.syncWindowsNativeExtensionEvent(event);
-    invalidateExtensionEarlyBundle();
+    qCInfo(lcBrowser).noquote() << "[ExtEvents]" << eventText(event);
+    m_runtime.nativeExtensions().syncWindowsNativeExtensionEvent(event);
+    m_runtime.invalidateExtensionEarlyBundle();
     if (event.kind == QLatin1StringView("reloaded")) {
         m_recentInjections.clear();
         return;
@@ -266,7 +221,7 @@ void ExtensionRuntime::onUserScriptEvent(const filtering::UserScriptEvent &event
     if (!event.script)
         return;
     const UserScript &entry = *event.script;
-    const QString key = extensionKeyOf(entry);
+    const QString key = ExtensionRuntime::extensionKeyOf(entry);
     if (event.kind == QLatin1StringView("installed") || event.kind == QLatin1StringView("enabled")) {
         reinjectIntoOpenTabs(entry);
         return;
@@ -274,7 +229,7 @@ void ExtensionRuntime::onUserScriptEvent(const filtering::UserScriptEvent &event
     if (event.kind != QLatin1StringView("disabled") && event.kind != QLatin1StringView("removed"))
         return;
     // The group's entries are injected afresh at their next load, without the window.
-    QList<UserScript> group = m_services.scripts.siblingsOf(entry);
+    QList<UserScript> group = m_scripts.siblingsOf(entry);
     if (group.isEmpty())
         group.append(entry);
     for (const UserScript &member : std::as_const(group)) {
@@ -283,11 +238,10 @@ void ExtensionRuntime::onUserScriptEvent(const filtering::UserScriptEvent &event
             return std::any_of(endings.cbegin(), endings.cend(), [&it](const QString &e) { return it.key().endsWith(e); });
         });
     }
-    m_services.themes.reset(key);
+    m_themes.reset(key);
     if (event.kind != QLatin1StringView("removed"))
         return;
-    if (const auto run = m_backgrounds.value(key))
-        dropBackground(run, true);
+    m_runtime.dropBackgroundOf(key);
     platform::PrefsStore &prefs = platform::PrefsStore::instance();
     const QString prefKey = QString::fromLatin1(ExtensionHostActions::kUninstallUrlPrefix) + key;
     const QString page = prefs.getString(prefKey).value_or(QString());
@@ -295,29 +249,29 @@ void ExtensionRuntime::onUserScriptEvent(const filtering::UserScriptEvent &event
     const QString lower = page.toLower();
     if (!page.isEmpty() && mounted()
         && (lower.startsWith(QLatin1StringView("http://")) || lower.startsWith(QLatin1StringView("https://"))))
-        addNewTab(page);
+        m_runtime.currentPage().addNewTab(page);
 }
 
-void ExtensionRuntime::reinjectIntoOpenTabs(const UserScript &entry)
+void PageScripts::reinjectIntoOpenTabs(const UserScript &entry)
 {
-    const QList<UserScript> group = m_services.scripts.siblingsOf(entry);
+    const QList<UserScript> group = m_scripts.siblingsOf(entry);
     const qint64 now = platform::Clock::instance().nowMs();
-    for (browser::BrowserTab *tab : tabs()->tabs()) {
+    for (browser::BrowserTab *tab : m_runtime.currentPage().tabs()->tabs()) {
         IWebViewController *view = tab->controller();
         if (!view)
             continue;
         const QString address = !tab->localPageUrl().isEmpty() ? tab->localPageUrl() : tab->url();
         const QUrl url(address);
-        if (address.isEmpty() || address == QLatin1StringView("about:blank") || !mayRunPageScripts(tab, url))
+        if (address.isEmpty() || address == QLatin1StringView("about:blank") || !m_runtime.mayRunPageScripts(tab, url))
             continue;
         for (const UserScript &member : group) {
             if (!member.enabled || member.runAt == kStart)
                 continue;
-            const QList<UserScript> matching = m_services.scripts.matchingScripts(address, member.runAt, tab->isIncognito());
+            const QList<UserScript> matching = m_scripts.matchingScripts(address, member.runAt, tab->isIncognito());
             if (std::none_of(matching.cbegin(), matching.cend(), [&member](const UserScript &m) { return m.id == member.id; }))
                 continue;
             m_recentInjections.insert(tab->id() + u'|' + address + u'|' + member.id + u'|' + member.runAt, now);
-            for (const WorldScript &run : pageScriptsByWorld(view, {member}, tab->isIncognito())) {
+            for (const WorldScript &run : byWorld(view, {member}, tab->isIncognito())) {
                 view->runScript(run.source, run.world).then(this, [tabId = tab->id(), name = member.name](const webview::ScriptResult &result) {
                     if (!result.ok && result.error != QLatin1StringView("the web view is gone")
                         && result.error != QLatin1StringView("the script gave no value"))
@@ -329,33 +283,6 @@ void ExtensionRuntime::reinjectIntoOpenTabs(const UserScript &entry)
                                                .arg(member.runAt, tab->id(), address, member.name);
         }
     }
-}
-
-QCoro::Task<> ExtensionRuntime::waitForInitialPageVisualReady()
-{
-    const QPointer<ExtensionRuntime> self(this);
-    for (int check = 0; check < visualReadyChecks; ++check) {
-        const browser::BrowserTab *tab = activeTab();
-        if (!mounted() || !tab || !tab->controller() || !tab->controller()->isLoading()
-            || tab->controller()->progress() >= visualReadyProgress)
-            co_return;
-        co_await platform::afterMs(visualReadyCheckMs, this);
-        if (!self)
-            co_return;
-    }
-}
-
-QCoro::Task<> ExtensionRuntime::startExtensionBackgroundsWhenReady()
-{
-    const QPointer<ExtensionRuntime> self(this);
-    // After the constructor: the page's first tab is open by then.
-    co_await platform::nextTurn(this);
-    if (!self)
-        co_return;
-    co_await waitForInitialPageVisualReady();
-    if (!self || !mounted())
-        co_return;
-    startExtensionBackgrounds();
 }
 
 } // namespace corvane::extensions
