@@ -19,6 +19,9 @@ namespace corvane::audio {
 class AudioArtworkService;
 class AudioUrlService;
 }
+namespace corvane::downloads {
+class CentralDownloadManager;
+}
 namespace corvane::extensions {
 class ExtensionThemeService;
 }
@@ -34,9 +37,11 @@ public:
     // extensionThemes: the program's one, whose colours the app's accent follows from the start on;
     // catalogue: the music catalogue the audio engine asks for lengths and art (both outlive this
     // and the engine); links: the link service the audio engine resolves through; scripts: the
-    // user-script store that cloud sync copies and shared files install into.
+    // user-script store that cloud sync copies and shared files install into; downloads: the
+    // download queue whose kept tasks the start-up restores.
     DefaultStartupSteps(extensions::ExtensionThemeService &extensionThemes, audio::AudioArtworkService &catalogue,
-                        audio::AudioUrlService &links, filtering::UserScriptService &scripts);
+                        audio::AudioUrlService &links, filtering::UserScriptService &scripts,
+                        downloads::CentralDownloadManager &downloads);
     ~DefaultStartupSteps() override;
 
     void ensureUiBinding() override;
@@ -94,13 +99,16 @@ void setAccountsStartup(AccountsStartup startup);
 // The accounts' gate dialogs, put into the shell's dialog host, and their start-up.
 void useAccounts(const accounts::Installed &accounts);
 
-// The bootstrap services of this build, over the user-script store and the steps' frame hooks.
+// The bootstrap services of this build, over the user-script store, the download queue and the
+// steps' frame hooks.
 std::unique_ptr<shell::BootstrapServices> makeDefaultBootstrapServices(filtering::UserScriptService &scripts,
+                                                                       downloads::CentralDownloadManager &downloads,
                                                                        DefaultStartupSteps::FrameHook *frameHook,
                                                                        DefaultStartupSteps::FrameHook *firstFrameHook = nullptr);
 // The same over the process's user-script store, for the shell's tests that start no store of
 // their own.
-std::unique_ptr<shell::BootstrapServices> makeDefaultBootstrapServices(DefaultStartupSteps::FrameHook *frameHook,
+std::unique_ptr<shell::BootstrapServices> makeDefaultBootstrapServices(downloads::CentralDownloadManager &downloads,
+                                                                       DefaultStartupSteps::FrameHook *frameHook,
                                                                        DefaultStartupSteps::FrameHook *firstFrameHook = nullptr);
 
 // What the shell's start-up screens and the settings' default-browser row call: the default-browser

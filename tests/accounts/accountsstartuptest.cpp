@@ -5,6 +5,7 @@
 #include "accountsfixture.h"
 #include "shell/bootstrapservices.h"
 #include "app/startupsteps.h"
+#include "downloads/centraldownloadmanager.h"
 #include "filtering/userscriptservice.h"
 #include "audio/audioartworkservice.h"
 
@@ -31,7 +32,8 @@ private slots:
 
         audio::AudioArtworkService catalogue;
         audio::AudioUrlService links;
-        app::DefaultStartupSteps steps{extensionThemes, catalogue, links, filtering::UserScriptService::instance()};
+        downloads::CentralDownloadManager downloadQueue{downloads::CentralDownloadManager::Services{}};
+        app::DefaultStartupSteps steps{extensionThemes, catalogue, links, filtering::UserScriptService::instance(), downloadQueue};
         QVERIFY(!steps.cloudAppInitialized());
         QCoro::waitFor(steps.initCloudApp());
         QVERIFY(steps.cloudAppInitialized());

@@ -115,7 +115,6 @@ void DataWipeTest::saveAfterTheWipeKeepsNothingOld()
     downloads::CentralDownloadManager::Services queueServices;
     queueServices.records = &prefs;
     downloads::CentralDownloadManager queue(queueServices);
-    downloads::CentralDownloadManager::setInstance(&queue);
     auto accounts = accounts::install({.http = &http, .secrets = &secrets, .prefs = &prefs, .library = &browsing, .launcher = &launcher, .scripts = &filtering::UserScriptService::instance(), .downloads = queue});
     auto library = library::install(prefs, downloadsui::videoPlaylistSync());
     downloadsui::installVideoPlaylists([] {});
@@ -402,7 +401,6 @@ void DataWipeTest::saveAfterTheWipeKeepsNothingOld()
     QVERIFY(s.stored().contains(fresh));
     QVERIFY2(!s.stored().contains(old), qPrintable(s.stored()));
 
-    downloads::CentralDownloadManager::setInstance(nullptr);
     storage.reset();
     library.reset();
     accounts.reset();

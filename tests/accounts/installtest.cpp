@@ -108,7 +108,8 @@ private slots:
     // The start-up makes the backend holder it offers the screens.
     void backendHolder()
     {
-        const auto services = app::makeDefaultBootstrapServices(nullptr);
+        downloads::CentralDownloadManager downloadQueue{downloads::CentralDownloadManager::Services{}};
+        const auto services = app::makeDefaultBootstrapServices(downloadQueue, nullptr);
         std::unique_ptr<QObject> backend(services->createBackend());
         QVERIFY(qobject_cast<accounts::BackendService *>(backend.get()));
     }

@@ -3,6 +3,7 @@
 #include "accounts/browsersyncservice.h"
 #include "accounts/sitestoreservice.h"
 #include "app/startupsteps.h"
+#include "downloads/centraldownloadmanager.h"
 #include "filtering/userscriptservice.h"
 #include "downloadsui/linkstorageservice.h"
 #include "audio/audioartworkservice.h"
@@ -111,7 +112,8 @@ void CloudSyncPrivacyTest::anonymousAccountMakesNoRequest()
     extensions::ExtensionThemeService extensionThemes;
     audio::AudioArtworkService catalogue;
     audio::AudioUrlService links;
-    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, filtering::UserScriptService::instance()};
+    downloads::CentralDownloadManager downloadQueue{downloads::CentralDownloadManager::Services{}};
+    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, filtering::UserScriptService::instance(), downloadQueue};
     awaitTask(steps.initCloudApp());
 
     const QString anonymous = cloud.signInAnonymously();

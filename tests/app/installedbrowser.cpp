@@ -5,6 +5,7 @@
 #include "browser/browsertab.h"
 #include "browser/browsinglibrary.h"
 #include "browser/platformbrowserpagestate.h"
+#include "downloadsui/downloadsviews.h"
 #include "downloadsui/install.h"
 #include "desktop/desktoppagecommands.h"
 #include "desktop/notificationservice.h"
@@ -119,7 +120,6 @@ void InstalledBrowser::setUp()
     queue.tempDir = m_paths->tempRoot().valueOr({}) + u"/queue"_s;
     QDir().mkpath(queue.tempDir);
     m_queue = std::make_unique<downloads::CentralDownloadManager>(queue);
-    downloads::CentralDownloadManager::setInstance(m_queue.get());
     m_media = media::install(*m_storage, *m_queue, m_web->profiles);
     // As the composition root: a file a page made raises the download-complete toast.
     m_media->pageServices.pageFileSaved = &desktop::NotificationService::announceDownloadComplete;
@@ -141,6 +141,7 @@ void InstalledBrowser::setUp()
     m_engine = std::make_unique<QQmlEngine>();
     m_engine->addImportPath(u"qrc:/"_s);
     testsupport::attachQuietViews(*m_engine);
+    downloadsui::attachDownloadsViews(*m_engine, {.queue = *m_queue});
     testsupport::attachProgramSiteIcons(*m_engine);
     uikit::attachTable(*m_engine, testsupport::quietSettingsScreens(*m_library));
     m_account.attachTo(*m_engine);

@@ -10,6 +10,7 @@
 #include "shell/bootstrapservices.h"
 #include "platform/messagebarhost.h"
 #include "app/startupsteps.h"
+#include "downloads/centraldownloadmanager.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -60,7 +61,7 @@ private:
 void SharedExtensionsTest::initTestCase()
 {
     setUp();
-    m_services = app::makeDefaultBootstrapServices(nullptr);
+    m_services = app::makeDefaultBootstrapServices(*m_queue, nullptr);
     m_coordinator.reset(qobject_cast<desktop::ShareIntentCoordinator *>(m_services->createShareCoordinator(nullptr, {})));
     QVERIFY(m_coordinator);
 }

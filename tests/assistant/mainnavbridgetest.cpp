@@ -13,6 +13,7 @@
 #include "settings/browserprefs.h"
 #include "platform/appnavigator.h"
 #include "app/startupsteps.h"
+#include "downloads/centraldownloadmanager.h"
 #include "filtering/userscriptservice.h"
 #include "audio/audioartworkservice.h"
 #include "support/awaittask.h"
@@ -117,7 +118,8 @@ void MainNavBridgeTest::screensGoOntoTheRootNavigator()
     extensions::ExtensionThemeService extensionThemes;
     audio::AudioArtworkService catalogue;
     audio::AudioUrlService links;
-    app::DefaultStartupSteps(extensionThemes, catalogue, links, filtering::UserScriptService::instance()).installIntentDispatcher();
+    downloads::CentralDownloadManager downloadQueue{downloads::CentralDownloadManager::Services{}};
+    app::DefaultStartupSteps(extensionThemes, catalogue, links, filtering::UserScriptService::instance(), downloadQueue).installIntentDispatcher();
     assistant::OsselIntentDispatcher *dispatcher = assistant::OsselAssistantService::instance().dispatcher();
     QVERIFY(dispatcher);
 

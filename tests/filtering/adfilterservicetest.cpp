@@ -12,6 +12,7 @@
 #include "platform/servicehosts.h"
 #include "settings/browserprefs.h"
 #include "app/startupsteps.h"
+#include "downloads/centraldownloadmanager.h"
 #include "filtering/userscriptservice.h"
 #include "audio/audioartworkservice.h"
 
@@ -140,7 +141,8 @@ void AdFilterServiceTest::firstStartSeedsAndFetchesAtTheFirstPage()
     extensions::ExtensionThemeService extensionThemes;
     audio::AudioArtworkService catalogue;
     audio::AudioUrlService links;
-    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, filtering::UserScriptService::instance()};
+    downloads::CentralDownloadManager downloadQueue{downloads::CentralDownloadManager::Services{}};
+    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, filtering::UserScriptService::instance(), downloadQueue};
     awaitTask(steps.initAdFilter());
     AdFilterService &service = AdFilterService::instance();
     QVERIFY(seededFirst);

@@ -144,7 +144,7 @@ struct Rig {
             extensionsView.createWithInitialProperties({{QStringLiteral("page"), QVariant::fromValue<QObject *>(&extensions)}}));
         if (!extensionsScreen)
             qWarning() << extensionsView.errors();
-        quickDownload = testsupport::installProgramQuickDownload(media->streams);
+        quickDownload = testsupport::installProgramQuickDownload(media->streams, *downloads->queue);
         QCoro::waitFor(steps.initBrowserPrefs());
         shareCoordinator.reset(bootstrap->createShareCoordinator(nullptr, {}));
         filtersSettled = {filters.revision(), filters.rebuildPasses()};
@@ -204,9 +204,10 @@ struct Rig {
     extensions::ExtensionThemeService extensionThemes;
     audio::AudioArtworkService catalogue;
     audio::AudioUrlService links;
-    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, filtering::UserScriptService::instance()};
+    downloads::CentralDownloadManager downloadQueue{downloads::CentralDownloadManager::Services{}};
+    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, filtering::UserScriptService::instance(), downloadQueue};
     app::DefaultStartupSteps::FrameHook frames = [](std::function<void()> callback) { callback(); };
-    std::unique_ptr<shell::BootstrapServices> bootstrap = app::makeDefaultBootstrapServices(&frames);
+    std::unique_ptr<shell::BootstrapServices> bootstrap = app::makeDefaultBootstrapServices(downloadQueue, &frames);
     std::unique_ptr<QObject> shareCoordinator;
     // A tab's real view in a window, made when a row first needs a page loaded.
     std::unique_ptr<QQuickWindow> window;

@@ -4,6 +4,7 @@
 #include "extensions/extensionthemeservice.h"
 #include "platform/prefsstore.h"
 #include "app/startupsteps.h"
+#include "downloads/centraldownloadmanager.h"
 #include "filtering/userscriptservice.h"
 #include "audio/audioartworkservice.h"
 #include "uikit/themecolorservice.h"
@@ -34,7 +35,8 @@ void ExtensionThemeStartupTest::storedAccentAfterRestart()
     extensions::ExtensionThemeService themes;
     audio::AudioArtworkService catalogue;
     audio::AudioUrlService links;
-    app::DefaultStartupSteps steps{themes, catalogue, links, filtering::UserScriptService::instance()};
+    downloads::CentralDownloadManager downloadQueue{downloads::CentralDownloadManager::Services{}};
+    app::DefaultStartupSteps steps{themes, catalogue, links, filtering::UserScriptService::instance(), downloadQueue};
     testsupport::awaitTask(steps.loadExtensionTheme());
     QCOMPARE(uikit::ThemeColorService::instance().accent(), QRgb(0xFF123456));
     themes.reset(u"ext"_s);

@@ -8,6 +8,7 @@
 #include "shell/install.h"
 #include "shell/localenotifier.h"
 #include "app/startupsteps.h"
+#include "downloads/centraldownloadmanager.h"
 
 #include "finditem.h"
 #include "support/homescreens.h"
@@ -58,7 +59,8 @@ void LockTextsTest::enterPinFollowsTheLanguage()
     platform::PinGate *const oldPins = std::exchange(AppLockServices::current().pinGate, &pins);
     AppLockServices::current().setting->setEnabled(true);
     {
-        const auto services = app::makeDefaultBootstrapServices(nullptr);
+        downloads::CentralDownloadManager downloadQueue{downloads::CentralDownloadManager::Services{}};
+        const auto services = app::makeDefaultBootstrapServices(downloadQueue, nullptr);
         BootstrapState state(prefs, {}, *services);
         state.start();
         QQuickView view;

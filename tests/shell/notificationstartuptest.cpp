@@ -7,6 +7,7 @@
 #include "shell/screencalls.h"
 #include "uikit/sharedholders.h"
 #include "app/startupsteps.h"
+#include "downloads/centraldownloadmanager.h"
 
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -43,7 +44,8 @@ void NotificationStartupTest::startupOffersTheServiceOnlyOnceItStarted()
         return false;
     };
     service.setScreens(screens);
-    const auto services = app::makeDefaultBootstrapServices(nullptr);
+    downloads::CentralDownloadManager downloadQueue{downloads::CentralDownloadManager::Services{}};
+    const auto services = app::makeDefaultBootstrapServices(downloadQueue, nullptr);
 
     // The service's own start fails first: the screens get none. (The service is the process's
     // one instance, so the failing start comes before the one that succeeds.)

@@ -11,6 +11,7 @@
 #include "uikit/sharedholders.h"
 #include "shell/shellslots.h"
 #include "app/startupsteps.h"
+#include "downloads/centraldownloadmanager.h"
 #include "support/quickitems.h"
 #include "support/homescreens.h"
 #include "support/quietviews.h"
@@ -37,7 +38,8 @@ namespace {
 
 // The root element in a window, over a bootstrap state of its own.
 struct App {
-    std::unique_ptr<BootstrapServices> services = corvane::app::makeDefaultBootstrapServices(nullptr);
+    corvane::downloads::CentralDownloadManager downloadQueue{corvane::downloads::CentralDownloadManager::Services{}};
+    std::unique_ptr<BootstrapServices> services = corvane::app::makeDefaultBootstrapServices(downloadQueue, nullptr);
     std::unique_ptr<BootstrapState> state;
     // Declared before the view, whose engine reads through it.
     corvane::testsupport::QmlFileLog qmlFiles;

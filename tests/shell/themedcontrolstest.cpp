@@ -4,6 +4,7 @@
 #include "shell/install.h"
 #include "shell/shellslots.h"
 #include "app/startupsteps.h"
+#include "downloads/centraldownloadmanager.h"
 #include "uikit/themecolorservice.h"
 #include "uikit/themenotifier.h"
 #include "support/testsupport.h"
@@ -87,7 +88,8 @@ void ThemedControlsTest::wordmarkFollowsTheTheme()
     ShellSlots::instance().setMainNavigation(QUrl(u"qrc:/Corvane/Navigation/qml/MainNavigation.qml"_s));
 
     {
-        const auto services = app::makeDefaultBootstrapServices(nullptr);
+        downloads::CentralDownloadManager downloadQueue{downloads::CentralDownloadManager::Services{}};
+        const auto services = app::makeDefaultBootstrapServices(downloadQueue, nullptr);
         BootstrapState state(prefs, {}, *services);
         state.start();
         QCOMPARE(state.theme()->isDark(), dark);
