@@ -37,6 +37,7 @@
 #include "downloads/install.h"
 #include "downloads/videositedownloads.h"
 #include "downloadsui/downloadsrouter.h"
+#include "downloadsui/downloadsviews.h"
 #include "downloadsui/exitcleanup.h"
 #include "downloadsui/install.h"
 #include "downloadsui/linkstorageservice.h"
@@ -489,6 +490,7 @@ bool openWindow(host::HostWindow &window, QGuiApplication &app, Composition &c)
     library::attachStores(window.engine(), {.history = c.audioLibrary->history});
     downloadsui::attachVideoPlaylists(window.engine(), {.playlists = *c.videoPlaylists});
     downloadsui::attachStorageManagerViews(window.engine(), {.cleaner = *c.storageCleaner});
+    downloadsui::attachDownloadsViews(window.engine(), {.queue = *c.downloadQueue->queue});
     // The online page's download action: the browser for a page of the web, the quick downloader
     // for a known platform.
     video::attachViews(window.engine(), {.openInBrowser = [](const QString &url) { navigation::BrowserSession::instance().openInNewTab(url); },
@@ -518,7 +520,7 @@ std::unique_ptr<shell::Installed> installShell(host::HostWindow &window, const L
         .browserPage = navigation::BrowserSession::instance().pageView(),
         .tabView = webview::QuickWebViewController::viewComponent(),
         .startup = std::make_unique<app::DefaultStartupSteps>(c.extensionParts->themes, c.audioServices->artwork, c.audioServices->urls, *c.userScripts,
-                                                              c.audioLibrary->history),
+                                                              c.audioLibrary->history, *c.downloadQueue->queue),
         .desktopCommands = [](const channels::MethodCall &call, const channels::Responder &responder) { desktop::DesktopCommandDispatcher::instance().handleMethodCall(call, responder); },
         .entryArguments = launch.arguments,
     });

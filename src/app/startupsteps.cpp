@@ -190,9 +190,10 @@ desktop::ShareIntentCoordinator::Installer extensionInstaller(const ScriptStore 
 
 class DefaultBootstrapServices : public BootstrapServices {
 public:
-    DefaultBootstrapServices(filtering::UserScriptService &scripts, DefaultStartupSteps::FrameHook *frameHook,
-                             DefaultStartupSteps::FrameHook *firstFrameHook)
+    DefaultBootstrapServices(filtering::UserScriptService &scripts, downloads::CentralDownloadManager &downloads,
+                             DefaultStartupSteps::FrameHook *frameHook, DefaultStartupSteps::FrameHook *firstFrameHook)
         : m_scripts(&scripts)
+        , m_downloads(downloads)
         , m_frameHook(frameHook)
         , m_firstFrameHook(firstFrameHook)
     {
@@ -228,7 +229,7 @@ public:
     {
         downloads::BackgroundDownloadService::instance().initialize();
         // The page download records left running follow their restored tasks again once it says so.
-        downloads::CentralDownloadManager::instance().restore();
+        m_downloads.restore();
         co_return;
     }
     QObject *createShareCoordinator(QObject *quickDownloader, std::function<void()> openHome) override
@@ -365,6 +366,7 @@ public:
 
 private:
     const ScriptStore m_scripts;
+    downloads::CentralDownloadManager &m_downloads;
     DefaultStartupSteps::FrameHook *m_frameHook;
     DefaultStartupSteps::FrameHook *m_firstFrameHook;
 };
@@ -396,22 +398,23 @@ void useQuickDownloader(QuickDownloaderStartup startup)
 }
 
 std::unique_ptr<BootstrapServices> makeDefaultBootstrapServices(filtering::UserScriptService &scripts,
+                                                                downloads::CentralDownloadManager &downloads,
                                                                 DefaultStartupSteps::FrameHook *frameHook,
                                                                 DefaultStartupSteps::FrameHook *firstFrameHook)
 {
-    return std::make_unique<DefaultBootstrapServices>(scripts, frameHook, firstFrameHook);
+    return std::make_unique<DefaultBootstrapServices>(scripts, downloads, frameHook, firstFrameHook);
 }
 
 DefaultStartupSteps::DefaultStartupSteps(extensions::ExtensionThemeService &extensionThemes, audio::AudioArtworkService &catalogue,
                                          audio::AudioUrlService &links, filtering::UserScriptService &scripts,
-                                         library::PlayHistoryService &history)
+                                         library::PlayHistoryService &history, downloads::CentralDownloadManager &downloads)
     : m_extensionThemes(extensionThemes)
     , m_catalogue(catalogue)
     , m_links(links)
     , m_scripts(scripts)
     , m_history(history)
 {
-    setBootstrapServices(makeDefaultBootstrapServices(m_scripts, frameHook(), firstFrameHook()));
+    setBootstrapServices(makeDefaultBootstrapServices(m_scripts, downloads, frameHook(), firstFrameHook()));
 }
 
 DefaultStartupSteps::~DefaultStartupSteps() = default;

@@ -19,6 +19,9 @@ namespace corvane::audio {
 class AudioArtworkService;
 class AudioUrlService;
 }
+namespace corvane::downloads {
+class CentralDownloadManager;
+}
 namespace corvane::extensions {
 class ExtensionThemeService;
 }
@@ -38,10 +41,11 @@ public:
     // catalogue: the music catalogue the audio engine asks for lengths and art (both outlive this
     // and the engine); links: the link service the audio engine resolves through; scripts: the
     // user-script store that cloud sync copies and shared files install into; history: the play
-    // history that loads and then follows the audio engine (bootstrapPlayHistory).
+    // history that loads and then follows the audio engine (bootstrapPlayHistory); downloads: the
+    // download queue whose kept tasks the start-up restores.
     DefaultStartupSteps(extensions::ExtensionThemeService &extensionThemes, audio::AudioArtworkService &catalogue,
                         audio::AudioUrlService &links, filtering::UserScriptService &scripts,
-                        library::PlayHistoryService &history);
+                        library::PlayHistoryService &history, downloads::CentralDownloadManager &downloads);
     ~DefaultStartupSteps() override;
 
     void ensureUiBinding() override;
@@ -100,8 +104,10 @@ void setAccountsStartup(AccountsStartup startup);
 // The accounts' gate dialogs, put into the shell's dialog host, and their start-up.
 void useAccounts(const accounts::Installed &accounts);
 
-// The bootstrap services of this build, over the user-script store and the steps' frame hooks.
+// The bootstrap services of this build, over the user-script store, the download queue and the
+// steps' frame hooks.
 std::unique_ptr<shell::BootstrapServices> makeDefaultBootstrapServices(filtering::UserScriptService &scripts,
+                                                                       downloads::CentralDownloadManager &downloads,
                                                                        DefaultStartupSteps::FrameHook *frameHook,
                                                                        DefaultStartupSteps::FrameHook *firstFrameHook = nullptr);
 

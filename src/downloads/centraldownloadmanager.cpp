@@ -50,8 +50,6 @@ using platform::HttpTransfer;
 
 namespace {
 
-QPointer<CentralDownloadManager> g_instance;
-
 constexpr qint64 kNotifyIntervalMs = 200;
 // What the segmented path appends to a task's temporary name for its parts (".part5", "_seg5").
 constexpr qsizetype kTempEndingBytes = 16;
@@ -161,25 +159,6 @@ CentralDownloadManager::CentralDownloadManager(Services services, QObject *paren
 CentralDownloadManager::~CentralDownloadManager()
 {
     m_trailing.cancel();
-}
-
-CentralDownloadManager &CentralDownloadManager::instance()
-{
-    if (!g_instance) {
-        // Made on first use over the product's services, unless the composition root installed one.
-        static NetworkInformationConnectivity connectivity(&NetworkInformationConnectivity::systemMedium);
-        Services services;
-        services.records = &platform::PrefsStore::instance();
-        services.connectivity = &connectivity;
-        static CentralDownloadManager queue(services);
-        g_instance = &queue;
-    }
-    return *g_instance;
-}
-
-void CentralDownloadManager::setInstance(CentralDownloadManager *manager)
-{
-    g_instance = manager;
 }
 
 QString CentralDownloadManager::recordsKey()

@@ -79,11 +79,6 @@ public:
     explicit CentralDownloadManager(Services services, QObject *parent = nullptr);
     ~CentralDownloadManager() override;
 
-    // The queue the composition root installed, else one made on first use over the product's
-    // services (storage service, HTTP client, notices, preferences as records, system connectivity).
-    static CentralDownloadManager &instance();
-    static void setInstance(CentralDownloadManager *manager);
-
     // Reads the stored task records and continues every download that was running.
     void restore();
 

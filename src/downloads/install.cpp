@@ -21,7 +21,6 @@ std::unique_ptr<Installed> install(platform::PrefsStore &records, platform::Laun
     services.reporter = reporter;
     services.openFile = [&launcher](const QString &path) { return launcher.openFile(path); };
     installed->queue = std::make_unique<CentralDownloadManager>(services);
-    CentralDownloadManager::setInstance(installed->queue.get());
     return installed;
 }
 

@@ -16,7 +16,7 @@ class StorageService;
 
 namespace corvane::downloads {
 
-// The download queue, installed as CentralDownloadManager's instance while this lives.
+// The program's download queue, made once by the composition root and handed to its users.
 struct Installed {
     explicit Installed(NetworkInformationConnectivity::MediumSource medium)
         : connectivity(std::move(medium))

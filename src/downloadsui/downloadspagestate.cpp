@@ -46,6 +46,13 @@ QString ds(const char *key, const i18n::Params &params = {})
     return DownloadStrings::get(QString::fromLatin1(key), params);
 }
 
+// The tab an entry shows in: in progress, completed or failed.
+int tabOf(const downloads::DownloadItem &item)
+{
+    return item.isComplete ? 1 : item.isFailed ? 2
+                                               : 0;
+}
+
 QString filesWord(qsizetype count)
 {
     return ds(count == 1 ? "file_singular" : "file_plural");
@@ -53,16 +60,15 @@ QString filesWord(qsizetype count)
 
 } // namespace
 
-DownloadsPageState::DownloadsPageState(QObject *parent)
-    : DownloadsPageState(Services{}, parent)
+DownloadsPageState::DownloadsPageState(downloads::CentralDownloadManager &queue, Services services, QObject *parent)
+    : DownloadsPageState(&queue, std::move(services), parent)
 {
 }
 
-DownloadsPageState::DownloadsPageState(Services services, QObject *parent)
+DownloadsPageState::DownloadsPageState(downloads::CentralDownloadManager *queue, Services services, QObject *parent)
     : QObject(parent)
     , m_services(std::move(services))
     , m_storage(m_services.storage ? *m_services.storage : storage::StorageService::instance())
-    , m_queue(m_services.queue ? *m_services.queue : downloads::CentralDownloadManager::instance())
     , m_prefs(m_services.prefs ? *m_services.prefs : platform::PrefsStore::instance())
     , m_pathsService(m_services.paths ? *m_services.paths : platform::Paths::instance())
     , m_launcher(m_services.launcher ? *m_services.launcher : platform::Launcher::instance())
@@ -74,7 +80,8 @@ DownloadsPageState::DownloadsPageState(Services services, QObject *parent)
         tab = std::make_unique<DownloadListModel>();
     m_thumbnails = std::make_unique<storage::ThumbnailService>(
         m_services.ffmpeg ? *m_services.ffmpeg : platform::FfmpegRunner::instance(), m_storage.thumbnailCacheDir());
-    connect(&m_queue, &downloads::CentralDownloadManager::tasksChanged, this, &DownloadsPageState::handleQueueChanged);
+    if (queue)
+        takeQueue(*queue);
     connect(m_probe.get(), &MediaInfoProbe::probed, this, &DownloadsPageState::publish);
     connect(&i18n::AppLocaleSource::instance(), &i18n::AppLocaleSource::localeChanged, this, &DownloadsPageState::publish);
     // Files saved without a queue task (page downloads, the quick downloader) appear live too.
@@ -104,6 +111,12 @@ DownloadsPageState::DownloadsPageState(Services services, QObject *parent)
     std::stable_sort(m_items.begin(), m_items.end(),
                      [](const Entry &a, const Entry &b) { return a.item.name.toLower() < b.item.name.toLower(); });
     publish();
+}
+
+void DownloadsPageState::takeQueue(downloads::CentralDownloadManager &queue)
+{
+    m_queue = &queue;
+    connect(m_queue, &downloads::CentralDownloadManager::tasksChanged, this, &DownloadsPageState::handleQueueChanged);
 }
 
 DownloadsPageState::~DownloadsPageState()
@@ -181,7 +194,7 @@ QCoro::Task<void> DownloadsPageState::buildListFromStorage(bool fullRescan)
         e.item.isComplete = true;
         m_items.append(e);
     }
-    for (const DownloadTask &task : m_queue.completedTasks()) {
+    for (const DownloadTask &task : m_queue->completedTasks()) {
         const QString path = task.savedPath.value_or(QString());
         if (path.isEmpty() || m_removedPaths.contains(path) || m_paths.contains(path))
             continue;
@@ -249,7 +262,7 @@ void DownloadsPageState::mergeCdmTasks()
 {
     m_items.removeIf([](const Entry &e) { return !e.taskId.isEmpty(); });
     m_tasksById.clear();
-    for (const DownloadTask &task : m_queue.tasks()) {
+    for (const DownloadTask &task : m_queue->tasks()) {
         if (task.status == DownloadStatus::Complete)
             continue;
         Entry e;
@@ -269,7 +282,7 @@ void DownloadsPageState::mergeCdmTasks()
 void DownloadsPageState::handleQueueChanged()
 {
     QStringList fresh;
-    for (const DownloadTask &task : m_queue.completedTasks()) {
+    for (const DownloadTask &task : m_queue->completedTasks()) {
         const QString path = task.savedPath.value_or(QString());
         if (!path.isEmpty() && !m_paths.contains(path) && !m_removedPaths.contains(path))
             fresh.append(path);
@@ -318,12 +331,6 @@ void DownloadsPageState::applySorting()
     publish();
 }
 
-int DownloadsPageState::tabOf(const Entry &e) const
-{
-    return e.item.isComplete ? 1 : e.item.isFailed ? 2
-                                                   : 0;
-}
-
 bool DownloadsPageState::matchesSearch(const Entry &e) const
 {
     return m_searchQuery.isEmpty() || e.item.name.toLower().contains(m_searchQuery.toLower());
@@ -333,7 +340,7 @@ QList<DownloadRow> DownloadsPageState::rowsFor(int tab) const
 {
     QList<DownloadRow> rows;
     for (const Entry &e : m_items) {
-        if (tabOf(e) != tab || !matchesSearch(e))
+        if (tabOf(e.item) != tab || !matchesSearch(e))
             continue;
         DownloadRow r;
         r.key = e.key();
@@ -521,7 +528,7 @@ bool DownloadsPageState::deleteEntry(const QString &key, bool fromDisk)
     }
     m_items.removeIf([&](const Entry &e) { return e.key() == key; });
     if (!entry.taskId.isEmpty())
-        m_queue.removeTask(entry.taskId);
+        m_queue->removeTask(entry.taskId);
     if (m_selectedKey == key)
         collapse();
     publish();
@@ -552,7 +559,7 @@ int DownloadsPageState::deleteSelectedItems()
             }
         }
         if (!entry.taskId.isEmpty())
-            m_queue.removeTask(entry.taskId);
+            m_queue->removeTask(entry.taskId);
         m_items.removeIf([&](const Entry &e) { return e.key() == key; });
         if (m_selectedKey == key)
             collapse();
@@ -652,7 +659,7 @@ void DownloadsPageState::share(QList<SharedFile> files, std::function<void(platf
 
 void DownloadsPageState::clearCompleted()
 {
-    m_queue.clearCompleted();
+    m_queue->clearCompleted();
     m_items.removeIf([](const Entry &e) { return e.item.isComplete; });
     m_paths.clear();
     collapse();
@@ -663,8 +670,8 @@ void DownloadsPageState::clearCompleted()
 
 void DownloadsPageState::clearFailed()
 {
-    for (const DownloadTask &task : m_queue.failedTasks())
-        m_queue.removeTask(task.id);
+    for (const DownloadTask &task : m_queue->failedTasks())
+        m_queue->removeTask(task.id);
     m_items.removeIf([](const Entry &e) { return e.item.isFailed; });
     if (!m_selectedKey.isEmpty() && !entryByKey(m_selectedKey))
         collapse();
@@ -734,25 +741,25 @@ void DownloadsPageState::collapse()
 void DownloadsPageState::retryTask(const QString &taskId)
 {
     if (m_tasksById.contains(taskId))
-        m_queue.retryTask(taskId);
+        m_queue->retryTask(taskId);
 }
 
 void DownloadsPageState::cancelTask(const QString &taskId)
 {
     if (m_tasksById.contains(taskId))
-        m_queue.cancelTask(taskId);
+        m_queue->cancelTask(taskId);
 }
 
 void DownloadsPageState::pauseTask(const QString &taskId)
 {
     if (m_tasksById.contains(taskId))
-        m_queue.pauseTask(taskId);
+        m_queue->pauseTask(taskId);
 }
 
 void DownloadsPageState::resumeTask(const QString &taskId)
 {
     if (m_tasksById.contains(taskId))
-        m_queue.resumeTask(taskId);
+        m_queue->resumeTask(taskId);
 }
 
 QString DownloadsPageState::validateRename(const QString &text, const QString &initialName)
@@ -1145,11 +1152,6 @@ QString DownloadsPageState::previewText(const QString &path)
     }
     return FileOpening::groupOf(path) == FileOpening::Group::SavedPage ? FileOpening::cleanSavedPage(text.value())
                                                                        : text.value();
-}
-
-QUrl DownloadsPageState::fileUrl(const QString &path)
-{
-    return QUrl::fromLocalFile(path);
 }
 
 namespace {

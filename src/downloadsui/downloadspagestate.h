@@ -81,10 +81,11 @@ private:
 // unfinished tasks, split over the three tabs (in progress, completed, failed), sorted, searched,
 // with selection, the per-entry actions and opening files. Entries are addressed by their key (the
 // full path of a stored file, "task:" + id of a queue task), never by a file name, so two entries
-// of the same name never stand in for each other.
+// of the same name never stand in for each other. The engine makes it as DownloadsPageView, which
+// takes the queue from the engine's DownloadsViews when the engine starts it.
 class DownloadsPageState : public QObject {
     Q_OBJECT
-    QML_ELEMENT
+    QML_ANONYMOUS
     Q_PROPERTY(int currentTabIndex READ currentTabIndex WRITE setCurrentTabIndex NOTIFY currentTabIndexChanged)
     Q_PROPERTY(QString sortBy READ sortBy NOTIFY sortChanged)
     Q_PROPERTY(bool sortAscending READ sortAscending NOTIFY sortChanged)
@@ -111,7 +112,6 @@ public:
     using SharedFile = platform::SharedFile;
     struct Services {
         storage::StorageService *storage = nullptr; // null: the instance
-        downloads::CentralDownloadManager *queue = nullptr;
         platform::PrefsStore *prefs = nullptr;
         const platform::FfmpegRunner *ffmpeg = nullptr;
         const platform::Paths *paths = nullptr;
@@ -125,8 +125,7 @@ public:
         platform::VideoPlayerFactory createVideoPlayer;
     };
 
-    explicit DownloadsPageState(QObject *parent = nullptr);
-    explicit DownloadsPageState(Services services, QObject *parent = nullptr);
+    DownloadsPageState(downloads::CentralDownloadManager &queue, Services services, QObject *parent = nullptr);
     ~DownloadsPageState() override;
 
     int currentTabIndex() const { return m_currentTabIndex; }
@@ -146,8 +145,7 @@ public:
     QVariantMap selectedDownload() const;
     QString playingFilePath() const { return m_playingFilePath; }
 
-    // After the first frame: reads the saved tab, offset and sort, starts the services and
-    // builds the list.
+    // After the first frame: reads the saved tab, offset and sort, starts the services, builds the list.
     Q_INVOKABLE void start();
     QCoro::Task<void> initializeServices();
     // The refresh button: a rescan of the folders, then a new list.
@@ -225,7 +223,7 @@ public:
     bool openAudioPlayerScreen(const QString &path);
     // The text of a .txt or a saved page for the preview sheet (first MiB).
     Q_INVOKABLE QString previewText(const QString &path);
-    Q_INVOKABLE static QUrl fileUrl(const QString &path);
+    Q_INVOKABLE static QUrl fileUrl(const QString &path) { return QUrl::fromLocalFile(path); }
     Q_INVOKABLE static QString fileTypeColor(const QString &extension);
     Q_INVOKABLE static QString fileTypeIcon(const QString &extension);
 
@@ -255,6 +253,10 @@ signals:
     void browserPageRequested(const QUrl &url);
     void messageShown(const QString &text);
 
+protected:
+    DownloadsPageState(downloads::CentralDownloadManager *queue, Services services, QObject *parent);
+    void takeQueue(downloads::CentralDownloadManager &queue);
+
 private:
     struct Entry {
         downloads::DownloadItem item;
@@ -272,7 +274,6 @@ private:
     void publish();
     QList<DownloadRow> rowsFor(int tab) const;
     bool matchesSearch(const Entry &e) const;
-    int tabOf(const Entry &e) const;
     const Entry *entryByKey(const QString &key) const;
     void showMessage(const QString &text);
     OpenResult openWithDesktop(const QString &path);
@@ -285,7 +286,7 @@ private:
 
     Services m_services;
     storage::StorageService &m_storage;
-    downloads::CentralDownloadManager &m_queue;
+    downloads::CentralDownloadManager *m_queue = nullptr;
     platform::PrefsStore &m_prefs;
     const platform::Paths &m_pathsService;
     platform::Launcher &m_launcher;

@@ -3,6 +3,7 @@
 #include "downloads/centraldownloadmanager.h"
 #include "platform/labeltext.h"
 #include "downloadsui/downloadsrouter.h"
+#include "downloadsui/downloadsviews.h"
 
 #include <QFileInfo>
 
@@ -11,21 +12,32 @@ using corvane::downloads::DownloadStatus;
 namespace corvane::downloadsui {
 
 DownloadsPopoverModel::DownloadsPopoverModel(QObject *parent)
-    : DownloadsPopoverModel(downloads::CentralDownloadManager::instance(), parent)
+    : QAbstractListModel(parent)
 {
 }
 
 DownloadsPopoverModel::DownloadsPopoverModel(downloads::CentralDownloadManager &queue, QObject *parent)
     : QAbstractListModel(parent)
-    , m_queue(queue)
 {
-    connect(&m_queue, &downloads::CentralDownloadManager::tasksChanged, this, &DownloadsPopoverModel::refresh);
+    useQueue(queue);
+}
+
+void DownloadsPopoverModel::classBegin()
+{
+    if (!m_queue)
+        useQueue(uikit::tableOf<DownloadsViews>(*this).queue);
+}
+
+void DownloadsPopoverModel::useQueue(downloads::CentralDownloadManager &queue)
+{
+    m_queue = &queue;
+    connect(m_queue, &downloads::CentralDownloadManager::tasksChanged, this, &DownloadsPopoverModel::refresh);
     refresh();
 }
 
 void DownloadsPopoverModel::refresh()
 {
-    QList<downloads::DownloadTask> tasks = m_queue.tasks().mid(0, kShown);
+    QList<downloads::DownloadTask> tasks = m_queue->tasks().mid(0, kShown);
     bool sameIds = tasks.size() == m_tasks.size();
     for (qsizetype i = 0; sameIds && i < tasks.size(); ++i)
         sameIds = tasks.at(i).id == m_tasks.at(i).id;
@@ -92,14 +104,14 @@ QHash<int, QByteArray> DownloadsPopoverModel::roleNames() const
     return {{TaskIdRole, "taskId"}, {FileNameRole, "fileName"}, {MediaTypeRole, "mediaType"}, {StatusLabelRole, "statusLabel"}, {ProgressRole, "progress"}, {ShowsProgressRole, "showsProgress"}, {CanPauseRole, "canPause"}, {CanResumeRole, "canResume"}, {CanRetryRole, "canRetry"}, {CanCancelRole, "canCancel"}, {SavedPathRole, "savedPath"}, {CanOpenRole, "canOpen"}};
 }
 
-void DownloadsPopoverModel::pause(const QString &taskId) { m_queue.pauseTask(taskId); }
-void DownloadsPopoverModel::resume(const QString &taskId) { m_queue.resumeTask(taskId); }
-void DownloadsPopoverModel::retry(const QString &taskId) { m_queue.retryTask(taskId); }
-void DownloadsPopoverModel::cancel(const QString &taskId) { m_queue.cancelTask(taskId); }
+void DownloadsPopoverModel::pause(const QString &taskId) { m_queue->pauseTask(taskId); }
+void DownloadsPopoverModel::resume(const QString &taskId) { m_queue->resumeTask(taskId); }
+void DownloadsPopoverModel::retry(const QString &taskId) { m_queue->retryTask(taskId); }
+void DownloadsPopoverModel::cancel(const QString &taskId) { m_queue->cancelTask(taskId); }
 
 bool DownloadsPopoverModel::open(const QString &taskId)
 {
-    const std::optional<downloads::DownloadTask> task = m_queue.taskById(taskId);
+    const std::optional<downloads::DownloadTask> task = m_queue->taskById(taskId);
     if (!task || task->status != DownloadStatus::Complete || !task->savedPath || !fileExists(*task->savedPath))
         return false;
     DownloadsRouter::instance().openDownloadedFile(*task->savedPath);

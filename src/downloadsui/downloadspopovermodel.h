@@ -2,6 +2,7 @@
 
 #include <QAbstractListModel>
 #include <QList>
+#include <QQmlParserStatus>
 #include <QtQml/qqmlregistration.h>
 
 #include "downloads/downloadtask.h"
@@ -14,8 +15,9 @@ namespace corvane::downloadsui {
 
 // The desktop downloads popover's list: the six newest tasks of the queue, live, with the buttons
 // each state offers. The buttons act by task id.
-class DownloadsPopoverModel : public QAbstractListModel {
+class DownloadsPopoverModel : public QAbstractListModel, public QQmlParserStatus {
     Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
     Q_PROPERTY(int count READ rowCount NOTIFY countChanged)
 public:
@@ -35,8 +37,11 @@ public:
         CanOpenRole,
     };
 
+    // As QML makes it, over the queue of its engine's DownloadsViews (read in classBegin).
     explicit DownloadsPopoverModel(QObject *parent = nullptr);
     explicit DownloadsPopoverModel(downloads::CentralDownloadManager &queue, QObject *parent = nullptr);
+    void classBegin() override;
+    void componentComplete() override {}
 
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
@@ -58,7 +63,8 @@ signals:
 
 private:
     void refresh();
-    downloads::CentralDownloadManager &m_queue;
+    void useQueue(downloads::CentralDownloadManager &queue);
+    downloads::CentralDownloadManager *m_queue = nullptr;
     QList<downloads::DownloadTask> m_tasks;
 };
 

@@ -79,8 +79,8 @@ public:
         std::function<std::shared_ptr<IPageExtractor>()> makeExtractor{};
         // Switches the browser page's floating download button on; empty while no service offers it.
         std::function<void()> enableFloatingButton{};
-        // The runs' shared services: the page-link downloads, which must be handed; the others,
-        // null: the process-wide instances.
+        // The runs' shared services: the page-link downloads and the queue, which must be handed;
+        // the others, null: the process-wide instances.
         downloads::DownloadService *transfers = nullptr;
         downloads::CentralDownloadManager *queue = nullptr;
         downloads::BackgroundDownloadService *notices = nullptr;

@@ -178,7 +178,7 @@ downloads::DownloadService &QuickDownloadRuns::transfers() const
 
 downloads::CentralDownloadManager &QuickDownloadRuns::queue() const
 {
-    return m_services.queue ? *m_services.queue : downloads::CentralDownloadManager::instance();
+    return *m_services.queue; // every owner hands one: the program's queue is made by its root
 }
 
 downloads::BackgroundDownloadService &QuickDownloadRuns::notices() const

@@ -5,6 +5,7 @@
 #include "accountsfixture.h"
 #include "shell/bootstrapservices.h"
 #include "app/startupsteps.h"
+#include "downloads/centraldownloadmanager.h"
 #include "library/playhistoryservice.h"
 #include "filtering/userscriptservice.h"
 #include "audio/audioartworkservice.h"
@@ -34,7 +35,8 @@ private slots:
         audio::AudioUrlService links;
         library::PlayHistoryService history(platform::PrefsStore::instance(), [] {});
         filtering::UserScriptService scripts;
-        app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history};
+        downloads::CentralDownloadManager downloadQueue{downloads::CentralDownloadManager::Services{}};
+        app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue};
         QVERIFY(!steps.cloudAppInitialized());
         QCoro::waitFor(steps.initCloudApp());
         QVERIFY(steps.cloudAppInitialized());

@@ -115,7 +115,6 @@ void DataWipeTest::saveAfterTheWipeKeepsNothingOld()
     downloads::CentralDownloadManager::Services queueServices;
     queueServices.records = &prefs;
     downloads::CentralDownloadManager queue(queueServices);
-    downloads::CentralDownloadManager::setInstance(&queue);
     filtering::UserScriptService scripts;
     auto accounts = accounts::install({.http = &http, .secrets = &secrets, .prefs = &prefs, .library = &browsing, .launcher = &launcher, .scripts = &scripts, .downloads = queue});
     downloadsui::OnlineVideoPlaylistService playlists(&prefs);
@@ -404,7 +403,6 @@ void DataWipeTest::saveAfterTheWipeKeepsNothingOld()
     QTRY_VERIFY(s.stored().contains(fresh));
     QVERIFY2(!s.stored().contains(old), qPrintable(s.stored()));
 
-    downloads::CentralDownloadManager::setInstance(nullptr);
     storage.reset();
     library.reset();
     accounts.reset();

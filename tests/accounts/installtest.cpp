@@ -110,7 +110,8 @@ private slots:
     void backendHolder()
     {
         corvane::filtering::UserScriptService scripts;
-        const auto services = app::makeDefaultBootstrapServices(scripts, nullptr);
+        downloads::CentralDownloadManager downloadQueue{downloads::CentralDownloadManager::Services{}};
+        const auto services = app::makeDefaultBootstrapServices(scripts, downloadQueue, nullptr);
         std::unique_ptr<QObject> backend(services->createBackend());
         QVERIFY(qobject_cast<accounts::BackendService *>(backend.get()));
     }

@@ -3,6 +3,7 @@
 #include "accounts/browsersyncservice.h"
 #include "accounts/sitestoreservice.h"
 #include "app/startupsteps.h"
+#include "downloads/centraldownloadmanager.h"
 #include "library/playhistoryservice.h"
 #include "filtering/userscriptservice.h"
 #include "downloadsui/linkstorageservice.h"
@@ -114,7 +115,8 @@ void CloudSyncPrivacyTest::anonymousAccountMakesNoRequest()
     audio::AudioUrlService links;
     library::PlayHistoryService history(platform::PrefsStore::instance(), [] {});
     filtering::UserScriptService scripts;
-    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history};
+    downloads::CentralDownloadManager downloadQueue{downloads::CentralDownloadManager::Services{}};
+    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue};
     awaitTask(steps.initCloudApp());
 
     const QString anonymous = cloud.signInAnonymously();

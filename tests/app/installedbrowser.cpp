@@ -5,6 +5,7 @@
 #include "browser/browsertab.h"
 #include "browser/browsinglibrary.h"
 #include "browser/platformbrowserpagestate.h"
+#include "downloadsui/downloadsviews.h"
 #include "downloadsui/install.h"
 #include "downloadsui/onlinevideoplaylistspagestate.h"
 #include "desktop/desktoppagecommands.h"
@@ -120,7 +121,6 @@ void InstalledBrowser::setUp()
     queue.tempDir = m_paths->tempRoot().valueOr({}) + u"/queue"_s;
     QDir().mkpath(queue.tempDir);
     m_queue = std::make_unique<downloads::CentralDownloadManager>(queue);
-    downloads::CentralDownloadManager::setInstance(m_queue.get());
     m_media = media::install(*m_storage, *m_queue, m_web->profiles);
     // As the composition root: a file a page made raises the download-complete toast.
     m_media->pageServices.pageFileSaved = &desktop::NotificationService::announceDownloadComplete;
@@ -146,6 +146,7 @@ void InstalledBrowser::setUp()
     testsupport::attachQuietViews(*m_engine);
     library::attachStores(*m_engine, {.history = *m_playHistory});
     downloadsui::attachVideoPlaylists(*m_engine, {.playlists = *m_videoPlaylists});
+    downloadsui::attachDownloadsViews(*m_engine, {.queue = *m_queue});
     testsupport::attachProgramSiteIcons(*m_engine);
     filtering::attachUserScripts(*m_engine, {.scripts = m_scripts});
     uikit::attachTable(*m_engine, testsupport::quietSettingsScreens(*m_library));

@@ -10,6 +10,7 @@
 #include "shell/bootstrapservices.h"
 #include "platform/messagebarhost.h"
 #include "app/startupsteps.h"
+#include "downloads/centraldownloadmanager.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -61,7 +62,7 @@ private:
 void SharedExtensionsTest::initTestCase()
 {
     setUp();
-    m_services = app::makeDefaultBootstrapServices(m_scripts, nullptr);
+    m_services = app::makeDefaultBootstrapServices(m_scripts, *m_queue, nullptr);
     m_coordinator.reset(qobject_cast<desktop::ShareIntentCoordinator *>(m_services->createShareCoordinator(nullptr, {})));
     QVERIFY(m_coordinator);
 }

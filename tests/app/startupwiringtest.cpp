@@ -50,6 +50,7 @@
 #include "support/quietviews.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QFile>
 #include <QJsonObject>
 #include <QScopeGuard>
@@ -83,6 +84,7 @@ private slots:
     void launcherLinksOpenTheirScreens_data();
     void launcherLinksOpenTheirScreens();
     void appLockFollowsTheStoredSwitch();
+    void startupRestoresTheQueueItIsGiven();
     void settingsAndLockedFolderTablesReachTheirOwners();
     void browserPagesAddToTheOnlineVideoPlaylists();
 };
@@ -102,13 +104,46 @@ void StartupWiringTest::assistantStepsReachTheAssistant()
     audio::AudioUrlService links;
     library::PlayHistoryService history(platform::PrefsStore::instance(), [] {});
     filtering::UserScriptService scripts;
-    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history};
+    downloads::CentralDownloadManager downloadQueue{downloads::CentralDownloadManager::Services{}};
+    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue};
     steps.applyAssistantPrefs(prefs);
     steps.applyVoicePrefs(prefs);
     steps.installIntentDispatcher();
     QVERIFY(assistant::OsselAssistantService::instance().enabled());
     QVERIFY(assistant::OsselVoiceService::instance().muted());
     QVERIFY(dynamic_cast<assistant::OsselIntentDispatcherImpl *>(assistant::OsselAssistantService::instance().dispatcher()));
+}
+
+// The start-up restores the kept tasks of the queue the program hands it, not of another one:
+// a download stopped in the last run is listed again in that queue.
+void StartupWiringTest::startupRestoresTheQueueItIsGiven()
+{
+    platform::PrefsStore records;
+    const QJsonObject record{{u"id"_s, u"kept-1"_s},
+                             {u"url"_s, u"http://127.0.0.1:9/kept.mp4"_s},
+                             {u"fileName"_s, u"kept.mp4"_s},
+                             {u"mediaType"_s, u"video"_s},
+                             {u"status"_s, u"failed"_s},
+                             {u"errorMessage"_s, u"stopped"_s}};
+    records.setString(downloads::CentralDownloadManager::recordsKey(),
+                      QString::fromUtf8(QJsonDocument(QJsonArray{record}).toJson(QJsonDocument::Compact)));
+    downloads::CentralDownloadManager::Services kept;
+    kept.records = &records;
+    downloads::CentralDownloadManager queue{kept};
+    QSignalSpy restored(&queue, &downloads::CentralDownloadManager::restored);
+    QVERIFY(!queue.taskById(u"kept-1"_s));
+
+    extensions::ExtensionThemeService extensionThemes;
+    audio::AudioArtworkService catalogue;
+    audio::AudioUrlService links;
+    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, filtering::UserScriptService::instance(), queue};
+    awaitTask(steps.bootstrapServices().initBackgroundDownloads());
+
+    QCOMPARE(restored.size(), 1);
+    const auto task = queue.taskById(u"kept-1"_s);
+    QVERIFY(task);
+    QCOMPARE(task->fileName, u"kept.mp4"_s);
+    QCOMPARE(task->status, downloads::DownloadStatus::Failed);
 }
 
 // The lock gate's switch is the browser preference appLockEnabled: read when the preferences are
@@ -125,7 +160,8 @@ void StartupWiringTest::appLockFollowsTheStoredSwitch()
     audio::AudioUrlService links;
     library::PlayHistoryService history(platform::PrefsStore::instance(), [] {});
     filtering::UserScriptService scripts;
-    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history};
+    downloads::CentralDownloadManager downloadQueue{downloads::CentralDownloadManager::Services{}};
+    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue};
     awaitTask(steps.initBrowserPrefs());
     QCOMPARE(setting.enabled(), browser.appLockEnabled());
     browser.setAppLockEnabled(true);
@@ -141,7 +177,8 @@ void StartupWiringTest::homeSearchKnowsAPrivateTab()
 {
     platform::PrefsStore prefs;
     browser::BrowsingLibrary library(prefs);
-    const navigation::MainNavNeighbours n = app::mainNavNeighbours(library, corvane::testsupport::quietHomeScreens(), downloads::CentralDownloadManager::instance());
+    downloads::CentralDownloadManager queue{downloads::CentralDownloadManager::Services{}};
+    const navigation::MainNavNeighbours n = app::mainNavNeighbours(library, corvane::testsupport::quietHomeScreens(), queue);
     QVERIFY(n.privateTabActive.function());
     chrome::ChromeFlags::instance().setPrivateTabActive(true);
     QVERIFY(n.privateTabActive());
@@ -188,7 +225,8 @@ void StartupWiringTest::cloudSyncRunsTheMediaSync()
     audio::AudioUrlService links;
     library::PlayHistoryService history(platform::PrefsStore::instance(), [] {});
     filtering::UserScriptService scripts;
-    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history};
+    downloads::CentralDownloadManager downloadQueue{downloads::CentralDownloadManager::Services{}};
+    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue};
     awaitTask(steps.initCloudApp());
     // The account service's full sync pulls the user's documents into the library and the playlists.
     QVERIFY(awaitTask(accounts::BrowserSyncService::peers().mediaPullAll()));
@@ -222,7 +260,8 @@ void StartupWiringTest::siteStoreSyncAfterTheAccountsPartIsGoneDoesNothing()
     audio::AudioUrlService links;
     library::PlayHistoryService history(platform::PrefsStore::instance(), [] {});
     filtering::UserScriptService scripts;
-    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history};
+    downloads::CentralDownloadManager downloadQueue{downloads::CentralDownloadManager::Services{}};
+    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue};
     awaitTask(steps.initCloudApp());
     const QString uid = cloud.signInWithProvider();
     QVERIFY(!uid.isEmpty());
@@ -340,7 +379,8 @@ void StartupWiringTest::favouriteRemovedOfflineStaysRemovedAfterARestartAndThePu
         audio::AudioUrlService links;
         library::PlayHistoryService history(platform::PrefsStore::instance(), [] {});
         filtering::UserScriptService scripts;
-        app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history};
+        downloads::CentralDownloadManager downloadQueue{downloads::CentralDownloadManager::Services{}};
+        app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue};
         awaitTask(steps.initCloudApp());
         QVERIFY(awaitTask(accounts::BrowserSyncService::peers().mediaPullAll()));
         QCOMPARE(favourites(*installed), (QStringList{u"gone"_s, u"kept"_s}));
@@ -365,7 +405,8 @@ void StartupWiringTest::favouriteRemovedOfflineStaysRemovedAfterARestartAndThePu
     audio::AudioUrlService links;
     library::PlayHistoryService history(platform::PrefsStore::instance(), [] {});
     filtering::UserScriptService scripts;
-    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history};
+    downloads::CentralDownloadManager downloadQueue{downloads::CentralDownloadManager::Services{}};
+    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue};
     awaitTask(steps.initCloudApp());
     QVERIFY(awaitTask(accounts::BrowserSyncService::peers().mediaPullAll()));
     QCOMPARE(favourites(*installed), QStringList{u"kept"_s});
@@ -434,7 +475,8 @@ void StartupWiringTest::switchLeavesTheNextAccountsCloudWithoutThePreviousOnesUn
     audio::AudioArtworkService catalogue;
     audio::AudioUrlService links;
     library::PlayHistoryService history(platform::PrefsStore::instance(), [] {});
-    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, *scripts.store, history};
+    downloads::CentralDownloadManager downloadQueue{downloads::CentralDownloadManager::Services{}};
+    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, *scripts.store, history, downloadQueue};
     awaitTask(steps.initCloudApp());
     const auto restorePeers = qScopeGuard([] { accounts::BrowserSyncService::setPeers({}); });
     const QString alice = cloud.signInWithProvider(u"alice"_s);

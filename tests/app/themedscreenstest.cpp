@@ -336,7 +336,7 @@ void ThemedScreensTest::initTestCase()
     downloadsui::install({.navigator = navigation::NavigatorRequests::instance()});
     storage::registerScreens();
     // The quick-download screen as the program installs it, opened by the start screen's save-media card.
-    m_quickDownload = testsupport::installProgramQuickDownload(m_media->streams);
+    m_quickDownload = testsupport::installProgramQuickDownload(m_media->streams, *m_queue);
     navigation::MainNavNeighbours neighbours = corvane::testsupport::quietMainNavNeighbours(*m_library);
     neighbours.openMediaSaver = [](const QString &link) { quickdl::openQuickDownload(link); };
     navigation::MainNavNeighbours::install(neighbours);
@@ -344,7 +344,7 @@ void ThemedScreensTest::initTestCase()
     shell::ShellSlots::instance().setMainNavigation(QUrl(u"qrc:/Corvane/Navigation/qml/MainNavigation.qml"_s));
     shell::AppLockServices::current().setting->setEnabled(false);
     m_prefs->setBool(u"corvane_first_launch_v1"_s, false);
-    m_services = app::makeDefaultBootstrapServices(m_scripts, nullptr);
+    m_services = app::makeDefaultBootstrapServices(m_scripts, *m_queue, nullptr);
     m_state = std::make_unique<shell::BootstrapState>(*m_prefs, QStringList{}, *m_services);
     m_state->start();
     m_state->theme()->setThemeMode(uikit::ThemeMode::Dark);

@@ -13,6 +13,7 @@
 #include "settings/browserprefs.h"
 #include "platform/appnavigator.h"
 #include "app/startupsteps.h"
+#include "downloads/centraldownloadmanager.h"
 #include "library/playhistoryservice.h"
 #include "filtering/userscriptservice.h"
 #include "audio/audioartworkservice.h"
@@ -120,7 +121,8 @@ void MainNavBridgeTest::screensGoOntoTheRootNavigator()
     audio::AudioUrlService links;
     library::PlayHistoryService history(platform::PrefsStore::instance(), [] {});
     filtering::UserScriptService scripts;
-    app::DefaultStartupSteps(extensionThemes, catalogue, links, scripts, history).installIntentDispatcher();
+    downloads::CentralDownloadManager downloadQueue{downloads::CentralDownloadManager::Services{}};
+    app::DefaultStartupSteps(extensionThemes, catalogue, links, scripts, history, downloadQueue).installIntentDispatcher();
     assistant::OsselIntentDispatcher *dispatcher = assistant::OsselAssistantService::instance().dispatcher();
     QVERIFY(dispatcher);
 

@@ -49,7 +49,8 @@ void VoiceSearchTest::initTestCase()
     static const downloadsui::StorageCleaner nothingToClear({});
     assistant::install(nothingToClear);
     static browser::BrowsingLibrary library(prefs);
-    navigation::MainNavNeighbours::install(app::mainNavNeighbours(library, corvane::testsupport::quietHomeScreens(), downloads::CentralDownloadManager::instance()));
+    static downloads::CentralDownloadManager queue{downloads::CentralDownloadManager::Services{}};
+    navigation::MainNavNeighbours::install(app::mainNavNeighbours(library, corvane::testsupport::quietHomeScreens(), queue));
 }
 
 void VoiceSearchTest::init()

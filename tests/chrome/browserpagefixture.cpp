@@ -3,6 +3,7 @@
 #include "support/testbrowserpage.h"
 
 #include "browser/browsertab.h"
+#include "downloadsui/downloadsviews.h"
 #include "navigation/browsersession.h"
 #include "uikit/platformglyphs.h"
 #include "navigation/searchsuggestions.h"
@@ -42,6 +43,7 @@ void BrowserPageFixture::setUpPage(const QSize &windowSize)
     m_engine->addImportPath(QStringLiteral("qrc:/"));
     testsupport::attachProgramSiteIcons(*m_engine);
     filtering::attachUserScripts(*m_engine, {.scripts = *m_pageScripts});
+    downloadsui::attachDownloadsViews(*m_engine, {.queue = m_downloads});
     m_engine->setNetworkAccessManagerFactory(m_networkFactory.get());
     if (!m_signedIn)
         m_signedIn = std::make_unique<testsupport::OwnSignedInAccount>();

@@ -3,6 +3,7 @@
 #include "pageserver.h"
 
 #include "browser/browsinglibrary.h"
+#include "downloads/centraldownloadmanager.h"
 #include "browser/platformbrowserpagestate.h"
 #include "filtering/userscriptviews.h"
 #include "chrome/browserpagechromestate.h"
@@ -68,6 +69,8 @@ protected:
     std::unique_ptr<QQmlNetworkAccessManagerFactory> m_networkFactory;
     // The account the page's menu shows: a test that checks one makes it before setUpPage.
     std::unique_ptr<corvane::testsupport::OwnSignedInAccount> m_signedIn;
+    // The queue the toolbar's downloads popover lists (the program's one queue).
+    corvane::downloads::CentralDownloadManager m_downloads{corvane::downloads::CentralDownloadManager::Services{}};
     std::unique_ptr<QQmlEngine> m_engine;
     std::unique_ptr<QQuickWindow> m_window;
     QQuickItem *m_page = nullptr;

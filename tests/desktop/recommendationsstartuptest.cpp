@@ -29,7 +29,7 @@ namespace {
 class WindowlessSteps : private testsupport::OwnExtensionThemes, public app::DefaultStartupSteps {
 public:
     WindowlessSteps()
-        : DefaultStartupSteps(extensionThemes, catalogue, links, scripts, history)
+        : DefaultStartupSteps(extensionThemes, catalogue, links, scripts, history, downloadQueue)
     {
     }
     void mountRoot(platform::PrefsStore &, const QStringList &) override {}

@@ -111,14 +111,13 @@ std::unique_ptr<DownloadsPageState> AudioOpenerTest::page()
 {
     DownloadsPageState::Services s;
     s.storage = m_storage.get();
-    s.queue = m_queue.get();
     s.prefs = m_prefs.get();
     s.ffmpeg = &m_ffmpeg;
     s.paths = m_paths.get();
     s.launcher = &m_launcher;
     s.shareSheet = &m_shareSheet;
     s.showMessage = [this](const QString &text) { m_messages.append(text); };
-    auto state = std::make_unique<DownloadsPageState>(s);
+    auto state = std::make_unique<DownloadsPageState>(*m_queue, s);
     awaitTask(state->buildListFromStorage(false));
     return state;
 }

@@ -4,6 +4,7 @@
 #include "downloads/centraldownloadmanager.h"
 #include "downloads/install.h"
 #include "downloadsui/downloadspagestate.h"
+#include "downloadsui/downloadsviews.h"
 #include "downloadsui/downloadsrouter.h"
 #include "downloadsui/pages.h"
 #include "i18n/applocale.h"
@@ -96,9 +97,10 @@ private slots:
     void fileNameOnTheLeadingSide();
 
 private:
-    std::unique_ptr<QObject> load(QQmlEngine &engine, const QByteArray &qml);
+    // The views over queue (none: the test's own).
+    std::unique_ptr<QObject> load(QQmlEngine &engine, const QByteArray &qml, downloads::CentralDownloadManager *queue = nullptr);
     // The downloads screen filling a window.
-    std::unique_ptr<QObject> loadDownloadsPage(QQmlEngine &engine);
+    std::unique_ptr<QObject> loadDownloadsPage(QQmlEngine &engine, downloads::CentralDownloadManager *queue = nullptr);
     QString m_root;
     std::unique_ptr<platform::Paths> m_paths;
     std::unique_ptr<platform::PrefsStore> m_prefs;
@@ -136,7 +138,6 @@ void DownloadsQmlTest::initTestCase()
     s.notices = m_notices.get();
     s.tempDir = m_paths->tempRoot().value();
     m_queue = std::make_unique<downloads::CentralDownloadManager>(s);
-    downloads::CentralDownloadManager::setInstance(m_queue.get());
 
     QDir().mkpath(m_paths->videosDir());
     QFile f(m_paths->videosDir() + QStringLiteral("/shown.mp4"));
@@ -146,15 +147,15 @@ void DownloadsQmlTest::initTestCase()
 
 void DownloadsQmlTest::cleanupTestCase()
 {
-    downloads::CentralDownloadManager::setInstance(nullptr);
     storage::PrivateVaultStore::setInstance(nullptr);
     storage::StorageService::setInstance(nullptr);
 }
 
-std::unique_ptr<QObject> DownloadsQmlTest::load(QQmlEngine &engine, const QByteArray &qml)
+std::unique_ptr<QObject> DownloadsQmlTest::load(QQmlEngine &engine, const QByteArray &qml, downloads::CentralDownloadManager *queue)
 {
     engine.addImportPath(QStringLiteral("qrc:/"));
     testsupport::attachQuietViews(engine);
+    downloadsui::attachDownloadsViews(engine, {.queue = queue ? *queue : *m_queue});
     QQmlComponent component(&engine);
     component.setData(qml, QUrl(QStringLiteral("qrc:/test.qml")));
     std::unique_ptr<QObject> object(component.create());
@@ -163,11 +164,12 @@ std::unique_ptr<QObject> DownloadsQmlTest::load(QQmlEngine &engine, const QByteA
     return object;
 }
 
-std::unique_ptr<QObject> DownloadsQmlTest::loadDownloadsPage(QQmlEngine &engine)
+std::unique_ptr<QObject> DownloadsQmlTest::loadDownloadsPage(QQmlEngine &engine, downloads::CentralDownloadManager *queue)
 {
     return load(engine, "import QtQuick\nimport QtQuick.Controls\nimport Corvane.Downloadsui\n"
                         "ApplicationWindow { width: 800; height: 600; visible: true\n"
-                        "  DownloadsPage { objectName: 'page'; anchors.fill: parent } }\n");
+                        "  DownloadsPage { objectName: 'page'; anchors.fill: parent } }\n",
+                queue);
 }
 
 void DownloadsQmlTest::downloadsPageShowsFilesAndTasks()
@@ -567,7 +569,6 @@ void DownloadsQmlTest::pausedDownloadResumesAfterARestart()
     platform::PrefsStore records;
     platform::FakeLauncher launcher;
     const QString tmp = m_paths->tempRoot().value();
-    const auto restore = qScopeGuard([this] { downloads::CentralDownloadManager::setInstance(m_queue.get()); });
     // The screen on its tab of running and paused tasks.
     const auto showActive = [](QObject *window) {
         auto *state = window->findChild<downloadsui::DownloadsPageState *>();
@@ -587,7 +588,7 @@ void DownloadsQmlTest::pausedDownloadResumesAfterARestart()
         const auto running = downloads::install(records, launcher, *m_storage, *m_paths, downloads::ProgramRole::Primary, &downloads::NetworkInformationConnectivity::systemMedium);
         running->queue->restore();
         QQmlEngine engine;
-        auto window = loadDownloadsPage(engine);
+        auto window = loadDownloadsPage(engine, running->queue.get());
         auto *quickWindow = qobject_cast<QQuickWindow *>(window.get());
         QVERIFY(quickWindow);
         QVERIFY(QTest::qWaitForWindowExposed(quickWindow));
@@ -618,7 +619,7 @@ void DownloadsQmlTest::pausedDownloadResumesAfterARestart()
     again->queue->restore();
     QCOMPARE(again->queue->taskById(id)->status, downloads::DownloadStatus::Paused);
     QQmlEngine engine;
-    auto window = loadDownloadsPage(engine);
+    auto window = loadDownloadsPage(engine, again->queue.get());
     auto *quickWindow = qobject_cast<QQuickWindow *>(window.get());
     QVERIFY(quickWindow);
     QVERIFY(QTest::qWaitForWindowExposed(quickWindow));
@@ -657,10 +658,7 @@ void DownloadsQmlTest::failedDownloadSaysWhyInTheAppLanguage()
     });
     platform::PrefsStore records;
     platform::FakeLauncher launcher;
-    const auto restore = qScopeGuard([this] {
-        downloads::CentralDownloadManager::setInstance(m_queue.get());
-        i18n::AppLocaleSource::instance().setLocaleTag(QStringLiteral("en"));
-    });
+    const auto restore = qScopeGuard([] { i18n::AppLocaleSource::instance().setLocaleTag(QStringLiteral("en")); });
     // The reason shown on the failed row of the task, once the screen shows it.
     const auto shownReason = [](QObject *window, const QString &id) {
         auto *state = window->findChild<downloadsui::DownloadsPageState *>();
@@ -683,7 +681,7 @@ void DownloadsQmlTest::failedDownloadSaysWhyInTheAppLanguage()
     {
         const auto running = started(QStringLiteral("de"));
         QQmlEngine engine;
-        auto window = loadDownloadsPage(engine);
+        auto window = loadDownloadsPage(engine, running->queue.get());
         QVERIFY(window);
         id = running->queue->startDownload(QStringLiteral("gone.mp4"), QStringLiteral("video"),
                                            server.url("/gone.mp4").toString());
@@ -703,7 +701,7 @@ void DownloadsQmlTest::failedDownloadSaysWhyInTheAppLanguage()
     {
         const auto again = started(QStringLiteral("en"));
         QQmlEngine engine;
-        auto window = loadDownloadsPage(engine);
+        auto window = loadDownloadsPage(engine, again->queue.get());
         QVERIFY(window);
         QTRY_COMPARE(shownReason(window.get(), id), QStringLiteral("Failed \u00B7 File not found. The link may have expired."));
     }
@@ -716,7 +714,7 @@ void DownloadsQmlTest::failedDownloadSaysWhyInTheAppLanguage()
     {
         const auto again = started(QStringLiteral("de"));
         QQmlEngine engine;
-        auto window = loadDownloadsPage(engine);
+        auto window = loadDownloadsPage(engine, again->queue.get());
         QVERIFY(window);
         QTRY_COMPARE(shownReason(window.get(), id),
                      QStringLiteral("Fehlgeschlagen \u00B7 Datei nicht gefunden. Der Link ist möglicherweise abgelaufen."));

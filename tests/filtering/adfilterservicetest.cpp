@@ -12,6 +12,7 @@
 #include "platform/servicehosts.h"
 #include "settings/browserprefs.h"
 #include "app/startupsteps.h"
+#include "downloads/centraldownloadmanager.h"
 #include "library/playhistoryservice.h"
 #include "filtering/userscriptservice.h"
 #include "audio/audioartworkservice.h"
@@ -143,7 +144,8 @@ void AdFilterServiceTest::firstStartSeedsAndFetchesAtTheFirstPage()
     audio::AudioUrlService links;
     library::PlayHistoryService history(platform::PrefsStore::instance(), [] {});
     filtering::UserScriptService scripts;
-    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history};
+    downloads::CentralDownloadManager downloadQueue{downloads::CentralDownloadManager::Services{}};
+    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue};
     awaitTask(steps.initAdFilter());
     AdFilterService &service = AdFilterService::instance();
     QVERIFY(seededFirst);

@@ -1,4 +1,5 @@
 #include "audio/audiomanager.h"
+#include "downloadsui/downloadsviews.h"
 #include "downloads/backgrounddownloadservice.h"
 #include "downloads/centraldownloadmanager.h"
 #include "i18n/applocale.h"
@@ -139,7 +140,6 @@ void AudioPlayerOpenersTest::initTestCase()
     s.notices = m_notices.get();
     s.tempDir = m_paths->tempRoot().valueOr({});
     m_queue = std::make_unique<downloads::CentralDownloadManager>(s);
-    downloads::CentralDownloadManager::setInstance(m_queue.get());
     m_launcher = std::make_unique<platform::FakeLauncher>();
     platform::Launcher::setInstance(m_launcher.get());
     m_library = library::install(*m_prefs, testsupport::VideoPlaylistsOfATest().sync());
@@ -186,6 +186,7 @@ void AudioPlayerOpenersTest::initTestCase()
     m_engine = std::make_unique<QQmlEngine>();
     m_engine->addImportPath(QStringLiteral("qrc:/"));
     testsupport::attachQuietViews(*m_engine);
+    downloadsui::attachDownloadsViews(*m_engine, {.queue = *m_queue});
     library::TrackArtProvider::attach(*m_engine);
     QQmlComponent component(m_engine.get());
     component.setData(kRoot, QUrl(QStringLiteral("qrc:/root.qml")));
@@ -201,7 +202,6 @@ void AudioPlayerOpenersTest::cleanupTestCase()
     m_manager.reset();
     m_library.reset();
     platform::Launcher::setInstance(nullptr);
-    downloads::CentralDownloadManager::setInstance(nullptr);
     storage::PrivateVaultStore::setInstance(nullptr);
     storage::StorageService::setInstance(nullptr);
     platform::Paths::setInstance(nullptr);

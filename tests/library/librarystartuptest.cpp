@@ -38,7 +38,7 @@ class WindowlessSteps : private testsupport::OwnExtensionThemes, public app::Def
 public:
     // played: the installed library's play history, which start-up loads and sets following the engine.
     explicit WindowlessSteps(library::PlayHistoryService &played)
-        : DefaultStartupSteps(extensionThemes, catalogue, links, scripts, played)
+        : DefaultStartupSteps(extensionThemes, catalogue, links, scripts, played, downloadQueue)
     {
     }
     void mountRoot(platform::PrefsStore &, const QStringList &) override {}

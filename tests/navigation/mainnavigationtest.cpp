@@ -5,6 +5,7 @@
 #include "assistant/osselhostbridge.h"
 #include "browser/browsinglibrary.h"
 #include "audio/fakeaudioengine.h"
+#include "downloadsui/downloadsviews.h"
 #include "downloads/backgrounddownloadservice.h"
 #include "downloads/centraldownloadmanager.h"
 #include "downloadsui/downloadsrouter.h"
@@ -161,11 +162,11 @@ struct Surfaces {
         s.storage = &storage;
         s.records = &prefs;
         queue = std::make_unique<downloads::CentralDownloadManager>(s);
-        downloads::CentralDownloadManager::setInstance(queue.get());
         downloadsui::install({.queue = queue.get(), .notices = &notices, .storage = &storage, .launcher = &launcher, .shareSheet = &shareSheet, .navigator = navigation::NavigatorRequests::instance()});
         engine.addUrlInterceptor(&qmlFiles);
         engine.addImportPath(QStringLiteral("qrc:/"));
         testsupport::attachQuietViews(engine);
+        downloadsui::attachDownloadsViews(engine, {.queue = *queue});
         testsupport::attachProgramSiteIcons(engine);
         accounts::attachSiteStore(engine, {.store = siteStore});
         window.resize(900, 640);
@@ -174,7 +175,6 @@ struct Surfaces {
     ~Surfaces()
     {
         nav.reset();
-        downloads::CentralDownloadManager::setInstance(nullptr);
         storage::StorageService::setInstance(nullptr);
         platform::Paths::setInstance(nullptr);
         platform::PrefsStore::setInstance(nullptr);
@@ -749,7 +749,7 @@ void MainNavigationTest::neighboursOpenWhatTheirOwnersOpen()
     QFETCH(Neighbour, neighbour);
     Surfaces s;
     browser::BrowsingLibrary library(s.prefs);
-    navigation::MainNavNeighbours::install(app::mainNavNeighbours(library, app::homeScreens(nullptr), downloads::CentralDownloadManager::instance()));
+    navigation::MainNavNeighbours::install(app::mainNavNeighbours(library, app::homeScreens(nullptr), *s.queue));
     // The start screen ends (and leaves the host bridge) while its table is still there.
     auto uninstall = qScopeGuard([&s] {
         s.nav.reset();
@@ -1040,7 +1040,7 @@ void MainNavigationTest::openHomeRequestsBringTheHomePage()
     // The start screen's table as the composition root makes it: it follows the service the quick
     // downloader offers.
     browser::BrowsingLibrary library(s.prefs);
-    navigation::MainNavNeighbours::install(app::mainNavNeighbours(library, testsupport::quietHomeScreens(), downloads::CentralDownloadManager::instance()));
+    navigation::MainNavNeighbours::install(app::mainNavNeighbours(library, testsupport::quietHomeScreens(), *s.queue));
     quickdl::QuickDownloaderOffer &offer = quickdl::QuickDownloaderOffer::instance();
     quickdl::QuickDownloaderService early(&s.prefs);
     early.requestOpenHomeForShare();

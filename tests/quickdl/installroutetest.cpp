@@ -22,16 +22,17 @@ void InstallRouteTest::theRouteGoesWithItsScreens()
     platform::AppNavigator &navigator = platform::AppNavigator::instance();
     const QString name(platform::Routes::quickDownload);
     downloads::PageStreamDownloads streams{{}};
+    downloads::CentralDownloadManager queue{downloads::CentralDownloadManager::Services{}};
     QVERIFY(navigator.route(name).isEmpty());
 
-    auto first = testsupport::installProgramQuickDownload(streams);
+    auto first = testsupport::installProgramQuickDownload(streams, queue);
     QVERIFY(!navigator.route(name).isEmpty());
     first.reset();
     QVERIFY2(navigator.route(name).isEmpty(), "the route outlived the screens it hands");
 
     // A later install takes the free name (a second one while the first lived is refused), and
     // its route goes with it in turn.
-    auto second = testsupport::installProgramQuickDownload(streams);
+    auto second = testsupport::installProgramQuickDownload(streams, queue);
     QVERIFY(!navigator.route(name).isEmpty());
     second.reset();
     QVERIFY(navigator.route(name).isEmpty());

@@ -1,6 +1,7 @@
 #include "browser/browsinglibrary.h"
 #include "desktop/applinks.h"
 #include "desktop/shareintentcoordinator.h"
+#include "downloadsui/downloadsviews.h"
 #include "downloads/backgrounddownloadservice.h"
 #include "downloads/centraldownloadmanager.h"
 #include "downloadsui/install.h"
@@ -138,7 +139,6 @@ void OpenHomeTest::initTestCase()
     queue.notices = m_notices.get();
     queue.storage = m_storage.get();
     m_queue = std::make_unique<downloads::CentralDownloadManager>(queue);
-    downloads::CentralDownloadManager::setInstance(m_queue.get());
     downloadsui::install({.queue = m_queue.get(), .notices = m_notices.get(), .storage = m_storage.get(), .launcher = &m_launcher, .shareSheet = &m_shareSheet, .navigator = navigation::NavigatorRequests::instance()});
     const QString browserPage = writePage(u"BrowserStandIn.qml"_s, "browserPageOfTest");
     m_otherScreen = writePage(u"OtherScreen.qml"_s, "otherScreenOfTest");
@@ -149,8 +149,8 @@ void OpenHomeTest::initTestCase()
     // As the composition root installs it: the start-up sequence makes the service, and the start
     // screen's table follows it.
     app::useQuickDownloader(quickdl::installService());
-    navigation::MainNavNeighbours::install(app::mainNavNeighbours(m_library, corvane::testsupport::quietHomeScreens(), downloads::CentralDownloadManager::instance()));
-    m_services = app::makeDefaultBootstrapServices(m_scripts, nullptr);
+    navigation::MainNavNeighbours::install(app::mainNavNeighbours(m_library, corvane::testsupport::quietHomeScreens(), *m_queue));
+    m_services = app::makeDefaultBootstrapServices(m_scripts, *m_queue, nullptr);
     m_state = std::make_unique<shell::BootstrapState>(m_prefs, QStringList{}, *m_services);
     m_state->start();
     m_view = std::make_unique<QQuickView>();
@@ -158,6 +158,7 @@ void OpenHomeTest::initTestCase()
     m_view->resize(1100, 720);
     m_view->engine()->addImportPath(u"qrc:/"_s);
     corvane::testsupport::attachQuietViews(*m_view->engine());
+    downloadsui::attachDownloadsViews(*m_view->engine(), {.queue = *m_queue});
     corvane::testsupport::attachProgramSiteIcons(*m_view->engine());
     m_view->setSource(QUrl(u"qrc:/Corvane/Shell/Main.qml"_s));
     m_view->show();
@@ -178,7 +179,6 @@ void OpenHomeTest::cleanupTestCase()
     qInstallMessageHandler(g_previous);
     m_view.reset();
     m_state.reset();
-    downloads::CentralDownloadManager::setInstance(nullptr);
     storage::StorageService::setInstance(nullptr);
     platform::Paths::setInstance(nullptr);
     platform::PrefsStore::setInstance(nullptr);
@@ -298,7 +298,7 @@ void OpenHomeTest::typedAddressOpensWithNoCardOverIt()
 
     // The start screen's neighbours as the composition root makes them; the offers are counted on
     // their way to the quick downloader.
-    navigation::MainNavNeighbours n = app::mainNavNeighbours(m_library, corvane::testsupport::quietHomeScreens(), downloads::CentralDownloadManager::instance());
+    navigation::MainNavNeighbours n = app::mainNavNeighbours(m_library, corvane::testsupport::quietHomeScreens(), *m_queue);
     QStringList offers;
     n.offerLink = [&offers, offer = n.offerLink](const QString &link) {
         offers.append(link);
@@ -344,7 +344,7 @@ void OpenHomeTest::typedAddressOpensWithNoCardOverIt()
 
     QMetaObject::invokeMethod(top, "leaveRequested");
     QTRY_COMPARE(stack->property("depth").toInt(), 1);
-    navigation::MainNavNeighbours::install(app::mainNavNeighbours(m_library, corvane::testsupport::quietHomeScreens(), downloads::CentralDownloadManager::instance()));
+    navigation::MainNavNeighbours::install(app::mainNavNeighbours(m_library, corvane::testsupport::quietHomeScreens(), *m_queue));
 }
 
 QTEST_MAIN(OpenHomeTest)

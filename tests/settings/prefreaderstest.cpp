@@ -145,7 +145,7 @@ struct Rig {
             extensionsView.createWithInitialProperties({{QStringLiteral("page"), QVariant::fromValue<QObject *>(&extensions)}}));
         if (!extensionsScreen)
             qWarning() << extensionsView.errors();
-        quickDownload = testsupport::installProgramQuickDownload(media->streams);
+        quickDownload = testsupport::installProgramQuickDownload(media->streams, *downloads->queue);
         QCoro::waitFor(steps.initBrowserPrefs());
         shareCoordinator.reset(bootstrap->createShareCoordinator(nullptr, {}));
         filtersSettled = {filters.revision(), filters.rebuildPasses()};
@@ -209,9 +209,10 @@ struct Rig {
     audio::AudioArtworkService catalogue;
     audio::AudioUrlService links;
     library::PlayHistoryService history{platform::PrefsStore::instance(), [] {}};
-    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history};
+    downloads::CentralDownloadManager downloadQueue{downloads::CentralDownloadManager::Services{}};
+    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue};
     app::DefaultStartupSteps::FrameHook frames = [](std::function<void()> callback) { callback(); };
-    std::unique_ptr<shell::BootstrapServices> bootstrap = app::makeDefaultBootstrapServices(scripts, &frames);
+    std::unique_ptr<shell::BootstrapServices> bootstrap = app::makeDefaultBootstrapServices(scripts, downloadQueue, &frames);
     std::unique_ptr<QObject> shareCoordinator;
     // A tab's real view in a window, made when a row first needs a page loaded.
     std::unique_ptr<QQuickWindow> window;

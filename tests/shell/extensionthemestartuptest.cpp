@@ -4,6 +4,7 @@
 #include "extensions/extensionthemeservice.h"
 #include "platform/prefsstore.h"
 #include "app/startupsteps.h"
+#include "downloads/centraldownloadmanager.h"
 #include "library/playhistoryservice.h"
 #include "filtering/userscriptservice.h"
 #include "audio/audioartworkservice.h"
@@ -37,7 +38,8 @@ void ExtensionThemeStartupTest::storedAccentAfterRestart()
     audio::AudioUrlService links;
     library::PlayHistoryService history(platform::PrefsStore::instance(), [] {});
     filtering::UserScriptService scripts;
-    app::DefaultStartupSteps steps{themes, catalogue, links, scripts, history};
+    downloads::CentralDownloadManager downloadQueue{downloads::CentralDownloadManager::Services{}};
+    app::DefaultStartupSteps steps{themes, catalogue, links, scripts, history, downloadQueue};
     testsupport::awaitTask(steps.loadExtensionTheme());
     QCOMPARE(uikit::ThemeColorService::instance().accent(), QRgb(0xFF123456));
     themes.reset(u"ext"_s);

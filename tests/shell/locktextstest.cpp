@@ -8,6 +8,7 @@
 #include "shell/install.h"
 #include "shell/localenotifier.h"
 #include "app/startupsteps.h"
+#include "downloads/centraldownloadmanager.h"
 #include "filtering/userscriptservice.h"
 
 #include "finditem.h"
@@ -60,7 +61,8 @@ void LockTextsTest::enterPinFollowsTheLanguage()
     AppLockServices::current().setting->setEnabled(true);
     {
         corvane::filtering::UserScriptService scripts;
-        const auto services = app::makeDefaultBootstrapServices(scripts, nullptr);
+        downloads::CentralDownloadManager downloadQueue{downloads::CentralDownloadManager::Services{}};
+        const auto services = app::makeDefaultBootstrapServices(scripts, downloadQueue, nullptr);
         BootstrapState state(prefs, {}, *services);
         state.start();
         QQuickView view;

@@ -7,6 +7,7 @@
 #include "shell/screencalls.h"
 #include "uikit/sharedholders.h"
 #include "app/startupsteps.h"
+#include "downloads/centraldownloadmanager.h"
 #include "filtering/userscriptservice.h"
 
 #include <QSignalSpy>
@@ -45,7 +46,8 @@ void NotificationStartupTest::startupOffersTheServiceOnlyOnceItStarted()
     };
     service.setScreens(screens);
     corvane::filtering::UserScriptService scripts;
-    const auto services = app::makeDefaultBootstrapServices(scripts, nullptr);
+    downloads::CentralDownloadManager downloadQueue{downloads::CentralDownloadManager::Services{}};
+    const auto services = app::makeDefaultBootstrapServices(scripts, downloadQueue, nullptr);
 
     // The service's own start fails first: the screens get none. (The service is the process's
     // one instance, so the failing start comes before the one that succeeds.)

@@ -11,6 +11,7 @@
 #include "uikit/sharedholders.h"
 #include "shell/shellslots.h"
 #include "app/startupsteps.h"
+#include "downloads/centraldownloadmanager.h"
 #include "filtering/userscriptservice.h"
 #include "support/quickitems.h"
 #include "support/homescreens.h"
@@ -39,7 +40,8 @@ namespace {
 // The root element in a window, over a bootstrap state of its own.
 struct App {
     corvane::filtering::UserScriptService scripts;
-    std::unique_ptr<BootstrapServices> services = corvane::app::makeDefaultBootstrapServices(scripts, nullptr);
+    corvane::downloads::CentralDownloadManager downloadQueue{corvane::downloads::CentralDownloadManager::Services{}};
+    std::unique_ptr<BootstrapServices> services = corvane::app::makeDefaultBootstrapServices(scripts, downloadQueue, nullptr);
     std::unique_ptr<BootstrapState> state;
     // Declared before the view, whose engine reads through it.
     corvane::testsupport::QmlFileLog qmlFiles;

@@ -4,6 +4,7 @@
 #include "shell/install.h"
 #include "shell/shellslots.h"
 #include "app/startupsteps.h"
+#include "downloads/centraldownloadmanager.h"
 #include "filtering/userscriptservice.h"
 #include "uikit/themecolorservice.h"
 #include "uikit/themenotifier.h"
@@ -89,7 +90,8 @@ void ThemedControlsTest::wordmarkFollowsTheTheme()
 
     {
         corvane::filtering::UserScriptService scripts;
-        const auto services = app::makeDefaultBootstrapServices(scripts, nullptr);
+        downloads::CentralDownloadManager downloadQueue{downloads::CentralDownloadManager::Services{}};
+        const auto services = app::makeDefaultBootstrapServices(scripts, downloadQueue, nullptr);
         BootstrapState state(prefs, {}, *services);
         state.start();
         QCOMPARE(state.theme()->isDark(), dark);

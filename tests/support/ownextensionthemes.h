@@ -2,6 +2,7 @@
 
 #include "audio/audioartworkservice.h"
 #include "audio/audiourlservice.h"
+#include "downloads/centraldownloadmanager.h"
 #include "extensions/extensionthemeservice.h"
 #include "filtering/userscriptservice.h"
 #include "library/playhistoryservice.h"
@@ -9,15 +10,16 @@
 
 namespace corvane::testsupport {
 
-// The extension theme colours, the music catalogue, the link service, the store of scripts and the play
-// history (over the preferences installed when it is made, pushing nowhere) of a test's start-up steps,
-// made before the steps that are handed them (a base listed ahead of the steps).
+// The extension theme colours, the music catalogue, the link service, the store of scripts, the play
+// history (over the preferences installed when it is made, pushing nowhere) and the download queue of a
+// test's start-up steps, made before the steps that are handed them (a base listed ahead of the steps).
 struct OwnExtensionThemes {
     extensions::ExtensionThemeService extensionThemes;
     audio::AudioArtworkService catalogue;
     audio::AudioUrlService links;
     filtering::UserScriptService scripts;
     library::PlayHistoryService history{platform::PrefsStore::instance(), [] {}};
+    downloads::CentralDownloadManager downloadQueue{downloads::CentralDownloadManager::Services{}};
 };
 
 } // namespace corvane::testsupport

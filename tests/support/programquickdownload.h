@@ -12,8 +12,8 @@
 namespace corvane::testsupport {
 
 // The quick-download screen as the composition root installs it, with its own page-link downloads
-// and video-site service (which never warms the player API) beside the program's queue, notices and
-// storage. The screens go before the services they were handed.
+// and video-site service (which never warms the player API) beside the queue it is handed and the
+// program's notices and storage. The screens go before the services they were handed.
 struct ProgramQuickDownload {
     downloads::DownloadService transfers{downloads::DownloadService::Options{}};
     downloads::YoutubeDownloadService videoSite{downloads::YoutubeDownloadService::Options{.connectivity = nullptr, .prewarm = false, .tempDir = {}}};
@@ -21,14 +21,14 @@ struct ProgramQuickDownload {
 };
 
 // Failures are only logged and no hook runs after a download.
-inline std::unique_ptr<ProgramQuickDownload> installProgramQuickDownload(downloads::PageStreamDownloads &streams)
+inline std::unique_ptr<ProgramQuickDownload> installProgramQuickDownload(downloads::PageStreamDownloads &streams, downloads::CentralDownloadManager &queue)
 {
     auto program = std::make_unique<ProgramQuickDownload>();
     program->installed = quickdl::install({.streams = streams,
                                            .reporter = quickdl::logOnlyFailureReporter(),
                                            .videoSite = program->videoSite,
                                            .transfers = program->transfers,
-                                           .queue = downloads::CentralDownloadManager::instance(),
+                                           .queue = queue,
                                            .notices = downloads::BackgroundDownloadService::instance(),
                                            .storage = storage::StorageService::instance(),
                                            .downloadSucceeded = {},

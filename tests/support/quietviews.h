@@ -1,5 +1,7 @@
 #pragma once
 
+#include "downloads/centraldownloadmanager.h"
+#include "downloadsui/downloadsviews.h"
 #include "downloadsui/storagemanagerpagestate.h"
 #include "filtering/userscriptviews.h"
 #include "library/libraryviews.h"
@@ -70,6 +72,10 @@ inline void attachQuietViews(QQmlEngine &engine)
     library::attachViews(engine, quietLibraryViews());
     static const downloadsui::StorageCleaner nothingToClear({});
     downloadsui::attachStorageManagerViews(engine, {.cleaner = nothingToClear});
+    // A queue of the test's own that nothing starts into; a test that shows its downloads
+    // attaches its queue after these.
+    static downloads::CentralDownloadManager noDownloads{downloads::CentralDownloadManager::Services{}};
+    downloadsui::attachDownloadsViews(engine, {.queue = noDownloads});
     video::attachViews(engine, {.openInBrowser = [](const QString &) {}, .openQuickDownload = [](const QString &) {}});
     // A store of scripts and extensions no one installs into (a test that does attaches its own).
     static filtering::UserScriptService noScripts;

@@ -1,4 +1,5 @@
 #include "audio/audiomanager.h"
+#include "downloadsui/downloadsviews.h"
 #include "downloads/backgrounddownloadservice.h"
 #include "downloads/centraldownloadmanager.h"
 #include "downloadsui/downloadspagestate.h"
@@ -187,7 +188,6 @@ void VideoOpenersTest::initTestCase()
     s.notices = m_notices.get();
     s.tempDir = m_paths->tempRoot().valueOr({});
     m_queue = std::make_unique<downloads::CentralDownloadManager>(s);
-    downloads::CentralDownloadManager::setInstance(m_queue.get());
     m_launcher = std::make_unique<platform::FakeLauncher>();
     platform::Launcher::setInstance(m_launcher.get());
     video::install();
@@ -218,6 +218,7 @@ void VideoOpenersTest::initTestCase()
     m_engine = std::make_unique<QQmlEngine>();
     m_engine->addImportPath(QStringLiteral("qrc:/"));
     testsupport::attachQuietViews(*m_engine);
+    downloadsui::attachDownloadsViews(*m_engine, {.queue = *m_queue});
     video::attachViews(*m_engine, {.openInBrowser = [this](const QString &url) { m_downloadOpened << QStringLiteral("browser ") + url; },
                                    .openQuickDownload = [this](const QString &url) { m_downloadOpened << QStringLiteral("quick ") + url; }});
     QQmlComponent component(m_engine.get());
@@ -232,7 +233,6 @@ void VideoOpenersTest::cleanupTestCase()
     m_window.reset();
     m_engine.reset();
     platform::Launcher::setInstance(nullptr);
-    downloads::CentralDownloadManager::setInstance(nullptr);
     storage::PrivateVaultStore::setInstance(nullptr);
     storage::StorageService::setInstance(nullptr);
     platform::Paths::setInstance(nullptr);

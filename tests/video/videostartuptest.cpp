@@ -32,7 +32,7 @@ void capture(QtMsgType type, const QMessageLogContext &context, const QString &m
 class WindowlessSteps : private testsupport::OwnExtensionThemes, public app::DefaultStartupSteps {
 public:
     WindowlessSteps()
-        : DefaultStartupSteps(extensionThemes, catalogue, links, scripts, history)
+        : DefaultStartupSteps(extensionThemes, catalogue, links, scripts, history, downloadQueue)
     {
     }
     void mountRoot(platform::PrefsStore &, const QStringList &) override {}
