@@ -6,7 +6,6 @@
 #include "downloads/centraldownloadmanager.h"
 #include "filtering/userscriptservice.h"
 #include "navigation/navigationprefs.h"
-#include "navigation/tabmanagementservice.h"
 #include "platform/cloudconfig.h"
 #include "platform/cloudsyncpolicy.h"
 #include "platform/datawipe.h"
@@ -129,11 +128,10 @@ std::unique_ptr<Installed> install(const InstallServices &services)
         followBrowsingLibrary(*services.library);
     SiteStoreService *siteStore = installed->siteStore.get();
     platform::DataWipe &wipe = platform::DataWipe::instance();
-    // The preferences records and the open tabs read their emptied copies again as the site store does.
+    // The preferences records read their emptied copies again as the site store does.
     wipe.registerStore(QStringLiteral("site store"), siteStore, [siteStore] {
         settings::BrowserPrefs::instance().initialize();
         navigation::NavigationPrefs::instance().initialize();
-        navigation::TabManagementService::instance().closeAllTabs();
         siteStore->reload();
     });
     wipe.registerStore(QStringLiteral("site settings"), siteStore, [] { settings::SiteSettingsService::instance().reload(); });

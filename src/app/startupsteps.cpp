@@ -133,6 +133,44 @@ QuickDownloaderStartup &quickDownloaderStartup()
     return startup;
 }
 
+// How long a shared file's question waits for the browser page it opened to be on screen.
+constexpr int kAskPageWaitMs = 60000;
+
+// The browser page a shared file's question shows over: the one on screen, else a browser page
+// opened for it, once it is mounted (nothing when none is by then).
+QCoro::Task<browser::PlatformBrowserPageState *> pageToAskOver()
+{
+    const auto shown = []() -> browser::PlatformBrowserPageState * {
+        browser::PlatformBrowserPageState *page = navigation::BrowserSession::instance().activePage();
+        return page && page->isMounted() ? page : nullptr;
+    };
+    if (browser::PlatformBrowserPageState *page = shown())
+        co_return page;
+    navigation::BrowserSession &session = navigation::BrowserSession::instance();
+    platform::SharedCompletion<bool> mounted;
+    auto *watch = new QObject;
+    auto follow = [watch, mounted, shown]() mutable {
+        if (browser::PlatformBrowserPageState *page = navigation::BrowserSession::instance().activePage())
+            QObject::connect(page, &browser::PlatformBrowserPageState::mountedChanged, watch, [mounted, shown]() mutable {
+                if (shown())
+                    mounted.complete(true);
+            });
+        if (shown())
+            mounted.complete(true);
+    };
+    QObject::connect(&session, &navigation::BrowserSession::activePageChanged, watch, follow);
+    QTimer::singleShot(kAskPageWaitMs, watch, [mounted]() mutable { mounted.complete(false); });
+    follow();
+    if (!mounted.isComplete())
+        session.openBrowserPage(QString(), false);
+    co_await mounted.wait();
+    watch->deleteLater();
+    browser::PlatformBrowserPageState *page = shown();
+    if (!page)
+        qCWarning(lcShell) << "no browser page came to ask about the shared file over; nothing is installed";
+    co_return page;
+}
+
 // Installs from a shared file through the user-script store; packages after the permission review
 // of the browser page on screen, user scripts after its user-script install sheet.
 QCoro::Task<desktop::ShareIntentCoordinator::InstallOutcome> installPackage(ScriptStore scripts, QByteArray bytes, QString name,
@@ -165,18 +203,20 @@ desktop::ShareIntentCoordinator::Installer extensionInstaller(const ScriptStore 
             filtering::UserScriptService::inspectCrxBytes(bytes, name);
         return read ? Preview(std::move(read).value()) : Preview(extensions::shownInstallMessage(read.error()));
     };
-    // The review shows over the browser page on screen; with none there is nowhere to ask, and
-    // nothing is installed.
+    // The review shows over the browser page on screen; with none, over the browser page opened
+    // for it.
     in.review = [](QString name, filtering::ExtensionPermissionPreview preview) -> QCoro::Task<bool> {
-        browser::PlatformBrowserPageState *page = navigation::BrowserSession::instance().activePage();
-        if (!page || !page->isMounted())
+        QCoro::Task<browser::PlatformBrowserPageState *> finding = pageToAskOver();
+        browser::PlatformBrowserPageState *page = co_await finding;
+        if (!page)
             co_return false;
         QCoro::Task<bool> review = extensions::extensionInstallsOf(page)->showExtensionPermissionReview(name, preview);
         co_return co_await review;
     };
     in.confirmUserScript = [](QString fileName) -> QCoro::Task<bool> {
-        browser::PlatformBrowserPageState *page = navigation::BrowserSession::instance().activePage();
-        if (!page || !page->isMounted())
+        QCoro::Task<browser::PlatformBrowserPageState *> finding = pageToAskOver();
+        browser::PlatformBrowserPageState *page = co_await finding;
+        if (!page)
             co_return false;
         QCoro::Task<bool> sheet = extensions::extensionInstallsOf(page)->confirmUserScriptInstall(fileName);
         co_return co_await sheet;

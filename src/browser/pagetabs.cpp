@@ -214,6 +214,31 @@ void PageTabs::closeTab(int index)
     emit m_signals.ordinaryTabsChanged();
 }
 
+void PageTabs::forgetAllTabs()
+{
+    if (!mounted())
+        return;
+    const QList<BrowserTab *> old = m_tabs->tabs();
+    m_splitPartner = nullptr;
+    m_splitOwner = nullptr;
+    m_childOpens.clear();
+    // The blank tab first, so the page is never without one while the old ones close.
+    openTabAt(m_tabs->count(), QStringLiteral("about:blank"), false);
+    for (BrowserTab *tab : old) {
+        m_tabs->take(m_tabs->indexOf(tab));
+        m_page->forgetTab(tab);
+        tab->deleteLater();
+    }
+    m_current = m_tabs->count() - 1;
+    emit m_signals.currentIndexChanged();
+    m_page->followActiveTab();
+    m_recentlyClosed.clear();
+    emit recentlyClosedChanged();
+    persistLockedIncognitoTabs();
+    emit splitChanged();
+    emit m_signals.ordinaryTabsChanged();
+}
+
 void PageTabs::rememberClosed(const BrowserTab *tab, int index)
 {
     // A private tab leaves nothing behind, not even in the list of closed tabs.

@@ -111,6 +111,10 @@ public:
     // "close_split_view".
     Q_INVOKABLE void handleDesktopTabContextCommand(int index, const QString &command);
 
+    // "Delete all data": every tab goes, private ones too, with the recently closed ones, and one
+    // blank tab is left on screen; none of the old tabs is remembered anywhere.
+    void forgetAllTabs();
+
     // While the safety centre keeps private tabs locked: the open private tabs go to the locked
     // folder's record; nothing is written while it is off.
     void persistLockedIncognitoTabs();

@@ -9,6 +9,7 @@
 #include "library/urlaudiodownloader.h"
 #include "platform/clipboard.h"
 #include "platform/messagebarhost.h"
+#include "videosite/ids.h"
 
 #include <QPointer>
 #include <QUrl>
@@ -133,8 +134,17 @@ void AddUrlSheetState::resolve() { runResolve(); }
 
 QCoro::Task<void> AddUrlSheetState::runResolve()
 {
-    if (m_kind == AudioUrlKind::Unsupported)
+    // A link that is neither an audio file nor one of the site's videos is said so at once: no
+    // wait, and no word of the site being down.
+    if (m_kind == AudioUrlKind::Unsupported
+        || (m_kind == AudioUrlKind::Youtube && !videosite::VideoId::parseVideoId(m_text.trimmed()))) {
+        ++m_generation;
+        m_busy = false;
+        m_resolved.reset();
+        m_playlist.reset();
+        setError(playerText("url_unsupported"));
         co_return;
+    }
     QPointer<AddUrlSheetState> self(this);
     m_busy = true;
     m_error.reset();

@@ -8,6 +8,7 @@
 #include "platform/orderedjson.h"
 #include "platform/prefsstore.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
@@ -142,6 +143,8 @@ PageDownloadRecordList::PageDownloadRecordList(platform::PrefsStore &prefs, down
     , m_writes(writes == Writes::Stored)
 {
     connect(&m_queue, &downloads::CentralDownloadManager::restored, this, &PageDownloadRecordList::reattach);
+    if (QCoreApplication *app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, &PageDownloadRecordList::storeAtQuit);
     // "Delete all data" has emptied the stored list by the time it announces: the records held here
     // go with it, so no later change writes them back, and a list left unread may be written anew.
     platform::DataWipe::instance().registerStore(m_writes ? QStringLiteral("page download records")
@@ -263,7 +266,9 @@ void PageDownloadRecordList::follow()
             now.downloadSpeed = 0;
         }
         if (now != entry.item) {
-            stateChanged = stateChanged || !PageDownloadRecords::sameState(now, entry.item);
+            // A tenth more of the file is stored too, so a restart after a crash shows about where it was.
+            stateChanged = stateChanged || !PageDownloadRecords::sameState(now, entry.item)
+                           || now.progress / 10 != entry.item.progress / 10;
             entry.item = now;
             changed = true;
         }
@@ -274,7 +279,19 @@ void PageDownloadRecordList::follow()
     // of a record's state.
     if (stateChanged)
         store();
+    else
+        m_unstored = true;
     emit recordsChanged();
+}
+
+void PageDownloadRecordList::storeAtQuit()
+{
+    // The progress reached since the last stored change goes with the queue's tasks at the quit,
+    // as the tasks have it now (their last notice may be older).
+    if (m_following)
+        follow();
+    if (m_unstored)
+        store();
 }
 
 void PageDownloadRecordList::trim()
@@ -313,6 +330,7 @@ bool PageDownloadRecordList::store()
     for (const Entry &entry : std::as_const(m_entries))
         array.append(entry.unread ? *entry.unread : QJsonValue(entry.item.toJson()));
     // saveArray logs a refusal; what was stored before stays, and the next change tries again.
+    m_unstored = false;
     return PageDownloadRecords::saveArray(m_prefs, array);
 }
 

@@ -45,7 +45,8 @@ QString storedUrl(const QString &url);
 // The downloads the browser pages started themselves (the pill, the direct-download sheet, images,
 // the navigations they queue), one record per queue task, oldest first. Each record follows its
 // task as it runs, completes or fails, and every change of a record's state is stored under
-// "activeDownloads" (its progress and speed go with the next one). Made once per run: what the
+// "activeDownloads" (its progress with each tenth more of the file and at the quit, its speed
+// with the next change). Made once per run: what the
 // stored list holds still active follows its task again once the queue has restored its own
 // (reattach()), and is failed when the queue lost it. A stored list that cannot be read is left as
 // it is for the whole run. A list that does not write (a detached window beside the running
@@ -85,11 +86,13 @@ private:
     void follow();
     void trim();
     bool store();
+    void storeAtQuit();
 
     platform::PrefsStore &m_prefs;
     downloads::CentralDownloadManager &m_queue;
     bool m_following = false;
     bool m_writes = true;
+    bool m_unstored = false; // progress or speed changed since the last store
     QList<Entry> m_entries;
 };
 

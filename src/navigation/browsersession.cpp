@@ -4,6 +4,7 @@
 #include "browser/tablistmodel.h"
 #include "navigation/logging.h"
 #include "navigation/tabmanagementservice.h"
+#include "platform/datawipe.h"
 #include "webview/quickwebviewcontroller.h"
 
 #include <QQmlEngine>
@@ -19,6 +20,8 @@ BrowserSession::BrowserSession(TabManagementService *store, QObject *parent)
     : QObject(parent)
     , m_store(store)
 {
+    // Every tab the program keeps, stored or on screen, is this one store of the wipe.
+    platform::DataWipe::instance().registerStore(QStringLiteral("tabs"), this, [this] { forgetAllTabs(); });
 }
 
 BrowserSession &BrowserSession::instance()
@@ -165,6 +168,20 @@ void BrowserSession::storeTabsOf(PlatformBrowserPageState *page)
         records.append(r);
     }
     store().importTabsFromPlatformBrowser(records, page->currentIndex());
+}
+
+void BrowserSession::forgetAllTabs()
+{
+    // The store first, while it still knows the old tabs' snapshot files.
+    store().closeAllTabs();
+    m_pending.clear();
+    m_pages.removeAll(nullptr);
+    for (const auto &page : std::as_const(m_pages)) {
+        if (page && page->isMounted())
+            page->pageTabs()->forgetAllTabs();
+    }
+    for (const auto &page : std::as_const(m_pages))
+        storeTabsOf(page);
 }
 
 void BrowserSession::handleDesktopCommand(const QString &id)

@@ -62,6 +62,10 @@ public:
     // The page's view is going: its ordinary tabs are stored and nothing of it runs any more.
     Q_INVOKABLE void closePage(corvane::browser::PlatformBrowserPageState *page);
 
+    // "Delete all data": the stored tabs with their snapshots, and every open page's tabs and
+    // recently closed ones, go; each open page is left with one blank tab.
+    void forgetAllTabs();
+
     // A command of the host's desktop-commands channel. The page on top serves it; with no page,
     // the new-tab commands open one.
     void handleDesktopCommand(const QString &id);

@@ -71,7 +71,9 @@ BootstrapState::~BootstrapState()
 void BootstrapState::start()
 {
     m_theme = new uikit::ThemeNotifier(m_prefs, this);
-    m_firstLaunch = m_prefs.getBool(kFirstLaunch) != false;
+    // A detached tab window shares the profile with the running program, whose window has the
+    // onboarding: it opens on its tab whatever the flag says.
+    m_firstLaunch = m_prefs.getBool(kFirstLaunch) != false && !m_launchArgs.contains(QStringLiteral("--isolated-window"));
     m_localeNotifier = new LocaleNotifier(normalizeAppLocale(deviceLocale()), this);
     if (QCoreApplication::instance())
         QCoreApplication::instance()->installEventFilter(this);

@@ -55,6 +55,8 @@ private slots:
     void whileAudioPlaysTheSheetOnlyTellsSo();
     void playlistEntriesArePicked();
     void failuresAndLateAnswers();
+    void linksItCannotAddAreSaidSo_data();
+    void linksItCannotAddAreSaidSo();
 
 private:
     std::unique_ptr<AddUrlSheetState> openSheet();
@@ -258,6 +260,33 @@ void AddUrlSheetTest::failuresAndLateAnswers()
     QVERIFY(!edited->hasPlaylist());
     QVERIFY(edited->playlistTitle().isEmpty());
     QVERIFY(!edited->busy());
+}
+
+void AddUrlSheetTest::linksItCannotAddAreSaidSo_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::addRow("a word") << QStringLiteral("song");
+    QTest::addRow("a web page") << QStringLiteral("https://example.test/page.html");
+    QTest::addRow("a file of another kind") << QStringLiteral("http://127.0.0.1:18811/file.bin");
+    QTest::addRow("the site's page of no video") << QStringLiteral("https://www.youtube.com/about");
+    QTest::addRow("a short link naming no video") << QStringLiteral("https://youtu.be/file.bin");
+    QTest::addRow("a watch page without its video") << QStringLiteral("https://www.youtube.com/watch?v=");
+}
+
+// Return on a link that is neither an audio file nor one of the site's videos answers that the
+// link is not one the sheet can add, at once: never that the site is down, never silence.
+void AddUrlSheetTest::linksItCannotAddAreSaidSo()
+{
+    QFETCH(QString, link);
+    std::unique_ptr<AddUrlSheetState> sheet = openSheet();
+    sheet->setText(link);
+    sheet->resolve();
+    QCOMPARE(sheet->errorText(), QStringLiteral("This link is not a supported audio source."));
+    QVERIFY(!sheet->busy());
+    QVERIFY(!sheet->hasResolved());
+    // An edit clears it, as for any answer.
+    sheet->setText(QStringLiteral("https://cdn.test/a.mp3"));
+    QVERIFY(sheet->errorText().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(AddUrlSheetTest)

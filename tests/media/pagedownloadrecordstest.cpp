@@ -12,6 +12,7 @@
 #include "storage/storageservice.h"
 #include "support/testsupport.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QSignalSpy>
 #include <QJsonDocument>
@@ -285,7 +286,8 @@ void PageDownloadRecordsTest::longAndDataAddressesAreStoredShort()
     QCOMPARE(item.isBlob, url.startsWith(u"data:"_s));
 }
 
-// Progress and speed alone are not written each time they move; the next change of state stores them.
+// Progress and speed are not written each time they move: a tenth more of the file, the next
+// change of state and the quit store them.
 void PageDownloadRecordsTest::progressAloneIsNotStored()
 {
     platform::PrefsStore prefs;
@@ -294,12 +296,22 @@ void PageDownloadRecordsTest::progressAloneIsNotStored()
     const QString id = run.queue->trackExternalDownload(u"a.bin"_s, u"application/octet-stream"_s);
     list.track(id);
     const QString before = prefs.getString(QString(PageDownloadRecords::kKey)).value();
-    run.queue->updateTrackedTask(id, 50);
-    QTRY_COMPARE(list.records().first().progress, 50);
+    run.queue->updateTrackedTask(id, 4);
+    QTRY_COMPARE(list.records().first().progress, 4);
     QCOMPARE(prefs.getString(QString(PageDownloadRecords::kKey)).value(), before);
+    run.queue->updateTrackedTask(id, 50);
+    QTRY_COMPARE(storedLast(prefs).value("progress"_L1).toInt(), 50);
+    run.queue->updateTrackedTask(id, 57);
+    QTRY_COMPARE(list.records().first().progress, 57);
+    QCOMPARE(storedLast(prefs).value("progress"_L1).toInt(), 50);
+    // The program quits: what the record reached is stored with it.
+    QVERIFY(QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit"));
+    QCOMPARE(storedLast(prefs).value("progress"_L1).toInt(), 57);
+    run.queue->updateTrackedTask(id, 58);
+    QTRY_COMPARE(list.records().first().progress, 58);
     run.queue->updateTrackedTask(id, std::nullopt, DownloadStatus::Paused);
     QTRY_VERIFY(storedLast(prefs).value("isPaused"_L1).toBool());
-    QCOMPARE(storedLast(prefs).value("progress"_L1).toInt(), 50);
+    QCOMPARE(storedLast(prefs).value("progress"_L1).toInt(), 58);
 }
 
 // A list that does not write (a detached window's) leaves the stored list as the running program

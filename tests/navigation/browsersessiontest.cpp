@@ -5,11 +5,14 @@
 #include "browser/tablistmodel.h"
 #include "navigation/browsersession.h"
 #include "navigation/tabmanagementservice.h"
+#include "platform/datawipe.h"
 #include "platform/prefsstore.h"
 #include "settings/browserprefs.h"
 #include "support/testsupport.h"
 #include "webview/fakewebviewcontroller.h"
 
+#include <QDir>
+#include <QFile>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -30,7 +33,8 @@ struct Fixture {
         });
     }
     platform::PrefsStore store;
-    TabManagementService tabs{&store, testsupport::makeScratchDir(QStringLiteral("session"))};
+    QString cacheDir = testsupport::makeScratchDir(QStringLiteral("session"));
+    TabManagementService tabs{&store, cacheDir};
     browser::BrowsingLibrary library{store};
     BrowserSession session{&tabs};
     QObject owner;
@@ -59,7 +63,43 @@ private slots:
     void privateTabsStayOutOfTheStore();
     void commandsGoToThePageOnTop();
     void requestsWaitForTheNavigation();
+    void theWipeTakesEveryTab();
 };
+
+// "Delete all data" takes the tabs: the stored ones with their snapshots, the open page's tabs and
+// its recently closed ones; the page keeps one blank tab, and nothing of the old ones is stored.
+void BrowserSessionTest::theWipeTakesEveryTab()
+{
+    Fixture f;
+    f.tabs.importTabsFromPlatformBrowser({record(0), record(1)}, 1);
+    f.tabs.updateThumbnail(QStringLiteral("tab_0"), QByteArray("snapshot"));
+    PlatformBrowserPageState *page = f.session.openPage(&f.owner, QStringLiteral("https://s1.test/"), false, false);
+    page->pageTabs()->addNewTab(QStringLiteral("https://open.test/"));
+    page->pageTabs()->addNewTab(QStringLiteral("https://gone.test/"));
+    page->pageTabs()->closeTab(3);
+    page->pageTabs()->addNewTab(QString(), true);
+    QCOMPARE(page->pageTabs()->recentlyClosedCount(), 1);
+    QVERIFY(f.store.getString(TabManagementService::tabsKey())->contains(QStringLiteral("open.test")));
+    const QString snapshot = QDir(f.cacheDir).filePath(QStringLiteral("tab_thumbnails/tab_0.jpg"));
+    QVERIFY(QFile::exists(snapshot));
+
+    platform::DataWipe::instance().announce();
+    QCOMPARE(page->tabs()->count(), 1);
+    QCOMPARE(page->activeTab()->url(), QStringLiteral("about:blank"));
+    QVERIFY(!page->activeTab()->isIncognito());
+    QCOMPARE(page->currentIndex(), 0);
+    QCOMPARE(page->pageTabs()->recentlyClosedCount(), 0);
+    QVERIFY(!page->pageTabs()->reopenClosedTab());
+    QVERIFY(f.tabs.tabThumbnails().isEmpty());
+    QVERIFY(!QFile::exists(snapshot));
+    const QString stored = f.store.getString(TabManagementService::tabsKey()).value_or(QString());
+    for (const char *old : {"s0.test", "s1.test", "open.test", "gone.test", "\"tab_0\"", "\"tab_1\""})
+        QVERIFY2(!stored.contains(QLatin1StringView(old)), qPrintable(stored));
+    QVERIFY(f.tabs.count() <= 1);
+    // The page goes on as before: a tab opened now is stored.
+    page->pageTabs()->addNewTab(QStringLiteral("https://after.test/"));
+    QVERIFY(f.store.getString(TabManagementService::tabsKey())->contains(QStringLiteral("after.test")));
+}
 
 void BrowserSessionTest::initTestCase()
 {

@@ -253,7 +253,9 @@ void BootstrapTest::launchPageBeforeTheFirstScreen_data()
     const QStringList page{u"--isolated-window"_s, u"https://a.example/"_s};
     QTest::addRow("returning user, a web page") << true << page << true << true;
     QTest::addRow("returning user, a page the coordinator leaves") << true << page << false << true;
-    QTest::addRow("first launch: after the onboarding") << false << page << true << false;
+    QTest::addRow("first launch: after the onboarding") << false << QStringList{u"https://a.example/"_s} << true << false;
+    // The running program's window has the onboarding; a detached tab window opens on its tab.
+    QTest::addRow("first launch, a detached tab window") << false << page << true << true;
     QTest::addRow("no web page") << true << QStringList{u"about:blank"_s} << true << false;
 }
 
