@@ -136,7 +136,9 @@ void StartupWiringTest::startupRestoresTheQueueItIsGiven()
     extensions::ExtensionThemeService extensionThemes;
     audio::AudioArtworkService catalogue;
     audio::AudioUrlService links;
-    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, filtering::UserScriptService::instance(), queue};
+    filtering::UserScriptService scripts;
+    library::PlayHistoryService history(platform::PrefsStore::instance(), [] {});
+    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, queue};
     awaitTask(steps.bootstrapServices().initBackgroundDownloads());
 
     QCOMPARE(restored.size(), 1);
