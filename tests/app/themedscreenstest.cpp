@@ -72,6 +72,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <string_view>
 
 using namespace corvane;
@@ -83,6 +84,32 @@ namespace {
 bool isTextItem(const QQuickItem *item)
 {
     return item->inherits("QQuickText") || item->inherits("QQuickTextInput") || item->inherits("QQuickTextEdit");
+}
+
+// Where in the item its text is painted across: a text narrower than its item lies at the side its
+// alignment in force puts it (a Latin text in a right-to-left screen keeps its own direction unless
+// its alignment is set, and then lies on the left of a row that fills the width).
+QRectF paintedLine(QQuickItem *item)
+{
+    const double width = item->width();
+    const double drawn = item->property("contentWidth").toDouble();
+    const QVariant aligned = item->property("effectiveHorizontalAlignment");
+    if (!aligned.isValid() || drawn <= 0 || drawn >= width)
+        return QRectF(0, 0, width, item->height());
+    double left = 0;
+    switch (aligned.toInt()) {
+    case Qt::AlignRight:
+        left = width - drawn;
+        break;
+    case Qt::AlignHCenter:
+        left = (width - drawn) / 2;
+        break;
+    case Qt::AlignJustify:
+        return QRectF(0, 0, width, item->height());
+    default:
+        break;
+    }
+    return QRectF(left, 0, drawn, item->height());
 }
 
 // What of the item the window shows: its scene rectangle cut by every clipping ancestor and the
@@ -123,6 +150,44 @@ QString nameOf(QQuickItem *item)
 // whole when it is less tall.
 constexpr double enoughShown = 40;
 
+// The program's logo where the shot shows it, read as a picture: its drawn pixels (where its own
+// picture is opaque) against the ones around them in its square (where it is clear), each by its
+// mean luminance, as a symbol at 3:1.
+std::optional<Measured> measureLogo(QQuickItem *item, const QImage &shot, const QRectF &window)
+{
+    const QString source = item->property("source").toUrl().toString();
+    if (!item->inherits("QQuickImage") || !source.contains(u"/app_logo"_s))
+        return std::nullopt;
+    const QRectF scene = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    const QRect rect = scene.toAlignedRect() & shot.rect();
+    // Only a logo shown whole: the mask is laid over the item's square.
+    if (rect.width() < 12 || rect.height() < 12 || shownRect(item, window).toAlignedRect() != scene.toAlignedRect())
+        return std::nullopt;
+    const QImage mask = QImage(source.mid(source.indexOf(u':') == 3 ? 3 : 0))
+                            .convertToFormat(QImage::Format_ARGB32)
+                            .scaled(rect.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (mask.isNull())
+        return std::nullopt;
+    double drawn = 0, around = 0;
+    int drawnCount = 0, aroundCount = 0;
+    QRgb drawnColour = 0, aroundColour = 0;
+    for (int y = 0; y < rect.height(); ++y)
+        for (int x = 0; x < rect.width(); ++x) {
+            const int alpha = qAlpha(mask.pixel(x, y));
+            const QRgb pixel = shot.pixel(rect.x() + x, rect.y() + y);
+            if (alpha >= 230)
+                drawn += luminance(pixel), ++drawnCount, drawnColour = pixel;
+            else if (alpha == 0)
+                around += luminance(pixel), ++aroundCount, aroundColour = pixel;
+        }
+    if (drawnCount == 0 || aroundCount == 0)
+        return std::nullopt;
+    drawn /= drawnCount;
+    around /= aroundCount;
+    const double ratio = (std::max(drawn, around) + 0.05) / (std::min(drawn, around) + 0.05);
+    return Measured{u"logo in "_s + nameOf(item), true, ratio, drawnColour, aroundColour, rect};
+}
+
 // For each text item under root that the shot shows: the background is the rectangle's most
 // common colour, the text the pixel that stands out most from it. With whole, a text cut by an
 // edge is left out unless enoughShown of it shows.
@@ -134,6 +199,10 @@ QList<Measured> measureTexts(QQuickItem *root, const QImage &shot, bool whole = 
     while (!queue.isEmpty()) {
         QQuickItem *item = queue.takeFirst();
         queue.append(item->childItems());
+        if (const std::optional<Measured> logo = measureLogo(item, shot, window)) {
+            out.append(*logo);
+            continue;
+        }
         if (!isTextItem(item) || item->property("text").toString().trimmed().isEmpty() || !item->isEnabled())
             continue;
         const QRect rect = (shownRect(item, window).toAlignedRect()) & shot.rect();
@@ -271,6 +340,8 @@ private slots:
     void directionGlyphsMirrorRightToLeft();
     void textsMirrorRightToLeft_data();
     void textsMirrorRightToLeft();
+    void textsLieOnTheLeadingSide_data();
+    void textsLieOnTheLeadingSide();
     void textsShowWhole_data();
     void textsShowWhole();
     void addButtonKeepsOffThePanelEdge_data();
@@ -2057,6 +2128,72 @@ void ThemedScreensTest::textsMirrorRightToLeft()
             wrong << u"\"%1\" at %2..%3, in English at %4..%5"_s.arg(it.key()).arg(there->left()).arg(there->right()).arg(it->left()).arg(it->right());
     }
     QVERIFY2(compared > 0, qPrintable(u"%1 texts in English, %2 in Arabic"_s.arg(english.size()).arg(arabic.size())));
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(u", "_s)));
+}
+
+void ThemedScreensTest::textsLieOnTheLeadingSide_data()
+{
+    QTest::addColumn<QString>("screen");
+    // Every item of this name the screen holds, shown or scrolled out of view.
+    QTest::addColumn<QString>("text");
+    // The item across which it leads: the nearest ancestor of this name.
+    QTest::addColumn<QString>("within");
+    QTest::addColumn<QString>("locale");
+    for (const char *locale : {"en", "ar"}) {
+        // A handle or a version in Latin letters keeps the side of the row's other texts.
+        QTest::addRow("settings hub's channel subtitles, %s", locale) << u"settingsHub"_s << u"faTileSubtitle"_s << QString() << QString::fromLatin1(locale);
+        QTest::addRow("settings hub's version line, %s", locale) << u"settingsHub"_s << u"versionPlatform"_s << QString() << QString::fromLatin1(locale);
+        QTest::addRow("customise sheet's picture credits, %s", locale) << u"customise"_s << u"tileCredit"_s << u"tileThumb"_s << QString::fromLatin1(locale);
+    }
+}
+
+// A text that starts a row lies on the row's leading side, where it is painted: on the left in
+// English, on the right in Arabic, whatever the script of the text itself.
+void ThemedScreensTest::textsLieOnTheLeadingSide()
+{
+    QFETCH(QString, screen);
+    QFETCH(QString, text);
+    QFETCH(QString, within);
+    QFETCH(QString, locale);
+    const bool rightToLeft = locale == "ar"_L1;
+    QQuickItem *shown = openScreenIn(screen, locale);
+    QVERIFY(shown);
+    QCOMPARE(m_state->localeNotifier()->layoutDirection(), rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+    const auto named = [&] {
+        QList<QQuickItem *> found;
+        QList<QQuickItem *> queue{shown};
+        while (!queue.isEmpty()) {
+            QQuickItem *item = queue.takeFirst();
+            queue.append(item->childItems());
+            if (item->objectName() == text && item->isVisible() && !item->property("text").toString().isEmpty())
+                found << item;
+        }
+        return found;
+    };
+    // The customise sheet's pictures with their credits lie further down its grid than the first
+    // tiles: the grid is moved on a view at a time until some are made.
+    if (QQuickItem *grid = screen == "customise"_L1 ? findItem(shown, u"themeGrid"_s) : nullptr) {
+        QTRY_VERIFY(grid->property("contentHeight").toDouble() > grid->height());
+        for (double y = 0; named().isEmpty() && y < grid->property("contentHeight").toDouble(); y += grid->height()) {
+            grid->setProperty("contentY", y);
+            m_window->grabWindow();
+        }
+    }
+    QTRY_VERIFY(!named().isEmpty());
+    m_window->grabWindow();
+    QStringList wrong;
+    for (QQuickItem *item : named()) {
+        // The row: the named ancestor, or else the nearest that is wider than the text's item.
+        QQuickItem *row = item->parentItem();
+        while (row && (within.isEmpty() ? row->width() <= item->width() + 1 : row->objectName() != within))
+            row = row->parentItem();
+        QVERIFY2(row, qPrintable(u"\"%1\" lies in no %2"_s.arg(item->property("text").toString(), within)));
+        const QRectF painted = item->mapRectToScene(paintedLine(item));
+        const QRectF across = row->mapRectToScene(QRectF(0, 0, row->width(), row->height()));
+        const bool onRight = painted.center().x() > across.center().x();
+        if (onRight != rightToLeft)
+            wrong << u"\"%1\" at %2..%3 in %4..%5"_s.arg(item->property("text").toString()).arg(painted.left()).arg(painted.right()).arg(across.left()).arg(across.right());
+    }
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(u", "_s)));
 }
 

@@ -50,7 +50,7 @@ Dialog {
                 width: 60
                 height: 60
                 fillMode: Image.PreserveAspectFit
-                source: "qrc:/Corvane/Ui/assets/images/app_logo.png"
+                source: ScreenTheme.logoFor(ScreenTheme.dark)
             }
         }
         Label {

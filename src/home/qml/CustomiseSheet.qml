@@ -594,6 +594,7 @@ Popup {
 
                 Item {
                     id: thumb
+                    objectName: "tileThumb"
                     x: 5; y: 5
                     width: parent.width - 10
                     height: parent.height - 10 - tileLabel.height - 4

@@ -133,7 +133,7 @@ Popup {
                         anchors.centerIn: parent
                         width: 40
                         height: 40
-                        source: "qrc:/Corvane/Ui/assets/images/app_logo.png"
+                        source: ScreenTheme.logoFor(dialog.dark)
                         sourceSize: Qt.size(80, 80)
                     }
                 }

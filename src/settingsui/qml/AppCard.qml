@@ -45,7 +45,7 @@ Item {
                 }
                 Image {
                     anchors.fill: parent
-                    source: "qrc:/Corvane/Ui/assets/images/app_logo.png"
+                    source: ScreenTheme.logoFor(card.dark)
                     fillMode: Image.PreserveAspectCrop
                     sourceSize: Qt.size(120, 120)
                 }
@@ -67,6 +67,9 @@ Item {
                     // Lets the column take the card's free width, so the mark stays beside the logo.
                     Layout.fillWidth: true
                     text: Catalog.text("settings", "version_platform", {version: SettingsKit.version, platform: SettingsKit.platformName})
+                    // Set, so that it is mirrored right to left and stays beside the logo: the
+                    // version and the system's name are in Latin letters in every language.
+                    horizontalAlignment: Text.AlignLeft
                     textFormat: Text.PlainText
                     font.pixelSize: 12
                     color: OsselColors.textSecondary(card.dark)

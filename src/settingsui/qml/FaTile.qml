@@ -41,6 +41,9 @@ ItemDelegate {
             Label {
                 Layout.fillWidth: true
                 text: tile.title
+                // Set, so that it is mirrored right to left: a handle or a name in Latin letters
+                // would otherwise keep to the left.
+                horizontalAlignment: Text.AlignLeft
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 font.pixelSize: 15
@@ -52,6 +55,7 @@ ItemDelegate {
                 Layout.fillWidth: true
                 visible: tile.subtitle.length > 0
                 text: tile.subtitle
+                horizontalAlignment: Text.AlignLeft
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 font.pixelSize: 12

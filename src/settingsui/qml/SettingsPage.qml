@@ -292,7 +292,7 @@ Page {
                 Layout.alignment: Qt.AlignHCenter
                 Layout.preferredWidth: 40
                 Layout.preferredHeight: 40
-                source: "qrc:/Corvane/Ui/assets/images/app_logo.png"
+                source: ScreenTheme.logoFor(page.dark)
                 sourceSize: Qt.size(80, 80)
             }
             Label {
