@@ -371,6 +371,13 @@ void reviewRows(const QString &input)
     (void)corvane::extensions::ExtensionPermissionPresenter::toVariant(corvane::extensions::ExtensionPermissionPresenter::rows(*review));
 }
 
+// The type the fake server states (a row may name another charset).
+QByteArray &answerType()
+{
+    static QByteArray type = "text/html; charset=utf-8";
+    return type;
+}
+
 // A server on 127.0.0.1, on a thread of its own (so that its writing counts in no row's UI time),
 // that answers every request with the input; the HTTP client's test host map puts it behind the
 // hosts the site extractors ask. Set up once in each measuring child.
@@ -395,7 +402,7 @@ public:
                         const bool bare = head->startsWith("HEAD ");
                         head->clear();
                         head->append('x'); // answered
-                        socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: "
+                        socket->write("HTTP/1.1 200 OK\r\nContent-Type: " + answerType() + "\r\nContent-Length: "
                                       + QByteArray::number(m_body.size()) + "\r\nConnection: close\r\n\r\n");
                         if (!bare)
                             socket->write(m_body);
@@ -439,6 +446,89 @@ void extractFrom(QCoro::Task<corvane::extractors::MultiPlatformDownloadService::
     SiteAnswers answers(input.toUtf8());
     corvane::extractors::MultiPlatformDownloadService service;
     (void)QCoro::waitFor((service.*step)(QString::fromLatin1(page)));
+    service.dispose();
+}
+
+// A page that never ends, written as fast as the client reads, in pieces of the row's size.
+class GrowingAnswer {
+public:
+    explicit GrowingAnswer(QByteArray piece)
+        : m_piece(std::move(piece))
+    {
+        std::promise<quint16> listening;
+        std::future<quint16> port = listening.get_future();
+        m_thread = std::thread([this, &listening] {
+            QEventLoop loop;
+            QTcpServer server;
+            server.listen(QHostAddress::LocalHost);
+            QObject::connect(&server, &QTcpServer::newConnection, &server, [&server, this] {
+                while (QTcpSocket *socket = server.nextPendingConnection()) {
+                    auto head = std::make_shared<QByteArray>();
+                    QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket, head, this] {
+                        *head += socket->readAll();
+                        if (!head->contains("\r\n\r\n") || head->startsWith('x'))
+                            return;
+                        head->clear();
+                        head->append('x');
+                        socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nConnection: close\r\n\r\n");
+                        socket->write(m_piece);
+                        sent += m_piece.size();
+                    });
+                    QObject::connect(socket, &QTcpSocket::bytesWritten, socket, [socket, this] {
+                        if (socket->bytesToWrite() < 256 * 1024) {
+                            socket->write(m_piece);
+                            sent += m_piece.size();
+                        }
+                    });
+                    QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+                }
+            });
+            m_loop = &loop;
+            listening.set_value(server.serverPort());
+            loop.exec();
+        });
+        corvane::platform::HttpClient::mapTestHost(QStringLiteral("pages.test"), port.get());
+    }
+    ~GrowingAnswer()
+    {
+        QMetaObject::invokeMethod(m_loop, &QEventLoop::quit);
+        m_thread.join();
+    }
+
+    std::atomic<qint64> sent = 0;
+
+private:
+    QByteArray m_piece;
+    QEventLoop *m_loop = nullptr;
+    std::thread m_thread;
+};
+
+void genericFrom(const QString &input)
+{
+    SiteAnswers answers(input.toUtf8());
+    corvane::extractors::MultiPlatformDownloadService service;
+    (void)QCoro::waitFor(service.generic(QStringLiteral("https://www.dailymotion.com/page.html")));
+    service.dispose();
+}
+
+// The page's bytes as Latin-1 code points, stated in another charset.
+void genericRaw(const QString &input)
+{
+    answerType() = "text/html; charset=EUC-JP";
+    SiteAnswers answers(input.toLatin1());
+    corvane::extractors::MultiPlatformDownloadService service;
+    (void)QCoro::waitFor(service.generic(QStringLiteral("https://www.dailymotion.com/page.html")));
+    service.dispose();
+}
+
+void genericGrowing(const QString &input)
+{
+    GrowingAnswer answer(input.toUtf8());
+    corvane::extractors::MultiPlatformDownloadService service;
+    QElapsedTimer t;
+    t.start();
+    const auto got = QCoro::waitFor(service.generic(QStringLiteral("https://pages.test/page.html")));
+    std::fprintf(stderr, "  (growing page: %s after %lld ms, %lld bytes sent)\n", got ? "a result" : "no result", static_cast<long long>(t.elapsed()), static_cast<long long>(answer.sent.load()));
     service.dispose();
 }
 
@@ -1695,6 +1785,14 @@ int main(int argc, char **argv)
         {"list regex /(a+)+bz/, unbounded (before)", 512,
          [](int units) { return QStringLiteral("https://x.test/bz/") + repeated(QStringLiteral("a"), units) + QStringLiteral("!z"); },
          [](const QString &input) { matchUnbounded(kNestedRepeat, input); }},
+        // The page is decoded and the master playlist read on workers; the endless page stops at the body limit.
+        {"sites: generic page of N MiB of 0x8e, charset=EUC-JP", 2,
+         [](int mib) { return QString(mib * 1024 * 1024 - 1, QChar(0x8e)); }, genericRaw, false, true},
+        {"sites: generic page + master playlist of N streams", 20'000,
+         [](int units) { return QStringLiteral("<video src=/v.m3u8>\n#EXTM3U\n") + repeated(QStringLiteral("#EXT-X-STREAM-INF:BANDWIDTH=1,RESOLUTION=1x1\nv.m3u8\n"), units); },
+         genericFrom, false, true},
+        {"sites: generic page that never ends (piece N KiB)", 64,
+         [](int kib) { return repeated(QStringLiteral("<div>x"), kib * 1024 / 6); }, genericGrowing, false, true},
     };
     // "--seeds DIR [prefixes]" writes each picked row's input at 1x and 16x (when 16x is at most
     // 8 MiB) to DIR as fuzz seeds, one file a size, instead of measuring.

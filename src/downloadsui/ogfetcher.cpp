@@ -71,13 +71,11 @@ QCoro::Task<OGFetcher::Preview> OGFetcher::fetch(QUrl url)
     request.headers.append({QByteArrayLiteral("User-Agent"), userAgent()});
     request.connectTimeoutMs = timeoutMs;
     request.idleTimeoutMs = timeoutMs;
+    // Stopped as the piece that passes it arrives, before it is kept.
+    request.maxBodyBytes = bodyCap;
     QPointer<platform::HttpTransfer> transfer = platform::HttpClient::instance().start(request);
     if (!transfer)
         co_return Preview{};
-    QObject::connect(transfer, &platform::HttpTransfer::progress, transfer, [t = transfer.data()](qint64 received, qint64) {
-        if (received > bodyCap)
-            t->cancel(QStringLiteral("the page is too large"));
-    });
     platform::TimerHandle limit = platform::Clock::instance().singleShot(timeoutMs, transfer, [t = transfer.data()] {
         t->cancel(QStringLiteral("no answer within 6 s"));
     });
@@ -90,8 +88,8 @@ QCoro::Task<OGFetcher::Preview> OGFetcher::fetch(QUrl url)
         co_return Preview{};
     }
     // Error pages carry meta tags too: the status does not matter.
-    const QString page = platform::httpBodyText(result.value());
-    QFuture<Preview> parsing = QtConcurrent::run([page, url] { return read(page, url); });
+    // Decoded on the worker too: the charset is the page's choice, and some are slow.
+    QFuture<Preview> parsing = QtConcurrent::run([response = result.value(), url] { return read(platform::httpBodyText(response), url); });
     Preview preview = co_await parsing;
     co_return preview;
 }

@@ -270,10 +270,12 @@ PageScan scanPage(const QString &body, const QString &pageUrl, const platform::H
     return scan;
 }
 
-QCoro::Task<PageScan> scanPageOffThread(QString body, QString pageUrl, platform::HtmlParseStop stop)
+// The page's bytes are decoded on the worker too: the charset is the server's choice, and some
+// take half a second for a page at the body limit.
+QCoro::Task<PageScan> scanPageOffThread(platform::HttpResponse response, QString pageUrl, platform::HtmlParseStop stop)
 {
-    QFuture<PageScan> scanning = QtConcurrent::run([body = std::move(body), pageUrl = std::move(pageUrl), stop] {
-        return scanPage(body, pageUrl, stop);
+    QFuture<PageScan> scanning = QtConcurrent::run([response = std::move(response), pageUrl = std::move(pageUrl), stop] {
+        return scanPage(platform::httpBodyText(response, stop), pageUrl, stop);
     });
     PageScan scan = co_await scanning;
     co_return scan;
@@ -394,7 +396,7 @@ QCoro::Task<MultiPlatformDownloadService::Extraction> MultiPlatformDownloadServi
     }
 
     const platform::HtmlParseStop stop = m_client->parseStop();
-    auto scanning = scanPageOffThread(platform::httpBodyText(transfer->response()), pageUrl, stop);
+    auto scanning = scanPageOffThread(transfer->response(), pageUrl, stop);
     const PageScan scan = co_await scanning;
     // Stopped while the page was read (closed, or a newer extraction): nothing more is asked.
     if (stop.stopped() || !scan.media)

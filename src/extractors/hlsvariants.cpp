@@ -45,19 +45,26 @@ QCoro::Task<MediaFormats> MultiPlatformDownloadService::hlsVariantFormats(QStrin
 {
     if (!url.toLower().contains(QLatin1String(".m3u8")))
         co_return MediaFormats();
-    QString text;
+    platform::HttpResponse response;
     try {
         SiteRequest request;
         request.url = QUrl(url);
         request.headers = baseHeaders(referer);
         auto sending = site::fetch(this, request);
-        const platform::HttpResponse response = co_await sending;
-        text = platform::httpBodyText(response);
+        response = co_await sending;
     } catch (const ExtractionError &error) {
         logHlsFailure(error.message());
         co_return MediaFormats();
     }
-    co_return parseHlsMasterVariants(text, url);
+    // A master playlist can be as large as any page: decoded and read on a worker, and given up
+    // when the service stops its reads (closed, or a newer extraction).
+    const platform::HtmlParseStop stop = m_client->parseStop();
+    auto parsing = site::offThread([response = std::move(response), url, stop] {
+        const QString text = platform::httpBodyText(response, stop);
+        return stop.stopped() ? MediaFormats() : parseHlsMasterVariants(text, url);
+    });
+    MediaFormats variants = co_await parsing;
+    co_return stop.stopped() ? MediaFormats() : variants;
 }
 
 MediaFormats MultiPlatformDownloadService::parseHlsMasterVariants(const QString &text, const QString &playlistUrl)

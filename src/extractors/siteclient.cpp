@@ -9,7 +9,6 @@
 namespace corvane::extractors {
 
 namespace {
-constexpr auto kTooLargeProperty = "corvaneBodyTooLarge";
 const QString kClosedReason = QStringLiteral("The extraction service was closed");
 
 bool sameName(const QByteArray &a, const QByteArray &b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
@@ -61,22 +60,18 @@ platform::HttpTransfer *SiteClient::start(const platform::HttpRequest &request, 
     platform::HttpRequest outgoing = request;
     if (m_closed)
         outgoing.cancel = m_closeToken; // reported as a cancel from the event loop
+    // Checked as each piece arrives, before it is kept: the body never grows past the limit.
+    if (outgoing.saveToFile.isEmpty())
+        outgoing.maxBodyBytes = kBodyLimit;
     platform::HttpTransfer *transfer = m_http->start(outgoing, parent);
     m_live.removeIf([](const QPointer<platform::HttpTransfer> &live) { return live.isNull() || live->isFinished(); });
     m_live.append(transfer);
-    if (outgoing.saveToFile.isEmpty()) {
+    if (outgoing.saveToFile.isEmpty())
         platform::limitWholeAnswer(transfer);
-        connect(transfer, &platform::HttpTransfer::progress, transfer, [transfer](qint64 received, qint64) {
-            if (received > kBodyLimit && !transfer->property(kTooLargeProperty).toBool()) {
-                transfer->setProperty(kTooLargeProperty, true);
-                transfer->cancel(QStringLiteral("Response body too large"));
-            }
-        });
-    }
     return transfer;
 }
 
-bool SiteClient::isTooLarge(const platform::HttpTransfer &transfer) { return transfer.property(kTooLargeProperty).toBool(); }
+bool SiteClient::isTooLarge(const platform::HttpTransfer &transfer) { return transfer.isBodyTooLarge(); }
 
 std::optional<HttpFailure> SiteClient::failureOf(const platform::HttpTransfer &transfer,
                                                  const std::function<bool(int)> &acceptStatus)

@@ -140,8 +140,9 @@ QCoro::Task<Page> fetchPage(Service *service, SiteRequest request)
     live.check();
     // Relative addresses belong to the page that answered, after any redirect.
     const QUrl pageUrl = response.url.isValid() && !response.url.isRelative() ? response.url : asked;
-    auto parsing = offThread([text = platform::httpBodyText(response), pageUrl, stop = (*live).client().parseStop()]() mutable {
-        return parsePage(std::move(text), pageUrl, stop);
+    // Decoded on the worker as well: the charset is the server's, and some are slow.
+    auto parsing = offThread([response, pageUrl, stop = (*live).client().parseStop()] {
+        return parsePage(platform::httpBodyText(response, stop), pageUrl, stop);
     });
     Page page = co_await parsing;
     live.check();

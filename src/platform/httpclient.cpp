@@ -413,8 +413,10 @@ void HttpTransfer::send(const QUrl &url, const QByteArray &method, const QByteAr
         m_reply = m_manager->head(request);
     else
         m_reply = m_manager->sendCustomRequest(request, method, body);
-    if (!m_request.saveToFile.isEmpty())
-        m_reply->setReadBufferSize(kStreamReadBuffer);
+    // Bounded whatever the destination: the stack stops reading the connection while this much
+    // waits for the thread that owns the transfer, so a busy thread never lets an endless answer
+    // pile up in memory below it.
+    m_reply->setReadBufferSize(kStreamReadBuffer);
 
     connect(m_reply, &QNetworkReply::metaDataChanged, this, &HttpTransfer::handleMetaData);
     connect(m_reply, &QNetworkReply::readyRead, this, &HttpTransfer::handleReadyRead);
@@ -710,6 +712,11 @@ bool HttpTransfer::consume(const QByteArray &data)
             return false;
         }
     } else if (m_request.saveToFile.isEmpty()) {
+        if (m_request.maxBodyBytes >= 0 && m_response.bodyBytes + data.size() > m_request.maxBodyBytes) {
+            m_response.bodyBytes += data.size();
+            fail(HttpError::Code::Network, QStringLiteral("Response body larger than %1 bytes").arg(m_request.maxBodyBytes));
+            return false;
+        }
         m_response.body += data;
     } else if (m_response.body.size() < kErrorBodyLimit) {
         m_response.body += data.left(kErrorBodyLimit - m_response.body.size());

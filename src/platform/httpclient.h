@@ -84,6 +84,12 @@ struct HttpRequest {
     qint64 fileOffset = 0;
     QString wholeBodyFile;
 
+    // A body kept in memory that would pass this many bytes is not kept: the transfer fails at once
+    // (Network, "Response body larger than N bytes") and response.bodyBytes counts what came, so
+    // isBodyTooLarge() tells. < 0: no limit. Either way the network stack holds at most a small
+    // read buffer ahead of the caller, so a server that never stops fills no more than the limit.
+    qint64 maxBodyBytes = -1;
+
     CancelToken cancel;
 };
 
@@ -146,6 +152,11 @@ public:
     bool isFinished() const { return m_finished; }
     // Meaningful once finished.
     HttpResult result() const;
+    // The in-memory body ran past request().maxBodyBytes and was stopped there.
+    bool isBodyTooLarge() const
+    {
+        return m_request.maxBodyBytes >= 0 && m_request.saveToFile.isEmpty() && m_response.bodyBytes > m_request.maxBodyBytes;
+    }
 
     // Stops the transfer; it finishes with Cancelled and this reason (no-op once finished).
     void cancel(const QString &reason = QStringLiteral("Cancelled"));

@@ -433,6 +433,11 @@ void ExtractionServiceTest::pageMediaResolvesAgainstThePage_data()
     QTest::addRow("only a script address") << QByteArray("<video src=\"javascript:void(0)\"></video>") << QString();
     QTest::addRow("only a data address") << QByteArray("<video src=\"data:video/mp4;base64,AAAA\"></video>") << QString();
     QTest::addRow("only a blob") << QByteArray("<video src=\"blob:https://video.example.test/1\"></video>") << QString();
+    // Past the page limit nothing is read, however early the video comes.
+    QTest::addRow("a page past the limit") << QByteArray("<video src=\"/ok.mp4\"></video>") + QByteArray(32 * 1024 * 1024, ' ')
+                                           << QString();
+    QTest::addRow("a page just under the limit") << QByteArray("<video src=\"/ok.mp4\"></video>") + QByteArray(32 * 1024 * 1024 - 200, ' ')
+                                                 << u"https://video.example.test/ok.mp4"_s;
 }
 
 // A page's own media addresses are made absolute against the page before anyone fetches them, and

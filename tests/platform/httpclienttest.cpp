@@ -22,6 +22,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <memory>
 #include <mutex>
@@ -96,8 +97,11 @@ public:
                 request.append(buffer, n);
             }
             bool open = sendAll(connection, m_answer.constData(), m_answer.size());
-            for (qint64 sent = 0; open && sent < m_bodyBytes; sent += m_block.size())
+            for (qint64 sent = 0; open && sent < m_bodyBytes; sent += m_block.size()) {
                 open = sendAll(connection, m_block.constData(), qsizetype(qMin<qint64>(m_block.size(), m_bodyBytes - sent)));
+                if (open)
+                    m_bodySent += qMin<qint64>(m_block.size(), m_bodyBytes - sent);
+            }
             ::close(connection);
         });
     }
@@ -111,6 +115,8 @@ public:
     {
         return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(m_port) + QString::fromLatin1(path));
     }
+    // Body bytes the connection has taken so far (from the server's side).
+    qint64 bodySent() const { return m_bodySent.load(); }
     static QByteArray answer(int status, const QByteArray &extraHeaders, const QByteArray &body)
     {
         return "HTTP/1.1 " + QByteArray::number(status) + " X\r\nContent-Length: " + QByteArray::number(body.size())
@@ -134,6 +140,7 @@ private:
     qint64 m_bodyBytes = 0;
     int m_listener = -1;
     quint16 m_port = 0;
+    std::atomic<qint64> m_bodySent{0};
     std::thread m_thread;
 };
 
@@ -1051,6 +1058,50 @@ private slots:
         QCOMPARE(result.error().bodyBytes, qint64(0));
         QTest::qWait(100); // quiet window: nothing more reaches the file after the cancel
         QCOMPARE(fileContents(file), QByteArray(5000, 'k'));
+    }
+
+    // A page that never ends, while the thread that owns the transfer is too busy to read: the
+    // network stack stops taking bytes from the connection, and the body stops at its limit.
+    void anEndlessBodyStopsAtItsLimit()
+    {
+        const qint64 limit = 1024 * 1024;
+        const QByteArray block = ScriptedHttpServer::makeBody(64 * 1024, 5);
+        ThreadedServer server("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\n\r\n", block,
+                              qint64(64) * 1024 * 1024 * 1024);
+        HttpRequest request;
+        request.url = server.url("/endless");
+        request.maxBodyBytes = limit;
+        std::unique_ptr<HttpTransfer> transfer(m_client->start(request));
+        // Far more than the limit, the kernel's socket buffers and the stack's read buffer together.
+        const qint64 unbounded = 96 * 1024 * 1024;
+        qint64 sentWhileBusy = 0;
+        connect(transfer.get(), &HttpTransfer::headersReceived, this, [&] {
+            // Busy until the server is held back (its count stops moving) or has run far past any bound.
+            QElapsedTimer busy;
+            busy.start();
+            qint64 last = -1;
+            QElapsedTimer still;
+            still.start();
+            while (busy.elapsed() < 20000 && server.bodySent() < unbounded) {
+                const qint64 now = server.bodySent();
+                if (now != last) {
+                    last = now;
+                    still.restart();
+                } else if (still.elapsed() > 300) {
+                    break;
+                }
+                QThread::yieldCurrentThread();
+            }
+            sentWhileBusy = server.bodySent();
+        });
+        const HttpResult result = QCoro::waitFor(transfer->waitForFinished());
+        QVERIFY(!result);
+        QCOMPARE(result.error().code, HttpError::Code::Network);
+        QCOMPARE(result.error().message, QStringLiteral("Response body larger than 1048576 bytes"));
+        QVERIFY(transfer->isBodyTooLarge());
+        QVERIFY(transfer->response().body.size() <= limit);
+        QVERIFY2(sentWhileBusy < 24 * 1024 * 1024, QByteArray::number(sentWhileBusy).constData());
+        QVERIFY2(server.bodySent() < 24 * 1024 * 1024, QByteArray::number(server.bodySent()).constData());
     }
 
     // Cancelled mid-body, the file holds exactly the bytes the error counts, and nothing reaches it
