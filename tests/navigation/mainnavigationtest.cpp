@@ -110,6 +110,7 @@ private slots:
     void sheetBodiesAreMadeOnFirstOpening_data();
     void sheetBodiesAreMadeOnFirstOpening();
     void pageHighlightTakesTheNewSizeAtOnce();
+    void mirroredLaunchShowsTheStartPage();
 };
 
 namespace {
@@ -148,6 +149,7 @@ struct Surfaces {
     testsupport::QmlFileLog qmlFiles;
     QQmlEngine engine;
     QQuickWindow window;
+    std::unique_ptr<QQuickItem> mirrorHolder;
     std::unique_ptr<QObject> nav;
     QObject *stack = nullptr;
 
@@ -175,20 +177,35 @@ struct Surfaces {
     ~Surfaces()
     {
         nav.reset();
+        mirrorHolder.reset();
         storage::StorageService::setInstance(nullptr);
         platform::Paths::setInstance(nullptr);
         platform::PrefsStore::setInstance(nullptr);
     }
-    bool mount()
+    // mirrored: laid out right to left from its first frame, as under an Arabic app window.
+    bool mount(bool mirrored = false)
     {
+        QQuickItem *holder = window.contentItem();
+        if (mirrored) {
+            QQmlComponent mirror(&engine);
+            mirror.setData("import QtQuick\nItem { LayoutMirroring.enabled: true; LayoutMirroring.childrenInherit: true }",
+                           QUrl(QStringLiteral("qrc:/mirror.qml")));
+            mirrorHolder.reset(qobject_cast<QQuickItem *>(mirror.create()));
+            if (!mirrorHolder)
+                return false;
+            mirrorHolder->setParentItem(window.contentItem());
+            mirrorHolder->setSize(window.size());
+            holder = mirrorHolder.get();
+        }
         QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Corvane/Navigation/qml/MainNavigation.qml")));
-        nav.reset(component.create());
+        nav.reset(component.beginCreate(engine.rootContext()));
         auto *item = qobject_cast<QQuickItem *>(nav.get());
         if (!item) {
             qWarning() << component.errors();
             return false;
         }
-        item->setParentItem(window.contentItem());
+        item->setParentItem(holder);
+        component.completeCreate();
         item->setSize(window.size());
         stack = item->property("stack").value<QObject *>();
         return stack != nullptr;
@@ -1153,6 +1170,34 @@ void MainNavigationTest::homePageBackArrowReturnsToTheStartPage()
     home->setProperty("canGoBack", false);
     QTRY_VERIFY(!shownArrow());
     QTRY_COMPARE(field()->mapToItem(home, QPointF(0, 0)).x(), 20.0);
+}
+
+// Right to left (Arabic), the start screen opens on the start page like in any other language: not on
+// the browser's launch page beyond it, and its page dots mark the start page.
+void MainNavigationTest::mirroredLaunchShowsTheStartPage()
+{
+    Surfaces s;
+    QVERIFY(QTest::qWaitForWindowExposed(&s.window));
+    QVERIFY(s.mount(true));
+    auto *pages = qobject_cast<QQuickItem *>(s.find("mainNavPages"));
+    QVERIFY(pages);
+    QQuickItem *start = nullptr;
+    QTRY_VERIFY((start = s.find("startPageSlot")) && start->width() > 0);
+    QQuickItem *placeholder = s.find("browserLaunchPlaceholder");
+    QVERIFY(placeholder);
+    const auto onScreenX = [&](QQuickItem *item) { return item->mapToItem(pages, QPointF(0, 0)).x(); };
+    QTRY_COMPARE(onScreenX(start), 0.0);
+    QCOMPARE(pages->property("currentIndex").toInt(), 1);
+    QVERIFY(qAbs(onScreenX(placeholder)) >= pages->width());
+    QTRY_COMPARE(s.nav->property("pagePosition").toDouble(), 1.0);
+
+    // A swipe to the home page and back still reads as page 0 and page 1.
+    QMetaObject::invokeMethod(pages, "setCurrentIndex", Q_ARG(int, 0));
+    QTRY_COMPARE(s.nav->property("pagePosition").toDouble(), 0.0);
+    QTRY_COMPARE(onScreenX(s.find("homePageSlot")), 0.0);
+    QMetaObject::invokeMethod(pages, "setCurrentIndex", Q_ARG(int, 1));
+    QTRY_COMPARE(s.nav->property("pagePosition").toDouble(), 1.0);
+    QTRY_COMPARE(onScreenX(start), 0.0);
 }
 
 QTEST_MAIN(MainNavigationTest)

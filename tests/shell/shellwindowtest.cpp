@@ -119,6 +119,8 @@ private slots:
     void toolPageAsDialogThenFullPage();
     void bottomSheetLimits();
     void bottomSheetSlidesUpAsItOpens();
+    void bottomSheetVeilDarkensTheScreen_data();
+    void bottomSheetVeilDarkensTheScreen();
     void namedRouteOpensAndTellsItsClose();
 
 private:
@@ -458,6 +460,46 @@ void ShellWindowTest::bottomSheetSlidesUpAsItOpens()
         }
         QTRY_VERIFY(!sheet->property("visible").toBool());
     }
+}
+
+void ShellWindowTest::bottomSheetVeilDarkensTheScreen_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("veilAlpha");
+    QTest::newRow("light") << 1 << 0x66;
+    QTest::newRow("dark") << 2 << 0x8C;
+}
+
+// Behind an open sheet the screen is veiled in the theme's black scrim: darker in both themes, never
+// lifted to grey (which left a dark screen's headers at 2:1 behind the sheet).
+void ShellWindowTest::bottomSheetVeilDarkensTheScreen()
+{
+    QFETCH(int, mode);
+    QFETCH(int, veilAlpha);
+    m_prefs.setBool(u"corvane_first_launch_v1"_s, false);
+    m_prefs.setInt(u"theme_mode"_s, mode);
+    App app(m_prefs);
+    app.view->resize(800, 500);
+    QVERIFY(QTest::qWaitForWindowExposed(app.view.get()));
+    QTRY_COMPARE(app.view->contentItem()->height(), 500.0);
+    QQmlComponent component(app.view->engine());
+    component.setData("import QtQuick\nimport Corvane.Ui\nResponsiveBottomSheet {\n"
+                      "  Rectangle { objectName: \"sheetContent\"; width: 300; height: 100; color: \"blue\" }\n}",
+                      QUrl(u"qrc:/sheettest.qml"_s));
+    QScopedPointer<QObject> sheet(component.create());
+    QVERIFY2(sheet, qPrintable(component.errorString()));
+    sheet->setParent(app.find(u"myApp"_s));
+    sheet->setProperty("parent", QVariant::fromValue(app.find(u"myApp"_s)));
+    const QPoint at(12, 12);
+    const QRgb ground = app.view->grabWindow().pixel(at);
+    QMetaObject::invokeMethod(sheet.get(), "open");
+    QTRY_VERIFY(sheet->property("opened").toBool());
+    const auto veiled = [&](int channel) { return qRound(channel * (255 - veilAlpha) / 255.0); };
+    const auto near = [](int a, int b) { return qAbs(a - b) <= 2; };
+    QRgb shown = 0;
+    QTRY_VERIFY2((shown = app.view->grabWindow().pixel(at), near(qRed(shown), veiled(qRed(ground)))
+                                                                && near(qGreen(shown), veiled(qGreen(ground))) && near(qBlue(shown), veiled(qBlue(ground)))),
+                 qPrintable(QStringLiteral("%1 over %2").arg(QColor(shown).name(), QColor(ground).name())));
 }
 
 void ShellWindowTest::namedRouteOpensAndTellsItsClose()

@@ -93,6 +93,8 @@ Page {
         id: list
         objectName: "extensionsList"
         anchors.fill: parent
+        // Scrolled, the rows stay below the page's header.
+        clip: true
         // Always a little taller than the view, so a short page can be pulled down too.
         contentHeight: Math.max(column.implicitHeight + 32, list.height + 1)
         boundsBehavior: Flickable.DragOverBounds

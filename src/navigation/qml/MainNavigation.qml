@@ -356,7 +356,9 @@ Item {
             function onContentXChanged() {
                 const list = pages.contentItem
                 if (list.width > 0) {
-                    root.pagePosition = list.contentX / list.width
+                    // Right to left the pages run from the right: page 0 ends the content.
+                    const along = (list.contentX - list.originX) / list.width
+                    root.pagePosition = list.effectiveLayoutDirection === Qt.RightToLeft ? list.count - 1 - along : along
                     nav.pagePositionChanged(root.pagePosition, !list.dragging)
                 }
             }

@@ -31,6 +31,8 @@ Popup {
 
     parent: Overlay.overlay
     modal: true
+    // The theme's veil: the style's own dimmer is a light grey that lifts a dark screen behind it.
+    Overlay.modal: Rectangle { color: ScreenTheme.colors.scrim }
     // Takes the keyboard while open, so Escape closes it like a tap outside does.
     focus: true
     padding: 0
