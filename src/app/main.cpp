@@ -485,6 +485,7 @@ bool openWindow(host::HostWindow &window, QGuiApplication &app, Composition &c)
     filtering::attachUserScripts(window.engine(), {.scripts = *c.userScripts});
     home::attachBackgroundVideo(window.engine(), home::backgroundVideoOnBackends());
     storage::attachViews(window.engine(), app::lockedFolderNeighbours(c.browsing->lockedPrivateTabs));
+    storage::attachStores(window.engine(), {.storage = c.storageParts->service, .vault = c.storageParts->vault});
     settingsui::attachViews(window.engine(), app::settingsScreens(c.browsing->library));
     library::attachViews(window.engine(), app::libraryViews(c.audioServices->urls, c.audioServices->lyrics, c.audioServices->artwork));
     library::attachStores(window.engine(), {.history = c.audioLibrary->history});

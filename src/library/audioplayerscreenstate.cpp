@@ -13,7 +13,7 @@
 #include "platform/clocktext.h"
 #include "platform/labeltext.h"
 #include "platform/messagebarhost.h"
-#include "storage/privatevaultstore.h"
+#include "storage/screens.h"
 #include "library/urlaudiodownloader.h"
 #include "platform/sharesheet.h"
 
@@ -775,19 +775,19 @@ QCoro::Task<void> AudioPlayerScreenState::runMoveToLocked()
 {
     if (!m_shown || !m_mgr || m_moving)
         co_return;
-    const QString notFound = i18n::AudioPlayerChromeStrings::get(QStringLiteral("file_not_found"));
     // The file that plays, found in the working list by its path: the engine's queue and the
     // working list part after play-next or add-to-queue.
     const QString path = optionsSubject();
     const int p = int(m_workingList.indexOf(path));
     if (m_workingList.isEmpty() || p < 0 || !QFileInfo(path).isFile()) {
-        showSnack(notFound);
+        showSnack(i18n::AudioPlayerChromeStrings::get(QStringLiteral("file_not_found")));
         co_return;
     }
     QPointer<AudioPlayerScreenState> self(this);
     QPointer<audio::AudioManager> mgr = m_mgr;
     // Nothing moves in before a PIN exists; asked before the player lets go of the file.
-    auto asking = storage::PrivateVaultStore::instance().acceptsMoves();
+    storage::PrivateVaultStore &vault = storage::storesOf(*this).vault; // outlives this screen
+    auto asking = vault.acceptsMoves();
     const platform::Result<bool> accepts = co_await asking;
     if (!self || !mgr)
         co_return;
@@ -809,7 +809,7 @@ QCoro::Task<void> AudioPlayerScreenState::runMoveToLocked()
     try {
         // The player lets go of the file before it moves.
         co_await mgr->stop();
-        const platform::Result<QString> moved = co_await storage::PrivateVaultStore::instance().moveToLockedFolder(path);
+        const platform::Result<QString> moved = co_await vault.moveToLockedFolder(path);
         if (!self || !mgr)
             co_return;
         m_moving = false;

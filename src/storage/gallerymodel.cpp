@@ -9,6 +9,7 @@
 #include "storage/logging.h"
 #include "storage/mediatypes.h"
 #include "storage/privatevaultstore.h"
+#include "storage/screens.h"
 #include "storage/storageservice.h"
 #include "storage/thumbnailservice.h"
 
@@ -53,21 +54,32 @@ bool passes(const QString &filter, const QString &kind)
 } // namespace
 
 GalleryModel::GalleryModel(QObject *parent)
-    : GalleryModel(StorageService::instance(), PrivateVaultStore::instance(), platform::Paths::instance(), parent)
+    : QAbstractListModel(parent)
 {
 }
 
 GalleryModel::GalleryModel(StorageService &storage, PrivateVaultStore &vault, const platform::Paths &paths, QObject *parent)
     : QAbstractListModel(parent)
-    , m_storage(storage)
-    , m_vault(vault)
-    , m_paths(paths)
-    , m_thumbnails(std::make_unique<ThumbnailService>(platform::FfmpegRunner::instance(), storage.thumbnailCacheDir()))
 {
+    take(storage, vault, paths);
+}
+
+void GalleryModel::classBegin()
+{
+    const StorageStores stores = storesOf(*this);
+    take(stores.storage, stores.vault, platform::Paths::instance());
+}
+
+void GalleryModel::take(StorageService &storage, PrivateVaultStore &vault, const platform::Paths &paths)
+{
+    m_storage = &storage;
+    m_vault = &vault;
+    m_paths = &paths;
+    m_thumbnails = std::make_unique<ThumbnailService>(platform::FfmpegRunner::instance(), storage.thumbnailCacheDir());
     // The delete road: a file deleted, locked away or renamed anywhere leaves the grid at once
     // (with its preview); new files and new names come with a reload.
-    connect(&m_storage, &StorageService::fileRemoved, this, &GalleryModel::dropPath);
-    connect(&m_storage, &StorageService::fileRenamed, this, [this](const QString &oldPath, const QString &) {
+    connect(m_storage, &StorageService::fileRemoved, this, &GalleryModel::dropPath);
+    connect(m_storage, &StorageService::fileRenamed, this, [this](const QString &oldPath, const QString &) {
         dropPath(oldPath);
         refresh();
     });
@@ -131,7 +143,7 @@ QCoro::Task<void> GalleryModel::reload()
     m_loading = true;
     emit loadingChanged();
     QPointer<GalleryModel> self(this);
-    const QStringList files = co_await m_storage.getDownloadedFiles();
+    const QStringList files = co_await m_storage->getDownloadedFiles();
     if (!self || generation != m_generation)
         co_return;
     QList<Row> rows;
@@ -192,7 +204,7 @@ void GalleryModel::dropPath(const QString &path)
 
 bool GalleryModel::remove(const QString &path)
 {
-    if (!m_storage.deleteFile(path).ok()) {
+    if (!m_storage->deleteFile(path).ok()) {
         emit message(i18n::MediaPlayerStrings::get(QStringLiteral("delete")) + QStringLiteral(": ") + QFileInfo(path).fileName());
         return false;
     }
@@ -207,7 +219,7 @@ void GalleryModel::moveToLockedFolder(const QString &path)
 QCoro::Task<bool> GalleryModel::moveToLocked(QString path)
 {
     QPointer<GalleryModel> self(this);
-    const platform::Result<QString> result = co_await m_vault.moveToLockedFolder(path);
+    const platform::Result<QString> result = co_await m_vault->moveToLockedFolder(path);
     if (!self)
         co_return result.ok();
     if (result.ok()) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractListModel>
+#include <QQmlParserStatus>
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -25,8 +26,9 @@ class ThumbnailService;
 // The gallery's grid: the saved media of the product's folders, filtered by the chips (all,
 // images, videos, audio), with the per-file actions. Follows the storage service's list, so a file
 // deleted or moved to the locked folder leaves the grid at once.
-class GalleryModel : public QAbstractListModel {
+class GalleryModel : public QAbstractListModel, public QQmlParserStatus {
     Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
     // "all", "images", "videos" or "audio".
     Q_PROPERTY(QString filter READ filter WRITE setFilter NOTIFY filterChanged)
@@ -41,9 +43,13 @@ public:
                 ModifiedRole,
                 PreviewRole };
 
+    // The grid QML makes: its engine hands it the StorageStores attached to it as it starts it.
     explicit GalleryModel(QObject *parent = nullptr);
     GalleryModel(StorageService &storage, PrivateVaultStore &vault, const platform::Paths &paths, QObject *parent = nullptr);
     ~GalleryModel() override;
+
+    void classBegin() override;
+    void componentComplete() override {}
 
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
@@ -88,10 +94,12 @@ private:
     void setRows(QList<Row> rows);
     void dropPath(const QString &path);
     void requestThumbnails();
+    void take(StorageService &storage, PrivateVaultStore &vault, const platform::Paths &paths);
 
-    StorageService &m_storage;
-    PrivateVaultStore &m_vault;
-    const platform::Paths &m_paths;
+    // Set at construction, or from the engine's table for the grid QML makes.
+    StorageService *m_storage = nullptr;
+    PrivateVaultStore *m_vault = nullptr;
+    const platform::Paths *m_paths = nullptr;
     std::unique_ptr<ThumbnailService> m_thumbnails;
     QHash<QString, QString> m_previews;
     QSet<QString> m_asked;

@@ -16,12 +16,10 @@ Installed::Installed(const platform::Paths &paths, platform::PrefsStore &prefs, 
 {
     platform::PinGate::setInstance(&pinGate);
     StorageService::setInstance(&service);
-    PrivateVaultStore::setInstance(&vault);
 }
 
 Installed::~Installed()
 {
-    PrivateVaultStore::setInstance(nullptr);
     StorageService::setInstance(nullptr);
     platform::PinGate::setInstance(nullptr);
 }

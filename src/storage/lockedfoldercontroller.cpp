@@ -6,6 +6,7 @@
 #include "storage/keptprivatetabs.h"
 #include "storage/logging.h"
 #include "storage/privatevaultstore.h"
+#include "storage/screens.h"
 #include "uikit/qmltables.h"
 
 #include <QDir>
@@ -34,20 +35,23 @@ QString waitText(qint64 ms)
 using platform::PinGate;
 
 LockedFolderController::LockedFolderController()
-    : m_vault(PrivateVaultStore::instance())
-    , m_gate(PinGate::instance())
+    : m_gate(PinGate::instance())
 {
-    connect(&m_vault, &PrivateVaultStore::lockedFilesChanged, this, &LockedFolderController::filesChanged);
 }
 
 LockedFolderController::LockedFolderController(PrivateVaultStore &vault, PinGate &gate, LockedFolderNeighbours neighbours,
                                                QObject *parent)
     : QObject(parent)
-    , m_vault(vault)
     , m_gate(gate)
 {
-    connect(&m_vault, &PrivateVaultStore::lockedFilesChanged, this, &LockedFolderController::filesChanged);
+    takeVault(vault);
     takeNeighbours(std::move(neighbours));
+}
+
+void LockedFolderController::takeVault(PrivateVaultStore &vault)
+{
+    m_vault = &vault;
+    connect(m_vault, &PrivateVaultStore::lockedFilesChanged, this, &LockedFolderController::filesChanged);
 }
 
 void LockedFolderController::takeNeighbours(LockedFolderNeighbours neighbours)
@@ -56,7 +60,11 @@ void LockedFolderController::takeNeighbours(LockedFolderNeighbours neighbours)
     connect(&m_neighbours->privateTabs, &KeptPrivateTabs::tabsChanged, this, &LockedFolderController::privateTabsChanged);
 }
 
-void LockedFolderView::classBegin() { takeNeighbours(uikit::tableOf<LockedFolderNeighbours>(*this)); }
+void LockedFolderView::classBegin()
+{
+    takeVault(storesOf(*this).vault);
+    takeNeighbours(uikit::tableOf<LockedFolderNeighbours>(*this));
+}
 
 QVariantList LockedFolderController::privateTabs() const
 {
@@ -108,7 +116,7 @@ QVariantList LockedFolderController::entries() const
     QVariantList out;
     if (m_stage != Stage::Unlocked)
         return out;
-    for (const LockedFile &f : m_vault.lockedFiles())
+    for (const LockedFile &f : m_vault->lockedFiles())
         out.append(QVariantMap{{QStringLiteral("path"), f.lockedPath},
                                {QStringLiteral("name"), f.originalName},
                                {QStringLiteral("type"), f.type},
@@ -137,7 +145,7 @@ QCoro::Task<QString> LockedFolderController::previewCopy(QString lockedPath)
     if (m_stage != Stage::Unlocked)
         co_return QString();
     QPointer<LockedFolderController> self(this);
-    const platform::Result<QString> copy = co_await m_vault.openCopy(lockedPath);
+    const platform::Result<QString> copy = co_await m_vault->openCopy(lockedPath);
     if (!self)
         co_return QString();
     if (!copy.ok()) {
@@ -157,7 +165,7 @@ QStringList LockedFolderController::files() const
     if (m_stage != Stage::Unlocked)
         return {};
     QStringList out;
-    for (const LockedFile &f : m_vault.lockedFiles())
+    for (const LockedFile &f : m_vault->lockedFiles())
         out.append(f.lockedPath);
     return out;
 }
@@ -227,7 +235,7 @@ void LockedFolderController::submitPin(const QString &pin, const QString &confir
 QCoro::Task<void> LockedFolderController::openVault()
 {
     QPointer<LockedFolderController> self(this);
-    const platform::Status opened = co_await m_vault.open();
+    const platform::Status opened = co_await m_vault->open();
     if (!self)
         co_return;
     if (!opened.ok())
@@ -363,7 +371,7 @@ QCoro::Task<int> LockedFolderController::restoreFiles(QStringList lockedPaths)
     QPointer<LockedFolderController> self(this);
     int restored = 0;
     for (const QString &path : lockedPaths) {
-        const platform::Result<QString> back = co_await m_vault.restore(path);
+        const platform::Result<QString> back = co_await m_vault->restore(path);
         if (back.ok())
             ++restored;
         else
@@ -381,7 +389,7 @@ int LockedFolderController::deletePermanently(const QStringList &lockedPaths)
         return 0;
     int deleted = 0;
     for (const QString &path : lockedPaths)
-        deleted += m_vault.deletePermanently(path).ok() ? 1 : 0;
+        deleted += m_vault->deletePermanently(path).ok() ? 1 : 0;
     emit message(QString::number(deleted) + u' ' + text("files_deleted"));
     return deleted;
 }

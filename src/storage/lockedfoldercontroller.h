@@ -102,10 +102,11 @@ signals:
     void privateTabRefused();
 
 protected:
-    // The view's state, over the program's vault and PIN gate; its engine hands it the neighbours as
-    // it starts it (takeNeighbours).
+    // The view's state, over the program's PIN gate; its engine hands it the vault and the neighbours
+    // as it starts it (takeVault, takeNeighbours).
     LockedFolderController();
     void takeNeighbours(LockedFolderNeighbours neighbours);
+    void takeVault(PrivateVaultStore &vault);
 
 private:
     void setStage(Stage stage);
@@ -114,7 +115,7 @@ private:
     void dropPreviews();
     QCoro::Task<void> openVault();
 
-    PrivateVaultStore &m_vault;
+    PrivateVaultStore *m_vault = nullptr; // the engine's, from classBegin, for the QML form
     platform::PinGate &m_gate;
     std::optional<LockedFolderNeighbours> m_neighbours;
     Stage m_stage = Stage::Loading;
@@ -124,7 +125,7 @@ private:
 };
 
 // The locked-folder screen's LockedFolderController: the engine makes it and hands it the
-// LockedFolderNeighbours attached to it.
+// StorageStores' vault and the LockedFolderNeighbours attached to it.
 class LockedFolderView : public LockedFolderController, public QQmlParserStatus {
     Q_OBJECT
     Q_INTERFACES(QQmlParserStatus)

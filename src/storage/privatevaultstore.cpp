@@ -34,8 +34,6 @@ namespace corvane::storage {
 
 namespace {
 
-PrivateVaultStore *g_instance = nullptr;
-
 QString randomName(const QString &extension)
 {
     QByteArray seed(32, Qt::Uninitialized);
@@ -124,23 +122,6 @@ bool PrivateVaultStore::isNoPin(const Error &error)
 PrivateVaultStore::~PrivateVaultStore()
 {
     dropViewCopies();
-    if (g_instance == this)
-        g_instance = nullptr;
-}
-
-PrivateVaultStore &PrivateVaultStore::instance()
-{
-    if (!g_instance) {
-        static PrivateVaultStore fallback(Paths::instance(), PrefsStore::instance(), SecureStore::instance(),
-                                          PinGate::instance(), StorageService::instance());
-        return fallback;
-    }
-    return *g_instance;
-}
-
-void PrivateVaultStore::setInstance(PrivateVaultStore *store)
-{
-    g_instance = store;
 }
 
 QString PrivateVaultStore::entriesPath() const

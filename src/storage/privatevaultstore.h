@@ -76,9 +76,6 @@ public:
                       platform::PinGate &gate, StorageService &storage, QObject *parent = nullptr);
     ~PrivateVaultStore() override;
 
-    static PrivateVaultStore &instance();
-    static void setInstance(PrivateVaultStore *store);
-
     // Whether anything is locked away (entries, an older list in the preferences, an encrypted
     // file). Start-up opens the folder only then: opening asks the keychain for the key.
     bool hasContent() const;

@@ -27,6 +27,7 @@
 #include "platform/servicehosts.h"
 #include "settings/sitesettingsservice.h"
 #include "storage/storageservice.h"
+#include "storage/screens.h"
 #include "support/pageinput.h"
 #include "support/quickitems.h"
 #include "support/testsupport.h"
@@ -113,6 +114,7 @@ void InstalledBrowser::setUp()
         });
     }
     m_storage = std::make_unique<storage::StorageService>(*m_paths, *m_prefs);
+    m_vault = std::make_unique<storage::PrivateVaultStore>(*m_paths, *m_prefs, m_secrets, platform::PinGate::instance(), *m_storage);
     downloads::CentralDownloadManager::Services queue;
     m_saver = std::make_unique<downloads::StorageFileSaver>(*m_storage);
     queue.saver = m_saver.get();
@@ -145,6 +147,7 @@ void InstalledBrowser::setUp()
     m_engine->addImportPath(u"qrc:/"_s);
     testsupport::attachQuietViews(*m_engine);
     library::attachStores(*m_engine, {.history = *m_playHistory});
+    storage::attachStores(*m_engine, {.storage = *m_storage, .vault = *m_vault});
     downloadsui::attachVideoPlaylists(*m_engine, {.playlists = *m_videoPlaylists});
     downloadsui::attachDownloadsViews(*m_engine, {.queue = *m_queue});
     testsupport::attachProgramSiteIcons(*m_engine);

@@ -18,6 +18,7 @@
 #include "platform/launcher.h"
 #include "platform/paths.h"
 #include "platform/securestore.h"
+#include "storage/privatevaultstore.h"
 #include "storage/storageservice.h"
 #include "webview/install.h"
 #include "webview/quickwebviewcontroller.h"
@@ -77,6 +78,7 @@ protected:
     corvane::platform::FakeLauncher m_launcher;
     std::unique_ptr<corvane::webview::Installed> m_web;
     std::unique_ptr<corvane::storage::StorageService> m_storage;
+    std::unique_ptr<corvane::storage::PrivateVaultStore> m_vault;
     // The queue's saver and the queue, which the page media's records follow and so outlive them.
     std::unique_ptr<corvane::downloads::StorageFileSaver> m_saver;
     std::unique_ptr<corvane::downloads::CentralDownloadManager> m_queue;

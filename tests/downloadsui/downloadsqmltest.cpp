@@ -17,6 +17,7 @@
 #include "platform/securestore.h"
 #include "storage/privatevaultstore.h"
 #include "storage/storageservice.h"
+#include "storage/screens.h"
 #include "support/awaittask.h"
 #include "support/quickitems.h"
 #include "support/quietviews.h"
@@ -129,7 +130,6 @@ void DownloadsQmlTest::initTestCase()
     // Files move into the locked folder only once a PIN exists.
     testsupport::awaitTask(m_gate->setUp(QStringLiteral("2468")));
     m_vault = std::make_unique<storage::PrivateVaultStore>(*m_paths, *m_prefs, *m_secrets, *m_gate, *m_storage);
-    storage::PrivateVaultStore::setInstance(m_vault.get());
     m_notifier = std::make_unique<platform::FakeNotifier>();
     m_notices = std::make_unique<downloads::BackgroundDownloadService>(m_notifier.get());
     m_http = std::make_unique<platform::HttpClient>();
@@ -147,7 +147,6 @@ void DownloadsQmlTest::initTestCase()
 
 void DownloadsQmlTest::cleanupTestCase()
 {
-    storage::PrivateVaultStore::setInstance(nullptr);
     storage::StorageService::setInstance(nullptr);
 }
 
@@ -156,6 +155,7 @@ std::unique_ptr<QObject> DownloadsQmlTest::load(QQmlEngine &engine, const QByteA
     engine.addImportPath(QStringLiteral("qrc:/"));
     testsupport::attachQuietViews(engine);
     downloadsui::attachDownloadsViews(engine, {.queue = queue ? *queue : *m_queue});
+    storage::attachStores(engine, {.storage = *m_storage, .vault = *m_vault});
     QQmlComponent component(&engine);
     component.setData(qml, QUrl(QStringLiteral("qrc:/test.qml")));
     std::unique_ptr<QObject> object(component.create());

@@ -17,6 +17,7 @@
 #include "storage/lockedfoldercontroller.h"
 #include "storage/privatevaultstore.h"
 #include "storage/storageservice.h"
+#include "storage/screens.h"
 #include "support/awaittask.h"
 #include "support/logcapture.h"
 #include "support/quickitems.h"
@@ -83,10 +84,10 @@ QJsonObject bookmark(const QString &url, const QString &title, const QString &ad
     return {{u"url"_s, url}, {u"title"_s, title}, {u"added"_s, added}};
 }
 
-// The locked folder's services over a scratch folder and a keychain of their own, each the
-// instance the pages find until it goes.
+// The locked folder's services over a scratch folder and a keychain of their own: the stores the
+// engine's gallery and locked folder show, the others the instance the pages find until it goes.
 struct LockedFolderServices {
-    LockedFolderServices(const QString &scratch, platform::PrefsStore &prefs)
+    LockedFolderServices(const QString &scratch, platform::PrefsStore &prefs, QQmlEngine &engine)
         : paths(testsupport::makeScratchDir(scratch))
         , files(paths, prefs)
         , gate(prefs, secrets)
@@ -95,12 +96,11 @@ struct LockedFolderServices {
         platform::Paths::setInstance(&paths);
         storage::StorageService::setInstance(&files);
         platform::PinGate::setInstance(&gate);
-        storage::PrivateVaultStore::setInstance(&vault);
+        storage::attachStores(engine, {.storage = files, .vault = vault});
     }
     ~LockedFolderServices()
     {
         platform::PinGate::setInstance(nullptr);
-        storage::PrivateVaultStore::setInstance(nullptr);
         storage::StorageService::setInstance(nullptr);
         platform::Paths::setInstance(nullptr);
     }
@@ -386,7 +386,7 @@ void NavigatorScreensQmlTest::pickerFromTheSettingsStoresAnEmptyChoice()
 // over the gallery, and its back button returns to the gallery.
 void NavigatorScreensQmlTest::playlistsFromTheGallery()
 {
-    LockedFolderServices services(u"navgallery"_s, *m_prefs);
+    LockedFolderServices services(u"navgallery"_s, *m_prefs, *m_engine);
     downloadsui::installVideoPlaylists(*m_playlists, [] {});
 
     platform::AppNavigator::instance().push(QVariant(QUrl(u"qrc:/Corvane/Storage/qml/GalleryPage.qml"_s)));
@@ -421,7 +421,7 @@ void NavigatorScreensQmlTest::playlistsFromTheGallery()
 // "Move to Locked Folder" is not cut short.
 void NavigatorScreensQmlTest::galleryFileMenuShowsItsEntriesWhole()
 {
-    LockedFolderServices services(u"navgallerymenu"_s, *m_prefs);
+    LockedFolderServices services(u"navgallerymenu"_s, *m_prefs, *m_engine);
     const platform::Paths &paths = services.paths;
     QImage picture(64, 48, QImage::Format_RGB32);
     picture.fill(Qt::darkCyan);
@@ -452,7 +452,7 @@ void NavigatorScreensQmlTest::galleryFileMenuShowsItsEntriesWhole()
 // is set the file moves in (it never moved in unprotected).
 void NavigatorScreensQmlTest::galleryMoveSetsUpAPinFirst()
 {
-    LockedFolderServices services(u"navgallerypin"_s, *m_prefs);
+    LockedFolderServices services(u"navgallerypin"_s, *m_prefs, *m_engine);
     const platform::Paths &paths = services.paths;
     const platform::FakeSecureStore &secrets = services.secrets;
     const storage::PrivateVaultStore &vault = services.vault;
@@ -508,7 +508,7 @@ void NavigatorScreensQmlTest::galleryMoveSetsUpAPinFirst()
 // field to the confirmation and is set there; a locked folder opens on its PIN and Enter.
 void NavigatorScreensQmlTest::lockedFolderTakesItsPinWithEnter()
 {
-    LockedFolderServices services(u"navlockedpin"_s, *m_prefs);
+    LockedFolderServices services(u"navlockedpin"_s, *m_prefs, *m_engine);
     const platform::FakeSecureStore &secrets = services.secrets;
 
     platform::AppNavigator::instance().push(QVariant(QUrl(u"qrc:/Corvane/Storage/qml/LockedFolderPage.qml"_s)));
@@ -567,7 +567,7 @@ void NavigatorScreensQmlTest::lockedFolderSaysAWrongPin()
 {
     i18n::AppLocaleSource::instance().setLocale(i18n::AppLocale(u"de"_s));
     const auto english = qScopeGuard([] { i18n::AppLocaleSource::instance().setLocale(i18n::AppLocale(u"en"_s)); });
-    LockedFolderServices services(u"navlockedwrong"_s, *m_prefs);
+    LockedFolderServices services(u"navlockedwrong"_s, *m_prefs, *m_engine);
     const platform::FakeSecureStore &secrets = services.secrets;
     QVERIFY(testsupport::awaitTask(services.gate.setUp(u"4821"_s)).ok());
     OneKeptTab kept;

@@ -17,6 +17,7 @@
 #include "platform/sharesheet.h"
 #include "storage/privatevaultstore.h"
 #include "storage/storageservice.h"
+#include "storage/screens.h"
 #include "support/awaittask.h"
 #include "support/mediafixtures.h"
 #include "support/quickitems.h"
@@ -131,7 +132,6 @@ void AudioPlayerOpenersTest::initTestCase()
     // Files move into the locked folder only once a PIN exists.
     testsupport::awaitTask(m_gate->setUp(QStringLiteral("2468")));
     m_vault = std::make_unique<storage::PrivateVaultStore>(*m_paths, *m_prefs, *m_secrets, *m_gate, *m_storage);
-    storage::PrivateVaultStore::setInstance(m_vault.get());
     m_notifier = std::make_unique<platform::FakeNotifier>();
     m_notices = std::make_unique<downloads::BackgroundDownloadService>(m_notifier.get());
     m_http = std::make_unique<platform::HttpClient>();
@@ -187,6 +187,7 @@ void AudioPlayerOpenersTest::initTestCase()
     m_engine->addImportPath(QStringLiteral("qrc:/"));
     testsupport::attachQuietViews(*m_engine);
     downloadsui::attachDownloadsViews(*m_engine, {.queue = *m_queue});
+    storage::attachStores(*m_engine, {.storage = *m_storage, .vault = *m_vault});
     library::TrackArtProvider::attach(*m_engine);
     QQmlComponent component(m_engine.get());
     component.setData(kRoot, QUrl(QStringLiteral("qrc:/root.qml")));
@@ -202,7 +203,6 @@ void AudioPlayerOpenersTest::cleanupTestCase()
     m_manager.reset();
     m_library.reset();
     platform::Launcher::setInstance(nullptr);
-    storage::PrivateVaultStore::setInstance(nullptr);
     storage::StorageService::setInstance(nullptr);
     platform::Paths::setInstance(nullptr);
 }

@@ -17,6 +17,7 @@
 #include "platform/securestore.h"
 #include "storage/privatevaultstore.h"
 #include "storage/storageservice.h"
+#include "storage/screens.h"
 
 #include "audio/audiolyricsservice.h"
 #include "platform/httpclient.h"
@@ -107,7 +108,9 @@ private slots:
     void waitingDownloadSpinsOnTheDownloadButton();
 
 private:
-    std::unique_ptr<AudioPlayerScreenState> open(const QString &file, std::optional<QStringList> list, int index);
+    // An engine: the player takes its tables, as one QML makes does.
+    std::unique_ptr<AudioPlayerScreenState> open(const QString &file, std::optional<QStringList> list, int index,
+                                                 QQmlEngine *engine = nullptr);
     std::unique_ptr<QObject> loadQml(const QByteArray &qml);
     // The player screen on one file, shown in the window.
     std::unique_ptr<QObject> showScreen(QQuickWindow &window, const QString &song);
@@ -145,9 +148,12 @@ void AudioPlayerScreenTest::cleanup()
     m_library.reset();
 }
 
-std::unique_ptr<AudioPlayerScreenState> AudioPlayerScreenTest::open(const QString &file, std::optional<QStringList> list, int index)
+std::unique_ptr<AudioPlayerScreenState> AudioPlayerScreenTest::open(const QString &file, std::optional<QStringList> list, int index,
+                                                                    QQmlEngine *engine)
 {
     auto state = std::make_unique<AudioPlayerScreenState>();
+    if (engine)
+        QQmlEngine::setContextForObject(state.get(), engine->rootContext());
     state->setFile(file);
     if (list)
         state->setPlaylist(*list);
@@ -728,7 +734,6 @@ void AudioPlayerScreenTest::moveToLocked()
     platform::PinGate gate(*m_prefs, secrets);
     QVERIFY(testsupport::awaitTask(gate.setUp(QStringLiteral("2468"))).ok());
     storage::PrivateVaultStore vault(*m_paths, *m_prefs, secrets, gate, storage);
-    storage::PrivateVaultStore::setInstance(&vault);
     QDir().mkpath(m_paths->audioDir());
     QStringList list;
     for (int i = 0; i < files; ++i) {
@@ -756,7 +761,9 @@ void AudioPlayerScreenTest::moveToLocked()
         QTRY_VERIFY((run(0), m_manager->playing()));
         QVERIFY(m_manager->playQueue().hasTracks());
     }
-    auto state = open(list.at(playing), list, playing);
+    QQmlEngine engine;
+    storage::attachStores(engine, {.storage = storage, .vault = vault});
+    auto state = open(list.at(playing), list, playing, &engine);
     QVERIFY(m_manager->playing());
     if (online) {
         m_manager->runner().addTrackToQueue(stream);
@@ -781,7 +788,6 @@ void AudioPlayerScreenTest::moveToLocked()
             QCOMPARE(m_manager->playQueue().tracks().size(), files + 1);
             QCOMPARE(m_manager->playQueue().tracks().last().id(), stream.id());
         }
-        storage::PrivateVaultStore::setInstance(nullptr);
         return;
     }
     QCOMPARE(bars.text(), QStringLiteral("File moved to Locked Folder"));
@@ -806,7 +812,6 @@ void AudioPlayerScreenTest::moveToLocked()
             QVERIFY(track.ref != m_paths->audioDir() + QStringLiteral("/song%1.mp3").arg(playing));
     }
     bars.dismiss();
-    storage::PrivateVaultStore::setInstance(nullptr);
 }
 
 // Before any PIN exists the player keeps the file and goes on playing it; it says why and asks
@@ -818,11 +823,7 @@ void AudioPlayerScreenTest::moveToLockedAsksForAPinFirst()
     platform::PinGate gate(*m_prefs, secrets);
     platform::PinGate::setInstance(&gate);
     storage::PrivateVaultStore vault(*m_paths, *m_prefs, secrets, gate, storage);
-    storage::PrivateVaultStore::setInstance(&vault);
-    const auto restore = qScopeGuard([] {
-        storage::PrivateVaultStore::setInstance(nullptr);
-        platform::PinGate::setInstance(nullptr);
-    });
+    const auto restore = qScopeGuard([] { platform::PinGate::setInstance(nullptr); });
     QDir().mkpath(m_paths->audioDir());
     QFile f(m_paths->audioDir() + QStringLiteral("/private song.mp3"));
     QVERIFY(f.open(QIODevice::WriteOnly));
@@ -833,6 +834,7 @@ void AudioPlayerScreenTest::moveToLockedAsksForAPinFirst()
     window.resize(1280, 720);
     std::unique_ptr<QObject> page = showScreen(window, f.fileName());
     QVERIFY(page);
+    storage::attachStores(*m_engine, {.storage = storage, .vault = vault});
     auto *state = qobject_cast<AudioPlayerScreenState *>(page->property("playerState").value<QObject *>());
     QVERIFY(state);
     QTRY_VERIFY((run(0), m_manager->playing()));

@@ -12,6 +12,7 @@
 #include "storage/lockedfoldercontroller.h"
 #include "storage/privatevaultstore.h"
 #include "storage/storageservice.h"
+#include "storage/screens.h"
 #include "support/awaittask.h"
 #include "support/testsupport.h"
 #include "uikit/qmltables.h"
@@ -262,20 +263,17 @@ void LockedPrivateTabsTest::anUnreadEntryIsNeverOverwritten()
 void LockedPrivateTabsTest::viewReachesTheTabsOfItsEngine()
 {
     Rig rig;
-    storage::PrivateVaultStore::setInstance(&rig.vault);
     platform::PinGate::setInstance(&rig.gate);
-    const auto restore = qScopeGuard([] {
-        storage::PrivateVaultStore::setInstance(nullptr);
-        platform::PinGate::setInstance(nullptr);
-    });
+    const auto restore = qScopeGuard([] { platform::PinGate::setInstance(nullptr); });
     QVERIFY(awaitTask(rig.gate.setUp(QStringLiteral("2468"))).ok());
     OneKeptTab firstTabs(QStringLiteral("https://first.test/"));
     OneKeptTab otherTabs(QStringLiteral("https://other.test/"));
     QStringList reopened;
     QQmlEngine first;
     QQmlEngine other;
-    const auto attach = [&reopened](QQmlEngine &engine, storage::KeptPrivateTabs &tabs, const QString &name) {
+    const auto attach = [&reopened, &rig](QQmlEngine &engine, storage::KeptPrivateTabs &tabs, const QString &name) {
         engine.addImportPath(QStringLiteral("qrc:/"));
+        storage::attachStores(engine, {.storage = rig.storage, .vault = rig.vault});
         uikit::attachTable(engine, storage::LockedFolderNeighbours{.privateTabs = tabs, .openPrivateTab = [&reopened, name](const QString &url) {
                                                                        reopened << name + u' ' + url;
                                                                    }});

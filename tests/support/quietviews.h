@@ -5,8 +5,15 @@
 #include "downloadsui/storagemanagerpagestate.h"
 #include "filtering/userscriptviews.h"
 #include "library/libraryviews.h"
+#include "platform/paths.h"
+#include "platform/pingate.h"
+#include "platform/prefsstore.h"
+#include "platform/securestore.h"
 #include "storage/keptprivatetabs.h"
 #include "storage/lockedfoldercontroller.h"
+#include "storage/privatevaultstore.h"
+#include "storage/screens.h"
+#include "storage/storageservice.h"
 #include "support/homescreens.h"
 #include "uikit/qmltables.h"
 #include "video/videoviews.h"
@@ -61,6 +68,17 @@ inline library::LibraryViews quietLibraryViews()
             .links = noLinks()};
 }
 
+// The gallery's and locked folder's stores of a test that follows neither: the installed storage,
+// and a locked folder of the engine's own over the process's folders, preferences, keychain and
+// PIN gate.
+inline storage::StorageStores quietStorageStores(QQmlEngine &engine)
+{
+    auto *vault = new storage::PrivateVaultStore(platform::Paths::instance(), platform::PrefsStore::instance(),
+                                                 platform::SecureStore::instance(), platform::PinGate::instance(),
+                                                 storage::StorageService::instance(), &engine);
+    return {.storage = storage::StorageService::instance(), .vault = *vault};
+}
+
 // For tests whose views open screens but follow none of their links into other subsystems: every
 // table the program attaches to its views' engine, each doing nothing.
 inline void attachQuietViews(QQmlEngine &engine)
@@ -69,6 +87,7 @@ inline void attachQuietViews(QQmlEngine &engine)
     uikit::attachTable(engine, postersOnly());
     static NoKeptPrivateTabs noTabs;
     uikit::attachTable(engine, lockedFolderOver(noTabs));
+    storage::attachStores(engine, quietStorageStores(engine));
     library::attachViews(engine, quietLibraryViews());
     static const downloadsui::StorageCleaner nothingToClear({});
     downloadsui::attachStorageManagerViews(engine, {.cleaner = nothingToClear});

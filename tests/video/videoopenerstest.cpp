@@ -20,6 +20,7 @@
 #include "platform/messagebarhost.h"
 #include "storage/privatevaultstore.h"
 #include "storage/storageservice.h"
+#include "storage/screens.h"
 #include "support/awaittask.h"
 #include "support/mediafixtures.h"
 #include "support/quietviews.h"
@@ -179,7 +180,6 @@ void VideoOpenersTest::initTestCase()
     // Files move into the locked folder only once a PIN exists.
     testsupport::awaitTask(m_gate->setUp(QStringLiteral("2468")));
     m_vault = std::make_unique<storage::PrivateVaultStore>(*m_paths, *m_prefs, *m_secrets, *m_gate, *m_storage);
-    storage::PrivateVaultStore::setInstance(m_vault.get());
     m_notifier = std::make_unique<platform::FakeNotifier>();
     m_notices = std::make_unique<downloads::BackgroundDownloadService>(m_notifier.get());
     m_http = std::make_unique<platform::HttpClient>();
@@ -219,6 +219,7 @@ void VideoOpenersTest::initTestCase()
     m_engine->addImportPath(QStringLiteral("qrc:/"));
     testsupport::attachQuietViews(*m_engine);
     downloadsui::attachDownloadsViews(*m_engine, {.queue = *m_queue});
+    storage::attachStores(*m_engine, {.storage = *m_storage, .vault = *m_vault});
     video::attachViews(*m_engine, {.openInBrowser = [this](const QString &url) { m_downloadOpened << QStringLiteral("browser ") + url; },
                                    .openQuickDownload = [this](const QString &url) { m_downloadOpened << QStringLiteral("quick ") + url; }});
     QQmlComponent component(m_engine.get());
@@ -233,7 +234,6 @@ void VideoOpenersTest::cleanupTestCase()
     m_window.reset();
     m_engine.reset();
     platform::Launcher::setInstance(nullptr);
-    storage::PrivateVaultStore::setInstance(nullptr);
     storage::StorageService::setInstance(nullptr);
     platform::Paths::setInstance(nullptr);
 }
