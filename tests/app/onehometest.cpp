@@ -19,18 +19,20 @@
 #include <QTest>
 
 #include <memory>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
 // The built program over one home: a detached tab window on a home that never saw the welcome, a
-// user script handed at a start with no browser page on screen, and a page download running at
-// the quit.
+// user script handed at a start with no browser page on screen, a page download running at the
+// quit, and the tab open at "Delete all data".
 class OneHomeTest : public QObject {
     Q_OBJECT
 private slots:
     void detachedWindowOpensItsTabNotTheWelcome();
     void userScriptHandedAtTheStartIsAsked();
     void runningPageDownloadKeepsItsProgressAtTheQuit();
+    void deletedTabStaysGoneAfterTheRestart();
 };
 
 namespace {
@@ -172,6 +174,37 @@ qint64 partialBytes(const ProgramHome &home)
     return bytes;
 }
 
+// The middle of the strongly red pixels of region in the program's window (a red button or icon
+// of the accent there), or nothing while there are none.
+std::optional<QPoint> redIn(const QString &window, const QRect &region)
+{
+    const QImage shot = QGuiApplication::primaryScreen()->grabWindow(window.toULongLong(), region.x(), region.y(), region.width(),
+                                                                     region.height())
+                            .toImage();
+    qint64 x = 0;
+    qint64 y = 0;
+    qint64 count = 0;
+    for (int row = 0; row < shot.height(); ++row) {
+        for (int column = 0; column < shot.width(); ++column) {
+            const QColor colour = shot.pixelColor(column, row);
+            if (colour.red() > 170 && colour.green() < 90 && colour.blue() < 100) {
+                x += column;
+                y += row;
+                ++count;
+            }
+        }
+    }
+    if (count < 6)
+        return std::nullopt;
+    return region.topLeft() + QPoint(int(x / count), int(y / count));
+}
+
+void clickAt(const QString &window, QPoint point)
+{
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), window, QString::number(point.x()), QString::number(point.y())});
+    xdotool({QStringLiteral("click"), QStringLiteral("1")});
+}
+
 } // namespace
 
 // A detached tab window shares the home with the running program, whose window has the welcome: on
@@ -278,6 +311,80 @@ void OneHomeTest::runningPageDownloadKeepsItsProgressAtTheQuit()
     QCOMPARE(record.value("taskId"_L1).toString(), u"t-held"_s);
     QVERIFY2(record.value("progress"_L1).toInt() > 0, QJsonDocument(record).toJson(QJsonDocument::Compact).constData());
     QVERIFY(record.value("progress"_L1).toInt() < 10);
+}
+
+// "Delete all data" says it deletes the tabs: the tab open when the user confirms it is gone from
+// the stored tabs and its snapshot is gone, at the quit and after the next start over the same
+// home. The way there is the user's: the browser menu, its Sign in, the account page's Delete All
+// Data and the dialog's DELETE, each found by its red in the window before it is pressed.
+void OneHomeTest::deletedTabStaysGoneAfterTheRestart()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        QSKIP("xdotool presses through the menu");
+    ProgramHome home;
+    QVERIFY(home.isValid());
+    QVERIFY(home.writePrefs(pastOnboarding));
+    PageServer server;
+    QVERIFY(server.start());
+    server.setPage("/old", "<html><head><title>Old page</title></head><body>the tab to delete</body></html>");
+    const QString address = server.url("/old").toString();
+    const auto storedTabIds = [&home, &address] {
+        QStringList ids;
+        for (const QJsonValue &tab : storedArray(home, u"browser_tabs"_s)) {
+            if (tab.toObject().value("url"_L1).toString() == address)
+                ids.append(tab.toObject().value("id"_L1).toString());
+        }
+        return ids;
+    };
+    QString oldId;
+    {
+        Program program;
+        QVERIFY(program.start(home, {address}));
+        QTRY_VERIFY_WITH_TIMEOUT(!storedTabIds().isEmpty(), 90000);
+        oldId = storedTabIds().constFirst();
+        // The snapshot the tab overview keeps of it.
+        const QString snapshots = home.filePath(u"cache/corvane/tab_thumbnails"_s);
+        QVERIFY(QDir().mkpath(snapshots));
+        QFile snapshot(QDir(snapshots).filePath(oldId + u".jpg"_s));
+        QVERIFY(snapshot.open(QIODevice::WriteOnly));
+        snapshot.write(QByteArray(64, 'j'));
+        snapshot.close();
+
+        QString id;
+        QCOMPARE(programWindow(program.process, &id).size(), QSize(1280, 800));
+        std::optional<QPoint> target;
+        // The menu's button at the tab strip's end, under the window's own title bar, once the page
+        // shows (its "Not secure" in red), then the red Sign in of the menu's account card.
+        QTRY_VERIFY_WITH_TIMEOUT(redIn(id, QRect(140, 90, 120, 36)).has_value(), 30000);
+        clickAt(id, QPoint(1253, 63));
+        QTRY_VERIFY_WITH_TIMEOUT((target = redIn(id, QRect(1100, 195, 170, 90))), 30000);
+        clickAt(id, *target);
+        // The account page's Delete All Data row, by its red bin.
+        QTRY_VERIFY_WITH_TIMEOUT((target = redIn(id, QRect(410, 680, 70, 85))), 30000);
+        clickAt(id, *target + QPoint(150, 0));
+        // The dialog's DELETE (its CANCEL, also red, lies left of this region).
+        QTRY_VERIFY_WITH_TIMEOUT((target = redIn(id, QRect(775, 420, 130, 90))), 30000);
+        clickAt(id, *target);
+        // The deletion resets the welcome, which is how its end shows in the stored preferences.
+        QTRY_VERIFY_WITH_TIMEOUT(!prefsValues(home).value("corvane_first_launch_v1"_L1).toObject().value("value"_L1).isBool(), 30000);
+        QVERIFY(program.quit());
+    }
+    QVERIFY2(storedTabIds().isEmpty(), home.prefsText().constData());
+    QVERIFY(!QFile::exists(home.filePath(u"cache/corvane/tab_thumbnails/"_s + oldId + u".jpg"_s)));
+    {
+        Program again;
+        QVERIFY(again.start(home, {}));
+        QString id;
+        QVERIFY(programWindow(again.process, &id).isValid());
+        // The start is over once its first screen, the welcome the deletion brought back, shows
+        // its red GET STARTED.
+        QTRY_VERIFY_WITH_TIMEOUT(redIn(id, QRect(400, 560, 480, 240)).has_value(), 60000);
+        QVERIFY(again.quit());
+    }
+    QVERIFY2(storedTabIds().isEmpty(), home.prefsText().constData());
+    QVERIFY(!home.prefsText().contains(oldId.toUtf8()));
+    QDirIterator it(home.path(), {oldId + u"*"_s}, QDir::Files, QDirIterator::Subdirectories);
+    QVERIFY2(!it.hasNext(), qPrintable(it.hasNext() ? it.next() : QString()));
 }
 
 QTEST_MAIN(OneHomeTest)

@@ -160,6 +160,7 @@ private slots:
     void searchSheetPlaysAnOfflineMatch();
     void searchHitPlaylistPickerAddsAndCloses();
     void linkFromThePlaylistsTabIsAddedAndPlays();
+    void plainLinkIsAnsweredInASheetThatFitsTheWindow();
     void playlistEntriesPlayFromTheFirstAdded();
     void busyLinkBarsPlayNow();
     void forYouShelfPlaysItsSeed();
@@ -667,6 +668,53 @@ void AudioLibraryPageTest::linkFromThePlaylistsTabIsAddedAndPlays()
     QCOMPARE(state(page)->property("tabIndex").toInt(), 2);
     testsupport::awaitTask(m_manager->stop());
     m_library->library.deletePlaylist(m_library->library.getOrCreateFromLinksPlaylist().id);
+}
+
+// A link the sheet cannot add, typed and sent with Return in a window of a small laptop's height:
+// the sheet says so and still stands whole in the window, with what it takes and its Preview
+// button in reach, so the user can mend the link and go on.
+void AudioLibraryPageTest::plainLinkIsAnsweredInASheetThatFitsTheWindow()
+{
+    QVERIFY(resized(QSize(1280, 730)));
+    QQuickItem *page = openLibrary(false);
+    QVERIFY(page);
+    state(page)->setProperty("tabIndex", 2);
+    QQuickItem *row = nullptr;
+    QTRY_VERIFY((row = findItem(page, QStringLiteral("addFromLinkRow"))) && row->isVisible() && row->width() > 0);
+    testsupport::click(window(), row);
+    QObject *sheet = page->findChild<QObject *>(QStringLiteral("addUrlSheet"));
+    QVERIFY(sheet);
+    QTRY_VERIFY(sheet->property("opened").toBool());
+    QQuickItem *field = findItem(window()->contentItem(), QStringLiteral("addUrlField"));
+    QTRY_VERIFY(field->hasActiveFocus());
+    for (const QChar c : QStringLiteral("http://127.0.0.1:9/file.bin"))
+        QTest::keyClick(window(), c.toLatin1());
+    QCOMPARE(field->property("text").toString(), QStringLiteral("http://127.0.0.1:9/file.bin"));
+    QTest::keyClick(window(), Qt::Key_Return);
+    QQuickItem *error = nullptr;
+    QTRY_VERIFY((error = findItem(window()->contentItem(), QStringLiteral("addUrlError"))) && error->isVisible());
+    QCOMPARE(error->property("text").toString(), QStringLiteral("This link is not a supported audio source."));
+    // Every part the user needs lies inside the window, once the sheet has settled.
+    const QRectF inWindow(QPointF(0, 0), window()->contentItem()->size());
+    const auto shownWhole = [&](const QString &name) {
+        QQuickItem *item = findItem(window()->contentItem(), name);
+        if (!item || !item->isVisible() || item->width() <= 0 || item->height() <= 0)
+            return false;
+        return inWindow.contains(item->mapRectToScene(QRectF(0, 0, item->width(), item->height())));
+    };
+    QTRY_VERIFY(shownWhole(QStringLiteral("addUrlError")));
+    QTRY_VERIFY(shownWhole(QStringLiteral("addUrlKindText")));
+    QTRY_VERIFY(shownWhole(QStringLiteral("addUrlPreview")));
+    QCOMPARE(findItem(window()->contentItem(), QStringLiteral("addUrlKindText"))->property("text").toString(),
+             QStringLiteral("Supported: direct audio links (.mp3, .m4a) and YouTube."));
+    // Mending the link clears the answer, and Preview takes it.
+    field->setProperty("text", QStringLiteral("http://127.0.0.1:9/file.mp3"));
+    QTRY_VERIFY(!error->isVisible());
+    QQuickItem *preview = findItem(window()->contentItem(), QStringLiteral("addUrlPreview"));
+    QTRY_VERIFY(preview->property("enabled").toBool());
+    QVERIFY(shownWhole(QStringLiteral("addUrlPreview")));
+    QMetaObject::invokeMethod(sheet, "close");
+    QTRY_VERIFY(!sheet->property("visible").toBool());
 }
 
 // Three entries the sheet appended to a "From Links" of two: with nothing playing the page plays

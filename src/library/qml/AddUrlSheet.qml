@@ -289,9 +289,10 @@ ResponsiveBottomSheet {
                 }
             }
 
-            // The kind of the link, and Preview.
+            // The kind of the link, and Preview; under an error too, so the sheet still says what it
+            // takes and Preview tries again.
             Column {
-                visible: !body.showsError && !body.showsSelector && !body.showsPlaylist && !body.showsTrack
+                visible: !body.showsSelector && !body.showsPlaylist && !body.showsTrack
                 width: parent.width
                 spacing: 10
                 RowLayout {
