@@ -111,7 +111,7 @@ QRect programWindow(const QProcess &program, QString *id)
             rect = QRect(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(), m.captured(4).toInt());
         return rect.isValid();
     },
-                    60000);
+                                                        60000);
     return rect;
 }
 
@@ -224,8 +224,7 @@ void OneHomeTest::userScriptHandedAtTheStartIsAsked()
     const QRect window = programWindow(program.process, &id);
     QVERIFY(window.isValid());
     const auto installed = [&home] {
-        return prefsValues(home).value("corvane_userscripts_v1"_L1).toObject().value("value"_L1).toString().contains(
-            u"One home probe"_s);
+        return prefsValues(home).value("corvane_userscripts_v1"_L1).toObject().value("value"_L1).toString().contains(u"One home probe"_s);
     };
     QVERIFY(!installed());
     // The sheet's INSTALL is the right one of its two buttons at its foot, in the accent's red. It is
