@@ -235,6 +235,9 @@ struct Composition {
     // The online-video playlists the pages add to, the sync copies and their screen shows.
     std::unique_ptr<downloadsui::OnlineVideoPlaylistService> videoPlaylists;
     std::unique_ptr<accounts::FailureReportService> failureReports;
+    // The system notices of running downloads, which the queue, the quick downloader, the
+    // downloads screens and the start-up steps share; let go after all of them.
+    std::unique_ptr<downloads::BackgroundDownloadService> downloadNotices;
     std::unique_ptr<downloads::Installed> downloadQueue;
     // The page-link downloads (the extraction service) and the video-site service, which the audio
     // library's playlists and the quick downloader use.
@@ -280,17 +283,19 @@ void composeEngines(Composition &c, const Launch &launch, bool primary)
     c.failureReports = accounts::installFailureReports(c.platformLayers->http);
     // A detached tab window shares the temporary folder with the running program: only the program
     // that owns the profile sweeps it.
+    c.downloadNotices = std::make_unique<downloads::BackgroundDownloadService>();
     c.downloadQueue = downloads::install(c.platformLayers->prefs, c.platformLayers->launcher, c.storageParts->service,
                                          platform::Paths::instance(),
                                          launch.detachedWindow ? downloads::ProgramRole::Detached : downloads::ProgramRole::Primary,
-                                         &downloads::NetworkInformationConnectivity::systemMedium, c.failureReports.get());
+                                         &downloads::NetworkInformationConnectivity::systemMedium, c.failureReports.get(),
+                                         c.downloadNotices.get());
     c.transfers = std::make_unique<downloads::DownloadService>(downloads::DownloadService::Options{});
     // The video-site service and its downloads into the queue, before the audio library's
     // playlists that list through it.
     c.videoSite = downloads::installVideoSite(*c.downloadQueue->queue, c.storageParts->service,
                                               &downloads::NetworkInformationConnectivity::systemMedium);
     downloadsui::install({.queue = c.downloadQueue->queue.get(),
-                          .notices = &downloads::BackgroundDownloadService::instance(),
+                          .notices = c.downloadNotices.get(),
                           .storage = &c.storageParts->service,
                           .launcher = &c.platformLayers->launcher,
                           .shareSheet = &c.platformLayers->shareSheet,
@@ -350,7 +355,7 @@ void composeQuickDownloader(Composition &c)
                                         .videoSite = *c.videoSite->service,
                                         .transfers = *c.transfers,
                                         .queue = *c.downloadQueue->queue,
-                                        .notices = downloads::BackgroundDownloadService::instance(),
+                                        .notices = *c.downloadNotices,
                                         .storage = c.storageParts->service,
                                         .downloadSucceeded =
                                             [rating] {
@@ -510,7 +515,7 @@ bool openWindow(host::HostWindow &window, QGuiApplication &app, Composition &c)
 std::unique_ptr<shell::Installed> installShell(host::HostWindow &window, const Launch &launch, Composition &c)
 {
     qCDebug(lcHost) << "entry arguments:" << launch.arguments.size();
-    shell::setScreenCalls(app::screenCalls());
+    shell::setScreenCalls(app::screenCalls(*c.downloadNotices));
     auto shellParts = shell::install({
         .window = &window,
         .engine = &window.engine(),

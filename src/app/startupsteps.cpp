@@ -267,7 +267,7 @@ public:
     }
     QCoro::Task<> initBackgroundDownloads() override
     {
-        downloads::BackgroundDownloadService::instance().initialize();
+        m_downloads.notices().initialize();
         // The page download records left running follow their restored tasks again once it says so.
         m_downloads.restore();
         co_return;
@@ -370,10 +370,11 @@ public:
         // One notification plug-in per process: its taps reach the download notices, whose tap
         // signal hands every payload to the service.
         if (!service.hasPluginStarter())
-            service.setPlugin({nullptr, [] {
-                                   auto &notices = downloads::BackgroundDownloadService::instance();
-                                   notices.initialize();
-                                   QObject::connect(&notices, &downloads::BackgroundDownloadService::notificationTapped,
+            service.setPlugin({nullptr, [notices = QPointer(&m_downloads.notices())] {
+                                   if (!notices)
+                                       return platform::Status();
+                                   notices->initialize();
+                                   QObject::connect(notices, &downloads::BackgroundDownloadService::notificationTapped,
                                                     &desktop::NotificationService::instance(),
                                                     &desktop::NotificationService::handleNotificationPayload, Qt::UniqueConnection);
                                    return platform::Status();
@@ -400,7 +401,7 @@ public:
         if (auto *s = qobject_cast<desktop::NotificationService *>(service))
             s->setLanguage(code);
         // The download notices speak the app's language from the start too.
-        downloads::BackgroundDownloadService::instance().setLanguage(code);
+        m_downloads.notices().setLanguage(code);
         co_return;
     }
 
@@ -608,11 +609,16 @@ QCoro::Task<> setStartedNotificationLanguage(QString code)
 
 } // namespace
 
-shell::ScreenCalls screenCalls()
+shell::ScreenCalls screenCalls(downloads::BackgroundDownloadService &notices)
 {
     return {.requestDefaultBrowser = [] { return desktop::DefaultBrowserService::instance().requestDefault(); },
             .requestNotificationPermission = [] { return desktop::NotificationService::instance().requestOsPermission(); },
-            .setNotificationLanguage = &setStartedNotificationLanguage};
+            .setNotificationLanguage = &setStartedNotificationLanguage,
+            .setDownloadNoticeLanguage =
+                [notices = QPointer(&notices)](const QString &code) {
+                    if (notices)
+                        notices->setLanguage(code);
+                }};
 }
 
 

@@ -20,6 +20,7 @@ class AudioArtworkService;
 class AudioUrlService;
 }
 namespace corvane::downloads {
+class BackgroundDownloadService;
 class CentralDownloadManager;
 }
 namespace corvane::extensions {
@@ -112,7 +113,8 @@ std::unique_ptr<shell::BootstrapServices> makeDefaultBootstrapServices(filtering
                                                                        DefaultStartupSteps::FrameHook *firstFrameHook = nullptr);
 
 // What the shell's start-up screens and the settings' default-browser row call: the default-browser
-// service, the notification service's permission and language.
-shell::ScreenCalls screenCalls();
+// service, the notification service's permission and language, and the language of the download
+// notices.
+shell::ScreenCalls screenCalls(downloads::BackgroundDownloadService &notices);
 
 } // namespace corvane::app

@@ -38,12 +38,6 @@ BackgroundDownloadService::BackgroundDownloadService(platform::Notifier *notifie
 {
 }
 
-BackgroundDownloadService &BackgroundDownloadService::instance()
-{
-    static BackgroundDownloadService service;
-    return service;
-}
-
 platform::Notifier &BackgroundDownloadService::notifier() const
 {
     return m_notifier ? *m_notifier : platform::Notifier::instance();

@@ -23,10 +23,9 @@ public:
     static constexpr int kCompleteId = 901;
     static constexpr int kFailedId = 902;
 
+    // Over notifier (null: the installed Notifier). The program makes one and hands it to the
+    // queue, the quick downloader, the downloads screens and the start-up steps.
     explicit BackgroundDownloadService(platform::Notifier *notifier = nullptr, QObject *parent = nullptr);
-
-    // The process's service, over the installed Notifier.
-    static BackgroundDownloadService &instance();
 
     void initialize();
     void startDownload(const QString &key, const QString &fileName);

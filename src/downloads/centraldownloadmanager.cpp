@@ -139,8 +139,10 @@ CentralDownloadManager::CentralDownloadManager(Services services, QObject *paren
         static StorageFileSaver storageSaver(storage::StorageService::instance());
         m_services.saver = &storageSaver;
     }
-    if (!m_services.notices)
-        m_services.notices = &BackgroundDownloadService::instance();
+    if (!m_services.notices) {
+        m_ownNotices = std::make_unique<BackgroundDownloadService>();
+        m_services.notices = m_ownNotices.get();
+    }
     if (!m_services.http)
         m_services.http = &platform::HttpClient::instance();
     if (!m_services.downloadOnWifiOnly)

@@ -52,7 +52,7 @@ public:
     struct Services {
         IFileSaver *saver = nullptr;                  // null: the storage service
         platform::HttpClient *http = nullptr;         // null: HttpClient::instance()
-        BackgroundDownloadService *notices = nullptr; // null: BackgroundDownloadService::instance()
+        BackgroundDownloadService *notices = nullptr; // null: notices of the queue's own
         IFailureReporter *reporter = nullptr;         // null: failures are only logged
         IConnectivity *connectivity = nullptr;        // null: never waits for Wi-Fi
         // Read when needed, never written (null: the browser preferences downloadOnWifiOnly and
@@ -78,6 +78,9 @@ public:
 
     explicit CentralDownloadManager(Services services, QObject *parent = nullptr);
     ~CentralDownloadManager() override;
+
+    // The notices the queue's downloads show (those it was handed, or its own).
+    BackgroundDownloadService &notices() const { return *m_services.notices; }
 
     // Reads the stored task records and continues every download that was running.
     void restore();
@@ -220,6 +223,7 @@ private:
     QCoro::Task<void> saveAndComplete(EntryPtr entry, quint64 generation, QString source, bool segmented);
     QCoro::Task<void> sleep(qint64 ms);
 
+    std::unique_ptr<BackgroundDownloadService> m_ownNotices; // when none were handed
     Services m_services;
     QList<EntryPtr> m_tasks;
     QSet<QString> m_autoOpened;

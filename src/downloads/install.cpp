@@ -9,7 +9,7 @@ namespace corvane::downloads {
 std::unique_ptr<Installed> install(platform::PrefsStore &records, platform::Launcher &launcher,
                                    storage::StorageService &storage, const platform::Paths &paths,
                                    ProgramRole role, NetworkInformationConnectivity::MediumSource medium,
-                                   IFailureReporter *reporter)
+                                   IFailureReporter *reporter, BackgroundDownloadService *notices)
 {
     if (role == ProgramRole::Primary)
         paths.sweepTempRoot(CentralDownloadManager::storedTemporaryNames(records));
@@ -19,6 +19,7 @@ std::unique_ptr<Installed> install(platform::PrefsStore &records, platform::Laun
     services.storage = &storage;
     services.connectivity = &installed->connectivity;
     services.reporter = reporter;
+    services.notices = notices;
     services.openFile = [&launcher](const QString &path) { return launcher.openFile(path); };
     installed->queue = std::make_unique<CentralDownloadManager>(services);
     return installed;

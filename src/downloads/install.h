@@ -37,10 +37,11 @@ enum class ProgramRole { Primary,
 // and drops finished tasks whose file leaves storage. Before it starts, the private temporary root
 // is swept of everything a crash or an early quit left there but the partial files of the tasks
 // the records keep for running again; a detached window sweeps nothing, since what lies there may
-// be held by the running program. Failed downloads go to reporter (none: they are only logged).
+// be held by the running program. Failed downloads go to reporter (none: they are only logged);
+// the downloads show notices (none: the queue's own).
 std::unique_ptr<Installed> install(platform::PrefsStore &records, platform::Launcher &launcher,
                                    storage::StorageService &storage, const platform::Paths &paths,
                                    ProgramRole role, NetworkInformationConnectivity::MediumSource medium,
-                                   IFailureReporter *reporter = nullptr);
+                                   IFailureReporter *reporter = nullptr, BackgroundDownloadService *notices = nullptr);
 
 } // namespace corvane::downloads

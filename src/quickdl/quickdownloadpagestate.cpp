@@ -46,9 +46,24 @@ private:
     QuickDownloadPageState &m_screen;
 };
 
+namespace {
+
+// The services with the notices they were handed, or with own ones made into own.
+QuickDownloadPageState::Services withNotices(QuickDownloadPageState::Services services,
+                                             std::unique_ptr<downloads::BackgroundDownloadService> &own)
+{
+    if (!services.notices) {
+        own = std::make_unique<downloads::BackgroundDownloadService>();
+        services.notices = own.get();
+    }
+    return services;
+}
+
+} // namespace
+
 QuickDownloadPageState::QuickDownloadPageState(Services services, QuickDownloadPage page, QObject *parent)
     : QObject(parent)
-    , m_services(std::move(services))
+    , m_services(withNotices(std::move(services), m_ownNotices))
     , m_page(std::move(page))
     , m_field({[this] { return m_mounted; }, [this] { m_analysis.process(); },
                [this](std::optional<QString> text) { m_browser.open(std::move(text)); },

@@ -80,7 +80,7 @@ public:
         // Switches the browser page's floating download button on; empty while no service offers it.
         std::function<void()> enableFloatingButton{};
         // The runs' shared services: the page-link downloads and the queue, which must be handed;
-        // the others, null: the process-wide instances.
+        // null notices: the page state's own; null storage: the process-wide one.
         downloads::DownloadService *transfers = nullptr;
         downloads::CentralDownloadManager *queue = nullptr;
         downloads::BackgroundDownloadService *notices = nullptr;
@@ -169,6 +169,7 @@ private:
     void clearForNewLink();
     void clearForAnotherLink();
 
+    std::unique_ptr<downloads::BackgroundDownloadService> m_ownNotices; // when none were handed
     Services m_services;
     QuickDownloadPage m_page;
     bool m_mounted = false;

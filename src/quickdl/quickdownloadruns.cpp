@@ -183,7 +183,7 @@ downloads::CentralDownloadManager &QuickDownloadRuns::queue() const
 
 downloads::BackgroundDownloadService &QuickDownloadRuns::notices() const
 {
-    return m_services.notices ? *m_services.notices : downloads::BackgroundDownloadService::instance();
+    return *m_services.notices; // every owner hands them: the page state's own when it was given none
 }
 
 storage::StorageService &QuickDownloadRuns::storage() const

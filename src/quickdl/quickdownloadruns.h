@@ -50,7 +50,7 @@ class QuickDownloadRuns : public QObject {
 public:
     struct Services {
         IVideoSiteSource *videoSite = nullptr;
-        // The page-link downloads and the queue must be handed; the others, null: the process's.
+        // The page-link downloads, the queue and the notices must be handed; null storage: the process's.
         downloads::DownloadService *transfers = nullptr;
         downloads::CentralDownloadManager *queue = nullptr;
         downloads::BackgroundDownloadService *notices = nullptr;

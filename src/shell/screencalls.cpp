@@ -1,7 +1,5 @@
 #include "shell/screencalls.h"
 
-#include "downloads/backgrounddownloadservice.h"
-
 namespace corvane::shell {
 
 namespace {
@@ -32,6 +30,10 @@ QCoro::Task<> setNotificationLanguage(QString code)
     return nothing();
 }
 
-void setDownloadNoticeLanguage(const QString &code) { downloads::BackgroundDownloadService::instance().setLanguage(code); }
+void setDownloadNoticeLanguage(const QString &code)
+{
+    if (calls().setDownloadNoticeLanguage)
+        calls().setDownloadNoticeLanguage(code);
+}
 
 } // namespace corvane::shell

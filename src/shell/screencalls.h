@@ -18,13 +18,14 @@ struct ScreenCalls {
     std::function<QCoro::Task<>()> requestNotificationPermission;
     // Sets the language of the notification service once it has started (before: nothing).
     std::function<QCoro::Task<>(QString code)> setNotificationLanguage;
+    // Sets the language of the download notices (not stored).
+    std::function<void(const QString &code)> setDownloadNoticeLanguage;
 };
 void setScreenCalls(ScreenCalls calls);
 
 QCoro::Task<> requestDefaultBrowser();
 QCoro::Task<> requestNotificationPermission();
 QCoro::Task<> setNotificationLanguage(QString code);
-// The language of the background download service's notices (not stored).
 void setDownloadNoticeLanguage(const QString &code);
 
 } // namespace corvane::shell

@@ -1,3 +1,4 @@
+#include "downloads/backgrounddownloadservice.h"
 #include "downloads/centraldownloadmanager.h"
 #include "extensions/extensionthemeservice.h"
 #include "browser/browsinglibrary.h"
@@ -35,6 +36,7 @@
 #include "platform/pingate.h"
 #include "platform/securestore.h"
 #include "shell/applockgate.h"
+#include "shell/screencalls.h"
 #include "storage/keptprivatetabs.h"
 #include "audio/audioartworkservice.h"
 #include "audio/audioservices.h"
@@ -127,8 +129,11 @@ void StartupWiringTest::startupRestoresTheQueueItIsGiven()
                              {u"errorMessage"_s, u"stopped"_s}};
     records.setString(downloads::CentralDownloadManager::recordsKey(),
                       QString::fromUtf8(QJsonDocument(QJsonArray{record}).toJson(QJsonDocument::Compact)));
+    // The program's download notices, handed to the queue the start-up is given.
+    downloads::BackgroundDownloadService notices;
     downloads::CentralDownloadManager::Services kept;
     kept.records = &records;
+    kept.notices = &notices;
     downloads::CentralDownloadManager queue{kept};
     QSignalSpy restored(&queue, &downloads::CentralDownloadManager::restored);
     QVERIFY(!queue.taskById(u"kept-1"_s));
@@ -136,8 +141,8 @@ void StartupWiringTest::startupRestoresTheQueueItIsGiven()
     extensions::ExtensionThemeService extensionThemes;
     audio::AudioArtworkService catalogue;
     audio::AudioUrlService links;
+    library::PlayHistoryService history(records, [] {});
     filtering::UserScriptService scripts;
-    library::PlayHistoryService history(platform::PrefsStore::instance(), [] {});
     app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, queue};
     awaitTask(steps.bootstrapServices().initBackgroundDownloads());
 
@@ -146,6 +151,14 @@ void StartupWiringTest::startupRestoresTheQueueItIsGiven()
     QVERIFY(task);
     QCOMPARE(task->fileName, u"kept.mp4"_s);
     QCOMPARE(task->status, downloads::DownloadStatus::Failed);
+
+    // The app's language reaches those notices, and the language picker's call does too.
+    awaitTask(steps.bootstrapServices().setNotificationLanguage(nullptr, u"fr"_s));
+    QCOMPARE(notices.language(), u"fr"_s);
+    shell::setScreenCalls(app::screenCalls(notices));
+    shell::setDownloadNoticeLanguage(u"ja"_s);
+    shell::setScreenCalls({});
+    QCOMPARE(notices.language(), u"ja"_s);
 }
 
 // The lock gate's switch is the browser preference appLockEnabled: read when the preferences are

@@ -70,16 +70,19 @@ void NotificationStartupTest::startupOffersTheServiceOnlyOnceItStarted()
     QVERIFY(service.isInitialized());
     QCOMPARE(service.language(), u"fr"_s);
     QCOMPARE(prefs.getString(u"notification_language"_s), u"fr"_s);
-    QCOMPARE(downloads::BackgroundDownloadService::instance().language(), u"fr"_s);
+    QCOMPARE(downloadQueue.notices().language(), u"fr"_s);
 
     // A tapped download notice opens the downloads screen, once.
     emit notifier.activated(u"{\"target\":\"downloads\",\"source\":\"download_complete\",\"title\":\"a.mp4\"}"_s);
     QCOMPARE(opened, QStringList{u"downloads"_s});
 
     // The language picker's call, as the composition root sets it, reaches the started service.
-    setScreenCalls(app::screenCalls());
+    setScreenCalls(app::screenCalls(downloadQueue.notices()));
     QCoro::waitFor(setNotificationLanguage(u"ja"_s));
     QCOMPARE(service.language(), u"ja"_s);
+    setDownloadNoticeLanguage(u"ja"_s);
+    QCOMPARE(downloadQueue.notices().language(), u"ja"_s);
+    setScreenCalls({});
     platform::Notifier::setInstance(nullptr);
 }
 

@@ -5,6 +5,7 @@
 #include "shell/languageselectionstate.h"
 #include "shell/localenotifier.h"
 #include "shell/myappstate.h"
+#include "shell/screencalls.h"
 #include "shell/onboardingart.h"
 #include "uikit/ossellogo.h"
 #include "uikit/responsive.h"
@@ -12,6 +13,7 @@
 #include "shell/splashscreenstate.h"
 
 #include <QAbstractItemModelTester>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -277,6 +279,12 @@ void ShellStatesTest::languagePick()
     FakeClock clock;
     LocaleNotifier locale(corvane::i18n::AppLocale(u"pt"_s, u"BR"_s));
     offerLocale(&locale);
+    // The download notices the composition root hands the screens' calls.
+    corvane::downloads::BackgroundDownloadService notices;
+    ScreenCalls calls;
+    calls.setDownloadNoticeLanguage = [&notices](const QString &code) { notices.setLanguage(code); };
+    setScreenCalls(std::move(calls));
+    const auto noCalls = qScopeGuard([] { setScreenCalls({}); });
     LanguageSelectionState state;
     state.highlightCurrent(locale.code());
     QCOMPARE(state.selected(), u"pt_BR"_s);
@@ -289,7 +297,7 @@ void ShellStatesTest::languagePick()
     QCOMPARE(state.headerText(), u"Sprache"_s);
     QCOMPARE(state.searchHint(), u"Sprachen suchen"_s);
     QTRY_COMPARE(locale.code(), u"de"_s);
-    QCOMPARE(corvane::downloads::BackgroundDownloadService::instance().language(), u"de"_s);
+    QCOMPARE(notices.language(), u"de"_s);
     QCOMPARE(m_prefs.getString(u"app_language"_s), u"de"_s);
     QCOMPARE(m_prefs.getString(u"languageCode"_s), u"de"_s);
     state.pick(u"fr"_s); // busy: ignored

@@ -12,9 +12,10 @@
 namespace corvane::testsupport {
 
 // The quick-download screen as the composition root installs it, with its own page-link downloads
-// and video-site service (which never warms the player API) beside the queue it is handed and the
-// program's notices and storage. The screens go before the services they were handed.
+// and video-site service (which never warms the player API) and download notices, beside the queue
+// it is handed and the program's storage. The screens go before the services they were handed.
 struct ProgramQuickDownload {
+    downloads::BackgroundDownloadService notices;
     downloads::DownloadService transfers{downloads::DownloadService::Options{}};
     downloads::YoutubeDownloadService videoSite{downloads::YoutubeDownloadService::Options{.connectivity = nullptr, .prewarm = false, .tempDir = {}}};
     std::unique_ptr<quickdl::Installed> installed;
@@ -29,7 +30,7 @@ inline std::unique_ptr<ProgramQuickDownload> installProgramQuickDownload(downloa
                                            .videoSite = program->videoSite,
                                            .transfers = program->transfers,
                                            .queue = queue,
-                                           .notices = downloads::BackgroundDownloadService::instance(),
+                                           .notices = program->notices,
                                            .storage = storage::StorageService::instance(),
                                            .downloadSucceeded = {},
                                            .sessionStarted = {}});
