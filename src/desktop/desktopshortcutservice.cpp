@@ -56,7 +56,10 @@ QString DesktopShortcutBinding::displayLabel() const
     // The key names as the keyboard of the user's language prints them ("Strg", "Umschalt", "Pos1"),
     // from the toolkit's translations of its own shortcut texts; a name it does not translate (a
     // letter, "Win") stays as it is.
-    const auto native = [](const QString &name) { return QCoreApplication::translate("QShortcut", name.toUtf8().constData()); };
+    static constexpr char toolkitShortcuts[] = "QShortcut";
+    const auto native = [](const QString &name) {
+        return QCoreApplication::translate(toolkitShortcuts, name.toUtf8().constData());
+    };
     QStringList parts;
     if (control)
         parts.append(native(QStringLiteral("Ctrl")));

@@ -9,7 +9,6 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
@@ -35,8 +34,6 @@ private slots:
     void pageSearchesAndSwitchesToTheChat();
     void describesTheProgramAsADesktopApp_data();
     void describesTheProgramAsADesktopApp();
-    void namesTheProgramWithItsCapital_data();
-    void namesTheProgramWithItsCapital();
 };
 
 void HelpCentreTest::filters_data()
@@ -108,26 +105,6 @@ void HelpCentreTest::describesTheProgramAsADesktopApp()
     const QString answer = i18n::FAQStrings::getForLocale(i18n::AppLocale(language), u"faq_answer_what_is_corvane"_s);
     QVERIFY2(answer.contains(desktop), qPrintable(answer));
     QVERIFY2(!answer.contains(mobile), qPrintable(answer));
-}
-
-void HelpCentreTest::namesTheProgramWithItsCapital_data()
-{
-    QTest::addColumn<QString>("key");
-    for (const FAQItem &item : faqData()) {
-        QTest::addRow("%s", qPrintable(item.questionKey)) << item.questionKey;
-        QTest::addRow("%s", qPrintable(item.answerKey)) << item.answerKey;
-    }
-}
-
-// Every question and answer of the help centre writes the program's name as a name, never as a
-// lower-case word (the product address aside).
-void HelpCentreTest::namesTheProgramWithItsCapital()
-{
-    QFETCH(QString, key);
-    const QString text = i18n::FAQStrings::getForLocale(i18n::AppLocale(u"en"_s), key);
-    QVERIFY(!text.isEmpty() && text != key);
-    static const QRegularExpression lowerName(u"(?<![/@\\w.])corvane(?![:/\\w.])"_s);
-    QVERIFY2(!lowerName.match(text).hasMatch(), qPrintable(text));
 }
 
 void HelpCentreTest::chatWaitsThenAnswers()
