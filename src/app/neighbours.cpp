@@ -276,6 +276,7 @@ desktop::CommandScreens::Routes commandRoutes(std::function<bool()> navigatorRea
     routes.lockedFolder = pushPage(QStringLiteral("qrc:/Corvane/Storage/qml/LockedFolderPage.qml"));
     routes.audioLibrary = &openAudioLibraryScreen;
     routes.assistant = &assistant::openChatSheet;
+    routes.extensionLibrary = pushPage(QStringLiteral("qrc:/Corvane/Extensions/qml/ExtensionLibraryPage.qml"));
     routes.newBrowserPage = [] {
         navigation::BrowserSession::instance().openInNewTab(settings::BrowserPrefs::instance().searchEngine().homeUrl());
     };
@@ -289,8 +290,17 @@ desktop::DesktopPageCommands::Services pageCommandServices()
     const chrome::ChromeNeighbours chrome = chromeNeighbours();
     desktop::DesktopPageCommands::Services commands;
     commands.savePage = chrome.saveCurrentPage;
-    commands.showHistory = chrome.showHistory;
-    commands.showBookmarks = chrome.showBookmarks;
+    // Away from a browser page the start screen's sheets open on the start screen, over nothing
+    // else.
+    const auto onStartScreen = [](const desktop::DesktopPageCommands::PageAction &show) {
+        return [show](browser::PlatformBrowserPageState *page) {
+            if (!page)
+                platform::AppNavigator::instance().popToRoot();
+            show(page);
+        };
+    };
+    commands.showHistory = onStartScreen(chrome.showHistory);
+    commands.showBookmarks = onStartScreen(chrome.showBookmarks);
     // The about dialog is the settings hub's: the hub opens with it shown.
     commands.showAbout = [](browser::PlatformBrowserPageState *) {
         platform::AppNavigator::instance().push(QUrl(QStringLiteral("qrc:/Corvane/Settings/qml/SettingsPage.qml")),

@@ -37,6 +37,7 @@ bool CommandScreens::openScreen(const QString &command)
         {QStringLiteral("new_tab"), {&r.newBrowserPage, "new_tab"}},
         {QStringLiteral("new_incognito_tab"), {&r.newPrivateBrowserPage, "new_incognito_tab"}},
         {QStringLiteral("ossel_assistant"), {&r.assistant, "ossel_assistant"}},
+        {QStringLiteral("extensions"), {&r.extensionLibrary, "extensions"}},
     };
     const auto it = table.constFind(command);
     if (it == table.constEnd())

@@ -27,6 +27,8 @@ public:
         std::function<void()> newBrowserPage;
         std::function<void()> newPrivateBrowserPage;
         std::function<void()> assistant;
+        // The installed extensions, for the extensions key away from a browser page.
+        std::function<void()> extensionLibrary;
         // Runs a callback after the next drawn frame.
         std::function<void(std::function<void()>)> afterFrame;
     };

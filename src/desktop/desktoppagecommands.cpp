@@ -156,8 +156,6 @@ namespace {
 bool needsPage(const QString &command)
 {
     static const QStringList commands = {
-        QStringLiteral("history"),
-        QStringLiteral("bookmarks"),
         QStringLiteral("find_in_page"),
         QStringLiteral("reload_page"),
         QStringLiteral("focus_address"),
@@ -170,7 +168,6 @@ bool needsPage(const QString &command)
         QStringLiteral("tabs_overview"),
         QStringLiteral("save_page"),
         QStringLiteral("bookmark_page"),
-        QStringLiteral("extensions"),
         QStringLiteral("detach_current_tab"),
         QStringLiteral("split_with_next_tab"),
         QStringLiteral("close_split_view"),
@@ -214,7 +211,8 @@ bool DesktopPageCommands::openScreen(const QString &command, browser::PlatformBr
 namespace {
 
 // The commands that open a screen through one of the composition root's actions; those marked
-// for a page run only with one.
+// for a page run only with one. The history and the bookmarks are the start screen's sheets: they
+// open without a page too, with no tab opened for them.
 struct ScreenAction {
     const char *id;
     DesktopPageCommands::PageAction DesktopPageCommands::Services::*action;
@@ -226,8 +224,8 @@ constexpr ScreenAction kScreenActions[] = {
     {"faq", &DesktopPageCommands::Services::showHelp, false},
     {"keyboard_shortcuts", &DesktopPageCommands::Services::showKeyboardShortcuts, false},
     {"save_page", &DesktopPageCommands::Services::savePage, true},
-    {"history", &DesktopPageCommands::Services::showHistory, true},
-    {"bookmarks", &DesktopPageCommands::Services::showBookmarks, true},
+    {"history", &DesktopPageCommands::Services::showHistory, false},
+    {"bookmarks", &DesktopPageCommands::Services::showBookmarks, false},
     {"split_with_next_tab", &DesktopPageCommands::Services::splitWithNextTab, true},
     {"close_split_view", &DesktopPageCommands::Services::closeSplitView, true},
     {"show_tab_context_menu", &DesktopPageCommands::Services::showTabContextMenu, true},

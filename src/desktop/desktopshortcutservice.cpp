@@ -5,6 +5,7 @@
 #include "platform/checkednumbers.h"
 #include "platform/prefsstore.h"
 
+#include <QCoreApplication>
 #include <QJsonDocument>
 #include <QKeySequence>
 
@@ -52,16 +53,23 @@ QString DesktopShortcutBinding::prettyKey(const QString &label)
 
 QString DesktopShortcutBinding::displayLabel() const
 {
+    // The key names as the keyboard of the user's language prints them ("Strg", "Umschalt", "Pos1"),
+    // from the toolkit's translations of its own shortcut texts; a name it does not translate (a
+    // letter, "Win") stays as it is.
+    static constexpr char toolkitShortcuts[] = "QShortcut";
+    const auto native = [](const QString &name) {
+        return QCoreApplication::translate(toolkitShortcuts, name.toUtf8().constData());
+    };
     QStringList parts;
     if (control)
-        parts.append(QStringLiteral("Ctrl"));
+        parts.append(native(QStringLiteral("Ctrl")));
     if (alt)
-        parts.append(QStringLiteral("Alt"));
+        parts.append(native(QStringLiteral("Alt")));
     if (shift)
-        parts.append(QStringLiteral("Shift"));
+        parts.append(native(QStringLiteral("Shift")));
     if (meta)
         parts.append(QStringLiteral("Win"));
-    parts.append(prettyKey(keyLabel));
+    parts.append(native(prettyKey(keyLabel)));
     return parts.join(QLatin1Char('+'));
 }
 

@@ -97,6 +97,7 @@ const QHash<QString, char32_t> &glyphCodes()
         {QStringLiteral("shield"), 0xe9e0},
         {QStringLiteral("shield_moon"), 0xeaa9},
         {QStringLiteral("skip_next"), 0xe044},
+        {QStringLiteral("star_border"), 0xe83a},
         {QStringLiteral("support_agent"), 0xf0e2},
         {QStringLiteral("swipe"), 0xe9ec},
         {QStringLiteral("text_fields"), 0xe262},

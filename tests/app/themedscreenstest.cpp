@@ -336,6 +336,8 @@ private slots:
     void directionIconsTurnRoundRightToLeft();
     void actionsSayWholePhrases_data();
     void actionsSayWholePhrases();
+    void playerTransportFollowsItsTimeline_data();
+    void playerTransportFollowsItsTimeline();
     void directionGlyphsMirrorRightToLeft_data();
     void directionGlyphsMirrorRightToLeft();
     void textsMirrorRightToLeft_data();
@@ -2001,6 +2003,37 @@ QHash<QString, Pointing> ThemedScreensTest::directionGlyphs(QQuickItem *screen)
     return out;
 }
 
+void ThemedScreensTest::playerTransportFollowsItsTimeline_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addRow("English") << u"en"_s;
+    QTest::addRow("Arabic") << u"ar"_s;
+}
+
+// The audio player's controls run the way its timeline runs, in every language: the position
+// (where playing started) on the side of "previous" and of the step back, the length on the side
+// of "next" and of the step forward.
+void ThemedScreensTest::playerTransportFollowsItsTimeline()
+{
+    QFETCH(QString, locale);
+    QQuickItem *shown = openScreenIn(u"audioPlayer"_s, locale);
+    QVERIFY(shown);
+    QCOMPARE(m_state->localeNotifier()->layoutDirection(), locale == "ar"_L1 ? Qt::RightToLeft : Qt::LeftToRight);
+    const auto middle = [shown](const char *name) {
+        QQuickItem *item = testsupport::findItem(shown, QString::fromLatin1(name));
+        return item ? item->mapToScene(QPointF(item->width() / 2, 0)).x() : qQNaN();
+    };
+    QTRY_VERIFY(middle("positionLabel") < middle("durationLabel"));
+    const bool timelineRunsRight = middle("positionLabel") < middle("durationLabel");
+    const std::pair<const char *, const char *> pairs[] = {
+        {"previousButton", "nextButton"}, {"replayTen", "forwardTen"}, {"shuffleButton", "speedChip"}};
+    for (const auto &[start, end] : pairs) {
+        const double a = middle(start), b = middle(end);
+        QVERIFY2(!qIsNaN(a) && !qIsNaN(b), start);
+        QVERIFY2((a < b) == timelineRunsRight, qPrintable(u"%1 at %2, %3 at %4"_s.arg(QLatin1StringView(start)).arg(a).arg(QLatin1StringView(end)).arg(b)));
+    }
+}
+
 void ThemedScreensTest::directionGlyphsMirrorRightToLeft_data()
 {
     QTest::addColumn<QString>("screen");
@@ -2242,7 +2275,15 @@ void ThemedScreensTest::textsShowWhole()
     QQuickItem *item = nullptr;
     QTRY_VERIFY((item = itemNamed(text)) && item->isVisible() && item->width() > 0);
     m_window->grabWindow();
-    QVERIFY2(!item->property("truncated").toBool(), qPrintable(item->property("text").toString()));
+    const QString shownText = item->property("text").toString();
+    QVERIFY2(!item->property("truncated").toBool(), qPrintable(shownText));
+    // Its lines break between words, never inside one: no more lines than words, none wider than
+    // the text.
+    const qsizetype words = shownText.split(QRegularExpression(u"\\s+"_s), Qt::SkipEmptyParts).size();
+    const int lines = item->property("lineCount").toInt();
+    QVERIFY2(lines <= words, qPrintable(u"\"%1\" on %2 lines"_s.arg(shownText).arg(lines)));
+    QVERIFY2(item->property("contentWidth").toDouble() <= item->width() + 1,
+             qPrintable(u"\"%1\" %2 wide in %3"_s.arg(shownText).arg(item->property("contentWidth").toDouble()).arg(item->width())));
 }
 
 void ThemedScreensTest::addButtonKeepsOffThePanelEdge_data()

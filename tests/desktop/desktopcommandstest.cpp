@@ -117,6 +117,8 @@ private slots:
     void zoomStaysWithinBounds();
     void detachFailureKeepsTheTab();
     void shortcutWithoutPagePushesOneAndRedispatches();
+    void shortcutWithoutPageOpensNoTab_data();
+    void shortcutWithoutPageOpensNoTab();
     void shortcutRoutesWithPageAlive_data();
     void shortcutRoutesWithPageAlive();
     void unknownRouteIsLogged();
@@ -349,15 +351,47 @@ void DesktopCommandsTest::shortcutWithoutPagePushesOneAndRedispatches()
     routes.afterFrame = [&frames](std::function<void()> callback) { frames.append(std::move(callback)); };
     CommandScreens::instance().setRoutes(routes);
 
-    testsupport::awaitTask(CommandScreens::instance().dispatch(QStringLiteral("history")));
+    testsupport::awaitTask(CommandScreens::instance().dispatch(QStringLiteral("save_page")));
     QCOMPARE(log.events, QStringList{QStringLiteral("push browser")});
-    // One frame later nothing yet; the frame after, the history opens in the new page.
+    // One frame later nothing yet; the frame after, the page is saved from the new page.
     QCOMPARE(frames.size(), 1);
     frames.takeFirst()();
-    QVERIFY(!log.contains(QStringLiteral("history")));
+    QVERIFY(!log.contains(QStringLiteral("save_page")));
     QCOMPARE(frames.size(), 1);
     frames.takeFirst()();
-    QTRY_VERIFY(log.contains(QStringLiteral("history")));
+    QTRY_VERIFY(log.contains(QStringLiteral("save_page")));
+    CommandScreens::instance().setRoutes({});
+    DesktopPageCommands::instance().setServices({});
+}
+
+void DesktopCommandsTest::shortcutWithoutPageOpensNoTab_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("effect");
+    // From the start screen these keys open their own screen, not a browser tab at the search
+    // engine's home with the screen over it.
+    QTest::addRow("history") << "history"
+                             << "history";
+    QTest::addRow("bookmarks") << "bookmarks"
+                               << "bookmarks";
+    QTest::addRow("extensions") << "extensions"
+                                << "route:extensions";
+}
+
+void DesktopCommandsTest::shortcutWithoutPageOpensNoTab()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, effect);
+    Log log;
+    DesktopPageCommands::instance().setServices(recordingServices(log));
+    CommandScreens::Routes routes;
+    routes.newBrowserPage = [&log] { log.events.append(QStringLiteral("push browser")); };
+    routes.extensionLibrary = [&log] { log.events.append(QStringLiteral("route:extensions")); };
+    routes.afterFrame = [](std::function<void()> callback) { callback(); };
+    CommandScreens::instance().setRoutes(routes);
+
+    testsupport::awaitTask(CommandScreens::instance().dispatch(command));
+    QCOMPARE(log.events, QStringList{effect});
     CommandScreens::instance().setRoutes({});
     DesktopPageCommands::instance().setServices({});
 }

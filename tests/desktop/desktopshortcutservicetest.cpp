@@ -3,10 +3,14 @@
 #include "i18n/applocale.h"
 #include "platform/prefsstore.h"
 
+#include <QCoreApplication>
 #include <QJsonDocument>
+#include <QLibraryInfo>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
+#include <QTranslator>
 
 using namespace corvane;
 using namespace corvane::desktop;
@@ -44,6 +48,8 @@ private slots:
     void freshDefaultsHaveNoConflict();
     void defaultLabels_data();
     void defaultLabels();
+    void labelsInTheUserLanguage_data();
+    void labelsInTheUserLanguage();
     void storedOverridesAreRead();
     void invalidStoreKeepsWhatCameBefore();
     void storedKeyIdsAreChecked_data();
@@ -99,6 +105,35 @@ void DesktopShortcutServiceTest::defaultLabels()
 {
     QFETCH(QString, id);
     QFETCH(QString, label);
+    platform::PrefsStore prefs;
+    DesktopShortcutService service(&prefs);
+    QCOMPARE(service.bindingFor(id)->displayLabel(), label);
+}
+
+void DesktopShortcutServiceTest::labelsInTheUserLanguage_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<QString>("label");
+    QTest::addRow("German Ctrl") << u"de"_s << u"new_tab"_s << u"Strg+T"_s;
+    QTest::addRow("German Ctrl+Shift") << u"de"_s << u"new_incognito_tab"_s << u"Strg+Umschalt+N"_s;
+    QTest::addRow("German Home") << u"de"_s << u"app_home"_s << u"Alt+Pos1"_s;
+    QTest::addRow("German arrow") << u"de"_s << u"go_back"_s << u"Alt+←"_s;
+    // Arabic keyboards print the modifier names in Latin letters, as the toolkit's Arabic texts keep them.
+    QTest::addRow("Arabic Ctrl+Shift") << u"ar"_s << u"new_incognito_tab"_s << u"Ctrl+Shift+N"_s;
+}
+
+// With the toolkit's texts of the user's language installed (as the program installs them), the
+// key names read as that language's keyboards print them.
+void DesktopShortcutServiceTest::labelsInTheUserLanguage()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, id);
+    QFETCH(QString, label);
+    QTranslator toolkit;
+    QVERIFY(toolkit.load(u"qt_"_s + language, QLibraryInfo::path(QLibraryInfo::TranslationsPath)));
+    QVERIFY(QCoreApplication::installTranslator(&toolkit));
+    const auto removed = qScopeGuard([&toolkit] { QCoreApplication::removeTranslator(&toolkit); });
     platform::PrefsStore prefs;
     DesktopShortcutService service(&prefs);
     QCOMPARE(service.bindingFor(id)->displayLabel(), label);

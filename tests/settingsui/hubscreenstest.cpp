@@ -12,6 +12,7 @@
 #include "downloadsui/install.h"
 #include "i18n/applocale.h"
 #include "uikit/platformglyphs.h"
+#include "uikit/settingsstyle.h"
 #include "platform/appnavigator.h"
 #include "platform/clock.h"
 #include "platform/filepicker.h"
@@ -117,6 +118,7 @@ private slots:
     void notificationSettingsGoToTheLauncher();
     void diagnosticsPageGoesBack();
     void hubShowsNoSystemsLogo();
+    void everyHubRowShowsItsIconAndItsOwnSubtitle();
 
 private:
     QQuickItem *stack() const { return testsupport::findItem(m_window->contentItem(), QStringLiteral("stack")); }
@@ -463,6 +465,33 @@ void HubScreensTest::hubShowsNoSystemsLogo()
                  qPrintable(brand + QStringLiteral(" on ") + item->objectName()));
     }
     QVERIFY(brands > 0); // the follow-us rows still show their sites
+}
+
+// Every row of the hub that names an icon shows one (a name outside the set leaves an empty slot
+// before the text), and the keyboard shortcuts row does not call itself the toolbar.
+void HubScreensTest::everyHubRowShowsItsIconAndItsOwnSubtitle()
+{
+    QQuickItem *hub = top();
+    QVERIFY(hub);
+    QQuickItem *shortcuts = testsupport::findItem(hub, QStringLiteral("keyboardShortcutsTile"));
+    QVERIFY(shortcuts);
+    const QString toolbar = SettingsKit::text("browser_extra", "toolbar_section_label");
+    QVERIFY(!toolbar.isEmpty());
+    QVERIFY2(!shortcuts->property("subtitle").toString().contains(toolbar), qPrintable(shortcuts->property("subtitle").toString()));
+    QList<QQuickItem *> pending{hub};
+    QStringList rows;
+    while (!pending.isEmpty()) {
+        QQuickItem *item = pending.takeLast();
+        pending.append(item->childItems());
+        const QString icon = item->property("iconName").toString();
+        if (icon.isEmpty() || !item->property("title").isValid())
+            continue;
+        rows.append(item->property("title").toString());
+        QVERIFY2(!uikit::SettingsStyle::glyph(icon).text.isEmpty(),
+                 qPrintable(item->property("title").toString() + QStringLiteral(": ") + icon));
+    }
+    // The rating row is among them.
+    QVERIFY2(rows.contains(SettingsKit::text("settings", "rate_app")), qPrintable(rows.join(QStringLiteral(", "))));
 }
 
 QTEST_MAIN(HubScreensTest)

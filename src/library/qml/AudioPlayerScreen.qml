@@ -571,9 +571,12 @@ Page {
                 }
             }
 
-            // The transport row.
+            // The transport row, laid out as the timeline above it in every language: previous at
+            // the timeline's start, next at its end.
             RowLayout {
                 Layout.fillWidth: true
+                LayoutMirroring.enabled: false
+                LayoutMirroring.childrenInherit: true
                 Item {
                     Layout.fillWidth: true
                     Layout.preferredWidth: 1
@@ -673,9 +676,11 @@ Page {
                 }
             }
 
-            // The seek steps.
+            // The seek steps, back before forward as on the timeline.
             RowLayout {
                 Layout.alignment: Qt.AlignHCenter
+                LayoutMirroring.enabled: false
+                LayoutMirroring.childrenInherit: true
                 spacing: 32
                 CtrlBtn {
                     objectName: "replayTen"

@@ -92,9 +92,22 @@ Item {
                 }
                 LabelPlate { label: tileLabel; shown: grid.overBackground }
                 // As wide as the name, up to the whole cell's width on two lines before a long name is cut.
+                // Lines break between words only: a word wider than the cell (German compounds) is set
+                // smaller until it fits, and one that does not fit even so shows on one line, cut at
+                // its end.
+                FontMetrics { id: labelMetrics; font.pixelSize: 12 }
                 Text {
                     id: tileLabel
                     objectName: "shortcutLabel_" + cell.modelData.iconKey
+                    readonly property real longestWord: {
+                        let widest = 0
+                        for (const word of text.split(/\s+/))
+                            widest = Math.max(widest, labelMetrics.advanceWidth(word))
+                        return widest
+                    }
+                    readonly property int fittedSize: longestWord <= cell.width
+                                                      ? 12 : Math.floor(12 * cell.width / Math.max(1, longestWord))
+                    readonly property bool wordsFit: fittedSize >= 9
                     anchors.top: tile.bottom
                     anchors.topMargin: 6
                     anchors.horizontalCenter: parent.horizontalCenter
@@ -102,10 +115,10 @@ Item {
                     horizontalAlignment: Text.AlignHCenter
                     text: cell.modelData.tileLabel
                     textFormat: Text.PlainText
-                    wrapMode: Text.Wrap
-                    maximumLineCount: 2
+                    wrapMode: wordsFit ? Text.WordWrap : Text.NoWrap
+                    maximumLineCount: wordsFit ? 2 : 1
                     elide: Text.ElideRight
-                    font.pixelSize: 12
+                    font.pixelSize: wordsFit ? Math.min(12, fittedSize) : 9
                     color: grid.labelColor
                 }
                 TapHandler {

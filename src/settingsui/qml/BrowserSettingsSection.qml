@@ -110,8 +110,8 @@ Card {
     Tile {
         dark: section.dark
         iconName: "keyboard_rounded"
+        objectName: "keyboardShortcutsTile"
         title: Catalog.text("desktop_menu", "keyboard_shortcuts")
-        subtitle: section.b("toolbar_section_label") + " \u00B7 Corvane"
         onClicked: section.hub.openNeighbour("KeyboardShortcuts")
     }
     Divider { dark: section.dark }
