@@ -497,7 +497,21 @@ QCoro::Task<> LibraryService::saveOffThread()
             playlists = {};
             return texts;
         });
-        std::optional<Texts> texts = co_await std::move(building);
+        std::optional<Texts> texts;
+        try {
+            texts = co_await std::move(building);
+        } catch (...) {
+            // Nothing was written: the lists stay unsaved, for the next change (or the quit) to write.
+            if (stopped->load() || epoch != m_saveEpoch)
+                co_return;
+            qCWarning(lcLibrary) << "a library save could not be built; it is tried again at the next change";
+            const bool changedSince = m_unsaved != Nothing;
+            m_unsaved |= std::exchange(m_saving, 0);
+            if (changedSince)
+                continue;
+            m_saveRunning = false;
+            co_return;
+        }
         // The service went (its destructor wrote what was left), or the library was read again.
         if (stopped->load() || epoch != m_saveEpoch || !m_store)
             co_return;
@@ -507,8 +521,13 @@ QCoro::Task<> LibraryService::saveOffThread()
             continue;
         const bool written = (!texts->favourites || m_prefs.setString(kFavouritesKey, *texts->favourites))
                              && (!texts->playlists || m_prefs.setString(kPlaylistsKey, *texts->playlists));
-        if (!written)
-            qCWarning(lcLibrary) << "a library save was refused by the store";
+        if (!written) {
+            // Memory goes back to what the store holds, as for a change past the cap, and the user hears of it.
+            qCWarning(lcLibrary) << "the library is full: a save the store refused is undone";
+            platform::MessageBarHost::instance().show(i18n::catalogText(QStringLiteral("audio_player_chrome"), QStringLiteral("library_full")), 4000);
+            reload();
+            co_return;
+        }
     }
     m_saveRunning = false;
 }
@@ -997,6 +1016,9 @@ QCoro::Task<std::optional<QSet<QString>>> LibraryService::applyRemoteSync(QJsonA
                 i18n::catalogText(QStringLiteral("audio_player_chrome"), QStringLiteral("library_full")), 4000);
             co_return leftOutOfPull();
         }
+        // A save being built holds the lists before the merge: the merged ones are written after it.
+        if (m_saveRunning)
+            m_unsaved |= (merged->favouritesChanged ? Favourites : Nothing) | (merged->playlistsChanged ? Playlists : Nothing);
         // What memory held goes on a worker: freeing a large library holds its thread for a while.
         platform::freeOffThread(std::move(favourites), std::move(playlists), std::move(*merged));
         adoptStoredFromLinks();

@@ -2,6 +2,7 @@
 #include "library/libraryservice.h"
 #include "platform/jsonfileprefsstore.h"
 #include "platform/messagebarhost.h"
+#include "platform/offthreadwatch.h"
 #include "platform/prefsstore.h"
 #include "loadwatch.h"
 #include "support/heldreads.h"
@@ -19,7 +20,10 @@
 
 #include <QCoroTask>
 
+#include <atomic>
 #include <limits>
+#include <memory>
+#include <stdexcept>
 
 using namespace corvane;
 using audio::AudioPlaylist;
@@ -76,6 +80,8 @@ private slots:
     void storedTextIsCountedExactly();
     void savesAreBuiltOnAWorkerOnceForManyChanges_data();
     void savesAreBuiltOnAWorkerOnceForManyChanges();
+    void mergeWrittenWhileASaveIsBuiltSurvivesARestart();
+    void saveThatFailsOnItsWorkerIsMadeAtTheNextChange();
     void fromLinksPlaylistKeepsItsIdentity();
     void fromLinksPlaylistSurvivesARestartAndALanguage();
     void olderStoreHasItsFromLinksAdoptedOnce();
@@ -292,6 +298,55 @@ void LibraryServiceTest::savesAreBuiltOnAWorkerOnceForManyChanges()
     m_library->initialize();
     QCOMPARE(m_library->favourites().size(), 11);
     QCOMPARE(m_library->favourites().last().ref, QStringLiteral("n9"));
+}
+
+// A pull's merge written to the store while a save is still being built from the lists before it:
+// the save's text does not put the old lists back for good, so a restart over the same store shows
+// the pulled favourites beside the user's own.
+void LibraryServiceTest::mergeWrittenWhileASaveIsBuiltSurvivesARestart()
+{
+    m_library->initialize();
+    {
+        testsupport::HeldReads held(1);
+        QVERIFY(m_library->toggleFavourite(LibraryTrack::youtube(QStringLiteral("a"))));
+        QTRY_COMPARE(held.started(), 1);
+        QVERIFY(QCoro::waitFor(m_library->applyRemoteSync(jsonArray(QStringLiteral(R"([{"kind":"youtube","ref":"x"}])")), {})));
+        QCOMPARE(m_library->favourites().size(), 2);
+        QVERIFY(m_prefs->getString(LibraryService::kFavouritesKey).value_or(QString()).contains(QStringLiteral("\"x\"")));
+        QSignalSpy writes(m_prefs.get(), &platform::PrefsStore::valueChanged);
+        held.release();
+        // The held save writes what it was built from; the lists as the merge left them follow.
+        QTRY_VERIFY(writes.contains(QVariantList{QString(LibraryService::kFavouritesKey)}));
+        QTRY_VERIFY(m_prefs->getString(LibraryService::kFavouritesKey).value_or(QString()).contains(QStringLiteral("\"x\"")));
+        QTRY_VERIFY(m_prefs->getString(LibraryService::kFavouritesKey).value_or(QString()).contains(QStringLiteral("\"a\"")));
+    }
+    makeLibrary();
+    m_library->initialize();
+    QCOMPARE(m_library->favourites().size(), 2);
+    QVERIFY(m_library->isFavourite(LibraryTrack::youtube(QStringLiteral("x"))));
+    QVERIFY(m_library->isFavourite(LibraryTrack::youtube(QStringLiteral("a"))));
+}
+
+// A save whose text could not be built (the worker threw) saves nothing, and later saves still
+// run: the next change writes it along with its own, and a restart shows both.
+void LibraryServiceTest::saveThatFailsOnItsWorkerIsMadeAtTheNextChange()
+{
+    m_library->initialize();
+    const auto reads = std::make_shared<std::atomic_int>(0);
+    platform::setOffThreadReadWatchForTests([reads] {
+        if (reads->fetch_add(1) == 0)
+            throw std::runtime_error("out of memory");
+    });
+    const auto unwatch = qScopeGuard([] { platform::setOffThreadReadWatchForTests({}); });
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("a library save could not be built")));
+    QVERIFY(m_library->toggleFavourite(LibraryTrack::youtube(QStringLiteral("a"))));
+    QTRY_COMPARE(reads->load(), 1);
+    QVERIFY(m_library->toggleFavourite(LibraryTrack::youtube(QStringLiteral("b"))));
+    QTRY_VERIFY(m_prefs->getString(LibraryService::kFavouritesKey).value_or(QString()).contains(QStringLiteral("\"b\"")));
+    QVERIFY(m_prefs->getString(LibraryService::kFavouritesKey).value_or(QString()).contains(QStringLiteral("\"a\"")));
+    makeLibrary();
+    m_library->initialize();
+    QCOMPARE(m_library->favourites().size(), 2);
 }
 
 // The add-by-link playlist is known by its id: a rename keeps it the one the sheet fills, shown

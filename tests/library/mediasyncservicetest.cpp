@@ -24,6 +24,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <functional>
 #include <stdexcept>
 
 using namespace corvane;
@@ -1815,8 +1816,38 @@ void MediaSyncServiceTest::trackPutBackLeavesTheSyncedSetOnAWorker()
     QVERIFY(m_prefs->getString(key).value_or(QString()).contains(u"track:"_s + list + u'/' + LibraryTrack::youtube(u"t1"_s).id()));
 }
 
-// The play history's account ledger is worked on a worker too: while the worker's read is held the
-// stored ledger stays as it was, and once it ends the history's plays are the account's.
+namespace {
+
+// The records a store's ledger counts as synced with uid (none while it is another account's).
+QSet<QString> syncedWith(const platform::PrefsStore &prefs, const QString &key, const QString &uid)
+{
+    const QJsonObject ledger = QJsonDocument::fromJson(prefs.getString(key).value_or(QString()).toUtf8()).object();
+    QSet<QString> ids;
+    if (ledger.value(u"uid"_s).toString() != uid)
+        return ids;
+    for (const QJsonValue &id : ledger.value(u"ids"_s).toArray())
+        ids.insert(id.toString());
+    return ids;
+}
+
+// Lets a push's worker reads through one by one until one begins after its copy landed (reading
+// the answer, or the ledger's mark); false when none does.
+bool holdTheReadAfterLanding(testsupport::HeldReads &held, const std::function<bool()> &landed)
+{
+    for (int passed = 0;; ++passed) {
+        if (!QTest::qWaitFor([&] { return held.started() > passed; }))
+            return false;
+        if (landed())
+            return true;
+        held.passOne();
+    }
+}
+
+} // namespace
+
+// The play history's account ledger is worked on a worker too: the records are not marked synced
+// while a read after the copy landed is held, and once the push ends the history's plays are the
+// ones the ledger holds synced with the account (and made under it).
 void MediaSyncServiceTest::playHistoryKeepsItsLedgerOnAWorker()
 {
     const QString uid = signIn();
@@ -1830,20 +1861,24 @@ void MediaSyncServiceTest::playHistoryKeepsItsLedgerOnAWorker()
     m_library.reset();
     m_library = library::install(*m_prefs, m_videos.sync());
     QVERIFY(QCoro::waitFor(m_library->history.untilLoaded()));
-    const std::optional<QString> before = m_prefs->getString(key);
     const QString record = u"recent:"_s + LibraryTrack::youtube(u"h0"_s).id();
     QVERIFY(platform::SyncedRecords(*m_prefs, key).madeUnder(record) != uid);
+    QVERIFY(syncedWith(*m_prefs, key, uid).isEmpty());
     {
         testsupport::HeldReads held;
         QCoro::Task<bool> pushing = MediaSyncService::pushPlayHistory();
-        QTRY_COMPARE(held.started(), 1);
+        QVERIFY(holdTheReadAfterLanding(held, [&] {
+            const std::optional<QJsonObject> copy = m_cloud->document(u"userPlayHistory/"_s + uid);
+            return copy && copy->value(u"recent"_s).toArray().size() == 3;
+        }));
         QVERIFY(held.thread() != QThread::currentThread());
-        QCOMPARE(m_prefs->getString(key), before);
+        QVERIFY(syncedWith(*m_prefs, key, uid).isEmpty());
         held.release();
         QVERIFY(QCoro::waitFor(std::move(pushing)));
     }
     QCOMPARE(platform::SyncedRecords(*m_prefs, key).madeUnder(record), uid);
-    QCOMPARE(m_cloud->document(u"userPlayHistory/"_s + uid)->value(u"recent"_s).toArray().size(), 3);
+    QCOMPARE(syncedWith(*m_prefs, key, uid).size(), 3);
+    QVERIFY(syncedWith(*m_prefs, key, uid).contains(record));
 }
 
 // So are the online-video playlists', for a store that tells its changes.
@@ -1852,18 +1887,22 @@ void MediaSyncServiceTest::videoPlaylistsKeepTheirLedgerOnAWorker()
     const QString uid = signIn();
     const QString key = MediaSyncService::syncedRecordsKey(QLatin1StringView("userVideoPlaylists"));
     *m_videos.playlists = QJsonArray{QJsonObject{{u"id"_s, u"vp1"_s}, {u"name"_s, u"Clips"_s}, {u"entries"_s, QJsonArray()}}};
-    const std::optional<QString> before = m_prefs->getString(key);
     QVERIFY(platform::SyncedRecords(*m_prefs, key).madeUnder(u"vp1"_s) != uid);
+    QVERIFY(syncedWith(*m_prefs, key, uid).isEmpty());
     {
         testsupport::HeldReads held;
         QCoro::Task<bool> pushing = MediaSyncService::pushVideoPlaylists();
-        QTRY_COMPARE(held.started(), 1);
+        QVERIFY(holdTheReadAfterLanding(held, [&] {
+            const std::optional<QJsonObject> copy = m_cloud->document(u"userVideoPlaylists/"_s + uid);
+            return copy && copy->value(u"playlists"_s).toArray().size() == 1;
+        }));
         QVERIFY(held.thread() != QThread::currentThread());
-        QCOMPARE(m_prefs->getString(key), before);
+        QVERIFY(syncedWith(*m_prefs, key, uid).isEmpty());
         held.release();
         QVERIFY(QCoro::waitFor(std::move(pushing)));
     }
     QCOMPARE(platform::SyncedRecords(*m_prefs, key).madeUnder(u"vp1"_s), uid);
+    QCOMPARE(syncedWith(*m_prefs, key, uid), QSet<QString>{u"vp1"_s});
     QCOMPARE(m_cloud->document(u"userVideoPlaylists/"_s + uid)->value(u"playlists"_s).toArray().size(), 1);
 }
 

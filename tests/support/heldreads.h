@@ -15,12 +15,13 @@ namespace corvane::testsupport {
 // a read is in progress, and watches what an owner that stops meanwhile gets.
 class HeldReads {
 public:
-    HeldReads()
+    // holding: how many of the first reads are held (negative: all); those after it run at once.
+    explicit HeldReads(int holding = -1)
     {
-        platform::setOffThreadReadWatchForTests([state = m_state] {
+        platform::setOffThreadReadWatchForTests([state = m_state, holding] {
             state->thread.store(QThread::currentThread());
-            state->started.fetch_add(1);
-            if (!state->open.load())
+            const int begun = state->started.fetch_add(1);
+            if (!state->open.load() && (holding < 0 || begun < holding))
                 state->gate.acquire();
         });
     }
