@@ -11,10 +11,17 @@
 #include <QMutex>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QSet>
 #include <QThread>
 #include <QWaitCondition>
 
+#include <atomic>
 #include <optional>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace corvane::platform {
 
@@ -110,10 +117,63 @@ Status writeFile(const QString &path, const QByteArray &data)
         return Error{Error::Code::Io, QStringLiteral("Cannot save %1: %2").arg(path, file.errorString())};
     return {};
 }
+
+// Holds the advisory lock on the sidecar file for one save; another process saving the same file
+// waits on it. Without a lock file (its folder cannot be made or written) the save goes ahead
+// unlocked and reports its own error.
+class SaveLock {
+public:
+    explicit SaveLock(int fd)
+        : m_fd(fd)
+    {
+        if (m_fd < 0)
+            return;
+        while (::flock(m_fd, LOCK_EX) != 0) {
+            if (errno != EINTR) {
+                m_fd = -1;
+                return;
+            }
+        }
+    }
+    ~SaveLock()
+    {
+        if (m_fd >= 0)
+            ::flock(m_fd, LOCK_UN);
+    }
+    SaveLock(const SaveLock &) = delete;
+    SaveLock &operator=(const SaveLock &) = delete;
+
+private:
+    int m_fd;
+};
 } // namespace
+
+// What identifies one version of the file: every save renames a new file into place, so a save
+// by anyone else changes at least the inode.
+struct PrefsFileStamp {
+    quint64 inode = 0;
+    qint64 size = 0;
+    qint64 mtimeSec = 0;
+    qint64 mtimeNsec = 0;
+    bool operator==(const PrefsFileStamp &) const = default;
+
+    static std::optional<PrefsFileStamp> of(const QString &path)
+    {
+        struct stat info {};
+        if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+            return std::nullopt;
+        return PrefsFileStamp{quint64(info.st_ino), qint64(info.st_size), qint64(info.st_mtim.tv_sec), qint64(info.st_mtim.tv_nsec)};
+    }
+};
 
 // Saves snapshots of the store on its own thread. Every snapshot is the whole contents, so only
 // the newest one waiting matters; the generation numbers let flush() wait for a given change.
+//
+// Another process over the same profile (a detached window) keeps its own copy and saves too.
+// So the writer remembers which keys this process changed since its last save, and the file as it
+// left it. When the file on disk is still that one, the snapshot is written whole; when someone
+// else saved meanwhile, the file is read back and only this process's changes are laid over it, so
+// neither process undoes the other's. Both steps run under a lock on <file>.lock.
 class PrefsFileWriter : public QThread {
 public:
     PrefsFileWriter(QString path, JsonFilePrefsStore *store)
@@ -130,11 +190,28 @@ public:
             m_wake.wakeAll();
         }
         wait();
+        if (m_lockFd >= 0)
+            ::close(m_lockFd);
     }
 
-    void submit(const QHash<QString, QVariant> &values)
+    // The file as load() found it (none when it was missing), before anything is saved.
+    void setLoaded(std::optional<PrefsFileStamp> stamp)
     {
         QMutexLocker lock(&m_mutex);
+        m_stamp = stamp;
+    }
+
+    quint64 mergedSaves() const { return m_merges.load(); }
+
+    void submit(const QHash<QString, QVariant> &values, const QString &key, bool wholeReplace)
+    {
+        QMutexLocker lock(&m_mutex);
+        if (wholeReplace) {
+            m_replace = true;
+            m_dirty.clear();
+        } else {
+            m_dirty.insert(key);
+        }
         m_pending = values;
         ++m_submitted;
         if (!isRunning())
@@ -172,9 +249,11 @@ protected:
                 return;
             const QHash<QString, QVariant> snapshot = *m_pending;
             const quint64 generation = m_submitted;
+            const QSet<QString> dirty = std::exchange(m_dirty, {});
+            const bool replace = std::exchange(m_replace, false);
             m_pending.reset();
             lock.unlock();
-            const Status status = writeFile(m_path, JsonFilePrefsStore::serialise(snapshot));
+            const Status status = save(snapshot, dirty, replace);
             lock.relock();
             m_attempted = generation;
             if (status) {
@@ -182,6 +261,12 @@ protected:
                 m_lastError.reset();
                 m_lastSnapshot.reset();
             } else {
+                // The changes stay owed: the retry lays them over the file again.
+                if (replace) {
+                    m_replace = true;
+                } else if (!m_replace) {
+                    m_dirty.unite(dirty);
+                }
                 m_lastError = status.error();
                 m_lastSnapshot = snapshot;
                 const QString message = status.error().message;
@@ -195,8 +280,60 @@ protected:
     }
 
 private:
+    int lockFd()
+    {
+        if (m_lockFd < 0 && QDir().mkpath(QFileInfo(m_path).absolutePath()))
+            m_lockFd = ::open(QFile::encodeName(m_path + QStringLiteral(".lock")).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        return m_lockFd;
+    }
+
+    // The file on disk, when it is one another process saved and it reads back.
+    std::optional<QHash<QString, QVariant>> readOthers()
+    {
+        QFile file(m_path);
+        if (!file.open(QIODevice::ReadOnly) || file.size() > JsonFilePrefsStore::kMaxFileBytes)
+            return std::nullopt;
+        const QByteArray data = file.read(JsonFilePrefsStore::kMaxFileBytes + 1);
+        if (data.size() > JsonFilePrefsStore::kMaxFileBytes)
+            return std::nullopt;
+        Result<QHash<QString, QVariant>> parsed = JsonFilePrefsStore::parse(data);
+        if (!parsed)
+            return std::nullopt;
+        return std::move(*parsed);
+    }
+
+    // Runs on the writer thread only; m_stamp is its own once load() is done.
+    Status save(const QHash<QString, QVariant> &snapshot, const QSet<QString> &dirty, bool replace)
+    {
+        const SaveLock guard(lockFd());
+        const std::optional<PrefsFileStamp> onDisk = PrefsFileStamp::of(m_path);
+        std::optional<QHash<QString, QVariant>> merged;
+        if (!replace && onDisk && onDisk != m_stamp)
+            merged = readOthers();
+        if (merged) {
+            for (const QString &key : dirty) {
+                if (const auto it = snapshot.constFind(key); it != snapshot.constEnd())
+                    merged->insert(key, *it);
+                else
+                    merged->remove(key);
+            }
+            if (m_merges.fetch_add(1) == 0)
+                qCInfo(lcPlatform) << "Preferences changed by another window; saving only this window's changes over them";
+        }
+        const Status status = writeFile(m_path, JsonFilePrefsStore::serialise(merged ? *merged : snapshot));
+        // After a merge the file holds more than this process knows, so the next save merges again.
+        if (status)
+            m_stamp = merged ? std::nullopt : PrefsFileStamp::of(m_path);
+        return status;
+    }
+
     const QString m_path;
     JsonFilePrefsStore *const m_store;
+    int m_lockFd = -1;
+    std::optional<PrefsFileStamp> m_stamp;
+    std::atomic<quint64> m_merges{0};
+    QSet<QString> m_dirty;
+    bool m_replace = false;
     QMutex m_mutex;
     QWaitCondition m_wake;
     QWaitCondition m_done;
@@ -297,6 +434,11 @@ Status JsonFilePrefsStore::load()
                 qCCritical(lcPlatform).noquote() << "Preferences read without" << leftOut.join(QStringLiteral(", "))
                                                  << (keptOk ? "(the file is kept as .oversized)" : "(could not keep a copy)");
             }
+            // The version read here (by the open file, whatever was renamed over it since) is the
+            // one this process may write over whole.
+            struct stat info {};
+            if (::fstat(file.handle(), &info) == 0)
+                m_writer->setLoaded(PrefsFileStamp{quint64(info.st_ino), qint64(info.st_size), qint64(info.st_mtim.tv_sec), qint64(info.st_mtim.tv_nsec)});
             replaceAll(*parsed);
             return {};
         }
@@ -318,6 +460,19 @@ Status JsonFilePrefsStore::load()
 
 Status JsonFilePrefsStore::flush() { return m_writer->flush(); }
 
-void JsonFilePrefsStore::persist(const QHash<QString, QVariant> &values) { m_writer->submit(values); }
+quint64 JsonFilePrefsStore::mergedSaves() const { return m_writer->mergedSaves(); }
+
+void JsonFilePrefsStore::noteChange(const QString &key, bool wholeReplace)
+{
+    m_changedKey = key;
+    m_changedWhole = wholeReplace;
+}
+
+void JsonFilePrefsStore::persist(const QHash<QString, QVariant> &values)
+{
+    m_writer->submit(values, m_changedKey, m_changedWhole);
+    m_changedKey.clear();
+    m_changedWhole = false;
+}
 
 } // namespace corvane::platform

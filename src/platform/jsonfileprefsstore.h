@@ -40,6 +40,10 @@ public:
     // Waits until everything written so far is on disk; reports the last save's failure.
     Status flush();
 
+    // How many saves found the file saved by another process meanwhile and laid only this
+    // process's changes over it (each of those reads the file back first).
+    quint64 mergedSaves() const;
+
     // The on-disk form, shared with the writer and with tests.
     static QByteArray serialise(const QHash<QString, QVariant> &values);
     // leftOut, when given, gets the keys of the values left out for being past the cap.
@@ -51,9 +55,12 @@ signals:
 
 protected:
     void persist(const QHash<QString, QVariant> &values) override;
+    void noteChange(const QString &key, bool wholeReplace) override;
 
 private:
     QString m_filePath;
+    QString m_changedKey;
+    bool m_changedWhole = false;
     std::unique_ptr<PrefsFileWriter> m_writer;
 };
 

@@ -100,6 +100,7 @@ void PrefsStore::remove(const QString &key)
 {
     if (m_values.remove(key) == 0)
         return;
+    noteChange(key, false);
     persist(m_values);
     emit valueChanged(key);
 }
@@ -110,12 +111,15 @@ void PrefsStore::clear()
     if (old.isEmpty())
         return;
     m_values.clear();
+    noteChange({}, true);
     persist(m_values);
     for (const QString &key : old)
         emit valueChanged(key);
 }
 
 void PrefsStore::persist(const QHash<QString, QVariant> &) {}
+
+void PrefsStore::noteChange(const QString &, bool) {}
 
 void PrefsStore::replaceAll(const QHash<QString, QVariant> &values) { m_values = values; }
 
@@ -130,6 +134,7 @@ bool PrefsStore::store(const QString &key, const QVariant &value)
     if (it != m_values.constEnd() && it->typeId() == value.typeId() && *it == value)
         return true;
     m_values.insert(key, value);
+    noteChange(key, false);
     persist(m_values);
     emit valueChanged(key);
     return true;

@@ -59,6 +59,9 @@ signals:
 protected:
     // Called after every change with the whole current contents; the file backend writes them.
     virtual void persist(const QHash<QString, QVariant> &values);
+    // Called just before persist() with the key the change touched; wholeReplace when clear()
+    // replaced every key at once (key is then empty).
+    virtual void noteChange(const QString &key, bool wholeReplace);
     // For backends: replace the contents without persisting or notifying (used when loading).
     void replaceAll(const QHash<QString, QVariant> &values);
     const QHash<QString, QVariant> &values() const { return m_values; }

@@ -240,6 +240,99 @@ private slots:
         QVERIFY(JsonFilePrefsStore::parse(readAll(path))->isEmpty());
     }
 
+    // Two stores over one file stand for two processes over one profile (the main window and a
+    // detached one). Each step is one store's change, saved at once: "A-fav" removes fav in A,
+    // "B+tab" sets tab in B, "A!" clears A. Both loaded the seeded file {keep, fav} first.
+    void twoWritersKeepEachOthersSaves_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<quint64>("merges");
+        const auto L = [](const char *words) { return QString::fromLatin1(words).split(u' ', Qt::SkipEmptyParts); };
+        QTest::newRow("a removal is not brought back") << L("A-fav B+tab") << L("keep tab") << quint64(1);
+        QTest::newRow("a clear holds but for the other's own key") << L("A! B+tab") << L("tab") << quint64(1);
+        QTest::newRow("the other's removal reaches the disk") << L("A+x B-keep") << L("fav x") << quint64(1);
+        QTest::newRow("later saves keep merging") << L("A-fav B+tab A+x B+tab2 B-keep") << L("tab tab2 x") << quint64(4);
+        QTest::newRow("a clear after the other's saves is whole") << L("B+tab A-keep B! B+y") << L("y") << quint64(1);
+        QTest::newRow("one writer alone never reads back") << L("A+x A-fav A+y A! A+z") << L("z") << quint64(0);
+    }
+
+    void twoWritersKeepEachOthersSaves()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(QStringList, expected);
+        QFETCH(quint64, merges);
+        const QString path = corvane::testsupport::makeScratchDir(QStringLiteral("prefs")) + QStringLiteral("/prefs.json");
+        {
+            JsonFilePrefsStore seed(path);
+            QVERIFY(seed.load());
+            seed.setString(QStringLiteral("keep"), QStringLiteral("k"));
+            seed.setString(QStringLiteral("fav"), QStringLiteral("f"));
+        }
+        JsonFilePrefsStore a(path);
+        JsonFilePrefsStore b(path);
+        QVERIFY(a.load());
+        QVERIFY(b.load());
+        for (const QString &step : steps) {
+            JsonFilePrefsStore &store = step.startsWith(u'A') ? a : b;
+            const QChar op = step.at(1);
+            const QString key = step.mid(2);
+            if (op == u'+')
+                store.setString(key, step);
+            else if (op == u'-')
+                store.remove(key);
+            else
+                store.clear();
+            QVERIFY(store.flush());
+        }
+        const auto onDisk = JsonFilePrefsStore::parse(readAll(path));
+        QVERIFY(onDisk);
+        QStringList keys = onDisk->keys();
+        keys.sort();
+        QCOMPARE(keys, expected);
+        // The newest value of a key is the one whoever saved it last wrote.
+        for (const QString &step : steps) {
+            if (step.at(1) == u'+' && expected.contains(step.mid(2)))
+                QCOMPARE(onDisk->value(step.mid(2)).toString(), step);
+        }
+        QCOMPARE(a.mergedSaves() + b.mergedSaves(), merges);
+        // A restart over the file sees the same.
+        JsonFilePrefsStore restarted(path);
+        QVERIFY(restarted.load());
+        keys = restarted.keys();
+        keys.sort();
+        QCOMPARE(keys, expected);
+    }
+
+    // A failed save keeps its changes owed: once the file can be written again, the retry lays
+    // them over what the other process saved meanwhile.
+    void failedMergeIsRetriedWithItsChanges()
+    {
+        const QString dir = corvane::testsupport::makeScratchDir(QStringLiteral("prefs"));
+        const QString path = dir + QStringLiteral("/prefs.json");
+        JsonFilePrefsStore a(path);
+        JsonFilePrefsStore b(path);
+        QVERIFY(a.load());
+        QVERIFY(b.load());
+        a.setString(QStringLiteral("fromA"), QStringLiteral("a"));
+        QVERIFY(a.flush());
+        // While B saves, a folder stands where the file was, so the save cannot land; then A's file
+        // is back (as a new file, the way a save leaves it).
+        const QString aside = dir + QStringLiteral("/aside.json");
+        QVERIFY(QFile::rename(path, aside));
+        QVERIFY(QDir().mkdir(path));
+        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("not saved")));
+        b.setString(QStringLiteral("fromB"), QStringLiteral("b"));
+        const Status failed = b.flush();
+        QVERIFY(QDir().rmdir(path));
+        QVERIFY(QFile::rename(aside, path));
+        QVERIFY(!failed);
+        QVERIFY(b.flush());
+        QStringList keys = JsonFilePrefsStore::parse(readAll(path))->keys();
+        keys.sort();
+        QCOMPARE(keys, (QStringList{QStringLiteral("fromA"), QStringLiteral("fromB")}));
+    }
+
     void saveFailureIsReported()
     {
         const QString dir = corvane::testsupport::makeScratchDir(QStringLiteral("prefs"));
