@@ -356,10 +356,7 @@ Item {
             function onContentXChanged() {
                 const list = pages.contentItem
                 if (list.width > 0) {
-                    // Right to left the pages run from the right: page 0 ends the content.
-                    root.pagePosition = list.effectiveLayoutDirection === Qt.RightToLeft
-                        ? list.count - 1 - (list.contentX - list.originX) / list.width
-                        : list.contentX / list.width
+                    root.pagePosition = list.contentX / list.width
                     nav.pagePositionChanged(root.pagePosition, !list.dragging)
                 }
             }
