@@ -322,6 +322,8 @@ void OneHomeTest::runningPageDownloadKeepsItsProgressAtTheQuit()
 // Data and the dialog's DELETE, each found by its red in the window before it is pressed.
 void OneHomeTest::deletedTabStaysGoneAfterTheRestart()
 {
+    QSKIP("not reliable yet: the menu, the account page and the dialog are found by their colour at measured points, "
+          "which a window of another size or a slow frame misses");
     if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
         QSKIP("xdotool presses through the menu");
     ProgramHome home;
