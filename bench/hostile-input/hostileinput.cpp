@@ -165,6 +165,25 @@ QString formattingReopened(int units)
     return html;
 }
 
+// A tag given again N times, each time with a new attribute, which gumbo adds to the one element.
+QString repeatedTag(const QString &tag, const QString &between, int units)
+{
+    QString html;
+    for (int i = 0; i < units; ++i)
+        html += QStringLiteral("<%1 a%2>").arg(tag).arg(i) + between;
+    return html;
+}
+
+QString attributesNamedAgain(int units)
+{
+    QString html = QStringLiteral("<p");
+    for (int i = 0; i < 100; ++i)
+        html += QStringLiteral(" a%1").arg(i);
+    for (int i = 0; i < units; ++i)
+        html += QStringLiteral(" a99");
+    return html + u'>';
+}
+
 QString manyAttributes(int units)
 {
     QString html = QStringLiteral("<p");
@@ -1252,6 +1271,19 @@ int main(int argc, char **argv)
         {"html: </x> under 5990 open <span>", 100'000,
          [](int units) { return repeated(QStringLiteral("<span>"), 5990) + repeated(QStringLiteral("</x>"), units); },
          parseHtml, true},
+        {"html: <html aN> repeated", 90'000, [](int units) { return repeatedTag(QStringLiteral("html"), QString(), units); },
+         parseHtml, true},
+        {"html: <body aN><i>x</i> repeated", 50'000,
+         [](int units) { return repeatedTag(QStringLiteral("body"), QStringLiteral("<i>x</i>"), units); }, parseHtml, true},
+        {"html: one tag naming 100 attributes N times", 100'000, attributesNamedAgain, parseHtml, true},
+        {"html: </x> under 5990 <span>, a comment past the body", 100'000,
+         [](int units) {
+             return repeated(QStringLiteral("<span>"), 5990) + QStringLiteral("</body><!---->") + repeated(QStringLiteral("</x>"), units);
+         },
+         parseHtml, true},
+        {"html: text under 6000 <div> with <b> open", 100'000,
+         [](int units) { return repeated(QStringLiteral("<div>"), 6000) + QStringLiteral("<b>") + QString(units, u'x'); }, parseHtml,
+         true},
         // Shapes beyond the first list: tables, templates and foreign content that each take their
         // own insertion modes, long attribute values, comments and character references.
         {"html: nested <table><tr><td>", 20'000, [](int units) { return repeated(QStringLiteral("<table><tr><td>"), units); },

@@ -122,19 +122,6 @@ qsizetype storedChars(const QList<audio::AudioPlaylist> &playlists)
 
 namespace {
 
-// The characters an entry takes in a stored list's text: its compact JSON and a comma.
-qsizetype storedCharsOf(const QJsonObject &entry) { return QString::fromUtf8(QJsonDocument(entry).toJson(QJsonDocument::Compact)).size() + 1; }
-
-// A stored list's text, counted from above: its brackets and each entry with a comma.
-template <typename T>
-qsizetype storedCharsOf(const QList<T> &values)
-{
-    qsizetype chars = 2;
-    for (const T &value : values)
-        chars += storedCharsOf(value.toJson());
-    return chars;
-}
-
 qsizetype indexOfId(const QList<audio::LibraryTrack> &tracks, const QString &id)
 {
     for (qsizetype i = 0; i < tracks.size(); ++i) {
@@ -810,128 +797,6 @@ QCoro::Task<QJsonObject> LibraryService::exportForSyncOffThread() const
     co_return exported ? std::move(*exported) : exportForSync();
 }
 
-struct LibraryService::Merged {
-    QList<audio::LibraryTrack> favourites;
-    QList<audio::AudioPlaylist> playlists;
-    // The stored texts of the lists that changed (null: unchanged).
-    QString favouritesText;
-    QString playlistsText;
-    bool favouritesChanged = false;
-    bool playlistsChanged = false;
-    QSet<QString> leftOut;
-    int tracksLeftOut = 0;
-    // The pulled lists as this merge read them, for a merge made again.
-    QJsonArray remoteFavourites;
-    QJsonArray remotePlaylists;
-};
-
-LibraryService::Merged LibraryService::mergeRemote(QList<audio::LibraryTrack> favourites, QList<audio::AudioPlaylist> playlists,
-                                                   const QJsonArray &remoteFavourites, const QJsonArray &remotePlaylists)
-{
-    // Each stored list's text is held to the store's cap: what does not fit is left out here, so
-    // that memory holds what is saved. Counted from above (a comma for every entry), never below.
-    constexpr qsizetype cap = platform::PrefsStore::kMaxValueChars;
-    Merged merged;
-    qsizetype favouriteChars = storedCharsOf(favourites);
-    QHash<QString, qsizetype> favouriteAt = indexById(favourites);
-    for (const QJsonValue &element : remoteFavourites) {
-        if (!element.isObject())
-            continue;
-        const std::optional<audio::LibraryTrack> track = audio::LibraryTrack::fromJson(element.toObject());
-        if (!track)
-            continue;
-        const auto held = favouriteAt.constFind(track->id());
-        const qsizetype grows = storedCharsOf(track->toJson()) - (held == favouriteAt.constEnd() ? 0 : storedCharsOf(favourites[*held].toJson()));
-        if (favouriteChars + grows > cap) {
-            // A track held here keeps its own copy.
-            if (held == favouriteAt.constEnd()) {
-                merged.leftOut.insert(QStringLiteral("favourite:") + track->id());
-                ++merged.tracksLeftOut;
-            }
-            continue;
-        }
-        favouriteChars += grows;
-        putFavourite(favourites, favouriteAt, *track);
-        merged.favouritesChanged = true;
-    }
-    // Each list read once: playlists by id (the first of a repeated one), tracks by id in each.
-    qsizetype playlistChars = storedCharsOf(playlists);
-    QHash<QString, qsizetype> playlistAt;
-    for (qsizetype i = playlists.size() - 1; i >= 0; --i)
-        playlistAt.insert(playlists[i].id, i);
-    for (const QJsonValue &element : remotePlaylists) {
-        if (!element.isObject())
-            continue;
-        std::optional<audio::AudioPlaylist> remote = audio::AudioPlaylist::fromJson(element.toObject());
-        if (!remote || remote->id.isEmpty())
-            continue;
-        const auto found = playlistAt.constFind(remote->id);
-        if (found == playlistAt.constEnd()) {
-            const qsizetype chars = storedCharsOf(remote->toJson());
-            if (playlistChars + chars > cap) {
-                merged.leftOut.insert(QStringLiteral("playlist:") + remote->id);
-                merged.tracksLeftOut += int(remote->tracks.size());
-                continue;
-            }
-            playlistChars += chars;
-            playlistAt.insert(remote->id, playlists.size());
-            playlists.append(*remote);
-            merged.playlistsChanged = true;
-            continue;
-        }
-        const qsizetype at = *found;
-        const int before = merged.tracksLeftOut;
-        if (mergeTracks(playlists[at], remote->tracks, cap, playlistChars, merged.tracksLeftOut))
-            merged.playlistsChanged = true;
-        // A playlist that could not take all its tracks here is not the cloud's copy.
-        if (merged.tracksLeftOut != before)
-            merged.leftOut.insert(QStringLiteral("playlist:") + remote->id);
-    }
-    if (merged.favouritesChanged) {
-        QJsonArray array;
-        for (const audio::LibraryTrack &track : std::as_const(favourites))
-            array.append(track.toJson());
-        merged.favouritesText = toJsonText(array);
-    }
-    if (merged.playlistsChanged) {
-        QJsonArray array;
-        for (const audio::AudioPlaylist &playlist : std::as_const(playlists))
-            array.append(playlist.toJson());
-        merged.playlistsText = toJsonText(array);
-    }
-    merged.favourites = std::move(favourites);
-    merged.playlists = std::move(playlists);
-    return merged;
-}
-
-bool LibraryService::mergeTracks(audio::AudioPlaylist &playlist, const QList<audio::LibraryTrack> &remote, qsizetype cap,
-                                 qsizetype &chars, int &leftOut)
-{
-    QList<audio::LibraryTrack> merged = playlist.tracks;
-    QSet<QString> held;
-    held.reserve(merged.size());
-    for (const audio::LibraryTrack &track : std::as_const(merged))
-        held.insert(track.id());
-    bool appended = false;
-    for (const audio::LibraryTrack &track : remote) {
-        const QString id = track.id();
-        if (held.contains(id))
-            continue;
-        const qsizetype grows = storedCharsOf(track.toJson());
-        if (chars + grows > cap) {
-            ++leftOut;
-            continue;
-        }
-        chars += grows;
-        held.insert(id);
-        merged.append(track);
-        appended = true;
-    }
-    if (appended)
-        playlist = playlist.copyWith(std::nullopt, merged);
-    return appended;
-}
-
 void LibraryService::tellLeftOut(int tracks)
 {
     // Once, until a pull fits whole again: every pull of the same cloud copy would say it again.
@@ -966,12 +831,12 @@ QCoro::Task<std::optional<QSet<QString>>> LibraryService::applyRemoteSync(QJsonA
                                                       again]() mutable {
             if (again)
                 withoutLetGo(remoteFavourites, remotePlaylists, before.first, before.second, favourites, playlists);
-            Merged merged = mergeRemote(std::move(favourites), std::move(playlists), remoteFavourites, remotePlaylists);
+            MergedLibrary merged = mergePulledLibrary(std::move(favourites), std::move(playlists), remoteFavourites, remotePlaylists);
             merged.remoteFavourites = std::move(remoteFavourites);
             merged.remotePlaylists = std::move(remotePlaylists);
             return merged;
         });
-        std::optional<Merged> merged = co_await std::move(merging);
+        std::optional<MergedLibrary> merged = co_await std::move(merging);
         if (!merged || stop.isCancelled())
             co_return std::nullopt;
         // The lists changed while the worker merged: it merges again over them as they are now.

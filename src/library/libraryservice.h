@@ -183,14 +183,6 @@ private:
     QPointer<platform::PrefsStore> m_store;
     qsizetype indexOfPlaylist(const QString &id) const;
     int replaceIn(const QString &oldId, const audio::LibraryTrack &newTrack);
-    // The lists merged with a pulled library, and their stored texts: built on a worker.
-    struct Merged;
-    static Merged mergeRemote(QList<audio::LibraryTrack> favourites, QList<audio::AudioPlaylist> playlists,
-                              const QJsonArray &remoteFavourites, const QJsonArray &remotePlaylists);
-    // Appends the remote tracks the playlist lacks while the playlists' text stays within cap;
-    // true when it appended any.
-    static bool mergeTracks(audio::AudioPlaylist &playlist, const QList<audio::LibraryTrack> &remote, qsizetype cap, qsizetype &chars,
-                            int &leftOut);
     void tellLeftOut(int tracks);
     // A copy of the records the last merge left out, to hand out of a task (a member named in a
     // co_return would be moved out).

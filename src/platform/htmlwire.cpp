@@ -1,14 +1,22 @@
 #include "platform/htmlwire.h"
 
 #include <gumbo.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/mman.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <csetjmp>
+#include <csignal>
 #include <cstddef>
 #include <cstring>
 #include <ctime>
+#include <mutex>
+#include <optional>
 #include <string>
 
 namespace corvane::platform::htmlwire {
@@ -30,8 +38,10 @@ namespace {
 // address space stays behind this as a backstop. All of it is given back at once at the end.
 //
 // Where no process holds the parse to its processor time (a build that parses in its own process),
-// the arena also checks the time its thread has taken every few hundred blocks: gumbo asks for a
-// block at every tag and text, whatever the page makes it do in between.
+// a timer on the thread's processor clock ends the parse: work that asks for no memory (text under
+// deep nesting, which the tree builder checks against every open element at each character) is
+// stopped as surely as work that does. The timer's signal leaves the parse at once unless the arena
+// itself is running, which then leaves it as soon as its own books are straight.
 //
 // The tree builder's time grows with its tokens times the depth of its open elements (tags look
 // for elements in scope from the innermost out), so a page of tags it cannot close takes time as
@@ -50,17 +60,25 @@ namespace {
 // as it does for any element whose room is full). A text node's block given in part is not used
 // again when freed: its other part may be in use (gumbo frees nodes only at the end).
 //
-// Past kWorkPerByte a byte of page and a start the parse is too complex: an ordinary page (depth 10
-// to 50) spends under a tenth of it, and 1 MB of text and tags kept 1,000 elements deep parses whole.
+// Past kWorkPerByte a byte of page read so far and a start the parse is too complex: an ordinary page
+// (depth 10 to 50) spends under a tenth of it, and 1 MB of text and tags kept 1,000 elements deep
+// parses whole. How far gumbo has read is the source position of the last node it placed, so a run
+// of tags that place nothing (end tags under deep nesting) spends against the page behind it, not
+// against the whole page's allowance. A comment placed outside the open elements (after the body)
+// leaves the depth as it was: the elements below it are still open.
+//
+// Attributes are counted as gumbo makes their records. The tokenizer compares each new name with
+// every name of its tag before it, and each attribute of a repeated <html> or <body> tag is looked
+// for among the attributes that element has gathered, so each record adds both counts to the work;
+// past kMaxAttributes records since the last node, or on html and body together, the page is too
+// complex (a real page has a few dozen at most), which also bounds the names a tag repeats, which
+// gumbo compares and drops without asking for memory.
 class Arena {
 public:
-    Arena(std::size_t budget, std::uint64_t processorMs, std::size_t pageBytes)
+    Arena(std::size_t budget, std::size_t pageBytes)
         : m_budget(budget)
-        , m_processorNs(processorMs * 1'000'000)
-        , m_workLimit(std::uint64_t(pageBytes) * kWorkPerByte + kWorkStart)
+        , m_pageBytes(pageBytes)
     {
-        if (m_processorNs)
-            m_processorNs += threadNs();
     }
     ~Arena()
     {
@@ -76,10 +94,26 @@ public:
     Arena &operator=(const Arena &) = delete;
 
     // Where the parse goes back to when the budget is spent.
-    std::jmp_buf over;
+    sigjmp_buf over;
+    // Set by the processor timer's signal; the arena running when it came leaves the parse on its way out.
+    volatile sig_atomic_t timeUp = 0;
+    volatile sig_atomic_t inside = 0;
 
-    static void *allocateHook(void *arena, std::size_t size) { return static_cast<Arena *>(arena)->allocate(size); }
-    static void releaseHook(void *arena, void *block) { static_cast<Arena *>(arena)->release(block); }
+    static void *allocateHook(void *arena, std::size_t size)
+    {
+        auto *self = static_cast<Arena *>(arena);
+        self->inside = 1;
+        void *block = self->allocate(size);
+        self->leave();
+        return block;
+    }
+    static void releaseHook(void *arena, void *block)
+    {
+        auto *self = static_cast<Arena *>(arena);
+        self->inside = 1;
+        self->release(block);
+        self->leave();
+    }
 
 private:
     static constexpr std::size_t kSlab = 64 * 1024;
@@ -91,7 +125,10 @@ private:
     static constexpr std::size_t kNodeClass = kClasses;           // node-sized blocks, in slabs with their table
     static constexpr std::size_t kLargeClass = kClasses + 1;
     static constexpr std::uint64_t kWorkPerByte = 1024;
-    static constexpr std::uint64_t kWorkStart = 256u * 1024 * 1024;
+    static constexpr std::uint64_t kWorkStart = 128u * 1024 * 1024;
+    static constexpr std::uint32_t kMaxAttributes = 256;
+    // A name compared with another costs about twice a step through the open elements.
+    static constexpr std::uint64_t kCompareWork = 2;
     // A node slab: its header, a word for each block (kNodeMark while the block is taken, with the
     // node's depth below it), then the blocks.
     static constexpr std::uint32_t kNodeMark = 0x80000000;
@@ -144,13 +181,17 @@ private:
         return top + (quarter + 1) * (top / 4);
     }
 
-    [[noreturn]] void spent() { std::longjmp(over, 1); }
-
-    static std::uint64_t threadNs()
+    [[noreturn]] void spent()
     {
-        timespec now{};
-        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-        return std::uint64_t(now.tv_sec) * 1'000'000'000 + std::uint64_t(now.tv_nsec);
+        inside = 0;
+        siglongjmp(over, 1);
+    }
+
+    void leave()
+    {
+        inside = 0;
+        if (timeUp)
+            spent();
     }
 
     // bytes of fresh memory at a boundary of alignment, counted against the budget.
@@ -175,16 +216,15 @@ private:
 
     void *allocate(std::size_t size)
     {
-        if (m_processorNs && ++m_sinceCheck == 256) {
-            m_sinceCheck = 0;
-            if (threadNs() > m_processorNs)
-                spent();
-        }
-        m_work += m_depth;
-        if (m_work > m_workLimit)
+        if (timeUp)
             spent();
+        m_work += m_depth;
         recognise();
         placePending();
+        if (size == sizeof(GumboAttribute))
+            countAttribute();
+        if (m_work > std::min(m_reached, m_pageBytes) * kWorkPerByte + kWorkStart)
+            spent();
         if (size == sizeof(GumboNode))
             return allocateNode();
         if (size > kLargest)
@@ -209,6 +249,18 @@ private:
         bump.next += blockSize;
         return block;
     }
+
+    // An attribute's record, or a block of its size (which only counts for more): the names of its
+    // tag before it, and those that html and body have gathered, are what it is compared with.
+    void countAttribute()
+    {
+        const std::uint64_t root = attributesOf(m_html) + attributesOf(m_body);
+        if (++m_tagAttributes > kMaxAttributes || root > kMaxAttributes)
+            spent();
+        m_work += kCompareWork * (m_tagAttributes + root);
+    }
+
+    static std::uint64_t attributesOf(const GumboNode *element) { return element ? element->v.element.attributes.length : 0; }
 
     // A node-sized block (gumbo's nodes, and any other block of their size), marked taken in its
     // slab's table.
@@ -251,8 +303,12 @@ private:
         std::memcpy(&kind, reinterpret_cast<const char *>(node), sizeof kind);
         std::memcpy(&padding, reinterpret_cast<const char *>(node) + sizeof kind, sizeof padding);
         static_assert(sizeof(GumboNodeType) == sizeof kind && offsetof(GumboNode, parent) == 2 * sizeof kind);
-        if (kind <= std::uint32_t(GUMBO_NODE_TEMPLATE) && padding == 0 && !node->parent && node->index_within_parent == std::size_t(-1))
+        if (kind <= std::uint32_t(GUMBO_NODE_TEMPLATE) && padding == 0 && !node->parent && node->index_within_parent == std::size_t(-1)) {
             *entryOf(node) |= kKnownNode;
+            // The tag whose attributes came before is read whole: the tree builder makes nodes
+            // only between tokens.
+            m_tagAttributes = 0;
+        }
     }
 
     // A known node just placed: its unused room is given to others.
@@ -279,6 +335,16 @@ private:
             piece->next = m_free[0];
             m_free[0] = piece;
         }
+    }
+
+    // Read as a plain word, whether or not the block was seen as gumbo made it (a comment can be
+    // placed before gumbo asks for its next block): no other block of a node's size starts with
+    // a comment's kind.
+    static bool isComment(const GumboNode *node)
+    {
+        std::uint32_t kind = 0;
+        std::memcpy(&kind, reinterpret_cast<const char *>(node), sizeof kind);
+        return kind == std::uint32_t(GUMBO_NODE_COMMENT);
     }
 
     static bool holdsText(const GumboNode *node)
@@ -321,11 +387,29 @@ private:
             if (word && parent) {
                 const std::uint32_t depth = std::min((*parent & kDepthMask) + 1, kDepthMask);
                 *word = (*word & ~kDepthMask) | depth;
-                m_depth = depth;
+                if (*word & kKnownNode)
+                    noteKnown(node, depth);
+                if (!isComment(node))
+                    m_depth = depth;
                 trim(node, *word);
             }
             node = nullptr;
         }
+    }
+
+    // A node seen as gumbo made it, just placed: how far the page has been read, and html and body,
+    // whose attributes repeated tags add to.
+    void noteKnown(GumboNode *node, std::uint32_t depth)
+    {
+        const bool element = node->type == GUMBO_NODE_ELEMENT || node->type == GUMBO_NODE_TEMPLATE;
+        const GumboSourcePosition &at = element ? node->v.element.start_pos : node->v.text.start_pos;
+        m_reached = std::max<std::uint64_t>(m_reached, at.offset);
+        if (node->type != GUMBO_NODE_ELEMENT)
+            return;
+        if (depth == 1 && !m_html && node->v.element.tag == GUMBO_TAG_HTML)
+            m_html = node;
+        else if (depth == 2 && !m_body && node->v.element.tag == GUMBO_TAG_BODY)
+            m_body = node;
     }
 
     bool isChunk(std::uintptr_t base) const
@@ -402,6 +486,11 @@ private:
             }
             if (m_lastNode == block)
                 m_lastNode = nullptr;
+            // A body a frameset replaced.
+            if (m_body == block)
+                m_body = nullptr;
+            if (m_html == block)
+                m_html = nullptr;
             std::uint32_t *word = entryOf(block);
             const bool inPart = *word & kGivenInPart;
             *word = 0;
@@ -418,14 +507,16 @@ private:
         char *end = nullptr;
     };
     std::size_t m_budget;
-    std::uint64_t m_processorNs; // the thread's processor clock at which the parse ends, or 0
-    unsigned m_sinceCheck = 0;
+    std::uint64_t m_pageBytes;
+    std::uint64_t m_reached = 0;       // the page's bytes gumbo has read, as its last node placed says
+    std::uint32_t m_tagAttributes = 0; // attribute records since the last node
+    const GumboNode *m_html = nullptr;
+    const GumboNode *m_body = nullptr;
     std::size_t m_mapped = 0;
     Mapping *m_chunks = nullptr;
     Mapping *m_large = nullptr;
     char *m_chunkNext = nullptr;
     char *m_chunkEnd = nullptr;
-    std::uint64_t m_workLimit;
     std::uint64_t m_work = 0;
     std::uint32_t m_depth = 0;              // of the last node placed
     std::array<GumboNode *, 4> m_pending{}; // nodes made and not yet placed
@@ -573,13 +664,76 @@ bool writeTree(Writer &writer, const GumboNode *root)
     return true;
 }
 
+// The parse under way on this thread, which the processor timer's signal ends.
+thread_local Arena *t_parsing = nullptr;
+
+void onTimeUp(int)
+{
+    Arena *arena = t_parsing;
+    if (!arena)
+        return;
+    arena->timeUp = 1;
+    if (!arena->inside) {
+        t_parsing = nullptr;
+        siglongjmp(arena->over, 1);
+    }
+}
+
+// A one-shot timer on the calling thread's processor clock, whose signal goes to that thread.
+class ProcessorTimer {
+public:
+    explicit ProcessorTimer(std::uint64_t ms)
+    {
+        static std::once_flag installed;
+        std::call_once(installed, [] {
+            struct sigaction action {};
+            action.sa_handler = &onTimeUp;
+            sigemptyset(&action.sa_mask);
+            ::sigaction(signalNumber(), &action, nullptr);
+        });
+        sigevent event{};
+        event.sigev_notify = SIGEV_THREAD_ID;
+        event.sigev_signo = signalNumber();
+        event._sigev_un._tid = pid_t(::syscall(SYS_gettid));
+        if (::timer_create(CLOCK_THREAD_CPUTIME_ID, &event, &m_timer) != 0)
+            return;
+        m_created = true;
+        itimerspec when{};
+        when.it_value.tv_sec = time_t(ms / 1000);
+        when.it_value.tv_nsec = long(ms % 1000) * 1'000'000;
+        m_armed = ::timer_settime(m_timer, 0, &when, nullptr) == 0;
+    }
+    ~ProcessorTimer()
+    {
+        if (m_created)
+            ::timer_delete(m_timer);
+    }
+    ProcessorTimer(const ProcessorTimer &) = delete;
+    ProcessorTimer &operator=(const ProcessorTimer &) = delete;
+
+    bool armed() const { return m_armed; }
+
+private:
+    static int signalNumber() { return SIGRTMIN + 5; }
+    timer_t m_timer{};
+    bool m_created = false;
+    bool m_armed = false;
+};
+
 // The parse, or none when it spent the arena's budget or time. No object with a destructor lives in this
 // frame or in gumbo's, which the jump back leaves.
 GumboOutput *parseWithin(Arena &arena, const GumboOptions &options, const char *html, std::size_t length)
 {
-    if (setjmp(arena.over) != 0)
+    if (sigsetjmp(arena.over, 1) != 0) {
+        t_parsing = nullptr;
         return nullptr;
-    return gumbo_parse_with_options(&options, html, length);
+    }
+    t_parsing = &arena;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    GumboOutput *output = gumbo_parse_with_options(&options, html, length);
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    t_parsing = nullptr;
+    return output;
 }
 
 } // namespace
@@ -587,7 +741,11 @@ GumboOutput *parseWithin(Arena &arena, const GumboOptions &options, const char *
 bool write(const char *html, std::size_t length, std::size_t budget, std::uint64_t processorMs,
            const std::function<bool(std::string_view)> &sink, bool freeTree)
 {
-    auto *arena = new Arena(budget, processorMs, length);
+    // Without a timer the parse would have no bound on its time: it is not made.
+    std::optional<ProcessorTimer> timer;
+    if (processorMs && !timer.emplace(processorMs).armed())
+        return false;
+    auto *arena = new Arena(budget, length);
     GumboOptions options = kGumboDefaultOptions;
     options.allocator = &Arena::allocateHook;
     options.deallocator = &Arena::releaseHook;
@@ -595,6 +753,7 @@ bool write(const char *html, std::size_t length, std::size_t budget, std::uint64
     // Never record parse errors: gumbo copies the whole stack of open elements into each one.
     options.max_errors = 0;
     GumboOutput *output = parseWithin(*arena, options, html, length);
+    timer.reset();
     bool whole = output != nullptr;
     if (whole) {
         Writer writer(sink);

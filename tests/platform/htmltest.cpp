@@ -235,7 +235,9 @@ private slots:
     // that held its memory is gone.
     void stoppedParseEndsAndFreesItsMemory()
     {
-        const QString html = repeated(u"<span>"_s, 5'990) + repeated(u"</x>"_s, 1'600'000);
+        // Text under deep nesting with a formatting element open: each character is checked against
+        // every open element and asks for no memory, so only the processor limit (16 s here) ends it.
+        const QString html = repeated(u"<div>"_s, 6'000) + u"<b>"_s + QString(8'000'000, u'x');
         const HtmlParseStop stop;
         std::optional<HtmlDocument> parsed;
         std::atomic_bool done = false;
@@ -452,6 +454,38 @@ private slots:
         for (int i = 0; i < 300; ++i)
             ordinary += u"<script>var s = 1;"_s + QString(1000, u'x') + u"</script>"_s;
         QTest::addRow("2 MB ordinary page") << ordinary + repeated(u"<div class=row><a href=/v>x</a><b>y</b></div>"_s, 55'000) << 0;
+        // Attributes: each new name is compared with those of its tag before it, and a repeated
+        // html or body tag's with all that element has gathered.
+        const auto names = [](const QString &tag, int count, const QString &then) {
+            QString out = u'<' + tag;
+            for (int i = 0; i < count; ++i)
+                out += u" a%1"_s.arg(i);
+            return out + then;
+        };
+        QString htmlRepeated;
+        QString bodyRepeated;
+        for (int i = 0; i < 20'000; ++i) {
+            htmlRepeated += u"<html a%1>"_s.arg(i);
+            bodyRepeated += u"<body a%1><i>x</i>"_s.arg(i);
+        }
+        QTest::addRow("html given again with new attributes") << htmlRepeated << 4;
+        QTest::addRow("body given again with new attributes, elements between") << bodyRepeated << 4;
+        QTest::addRow("one tag of 8,500 attributes") << names(u"p"_s, 8'500, u">"_s) << 4;
+        QTest::addRow("one tag naming its attributes again")
+            << names(u"p"_s, 100, repeated(u" a99"_s, 400'000) + u'>') << 4;
+        QTest::addRow("200 attributes on one tag") << names(u"p"_s, 200, u">x</p>"_s) + repeated(u"<p class=a>x</p>"_s, 1'000) << 0;
+        QTest::addRow("html and body given again, as pages do")
+            << u"<html lang=en><body class=a>"_s
+                   + repeated(u"<p>x</p><html lang=fr data-x=1><body class=b id=c>"_s, 2'000)
+            << 0;
+        // End tags under deep nesting place nothing: their work counts against the page read so far,
+        // not against a long page after them; a comment placed after the body leaves them as deep.
+        const QString deep = repeated(u"<span>"_s, 5'990);
+        const QString tail(4'000'000, u'y');
+        QTest::addRow("end tags under deep nesting, a long text after")
+            << deep + repeated(u"</x>"_s, 25'000) + tail << 4;
+        QTest::addRow("end tags under deep nesting after a comment past the body")
+            << deep + u"</body><!---->"_s + repeated(u"</x>"_s, 25'000) + tail << 4;
     }
 
     void helperBoundsTheTreeBuildersWork()
