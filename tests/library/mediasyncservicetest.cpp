@@ -175,6 +175,33 @@ private:
     }
     // A provider account: an anonymous one's data stays on the device.
     void checkLedgerMarkedOnAWorker(const QString &uid, const LedgerMark &mark);
+    // A playlist of this device's with tracks t1 and t0, saved and pushed (empty, and the case
+    // failed, when the push fails).
+    QString pushedPlaylist(const QString &name)
+    {
+        const QString list = m_library->library.createPlaylist(name).id;
+        m_library->library.addToPlaylist(list, LibraryTrack::youtube(u"t1"_s));
+        m_library->library.addToPlaylist(list, LibraryTrack::youtube(u"t0"_s));
+        if (!QTest::qWaitFor([] { return MediaSyncService::pushesUnderWay() == 0; }) || !QCoro::waitFor(MediaSyncService::pushLibrary())) {
+            QTest::qFail("the playlist was not pushed", __FILE__, __LINE__);
+            return {};
+        }
+        return list;
+    }
+    // Takes t0 out of the pushed playlist list while the cloud copy cannot be read, so that the
+    // stored synced set still names it: its record, empty (and the case failed) when it does not.
+    QString takenOutWhileOffline(const QString &list)
+    {
+        const QString record = u"track:"_s + list + u'/' + LibraryTrack::youtube(u"t0"_s).id();
+        m_cloud->failNext(u"get"_s, 503, u"UNAVAILABLE"_s);
+        m_library->library.removeFromPlaylist(list, LibraryTrack::youtube(u"t0"_s));
+        if (!QTest::qWaitFor([] { return MediaSyncService::pushesUnderWay() == 0; })
+            || !m_prefs->getString(u"media_lastsynced_userLibrary"_s).value_or(QString()).contains(record)) {
+            QTest::qFail("the synced set lost the track taken out offline", __FILE__, __LINE__);
+            return {};
+        }
+        return record;
+    }
     QString signIn(const QString &subject = QStringLiteral("google-user"))
     {
         return QCoro::waitFor(m_auth->signInWithCredential({platform::CloudAuth::googleProviderId, subject, {}}))->uid;
@@ -1575,11 +1602,8 @@ void MediaSyncServiceTest::playlistTracksOfAnotherDeviceSurviveThisPush()
 {
     const QString uid = signIn();
     const QString path = u"userLibrary/"_s + uid;
-    const QString list = m_library->library.createPlaylist(u"Shared"_s).id;
-    m_library->library.addToPlaylist(list, LibraryTrack::youtube(u"t1"_s));
-    m_library->library.addToPlaylist(list, LibraryTrack::youtube(u"t0"_s));
-    QTRY_COMPARE(MediaSyncService::pushesUnderWay(), 0);
-    QVERIFY(QCoro::waitFor(MediaSyncService::pushLibrary()));
+    const QString list = pushedPlaylist(u"Shared"_s);
+    QVERIFY(!list.isEmpty());
 
     Device two;
     act(two.prefs, *two.library, two.videos);
@@ -1621,11 +1645,8 @@ void MediaSyncServiceTest::playlistTrackRemovedOnOneDeviceLeavesTheOther()
     QFETCH(QString, first);
     const QString uid = signIn();
     const QString path = u"userLibrary/"_s + uid;
-    const QString list = m_library->library.createPlaylist(u"Shared"_s).id;
-    m_library->library.addToPlaylist(list, LibraryTrack::youtube(u"t1"_s));
-    m_library->library.addToPlaylist(list, LibraryTrack::youtube(u"t0"_s));
-    QTRY_COMPARE(MediaSyncService::pushesUnderWay(), 0);
-    QVERIFY(QCoro::waitFor(MediaSyncService::pushLibrary()));
+    const QString list = pushedPlaylist(u"Shared"_s);
+    QVERIFY(!list.isEmpty());
 
     Device two;
     act(two.prefs, *two.library, two.videos);
@@ -1746,11 +1767,8 @@ void MediaSyncServiceTest::playlistTrackAddedAgainAfterItsRemovalElsewhereStays(
 {
     const QString uid = signIn();
     const QString path = u"userLibrary/"_s + uid;
-    const QString list = m_library->library.createPlaylist(u"Shared"_s).id;
-    m_library->library.addToPlaylist(list, LibraryTrack::youtube(u"t1"_s));
-    m_library->library.addToPlaylist(list, LibraryTrack::youtube(u"t0"_s));
-    QTRY_COMPARE(MediaSyncService::pushesUnderWay(), 0);
-    QVERIFY(QCoro::waitFor(MediaSyncService::pushLibrary()));
+    const QString list = pushedPlaylist(u"Shared"_s);
+    QVERIFY(!list.isEmpty());
     Device two;
     act(two.prefs, *two.library, two.videos);
     QVERIFY(QCoro::waitFor(MediaSyncService::pullLibrary()));
@@ -1780,19 +1798,12 @@ void MediaSyncServiceTest::trackPutBackLeavesTheSyncedSetOnAWorker()
 {
     signIn();
     const QString key = u"media_lastsynced_userLibrary"_s;
-    const QString list = m_library->library.createPlaylist(u"Mine"_s).id;
-    m_library->library.addToPlaylist(list, LibraryTrack::youtube(u"t1"_s));
-    m_library->library.addToPlaylist(list, LibraryTrack::youtube(u"t0"_s));
-    QTRY_COMPARE(MediaSyncService::pushesUnderWay(), 0);
-    QVERIFY(QCoro::waitFor(MediaSyncService::pushLibrary()));
-    const QString record = u"track:"_s + list + u'/' + LibraryTrack::youtube(u"t0"_s).id();
-    QVERIFY(m_prefs->getString(key).value_or(QString()).contains(record));
+    const QString list = pushedPlaylist(u"Mine"_s);
+    QVERIFY(!list.isEmpty());
     // Taken out while the copy cannot be read (so the set still names it), then put back.
-    m_cloud->failNext(u"get"_s, 503, u"UNAVAILABLE"_s);
-    m_library->library.removeFromPlaylist(list, LibraryTrack::youtube(u"t0"_s));
-    QTRY_COMPARE(MediaSyncService::pushesUnderWay(), 0);
+    const QString record = takenOutWhileOffline(list);
+    QVERIFY(!record.isEmpty());
     const std::optional<QString> before = m_prefs->getString(key);
-    QVERIFY(before && before->contains(record));
     m_cloud->failNext(u"get"_s, 503, u"UNAVAILABLE"_s);
     {
         testsupport::HeldReads held;
@@ -1846,16 +1857,10 @@ void MediaSyncServiceTest::trackPutBackAsTheProgramQuitsStaysAfterARestart()
     const QString uid = signIn();
     const QString path = u"userLibrary/"_s + uid;
     const QString key = u"media_lastsynced_userLibrary"_s;
-    const QString list = m_library->library.createPlaylist(u"Mine"_s).id;
-    m_library->library.addToPlaylist(list, LibraryTrack::youtube(u"t1"_s));
-    m_library->library.addToPlaylist(list, LibraryTrack::youtube(u"t0"_s));
-    QTRY_COMPARE(MediaSyncService::pushesUnderWay(), 0);
-    QVERIFY(QCoro::waitFor(MediaSyncService::pushLibrary()));
-    const QString record = u"track:"_s + list + u'/' + LibraryTrack::youtube(u"t0"_s).id();
-    m_cloud->failNext(u"get"_s, 503, u"UNAVAILABLE"_s);
-    m_library->library.removeFromPlaylist(list, LibraryTrack::youtube(u"t0"_s));
-    QTRY_COMPARE(MediaSyncService::pushesUnderWay(), 0);
-    QVERIFY(m_prefs->getString(key).value_or(QString()).contains(record));
+    const QString list = pushedPlaylist(u"Mine"_s);
+    QVERIFY(!list.isEmpty());
+    const QString record = takenOutWhileOffline(list);
+    QVERIFY(!record.isEmpty());
     // No push is under way as the library goes (in the program nothing runs after it).
     MediaSyncService::setServices({});
     std::unique_ptr<platform::PrefsStore> restarted;
