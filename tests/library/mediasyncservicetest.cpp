@@ -18,14 +18,12 @@
 
 #include <QCoroTask>
 #include <QScopeGuard>
-#include <QSemaphore>
 #include <QJsonDocument>
 #include <QLoggingCategory>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
 
-#include <atomic>
 #include <functional>
 #include <stdexcept>
 
@@ -1914,17 +1912,13 @@ QSet<QString> syncedWith(const platform::PrefsStore &prefs, const QString &key, 
 
 // Holds the sync's work on its stored values over exactly keys on its worker, each piece until it
 // is passed (or all are released).
-class HeldStoredWork {
+class HeldStoredWork : public testsupport::HeldGate {
 public:
     explicit HeldStoredWork(QStringList keys)
     {
-        MediaSyncService::setStoredWorkWatchForTests([state = m_state, keys = std::move(keys)](const QStringList &worked) {
-            if (worked != keys)
-                return;
-            state->thread.store(QThread::currentThread());
-            state->started.fetch_add(1);
-            if (!state->open.load())
-                state->gate.acquire();
+        MediaSyncService::setStoredWorkWatchForTests([keys = std::move(keys), arrive = arrival()](const QStringList &worked) {
+            if (worked == keys)
+                arrive();
         });
     }
     ~HeldStoredWork()
@@ -1932,26 +1926,6 @@ public:
         release();
         MediaSyncService::setStoredWorkWatchForTests({});
     }
-    HeldStoredWork(const HeldStoredWork &) = delete;
-    HeldStoredWork &operator=(const HeldStoredWork &) = delete;
-
-    int started() const { return m_state->started.load(); }
-    QThread *thread() const { return m_state->thread.load(); }
-    void passOne() { m_state->gate.release(1); }
-    void release()
-    {
-        if (!m_state->open.exchange(true))
-            m_state->gate.release(1 << 20);
-    }
-
-private:
-    struct State {
-        std::atomic<QThread *> thread{nullptr};
-        std::atomic_int started{0};
-        std::atomic_bool open{false};
-        QSemaphore gate;
-    };
-    std::shared_ptr<State> m_state = std::make_shared<State>();
 };
 
 // How a store's push marks its ledger: the keys its mark works on, whether its copy landed, and the
