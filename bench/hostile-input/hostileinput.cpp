@@ -398,34 +398,31 @@ QByteArray &answerType()
 }
 
 // A server on 127.0.0.1, on a thread of its own (so that its writing counts in no row's UI time),
-// that answers every request with the input; the HTTP client's test host map puts it behind the
-// hosts the site extractors ask. Set up once in each measuring child.
-class SiteAnswers {
+// that hands each connection's first request to answer there (bare: a HEAD request) once its head
+// is in. Set up once in each measuring child.
+class LoopbackServer {
 public:
-    explicit SiteAnswers(QByteArray body)
-        : m_body(std::move(body))
+    using Answer = std::function<void(QTcpSocket *socket, bool bare)>;
+
+    explicit LoopbackServer(Answer answer)
     {
         std::promise<quint16> listening;
         std::future<quint16> port = listening.get_future();
-        m_thread = std::thread([this, &listening] {
+        m_thread = std::thread([this, &listening, answer = std::move(answer)] {
             QEventLoop loop;
             QTcpServer server;
             server.listen(QHostAddress::LocalHost);
-            QObject::connect(&server, &QTcpServer::newConnection, &server, [&server, this] {
+            QObject::connect(&server, &QTcpServer::newConnection, &server, [&server, &answer] {
                 while (QTcpSocket *socket = server.nextPendingConnection()) {
                     auto head = std::make_shared<QByteArray>();
-                    QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket, head, this] {
+                    auto answered = std::make_shared<bool>(false);
+                    QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket, head, answered, &answer] {
                         *head += socket->readAll();
-                        if (head->isEmpty() || !head->contains("\r\n\r\n"))
+                        if (*answered || !head->contains("\r\n\r\n"))
                             return;
-                        const bool bare = head->startsWith("HEAD ");
+                        *answered = true;
+                        answer(socket, head->startsWith("HEAD "));
                         head->clear();
-                        head->append('x'); // answered
-                        socket->write("HTTP/1.1 200 OK\r\nContent-Type: " + answerType() + "\r\nContent-Length: "
-                                      + QByteArray::number(m_body.size()) + "\r\nConnection: close\r\n\r\n");
-                        if (!bare)
-                            socket->write(m_body);
-                        socket->disconnectFromHost();
                     });
                     QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
                 }
@@ -434,7 +431,37 @@ public:
             listening.set_value(server.serverPort());
             loop.exec();
         });
-        const quint16 at = port.get();
+        m_port = port.get();
+    }
+    ~LoopbackServer()
+    {
+        QMetaObject::invokeMethod(m_loop, &QEventLoop::quit);
+        m_thread.join();
+    }
+    LoopbackServer(const LoopbackServer &) = delete;
+    LoopbackServer &operator=(const LoopbackServer &) = delete;
+
+    quint16 port() const { return m_port; }
+
+private:
+    QEventLoop *m_loop = nullptr;
+    quint16 m_port = 0;
+    std::thread m_thread;
+};
+
+// A loopback server that answers every request with the input; the HTTP client's test host map
+// puts it behind the hosts the site extractors ask.
+class SiteAnswers {
+public:
+    explicit SiteAnswers(QByteArray body)
+        : m_server([body = std::move(body)](QTcpSocket *socket, bool bare) {
+            socket->write("HTTP/1.1 200 OK\r\nContent-Type: " + answerType() + "\r\nContent-Length: " + QByteArray::number(body.size())
+                          + "\r\nConnection: close\r\n\r\n");
+            if (!bare)
+                socket->write(body);
+            socket->disconnectFromHost();
+        })
+    {
         QStringList hosts = corvane::extractors::SiteHosts::requestHosts();
         for (const QString &entry : corvane::extractors::SiteHosts::directExtractorHosts()) {
             if (!entry.endsWith(u'.') && entry.contains(u'.'))
@@ -442,18 +469,11 @@ public:
         }
         hosts << QStringLiteral("m.vk.com") << QStringLiteral("a-v2.sndcdn.com") << QStringLiteral("api-v2.soundcloud.com");
         for (const QString &host : hosts)
-            corvane::platform::HttpClient::mapTestHost(host, at);
-    }
-    ~SiteAnswers()
-    {
-        QMetaObject::invokeMethod(m_loop, &QEventLoop::quit);
-        m_thread.join();
+            corvane::platform::HttpClient::mapTestHost(host, m_server.port());
     }
 
 private:
-    QByteArray m_body;
-    QEventLoop *m_loop = nullptr;
-    std::thread m_thread;
+    LoopbackServer m_server;
 };
 
 // One site extractor's steps as the program runs them (on the UI thread, its scans on workers),
@@ -472,54 +492,25 @@ void extractFrom(QCoro::Task<corvane::extractors::MultiPlatformDownloadService::
 class GrowingAnswer {
 public:
     explicit GrowingAnswer(QByteArray piece)
-        : m_piece(std::move(piece))
-    {
-        std::promise<quint16> listening;
-        std::future<quint16> port = listening.get_future();
-        m_thread = std::thread([this, &listening] {
-            QEventLoop loop;
-            QTcpServer server;
-            server.listen(QHostAddress::LocalHost);
-            QObject::connect(&server, &QTcpServer::newConnection, &server, [&server, this] {
-                while (QTcpSocket *socket = server.nextPendingConnection()) {
-                    auto head = std::make_shared<QByteArray>();
-                    QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket, head, this] {
-                        *head += socket->readAll();
-                        if (!head->contains("\r\n\r\n") || head->startsWith('x'))
-                            return;
-                        head->clear();
-                        head->append('x');
-                        socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nConnection: close\r\n\r\n");
-                        socket->write(m_piece);
-                        sent += m_piece.size();
-                    });
-                    QObject::connect(socket, &QTcpSocket::bytesWritten, socket, [socket, this] {
-                        if (socket->bytesToWrite() < 256 * 1024) {
-                            socket->write(m_piece);
-                            sent += m_piece.size();
-                        }
-                    });
-                    QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        : m_server([this, piece = std::move(piece)](QTcpSocket *socket, bool) {
+            socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nConnection: close\r\n\r\n");
+            socket->write(piece);
+            sent += piece.size();
+            QObject::connect(socket, &QTcpSocket::bytesWritten, socket, [socket, piece, this] {
+                if (socket->bytesToWrite() < 256 * 1024) {
+                    socket->write(piece);
+                    sent += piece.size();
                 }
             });
-            m_loop = &loop;
-            listening.set_value(server.serverPort());
-            loop.exec();
-        });
-        corvane::platform::HttpClient::mapTestHost(QStringLiteral("pages.test"), port.get());
-    }
-    ~GrowingAnswer()
+        })
     {
-        QMetaObject::invokeMethod(m_loop, &QEventLoop::quit);
-        m_thread.join();
+        corvane::platform::HttpClient::mapTestHost(QStringLiteral("pages.test"), m_server.port());
     }
 
     std::atomic<qint64> sent = 0;
 
 private:
-    QByteArray m_piece;
-    QEventLoop *m_loop = nullptr;
-    std::thread m_thread;
+    LoopbackServer m_server;
 };
 
 void genericFrom(const QString &input)
@@ -1186,7 +1177,9 @@ void measure(const Case &item, int units, int fd)
     if (item.onWorker || item.ownWorker) {
         std::atomic_bool done = false;
         QEventLoop loop;
+        // The UI thread's heartbeat: the longest gap between its beats is the row's block.
         QTimer tick;
+        tick.setTimerType(Qt::PreciseTimer);
         tick.setInterval(1);
         qint64 last = timer.nsecsElapsed();
         QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
@@ -1380,7 +1373,8 @@ int main(int argc, char **argv)
         {"json: a number of N digits", 250'000, [](int units) { return QStringLiteral("{\"n\":") + QString(units, u'9') + u'}'; },
          decodeJson, true},
         {"ffprobe: an answer of N tags (output cap)", 20'000, probeAnswer, readProbe, true},
-        {"tracks: N stored favourites", 5'000, storedTracks, readTracks},
+        // The library reads its stored lists on its worker.
+        {"tracks: N stored favourites", 5'000, storedTracks, readTracks, true},
         // Service answers the program reads on workers (readOffThread), each under its cap: the cloud
         // document store (16 MiB; its typed fields walked on the worker after the parse),
         // the extension stores (8 MiB), tool servers (8 MiB) and the translation service (4 MiB).
@@ -1734,12 +1728,13 @@ int main(int argc, char **argv)
                     + QStringLiteral("// ==/UserScript==\nmain();\n");
          },
          [](const QString &input) { installScript(input, *new corvane::filtering::UserScriptService); }, false, true},
+        // Read as the store reads a block it keeps, on its worker.
         {"userscript: N ordinary @match lines", 20'000,
          [](int units) {
              return QStringLiteral("// ==UserScript==\n// @name n\n") + repeated(QStringLiteral("// @match https://*.x.test/*\n"), units)
                     + QStringLiteral("// ==/UserScript==\n");
          },
-         [](const QString &input) { (void)corvane::filtering::UserScriptService::parseMeta(input); }},
+         [](const QString &input) { (void)corvane::filtering::UserScriptService::parseMeta(input); }, true},
         // A page opened while a script excludes N pages: the injector matches the address against
         // every pattern at each load. The first load runs while building; the next is timed.
         {"userscript: next load against N @exclude globs", 2'000, [](int units) { return excludedPage(units, QStringLiteral("*x%1.test/*")); },

@@ -18,8 +18,8 @@
 #include "support/fakecloudserver.h"
 
 #include <QCoreApplication>
+#include <QCoroSignal>
 #include <QCoroTask>
-#include <QCoroTimer>
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -47,6 +47,7 @@ Step measure(const std::function<QCoro::Task<bool>()> &step)
     QElapsedTimer sinceTick;
     sinceTick.start();
     QTimer ticker;
+    ticker.setTimerType(Qt::PreciseTimer);
     ticker.setInterval(2);
     QObject::connect(&ticker, &QTimer::timeout, [&] {
         out.longestBlockMs = qMax(out.longestBlockMs, sinceTick.elapsed());
@@ -78,17 +79,18 @@ std::pair<QString, QString> storedLibrary(int tracks)
             QString::fromUtf8(QJsonDocument(playlists).toJson(QJsonDocument::Compact))};
 }
 
-// Waits (on the loop) until the store's value of key names text.
-QCoro::Task<bool> until(platform::PrefsStore &prefs, QString key, QString text)
+// Waits on the loop, woken by the store's own signal (a poll that read the value would block the
+// loop it measures), for the first write of key; whether that write holds text is checked after the
+// step, outside the figures.
+QCoro::Task<bool> written(platform::PrefsStore &prefs, QString key)
 {
-    QElapsedTimer waited;
-    waited.start();
-    while (!prefs.getString(key).value_or(QString()).contains(text)) {
-        if (waited.elapsed() > 60000)
+    for (;;) {
+        const std::optional<QString> changed = co_await qCoro(&prefs, &platform::PrefsStore::valueChanged, std::chrono::seconds(60));
+        if (!changed)
             co_return false;
-        co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+        if (*changed == key)
+            co_return true;
     }
-    co_return true;
 }
 
 // The time the text of a list of the library's tracks takes to build here.
@@ -114,14 +116,19 @@ int runSaves(int tracks)
     library::LibraryService &library = installed->library;
     if (!QCoro::waitFor(library.untilLoaded()))
         return 1;
-    const Step favourite = measure([&] {
+    const auto holds = [&prefs](QLatin1StringView key, const QString &text) {
+        return prefs.getString(key).value_or(QString()).contains(text);
+    };
+    Step favourite = measure([&] {
         library.toggleFavourite(audio::LibraryTrack::youtube(QStringLiteral("added-favourite")));
-        return until(prefs, library::LibraryService::kFavouritesKey.toString(), QStringLiteral("added-favourite"));
+        return written(prefs, library::LibraryService::kFavouritesKey.toString());
     });
-    const Step track = measure([&] {
+    favourite.ok = favourite.ok && holds(library::LibraryService::kFavouritesKey, QStringLiteral("added-favourite"));
+    Step track = measure([&] {
         library.addToPlaylist(QStringLiteral("1_bench0"), audio::LibraryTrack::youtube(QStringLiteral("added-track")));
-        return until(prefs, library::LibraryService::kPlaylistsKey.toString(), QStringLiteral("added-track"));
+        return written(prefs, library::LibraryService::kPlaylistsKey.toString());
     });
+    track.ok = track.ok && holds(library::LibraryService::kPlaylistsKey, QStringLiteral("added-track"));
     std::printf("%8d %18lld %18lld %10lld %10lld %18lld %s\n", tracks, favourite.longestBlockMs, track.longestBlockMs, favourite.wallMs,
                 track.wallMs, buildMs(library.favourites()), favourite.ok && track.ok ? "ok" : "FAILED");
     return 0;

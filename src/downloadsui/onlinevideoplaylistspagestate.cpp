@@ -16,7 +16,17 @@ OnlineVideoPlaylistsPageState::OnlineVideoPlaylistsPageState(QObject *parent)
     QTimer::singleShot(0, this, &OnlineVideoPlaylistsPageState::start);
 }
 
-void OnlineVideoPlaylistsPageState::classBegin() { m_service = &uikit::tableOf<VideoPlaylistViews>(*this).playlists; }
+OnlineVideoPlaylistsPageState::OnlineVideoPlaylistsPageState(VideoPlaylistViews views, QObject *parent)
+    : OnlineVideoPlaylistsPageState(parent)
+{
+    m_service = &views.playlists;
+}
+
+void OnlineVideoPlaylistsPageState::classBegin()
+{
+    if (!m_service)
+        m_service = &uikit::tableOf<VideoPlaylistViews>(*this).playlists;
+}
 
 OnlineVideoPlaylistService &OnlineVideoPlaylistsPageState::service() const { return *m_service; }
 

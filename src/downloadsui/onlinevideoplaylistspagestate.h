@@ -23,8 +23,9 @@ inline void attachVideoPlaylists(QQmlEngine &engine, VideoPlaylistViews views) {
 
 // The playlists screen's state: the store's playlists as rows for the cards (redrawn on each of
 // the store's changes while the screen lives), and the screen's actions on them. Opening an entry
-// leaves for the browser. Made by QML: the store is its engine's (VideoPlaylistViews, from
-// classBegin).
+// leaves for the browser. Made by QML, the store is its engine's (VideoPlaylistViews, from
+// classBegin); made in C++, the views it is given. Either way it reads the store after the first
+// turn of the event loop.
 class OnlineVideoPlaylistsPageState : public QObject, public QQmlParserStatus {
     Q_OBJECT
     Q_INTERFACES(QQmlParserStatus)
@@ -34,6 +35,7 @@ class OnlineVideoPlaylistsPageState : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QVariantList playlists READ playlists NOTIFY playlistsChanged)
 public:
     explicit OnlineVideoPlaylistsPageState(QObject *parent = nullptr);
+    explicit OnlineVideoPlaylistsPageState(VideoPlaylistViews views, QObject *parent = nullptr);
 
     void classBegin() override;
     void componentComplete() override {}

@@ -18,6 +18,8 @@ Installed::~Installed()
         UrlAudioDownloader::setInstance(nullptr);
     MediaSyncService::setServices({});
     LibraryService::setInstance(nullptr);
+    // Tracks put back whose batch still waits for its worker leave the synced set now, as the saves do.
+    MediaSyncService::storeForgottenNow(prefs);
 }
 
 void openAudioLibrary(bool openedFromPlayer)

@@ -36,12 +36,14 @@ void openAudioLibrary(bool openedFromPlayer);
 // which src/app hands to the views (attachStores) and to start-up.
 struct Installed {
     explicit Installed(platform::PrefsStore &prefs)
-        : library(prefs, &MediaSyncService::startLibraryPush)
+        : prefs(prefs)
+        , library(prefs, &MediaSyncService::startLibraryPush)
         , history(prefs, &MediaSyncService::startPlayHistoryPush)
     {
-        library.setTrackAdded([&prefs](const QString &record) { MediaSyncService::forgetSyncedTrack(prefs, record); });
+        library.setTrackAdded([this](const QString &record) { MediaSyncService::forgetSyncedTrack(this->prefs, record); });
     }
     ~Installed();
+    platform::PrefsStore &prefs;
     LibraryService library;
     PlayHistoryService history;
     // The one-at-a-time gates of the pushes its saves start, for as long as the sync is installed.

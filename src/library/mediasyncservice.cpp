@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <mutex>
 
 namespace corvane::library {
 
@@ -137,6 +138,18 @@ std::shared_ptr<QPromise<void>> &lastStoredWork()
     return last;
 }
 
+std::mutex &storedWorkWatchLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+std::function<void(const QStringList &)> &storedWorkWatch()
+{
+    static std::function<void(const QStringList &)> watch;
+    return watch;
+}
+
 // Runs op on a worker over a store of its own that holds copies of the sync's values under keys
 // (a ledger of a large library takes a while to read and write), and stores the values op left
 // there when none of them changed meanwhile, no data was deleted since it was asked for, and
@@ -170,7 +183,14 @@ QCoro::Task<R> overStoredCopies(QStringList keys, std::function<R(platform::Pref
         R answer;
         QHash<QString, std::optional<QString>> after;
     };
-    auto working = platform::readOffThread(platform::CancelToken(), [read, op = std::move(op)] {
+    auto working = platform::readOffThread(platform::CancelToken(), [keys, read, op = std::move(op)] {
+        std::function<void(const QStringList &)> watch;
+        {
+            const std::lock_guard<std::mutex> locked(storedWorkWatchLock());
+            watch = storedWorkWatch();
+        }
+        if (watch)
+            watch(keys);
         platform::PrefsStore copy;
         for (auto it = read.cbegin(); it != read.cend(); ++it) {
             if (it.value())
@@ -1398,6 +1418,28 @@ void MediaSyncService::forgetSyncedTrack(platform::PrefsStore &prefs, const QStr
     forgetting.open = batch;
     forgetting.unstored.append(batch);
     storeForgotten(QPointer<platform::PrefsStore>(&prefs), batch);
+}
+
+void MediaSyncService::setStoredWorkWatchForTests(std::function<void(const QStringList &keys)> watch)
+{
+    const std::lock_guard<std::mutex> locked(storedWorkWatchLock());
+    storedWorkWatch() = std::move(watch);
+}
+
+void MediaSyncService::storeForgottenNow(platform::PrefsStore &prefs)
+{
+    const auto it = forgettingByStore().find(&prefs);
+    if (it == forgettingByStore().end())
+        return;
+    QSet<QString> records;
+    for (const std::shared_ptr<ForgetBatch> &batch : std::as_const(it->unstored)) {
+        const QMutexLocker locked(&batch->lock);
+        batch->closed = true;
+        records.unite(batch->records);
+    }
+    // A batch whose worker ends later finds the set changed and takes its records out again: no harm.
+    forgettingByStore().erase(it);
+    forgetIn(prefs, records);
 }
 
 MediaSyncService::Services &MediaSyncService::services()

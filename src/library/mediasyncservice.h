@@ -4,6 +4,7 @@
 #include <QJsonObject>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <QCoro/QCoroTask>
 
@@ -60,6 +61,12 @@ public:
     // now on, not the copy of the cloud's it last synced, so the copy's lacking it (another
     // device took it out before) is no removal of it here.
     static void forgetSyncedTrack(platform::PrefsStore &prefs, const QString &record);
+    // Takes every track put in here whose batch has not been stored yet out of prefs' last-synced
+    // set at once, on this thread: as the library closes, so that a restart does not count them synced.
+    static void storeForgottenNow(platform::PrefsStore &prefs);
+    // For tests: called on the worker as a piece of the sync's work on its stored values begins there,
+    // with the keys it works on (null: none). A test may hold it to see what the UI thread does meanwhile.
+    static void setStoredWorkWatchForTests(std::function<void(const QStringList &keys)> watch);
 
     // The pushes' one-at-a-time gates (below), one of each document: they belong to the owner of
     // the services, and live as long as it and the pushes that run through them.

@@ -1,4 +1,5 @@
 #include "downloadsui/onlinevideoplaylistservice.h"
+#include "downloadsui/onlinevideoplaylistspagestate.h"
 #include "platform/clock.h"
 #include "platform/prefsstore.h"
 
@@ -45,6 +46,7 @@ private slots:
     void unreadableValueIsKeptAside();
     void openableLinks_data();
     void openableLinks();
+    void screenStateMadeInCodeShowsTheStore();
 
 private:
     std::unique_ptr<platform::PrefsStore> m_prefs;
@@ -220,4 +222,29 @@ void OnlineVideoPlaylistServiceTest::openableLinks()
 }
 
 QTEST_GUILESS_MAIN(OnlineVideoPlaylistServiceTest)
+// The playlists screen's state made in C++ over a store, with no QML engine to start it: it shows
+// the store's playlists once it has read them and is drawn again at each change of the store.
+void OnlineVideoPlaylistServiceTest::screenStateMadeInCodeShowsTheStore()
+{
+    OnlineVideoPlaylistService store(m_prefs.get());
+    const std::optional<QString> id = store.createPlaylist(QStringLiteral("Clips"));
+    QVERIFY(id);
+    QVERIFY(store.addEntry(*id, QStringLiteral("https://video.test/watch/1"), QStringLiteral("One"), std::nullopt, false));
+    downloadsui::OnlineVideoPlaylistsPageState state(downloadsui::VideoPlaylistViews{store});
+    QVERIFY(state.isLoading());
+    QTRY_VERIFY(!state.isLoading());
+    QCOMPARE(state.playlists().size(), 1);
+    const QVariantMap row = state.playlists().at(0).toMap();
+    QCOMPARE(row.value(QStringLiteral("name")).toString(), QStringLiteral("Clips"));
+    QCOMPARE(row.value(QStringLiteral("entries")).toList().size(), 1);
+
+    QSignalSpy redrawn(&state, &downloadsui::OnlineVideoPlaylistsPageState::playlistsChanged);
+    QVERIFY(store.createPlaylist(QStringLiteral("Later")));
+    QVERIFY(!redrawn.isEmpty());
+    QCOMPARE(state.playlists().size(), 2);
+    state.deletePlaylist(*id);
+    QCOMPARE(store.playlists().size(), 1);
+    QCOMPARE(state.playlists().size(), 1);
+}
+
 #include "onlinevideoplaylistservicetest.moc"

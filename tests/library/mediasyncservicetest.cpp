@@ -52,6 +52,20 @@ QJsonObject object(const char *json) { return QJsonDocument::fromJson(json).obje
 // the stamps united, the library's export and the walk of the copy. True once the merge's is held.
 constexpr int kReadsBeforeTheMerge = 8;
 
+struct LedgerMark;
+
+// The refs of a playlist's tracks in a library, sorted (none: no such playlist).
+QStringList playlistRefs(const library::LibraryService &library, const QString &list)
+{
+    QStringList refs;
+    if (const std::optional<audio::AudioPlaylist> playlist = library.playlistFor(list)) {
+        for (const audio::LibraryTrack &track : playlist->tracks)
+            refs.append(track.ref);
+    }
+    refs.sort();
+    return refs;
+}
+
 bool passReadsBeforeTheMerge(testsupport::HeldReads &held)
 {
     for (int read = 1; read <= kReadsBeforeTheMerge; ++read) {
@@ -125,6 +139,7 @@ private slots:
     void removalWhosePushFailedStaysRemovedThroughPullsAndARestart();
     void playlistTrackAddedAgainAfterItsRemovalElsewhereStays();
     void trackPutBackLeavesTheSyncedSetOnAWorker();
+    void trackPutBackAsTheProgramQuitsStaysAfterARestart();
     void playHistoryKeepsItsLedgerOnAWorker();
     void videoPlaylistsKeepTheirLedgerOnAWorker();
     void copyMarkedIncompleteIsWholeAgainAfterAPushThatFits();
@@ -133,10 +148,11 @@ private slots:
 
 private:
     // A second device of the same account: its own preferences and library; its(), the one that acts.
+    // A second device, its library installed over preferences of its own (the sync acts for it once act() names it).
     struct Device {
         platform::PrefsStore prefs;
         testsupport::VideoPlaylistsOfATest videos;
-        std::unique_ptr<library::Installed> library;
+        std::unique_ptr<library::Installed> library = library::install(prefs, videos.sync());
     };
     void act(platform::PrefsStore &prefs, library::Installed &installed, const testsupport::VideoPlaylistsOfATest &videos)
     {
@@ -156,6 +172,34 @@ private:
         return refs;
     }
     // A provider account: an anonymous one's data stays on the device.
+    void checkLedgerMarkedOnAWorker(const QString &uid, const LedgerMark &mark);
+    // A playlist of this device's with tracks t1 and t0, saved and pushed (empty, and the case
+    // failed, when the push fails).
+    QString pushedPlaylist(const QString &name)
+    {
+        const QString list = m_library->library.createPlaylist(name).id;
+        m_library->library.addToPlaylist(list, LibraryTrack::youtube(u"t1"_s));
+        m_library->library.addToPlaylist(list, LibraryTrack::youtube(u"t0"_s));
+        if (!QTest::qWaitFor([] { return MediaSyncService::pushesUnderWay() == 0; }) || !QCoro::waitFor(MediaSyncService::pushLibrary())) {
+            QTest::qFail("the playlist was not pushed", __FILE__, __LINE__);
+            return {};
+        }
+        return list;
+    }
+    // Takes t0 out of the pushed playlist list while the cloud copy cannot be read, so that the
+    // stored synced set still names it: its record, empty (and the case failed) when it does not.
+    QString takenOutWhileOffline(const QString &list)
+    {
+        const QString record = u"track:"_s + list + u'/' + LibraryTrack::youtube(u"t0"_s).id();
+        m_cloud->failNext(u"get"_s, 503, u"UNAVAILABLE"_s);
+        m_library->library.removeFromPlaylist(list, LibraryTrack::youtube(u"t0"_s));
+        if (!QTest::qWaitFor([] { return MediaSyncService::pushesUnderWay() == 0; })
+            || !m_prefs->getString(u"media_lastsynced_userLibrary"_s).value_or(QString()).contains(record)) {
+            QTest::qFail("the synced set lost the track taken out offline", __FILE__, __LINE__);
+            return {};
+        }
+        return record;
+    }
     QString signIn(const QString &subject = QStringLiteral("google-user"))
     {
         return QCoro::waitFor(m_auth->signInWithCredential({platform::CloudAuth::googleProviderId, subject, {}}))->uid;
@@ -654,7 +698,6 @@ void MediaSyncServiceTest::removalOnOneDeviceStaysRemovedOnTheOther()
     QTRY_COMPARE(MediaSyncService::pushesUnderWay(), 0);
     QVERIFY(ended() >= pushes);
     Device two;
-    two.library = library::install(two.prefs, two.videos.sync());
     act(two.prefs, *two.library, two.videos);
     QVERIFY(QCoro::waitFor(MediaSyncService::pullAll()));
     QCOMPARE(favouriteRefs(*two.library), (QStringList{u"kept"_s, u"shared"_s}));
@@ -743,7 +786,6 @@ void MediaSyncServiceTest::removalDatedAheadOfTheClockGivesWayToALaterAddition()
 
     // Device two pulls the same copy, then the user adds the favourite again there.
     Device two;
-    two.library = library::install(two.prefs, two.videos.sync());
     act(two.prefs, *two.library, two.videos);
     QVERIFY(QCoro::waitFor(MediaSyncService::pullLibrary()));
     QVERIFY(two.library->library.favourites().isEmpty());
@@ -912,7 +954,6 @@ void MediaSyncServiceTest::recordsThisDeviceDoesNotHoldStayInTheCloud()
     QVERIFY(QCoro::waitFor(MediaSyncService::pushAll()));
 
     Device two;
-    two.library = library::install(two.prefs, two.videos.sync());
     act(two.prefs, *two.library, two.videos);
     two.library->library.toggleFavourite(LibraryTrack::youtube(QStringLiteral("mine"), QStringLiteral("M")));
     *two.videos.playlists = QJsonArray{QJsonObject{{u"id"_s, u"mineVideos"_s}, {u"name"_s, u"W"_s}, {u"entries"_s, QJsonArray()}}};
@@ -1036,7 +1077,6 @@ void MediaSyncServiceTest::manyRemovedFavouritesStayRemoved()
     QCOMPARE(cloudFavouriteRefs(m_cloud->document(path)).size(), 601);
 
     Device two;
-    two.library = library::install(two.prefs, two.videos.sync());
     act(two.prefs, *two.library, two.videos);
     QVERIFY(QCoro::waitFor(MediaSyncService::pullLibrary()));
     two.library->library.toggleFavourite(LibraryTrack::youtube(u"theirs"_s));
@@ -1092,7 +1132,6 @@ void MediaSyncServiceTest::manyRemovalsReachADeviceThatPulledBeforeThem()
     QVERIFY(QCoro::waitFor(MediaSyncService::pushLibrary()));
 
     Device two;
-    two.library = library::install(two.prefs, two.videos.sync());
     act(two.prefs, *two.library, two.videos);
     QVERIFY(QCoro::waitFor(MediaSyncService::pullLibrary()));
     QCOMPARE(favouriteRefs(*two.library).size(), 601);
@@ -1561,14 +1600,10 @@ void MediaSyncServiceTest::playlistTracksOfAnotherDeviceSurviveThisPush()
 {
     const QString uid = signIn();
     const QString path = u"userLibrary/"_s + uid;
-    const QString list = m_library->library.createPlaylist(u"Shared"_s).id;
-    m_library->library.addToPlaylist(list, LibraryTrack::youtube(u"t1"_s));
-    m_library->library.addToPlaylist(list, LibraryTrack::youtube(u"t0"_s));
-    QTRY_COMPARE(MediaSyncService::pushesUnderWay(), 0);
-    QVERIFY(QCoro::waitFor(MediaSyncService::pushLibrary()));
+    const QString list = pushedPlaylist(u"Shared"_s);
+    QVERIFY(!list.isEmpty());
 
     Device two;
-    two.library = library::install(two.prefs, two.videos.sync());
     act(two.prefs, *two.library, two.videos);
     QVERIFY(QCoro::waitFor(MediaSyncService::pullLibrary()));
     two.library->library.addToPlaylist(list, LibraryTrack::youtube(u"t2"_s));
@@ -1608,26 +1643,13 @@ void MediaSyncServiceTest::playlistTrackRemovedOnOneDeviceLeavesTheOther()
     QFETCH(QString, first);
     const QString uid = signIn();
     const QString path = u"userLibrary/"_s + uid;
-    const QString list = m_library->library.createPlaylist(u"Shared"_s).id;
-    m_library->library.addToPlaylist(list, LibraryTrack::youtube(u"t1"_s));
-    m_library->library.addToPlaylist(list, LibraryTrack::youtube(u"t0"_s));
-    QTRY_COMPARE(MediaSyncService::pushesUnderWay(), 0);
-    QVERIFY(QCoro::waitFor(MediaSyncService::pushLibrary()));
+    const QString list = pushedPlaylist(u"Shared"_s);
+    QVERIFY(!list.isEmpty());
 
     Device two;
-    two.library = library::install(two.prefs, two.videos.sync());
     act(two.prefs, *two.library, two.videos);
     QVERIFY(QCoro::waitFor(MediaSyncService::pullLibrary()));
-    const auto tracksOf = [&list](const library::LibraryService &library) {
-        QStringList refs;
-        if (const std::optional<audio::AudioPlaylist> playlist = library.playlistFor(list)) {
-            for (const LibraryTrack &track : playlist->tracks)
-                refs.append(track.ref);
-        }
-        refs.sort();
-        return refs;
-    };
-    QCOMPARE(tracksOf(two.library->library), (QStringList{u"t0"_s, u"t1"_s}));
+    QCOMPARE(playlistRefs(two.library->library, list), (QStringList{u"t0"_s, u"t1"_s}));
 
     act(*m_prefs, *m_library, m_videos);
     m_library->library.removeFromPlaylist(list, LibraryTrack::youtube(u"t0"_s));
@@ -1646,21 +1668,21 @@ void MediaSyncServiceTest::playlistTrackRemovedOnOneDeviceLeavesTheOther()
         two.library->library.addToPlaylist(list, LibraryTrack::youtube(u"t2"_s));
         QTRY_COMPARE(MediaSyncService::pushesUnderWay(), 0);
         left.append(u"t2"_s);
-        QCOMPARE(tracksOf(two.library->library), left);
+        QCOMPARE(playlistRefs(two.library->library, list), left);
     }
     QVERIFY(QCoro::waitFor(MediaSyncService::pullLibrary()));
     if (first == u"incomplete"_s) {
-        QCOMPARE(tracksOf(two.library->library), (QStringList{u"t0"_s, u"t1"_s}));
+        QCOMPARE(playlistRefs(two.library->library, list), (QStringList{u"t0"_s, u"t1"_s}));
         return;
     }
-    QCOMPARE(tracksOf(two.library->library), left);
+    QCOMPARE(playlistRefs(two.library->library, list), left);
     QVERIFY(QCoro::waitFor(MediaSyncService::pushLibrary()));
     QStringList inCloud = trackRefs(m_cloud->document(path)->value(u"playlists"_s).toArray().at(0).toObject().value(u"tracks"_s).toArray());
     inCloud.sort();
     QCOMPARE(inCloud, left);
     act(*m_prefs, *m_library, m_videos);
     QVERIFY(QCoro::waitFor(MediaSyncService::pullLibrary()));
-    QCOMPARE(tracksOf(m_library->library), left);
+    QCOMPARE(playlistRefs(m_library->library, list), left);
 }
 
 // A device that only ever pulls, from a copy whose favourites another device keeps replacing
@@ -1710,7 +1732,6 @@ void MediaSyncServiceTest::removalWhosePushFailedStaysRemovedThroughPullsAndARes
     QVERIFY(QCoro::waitFor(MediaSyncService::pushLibrary()));
 
     auto two = std::make_unique<Device>();
-    two->library = library::install(two->prefs, two->videos.sync());
     act(two->prefs, *two->library, two->videos);
     QVERIFY(QCoro::waitFor(MediaSyncService::pullLibrary()));
     QCOMPARE(favouriteRefs(*two->library), (QStringList{u"f1"_s, u"f2"_s}));
@@ -1744,24 +1765,11 @@ void MediaSyncServiceTest::playlistTrackAddedAgainAfterItsRemovalElsewhereStays(
 {
     const QString uid = signIn();
     const QString path = u"userLibrary/"_s + uid;
-    const QString list = m_library->library.createPlaylist(u"Shared"_s).id;
-    m_library->library.addToPlaylist(list, LibraryTrack::youtube(u"t1"_s));
-    m_library->library.addToPlaylist(list, LibraryTrack::youtube(u"t0"_s));
-    QTRY_COMPARE(MediaSyncService::pushesUnderWay(), 0);
-    QVERIFY(QCoro::waitFor(MediaSyncService::pushLibrary()));
+    const QString list = pushedPlaylist(u"Shared"_s);
+    QVERIFY(!list.isEmpty());
     Device two;
-    two.library = library::install(two.prefs, two.videos.sync());
     act(two.prefs, *two.library, two.videos);
     QVERIFY(QCoro::waitFor(MediaSyncService::pullLibrary()));
-    const auto tracksOf = [&list](const library::LibraryService &library) {
-        QStringList refs;
-        if (const std::optional<audio::AudioPlaylist> playlist = library.playlistFor(list)) {
-            for (const LibraryTrack &track : playlist->tracks)
-                refs.append(track.ref);
-        }
-        refs.sort();
-        return refs;
-    };
     act(*m_prefs, *m_library, m_videos);
     m_library->library.removeFromPlaylist(list, LibraryTrack::youtube(u"t0"_s));
     QTRY_COMPARE(MediaSyncService::pushesUnderWay(), 0);
@@ -1774,12 +1782,12 @@ void MediaSyncServiceTest::playlistTrackAddedAgainAfterItsRemovalElsewhereStays(
     two.library->library.addToPlaylist(list, LibraryTrack::youtube(u"t0"_s));
     QTRY_COMPARE(MediaSyncService::pushesUnderWay(), 0);
     QVERIFY(QCoro::waitFor(MediaSyncService::pushLibrary()));
-    QCOMPARE(tracksOf(two.library->library), (QStringList{u"t0"_s, u"t1"_s}));
+    QCOMPARE(playlistRefs(two.library->library, list), (QStringList{u"t0"_s, u"t1"_s}));
     QVERIFY(QCoro::waitFor(MediaSyncService::pullLibrary()));
-    QCOMPARE(tracksOf(two.library->library), (QStringList{u"t0"_s, u"t1"_s}));
+    QCOMPARE(playlistRefs(two.library->library, list), (QStringList{u"t0"_s, u"t1"_s}));
     act(*m_prefs, *m_library, m_videos);
     QVERIFY(QCoro::waitFor(MediaSyncService::pullLibrary()));
-    QCOMPARE(tracksOf(m_library->library), (QStringList{u"t0"_s, u"t1"_s}));
+    QCOMPARE(playlistRefs(m_library->library, list), (QStringList{u"t0"_s, u"t1"_s}));
 }
 
 // A track taken out of a synced playlist and put back: the UI thread only notes it, and a worker
@@ -1788,19 +1796,12 @@ void MediaSyncServiceTest::trackPutBackLeavesTheSyncedSetOnAWorker()
 {
     signIn();
     const QString key = u"media_lastsynced_userLibrary"_s;
-    const QString list = m_library->library.createPlaylist(u"Mine"_s).id;
-    m_library->library.addToPlaylist(list, LibraryTrack::youtube(u"t1"_s));
-    m_library->library.addToPlaylist(list, LibraryTrack::youtube(u"t0"_s));
-    QTRY_COMPARE(MediaSyncService::pushesUnderWay(), 0);
-    QVERIFY(QCoro::waitFor(MediaSyncService::pushLibrary()));
-    const QString record = u"track:"_s + list + u'/' + LibraryTrack::youtube(u"t0"_s).id();
-    QVERIFY(m_prefs->getString(key).value_or(QString()).contains(record));
+    const QString list = pushedPlaylist(u"Mine"_s);
+    QVERIFY(!list.isEmpty());
     // Taken out while the copy cannot be read (so the set still names it), then put back.
-    m_cloud->failNext(u"get"_s, 503, u"UNAVAILABLE"_s);
-    m_library->library.removeFromPlaylist(list, LibraryTrack::youtube(u"t0"_s));
-    QTRY_COMPARE(MediaSyncService::pushesUnderWay(), 0);
+    const QString record = takenOutWhileOffline(list);
+    QVERIFY(!record.isEmpty());
     const std::optional<QString> before = m_prefs->getString(key);
-    QVERIFY(before && before->contains(record));
     m_cloud->failNext(u"get"_s, 503, u"UNAVAILABLE"_s);
     {
         testsupport::HeldReads held;
@@ -1818,6 +1819,85 @@ void MediaSyncServiceTest::trackPutBackLeavesTheSyncedSetOnAWorker()
 
 namespace {
 
+// What a store holds, in a store of its own: the file a program leaves as it ends, read by the next start.
+std::unique_ptr<platform::PrefsStore> storeCopyOf(const platform::PrefsStore &prefs)
+{
+    auto copy = std::make_unique<platform::PrefsStore>();
+    for (const QString &key : prefs.keys()) {
+        const QVariant value = prefs.value(key);
+        switch (value.typeId()) {
+        case QMetaType::Bool:
+            copy->setBool(key, value.toBool());
+            break;
+        case QMetaType::Double:
+            copy->setDouble(key, value.toDouble());
+            break;
+        case QMetaType::QStringList:
+            copy->setStringList(key, value.toStringList());
+            break;
+        case QMetaType::QString:
+            copy->setString(key, value.toString());
+            break;
+        default:
+            copy->setInt(key, value.toLongLong());
+        }
+    }
+    return copy;
+}
+
+} // namespace
+
+// A track taken out of a synced playlist and put back just before the program quits, while the
+// worker that takes it out of the stored synced set has not run: the next start does not count it
+// synced, so another device's earlier removal of it (the copy lacks it) does not take it away here.
+void MediaSyncServiceTest::trackPutBackAsTheProgramQuitsStaysAfterARestart()
+{
+    const QString uid = signIn();
+    const QString path = u"userLibrary/"_s + uid;
+    const QString key = u"media_lastsynced_userLibrary"_s;
+    const QString list = pushedPlaylist(u"Mine"_s);
+    QVERIFY(!list.isEmpty());
+    const QString record = takenOutWhileOffline(list);
+    QVERIFY(!record.isEmpty());
+    // No push is under way as the library goes (in the program nothing runs after it).
+    MediaSyncService::setServices({});
+    std::unique_ptr<platform::PrefsStore> restarted;
+    {
+        testsupport::HeldReads held;
+        m_library->library.addToPlaylist(list, LibraryTrack::youtube(u"t0"_s));
+        // The synced set's and the save's.
+        QTRY_COMPARE(held.started(), 2);
+        m_library.reset();
+        restarted = storeCopyOf(*m_prefs);
+    }
+    QVERIFY(!restarted->getString(key).value_or(QString()).contains(record));
+
+    // The other device had taken t0 out of the copy before.
+    QJsonObject copy = *m_cloud->document(path);
+    QJsonArray playlists = copy.value(u"playlists"_s).toArray();
+    QJsonObject playlist = playlists.at(0).toObject();
+    QJsonArray tracks;
+    for (const QJsonValue &track : playlist.value(u"tracks"_s).toArray()) {
+        if (track.toObject().value(u"ref"_s).toString() != u"t0"_s)
+            tracks.append(track);
+    }
+    playlist.insert(u"tracks"_s, tracks);
+    playlists.replace(0, playlist);
+    copy.insert(u"playlists"_s, playlists);
+    m_cloud->putDocument(path, copy);
+
+    testsupport::VideoPlaylistsOfATest videos;
+    auto again = library::install(*restarted, videos.sync());
+    act(*restarted, *again, videos);
+    QVERIFY(QCoro::waitFor(again->library.untilLoaded()));
+    QVERIFY(QCoro::waitFor(MediaSyncService::pullLibrary()));
+    QCOMPARE(playlistRefs(again->library, list), (QStringList{u"t0"_s, u"t1"_s}));
+    QTRY_COMPARE(MediaSyncService::pushesUnderWay(), 0);
+    again.reset();
+}
+
+namespace {
+
 // The records a store's ledger counts as synced with uid (none while it is another account's).
 QSet<QString> syncedWith(const platform::PrefsStore &prefs, const QString &key, const QString &uid)
 {
@@ -1830,79 +1910,104 @@ QSet<QString> syncedWith(const platform::PrefsStore &prefs, const QString &key, 
     return ids;
 }
 
-// Lets a push's worker reads through one by one until one begins after its copy landed (reading
-// the answer, or the ledger's mark); false when none does.
-bool holdTheReadAfterLanding(testsupport::HeldReads &held, const std::function<bool()> &landed)
-{
-    for (int passed = 0;; ++passed) {
-        if (!QTest::qWaitFor([&] { return held.started() > passed; }))
-            return false;
-        if (landed())
-            return true;
-        held.passOne();
+// Holds the sync's work on its stored values over exactly keys on its worker, each piece until it
+// is passed (or all are released).
+class HeldStoredWork : public testsupport::HeldGate {
+public:
+    explicit HeldStoredWork(QStringList keys)
+    {
+        MediaSyncService::setStoredWorkWatchForTests([keys = std::move(keys), arrive = arrival()](const QStringList &worked) {
+            if (worked == keys)
+                arrive();
+        });
     }
-}
+    ~HeldStoredWork()
+    {
+        release();
+        MediaSyncService::setStoredWorkWatchForTests({});
+    }
+};
+
+// How a store's push marks its ledger: the keys its mark works on, whether its copy landed, and the
+// records the ledger holds synced with the account once it has.
+struct LedgerMark {
+    const char *collection;
+    QStringList keys;
+    std::function<QCoro::Task<bool>()> push;
+    std::function<bool()> landed;
+    QSet<QString> synced;
+};
 
 } // namespace
 
-// The play history's account ledger is worked on a worker too: the records are not marked synced
-// while a read after the copy landed is held, and once the push ends the history's plays are the
-// ones the ledger holds synced with the account (and made under it).
-void MediaSyncServiceTest::playHistoryKeepsItsLedgerOnAWorker()
+// Pushes with mark.push, holds the stored work over mark.keys that begins after the copy landed
+// (work over the same keys before it, the claim's, goes on), and checks that meanwhile the ledger
+// holds nothing synced with uid and the work is not on this thread, then that the push marks what
+// it should. A mark made on this thread starts no such work, and the wait for it fails.
+void MediaSyncServiceTest::checkLedgerMarkedOnAWorker(const QString &uid, const LedgerMark &mark)
 {
-    const QString uid = signIn();
-    const QString key = MediaSyncService::syncedRecordsKey(QLatin1StringView("userPlayHistory"));
-    QStringList entries;
-    for (int i = 0; i < 3; ++i) {
-        const library::PlayedEntry entry{LibraryTrack::youtube(u"h%1"_s.arg(i), u"Song"_s), 1000 - i, 1};
-        entries.append(QString::fromUtf8(QJsonDocument(entry.toJson()).toJson(QJsonDocument::Compact)));
-    }
-    QVERIFY(m_prefs->setStringList(library::PlayHistoryService::kHistoryKey, entries));
-    m_library.reset();
-    m_library = library::install(*m_prefs, m_videos.sync());
-    QVERIFY(QCoro::waitFor(m_library->history.untilLoaded()));
-    const QString record = u"recent:"_s + LibraryTrack::youtube(u"h0"_s).id();
-    QVERIFY(platform::SyncedRecords(*m_prefs, key).madeUnder(record) != uid);
+    const QString key = MediaSyncService::syncedRecordsKey(QLatin1StringView(mark.collection));
     QVERIFY(syncedWith(*m_prefs, key, uid).isEmpty());
     {
-        testsupport::HeldReads held;
-        QCoro::Task<bool> pushing = MediaSyncService::pushPlayHistory();
-        QVERIFY(holdTheReadAfterLanding(held, [&] {
-            const std::optional<QJsonObject> copy = m_cloud->document(u"userPlayHistory/"_s + uid);
-            return copy && copy->value(u"recent"_s).toArray().size() == 3;
-        }));
+        HeldStoredWork held(mark.keys);
+        QCoro::Task<bool> pushing = mark.push();
+        for (int passed = 0;; ++passed) {
+            QVERIFY2(QTest::qWaitFor([&] { return held.started() > passed; }), "no mark of the landed copy began on a worker");
+            if (mark.landed())
+                break;
+            held.passOne();
+        }
         QVERIFY(held.thread() != QThread::currentThread());
         QVERIFY(syncedWith(*m_prefs, key, uid).isEmpty());
         held.release();
         QVERIFY(QCoro::waitFor(std::move(pushing)));
     }
-    QCOMPARE(platform::SyncedRecords(*m_prefs, key).madeUnder(record), uid);
-    QCOMPARE(syncedWith(*m_prefs, key, uid).size(), 3);
-    QVERIFY(syncedWith(*m_prefs, key, uid).contains(record));
+    QCOMPARE(syncedWith(*m_prefs, key, uid), mark.synced);
+    for (const QString &record : mark.synced)
+        QCOMPARE(platform::SyncedRecords(*m_prefs, key).madeUnder(record), uid);
+}
+
+// The play history's account ledger is worked on a worker too: the records are not marked synced
+// while the mark's work after the copy landed is held, and once the push ends the history's plays
+// are the ones the ledger holds synced with the account (and made under it).
+void MediaSyncServiceTest::playHistoryKeepsItsLedgerOnAWorker()
+{
+    const QString uid = signIn();
+    QStringList entries;
+    QSet<QString> records;
+    for (int i = 0; i < 3; ++i) {
+        const library::PlayedEntry entry{LibraryTrack::youtube(u"h%1"_s.arg(i), u"Song"_s), 1000 - i, 1};
+        entries.append(QString::fromUtf8(QJsonDocument(entry.toJson()).toJson(QJsonDocument::Compact)));
+        records.insert(u"recent:"_s + LibraryTrack::youtube(u"h%1"_s.arg(i)).id());
+    }
+    QVERIFY(m_prefs->setStringList(library::PlayHistoryService::kHistoryKey, entries));
+    m_library.reset();
+    m_library = library::install(*m_prefs, m_videos.sync());
+    QVERIFY(QCoro::waitFor(m_library->history.untilLoaded()));
+    checkLedgerMarkedOnAWorker(uid, {"userPlayHistory",
+                                     {MediaSyncService::syncedRecordsKey(QLatin1StringView("userPlayHistory"))},
+                                     &MediaSyncService::pushPlayHistory,
+                                     [&] {
+                                         const std::optional<QJsonObject> copy = m_cloud->document(u"userPlayHistory/"_s + uid);
+                                         return copy && copy->value(u"recent"_s).toArray().size() == 3;
+                                     },
+                                     records});
 }
 
 // So are the online-video playlists', for a store that tells its changes.
 void MediaSyncServiceTest::videoPlaylistsKeepTheirLedgerOnAWorker()
 {
     const QString uid = signIn();
-    const QString key = MediaSyncService::syncedRecordsKey(QLatin1StringView("userVideoPlaylists"));
     *m_videos.playlists = QJsonArray{QJsonObject{{u"id"_s, u"vp1"_s}, {u"name"_s, u"Clips"_s}, {u"entries"_s, QJsonArray()}}};
-    QVERIFY(platform::SyncedRecords(*m_prefs, key).madeUnder(u"vp1"_s) != uid);
-    QVERIFY(syncedWith(*m_prefs, key, uid).isEmpty());
-    {
-        testsupport::HeldReads held;
-        QCoro::Task<bool> pushing = MediaSyncService::pushVideoPlaylists();
-        QVERIFY(holdTheReadAfterLanding(held, [&] {
-            const std::optional<QJsonObject> copy = m_cloud->document(u"userVideoPlaylists/"_s + uid);
-            return copy && copy->value(u"playlists"_s).toArray().size() == 1;
-        }));
-        QVERIFY(held.thread() != QThread::currentThread());
-        QVERIFY(syncedWith(*m_prefs, key, uid).isEmpty());
-        held.release();
-        QVERIFY(QCoro::waitFor(std::move(pushing)));
-    }
-    QCOMPARE(platform::SyncedRecords(*m_prefs, key).madeUnder(u"vp1"_s), uid);
-    QCOMPARE(syncedWith(*m_prefs, key, uid), QSet<QString>{u"vp1"_s});
+    checkLedgerMarkedOnAWorker(uid, {"userVideoPlaylists",
+                                     {MediaSyncService::syncedRecordsKey(QLatin1StringView("userVideoPlaylists")),
+                                      u"media_lastsynced_userVideoPlaylists"_s},
+                                     &MediaSyncService::pushVideoPlaylists,
+                                     [&] {
+                                         const std::optional<QJsonObject> copy = m_cloud->document(u"userVideoPlaylists/"_s + uid);
+                                         return copy && copy->value(u"playlists"_s).toArray().size() == 1;
+                                     },
+                                     {u"vp1"_s}});
     QCOMPARE(m_cloud->document(u"userVideoPlaylists/"_s + uid)->value(u"playlists"_s).toArray().size(), 1);
 }
 
@@ -1925,20 +2030,10 @@ void MediaSyncServiceTest::copyMarkedIncompleteIsWholeAgainAfterAPushThatFits()
     QVERIFY2(mark.isString() && !mark.toString().isEmpty(), qPrintable(documentText(path)));
 
     Device two;
-    two.library = library::install(two.prefs, two.videos.sync());
     act(two.prefs, *two.library, two.videos);
-    const auto tracksOf = [&list](const library::LibraryService &library) {
-        QStringList refs;
-        if (const std::optional<audio::AudioPlaylist> playlist = library.playlistFor(list)) {
-            for (const LibraryTrack &track : playlist->tracks)
-                refs.append(track.ref);
-        }
-        refs.sort();
-        return refs;
-    };
     QVERIFY(QCoro::waitFor(MediaSyncService::pullLibrary()));
     QVERIFY(QCoro::waitFor(MediaSyncService::pushLibrary()));
-    QCOMPARE(tracksOf(two.library->library), (QStringList{u"t0"_s, u"t1"_s}));
+    QCOMPARE(playlistRefs(two.library->library, list), (QStringList{u"t0"_s, u"t1"_s}));
 
     act(*m_prefs, *m_library, m_videos);
     m_library->library.removeFromPlaylist(list, LibraryTrack::youtube(u"t0"_s));
@@ -1947,13 +2042,13 @@ void MediaSyncServiceTest::copyMarkedIncompleteIsWholeAgainAfterAPushThatFits()
 
     act(two.prefs, *two.library, two.videos);
     QVERIFY(QCoro::waitFor(MediaSyncService::pullLibrary()));
-    QCOMPARE(tracksOf(two.library->library), QStringList{u"t1"_s});
+    QCOMPARE(playlistRefs(two.library->library, list), QStringList{u"t1"_s});
     QVERIFY(QCoro::waitFor(MediaSyncService::pushLibrary()));
     QCOMPARE(trackRefs(m_cloud->document(path)->value(u"playlists"_s).toArray().at(0).toObject().value(u"tracks"_s).toArray()),
              QStringList{u"t1"_s});
     act(*m_prefs, *m_library, m_videos);
     QVERIFY(QCoro::waitFor(MediaSyncService::pullLibrary()));
-    QCOMPARE(tracksOf(m_library->library), QStringList{u"t1"_s});
+    QCOMPARE(playlistRefs(m_library->library, list), QStringList{u"t1"_s});
 }
 
 // One device overwrites a copy no device can read, losing the track another device had put in their
@@ -1966,18 +2061,8 @@ void MediaSyncServiceTest::deviceThatHasNotPushedSinceALossKeepsWhatTheCopyLacks
     const QString list = m_library->library.createPlaylist(u"Shared"_s).id;
     m_library->library.addToPlaylist(list, LibraryTrack::youtube(u"t1"_s));
     QTRY_COMPARE(MediaSyncService::pushesUnderWay(), 0);
-    const auto tracksOf = [&list](const library::LibraryService &library) {
-        QStringList refs;
-        if (const std::optional<audio::AudioPlaylist> playlist = library.playlistFor(list)) {
-            for (const LibraryTrack &track : playlist->tracks)
-                refs.append(track.ref);
-        }
-        refs.sort();
-        return refs;
-    };
 
     Device two;
-    two.library = library::install(two.prefs, two.videos.sync());
     act(two.prefs, *two.library, two.videos);
     QVERIFY(QCoro::waitFor(MediaSyncService::pullLibrary()));
     two.library->library.addToPlaylist(list, LibraryTrack::youtube(u"t2"_s));
@@ -2000,13 +2085,13 @@ void MediaSyncServiceTest::deviceThatHasNotPushedSinceALossKeepsWhatTheCopyLacks
 
     act(two.prefs, *two.library, two.videos);
     QVERIFY(QCoro::waitFor(MediaSyncService::pullLibrary()));
-    QCOMPARE(tracksOf(two.library->library), (QStringList{u"t1"_s, u"t2"_s}));
+    QCOMPARE(playlistRefs(two.library->library, list), (QStringList{u"t1"_s, u"t2"_s}));
     QVERIFY(QCoro::waitFor(MediaSyncService::pushLibrary()));
     QCOMPARE(trackRefs(m_cloud->document(path)->value(u"playlists"_s).toArray().at(0).toObject().value(u"tracks"_s).toArray()),
              (QStringList{u"t1"_s, u"t2"_s}));
     act(*m_prefs, *m_library, m_videos);
     QVERIFY(QCoro::waitFor(MediaSyncService::pullLibrary()));
-    QCOMPARE(tracksOf(m_library->library), (QStringList{u"t1"_s, u"t2"_s}));
+    QCOMPARE(playlistRefs(m_library->library, list), (QStringList{u"t1"_s, u"t2"_s}));
 }
 
 // A play history whose entries would take the document past what a read takes (long titles): the
@@ -2032,7 +2117,6 @@ void MediaSyncServiceTest::playHistoryPastTheBudgetIsPushedReadable()
     QCOMPARE(pushed.at(0).toObject().value(u"track"_s).toObject().value(u"ref"_s).toString(), u"h0"_s);
 
     Device two;
-    two.library = library::install(two.prefs, two.videos.sync());
     act(two.prefs, *two.library, two.videos);
     QVERIFY(QCoro::waitFor(MediaSyncService::pullPlayHistory()));
     QCOMPARE(two.library->history.recent().size(), pushed.size());

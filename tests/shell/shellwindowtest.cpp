@@ -91,6 +91,31 @@ struct App {
         const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
         QTest::mouseClick(view.get(), Qt::LeftButton, {}, centre.toPoint());
     }
+    // A bottom sheet over the root whose content is contentHeight tall, not yet open, once the
+    // window shows at size (null, with the reason logged, when it does not or the sheet cannot be made).
+    std::unique_ptr<QObject> sheetIn(QSize size, int contentHeight)
+    {
+        view->resize(size);
+        if (!QTest::qWaitForWindowExposed(view.get()) || !QTest::qWaitFor([&] { return view->contentItem()->size() == QSizeF(size); })) {
+            qWarning("The window did not show at %dx%d", size.width(), size.height());
+            return nullptr;
+        }
+        QQmlComponent component(view->engine());
+        component.setData(QStringLiteral("import QtQuick\nimport Corvane.Ui\nResponsiveBottomSheet {\n"
+                                         "  Rectangle { objectName: \"sheetContent\"; width: 300; height: %1; color: \"blue\" }\n}")
+                              .arg(contentHeight)
+                              .toUtf8(),
+                          QUrl(u"qrc:/sheettest.qml"_s));
+        std::unique_ptr<QObject> sheet(component.create());
+        if (!sheet) {
+            qWarning("%s", qPrintable(component.errorString()));
+            return nullptr;
+        }
+        QQuickItem *root = find(u"myApp"_s);
+        sheet->setParent(root);
+        sheet->setProperty("parent", QVariant::fromValue(root));
+        return sheet;
+    }
 };
 
 void typeDigits(QWindow *window, const char *digits)
@@ -407,17 +432,8 @@ void ShellWindowTest::bottomSheetLimits()
 {
     m_prefs.setBool(u"corvane_first_launch_v1"_s, false);
     App app(m_prefs);
-    app.view->resize(1600, 1000);
-    QVERIFY(QTest::qWaitForWindowExposed(app.view.get()));
-    QTRY_COMPARE(app.view->contentItem()->width(), 1600.0);
-    QQmlComponent component(app.view->engine());
-    component.setData("import QtQuick\nimport Corvane.Ui\nResponsiveBottomSheet {\n"
-                      "  Rectangle { objectName: \"sheetContent\"; width: 300; height: 2000; color: \"blue\" }\n}",
-                      QUrl(u"qrc:/sheettest.qml"_s));
-    QScopedPointer<QObject> sheet(component.create());
-    QVERIFY2(sheet, qPrintable(component.errorString()));
-    sheet->setParent(app.find(u"myApp"_s));
-    sheet->setProperty("parent", QVariant::fromValue(app.find(u"myApp"_s)));
+    const std::unique_ptr<QObject> sheet = app.sheetIn(QSize(1600, 1000), 2000);
+    QVERIFY(sheet);
     QMetaObject::invokeMethod(sheet.get(), "open");
     QTRY_VERIFY(app.shows(u"sheetContent"_s));
     QTRY_COMPARE(sheet->property("width").toReal(), 920.0);
@@ -433,17 +449,8 @@ void ShellWindowTest::bottomSheetSlidesUpAsItOpens()
 {
     m_prefs.setBool(u"corvane_first_launch_v1"_s, false);
     App app(m_prefs);
-    app.view->resize(800, 500);
-    QVERIFY(QTest::qWaitForWindowExposed(app.view.get()));
-    QTRY_COMPARE(app.view->contentItem()->height(), 500.0);
-    QQmlComponent component(app.view->engine());
-    component.setData("import QtQuick\nimport Corvane.Ui\nResponsiveBottomSheet {\n"
-                      "  Rectangle { objectName: \"sheetContent\"; width: 300; height: 200; color: \"blue\" }\n}",
-                      QUrl(u"qrc:/sheettest.qml"_s));
-    QScopedPointer<QObject> sheet(component.create());
-    QVERIFY2(sheet, qPrintable(component.errorString()));
-    sheet->setParent(app.find(u"myApp"_s));
-    sheet->setProperty("parent", QVariant::fromValue(app.find(u"myApp"_s)));
+    const std::unique_ptr<QObject> sheet = app.sheetIn(QSize(800, 500), 200);
+    QVERIFY(sheet);
     for (int round = 0; round < 2; ++round) {
         QMetaObject::invokeMethod(sheet.get(), "open");
         QVERIFY(sheet->property("y").toReal() >= 500.0 - 1);
@@ -479,17 +486,8 @@ void ShellWindowTest::bottomSheetVeilDarkensTheScreen()
     m_prefs.setBool(u"corvane_first_launch_v1"_s, false);
     m_prefs.setInt(u"theme_mode"_s, mode);
     App app(m_prefs);
-    app.view->resize(800, 500);
-    QVERIFY(QTest::qWaitForWindowExposed(app.view.get()));
-    QTRY_COMPARE(app.view->contentItem()->height(), 500.0);
-    QQmlComponent component(app.view->engine());
-    component.setData("import QtQuick\nimport Corvane.Ui\nResponsiveBottomSheet {\n"
-                      "  Rectangle { objectName: \"sheetContent\"; width: 300; height: 100; color: \"blue\" }\n}",
-                      QUrl(u"qrc:/sheettest.qml"_s));
-    QScopedPointer<QObject> sheet(component.create());
-    QVERIFY2(sheet, qPrintable(component.errorString()));
-    sheet->setParent(app.find(u"myApp"_s));
-    sheet->setProperty("parent", QVariant::fromValue(app.find(u"myApp"_s)));
+    const std::unique_ptr<QObject> sheet = app.sheetIn(QSize(800, 500), 100);
+    QVERIFY(sheet);
     const QPoint at(12, 12);
     const QRgb ground = app.view->grabWindow().pixel(at);
     QMetaObject::invokeMethod(sheet.get(), "open");
