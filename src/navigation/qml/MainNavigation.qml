@@ -325,12 +325,12 @@ Item {
             objectName: "mainNavPages"
             anchors.fill: parent
             currentIndex: 1
-            // Laid out again at another width or the other way round (right to left the pages run
-            // from the view's right edge), the page list takes whichever page then lies at its start
-            // as the current one, with nobody moving it: the page shown before is put back once the
-            // frame has laid the list out.
+            // Laid out right to left at its making or at a new width (the pages run from the view's
+            // right edge), the page list takes whichever page then lies at its start as the current
+            // one, with nobody moving it: the page shown before is put back once the frame has laid
+            // the list out. (A language switched while it shows keeps its page.)
             property int keptIndex: 1
-            // From its making until its first laid-out frame, and from a new width or direction
+            // From its making until its first laid-out frame in a window, and from a new width
             // until the frame after.
             property bool relayingOut: true
             property QtObject settleWindow: null
@@ -339,6 +339,7 @@ Item {
                     pages.keptIndex = pages.currentIndex
             }
             Component.onCompleted: pages.keepPageThroughLayout()
+            Window.onWindowChanged: pages.keepPageThroughLayout()
             function keepPageThroughLayout() {
                 pages.relayingOut = true
                 const window = pages.Window.window
@@ -403,10 +404,7 @@ Item {
         Connections {
             target: pages.contentItem
             function onContentXChanged() { shell.readPagePosition() }
-            function onEffectiveLayoutDirectionChanged() {
-                pages.keepPageThroughLayout()
-                shell.readPagePosition()
-            }
+            function onEffectiveLayoutDirectionChanged() { shell.readPagePosition() }
             function onWidthChanged() { pages.keepPageThroughLayout() }
         }
         Connections {
