@@ -852,6 +852,13 @@ static QStringList everyScreen()
     return screens;
 }
 
+// The browser's sheets that the mirrored tests open beside every screen: the split view's tab
+// chooser and the first private tab's intro sheet.
+static QStringList browserSheets()
+{
+    return {u"splitChooser"_s, u"privateIntro"_s};
+}
+
 void ThemedScreensTest::textsKeepContrast_data()
 {
     QTest::addColumn<QString>("screen");
@@ -1215,6 +1222,21 @@ void ThemedScreensTest::openScreen(const QString &screen, const QString &picture
             QTRY_VERIFY_WITH_TIMEOUT(finding->property("total").toInt() > 0 && counter->isVisible(), 10000);
             // The bar has slid in.
             QTRY_COMPARE(scanned->mapToScene(QPointF(0, 0)).y(), scanned->parentItem()->mapToScene(QPointF(0, 0)).y());
+        } else if (screen == "splitChooser"_L1) {
+            // The other tabs to put beside this one: a second tab on a page of its own.
+            browser::BrowserTab *other = this->page()->pageTabs()->addNewTab(url("/article"));
+            QVERIFY(waitForPage(other, u"Article"_s));
+            this->page()->pageTabs()->switchTab(0);
+            this->page()->pageTabs()->splitWithNextTab();
+            QObject *popup = nullptr;
+            QTRY_VERIFY_WITH_TIMEOUT((popup = popupNamed(page, u"splitChooser"_s)), 10000);
+            scanned = popupItemOf(popup);
+            QTRY_VERIFY_WITH_TIMEOUT(findItem(scanned, u"splitChoice-1"_s) && findItem(scanned, u"splitChoice-1"_s)->width() > 0, 10000);
+        } else if (screen == "privateIntro"_L1) {
+            QVERIFY(QMetaObject::invokeMethod(page, "showPrivateIntro"));
+            QObject *popup = nullptr;
+            QTRY_VERIFY_WITH_TIMEOUT((popup = popupNamed(page, u"incognitoIntroSheet"_s)), 10000);
+            scanned = popupItemOf(popup);
         } else if (screen == "siteinfo"_L1) {
             this->page()->pageTools()->showSiteInfoSheet();
             QObject *popup = nullptr;
@@ -1842,8 +1864,9 @@ void ThemedScreensTest::directionIconsTurnRoundRightToLeft_data()
                         u"error"_s, u"menu"_s, u"appmenu"_s, u"siteinfo"_s, u"start"_s, u"home"_s, u"moreSheet"_s,
                         u"historySheet"_s, u"bookmarksSheet"_s, u"gallery"_s, u"audioLibrary"_s, u"audioPlayer"_s,
                         u"quickDownload"_s, u"extensions"_s, u"appearance"_s, u"storageManager"_s,
-                        u"safetyCenter"_s, u"lockedFolder"_s, u"find"_s, u"customise"_s};
-    screens << settingsPages();
+                        u"safetyCenter"_s, u"lockedFolder"_s, u"find"_s, u"customise"_s, u"settingsHub"_s,
+                        u"videoViewer"_s, u"downloadToast"_s};
+    screens << settingsPages() << browserSheets();
     for (const QString &screen : std::as_const(screens))
         QTest::addRow("%s, Arabic", qPrintable(screen)) << screen << u"ar"_s;
     for (const char *screen : {"menu", "audioPlayer", "start", "linksAndUrlsPage"})
@@ -1853,7 +1876,8 @@ void ThemedScreensTest::directionIconsTurnRoundRightToLeft_data()
 // The screens of that list that draw no glyph of the icon fonts.
 static bool drawsNoIcons(const QString &screen)
 {
-    return screen == "error"_L1 || screen == "appmenu"_L1 || screen == "lockedFolder"_L1;
+    return screen == "error"_L1 || screen == "appmenu"_L1 || screen == "lockedFolder"_L1 || screen == "splitChooser"_L1
+           || screen == "downloadToast"_L1;
 }
 
 // Right to left, every icon with a direction along the text is drawn turned round (the arrows and
@@ -2113,7 +2137,7 @@ QHash<QString, ShownText> ThemedScreensTest::shownTexts(QQuickItem *screen)
 void ThemedScreensTest::textsMirrorRightToLeft_data()
 {
     QTest::addColumn<QString>("screen");
-    for (const QString &screen : everyScreen())
+    for (const QString &screen : everyScreen() + browserSheets())
         QTest::newRow(qPrintable(screen)) << screen;
 }
 
