@@ -137,6 +137,14 @@ struct Measured {
     QRect rect;
 };
 
+// A text's item where the window shows it, and the part of it its text is painted on (both empty
+// when it has no room at all).
+struct ShownText {
+    QRectF box;
+    QRectF painted;
+    bool operator==(const ShownText &) const = default;
+};
+
 // The item's nearest named ancestor, to tell in a failure which one it is.
 QString nameOf(QQuickItem *item)
 {
@@ -363,8 +371,9 @@ private:
     QQuickItem *openScreenIn(const QString &screen, const QString &locale);
     // The arrows and chevrons of the icon font that the screen draws, and which way each points.
     QHash<QString, Pointing> directionGlyphs(QQuickItem *screen);
-    // Where each text the screen shows lies in the window, by its nearest named item and its turn there.
-    QHash<QString, QRectF> shownTexts(QQuickItem *screen);
+    // Where each text the screen shows lies in the window, by its nearest named item and its turn
+    // there: its item's box, and the line its text is painted on.
+    QHash<QString, ShownText> shownTexts(QQuickItem *screen);
     // The Material value of obj's attached properties, as QML reads it.
     QVariant material(QObject *obj, const char *name) const;
 
@@ -843,6 +852,13 @@ static QStringList everyScreen()
     return screens;
 }
 
+// The browser's sheets that the mirrored tests open beside every screen: the split view's tab
+// chooser and the first private tab's intro sheet.
+static QStringList browserSheets()
+{
+    return {u"splitChooser"_s, u"privateIntro"_s};
+}
+
 void ThemedScreensTest::textsKeepContrast_data()
 {
     QTest::addColumn<QString>("screen");
@@ -1206,6 +1222,21 @@ void ThemedScreensTest::openScreen(const QString &screen, const QString &picture
             QTRY_VERIFY_WITH_TIMEOUT(finding->property("total").toInt() > 0 && counter->isVisible(), 10000);
             // The bar has slid in.
             QTRY_COMPARE(scanned->mapToScene(QPointF(0, 0)).y(), scanned->parentItem()->mapToScene(QPointF(0, 0)).y());
+        } else if (screen == "splitChooser"_L1) {
+            // The other tabs to put beside this one: a second tab on a page of its own.
+            browser::BrowserTab *other = this->page()->pageTabs()->addNewTab(url("/article"));
+            QVERIFY(waitForPage(other, u"Article"_s));
+            this->page()->pageTabs()->switchTab(0);
+            this->page()->pageTabs()->splitWithNextTab();
+            QObject *popup = nullptr;
+            QTRY_VERIFY_WITH_TIMEOUT((popup = popupNamed(page, u"splitChooser"_s)), 10000);
+            scanned = popupItemOf(popup);
+            QTRY_VERIFY_WITH_TIMEOUT(findItem(scanned, u"splitChoice-1"_s) && findItem(scanned, u"splitChoice-1"_s)->width() > 0, 10000);
+        } else if (screen == "privateIntro"_L1) {
+            QVERIFY(QMetaObject::invokeMethod(page, "showPrivateIntro"));
+            QObject *popup = nullptr;
+            QTRY_VERIFY_WITH_TIMEOUT((popup = popupNamed(page, u"incognitoIntroSheet"_s)), 10000);
+            scanned = popupItemOf(popup);
         } else if (screen == "siteinfo"_L1) {
             this->page()->pageTools()->showSiteInfoSheet();
             QObject *popup = nullptr;
@@ -1833,8 +1864,9 @@ void ThemedScreensTest::directionIconsTurnRoundRightToLeft_data()
                         u"error"_s, u"menu"_s, u"appmenu"_s, u"siteinfo"_s, u"start"_s, u"home"_s, u"moreSheet"_s,
                         u"historySheet"_s, u"bookmarksSheet"_s, u"gallery"_s, u"audioLibrary"_s, u"audioPlayer"_s,
                         u"quickDownload"_s, u"extensions"_s, u"appearance"_s, u"storageManager"_s,
-                        u"safetyCenter"_s, u"lockedFolder"_s, u"find"_s, u"customise"_s};
-    screens << settingsPages();
+                        u"safetyCenter"_s, u"lockedFolder"_s, u"find"_s, u"customise"_s, u"settingsHub"_s,
+                        u"videoViewer"_s, u"downloadToast"_s};
+    screens << settingsPages() << browserSheets();
     for (const QString &screen : std::as_const(screens))
         QTest::addRow("%s, Arabic", qPrintable(screen)) << screen << u"ar"_s;
     for (const char *screen : {"menu", "audioPlayer", "start", "linksAndUrlsPage"})
@@ -1844,7 +1876,8 @@ void ThemedScreensTest::directionIconsTurnRoundRightToLeft_data()
 // The screens of that list that draw no glyph of the icon fonts.
 static bool drawsNoIcons(const QString &screen)
 {
-    return screen == "error"_L1 || screen == "appmenu"_L1 || screen == "lockedFolder"_L1;
+    return screen == "error"_L1 || screen == "appmenu"_L1 || screen == "lockedFolder"_L1 || screen == "splitChooser"_L1
+           || screen == "downloadToast"_L1;
 }
 
 // Right to left, every icon with a direction along the text is drawn turned round (the arrows and
@@ -2074,11 +2107,11 @@ void ThemedScreensTest::directionGlyphsMirrorRightToLeft()
     QVERIFY2(unmirrored.isEmpty(), qPrintable(unmirrored.join(u", "_s)));
 }
 
-QHash<QString, QRectF> ThemedScreensTest::shownTexts(QQuickItem *screen)
+QHash<QString, ShownText> ThemedScreensTest::shownTexts(QQuickItem *screen)
 {
     restPointer();
     const QRectF window(QPointF(0, 0), QSizeF(m_window->size()));
-    QHash<QString, QRectF> out;
+    QHash<QString, ShownText> out;
     QHash<QString, int> seen;
     QList<QQuickItem *> queue{screen};
     while (!queue.isEmpty()) {
@@ -2094,9 +2127,9 @@ QHash<QString, QRectF> ThemedScreensTest::shownTexts(QQuickItem *screen)
             && m_state->localeNotifier()->layoutDirection() == Qt::RightToLeft)
             continue;
         if (shownRect(item, window).width() >= 1)
-            out.insert(key, item->mapRectToScene(QRectF(0, 0, item->width(), item->height())));
+            out.insert(key, {item->mapRectToScene(QRectF(0, 0, item->width(), item->height())), item->mapRectToScene(paintedLine(item))});
         else if (item->isVisible() && shownRect(item, window).isEmpty() && item->width() <= 0)
-            out.insert(key, QRectF());
+            out.insert(key, {});
     }
     return out;
 }
@@ -2104,16 +2137,26 @@ QHash<QString, QRectF> ThemedScreensTest::shownTexts(QQuickItem *screen)
 void ThemedScreensTest::textsMirrorRightToLeft_data()
 {
     QTest::addColumn<QString>("screen");
-    for (const QString &screen : everyScreen())
+    for (const QString &screen : everyScreen() + browserSheets())
         QTest::newRow(qPrintable(screen)) << screen;
 }
 
-// In Arabic a screen's texts lie where English puts them, mirrored: what leads on the left lies
-// on the right (by its leading edge, its trailing edge or its middle), and a text that has room in
-// English has room in Arabic too. The name of the program, and time in a player, read as written.
+// In Arabic a screen's texts lie where English puts them, mirrored, measured where each is painted:
+// what leads on the left lies on the right, and a text that has room in English has room in Arabic
+// too. The name of the program, and time in a player, read as written.
 void ThemedScreensTest::textsMirrorRightToLeft()
 {
     QFETCH(QString, screen);
+    // What may rightly read left to right in Arabic, painted from the left of its own mirrored box:
+    // an address or a file name, written in Latin letters in its own order, where it is edited or
+    // read as one string. Only its box is measured; every other text is measured where it is
+    // painted, whatever its script (a site's title, a search engine's name, "1080p").
+    static const QSet<QString> readsLeftToRight{
+        u"#0 in addressText"_s,            // the address bar's address
+        u"#1 in menuUrlChip"_s,            // the menu's host chip
+        u"#0 in quickDownloadLinkField"_s, // the link pasted into the quick downloader
+        u"#0 in fileNameText"_s,           // the download toast's file name
+    };
     const QRectF window(QPointF(0, 0), QSizeF(m_window->size()));
     // Where across the screen a text's middle lies, from 0 at its left to 1 at its right.
     const auto across = [](const QRectF &text, QQuickItem *shown, const QRectF &window) {
@@ -2122,7 +2165,7 @@ void ThemedScreensTest::textsMirrorRightToLeft()
     };
     // The texts once the window has laid them out and they stay put over two frames.
     const auto settledTexts = [this](QQuickItem *shown) {
-        QHash<QString, QRectF> last, now;
+        QHash<QString, ShownText> last, now;
         // (Texts that never come to rest are compared as last seen.)
         const bool settled = QTest::qWaitFor([&] {
             m_window->grabWindow();
@@ -2132,33 +2175,37 @@ void ThemedScreensTest::textsMirrorRightToLeft()
         Q_UNUSED(settled);
         return now;
     };
+    const auto measured = [](const QString &key, const ShownText &text) {
+        return readsLeftToRight.contains(key) ? text.box : text.painted;
+    };
     QQuickItem *shown = openScreenIn(screen, u"en"_s);
     QVERIFY(shown);
-    const QHash<QString, QRectF> english = settledTexts(shown);
+    const QHash<QString, ShownText> english = settledTexts(shown);
     QHash<QString, double> englishAcross;
     for (auto it = english.cbegin(); it != english.cend(); ++it)
-        englishAcross.insert(it.key(), across(*it, shown, window));
+        englishAcross.insert(it.key(), across(measured(it.key(), *it), shown, window));
     cleanup();
     init();
     shown = openScreenIn(screen, u"ar"_s);
     QVERIFY(shown);
     QCOMPARE(m_state->localeNotifier()->layoutDirection(), Qt::RightToLeft);
-    const QHash<QString, QRectF> arabic = settledTexts(shown);
+    const QHash<QString, ShownText> arabic = settledTexts(shown);
     QStringList wrong;
     int compared = 0;
     for (auto it = english.cbegin(); it != english.cend(); ++it) {
         const auto there = arabic.constFind(it.key());
-        if (there == arabic.cend() || it->width() < 12)
+        if (there == arabic.cend() || it->box.width() < 12)
             continue;
         ++compared;
-        if (there->width() < 12) {
-            wrong << u"\"%1\" has no room (%2 wide)"_s.arg(it.key()).arg(there->width());
+        if (there->box.width() < 12) {
+            wrong << u"\"%1\" has no room (%2 wide)"_s.arg(it.key()).arg(there->box.width());
             continue;
         }
         // A text off the middle lies on the other side of it in Arabic.
-        const double before = englishAcross.value(it.key()), after = across(*there, shown, window);
-        if (std::abs(before - 0.5) > 0.1 && (before < 0.5) == (after < 0.5))
-            wrong << u"\"%1\" at %2..%3, in English at %4..%5"_s.arg(it.key()).arg(there->left()).arg(there->right()).arg(it->left()).arg(it->right());
+        const QRectF before = measured(it.key(), *it), after = measured(it.key(), *there);
+        const double was = englishAcross.value(it.key()), is = across(after, shown, window);
+        if (std::abs(was - 0.5) > 0.1 && (was < 0.5) == (is < 0.5))
+            wrong << u"\"%1\" painted at %2..%3, in English at %4..%5"_s.arg(it.key()).arg(after.left()).arg(after.right()).arg(before.left()).arg(before.right());
     }
     QVERIFY2(compared > 0, qPrintable(u"%1 texts in English, %2 in Arabic"_s.arg(english.size()).arg(arabic.size())));
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(u", "_s)));

@@ -110,6 +110,7 @@ private slots:
     void sheetBodiesAreMadeOnFirstOpening_data();
     void sheetBodiesAreMadeOnFirstOpening();
     void pageHighlightTakesTheNewSizeAtOnce();
+    void mirroredLaunchShowsTheStartPage_data();
     void mirroredLaunchShowsTheStartPage();
 };
 
@@ -182,15 +183,18 @@ struct Surfaces {
         platform::Paths::setInstance(nullptr);
         platform::PrefsStore::setInstance(nullptr);
     }
-    // mirrored: laid out right to left from its first frame, as under an Arabic app window.
-    bool mount(bool mirrored = false)
+    // mirrored: laid out right to left from its first frame, as under an Arabic app window;
+    // switchable: under a holder whose direction changes while running (mirror()), as the app
+    // window's does when the language changes.
+    bool mount(bool mirrored = false, bool switchable = false)
     {
         QQuickItem *holder = window.contentItem();
-        if (mirrored) {
+        if (mirrored || switchable) {
             QQmlComponent mirror(&engine);
-            mirror.setData("import QtQuick\nItem { LayoutMirroring.enabled: true; LayoutMirroring.childrenInherit: true }",
+            mirror.setData("import QtQuick\nItem { property bool mirrored; LayoutMirroring.enabled: mirrored; "
+                           "LayoutMirroring.childrenInherit: true }",
                            QUrl(QStringLiteral("qrc:/mirror.qml")));
-            mirrorHolder.reset(qobject_cast<QQuickItem *>(mirror.create()));
+            mirrorHolder.reset(qobject_cast<QQuickItem *>(mirror.createWithInitialProperties({{QStringLiteral("mirrored"), mirrored}})));
             if (!mirrorHolder)
                 return false;
             mirrorHolder->setParentItem(window.contentItem());
@@ -210,6 +214,7 @@ struct Surfaces {
         stack = item->property("stack").value<QObject *>();
         return stack != nullptr;
     }
+    void mirror(bool mirrored) { mirrorHolder->setProperty("mirrored", mirrored); }
     int depth() const { return stack->property("depth").toInt(); }
     // Searches the visual tree, where delegates live.
     static QQuickItem *findIn(QQuickItem *item, const QString &name)
@@ -1172,34 +1177,76 @@ void MainNavigationTest::homePageBackArrowReturnsToTheStartPage()
     QTRY_COMPARE(field()->mapToItem(home, QPointF(0, 0)).x(), 20.0);
 }
 
+void MainNavigationTest::mirroredLaunchShowsTheStartPage_data()
+{
+    // The directions the start screen takes one after the other: the first at its launch, each
+    // other one while it shows.
+    QTest::addColumn<QList<bool>>("mirrored");
+    QTest::addRow("launched right to left") << QList<bool>{true};
+    QTest::addRow("switched to right to left while running, and back") << QList<bool>{false, true, false, true};
+    QTest::addRow("launched right to left, switched back") << QList<bool>{true, false};
+}
+
 // Right to left (Arabic), the start screen opens on the start page like in any other language: not on
-// the browser's launch page beyond it, and its page dots mark the start page.
+// the browser's launch page beyond it, and its page dots mark the start page. A language switched
+// while the start screen shows keeps it there, and is no swipe into the browser.
 void MainNavigationTest::mirroredLaunchShowsTheStartPage()
 {
-    QSKIP("the start screen launched right to left still reads its page position from the wrong end; the mend "
-          "counted from the right end, which a language switched to right to left while running takes as a swipe");
+    QFETCH(QList<bool>, mirrored);
     Surfaces s;
     QVERIFY(QTest::qWaitForWindowExposed(&s.window));
-    QVERIFY(s.mount(true));
+    QVERIFY(s.mount(mirrored.first(), true));
+    QObject *state = s.nav->property("state").value<QObject *>();
+    QVERIFY(state);
+    QSignalSpy opened(state, SIGNAL(browserRequested(QString, bool, bool)));
     auto *pages = qobject_cast<QQuickItem *>(s.find("mainNavPages"));
     QVERIFY(pages);
     QQuickItem *start = nullptr;
     QTRY_VERIFY((start = s.find("startPageSlot")) && start->width() > 0);
+    QQuickItem *home = s.find("homePageSlot");
     QQuickItem *placeholder = s.find("browserLaunchPlaceholder");
-    QVERIFY(placeholder);
+    QVERIFY(home && placeholder);
     const auto onScreenX = [&](QQuickItem *item) { return item->mapToItem(pages, QPointF(0, 0)).x(); };
+    for (qsizetype step = 0; step < mirrored.size(); ++step) {
+        const QByteArray where = (mirrored.at(step) ? "right to left, step " : "left to right, step ") + QByteArray::number(step);
+        if (step > 0) {
+            s.mirror(mirrored.at(step));
+            // Laid out again in the new direction, and what that set off has run.
+            QVERIFY(testsupport::waitForFrame(&s.window));
+            QVERIFY(testsupport::waitForFrame(&s.window));
+        }
+        QTRY_COMPARE(onScreenX(start), 0.0);
+        QCOMPARE(pages->property("currentIndex").toInt(), 1);
+        QVERIFY2(qAbs(onScreenX(placeholder)) >= pages->width(), where.constData());
+        QTRY_COMPARE(s.nav->property("pagePosition").toDouble(), 1.0);
+        // The home page lies before the start page in the reading direction.
+        QVERIFY2((onScreenX(home) > 0) == mirrored.at(step), where.constData());
+        QVERIFY2(opened.isEmpty(), where.constData());
+        QCOMPARE(s.depth(), 1);
+    }
+    // A window made narrower keeps the start page in front.
+    auto *item = qobject_cast<QQuickItem *>(s.nav.get());
+    s.window.resize(700, 640);
+    item->setSize(QSizeF(700, 640));
+    QVERIFY(testsupport::waitForFrame(&s.window));
+    QVERIFY(testsupport::waitForFrame(&s.window));
+    QTRY_COMPARE(pages->width(), 700.0);
     QTRY_COMPARE(onScreenX(start), 0.0);
     QCOMPARE(pages->property("currentIndex").toInt(), 1);
-    QVERIFY(qAbs(onScreenX(placeholder)) >= pages->width());
     QTRY_COMPARE(s.nav->property("pagePosition").toDouble(), 1.0);
+    QVERIFY(opened.isEmpty());
 
     // A swipe to the home page and back still reads as page 0 and page 1.
     QMetaObject::invokeMethod(pages, "setCurrentIndex", Q_ARG(int, 0));
     QTRY_COMPARE(s.nav->property("pagePosition").toDouble(), 0.0);
-    QTRY_COMPARE(onScreenX(s.find("homePageSlot")), 0.0);
+    QTRY_COMPARE(onScreenX(home), 0.0);
     QMetaObject::invokeMethod(pages, "setCurrentIndex", Q_ARG(int, 1));
     QTRY_COMPARE(s.nav->property("pagePosition").toDouble(), 1.0);
     QTRY_COMPARE(onScreenX(start), 0.0);
+    QVERIFY(opened.isEmpty());
+    // A dot's tap on the browser's page still opens the browser, in either direction.
+    QMetaObject::invokeMethod(pages, "setCurrentIndex", Q_ARG(int, 2));
+    QTRY_COMPARE(opened.size(), 1);
 }
 
 QTEST_MAIN(MainNavigationTest)

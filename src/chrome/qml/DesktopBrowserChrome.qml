@@ -96,7 +96,8 @@ Rectangle {
                 visible: root.page !== null && choice.index !== root.page.currentIndex
                 height: visible ? implicitHeight : 0
                 width: ListView.view ? ListView.view.width : 0
-                contentItem: Label { text: choice.title; textFormat: Text.PlainText; elide: Text.ElideRight }
+                // A tab's title starts on the leading side, whatever its script.
+                contentItem: Label { text: choice.title; textFormat: Text.PlainText; horizontalAlignment: Text.AlignLeft; elide: Text.ElideRight }
                 onClicked: {
                     splitChooser.close()
                     root.page.pageTabs.openSplitView(choice.index, false)

@@ -66,6 +66,8 @@ Rectangle {
             placeholderText: Catalog.text("browser_extra", "find_in_page_hint")
             placeholderTextColor: root.theme.textSecondary
             font.pixelSize: 14
+            // The words sought start on the leading side, whatever their script.
+            horizontalAlignment: TextInput.AlignLeft
             // The typed words inside the rounded field, centred in its height.
             leftPadding: 10
             topPadding: 0

@@ -43,6 +43,8 @@ ItemDelegate {
                 width: parent.width
                 text: tile.label
                 textFormat: Text.PlainText
+                // A name in Latin letters still starts on the leading side.
+                horizontalAlignment: Text.AlignLeft
                 font.pixelSize: 15
                 font.weight: Font.Medium
                 color: tile.colour
@@ -53,6 +55,7 @@ ItemDelegate {
                 visible: tile.subtitle !== ""
                 text: tile.subtitle
                 textFormat: Text.PlainText
+                horizontalAlignment: Text.AlignLeft
                 font.pixelSize: 13
                 color: tile.subtitleColour
                 wrapMode: Text.Wrap

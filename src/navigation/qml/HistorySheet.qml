@@ -130,6 +130,9 @@ ResponsiveBottomSheet {
                                     width: parent.width
                                     text: historyRow.modelData.shownTitle
                                     textFormat: Text.PlainText
+                                    // A page's title and its site start on the leading side,
+                                    // whatever their script.
+                                    horizontalAlignment: Text.AlignLeft
                                     elide: Text.ElideRight
                                     maximumLineCount: 1
                                     font.pixelSize: 14
@@ -139,6 +142,7 @@ ResponsiveBottomSheet {
                                     width: parent.width
                                     text: historyRow.modelData.domain
                                     textFormat: Text.PlainText
+                                    horizontalAlignment: Text.AlignLeft
                                     elide: Text.ElideRight
                                     font.pixelSize: 12
                                     color: ScreenTheme.colors.textSecondary

@@ -215,7 +215,7 @@ Item {
         onMainHomeJumpRequested: root.jumpToHomePage()
         onBrowserRequested: function(url, isPrivate, asNewTab) { root.pushBrowser(url, isPrivate, asNewTab) }
         onExtensionStoreRequested: root.openExtensionStore()
-        onStartPageRequested: pages.setCurrentIndex(1)
+        onStartPageRequested: pages.showPage(1)
         onAccountSheetRequested: AppNavigator.pushRoute("/account")
         onAddShortcutSheetRequested: addShortcutSheet.open()
         onAppsSheetRequested: appsSheet.open()
@@ -252,19 +252,19 @@ Item {
         addShortcutSheet.close()
         if (stack.depth > 1)
             stack.pop(null)
-        pages.setCurrentIndex(1)
+        pages.showPage(1)
     }
 
     // The quick downloader's open-home requests: the home page at once, without the slide.
     function jumpToHomePage() {
         const list = pages.contentItem as ListView
         if (!list) {
-            pages.setCurrentIndex(1)
+            pages.showPage(1)
             return
         }
         const duration = list.highlightMoveDuration
         list.highlightMoveDuration = 0
-        pages.setCurrentIndex(1)
+        pages.showPage(1)
         list.positionViewAtIndex(1, ListView.Beginning)
         Qt.callLater(function() { list.highlightMoveDuration = duration })
     }
@@ -325,6 +325,43 @@ Item {
             objectName: "mainNavPages"
             anchors.fill: parent
             currentIndex: 1
+            // Laid out right to left at its making or at a new width (the pages run from the view's
+            // right edge), the page list takes whichever page then lies at its start as the current
+            // one, with nobody moving it: the page shown before is put back once the frame has laid
+            // the list out. (A language switched while it shows keeps its page.)
+            property int keptIndex: 1
+            // From its making until its first laid-out frame in a window, and from a new width
+            // until the frame after.
+            property bool relayingOut: true
+            property QtObject settleWindow: null
+            onCurrentIndexChanged: {
+                if (!pages.relayingOut || (pages.contentItem as ListView).moving)
+                    pages.keptIndex = pages.currentIndex
+            }
+            Component.onCompleted: pages.keepPageThroughLayout()
+            Window.onWindowChanged: pages.keepPageThroughLayout()
+            function keepPageThroughLayout() {
+                pages.relayingOut = true
+                const window = pages.Window.window
+                if (!window || pages.settleWindow === window)
+                    return
+                pages.settleWindow = window
+                const settle = () => {
+                    window.afterAnimating.disconnect(settle)
+                    pages.settleWindow = null
+                    pages.relayingOut = false
+                    const list = pages.contentItem as ListView
+                    if (pages.currentIndex === pages.keptIndex || list.moving)
+                        return
+                    pages.setCurrentIndex(pages.keptIndex)
+                    list.positionViewAtIndex(pages.keptIndex, ListView.Beginning)
+                }
+                window.afterAnimating.connect(settle)
+            }
+            function showPage(index) {
+                pages.keptIndex = index
+                pages.setCurrentIndex(index)
+            }
 
             // The two pages are read from their files when they are first made (makeHomePages),
             // with what each uses: a launch that opens a web page neither makes nor compiles them.
@@ -336,7 +373,7 @@ Item {
                     page.browserRequested.connect(url => nav.openBrowser(url))
                     page.galleryRequested.connect(filter => root.pushGallery(filter))
                     page.customiseRequested.connect(() => customiseSheet.open())
-                    page.backRequested.connect(() => pages.setCurrentIndex(1))
+                    page.backRequested.connect(() => pages.showPage(1))
                 }
             }
             Loader {
@@ -344,22 +381,35 @@ Item {
                 objectName: "startPageSlot"
                 onLoaded: {
                     const page = startPageSlot.item
-                    page.pageRequested.connect(index => pages.setCurrentIndex(index))
+                    page.pageRequested.connect(index => pages.showPage(index))
                     page.seeAllRequested.connect(() => nav.showMoreSheet())
                 }
             }
             BrowserLaunchPlaceholder { dark: root.dark }
         }
 
+        // Which page the view shows, 0 to 2, also between two: counted from the home page's own
+        // place, as right to left the pages run leftwards from it.
+        function readPagePosition() {
+            const list = pages.contentItem as ListView
+            if (!list || list.width <= 0)
+                return
+            const along = (list.contentX - homePageSlot.x) / list.width
+            root.pagePosition = list.effectiveLayoutDirection === Qt.RightToLeft ? -along : along
+            // The row laid out again (a new width, a language read the other way) moves the view
+            // with nobody swiping: only a drag or a flick, or the browser's page chosen, leads there.
+            if (list.moving || pages.currentIndex === 2)
+                nav.pagePositionChanged(root.pagePosition, !list.dragging)
+        }
         Connections {
             target: pages.contentItem
-            function onContentXChanged() {
-                const list = pages.contentItem
-                if (list.width > 0) {
-                    root.pagePosition = list.contentX / list.width
-                    nav.pagePositionChanged(root.pagePosition, !list.dragging)
-                }
-            }
+            function onContentXChanged() { shell.readPagePosition() }
+            function onEffectiveLayoutDirectionChanged() { shell.readPagePosition() }
+            function onWidthChanged() { pages.keepPageThroughLayout() }
+        }
+        Connections {
+            target: homePageSlot
+            function onXChanged() { shell.readPagePosition() }
         }
     }
 

@@ -299,8 +299,8 @@ ResponsiveBottomSheet {
                                     anchors.leftMargin: 64
                                     width: parent.width - 84
                                     anchors.verticalCenter: parent.verticalCenter
-                                    Text { width: parent.width; text: visitRow.modelData.shownTitle; textFormat: Text.PlainText; elide: Text.ElideRight; font.pixelSize: 13; color: sheet.textColor }
-                                    Text { width: parent.width; text: visitRow.modelData.domain; textFormat: Text.PlainText; elide: Text.ElideRight; font.pixelSize: 11; color: ScreenTheme.colors.textSecondary }
+                                    Text { width: parent.width; text: visitRow.modelData.shownTitle; textFormat: Text.PlainText; horizontalAlignment: Text.AlignLeft; elide: Text.ElideRight; font.pixelSize: 13; color: sheet.textColor }
+                                    Text { width: parent.width; text: visitRow.modelData.domain; textFormat: Text.PlainText; horizontalAlignment: Text.AlignLeft; elide: Text.ElideRight; font.pixelSize: 11; color: ScreenTheme.colors.textSecondary }
                                 }
                                 TapHandler { onTapped: { const target = visitRow.modelData.url; sheet.then(function() { sheet.nav.handleNavUrl(target) }) } }
                             }

@@ -32,7 +32,7 @@ SubPage {
             anchors.margins: 16
             spacing: 8
             RowLayout {
-                Label { objectName: "zoomHeading"; Layout.fillWidth: true; text: display.zoom + "%"; font.pixelSize: 32; font.weight: Font.ExtraBold; color: page.textColor }
+                Label { objectName: "zoomHeading"; Layout.fillWidth: true; horizontalAlignment: Text.AlignLeft; text: display.zoom + "%"; font.pixelSize: 32; font.weight: Font.ExtraBold; color: page.textColor }
                 Label { text: "Aa"; font.pixelSize: 22; color: SettingsKit.secondaryText(page.dark, SettingsKit.revision) }
             }
             Slider {
@@ -46,7 +46,7 @@ SubPage {
                 onMoved: display.setZoomFromSlider(zoomSlider.value)
             }
             RowLayout {
-                Label { Layout.fillWidth: true; text: "75%"; font.pixelSize: 11; color: SettingsKit.secondaryText(page.dark, SettingsKit.revision) }
+                Label { Layout.fillWidth: true; horizontalAlignment: Text.AlignLeft; text: "75%"; font.pixelSize: 11; color: SettingsKit.secondaryText(page.dark, SettingsKit.revision) }
                 Label { text: "150%"; font.pixelSize: 11; color: SettingsKit.secondaryText(page.dark, SettingsKit.revision) }
             }
             Flow {

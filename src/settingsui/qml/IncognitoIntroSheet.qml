@@ -67,7 +67,10 @@ ResponsiveBottomSheet {
             SettingsIcon { anchors.centerIn: parent; name: row.iconName; size: 18; color: row.tone }
         }
         ColumnLayout {
+            // The texts take the row's width beside the icon, not their own one-line width: their
+            // lines wrap once, at that width, and the row is laid out in one pass.
             Layout.fillWidth: true
+            Layout.preferredWidth: 1
             spacing: 2
             Label { Layout.fillWidth: true; text: row.title; textFormat: Text.PlainText; wrapMode: Text.Wrap; font.pixelSize: 14; font.weight: Font.Bold; color: sheet.textColor }
             Label { Layout.fillWidth: true; text: row.body; textFormat: Text.PlainText; wrapMode: Text.Wrap; font.pixelSize: 13; color: sheet.bodyColor }

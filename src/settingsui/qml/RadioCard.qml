@@ -57,8 +57,8 @@ ItemDelegate {
         ColumnLayout {
             Layout.fillWidth: true
             spacing: 2
-            Label { Layout.fillWidth: true; text: card.title; textFormat: Text.PlainText; elide: Text.ElideRight; font.pixelSize: 15; font.weight: Font.Medium; color: card.titleColor }
-            Label { Layout.fillWidth: true; visible: card.subtitle.length > 0; text: card.subtitle; textFormat: Text.PlainText; wrapMode: Text.Wrap; font.pixelSize: 12; color: card.subtitleColor }
+            Label { Layout.fillWidth: true; text: card.title; textFormat: Text.PlainText; horizontalAlignment: Text.AlignLeft; elide: Text.ElideRight; font.pixelSize: 15; font.weight: Font.Medium; color: card.titleColor }
+            Label { Layout.fillWidth: true; visible: card.subtitle.length > 0; text: card.subtitle; textFormat: Text.PlainText; horizontalAlignment: Text.AlignLeft; wrapMode: Text.Wrap; font.pixelSize: 12; color: card.subtitleColor }
         }
         SettingsIcon { objectName: "radioCheck"; visible: card.selected; name: "check_circle_rounded"; size: 20; color: card.accent }
     }

@@ -9,6 +9,8 @@ Label {
     Layout.leftMargin: 4
     Layout.bottomMargin: 8
     textFormat: Text.PlainText
+    // On the leading side whatever the caption's script (a Latin name in a right-to-left screen).
+    horizontalAlignment: Text.AlignLeft
     font.capitalization: Font.AllUppercase
     font.pixelSize: 11
     font.weight: Font.Bold
