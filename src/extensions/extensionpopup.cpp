@@ -443,7 +443,7 @@ QCoro::Task<> ExtensionPopup::handleBridgeMessage(webview::ChannelMessage messag
     }
     // Named first: GCC destroys a braced temporary of a co_await expression twice.
     const ExtensionRuntime::ExtRequester requester{m_view, ScriptWorld::Main};
-    co_await extensionRuntimeOf(*m_page)->handleExtBridgeRequest(requester, action, request, reqId, *entry);
+    co_await extensionRuntimeOf(*m_page)->bridge().handleExtBridgeRequest(requester, action, request, reqId, *entry);
 }
 
 } // namespace corvane::extensions

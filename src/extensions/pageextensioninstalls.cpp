@@ -754,7 +754,7 @@ QCoro::Task<> PageExtensionInstalls::handleChromeExtensionInstall(QString id, QS
     platform::Clock::instance().singleShot(postInstallSurfaceMs, this, [this, entry] {
         if (!mounted())
             return;
-        m_runtime.runBackgroundOnInstall(entry);
+        m_runtime.backgrounds().runBackgroundOnInstall(entry);
         if (!entry.hasHomepage() && !entry.hasOptions() && !entry.hasPopup()) {
             emit m_signals.messageBarsCleared();
             emit m_signals.extensionMessageRequested(i18n::catalogText(QStringLiteral("browser_extra"), QStringLiteral("ext_install_done_running"), {{QStringLiteral("name"), entry.name}}),

@@ -9,21 +9,6 @@
 
 namespace corvane::video {
 
-std::optional<int> MediaPreviewScreenState::fileIndexForBackgroundQueueIndex(int queueIndex) const
-{
-    if (queueIndex < 0)
-        return std::nullopt;
-    int seen = 0;
-    for (int i = 0; i < m_files.size(); ++i) {
-        if (!isVideo(m_files[i]) && !isAudio(m_files[i]))
-            continue;
-        if (seen == queueIndex)
-            return i;
-        ++seen;
-    }
-    return std::nullopt;
-}
-
 void MediaPreviewScreenState::didChangeAppLifecycleState(AppLifecycleState state)
 {
     if (!m_shown)
@@ -32,7 +17,7 @@ void MediaPreviewScreenState::didChangeAppLifecycleState(AppLifecycleState state
     const bool ready = player && player->initialized();
     if (state == AppLifecycleState::Paused) {
         m_bg.appResumed = false;
-        const bool playing = ready && player->playing() && isVideo(m_files.value(m_currentIndex));
+        const bool playing = ready && player->playing() && isVideo(m_pageList.files().value(currentIndex()));
         if (m_inPip)
             return;
         if (!m_bg.on || !playing || m_bg.active()) {
@@ -67,7 +52,7 @@ QCoro::Task<> MediaPreviewScreenState::autoStartBackgroundPlay()
         co_return;
     const int generation = ++m_bg.generation;
     QPointer<platform::VideoPlayer> player(currentPlayer());
-    const QString file = m_files.value(m_currentIndex);
+    const QString file = m_pageList.files().value(currentIndex());
     if (!player || file.isEmpty() || (!isVideo(file) && !isAudio(file))) {
         if (player && player->initialized())
             player->pause();
@@ -86,7 +71,7 @@ QCoro::Task<> MediaPreviewScreenState::autoStartBackgroundPlay()
     installBgPlayGuard();
 
     QPointer<MediaPreviewScreenState> self(this);
-    auto starting = BackgroundPlayBridge::startLocalQueue(backgroundPlayableFiles(), backgroundQueueIndexForFileIndex(m_currentIndex).value_or(0),
+    auto starting = BackgroundPlayBridge::startLocalQueue(backgroundPlayableFiles(), backgroundQueueIndexForFileIndex(currentIndex()).value_or(0),
                                                           prefs().videoAutoplayNext(), position);
     const bool started = co_await std::move(starting);
     if (!self || !self->m_shown || self->m_bg.appResumed || self->m_bg.generation != generation) {
@@ -138,14 +123,14 @@ QCoro::Task<> MediaPreviewScreenState::runRestore()
 
     QPointer<MediaPreviewScreenState> self(this);
     // The queue moved on while the app was away: the viewer turns to the page it reached.
-    if (const std::optional<int> page = fileIndexForBackgroundQueueIndex(queueIndex); page && *page != m_currentIndex) {
+    if (const std::optional<int> page = fileIndexForBackgroundQueueIndex(queueIndex); page && *page != currentIndex()) {
         m_pageJumpFromAudio = true;
         if (platform::VideoPlayer *leaving = currentPlayer())
             leaving->pause();
         setPageCurrent(*page);
         emit pageRequested(*page, 0);
-        if (isVideo(m_files[*page])) {
-            auto opening = initVideo(*page, m_files[*page]);
+        if (isVideo(m_pageList.files()[*page])) {
+            auto opening = initVideo(*page, m_pageList.files()[*page]);
             co_await std::move(opening);
         }
         if (!self)
@@ -166,7 +151,7 @@ QCoro::Task<> MediaPreviewScreenState::runRestore()
     if (!self || !self->m_shown)
         co_return;
     // The other pages parked on the way keep their sound for when the user comes back to them.
-    for (auto &[index, other] : m_controllers) {
+    for (const auto &[index, other] : m_players.all()) {
         if (other.get() != player && other->initialized() && other->volume() == 0)
             other->setVolume(m_bg.volumeBeforeHandoff);
     }
@@ -208,7 +193,7 @@ void MediaPreviewScreenState::followAudioQueue(int queueIndex)
     if (!m_shown || !m_bg.videoParked || !m_bg.audioTookOver)
         return;
     const std::optional<int> page = fileIndexForBackgroundQueueIndex(queueIndex);
-    if (!page || *page == m_currentIndex)
+    if (!page || *page == currentIndex())
         return;
     m_pageJumpFromAudio = true;
     onPageChanged(*page);
@@ -227,7 +212,7 @@ QCoro::Task<> MediaPreviewScreenState::skipParkedQueueTo(int pageIndex, int queu
             qCInfo(lcVideo).noquote() << "background queue did not move:" << QString::fromUtf8(e.what());
         }
     }
-    if (!self || !self->m_shown || !self->m_bg.videoParked || self->m_currentIndex != pageIndex)
+    if (!self || !self->m_shown || !self->m_bg.videoParked || self->currentIndex() != pageIndex)
         co_return;
     auto syncing = self->syncParkedVideoToBackgroundPosition();
     co_await std::move(syncing);
@@ -286,7 +271,7 @@ QCoro::Task<> MediaPreviewScreenState::toggleBackgroundPlaySession()
         co_return;
     m_bg.toggleBusy = true;
     emit backgroundPlayChanged();
-    const QString file = m_files.value(m_currentIndex);
+    const QString file = m_pageList.files().value(currentIndex());
     if (!isVideo(file) && !isAudio(file)) {
         m_bg.toggleBusy = false;
         emit backgroundPlayChanged();

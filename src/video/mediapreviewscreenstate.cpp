@@ -29,10 +29,8 @@ namespace corvane::video {
 
 namespace {
 
-const QString kNone = QStringLiteral("none");
-const QString kOpening = QStringLiteral("opening");
-const QString kReady = QStringLiteral("ready");
-const QString kFailed = QStringLiteral("failed");
+const QString &kNone = ViewerPlayers::kNone;
+const QString &kFailed = ViewerPlayers::kFailed;
 
 } // namespace
 
@@ -97,10 +95,9 @@ MediaPreviewScreenState::MediaPreviewScreenState(QObject *parent)
 MediaPreviewScreenState::MediaPreviewScreenState(Services services, QObject *parent)
     : QObject(parent)
     , m_services(std::move(services))
-    , m_pages(std::make_unique<MediaPageModel>())
     , m_controls([this] { return m_shown && currentKind() == QLatin1String("video"); })
     , m_subtitles({[this](const QString &text, int durationMs) { showMessage(text, durationMs); },
-                   [this] { return m_files.value(m_currentIndex); }})
+                   [this] { return m_pageList.files().value(currentIndex()); }})
     , m_online([this] {
         ViewerOnlinePlay::Hooks hooks;
         hooks.createPlayer = [this](const platform::MediaSource &source) { return m_services.createPlayer(source); };
@@ -139,9 +136,7 @@ MediaPreviewScreenState::~MediaPreviewScreenState()
     removeBgPlayGuard();
     m_controls.stop();
     m_subtitles.stop();
-    for (auto &[index, player] : m_controllers)
-        player->disconnect(this);
-    m_controllers.clear();
+    m_players.clear(this);
     if (m_fullScreen)
         exitFullScreen();
     updateWakeLock(false);
@@ -200,12 +195,7 @@ void MediaPreviewScreenState::start()
         return;
     m_started = true;
     m_shown = true;
-    m_files = m_filesGiven ? m_givenFiles : QStringList{m_file};
-    QStringList kinds;
-    for (const QString &path : std::as_const(m_files))
-        kinds.append(kindOf(path));
-    m_pages->reset(m_files, kinds);
-    m_currentIndex = m_files.isEmpty() ? 0 : qBound(0, m_initialIndex, int(m_files.size()) - 1);
+    m_pageList.open(m_filesGiven ? m_givenFiles : QStringList{m_file}, m_initialIndex);
     emit pagesChanged();
     emit currentIndexChanged();
     // Background play starts as the preferences say and follows the app's lifecycle from here on.
@@ -216,7 +206,7 @@ void MediaPreviewScreenState::start()
     connect(&lifecycle, &platform::Lifecycle::resumed, this, [this] { didChangeAppLifecycleState(AppLifecycleState::Resumed); });
     VideoPlaybackSettings &playback = m_services.playback ? *m_services.playback : VideoPlaybackSettings::instance();
     m_autoRotate = playback.autoRotate();
-    initPage(m_currentIndex);
+    initPage(currentIndex());
     m_controls.startHideTimer();
     static_cast<SubtitleStyleService *>(m_subtitles.style())->load().then([] {});
     // Picture-in-picture only where the host says it has it (this program's host does not).
@@ -250,87 +240,16 @@ void MediaPreviewScreenState::start()
                     return;
                 if (error)
                     self->showMessage(*error, 4000);
-                if (self->m_files.size() == 1 && self->m_files.first().isEmpty())
+                if (self->m_pageList.files().size() == 1 && self->m_pageList.files().first().isEmpty())
                     self->close();
             });
         });
     }
-    if (!m_files.isEmpty() && isAudio(m_files[m_currentIndex]))
-        openAudioRedirect(m_currentIndex);
-}
-
-// --- kinds and texts ----------------------------------------------------------------------------
-
-bool MediaPreviewScreenState::isVideo(const QString &path)
-{
-    static const QStringList endings{QStringLiteral(".mp4"), QStringLiteral(".3gp"), QStringLiteral(".mkv"),
-                                     QStringLiteral(".webm"), QStringLiteral(".mov"), QStringLiteral(".avi")};
-    return endings.contains(storage::FileNaming::extensionOf(path));
-}
-
-bool MediaPreviewScreenState::isAudio(const QString &path)
-{
-    static const QStringList endings{QStringLiteral(".mp3"), QStringLiteral(".wav"), QStringLiteral(".aac"),
-                                     QStringLiteral(".ogg"), QStringLiteral(".m4a"), QStringLiteral(".flac")};
-    return endings.contains(storage::FileNaming::extensionOf(path));
-}
-
-QString MediaPreviewScreenState::kindOf(const QString &path)
-{
-    if (isVideo(path))
-        return QStringLiteral("video");
-    if (isAudio(path))
-        return QStringLiteral("audio");
-    return QStringLiteral("image");
-}
-
-QString MediaPreviewScreenState::currentKind() const
-{
-    return m_files.isEmpty() ? QString() : kindOf(m_files.value(m_currentIndex));
-}
-
-QString MediaPreviewScreenState::title() const
-{
-    if (m_files.size() < 2)
-        return {};
-    return QString::number(m_currentIndex + 1) + QStringLiteral(" / ") + QString::number(m_files.size());
-}
-
-int MediaPreviewScreenState::dotCount() const
-{
-    // No dots at all above 20 pages, and none for a single one.
-    return m_files.size() > 1 && m_files.size() <= 20 ? int(m_files.size()) : 0;
-}
-
-QStringList MediaPreviewScreenState::backgroundPlayableFiles() const
-{
-    QStringList out;
-    for (const QString &path : m_files) {
-        if (isVideo(path) || isAudio(path))
-            out.append(path);
-    }
-    return out;
-}
-
-std::optional<int> MediaPreviewScreenState::backgroundQueueIndexForFileIndex(int index) const
-{
-    if (index < 0 || index >= m_files.size() || (!isVideo(m_files[index]) && !isAudio(m_files[index])))
-        return std::nullopt;
-    int position = 0;
-    for (int i = 0; i < index; ++i) {
-        if (isVideo(m_files[i]) || isAudio(m_files[i]))
-            ++position;
-    }
-    return position;
+    if (!m_pageList.files().isEmpty() && isAudio(m_pageList.files()[currentIndex()]))
+        openAudioRedirect(currentIndex());
 }
 
 bool MediaPreviewScreenState::autoNext() const { return prefs().videoAutoplayNext(); }
-
-platform::VideoPlayer *MediaPreviewScreenState::playerAt(int index) const
-{
-    const auto it = m_controllers.find(index);
-    return it == m_controllers.end() ? nullptr : it->second.get();
-}
 
 void MediaPreviewScreenState::showMessage(const QString &text, int durationMs)
 {
@@ -344,63 +263,35 @@ void MediaPreviewScreenState::showMessage(const QString &text, int durationMs)
 
 void MediaPreviewScreenState::setPageStatus(int index, const QString &status)
 {
-    m_pages->setPage(index, status, playerAt(index));
-    if (index == m_currentIndex)
+    m_pageList.setStatus(index, status, playerAt(index));
+    if (index == currentIndex())
         emit currentPlayerChanged();
 }
 
 void MediaPreviewScreenState::initPage(int index)
 {
-    if (index < 0 || index >= m_files.size() || !isVideo(m_files[index]) || m_readyPages.contains(index))
+    if (index < 0 || index >= m_pageList.files().size() || !isVideo(m_pageList.files()[index]) || m_players.isReady(index))
         return;
-    initVideo(index, m_files[index]).then([] {});
+    initVideo(index, m_pageList.files()[index]).then([] {});
 }
 
 QCoro::Task<> MediaPreviewScreenState::initVideo(int index, QString path)
 {
-    // One player per page: a page whose player is opening (or failed, until Retry) gets no second.
-    if (m_controllers.count(index))
-        co_return;
-    if (!QFileInfo(path).isFile()) {
-        m_failedPages.insert(index);
-        setPageStatus(index, kFailed);
-        co_return;
-    }
-    std::unique_ptr<platform::VideoPlayer> made = m_services.createPlayer(platform::MediaSource::file(path));
-    if (!made) {
-        qCWarning(lcVideo) << "no video player for" << path;
-        m_failedPages.insert(index);
-        setPageStatus(index, kFailed);
-        co_return;
-    }
-    platform::VideoPlayer *player = made.get();
-    m_controllers[index] = std::move(made);
-    setPageStatus(index, kOpening);
-
     QPointer<MediaPreviewScreenState> self(this);
-    QPointer<platform::VideoPlayer> guard(player);
-    const platform::Status opened = co_await player->initialize();
-    // The screen closed (its players with it), or Retry replaced this player meanwhile.
-    if (!self || !guard || playerAt(index) != player)
+    platform::VideoPlayer *player =
+        co_await m_players.open(index, path, m_services.createPlayer, [this](int page, const QString &status) { setPageStatus(page, status); });
+    if (!self || !player)
         co_return;
-    if (!opened.ok()) {
-        m_failedPages.insert(index);
-        setPageStatus(index, kFailed);
-        co_return;
-    }
-    m_readyPages.insert(index);
-    m_failedPages.remove(index);
-    setPageStatus(index, kReady);
     player->setSpeed(m_controls.speed());
     // Only the current page plays; a page left while its player opened stays paused. While the
     // audio engine has the sound, the new current page is parked at once instead.
-    if (index == m_currentIndex && m_bg.videoParked) {
+    if (index == currentIndex() && m_bg.videoParked) {
         player->setVolume(0);
         player->pause();
         updateWakeLock(false);
         syncParkedVideoToBackgroundPosition().then([] {});
         installBgPlayGuard();
-    } else if (index == m_currentIndex) {
+    } else if (index == currentIndex()) {
         player->play();
         updateWakeLock(true);
         if (m_subtitles.cues().isEmpty())
@@ -409,19 +300,15 @@ QCoro::Task<> MediaPreviewScreenState::initVideo(int index, QString path)
     connect(player, &platform::VideoPlayer::changed, this, [this, index] { handlePlayerChanged(index); });
     connect(player, &platform::VideoPlayer::errorOccurred, this, [this, index](const QString &message) {
         qCWarning(lcVideo) << "video page" << index << "failed while playing:" << message;
-        m_failedPages.insert(index);
-        m_readyPages.remove(index);
+        m_players.markFailed(index);
         setPageStatus(index, kFailed);
     });
 }
 
 void MediaPreviewScreenState::retry(int index)
 {
-    if (!m_failedPages.contains(index))
+    if (!m_players.forgetFailed(index))
         return;
-    m_controllers.erase(index);
-    m_readyPages.remove(index);
-    m_failedPages.remove(index);
     setPageStatus(index, kNone);
     initPage(index);
 }
@@ -433,16 +320,16 @@ void MediaPreviewScreenState::handlePlayerChanged(int index)
     platform::VideoPlayer *player = playerAt(index);
     if (!player || !player->initialized())
         return;
-    if (index == m_currentIndex)
+    if (index == currentIndex())
         updateWakeLock(player->playing());
-    if (index == m_currentIndex)
+    if (index == currentIndex())
         m_subtitles.follow(player->positionMs());
     const qint64 duration = player->durationMs();
     const qint64 position = player->positionMs();
     if (duration > 0 && position < duration - kEndRearmMs && m_endHandledIndex == index)
         m_endHandledIndex = -1;
     // A parked video is held at the sound's place; the audio engine's queue does the advancing.
-    if (duration > 0 && position >= duration && index == m_currentIndex && m_endHandledIndex != index && !m_endHandling
+    if (duration > 0 && position >= duration && index == currentIndex() && m_endHandledIndex != index && !m_endHandling
         && !m_bg.videoParked) {
         m_endHandledIndex = index;
         platform::Clock::instance().singleShot(kEndDelayMs, this, [this, index] { handleVideoEnd(index); });
@@ -451,9 +338,9 @@ void MediaPreviewScreenState::handlePlayerChanged(int index)
 
 void MediaPreviewScreenState::onPageChanged(int index)
 {
-    if (!m_shown || index < 0 || index >= m_files.size() || index == m_currentIndex)
+    if (!m_shown || index < 0 || index >= m_pageList.files().size() || index == currentIndex())
         return;
-    if (platform::VideoPlayer *leaving = playerAt(m_currentIndex))
+    if (platform::VideoPlayer *leaving = playerAt(currentIndex()))
         leaving->pause();
     updateWakeLock(false);
     if (m_bg.videoParked) {
@@ -470,15 +357,15 @@ void MediaPreviewScreenState::onPageChanged(int index)
         return;
     }
     setPageCurrent(index);
-    if (platform::VideoPlayer *player = playerAt(index); player && player->initialized() && m_readyPages.contains(index)) {
+    if (platform::VideoPlayer *player = playerAt(index); player && player->initialized() && m_players.isReady(index)) {
         // A page the user comes back to plays again from its start.
         player->setSpeed(m_controls.speed());
         player->seekTo(0);
         player->play();
         updateWakeLock(true);
-        tryAttachCachedSubtitle(m_files[index]).then([] {});
+        tryAttachCachedSubtitle(m_pageList.files()[index]).then([] {});
     }
-    if (isAudio(m_files[index]))
+    if (isAudio(m_pageList.files()[index]))
         openAudioRedirect(index);
 }
 
@@ -487,7 +374,7 @@ void MediaPreviewScreenState::setPageCurrent(int index)
     // Subtitles belong to the video they were attached to: the new page looks up its own.
     detachSubtitles();
     m_endHandledIndex = -1;
-    m_currentIndex = index;
+    m_pageList.setCurrentIndex(index);
     emit currentIndexChanged();
     emit currentPlayerChanged();
     initPage(index);
@@ -495,7 +382,7 @@ void MediaPreviewScreenState::setPageCurrent(int index)
 
 void MediaPreviewScreenState::goToPage(int index)
 {
-    if (!m_shown || index < 0 || index >= m_files.size() || index == m_currentIndex)
+    if (!m_shown || index < 0 || index >= m_pageList.files().size() || index == currentIndex())
         return;
     onPageChanged(index);
     emit pageRequested(index, 300);
@@ -503,7 +390,7 @@ void MediaPreviewScreenState::goToPage(int index)
 
 void MediaPreviewScreenState::handleVideoEnd(int index)
 {
-    if (!m_shown || index != m_currentIndex || m_endHandling)
+    if (!m_shown || index != currentIndex() || m_endHandling)
         return;
     if (!autoNext())
         return; // the video rests on its end
@@ -511,26 +398,17 @@ void MediaPreviewScreenState::handleVideoEnd(int index)
     if (next < 0)
         return;
     m_endHandling = true;
-    if (m_shown && index == m_currentIndex)
+    if (m_shown && index == currentIndex())
         advanceToPage(next);
     m_endHandling = false;
 }
 
-int MediaPreviewScreenState::nextPlayableIndex(int index) const
-{
-    for (int i = index + 1; i < m_files.size(); ++i) {
-        if (isVideo(m_files[i]) || isAudio(m_files[i]))
-            return i;
-    }
-    return -1;
-}
-
 void MediaPreviewScreenState::advanceToPage(int index)
 {
-    if (!m_shown || index < 0 || index >= m_files.size() || index == m_currentIndex)
+    if (!m_shown || index < 0 || index >= m_pageList.files().size() || index == currentIndex())
         return;
     // The page right after animates there over 350 ms; any other is a jump.
-    const int animateMs = index == m_currentIndex + 1 ? 350 : 0;
+    const int animateMs = index == currentIndex() + 1 ? 350 : 0;
     onPageChanged(index);
     emit pageRequested(index, animateMs);
 }
@@ -538,15 +416,15 @@ void MediaPreviewScreenState::advanceToPage(int index)
 void MediaPreviewScreenState::openAudioRedirect(int index)
 {
     // While parked an audio page is the background audio page: the audio engine already plays it.
-    if (!m_shown || m_redirected || m_bg.videoParked || index < 0 || index >= m_files.size() || !isAudio(m_files[index]))
+    if (!m_shown || m_redirected || m_bg.videoParked || index < 0 || index >= m_pageList.files().size() || !isAudio(m_pageList.files()[index]))
         return;
     m_redirected = true;
     QStringList audio;
-    for (const QString &path : std::as_const(m_files)) {
+    for (const QString &path : std::as_const(m_pageList.files())) {
         if (isAudio(path))
             audio.append(path);
     }
-    const QString file = m_files[index];
+    const QString file = m_pageList.files()[index];
     const int start = qMax(0, int(audio.indexOf(file)));
     const QVariantMap properties{{QStringLiteral("file"), file},
                                  {QStringLiteral("playlist"), audio},
@@ -574,9 +452,9 @@ void MediaPreviewScreenState::setAutoNext(bool on)
 
 void MediaPreviewScreenState::share()
 {
-    if (m_files.isEmpty())
+    if (m_pageList.files().isEmpty())
         return;
-    const QString path = m_files[m_currentIndex];
+    const QString path = m_pageList.files()[currentIndex()];
     const auto failed = [this] { showMessage(mediaText("share_failed"), 4000); };
     if (!QFileInfo(path).isFile()) {
         failed();
@@ -610,7 +488,7 @@ void MediaPreviewScreenState::handleBack()
 
 QCoro::Task<> MediaPreviewScreenState::leave()
 {
-    for (auto &[index, player] : m_controllers)
+    for (const auto &[index, player] : m_players.all())
         player->pause();
     QPointer<MediaPreviewScreenState> self(this);
     auto stopping = stopLocalBackgroundSessionOnExit();
@@ -736,14 +614,14 @@ void MediaPreviewScreenState::maybeAutoRotate(double width, double height)
 
 void MediaPreviewScreenState::enterPiP()
 {
-    if (!m_shown || m_files.isEmpty())
+    if (!m_shown || m_pageList.files().isEmpty())
         return;
     platform::VideoPlayer *player = currentPlayer();
     const bool ready = player && player->initialized();
     const auto [width, height] = ready ? PipController::aspectRatio(player->pictureSize().width(), player->pictureSize().height())
                                        : PipController::aspectRatio(0, 0);
     QPointer<MediaPreviewScreenState> self(this);
-    PipController::enterPiP(width, height, m_files[m_currentIndex], ready ? player->positionMs() : 0, m_controls.speed(),
+    PipController::enterPiP(width, height, m_pageList.files()[currentIndex()], ready ? player->positionMs() : 0, m_controls.speed(),
                             ready ? player->playing() : true)
         .then([self](bool entered) {
             if (entered || !self || !self->m_shown || !self->m_inPip)
@@ -762,9 +640,9 @@ QCoro::Task<std::optional<QString>> MediaPreviewScreenState::playOnlineUrl(QStri
 void MediaPreviewScreenState::pickAndLoadSubtitle()
 {
     m_controls.show();
-    if (!m_shown || (m_hub && m_hub->isOpen()) || m_files.isEmpty() || !isVideo(m_files[m_currentIndex]))
+    if (!m_shown || (m_hub && m_hub->isOpen()) || m_pageList.files().isEmpty() || !isVideo(m_pageList.files()[currentIndex()]))
         return;
-    const QString video = m_files[m_currentIndex];
+    const QString video = m_pageList.files()[currentIndex()];
     const QString query = cleanMovieQuery(storage::FileNaming::baseNameOf(storage::FileNaming::fileNameOf(video)));
     QPointer<MediaPreviewScreenState> self(this);
     SubtitleHubCallbacks callbacks{.captionSite = m_services.captionSite};

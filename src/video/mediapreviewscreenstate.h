@@ -11,6 +11,8 @@
 #include "video/vieweronlineplay.h"
 #include "video/viewersubtitles.h"
 #include "video/videoviews.h"
+#include "video/viewerpages.h"
+#include "video/viewerplayers.h"
 
 #include <QAbstractListModel>
 #include <QHash>
@@ -163,16 +165,17 @@ public:
     QString onlineUrl() const { return m_onlineUrl; }
     void setOnlineUrl(const QString &url);
 
-    MediaPageModel *pages() const { return m_pages.get(); }
-    QStringList fileList() const { return m_files; }
-    int count() const { return int(m_files.size()); }
-    int currentIndex() const { return m_currentIndex; }
-    QString currentKind() const;
-    QString title() const;
-    int dotCount() const;
-    platform::VideoPlayer *currentPlayer() const { return playerAt(m_currentIndex); }
-    corvane::platform::VideoPlayer *playerAt(int index) const;
-    QString pageStatus(int index) const { return m_pages->status(index); }
+    // The pages and the players (their owners).
+    MediaPageModel *pages() const { return m_pageList.model(); }
+    QStringList fileList() const { return m_pageList.files(); }
+    int count() const { return m_pageList.count(); }
+    int currentIndex() const { return m_pageList.currentIndex(); }
+    QString currentKind() const { return m_pageList.currentKind(); }
+    QString title() const { return m_pageList.title(); }
+    int dotCount() const { return m_pageList.dotCount(); }
+    platform::VideoPlayer *currentPlayer() const { return playerAt(currentIndex()); }
+    corvane::platform::VideoPlayer *playerAt(int index) const { return m_players.at(index); }
+    QString pageStatus(int index) const { return m_pageList.status(index); }
     ViewerControls *controls() { return &m_controls; }
     const ViewerControls &controls() const { return m_controls; }
     bool fullScreen() const { return m_fullScreen; }
@@ -200,7 +203,7 @@ public:
     // An arrow: the neighbour, animated over 300 ms.
     Q_INVOKABLE void goToPage(int index);
     void handleVideoEnd(int index);
-    int nextPlayableIndex(int index) const;
+    int nextPlayableIndex(int index) const { return m_pageList.nextPlayableIndex(index); }
     void advanceToPage(int index);
     Q_INVOKABLE void retry(int index);
     // An audio page came into view: the audio player takes the viewer's place.
@@ -267,13 +270,13 @@ public:
     void attachSubtitles(const QString &file, CueList cues) { m_subtitles.attach(file, std::move(cues)); }
     void detachSubtitles() { m_subtitles.detach(); }
 
-    static bool isVideo(const QString &path);
-    static bool isAudio(const QString &path);
+    static bool isVideo(const QString &path) { return ViewerPages::isVideo(path); }
+    static bool isAudio(const QString &path) { return ViewerPages::isAudio(path); }
     // "video", "audio" or "image", by the path's ending.
-    static QString kindOf(const QString &path);
-    QStringList backgroundPlayableFiles() const;
-    std::optional<int> backgroundQueueIndexForFileIndex(int index) const;
-    std::optional<int> fileIndexForBackgroundQueueIndex(int queueIndex) const;
+    static QString kindOf(const QString &path) { return ViewerPages::kindOf(path); }
+    QStringList backgroundPlayableFiles() const { return m_pageList.playableFiles(); }
+    std::optional<int> backgroundQueueIndexForFileIndex(int index) const { return m_pageList.queueIndexOf(index); }
+    std::optional<int> fileIndexForBackgroundQueueIndex(int queueIndex) const { return m_pageList.pageOfQueueIndex(queueIndex); }
     Q_INVOKABLE static QUrl fileUrl(const QString &path) { return QUrl::fromLocalFile(path); }
 
 signals:
@@ -313,12 +316,8 @@ private:
     int m_initialIndex = 0;
     QString m_onlineUrl;
 
-    QStringList m_files;
-    std::unique_ptr<MediaPageModel> m_pages;
-    int m_currentIndex = 0;
-    std::map<int, std::unique_ptr<platform::VideoPlayer>> m_controllers;
-    QSet<int> m_readyPages;
-    QSet<int> m_failedPages;
+    ViewerPages m_pageList;
+    ViewerPlayers m_players;
     ViewerControls m_controls;
     bool m_fullScreen = false;
     int m_endHandledIndex = -1;

@@ -75,7 +75,7 @@ void SessionExtensionsTest::backgroundOutlivesTheFirstPage()
     QObject secondOwner;
     PlatformBrowserPageState *first = session.openPage(&firstOwner, url("/plain"), false, true);
     QVERIFY(first);
-    extensionRuntimeOf(first)->runBackgroundOnInstall(entry);
+    extensionRuntimeOf(first)->backgrounds().runBackgroundOnInstall(entry);
     QTRY_COMPARE_WITH_TIMEOUT(first->backgroundViews().size(), 1, 30000);
     const QPointer<QObject> view = first->backgroundViews().constFirst();
 

@@ -64,12 +64,12 @@ struct Fixture : testsupport::RuntimeServices {
     }
     FakeWebViewController *background(int n) const
     {
-        return qobject_cast<FakeWebViewController *>(extensionRuntimeOf(state)->backgroundControllerFor(extId(n)));
+        return qobject_cast<FakeWebViewController *>(extensionRuntimeOf(state)->backgrounds().backgroundControllerFor(extId(n)));
     }
     // Starts the background and lets its page finish loading.
     FakeWebViewController *spawn(const UserScript &entry, int n)
     {
-        extensionRuntimeOf(state)->runBackgroundOnInstall(entry);
+        extensionRuntimeOf(state)->backgrounds().runBackgroundOnInstall(entry);
         FakeWebViewController *view = background(n);
         if (view)
             view->finishLoad(view->loads.value(0));
@@ -112,7 +112,7 @@ void ExtBackgroundsTest::fiveSpawnsLeaveTheLastFour()
         QVERIFY(views.last());
         QCOMPARE(views.last()->loads.value(0), QUrl(f.server.urlFor(extId(n), u"bg.html"_s)));
     }
-    QCOMPARE(f.state->backgroundViews().size(), ExtensionRuntime::maxBackgroundControllers);
+    QCOMPARE(f.state->backgroundViews().size(), ExtensionBackgrounds::maxBackgroundControllers);
     QCOMPARE(f.background(0), nullptr);
     for (int n = 1; n < 5; ++n)
         QCOMPARE(f.background(n), views.at(n));
@@ -126,9 +126,9 @@ void ExtBackgroundsTest::onInstalledOncePerInstallation()
     const UserScript entry = f.extension(1);
     FakeWebViewController *view = f.spawn(entry, 1);
     QVERIFY(view);
-    const QString key = QString::fromLatin1(ExtensionRuntime::kOnInstalledFiredPrefix) + extId(1);
+    const QString key = QString::fromLatin1(ExtensionBackgrounds::kOnInstalledFiredPrefix) + extId(1);
     QVERIFY(!Fixture::ran(view, u"fire(r&&r.onStartup)"_s));
-    f.clock.advance(ExtensionRuntime::backgroundLifecycleDelayMs);
+    f.clock.advance(ExtensionBackgrounds::backgroundLifecycleDelayMs);
     QCOMPARE(f.prefs.getBool(key), true);
     QVERIFY(Fixture::ran(view, u"fire(r&&r.onInstalled,"_s));
     QVERIFY(Fixture::ran(view, u"fire(r&&r.onStartup)"_s));
@@ -138,7 +138,7 @@ void ExtBackgroundsTest::onInstalledOncePerInstallation()
     QCOMPARE(f.background(1), nullptr);
     FakeWebViewController *again = f.spawn(entry, 1);
     QVERIFY(again && again != view);
-    f.clock.advance(ExtensionRuntime::backgroundLifecycleDelayMs);
+    f.clock.advance(ExtensionBackgrounds::backgroundLifecycleDelayMs);
     QVERIFY(Fixture::ran(again, u"fire(r&&r.onStartup)"_s));
     QVERIFY(!Fixture::ran(again, u"fire(r&&r.onInstalled,"_s));
 }
@@ -147,19 +147,19 @@ void ExtBackgroundsTest::sharedStart()
 {
     Fixture f;
     const UserScript entry = f.extension(3);
-    extensionRuntimeOf(f.state)->runBackgroundOnInstall(entry);
-    extensionRuntimeOf(f.state)->runBackgroundOnInstall(entry);
+    extensionRuntimeOf(f.state)->backgrounds().runBackgroundOnInstall(entry);
+    extensionRuntimeOf(f.state)->backgrounds().runBackgroundOnInstall(entry);
     QCOMPARE(f.state->backgroundViews().size(), 1);
     f.background(3)->finishLoad(f.background(3)->loads.value(0));
-    extensionRuntimeOf(f.state)->runBackgroundOnInstall(entry);
+    extensionRuntimeOf(f.state)->backgrounds().runBackgroundOnInstall(entry);
     QCOMPARE(f.state->backgroundViews().size(), 1);
     // A load that never finishes is kept after 25 s; one that fails is discarded.
-    extensionRuntimeOf(f.state)->runBackgroundOnInstall(f.extension(4));
+    extensionRuntimeOf(f.state)->backgrounds().runBackgroundOnInstall(f.extension(4));
     FakeWebViewController *slow = f.background(4);
     QVERIFY(slow);
-    f.clock.advance(ExtensionRuntime::backgroundLoadWaitMs);
-    QCOMPARE(extensionRuntimeOf(f.state)->backgroundControllerFor(extId(4)), slow);
-    extensionRuntimeOf(f.state)->runBackgroundOnInstall(f.extension(5));
+    f.clock.advance(ExtensionBackgrounds::backgroundLoadWaitMs);
+    QCOMPARE(extensionRuntimeOf(f.state)->backgrounds().backgroundControllerFor(extId(4)), slow);
+    extensionRuntimeOf(f.state)->backgrounds().runBackgroundOnInstall(f.extension(5));
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u".*background main-frame error.*"_s));
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u".*background load FAILED.*"_s));
     f.background(5)->failLoad(f.background(5)->loads.value(0), -102, u"refused"_s);
@@ -227,8 +227,8 @@ void ExtBackgroundsTest::harnessOfScriptBackgrounds()
     QVERIFY(html.contains("<script type=\"module\">setTimeout("));
     QVERIFY(html.contains("fire(r&&r.onInstalled,[{reason:'install',previousVersion:''}]);"));
     // Rebuilt for a later start, without onInstalled; a classic background's scripts are no modules.
-    const QString later = ExtensionRuntime::buildBackgroundHarness(f.extension(3, R"({"scripts": ["a.js", "b&\"c.js"]})"),
-                                                                   {u"a.js"_s, u"b&\"c.js"_s}, false, false);
+    const QString later = ExtensionBackgrounds::buildBackgroundHarness(f.extension(3, R"({"scripts": ["a.js", "b&\"c.js"]})"),
+                                                                       {u"a.js"_s, u"b&\"c.js"_s}, false, false);
     QVERIFY(later.contains(u"<script src=\"a.js\"></script>\n<script src=\"b&amp;&quot;c.js\"></script>"_s));
     QVERIFY(later.contains(u"/* onInstalled previously fired; skip */"_s));
     QVERIFY(!later.contains(u"type=\"module\""_s));
@@ -264,10 +264,10 @@ void ExtBackgroundsTest::listenerWaitEnds()
     Fixture f;
     bool done = false;
     [](PlatformBrowserPageState *state, bool *flag) -> QCoro::Task<> {
-        co_await extensionRuntimeOf(state)->waitForExtensionBackgroundListener(extId(7));
+        co_await extensionRuntimeOf(state)->backgrounds().waitForExtensionBackgroundListener(extId(7));
         *flag = true;
     }(f.state.get(), &done);
-    f.clock.advance(ExtensionRuntime::backgroundListenerWaitMs - 200);
+    f.clock.advance(ExtensionBackgrounds::backgroundListenerWaitMs - 200);
     QVERIFY(!done);
     f.clock.advance(400);
     QVERIFY(done);
@@ -343,7 +343,7 @@ void ExtBackgroundsTest::runtimeMessageReplies()
     page->post(webview::PageChannels::ExtBridge,
                QString::fromUtf8(QJsonDocument(QJsonObject{{u"action"_s, u"runtimeSendMessage"_s}, {u"reqId"_s, 4}, {u"msg"_s, QJsonObject{{u"q"_s, 1}}}, {u"token"_s, PageScriptTokens::of(page).mint(entry.id)}})
                                      .toJson(QJsonDocument::Compact)));
-    f.clock.advance(ExtensionRuntime::runtimeFirstPollMs + ExtensionRuntime::runtimePollGapMs * 14);
+    f.clock.advance(ExtensionBackgrounds::runtimeFirstPollMs + ExtensionBackgrounds::runtimePollGapMs * 14);
     QCOMPARE(dispatched.size(), 1);
     QCOMPARE(replyIn(page), (QJsonObject{{u"reply"_s, reply}}));
 }
@@ -367,7 +367,7 @@ void ExtBackgroundsTest::runtimeMessageSender()
         page->post(webview::PageChannels::ExtBridge,
                    QString::fromUtf8(QJsonDocument(QJsonObject{{u"action"_s, u"runtimeSendMessage"_s}, {u"reqId"_s, 1}, {u"msg"_s, msg}, {u"token"_s, PageScriptTokens::of(page).mint(entry.id)}})
                                          .toJson(QJsonDocument::Compact)));
-        f.clock.advance(ExtensionRuntime::runtimeFirstPollMs);
+        f.clock.advance(ExtensionBackgrounds::runtimeFirstPollMs);
     };
     send({{u"n"_s, 1}});
     QCOMPARE(dispatched.size(), 1);
@@ -376,7 +376,7 @@ void ExtBackgroundsTest::runtimeMessageSender()
     const QString sender = dispatched.at(0);
     QVERIFY2(sender.contains(u"\\\"documentId\\\":\\\"corvane-tab-3\\\""_s), qPrintable(sender));
     QVERIFY2(sender.contains(u"\\\"id\\\":3,\\\"incognito\\\":false,\\\"index\\\":2"_s), qPrintable(sender));
-    QVERIFY(extensionRuntimeOf(f.state)->committedRetryTabIds().contains(third->id()));
+    QVERIFY(extensionRuntimeOf(f.state)->backgrounds().committedRetryTabIds().contains(third->id()));
     // A script id is remembered for that extension and tab position.
     send({{u"scriptId"_s, u"s1"_s}});
     send({{u"n"_s, 2}});
@@ -417,7 +417,7 @@ void ExtBackgroundsTest::portsReachOnlyTheirEnds()
     };
     post(opener, {{u"action"_s, u"portConnect"_s}, {u"portId"_s, u"p1"_s}, {u"name"_s, u"chan"_s}});
     QCOMPARE(got(bg, u"window.__cvReceivePortConnect && window.__cvReceivePortConnect(\"p1\", \"chan\""_s), 1);
-    QCOMPARE(extensionRuntimeOf(f.state)->extensionPortCount(), 1);
+    QCOMPARE(extensionRuntimeOf(f.state)->backgrounds().extensionPortCount(), 1);
     // The page's side to the background, the background's to the page, a third tab's to nobody.
     post(opener, {{u"action"_s, u"portPost"_s}, {u"portId"_s, u"p1"_s}, {u"msg"_s, 1}});
     QCOMPARE(got(bg, u"window.__cvReceivePortMessage && window.__cvReceivePortMessage(\"p1\", 1)"_s), 1);
@@ -430,11 +430,11 @@ void ExtBackgroundsTest::portsReachOnlyTheirEnds()
              2);
     // Nor can it close the port; the first disconnect of an end tells the other, a second nobody.
     post(third, {{u"action"_s, u"portDisconnect"_s}, {u"portId"_s, u"p1"_s}});
-    QCOMPARE(extensionRuntimeOf(f.state)->extensionPortCount(), 1);
+    QCOMPARE(extensionRuntimeOf(f.state)->backgrounds().extensionPortCount(), 1);
     post(opener, {{u"action"_s, u"portDisconnect"_s}, {u"portId"_s, u"p1"_s}});
     post(opener, {{u"action"_s, u"portDisconnect"_s}, {u"portId"_s, u"p1"_s}});
     QCOMPARE(got(bg, u"window.__cvReceivePortDisconnect && window.__cvReceivePortDisconnect(\"p1\")"_s), 1);
-    QCOMPARE(extensionRuntimeOf(f.state)->extensionPortCount(), 0);
+    QCOMPARE(extensionRuntimeOf(f.state)->backgrounds().extensionPortCount(), 0);
     // An options page of the extension in a tab connects with no sender tab.
     BrowserTab *optionsTab = f.state->pageTabs()->addNewTab(f.server.urlFor(extId(1), u"options.html"_s));
     auto *options = qobject_cast<FakeWebViewController *>(optionsTab->controller());
@@ -453,12 +453,12 @@ void ExtBackgroundsTest::portGoesWithItsClosedEnd()
     QJsonObject open{{u"action"_s, u"portConnect"_s}, {u"portId"_s, u"p1"_s}, {u"name"_s, u"chan"_s}};
     open.insert(u"token"_s, PageScriptTokens::of(opener).mint(entry.id));
     opener->post(webview::PageChannels::ExtBridge, QString::fromUtf8(QJsonDocument(open).toJson(QJsonDocument::Compact)));
-    QCOMPARE(extensionRuntimeOf(f.state)->extensionPortCount(), 1);
+    QCOMPARE(extensionRuntimeOf(f.state)->backgrounds().extensionPortCount(), 1);
     const QString disconnect = u"window.__cvReceivePortDisconnect && window.__cvReceivePortDisconnect(\"p1\")"_s;
     QCOMPARE(bg->scripts.count(disconnect), 0);
     delete opener;
     QCOMPARE(bg->scripts.count(disconnect), 1);
-    QCOMPARE(extensionRuntimeOf(f.state)->extensionPortCount(), 0);
+    QCOMPARE(extensionRuntimeOf(f.state)->backgrounds().extensionPortCount(), 0);
     const qsizetype scripts = bg->scripts.size();
     bg->post(webview::PageChannels::ExtBridge, u"{\"action\":\"portPost\",\"portId\":\"p1\",\"msg\":2}"_s);
     QVERIFY(std::none_of(bg->scripts.cbegin() + scripts, bg->scripts.cend(),
@@ -476,7 +476,7 @@ void ExtBackgroundsTest::backgroundsGoWithTheLastPage()
     const auto fakeViews = [](BrowserTab *tab) { return new FakeWebViewController(tab->id()); };
     auto page = std::make_unique<PlatformBrowserPageState>(&f.library, fakeViews, runtime, testsupport::quietPageNeighbours(kept.unkeptTabs));
     const UserScript entry = f.extension(1);
-    runtime.runBackgroundOnInstall(entry);
+    runtime.backgrounds().runBackgroundOnInstall(entry);
     QCOMPARE(page->backgroundViews().size(), 1);
     const QPointer<QObject> view = page->backgroundViews().first();
     page.reset();
@@ -485,7 +485,7 @@ void ExtBackgroundsTest::backgroundsGoWithTheLastPage()
     QCOMPARE(runtime.backgroundViews().size(), 0);
     // The next page starts over: a background of its own.
     page = std::make_unique<PlatformBrowserPageState>(&f.library, fakeViews, runtime, testsupport::quietPageNeighbours(kept.unkeptTabs));
-    runtime.runBackgroundOnInstall(entry);
+    runtime.backgrounds().runBackgroundOnInstall(entry);
     QCOMPARE(page->backgroundViews().size(), 1);
 }
 

@@ -918,10 +918,10 @@ void ExtBridgePageTest::backgroundRunsAtStart()
     const QString installed = extensions::ExtensionStorage::prefix(kExtBg, QStringLiteral("local")) + QStringLiteral("installed");
     QTRY_COMPARE_WITH_TIMEOUT(m_store.getString(installed).value_or(QString()), QStringLiteral("\"install\""), 30000);
     QCOMPARE(m_state->backgroundViews().size(), 1);
-    QCOMPARE(m_store.getBool(QString::fromLatin1(ExtensionRuntime::kOnInstalledFiredPrefix) + kExtBg), true);
+    QCOMPARE(m_store.getBool(QString::fromLatin1(ExtensionBackgrounds::kOnInstalledFiredPrefix) + kExtBg), true);
     QTRY_COMPARE_WITH_TIMEOUT(m_openedTabs.filter(QStringLiteral("welcome.html")).size(), 1, 15000);
     // Its view is alive and its listener registered.
-    webview::IWebViewController *view = extensionRuntimeOf(m_state)->backgroundControllerFor(kExtBg);
+    webview::IWebViewController *view = extensionRuntimeOf(m_state)->backgrounds().backgroundControllerFor(kExtBg);
     QVERIFY(view);
     QCOMPARE(eval(view, QStringLiteral("chrome.runtime.onMessage.hasListeners()"), ScriptWorld::Main), QStringLiteral("true"));
     // A runtime message from one of its pages reaches its listener, and the answer comes back.

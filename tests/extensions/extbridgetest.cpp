@@ -222,9 +222,9 @@ void ExtBridgeTest::replyProbesThenGivesUp()
     QCOMPARE(probes, 1);
     QCOMPARE(Fixture::replies(view).size(), 0);
     // Eight probes 200 ms apart, then one more pause and the reply run without asking.
-    f.clock.advance(ExtensionRuntime::extReplyProbePauseMs * 7);
+    f.clock.advance(ExtensionBridge::extReplyProbePauseMs * 7);
     QCOMPARE(probes, 8);
-    f.clock.advance(ExtensionRuntime::extReplyProbePauseMs - 1);
+    f.clock.advance(ExtensionBridge::extReplyProbePauseMs - 1);
     QCOMPARE(Fixture::replies(view).size(), 0);
     f.clock.advance(1);
     QCOMPARE(probes, 8);

@@ -209,12 +209,12 @@ int ExtensionPageApiTest::webTabId(webview::IWebViewController *c)
 webview::IWebViewController *ExtensionPageApiTest::backgroundView()
 {
     // Backgrounds start once the browser shows a page.
-    if (!extensionRuntimeOf(m_state)->backgroundControllerFor(kExtBg) && !openTab(m_server.url("/p.html")))
+    if (!extensionRuntimeOf(m_state)->backgrounds().backgroundControllerFor(kExtBg) && !openTab(m_server.url("/p.html")))
         return nullptr;
     QDeadlineTimer deadline(30000);
-    (void)QTest::qWaitFor([this] { return extensionRuntimeOf(m_state)->backgroundControllerFor(kExtBg) != nullptr; },
+    (void)QTest::qWaitFor([this] { return extensionRuntimeOf(m_state)->backgrounds().backgroundControllerFor(kExtBg) != nullptr; },
                           int(deadline.remainingTime()));
-    webview::IWebViewController *view = extensionRuntimeOf(m_state)->backgroundControllerFor(kExtBg);
+    webview::IWebViewController *view = extensionRuntimeOf(m_state)->backgrounds().backgroundControllerFor(kExtBg);
     if (view)
         (void)QTest::qWaitFor([&] { return eval(view, QStringLiteral("chrome.action.onClicked.hasListeners()")) == QLatin1StringView("true"); },
                               int(deadline.remainingTime()));
@@ -454,8 +454,8 @@ void ExtensionPageApiTest::toolbarClickReachesTheBackground()
     // The program started the worker in its background page, where the toolbar state lives too.
     BrowserTab *web = openTab(m_server.url("/p.html"));
     QVERIFY(web);
-    QTRY_VERIFY_WITH_TIMEOUT(extensionRuntimeOf(m_state)->backgroundControllerFor(kExtBg), 30000);
-    webview::IWebViewController *view = extensionRuntimeOf(m_state)->backgroundControllerFor(kExtBg);
+    QTRY_VERIFY_WITH_TIMEOUT(extensionRuntimeOf(m_state)->backgrounds().backgroundControllerFor(kExtBg), 30000);
+    webview::IWebViewController *view = extensionRuntimeOf(m_state)->backgrounds().backgroundControllerFor(kExtBg);
     QTRY_COMPARE_WITH_TIMEOUT(eval(view, QStringLiteral("chrome.action.onClicked.hasListeners()")), QStringLiteral("true"), 20000);
     // Without the user-script bridge in front, the namespaces come from the shim alone.
     QCOMPARE(settle(view, QStringLiteral("Promise.all([chrome.privacy.websites.doNotTrackEnabled.get({}), browser.management.getSelf().then("

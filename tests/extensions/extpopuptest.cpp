@@ -89,7 +89,7 @@ struct Fixture : testsupport::RuntimeServices {
     static FakeWebViewController *view(ExtensionPopup *p) { return qobject_cast<FakeWebViewController *>(p->controller()); }
     FakeWebViewController *background(int n) const
     {
-        return qobject_cast<FakeWebViewController *>(extensionRuntimeOf(state)->backgroundControllerFor(extId(n)));
+        return qobject_cast<FakeWebViewController *>(extensionRuntimeOf(state)->backgrounds().backgroundControllerFor(extId(n)));
     }
     static int count(const FakeWebViewController *v, const QString &text)
     {
@@ -516,7 +516,7 @@ void ExtPopupTest::clickWithoutPopup()
         QVERIFY(bg);
         bg->finishLoad(bg->loads.value(0));
         // The start ends after its lifecycle events; the click follows 300 ms later.
-        f.clock.advance(ExtensionRuntime::backgroundLifecycleDelayMs + 299);
+        f.clock.advance(ExtensionBackgrounds::backgroundLifecycleDelayMs + 299);
         QCOMPARE(Fixture::count(bg, onClicked), 0);
         f.clock.advance(1);
         QCOMPARE(Fixture::count(bg, onClicked), 1);
@@ -528,7 +528,7 @@ void ExtPopupTest::clickWithoutPopup()
         Fixture f;
         f.tab(u"https://one.test/"_s);
         f.tab(u"https://two.test/"_s);
-        extensionRuntimeOf(f.state)->runBackgroundOnInstall(f.entries.at(1));
+        extensionRuntimeOf(f.state)->backgrounds().runBackgroundOnInstall(f.entries.at(1));
         FakeWebViewController *bg = f.background(1);
         bg->finishLoad(bg->loads.value(0));
         extensionRuntimeOf(f.state)->showExtensionInlinePage(f.entries.at(1), true);
@@ -548,7 +548,7 @@ void ExtPopupTest::deletedPopupDeliversTheClick()
 {
     Fixture f;
     QVERIFY(QFile::remove(f.entries.at(2).popupFilePath().value()));
-    extensionRuntimeOf(f.state)->runBackgroundOnInstall(f.entries.at(2));
+    extensionRuntimeOf(f.state)->backgrounds().runBackgroundOnInstall(f.entries.at(2));
     FakeWebViewController *bg = f.background(2);
     bg->finishLoad(bg->loads.value(0));
     extensionRuntimeOf(f.state)->showExtensionInlinePage(f.entries.at(2), true);

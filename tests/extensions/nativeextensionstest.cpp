@@ -255,8 +255,8 @@ void NativeExtensionsTest::unsupportedEngineOnceThenEmulation()
     QVERIFY(!QFileInfo::exists(f.package()));
     QVERIFY(emulates(*page.state, f.entry));
     // The start-up pass after the first page's load check runs out (32 × 250 ms).
-    f.clock.advance(ExtensionRuntime::visualReadyChecks * ExtensionRuntime::visualReadyCheckMs + 1000);
-    QVERIFY(extensionRuntimeOf(page.state)->backgroundControllerFor(kExt));
+    f.clock.advance(ExtensionBackgrounds::visualReadyChecks * ExtensionBackgrounds::visualReadyCheckMs + 1000);
+    QVERIFY(extensionRuntimeOf(page.state)->backgrounds().backgroundControllerFor(kExt));
     QCOMPARE(view->engineCalls, QStringList{u"list"_s});
 }
 

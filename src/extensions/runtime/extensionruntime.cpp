@@ -99,6 +99,8 @@ ExtensionRuntime::ExtensionRuntime(RuntimeServices services, QObject *parent)
     , m_network(*this, services.scripts)
     , m_hostActions(*this, services.containers, services.themes, platform::PrefsStore::instance(), services.downloads)
     , m_contentMessages(*this)
+    , m_backgrounds(*this)
+    , m_bridge(*this)
 {
 }
 
@@ -160,7 +162,7 @@ void ExtensionRuntime::start()
     // The extension server serves extension pages from here on; nothing waits for it.
     m_services.server.start();
     // The installed extensions' backgrounds start once the page is up.
-    startExtensionBackgroundsWhenReady();
+    m_backgrounds.startExtensionBackgroundsWhenReady();
 }
 
 void ExtensionRuntime::dispose()
@@ -170,14 +172,7 @@ void ExtensionRuntime::dispose()
     m_contentMessages.clear();
     m_earlyBundle.clear();
     m_pages.clear();
-    m_extensionPorts.clear();
-    m_extensionDocumentIds.clear();
-    m_committedRetryTabIds.clear();
-    // The backgrounds' views go with the last page, which laid them out.
-    for (const std::shared_ptr<BackgroundRun> &run : std::exchange(m_backgroundOrder, {}))
-        dropBackground(run, true);
     m_backgrounds.clear();
-    m_backgroundSpawns.clear();
     emit pageSignals().backgroundViewsChanged();
 }
 
@@ -262,9 +257,9 @@ void ExtensionRuntime::relayContainerEvent(const browser::ContainerEvent &event)
         for (const webview::ScriptWorld world : browser::PageScriptTokens::of(view).worlds())
             view->runScript(script, world);
     }
-    for (const auto &run : std::as_const(m_backgroundOrder)) {
-        if (run->view)
-            run->view->runScript(script, webview::ScriptWorld::Main);
+    for (QObject *background : m_backgrounds.backgroundViews()) {
+        if (auto *view = qobject_cast<webview::IWebViewController *>(background))
+            view->runScript(script, webview::ScriptWorld::Main);
     }
 }
 
@@ -320,6 +315,34 @@ bool ExtensionRuntime::mayRunPageScripts(const browser::BrowserTab *tab, const Q
     return !webview::UrlRules::isInternalScannerUrl(url.toString()) && !filtering::UserScriptService::isDirectUserScriptUrl(url.toString())
            && !isExtensionOwnPage(url)
            && !isOAuthSensitiveUrl(url) && !isVerificationSafeForTab(tab, url) && !isExtensionStoreUrl(url);
+}
+
+QString ExtensionRuntime::extensionKeyOf(const filtering::UserScript &entry)
+{
+    return filtering::UserScriptService::extensionIdOf(entry).value_or(entry.id);
+}
+
+QString ExtensionRuntime::extensionIdOfPage(const QUrl &url) const
+{
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1StringView("chrome-extension"))
+        return platform::isExtensionId(url.host().toLower()) ? url.host().toLower() : QString();
+    if (scheme == QLatin1StringView("http"))
+        return m_services.server.extIdFromUrl(url).value_or(QString());
+    if (url.isLocalFile()) {
+        // A file of the extension's own folder, compared as canonical paths (links resolved).
+        const QString rootPath = QFileInfo(platform::Paths::instance().extensionsDir()).canonicalFilePath();
+        QFileInfo file(url.toLocalFile());
+        const QString path = file.exists() ? file.canonicalFilePath() : QDir::cleanPath(file.absoluteFilePath());
+        if (rootPath.isEmpty() || !path.startsWith(rootPath + u'/'))
+            return {};
+        const QString inside = path.mid(rootPath.size() + 1);
+        const QString id = inside.section(u'/', 0, 0).toLower();
+        if (inside.size() <= id.size() + 1 || !platform::isExtensionId(id))
+            return {};
+        return id;
+    }
+    return {};
 }
 
 } // namespace corvane::extensions

@@ -4,6 +4,8 @@
 #include "extensions/extensionearlybundle.h"
 #include "extensions/extensiontabactions.h"
 #include "extensions/nativeengineextensions.h"
+#include "extensions/runtime/backgrounds.h"
+#include "extensions/runtime/bridge.h"
 #include "extensions/runtime/contentmessages.h"
 #include "extensions/runtime/hostactions.h"
 #include "extensions/runtime/network.h"
@@ -74,12 +76,14 @@ struct RuntimeServices {
     downloads::CentralDownloadManager &downloads;
 };
 
-// The extension runtime of the profile: user scripts and content scripts in the browser pages'
-// tabs, the early bundle, the extension bridge and everything it performs (tabs, storage, cookies,
-// fetches, ports, runtime messages), the extensions' backgrounds, their popups and pages, and native
-// engine extensions. The browser's install makes one for the program; every browser page attaches
-// to it, handing it its tabs' views and the page operations it needs through Page. While several
-// pages are open it works in the one attached last (the page on top); the backgrounds are shared.
+// The extension runtime of the profile, a face over its owners: user scripts and content scripts in
+// the browser pages' tabs, the early bundle, the extension bridge and the owners of what it performs
+// (tabs, storage, cookies, fetches, host actions, content messages), the extensions' backgrounds
+// with their runtime messages and ports, their popups and pages, and native engine extensions. It
+// keeps the pages it works in and the address rules. The browser's install makes one for the
+// program; every browser page attaches to it, handing it its tabs' views and the page operations it
+// needs through Page. While several pages are open it works in the one attached last (the page on
+// top); the backgrounds are shared.
 class ExtensionRuntime : public browser::ExtensionRuntimeView, public browser::PageExtensions {
     Q_OBJECT
     QML_ANONYMOUS
@@ -121,7 +125,7 @@ public:
     {
         m_userScriptChannel.connect(tab, controller);
     }
-    void connectExtensionBridge(browser::BrowserTab *tab, webview::IWebViewController *controller) override;
+    void connectExtensionBridge(browser::BrowserTab *tab, webview::IWebViewController *controller) override { m_bridge.connect(tab, controller); }
     void connectExtensionPages(browser::BrowserTab *tab, webview::IWebViewController *controller) override { m_pages.watch(tab, controller); }
     // A main-frame navigation is about to start in the tab.
     void prepareDocumentStart(browser::BrowserTab *tab, const QUrl &url) override { m_pageScripts.prepareDocumentStart(tab, url); }
@@ -141,15 +145,9 @@ public:
     // Whether user scripts and the page-side bridge may run in the tab's page at url.
     bool mayRunPageScripts(const browser::BrowserTab *tab, const QUrl &url) const;
 
-    // The extension bridge. Every extension request of a tab, a background or a popup ends in the
-    // dispatcher, which performs it and replies into the requester's world by running
-    // window.__cvExtBridgeReply there. A tab's request belongs to an extension only by the token its
-    // content scripts were injected with, or when the tab shows that extension's own page; what the
-    // message claims must agree, and a disabled or unattributed caller gets {}.
+    // The extension bridge: the dispatch of every extension request and its reply (its owner).
     using ExtRequester = extensions::ExtRequester;
-    static constexpr int extReplyProbes = 8;
-    static constexpr qint64 extReplyProbeWaitMs = 250;
-    static constexpr qint64 extReplyProbePauseMs = 200;
+    ExtensionBridge &bridge() { return m_bridge; }
     // The extension id an entry is keyed by everywhere in the bridge.
     static QString extensionKeyOf(const filtering::UserScript &entry);
     // The extension whose own page the address is (a file in its folder, its served origin, its chrome-extension:// address), lower case; empty for anything else.
@@ -158,22 +156,6 @@ public:
     // (tabs and windows, options pages, a popup's links, a user script's tabs): the runtime's own
     // pages only for the extension they belong to, never another's, never for a user script.
     bool mayOpenFor(const filtering::UserScript &caller, const QUrl &url) const;
-    // The entry a tab's request belongs to, or none (see above); disabled entries are returned.
-    std::optional<filtering::UserScript> resolveExtBridgeCaller(webview::IWebViewController *view,
-                                                                const webview::ChannelMessage &message,
-                                                                const QJsonObject &request) const;
-    // One message of a tab's extension channel.
-    void handleExtBridgeMessage(browser::BrowserTab *tab, const webview::ChannelMessage &message);
-    // Performs one action and delivers its reply (nothing for a null reqId, except the port actions,
-    // which are performed and not answered). Completes once the reply went in or was given up.
-    QCoro::Task<> handleExtBridgeRequest(ExtRequester requester, QString action, QJsonObject request, QJsonValue reqId,
-                                         filtering::UserScript entry);
-    // The reply script: the reply travels as a JSON text inside a string literal.
-    static QString extBridgeReplyScript(const QJsonValue &reqId, const QJsonObject &reply);
-    QCoro::Task<> deliverExtBridgeReply(ExtRequester requester, QJsonValue reqId, QJsonObject reply);
-    // Storage of extensions (the layout is ExtensionStorage's).
-    QJsonObject performExtensionStorage(const ExtRequester &requester, const QString &action, const QJsonObject &request,
-                                        const filtering::UserScript &entry);
     // Extension pages in tabs (their owner).
     ExtensionPages &pages() { return m_pages; }
     std::optional<bool> decideExtensionNavigation(browser::BrowserTab *tab, const webview::NavigationRequest &request) override
@@ -181,83 +163,25 @@ public:
         return m_pages.decideNavigation(tab, request);
     }
     // Messages to content scripts (their owner).
+    ContentMessages &contentMessages() { return m_contentMessages; }
     int contentReplyWaiterCount() const { return m_contentMessages.waiterCount(); }
 
     // The extension early bundle (its owner). A page's tab takes it at its view's making and at each
     // page start; a store event or a rule change rebuilds it.
     ExtensionEarlyBundle &earlyBundle() { return m_earlyBundle; }
     void installExtensionEarlyScriptNative(browser::BrowserTab *tab) override { m_earlyBundle.install(tab); }
-    // Background controllers: one hidden view per emulated extension's background (its page, or a
-    // harness that loads its scripts), at most four by spawn order. onInstalled fires once per
-    // installation, onStartup at every spawn; the first tab a freshly installed background opens is
-    // its welcome tab.
-    static constexpr int maxBackgroundControllers = 4;
-    static constexpr qint64 backgroundLoadWaitMs = 25000;
-    static constexpr qint64 backgroundLifecycleDelayMs = 1500;
-    static constexpr qint64 backgroundListenerWaitMs = 15000;
-    static constexpr qint64 backgroundListenerPauseMs = 150;
-    static constexpr qint64 backgroundListenerProbeMs = 450;
-    static constexpr qint64 backgroundListenerSettleMs = 1500;
-    static constexpr qint64 backgroundWarmProbeMs = 600;
-    static constexpr qint64 backgroundStartupGapMs = 120;
-    static constexpr auto kOnInstalledFiredPrefix = "corvane_ext_onInstalled_fired_";
-    QList<QObject *> backgroundViews() const override;
-    webview::IWebViewController *backgroundControllerFor(const QString &extensionId) const;
-    QCoro::Task<> runBackgroundOnInstall(filtering::UserScript entry);
-    QCoro::Task<bool> spawnBackgroundController(filtering::UserScript entry, QString pagePath, bool fireOnInstalled,
-                                                bool fireLifecycleEvents = false, bool firstSpawn = false);
-    void evictExtensionBackgroundIfNeeded(const QString &extensionId);
-    QCoro::Task<> ensureExtensionBackgroundWarm(QUrl url);
-    QCoro::Task<> waitForExtensionBackgroundListener(QString extensionId, bool settleAfterRegistration = false);
-    static QString buildBackgroundHarness(const filtering::UserScript &entry, const QStringList &scripts, bool modules,
-                                          bool fireOnInstalled);
-    // The start-up pass: every enabled extension that declares a background, 120 ms apart, once the
-    // first page is visually ready (its load at 0.8, checked every 250 ms, at most 32 times).
-    void startExtensionBackgrounds();
-    QCoro::Task<> startBackgroundUnlessNative(filtering::UserScript entry);
-    static constexpr int visualReadyChecks = 32;
-    static constexpr qint64 visualReadyCheckMs = 250;
-    static constexpr double visualReadyProgress = 0.8;
-    QCoro::Task<> waitForInitialPageVisualReady();
-    QCoro::Task<> startExtensionBackgroundsWhenReady();
+    // The extensions' backgrounds with their runtime messages and ports (their owner); the page lays
+    // their views out.
+    ExtensionBackgrounds &backgrounds() { return m_backgrounds; }
+    QList<QObject *> backgroundViews() const override { return m_backgrounds.backgroundViews(); }
     // Native engine extensions (its owner).
     NativeEngineExtensions &nativeExtensions() { return m_native; }
     // The store of user scripts and extensions the runtime was handed.
     filtering::UserScriptService &userScripts() const { return m_services.scripts; }
     // The server of the extensions' pages the runtime was handed.
     extensions::ExtensionServer &extensionServer() const { return m_services.server; }
-    // A removed extension's background goes with it.
-    void dropBackgroundOf(const QString &extensionId);
-    // Runtime messages to the extension's background: started on demand, readiness probed, the
-    // dispatch run there and its parked answer polled for.
-    static constexpr int runtimeReadyProbes = 12;
-    static constexpr qint64 runtimeReadyProbeMs = 1000;
-    static constexpr qint64 runtimeReadyPauseMs = 250;
-    static constexpr int runtimeResultPolls = 14;
-    static constexpr qint64 runtimeFirstPollMs = 100;
-    static constexpr qint64 runtimePollGapMs = 2500;
-    static constexpr qint64 runtimePollLimitMs = 1000;
-    QCoro::Task<QJsonObject> performRuntimeMessage(ExtRequester requester, QJsonObject request, filtering::UserScript entry);
-    // The sender object a runtime message carries (the asking tab's, when a tab asked).
-    QJsonObject runtimeMessageSender(const ExtRequester &requester, const QJsonObject &request, const QString &id,
-                                     const QJsonValue &msg);
-    // Tabs whose message came from a document still without an address: their next page start
-    // injects their document-start extension scripts once more.
-    const QSet<QString> &committedRetryTabIds() const { return m_committedRetryTabIds; }
-    // Whether the tab was waiting for that run; it is not from now on.
-    bool takeCommittedRetry(const QString &tabId) { return m_committedRetryTabIds.remove(tabId); }
-    // "<extension id>:<tab index>" to the last script id a message of that extension from there carried.
-    const QHash<QString, QString> &extensionDocumentIds() const { return m_extensionDocumentIds; }
-    // Ports between a page and its extension's background: only the port's two ends use it.
-    QCoro::Task<QJsonObject> performPortAction(ExtRequester requester, QString action, QJsonObject request,
-                                               filtering::UserScript entry);
-    // The sender object the background's onConnect gets.
-    QJsonObject portSender(const ExtRequester &requester, const QJsonObject &request, const QString &id) const;
-    int extensionPortCount() const { return int(m_extensionPorts.size()); }
-    // Hands a change set to the extension's other contexts (its background and the tabs showing its
-    // own pages, never the requester); the runs are not awaited.
-    void broadcastExtensionStorageChange(webview::IWebViewController *requester, const filtering::UserScript &entry,
-                                         const QString &area, const QJsonObject &changes);
+    // Fetches, cookies and extension files of the bridge (their owner).
+    ExtensionNetwork &network() { return m_network; }
 
     // Extension popups and options pages, and action clicks (their owner).
     void showExtensionInlinePage(const filtering::UserScript &entry, bool popup) override { m_popups.show(entry, popup); }
@@ -323,30 +247,6 @@ private:
     std::unique_ptr<browser::BrowserPageSignals> m_noPageSignals;
     bool m_started = false;
     EmulatedEntriesSource m_emulatedEntries;
-    struct BackgroundRun {
-        QPointer<webview::IWebViewController> view;
-        filtering::UserScript entry;
-        QString extensionId;
-        int welcomeTabs = 0;
-        bool loadFailed = false;
-        platform::Completion<bool> started;
-    };
-    QHash<QString, std::shared_ptr<BackgroundRun>> m_backgrounds;
-    QSet<QString> m_committedRetryTabIds;
-    QHash<QString, QString> m_extensionDocumentIds;
-    struct ExtensionPort {
-        ExtRequester opener;
-        QPointer<webview::IWebViewController> background;
-        QString extensionId;
-    };
-    QHash<QString, ExtensionPort> m_extensionPorts;
-    QList<std::shared_ptr<BackgroundRun>> m_backgroundOrder;
-    QHash<QString, platform::SharedCompletion<bool>> m_backgroundSpawns;
-    // The hidden view of a background run, its channel and its navigations served; none when the
-    // page makes no view.
-    webview::IWebViewController *makeBackgroundView(const std::shared_ptr<BackgroundRun> &run);
-    void handleBackgroundBridgeMessage(const std::shared_ptr<BackgroundRun> &run, const webview::ChannelMessage &message);
-    void dropBackground(const std::shared_ptr<BackgroundRun> &run, bool blank);
     NativeEngineExtensions m_native;
     ExtensionEarlyBundle m_earlyBundle;
     ExtensionTabActions m_tabActions;
@@ -357,6 +257,8 @@ private:
     ExtensionNetwork m_network;
     ExtensionHostActions m_hostActions;
     ContentMessages m_contentMessages;
+    ExtensionBackgrounds m_backgrounds;
+    ExtensionBridge m_bridge;
 };
 
 } // namespace corvane::extensions

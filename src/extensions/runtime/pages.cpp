@@ -174,7 +174,7 @@ QCoro::Task<> ExtensionPages::load(browser::BrowserTab *tab, QUrl fileUrl, bool 
                                        + QStringLiteral(" tabId=") + tab->id() + (forceFile ? QStringLiteral(" (forceFile)") : QString());
     const QString filePath = fileUrl.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment).toLocalFile();
     // The page's background is started or woken on the side; nothing waits for it.
-    m_runtime.ensureExtensionBackgroundWarm(fileUrl);
+    m_runtime.backgrounds().ensureExtensionBackgroundWarm(fileUrl);
     // No extension runs natively on this engine: served, else the wrapper.
     if (!forceFile) {
         const bool served = co_await tryLoadOverHttp(tab, fileUrl, filePath);

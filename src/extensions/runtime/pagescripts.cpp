@@ -128,7 +128,7 @@ void PageScripts::watch(browser::BrowserTab *tab, IWebViewController *controller
             m_runtime.installExtensionEarlyScriptNative(guard);
         // A runtime message came from this tab's document before it had an address: its extension
         // scripts of the document start get one more run in the document that now commits.
-        if (guard && view && m_runtime.takeCommittedRetry(guard->id()) && mounted() && m_runtime.mayRunPageScripts(guard, url)) {
+        if (guard && view && m_runtime.backgrounds().takeCommittedRetry(guard->id()) && mounted() && m_runtime.mayRunPageScripts(guard, url)) {
             for (const UserScript &entry : m_scripts.matchingScripts(url.toString(), kStart, guard->isIncognito())) {
                 if (!entry.isExtension())
                     continue;
@@ -241,7 +241,7 @@ void PageScripts::onStoreEvent(const filtering::UserScriptEvent &event)
     m_themes.reset(key);
     if (event.kind != QLatin1StringView("removed"))
         return;
-    m_runtime.dropBackgroundOf(key);
+    m_runtime.backgrounds().dropBackgroundOf(key);
     platform::PrefsStore &prefs = platform::PrefsStore::instance();
     const QString prefKey = QString::fromLatin1(ExtensionHostActions::kUninstallUrlPrefix) + key;
     const QString page = prefs.getString(prefKey).value_or(QString());

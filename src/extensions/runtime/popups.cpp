@@ -145,7 +145,7 @@ QCoro::Task<> ExtensionPopups::showAsync(UserScript entry, bool popup)
     platform::SharedCompletion<bool> warm;
     if (nativeUrl.isEmpty()) {
         [](ExtensionRuntime *page, QUrl url, platform::SharedCompletion<bool> done) -> QCoro::Task<> {
-            co_await page->ensureExtensionBackgroundWarm(url);
+            co_await page->backgrounds().ensureExtensionBackgroundWarm(url);
             done.complete(true);
         }(&m_runtime, QUrl::fromLocalFile(*page), warm);
     } else {
@@ -203,11 +203,11 @@ QCoro::Task<> ExtensionPopups::fireActionOnClicked(UserScript entry)
 {
     const QPointer<ExtensionPopups> self(this);
     const QString id = UserScriptService::extensionIdOf(entry).value_or(entry.id);
-    IWebViewController *view = m_runtime.backgroundControllerFor(id);
+    IWebViewController *view = m_runtime.backgrounds().backgroundControllerFor(id);
     if (!view) {
         bool started = true;
         try {
-            co_await m_runtime.runBackgroundOnInstall(entry);
+            co_await m_runtime.backgrounds().runBackgroundOnInstall(entry);
         } catch (...) {
             started = false;
         }
@@ -217,7 +217,7 @@ QCoro::Task<> ExtensionPopups::fireActionOnClicked(UserScript entry)
             co_await platform::afterMs(300, this);
             if (!self)
                 co_return;
-            view = m_runtime.backgroundControllerFor(id);
+            view = m_runtime.backgrounds().backgroundControllerFor(id);
         }
     }
     if (!view) {

@@ -1,6 +1,8 @@
-// The browser page's extension bridge: the tab channel handler with its caller resolution, the
+// The extension bridge: the tab channel handler with its caller resolution, the
 // dispatcher, the reply path into the requester's world, and the storage actions with their change
 // broadcast to the extension's other contexts.
+#include "extensions/runtime/bridge.h"
+
 #include "extensions/runtime/extensionruntime.h"
 
 #include "browser/browsertab.h"
@@ -56,39 +58,18 @@ bool isPackaged(const UserScript &entry)
 
 } // namespace
 
-QString ExtensionRuntime::extensionKeyOf(const UserScript &entry)
+ExtensionBridge::ExtensionBridge(ExtensionRuntime &runtime)
+    : m_runtime(runtime)
 {
-    return UserScriptService::extensionIdOf(entry).value_or(entry.id);
 }
 
-QString ExtensionRuntime::extensionIdOfPage(const QUrl &url) const
-{
-    const QString scheme = url.scheme().toLower();
-    if (scheme == QLatin1StringView("chrome-extension"))
-        return platform::isExtensionId(url.host().toLower()) ? url.host().toLower() : QString();
-    if (scheme == QLatin1StringView("http"))
-        return m_services.server.extIdFromUrl(url).value_or(QString());
-    if (url.isLocalFile()) {
-        // A file of the extension's own folder, compared as canonical paths (links resolved).
-        const QString rootPath = QFileInfo(platform::Paths::instance().extensionsDir()).canonicalFilePath();
-        QFileInfo file(url.toLocalFile());
-        const QString path = file.exists() ? file.canonicalFilePath() : QDir::cleanPath(file.absoluteFilePath());
-        if (rootPath.isEmpty() || !path.startsWith(rootPath + u'/'))
-            return {};
-        const QString inside = path.mid(rootPath.size() + 1);
-        const QString id = inside.section(u'/', 0, 0).toLower();
-        if (inside.size() <= id.size() + 1 || !platform::isExtensionId(id))
-            return {};
-        return id;
-    }
-    return {};
-}
+bool ExtensionBridge::mounted() const { return m_runtime.currentPage().isMounted(); }
 
-std::optional<UserScript> ExtensionRuntime::resolveExtBridgeCaller(IWebViewController *view,
-                                                                   const webview::ChannelMessage &message,
-                                                                   const QJsonObject &request) const
+std::optional<UserScript> ExtensionBridge::resolveExtBridgeCaller(IWebViewController *view,
+                                                                  const webview::ChannelMessage &message,
+                                                                  const QJsonObject &request) const
 {
-    const QList<UserScript> installed = m_services.scripts.scripts();
+    const QList<UserScript> installed = m_runtime.userScripts().scripts();
     std::optional<UserScript> found;
     if (const std::optional<QString> entryId = browser::PageScriptTokens::senderOf(view, message)) {
         // A content script of this view: the entry its token was minted for.
@@ -98,10 +79,10 @@ std::optional<UserScript> ExtensionRuntime::resolveExtBridgeCaller(IWebViewContr
                 break;
             }
         }
-    } else if (const QString pageExtension = extensionIdOfPage(message.pageUrl); !pageExtension.isEmpty()) {
+    } else if (const QString pageExtension = m_runtime.extensionIdOfPage(message.pageUrl); !pageExtension.isEmpty()) {
         // The tab shows one of the extension's own pages: the page's scripts are the extension's.
         for (const UserScript &entry : installed) {
-            if (extensionKeyOf(entry).toLower() == pageExtension) {
+            if (ExtensionRuntime::extensionKeyOf(entry).toLower() == pageExtension) {
                 found = entry;
                 break;
             }
@@ -110,12 +91,12 @@ std::optional<UserScript> ExtensionRuntime::resolveExtBridgeCaller(IWebViewContr
     if (!found)
         return std::nullopt;
     const QString claimed = request.value(u"extId").toString();
-    if (!claimed.isEmpty() && claimed != extensionKeyOf(*found) && claimed != found->id)
+    if (!claimed.isEmpty() && claimed != ExtensionRuntime::extensionKeyOf(*found) && claimed != found->id)
         return std::nullopt;
     return found;
 }
 
-void ExtensionRuntime::connectExtensionBridge(browser::BrowserTab *tab, IWebViewController *controller)
+void ExtensionBridge::connect(browser::BrowserTab *tab, IWebViewController *controller)
 {
     const QPointer<browser::BrowserTab> guard(tab);
     controller->registerChannel(webview::PageChannels::ExtBridge, [this, guard](const webview::ChannelMessage &message) {
@@ -124,7 +105,7 @@ void ExtensionRuntime::connectExtensionBridge(browser::BrowserTab *tab, IWebView
     });
 }
 
-void ExtensionRuntime::handleExtBridgeMessage(browser::BrowserTab *tab, const webview::ChannelMessage &message)
+void ExtensionBridge::handleExtBridgeMessage(browser::BrowserTab *tab, const webview::ChannelMessage &message)
 {
     if (!mounted() || !tab || !tab->controller())
         return;
@@ -145,7 +126,7 @@ void ExtensionRuntime::handleExtBridgeMessage(browser::BrowserTab *tab, const we
     // Opening tabs and options pages answers nothing.
     if (action == QLatin1StringView("openTab") || action == QLatin1StringView("openOptions")) {
         if (entry && entry->enabled)
-            m_tabActions.openTab(tab, action, request, *entry);
+            m_runtime.tabActions().openTab(tab, action, request, *entry);
         return;
     }
     if (entry && entry->enabled) {
@@ -159,62 +140,62 @@ void ExtensionRuntime::handleExtBridgeMessage(browser::BrowserTab *tab, const we
                     webview::isOwnWorld(message.world) ? message.world : ScriptWorld::Application);
 }
 
-QCoro::Task<> ExtensionRuntime::handleExtBridgeRequest(ExtRequester requester, QString action, QJsonObject request,
-                                                       QJsonValue reqId, UserScript entry)
+QCoro::Task<> ExtensionBridge::handleExtBridgeRequest(ExtRequester requester, QString action, QJsonObject request,
+                                                      QJsonValue reqId, UserScript entry)
 {
     if (reqId.isNull() && !isPortAction(action))
         co_return;
-    const QPointer<ExtensionRuntime> self(this);
+    const QPointer<ExtensionBridge> self(this);
     QJsonObject reply;
     if (action.startsWith(QLatin1StringView("storage")))
         reply = performExtensionStorage(requester, action, request, entry);
     else if (action == QLatin1StringView("sendToContent") || action == QLatin1StringView("tabsSendMessage"))
-        reply = co_await m_contentMessages.performMessage(action, request, entry);
+        reply = co_await m_runtime.contentMessages().performMessage(action, request, entry);
     else if (action == QLatin1StringView("contentReply"))
-        reply = m_contentMessages.performReply(requester, request, entry);
+        reply = m_runtime.contentMessages().performReply(requester, request, entry);
     else if (action == QLatin1StringView("runtimeSendMessage"))
-        reply = co_await performRuntimeMessage(requester, request, entry);
+        reply = co_await m_runtime.backgrounds().performRuntimeMessage(requester, request, entry);
     else if (isPortAction(action))
-        reply = co_await performPortAction(requester, action, request, entry);
+        reply = co_await m_runtime.backgrounds().performPortAction(requester, action, request, entry);
     else if (action == QLatin1StringView("queryTabs"))
-        reply = m_tabActions.queryTabs(request, entry);
+        reply = m_runtime.tabActions().queryTabs(request, entry);
     else if (action == QLatin1StringView("execInActiveTab"))
-        reply = co_await m_tabActions.execInTab(request, entry);
+        reply = co_await m_runtime.tabActions().execInTab(request, entry);
     else if (action == QLatin1StringView("cookiesGet") || action == QLatin1StringView("cookiesSet")
              || action == QLatin1StringView("cookiesRemove"))
-        reply = m_network.performCookieAction(requester, action, request, entry);
+        reply = m_runtime.network().performCookieAction(requester, action, request, entry);
     else if (action == QLatin1StringView("proxyFetch"))
-        reply = co_await m_network.performProxyFetch(request, entry);
+        reply = co_await m_runtime.network().performProxyFetch(request, entry);
     else if (action == QLatin1StringView("getExtResource")) {
         // The world's fetch of an extension file asks only for what the extension lets the page load.
         const QUrl pageUrl = requester.view ? requester.view->url() : QUrl();
         const QString owner = request.value(u"fileOf").toString().toLower();
-        if (!owner.isEmpty() && owner != extensionKeyOf(entry).toLower())
-            reply = m_network.performOtherExtensionResource(request, entry, owner, pageUrl);
+        if (!owner.isEmpty() && owner != ExtensionRuntime::extensionKeyOf(entry).toLower())
+            reply = m_runtime.network().performOtherExtensionResource(request, entry, owner, pageUrl);
         else if (request.value(u"webAccessible").toBool()
-                 && !m_network.isWebAccessibleResource(entry, request.value(u"path").toString(), pageUrl))
+                 && !m_runtime.network().isWebAccessibleResource(entry, request.value(u"path").toString(), pageUrl))
             reply = QJsonObject{{QStringLiteral("error"), QStringLiteral("not-found")}};
         else
-            reply = m_network.performGetExtResource(request, entry);
+            reply = m_runtime.network().performGetExtResource(request, entry);
     } else if (action == QLatin1StringView("launchWebAuthFlow"))
-        reply = co_await m_hostActions.performLaunchWebAuthFlow(request, entry);
+        reply = co_await m_runtime.hostActions().performLaunchWebAuthFlow(request, entry);
     else if (action == QLatin1StringView("downloadsDownload"))
-        reply = m_hostActions.performExtensionDownload(requester, request, entry);
+        reply = m_runtime.hostActions().performExtensionDownload(requester, request, entry);
     else if (action == QLatin1StringView("setUninstallURL"))
-        reply = m_hostActions.performSetUninstallUrl(request, entry);
+        reply = m_runtime.hostActions().performSetUninstallUrl(request, entry);
     else if (action == QLatin1StringView("i18nMessages"))
-        reply = m_hostActions.performI18nMessages(entry);
+        reply = m_runtime.hostActions().performI18nMessages(entry);
     else if (action.startsWith(QLatin1StringView("containers:")))
-        reply = m_hostActions.performContainerAction(action, request);
+        reply = m_runtime.hostActions().performContainerAction(action, request);
     else if (action == QLatin1StringView("themeUpdate"))
-        reply = m_hostActions.performThemeUpdate(request, entry);
+        reply = m_runtime.hostActions().performThemeUpdate(request, entry);
     if (reqId.isNull() || !self)
         co_return;
     co_await deliverExtBridgeReply(requester, reqId, reply);
 }
 
 
-QString ExtensionRuntime::extBridgeReplyScript(const QJsonValue &reqId, const QJsonObject &reply)
+QString ExtensionBridge::extBridgeReplyScript(const QJsonValue &reqId, const QJsonObject &reply)
 {
     QString escaped = jsonText(reply);
     escaped.replace(u'\\', QStringLiteral("\\\\"));
@@ -223,9 +204,9 @@ QString ExtensionRuntime::extBridgeReplyScript(const QJsonValue &reqId, const QJ
         .arg(jsonText(reqId), escaped);
 }
 
-QCoro::Task<> ExtensionRuntime::deliverExtBridgeReply(ExtRequester requester, QJsonValue reqId, QJsonObject reply)
+QCoro::Task<> ExtensionBridge::deliverExtBridgeReply(ExtRequester requester, QJsonValue reqId, QJsonObject reply)
 {
-    const QPointer<ExtensionRuntime> self(this);
+    const QPointer<ExtensionBridge> self(this);
     const QString script = extBridgeReplyScript(reqId, reply);
     const QString probe = QStringLiteral("typeof window.__cvExtBridgeReply === \"function\"");
     for (int attempt = 0; attempt < extReplyProbes; ++attempt) {
@@ -247,12 +228,12 @@ QCoro::Task<> ExtensionRuntime::deliverExtBridgeReply(ExtRequester requester, QJ
         requester.view->runScript(script, requester.world);
 }
 
-QJsonObject ExtensionRuntime::performExtensionStorage(const ExtRequester &requester, const QString &action,
-                                                      const QJsonObject &request, const UserScript &entry)
+QJsonObject ExtensionBridge::performExtensionStorage(const ExtRequester &requester, const QString &action,
+                                                     const QJsonObject &request, const UserScript &entry)
 {
     platform::PrefsStore &prefs = platform::PrefsStore::instance();
     const QString area = request.value(u"area").isString() ? request.value(u"area").toString() : QStringLiteral("local");
-    const QString prefix = extensions::ExtensionStorage::prefix(extensionKeyOf(entry), area);
+    const QString prefix = extensions::ExtensionStorage::prefix(ExtensionRuntime::extensionKeyOf(entry), area);
     const auto previous = [&prefs, &prefix](const QString &name) {
         const std::optional<QString> stored = prefs.getString(prefix + name);
         return stored ? decode(*stored, false) : QJsonValue(QJsonValue::Null);
@@ -313,21 +294,21 @@ QJsonObject ExtensionRuntime::performExtensionStorage(const ExtRequester &reques
     return {{QStringLiteral("ok"), true}};
 }
 
-void ExtensionRuntime::broadcastExtensionStorageChange(IWebViewController *requester, const UserScript &entry,
-                                                       const QString &area, const QJsonObject &changes)
+void ExtensionBridge::broadcastExtensionStorageChange(IWebViewController *requester, const UserScript &entry,
+                                                      const QString &area, const QJsonObject &changes)
 {
     if (!mounted())
         return;
     const QString script = QStringLiteral("(function(){ try { if (typeof window.__cvaDispatchStorageChanged === \"function\")"
                                           "   window.__cvaDispatchStorageChanged(%1, %2);} catch(e){} })();")
                                .arg(jsonText(QJsonValue(area)), jsonText(changes));
-    const QString extensionId = extensionKeyOf(entry).toLower();
-    if (IWebViewController *background = backgroundControllerFor(extensionKeyOf(entry)); background && background != requester)
+    const QString extensionId = ExtensionRuntime::extensionKeyOf(entry).toLower();
+    if (IWebViewController *background = m_runtime.backgrounds().backgroundControllerFor(ExtensionRuntime::extensionKeyOf(entry)); background && background != requester)
         background->runScript(script, ScriptWorld::Main);
     // The extension's own pages in tabs run their scripts in the page's world.
-    for (browser::BrowserTab *tab : tabs()->tabs()) {
+    for (browser::BrowserTab *tab : m_runtime.currentPage().tabs()->tabs()) {
         IWebViewController *view = tab->controller();
-        if (!view || view == requester || extensionIdOfPage(view->url()) != extensionId)
+        if (!view || view == requester || m_runtime.extensionIdOfPage(view->url()) != extensionId)
             continue;
         view->runScript(script, ScriptWorld::Main);
     }
