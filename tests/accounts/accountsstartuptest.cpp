@@ -27,7 +27,6 @@ private slots:
         f.initialize();
         const QString uid = f.signInWithGoogle(QStringLiteral("g-st"));
         f.start(); // a new process: the session is only in the secure store
-        app::setAccountsStartup({.account = f.service.get(), .siteStore = f.siteStore.get()});
 
         extensions::ExtensionThemeService extensionThemes;
 
@@ -36,7 +35,8 @@ private slots:
         library::PlayHistoryService history(platform::PrefsStore::instance(), [] {});
         filtering::UserScriptService scripts;
         downloads::CentralDownloadManager downloadQueue{downloads::CentralDownloadManager::Services{}};
-        app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue};
+        const app::StartupParts startParts{.accounts = {.account = f.service.get(), .siteStore = f.siteStore.get()}};
+        app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue, startParts};
         QVERIFY(!steps.cloudAppInitialized());
         QCoro::waitFor(steps.initCloudApp());
         QVERIFY(steps.cloudAppInitialized());
@@ -48,7 +48,6 @@ private slots:
         QTRY_COMPARE(f.service->currentUid(), uid);
         QTRY_COMPARE(f.service->type(), accounts::BrowserAccountService::Type::Google);
         f.waitForFirstSync(3);
-        app::setAccountsStartup({});
     }
 };
 

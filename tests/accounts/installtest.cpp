@@ -82,7 +82,9 @@ private slots:
         downloads::CentralDownloadManager queue{downloads::CentralDownloadManager::Services{}};
         auto installed = accounts::install({.http = &http, .secrets = &secrets, .prefs = &prefs, .launcher = &launcher, .downloads = queue});
         accounts::installPersonalData(*installed);
-        app::useAccounts(*installed);
+        const app::AccountsStartup started = app::useAccounts(*installed);
+        QCOMPARE(started.account.data(), installed->account.get());
+        QCOMPARE(started.siteStore.data(), installed->siteStore.get());
         QVERIFY(!shell::ShellSlots::instance().dialogHost().isEmpty());
         const settings::SettingsNeighbours &n = settings::SettingsNeighbours::current();
         QVERIFY(!n.sensitiveCheck && !n.dataTransfer && !n.screens);
@@ -111,7 +113,8 @@ private slots:
     {
         corvane::filtering::UserScriptService scripts;
         downloads::CentralDownloadManager downloadQueue{downloads::CentralDownloadManager::Services{}};
-        const auto services = app::makeDefaultBootstrapServices(scripts, downloadQueue, nullptr);
+        const app::StartupParts startParts{};
+        const auto services = app::makeDefaultBootstrapServices(scripts, downloadQueue, startParts, nullptr);
         std::unique_ptr<QObject> backend(services->createBackend());
         QVERIFY(qobject_cast<accounts::BackendService *>(backend.get()));
     }

@@ -107,7 +107,8 @@ void StartupWiringTest::assistantStepsReachTheAssistant()
     library::PlayHistoryService history(platform::PrefsStore::instance(), [] {});
     filtering::UserScriptService scripts;
     downloads::CentralDownloadManager downloadQueue{downloads::CentralDownloadManager::Services{}};
-    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue};
+    const app::StartupParts startParts{};
+    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue, startParts};
     steps.applyAssistantPrefs(prefs);
     steps.applyVoicePrefs(prefs);
     steps.installIntentDispatcher();
@@ -143,7 +144,8 @@ void StartupWiringTest::startupRestoresTheQueueItIsGiven()
     audio::AudioUrlService links;
     library::PlayHistoryService history(records, [] {});
     filtering::UserScriptService scripts;
-    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, queue};
+    const app::StartupParts startParts{};
+    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, queue, startParts};
     awaitTask(steps.bootstrapServices().initBackgroundDownloads());
 
     QCOMPARE(restored.size(), 1);
@@ -176,7 +178,8 @@ void StartupWiringTest::appLockFollowsTheStoredSwitch()
     library::PlayHistoryService history(platform::PrefsStore::instance(), [] {});
     filtering::UserScriptService scripts;
     downloads::CentralDownloadManager downloadQueue{downloads::CentralDownloadManager::Services{}};
-    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue};
+    const app::StartupParts startParts{};
+    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue, startParts};
     awaitTask(steps.initBrowserPrefs());
     QCOMPARE(setting.enabled(), browser.appLockEnabled());
     browser.setAppLockEnabled(true);
@@ -241,7 +244,8 @@ void StartupWiringTest::cloudSyncRunsTheMediaSync()
     library::PlayHistoryService history(platform::PrefsStore::instance(), [] {});
     filtering::UserScriptService scripts;
     downloads::CentralDownloadManager downloadQueue{downloads::CentralDownloadManager::Services{}};
-    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue};
+    const app::StartupParts startParts{};
+    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue, startParts};
     awaitTask(steps.initCloudApp());
     // The account service's full sync pulls the user's documents into the library and the playlists.
     QVERIFY(awaitTask(accounts::BrowserSyncService::peers().mediaPullAll()));
@@ -264,19 +268,18 @@ void StartupWiringTest::siteStoreSyncAfterTheAccountsPartIsGoneDoesNothing()
     platform::PrefsStore prefs;
     platform::PrefsStore::setInstance(&prefs);
     const auto restore = qScopeGuard([] {
-        app::setAccountsStartup({});
         accounts::BrowserSyncService::setPeers({});
         platform::PrefsStore::setInstance(nullptr);
     });
     auto store = std::make_unique<accounts::SiteStoreService>(&prefs);
-    app::setAccountsStartup({.siteStore = store.get()});
     extensions::ExtensionThemeService extensionThemes;
     audio::AudioArtworkService catalogue;
     audio::AudioUrlService links;
     library::PlayHistoryService history(platform::PrefsStore::instance(), [] {});
     filtering::UserScriptService scripts;
     downloads::CentralDownloadManager downloadQueue{downloads::CentralDownloadManager::Services{}};
-    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue};
+    app::StartupParts startParts{.accounts = {.siteStore = store.get()}};
+    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue, startParts};
     awaitTask(steps.initCloudApp());
     const QString uid = cloud.signInWithProvider();
     QVERIFY(!uid.isEmpty());
@@ -299,7 +302,7 @@ void StartupWiringTest::siteStoreSyncAfterTheAccountsPartIsGoneDoesNothing()
     QVERIFY(!accounts::BrowserSyncService::peers().siteStore);
     QVERIFY(awaitTask(accounts::BrowserSyncService::pushSiteStore()));
     auto next = std::make_unique<accounts::SiteStoreService>(&prefs);
-    app::setAccountsStartup({.siteStore = next.get()});
+    startParts.accounts.siteStore = next.get();
     next.reset();
     awaitTask(steps.initCloudApp());
     QVERIFY(!accounts::BrowserSyncService::peers().siteStore);
@@ -395,7 +398,8 @@ void StartupWiringTest::favouriteRemovedOfflineStaysRemovedAfterARestartAndThePu
         library::PlayHistoryService history(platform::PrefsStore::instance(), [] {});
         filtering::UserScriptService scripts;
         downloads::CentralDownloadManager downloadQueue{downloads::CentralDownloadManager::Services{}};
-        app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue};
+        const app::StartupParts startParts{};
+        app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue, startParts};
         awaitTask(steps.initCloudApp());
         QVERIFY(awaitTask(accounts::BrowserSyncService::peers().mediaPullAll()));
         QCOMPARE(favourites(*installed), (QStringList{u"gone"_s, u"kept"_s}));
@@ -421,7 +425,8 @@ void StartupWiringTest::favouriteRemovedOfflineStaysRemovedAfterARestartAndThePu
     library::PlayHistoryService history(platform::PrefsStore::instance(), [] {});
     filtering::UserScriptService scripts;
     downloads::CentralDownloadManager downloadQueue{downloads::CentralDownloadManager::Services{}};
-    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue};
+    const app::StartupParts startParts{};
+    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue, startParts};
     awaitTask(steps.initCloudApp());
     QVERIFY(awaitTask(accounts::BrowserSyncService::peers().mediaPullAll()));
     QCOMPARE(favourites(*installed), QStringList{u"kept"_s});
@@ -491,7 +496,8 @@ void StartupWiringTest::switchLeavesTheNextAccountsCloudWithoutThePreviousOnesUn
     audio::AudioUrlService links;
     library::PlayHistoryService history(platform::PrefsStore::instance(), [] {});
     downloads::CentralDownloadManager downloadQueue{downloads::CentralDownloadManager::Services{}};
-    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, *scripts.store, history, downloadQueue};
+    const app::StartupParts startParts{};
+    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, *scripts.store, history, downloadQueue, startParts};
     awaitTask(steps.initCloudApp());
     const auto restorePeers = qScopeGuard([] { accounts::BrowserSyncService::setPeers({}); });
     const QString alice = cloud.signInWithProvider(u"alice"_s);

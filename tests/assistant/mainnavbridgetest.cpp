@@ -115,14 +115,15 @@ void MainNavBridgeTest::screensGoOntoTheRootNavigator()
     const downloadsui::StorageCleaner cleaner({.clearHttpCache = [&] { cleared << u"cache"_s; },
                                                .deleteAllCookies = [&] { cleared << u"cookies"_s; },
                                                .clearHistory = [&] { cleared << u"history"_s; }});
-    app::useAssistant(assistant::install(cleaner));
+    const app::StartupParts startParts{.assistant = assistant::install(cleaner)};
+    app::useAssistant(startParts.assistant);
     extensions::ExtensionThemeService extensionThemes;
     audio::AudioArtworkService catalogue;
     audio::AudioUrlService links;
     library::PlayHistoryService history(platform::PrefsStore::instance(), [] {});
     filtering::UserScriptService scripts;
     downloads::CentralDownloadManager downloadQueue{downloads::CentralDownloadManager::Services{}};
-    app::DefaultStartupSteps(extensionThemes, catalogue, links, scripts, history, downloadQueue).installIntentDispatcher();
+    app::DefaultStartupSteps(extensionThemes, catalogue, links, scripts, history, downloadQueue, startParts).installIntentDispatcher();
     assistant::OsselIntentDispatcher *dispatcher = assistant::OsselAssistantService::instance().dispatcher();
     QVERIFY(dispatcher);
 

@@ -145,7 +145,8 @@ void AdFilterServiceTest::firstStartSeedsAndFetchesAtTheFirstPage()
     library::PlayHistoryService history(platform::PrefsStore::instance(), [] {});
     filtering::UserScriptService scripts;
     downloads::CentralDownloadManager downloadQueue{downloads::CentralDownloadManager::Services{}};
-    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue};
+    const app::StartupParts startParts{};
+    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue, startParts};
     awaitTask(steps.initAdFilter());
     AdFilterService &service = AdFilterService::instance();
     QVERIFY(seededFirst);

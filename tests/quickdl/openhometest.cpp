@@ -94,6 +94,7 @@ private:
     platform::UnavailableShareSheet m_shareSheet;
     std::unique_ptr<downloads::CentralDownloadManager> m_queue;
     filtering::UserScriptService m_scripts;
+    app::StartupParts m_startParts;
     std::unique_ptr<shell::BootstrapServices> m_services;
     std::unique_ptr<shell::BootstrapState> m_state;
     std::unique_ptr<QQuickView> m_view;
@@ -148,9 +149,10 @@ void OpenHomeTest::initTestCase()
 
     // As the composition root installs it: the start-up sequence makes the service, and the start
     // screen's table follows it.
-    app::useQuickDownloader(quickdl::installService());
+    m_startParts.quickDownloader = quickdl::installService();
+    app::useQuickDownloader(m_startParts.quickDownloader);
     navigation::MainNavNeighbours::install(app::mainNavNeighbours(m_library, corvane::testsupport::quietHomeScreens(), *m_queue));
-    m_services = app::makeDefaultBootstrapServices(m_scripts, *m_queue, nullptr);
+    m_services = app::makeDefaultBootstrapServices(m_scripts, *m_queue, m_startParts, nullptr);
     m_state = std::make_unique<shell::BootstrapState>(m_prefs, QStringList{}, *m_services);
     m_state->start();
     m_view = std::make_unique<QQuickView>();

@@ -210,9 +210,10 @@ struct Rig {
     audio::AudioUrlService links;
     library::PlayHistoryService history{platform::PrefsStore::instance(), [] {}};
     downloads::CentralDownloadManager downloadQueue{downloads::CentralDownloadManager::Services{}};
-    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue};
+    const app::StartupParts startParts{};
+    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue, startParts};
     app::DefaultStartupSteps::FrameHook frames = [](std::function<void()> callback) { callback(); };
-    std::unique_ptr<shell::BootstrapServices> bootstrap = app::makeDefaultBootstrapServices(scripts, downloadQueue, &frames);
+    std::unique_ptr<shell::BootstrapServices> bootstrap = app::makeDefaultBootstrapServices(scripts, downloadQueue, startParts, &frames);
     std::unique_ptr<QObject> shareCoordinator;
     // A tab's real view in a window, made when a row first needs a page loaded.
     std::unique_ptr<QQuickWindow> window;

@@ -39,7 +39,8 @@ void ExtensionThemeStartupTest::storedAccentAfterRestart()
     library::PlayHistoryService history(platform::PrefsStore::instance(), [] {});
     filtering::UserScriptService scripts;
     downloads::CentralDownloadManager downloadQueue{downloads::CentralDownloadManager::Services{}};
-    app::DefaultStartupSteps steps{themes, catalogue, links, scripts, history, downloadQueue};
+    const app::StartupParts startParts{};
+    app::DefaultStartupSteps steps{themes, catalogue, links, scripts, history, downloadQueue, startParts};
     testsupport::awaitTask(steps.loadExtensionTheme());
     QCOMPARE(uikit::ThemeColorService::instance().accent(), QRgb(0xFF123456));
     themes.reset(u"ext"_s);

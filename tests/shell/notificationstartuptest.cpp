@@ -47,7 +47,8 @@ void NotificationStartupTest::startupOffersTheServiceOnlyOnceItStarted()
     service.setScreens(screens);
     corvane::filtering::UserScriptService scripts;
     downloads::CentralDownloadManager downloadQueue{downloads::CentralDownloadManager::Services{}};
-    const auto services = app::makeDefaultBootstrapServices(scripts, downloadQueue, nullptr);
+    const app::StartupParts startParts{};
+    const auto services = app::makeDefaultBootstrapServices(scripts, downloadQueue, startParts, nullptr);
 
     // The service's own start fails first: the screens get none. (The service is the process's
     // one instance, so the failing start comes before the one that succeeds.)

@@ -41,7 +41,8 @@ namespace {
 struct App {
     corvane::filtering::UserScriptService scripts;
     corvane::downloads::CentralDownloadManager downloadQueue{corvane::downloads::CentralDownloadManager::Services{}};
-    std::unique_ptr<BootstrapServices> services = corvane::app::makeDefaultBootstrapServices(scripts, downloadQueue, nullptr);
+    const corvane::app::StartupParts startParts{};
+    std::unique_ptr<BootstrapServices> services = corvane::app::makeDefaultBootstrapServices(scripts, downloadQueue, startParts, nullptr);
     std::unique_ptr<BootstrapState> state;
     // Declared before the view, whose engine reads through it.
     corvane::testsupport::QmlFileLog qmlFiles;

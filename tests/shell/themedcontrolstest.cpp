@@ -91,7 +91,8 @@ void ThemedControlsTest::wordmarkFollowsTheTheme()
     {
         corvane::filtering::UserScriptService scripts;
         downloads::CentralDownloadManager downloadQueue{downloads::CentralDownloadManager::Services{}};
-        const auto services = app::makeDefaultBootstrapServices(scripts, downloadQueue, nullptr);
+        const app::StartupParts startParts{};
+        const auto services = app::makeDefaultBootstrapServices(scripts, downloadQueue, startParts, nullptr);
         BootstrapState state(prefs, {}, *services);
         state.start();
         QCOMPARE(state.theme()->isDark(), dark);
