@@ -71,6 +71,7 @@
 #include "platform/paths.h"
 #include "quickdl/install.h"
 #include "quickdl/quickdownloaderservice.h"
+#include "settings/browserprefs.h"
 #include "settings/neighbours.h"
 #include "chrome/neighbours.h"
 #include "settingsui/install.h"
@@ -289,7 +290,7 @@ void composeEngines(Composition &c, const Launch &launch, bool primary)
     // that owns the profile sweeps it.
     c.downloadNotices = std::make_unique<downloads::BackgroundDownloadService>();
     c.downloadQueue = downloads::install(c.platformLayers->prefs, c.platformLayers->launcher, c.storageParts->service,
-                                         platform::Paths::instance(),
+                                         platform::Paths::instance(), settings::BrowserPrefs::instance(), c.platformLayers->http,
                                          launch.detachedWindow ? downloads::ProgramRole::Detached : downloads::ProgramRole::Primary,
                                          &downloads::NetworkInformationConnectivity::systemMedium, c.failureReports.get(),
                                          c.downloadNotices.get());

@@ -14,6 +14,7 @@
 #include "support/awaittask.h"
 #include "support/loopbackcloud.h"
 #include "support/videoplaylistsofatest.h"
+#include "support/queueservices.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -114,7 +115,7 @@ void CloudSyncPrivacyTest::anonymousAccountMakesNoRequest()
     audio::AudioUrlService links;
     library::PlayHistoryService history(platform::PrefsStore::instance(), [] {});
     filtering::UserScriptService scripts;
-    downloads::CentralDownloadManager downloadQueue{downloads::CentralDownloadManager::Services{}};
+    downloads::CentralDownloadManager downloadQueue{corvane::testsupport::queueServices()};
     const app::StartupParts startParts{.accounts = {.siteStore = &siteStore}};
     app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue, startParts};
     awaitTask(steps.initCloudApp());

@@ -50,6 +50,7 @@
 #include "support/videoplaylistsofatest.h"
 #include "support/homescreens.h"
 #include "support/quietviews.h"
+#include "support/queueservices.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -106,7 +107,7 @@ void StartupWiringTest::assistantStepsReachTheAssistant()
     audio::AudioUrlService links;
     library::PlayHistoryService history(platform::PrefsStore::instance(), [] {});
     filtering::UserScriptService scripts;
-    downloads::CentralDownloadManager downloadQueue{downloads::CentralDownloadManager::Services{}};
+    downloads::CentralDownloadManager downloadQueue{corvane::testsupport::queueServices()};
     const app::StartupParts startParts{};
     app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue, startParts};
     steps.applyAssistantPrefs(prefs);
@@ -132,7 +133,7 @@ void StartupWiringTest::startupRestoresTheQueueItIsGiven()
                       QString::fromUtf8(QJsonDocument(QJsonArray{record}).toJson(QJsonDocument::Compact)));
     // The program's download notices, handed to the queue the start-up is given.
     downloads::BackgroundDownloadService notices;
-    downloads::CentralDownloadManager::Services kept;
+    downloads::CentralDownloadManager::Services kept = corvane::testsupport::queueServices();
     kept.records = &records;
     kept.notices = &notices;
     downloads::CentralDownloadManager queue{kept};
@@ -177,7 +178,7 @@ void StartupWiringTest::appLockFollowsTheStoredSwitch()
     audio::AudioUrlService links;
     library::PlayHistoryService history(platform::PrefsStore::instance(), [] {});
     filtering::UserScriptService scripts;
-    downloads::CentralDownloadManager downloadQueue{downloads::CentralDownloadManager::Services{}};
+    downloads::CentralDownloadManager downloadQueue{corvane::testsupport::queueServices()};
     const app::StartupParts startParts{};
     app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue, startParts};
     awaitTask(steps.initBrowserPrefs());
@@ -195,7 +196,7 @@ void StartupWiringTest::homeSearchKnowsAPrivateTab()
 {
     platform::PrefsStore prefs;
     browser::BrowsingLibrary library(prefs);
-    downloads::CentralDownloadManager queue{downloads::CentralDownloadManager::Services{}};
+    downloads::CentralDownloadManager queue{corvane::testsupport::queueServices()};
     const navigation::MainNavNeighbours n = app::mainNavNeighbours(library, corvane::testsupport::quietHomeScreens(), queue);
     QVERIFY(n.privateTabActive.function());
     chrome::ChromeFlags::instance().setPrivateTabActive(true);
@@ -243,7 +244,7 @@ void StartupWiringTest::cloudSyncRunsTheMediaSync()
     audio::AudioUrlService links;
     library::PlayHistoryService history(platform::PrefsStore::instance(), [] {});
     filtering::UserScriptService scripts;
-    downloads::CentralDownloadManager downloadQueue{downloads::CentralDownloadManager::Services{}};
+    downloads::CentralDownloadManager downloadQueue{corvane::testsupport::queueServices()};
     const app::StartupParts startParts{};
     app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue, startParts};
     awaitTask(steps.initCloudApp());
@@ -277,7 +278,7 @@ void StartupWiringTest::siteStoreSyncAfterTheAccountsPartIsGoneDoesNothing()
     audio::AudioUrlService links;
     library::PlayHistoryService history(platform::PrefsStore::instance(), [] {});
     filtering::UserScriptService scripts;
-    downloads::CentralDownloadManager downloadQueue{downloads::CentralDownloadManager::Services{}};
+    downloads::CentralDownloadManager downloadQueue{corvane::testsupport::queueServices()};
     app::StartupParts startParts{.accounts = {.siteStore = store.get()}};
     app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue, startParts};
     awaitTask(steps.initCloudApp());
@@ -397,7 +398,7 @@ void StartupWiringTest::favouriteRemovedOfflineStaysRemovedAfterARestartAndThePu
         audio::AudioUrlService links;
         library::PlayHistoryService history(platform::PrefsStore::instance(), [] {});
         filtering::UserScriptService scripts;
-        downloads::CentralDownloadManager downloadQueue{downloads::CentralDownloadManager::Services{}};
+        downloads::CentralDownloadManager downloadQueue{corvane::testsupport::queueServices()};
         const app::StartupParts startParts{};
         app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue, startParts};
         awaitTask(steps.initCloudApp());
@@ -424,7 +425,7 @@ void StartupWiringTest::favouriteRemovedOfflineStaysRemovedAfterARestartAndThePu
     audio::AudioUrlService links;
     library::PlayHistoryService history(platform::PrefsStore::instance(), [] {});
     filtering::UserScriptService scripts;
-    downloads::CentralDownloadManager downloadQueue{downloads::CentralDownloadManager::Services{}};
+    downloads::CentralDownloadManager downloadQueue{corvane::testsupport::queueServices()};
     const app::StartupParts startParts{};
     app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue, startParts};
     awaitTask(steps.initCloudApp());
@@ -495,7 +496,7 @@ void StartupWiringTest::switchLeavesTheNextAccountsCloudWithoutThePreviousOnesUn
     audio::AudioArtworkService catalogue;
     audio::AudioUrlService links;
     library::PlayHistoryService history(platform::PrefsStore::instance(), [] {});
-    downloads::CentralDownloadManager downloadQueue{downloads::CentralDownloadManager::Services{}};
+    downloads::CentralDownloadManager downloadQueue{corvane::testsupport::queueServices()};
     const app::StartupParts startParts{};
     app::DefaultStartupSteps steps{extensionThemes, catalogue, links, *scripts.store, history, downloadQueue, startParts};
     awaitTask(steps.initCloudApp());

@@ -20,6 +20,7 @@
 #include "support/awaittask.h"
 #include "support/mainnavneighbours.h"
 #include "support/testsupport.h"
+#include "support/queueservices.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -122,7 +123,7 @@ void MainNavBridgeTest::screensGoOntoTheRootNavigator()
     audio::AudioUrlService links;
     library::PlayHistoryService history(platform::PrefsStore::instance(), [] {});
     filtering::UserScriptService scripts;
-    downloads::CentralDownloadManager downloadQueue{downloads::CentralDownloadManager::Services{}};
+    downloads::CentralDownloadManager downloadQueue{corvane::testsupport::queueServices()};
     app::DefaultStartupSteps(extensionThemes, catalogue, links, scripts, history, downloadQueue, startParts).installIntentDispatcher();
     assistant::OsselIntentDispatcher *dispatcher = assistant::OsselAssistantService::instance().dispatcher();
     QVERIFY(dispatcher);

@@ -33,6 +33,7 @@
 #include "support/homescreens.h"
 #include "support/quietviews.h"
 #include "support/programsiteicons.h"
+#include "support/queueservices.h"
 
 #include <QFile>
 #include <QLoggingCategory>
@@ -135,7 +136,7 @@ void OpenHomeTest::initTestCase()
     m_storage = std::make_unique<storage::StorageService>(*m_paths, m_prefs);
     storage::StorageService::setInstance(m_storage.get());
     m_notices = std::make_unique<downloads::BackgroundDownloadService>(&m_notifier);
-    downloads::CentralDownloadManager::Services queue;
+    downloads::CentralDownloadManager::Services queue = corvane::testsupport::queueServices();
     queue.http = &m_http;
     queue.notices = m_notices.get();
     queue.storage = m_storage.get();

@@ -9,6 +9,7 @@
 #include "app/startupsteps.h"
 #include "downloads/centraldownloadmanager.h"
 #include "filtering/userscriptservice.h"
+#include "support/queueservices.h"
 
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -46,7 +47,7 @@ void NotificationStartupTest::startupOffersTheServiceOnlyOnceItStarted()
     };
     service.setScreens(screens);
     corvane::filtering::UserScriptService scripts;
-    downloads::CentralDownloadManager downloadQueue{downloads::CentralDownloadManager::Services{}};
+    downloads::CentralDownloadManager downloadQueue{corvane::testsupport::queueServices()};
     const app::StartupParts startParts{};
     const auto services = app::makeDefaultBootstrapServices(scripts, downloadQueue, startParts, nullptr);
 
