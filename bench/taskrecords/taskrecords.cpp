@@ -2,9 +2,12 @@
 // each publish stores the records, and a finished task's record is made once, not per publish.
 #include "downloads/backgrounddownloadservice.h"
 #include "downloads/centraldownloadmanager.h"
+#include "downloads/storagefilesaver.h"
 #include "platform/httpclient.h"
 #include "platform/notifier.h"
 #include "platform/prefsstore.h"
+#include "settings/browserprefs.h"
+#include "storage/storageservice.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -21,10 +24,15 @@ int main(int argc, char *argv[])
     platform::FakeNotifier notifier;
     downloads::BackgroundDownloadService notices(&notifier);
     platform::HttpClient http;
-    downloads::CentralDownloadManager::Services services;
+    downloads::StorageFileSaver saver(storage::StorageService::instance());
+    downloads::CentralDownloadManager::Services services{
+        .saver = saver,
+        .http = http,
+        .downloadOnWifiOnly = [] { return settings::BrowserPrefs::instance().downloadOnWifiOnly(); },
+        .autoOpenDownloads = [] { return settings::BrowserPrefs::instance().autoOpenDownloads(); },
+        .storage = storage::StorageService::instance()};
     services.records = &records;
     services.notices = &notices;
-    services.http = &http;
     services.tempDir = dir.path();
     downloads::CentralDownloadManager queue(services);
     QTextStream out(stdout);

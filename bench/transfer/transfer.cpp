@@ -20,6 +20,7 @@
 #include "platform/notifier.h"
 #include "platform/paths.h"
 #include "platform/prefsstore.h"
+#include "settings/browserprefs.h"
 #include "storage/storageservice.h"
 
 #include <QCommandLineParser>
@@ -150,9 +151,12 @@ int runOne(const QString &url, const QString &dir, int parts, bool hash)
     platform::FakeNotifier notifier;
     downloads::BackgroundDownloadService notices(&notifier);
     platform::HttpClient http;
-    downloads::CentralDownloadManager::Services services;
-    services.saver = &saver;
-    services.http = &http;
+    downloads::CentralDownloadManager::Services services{
+        .saver = saver,
+        .http = http,
+        .downloadOnWifiOnly = [] { return settings::BrowserPrefs::instance().downloadOnWifiOnly(); },
+        .autoOpenDownloads = [] { return settings::BrowserPrefs::instance().autoOpenDownloads(); },
+        .storage = storage};
     services.notices = &notices;
     services.tempDir = paths.tempRoot().value();
     using Choice = downloads::CentralDownloadManager::Services::PathChoice;

@@ -71,6 +71,7 @@
 #include "platform/paths.h"
 #include "quickdl/install.h"
 #include "quickdl/quickdownloaderservice.h"
+#include "settings/browserprefs.h"
 #include "settings/neighbours.h"
 #include "chrome/neighbours.h"
 #include "settingsui/install.h"
@@ -266,6 +267,9 @@ struct Composition {
     std::unique_ptr<LowerLayerLinks> lowerLayerLinks;
     std::unique_ptr<accounts::Installed> accountParts;
     std::unique_ptr<quickdl::Installed> quickDownload;
+    // What the assistant's, the quick downloader's and the accounts' installs answered, which the
+    // start-up steps start.
+    app::StartupParts startupParts;
     // The tables the views' engine is handed once the window makes it.
     std::optional<home::HomeScreens> homeScreens;
 };
@@ -286,7 +290,7 @@ void composeEngines(Composition &c, const Launch &launch, bool primary)
     // that owns the profile sweeps it.
     c.downloadNotices = std::make_unique<downloads::BackgroundDownloadService>();
     c.downloadQueue = downloads::install(c.platformLayers->prefs, c.platformLayers->launcher, c.storageParts->service,
-                                         platform::Paths::instance(),
+                                         platform::Paths::instance(), settings::BrowserPrefs::instance(), c.platformLayers->http,
                                          launch.detachedWindow ? downloads::ProgramRole::Detached : downloads::ProgramRole::Primary,
                                          &downloads::NetworkInformationConnectivity::systemMedium, c.failureReports.get(),
                                          c.downloadNotices.get());
@@ -349,7 +353,8 @@ void composeEngines(Composition &c, const Launch &launch, bool primary)
 void composeQuickDownloader(Composition &c)
 {
     // The quick downloader service and its floating overlay, made by the start-up sequence.
-    app::useQuickDownloader(quickdl::installService());
+    c.startupParts.quickDownloader = quickdl::installService();
+    app::useQuickDownloader(c.startupParts.quickDownloader);
     accounts::RatingDialogManager *rating = c.accountParts->rating.get();
     c.quickDownload = quickdl::install({.streams = c.pageMedia->streams,
                                         .reporter = *c.failureReports,
@@ -404,7 +409,7 @@ void composeScreens(Composition &c)
     settingsui::install();
     c.accountParts->rating->setProductPage(settingsui::SettingsPageState::productPageUrl());
     accounts::installPersonalData(*c.accountParts);
-    app::useAccounts(*c.accountParts);
+    c.startupParts.accounts = app::useAccounts(*c.accountParts);
     composeQuickDownloader(c);
 }
 
@@ -450,7 +455,8 @@ void composeTools(Composition &c)
     if (c.profileFolders)
         c.exitCleanUp = std::make_unique<downloadsui::ExitCleanUp>(c.platformLayers->prefs, *c.profileFolders, *c.storageCleaner);
     chrome::install(app::chromeNeighbours());
-    app::useAssistant(assistant::install(*c.storageCleaner));
+    c.startupParts.assistant = assistant::install(*c.storageCleaner);
+    app::useAssistant(c.startupParts.assistant);
 }
 
 // The settings screens' table of their neighbours, made whole once every subsystem in it is: the
@@ -533,7 +539,7 @@ std::unique_ptr<shell::Installed> installShell(host::HostWindow &window, const L
         .browserPage = navigation::BrowserSession::instance().pageView(),
         .tabView = webview::QuickWebViewController::viewComponent(),
         .startup = std::make_unique<app::DefaultStartupSteps>(c.extensionParts->themes, c.audioServices->artwork, c.audioServices->urls, *c.userScripts,
-                                                              c.audioLibrary->history, *c.downloadQueue->queue),
+                                                              c.audioLibrary->history, *c.downloadQueue->queue, c.startupParts),
         .desktopCommands = [](const channels::MethodCall &call, const channels::Responder &responder) { desktop::DesktopCommandDispatcher::instance().handleMethodCall(call, responder); },
         .entryArguments = launch.arguments,
     });

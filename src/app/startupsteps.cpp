@@ -74,18 +74,6 @@ using namespace shell;
 
 namespace {
 
-AccountsStartup &accountsStartup()
-{
-    static AccountsStartup startup;
-    return startup;
-}
-
-AssistantStartup &assistantStartup()
-{
-    static AssistantStartup startup;
-    return startup;
-}
-
 // Cloud sync's calls into the user-script store (false, or nothing, once the store is gone).
 using ScriptStore = QPointer<filtering::UserScriptService>;
 QCoro::Task<bool> pushExtensions(ScriptStore scripts, QString uid)
@@ -112,7 +100,7 @@ void setExtensionSyncUid(const ScriptStore &scripts, const QString &uid)
 QCoro::Task<> pushQuietly(QCoro::Task<bool> push) { co_await std::move(push); }
 // Cloud sync's calls into the user scripts, the saved links and the audio library's media sync, and
 // the site store it copies.
-accounts::CloudSyncPeers cloudSyncPeers(filtering::UserScriptService &store)
+accounts::CloudSyncPeers cloudSyncPeers(filtering::UserScriptService &store, const AccountsStartup &accounts)
 {
     using library::MediaSyncService;
     const ScriptStore scripts(&store);
@@ -124,13 +112,7 @@ accounts::CloudSyncPeers cloudSyncPeers(filtering::UserScriptService &store)
             &MediaSyncService::pushAll,
             [] { return pushQuietly(MediaSyncService::pushLibrary()); },
             [] { return pushQuietly(MediaSyncService::pushPlayHistory()); },
-            accountsStartup().siteStore};
-}
-
-QuickDownloaderStartup &quickDownloaderStartup()
-{
-    static QuickDownloaderStartup startup;
-    return startup;
+            accounts.siteStore};
 }
 
 // How long a shared file's question waits for the browser page it opened to be on screen.
@@ -231,9 +213,11 @@ desktop::ShareIntentCoordinator::Installer extensionInstaller(const ScriptStore 
 class DefaultBootstrapServices : public BootstrapServices {
 public:
     DefaultBootstrapServices(filtering::UserScriptService &scripts, downloads::CentralDownloadManager &downloads,
-                             DefaultStartupSteps::FrameHook *frameHook, DefaultStartupSteps::FrameHook *firstFrameHook)
+                             const StartupParts &parts, DefaultStartupSteps::FrameHook *frameHook,
+                             DefaultStartupSteps::FrameHook *firstFrameHook)
         : m_scripts(&scripts)
         , m_downloads(downloads)
+        , m_parts(parts)
         , m_frameHook(frameHook)
         , m_firstFrameHook(firstFrameHook)
     {
@@ -241,7 +225,7 @@ public:
 
     QObject *createQuickDownloader() override
     {
-        return quickDownloaderStartup().create ? quickDownloaderStartup().create() : nullptr;
+        return m_parts.quickDownloader.create ? m_parts.quickDownloader.create() : nullptr;
     }
     QObject *createHomeBackground() override
     {
@@ -261,8 +245,8 @@ public:
     QCoro::Task<> initQuickDownloader(QObject *service) override
     {
         // Without a quick downloader (a build that leaves it out) there is nothing to start.
-        if (quickDownloaderStartup().initialize && service)
-            quickDownloaderStartup().initialize(service);
+        if (m_parts.quickDownloader.initialize && service)
+            m_parts.quickDownloader.initialize(service);
         return []() -> QCoro::Task<> { co_return; }();
     }
     QCoro::Task<> initBackgroundDownloads() override
@@ -276,8 +260,8 @@ public:
     {
         desktop::ShareIntentCoordinator::Services services;
         // The quick downloader takes the shared links in; without one they are not taken.
-        if (quickDownloaderStartup().shareIntake && quickDownloader)
-            services.quick = quickDownloaderStartup().shareIntake(quickDownloader);
+        if (m_parts.quickDownloader.shareIntake && quickDownloader)
+            services.quick = m_parts.quickDownloader.shareIntake(quickDownloader);
         else
             qCInfo(lcShell) << "no quick downloader: shared links are not taken in";
         services.installer = extensionInstaller(m_scripts);
@@ -360,7 +344,7 @@ public:
     QObject *createBackend() override { return new accounts::BackendService; } // the bootstrap owns it
     QCoro::Task<> initAccounts() override
     {
-        if (accounts::BrowserAccountService *account = accountsStartup().account)
+        if (accounts::BrowserAccountService *account = m_parts.accounts.account)
             return account->initialize();
         return []() -> QCoro::Task<> { co_return; }();
     }
@@ -408,54 +392,47 @@ public:
 private:
     const ScriptStore m_scripts;
     downloads::CentralDownloadManager &m_downloads;
+    const StartupParts &m_parts;
     DefaultStartupSteps::FrameHook *m_frameHook;
     DefaultStartupSteps::FrameHook *m_firstFrameHook;
 };
 
 } // namespace
 
-void setAssistantStartup(AssistantStartup startup) { assistantStartup() = std::move(startup); }
+void useAssistant(const AssistantStartup &startup) { ShellSlots::instance().setFloatingAssistant(startup.floatingLauncher); }
 
-void setQuickDownloaderStartup(QuickDownloaderStartup startup) { quickDownloaderStartup() = std::move(startup); }
-
-void useAssistant(AssistantStartup startup)
-{
-    ShellSlots::instance().setFloatingAssistant(startup.floatingLauncher);
-    setAssistantStartup(std::move(startup));
-}
-
-void useAccounts(const accounts::Installed &installed)
+AccountsStartup useAccounts(const accounts::Installed &installed)
 {
     ShellSlots::instance().setDialogHost(installed.dialogHost);
-    setAccountsStartup({.account = installed.account.get(), .siteStore = installed.siteStore.get()});
+    return {.account = installed.account.get(), .siteStore = installed.siteStore.get()};
 }
 
-void setAccountsStartup(AccountsStartup startup) { accountsStartup() = startup; }
-
-void useQuickDownloader(QuickDownloaderStartup startup)
+void useQuickDownloader(const QuickDownloaderStartup &startup)
 {
     ShellSlots::instance().setFloatingQuickDownloader(startup.floatingOverlay);
-    setQuickDownloaderStartup(std::move(startup));
 }
 
 std::unique_ptr<BootstrapServices> makeDefaultBootstrapServices(filtering::UserScriptService &scripts,
                                                                 downloads::CentralDownloadManager &downloads,
+                                                                const StartupParts &parts,
                                                                 DefaultStartupSteps::FrameHook *frameHook,
                                                                 DefaultStartupSteps::FrameHook *firstFrameHook)
 {
-    return std::make_unique<DefaultBootstrapServices>(scripts, downloads, frameHook, firstFrameHook);
+    return std::make_unique<DefaultBootstrapServices>(scripts, downloads, parts, frameHook, firstFrameHook);
 }
 
 DefaultStartupSteps::DefaultStartupSteps(extensions::ExtensionThemeService &extensionThemes, audio::AudioArtworkService &catalogue,
                                          audio::AudioUrlService &links, filtering::UserScriptService &scripts,
-                                         library::PlayHistoryService &history, downloads::CentralDownloadManager &downloads)
+                                         library::PlayHistoryService &history, downloads::CentralDownloadManager &downloads,
+                                         const StartupParts &parts)
     : m_extensionThemes(extensionThemes)
     , m_catalogue(catalogue)
     , m_links(links)
     , m_scripts(scripts)
     , m_history(history)
+    , m_parts(parts)
 {
-    setBootstrapServices(makeDefaultBootstrapServices(m_scripts, downloads, frameHook(), firstFrameHook()));
+    setBootstrapServices(makeDefaultBootstrapServices(m_scripts, downloads, m_parts, frameHook(), firstFrameHook()));
 }
 
 DefaultStartupSteps::~DefaultStartupSteps() = default;
@@ -521,7 +498,7 @@ QCoro::Task<> DefaultStartupSteps::bootstrapRecommendations() { co_return; }
 void DefaultStartupSteps::installIntentDispatcher()
 {
     platform::AppNavigator::instance(); // the navigator the dispatcher is bound to exists from here on
-    assistant::installIntentDispatcher(assistantStartup());
+    assistant::installIntentDispatcher(m_parts.assistant);
 }
 
 bool DefaultStartupSteps::cloudAppInitialized()
@@ -532,7 +509,7 @@ bool DefaultStartupSteps::cloudAppInitialized()
 
 QCoro::Task<> DefaultStartupSteps::initCloudApp()
 {
-    accounts::BrowserSyncService::setPeers(cloudSyncPeers(m_scripts));
+    accounts::BrowserSyncService::setPeers(cloudSyncPeers(m_scripts, m_parts.accounts));
     // The stored session: the account service's first state event is the user signed in last time.
     if (platform::CloudAuth *auth = platform::CloudAuth::instance())
         co_await auth->initialize();

@@ -35,6 +35,26 @@ class PlayHistoryService;
 
 namespace corvane::app {
 
+// The holders the assistant offers to the screens and the hooks its intent dispatcher is installed over.
+using AssistantStartup = assistant::StartupHooks;
+// The quick downloader service: the bootstrap state makes it, starts it and hands it to the share
+// intake (a build without it hands an empty one and starts without it).
+using QuickDownloaderStartup = quickdl::ServiceStartup;
+// What the start-up sequence starts of the accounts: the account service (initAccounts) and the
+// site store cloud sync copies (initCloudApp); without them, or once the accounts part is gone,
+// it starts neither.
+struct AccountsStartup {
+    QPointer<accounts::BrowserAccountService> account{};
+    QPointer<accounts::SiteStoreService> siteStore{};
+};
+// What the assistant's, the quick downloader's and the accounts' install functions answered, which
+// the start-up steps and their bootstrap services are handed by reference (the composition keeps it
+// for the window's life).
+struct StartupParts {
+    AssistantStartup assistant{};
+    QuickDownloaderStartup quickDownloader{};
+    AccountsStartup accounts{};
+};
 // The production start-up steps and bootstrap services; each step calls the subsystem that does it.
 class DefaultStartupSteps : public shell::WindowStartupSteps {
 public:
@@ -43,10 +63,12 @@ public:
     // and the engine); links: the link service the audio engine resolves through; scripts: the
     // user-script store that cloud sync copies and shared files install into; history: the play
     // history that loads and then follows the audio engine (bootstrapPlayHistory); downloads: the
-    // download queue whose kept tasks the start-up restores.
+    // download queue whose kept tasks the start-up restores; parts: the assistant, quick downloader
+    // and accounts it starts (outliving this too).
     DefaultStartupSteps(extensions::ExtensionThemeService &extensionThemes, audio::AudioArtworkService &catalogue,
                         audio::AudioUrlService &links, filtering::UserScriptService &scripts,
-                        library::PlayHistoryService &history, downloads::CentralDownloadManager &downloads);
+                        library::PlayHistoryService &history, downloads::CentralDownloadManager &downloads,
+                        const StartupParts &parts);
     ~DefaultStartupSteps() override;
 
     void ensureUiBinding() override;
@@ -81,34 +103,20 @@ private:
     audio::AudioUrlService &m_links;
     filtering::UserScriptService &m_scripts;
     library::PlayHistoryService &m_history;
+    const StartupParts &m_parts;
 };
 
-// The holders the assistant offers to the screens (none until set).
-using AssistantStartup = assistant::StartupHooks;
-void setAssistantStartup(AssistantStartup startup);
-// The quick downloader service: the bootstrap state makes it, starts it and hands it to the share
-// intake (none until set: a build without it starts without it).
-using QuickDownloaderStartup = quickdl::ServiceStartup;
-void setQuickDownloaderStartup(QuickDownloaderStartup startup);
-// What the assistant's and the quick downloader's install functions answer, handed to start-up,
-// with their floating overlays put into the shell's slots.
-void useAssistant(AssistantStartup startup);
-void useQuickDownloader(QuickDownloaderStartup startup);
-// What the start-up sequence starts of the accounts: the account service (initAccounts) and the
-// site store cloud sync copies (initCloudApp); without them, or once the accounts part is gone,
-// it starts neither.
-struct AccountsStartup {
-    QPointer<accounts::BrowserAccountService> account{};
-    QPointer<accounts::SiteStoreService> siteStore{};
-};
-void setAccountsStartup(AccountsStartup startup);
-// The accounts' gate dialogs, put into the shell's dialog host, and their start-up.
-void useAccounts(const accounts::Installed &accounts);
+// The assistant's and the quick downloader's floating overlays put into the shell's slots.
+void useAssistant(const AssistantStartup &startup);
+void useQuickDownloader(const QuickDownloaderStartup &startup);
+// The accounts' gate dialogs put into the shell's dialog host; answers what start-up starts of them.
+AccountsStartup useAccounts(const accounts::Installed &accounts);
 
-// The bootstrap services of this build, over the user-script store, the download queue and the
-// steps' frame hooks.
+// The bootstrap services of this build, over the user-script store, the download queue, the parts
+// start-up starts (all three outlive the services) and the steps' frame hooks.
 std::unique_ptr<shell::BootstrapServices> makeDefaultBootstrapServices(filtering::UserScriptService &scripts,
                                                                        downloads::CentralDownloadManager &downloads,
+                                                                       const StartupParts &parts,
                                                                        DefaultStartupSteps::FrameHook *frameHook,
                                                                        DefaultStartupSteps::FrameHook *firstFrameHook = nullptr);
 

@@ -7,7 +7,6 @@
 #include "downloads/logging.h"
 #include "downloads/segmentplanner.h"
 #include "downloads/services.h"
-#include "downloads/storagefilesaver.h"
 #include "downloads/transferutil.h"
 #include "storage/filenaming.h"
 #include "storage/storageservice.h"
@@ -17,7 +16,6 @@
 #include "platform/logging.h"
 #include "platform/paths.h"
 #include "platform/prefsstore.h"
-#include "settings/browserprefs.h"
 
 #include <QScopeGuard>
 #include <QDir>
@@ -135,24 +133,14 @@ CentralDownloadManager::CentralDownloadManager(Services services, QObject *paren
     , m_services(std::move(services))
     , m_lastNotifyMs(std::numeric_limits<qint64>::min() / 2)
 {
-    if (!m_services.saver) {
-        static StorageFileSaver storageSaver(storage::StorageService::instance());
-        m_services.saver = &storageSaver;
-    }
     if (!m_services.notices) {
         m_ownNotices = std::make_unique<BackgroundDownloadService>();
         m_services.notices = m_ownNotices.get();
     }
-    if (!m_services.http)
-        m_services.http = &platform::HttpClient::instance();
-    if (!m_services.downloadOnWifiOnly)
-        m_services.downloadOnWifiOnly = [] { return settings::BrowserPrefs::instance().downloadOnWifiOnly(); };
-    if (!m_services.autoOpenDownloads)
-        m_services.autoOpenDownloads = [] { return settings::BrowserPrefs::instance().autoOpenDownloads(); };
     if (m_services.connectivity)
         connect(m_services.connectivity, &IConnectivity::changed, this,
                 &CentralDownloadManager::handleConnectivityChanged);
-    storage::StorageService &storage = m_services.storage ? *m_services.storage : storage::StorageService::instance();
+    storage::StorageService &storage = *m_services.storage;
     connect(&storage, &storage::StorageService::fileRemoved, this, &CentralDownloadManager::forgetSavedFile);
     connect(&storage, &storage::StorageService::fileRenamed, this,
             [this](const QString &oldPath, const QString &) { forgetSavedFile(oldPath); });
@@ -1222,7 +1210,7 @@ HttpRequest singleRequest(const DownloadTask &t, const QUrl &url, const QString 
 QCoro::Task<bool> CentralDownloadManager::openRun(EntryPtr entry, quint64 generation)
 {
     const DownloadTask &t = entry->task;
-    if (m_services.saver && !m_services.saver->isReady())
+    if (!m_services.saver->isReady())
         co_await m_services.saver->initialize();
     if (isStale(entry, generation) || t.status == DownloadStatus::Cancelled || t.status == DownloadStatus::Paused)
         co_return false;
@@ -1443,9 +1431,7 @@ QCoro::Task<void> CentralDownloadManager::saveAndComplete(EntryPtr entry, quint6
     t.progress = 99;
     t.speed = 0;
     notify();
-    std::optional<QString> saved;
-    if (m_services.saver)
-        saved = co_await m_services.saver->saveFile(source, t.fileName, t.mediaType == QLatin1String("audio"));
+    std::optional<QString> saved = co_await m_services.saver->saveFile(source, t.fileName, t.mediaType == QLatin1String("audio"));
     if (isStale(entry, generation)) {
         // A newer run owns the temporary file now; only our copy is ours to take back.
         if (saved && !saved->isEmpty())

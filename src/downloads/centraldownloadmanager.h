@@ -5,6 +5,7 @@
 #include "platform/canceltoken.h"
 #include "platform/clock.h"
 #include "platform/httpclient.h"
+#include "platform/required.h"
 #include "platform/result.h"
 
 #include <QHash>
@@ -50,24 +51,25 @@ class CentralDownloadManager : public QObject {
     Q_OBJECT
 public:
     struct Services {
-        IFileSaver *saver = nullptr;                  // null: the storage service
-        platform::HttpClient *http = nullptr;         // null: HttpClient::instance()
+        // Copies each finished download where it belongs (the program's: the storage service).
+        platform::Given<IFileSaver> saver;
+        platform::Given<platform::HttpClient> http;
         BackgroundDownloadService *notices = nullptr; // null: notices of the queue's own
         IFailureReporter *reporter = nullptr;         // null: failures are only logged
         IConnectivity *connectivity = nullptr;        // null: never waits for Wi-Fi
-        // Read when needed, never written (null: the browser preferences downloadOnWifiOnly and
-        // autoOpenDownloads).
-        std::function<bool()> downloadOnWifiOnly;
-        std::function<bool()> autoOpenDownloads;
+        // Read when needed, never written (the program's: the browser preferences
+        // downloadOnWifiOnly and autoOpenDownloads).
+        platform::Required<bool()> downloadOnWifiOnly;
+        platform::Required<bool()> autoOpenDownloads;
         // Opens a saved file with the system's default application.
-        std::function<bool(const QString &path)> openFile;
+        std::function<bool(const QString &path)> openFile{};
         // Where the task records are kept (null: memory only).
         platform::PrefsStore *records = nullptr;
         // Whose delete road finished tasks follow: a saved file deleted, renamed or locked away
-        // takes its complete task with it (null: StorageService::instance()).
-        storage::StorageService *storage = nullptr;
+        // takes its complete task with it.
+        platform::Given<storage::StorageService> storage;
         // Folder of the temporary files (empty: Paths::instance().tempRoot()).
-        QString tempDir;
+        QString tempDir{};
         // Diagnostics (the transfer bench): take one path whatever the server offers. SixParts
         // still needs ranges and a length, but not the 2 MiB minimum.
         enum class PathChoice { Automatic,

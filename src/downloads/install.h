@@ -2,14 +2,19 @@
 
 #include "downloads/centraldownloadmanager.h"
 #include "downloads/services.h"
+#include "downloads/storagefilesaver.h"
 
 #include <memory>
 
 namespace corvane::platform {
+class HttpClient;
 class Launcher;
 class Paths;
 class PrefsStore;
 } // namespace corvane::platform
+namespace corvane::settings {
+class BrowserPrefs;
+}
 namespace corvane::storage {
 class StorageService;
 }
@@ -18,11 +23,14 @@ namespace corvane::downloads {
 
 // The program's download queue, made once by the composition root and handed to its users.
 struct Installed {
-    explicit Installed(NetworkInformationConnectivity::MediumSource medium)
+    Installed(NetworkInformationConnectivity::MediumSource medium, storage::StorageService &storage)
         : connectivity(std::move(medium))
+        , saver(storage)
     {
     }
     NetworkInformationConnectivity connectivity;
+    // Copies each finished download into storage; goes after the queue.
+    StorageFileSaver saver;
     std::unique_ptr<CentralDownloadManager> queue;
 };
 
@@ -38,9 +46,12 @@ enum class ProgramRole { Primary,
 // is swept of everything a crash or an early quit left there but the partial files of the tasks
 // the records keep for running again; a detached window sweeps nothing, since what lies there may
 // be held by the running program. Failed downloads go to reporter (none: they are only logged);
-// the downloads show notices (none: the queue's own).
+// the downloads show notices (none: the queue's own). The queue's requests go through http, and it
+// reads "download on Wi-Fi only" and "open finished downloads" from browserPrefs when it needs them;
+// all of these outlive the queue.
 std::unique_ptr<Installed> install(platform::PrefsStore &records, platform::Launcher &launcher,
                                    storage::StorageService &storage, const platform::Paths &paths,
+                                   const settings::BrowserPrefs &browserPrefs, platform::HttpClient &http,
                                    ProgramRole role, NetworkInformationConnectivity::MediumSource medium,
                                    IFailureReporter *reporter = nullptr, BackgroundDownloadService *notices = nullptr);
 

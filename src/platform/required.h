@@ -33,4 +33,30 @@ private:
     std::function<R(Args...)> m_call;
 };
 
+// A service that a table must be given: it has no default, so a table that leaves it out does not
+// compile, and no null may stand for "the process's own". A null pointer handed to it ends the
+// program at once.
+template <class T>
+class Given {
+public:
+    Given(T &object)
+        : m_object(&object)
+    {
+    }
+    Given(T *object)
+        : m_object(object)
+    {
+        if (!m_object)
+            qFatal("a service a table needs was handed as null");
+    }
+    Given(std::nullptr_t) = delete;
+
+    T *operator->() const { return m_object; }
+    T &operator*() const { return *m_object; }
+    T *get() const { return m_object; }
+
+private:
+    T *m_object;
+};
+
 } // namespace corvane::platform

@@ -9,6 +9,7 @@
 #include "library/playhistoryservice.h"
 #include "filtering/userscriptservice.h"
 #include "audio/audioartworkservice.h"
+#include "support/queueservices.h"
 
 #include <QTest>
 
@@ -27,7 +28,6 @@ private slots:
         f.initialize();
         const QString uid = f.signInWithGoogle(QStringLiteral("g-st"));
         f.start(); // a new process: the session is only in the secure store
-        app::setAccountsStartup({.account = f.service.get(), .siteStore = f.siteStore.get()});
 
         extensions::ExtensionThemeService extensionThemes;
 
@@ -35,8 +35,9 @@ private slots:
         audio::AudioUrlService links;
         library::PlayHistoryService history(platform::PrefsStore::instance(), [] {});
         filtering::UserScriptService scripts;
-        downloads::CentralDownloadManager downloadQueue{downloads::CentralDownloadManager::Services{}};
-        app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue};
+        downloads::CentralDownloadManager downloadQueue{corvane::testsupport::queueServices()};
+        const app::StartupParts startParts{.accounts = {.account = f.service.get(), .siteStore = f.siteStore.get()}};
+        app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue, startParts};
         QVERIFY(!steps.cloudAppInitialized());
         QCoro::waitFor(steps.initCloudApp());
         QVERIFY(steps.cloudAppInitialized());
@@ -48,7 +49,6 @@ private slots:
         QTRY_COMPARE(f.service->currentUid(), uid);
         QTRY_COMPARE(f.service->type(), accounts::BrowserAccountService::Type::Google);
         f.waitForFirstSync(3);
-        app::setAccountsStartup({});
     }
 };
 

@@ -21,6 +21,7 @@
 #include "storage/install.h"
 #include "support/awaittask.h"
 #include "support/mediafixtures.h"
+#include "support/queueservices.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -112,7 +113,7 @@ void DataWipeTest::saveAfterTheWipeKeepsNothingOld()
     platform::FakeSecureStore secrets;
     platform::FakeLauncher launcher;
     browser::BrowsingLibrary browsing(prefs);
-    downloads::CentralDownloadManager::Services queueServices;
+    downloads::CentralDownloadManager::Services queueServices = corvane::testsupport::queueServices();
     queueServices.records = &prefs;
     downloads::CentralDownloadManager queue(queueServices);
     filtering::UserScriptService scripts;

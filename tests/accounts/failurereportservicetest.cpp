@@ -10,6 +10,7 @@
 #include "support/awaittask.h"
 #include "support/scriptedhttpserver.h"
 #include "support/testsupport.h"
+#include "support/queueservices.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -140,7 +141,7 @@ void FailureReportServiceTest::failedDownloadReachesTheBackend()
     downloads::BackgroundDownloadService notices{&notifier};
     const QString root = testsupport::makeScratchDir(u"reports"_s);
     downloads::testing::FakeSaver saver{root + u"/saved"_s};
-    downloads::CentralDownloadManager::Services services;
+    downloads::CentralDownloadManager::Services services = corvane::testsupport::queueServices();
     services.saver = &saver;
     services.http = &b.http;
     services.notices = &notices;

@@ -13,6 +13,7 @@
 #include "app/startupsteps.h"
 #include "filtering/userscriptservice.h"
 #include "shell/shellslots.h"
+#include "support/queueservices.h"
 
 #include <QSignalSpy>
 
@@ -38,7 +39,7 @@ private slots:
         platform::FakeSecureStore secrets;
         platform::FakeLauncher launcher;
         browser::BrowsingLibrary library(prefs);
-        downloads::CentralDownloadManager queue{downloads::CentralDownloadManager::Services{}};
+        downloads::CentralDownloadManager queue{corvane::testsupport::queueServices()};
         auto installed = accounts::install({.http = &http, .secrets = &secrets, .prefs = &prefs, .library = &library, .launcher = &launcher, .downloads = queue});
         QCOMPARE(&accounts::signedInAccount(*installed).account, installed->account.get());
         QCOMPARE(platform::CloudAuth::instance(), installed->auth.get());
@@ -79,10 +80,12 @@ private slots:
         platform::HttpClient http;
         platform::FakeSecureStore secrets;
         platform::FakeLauncher launcher;
-        downloads::CentralDownloadManager queue{downloads::CentralDownloadManager::Services{}};
+        downloads::CentralDownloadManager queue{corvane::testsupport::queueServices()};
         auto installed = accounts::install({.http = &http, .secrets = &secrets, .prefs = &prefs, .launcher = &launcher, .downloads = queue});
         accounts::installPersonalData(*installed);
-        app::useAccounts(*installed);
+        const app::AccountsStartup started = app::useAccounts(*installed);
+        QCOMPARE(started.account.data(), installed->account.get());
+        QCOMPARE(started.siteStore.data(), installed->siteStore.get());
         QVERIFY(!shell::ShellSlots::instance().dialogHost().isEmpty());
         const settings::SettingsNeighbours &n = settings::SettingsNeighbours::current();
         QVERIFY(!n.sensitiveCheck && !n.dataTransfer && !n.screens);
@@ -110,8 +113,9 @@ private slots:
     void backendHolder()
     {
         corvane::filtering::UserScriptService scripts;
-        downloads::CentralDownloadManager downloadQueue{downloads::CentralDownloadManager::Services{}};
-        const auto services = app::makeDefaultBootstrapServices(scripts, downloadQueue, nullptr);
+        downloads::CentralDownloadManager downloadQueue{corvane::testsupport::queueServices()};
+        const app::StartupParts startParts{};
+        const auto services = app::makeDefaultBootstrapServices(scripts, downloadQueue, startParts, nullptr);
         std::unique_ptr<QObject> backend(services->createBackend());
         QVERIFY(qobject_cast<accounts::BackendService *>(backend.get()));
     }

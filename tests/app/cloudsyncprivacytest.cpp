@@ -14,6 +14,7 @@
 #include "support/awaittask.h"
 #include "support/loopbackcloud.h"
 #include "support/videoplaylistsofatest.h"
+#include "support/queueservices.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -104,7 +105,6 @@ void CloudSyncPrivacyTest::anonymousAccountMakesNoRequest()
     prefs.setString(u"history"_s, compact({QJsonObject{{u"url"_s, u"https://visit.test/"_s},
                                                        {u"timestamp"_s, u"2024-06-10T14:03:22.000"_s}}}));
     accounts::SiteStoreService siteStore(&prefs);
-    app::setAccountsStartup({.siteStore = &siteStore});
     awaitTask(siteStore.addCategory(u"News"_s));
     testsupport::VideoPlaylistsOfATest playlists;
     *playlists.playlists = QJsonArray{QJsonObject{{u"id"_s, u"p1"_s}, {u"name"_s, u"Cats"_s}}};
@@ -115,8 +115,9 @@ void CloudSyncPrivacyTest::anonymousAccountMakesNoRequest()
     audio::AudioUrlService links;
     library::PlayHistoryService history(platform::PrefsStore::instance(), [] {});
     filtering::UserScriptService scripts;
-    downloads::CentralDownloadManager downloadQueue{downloads::CentralDownloadManager::Services{}};
-    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue};
+    downloads::CentralDownloadManager downloadQueue{corvane::testsupport::queueServices()};
+    const app::StartupParts startParts{.accounts = {.siteStore = &siteStore}};
+    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue, startParts};
     awaitTask(steps.initCloudApp());
 
     const QString anonymous = cloud.signInAnonymously();
@@ -137,7 +138,6 @@ void CloudSyncPrivacyTest::anonymousAccountMakesNoRequest()
     QTRY_VERIFY(documentRequests() > 0);
 
     accounts::BrowserSyncService::setPeers({});
-    app::setAccountsStartup({});
     platform::PrefsStore::setInstance(nullptr);
 }
 

@@ -39,6 +39,7 @@
 #include "support/quietsettingsviews.h"
 #include "support/quietviews.h"
 #include "support/programsiteicons.h"
+#include "support/queueservices.h"
 
 
 #include <QDir>
@@ -115,7 +116,7 @@ void InstalledBrowser::setUp()
     }
     m_storage = std::make_unique<storage::StorageService>(*m_paths, *m_prefs);
     m_vault = std::make_unique<storage::PrivateVaultStore>(*m_paths, *m_prefs, m_secrets, platform::PinGate::instance(), *m_storage);
-    downloads::CentralDownloadManager::Services queue;
+    downloads::CentralDownloadManager::Services queue = corvane::testsupport::queueServices();
     m_saver = std::make_unique<downloads::StorageFileSaver>(*m_storage);
     queue.saver = m_saver.get();
     queue.records = m_prefs.get();

@@ -54,6 +54,7 @@ private:
     }
 
 
+    const app::StartupParts m_startParts{};
     std::unique_ptr<shell::BootstrapServices> m_services;
     std::unique_ptr<desktop::ShareIntentCoordinator> m_coordinator;
     std::vector<QCoro::Task<>> m_runs;
@@ -62,7 +63,7 @@ private:
 void SharedExtensionsTest::initTestCase()
 {
     setUp();
-    m_services = app::makeDefaultBootstrapServices(m_scripts, *m_queue, nullptr);
+    m_services = app::makeDefaultBootstrapServices(m_scripts, *m_queue, m_startParts, nullptr);
     m_coordinator.reset(qobject_cast<desktop::ShareIntentCoordinator *>(m_services->createShareCoordinator(nullptr, {})));
     QVERIFY(m_coordinator);
 }

@@ -50,6 +50,7 @@
 #include "support/videoplaylistsofatest.h"
 #include "support/homescreens.h"
 #include "support/quietviews.h"
+#include "support/queueservices.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -106,8 +107,9 @@ void StartupWiringTest::assistantStepsReachTheAssistant()
     audio::AudioUrlService links;
     library::PlayHistoryService history(platform::PrefsStore::instance(), [] {});
     filtering::UserScriptService scripts;
-    downloads::CentralDownloadManager downloadQueue{downloads::CentralDownloadManager::Services{}};
-    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue};
+    downloads::CentralDownloadManager downloadQueue{corvane::testsupport::queueServices()};
+    const app::StartupParts startParts{};
+    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue, startParts};
     steps.applyAssistantPrefs(prefs);
     steps.applyVoicePrefs(prefs);
     steps.installIntentDispatcher();
@@ -131,7 +133,7 @@ void StartupWiringTest::startupRestoresTheQueueItIsGiven()
                       QString::fromUtf8(QJsonDocument(QJsonArray{record}).toJson(QJsonDocument::Compact)));
     // The program's download notices, handed to the queue the start-up is given.
     downloads::BackgroundDownloadService notices;
-    downloads::CentralDownloadManager::Services kept;
+    downloads::CentralDownloadManager::Services kept = corvane::testsupport::queueServices();
     kept.records = &records;
     kept.notices = &notices;
     downloads::CentralDownloadManager queue{kept};
@@ -143,7 +145,8 @@ void StartupWiringTest::startupRestoresTheQueueItIsGiven()
     audio::AudioUrlService links;
     library::PlayHistoryService history(records, [] {});
     filtering::UserScriptService scripts;
-    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, queue};
+    const app::StartupParts startParts{};
+    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, queue, startParts};
     awaitTask(steps.bootstrapServices().initBackgroundDownloads());
 
     QCOMPARE(restored.size(), 1);
@@ -175,8 +178,9 @@ void StartupWiringTest::appLockFollowsTheStoredSwitch()
     audio::AudioUrlService links;
     library::PlayHistoryService history(platform::PrefsStore::instance(), [] {});
     filtering::UserScriptService scripts;
-    downloads::CentralDownloadManager downloadQueue{downloads::CentralDownloadManager::Services{}};
-    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue};
+    downloads::CentralDownloadManager downloadQueue{corvane::testsupport::queueServices()};
+    const app::StartupParts startParts{};
+    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue, startParts};
     awaitTask(steps.initBrowserPrefs());
     QCOMPARE(setting.enabled(), browser.appLockEnabled());
     browser.setAppLockEnabled(true);
@@ -192,7 +196,7 @@ void StartupWiringTest::homeSearchKnowsAPrivateTab()
 {
     platform::PrefsStore prefs;
     browser::BrowsingLibrary library(prefs);
-    downloads::CentralDownloadManager queue{downloads::CentralDownloadManager::Services{}};
+    downloads::CentralDownloadManager queue{corvane::testsupport::queueServices()};
     const navigation::MainNavNeighbours n = app::mainNavNeighbours(library, corvane::testsupport::quietHomeScreens(), queue);
     QVERIFY(n.privateTabActive.function());
     chrome::ChromeFlags::instance().setPrivateTabActive(true);
@@ -240,8 +244,9 @@ void StartupWiringTest::cloudSyncRunsTheMediaSync()
     audio::AudioUrlService links;
     library::PlayHistoryService history(platform::PrefsStore::instance(), [] {});
     filtering::UserScriptService scripts;
-    downloads::CentralDownloadManager downloadQueue{downloads::CentralDownloadManager::Services{}};
-    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue};
+    downloads::CentralDownloadManager downloadQueue{corvane::testsupport::queueServices()};
+    const app::StartupParts startParts{};
+    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue, startParts};
     awaitTask(steps.initCloudApp());
     // The account service's full sync pulls the user's documents into the library and the playlists.
     QVERIFY(awaitTask(accounts::BrowserSyncService::peers().mediaPullAll()));
@@ -264,19 +269,18 @@ void StartupWiringTest::siteStoreSyncAfterTheAccountsPartIsGoneDoesNothing()
     platform::PrefsStore prefs;
     platform::PrefsStore::setInstance(&prefs);
     const auto restore = qScopeGuard([] {
-        app::setAccountsStartup({});
         accounts::BrowserSyncService::setPeers({});
         platform::PrefsStore::setInstance(nullptr);
     });
     auto store = std::make_unique<accounts::SiteStoreService>(&prefs);
-    app::setAccountsStartup({.siteStore = store.get()});
     extensions::ExtensionThemeService extensionThemes;
     audio::AudioArtworkService catalogue;
     audio::AudioUrlService links;
     library::PlayHistoryService history(platform::PrefsStore::instance(), [] {});
     filtering::UserScriptService scripts;
-    downloads::CentralDownloadManager downloadQueue{downloads::CentralDownloadManager::Services{}};
-    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue};
+    downloads::CentralDownloadManager downloadQueue{corvane::testsupport::queueServices()};
+    app::StartupParts startParts{.accounts = {.siteStore = store.get()}};
+    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue, startParts};
     awaitTask(steps.initCloudApp());
     const QString uid = cloud.signInWithProvider();
     QVERIFY(!uid.isEmpty());
@@ -299,7 +303,7 @@ void StartupWiringTest::siteStoreSyncAfterTheAccountsPartIsGoneDoesNothing()
     QVERIFY(!accounts::BrowserSyncService::peers().siteStore);
     QVERIFY(awaitTask(accounts::BrowserSyncService::pushSiteStore()));
     auto next = std::make_unique<accounts::SiteStoreService>(&prefs);
-    app::setAccountsStartup({.siteStore = next.get()});
+    startParts.accounts.siteStore = next.get();
     next.reset();
     awaitTask(steps.initCloudApp());
     QVERIFY(!accounts::BrowserSyncService::peers().siteStore);
@@ -394,8 +398,9 @@ void StartupWiringTest::favouriteRemovedOfflineStaysRemovedAfterARestartAndThePu
         audio::AudioUrlService links;
         library::PlayHistoryService history(platform::PrefsStore::instance(), [] {});
         filtering::UserScriptService scripts;
-        downloads::CentralDownloadManager downloadQueue{downloads::CentralDownloadManager::Services{}};
-        app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue};
+        downloads::CentralDownloadManager downloadQueue{corvane::testsupport::queueServices()};
+        const app::StartupParts startParts{};
+        app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue, startParts};
         awaitTask(steps.initCloudApp());
         QVERIFY(awaitTask(accounts::BrowserSyncService::peers().mediaPullAll()));
         QCOMPARE(favourites(*installed), (QStringList{u"gone"_s, u"kept"_s}));
@@ -420,8 +425,9 @@ void StartupWiringTest::favouriteRemovedOfflineStaysRemovedAfterARestartAndThePu
     audio::AudioUrlService links;
     library::PlayHistoryService history(platform::PrefsStore::instance(), [] {});
     filtering::UserScriptService scripts;
-    downloads::CentralDownloadManager downloadQueue{downloads::CentralDownloadManager::Services{}};
-    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue};
+    downloads::CentralDownloadManager downloadQueue{corvane::testsupport::queueServices()};
+    const app::StartupParts startParts{};
+    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue, startParts};
     awaitTask(steps.initCloudApp());
     QVERIFY(awaitTask(accounts::BrowserSyncService::peers().mediaPullAll()));
     QCOMPARE(favourites(*installed), QStringList{u"kept"_s});
@@ -490,8 +496,9 @@ void StartupWiringTest::switchLeavesTheNextAccountsCloudWithoutThePreviousOnesUn
     audio::AudioArtworkService catalogue;
     audio::AudioUrlService links;
     library::PlayHistoryService history(platform::PrefsStore::instance(), [] {});
-    downloads::CentralDownloadManager downloadQueue{downloads::CentralDownloadManager::Services{}};
-    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, *scripts.store, history, downloadQueue};
+    downloads::CentralDownloadManager downloadQueue{corvane::testsupport::queueServices()};
+    const app::StartupParts startParts{};
+    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, *scripts.store, history, downloadQueue, startParts};
     awaitTask(steps.initCloudApp());
     const auto restorePeers = qScopeGuard([] { accounts::BrowserSyncService::setPeers({}); });
     const QString alice = cloud.signInWithProvider(u"alice"_s);

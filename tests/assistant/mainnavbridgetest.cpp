@@ -20,6 +20,7 @@
 #include "support/awaittask.h"
 #include "support/mainnavneighbours.h"
 #include "support/testsupport.h"
+#include "support/queueservices.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -115,14 +116,15 @@ void MainNavBridgeTest::screensGoOntoTheRootNavigator()
     const downloadsui::StorageCleaner cleaner({.clearHttpCache = [&] { cleared << u"cache"_s; },
                                                .deleteAllCookies = [&] { cleared << u"cookies"_s; },
                                                .clearHistory = [&] { cleared << u"history"_s; }});
-    app::useAssistant(assistant::install(cleaner));
+    const app::StartupParts startParts{.assistant = assistant::install(cleaner)};
+    app::useAssistant(startParts.assistant);
     extensions::ExtensionThemeService extensionThemes;
     audio::AudioArtworkService catalogue;
     audio::AudioUrlService links;
     library::PlayHistoryService history(platform::PrefsStore::instance(), [] {});
     filtering::UserScriptService scripts;
-    downloads::CentralDownloadManager downloadQueue{downloads::CentralDownloadManager::Services{}};
-    app::DefaultStartupSteps(extensionThemes, catalogue, links, scripts, history, downloadQueue).installIntentDispatcher();
+    downloads::CentralDownloadManager downloadQueue{corvane::testsupport::queueServices()};
+    app::DefaultStartupSteps(extensionThemes, catalogue, links, scripts, history, downloadQueue, startParts).installIntentDispatcher();
     assistant::OsselIntentDispatcher *dispatcher = assistant::OsselAssistantService::instance().dispatcher();
     QVERIFY(dispatcher);
 

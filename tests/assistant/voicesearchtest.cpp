@@ -14,6 +14,7 @@
 #include "platform/prefsstore.h"
 #include "settings/browserprefs.h"
 #include "support/homescreens.h"
+#include "support/queueservices.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -49,7 +50,7 @@ void VoiceSearchTest::initTestCase()
     static const downloadsui::StorageCleaner nothingToClear({});
     assistant::install(nothingToClear);
     static browser::BrowsingLibrary library(prefs);
-    static downloads::CentralDownloadManager queue{downloads::CentralDownloadManager::Services{}};
+    static downloads::CentralDownloadManager queue{corvane::testsupport::queueServices()};
     navigation::MainNavNeighbours::install(app::mainNavNeighbours(library, corvane::testsupport::quietHomeScreens(), queue));
 }
 

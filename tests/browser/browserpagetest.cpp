@@ -14,6 +14,7 @@
 #include "webview/quickwebviewcontroller.h"
 #include "webview/webprofiles.h"
 #include "webview/webviewhost.h"
+#include "support/queueservices.h"
 
 #include <QJsonObject>
 #include <QQmlComponent>
@@ -186,7 +187,7 @@ void BrowserPageTest::mediaLayerFollowsTheCoordinator()
     QVERIFY(layer);
     QVERIFY(!visualChild(m_page, QStringLiteral("mediaPill")));
     // Where the page's downloads would go: a queue kept in memory.
-    downloads::CentralDownloadManager queue{downloads::CentralDownloadManager::Services{}};
+    downloads::CentralDownloadManager queue{corvane::testsupport::queueServices()};
     media::PageDownloadCoordinator coordinator({.queue = queue});
     m_state->media()->setCoordinator(&coordinator);
     QTRY_VERIFY(visualChild(m_page, QStringLiteral("mediaPill")));

@@ -10,6 +10,7 @@
 #include "platform/prefsstore.h"
 #include "settings/browserprefs.h"
 #include "webview/fakewebviewcontroller.h"
+#include "support/queueservices.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -250,7 +251,7 @@ void BrowserPageChromeStateTest::downloadsInProgressFollowThePageQueue()
 {
     Fixture f;
     QCOMPARE(f.chromeState.downloadsInProgress(), 0);
-    downloads::CentralDownloadManager queue{downloads::CentralDownloadManager::Services{}};
+    downloads::CentralDownloadManager queue{corvane::testsupport::queueServices()};
     const QString done = queue.recordCompleted(u"old.mp4"_s, u"video"_s, u"/nowhere/old.mp4"_s);
     QVERIFY(!done.isEmpty());
     const QString running = queue.trackExternalDownload(u"one.mp4"_s, u"video"_s, true);

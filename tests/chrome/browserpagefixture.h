@@ -12,6 +12,7 @@
 #include "webview/iwebviewcontroller.h"
 #include "webview/webprofiles.h"
 #include "webview/webviewhost.h"
+#include "support/queueservices.h"
 
 #include <QList>
 #include <QObject>
@@ -70,7 +71,7 @@ protected:
     // The account the page's menu shows: a test that checks one makes it before setUpPage.
     std::unique_ptr<corvane::testsupport::OwnSignedInAccount> m_signedIn;
     // The queue the toolbar's downloads popover lists (the program's one queue).
-    corvane::downloads::CentralDownloadManager m_downloads{corvane::downloads::CentralDownloadManager::Services{}};
+    corvane::downloads::CentralDownloadManager m_downloads{corvane::testsupport::queueServices()};
     std::unique_ptr<QQmlEngine> m_engine;
     std::unique_ptr<QQuickWindow> m_window;
     QQuickItem *m_page = nullptr;

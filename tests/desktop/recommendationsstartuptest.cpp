@@ -26,10 +26,13 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // No window: what waits for the first frame is kept, and run when the test draws it.
+// Nothing of the assistant, the quick downloader or the accounts to start.
+const app::StartupParts kNoStartParts{};
+
 class WindowlessSteps : private testsupport::OwnExtensionThemes, public app::DefaultStartupSteps {
 public:
     WindowlessSteps()
-        : DefaultStartupSteps(extensionThemes, catalogue, links, scripts, history, downloadQueue)
+        : DefaultStartupSteps(extensionThemes, catalogue, links, scripts, history, downloadQueue, kNoStartParts)
     {
     }
     void mountRoot(platform::PrefsStore &, const QStringList &) override {}

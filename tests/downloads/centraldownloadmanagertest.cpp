@@ -14,6 +14,7 @@
 #include "support/scriptedhttpserver.h"
 #include "support/testsupport.h"
 #include "support/refusingport.h"
+#include "support/queueservices.h"
 
 #include <QDir>
 #include <QFile>
@@ -63,7 +64,7 @@ struct Rig {
                  bool installedTemp = false)
     {
         QDir().mkpath(tempDir());
-        CentralDownloadManager::Services s;
+        CentralDownloadManager::Services s = corvane::testsupport::queueServices();
         s.saver = &saver;
         s.http = &http;
         s.notices = &notices;

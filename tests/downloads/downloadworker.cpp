@@ -2,6 +2,8 @@
 // restart test kills it mid-transfer and starts it again on the same folder.
 #include "downloads/backgrounddownloadservice.h"
 #include "downloads/centraldownloadmanager.h"
+#include "settings/browserprefs.h"
+#include "storage/storageservice.h"
 
 #include "platform/httpclient.h"
 #include "platform/jsonfileprefsstore.h"
@@ -33,9 +35,12 @@ int main(int argc, char *argv[])
     BackgroundDownloadService notices(&notifier);
     platform::HttpClient http;
     testing::FakeSaver saver(root + QStringLiteral("/saved"));
-    CentralDownloadManager::Services services;
-    services.saver = &saver;
-    services.http = &http;
+    CentralDownloadManager::Services services{
+        .saver = saver,
+        .http = http,
+        .downloadOnWifiOnly = [] { return settings::BrowserPrefs::instance().downloadOnWifiOnly(); },
+        .autoOpenDownloads = [] { return settings::BrowserPrefs::instance().autoOpenDownloads(); },
+        .storage = storage::StorageService::instance()};
     services.notices = &notices;
     services.records = &prefs;
     services.tempDir = root + QStringLiteral("/tmp");

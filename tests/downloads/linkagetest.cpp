@@ -15,6 +15,7 @@
 
 #include "support/scriptedhttpserver.h"
 #include "support/testsupport.h"
+#include "support/queueservices.h"
 
 #include <QFile>
 #include <QTest>
@@ -51,7 +52,7 @@ void LinkageTest::aDownloadingProcessLoadsNoPlayerLibrary()
     platform::FakeNotifier notifier;
     BackgroundDownloadService notices(&notifier);
     platform::HttpClient http;
-    CentralDownloadManager::Services services;
+    CentralDownloadManager::Services services = corvane::testsupport::queueServices();
     services.saver = &saver;
     services.http = &http;
     services.notices = &notices;

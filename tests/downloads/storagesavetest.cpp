@@ -13,6 +13,7 @@
 #include "hostilenames.h"
 #include "support/scriptedhttpserver.h"
 #include "support/testsupport.h"
+#include "support/queueservices.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -42,7 +43,7 @@ struct QueueOverStorage {
 
     QueueOverStorage()
     {
-        CentralDownloadManager::Services services;
+        CentralDownloadManager::Services services = corvane::testsupport::queueServices();
         services.saver = &saver;
         services.http = &http;
         services.notices = &notices;

@@ -1,3 +1,4 @@
+#include "settings/browserprefs.h"
 #include "downloads/backgrounddownloadservice.h"
 #include "downloads/centraldownloadmanager.h"
 #include "downloads/failures.h"
@@ -11,6 +12,7 @@
 #include "storage/storageservice.h"
 #include "support/scriptedhttpserver.h"
 #include "support/testsupport.h"
+#include "support/queueservices.h"
 
 #include <QDir>
 #include <QFile>
@@ -49,7 +51,7 @@ struct Queue {
     std::unique_ptr<CentralDownloadManager> queue;
     Queue()
     {
-        CentralDownloadManager::Services s;
+        CentralDownloadManager::Services s = corvane::testsupport::queueServices();
         s.records = &records;
         s.storage = &storage;
         s.notices = &notices;
@@ -184,7 +186,7 @@ void TaskRecordsTest::startUpSweepKeepsWhatStoredTasksOwn()
     platform::PrefsStore prefs;
     storage::StorageService storage(paths, prefs);
     platform::FakeLauncher launcher;
-    const auto installed = downloads::install(records, launcher, storage, paths,
+    const auto installed = downloads::install(records, launcher, storage, paths, settings::BrowserPrefs::instance(), platform::HttpClient::instance(),
                                               detached ? downloads::ProgramRole::Detached : downloads::ProgramRole::Primary, &downloads::NetworkInformationConnectivity::systemMedium);
     QStringList left = QDir(tmp).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     left.sort();
@@ -270,7 +272,7 @@ void TaskRecordsTest::pausedTaskResumesAfterARestart()
     QString id;
     qint64 held = 0;
     {
-        const auto running = downloads::install(records, launcher, storage, paths, downloads::ProgramRole::Primary, &downloads::NetworkInformationConnectivity::systemMedium);
+        const auto running = downloads::install(records, launcher, storage, paths, settings::BrowserPrefs::instance(), platform::HttpClient::instance(), downloads::ProgramRole::Primary, &downloads::NetworkInformationConnectivity::systemMedium);
         running->queue->restore();
         id = running->queue->startDownload(QStringLiteral("clip.mp4"), QStringLiteral("video"), url);
         if (sixParts)
@@ -298,7 +300,7 @@ void TaskRecordsTest::pausedTaskResumesAfterARestart()
     // The program starts again.
     second = true;
     server.clearRequests();
-    const auto restarted = downloads::install(records, launcher, storage, paths, downloads::ProgramRole::Primary, &downloads::NetworkInformationConnectivity::systemMedium);
+    const auto restarted = downloads::install(records, launcher, storage, paths, settings::BrowserPrefs::instance(), platform::HttpClient::instance(), downloads::ProgramRole::Primary, &downloads::NetworkInformationConnectivity::systemMedium);
     restarted->queue->restore();
     QCOMPARE(restarted->queue->taskById(id)->status, DownloadStatus::Paused);
     if (!sixParts)

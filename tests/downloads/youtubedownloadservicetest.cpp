@@ -12,6 +12,7 @@
 #include "support/logcapture.h"
 #include "support/mediafixtures.h"
 #include "support/videositefake.h"
+#include "support/queueservices.h"
 
 #include <QDir>
 #include <QFile>
@@ -1102,7 +1103,7 @@ private slots:
         m_fake->serve(kCdn, "/m720", ScriptedResponse::ok(body, "video/mp4"));
         QTemporaryDir saved;
         testing::FakeSaver saver(saved.path());
-        CentralDownloadManager::Services services;
+        CentralDownloadManager::Services services = corvane::testsupport::queueServices();
         services.saver = &saver;
         services.tempDir = m_temp->path();
         CentralDownloadManager queue(services);

@@ -13,6 +13,7 @@
 #include "storage/storageservice.h"
 #include "support/awaittask.h"
 #include "support/testsupport.h"
+#include "support/queueservices.h"
 
 #include <QDir>
 #include <QFile>
@@ -70,7 +71,7 @@ void AudioOpenerTest::init()
     m_notifier = std::make_unique<platform::FakeNotifier>();
     m_notices = std::make_unique<downloads::BackgroundDownloadService>(m_notifier.get());
     m_http = std::make_unique<platform::HttpClient>();
-    downloads::CentralDownloadManager::Services s;
+    downloads::CentralDownloadManager::Services s = corvane::testsupport::queueServices();
     s.http = m_http.get();
     s.notices = m_notices.get();
     s.tempDir = m_paths->tempRoot().valueOr({});

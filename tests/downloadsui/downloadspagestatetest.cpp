@@ -13,6 +13,7 @@
 #include "storage/storageservice.h"
 #include "support/awaittask.h"
 #include "support/testsupport.h"
+#include "support/queueservices.h"
 
 #include <QAbstractItemModelTester>
 #include <QDir>
@@ -50,7 +51,7 @@ struct Rig {
 
     Rig()
     {
-        downloads::CentralDownloadManager::Services s;
+        downloads::CentralDownloadManager::Services s = corvane::testsupport::queueServices();
         s.http = &http;
         s.notices = &notices;
         s.tempDir = paths.tempRoot().value();

@@ -4,6 +4,7 @@
 #include "platform/httpclient.h"
 #include "platform/notifier.h"
 #include "support/testsupport.h"
+#include "support/queueservices.h"
 
 #include <QAbstractItemModelTester>
 #include <QFile>
@@ -29,7 +30,7 @@ private:
         std::unique_ptr<downloads::CentralDownloadManager> queue;
         Rig()
         {
-            downloads::CentralDownloadManager::Services s;
+            downloads::CentralDownloadManager::Services s = corvane::testsupport::queueServices();
             s.http = &http;
             s.notices = &notices;
             s.tempDir = testsupport::makeScratchDir(QStringLiteral("popover"));

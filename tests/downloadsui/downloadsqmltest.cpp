@@ -1,3 +1,4 @@
+#include "settings/browserprefs.h"
 #include "channels/channelnames.h"
 #include "channels/methodchannel.h"
 #include "downloads/backgrounddownloadservice.h"
@@ -23,6 +24,7 @@
 #include "support/quietviews.h"
 #include "support/scriptedhttpserver.h"
 #include "support/testsupport.h"
+#include "support/queueservices.h"
 
 #include <algorithm>
 
@@ -133,7 +135,7 @@ void DownloadsQmlTest::initTestCase()
     m_notifier = std::make_unique<platform::FakeNotifier>();
     m_notices = std::make_unique<downloads::BackgroundDownloadService>(m_notifier.get());
     m_http = std::make_unique<platform::HttpClient>();
-    downloads::CentralDownloadManager::Services s;
+    downloads::CentralDownloadManager::Services s = corvane::testsupport::queueServices();
     s.http = m_http.get();
     s.notices = m_notices.get();
     s.tempDir = m_paths->tempRoot().value();
@@ -585,7 +587,7 @@ void DownloadsQmlTest::pausedDownloadResumesAfterARestart()
     QString id;
     qint64 held = 0;
     {
-        const auto running = downloads::install(records, launcher, *m_storage, *m_paths, downloads::ProgramRole::Primary, &downloads::NetworkInformationConnectivity::systemMedium);
+        const auto running = downloads::install(records, launcher, *m_storage, *m_paths, settings::BrowserPrefs::instance(), platform::HttpClient::instance(), downloads::ProgramRole::Primary, &downloads::NetworkInformationConnectivity::systemMedium);
         running->queue->restore();
         QQmlEngine engine;
         auto window = loadDownloadsPage(engine, running->queue.get());
@@ -615,7 +617,7 @@ void DownloadsQmlTest::pausedDownloadResumesAfterARestart()
     // The program starts again: the start-up sweep, a fresh queue over the records, a new screen.
     restarted = true;
     server.clearRequests();
-    const auto again = downloads::install(records, launcher, *m_storage, *m_paths, downloads::ProgramRole::Primary, &downloads::NetworkInformationConnectivity::systemMedium);
+    const auto again = downloads::install(records, launcher, *m_storage, *m_paths, settings::BrowserPrefs::instance(), platform::HttpClient::instance(), downloads::ProgramRole::Primary, &downloads::NetworkInformationConnectivity::systemMedium);
     again->queue->restore();
     QCOMPARE(again->queue->taskById(id)->status, downloads::DownloadStatus::Paused);
     QQmlEngine engine;
@@ -671,7 +673,7 @@ void DownloadsQmlTest::failedDownloadSaysWhyInTheAppLanguage()
     };
     const auto started = [&](const QString &tag) {
         i18n::AppLocaleSource::instance().setLocaleTag(tag);
-        auto running = downloads::install(records, launcher, *m_storage, *m_paths, downloads::ProgramRole::Primary,
+        auto running = downloads::install(records, launcher, *m_storage, *m_paths, settings::BrowserPrefs::instance(), platform::HttpClient::instance(), downloads::ProgramRole::Primary,
                                           &downloads::NetworkInformationConnectivity::systemMedium);
         running->queue->restore();
         return running;

@@ -11,6 +11,7 @@
 #include "support/awaittask.h"
 #include "support/scriptedhttpserver.h"
 #include "support/testsupport.h"
+#include "support/queueservices.h"
 
 #include <QDir>
 #include <QFile>
@@ -148,7 +149,7 @@ void StorageManagerTest::pausedDownloadKeepsItsPartialFile()
     testing::FakeReporter reporter;
     testing::FakeConnectivity connectivity;
     // The queue as the program makes it: its partial files in the private temporary root.
-    CentralDownloadManager::Services services;
+    CentralDownloadManager::Services services = corvane::testsupport::queueServices();
     services.saver = &saver;
     services.http = &http;
     services.notices = &notices;

@@ -29,6 +29,7 @@
 #include "webview/cookiemirror.h"
 #include "webview/fakewebviewcontroller.h"
 #include "webview/pagechannels.h"
+#include "support/queueservices.h"
 
 #include <QDir>
 #include <QFile>
@@ -692,7 +693,7 @@ struct QueueHere {
     platform::HttpClient http;
     QString root;
     SavedHere saver;
-    downloads::CentralDownloadManager::Services services;
+    downloads::CentralDownloadManager::Services services = corvane::testsupport::queueServices();
     std::unique_ptr<downloads::CentralDownloadManager> queue;
 };
 

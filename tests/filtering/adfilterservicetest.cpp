@@ -16,6 +16,7 @@
 #include "library/playhistoryservice.h"
 #include "filtering/userscriptservice.h"
 #include "audio/audioartworkservice.h"
+#include "support/queueservices.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -144,8 +145,9 @@ void AdFilterServiceTest::firstStartSeedsAndFetchesAtTheFirstPage()
     audio::AudioUrlService links;
     library::PlayHistoryService history(platform::PrefsStore::instance(), [] {});
     filtering::UserScriptService scripts;
-    downloads::CentralDownloadManager downloadQueue{downloads::CentralDownloadManager::Services{}};
-    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue};
+    downloads::CentralDownloadManager downloadQueue{corvane::testsupport::queueServices()};
+    const app::StartupParts startParts{};
+    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue, startParts};
     awaitTask(steps.initAdFilter());
     AdFilterService &service = AdFilterService::instance();
     QVERIFY(seededFirst);

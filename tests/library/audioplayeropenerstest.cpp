@@ -24,6 +24,7 @@
 #include "support/quietviews.h"
 #include "support/testsupport.h"
 #include "support/videoplaylistsofatest.h"
+#include "support/queueservices.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -135,7 +136,7 @@ void AudioPlayerOpenersTest::initTestCase()
     m_notifier = std::make_unique<platform::FakeNotifier>();
     m_notices = std::make_unique<downloads::BackgroundDownloadService>(m_notifier.get());
     m_http = std::make_unique<platform::HttpClient>();
-    downloads::CentralDownloadManager::Services s;
+    downloads::CentralDownloadManager::Services s = corvane::testsupport::queueServices();
     s.http = m_http.get();
     s.notices = m_notices.get();
     s.tempDir = m_paths->tempRoot().valueOr({});

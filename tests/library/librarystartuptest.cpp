@@ -34,11 +34,14 @@ void capture(QtMsgType type, const QMessageLogContext &context, const QString &m
         g_previous(type, context, message);
 }
 
+// Nothing of the assistant, the quick downloader or the accounts to start.
+const app::StartupParts kNoStartParts{};
+
 class WindowlessSteps : private testsupport::OwnExtensionThemes, public app::DefaultStartupSteps {
 public:
     // played: the installed library's play history, which start-up loads and sets following the engine.
     explicit WindowlessSteps(library::PlayHistoryService &played)
-        : DefaultStartupSteps(extensionThemes, catalogue, links, scripts, played, downloadQueue)
+        : DefaultStartupSteps(extensionThemes, catalogue, links, scripts, played, downloadQueue, kNoStartParts)
     {
     }
     void mountRoot(platform::PrefsStore &, const QStringList &) override {}

@@ -10,6 +10,7 @@
 #include "platform/prefsstore.h"
 #include "webview/fakewebviewcontroller.h"
 #include "webview/pagechannels.h"
+#include "support/queueservices.h"
 
 #include <QStandardPaths>
 #include <QTest>
@@ -44,7 +45,7 @@ void BrowserPageMediaTest::followsTheActiveTab()
                                  [&bundle](const QString &id) { return !bundle.contains(id); }));
     };
     // Where the page's downloads would go: a queue kept in memory.
-    downloads::CentralDownloadManager queue{downloads::CentralDownloadManager::Services{}};
+    downloads::CentralDownloadManager queue{corvane::testsupport::queueServices()};
     media::PageDownloadCoordinator page({.queue = queue});
     state.media()->setCoordinator(&page);
     QCOMPARE(state.media()->coordinator(), &page);

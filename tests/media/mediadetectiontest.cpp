@@ -17,6 +17,7 @@
 #include "webview/pagechannels.h"
 #include "webview/urlrules.h"
 #include "webview/webviewtypes.h"
+#include "support/queueservices.h"
 
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -349,7 +350,7 @@ void MediaDetectionTest::questionsWaitTheirTurnAndRememberedAnswersSettleTheirSi
     b.finishLoad(QUrl(u"https://b.test/page"_s));
     QHash<QString, QString> policies;
     // Where the page's downloads would go: a queue kept in memory.
-    downloads::CentralDownloadManager queue{downloads::CentralDownloadManager::Services{}};
+    downloads::CentralDownloadManager queue{corvane::testsupport::queueServices()};
     PageDownloadCoordinator::Services services{.queue = queue};
     services.strictDownloadsEnabled = [] { return true; };
     services.hostPolicy = [&](const QString &host) { return policies.value(host); };
@@ -393,7 +394,7 @@ void MediaDetectionTest::tapRoutesByTheSiteAndFollowsTheTab()
     webview::FakeWebViewController a(u"tab_a"_s);
     webview::FakeWebViewController b(u"tab_b"_s);
     // Where the page's downloads would go: a queue kept in memory.
-    downloads::CentralDownloadManager queue{downloads::CentralDownloadManager::Services{}};
+    downloads::CentralDownloadManager queue{corvane::testsupport::queueServices()};
     PageDownloadCoordinator::Services services{.queue = queue};
     services.isQuickDownloaderSite = [](const QUrl &url) { return url.host() == "video.test"_L1; };
     PageDownloadCoordinator page(services);
@@ -454,7 +455,7 @@ void MediaDetectionTest::pageDownloadsCarryTheSiteValuesFromPreferences()
     downloads::BackgroundDownloadService notices(&notifier);
     platform::HttpClient http;
     NoWifi connectivity;
-    downloads::CentralDownloadManager::Services q;
+    downloads::CentralDownloadManager::Services q = corvane::testsupport::queueServices();
     q.http = &http;
     q.notices = &notices;
     q.connectivity = &connectivity;

@@ -11,6 +11,7 @@
 #include "platform/prefsstore.h"
 #include "storage/storageservice.h"
 #include "support/testsupport.h"
+#include "support/queueservices.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -42,7 +43,7 @@ struct Run {
         , storage(paths, prefs)
         , notices(&notifier)
     {
-        downloads::CentralDownloadManager::Services q;
+        downloads::CentralDownloadManager::Services q = corvane::testsupport::queueServices();
         q.http = &http;
         q.notices = &notices;
         q.connectivity = &connectivity;

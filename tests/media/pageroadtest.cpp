@@ -19,6 +19,7 @@
 #include "support/awaittask.h"
 #include "support/testsupport.h"
 #include "support/scriptedhttpserver.h"
+#include "support/queueservices.h"
 
 #include <QDir>
 #include <QFile>
@@ -139,7 +140,7 @@ void PageRoadTest::initTestCase()
     platform::PrefsStore::setInstance(m_prefs.get());
     m_storage = std::make_unique<storage::StorageService>(*m_paths, *m_prefs);
     m_saver = std::make_unique<downloads::StorageFileSaver>(*m_storage);
-    downloads::CentralDownloadManager::Services queueServices;
+    downloads::CentralDownloadManager::Services queueServices = corvane::testsupport::queueServices();
     queueServices.saver = m_saver.get();
     queueServices.notices = nullptr;
     queueServices.tempDir = m_tmp.filePath(u"queue-temp"_s);

@@ -45,6 +45,7 @@
 #include "support/homescreens.h"
 #include "support/mainnavneighbours.h"
 #include "support/quietviews.h"
+#include "support/queueservices.h"
 
 #include <QPointer>
 #include <QQmlComponent>
@@ -159,7 +160,7 @@ struct Surfaces {
         platform::PrefsStore::setInstance(&prefs);
         platform::Paths::setInstance(&paths);
         storage::StorageService::setInstance(&storage);
-        downloads::CentralDownloadManager::Services s;
+        downloads::CentralDownloadManager::Services s = corvane::testsupport::queueServices();
         s.http = &http;
         s.notices = &notices;
         s.storage = &storage;

@@ -2,6 +2,7 @@
 #include "platform/appnavigator.h"
 #include "quickdl/install.h"
 #include "support/programquickdownload.h"
+#include "support/queueservices.h"
 
 #include <QStandardPaths>
 #include <QTest>
@@ -22,7 +23,7 @@ void InstallRouteTest::theRouteGoesWithItsScreens()
     platform::AppNavigator &navigator = platform::AppNavigator::instance();
     const QString name(platform::Routes::quickDownload);
     downloads::PageStreamDownloads streams{{}};
-    downloads::CentralDownloadManager queue{downloads::CentralDownloadManager::Services{}};
+    downloads::CentralDownloadManager queue{corvane::testsupport::queueServices()};
     QVERIFY(navigator.route(name).isEmpty());
 
     auto first = testsupport::installProgramQuickDownload(streams, queue);

@@ -33,6 +33,7 @@
 #include "support/homescreens.h"
 #include "support/quietviews.h"
 #include "support/programsiteicons.h"
+#include "support/queueservices.h"
 
 #include <QFile>
 #include <QLoggingCategory>
@@ -94,6 +95,7 @@ private:
     platform::UnavailableShareSheet m_shareSheet;
     std::unique_ptr<downloads::CentralDownloadManager> m_queue;
     filtering::UserScriptService m_scripts;
+    app::StartupParts m_startParts;
     std::unique_ptr<shell::BootstrapServices> m_services;
     std::unique_ptr<shell::BootstrapState> m_state;
     std::unique_ptr<QQuickView> m_view;
@@ -134,7 +136,7 @@ void OpenHomeTest::initTestCase()
     m_storage = std::make_unique<storage::StorageService>(*m_paths, m_prefs);
     storage::StorageService::setInstance(m_storage.get());
     m_notices = std::make_unique<downloads::BackgroundDownloadService>(&m_notifier);
-    downloads::CentralDownloadManager::Services queue;
+    downloads::CentralDownloadManager::Services queue = corvane::testsupport::queueServices();
     queue.http = &m_http;
     queue.notices = m_notices.get();
     queue.storage = m_storage.get();
@@ -148,9 +150,10 @@ void OpenHomeTest::initTestCase()
 
     // As the composition root installs it: the start-up sequence makes the service, and the start
     // screen's table follows it.
-    app::useQuickDownloader(quickdl::installService());
+    m_startParts.quickDownloader = quickdl::installService();
+    app::useQuickDownloader(m_startParts.quickDownloader);
     navigation::MainNavNeighbours::install(app::mainNavNeighbours(m_library, corvane::testsupport::quietHomeScreens(), *m_queue));
-    m_services = app::makeDefaultBootstrapServices(m_scripts, *m_queue, nullptr);
+    m_services = app::makeDefaultBootstrapServices(m_scripts, *m_queue, m_startParts, nullptr);
     m_state = std::make_unique<shell::BootstrapState>(m_prefs, QStringList{}, *m_services);
     m_state->start();
     m_view = std::make_unique<QQuickView>();

@@ -8,6 +8,7 @@
 #include "settings/browserprefs.h"
 #include "webview/fakewebviewcontroller.h"
 #include "webview/pagechannels.h"
+#include "support/queueservices.h"
 
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -36,7 +37,7 @@ void PagePillTest::pillOpensTheQuickDownloaderAndFollowsTheSwitch()
     service.initialize();
 
     // Where the page's downloads would go: a queue kept in memory.
-    downloads::CentralDownloadManager queue{downloads::CentralDownloadManager::Services{}};
+    downloads::CentralDownloadManager queue{corvane::testsupport::queueServices()};
     PageDownloadCoordinator::Services services{.queue = queue};
     services.isQuickDownloaderSite = &quickdl::isQuickDownloaderPage;
     services.openQuickDownloader = &quickdl::openQuickDownloadForPage;

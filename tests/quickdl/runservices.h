@@ -11,6 +11,7 @@
 #include "platform/prefsstore.h"
 #include "quickdl/quickdownloadpagestate.h"
 #include "storage/storageservice.h"
+#include "support/queueservices.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -41,7 +42,7 @@ struct RunServices {
         QStringList errors, urls;
     } reporter;
     corvane::downloads::CentralDownloadManager queue{[this] {
-        corvane::downloads::CentralDownloadManager::Services s;
+        corvane::downloads::CentralDownloadManager::Services s = corvane::testsupport::queueServices();
         s.saver = &saver;
         s.notices = &notices;
         s.storage = &storage;

@@ -1,3 +1,4 @@
+#include "platform/httpclient.h"
 #include "audio/audiourlservice.h"
 #include "extensions/extensionthemeservice.h"
 #include "downloads/downloadservice.h"
@@ -47,6 +48,7 @@
 #include "webview/quickwebviewcontroller.h"
 #include "webview/webprofiles.h"
 #include "webview/webviewhost.h"
+#include "support/queueservices.h"
 
 #include <QCoroTask>
 #include <QDir>
@@ -100,7 +102,7 @@ struct Rig {
         , logins(secrets, prefs)
         , browser(browser::install(prefs, secrets))
         , storage(paths, prefs)
-        , downloads(downloads::install(prefs, launcher, storage, paths, downloads::ProgramRole::Detached, [this] {
+        , downloads(downloads::install(prefs, launcher, storage, paths, settings::BrowserPrefs::instance(), platform::HttpClient::instance(), downloads::ProgramRole::Detached, [this] {
             return linkMedium ? linkMedium : downloads::NetworkInformationConnectivity::systemMedium();
         }))
     {
@@ -209,10 +211,11 @@ struct Rig {
     audio::AudioArtworkService catalogue;
     audio::AudioUrlService links;
     library::PlayHistoryService history{platform::PrefsStore::instance(), [] {}};
-    downloads::CentralDownloadManager downloadQueue{downloads::CentralDownloadManager::Services{}};
-    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue};
+    downloads::CentralDownloadManager downloadQueue{corvane::testsupport::queueServices()};
+    const app::StartupParts startParts{};
+    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue, startParts};
     app::DefaultStartupSteps::FrameHook frames = [](std::function<void()> callback) { callback(); };
-    std::unique_ptr<shell::BootstrapServices> bootstrap = app::makeDefaultBootstrapServices(scripts, downloadQueue, &frames);
+    std::unique_ptr<shell::BootstrapServices> bootstrap = app::makeDefaultBootstrapServices(scripts, downloadQueue, startParts, &frames);
     std::unique_ptr<QObject> shareCoordinator;
     // A tab's real view in a window, made when a row first needs a page loaded.
     std::unique_ptr<QQuickWindow> window;

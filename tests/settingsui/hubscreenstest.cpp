@@ -32,6 +32,7 @@
 #include "support/quickitems.h"
 #include "support/quietsettingsviews.h"
 #include "video/videoplaybacksettings.h"
+#include "support/queueservices.h"
 
 #include <QFile>
 #include <QPointer>
@@ -162,7 +163,7 @@ void HubScreensTest::initTestCase()
     m_http = std::make_unique<platform::HttpClient>();
     m_launcher = std::make_unique<platform::FakeLauncher>();
     m_library = std::make_unique<browser::BrowsingLibrary>(*m_prefs);
-    m_queue = std::make_unique<downloads::CentralDownloadManager>(downloads::CentralDownloadManager::Services{});
+    m_queue = std::make_unique<downloads::CentralDownloadManager>(corvane::testsupport::queueServices());
 
     // In the order of the composition root.
     settingsui::install();

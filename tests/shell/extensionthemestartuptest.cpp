@@ -10,6 +10,7 @@
 #include "audio/audioartworkservice.h"
 #include "uikit/themecolorservice.h"
 #include "support/awaittask.h"
+#include "support/queueservices.h"
 
 #include <QJsonObject>
 #include <QTest>
@@ -38,8 +39,9 @@ void ExtensionThemeStartupTest::storedAccentAfterRestart()
     audio::AudioUrlService links;
     library::PlayHistoryService history(platform::PrefsStore::instance(), [] {});
     filtering::UserScriptService scripts;
-    downloads::CentralDownloadManager downloadQueue{downloads::CentralDownloadManager::Services{}};
-    app::DefaultStartupSteps steps{themes, catalogue, links, scripts, history, downloadQueue};
+    downloads::CentralDownloadManager downloadQueue{corvane::testsupport::queueServices()};
+    const app::StartupParts startParts{};
+    app::DefaultStartupSteps steps{themes, catalogue, links, scripts, history, downloadQueue, startParts};
     testsupport::awaitTask(steps.loadExtensionTheme());
     QCOMPARE(uikit::ThemeColorService::instance().accent(), QRgb(0xFF123456));
     themes.reset(u"ext"_s);

@@ -14,6 +14,7 @@
 #include "finditem.h"
 #include "support/homescreens.h"
 #include "support/quietviews.h"
+#include "support/queueservices.h"
 
 #include <QQmlEngine>
 #include <QQmlExtensionPlugin>
@@ -61,8 +62,9 @@ void LockTextsTest::enterPinFollowsTheLanguage()
     AppLockServices::current().setting->setEnabled(true);
     {
         corvane::filtering::UserScriptService scripts;
-        downloads::CentralDownloadManager downloadQueue{downloads::CentralDownloadManager::Services{}};
-        const auto services = app::makeDefaultBootstrapServices(scripts, downloadQueue, nullptr);
+        downloads::CentralDownloadManager downloadQueue{corvane::testsupport::queueServices()};
+        const app::StartupParts startParts{};
+        const auto services = app::makeDefaultBootstrapServices(scripts, downloadQueue, startParts, nullptr);
         BootstrapState state(prefs, {}, *services);
         state.start();
         QQuickView view;

@@ -9,6 +9,7 @@
 #include "app/startupsteps.h"
 #include "downloads/centraldownloadmanager.h"
 #include "filtering/userscriptservice.h"
+#include "support/queueservices.h"
 
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -46,8 +47,9 @@ void NotificationStartupTest::startupOffersTheServiceOnlyOnceItStarted()
     };
     service.setScreens(screens);
     corvane::filtering::UserScriptService scripts;
-    downloads::CentralDownloadManager downloadQueue{downloads::CentralDownloadManager::Services{}};
-    const auto services = app::makeDefaultBootstrapServices(scripts, downloadQueue, nullptr);
+    downloads::CentralDownloadManager downloadQueue{corvane::testsupport::queueServices()};
+    const app::StartupParts startParts{};
+    const auto services = app::makeDefaultBootstrapServices(scripts, downloadQueue, startParts, nullptr);
 
     // The service's own start fails first: the screens get none. (The service is the process's
     // one instance, so the failing start comes before the one that succeeds.)

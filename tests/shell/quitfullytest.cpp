@@ -7,6 +7,7 @@
 #include "app/neighbours.h"
 #include "storage/storageservice.h"
 #include "support/testsupport.h"
+#include "support/queueservices.h"
 
 #include <QTest>
 
@@ -30,7 +31,7 @@ void QuitFullyTest::cancelsUnfinishedDownloadsAndExitsWithZero()
     platform::FakeNotifier notifier;
     downloads::BackgroundDownloadService notices(&notifier);
     platform::HttpClient http;
-    downloads::CentralDownloadManager::Services services;
+    downloads::CentralDownloadManager::Services services = corvane::testsupport::queueServices();
     services.http = &http;
     services.notices = &notices;
     services.storage = &storage;

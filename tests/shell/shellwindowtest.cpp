@@ -18,6 +18,7 @@
 #include "support/quietviews.h"
 #include "uikit/themecolorservice.h"
 #include "uikit/themenotifier.h"
+#include "support/queueservices.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -40,8 +41,9 @@ namespace {
 // The root element in a window, over a bootstrap state of its own.
 struct App {
     corvane::filtering::UserScriptService scripts;
-    corvane::downloads::CentralDownloadManager downloadQueue{corvane::downloads::CentralDownloadManager::Services{}};
-    std::unique_ptr<BootstrapServices> services = corvane::app::makeDefaultBootstrapServices(scripts, downloadQueue, nullptr);
+    corvane::downloads::CentralDownloadManager downloadQueue{corvane::testsupport::queueServices()};
+    const corvane::app::StartupParts startParts{};
+    std::unique_ptr<BootstrapServices> services = corvane::app::makeDefaultBootstrapServices(scripts, downloadQueue, startParts, nullptr);
     std::unique_ptr<BootstrapState> state;
     // Declared before the view, whose engine reads through it.
     corvane::testsupport::QmlFileLog qmlFiles;

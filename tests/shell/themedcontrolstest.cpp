@@ -14,6 +14,7 @@
 #include "support/programsiteicons.h"
 
 #include "finditem.h"
+#include "support/queueservices.h"
 
 #include <QQmlEngine>
 #include <QQmlExtensionPlugin>
@@ -90,8 +91,9 @@ void ThemedControlsTest::wordmarkFollowsTheTheme()
 
     {
         corvane::filtering::UserScriptService scripts;
-        downloads::CentralDownloadManager downloadQueue{downloads::CentralDownloadManager::Services{}};
-        const auto services = app::makeDefaultBootstrapServices(scripts, downloadQueue, nullptr);
+        downloads::CentralDownloadManager downloadQueue{corvane::testsupport::queueServices()};
+        const app::StartupParts startParts{};
+        const auto services = app::makeDefaultBootstrapServices(scripts, downloadQueue, startParts, nullptr);
         BootstrapState state(prefs, {}, *services);
         state.start();
         QCOMPARE(state.theme()->isDark(), dark);

@@ -7,6 +7,7 @@
 #include "filtering/userscriptservice.h"
 #include "library/playhistoryservice.h"
 #include "platform/prefsstore.h"
+#include "support/queueservices.h"
 
 namespace corvane::testsupport {
 
@@ -19,7 +20,7 @@ struct OwnExtensionThemes {
     audio::AudioUrlService links;
     filtering::UserScriptService scripts;
     library::PlayHistoryService history{platform::PrefsStore::instance(), [] {}};
-    downloads::CentralDownloadManager downloadQueue{downloads::CentralDownloadManager::Services{}};
+    downloads::CentralDownloadManager downloadQueue{corvane::testsupport::queueServices()};
 };
 
 } // namespace corvane::testsupport

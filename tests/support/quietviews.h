@@ -17,6 +17,7 @@
 #include "support/homescreens.h"
 #include "uikit/qmltables.h"
 #include "video/videoviews.h"
+#include "support/queueservices.h"
 
 #include <QQmlEngine>
 
@@ -93,7 +94,7 @@ inline void attachQuietViews(QQmlEngine &engine)
     downloadsui::attachStorageManagerViews(engine, {.cleaner = nothingToClear});
     // A queue of the test's own that nothing starts into; a test that shows its downloads
     // attaches its queue after these.
-    static downloads::CentralDownloadManager noDownloads{downloads::CentralDownloadManager::Services{}};
+    static downloads::CentralDownloadManager noDownloads{corvane::testsupport::queueServices()};
     downloadsui::attachDownloadsViews(engine, {.queue = noDownloads});
     video::attachViews(engine, {.openInBrowser = [](const QString &) {}, .openQuickDownload = [](const QString &) {}});
     // A store of scripts and extensions no one installs into (a test that does attaches its own).

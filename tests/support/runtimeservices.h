@@ -13,6 +13,7 @@
 #include "support/testbrowserpage.h"
 #include "support/testsupport.h"
 #include "webview/fakewebviewcontroller.h"
+#include "support/queueservices.h"
 
 #include <QDir>
 #include <QFile>
@@ -76,7 +77,7 @@ struct RuntimeServices {
     extensions::ExtensionServer server{0};
     browser::BrowsingLibrary library{prefs};
     // Where the extensions' downloads go unless a test hands its own: a queue kept in memory.
-    downloads::CentralDownloadManager queue{downloads::CentralDownloadManager::Services{}};
+    downloads::CentralDownloadManager queue{corvane::testsupport::queueServices()};
 
     explicit RuntimeServices(const QString &scratch)
         : paths(makeScratchDir(scratch))

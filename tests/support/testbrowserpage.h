@@ -9,6 +9,7 @@
 #include "extensions/extensionserver.h"
 #include "extensions/extensionthemeservice.h"
 #include "platform/securestore.h"
+#include "support/queueservices.h"
 
 #include <memory>
 #include <utility>
@@ -38,7 +39,7 @@ struct OwnExtensionRuntime {
     browser::ContainerStoreService ownContainers;
     extensions::ExtensionThemeService ownThemes;
     // Where the extensions' downloads go: a queue kept in memory.
-    downloads::CentralDownloadManager ownQueue{downloads::CentralDownloadManager::Services{}};
+    downloads::CentralDownloadManager ownQueue{corvane::testsupport::queueServices()};
     // Any free port.
     extensions::ExtensionServer ownServer{0};
     std::unique_ptr<extensions::ExtensionRuntime> runtime = std::make_unique<extensions::ExtensionRuntime>(

@@ -34,6 +34,7 @@
 #include "video/onlinevideopagestate.h"
 #include "video/videoviews.h"
 #include "video/videoplaybacksettings.h"
+#include "support/queueservices.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -183,7 +184,7 @@ void VideoOpenersTest::initTestCase()
     m_notifier = std::make_unique<platform::FakeNotifier>();
     m_notices = std::make_unique<downloads::BackgroundDownloadService>(m_notifier.get());
     m_http = std::make_unique<platform::HttpClient>();
-    downloads::CentralDownloadManager::Services s;
+    downloads::CentralDownloadManager::Services s = corvane::testsupport::queueServices();
     s.http = m_http.get();
     s.notices = m_notices.get();
     s.tempDir = m_paths->tempRoot().valueOr({});

@@ -29,10 +29,13 @@ void capture(QtMsgType type, const QMessageLogContext &context, const QString &m
 }
 
 // The production steps, without a window to mount into.
+// Nothing of the assistant, the quick downloader or the accounts to start.
+const app::StartupParts kNoStartParts{};
+
 class WindowlessSteps : private testsupport::OwnExtensionThemes, public app::DefaultStartupSteps {
 public:
     WindowlessSteps()
-        : DefaultStartupSteps(extensionThemes, catalogue, links, scripts, history, downloadQueue)
+        : DefaultStartupSteps(extensionThemes, catalogue, links, scripts, history, downloadQueue, kNoStartParts)
     {
     }
     void mountRoot(platform::PrefsStore &, const QStringList &) override {}
