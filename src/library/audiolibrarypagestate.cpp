@@ -86,7 +86,7 @@ void AudioLibraryPageState::componentComplete()
     detach([](QPointer<AudioLibraryPageState> self) -> QCoro::Task<> {
         co_await storage::StorageService::instance().initialize();
         LibraryService::instance().initialize();
-        if (UrlAudioDownloader *downloader = UrlAudioDownloader::instance(); downloader && self) {
+        if (UrlAudioDownloader *downloader = self ? storesOf(*self).downloader : nullptr) {
             // A saved download shows up in the lists at once.
             connect(downloader, &UrlAudioDownloader::finished, self, [self = self.data()](const DownloadResult &result) {
                 if (result.success)
@@ -571,7 +571,7 @@ QCoro::Task<void> AudioLibraryPageState::startOnlineRadioQueue(audio::LibraryTra
 QCoro::Task<void> AudioLibraryPageState::addSearchTrackOffline(audio::LibraryTrack track)
 {
     QPointer<AudioLibraryPageState> self(this);
-    if (UrlAudioDownloader *downloader = UrlAudioDownloader::instance()) {
+    if (UrlAudioDownloader *downloader = storesOf(*this).downloader) {
         auto enqueue = downloader->enqueueTrack(track);
         co_await enqueue;
     }
@@ -694,7 +694,7 @@ void AudioLibraryPageState::onTrackAdded(const QVariantMap &value)
     const audio::AudioPlaylist before = library.getOrCreateFromLinksPlaylist();
     library.addToPlaylist(before.id, track);
     const audio::AudioPlaylist links = library.playlistFor(before.id).value_or(before);
-    if (UrlAudioDownloader *downloader = UrlAudioDownloader::instance())
+    if (UrlAudioDownloader *downloader = storesOf(*this).downloader)
         detach(downloader->enqueueTrack(track), "queueing a link's download");
     // The added track when it was new, else the playlist's last one.
     const int last = int(links.tracks.size()) - 1;
@@ -736,9 +736,9 @@ void AudioLibraryPageState::onTracksAdded(const QVariantList &values)
     LibraryService &library = LibraryService::instance();
     const audio::AudioPlaylist links = library.getOrCreateFromLinksPlaylist();
     QPointer<AudioLibraryPageState> self(this);
-    [](QPointer<AudioLibraryPageState> self, QList<audio::LibraryTrack> tracks, audio::AudioPlaylist links) -> QCoro::Task<void> {
+    [](QPointer<AudioLibraryPageState> self, UrlAudioDownloader *downloader, QList<audio::LibraryTrack> tracks, audio::AudioPlaylist links) -> QCoro::Task<void> {
         int queued = 0;
-        if (UrlAudioDownloader *downloader = UrlAudioDownloader::instance()) {
+        if (downloader) {
             auto enqueue = downloader->enqueueTracks(tracks);
             queued = co_await enqueue;
         }
@@ -748,8 +748,8 @@ void AudioLibraryPageState::onTracksAdded(const QVariantList &values)
         const int length = int(links.tracks.size());
         const int start = qBound(0, length - int(tracks.size()), qMax(0, length - 1));
         const QString count = QString::number(tracks.size());
-        const auto prioritise = [links, start] {
-            if (UrlAudioDownloader *downloader = UrlAudioDownloader::instance(); downloader && start < links.tracks.size())
+        const auto prioritise = [downloader, links, start] {
+            if (downloader && start < links.tracks.size())
                 detach(downloader->prioritiseTrack(links.tracks.at(start).id()), "moving a link's download to the front");
         };
         if (audioBusy()) {
@@ -784,7 +784,7 @@ void AudioLibraryPageState::onTracksAdded(const QVariantList &values)
         self->playFromLinks(links, start);
         platform::MessageBarHost::instance().show(
             i18n::catalogText(QStringLiteral("audio_player_chrome"), QStringLiteral("tracks_added_downloading"), {{QStringLiteral("count"), count}}), 3000);
-    }(self, tracks, links);
+    }(self, storesOf(*this).downloader, tracks, links);
 }
 
 void AudioLibraryPageState::openPlaylist(const QString &id)

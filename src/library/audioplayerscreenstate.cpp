@@ -7,6 +7,7 @@
 #include "i18n/mediastrings.h"
 #include "library/install.h"
 #include "library/libraryservice.h"
+#include "library/libraryviews.h"
 #include "library/detachedtask.h"
 #include "library/logging.h"
 #include "library/trackartprovider.h"
@@ -173,7 +174,7 @@ void AudioPlayerScreenState::subscribe()
         m_resolving = resolving;
         emit viewChanged();
     });
-    if (UrlAudioDownloader *downloader = UrlAudioDownloader::instance()) {
+    if (UrlAudioDownloader *downloader = storesOf(*this).downloader) {
         m_subscriptions << connect(downloader, &UrlAudioDownloader::progressed, this, [this](const DownloadProgress &progress) {
             if (progress.inProgress() && !m_downloadingTrackIds.contains(progress.trackId)) {
                 m_downloadingTrackIds.insert(progress.trackId);
@@ -902,7 +903,7 @@ QCoro::Task<void> AudioPlayerScreenState::downloadCurrentTrack(audio::LibraryTra
 {
     if (track.isLocalFile())
         co_return;
-    UrlAudioDownloader *downloader = UrlAudioDownloader::instance();
+    UrlAudioDownloader *downloader = storesOf(*this).downloader;
     if (!downloader || !m_shown)
         co_return;
     m_downloadingTrackIds.insert(track.id());

@@ -14,8 +14,6 @@ namespace corvane::library {
 
 Installed::~Installed()
 {
-    if (UrlAudioDownloader::instance() == downloader.get())
-        UrlAudioDownloader::setInstance(nullptr);
     MediaSyncService::setServices({});
     LibraryService::setInstance(nullptr);
 }
@@ -40,7 +38,6 @@ std::unique_ptr<Installed> install(platform::PrefsStore &prefs, VideoPlaylistSyn
             .tempDir = [] { return platform::Paths::instance().tempRoot().valueOr(QString()); },
             .reporter = reporter,
         });
-        UrlAudioDownloader::setInstance(installed->downloader.get());
     }
     LibraryService::setInstance(&installed->library);
     // After all data is deleted nothing held in memory is shown again or written back.

@@ -146,7 +146,7 @@ void InstalledBrowser::setUp()
     m_engine = std::make_unique<QQmlEngine>();
     m_engine->addImportPath(u"qrc:/"_s);
     testsupport::attachQuietViews(*m_engine);
-    library::attachStores(*m_engine, {.history = *m_playHistory});
+    library::attachStores(*m_engine, {.history = *m_playHistory, .downloader = nullptr});
     storage::attachStores(*m_engine, {.storage = *m_storage, .vault = *m_vault});
     downloadsui::attachVideoPlaylists(*m_engine, {.playlists = *m_videoPlaylists});
     downloadsui::attachDownloadsViews(*m_engine, {.queue = *m_queue});

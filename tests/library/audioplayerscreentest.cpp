@@ -117,6 +117,10 @@ private:
 
     std::unique_ptr<library::LibraryService> m_library;
     std::unique_ptr<QQmlEngine> m_engine;
+    // The engine of the states a test makes itself, as the screen's QML would.
+    std::unique_ptr<QQmlEngine> m_stateEngine;
+    // The offline download queue the screens shown follow (none: no offline downloads).
+    library::UrlAudioDownloader *m_downloader = nullptr;
     // The lyrics the screens shown ask (none: lyrics are never found).
     std::optional<library::LyricsLookup> m_lyrics;
 };
@@ -143,6 +147,8 @@ void AudioPlayerScreenTest::init()
 void AudioPlayerScreenTest::cleanup()
 {
     m_engine.reset();
+    m_stateEngine.reset();
+    m_downloader = nullptr;
     stopEngine();
     library::LibraryService::setInstance(nullptr);
     m_library.reset();
@@ -152,8 +158,14 @@ std::unique_ptr<AudioPlayerScreenState> AudioPlayerScreenTest::open(const QStrin
                                                                     QQmlEngine *engine)
 {
     auto state = std::make_unique<AudioPlayerScreenState>();
-    if (engine)
-        QQmlEngine::setContextForObject(state.get(), engine->rootContext());
+    if (!engine) {
+        if (!m_stateEngine) {
+            m_stateEngine = std::make_unique<QQmlEngine>();
+            testsupport::attachQuietViews(*m_stateEngine);
+        }
+        engine = m_stateEngine.get();
+    }
+    QQmlEngine::setContextForObject(state.get(), engine->rootContext());
     state->setFile(file);
     if (list)
         state->setPlaylist(*list);
@@ -181,6 +193,9 @@ std::unique_ptr<QObject> AudioPlayerScreenTest::showScreen(QQuickWindow &window,
     m_engine = std::make_unique<QQmlEngine>();
     m_engine->addImportPath(QStringLiteral("qrc:/"));
     testsupport::attachQuietViews(*m_engine);
+    library::LibraryStores stores = testsupport::quietLibraryStores(*m_engine);
+    stores.downloader = m_downloader;
+    library::attachStores(*m_engine, stores);
     if (m_lyrics) {
         library::LibraryViews views = testsupport::quietLibraryViews();
         views.lyrics = *m_lyrics;
@@ -762,6 +777,7 @@ void AudioPlayerScreenTest::moveToLocked()
         QVERIFY(m_manager->playQueue().hasTracks());
     }
     QQmlEngine engine;
+    library::attachStores(engine, testsupport::quietLibraryStores(engine));
     storage::attachStores(engine, {.storage = storage, .vault = vault});
     auto state = open(list.at(playing), list, playing, &engine);
     QVERIFY(m_manager->playing());
@@ -1250,11 +1266,10 @@ void AudioPlayerScreenTest::waitingDownloadSpinsOnTheDownloadButton()
              co_await wait;
              throw std::runtime_error("released");
          }});
-    library::UrlAudioDownloader::setInstance(&downloader);
+    m_downloader = &downloader;
     auto reset = qScopeGuard([&] {
         held.complete(0);
         run(0);
-        library::UrlAudioDownloader::setInstance(nullptr);
     });
     for (int i = 0; i < 5; ++i)
         downloader.enqueueTrack(audio::LibraryTrack::directUrl(QStringLiteral("http://127.0.0.1:9/busy%1.mp3").arg(i)));
