@@ -287,7 +287,7 @@ void AddUrlSheetState::confirmSingle()
         m_kind == AudioUrlKind::Youtube
             ? siteTrack(resolved.sourceUrl, resolved.title, resolved.author, resolved.thumbnailUrl, resolved.durationMs)
             : audio::LibraryTrack::directUrl(resolved.sourceUrl, resolved.title, resolved.author, resolved.thumbnailUrl, resolved.durationMs);
-    LibraryService &library = LibraryService::instance();
+    LibraryService &library = m_stores->library;
     library.initialize();
     const audio::AudioPlaylist links = library.getOrCreateFromLinksPlaylist();
     // Adds a missing favourite; a track that is one already stays one.
@@ -321,7 +321,7 @@ QCoro::Task<void> AddUrlSheetState::confirmPlaylist()
     m_busy = true;
     m_error.reset();
     emit changed();
-    LibraryService &library = LibraryService::instance();
+    LibraryService &library = m_stores->library;
     library.initialize();
     const audio::AudioPlaylist links = library.getOrCreateFromLinksPlaylist();
     for (const audio::LibraryTrack &track : std::as_const(tracks))

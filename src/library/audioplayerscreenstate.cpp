@@ -150,7 +150,7 @@ void AudioPlayerScreenState::subscribe()
     m_subscriptions << connect(mgr, &audio::AudioManager::currentItemChanged, this, &AudioPlayerScreenState::handleCurrentItem);
     m_subscriptions << connect(mgr, &audio::AudioManager::playingChanged, this, &AudioPlayerScreenState::handlePlaying);
     // The heart follows the library: a stored library read on a worker arrives after the screen opens.
-    m_subscriptions << connect(&LibraryService::instance(), &LibraryService::changed, &m_heart, &PlayerHeart::load);
+    m_subscriptions << connect(&storesOf(*this).library, &LibraryService::changed, &m_heart, &PlayerHeart::load);
     m_subscriptions << connect(mgr, &audio::AudioManager::currentIndexChanged, this, [this] {
         m_heart.load();
         refreshArtwork();
@@ -540,7 +540,7 @@ QString AudioPlayerScreenState::addToPlaylistPath() const
 
 void AudioPlayerScreenState::openAddToPlaylistSheet()
 {
-    LibraryService::instance().initialize();
+    storesOf(*this).library.initialize();
     const QString path = addToPlaylistPath();
     if (m_shown && !path.isEmpty())
         emit addToPlaylistRequested(path);

@@ -15,7 +15,6 @@ namespace corvane::library {
 Installed::~Installed()
 {
     MediaSyncService::setServices({});
-    LibraryService::setInstance(nullptr);
 }
 
 void openAudioLibrary(bool openedFromPlayer)
@@ -39,7 +38,6 @@ std::unique_ptr<Installed> install(platform::PrefsStore &prefs, VideoPlaylistSyn
             .reporter = reporter,
         });
     }
-    LibraryService::setInstance(&installed->library);
     // After all data is deleted nothing held in memory is shown again or written back.
     platform::DataWipe::instance().registerStore(QStringLiteral("audio library"), &installed->library,
                                                  [library = &installed->library] { library->reload(); });

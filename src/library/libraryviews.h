@@ -3,6 +3,7 @@
 #include "audio/audioartworkservice.h"
 #include "audio/audiolyricsservice.h"
 #include "audio/audiourlservice.h"
+#include "library/libraryservice.h"
 #include "library/playhistoryservice.h"
 #include "library/urlaudiodownloader.h"
 #include "platform/canceltoken.h"
@@ -78,9 +79,11 @@ inline LibraryViews viewsOf(const QObject &state) { return uikit::tableOf<Librar
 // The library views this engine makes reach their neighbours through views.
 inline void attachViews(QQmlEngine &engine, LibraryViews views) { uikit::attachTable(engine, std::move(views)); }
 
-// The stores the library's views that QML makes show and change: the play history and the offline
-// download queue (both outlive the engine), attached to the engine that makes them (attachStores).
+// The stores the library's views that QML makes show and change: the library, the play history and
+// the offline download queue (all outlive the engine), attached to the engine that makes them
+// (attachStores).
 struct LibraryStores {
+    LibraryService &library;
     PlayHistoryService &history;
     // None in a program made without offline downloads: the views offer none.
     UrlAudioDownloader *downloader;

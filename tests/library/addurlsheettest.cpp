@@ -71,7 +71,6 @@ void AddUrlSheetTest::init()
 {
     startEngine(QStringLiteral("addurl"));
     m_library = std::make_unique<LibraryService>(*m_prefs, &library::MediaSyncService::startLibraryPush);
-    LibraryService::setInstance(m_library.get());
     m_history = std::make_unique<library::PlayHistoryService>(*m_prefs, [] {});
     m_playlists = FakePlaylists();
     m_urls = std::make_unique<audio::AudioUrlService>(
@@ -83,7 +82,6 @@ void AddUrlSheetTest::cleanup()
 {
     m_urls.reset();
     platform::MessageBarHost::instance().dismiss();
-    LibraryService::setInstance(nullptr);
     m_history.reset();
     m_library.reset();
     stopEngine();
@@ -93,7 +91,7 @@ std::unique_ptr<AddUrlSheetState> AddUrlSheetTest::openSheet()
 {
     library::LibraryViews views = testsupport::quietLibraryViews();
     views.links = library::linksOf(*m_urls);
-    auto sheet = std::make_unique<AddUrlSheetState>(std::move(views), library::LibraryStores{.history = *m_history, .downloader = nullptr});
+    auto sheet = std::make_unique<AddUrlSheetState>(std::move(views), library::LibraryStores{.library = *m_library, .history = *m_history, .downloader = nullptr});
     sheet->setOpen(true);
     return sheet;
 }

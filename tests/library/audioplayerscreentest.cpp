@@ -112,6 +112,8 @@ private:
     std::unique_ptr<AudioPlayerScreenState> open(const QString &file, std::optional<QStringList> list, int index,
                                                  QQmlEngine *engine = nullptr);
     std::unique_ptr<QObject> loadQml(const QByteArray &qml);
+    // The test's library and download queue, with a play history of the engine's own.
+    library::LibraryStores storesFor(QQmlEngine &engine);
     // The player screen on one file, shown in the window.
     std::unique_ptr<QObject> showScreen(QQuickWindow &window, const QString &song);
 
@@ -141,7 +143,6 @@ void AudioPlayerScreenTest::init()
     startEngine(QStringLiteral("player"));
     platform::PrefsStore::setInstance(m_prefs.get());
     m_library = std::make_unique<library::LibraryService>(*m_prefs, &library::MediaSyncService::startLibraryPush);
-    library::LibraryService::setInstance(m_library.get());
 }
 
 void AudioPlayerScreenTest::cleanup()
@@ -150,7 +151,6 @@ void AudioPlayerScreenTest::cleanup()
     m_stateEngine.reset();
     m_downloader = nullptr;
     stopEngine();
-    library::LibraryService::setInstance(nullptr);
     m_library.reset();
 }
 
@@ -162,6 +162,7 @@ std::unique_ptr<AudioPlayerScreenState> AudioPlayerScreenTest::open(const QStrin
         if (!m_stateEngine) {
             m_stateEngine = std::make_unique<QQmlEngine>();
             testsupport::attachQuietViews(*m_stateEngine);
+            library::attachStores(*m_stateEngine, storesFor(*m_stateEngine));
         }
         engine = m_stateEngine.get();
     }
@@ -175,11 +176,18 @@ std::unique_ptr<AudioPlayerScreenState> AudioPlayerScreenTest::open(const QStrin
     return state;
 }
 
+library::LibraryStores AudioPlayerScreenTest::storesFor(QQmlEngine &engine)
+{
+    library::LibraryStores quiet = testsupport::quietLibraryStores(engine);
+    return {.library = *m_library, .history = quiet.history, .downloader = m_downloader};
+}
+
 std::unique_ptr<QObject> AudioPlayerScreenTest::loadQml(const QByteArray &qml)
 {
     m_engine = std::make_unique<QQmlEngine>();
     m_engine->addImportPath(QStringLiteral("qrc:/"));
     testsupport::attachQuietViews(*m_engine);
+    library::attachStores(*m_engine, storesFor(*m_engine));
     QQmlComponent component(m_engine.get());
     component.setData(qml, QUrl(QStringLiteral("qrc:/test.qml")));
     std::unique_ptr<QObject> object(component.create());
@@ -193,9 +201,7 @@ std::unique_ptr<QObject> AudioPlayerScreenTest::showScreen(QQuickWindow &window,
     m_engine = std::make_unique<QQmlEngine>();
     m_engine->addImportPath(QStringLiteral("qrc:/"));
     testsupport::attachQuietViews(*m_engine);
-    library::LibraryStores stores = testsupport::quietLibraryStores(*m_engine);
-    stores.downloader = m_downloader;
-    library::attachStores(*m_engine, stores);
+    library::attachStores(*m_engine, storesFor(*m_engine));
     if (m_lyrics) {
         library::LibraryViews views = testsupport::quietLibraryViews();
         views.lyrics = *m_lyrics;
@@ -777,7 +783,7 @@ void AudioPlayerScreenTest::moveToLocked()
         QVERIFY(m_manager->playQueue().hasTracks());
     }
     QQmlEngine engine;
-    library::attachStores(engine, testsupport::quietLibraryStores(engine));
+    library::attachStores(engine, storesFor(engine));
     storage::attachStores(engine, {.storage = storage, .vault = vault});
     auto state = open(list.at(playing), list, playing, &engine);
     QVERIFY(m_manager->playing());

@@ -79,13 +79,15 @@ inline storage::StorageStores quietStorageStores(QQmlEngine &engine)
     return {.storage = storage::StorageService::instance(), .vault = *vault};
 }
 
-// The library views' stores of a test that follows none: a play history of the engine's own over
-// the process's preferences, and no offline downloads.
+// The library views' stores of a test that follows none: a library and a play history of the
+// engine's own over the process's preferences, and no offline downloads.
 inline library::LibraryStores quietLibraryStores(QQmlEngine &engine)
 {
+    auto *library = new library::LibraryService(
+        platform::PrefsStore::instance(), [] {}, &engine);
     auto *history = new library::PlayHistoryService(
         platform::PrefsStore::instance(), [] {}, &engine);
-    return {.history = *history, .downloader = nullptr};
+    return {.library = *library, .history = *history, .downloader = nullptr};
 }
 
 // For tests whose views open screens but follow none of their links into other subsystems: every
