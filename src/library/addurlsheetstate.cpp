@@ -47,9 +47,10 @@ AddUrlSheetState::AddUrlSheetState(QObject *parent)
 {
 }
 
-AddUrlSheetState::AddUrlSheetState(LibraryViews views, QObject *parent)
+AddUrlSheetState::AddUrlSheetState(LibraryViews views, LibraryStores stores, QObject *parent)
     : QObject(parent)
     , m_links(std::move(views.links))
+    , m_stores(stores)
 {
 }
 
@@ -57,6 +58,8 @@ void AddUrlSheetState::classBegin()
 {
     if (!m_links)
         m_links = viewsOf(*this).links;
+    if (!m_stores)
+        m_stores.emplace(storesOf(*this));
 }
 
 void AddUrlSheetState::setText(const QString &text)
@@ -284,7 +287,7 @@ void AddUrlSheetState::confirmSingle()
         m_kind == AudioUrlKind::Youtube
             ? siteTrack(resolved.sourceUrl, resolved.title, resolved.author, resolved.thumbnailUrl, resolved.durationMs)
             : audio::LibraryTrack::directUrl(resolved.sourceUrl, resolved.title, resolved.author, resolved.thumbnailUrl, resolved.durationMs);
-    LibraryService &library = LibraryService::instance();
+    LibraryService &library = m_stores->library;
     library.initialize();
     const audio::AudioPlaylist links = library.getOrCreateFromLinksPlaylist();
     // Adds a missing favourite; a track that is one already stays one.
@@ -318,7 +321,7 @@ QCoro::Task<void> AddUrlSheetState::confirmPlaylist()
     m_busy = true;
     m_error.reset();
     emit changed();
-    LibraryService &library = LibraryService::instance();
+    LibraryService &library = m_stores->library;
     library.initialize();
     const audio::AudioPlaylist links = library.getOrCreateFromLinksPlaylist();
     for (const audio::LibraryTrack &track : std::as_const(tracks))
@@ -361,12 +364,12 @@ bool AddUrlSheetState::isAudioPlaying()
     return audio::AudioManager::exists() && audio::AudioManager::instance().playing();
 }
 
-void AddUrlSheetState::showKeepPlayingSnack(int count, const QString &title)
+void AddUrlSheetState::showKeepPlayingSnack(int count, const QString &title) const
 {
     QString text = count == 1 && !title.isEmpty()
                        ? i18n::catalogText(QStringLiteral("audio_player_chrome"), QStringLiteral("track_added_keep_playing"), {{QStringLiteral("title"), title}})
                        : i18n::catalogText(QStringLiteral("audio_player_chrome"), QStringLiteral("tracks_added_keep_playing"), {{QStringLiteral("count"), QString::number(count)}});
-    if (UrlAudioDownloader *downloader = UrlAudioDownloader::instance()) {
+    if (const UrlAudioDownloader *downloader = m_stores->downloader) {
         const DownloadDashboard dashboard = downloader->lastDashboard();
         if (dashboard.active + dashboard.queued > 0)
             text += QStringLiteral(" · ")

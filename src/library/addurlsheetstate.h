@@ -50,10 +50,11 @@ public:
                 Unsupported };
     Q_ENUM(Kind)
 
-    // Made by QML: the lookups are its engine's (LibraryViews, from classBegin).
+    // Made by QML: the lookups and the stores are its engine's (LibraryViews and LibraryStores,
+    // from classBegin).
     explicit AddUrlSheetState(QObject *parent = nullptr);
-    // Made in C++ over the lookups of these views.
-    explicit AddUrlSheetState(LibraryViews views, QObject *parent = nullptr);
+    // Made in C++ over the lookups of these views and these stores.
+    AddUrlSheetState(LibraryViews views, LibraryStores stores, QObject *parent = nullptr);
 
     void classBegin() override;
     void componentComplete() override {}
@@ -97,7 +98,7 @@ public:
     static std::optional<QString> extractYouTubeId(const QString &link);
     // True while the engine's main player plays.
     static bool isAudioPlaying();
-    static void showKeepPlayingSnack(int count, const QString &title);
+    void showKeepPlayingSnack(int count, const QString &title) const;
 
 signals:
     void textChanged();
@@ -126,6 +127,7 @@ private:
     // Bumped by every edit and every request, so an answer for an older text changes nothing.
     quint64 m_generation = 0;
     std::optional<LinkLookups> m_links;
+    std::optional<LibraryStores> m_stores;
 };
 
 } // namespace corvane::library

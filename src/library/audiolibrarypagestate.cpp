@@ -67,7 +67,7 @@ void AudioLibraryPageState::componentComplete()
 {
     m_mounted = true;
     connect(&storesOf(*this).history, &PlayHistoryService::changed, this, &AudioLibraryPageState::historyChanged);
-    connect(&LibraryService::instance(), &LibraryService::changed, this, [this] {
+    connect(&storesOf(*this).library, &LibraryService::changed, this, [this] {
         ++m_libraryRevision;
         emit libraryChanged();
     });
@@ -83,10 +83,10 @@ void AudioLibraryPageState::componentComplete()
     connect(&RecommendationFeed::instance(), &RecommendationFeed::feedChanged, this,
             &AudioLibraryPageState::recommendationsChanged);
     refreshHomeContentSources();
-    detach([](QPointer<AudioLibraryPageState> self) -> QCoro::Task<> {
+    detach([](QPointer<AudioLibraryPageState> self, LibraryService *library) -> QCoro::Task<> {
         co_await storage::StorageService::instance().initialize();
-        LibraryService::instance().initialize();
-        if (UrlAudioDownloader *downloader = UrlAudioDownloader::instance(); downloader && self) {
+        library->initialize();
+        if (UrlAudioDownloader *downloader = self ? storesOf(*self).downloader : nullptr) {
             // A saved download shows up in the lists at once.
             connect(downloader, &UrlAudioDownloader::finished, self, [self = self.data()](const DownloadResult &result) {
                 if (result.success)
@@ -96,7 +96,7 @@ void AudioLibraryPageState::componentComplete()
         }
         if (self)
             co_await self->load(false);
-    }(this),
+    }(this, &storesOf(*this).library),
            "the library page's start");
 }
 
@@ -198,7 +198,7 @@ QCoro::Task<> AudioLibraryPageState::load(bool force)
     m_deviceFiles = deviceFiles;
     m_loading = false;
     republish();
-    LibraryService::instance().pruneMissing([](const QString &path) { return QFileInfo::exists(path); });
+    storesOf(*this).library.pruneMissing([](const QString &path) { return QFileInfo::exists(path); });
 }
 
 QVariantList AudioLibraryPageState::recentPlays() const
@@ -231,7 +231,7 @@ bool AudioLibraryPageState::recentHasArtist() const
 QVariantList AudioLibraryPageState::favourites() const
 {
     QVariantList rows;
-    for (const audio::LibraryTrack &track : LibraryService::instance().favourites())
+    for (const audio::LibraryTrack &track : storesOf(*this).library.favourites())
         rows.append(trackRow(track));
     return rows;
 }
@@ -239,7 +239,7 @@ QVariantList AudioLibraryPageState::favourites() const
 QVariantList AudioLibraryPageState::playlists() const
 {
     QVariantList rows;
-    for (const audio::AudioPlaylist &playlist : LibraryService::instance().shownPlaylists()) {
+    for (const audio::AudioPlaylist &playlist : storesOf(*this).library.shownPlaylists()) {
         const qsizetype count = playlist.tracks.size();
         const QString countText = count == 1 ? i18n::AudioPlayerStrings::get(QStringLiteral("track_count_one"))
                                              : i18n::catalogText(QStringLiteral("audio_player"), QStringLiteral("tracks_count"), {{QStringLiteral("count"), QString::number(count)}});
@@ -267,7 +267,7 @@ bool AudioLibraryPageState::isCurrentFile(const QString &path, int) const
 
 bool AudioLibraryPageState::isCurrentFavourite(int index, int) const
 {
-    const QList<audio::LibraryTrack> favourites = LibraryService::instance().favourites();
+    const QList<audio::LibraryTrack> favourites = storesOf(*this).library.favourites();
     if (index < 0 || index >= favourites.size() || !audio::AudioManager::exists())
         return false;
     const std::optional<audio::MediaItem> &item = audio::AudioManager::instance().feed().currentItem();
@@ -276,16 +276,16 @@ bool AudioLibraryPageState::isCurrentFavourite(int index, int) const
 
 bool AudioLibraryPageState::isFavouritePath(const QString &path, int) const
 {
-    return LibraryService::instance().isFavouritePath(path);
+    return storesOf(*this).library.isFavouritePath(path);
 }
 
-void AudioLibraryPageState::toggleFavouritePath(const QString &path) { LibraryService::instance().toggleFavouritePath(path); }
+void AudioLibraryPageState::toggleFavouritePath(const QString &path) { storesOf(*this).library.toggleFavouritePath(path); }
 
 void AudioLibraryPageState::toggleFavourite(int index)
 {
-    const QList<audio::LibraryTrack> favourites = LibraryService::instance().favourites();
+    const QList<audio::LibraryTrack> favourites = storesOf(*this).library.favourites();
     if (index >= 0 && index < favourites.size())
-        LibraryService::instance().toggleFavourite(favourites.at(index));
+        storesOf(*this).library.toggleFavourite(favourites.at(index));
 }
 
 double AudioLibraryPageState::recentShelfHeight(double textScale) const
@@ -318,7 +318,7 @@ void AudioLibraryPageState::openPlayerOn(const QStringList &files, int index)
 
 void AudioLibraryPageState::openFavourite(int index)
 {
-    const QList<audio::LibraryTrack> favourites = LibraryService::instance().favourites();
+    const QList<audio::LibraryTrack> favourites = storesOf(*this).library.favourites();
     if (index < 0 || index >= favourites.size() || !audio::AudioManager::exists())
         return;
     const audio::LibraryTrack track = favourites.at(index);
@@ -370,7 +370,7 @@ void AudioLibraryPageState::addFileToQueue(const QString &path)
 
 void AudioLibraryPageState::playNextFavourite(int index)
 {
-    const QList<audio::LibraryTrack> favourites = LibraryService::instance().favourites();
+    const QList<audio::LibraryTrack> favourites = storesOf(*this).library.favourites();
     if (index >= 0 && index < favourites.size() && audio::AudioManager::exists())
         detach(queueAction(audio::AudioManager::instance().runner().playNextTrack(favourites.at(index)), QStringLiteral("play_next_added")),
                "play next");
@@ -378,7 +378,7 @@ void AudioLibraryPageState::playNextFavourite(int index)
 
 void AudioLibraryPageState::addFavouriteToQueue(int index)
 {
-    const QList<audio::LibraryTrack> favourites = LibraryService::instance().favourites();
+    const QList<audio::LibraryTrack> favourites = storesOf(*this).library.favourites();
     if (index >= 0 && index < favourites.size() && audio::AudioManager::exists())
         detach(queueAction(audio::AudioManager::instance().runner().addTrackToQueue(favourites.at(index)), QStringLiteral("queue_added")),
                "add to queue");
@@ -414,9 +414,9 @@ QCoro::Task<> AudioLibraryPageState::deleteFile(QString path)
         platform::MessageBarHost::instance().show(i18n::AudioPlayerStrings::get(QStringLiteral("delete")), 2000);
 }
 
-void AudioLibraryPageState::renamePlaylist(const QString &id, const QString &name) { LibraryService::instance().renamePlaylist(id, name); }
+void AudioLibraryPageState::renamePlaylist(const QString &id, const QString &name) { storesOf(*this).library.renamePlaylist(id, name); }
 
-void AudioLibraryPageState::deletePlaylist(const QString &id) { LibraryService::instance().deletePlaylist(id); }
+void AudioLibraryPageState::deletePlaylist(const QString &id) { storesOf(*this).library.deletePlaylist(id); }
 
 void AudioLibraryPageState::removeRecentQueryFromHome(const QString &query)
 {
@@ -571,7 +571,7 @@ QCoro::Task<void> AudioLibraryPageState::startOnlineRadioQueue(audio::LibraryTra
 QCoro::Task<void> AudioLibraryPageState::addSearchTrackOffline(audio::LibraryTrack track)
 {
     QPointer<AudioLibraryPageState> self(this);
-    if (UrlAudioDownloader *downloader = UrlAudioDownloader::instance()) {
+    if (UrlAudioDownloader *downloader = storesOf(*this).downloader) {
         auto enqueue = downloader->enqueueTrack(track);
         co_await enqueue;
     }
@@ -590,7 +590,7 @@ QCoro::Task<void> AudioLibraryPageState::addSearchTrackOffline(audio::LibraryTra
 
 void AudioLibraryPageState::showSearchTrackPlaylistPicker(const audio::LibraryTrack &track)
 {
-    LibraryService::instance().initialize();
+    storesOf(*this).library.initialize();
     if (m_mounted)
         emit searchTrackPlaylistPickerRequested(track.toJson().toVariantMap());
 }
@@ -660,7 +660,7 @@ QCoro::Task<void> AudioLibraryPageState::playHistoryTrack(audio::LibraryTrack tr
 
 void AudioLibraryPageState::showAddUrlSheet()
 {
-    LibraryService::instance().initialize();
+    storesOf(*this).library.initialize();
     if (m_mounted)
         emit addUrlSheetRequested();
 }
@@ -690,11 +690,11 @@ void AudioLibraryPageState::onTrackAdded(const QVariantMap &value)
     if (!parsed)
         return;
     const audio::LibraryTrack track = *parsed;
-    LibraryService &library = LibraryService::instance();
+    LibraryService &library = storesOf(*this).library;
     const audio::AudioPlaylist before = library.getOrCreateFromLinksPlaylist();
     library.addToPlaylist(before.id, track);
     const audio::AudioPlaylist links = library.playlistFor(before.id).value_or(before);
-    if (UrlAudioDownloader *downloader = UrlAudioDownloader::instance())
+    if (UrlAudioDownloader *downloader = storesOf(*this).downloader)
         detach(downloader->enqueueTrack(track), "queueing a link's download");
     // The added track when it was new, else the playlist's last one.
     const int last = int(links.tracks.size()) - 1;
@@ -733,12 +733,12 @@ void AudioLibraryPageState::onTracksAdded(const QVariantList &values)
     }
     if (tracks.isEmpty())
         return;
-    LibraryService &library = LibraryService::instance();
+    LibraryService &library = storesOf(*this).library;
     const audio::AudioPlaylist links = library.getOrCreateFromLinksPlaylist();
     QPointer<AudioLibraryPageState> self(this);
-    [](QPointer<AudioLibraryPageState> self, QList<audio::LibraryTrack> tracks, audio::AudioPlaylist links) -> QCoro::Task<void> {
+    [](QPointer<AudioLibraryPageState> self, UrlAudioDownloader *downloader, QList<audio::LibraryTrack> tracks, audio::AudioPlaylist links) -> QCoro::Task<void> {
         int queued = 0;
-        if (UrlAudioDownloader *downloader = UrlAudioDownloader::instance()) {
+        if (downloader) {
             auto enqueue = downloader->enqueueTracks(tracks);
             queued = co_await enqueue;
         }
@@ -748,8 +748,8 @@ void AudioLibraryPageState::onTracksAdded(const QVariantList &values)
         const int length = int(links.tracks.size());
         const int start = qBound(0, length - int(tracks.size()), qMax(0, length - 1));
         const QString count = QString::number(tracks.size());
-        const auto prioritise = [links, start] {
-            if (UrlAudioDownloader *downloader = UrlAudioDownloader::instance(); downloader && start < links.tracks.size())
+        const auto prioritise = [downloader, links, start] {
+            if (downloader && start < links.tracks.size())
                 detach(downloader->prioritiseTrack(links.tracks.at(start).id()), "moving a link's download to the front");
         };
         if (audioBusy()) {
@@ -784,7 +784,7 @@ void AudioLibraryPageState::onTracksAdded(const QVariantList &values)
         self->playFromLinks(links, start);
         platform::MessageBarHost::instance().show(
             i18n::catalogText(QStringLiteral("audio_player_chrome"), QStringLiteral("tracks_added_downloading"), {{QStringLiteral("count"), count}}), 3000);
-    }(self, tracks, links);
+    }(self, storesOf(*this).downloader, tracks, links);
 }
 
 void AudioLibraryPageState::openPlaylist(const QString &id)

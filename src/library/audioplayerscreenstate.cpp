@@ -7,6 +7,7 @@
 #include "i18n/mediastrings.h"
 #include "library/install.h"
 #include "library/libraryservice.h"
+#include "library/libraryviews.h"
 #include "library/detachedtask.h"
 #include "library/logging.h"
 #include "library/trackartprovider.h"
@@ -149,7 +150,7 @@ void AudioPlayerScreenState::subscribe()
     m_subscriptions << connect(mgr, &audio::AudioManager::currentItemChanged, this, &AudioPlayerScreenState::handleCurrentItem);
     m_subscriptions << connect(mgr, &audio::AudioManager::playingChanged, this, &AudioPlayerScreenState::handlePlaying);
     // The heart follows the library: a stored library read on a worker arrives after the screen opens.
-    m_subscriptions << connect(&LibraryService::instance(), &LibraryService::changed, &m_heart, &PlayerHeart::load);
+    m_subscriptions << connect(&storesOf(*this).library, &LibraryService::changed, &m_heart, &PlayerHeart::load);
     m_subscriptions << connect(mgr, &audio::AudioManager::currentIndexChanged, this, [this] {
         m_heart.load();
         refreshArtwork();
@@ -173,7 +174,7 @@ void AudioPlayerScreenState::subscribe()
         m_resolving = resolving;
         emit viewChanged();
     });
-    if (UrlAudioDownloader *downloader = UrlAudioDownloader::instance()) {
+    if (UrlAudioDownloader *downloader = storesOf(*this).downloader) {
         m_subscriptions << connect(downloader, &UrlAudioDownloader::progressed, this, [this](const DownloadProgress &progress) {
             if (progress.inProgress() && !m_downloadingTrackIds.contains(progress.trackId)) {
                 m_downloadingTrackIds.insert(progress.trackId);
@@ -539,7 +540,7 @@ QString AudioPlayerScreenState::addToPlaylistPath() const
 
 void AudioPlayerScreenState::openAddToPlaylistSheet()
 {
-    LibraryService::instance().initialize();
+    storesOf(*this).library.initialize();
     const QString path = addToPlaylistPath();
     if (m_shown && !path.isEmpty())
         emit addToPlaylistRequested(path);
@@ -902,7 +903,7 @@ QCoro::Task<void> AudioPlayerScreenState::downloadCurrentTrack(audio::LibraryTra
 {
     if (track.isLocalFile())
         co_return;
-    UrlAudioDownloader *downloader = UrlAudioDownloader::instance();
+    UrlAudioDownloader *downloader = storesOf(*this).downloader;
     if (!downloader || !m_shown)
         co_return;
     m_downloadingTrackIds.insert(track.id());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio/audiomanager.h"
+#include "library/libraryviews.h"
 #include "library/playerheart.h"
 #include "platform/clock.h"
 #include "uikit/pictureprovider.h"
@@ -254,7 +255,7 @@ private:
 
     QPointer<audio::AudioManager> m_mgr;
     bool m_shown = false;
-    PlayerHeart m_heart{{[this] { return m_shown; }, [this] { return onlineCurrentTrack(); }, [this] { return currentPlayablePath(); }}};
+    PlayerHeart m_heart{{[this]() -> LibraryService & { return storesOf(*this).library; }, [this] { return m_shown; }, [this] { return onlineCurrentTrack(); }, [this] { return currentPlayablePath(); }}};
     QString m_file;
     QStringList m_playlist;
     bool m_playlistGiven = false;

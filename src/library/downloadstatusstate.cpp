@@ -1,5 +1,6 @@
 #include "library/downloadstatusstate.h"
 
+#include "library/libraryviews.h"
 #include "library/urlaudiodownloader.h"
 
 #include <cmath>
@@ -11,11 +12,18 @@ UrlDownloadStatusBarState::UrlDownloadStatusBarState(QObject *parent)
 {
 }
 
+UrlDownloadStatusBarState::UrlDownloadStatusBarState(UrlAudioDownloader *downloader, QObject *parent)
+    : QObject(parent)
+    , m_downloader(downloader)
+{
+}
+
 UrlDownloadStatusBarState::~UrlDownloadStatusBarState() { m_timer.cancel(); }
+
+void UrlDownloadStatusBarState::classBegin() { m_downloader = storesOf(*this).downloader; }
 
 void UrlDownloadStatusBarState::componentComplete()
 {
-    m_downloader = UrlAudioDownloader::instance();
     if (!m_downloader)
         return;
     connect(m_downloader, &UrlAudioDownloader::dashboardChanged, this, &UrlDownloadStatusBarState::follow);
@@ -49,12 +57,25 @@ void UrlDownloadStatusBarState::dismiss()
 TrackDownloadProgressState::TrackDownloadProgressState(QObject *parent)
     : QObject(parent)
 {
-    if (UrlAudioDownloader *downloader = UrlAudioDownloader::instance()) {
-        connect(downloader, &UrlAudioDownloader::progressed, this, [this](const DownloadProgress &progress) {
-            if (progress.trackId == m_trackId)
-                refresh();
-        });
-    }
+}
+
+TrackDownloadProgressState::TrackDownloadProgressState(UrlAudioDownloader *downloader, QObject *parent)
+    : QObject(parent)
+{
+    follow(downloader);
+}
+
+void TrackDownloadProgressState::classBegin() { follow(storesOf(*this).downloader); }
+
+void TrackDownloadProgressState::follow(UrlAudioDownloader *downloader)
+{
+    m_downloader = downloader;
+    if (!downloader)
+        return;
+    connect(downloader, &UrlAudioDownloader::progressed, this, [this](const DownloadProgress &progress) {
+        if (progress.trackId == m_trackId)
+            refresh();
+    });
 }
 
 void TrackDownloadProgressState::setTrackId(const QString &id)
@@ -75,8 +96,7 @@ void TrackDownloadProgressState::setIdle(bool idle)
 
 void TrackDownloadProgressState::refresh()
 {
-    const UrlAudioDownloader *downloader = UrlAudioDownloader::instance();
-    const std::optional<DownloadProgress> progress = downloader ? downloader->progressFor(m_trackId) : std::nullopt;
+    const std::optional<DownloadProgress> progress = m_downloader ? m_downloader->progressFor(m_trackId) : std::nullopt;
     m_known = progress.has_value();
     m_stage = progress ? int(progress->stage) : 0;
     m_fraction = progress ? std::clamp(progress->fraction, 0.0, 1.0) : 0.0;

@@ -29,9 +29,12 @@ class UrlDownloadStatusBarState : public QObject, public QQmlParserStatus {
 public:
     static constexpr qint64 kAutoDismissMs = 3000;
 
+    // Made by QML: the queue is its engine's (LibraryStores, from classBegin).
     explicit UrlDownloadStatusBarState(QObject *parent = nullptr);
+    // Made in C++ over this queue (none: nothing to report); it follows from componentComplete.
+    explicit UrlDownloadStatusBarState(UrlAudioDownloader *downloader, QObject *parent = nullptr);
     ~UrlDownloadStatusBarState() override;
-    void classBegin() override {}
+    void classBegin() override;
     void componentComplete() override;
 
     int active() const { return m_active; }
@@ -60,8 +63,9 @@ private:
 
 // One track's download as a ring: spinning while it resolves or saves, filling while it transfers,
 // nothing once it has ended (or, with idle set, a spinning ring while nothing is known).
-class TrackDownloadProgressState : public QObject {
+class TrackDownloadProgressState : public QObject, public QQmlParserStatus {
     Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
     Q_PROPERTY(QString trackId READ trackId WRITE setTrackId NOTIFY changed)
     Q_PROPERTY(bool idle READ idle WRITE setIdle NOTIFY changed)
@@ -70,7 +74,12 @@ class TrackDownloadProgressState : public QObject {
     Q_PROPERTY(double fraction READ fraction NOTIFY changed)
     Q_PROPERTY(QString percentText READ percentText NOTIFY changed)
 public:
+    // Made by QML: the queue is its engine's (LibraryStores, from classBegin).
     explicit TrackDownloadProgressState(QObject *parent = nullptr);
+    // Made in C++ over this queue (none: nothing is ever known).
+    explicit TrackDownloadProgressState(UrlAudioDownloader *downloader, QObject *parent = nullptr);
+    void classBegin() override;
+    void componentComplete() override {}
 
     QString trackId() const { return m_trackId; }
     void setTrackId(const QString &id);
@@ -87,8 +96,10 @@ signals:
     void changed();
 
 private:
+    void follow(UrlAudioDownloader *downloader);
     void refresh();
 
+    QPointer<UrlAudioDownloader> m_downloader;
     QString m_trackId;
     bool m_idle = false;
     bool m_known = false;

@@ -14,10 +14,7 @@ namespace corvane::library {
 
 Installed::~Installed()
 {
-    if (UrlAudioDownloader::instance() == downloader.get())
-        UrlAudioDownloader::setInstance(nullptr);
     MediaSyncService::setServices({});
-    LibraryService::setInstance(nullptr);
     // Tracks put back whose batch still waits for its worker leave the synced set now, as the saves do.
     MediaSyncService::storeForgottenNow(prefs);
 }
@@ -42,9 +39,7 @@ std::unique_ptr<Installed> install(platform::PrefsStore &prefs, VideoPlaylistSyn
             .tempDir = [] { return platform::Paths::instance().tempRoot().valueOr(QString()); },
             .reporter = reporter,
         });
-        UrlAudioDownloader::setInstance(installed->downloader.get());
     }
-    LibraryService::setInstance(&installed->library);
     // After all data is deleted nothing held in memory is shown again or written back.
     platform::DataWipe::instance().registerStore(QStringLiteral("audio library"), &installed->library,
                                                  [library = &installed->library] { library->reload(); });

@@ -32,8 +32,8 @@ inline QUrl audioLibraryPage() { return QUrl(QStringLiteral("qrc:/Corvane/Librar
 // Pushes the library screen; the player passes true, every other caller false.
 void openAudioLibrary(bool openedFromPlayer);
 
-// The library store (installed as the service's instance while this lives) and the play history,
-// which src/app hands to the views (attachStores) and to start-up.
+// The library store, the play history and the offline download queue, which src/app hands to the
+// views (attachStores) and to start-up.
 struct Installed {
     explicit Installed(platform::PrefsStore &prefs)
         : prefs(prefs)

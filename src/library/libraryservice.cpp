@@ -21,12 +21,6 @@ namespace corvane::library {
 
 namespace {
 
-LibraryService *g_instance = nullptr;
-
-// The instance nobody installed (a caller before the composition root ran, a test without a
-// library) keeps no cloud copy; the installed one pushes through the media sync.
-void keepNoCloudCopy() {}
-
 // The id of the playlist the add-by-link sheet fills.
 const QString kFromLinksIdKey = QStringLiteral("corvane_audio_from_links_id_v1");
 // The name that playlist is stored under, and the one older stores knew it by; views show the
@@ -231,21 +225,8 @@ LibraryService::~LibraryService()
     m_stopped->store(true);
     if (m_wait)
         m_wait->end(false);
-    if (g_instance == this)
-        g_instance = nullptr;
     platform::freeOffThread(std::move(m_favourites), std::move(m_playlists), std::move(m_pending));
 }
-
-LibraryService &LibraryService::instance()
-{
-    if (!g_instance) {
-        static LibraryService fallback(platform::PrefsStore::instance(), &keepNoCloudCopy);
-        return fallback;
-    }
-    return *g_instance;
-}
-
-void LibraryService::setInstance(LibraryService *service) { g_instance = service; }
 
 void LibraryService::initialize() { ensureLoaded(); }
 

@@ -55,10 +55,6 @@ public:
     LibraryService(platform::PrefsStore &prefs, std::function<void()> push, QObject *parent = nullptr);
     ~LibraryService() override;
 
-    // The instance the composition root installed (one over the app's preferences otherwise).
-    static LibraryService &instance();
-    static void setInstance(LibraryService *service);
-
     // Starts the load once (a small library is loaded when it returns); later calls return at once.
     // Every operation below starts it when needed.
     void initialize();

@@ -3,7 +3,9 @@
 #include "audio/audioartworkservice.h"
 #include "audio/audiolyricsservice.h"
 #include "audio/audiourlservice.h"
+#include "library/libraryservice.h"
 #include "library/playhistoryservice.h"
+#include "library/urlaudiodownloader.h"
 #include "platform/canceltoken.h"
 #include "platform/required.h"
 #include "uikit/qmltables.h"
@@ -77,10 +79,14 @@ inline LibraryViews viewsOf(const QObject &state) { return uikit::tableOf<Librar
 // The library views this engine makes reach their neighbours through views.
 inline void attachViews(QQmlEngine &engine, LibraryViews views) { uikit::attachTable(engine, std::move(views)); }
 
-// The stores the library's views that QML makes show and change: the play history (which outlives
-// the engine), attached to the engine that makes them (attachStores).
+// The stores the library's views that QML makes show and change: the library, the play history and
+// the offline download queue (all outlive the engine), attached to the engine that makes them
+// (attachStores).
 struct LibraryStores {
+    LibraryService &library;
     PlayHistoryService &history;
+    // None in a program made without offline downloads: the views offer none.
+    UrlAudioDownloader *downloader;
 };
 
 // The stores of the engine that made state (a wiring fault of the program when it has none).

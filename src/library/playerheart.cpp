@@ -14,7 +14,7 @@ void PlayerHeart::load()
 {
     if (!m_screen.shown())
         return;
-    LibraryService &library = LibraryService::instance();
+    LibraryService &library = m_screen.library();
     library.initialize();
     const std::optional<audio::LibraryTrack> online = m_screen.onlineTrack();
     set(online ? library.isFavourite(*online) : library.isFavouritePath(m_screen.playablePath()));
@@ -22,7 +22,7 @@ void PlayerHeart::load()
 
 void PlayerHeart::toggle()
 {
-    LibraryService &library = LibraryService::instance();
+    LibraryService &library = m_screen.library();
     bool favourite = m_favourite;
     if (const std::optional<audio::LibraryTrack> online = m_screen.onlineTrack())
         favourite = library.toggleFavourite(*online);

@@ -10,9 +10,11 @@
 
 namespace corvane::library {
 
+class LibraryService;
+
 // The player screen's heart: whether what plays is among the library's favourites, and the tap
 // that hearts it or takes the heart off. An online track is hearted as its track, a local file by
-// its path, and nothing under an empty path. The library is the program's; the screen calls load
+// its path, and nothing under an empty path. The library is the screen's; the screen calls load
 // when what plays changes and when the library does (a stored library read on a worker arrives
 // after the screen opens).
 class PlayerHeart : public QObject {
@@ -20,6 +22,8 @@ class PlayerHeart : public QObject {
 public:
     // What the heart asks of its screen.
     struct Screen {
+        // The library the screen's engine shows.
+        std::function<LibraryService &()> library;
         std::function<bool()> shown;
         // The online track that plays, if one does; else the local path of what plays ("" for none).
         std::function<std::optional<audio::LibraryTrack>()> onlineTrack;

@@ -1,5 +1,7 @@
 #include "library/playlistdetailpagestate.h"
 
+#include "library/libraryviews.h"
+
 #include "audio/audiomanager.h"
 #include "i18n/mediastrings.h"
 #include "library/libraryservice.h"
@@ -36,7 +38,7 @@ PlaylistDetailPageState::PlaylistDetailPageState(QObject *parent)
 
 void PlaylistDetailPageState::componentComplete()
 {
-    connect(&LibraryService::instance(), &LibraryService::changed, this, &PlaylistDetailPageState::rebuild);
+    connect(&storesOf(*this).library, &LibraryService::changed, this, &PlaylistDetailPageState::rebuild);
     rebuild();
 }
 
@@ -57,14 +59,14 @@ void PlaylistDetailPageState::setKnownFiles(const QStringList &files)
     rebuild();
 }
 
-bool PlaylistDetailPageState::fromLinks() const { return LibraryService::instance().isFromLinks(m_id); }
+bool PlaylistDetailPageState::fromLinks() const { return storesOf(*this).library.isFromLinks(m_id); }
 
 void PlaylistDetailPageState::rebuild()
 {
-    const std::optional<audio::AudioPlaylist> playlist = LibraryService::instance().playlistFor(m_id);
+    const std::optional<audio::AudioPlaylist> playlist = storesOf(*this).library.playlistFor(m_id);
     QList<audio::LibraryTrack> tracks;
     if (playlist) {
-        m_name = LibraryService::instance().shownName(*playlist);
+        m_name = storesOf(*this).library.shownName(*playlist);
         tracks = playlist->tracks;
         if (!m_haveOpened) {
             m_haveOpened = true;
@@ -92,9 +94,9 @@ void PlaylistDetailPageState::rebuild()
 
 QString PlaylistDetailPageState::fallbackTitle(const QString &path) const { return LibraryTiles::fallbackTitle(path); }
 
-bool PlaylistDetailPageState::isFavouritePath(const QString &path, int) const { return LibraryService::instance().isFavouritePath(path); }
+bool PlaylistDetailPageState::isFavouritePath(const QString &path, int) const { return storesOf(*this).library.isFavouritePath(path); }
 
-void PlaylistDetailPageState::toggleFavouritePath(const QString &path) { LibraryService::instance().toggleFavouritePath(path); }
+void PlaylistDetailPageState::toggleFavouritePath(const QString &path) { storesOf(*this).library.toggleFavouritePath(path); }
 
 QVariantList PlaylistDetailPageState::onlineTracks() const
 {

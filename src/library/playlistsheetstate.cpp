@@ -3,6 +3,7 @@
 #include "i18n/catalogregistry.h"
 #include "i18n/mediastrings.h"
 #include "library/libraryservice.h"
+#include "library/libraryviews.h"
 #include "platform/messagebarhost.h"
 
 #include <QJsonObject>
@@ -21,7 +22,19 @@ void confirm(const char *key)
 PlaylistSheetState::PlaylistSheetState(QObject *parent)
     : QObject(parent)
 {
-    LibraryService &library = LibraryService::instance();
+}
+
+PlaylistSheetState::PlaylistSheetState(LibraryService &library, QObject *parent)
+    : QObject(parent)
+{
+    follow(library);
+}
+
+void PlaylistSheetState::classBegin() { follow(storesOf(*this).library); }
+
+void PlaylistSheetState::follow(LibraryService &library)
+{
+    m_library = &library;
     library.initialize();
     connect(&library, &LibraryService::changed, this, &PlaylistSheetState::reload);
     m_playlists = library.shownPlaylists();
@@ -29,7 +42,7 @@ PlaylistSheetState::PlaylistSheetState(QObject *parent)
 
 void PlaylistSheetState::reload()
 {
-    m_playlists = LibraryService::instance().shownPlaylists();
+    m_playlists = library().shownPlaylists();
     emit rowsChanged();
 }
 
@@ -63,6 +76,11 @@ AddToPlaylistSheetState::AddToPlaylistSheetState(QObject *parent)
 {
 }
 
+AddToPlaylistSheetState::AddToPlaylistSheetState(LibraryService &library, QObject *parent)
+    : PlaylistSheetState(library, parent)
+{
+}
+
 void AddToPlaylistSheetState::setTrackPath(const QString &path)
 {
     if (path == m_trackPath)
@@ -90,7 +108,7 @@ void AddToPlaylistSheetState::toggleRow(int row)
         return;
     // The playlist as the row showed it; the mark then follows the library's notification.
     const audio::AudioPlaylist playlist = playlists().at(row);
-    LibraryService &library = LibraryService::instance();
+    LibraryService &library = this->library();
     if (holdsTrack(playlist)) {
         library.removePathFromPlaylist(playlist.id, m_trackPath);
         confirm("track_removed");
@@ -106,7 +124,7 @@ bool AddToPlaylistSheetState::create(const QString &name)
     const QString trimmed = name.trimmed();
     if (trimmed.isEmpty() || m_trackPath.isEmpty())
         return false;
-    LibraryService &library = LibraryService::instance();
+    LibraryService &library = this->library();
     const audio::AudioPlaylist made = library.createPlaylist(trimmed);
     library.addPathToPlaylist(made.id, m_trackPath);
     setCreating(false);
@@ -116,6 +134,11 @@ bool AddToPlaylistSheetState::create(const QString &name)
 
 SearchTrackPlaylistSheetState::SearchTrackPlaylistSheetState(QObject *parent)
     : PlaylistSheetState(parent)
+{
+}
+
+SearchTrackPlaylistSheetState::SearchTrackPlaylistSheetState(LibraryService &library, QObject *parent)
+    : PlaylistSheetState(library, parent)
 {
 }
 
@@ -150,7 +173,7 @@ void SearchTrackPlaylistSheetState::addTo(int row)
     if (!m_track || row < 0 || row >= playlists().size())
         return;
     // The library refuses a second track with the same id; the sheet confirms all the same.
-    LibraryService::instance().addToPlaylist(playlists().at(row).id, *m_track);
+    library().addToPlaylist(playlists().at(row).id, *m_track);
     emit added();
     confirm("track_added");
 }
@@ -160,7 +183,7 @@ bool SearchTrackPlaylistSheetState::createAndAdd(const QString &name)
     const QString trimmed = name.trimmed();
     if (trimmed.isEmpty() || !m_track)
         return false;
-    LibraryService &library = LibraryService::instance();
+    LibraryService &library = this->library();
     const audio::AudioPlaylist made = library.createPlaylist(trimmed);
     library.addToPlaylist(made.id, *m_track);
     setCreating(false);

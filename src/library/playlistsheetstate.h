@@ -3,23 +3,32 @@
 #include "audio/librarytrack.h"
 
 #include <QObject>
+#include <QQmlParserStatus>
 #include <QVariantList>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 namespace corvane::library {
 
+class LibraryService;
+
 // What the two playlist sheets share: one row per library playlist (name, count line, whether it
 // holds the sheet's track), rebuilt on every change of the library, and the flag that shows the
 // name field for a new playlist in place of the "New Playlist" entry.
-class PlaylistSheetState : public QObject {
+class PlaylistSheetState : public QObject, public QQmlParserStatus {
     Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
     QML_ANONYMOUS
     Q_PROPERTY(QVariantList rows READ rows NOTIFY rowsChanged)
     Q_PROPERTY(bool hasPlaylists READ hasPlaylists NOTIFY rowsChanged)
     Q_PROPERTY(bool creating READ creating NOTIFY creatingChanged)
 public:
+    // Made by QML: the library is its engine's (LibraryStores, from classBegin).
     explicit PlaylistSheetState(QObject *parent = nullptr);
+    // Made in C++ over this library.
+    explicit PlaylistSheetState(LibraryService &library, QObject *parent = nullptr);
+    void classBegin() override;
+    void componentComplete() override {}
 
     // Each row: "id", "name", "countText" and "contains".
     QVariantList rows() const;
@@ -39,9 +48,13 @@ protected:
     void setCreating(bool creating);
     // The playlists as the rows show them.
     const QList<audio::AudioPlaylist> &playlists() const { return m_playlists; }
+    LibraryService &library() const { return *m_library; }
     void reload();
 
 private:
+    void follow(LibraryService &library);
+
+    LibraryService *m_library = nullptr;
     QList<audio::AudioPlaylist> m_playlists;
     bool m_creating = false;
 };
@@ -55,6 +68,7 @@ class AddToPlaylistSheetState : public PlaylistSheetState {
     Q_PROPERTY(QString trackPath READ trackPath WRITE setTrackPath NOTIFY trackPathChanged)
 public:
     explicit AddToPlaylistSheetState(QObject *parent = nullptr);
+    explicit AddToPlaylistSheetState(LibraryService &library, QObject *parent = nullptr);
 
     QString trackPath() const { return m_trackPath; }
     void setTrackPath(const QString &path);
@@ -83,6 +97,7 @@ class SearchTrackPlaylistSheetState : public PlaylistSheetState {
     Q_PROPERTY(QVariantMap track READ trackValue WRITE setTrackValue NOTIFY trackChanged)
 public:
     explicit SearchTrackPlaylistSheetState(QObject *parent = nullptr);
+    explicit SearchTrackPlaylistSheetState(LibraryService &library, QObject *parent = nullptr);
 
     QVariantMap trackValue() const;
     void setTrackValue(const QVariantMap &track);

@@ -29,8 +29,6 @@ namespace corvane::library {
 
 namespace {
 
-UrlAudioDownloader *g_instance = nullptr;
-
 constexpr char kUserAgent[] = "Mozilla/5.0 (Linux; Android 10) AppleWebKit/537.36";
 
 class JobFailure : public std::runtime_error {
@@ -107,15 +105,7 @@ UrlAudioDownloader::UrlAudioDownloader(Services services, QObject *parent)
 {
 }
 
-UrlAudioDownloader::~UrlAudioDownloader()
-{
-    if (g_instance == this)
-        g_instance = nullptr;
-}
-
-UrlAudioDownloader *UrlAudioDownloader::instance() { return g_instance; }
-
-void UrlAudioDownloader::setInstance(UrlAudioDownloader *downloader) { g_instance = downloader; }
+UrlAudioDownloader::~UrlAudioDownloader() = default;
 
 QCoro::Task<> UrlAudioDownloader::bootstrap()
 {

@@ -103,9 +103,6 @@ public:
     explicit UrlAudioDownloader(Services services, QObject *parent = nullptr);
     ~UrlAudioDownloader() override;
 
-    static UrlAudioDownloader *instance();
-    static void setInstance(UrlAudioDownloader *downloader);
-
     QCoro::Task<> bootstrap();
     QCoro::Task<> enqueueTrack(audio::LibraryTrack track);
     QCoro::Task<int> enqueueTracks(QList<audio::LibraryTrack> tracks);

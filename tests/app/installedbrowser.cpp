@@ -143,11 +143,12 @@ void InstalledBrowser::setUp()
                                    .videoPlaylists = downloadsui::pageVideoPlaylists(*m_videoPlaylists),
                                    .privateTabs = *m_privateTabs}});
 
+    m_audioLibrary = std::make_unique<library::LibraryService>(*m_prefs, [] {});
     m_playHistory = std::make_unique<library::PlayHistoryService>(*m_prefs, [] {});
     m_engine = std::make_unique<QQmlEngine>();
     m_engine->addImportPath(u"qrc:/"_s);
     testsupport::attachQuietViews(*m_engine);
-    library::attachStores(*m_engine, {.history = *m_playHistory});
+    library::attachStores(*m_engine, {.library = *m_audioLibrary, .history = *m_playHistory, .downloader = nullptr});
     storage::attachStores(*m_engine, {.storage = *m_storage, .vault = *m_vault});
     downloadsui::attachVideoPlaylists(*m_engine, {.playlists = *m_videoPlaylists});
     downloadsui::attachDownloadsViews(*m_engine, {.queue = *m_queue});

@@ -12,6 +12,7 @@
 #include "filtering/userscriptservice.h"
 #include "extensions/extensionserver.h"
 #include "extensions/extensionthemeservice.h"
+#include "library/libraryservice.h"
 #include "library/playhistoryservice.h"
 #include "media/install.h"
 #include "platform/jsonfileprefsstore.h"
@@ -98,7 +99,8 @@ protected:
     corvane::testsupport::OwnSignedInAccount m_account;
     corvane::platform::PrefsStore m_siteStorePrefs;
     corvane::accounts::SiteStoreService m_siteStore{&m_siteStorePrefs};
-    // The play history the audio library screen shows, over the test's preferences.
+    // The library and the play history the audio library screen shows, over the test's preferences.
+    std::unique_ptr<corvane::library::LibraryService> m_audioLibrary;
     std::unique_ptr<corvane::library::PlayHistoryService> m_playHistory;
     // Before the engine: it outlives it.
     corvane::testsupport::LoopbackOnlyFactory m_network;

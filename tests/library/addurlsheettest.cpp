@@ -62,6 +62,7 @@ private:
     std::unique_ptr<AddUrlSheetState> openSheet();
 
     std::unique_ptr<LibraryService> m_library;
+    std::unique_ptr<library::PlayHistoryService> m_history;
     FakePlaylists m_playlists;
     std::unique_ptr<audio::AudioUrlService> m_urls;
 };
@@ -70,7 +71,7 @@ void AddUrlSheetTest::init()
 {
     startEngine(QStringLiteral("addurl"));
     m_library = std::make_unique<LibraryService>(*m_prefs, &library::MediaSyncService::startLibraryPush);
-    LibraryService::setInstance(m_library.get());
+    m_history = std::make_unique<library::PlayHistoryService>(*m_prefs, [] {});
     m_playlists = FakePlaylists();
     m_urls = std::make_unique<audio::AudioUrlService>(
         audio::AudioUrlService::Services{.makeClient = {}, .prefs = m_prefs.get(), .playlists = &m_playlists});
@@ -81,7 +82,7 @@ void AddUrlSheetTest::cleanup()
 {
     m_urls.reset();
     platform::MessageBarHost::instance().dismiss();
-    LibraryService::setInstance(nullptr);
+    m_history.reset();
     m_library.reset();
     stopEngine();
 }
@@ -90,7 +91,7 @@ std::unique_ptr<AddUrlSheetState> AddUrlSheetTest::openSheet()
 {
     library::LibraryViews views = testsupport::quietLibraryViews();
     views.links = library::linksOf(*m_urls);
-    auto sheet = std::make_unique<AddUrlSheetState>(std::move(views));
+    auto sheet = std::make_unique<AddUrlSheetState>(std::move(views), library::LibraryStores{.library = *m_library, .history = *m_history, .downloader = nullptr});
     sheet->setOpen(true);
     return sheet;
 }

@@ -308,7 +308,7 @@ void AudioLibraryPageTest::initTestCase()
     m_engine->addImportPath(QStringLiteral("qrc:/"));
     testsupport::attachQuietViews(*m_engine);
     library::attachViews(*m_engine, views(noIcon));
-    library::attachStores(*m_engine, {.history = m_library->history});
+    library::attachStores(*m_engine, {.library = m_library->library, .history = m_library->history, .downloader = m_library->downloader.get()});
     library::TrackArtProvider::attach(*m_engine);
     QQmlComponent page(m_engine.get(), library::audioLibraryPage());
     QVERIFY2(page.isReady(), qPrintable(page.errorString()));

@@ -112,11 +112,17 @@ private:
     std::unique_ptr<AudioPlayerScreenState> open(const QString &file, std::optional<QStringList> list, int index,
                                                  QQmlEngine *engine = nullptr);
     std::unique_ptr<QObject> loadQml(const QByteArray &qml);
+    // The test's library and download queue, with a play history of the engine's own.
+    library::LibraryStores storesFor(QQmlEngine &engine);
     // The player screen on one file, shown in the window.
     std::unique_ptr<QObject> showScreen(QQuickWindow &window, const QString &song);
 
     std::unique_ptr<library::LibraryService> m_library;
     std::unique_ptr<QQmlEngine> m_engine;
+    // The engine of the states a test makes itself, as the screen's QML would.
+    std::unique_ptr<QQmlEngine> m_stateEngine;
+    // The offline download queue the screens shown follow (none: no offline downloads).
+    library::UrlAudioDownloader *m_downloader = nullptr;
     // The lyrics the screens shown ask (none: lyrics are never found).
     std::optional<library::LyricsLookup> m_lyrics;
 };
@@ -137,14 +143,14 @@ void AudioPlayerScreenTest::init()
     startEngine(QStringLiteral("player"));
     platform::PrefsStore::setInstance(m_prefs.get());
     m_library = std::make_unique<library::LibraryService>(*m_prefs, &library::MediaSyncService::startLibraryPush);
-    library::LibraryService::setInstance(m_library.get());
 }
 
 void AudioPlayerScreenTest::cleanup()
 {
     m_engine.reset();
+    m_stateEngine.reset();
+    m_downloader = nullptr;
     stopEngine();
-    library::LibraryService::setInstance(nullptr);
     m_library.reset();
 }
 
@@ -152,8 +158,15 @@ std::unique_ptr<AudioPlayerScreenState> AudioPlayerScreenTest::open(const QStrin
                                                                     QQmlEngine *engine)
 {
     auto state = std::make_unique<AudioPlayerScreenState>();
-    if (engine)
-        QQmlEngine::setContextForObject(state.get(), engine->rootContext());
+    if (!engine) {
+        if (!m_stateEngine) {
+            m_stateEngine = std::make_unique<QQmlEngine>();
+            testsupport::attachQuietViews(*m_stateEngine);
+            library::attachStores(*m_stateEngine, storesFor(*m_stateEngine));
+        }
+        engine = m_stateEngine.get();
+    }
+    QQmlEngine::setContextForObject(state.get(), engine->rootContext());
     state->setFile(file);
     if (list)
         state->setPlaylist(*list);
@@ -163,11 +176,18 @@ std::unique_ptr<AudioPlayerScreenState> AudioPlayerScreenTest::open(const QStrin
     return state;
 }
 
+library::LibraryStores AudioPlayerScreenTest::storesFor(QQmlEngine &engine)
+{
+    library::LibraryStores quiet = testsupport::quietLibraryStores(engine);
+    return {.library = *m_library, .history = quiet.history, .downloader = m_downloader};
+}
+
 std::unique_ptr<QObject> AudioPlayerScreenTest::loadQml(const QByteArray &qml)
 {
     m_engine = std::make_unique<QQmlEngine>();
     m_engine->addImportPath(QStringLiteral("qrc:/"));
     testsupport::attachQuietViews(*m_engine);
+    library::attachStores(*m_engine, storesFor(*m_engine));
     QQmlComponent component(m_engine.get());
     component.setData(qml, QUrl(QStringLiteral("qrc:/test.qml")));
     std::unique_ptr<QObject> object(component.create());
@@ -181,6 +201,7 @@ std::unique_ptr<QObject> AudioPlayerScreenTest::showScreen(QQuickWindow &window,
     m_engine = std::make_unique<QQmlEngine>();
     m_engine->addImportPath(QStringLiteral("qrc:/"));
     testsupport::attachQuietViews(*m_engine);
+    library::attachStores(*m_engine, storesFor(*m_engine));
     if (m_lyrics) {
         library::LibraryViews views = testsupport::quietLibraryViews();
         views.lyrics = *m_lyrics;
@@ -762,6 +783,7 @@ void AudioPlayerScreenTest::moveToLocked()
         QVERIFY(m_manager->playQueue().hasTracks());
     }
     QQmlEngine engine;
+    library::attachStores(engine, storesFor(engine));
     storage::attachStores(engine, {.storage = storage, .vault = vault});
     auto state = open(list.at(playing), list, playing, &engine);
     QVERIFY(m_manager->playing());
@@ -1250,11 +1272,10 @@ void AudioPlayerScreenTest::waitingDownloadSpinsOnTheDownloadButton()
              co_await wait;
              throw std::runtime_error("released");
          }});
-    library::UrlAudioDownloader::setInstance(&downloader);
+    m_downloader = &downloader;
     auto reset = qScopeGuard([&] {
         held.complete(0);
         run(0);
-        library::UrlAudioDownloader::setInstance(nullptr);
     });
     for (int i = 0; i < 5; ++i)
         downloader.enqueueTrack(audio::LibraryTrack::directUrl(QStringLiteral("http://127.0.0.1:9/busy%1.mp3").arg(i)));

@@ -68,6 +68,7 @@ private:
     };
     std::optional<library::OnlineMusic> m_music;
     // The play history the pages' radio weighs artists by, over the test's preferences.
+    std::optional<library::LibraryService> m_library;
     std::optional<library::PlayHistoryService> m_history;
     std::unique_ptr<QQmlEngine> m_views;
     QList<Pending> m_pending;
@@ -124,16 +125,18 @@ void LibrarySearchSheetTest::init()
         },
         .warm = [](QStringList) {},
     });
+    m_library.emplace(*m_prefs, [] {});
     m_history.emplace(*m_prefs, [] {});
     m_views = std::make_unique<QQmlEngine>();
     library::attachViews(*m_views, {.siteIcon = [](QString) -> QCoro::Task<std::optional<QByteArray>> { co_return std::nullopt; }, .music = *m_music, .lyrics = testsupport::noLyrics(), .artwork = testsupport::noArtwork(), .links = testsupport::noLinks()});
-    library::attachStores(*m_views, {.history = *m_history});
+    library::attachStores(*m_views, {.library = *m_library, .history = *m_history, .downloader = nullptr});
 }
 
 void LibrarySearchSheetTest::cleanup()
 {
     m_views.reset();
     m_history.reset();
+    m_library.reset();
     m_music.reset();
     platform::PrefsStore::setInstance(nullptr);
     stopEngine();
@@ -336,12 +339,13 @@ void LibrarySearchSheetTest::radioFollowsTheSeed()
 void LibrarySearchSheetTest::downloadRingTurnsIntoShare()
 {
     library::UrlAudioDownloader downloader({.prefs = m_prefs.get()});
-    library::UrlAudioDownloader::setInstance(&downloader);
+    library::attachStores(*m_views, {.library = *m_library, .history = *m_history, .downloader = &downloader});
     const LibraryTrack track = library::trackFromYouTubeSearchResult(hit(QStringLiteral("dl")));
     m_manager->runner().playTracks({track}, 0);
     run(3000);
     QCOMPARE(m_manager->playQueue().currentTrack()->id(), track.id());
     library::AudioPlayerScreenState player;
+    madeByTheViews(player);
     player.componentComplete();
     run(0);
     QCOMPARE(player.shareAction(), int(library::AudioPlayerScreenState::DownloadTrack));
@@ -357,7 +361,6 @@ void LibrarySearchSheetTest::downloadRingTurnsIntoShare()
     emit downloader.progressed({other.id(), 0.0, library::DownloadStage::Resolving});
     emit downloader.finished({other.id(), false, QString()});
     QCOMPARE(player.currentShareableLocalPath(other), std::nullopt);
-    library::UrlAudioDownloader::setInstance(nullptr);
 }
 
 // A hit turns into a video-site track of its id, title, author, thumbnail and length; the row

@@ -63,14 +63,12 @@ void PlaylistSheetsTest::init()
     m_clock = std::make_unique<platform::FakeClock>();
     m_prefs = std::make_unique<platform::PrefsStore>();
     m_library = std::make_unique<LibraryService>(*m_prefs, &library::MediaSyncService::startLibraryPush);
-    LibraryService::setInstance(m_library.get());
     platform::MessageBarHost::instance().dismiss();
 }
 
 void PlaylistSheetsTest::cleanup()
 {
     platform::MessageBarHost::instance().dismiss();
-    LibraryService::setInstance(nullptr);
     m_library.reset();
     m_clock.reset();
 }
@@ -86,12 +84,12 @@ void PlaylistSheetsTest::countLines()
     m_library->addPathToPlaylist(two, QStringLiteral("/m/a.mp3"));
     m_library->addPathToPlaylist(two, QStringLiteral("yt:v1"));
     Q_UNUSED(empty)
-    AddToPlaylistSheetState sheet;
+    AddToPlaylistSheetState sheet(*m_library);
     sheet.setTrackPath(QStringLiteral("/m/a.mp3"));
     QCOMPARE(column(sheet.rows(), "name"), (QStringList{QStringLiteral("Empty"), QStringLiteral("One"), QStringLiteral("Two")}));
     QCOMPARE(column(sheet.rows(), "countText"), (QStringList{QStringLiteral("0 tracks"), QStringLiteral("1 track"), QStringLiteral("2 tracks")}));
     QCOMPARE(marks(sheet.rows()), (QList<bool>{false, true, true}));
-    SearchTrackPlaylistSheetState picker;
+    SearchTrackPlaylistSheetState picker(*m_library);
     QCOMPARE(column(picker.rows(), "countText"), (QStringList{QStringLiteral("0 tracks"), QStringLiteral("1 tracks"), QStringLiteral("2 tracks")}));
 }
 
@@ -122,7 +120,7 @@ void PlaylistSheetsTest::rowTogglesTheTrackPath()
     QFETCH(QString, confirmation);
     const QString links = m_library->getOrCreateFromLinksPlaylist().id;
     m_library->addPathToPlaylist(links, heldPath);
-    AddToPlaylistSheetState sheet;
+    AddToPlaylistSheetState sheet(*m_library);
     sheet.setTrackPath(sheetPath);
     QCOMPARE(marks(sheet.rows()), QList<bool>{checked});
     QSignalSpy rows(&sheet, &AddToPlaylistSheetState::rowsChanged);
@@ -140,7 +138,7 @@ void PlaylistSheetsTest::rowTogglesTheTrackPath()
 // padded name makes a trimmed playlist, already checked, as the last row.
 void PlaylistSheetsTest::newPlaylistReceivesTheTrack()
 {
-    AddToPlaylistSheetState sheet;
+    AddToPlaylistSheetState sheet(*m_library);
     sheet.setTrackPath(QStringLiteral("/m/a.mp3"));
     QVERIFY(!sheet.hasPlaylists());
     sheet.startCreating();
@@ -167,7 +165,7 @@ void PlaylistSheetsTest::searchHitGoesIntoAPlaylistAndCloses()
 {
     const LibraryTrack hit = LibraryTrack::youtube(QStringLiteral("v9"), QStringLiteral("Song"), QStringLiteral("Band"));
     const QString mix = m_library->createPlaylist(QStringLiteral("Mix")).id;
-    SearchTrackPlaylistSheetState picker;
+    SearchTrackPlaylistSheetState picker(*m_library);
     picker.setTrackValue(hit.toJson().toVariantMap());
     QCOMPARE(picker.track()->id(), hit.id());
     QSignalSpy added(&picker, &SearchTrackPlaylistSheetState::added);
@@ -198,7 +196,7 @@ void PlaylistSheetsTest::searchSheetFollowsTheLibrary()
 {
     const LibraryTrack hit = LibraryTrack::youtube(QStringLiteral("v9"));
     const QString mix = m_library->createPlaylist(QStringLiteral("Mix")).id;
-    SearchTrackPlaylistSheetState picker;
+    SearchTrackPlaylistSheetState picker(*m_library);
     picker.setTrack(hit);
     QCOMPARE(marks(picker.rows()), QList<bool>{false});
     m_library->addToPlaylist(mix, hit);

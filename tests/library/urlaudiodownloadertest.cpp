@@ -401,10 +401,9 @@ void UrlAudioDownloaderTest::fileNames()
 void UrlAudioDownloaderTest::statusBarClearsThreeSecondsAfterTheLastJob()
 {
     platform::FakeClock clock;
-    UrlAudioDownloader::setInstance(m_downloader.get());
     m_server->serve("/one.mp3", ScriptedResponse::ok("one", "audio/mpeg"));
     m_server->serve("/two.mp3", ScriptedResponse::ok("two", "audio/mpeg"));
-    library::UrlDownloadStatusBarState bar;
+    library::UrlDownloadStatusBarState bar(m_downloader.get());
     bar.componentComplete();
     QVERIFY(!bar.shown());
     QSignalSpy results(m_downloader.get(), &UrlAudioDownloader::finished);
@@ -428,12 +427,10 @@ void UrlAudioDownloaderTest::statusBarClearsThreeSecondsAfterTheLastJob()
     clock.advance(1);
     QVERIFY(!bar.shown());
     QCOMPARE(m_downloader->lastDashboard(), DownloadDashboard{});
-    UrlAudioDownloader::setInstance(nullptr);
 }
 
 void UrlAudioDownloaderTest::ringFollowsOneTrack()
 {
-    UrlAudioDownloader::setInstance(m_downloader.get());
     auto answer = ScriptedResponse::ok(QByteArray(200000, 'r'), "audio/mpeg");
     answer.chunkBytes = 20000;
     // Chunks further apart than the 100 ms between progress reports, so each one is reported even
@@ -441,7 +438,7 @@ void UrlAudioDownloaderTest::ringFollowsOneTrack()
     answer.chunkDelayMs = 120;
     m_server->serve("/ring.mp3", answer);
     const LibraryTrack track = direct("/ring.mp3");
-    library::TrackDownloadProgressState ring;
+    library::TrackDownloadProgressState ring(m_downloader.get());
     ring.setTrackId(track.id());
     QVERIFY(!ring.shown());
     ring.setIdle(true);
@@ -463,7 +460,6 @@ void UrlAudioDownloaderTest::ringFollowsOneTrack()
     QCOMPARE(filled.last(), 1.0);
     QVERIFY(!ring.shown());
     QCOMPARE(library::TrackDownloadProgressState::percentFor(0.456), QStringLiteral("46"));
-    UrlAudioDownloader::setInstance(nullptr);
 }
 
 void UrlAudioDownloaderTest::failuresAreReported_data()

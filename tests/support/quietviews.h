@@ -80,6 +80,17 @@ inline storage::StorageStores quietStorageStores(QQmlEngine &engine)
     return {.storage = storage::StorageService::instance(), .vault = *vault};
 }
 
+// The library views' stores of a test that follows none: a library and a play history of the
+// engine's own over the process's preferences, and no offline downloads.
+inline library::LibraryStores quietLibraryStores(QQmlEngine &engine)
+{
+    auto *library = new library::LibraryService(
+        platform::PrefsStore::instance(), [] {}, &engine);
+    auto *history = new library::PlayHistoryService(
+        platform::PrefsStore::instance(), [] {}, &engine);
+    return {.library = *library, .history = *history, .downloader = nullptr};
+}
+
 // For tests whose views open screens but follow none of their links into other subsystems: every
 // table the program attaches to its views' engine, each doing nothing.
 inline void attachQuietViews(QQmlEngine &engine)
@@ -90,6 +101,7 @@ inline void attachQuietViews(QQmlEngine &engine)
     uikit::attachTable(engine, lockedFolderOver(noTabs));
     storage::attachStores(engine, quietStorageStores(engine));
     library::attachViews(engine, quietLibraryViews());
+    library::attachStores(engine, quietLibraryStores(engine));
     static const downloadsui::StorageCleaner nothingToClear({});
     downloadsui::attachStorageManagerViews(engine, {.cleaner = nothingToClear});
     // A queue of the test's own that nothing starts into; a test that shows its downloads
