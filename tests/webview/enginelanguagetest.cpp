@@ -100,7 +100,7 @@ void EngineLanguageTest::failedLoadSpeaksTheChosenLanguage()
                                  .contains(QStringLiteral("127.0.0.1")),
                              20000);
     QVERIFY2(shown.contains(QStringLiteral("Die Website ist nicht erreichbar")), qPrintable(shown));
-    QVERIFY2(!shown.contains(QStringLiteral("can't be reached")) && !shown.contains(QStringLiteral("can\\u2019t be reached")),
+    QVERIFY2(!shown.contains(QStringLiteral("be reached")),
              qPrintable(shown));
 }
 
