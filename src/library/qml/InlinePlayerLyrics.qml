@@ -19,7 +19,7 @@ Item {
     property bool dark: true
     signal seekRequested(real positionMs)
     readonly property color foreground: ThemeColorService.colorsFor(panel.dark).text
-    readonly property color muted: ThemeColorService.faded(panel.foreground, 0.6)
+    readonly property color muted: ThemeColorService.colorsFor(panel.dark).textSecondary
     readonly property alias lookup: lookup
 
     function chrome(key) { return Catalog.text("audio_player_chrome", key) }

@@ -24,7 +24,8 @@ ListView {
     leftMargin: 22
     rightMargin: 22
     topMargin: 8
-    bottomMargin: 36
+    // The last row (the track's card) comes to rest clear of the faded edge (below).
+    bottomMargin: Math.max(36, list.height * 0.08 + 8)
     // The badge, the lines, the card.
     model: list.lines.length + 1 + (list.card ? 1 : 0)
     // Rows beyond this margin are not built, and a line whose row is not built is not scrolled to.
@@ -86,6 +87,7 @@ ListView {
             past: row.line < follow.activeIndex
             accent: list.accent
             textColor: list.textColor
+            mutedColor: list.mutedColor
             onTapped: follow.tapLine(row.line)
         }
         Loader {
