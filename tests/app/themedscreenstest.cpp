@@ -128,7 +128,14 @@ QRectF shownRect(QQuickItem *item, const QRectF &window)
         if (up != item && up->clip())
             rect &= up->mapRectToScene(QRectF(0, 0, up->width(), up->height()));
     }
-    return opacity < 0.3 ? QRectF() : rect;
+    if (opacity < 0.3)
+        return {};
+    // A view whose top and bottom fade out (its fadeEdge) shows a text clear only between them: a
+    // text in the faded band is cut there, as by a clip.
+    for (QQuickItem *up = item->parentItem(); up; up = up->parentItem())
+        if (const double fade = up->property("fadeEdge").toDouble(); fade > 0)
+            rect &= up->mapRectToScene(QRectF(0, fade, up->width(), up->height() - 2 * fade));
+    return rect;
 }
 
 struct Measured {
@@ -454,6 +461,10 @@ void ThemedScreensTest::initTestCase()
     audioServices.createPlayer = platform::FakeMediaPlayer::factory(m_audioScript, &m_audioPlayers);
     audioServices.prefs = m_prefs.get();
     audioServices.paths = m_paths.get();
+    // Every song is tagged: its title and artist go to the lyrics lookup.
+    audioServices.readTags = [](const QString &) -> QCoro::Task<audio::AudioMetadata> {
+        co_return audio::AudioMetadata{.title = u"Evening Song"_s, .artist = u"The Band"_s};
+    };
     audioServices.fetchTrackDurationScored = [](const QString &, const QString &) -> QCoro::Task<std::optional<audio::TrackDurationLookup>> {
         co_return std::nullopt;
     };
@@ -1244,7 +1255,7 @@ void ThemedScreensTest::openScreen(const QString &screen, const QString &picture
     } else if (screen == "audioLyrics"_L1) {
         // The lyrics sheet as the player's lyrics button opens it, its lines shown.
         QQuickItem *player = pushScreen(QUrl(u"qrc:/Corvane/Library/qml/AudioPlayerScreen.qml"_s),
-                                        {{u"file"_s, u"/nowhere/song.mp3"_s}}, u"audioPlayerScreen"_s);
+                                        {{u"file"_s, songFile(InstalledBrowser::m_root.path())}}, u"audioPlayerScreen"_s);
         QVERIFY(player);
         auto *state = player->property("playerState").value<QObject *>();
         QVERIFY(state);

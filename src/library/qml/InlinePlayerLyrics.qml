@@ -39,7 +39,8 @@ Item {
         anchors.topMargin: 18
         anchors.bottomMargin: 18
         radius: 20
-        color: ThemeColorService.faded(panel.foreground, 0.04)
+        // Laid whole on the page's ground, so that the player's glow behind does not tint its texts.
+        color: Qt.tint(ThemeColorService.colorsFor(panel.dark).background, ThemeColorService.faded(panel.foreground, 0.04))
 
         RowLayout {
             id: header
