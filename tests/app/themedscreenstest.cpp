@@ -944,6 +944,7 @@ void ThemedScreensTest::textsKeepContrast_data()
         QTest::addRow("gallery, %s", theme) << u"gallery"_s << dark << false << false << QString();
         QTest::addRow("audio library, %s", theme) << u"audioLibrary"_s << dark << false << false << QString();
         QTest::addRow("audio player, %s", theme) << u"audioPlayer"_s << dark << false << false << QString();
+        QTest::addRow("audio player playing a song, %s", theme) << u"audioPlayerPlaying"_s << dark << false << false << QString();
         QTest::addRow("audio player's lyrics, %s", theme) << u"audioLyrics"_s << dark << false << false << QString();
         // The library's other tabs and sources, each empty ("audioLibrary:<tab>:<source>").
         for (const char *tab : {"0:1", "0:2", "1:0", "2:0"})
@@ -999,7 +1000,7 @@ void ThemedScreensTest::textsKeepContrast_data()
         QTest::addRow("video viewer, %s", theme) << u"videoViewer"_s << dark << false << false << QString();
         QTest::addRow("finished download's bar, %s", theme) << u"downloadToast"_s << dark << false << false << QString();
         for (const char *locale : {"de", "ar"})
-            for (const QString &screen : everyScreen() + hubPages() + QStringList{u"quickDownloadEmpty"_s, u"splitChooser"_s, u"privateIntro"_s})
+            for (const QString &screen : everyScreen() + hubPages() + QStringList{u"quickDownloadEmpty"_s, u"splitChooser"_s, u"privateIntro"_s, u"audioPlayerPlaying"_s})
                 QTest::addRow("%s in %s, %s", qPrintable(screen), locale, theme) << screen << dark << false << false << u"locale "_s + QString::fromLatin1(locale);
     }
 }
@@ -1239,6 +1240,10 @@ void ThemedScreensTest::openScreen(const QString &screen, const QString &picture
     } else if (screen == "audioLibrary"_L1) {
         scanned = pushScreen(QUrl(u"qrc:/Corvane/Library/qml/AudioLibraryPage.qml"_s), {}, u"audioLibraryPage"_s);
     } else if (screen == "audioPlayer"_L1) {
+        // A file the engine cannot play: the player says so.
+        scanned = pushScreen(QUrl(u"qrc:/Corvane/Library/qml/AudioPlayerScreen.qml"_s),
+                             {{u"file"_s, u"/nowhere/song.mp3"_s}}, u"audioPlayerScreen"_s);
+    } else if (screen == "audioPlayerPlaying"_L1) {
         // A song of the user's, playing: the player shows its controls.
         scanned = pushScreen(QUrl(u"qrc:/Corvane/Library/qml/AudioPlayerScreen.qml"_s), {{u"file"_s, songFile(InstalledBrowser::m_root.path())}}, u"audioPlayerScreen"_s);
         QVERIFY(scanned);
