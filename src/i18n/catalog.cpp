@@ -8,6 +8,8 @@
 #include <QJSValueIterator>
 #include <QQmlEngine>
 
+#include <optional>
+
 namespace corvane::i18n {
 
 Catalog *Catalog::create(QQmlEngine *qmlEngine, QJSEngine *jsEngine)
@@ -64,11 +66,26 @@ QString Catalog::lookup(const QString &catalog, const QString &key, const QJSVal
             ordered.append({it.name(), it.value().toString()});
         }
     }
+    // A parameter named "%" is a whole percentage for a text that writes it "{}%": the number and
+    // its sign are written together in the language's own form ("50 %" in German, "%50" in Turkish).
+    std::optional<int> percent;
+    for (qsizetype i = 0; i < ordered.size(); ++i)
+        if (ordered.at(i).first == QLatin1StringView("%")) {
+            bool whole = false;
+            const int value = ordered.at(i).second.toInt(&whole);
+            if (whole)
+                percent = value;
+            ordered.removeAt(i);
+            break;
+        }
     if (!hasCatalog(catalog)) {
         qCWarning(lcI18n) << "no such catalog:" << catalog;
         return fillPlaceholders(key, ordered);
     }
-    return catalogText(catalog, key, ordered);
+    QString text = catalogText(catalog, key, ordered);
+    if (percent)
+        text.replace(QStringLiteral("{}%"), percentOf(*percent));
+    return text;
 }
 
 } // namespace corvane::i18n

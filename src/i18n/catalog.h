@@ -33,7 +33,8 @@ public:
     QJSValue percent() const { return m_percent; }
 
     // The lookup behind `text`; params is a plain object (in its own key order) or a list of
-    // [name, value] pairs.
+    // [name, value] pairs. A whole number under "%" fills the text's "{}%" in the language's percent
+    // form: Catalog.text("quick_download", "downloading_text", {"%": 50}) is "… 50 %" in German.
     Q_INVOKABLE QString lookup(const QString &catalog, const QString &key, const QJSValue &params) const;
     Q_INVOKABLE QString percentOf(int percent) const;
 

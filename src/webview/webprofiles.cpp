@@ -333,7 +333,44 @@ QByteArray withScrollAnimation(const QByteArray &flags, bool smooth)
     return kept.join(' ').trimmed();
 }
 
+// flags with the engine's language set to language (any earlier choice of it left out); none keeps
+// the engine's own, the system's.
+QByteArray withLanguage(const QByteArray &flags, const QString &language)
+{
+    const QByteArray switchName = QByteArrayLiteral("--lang=");
+    QList<QByteArray> kept;
+    for (const QByteArray &part : flags.split(' ')) {
+        if (!part.isEmpty() && !part.startsWith(switchName))
+            kept.append(part);
+    }
+    if (!language.isEmpty())
+        kept.append(switchName + language.toLatin1());
+    return kept.join(' ');
+}
+
+// Where the language picker keeps the app's language code.
+const QString kLanguageCode = QStringLiteral("languageCode");
+
 } // namespace
+
+QString WebProfiles::engineLanguage(const QString &appLanguageCode)
+{
+    static const QRegularExpression shape(QStringLiteral("^[a-z]{2,3}(-[A-Za-z0-9]{2,8})*$"));
+    QString code = appLanguageCode.trimmed();
+    code.replace(QLatin1Char('_'), QLatin1Char('-'));
+    if (!shape.match(code).hasMatch())
+        return {};
+    // The engine's own names of the languages it carries where they are not the plain code.
+    if (code == QLatin1StringView("en"))
+        return QStringLiteral("en-US");
+    if (code == QLatin1StringView("zh"))
+        return QStringLiteral("zh-CN");
+    if (code == QLatin1StringView("pt"))
+        return QStringLiteral("pt-PT");
+    if (code == QLatin1StringView("tl"))
+        return QStringLiteral("fil");
+    return code;
+}
 
 void WebProfiles::prepareEngine()
 {
@@ -381,7 +418,10 @@ WebProfiles::WebProfiles(const QString &storageRoot, QObject *parent)
     const bool smooth = settings::BrowserPrefs::storedValue(platform::PrefsStore::instance(),
                                                             settings::BrowserPrefs::Setting::SmoothScrolling)
                             .toBool();
-    setEngineFlags(withScrollAnimation(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS"), smooth));
+    // The pages the engine draws itself (a failed load's) speak the language the user chose for the
+    // app, as it was when the program started.
+    const QString language = engineLanguage(platform::PrefsStore::instance().getString(kLanguageCode).value_or(QString()));
+    setEngineFlags(withLanguage(withScrollAnimation(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS"), smooth), language));
     m_ordinary = new WebProfile(false, storageRoot, this);
     m_private = new WebProfile(true, {}, this);
 }

@@ -161,6 +161,10 @@ public:
     // smoothScrolling; the engine reads its flags once, when the first profile starts it.
     static QByteArray chromiumFlags(bool smoothScrolling = true);
 
+    // The name under which the engine knows the app's language code ("de", "pt_BR", "zh_TW"): the
+    // language of the pages it draws itself (its error pages); empty for a code it cannot name.
+    static QString engineLanguage(const QString &appLanguageCode);
+
     explicit WebProfiles(const QString &storageRoot, QObject *parent = nullptr);
 
     WebProfile *ordinary() const { return m_ordinary; }

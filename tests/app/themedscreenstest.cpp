@@ -1,4 +1,6 @@
 #include "storage/storageservice.h"
+#include "audio/audiomanager.h"
+#include "platform/fakemediaplayer.h"
 #include "downloads/downloadservice.h"
 #include "downloads/centraldownloadmanager.h"
 #include "downloads/backgrounddownloadservice.h"
@@ -45,6 +47,7 @@
 #include "support/programquickdownload.h"
 #include "support/logcapture.h"
 #include "support/quickitems.h"
+#include "support/quietviews.h"
 #include "support/refusingport.h"
 #include "support/shotreading.h"
 #include "support/testsupport.h"
@@ -125,7 +128,14 @@ QRectF shownRect(QQuickItem *item, const QRectF &window)
         if (up != item && up->clip())
             rect &= up->mapRectToScene(QRectF(0, 0, up->width(), up->height()));
     }
-    return opacity < 0.3 ? QRectF() : rect;
+    if (opacity < 0.3)
+        return {};
+    // A view whose top and bottom fade out (its fadeEdge) shows a text clear only between them: a
+    // text in the faded band is cut there, as by a clip.
+    for (QQuickItem *up = item->parentItem(); up; up = up->parentItem())
+        if (const double fade = up->property("fadeEdge").toDouble(); fade > 0)
+            rect &= up->mapRectToScene(QRectF(0, fade, up->width(), up->height() - 2 * fade));
+    return rect;
 }
 
 struct Measured {
@@ -227,7 +237,10 @@ QList<Measured> measureTexts(QQuickItem *root, const QImage &shot, bool whole = 
                 best = contrast(it.key(), background), fg = it.key();
         }
         QString text = item->property("text").toString().left(40);
-        const bool icon = text.at(0).category() == QChar::Other_PrivateUse;
+        // (A flag of the emoji font is a picture, read as a symbol.)
+        const bool flag = text.size() >= 2 && text.at(0).isHighSurrogate() && QChar::surrogateToUcs4(text.at(0), text.at(1)) >= 0x1F1E6
+                          && QChar::surrogateToUcs4(text.at(0), text.at(1)) <= 0x1F1FF;
+        const bool icon = text.at(0).category() == QChar::Other_PrivateUse || flag;
         if (icon)
             text = u"icon U+%1"_s.arg(uint(text.at(0).unicode()), 4, 16, QChar(u'0'));
         out.append({text + u" in "_s + nameOf(item), icon, best, fg, background, rect});
@@ -384,6 +397,10 @@ private:
     std::unique_ptr<shell::BootstrapState> m_state;
     std::unique_ptr<QObject> m_materialReader;
     std::unique_ptr<testsupport::ProgramQuickDownload> m_quickDownload;
+    // The audio engine the player screens play through, over players that only say they play.
+    std::shared_ptr<platform::FakeMediaPlayer::Script> m_audioScript = std::make_shared<platform::FakeMediaPlayer::Script>();
+    QList<QPointer<platform::FakeMediaPlayer>> m_audioPlayers;
+    std::unique_ptr<audio::AudioManager> m_audio;
     QQuickItem *m_root = nullptr;
     QStringList m_chromeCalls;
     // An address where nothing answers, held for the test's life.
@@ -418,6 +435,9 @@ void ThemedScreensTest::initTestCase()
     // The downloads screen and the gallery by the routes the program registers for them.
     downloadsui::install({.navigator = navigation::NavigatorRequests::instance()});
     storage::registerScreens();
+    // The language screen the hub's tile opens, at the route the shell's install gives it.
+    platform::AppNavigator::instance().registerRoute(platform::Routes::languageSelection,
+                                                     QUrl(u"qrc:/Corvane/Shell/LanguageSelectionScreen.qml"_s));
     // The quick-download screen as the program installs it, opened by the start screen's save-media card.
     m_quickDownload = testsupport::installProgramQuickDownload(m_media->streams, *m_queue);
     navigation::MainNavNeighbours neighbours = corvane::testsupport::quietMainNavNeighbours(*m_library);
@@ -446,6 +466,33 @@ void ThemedScreensTest::initTestCase()
     }
     m_root->setSize(m_window->size());
     QTRY_VERIFY(navigator());
+    // The audio engine, as the start-up makes it, over the test's preferences and folders.
+    audio::AudioManager::Services audioServices;
+    audioServices.createPlayer = platform::FakeMediaPlayer::factory(m_audioScript, &m_audioPlayers);
+    audioServices.prefs = m_prefs.get();
+    audioServices.paths = m_paths.get();
+    // Every song is tagged: its title and artist go to the lyrics lookup.
+    audioServices.readTags = [](const QString &) -> QCoro::Task<audio::AudioMetadata> {
+        co_return audio::AudioMetadata{.title = u"Evening Song"_s, .artist = u"The Band"_s};
+    };
+    audioServices.fetchTrackDurationScored = [](const QString &, const QString &) -> QCoro::Task<std::optional<audio::TrackDurationLookup>> {
+        co_return std::nullopt;
+    };
+    audioServices.fetchArtwork = [](const QString &, const QString &) -> QCoro::Task<std::optional<QByteArray>> { co_return std::nullopt; };
+    audioServices.cachedArtworkFile = [](const QString &, const QString &) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
+    m_audio = std::make_unique<audio::AudioManager>(audioServices);
+    // The player's lyrics found for every song, time-synced: a line every four seconds.
+    library::LibraryViews views = testsupport::quietLibraryViews();
+    views.lyrics = [](QString artist, QString title, std::optional<qint64>, bool, platform::CancelToken) -> QCoro::Task<audio::AudioLyricsResult> {
+        audio::AudioLyricsResult found;
+        found.title = title;
+        found.artist = artist;
+        found.status = audio::AudioLyricsStatus::Loaded;
+        for (int line = 0; line < 8; ++line)
+            found.syncedLines.append({line * 4000, u"A line of the song to sing along, number %1"_s.arg(line + 1)});
+        co_return found;
+    };
+    library::attachViews(*m_engine, views);
 
     QQmlComponent reader(m_engine.get());
     reader.setData("import QtQuick\nimport QtQuick.Controls.Material\nQtObject {}\n", QUrl(u"qrc:/test/MaterialReader.qml"_s));
@@ -501,6 +548,7 @@ void ThemedScreensTest::cleanupTestCase()
     delete m_root;
     m_root = nullptr;
     m_state.reset();
+    m_audio.reset();
     channels::ChannelRegistry::instance().setHandler(channels::kWindowChromeChannel, {});
 }
 
@@ -840,6 +888,14 @@ static QStringList settingsPages()
     return pages;
 }
 
+// The pages the settings hub opens from its tiles that take the hub or a route: "hub:<the tile's
+// destination>:<the page's object name>".
+static QStringList hubPages()
+{
+    return {u"hub:navigation:navigationSettingsPage"_s, u"hub:language:languageSelection"_s,
+            u"hub:ad_block:adBlockSettingsPage"_s};
+}
+
 // Every screen the screen tests open, by their rows' names.
 static QStringList everyScreen()
 {
@@ -905,6 +961,11 @@ void ThemedScreensTest::textsKeepContrast_data()
         QTest::addRow("gallery, %s", theme) << u"gallery"_s << dark << false << false << QString();
         QTest::addRow("audio library, %s", theme) << u"audioLibrary"_s << dark << false << false << QString();
         QTest::addRow("audio player, %s", theme) << u"audioPlayer"_s << dark << false << false << QString();
+        QTest::addRow("audio player playing a song, %s", theme) << u"audioPlayerPlaying"_s << dark << false << false << QString();
+        QTest::addRow("audio player's lyrics, %s", theme) << u"audioLyrics"_s << dark << false << false << QString();
+        // The library's other tabs and sources, each empty ("audioLibrary:<tab>:<source>").
+        for (const char *tab : {"0:1", "0:2", "1:0", "2:0"})
+            QTest::addRow("audio library at %s, %s", tab, theme) << u"audioLibrary:"_s + QString::fromLatin1(tab) << dark << false << false << QString();
         QTest::addRow("quick downloader, %s", theme) << u"quickDownload"_s << dark << false << false << QString();
         QTest::addRow("extensions page, %s", theme) << u"extensions"_s << dark << false << false << QString();
         QTest::addRow("extension library, %s", theme) << u"extensionLibrary"_s << dark << false << false << QString();
@@ -921,6 +982,13 @@ void ThemedScreensTest::textsKeepContrast_data()
         QTest::addRow("locked folder, %s", theme) << u"lockedFolder"_s << dark << false << false << QString();
         for (const QString &page : settingsPages())
             QTest::addRow("settings page %s, %s", qPrintable(page), theme) << page << dark << false << false << QString();
+        for (const QString &page : hubPages())
+            QTest::addRow("settings page %s from the hub, %s", qPrintable(page.section(u':', 2)), theme) << page << dark << false << false << QString();
+        // The quick downloader opened with no link: its field shows its placeholder.
+        QTest::addRow("quick downloader with an empty field, %s", theme) << u"quickDownloadEmpty"_s << dark << false << false << QString();
+        // The split view's chooser of the other tab, and the sheet the first private tab shows.
+        QTest::addRow("split chooser, %s", theme) << u"splitChooser"_s << dark << false << false << QString();
+        QTest::addRow("private tab intro sheet, %s", theme) << u"privateIntro"_s << dark << false << false << QString();
         // The pages whose accent is text, chip and fill, under a pale user accent and in high contrast.
         for (const char *page : {"siteSettingsPage", "supportRequestPage", "forceDarkPage"}) {
             QTest::addRow("settings page %s with the accent #ffff00, %s", page, theme) << QString::fromLatin1(page) << dark << false << false << u"user #ffff00"_s;
@@ -949,7 +1017,7 @@ void ThemedScreensTest::textsKeepContrast_data()
         QTest::addRow("video viewer, %s", theme) << u"videoViewer"_s << dark << false << false << QString();
         QTest::addRow("finished download's bar, %s", theme) << u"downloadToast"_s << dark << false << false << QString();
         for (const char *locale : {"de", "ar"})
-            for (const QString &screen : everyScreen())
+            for (const QString &screen : everyScreen() + hubPages() + QStringList{u"quickDownloadEmpty"_s, u"splitChooser"_s, u"privateIntro"_s, u"audioPlayerPlaying"_s})
                 QTest::addRow("%s in %s, %s", qPrintable(screen), locale, theme) << screen << dark << false << false << u"locale "_s + QString::fromLatin1(locale);
     }
 }
@@ -971,6 +1039,17 @@ static const QHash<QString, std::pair<QString, QString>> &ownScreens()
     }();
     Q_UNUSED(withSettings);
     return screens;
+}
+
+// A song of the user's outside the library's folder, so that the library stays empty (the
+// engine's players only say they play it).
+static QString songFile(const QString &folder)
+{
+    const QString path = folder + u"/song.mp3"_s;
+    QFile file(path);
+    if (!file.exists() && file.open(QIODevice::WriteOnly))
+        file.write("ID3");
+    return path;
 }
 
 // Opens the screen a row of the screen tests names, as a user reaches it; picture, when given, is
@@ -1121,6 +1200,43 @@ void ThemedScreensTest::openScreen(const QString &screen, const QString &picture
         scanned = popupItemOf(popup);
     } else if (screen == "settingsHub"_L1) {
         scanned = pushScreen(QUrl(u"qrc:/Corvane/Settings/qml/SettingsPage.qml"_s), {}, u"settingsPage"_s);
+    } else if (screen.startsWith("hub:"_L1)) {
+        // The page as the hub's tile opens it.
+        QQuickItem *hub = pushScreen(QUrl(u"qrc:/Corvane/Settings/qml/SettingsPage.qml"_s), {}, u"settingsPage"_s);
+        QVERIFY(hub);
+        QObject *hubState = nullptr;
+        for (QObject *child : hub->findChildren<QObject *>())
+            if (child->inherits("corvane::settingsui::SettingsPageState"))
+                hubState = child;
+        QVERIFY(hubState);
+        QVERIFY(QMetaObject::invokeMethod(hubState, "openDestination", Q_ARG(QString, screen.section(u':', 1, 1))));
+        QTRY_VERIFY_WITH_TIMEOUT((scanned = itemNamed(screen.section(u':', 2))) && scanned->isVisible()
+                                     && !navigator()->property("busy").toBool(),
+                                 20000);
+    } else if (screen == "quickDownloadEmpty"_L1) {
+        quickdl::openQuickDownload(QString());
+        QTRY_VERIFY_WITH_TIMEOUT((scanned = itemNamed(u"quickDownloadPage"_s)) && !navigator()->property("busy").toBool(), 20000);
+        QQuickItem *field = itemNamed(u"quickDownloadLinkField"_s);
+        QVERIFY(field);
+        QCOMPARE(field->property("text").toString(), QString());
+    } else if (screen == "splitChooser"_L1 || screen == "privateIntro"_L1) {
+        // A page with a second tab: the chooser lists the other one; a private second tab, the
+        // first one, brings its sheet.
+        if (screen == "privateIntro"_L1)
+            m_prefs->remove(u"incognito_intro_seen_v1"_s);
+        QQuickItem *page = pushBrowser(url("/article"));
+        QVERIFY(page);
+        QVERIFY(waitForPage(this->page()->activeTab(), u"Article"_s));
+        QVERIFY(this->page()->pageTabs()->addNewTab(url("/second"), screen == "privateIntro"_L1));
+        QObject *popup = nullptr;
+        if (screen == "splitChooser"_L1) {
+            QVERIFY(waitForPage(this->page()->activeTab(), u"Second"_s));
+            this->page()->pageTabs()->splitWithNextTab();
+            QTRY_VERIFY_WITH_TIMEOUT((popup = popupNamed(page, u"splitChooser"_s)), 10000);
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT((popup = popupNamed(page, u"incognitoIntroSheet"_s)), 10000);
+        }
+        scanned = popupItemOf(popup);
     } else if (screen == "videoViewer"_L1) {
         // A short clip of the user's, playing in the program's viewer with its bar and controls.
         if (!platform::VideoBackends::hasBackend())
@@ -1141,8 +1257,41 @@ void ThemedScreensTest::openScreen(const QString &screen, const QString &picture
     } else if (screen == "audioLibrary"_L1) {
         scanned = pushScreen(QUrl(u"qrc:/Corvane/Library/qml/AudioLibraryPage.qml"_s), {}, u"audioLibraryPage"_s);
     } else if (screen == "audioPlayer"_L1) {
+        // A file the engine cannot play: the player says so.
         scanned = pushScreen(QUrl(u"qrc:/Corvane/Library/qml/AudioPlayerScreen.qml"_s),
                              {{u"file"_s, u"/nowhere/song.mp3"_s}}, u"audioPlayerScreen"_s);
+    } else if (screen == "audioPlayerPlaying"_L1) {
+        // A song of the user's, playing: the player shows its controls.
+        scanned = pushScreen(QUrl(u"qrc:/Corvane/Library/qml/AudioPlayerScreen.qml"_s), {{u"file"_s, songFile(InstalledBrowser::m_root.path())}}, u"audioPlayerScreen"_s);
+        QVERIFY(scanned);
+        QQuickItem *chip = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((chip = findItem(scanned, u"speedLabel"_s)) && chip->isVisible(), 10000);
+    } else if (screen.startsWith("audioLibrary:"_L1)) {
+        scanned = pushScreen(QUrl(u"qrc:/Corvane/Library/qml/AudioLibraryPage.qml"_s), {}, u"audioLibraryPage"_s);
+        QVERIFY(scanned);
+        auto *library = scanned->property("libraryState").value<QObject *>();
+        QVERIFY(library);
+        library->setProperty("tabIndex", screen.section(u':', 1, 1).toInt());
+        library->setProperty("source", screen.section(u':', 2, 2).toInt());
+        QTRY_VERIFY(!library->property("loading").toBool());
+    } else if (screen == "audioLyrics"_L1) {
+        // The lyrics sheet as the player's lyrics button opens it, its lines shown.
+        QQuickItem *player = pushScreen(QUrl(u"qrc:/Corvane/Library/qml/AudioPlayerScreen.qml"_s),
+                                        {{u"file"_s, songFile(InstalledBrowser::m_root.path())}}, u"audioPlayerScreen"_s);
+        QVERIFY(player);
+        auto *state = player->property("playerState").value<QObject *>();
+        QVERIFY(state);
+        QObject *sheet = player->findChild<QObject *>(u"lyricsSheet"_s);
+        QVERIFY(sheet);
+        // The button works once the player shows (asked before, it is not heard).
+        const auto opened = [&] {
+            if (!sheet->property("visible").toBool())
+                QMetaObject::invokeMethod(state, "openLyricsSheet");
+            return sheet->property("opened").toBool();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(opened(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(itemNamed(u"lyricLineText"_s) && itemNamed(u"lyricLineText"_s)->isVisible(), 10000);
+        scanned = popupItemOf(sheet);
     } else if (screen == "quickDownload"_L1) {
         quickdl::openQuickDownload(u"https://www.tiktok.com/@someone/video/7301234567890123456"_s);
         QTRY_VERIFY_WITH_TIMEOUT((scanned = itemNamed(u"quickDownloadPage"_s)) && !navigator()->property("busy").toBool(), 20000);

@@ -141,6 +141,17 @@ void CatalogQmlTest::screenTextsTakeTheLanguagesForm_data()
                                          << QStringLiteral("Foto von Ana");
     QTest::addRow("Korean photo credit") << QStringLiteral("ko") << QByteArray(R"(Catalog.text("themes", "photo_by_name", {name: "Ana"}))")
                                          << QStringLiteral("사진: Ana");
+    // A text that ends in "{}%" takes the percentage whole, number and sign in the language's form.
+    QTest::addRow("English download percent") << QStringLiteral("en") << QByteArray(R"(Catalog.text("quick_download", "downloading_text", {"%": 50}))")
+                                              << QStringLiteral("Downloading... 50%");
+    QTest::addRow("German download percent") << QStringLiteral("de") << QByteArray(R"(Catalog.text("quick_download", "downloading_text", {"%": 50}))")
+                                             << QStringLiteral("Wird heruntergeladen… 50\u00A0%");
+    QTest::addRow("Turkish download percent, the sign first")
+        << QStringLiteral("tr") << QByteArray(R"(Catalog.text("quick_download", "downloading_text", {"%": 7}))")
+        << QStringLiteral("İndiriliyor… %7");
+    QTest::addRow("a percent that is not a whole number is left out")
+        << QStringLiteral("en") << QByteArray(R"(Catalog.text("quick_download", "downloading_text", {"%": "50.5"}))")
+        << QStringLiteral("Downloading... {}%");
 }
 
 void CatalogQmlTest::screenTextsTakeTheLanguagesForm()

@@ -849,7 +849,7 @@ void QuickDownloadQmlTest::heldAnswersFreezeAnalysisAndDownload()
     QVERIFY(!downloading.indeterminate);
     QCOMPARE(downloading.bar, 0.5);
     QVERIFY(!downloading.itemLine);
-    QCOMPARE(downloading.progressLine, u"Downloading... 50.0%"_s);
+    QCOMPARE(downloading.progressLine, u"Downloading... 50%"_s);
     QVERIFY(!downloading.startEnabled);
     QCOMPARE(downloading.startText, u"Downloading…"_s);
     QCOMPARE(downloading.startGlyph, u"hourglass_empty"_s);
@@ -947,7 +947,7 @@ void QuickDownloadQmlTest::heldItemOfSeveralShowsTheItemLine()
     QCOMPARE(area.bar, 0.25);
     QVERIFY(area.itemLine);
     QCOMPARE(area.itemText, u"Item 1 of 2"_s);
-    QCOMPARE(area.progressLine, u"Downloading... 25.0%"_s);
+    QCOMPARE(area.progressLine, u"Downloading... 25%"_s);
     QCOMPARE(area.status, u"Item 1 of 2…"_s);
     QVERIFY(!area.startEnabled);
     QCOMPARE(area.startText, u"Downloading (1/2)…"_s);

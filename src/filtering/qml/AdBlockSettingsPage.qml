@@ -19,7 +19,8 @@ SubPage {
     property string host: ""
 
     readonly property color secondary: SettingsStyle.secondaryText(root.dark, SettingsStyle.revision)
-    readonly property color accent: ThemeColorService.accent
+    // The accent as text and symbols: on the cards, and on the page between them.
+    readonly property color accent: root.accentOnCard
     function t(key) { return Catalog.text("browser_extra", key) }
 
     AdBlockSettingsPageState {
@@ -127,13 +128,13 @@ SubPage {
                     visible: !adState.isUpdating
                     name: "refresh_rounded"
                     size: 18
-                    color: root.accent
+                    color: root.accentOnPage
                 }
                 BusyIndicator { visible: adState.isUpdating; running: visible; width: 18; height: 18 }
                 Label {
                     text: root.t("adblock_update_all")
                     textFormat: Text.PlainText
-                    color: root.accent
+                    color: root.accentOnPage
                     font.weight: Font.DemiBold
                 }
             }
@@ -186,7 +187,7 @@ SubPage {
             Layout.fillWidth: true
             Layout.bottomMargin: 8
             spacing: 0
-            SubLabel { text: group.modelData.label; color: group.modelData.color }
+            SubLabel { text: group.modelData.label; color: ThemeColorService.readableOn(group.modelData.color, root.pageColor) }
             SettingCard {
                 fill: root.cardColor
                 Repeater {
@@ -204,7 +205,7 @@ SubPage {
                             title: preset.modelData.name
                             subtitle: preset.modelData.subtitle
                             onClicked: if (!preset.modelData.added) adState.addPreset(preset.modelData.url)
-                            SettingsIcon { name: "public_rounded"; size: 20; color: group.modelData.color }
+                            SettingsIcon { name: "public_rounded"; size: 20; color: ThemeColorService.readableOn(group.modelData.color, root.cardColor) }
                             SettingsIcon {
                                 name: preset.modelData.added ? "check_circle_rounded" : "add_rounded"
                                 size: 20

@@ -657,18 +657,21 @@ Page {
                     Layout.preferredWidth: 1
                     implicitHeight: 48
                     Rectangle {
+                        id: speedChip
                         objectName: "speedChip"
                         anchors.centerIn: parent
                         width: speedLabel.implicitWidth + 20
                         height: 30
                         radius: 15
-                        color: ThemeColorService.faded(page.accent, 0.18)
+                        // The accent's tint laid on the page's ground, whole, so that the label's
+                        // colour is chosen against what is drawn behind it.
+                        color: Qt.tint(ThemeColorService.colorsFor(page.dark).background, ThemeColorService.faded(page.accent, 0.18))
                         Label {
                             id: speedLabel
                             objectName: "speedLabel"
                             anchors.centerIn: parent
                             text: player.speedText
-                            color: page.accent
+                            color: ThemeColorService.readableOn(page.accent, speedChip.color)
                             font.bold: true
                         }
                         TapHandler { onTapped: player.cycleSpeed() }
@@ -700,10 +703,10 @@ Page {
 
             // The footer.
             RowLayout {
+                objectName: "playsInBackground"
                 Layout.alignment: Qt.AlignHCenter
-                opacity: 0.5
-                PlayerIcon { codePoint: 0xf01f; size: 16; color: page.foreground } // headphones
-                Label { text: page.chrome("plays_in_background"); color: page.foreground; font.pixelSize: 12 }
+                PlayerIcon { codePoint: 0xf01f; size: 16; color: ThemeColorService.colorsFor(page.dark).textSecondary } // headphones
+                Label { text: page.chrome("plays_in_background"); color: ThemeColorService.colorsFor(page.dark).textSecondary; font.pixelSize: 12 }
             }
         }
     }

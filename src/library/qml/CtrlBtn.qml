@@ -13,6 +13,8 @@ Item {
     property string toolTip: ""
     signal tapped()
 
+    // Inert, it is disabled as well: drawn faint, as an unavailable control.
+    enabled: button.active
     implicitWidth: button.size + 16
     implicitHeight: button.size + 16
 

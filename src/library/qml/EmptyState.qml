@@ -12,6 +12,7 @@ ColumnLayout {
     property string message: ""
     property color accent: ThemeColorService.accent
     property color foreground: ScreenTheme.colors.text
+    property color muted: ScreenTheme.colors.textSecondary
     spacing: 10
 
     Rectangle {
@@ -37,7 +38,7 @@ ColumnLayout {
         horizontalAlignment: Text.AlignHCenter
         text: empty.message
         font.pixelSize: 13
-        color: ThemeColorService.faded(empty.foreground, 0.6)
+        color: empty.muted
         wrapMode: Text.Wrap
     }
 }

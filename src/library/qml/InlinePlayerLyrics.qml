@@ -19,7 +19,7 @@ Item {
     property bool dark: true
     signal seekRequested(real positionMs)
     readonly property color foreground: ThemeColorService.colorsFor(panel.dark).text
-    readonly property color muted: ThemeColorService.faded(panel.foreground, 0.6)
+    readonly property color muted: ThemeColorService.colorsFor(panel.dark).textSecondary
     readonly property alias lookup: lookup
 
     function chrome(key) { return Catalog.text("audio_player_chrome", key) }
@@ -39,7 +39,8 @@ Item {
         anchors.topMargin: 18
         anchors.bottomMargin: 18
         radius: 20
-        color: ThemeColorService.faded(panel.foreground, 0.04)
+        // Laid whole on the page's ground, so that the player's glow behind does not tint its texts.
+        color: Qt.tint(ThemeColorService.colorsFor(panel.dark).background, ThemeColorService.faded(panel.foreground, 0.04))
 
         RowLayout {
             id: header

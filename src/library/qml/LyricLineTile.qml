@@ -3,8 +3,9 @@ import QtQuick
 import QtQuick.Controls
 import Corvane.Ui
 
-// One synced line: large and on a tinted card while it is sung, dimmer once sung than still to
-// come. The whole tile is tappable.
+// One synced line: large and on a tinted card while it is sung, in the muted text colour before
+// and after it (lighter once sung). Every line reads at the theme's text contrast. The whole tile
+// is tappable.
 Item {
     id: tile
     property string text: ""
@@ -12,6 +13,7 @@ Item {
     property bool past: false
     property color accent: ThemeColorService.accent
     property color textColor: ScreenTheme.colors.text
+    property color mutedColor: ScreenTheme.colors.textSecondary
     signal tapped()
 
     implicitHeight: card.height + 10
@@ -35,11 +37,10 @@ Item {
             lineHeight: 1.28
             font.letterSpacing: -0.25
             font.pixelSize: tile.active ? 24 : 18
-            font.weight: tile.active ? Font.ExtraBold : Font.DemiBold
-            color: tile.textColor
-            opacity: tile.active ? 1 : tile.past ? 0.35 : 0.55
+            font.weight: tile.active ? Font.ExtraBold : tile.past ? Font.Normal : Font.DemiBold
+            color: tile.active ? tile.textColor : tile.mutedColor
             Behavior on font.pixelSize { NumberAnimation { duration: 220; easing.type: Easing.OutQuad } }
-            Behavior on opacity { NumberAnimation { duration: 220; easing.type: Easing.OutQuad } }
+            Behavior on color { ColorAnimation { duration: 220 } }
         }
         TapHandler { onTapped: tile.tapped() }
     }

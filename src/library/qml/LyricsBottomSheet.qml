@@ -21,7 +21,7 @@ ResponsiveBottomSheet {
     property real durationMs: 0
     signal seekRequested(real positionMs)
     readonly property color foreground: ThemeColorService.colorsFor(sheet.dark).text
-    readonly property color muted: ThemeColorService.faded(sheet.foreground, 0.6)
+    readonly property color muted: ThemeColorService.colorsFor(sheet.dark).textSecondary
     property real fraction: 0.66
     readonly property LyricsLookupState lookup: session.item ? session.item.lookup : null
 

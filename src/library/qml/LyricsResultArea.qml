@@ -123,7 +123,8 @@ Item {
                 implicitHeight: 74
                 radius: 37
                 color: ThemeColorService.faded(area.accent, 0.12)
-                PlayerIcon { anchors.centerIn: parent; codePoint: empty.icon; size: 34; color: area.accent }
+                // In the text colour: the accent's tint behind it may be laid over a tinted ground.
+                PlayerIcon { anchors.centerIn: parent; codePoint: empty.icon; size: 34; color: area.textColor }
             }
             Item { implicitHeight: 18 }
             Label {

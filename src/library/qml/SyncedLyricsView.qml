@@ -23,8 +23,10 @@ ListView {
     clip: true
     leftMargin: 22
     rightMargin: 22
-    topMargin: 8
-    bottomMargin: 36
+    // How far the top and bottom fade out (below); the first and last rows come to rest clear of it.
+    readonly property real fadeEdge: Math.round(list.height * 0.08)
+    topMargin: Math.max(8, list.fadeEdge)
+    bottomMargin: Math.max(36, list.fadeEdge + 8)
     // The badge, the lines, the card.
     model: list.lines.length + 1 + (list.card ? 1 : 0)
     // Rows beyond this margin are not built, and a line whose row is not built is not scrolled to.
@@ -86,6 +88,7 @@ ListView {
             past: row.line < follow.activeIndex
             accent: list.accent
             textColor: list.textColor
+            mutedColor: list.mutedColor
             onTapped: follow.tapLine(row.line)
         }
         Loader {
@@ -97,7 +100,7 @@ ListView {
         }
     }
 
-    // The top and bottom 8 % fade out.
+    // The top and bottom fadeEdge fade out.
     layer.enabled: true
     layer.effect: OpacityMask {
         maskSource: Rectangle {
@@ -105,8 +108,8 @@ ListView {
             height: list.height
             gradient: Gradient {
                 GradientStop { position: 0.0; color: "transparent" }
-                GradientStop { position: 0.08; color: ScreenTheme.colors.onVideo }
-                GradientStop { position: 0.92; color: ScreenTheme.colors.onVideo }
+                GradientStop { position: list.height > 0 ? list.fadeEdge / list.height : 0; color: ScreenTheme.colors.onVideo }
+                GradientStop { position: list.height > 0 ? 1 - list.fadeEdge / list.height : 1; color: ScreenTheme.colors.onVideo }
                 GradientStop { position: 1.0; color: "transparent" }
             }
         }

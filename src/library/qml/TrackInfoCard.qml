@@ -71,8 +71,9 @@ Rectangle {
             objectName: "trackInfoProvider"
             visible: card.providerLabel.length > 0
             text: card.providerLabel
+            // Small type: in the theme's text colour, as its thin strokes draw it lighter.
             font.pixelSize: 11
-            color: ThemeColorService.faded(card.foreground, 0.5)
+            color: card.foreground
         }
     }
 }

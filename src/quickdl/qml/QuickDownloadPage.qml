@@ -38,7 +38,6 @@ Page {
 
     function t(key) { return Catalog.text("quick_download", key) }
     function auth(key) { return Catalog.text("auth_cookie", key) }
-    function percent(p) { return (p * 100).toFixed(1) }
 
     // A full-width button of the screen: filled in a colour, or outlined in it.
     component GlassButton: Button {
@@ -419,6 +418,7 @@ Page {
                                     objectName: "quickDownloadLinkField"
                                     Layout.fillWidth: true
                                     placeholderText: root.t("input_hint")
+                                    placeholderTextColor: root.subtleColor
                                     background: null
                                     color: root.textColor
                                     text: quick.field.text
@@ -825,7 +825,7 @@ Page {
                             objectName: "quickDownloadProgressLine"
                             text: quick.runs.isPreparingDownload ? root.t("dialog_quick_download")
                                   : quick.choice.isAudioMode ? Catalog.text("quick_download", "downloading_audio_text", {percent: Catalog.percent(Math.floor(quick.runs.downloadProgress * 100))})
-                                  : Catalog.text("quick_download", "downloading_text", [["", root.percent(quick.runs.downloadProgress)]])
+                                  : Catalog.text("quick_download", "downloading_text", {"%": Math.floor(quick.runs.downloadProgress * 100)})
                             color: root.textColor
                         }
                         Label {

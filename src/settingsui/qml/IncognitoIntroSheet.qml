@@ -153,7 +153,8 @@ ResponsiveBottomSheet {
             Layout.bottomMargin: 24
             Layout.fillWidth: true
             Layout.preferredHeight: 48
-            background: Rectangle { radius: 14; color: sheet.accent }
+            // The accent as a fill its label reads on.
+            background: Rectangle { radius: 14; color: ThemeColorService.accentFill }
             contentItem: Label { text: sheet.s("incognito_intro_cta"); textFormat: Text.PlainText; horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter; font.weight: Font.DemiBold; color: ThemeColorService.onAccent }
             onClicked: sheet.close()
         }

@@ -14,6 +14,10 @@ Page {
 
     readonly property bool dark: Holders.theme ? Holders.theme.dark : true
     readonly property color accent: ThemeColorService.accent
+    // The accent as text: on the page, and on the chosen row's tint laid on its card.
+    readonly property color accentOnPage: ThemeColorService.readableOn(screen.accent, SettingsStyle.pageBackground(screen.dark))
+    readonly property color chosenGround: Qt.tint(SettingsStyle.cardFill(screen.dark), ThemeColorService.faded(screen.accent, screen.dark ? 0.14 : 0.08))
+    readonly property color accentOnChosen: ThemeColorService.readableOn(screen.accent, screen.chosenGround)
     readonly property color textColor: ThemeColorService.colorsFor(screen.dark).text
     readonly property color secondary: OsselColors.textSecondary(screen.dark)
 
@@ -48,7 +52,7 @@ Page {
                     text: "‹"
                     font.pixelSize: 28
                     enabled: !langState.busy
-                    Material.foreground: screen.accent
+                    Material.foreground: screen.accentOnPage
                     onClicked: if (screen.StackView.view && screen.StackView.view.depth > 1) screen.StackView.view.pop()
                 }
                 Text {
@@ -75,6 +79,8 @@ Page {
                     anchors.leftMargin: 12
                     anchors.rightMargin: clear.visible ? 40 : 12
                     placeholderText: langState.searchHint
+                    placeholderTextColor: screen.secondary
+                    color: screen.textColor
                     background: null
                     enabled: !langState.busy
                     onTextChanged: langState.query = search.text
@@ -119,8 +125,7 @@ Page {
                 onClicked: langState.pick(row.code)
 
                 background: Rectangle {
-                    color: row.selected ? ThemeColorService.faded(screen.accent, screen.dark ? 0.14 : 0.08)
-                                        : SettingsStyle.cardFill(screen.dark)
+                    color: row.selected ? screen.chosenGround : SettingsStyle.cardFill(screen.dark)
                     radius: (row.index === 0 || row.index === list.count - 1) ? 14 : 0
                     Behavior on color { ColorAnimation { duration: 200 } }
 
@@ -143,7 +148,7 @@ Page {
                         Text {
                             text: row.name
                             textFormat: Text.PlainText
-                            color: row.selected ? screen.accent : screen.textColor
+                            color: row.selected ? screen.accentOnChosen : screen.textColor
                             font.pixelSize: 15
                             font.weight: row.selected ? Font.Bold : Font.Medium
                         }
@@ -158,7 +163,7 @@ Page {
                     Text {
                         visible: row.selected
                         text: "✓"
-                        color: screen.accent
+                        color: screen.accentOnChosen
                         font.pixelSize: 18
                     }
                 }
@@ -175,13 +180,13 @@ Page {
         width: pill.implicitWidth + 32
         height: 40
         radius: 20
-        color: screen.accent
+        color: ThemeColorService.accentFill
         RowLayout {
             id: pill
             anchors.centerIn: parent
             spacing: 8
             BusyIndicator { Layout.preferredWidth: 18; Layout.preferredHeight: 18; running: langState.busy }
-            Text { text: langState.loadingText; color: ThemeColorService.textOn(screen.accent); font.pixelSize: 14 }
+            Text { text: langState.loadingText; color: ThemeColorService.onAccent; font.pixelSize: 14 }
         }
     }
 }
