@@ -1096,35 +1096,7 @@ void readBoundedAnswer(const QString &answer)
     const QVariant received = QString(handed.constData(), handed.size());
     corvane::webview::BoundedScriptRuns runs;
     const corvane::webview::BoundedScriptRuns::Run run = runs.start(1, QStringLiteral("0"), int(corvane::webview::ScriptWorld::Application));
-    runs.answered(1, received);
-    while (!run.result.isFinished())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    if (!run.result.result().ok)
-        std::fprintf(stderr, "  (refused: %s)\n", qPrintable(run.result.result().error));
-}
-
-// A script's answer in the page's own world as the view runs it there: the document took the
-// bound at its creation (before any script of the page, which here replaces the functions the
-// walk would use), and the script runs through it; the page writes the value out under the
-// limits and refuses one past them itself.
-QString pageWorldAnswerOf(const QString &script)
-{
-    static corvane::webview::BoundedScriptRuns *runs = new corvane::webview::BoundedScriptRuns;
-    QJSEngine page;
-    page.evaluate(runs->takingScript());
-    page.evaluate(QStringLiteral("JSON.stringify = Object.keys = function () { return 'page'; };"));
-    return page.evaluate(runs->start(1, script, int(corvane::webview::ScriptWorld::Main)).script).toString();
-}
-
-// What the UI thread does with that answer: the engine's two copies of the text, then the view's
-// reading of it (on a worker when long), the result handed back on this thread.
-void readPageWorldAnswer(const QString &answer)
-{
-    const QString handed(answer.constData(), answer.size());
-    const QVariant received = QString(handed.constData(), handed.size());
-    corvane::webview::BoundedScriptRuns runs;
-    const corvane::webview::BoundedScriptRuns::Run run = runs.start(1, QStringLiteral("0"), int(corvane::webview::ScriptWorld::Main));
-    runs.answered(1, received);
+    runs.finish(1, received);
     while (!run.result.isFinished())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     if (!run.result.result().ok)
@@ -1467,18 +1439,6 @@ int main(int argc, char **argv)
         {"page script value, bounded in the page: text of N KiB", 1'024,
          [](int units) { return boundedAnswerOf(QStringLiteral("'\u00e9a\"'.repeat(%1 * 1024 / 3)").arg(units)); }, readBoundedAnswer,
          false, true},
-        // A script result of the page's own world, as the view runs it there (through the bound the
-        // document took at its creation): 4 Mi characters of text is read whole (on a worker), 16
-        // and 64 Mi are past the 8 Mi cap and refused in the page; N small objects are past the
-        // 100,000 values at 16x.
-        {"script result, page's world: N Mi characters", 4,
-         [](int units) { return pageWorldAnswerOf(QStringLiteral("'a'.repeat(%1 * 1024 * 1024)").arg(units)); }, readPageWorldAnswer,
-         false, true},
-        {"script result, page's world: N small objects", 6'000,
-         [](int units) {
-             return pageWorldAnswerOf(QStringLiteral("Array(%1).fill(0).map(function(_, i){return {k: 'v' + i};})").arg(units));
-         },
-         readPageWorldAnswer, false, true},
         // Readers of page scripts' values: the saved page's text, the developer tools' page source
         // (quoted twice), the developer panel's run answer and the cookie jar's document.cookie;
         // 16x is at the value's cap. All but the cookies (180 at most) are decoded on a worker.
