@@ -590,8 +590,6 @@ void QuickWebViewController::handleLoadingChanged(const QUrl &url, int status, i
             emit showsPageChanged();
         }
     }
-    if (loadStatus != QWebEngineLoadingInfo::LoadStartedStatus)
-        m_scriptRuns.loadEnded();
     switch (QWebEngineLoadingInfo::LoadStatus(status)) {
     case QWebEngineLoadingInfo::LoadStartedStatus:
         m_scriptRuns.newDocument();

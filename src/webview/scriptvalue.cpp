@@ -457,15 +457,6 @@ QList<BoundedScriptRuns::Send> BoundedScriptRuns::newDocument()
     return sent(release());
 }
 
-QList<BoundedScriptRuns::Send> BoundedScriptRuns::loadEnded()
-{
-    if (m_main != MainBound::Asking)
-        return {};
-    m_asking = -1;
-    m_main = MainBound::Unknown;
-    return sent(release());
-}
-
 void BoundedScriptRuns::finish(int id, const QVariant &answer)
 {
     const auto run = m_runs.find(id);

@@ -107,9 +107,6 @@ public:
     // The page's world has a new document: the next run there finds out again whether it has the
     // bound. The runs that waited on the old document's answer go now (the first of them asking).
     QList<Send> newDocument();
-    // A load ended: a document's first run still out may have gone with the document it was sent
-    // into, unanswered, so the runs waiting on it go now (the first of them asking again).
-    QList<Send> loadEnded();
     // Every run under way ends with error.
     void failAll(const QString &error);
 

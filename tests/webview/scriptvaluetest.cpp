@@ -364,14 +364,6 @@ void ScriptValueTest::runsOfThePagesWorld()
     QCOMPARE(idsOf(old), QList<int>{9});                       // it ran nothing: sent again as it stands
     QVERIFY(runs.start(11, QStringLiteral("'k'"), main).held); // still asking: 10 has not answered
     QCOMPARE(idsOf(runs.answered(10, QVariant(u"j1"_qs))), QList<int>{11});
-    // A load that ended with its document's first run unanswered does not keep the others waiting.
-    QVERIFY(runs.loadEnded().isEmpty()); // nothing out: nothing to do
-    runs.newDocument();
-    QVERIFY(!runs.start(12, QStringLiteral("'l'"), main).held);
-    QVERIFY(runs.start(13, QStringLiteral("'m'"), main).held);
-    QCOMPARE(idsOf(runs.loadEnded()), QList<int>{13});
-    QVERIFY(runs.start(14, QStringLiteral("'n'"), main).held); // 13 asks now
-    QCOMPARE(idsOf(runs.answered(13, QVariant(u"E"_qs))), (QList<int>{13, 14}));
     runs.failAll(QStringLiteral("the web view is gone"));
     QCOMPARE(i.result.result().error, QStringLiteral("the web view is gone"));
 }
