@@ -74,7 +74,6 @@ QuickWebViewController::QuickWebViewController(const QString &tabId, WebProfile 
     , m_profile(profile)
     , m_channel(new QQmlWebChannel(this))
     , m_outboxSecret(freshScriptSecret())
-    , m_scriptRuns([this](const BoundedScriptRuns::Send &send) { emit scriptRunRequested(send.id, send.script, send.world); })
 {
     if (profile)
         setCookieMirror(profile->cookies());
@@ -84,7 +83,6 @@ QuickWebViewController::QuickWebViewController(const QString &tabId, WebProfile 
     connect(mail, &ChannelEndpoint::posted, this, [this] { collectWorldMail(); });
     m_channel->registerObject(PageChannels::WorldMail, mail);
     rebuildBootstrap();
-    m_scripts.append({QStringLiteral("corvane-bound"), m_scriptRuns.documentScript()});
     connect(this, &IWebViewController::urlChanged, this, &QuickWebViewController::updateOtherProgramLinks);
     if (profile) {
         connect(profile, &WebProfile::insecureContentAllowedChanged, this,
@@ -455,7 +453,9 @@ QFuture<ScriptResult> QuickWebViewController::evaluate(const QString &script, Sc
     if (!m_attached)
         return QtFuture::makeReadyFuture(ScriptResult{false, {}, QStringLiteral("the web view is gone")});
     const int id = m_nextRequestId++;
-    return m_scriptRuns.start(id, script, int(world)).result;
+    const BoundedScriptRuns::Run run = m_scriptRuns.start(id, script, int(world));
+    emit scriptRunRequested(id, run.script, int(world));
+    return run.result;
 }
 
 QFuture<bool> QuickWebViewController::printToPdf(const QString &filePath)
@@ -482,7 +482,11 @@ void QuickWebViewController::handlePdfPrintingFinished(const QString &filePath, 
 
 void QuickWebViewController::handleScriptResult(int requestId, const QVariant &result)
 {
-    m_scriptRuns.answered(requestId, result);
+    if (const auto rerun = m_attached ? m_scriptRuns.rerunFor(requestId, result) : std::nullopt) {
+        emit scriptRunRequested(requestId, rerun->first, rerun->second);
+        return;
+    }
+    m_scriptRuns.finish(requestId, result);
 }
 
 QString QuickWebViewController::addDocumentCreationScript(const QString &source, ScriptWorld world, bool subFrames)
@@ -592,7 +596,6 @@ void QuickWebViewController::handleLoadingChanged(const QUrl &url, int status, i
     }
     switch (QWebEngineLoadingInfo::LoadStatus(status)) {
     case QWebEngineLoadingInfo::LoadStartedStatus:
-        m_scriptRuns.newDocument();
         noteLoadStarted(url);
         break;
     case QWebEngineLoadingInfo::LoadSucceededStatus:
@@ -625,8 +628,6 @@ void QuickWebViewController::handleLoadProgress(int percent)
 
 void QuickWebViewController::handleUrlChanged(const QUrl &url)
 {
-    // The address changes as a new document comes in (and within one, which costs one more asking).
-    m_scriptRuns.newDocument();
     noteUrl(url);
 }
 

@@ -177,12 +177,12 @@ Verdict checkRead(const QJsonValue &value, const ScriptValueLimits &limits, int 
 // does, texts are quoted by the walk's own loop, and what the walk hands back is read again by the view. A value
 // JSON has no form for comes out as JSON.stringify gives it (functions and undefined left out of
 // objects, null in arrays), but no toJSON is asked: a page's toJSON is the page's code. A cycle
-// passes the depth limit. The tags: "j" and the text, "n" for no value, "T" when the script threw,
-// "L" too large, "D" too deep, "E" when eval is refused before the script ran.
+// passes the depth limit. The tags: "j" and the text, "n" for no value, "L" too large, "D" too
+// deep, "E" when eval is refused before the script ran.
 const char *const kTaken = "var E=(0,eval),S=JSON.stringify,A=Array.isArray,K=Object.keys,F=isFinite;";
 const char *const kBoundedBody = R"JS(try{E('0');}catch(e){return 'E';}
 var Q=false;try{Q=S(__CV_PROBE__)===__CV_PROBED__;}catch(e){}
-var v;try{v=E(__CV_SOURCE__);}catch(e){return 'T';}
+var v=E(__CV_SOURCE__);
 var C=__CV_CHARS__,V=__CV_VALUES__,D=__CV_DEPTH__,P=__CV_CONTROLS__,r='',n=0,L={},N={};
 function put(s){if(r.length+s.length>C)throw L;r+=s;}
 function one(){if(++n>V)throw L;}
@@ -253,7 +253,7 @@ QString boundTakingScript(const QString &name, const ScriptValueLimits &limits)
     QString body = boundedBody(limits);
     body.replace(QStringLiteral("__CV_SOURCE__"), QStringLiteral("source"));
     return QStringLiteral("(function(){if(typeof %1==='function')return;").arg(name) + QLatin1String(kTaken)
-           + QStringLiteral("\nvar B=function(source){'use strict';") + body + QStringLiteral("};Object.defineProperty(this,'%1',{value:B});})();\n").arg(name);
+           + QStringLiteral("\nvar B=function(source){") + body + QStringLiteral("};Object.defineProperty(this,'%1',{value:B});})();\n").arg(name);
 }
 
 QString boundedScriptThrough(const QString &name, const QString &script)
@@ -324,137 +324,41 @@ ScriptResult scriptResultOf(const QVariant &input, const ScriptValueLimits &limi
     return {true, QString::fromUtf8(text.mid(1, text.size() - 2)), {}};
 }
 
-BoundedScriptRuns::BoundedScriptRuns(std::function<void(const Send &)> send)
+BoundedScriptRuns::BoundedScriptRuns()
     : m_name(freshBoundName())
     , m_taking(boundTakingScript(m_name))
-    , m_send(std::move(send))
 {
 }
-
-QWebEngineScript BoundedScriptRuns::documentScript() const
-{
-    QWebEngineScript script;
-    script.setName(QStringLiteral("corvane-bound"));
-    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
-    script.setWorldId(quint32(ScriptWorld::Main));
-    script.setRunsOnSubFrames(false);
-    script.setSourceCode(m_taking);
-    return script;
-}
-
-QList<BoundedScriptRuns::Send> BoundedScriptRuns::sent(QList<Send> sends) const
-{
-    if (m_send) {
-        for (const Send &send : sends)
-            m_send(send);
-    }
-    return sends;
-}
-
-namespace {
-
-// An answer the bound made: the walk's tags, or a refusal before the script ran.
-bool isBoundAnswer(const QVariant &answer)
-{
-    if (answer.typeId() != QMetaType::QString)
-        return false;
-    const QString text = answer.toString();
-    if (text.isEmpty())
-        return false;
-    const QChar tag = text.front();
-    return isEvalRefused(answer) || ((tag == u'j' || (text.size() == 1 && QStringView(u"nTLD").contains(tag))));
-}
-
-} // namespace
 
 BoundedScriptRuns::Run BoundedScriptRuns::start(int id, const QString &script, int world)
 {
     auto promise = std::make_shared<QPromise<ScriptResult>>();
     promise->start();
-    m_runs.insert(id, Pending{promise, script, world});
-    const std::optional<QString> form = plan(id);
-    if (form)
-        sent({Send{id, *form, world}});
-    return {promise->future(), form.value_or(QString()), !form};
-}
-
-std::optional<QString> BoundedScriptRuns::plan(int id)
-{
-    Pending &run = m_runs[id];
     // The wrapper calls eval and walks the value in the world it runs in. Only the application's
-    // world runs nothing but the program's own scripts: in every other world the walk is the one
-    // taken with that world's own functions before any other code of it ran (takingScript), so
-    // that no code there can stand in for eval or the walk and see the scripts or values.
-    if (run.world == int(ScriptWorld::Application))
-        return boundedScript(run.script);
-    if (run.world != int(ScriptWorld::Main))
-        return m_taking + boundedScriptThrough(m_name, run.script);
-    // The page's world took its bound at the document's creation. Where the page's rules refuse
-    // eval (or the document had none of the view's scripts), the first run says so and runs as it
-    // stands; the rest of that document's runs are sent as they stand at once. Until the first
-    // run of a document answers, later ones wait behind it, so that they run in the order given.
-    run.document = m_document; // a run held over a new document is sent into that one
-    switch (m_main) {
-    case MainBound::Taken:
-        return boundedScriptThrough(m_name, run.script);
-    case MainBound::Refused:
-        run.asItStands = true;
-        return run.script;
-    case MainBound::Unknown:
-        m_main = MainBound::Asking;
-        m_asking = id;
-        return boundedScriptThrough(m_name, run.script);
-    case MainBound::Asking:
-        m_held.append(id);
-        return std::nullopt;
-    }
-    return std::nullopt;
+    // world runs nothing but the program's own scripts: in the page's world, or an extension's or a
+    // user script's, their code could stand in for eval and see every script the program runs
+    // there (tokens and all), or see its values as the walk hands them on. There the walk is the
+    // one taken with that world's functions before any other code of it ran (takingScript), ahead
+    // of every script of the program's own worlds.
+    // The page's world is left as it stands for now: there the bound's eval (refused on the
+    // extensions' own pages) held up the extension bridge's answers past their waits.
+    const bool asItStands = world == int(ScriptWorld::Main);
+    QString form = script;
+    if (world == int(ScriptWorld::Application))
+        form = boundedScript(script);
+    else if (!asItStands)
+        form = m_taking + boundedScriptThrough(m_name, script);
+    m_runs.insert(id, Pending{promise, script, world, asItStands});
+    return {promise->future(), form};
 }
 
-QList<BoundedScriptRuns::Send> BoundedScriptRuns::release()
-{
-    QList<Send> sends;
-    while (!m_held.isEmpty() && m_main != MainBound::Asking) {
-        const int id = m_held.takeFirst();
-        if (const std::optional<QString> form = plan(id))
-            sends.append({id, *form, int(ScriptWorld::Main)});
-    }
-    return sends;
-}
-
-QList<BoundedScriptRuns::Send> BoundedScriptRuns::answered(int id, const QVariant &answer)
+std::optional<std::pair<QString, int>> BoundedScriptRuns::rerunFor(int id, const QVariant &answer)
 {
     const auto run = m_runs.find(id);
-    if (run == m_runs.end())
-        return {};
-    QList<Send> sends;
-    if (run->world == int(ScriptWorld::Main) && !run->asItStands && run->document == m_document) {
-        // What this document's bound said decides how its later runs go: a refusal makes the
-        // rest run as they stand, any other answer of the bound keeps them bounded.
-        if (isEvalRefused(answer))
-            m_main = MainBound::Refused;
-        else if (isBoundAnswer(answer))
-            m_main = MainBound::Taken;
-        else if (m_asking == id)
-            m_main = MainBound::Unknown; // no answer (the document went): the next run asks again
-        if (m_asking == id)
-            m_asking = -1;
-    }
-    if (!run->asItStands && isEvalRefused(answer)) {
-        run->asItStands = true;
-        sends.append({id, std::exchange(run->script, {}), run->world});
-    } else {
-        finish(id, answer);
-    }
-    return sent(sends + release());
-}
-
-QList<BoundedScriptRuns::Send> BoundedScriptRuns::newDocument()
-{
-    ++m_document;
-    m_asking = -1;
-    m_main = MainBound::Unknown;
-    return sent(release());
+    if (run == m_runs.end() || run->asItStands || !isEvalRefused(answer))
+        return std::nullopt;
+    run->asItStands = true;
+    return std::pair{std::exchange(run->script, {}), run->world};
 }
 
 void BoundedScriptRuns::finish(int id, const QVariant &answer)
@@ -484,10 +388,6 @@ void BoundedScriptRuns::finish(int id, const QVariant &answer)
 void BoundedScriptRuns::failAll(const QString &error)
 {
     const QHash<int, Pending> runs = std::exchange(m_runs, {});
-    m_held.clear();
-    m_asking = -1;
-    if (m_main == MainBound::Asking)
-        m_main = MainBound::Unknown;
     for (const Pending &run : runs) {
         run.promise->addResult(ScriptResult{false, {}, error});
         run.promise->finish();

@@ -28,7 +28,6 @@ private slots:
     void boundedDefaultLimits();
     void aPageBrokenJsonStringifyIsNotTrusted();
     void runsOfTheViewsOwnWorldAndOthers();
-    void runsOfThePagesWorld();
     void answerReadAgain_data();
     void answerReadAgain();
 };
@@ -239,18 +238,22 @@ void ScriptValueTest::runsOfTheViewsOwnWorldAndOthers()
     const int app = int(ScriptWorld::Application);
     BoundedScriptRuns runs;
     const BoundedScriptRuns::Run first = runs.start(1, QStringLiteral("1 + 1"), app);
-    QVERIFY(!first.held);
     QCOMPARE(first.script, boundedScript(QStringLiteral("1 + 1")));
-    const QList<BoundedScriptRuns::Send> rerun = runs.answered(1, QVariant(u"E"_qs));
-    QCOMPARE(rerun.size(), 1);
-    QCOMPARE(rerun.first().id, 1);
-    QCOMPARE(rerun.first().script, QStringLiteral("1 + 1"));
-    QCOMPARE(rerun.first().world, app);
-    QVERIFY(!first.result.isFinished());
-    QVERIFY(runs.answered(1, QVariant(2)).isEmpty()); // the engine's value of the script as it stands
+    const auto rerun = runs.rerunFor(1, QVariant(u"E"_qs));
+    QVERIFY(rerun);
+    QCOMPARE(rerun->first, QStringLiteral("1 + 1"));
+    QCOMPARE(rerun->second, app);
+    QVERIFY(!runs.rerunFor(1, QVariant(u"E"_qs))); // once only
+    runs.finish(1, QVariant(2));                   // the engine's value of the script as it stands
     QVERIFY(first.result.isFinished());
     QCOMPARE(first.result.result().json, QStringLiteral("2"));
 
+    // The page's world runs scripts as they stand, bound after the engine's conversion.
+    const BoundedScriptRuns::Run page = runs.start(2, QStringLiteral("document.title"), int(ScriptWorld::Main));
+    QCOMPARE(page.script, QStringLiteral("document.title"));
+    QVERIFY(!runs.rerunFor(2, QVariant(u"E"_qs)));
+    runs.finish(2, QVariant(u"E"_qs)); // a page's text that happens to read so
+    QCOMPARE(page.result.result().json, QStringLiteral("\"E\""));
     // The program's own worlds run through the bound taken ahead of every script of theirs: code
     // that replaces the functions the walk uses afterwards (or tries to replace the bound) sees
     // nothing of the script or its value.
@@ -262,110 +265,33 @@ void ScriptValueTest::runsOfTheViewsOwnWorldAndOthers()
                                   "eval = JSON.stringify = Object.keys = Array.isArray = isFinite = function (x) { seen.push(x); return 'page'; };"
                                   "Object.getOwnPropertyNames(this).forEach(function (n) { try { this[n] = function () { return 'jpage'; }; } catch (e) {} }, this);"));
     const QVariant answer = world.evaluate(own.script).toVariant();
-    QVERIFY(runs.answered(6, answer).isEmpty());
+    QVERIFY(!runs.rerunFor(6, answer));
+    runs.finish(6, answer);
     QCOMPARE(own.result.result().json, QStringLiteral("[1,{\"k\":\"v\"},\"a\\\"b\"]"));
     QCOMPARE(world.evaluate(QStringLiteral("seen.length")).toInt(), 0);
     // A world with no bound ran nothing of the script: it runs once more, as it stands.
     const BoundedScriptRuns::Run untaken = runs.start(7, QStringLiteral("1"), 7);
-    const QList<BoundedScriptRuns::Send> asItStands = runs.answered(7, QVariant(u"U"_qs));
-    QCOMPARE(asItStands.size(), 1);
-    QCOMPARE(asItStands.first().script, QStringLiteral("1"));
-    runs.answered(7, QVariant(1));
+    const auto asItStands = runs.rerunFor(7, QVariant(u"U"_qs));
+    QVERIFY(asItStands);
+    QCOMPARE(asItStands->first, QStringLiteral("1"));
+    runs.finish(7, QVariant(1));
     QCOMPARE(untaken.result.result().json, QStringLiteral("1"));
 
     const BoundedScriptRuns::Run answered = runs.start(3, QStringLiteral("x"), app);
-    QVERIFY(runs.answered(3, QVariant(u"jtrue"_qs)).isEmpty());
+    QVERIFY(!runs.rerunFor(3, QVariant(u"jtrue"_qs)));
+    runs.finish(3, QVariant(u"jtrue"_qs));
     QCOMPARE(answered.result.result().json, QStringLiteral("true"));
 
     const QString text = QString(kScriptAnswerInline, u'a');
     const BoundedScriptRuns::Run longOne = runs.start(4, QStringLiteral("x"), app);
-    runs.answered(4, QVariant(u"j\""_qs + text + u'"'));
+    runs.finish(4, QVariant(u"j\""_qs + text + u'"'));
     QTRY_VERIFY(longOne.result.isFinished());
     QCOMPARE(longOne.result.result().json.size(), text.size() + 2);
 
     const BoundedScriptRuns::Run gone = runs.start(5, QStringLiteral("x"), app);
     runs.failAll(QStringLiteral("the web view is gone"));
     QCOMPARE(gone.result.result().error, QStringLiteral("the web view is gone"));
-    QVERIFY(runs.answered(5, QVariant(u"j1"_qs)).isEmpty()); // too late: nothing left to answer
-}
-
-namespace {
-QList<int> idsOf(const QList<BoundedScriptRuns::Send> &sends)
-{
-    QList<int> ids;
-    for (const BoundedScriptRuns::Send &send : sends)
-        ids.append(send.id);
-    return ids;
-}
-} // namespace
-
-// The page's world: runs go through the bound the document took at its creation. The document's
-// first run finds out whether it has one; until it answers the later runs wait, and then go in
-// the order given, as they stand where the page refused eval.
-void ScriptValueTest::runsOfThePagesWorld()
-{
-    const int main = int(ScriptWorld::Main);
-    BoundedScriptRuns runs;
-    // The form that runs through the document's bound (boundedScriptThrough under the view's name).
-    const auto isThrough = [](const QString &form) { return form.startsWith(u"(typeof __cvBound"_qs) && form.endsWith(u":'U')"_qs); };
-    const BoundedScriptRuns::Run a = runs.start(1, QStringLiteral("'a'"), main);
-    const BoundedScriptRuns::Run b = runs.start(2, QStringLiteral("'b'"), main);
-    const BoundedScriptRuns::Run c = runs.start(3, QStringLiteral("'c'"), main);
-    QVERIFY(!a.held);
-    QVERIFY(isThrough(a.script));
-    QVERIFY(a.script.contains(u"\"'a'\""_qs));
-    QVERIFY(b.held);
-    QVERIFY(c.held);
-    // A page that refuses eval: the first is sent again as it stands, then the others, in order.
-    const QList<BoundedScriptRuns::Send> sent = runs.answered(1, QVariant(u"E"_qs));
-    QCOMPARE(idsOf(sent), (QList<int>{1, 2, 3}));
-    QCOMPARE(sent.at(0).script, QStringLiteral("'a'"));
-    QCOMPARE(sent.at(1).script, QStringLiteral("'b'"));
-    QCOMPARE(sent.at(2).script, QStringLiteral("'c'"));
-    QCOMPARE(sent.at(2).world, main);
-    // Later runs of the same document go as they stand at once: one round trip.
-    const BoundedScriptRuns::Run d = runs.start(4, QStringLiteral("'d'"), main);
-    QVERIFY(!d.held);
-    QCOMPARE(d.script, QStringLiteral("'d'"));
-    for (int id = 1; id <= 4; ++id)
-        QVERIFY(runs.answered(id, QVariant(u"E"_qs)).isEmpty()); // the page's own text, read as it stands
-    QCOMPARE(d.result.result().json, QStringLiteral("\"E\""));
-
-    // A new document asks again; one that has the bound keeps every run bounded.
-    QVERIFY(runs.newDocument().isEmpty());
-    const BoundedScriptRuns::Run e = runs.start(5, QStringLiteral("'e'"), main);
-    const BoundedScriptRuns::Run f = runs.start(6, QStringLiteral("'f'"), main);
-    QVERIFY(isThrough(e.script));
-    QVERIFY(f.held);
-    const QList<BoundedScriptRuns::Send> bounded = runs.answered(5, QVariant(u"j\"e\""_qs));
-    QCOMPARE(idsOf(bounded), QList<int>{6});
-    QVERIFY(isThrough(bounded.first().script));
-    QCOMPARE(e.result.result().json, QStringLiteral("\"e\""));
-    const BoundedScriptRuns::Run g = runs.start(7, QStringLiteral("'g'"), main);
-    QVERIFY(!g.held);
-    QVERIFY(isThrough(g.script));
-    QVERIFY(runs.answered(6, QVariant(u"L"_qs)).isEmpty());
-    QVERIFY(f.result.result().error.startsWith(u"the script's value is too large"));
-    // A script that threw answers through the bound too: its document keeps the bound.
-    QVERIFY(runs.answered(7, QVariant(u"T"_qs)).isEmpty());
-    QCOMPARE(g.result.result().error, QStringLiteral("the script gave no value"));
-    QVERIFY(!runs.start(8, QStringLiteral("'h'"), main).held);
-
-    // The document goes while its first run is out: the runs waiting on it do not wait for ever,
-    // and the old answer says nothing of the new document.
-    runs.newDocument();
-    const BoundedScriptRuns::Run i = runs.start(9, QStringLiteral("'i'"), main);
-    const BoundedScriptRuns::Run j = runs.start(10, QStringLiteral("'j'"), main);
-    QVERIFY(j.held);
-    const QList<BoundedScriptRuns::Send> released = runs.newDocument();
-    QCOMPARE(idsOf(released), QList<int>{10});
-    QVERIFY(isThrough(released.first().script));
-    const QList<BoundedScriptRuns::Send> old = runs.answered(9, QVariant(u"E"_qs));
-    QCOMPARE(idsOf(old), QList<int>{9});                       // it ran nothing: sent again as it stands
-    QVERIFY(runs.start(11, QStringLiteral("'k'"), main).held); // still asking: 10 has not answered
-    QCOMPARE(idsOf(runs.answered(10, QVariant(u"j1"_qs))), QList<int>{11});
-    runs.failAll(QStringLiteral("the web view is gone"));
-    QCOMPARE(i.result.result().error, QStringLiteral("the web view is gone"));
+    runs.finish(5, QVariant(u"j1"_qs)); // too late: nothing left to answer
 }
 
 // An answer the page's world made up (it may have changed what the walk uses) is held to the

@@ -44,8 +44,6 @@ private slots:
     void scriptResultIsJsonText();
     void scriptValuesAreBoundInThePage_data();
     void scriptValuesAreBoundInThePage();
-    void pagesWorldRefusesInThePage();
-    void strictPageAnswersInOneRoundTripAfterItsFirst();
     void viewLeavingWithAScriptUnderwayIsNoCrash();
     void delegatePreventsNavigation();
     void loadHeadersReachTheServer();
@@ -343,8 +341,10 @@ void WebViewTest::scriptValuesAreBoundInThePage_data()
         row("a script that throws") << "throw new Error('no')" << world << false << none;
         row("960k small objects") << "Array(960000).fill(0).map(function (_, i) { return {k: 'v' + i}; })" << world << false << tooLarge;
         row("deep nesting") << "JSON.parse('['.repeat(70) + ']'.repeat(70))" << world << false << tooDeep;
-        // The walk in the page refuses a cycle (the engine's conversion would leave it out instead).
-        row("a cycle") << "(function () { var a = {}; a.self = a; return a; })()" << world << false << tooDeep;
+        // The engine's conversion (the page's world) leaves an object it already took out; the walk
+        // in the page refuses it.
+        row("a cycle") << "(function () { var a = {}; a.self = a; return a; })()" << world << false
+                       << (world == main ? QStringLiteral("{\"self\":null}") : tooDeep);
         // A page (or an extension) that replaced the functions the walk uses, and tried to replace
         // every name of its global object, before the view's script ran: the walk has its own.
         row("functions replaced")
@@ -392,71 +392,6 @@ void WebViewTest::scriptValuesAreBoundInThePage()
         QVERIFY2(result.ok, qPrintable(result.error));
         QCOMPARE(result.json, answer);
     }
-}
-
-// A value past the limits is refused by the walk in the page, before the engine converts any of
-// it: a getter past the point where the walk stopped is never read (the engine's conversion reads
-// every one).
-void WebViewTest::pagesWorldRefusesInThePage()
-{
-    PageServer server;
-    QVERIFY(server.start());
-    server.setPage("/s", "<html><body>s<script>window.cvTouched = 0;</script></body></html>");
-    QuickWebViewController *c = makeView();
-    QVERIFY(loadAndWait(c, server.url("/s")));
-    QFuture<ScriptResult> huge = c->runScript(
-        QStringLiteral("['a'.repeat(9 * 1024 * 1024), {get g() { window.cvTouched += 1; return 1; }}]"), ScriptWorld::Main);
-    QTRY_VERIFY_WITH_TIMEOUT(huge.isFinished(), 20000);
-    QVERIFY(!huge.result().ok);
-    QVERIFY2(huge.result().error.startsWith(u"the script's value is too large"), qPrintable(huge.result().error));
-    QFuture<ScriptResult> touched = c->runScript(QStringLiteral("window.cvTouched"), ScriptWorld::Main);
-    QFuture<ScriptResult> whole = c->runScript(QStringLiteral("[location.pathname, {get g() { return 2; }}]"), ScriptWorld::Main);
-    QTRY_VERIFY_WITH_TIMEOUT(touched.isFinished() && whole.isFinished(), 10000);
-    QCOMPARE(touched.result().json, QStringLiteral("0"));
-    QCOMPARE(whole.result().json, QStringLiteral("[\"/s\",{\"g\":2}]"));
-}
-
-// A page whose rules refuse eval runs the view's scripts as they stand. Only its first run finds
-// that out (two sends); the runs given meanwhile wait and then run in order, and every later run of
-// the document is sent once. A new document asks again.
-void WebViewTest::strictPageAnswersInOneRoundTripAfterItsFirst()
-{
-    PageServer server;
-    QVERIFY(server.start());
-    const QByteArray page = "<html><body>s<script>window.cvOrder = '';</script></body></html>";
-    server.setPage("/strict", page, "text/html", {"Content-Security-Policy: script-src 'unsafe-inline'"});
-    server.setPage("/open", page);
-    QuickWebViewController *c = makeView();
-    QVERIFY(loadAndWait(c, server.url("/strict")));
-    QSignalSpy sent(c, &QuickWebViewController::scriptRunRequested);
-    const auto run = [c](const char *letter) {
-        return c->runScript(QStringLiteral("window.cvOrder += '%1'; window.cvOrder").arg(QLatin1String(letter)), ScriptWorld::Main);
-    };
-    QFuture<ScriptResult> a = run("a");
-    QFuture<ScriptResult> b = run("b");
-    QFuture<ScriptResult> cc = run("c");
-    QTRY_VERIFY_WITH_TIMEOUT(a.isFinished() && b.isFinished() && cc.isFinished(), 10000);
-    QCOMPARE(a.result().json, QStringLiteral("\"a\""));
-    QCOMPARE(b.result().json, QStringLiteral("\"ab\""));
-    QCOMPARE(cc.result().json, QStringLiteral("\"abc\""));
-    QCOMPARE(sent.size(), 4);
-    for (const char *letter : {"d", "e"}) {
-        sent.clear();
-        QFuture<ScriptResult> later = run(letter);
-        QTRY_VERIFY_WITH_TIMEOUT(later.isFinished(), 10000);
-        QVERIFY2(later.result().ok, qPrintable(later.result().error));
-        QCOMPARE(sent.size(), 1);
-    }
-    // The next document has the bound: it is asked once, and keeps it.
-    QVERIFY(loadAndWait(c, server.url("/open")));
-    sent.clear();
-    QFuture<ScriptResult> first = run("f");
-    QFuture<ScriptResult> second = run("g");
-    QTRY_VERIFY_WITH_TIMEOUT(first.isFinished() && second.isFinished(), 10000);
-    QCOMPARE(second.result().json, QStringLiteral("\"fg\""));
-    QCOMPARE(sent.size(), 2);
-    QVERIFY(sent.at(0).at(1).toString().startsWith(u"(typeof __cvBound"_qs));
-    QVERIFY(sent.at(1).at(1).toString().startsWith(u"(typeof __cvBound"_qs));
 }
 
 // A page's list drops a view (a closed tab, a background page that ends) while a script in it is
