@@ -27,6 +27,9 @@ std::shared_ptr<bool> capBody(HttpTransfer *transfer, qint64 maxBytes)
 
 QCoro::Task<CappedFetch> fetchCapped(HttpClient &http, HttpRequest request, qint64 maxBytes)
 {
+    // The client itself keeps no piece that would pass the cap: it stops at the first, unstored.
+    if (request.saveToFile.isEmpty() && maxBytes >= 0 && (request.maxBodyBytes < 0 || request.maxBodyBytes > maxBytes))
+        request.maxBodyBytes = maxBytes;
     HttpTransfer *transfer = http.start(std::move(request));
     // Let go of after the finishing signal has returned.
     const auto later = [](HttpTransfer *t) { t->deleteLater(); };
@@ -42,7 +45,7 @@ QCoro::Task<CappedFetch> fetchCapped(HttpClient &http, HttpRequest request, qint
         error.code = HttpError::Code::IdleTimeout;
         result = HttpResult(error);
     }
-    co_return CappedFetch{std::move(result), *tooLarge};
+    co_return CappedFetch{std::move(result), *tooLarge || transfer->isBodyTooLarge()};
 }
 
 QCoro::Task<CappedFetch> fetchCapped(HttpRequest request, qint64 maxBytes)

@@ -8,8 +8,10 @@
 
 namespace corvane::platform {
 
-// One exchange whose body may not pass maxBytes: a larger answer is cancelled as it arrives and
-// ends as an error (tooLarge tells it apart from a network failure). The whole answer, from the
+// One exchange whose body may not pass maxBytes: an answer whose stated length is larger is refused
+// at its head, before any of the body, and one that runs past the cap stops at the piece that would
+// pass it, which is not kept (so no more than maxBytes is ever held); either ends as an error
+// (tooLarge tells it apart from a network failure). The whole answer, from the
 // request to its last byte, has wholeAnswerMs() (platform/wholeanswer.h); one still coming then is
 // stopped and ends as an IdleTimeout, however steadily it trickles.
 struct CappedFetch {

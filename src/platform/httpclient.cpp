@@ -604,6 +604,11 @@ void HttpTransfer::handleHead(int status, const QByteArray &reason, const HttpHe
     m_toFile = !m_request.saveToFile.isEmpty() && m_response.isSuccess();
     if (m_toFile && !openFile())
         return;
+    // A body kept in memory whose stated length is past its limit is refused before any of it.
+    if (m_request.saveToFile.isEmpty() && statesBodyPastLimit()) {
+        fail(HttpError::Code::Network, QStringLiteral("Response body larger than %1 bytes").arg(m_request.maxBodyBytes));
+        return;
+    }
 
     armWatchdog(m_request.idleTimeoutMs);
     emit headersReceived();

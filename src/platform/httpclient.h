@@ -85,7 +85,8 @@ struct HttpRequest {
     QString wholeBodyFile;
 
     // A body kept in memory that would pass this many bytes is not kept: the transfer fails at once
-    // (Network, "Response body larger than N bytes") and response.bodyBytes counts what came, so
+    // (Network, "Response body larger than N bytes"), at the head when its stated length is past it,
+    // and response.bodyBytes counts what came, so
     // isBodyTooLarge() tells. < 0: no limit. Either way the network stack holds at most a small
     // read buffer ahead of the caller, so a server that never stops fills no more than the limit.
     qint64 maxBodyBytes = -1;
@@ -152,10 +153,11 @@ public:
     bool isFinished() const { return m_finished; }
     // Meaningful once finished.
     HttpResult result() const;
-    // The in-memory body ran past request().maxBodyBytes and was stopped there.
+    // The in-memory body ran (or its stated length was) past request().maxBodyBytes and was stopped there.
     bool isBodyTooLarge() const
     {
-        return m_request.maxBodyBytes >= 0 && m_request.saveToFile.isEmpty() && m_response.bodyBytes > m_request.maxBodyBytes;
+        return m_request.maxBodyBytes >= 0 && m_request.saveToFile.isEmpty()
+               && (m_response.bodyBytes > m_request.maxBodyBytes || statesBodyPastLimit());
     }
 
     // Stops the transfer; it finishes with Cancelled and this reason (no-op once finished).
@@ -179,6 +181,14 @@ private:
     void handleCurlDone();
     void handleMetaData();
     void handleHead(int status, const QByteArray &reason, const HttpHeaders &headers, bool http2);
+    // The head says a body past request().maxBodyBytes follows (an answer to HEAD, a 204 or a 304
+    // has none, whatever length it names).
+    bool statesBodyPastLimit() const
+    {
+        const int status = m_response.status;
+        return m_request.maxBodyBytes >= 0 && m_request.method != "HEAD" && status >= 200 && status != 204 && status != 304
+               && m_response.contentLength > m_request.maxBodyBytes;
+    }
     void handleReadyRead();
     void handleReplyFinished();
     void handleWatchdog();

@@ -116,21 +116,16 @@ QCoro::Task<platform::HttpResponse> YoutubeHttpClient::send(platform::HttpReques
     // The site's own redirects (consent, anti-abuse pages) are part of the answer.
     request.maxRedirects = 5;
     logRequest(request);
-    // A body past the limit stops the transfer as soon as it is seen.
+    // The client keeps no piece that would pass the limit (it stops at it), and refuses a length
+    // stated past the limit at the head, before any of the body.
+    request.maxBodyBytes = limit;
     std::unique_ptr<platform::HttpTransfer, void (*)(platform::HttpTransfer *)> transfer(
         m_inner->start(request), [](platform::HttpTransfer *t) { t->deleteLater(); });
     platform::limitWholeAnswer(transfer.get());
-    bool tooLarge = false;
-    connect(transfer.get(), &platform::HttpTransfer::progress, transfer.get(), [&tooLarge, limit, t = transfer.get()](qint64 received, qint64) {
-        if (received > limit && !tooLarge) {
-            tooLarge = true;
-            t->cancel(QStringLiteral("Response body too large"));
-        }
-    });
     const platform::HttpResult result = co_await transfer->waitForFinished();
     if (m_closed)
         throw HttpClientClosedException();
-    if (tooLarge)
+    if (transfer->isBodyTooLarge())
         throw FormatError(QStringLiteral("Response body larger than %1 bytes").arg(limit));
     if (platform::wholeAnswerTimedOut(*transfer))
         throw NetworkError(platform::HttpError{platform::HttpError::Code::IdleTimeout,

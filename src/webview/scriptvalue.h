@@ -13,9 +13,11 @@
 
 namespace corvane::webview {
 
-// What a page may hand back from a script the program runs in it. A page decides the value, so
-// its size is checked before any of it is converted: a value past a limit is refused whole, with
-// an error the caller can show, and nothing of it is read.
+// What a page may hand back from a script the program runs in it. A page decides the value, so a
+// value past a limit is refused whole, with an error the caller can show: in the program's own
+// worlds by a walk in the page before anything crosses (boundedScript, boundTakingScript); in the
+// page's world after the engine has converted it, but before the program turns any of it into
+// JSON text (scriptResultOf).
 struct ScriptValueLimits {
     // The page writes the value out under these (boundedScript); what it hands over is one text,
     // read on a worker when long (bench/hostile-input, "page script value").
@@ -26,9 +28,10 @@ struct ScriptValueLimits {
 
 inline constexpr ScriptValueLimits kScriptValueLimits{};
 
-// The answer of a script run with result, from the value the engine hands over (a script value for
+// The answer of a script run as it stands, from the value the engine hands over (a script value for
 // objects and arrays, the matching variant for plain data): the value's JSON text (strings come
-// out quoted), "the script gave no value" for none, or a refusal when it is past a limit.
+// out quoted), "the script gave no value" for none, or a refusal when it is past a limit. The
+// engine has converted the whole value by then; this spares only the program's own conversion.
 ScriptResult scriptResultOf(const QVariant &value, const ScriptValueLimits &limits = kScriptValueLimits);
 
 // 128 random bits as hex: what no page can guess (a name the view's scripts keep something under).
@@ -60,16 +63,16 @@ QString boundTakingScript(const QString &name, const ScriptValueLimits &limits =
 QString boundedScriptThrough(const QString &name, const QString &script);
 inline constexpr qsizetype kScriptAnswerInline = 64 * 1024;
 
-// The scripts a view runs, until each answers: in the application's world in the bounded form, in
-// every other world (where code not the program's runs beside it) through the bound that world took
-// before its other code ran (boundTakingScript). A bounded script whose page refuses eval, or whose
-// world took no bound, is handed back once to run as it stands (nothing of it ran), read by
-// scriptResultOf.
+// The scripts a view runs, until each answers: in the application's world in the bounded form; in
+// an extension's or a user script's world through the bound that world took before its other code
+// ran (boundTakingScript); in the page's world as they stand, read by scriptResultOf once the
+// engine has converted the value. A bounded script whose page refuses eval, or whose world took no
+// bound, is handed back once to run as it stands (nothing of it ran), read by scriptResultOf.
 class BoundedScriptRuns {
 public:
     BoundedScriptRuns();
     // What takes the bound in a world (boundTakingScript under this view's name): the view runs it
-    // at each document's creation in the page's world, and ahead of every script in its own worlds.
+    // ahead of every script in its own worlds (extensions' and user scripts'), never in the page's.
     const QString &takingScript() const { return m_taking; }
     struct Run {
         QFuture<ScriptResult> result;

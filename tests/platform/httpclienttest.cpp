@@ -893,6 +893,65 @@ private slots:
         QCOMPARE(fetched->result.error().bodyBytes, qint64(0));
     }
 
+    // Past its cap an answer ends at once as too large, whether its head states a huge length (the
+    // body trickles: refused at the head, none of it read) or it runs on without end (stopped at the
+    // piece that would pass the cap); the connection is let go either way.
+    void cappedFetchStopsAnAnswerPastItsCap_data()
+    {
+        QTest::addColumn<bool>("stated");
+        QTest::addColumn<qint64>("bodyBytes"); // what the error says came; -1: any
+        QTest::newRow("a huge stated length") << true << qint64(0);
+        QTest::newRow("an answer without end") << false << qint64(-1);
+    }
+    void cappedFetchStopsAnAnswerPastItsCap()
+    {
+        QFETCH(bool, stated);
+        QFETCH(qint64, bodyBytes);
+        auto response = ScriptedResponse::ok(ScriptedHttpServer::makeBody(4096));
+        response.sendContentLength = stated;
+        response.repeatBodyTo = qint64(1) << 40;
+        if (stated) { // slow enough that reading up to the cap would take minutes
+            response.chunkBytes = 64;
+            response.chunkDelayMs = 50;
+        }
+        m_server->serve("/past", response);
+        HttpRequest request;
+        request.url = m_server->url("/past");
+        const auto fetchInto = [](HttpClient &http, HttpRequest request, qint64 cap, std::optional<CappedFetch> &out) -> QCoro::Task<> {
+            auto fetching = fetchCapped(http, std::move(request), cap);
+            out = co_await std::move(fetching);
+        };
+        constexpr qint64 cap = 1 << 20;
+        std::optional<CappedFetch> fetched;
+        QCoro::Task<> fetching = fetchInto(*m_client, request, cap, fetched);
+        QTRY_VERIFY_WITH_TIMEOUT(fetched.has_value(), 10000);
+        QVERIFY(fetched->tooLarge);
+        QVERIFY(!fetched->result);
+        // The answer's own fault, never taken for the asker's cancel.
+        QCOMPARE(fetched->result.error().code, HttpError::Code::Network);
+        QCOMPARE(fetched->result.error().message, QStringLiteral("Response body larger than 1048576 bytes"));
+        if (bodyBytes >= 0)
+            QCOMPARE(fetched->result.error().bodyBytes, bodyBytes);
+        else // the cap and at most the one piece that would have passed it
+            QVERIFY(fetched->result.error().bodyBytes <= cap + (256 << 10));
+        QTRY_COMPARE(m_server->openConnections(), 0);
+    }
+
+    // A body limit judges bodies: the answer to HEAD names the length of one it does not send.
+    void aHeadAnswerNamesALengthPastTheLimit()
+    {
+        m_server->serve("/sized", ScriptedResponse::ok(ScriptedHttpServer::makeBody(64 * 1024)));
+        HttpRequest request;
+        request.url = m_server->url("/sized");
+        request.method = "HEAD";
+        request.maxBodyBytes = 1024;
+        std::unique_ptr<HttpTransfer> transfer(m_client->start(request));
+        QTRY_VERIFY(transfer->isFinished());
+        QVERIFY(transfer->result());
+        QCOMPARE(transfer->result()->contentLength, qint64(64 * 1024));
+        QVERIFY(!transfer->isBodyTooLarge());
+    }
+
     void connectionDropsAreErrors_data()
     {
         QTest::addColumn<bool>("withLength");

@@ -590,6 +590,31 @@ private slots:
         QCOMPARE(outcome.failureText(), u"FormatException: Response body larger than 8388608 bytes"_s);
     }
 
+    // An answer past the read's limit ends at once with the limit's error: one whose head states a
+    // huge length is refused there (its body trickles: reading up to the limit would take hours),
+    // one that runs on without end stops at the limit.
+    void answerPastTheLimitEndsAtOnce_data()
+    {
+        QTest::addColumn<bool>("stated");
+        QTest::newRow("a huge stated length") << true;
+        QTest::newRow("an answer without end") << false;
+    }
+    void answerPastTheLimitEndsAtOnce()
+    {
+        QFETCH(bool, stated);
+        auto answer = ScriptedResponse::ok(QByteArray(4096, ' '), "application/dash+xml");
+        answer.sendContentLength = stated;
+        answer.repeatBodyTo = qint64(1) << 40;
+        if (stated) {
+            answer.chunkBytes = 64;
+            answer.chunkDelayMs = 50;
+        }
+        m_fake->serve(kCdn, "/past.mpd", answer);
+        const auto outcome = wait(m_client->httpClient->getString(QUrl(QStringLiteral("https://") + kCdn + u"/past.mpd"_s), {}, kMaxManifestBytes));
+        // (A trickle read up to the limit would end at the whole answer's deadline, as a timeout.)
+        QCOMPARE(outcome.failureText(), u"FormatException: Response body larger than 8388608 bytes"_s);
+    }
+
     void forbiddenFirstStreamDropsTheProfile()
     {
         m_fake->serveVideo(kId, "{}");
