@@ -9,6 +9,7 @@
 #include "host/entryarguments.h"
 #include "host/hostwindow.h"
 #include "host/logging.h"
+#include "host/testhook.h"
 
 #include "app/desktopwiring.h"
 #include "app/neighbours.h"
@@ -617,6 +618,9 @@ int main(int argc, char *argv[])
     if (!openWindow(window, app, *composition))
         return 1;
     shellParts = installShell(window, launch, *composition);
+    // A test that runs the built program names a socket to drive its windows through; nothing
+    // listens otherwise.
+    const std::unique_ptr<host::TestHook> testHook = host::TestHook::fromEnvironment();
     if (launch.selfTest)
         armSelfTest(window, app);
     else if (!launch.detachedWindow)

@@ -195,12 +195,12 @@ desktop::ShareIntentCoordinator::Installer extensionInstaller(const ScriptStore 
         QCoro::Task<bool> review = extensions::extensionInstallsOf(page)->showExtensionPermissionReview(name, preview);
         co_return co_await review;
     };
-    in.confirmUserScript = [](QString fileName) -> QCoro::Task<bool> {
+    in.confirmUserScript = [](QString fileName, QString scriptName) -> QCoro::Task<bool> {
         QCoro::Task<browser::PlatformBrowserPageState *> finding = pageToAskOver();
         browser::PlatformBrowserPageState *page = co_await finding;
         if (!page)
             co_return false;
-        QCoro::Task<bool> sheet = extensions::extensionInstallsOf(page)->confirmUserScriptInstall(fileName);
+        QCoro::Task<bool> sheet = extensions::extensionInstallsOf(page)->confirmUserScriptInstall(fileName, scriptName);
         co_return co_await sheet;
     };
     in.installPackage = [scripts](QByteArray bytes, QString name, QString source, bool isXpi) {

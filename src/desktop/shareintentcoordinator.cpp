@@ -3,6 +3,7 @@
 #include "channels/methodchannel.h"
 #include "desktop/logging.h"
 #include "desktop/tasks.h"
+#include "filtering/userscriptservice.h"
 #include "platform/clock.h"
 #include "platform/lifecycle.h"
 
@@ -669,7 +670,14 @@ QCoro::Task<QString> ShareIntentCoordinator::installSharedUserScript(QString nam
     const Installer &in = m_s.installer;
     bool confirmed = false;
     if (in.confirmUserScript) {
-        QCoro::Task<bool> asking = in.confirmUserScript(name);
+        // The sheet names the script as it names itself; its metadata is read on a worker.
+        QFuture<QString> naming = QtConcurrent::run([text] {
+            return filtering::UserScriptService::parseMeta(text).value(QStringLiteral("name")).value(0).trimmed();
+        });
+        const QString scriptName = co_await naming;
+        if (!self)
+            co_return QString();
+        QCoro::Task<bool> asking = in.confirmUserScript(name, scriptName);
         confirmed = co_await asking;
     }
     if (!self || !confirmed)

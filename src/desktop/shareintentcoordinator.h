@@ -48,9 +48,10 @@ public:
         std::function<platform::Result<filtering::ExtensionPermissionPreview, QString>(const QByteArray &bytes,
                                                                                        const QString &name)>
             inspect;
-        // The permission review (true only when approved) and the user script's confirmation.
+        // The permission review (true only when approved) and the user script's confirmation,
+        // which names the script by its own @name (scriptName; empty when it has none).
         std::function<QCoro::Task<bool>(QString name, filtering::ExtensionPermissionPreview preview)> review;
-        std::function<QCoro::Task<bool>(QString fileName)> confirmUserScript;
+        std::function<QCoro::Task<bool>(QString fileName, QString scriptName)> confirmUserScript;
         std::function<QCoro::Task<InstallOutcome>(QByteArray bytes, QString name, QString sourceUrl, bool isXpi)> installPackage;
         std::function<QCoro::Task<InstallOutcome>(QString text)> installUserScript;
     };

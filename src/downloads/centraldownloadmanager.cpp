@@ -446,6 +446,13 @@ std::function<bool(const QString &name)> CentralDownloadManager::storedTemporary
     return names.matcher();
 }
 
+void CentralDownloadManager::catchUpProgress()
+{
+    // Each transfer's progress lands on its task at once (the queue's own connection).
+    m_services.http->reportHeldProgress();
+    persist();
+}
+
 void CentralDownloadManager::forgetSavedFile(const QString &path)
 {
     if (path.isEmpty())

@@ -86,6 +86,9 @@ public:
 
     // Reads the stored task records and continues every download that was running.
     void restore();
+    // The running downloads take the progress their transfers hold but have not told yet, and the
+    // task records are stored with it: what the quit stores of a download is how far it got.
+    void catchUpProgress();
 
     // Starts a download and gives its task id, or the id of the same request made moments ago by
     // the same requester (same address within 3 s, same name and type within 12 s). No headers:

@@ -163,11 +163,11 @@ void PageExtensionInstalls::answerInstallSheet(int id, bool yes)
     answer.complete(yes);
 }
 
-QCoro::Task<bool> PageExtensionInstalls::confirmUserScriptInstall(QString fileName)
+QCoro::Task<bool> PageExtensionInstalls::confirmUserScriptInstall(QString fileName, QString scriptName)
 {
     if (!mounted())
         co_return false;
-    QCoro::Task<bool> sheet = askInstallSheet(userScriptDisplayName(fileName), userScriptSourceLabel(fileName), false);
+    QCoro::Task<bool> sheet = askInstallSheet(scriptName.isEmpty() ? userScriptDisplayName(fileName) : scriptName, userScriptSourceLabel(fileName), false);
     co_return co_await sheet;
 }
 

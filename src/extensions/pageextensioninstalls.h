@@ -108,9 +108,9 @@ public:
     // The permission review of every extension install from this page: true only for Install.
     QCoro::Task<bool> showExtensionPermissionReview(QString name, filtering::ExtensionPermissionPreview preview,
                                                     QString iconUrl = {});
-    // The user-script install sheet for a script file handed to the program: true only for Install;
-    // false at once while the page is not on screen.
-    QCoro::Task<bool> confirmUserScriptInstall(QString fileName);
+    // The install sheet for a script file handed to the program, named as the script names itself
+    // (else by the file): true only for Install; false at once while the page is not on screen.
+    QCoro::Task<bool> confirmUserScriptInstall(QString fileName, QString scriptName = {});
     void answerInstallSheet(int id, bool yes) override;
     int openInstallSheets() const { return int(m_installSheets.size()); }
 

@@ -287,9 +287,12 @@ void PageDownloadRecordList::follow()
 void PageDownloadRecordList::storeAtQuit()
 {
     // The progress reached since the last stored change goes with the queue's tasks at the quit,
-    // as the tasks have it now (their last notice may be older).
-    if (m_following)
+    // as the tasks have it now (their last notice may be older), and the tasks have what their
+    // transfers brought (whose last progress may be older still).
+    if (m_following) {
+        m_queue.catchUpProgress();
         follow();
+    }
     if (m_unstored)
         store();
 }

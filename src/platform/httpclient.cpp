@@ -244,6 +244,16 @@ void HttpClient::close()
     delete std::exchange(m_manager, nullptr);
 }
 
+void HttpClient::reportHeldProgress()
+{
+    // A copy: a report may start or end transfers.
+    const QList<QPointer<HttpTransfer>> transfers = m_transfers;
+    for (const QPointer<HttpTransfer> &transfer : transfers) {
+        if (transfer)
+            transfer->reportHeldProgress();
+    }
+}
+
 void HttpClient::setInstance(HttpClient *client) { g_client = client; }
 
 void HttpClient::mapTestHost(const QString &host, quint16 port) { testHosts().insert(host.toLower(), port); }
@@ -742,6 +752,16 @@ void HttpTransfer::reportProgress(bool force)
     m_progressTimer.start();
     m_progressSent = m_response.bodyBytes;
     emit progress(m_response.bodyBytes, m_response.contentLength);
+}
+
+void HttpTransfer::reportHeldProgress()
+{
+    if (m_finished || !m_hasHeaders)
+        return;
+    // libcurl writes the file on its own thread: its count is ahead of its last event.
+    if (m_job)
+        m_response.bodyBytes = m_job->bodyBytes();
+    reportProgress(true);
 }
 
 void HttpTransfer::handleReadyRead()

@@ -160,6 +160,10 @@ public:
                && (m_response.bodyBytes > m_request.maxBodyBytes || statesBodyPastLimit());
     }
 
+    // Reports the body bytes brought so far that the last progress left out (a body streamed to a
+    // file reports at most every kFileProgressMs): the bytes the file holds when the program quits.
+    void reportHeldProgress();
+
     // Stops the transfer; it finishes with Cancelled and this reason (no-op once finished).
     void cancel(const QString &reason = QStringLiteral("Cancelled"));
 
@@ -264,6 +268,9 @@ public:
     // Null once closed.
     QNetworkAccessManager *networkAccessManager() const { return m_manager; }
     bool isClosed() const { return !m_manager; }
+    // Every running transfer reports the bytes its last progress left out (see
+    // HttpTransfer::reportHeldProgress), so a caller storing progress at the quit stores the last.
+    void reportHeldProgress();
 
     // Who moves the bytes of a GET streamed to a file: libcurl on a worker thread of its own (the
     // default), or QNetworkAccessManager like every other request. The rules are the same either

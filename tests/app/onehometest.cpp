@@ -1,25 +1,18 @@
 #include "pageserver.h"
 #include "programhome.h"
+#include "programhook.h"
 
 #include <QDirIterator>
 #include <QFile>
-#include <QGuiApplication>
-#include <QImage>
-#include <QPixmap>
-#include <QScreen>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <QRegularExpression>
-#include <QScopeGuard>
-#include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
 
 #include <memory>
-#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -65,7 +58,7 @@ struct Program {
     QProcess process;
     bool start(const ProgramHome &home, const QStringList &arguments)
     {
-        process.setProcessEnvironment(home.environment());
+        process.setProcessEnvironment(home.withHook());
         process.setProcessChannelMode(QProcess::ForwardedChannels);
         process.start(QStringLiteral(CORVANE_PROGRAM), arguments);
         return process.waitForStarted();
@@ -86,36 +79,6 @@ struct Program {
         }
     }
 };
-
-QString xdotool(const QStringList &arguments)
-{
-    QProcess tool;
-    tool.start(QStringLiteral("xdotool"), arguments);
-    if (!tool.waitForFinished(10000))
-        return {};
-    return QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
-}
-
-// The program's window rectangle on the display once it is there (empty when it never comes).
-QRect programWindow(const QProcess &program, QString *id)
-{
-    QRect rect;
-    [[maybe_unused]] const bool found = QTest::qWaitFor([&] {
-        *id = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-                       QString::number(program.processId())})
-                  .section(u'\n', -1);
-        if (id->isEmpty())
-            return false;
-        const QRegularExpressionMatch m = QRegularExpression(QStringLiteral(R"(Position: (-?\d+),(-?\d+).*Geometry: (\d+)x(\d+))"),
-                                                             QRegularExpression::DotMatchesEverythingOption)
-                                              .match(xdotool({QStringLiteral("getwindowgeometry"), *id}));
-        if (m.hasMatch())
-            rect = QRect(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(), m.captured(4).toInt());
-        return rect.isValid();
-    },
-                                                        60000);
-    return rect;
-}
 
 // A file server on loopback that sends the head of a large file and then holds the connection, as
 // a slow server does: the program's download of it runs and never ends by itself.
@@ -174,37 +137,6 @@ qint64 partialBytes(const ProgramHome &home)
     return bytes;
 }
 
-// The middle of the strongly red pixels of region in the program's window (a red button or icon
-// of the accent there), or nothing while there are none.
-std::optional<QPoint> redIn(const QString &window, const QRect &region)
-{
-    const QImage shot = QGuiApplication::primaryScreen()->grabWindow(window.toULongLong(), region.x(), region.y(), region.width(),
-                                                                     region.height())
-                            .toImage();
-    qint64 x = 0;
-    qint64 y = 0;
-    qint64 count = 0;
-    for (int row = 0; row < shot.height(); ++row) {
-        for (int column = 0; column < shot.width(); ++column) {
-            const QColor colour = shot.pixelColor(column, row);
-            if (colour.red() > 170 && colour.green() < 90 && colour.blue() < 100) {
-                x += column;
-                y += row;
-                ++count;
-            }
-        }
-    }
-    if (count < 6)
-        return std::nullopt;
-    return region.topLeft() + QPoint(int(x / count), int(y / count));
-}
-
-void clickAt(const QString &window, QPoint point)
-{
-    xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), window, QString::number(point.x()), QString::number(point.y())});
-    xdotool({QStringLiteral("click"), QStringLiteral("1")});
-}
-
 } // namespace
 
 // A detached tab window shares the home with the running program, whose window has the welcome: on
@@ -217,19 +149,9 @@ void OneHomeTest::detachedWindowOpensItsTabNotTheWelcome()
     QVERIFY(home.isValid());
     Program detached;
     QVERIFY(detached.start(home, {u"--isolated-window"_s, u"about:blank"_s}));
-    QString id;
-    // The red of the second shortcut tile, where the welcome has only its pale backdrop.
-    const auto startScreenShown = [&] {
-        const QRect window = programWindow(detached.process, &id);
-        if (window.size() != QSize(1280, 800))
-            return false;
-        const QImage shot = QGuiApplication::primaryScreen()->grabWindow(id.toULongLong(), 353, 377, 5, 5).toImage();
-        if (shot.isNull())
-            return false;
-        const QColor colour = shot.pixelColor(2, 2);
-        return colour.red() > 180 && colour.green() < 60 && colour.blue() < 60;
-    };
-    QTRY_VERIFY_WITH_TIMEOUT(startScreenShown(), 60000);
+    ProgramHook hook(home);
+    QTRY_VERIFY_WITH_TIMEOUT(hook.shows("startPage"), 60000);
+    QVERIFY(!hook.shows("splashScreen"));
     QVERIFY(detached.quit());
     QCOMPARE(detached.process.exitCode(), 0);
     QVERIFY(!prefsValues(home).value("corvane_first_launch_v1"_L1).toObject().value("value"_L1).isBool());
@@ -239,10 +161,6 @@ void OneHomeTest::detachedWindowOpensItsTabNotTheWelcome()
 // install sheet asks; the script is installed once the user says so, and not before.
 void OneHomeTest::userScriptHandedAtTheStartIsAsked()
 {
-    QSKIP("not reliable on a loaded machine yet: the install sheet is found by its colour at a measured point, and "
-          "a slow start takes the function past its time");
-    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
-        QSKIP("xdotool answers the install sheet");
     ProgramHome home;
     QVERIFY(home.isValid());
     QVERIFY(home.writePrefs(pastOnboarding));
@@ -255,42 +173,25 @@ void OneHomeTest::userScriptHandedAtTheStartIsAsked()
     }
     Program program;
     QVERIFY(program.start(home, {script}));
-    QString id;
-    const QRect window = programWindow(program.process, &id);
-    QVERIFY(window.isValid());
+    ProgramHook hook(home);
     const auto installed = [&home] {
         return prefsValues(home).value("corvane_userscripts_v1"_L1).toObject().value("value"_L1).toString().contains(u"One home probe"_s);
     };
+    // The sheet asks by the script's own name once it has opened (a press outside it is a no).
+    QTRY_VERIFY_WITH_TIMEOUT(hook.shows("installSheetInstall") && hook.ask("property extensionInstallSheet opened") == "ok true",
+                             120000);
+    QCOMPARE(hook.ask("property installSheetTitle text"), "ok \"One home probe\"");
     QVERIFY(!installed());
-    // The sheet's INSTALL is the right one of its two buttons at its foot, in the accent's red. It is
-    // pressed once the sheet stands there: a press while it still slides in lands outside it, and
-    // that is a no. The window is measured each time, since it takes its size as it starts.
-    QRect now;
-    QPoint install;
-    const auto sheetShown = [&] {
-        now = programWindow(program.process, &id);
-        const int sheetWidth = std::min(now.width(), 920);
-        install = QPoint(now.width() / 2 + sheetWidth / 4, now.height() - 44);
-        QScreen *screen = QGuiApplication::primaryScreen();
-        const QImage shot = screen->grabWindow(id.toULongLong(), install.x() - 2, install.y() - 2, 5, 5).toImage();
-        if (shot.isNull())
-            return false;
-        const QColor colour = shot.pixelColor(2, 2);
-        return colour.red() > 170 && colour.green() < 100 && colour.blue() < 100;
-    };
-    QTRY_VERIFY_WITH_TIMEOUT(sheetShown(), 90000);
-    QVERIFY(!installed());
-    xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), id, QString::number(install.x()), QString::number(install.y())});
-    xdotool({QStringLiteral("click"), QStringLiteral("1")});
+    QVERIFY2(hook.click("installSheetInstall"), hook.lastAnswer().constData());
     QTRY_VERIFY_WITH_TIMEOUT(installed(), 30000);
     QVERIFY(program.quit());
+    QVERIFY(installed());
 }
 
 // A page download running at the quit is stored with the progress it reached, not the nought it
-// began with, so the next start shows how far it got.
+// began with nor an earlier report's, so the next start shows how far it got.
 void OneHomeTest::runningPageDownloadKeepsItsProgressAtTheQuit()
 {
-    QSKIP("not reliable yet: the record's progress at the quit is stored in some runs only");
     ProgramHome home;
     QVERIFY(home.isValid());
     HeldFileServer server;
@@ -305,15 +206,16 @@ void OneHomeTest::runningPageDownloadKeepsItsProgressAtTheQuit()
                             + textEntry("activeDownloads", records)));
     Program program;
     QVERIFY(program.start(home, {}));
-    // The queue continues the task, and the head of the file reaches its partial file.
-    QTRY_VERIFY_WITH_TIMEOUT(server.gets() > 0 && partialBytes(home) > 0, 90000);
+    // The queue continues the task, and the whole head of the file reaches its partial file; the
+    // quit comes at once, before the program's next progress report.
+    QTRY_VERIFY_WITH_TIMEOUT(server.gets() > 0 && partialBytes(home) >= HeldFileServer::head, 90000);
     QVERIFY(program.quit());
     const QJsonArray stored = storedArray(home, u"activeDownloads"_s);
     QCOMPARE(stored.size(), 1);
     const QJsonObject record = stored.at(0).toObject();
     QCOMPARE(record.value("taskId"_L1).toString(), u"t-held"_s);
-    QVERIFY2(record.value("progress"_L1).toInt() > 0, QJsonDocument(record).toJson(QJsonDocument::Compact).constData());
-    QVERIFY(record.value("progress"_L1).toInt() < 10);
+    // What the partial file holds, not the last report's share of it (the first piece of the head).
+    QCOMPARE(record.value("progress"_L1).toInt(), qRound(100.0 * HeldFileServer::head / HeldFileServer::total));
 }
 
 // "Delete all data" says it deletes the tabs: the tab open when the user confirms it is gone from
@@ -322,10 +224,6 @@ void OneHomeTest::runningPageDownloadKeepsItsProgressAtTheQuit()
 // Data and the dialog's DELETE, each found by its red in the window before it is pressed.
 void OneHomeTest::deletedTabStaysGoneAfterTheRestart()
 {
-    QSKIP("not reliable yet: the menu, the account page and the dialog are found by their colour at measured points, "
-          "which a window of another size or a slow frame misses");
-    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
-        QSKIP("xdotool presses through the menu");
     ProgramHome home;
     QVERIFY(home.isValid());
     QVERIFY(home.writePrefs(pastOnboarding));
@@ -355,21 +253,14 @@ void OneHomeTest::deletedTabStaysGoneAfterTheRestart()
         snapshot.write(QByteArray(64, 'j'));
         snapshot.close();
 
-        QString id;
-        QCOMPARE(programWindow(program.process, &id).size(), QSize(1280, 800));
-        std::optional<QPoint> target;
-        // The menu's button at the tab strip's end, under the window's own title bar, once the page
-        // shows (its "Not secure" in red), then the red Sign in of the menu's account card.
-        QTRY_VERIFY_WITH_TIMEOUT(redIn(id, QRect(140, 90, 120, 36)).has_value(), 30000);
-        clickAt(id, QPoint(1253, 63));
-        QTRY_VERIFY_WITH_TIMEOUT((target = redIn(id, QRect(1100, 195, 170, 90))), 30000);
-        clickAt(id, *target);
-        // The account page's Delete All Data row, by its red bin.
-        QTRY_VERIFY_WITH_TIMEOUT((target = redIn(id, QRect(410, 680, 70, 85))), 30000);
-        clickAt(id, *target + QPoint(150, 0));
-        // The dialog's DELETE (its CANCEL, also red, lies left of this region).
-        QTRY_VERIFY_WITH_TIMEOUT((target = redIn(id, QRect(775, 420, 130, 90))), 30000);
-        clickAt(id, *target);
+        ProgramHook hook(home);
+        // The menu's button at the tab strip's end, its account card's Sign in, the account
+        // page's Delete All Data and the dialog's DELETE, each pressed once it takes the press (its
+        // menu or dialog has opened, its page has slid in).
+        QVERIFY2(hook.clickOnceReady("browserMenuButton", 60000), hook.lastAnswer().constData());
+        QVERIFY2(hook.clickOnceReady("accountTileSignInRow", 30000), hook.lastAnswer().constData());
+        QVERIFY2(hook.clickOnceReady("deleteTile", 30000), hook.lastAnswer().constData());
+        QVERIFY2(hook.clickOnceReady("confirmAccept", 30000), hook.lastAnswer().constData());
         // The deletion resets the welcome, which is how its end shows in the stored preferences.
         QTRY_VERIFY_WITH_TIMEOUT(!prefsValues(home).value("corvane_first_launch_v1"_L1).toObject().value("value"_L1).isBool(), 30000);
         QVERIFY(program.quit());
@@ -379,11 +270,10 @@ void OneHomeTest::deletedTabStaysGoneAfterTheRestart()
     {
         Program again;
         QVERIFY(again.start(home, {}));
-        QString id;
-        QVERIFY(programWindow(again.process, &id).isValid());
+        ProgramHook hook(home);
         // The start is over once its first screen, the welcome the deletion brought back, shows
-        // its red GET STARTED.
-        QTRY_VERIFY_WITH_TIMEOUT(redIn(id, QRect(400, 560, 480, 240)).has_value(), 60000);
+        // its GET STARTED.
+        QTRY_VERIFY_WITH_TIMEOUT(hook.shows("ctaButton"), 60000);
         QVERIFY(again.quit());
     }
     QVERIFY2(storedTabIds().isEmpty(), home.prefsText().constData());

@@ -25,6 +25,15 @@ QProcessEnvironment ProgramHome::environment() const
     return env;
 }
 
+QProcessEnvironment ProgramHome::withHook() const
+{
+    QProcessEnvironment env = environment();
+    // What an earlier run killed in this home left there would be refused.
+    QFile::remove(hookPath());
+    env.insert(QStringLiteral("CORVANE_TEST_HOOK"), hookPath());
+    return env;
+}
+
 bool ProgramHome::writePrefs(const QByteArray &values) const
 {
     const QString dataDir = filePath(QStringLiteral("data/corvane"));

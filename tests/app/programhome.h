@@ -20,6 +20,10 @@ public:
     bool writePrefs(const QByteArray &values) const;
     // The program's preferences file as it stands, or nothing yet.
     QByteArray prefsText() const;
+    // Where a program started with withHook() listens for the test's commands.
+    QString hookPath() const { return filePath(QStringLiteral("hook")); }
+    // environment() with the program's test hook asked for at hookPath().
+    QProcessEnvironment withHook() const;
 
 private:
     QTemporaryDir m_dir;

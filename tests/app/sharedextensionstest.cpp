@@ -99,10 +99,10 @@ void SharedExtensionsTest::sharedUserScriptWaitsForTheSheet()
     QVERIFY(openBrowser());
     const qsizetype before = store.scripts().size();
 
-    // Cancel on the sheet: nothing installed.
+    // Cancel on the sheet, which names the script as it names itself: nothing installed.
     share(script);
     QVERIFY(opened(u"extensionInstallSheet"_s));
-    QCOMPARE(itemNamed(u"installSheetTitle"_s)->property("text").toString(), u"hello tool"_s);
+    QCOMPARE(itemNamed(u"installSheetTitle"_s)->property("text").toString(), u"Shared Hello"_s);
     QVERIFY(clickItem(itemNamed(u"installSheetCancel"_s)));
     QTRY_VERIFY(!itemNamed(u"installSheetCancel"_s));
     QTRY_COMPARE(extensionInstallsOf(page())->openInstallSheets(), 0);
@@ -117,9 +117,11 @@ void SharedExtensionsTest::sharedUserScriptWaitsForTheSheet()
     QCOMPARE(store.scripts().last().name, u"Shared Hello"_s);
     QTRY_COMPARE(platform::MessageBarHost::instance().text(), u"Installed \"Shared Hello\" — manage it on the Extensions page"_s);
 
-    // A file without the metadata block is refused with the store's message.
+    // A file without the metadata block is asked about by its file's name, and refused with the
+    // store's message.
     share(headless);
     QVERIFY(opened(u"extensionInstallSheet"_s));
+    QCOMPARE(itemNamed(u"installSheetTitle"_s)->property("text").toString(), u"no block"_s);
     QVERIFY(clickItem(itemNamed(u"installSheetInstall"_s)));
     QTRY_COMPARE(platform::MessageBarHost::instance().text(), u"The file has no ==UserScript== block."_s);
     QCOMPARE(store.scripts().size(), before + 1);

@@ -75,8 +75,8 @@ struct Fixture {
             note(QStringLiteral("review:") + name);
             co_return approve;
         };
-        s.installer.confirmUserScript = [this, note](QString name) -> QCoro::Task<bool> {
-            note(QStringLiteral("confirm:") + name);
+        s.installer.confirmUserScript = [this, note](QString name, QString scriptName) -> QCoro::Task<bool> {
+            note(QStringLiteral("confirm:") + name + (scriptName.isEmpty() ? QString() : QStringLiteral(" as ") + scriptName));
             co_return approve;
         };
         s.installer.installPackage = [note](QByteArray, QString name, QString, bool) -> QCoro::Task<Coordinator::InstallOutcome> {
@@ -349,6 +349,14 @@ void ShareIntentCoordinatorTest::installsNeedApproval()
         QTRY_COMPARE(f.seen, QStringList{QStringLiteral("review:ext")});
         share(f, "tool.user.js");
         QTRY_COMPARE(f.seen, (QStringList{QStringLiteral("review:ext"), QStringLiteral("confirm:tool.user.js")}));
+        // A script that names itself is asked about by its own name.
+        QFile named(dir.path() + QStringLiteral("/named.user.js"));
+        QVERIFY(named.open(QIODevice::WriteOnly));
+        named.write("// ==UserScript==\n// @name   Tidy Tables \n// @match https://example.com/*\n// ==/UserScript==\n");
+        named.close();
+        share(f, "named.user.js");
+        QTRY_COMPARE(f.seen.size(), 3);
+        QCOMPARE(f.seen.last(), QStringLiteral("confirm:named.user.js as Tidy Tables"));
     }
     {
         Fixture f;

@@ -14,6 +14,12 @@
 #include "support/queueservices.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QSemaphore>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
 #include <QJsonArray>
 #include <QSignalSpy>
 #include <QJsonDocument>
@@ -38,7 +44,9 @@ public:
 // A queue over one set of preferences, as one run of the program has it: downloads wait for Wi-Fi,
 // which never comes, so a started download stays queued and touches no network.
 struct Run {
-    explicit Run(platform::PrefsStore &prefs, const QString &root)
+    enum class Network { WaitsForWifi,
+                         Open };
+    explicit Run(platform::PrefsStore &prefs, const QString &root, Network network = Network::WaitsForWifi)
         : paths(root)
         , storage(paths, prefs)
         , notices(&notifier)
@@ -46,11 +54,11 @@ struct Run {
         downloads::CentralDownloadManager::Services q = corvane::testsupport::queueServices();
         q.http = &http;
         q.notices = &notices;
-        q.connectivity = &connectivity;
+        q.connectivity = network == Network::Open ? nullptr : &connectivity;
         q.storage = &storage;
         q.records = &prefs;
         q.tempDir = root + u"/tmp"_s;
-        q.downloadOnWifiOnly = [] { return true; };
+        q.downloadOnWifiOnly = [network] { return network == Network::WaitsForWifi; };
         q.autoOpenDownloads = [] { return false; };
         q.openFile = [](const QString &) { return false; };
         queue = std::make_unique<downloads::CentralDownloadManager>(q);
@@ -63,6 +71,81 @@ struct Run {
     NoWifi connectivity;
     std::unique_ptr<downloads::CentralDownloadManager> queue;
 };
+
+// A file server on a thread of its own, so that it sends while the test's thread is busy: it answers
+// a HEAD with the file's length, and a GET with the first part of the file at once and the second
+// once released, and then holds the connection as a stalled server does.
+class TwoPartServer : public QThread {
+public:
+    static constexpr qint64 total = 4 * 1024 * 1024;
+    static constexpr qint64 first = 16 * 1024;
+    static constexpr qint64 second = 112 * 1024;
+
+    ~TwoPartServer() override
+    {
+        m_stopping = true;
+        m_release.release();
+        wait();
+    }
+    quint16 port()
+    {
+        m_listening.acquire();
+        return m_port;
+    }
+    bool gotGet() const { return m_got.load(); }
+    void releaseSecond() { m_release.release(); }
+
+protected:
+    void run() override
+    {
+        QTcpServer server;
+        if (server.listen(QHostAddress::LocalHost))
+            m_port = server.serverPort();
+        m_listening.release();
+        while (!m_stopping && server.isListening()) {
+            if (!server.waitForNewConnection(100))
+                continue;
+            std::unique_ptr<QTcpSocket> socket(server.nextPendingConnection());
+            QByteArray request;
+            while (!request.contains("\r\n\r\n") && socket->waitForReadyRead(5000))
+                request += socket->readAll();
+            const QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: "
+                                    + QByteArray::number(total) + "\r\nConnection: close\r\n\r\n";
+            if (!request.startsWith("GET ")) {
+                socket->write(head);
+                socket->waitForBytesWritten(5000);
+                socket->disconnectFromHost();
+                continue;
+            }
+            m_got = true;
+            socket->write(head + QByteArray(first, 'a'));
+            socket->waitForBytesWritten(5000);
+            m_release.acquire();
+            if (m_stopping)
+                return;
+            socket->write(QByteArray(second, 'b'));
+            socket->waitForBytesWritten(5000);
+            while (!m_stopping)
+                socket->waitForReadyRead(100);
+            return;
+        }
+    }
+
+private:
+    QSemaphore m_listening;
+    QSemaphore m_release;
+    std::atomic<bool> m_stopping{false};
+    std::atomic<bool> m_got{false};
+    quint16 m_port = 0;
+};
+
+qint64 partialBytes(const QString &root)
+{
+    qint64 bytes = 0;
+    for (const QFileInfo &file : QDir(root + u"/tmp"_s).entryInfoList(QDir::Files))
+        bytes += file.size();
+    return bytes;
+}
 
 QJsonArray stored(const platform::PrefsStore &prefs)
 {
@@ -91,6 +174,7 @@ private slots:
     void longAndDataAddressesAreStoredShort_data();
     void longAndDataAddressesAreStoredShort();
     void progressAloneIsNotStored();
+    void quitStoresWhatTheFileHolds();
     void memoryOnlyListNeverWrites();
     void deleteAllDataTakesTheRecordsHeld();
 };
@@ -313,6 +397,34 @@ void PageDownloadRecordsTest::progressAloneIsNotStored()
     run.queue->updateTrackedTask(id, std::nullopt, DownloadStatus::Paused);
     QTRY_VERIFY(storedLast(prefs).value("isPaused"_L1).toBool());
     QCOMPARE(storedLast(prefs).value("progress"_L1).toInt(), 58);
+}
+
+// The quit stores what the partial file holds, also the part that came since the transfer last
+// reported (it reports at most every tenth of a second, and its reports wait for the UI thread).
+void PageDownloadRecordsTest::quitStoresWhatTheFileHolds()
+{
+    platform::PrefsStore prefs;
+    const QString root = testsupport::makeScratchDir(u"quit-progress"_s);
+    QVERIFY(QDir().mkdir(root + u"/tmp"_s, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    Run run(prefs, root, Run::Network::Open);
+    PageDownloadRecordList list(prefs, *run.queue);
+    TwoPartServer server;
+    server.start();
+    const QString url = u"http://127.0.0.1:%1/big.bin"_s.arg(server.port());
+    const QString id = run.queue->startDownload(u"big.bin"_s, u"application/octet-stream"_s, url);
+    list.track(id);
+    QTRY_VERIFY_WITH_TIMEOUT(server.gotGet() && partialBytes(root) >= TwoPartServer::first, 30000);
+    QTRY_COMPARE(run.queue->taskById(id)->status, DownloadStatus::Downloading);
+    // The second part reaches the file while this thread takes no events, as when the quit comes
+    // right after it.
+    server.releaseSecond();
+    const QDeadlineTimer deadline(30000);
+    while (partialBytes(root) < TwoPartServer::first + TwoPartServer::second && !deadline.hasExpired())
+        QThread::msleep(5);
+    QCOMPARE(partialBytes(root), TwoPartServer::first + TwoPartServer::second);
+    QVERIFY(QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit"));
+    QCOMPARE(storedLast(prefs).value("progress"_L1).toInt(),
+             qRound(100.0 * (TwoPartServer::first + TwoPartServer::second) / TwoPartServer::total));
 }
 
 // A list that does not write (a detached window's) leaves the stored list as the running program
