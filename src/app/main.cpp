@@ -65,7 +65,6 @@
 #include "navigation/mainnavcontrollerstate.h"
 #include "navigation/navigatorrequests.h"
 #include "navigation/tabmanagementservice.h"
-#include "platform/datawipe.h"
 #include "platform/install.h"
 #include "platform/logging.h"
 #include "platform/memorytrim.h"
@@ -462,12 +461,6 @@ void composeTools(Composition &c)
         .clearHistory = [library = &c.browsing->library] { library->clearHistory(); },
         // The queue's partial files are not cache: a paused download must still resume.
         .temporaryNamesInUse = [queue = c.downloadQueue->queue.get()] { return queue->temporaryNamesInUse(); }});
-    // The engine's page cache keeps the address and body of every page visited: "Delete all data"
-    // empties it with the rest.
-    platform::DataWipe::instance().registerStore(QStringLiteral("web page cache"), profiles, [both] {
-        for (QQuickWebEngineProfile *p : both())
-            p->clearHttpCache();
-    });
     if (c.profileFolders)
         c.exitCleanUp = std::make_unique<downloadsui::ExitCleanUp>(c.platformLayers->prefs, *c.profileFolders, *c.storageCleaner);
     chrome::install(app::chromeNeighbours());
