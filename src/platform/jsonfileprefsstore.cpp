@@ -287,9 +287,10 @@ protected:
             // values read before it and are not written.
             const Status status = adopting ? Status{} : save(snapshot, dirty, replace, ownedElsewhere);
             lock.relock();
-            m_attempted = generation;
+            // adopted() may have settled later changes meanwhile: the counts never go back.
+            m_attempted = std::max(m_attempted, generation);
             if (status) {
-                m_written = generation;
+                m_written = std::max(m_written, generation);
                 m_lastError.reset();
                 m_lastSnapshot.reset();
             } else {
@@ -358,7 +359,10 @@ private:
             qCInfo(lcPlatform) << "Preferences cleared by another window; dropping this window's copies of them";
             m_wipes = wipesOnDisk;
             m_stamp.reset();
-            m_adopting = true;
+            {
+                QMutexLocker lock(&m_mutex);
+                m_adopting = true;
+            }
             QMetaObject::invokeMethod(
                 m_store, [store = m_store, values = std::move(*others)] { store->adoptFile(values); }, Qt::QueuedConnection);
             return {};
