@@ -25,6 +25,7 @@
 #include "audio/install.h"
 #include "audio/videositeclient.h"
 #include "browser/install.h"
+#include "browser/tabgroup.h"
 #include "channels/channelnames.h"
 #include "chrome/install.h"
 #include "desktop/applinks.h"
@@ -65,7 +66,6 @@
 #include "navigation/mainnavcontrollerstate.h"
 #include "navigation/navigatorrequests.h"
 #include "navigation/tabmanagementservice.h"
-#include "platform/datawipe.h"
 #include "platform/install.h"
 #include "platform/logging.h"
 #include "platform/memorytrim.h"
@@ -178,12 +178,32 @@ void noteTermination(int)
 // The desktop's end of a session (and a plain kill) asks the program to end with SIGTERM, a
 // terminal with SIGINT and SIGHUP: each ends the event loop as the window's close does, so the
 // quit's clean-ups run and the web profile closes its stores on disk. The handler only writes a
-// byte; the event loop reads it.
-void quitOnTerminationSignals(QCoreApplication &app)
+// byte; the event loop reads it. The handler is set first thing, so a signal that comes while the
+// program starts is kept and ends it as soon as its event loop runs, as a later one would.
+void catchTerminationSignals()
 {
 #ifdef Q_OS_UNIX
     // Non-blocking: a burst of signals that fills the pair drops bytes instead of stopping the handler.
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, terminationPipe) != 0)
+    if (terminationPipe[0] < 0
+        && ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, terminationPipe) != 0)
+        return;
+    struct sigaction action {};
+    action.sa_handler = noteTermination;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP})
+        ::sigaction(signal, &action, nullptr);
+#endif
+}
+
+// Once the application object exists: the event loop reads the byte (one written before it ran
+// is read at its first turn). The handlers are set again, in case the web engine's start replaced
+// them.
+void quitOnTerminationSignals(QCoreApplication &app)
+{
+#ifdef Q_OS_UNIX
+    catchTerminationSignals();
+    if (terminationPipe[1] < 0)
         return;
     auto *notifier = new QSocketNotifier(terminationPipe[1], QSocketNotifier::Read, &app);
     QObject::connect(notifier, &QSocketNotifier::activated, &app, [notifier] {
@@ -192,12 +212,6 @@ void quitOnTerminationSignals(QCoreApplication &app)
         notifier->setEnabled(false);
         QCoreApplication::quit();
     });
-    struct sigaction action {};
-    action.sa_handler = noteTermination;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    for (const int signal : {SIGTERM, SIGINT, SIGHUP})
-        ::sigaction(signal, &action, nullptr);
 #else
     Q_UNUSED(app);
 #endif
@@ -282,6 +296,12 @@ void composeEngines(Composition &c, const Launch &launch, bool primary)
 {
     c.appData = platform::Paths::instance().appDataDir();
     c.platformLayers = platform::install(c.appData);
+    // The tab list and its groups are the primary's: a detached window's own tabs are never saved
+    // over them.
+    if (launch.detachedWindow)
+        c.platformLayers->prefs.setKeysOwnedElsewhere({navigation::TabManagementService::tabsKey(),
+                                                       navigation::TabManagementService::currentIndexKey(),
+                                                       browser::TabGroup::prefsKey});
     c.storageParts = storage::install(platform::Paths::instance(), c.platformLayers->prefs, c.platformLayers->secureStore);
     c.videoPlaylists = std::make_unique<downloadsui::OnlineVideoPlaylistService>(&c.platformLayers->prefs);
     storage::registerScreens();
@@ -447,12 +467,6 @@ void composeTools(Composition &c)
         .clearHistory = [library = &c.browsing->library] { library->clearHistory(); },
         // The queue's partial files are not cache: a paused download must still resume.
         .temporaryNamesInUse = [queue = c.downloadQueue->queue.get()] { return queue->temporaryNamesInUse(); }});
-    // The engine's page cache keeps the address and body of every page visited: "Delete all data"
-    // empties it with the rest.
-    platform::DataWipe::instance().registerStore(QStringLiteral("web page cache"), profiles, [both] {
-        for (QQuickWebEngineProfile *p : both())
-            p->clearHttpCache();
-    });
     if (c.profileFolders)
         c.exitCleanUp = std::make_unique<downloadsui::ExitCleanUp>(c.platformLayers->prefs, *c.profileFolders, *c.storageCleaner);
     chrome::install(app::chromeNeighbours());
@@ -595,6 +609,7 @@ void registerWithTheDesktop(host::HostWindow &window)
 
 int main(int argc, char *argv[])
 {
+    catchTerminationSignals();
     platform::MemoryTrim::configureSystemAllocator();
     platform::installMessagePattern();
     const Launch launch = readLaunch(argc, argv);

@@ -1,5 +1,6 @@
 #include "platform/install.h"
 
+#include "platform/datawipe.h"
 #include "platform/logging.h"
 #include "platform/paths.h"
 
@@ -15,6 +16,10 @@ std::unique_ptr<Installed> install(const QString &appDataDir)
     if (const auto loaded = layers->prefs.load(); !loaded)
         qCWarning(lcPlatform).noquote() << "preferences:" << loaded.error().message;
     PrefsStore::setInstance(&layers->prefs);
+    // A wipe made by another process over this profile reaches every store of this one, as the
+    // user's own would.
+    QObject::connect(&layers->prefs, &JsonFilePrefsStore::clearedByAnotherProcess, &layers->prefs,
+                     [] { DataWipe::instance().announce(); });
     SecureStore::setInstance(&layers->secureStore);
     HttpClient::setInstance(&layers->http);
     Notifier::setInstance(&layers->notifier);

@@ -15,6 +15,7 @@
 #include <QThread>
 #include <QWaitCondition>
 
+#include <algorithm>
 #include <atomic>
 #include <optional>
 
@@ -29,6 +30,7 @@ namespace {
 constexpr int kFormatVersion = 1;
 const QString kTypeKey = QStringLiteral("type");
 const QString kValueKey = QStringLiteral("value");
+const QString kWipesKey = QStringLiteral("wipes");
 constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 constexpr QFileDevice::Permissions kOthers = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
                                              | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
@@ -174,6 +176,10 @@ struct PrefsFileStamp {
 // left it. When the file on disk is still that one, the snapshot is written whole; when someone
 // else saved meanwhile, the file is read back and only this process's changes are laid over it, so
 // neither process undoes the other's. Both steps run under a lock on <file>.lock.
+//
+// A clear() writes the file whole and counts one more wipe in it. A process that finds the file's
+// count past its own holds values read before that wipe: it writes nothing of them, and the store
+// takes the file's values (clearedByAnotherProcess) before it saves again.
 class PrefsFileWriter : public QThread {
 public:
     PrefsFileWriter(QString path, JsonFilePrefsStore *store)
@@ -195,10 +201,32 @@ public:
     }
 
     // The file as load() found it (none when it was missing), before anything is saved.
-    void setLoaded(std::optional<PrefsFileStamp> stamp)
+    void setLoaded(std::optional<PrefsFileStamp> stamp, qint64 wipes)
     {
         QMutexLocker lock(&m_mutex);
         m_stamp = stamp;
+        m_wipes = wipes;
+    }
+
+    void setKeysOwnedElsewhere(const QStringList &keys)
+    {
+        QMutexLocker lock(&m_mutex);
+        m_ownedElsewhere = QSet<QString>(keys.begin(), keys.end());
+    }
+
+    // On the store's thread, once it holds the file's values after another process's wipe: what
+    // it changed before then was read before the wipe and is dropped.
+    void adopted()
+    {
+        QMutexLocker lock(&m_mutex);
+        m_dirty.clear();
+        m_replace = false;
+        m_pending.reset();
+        m_lastSnapshot.reset();
+        m_lastError.reset();
+        m_attempted = m_written = m_submitted;
+        m_adopting = false;
+        m_done.wakeAll();
     }
 
     quint64 mergedSaves() const { return m_merges.load(); }
@@ -251,13 +279,18 @@ protected:
             const quint64 generation = m_submitted;
             const QSet<QString> dirty = std::exchange(m_dirty, {});
             const bool replace = std::exchange(m_replace, false);
+            const QSet<QString> ownedElsewhere = m_ownedElsewhere;
+            const bool adopting = m_adopting;
             m_pending.reset();
             lock.unlock();
-            const Status status = save(snapshot, dirty, replace);
+            // While the store takes the file's values after another's wipe, its changes are of
+            // values read before it and are not written.
+            const Status status = adopting ? Status{} : save(snapshot, dirty, replace, ownedElsewhere);
             lock.relock();
-            m_attempted = generation;
+            // adopted() may have settled later changes meanwhile: the counts never go back.
+            m_attempted = std::max(m_attempted, generation);
             if (status) {
-                m_written = generation;
+                m_written = std::max(m_written, generation);
                 m_lastError.reset();
                 m_lastSnapshot.reset();
             } else {
@@ -287,8 +320,9 @@ private:
         return m_lockFd;
     }
 
-    // The file on disk, when it is one another process saved and it reads back.
-    std::optional<QHash<QString, QVariant>> readOthers()
+    // The file on disk, when it is one another process saved and it reads back, with its count
+    // of clears.
+    std::optional<QHash<QString, QVariant>> readOthers(qint64 &wipes)
     {
         QFile file(m_path);
         if (!file.open(QIODevice::ReadOnly) || file.size() > JsonFilePrefsStore::kMaxFileBytes)
@@ -296,34 +330,70 @@ private:
         const QByteArray data = file.read(JsonFilePrefsStore::kMaxFileBytes + 1);
         if (data.size() > JsonFilePrefsStore::kMaxFileBytes)
             return std::nullopt;
-        Result<QHash<QString, QVariant>> parsed = JsonFilePrefsStore::parse(data);
+        Result<QHash<QString, QVariant>> parsed = JsonFilePrefsStore::parse(data, nullptr, &wipes);
         if (!parsed)
             return std::nullopt;
         return std::move(*parsed);
     }
 
-    // Runs on the writer thread only; m_stamp is its own once load() is done.
-    Status save(const QHash<QString, QVariant> &snapshot, const QSet<QString> &dirty, bool replace)
+    // Runs on the writer thread only; m_stamp and m_wipes are its own once load() is done.
+    Status save(const QHash<QString, QVariant> &snapshot, const QSet<QString> &dirty, bool replace,
+                const QSet<QString> &ownedElsewhere)
     {
         const SaveLock guard(lockFd());
         const std::optional<PrefsFileStamp> onDisk = PrefsFileStamp::of(m_path);
-        std::optional<QHash<QString, QVariant>> merged;
-        if (!replace && onDisk && onDisk != m_stamp)
-            merged = readOthers();
-        if (merged) {
+        const bool savedByOthers = onDisk && onDisk != m_stamp;
+        std::optional<QHash<QString, QVariant>> others;
+        qint64 wipesOnDisk = m_wipes;
+        if (onDisk && (savedByOthers || !ownedElsewhere.isEmpty()))
+            others = readOthers(wipesOnDisk);
+        if (replace) {
+            // A clear is written whole, and counted past any the file has seen.
+            m_wipes = std::max(m_wipes, wipesOnDisk) + 1;
+            const Status status = writeFile(m_path, JsonFilePrefsStore::serialise(snapshot, m_wipes));
+            if (status)
+                m_stamp = PrefsFileStamp::of(m_path);
+            return status;
+        }
+        if (savedByOthers && others && wipesOnDisk > m_wipes) {
+            qCInfo(lcPlatform) << "Preferences cleared by another window; dropping this window's copies of them";
+            m_wipes = wipesOnDisk;
+            m_stamp.reset();
+            {
+                QMutexLocker lock(&m_mutex);
+                m_adopting = true;
+            }
+            QMetaObject::invokeMethod(
+                m_store, [store = m_store, values = std::move(*others)] { store->adoptFile(values); }, Qt::QueuedConnection);
+            return {};
+        }
+        QHash<QString, QVariant> data;
+        if (savedByOthers && others) {
+            data = std::move(*others);
             for (const QString &key : dirty) {
+                if (ownedElsewhere.contains(key))
+                    continue;
                 if (const auto it = snapshot.constFind(key); it != snapshot.constEnd())
-                    merged->insert(key, *it);
+                    data.insert(key, *it);
                 else
-                    merged->remove(key);
+                    data.remove(key);
             }
             if (m_merges.fetch_add(1) == 0)
                 qCInfo(lcPlatform) << "Preferences changed by another window; saving only this window's changes over them";
+        } else {
+            data = snapshot;
+            // The file's own values of the keys another process owns, or none.
+            for (const QString &key : ownedElsewhere) {
+                if (others && others->contains(key))
+                    data.insert(key, others->value(key));
+                else
+                    data.remove(key);
+            }
         }
-        const Status status = writeFile(m_path, JsonFilePrefsStore::serialise(merged ? *merged : snapshot));
+        const Status status = writeFile(m_path, JsonFilePrefsStore::serialise(data, m_wipes));
         // After a merge the file holds more than this process knows, so the next save merges again.
         if (status)
-            m_stamp = merged ? std::nullopt : PrefsFileStamp::of(m_path);
+            m_stamp = savedByOthers && others ? std::nullopt : PrefsFileStamp::of(m_path);
         return status;
     }
 
@@ -331,7 +401,10 @@ private:
     JsonFilePrefsStore *const m_store;
     int m_lockFd = -1;
     std::optional<PrefsFileStamp> m_stamp;
+    qint64 m_wipes = 0;
     std::atomic<quint64> m_merges{0};
+    QSet<QString> m_ownedElsewhere;
+    bool m_adopting = false;
     QSet<QString> m_dirty;
     bool m_replace = false;
     QMutex m_mutex;
@@ -360,7 +433,7 @@ JsonFilePrefsStore::~JsonFilePrefsStore()
         qCCritical(lcPlatform) << "Preferences lost on exit:" << status.error().message;
 }
 
-QByteArray JsonFilePrefsStore::serialise(const QHash<QString, QVariant> &values)
+QByteArray JsonFilePrefsStore::serialise(const QHash<QString, QVariant> &values, qint64 wipes)
 {
     QJsonObject entries;
     for (auto it = values.constBegin(); it != values.constEnd(); ++it) {
@@ -376,11 +449,13 @@ QByteArray JsonFilePrefsStore::serialise(const QHash<QString, QVariant> &values)
             value = QJsonValue::fromVariant(*it);
         entries.insert(it.key(), QJsonObject{{kTypeKey, type}, {kValueKey, value}});
     }
-    const QJsonObject root{{QStringLiteral("version"), kFormatVersion}, {QStringLiteral("values"), entries}};
+    QJsonObject root{{QStringLiteral("version"), kFormatVersion}, {QStringLiteral("values"), entries}};
+    if (wipes > 0)
+        root.insert(kWipesKey, wipes);
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }
 
-Result<QHash<QString, QVariant>> JsonFilePrefsStore::parse(const QByteArray &data, QStringList *leftOut)
+Result<QHash<QString, QVariant>> JsonFilePrefsStore::parse(const QByteArray &data, QStringList *leftOut, qint64 *wipes)
 {
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(data, &parseError);
@@ -389,6 +464,8 @@ Result<QHash<QString, QVariant>> JsonFilePrefsStore::parse(const QByteArray &dat
     const QJsonValue entries = document.object().value(QStringLiteral("values"));
     if (!document.isObject() || !entries.isObject())
         return Error{Error::Code::Corrupt, QStringLiteral("Not a preferences file")};
+    if (wipes)
+        *wipes = std::max<qint64>(0, document.object().value(kWipesKey).toInteger());
     QHash<QString, QVariant> values;
     const QJsonObject object = entries.toObject();
     for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
@@ -423,9 +500,10 @@ Status JsonFilePrefsStore::load()
         // Read to one byte past the cap, however far the file grows meanwhile.
         const QByteArray data = file.size() > kMaxFileBytes ? QByteArray() : file.read(kMaxFileBytes + 1);
         QStringList leftOut;
+        qint64 wipes = 0;
         const Result<QHash<QString, QVariant>> parsed = file.size() > kMaxFileBytes || data.size() > kMaxFileBytes
                                                             ? Result<QHash<QString, QVariant>>(Error{Error::Code::Corrupt, QStringLiteral("larger than %1 bytes").arg(kMaxFileBytes)})
-                                                            : parse(data, &leftOut);
+                                                            : parse(data, &leftOut, &wipes);
         if (parsed) {
             if (!leftOut.isEmpty()) {
                 const QString kept = m_filePath + QStringLiteral(".oversized");
@@ -438,7 +516,7 @@ Status JsonFilePrefsStore::load()
             // one this process may write over whole.
             struct stat info {};
             if (::fstat(file.handle(), &info) == 0)
-                m_writer->setLoaded(PrefsFileStamp{quint64(info.st_ino), qint64(info.st_size), qint64(info.st_mtim.tv_sec), qint64(info.st_mtim.tv_nsec)});
+                m_writer->setLoaded(PrefsFileStamp{quint64(info.st_ino), qint64(info.st_size), qint64(info.st_mtim.tv_sec), qint64(info.st_mtim.tv_nsec)}, wipes);
             replaceAll(*parsed);
             return {};
         }
@@ -461,6 +539,15 @@ Status JsonFilePrefsStore::load()
 Status JsonFilePrefsStore::flush() { return m_writer->flush(); }
 
 quint64 JsonFilePrefsStore::mergedSaves() const { return m_writer->mergedSaves(); }
+
+void JsonFilePrefsStore::setKeysOwnedElsewhere(const QStringList &keys) { m_writer->setKeysOwnedElsewhere(keys); }
+
+void JsonFilePrefsStore::adoptFile(const QHash<QString, QVariant> &values)
+{
+    replaceAll(values);
+    m_writer->adopted();
+    emit clearedByAnotherProcess();
+}
 
 void JsonFilePrefsStore::noteChange(const QString &key, bool wholeReplace)
 {

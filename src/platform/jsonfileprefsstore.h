@@ -44,20 +44,35 @@ public:
     // process's changes over it (each of those reads the file back first).
     quint64 mergedSaves() const;
 
-    // The on-disk form, shared with the writer and with tests.
-    static QByteArray serialise(const QHash<QString, QVariant> &values);
-    // leftOut, when given, gets the keys of the values left out for being past the cap.
-    static Result<QHash<QString, QVariant>> parse(const QByteArray &data, QStringList *leftOut = nullptr);
+    // Keys another process over the same file owns (a detached window leaves the tab list to the
+    // primary): this process keeps its own copy in memory but never writes them; a save keeps what
+    // the file holds for them.
+    void setKeysOwnedElsewhere(const QStringList &keys);
+
+    // The on-disk form, shared with the writer and with tests. Beside the values the file keeps a
+    // count of the clears ("Delete all data") it has seen, wipes (written when not 0).
+    static QByteArray serialise(const QHash<QString, QVariant> &values, qint64 wipes = 0);
+    // leftOut, when given, gets the keys of the values left out for being past the cap; wipes the
+    // file's count of clears.
+    static Result<QHash<QString, QVariant>> parse(const QByteArray &data, QStringList *leftOut = nullptr,
+                                                  qint64 *wipes = nullptr);
 
 signals:
     // A save failed; the contents stay in memory and the next change or flush() tries again.
     void saveFailed(const QString &message);
+    // Another process over the same file cleared it since this one read it: this process's
+    // changes made meanwhile were dropped and the store now holds the file's values. What keeps
+    // copies of the stored values elsewhere in memory drops them too.
+    void clearedByAnotherProcess();
 
 protected:
     void persist(const QHash<QString, QVariant> &values) override;
     void noteChange(const QString &key, bool wholeReplace) override;
 
 private:
+    friend class PrefsFileWriter;
+    void adoptFile(const QHash<QString, QVariant> &values);
+
     QString m_filePath;
     QString m_changedKey;
     bool m_changedWhole = false;

@@ -3,8 +3,11 @@
 #include "i18n/applocale.h"
 #include "settings/browserprefs.h"
 #include "settings/safetyauditservice.h"
+#include "platform/datawipe.h"
 #include "platform/prefsstore.h"
 #include "webview/browsersettingsservice.h"
+
+#include <QQuickWebEngineProfile>
 
 namespace corvane::webview {
 
@@ -75,6 +78,13 @@ std::unique_ptr<Installed> install(const QString &appDataDir)
     followProtectionPreferences(installed->profiles);
     for (WebProfile *profile : {installed->profiles.ordinary(), installed->profiles.offTheRecord()})
         profile->schemeHandler()->setPageProvider(internalPage);
+    // The engine's page cache keeps the address and body of every page visited: "Delete all data"
+    // empties it with the rest, in both profiles.
+    platform::DataWipe::instance().registerStore(QStringLiteral("web page cache"), &installed->profiles,
+                                                 [profiles = &installed->profiles] {
+                                                     for (WebProfile *profile : {profiles->ordinary(), profiles->offTheRecord()})
+                                                         profile->engineProfile()->clearHttpCache();
+                                                 });
     // A page that ran with the fingerprint defence is one block of its kind in the safety centre.
     QObject::connect(&installed->views, &WebViewHost::fingerprintDefenceApplied, &settings::SafetyAuditService::instance(),
                      [](const QString &host) {

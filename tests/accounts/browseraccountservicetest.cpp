@@ -1,5 +1,6 @@
 #include "accounts/browseraccountservice.h"
 #include "accountsfixture.h"
+#include "quickdl/quickdownloaderservice.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -56,6 +57,7 @@ private slots:
     void restartKeepsTheSignedInUser();
     void switchingToTheCurrentAccountSignsInNothing();
     void deleteAllDataWipesPersonalData();
+    void deleteAllDataForgetsTheLastSharedLink();
 };
 
 void BrowserAccountServiceTest::legacyCacheMigratesOnce()
@@ -527,6 +529,25 @@ void BrowserAccountServiceTest::deleteAllDataWipesPersonalData()
     // Nothing in memory writes the deleted values back: a later toggle stores only itself.
     QCoro::waitFor(f.service->setSyncToggle(QStringLiteral("sync_toggle_tabs"), false));
     QCOMPARE(f.prefs.keys(), QStringList{QStringLiteral("sync_toggle_tabs")});
+}
+
+// The quick downloader remembers the last link shared to it (to let a repeat of it pass unseen for
+// a while): the address is personal and goes with the rest.
+void BrowserAccountServiceTest::deleteAllDataForgetsTheLastSharedLink()
+{
+    AccountsFixture f;
+    f.initialize();
+    quickdl::QuickDownloaderService quick(&f.prefs);
+    const QString link = QStringLiteral("https://video.test/watch?v=private");
+    QVERIFY(quick.shouldProcessShareUrl(link));
+    quick.recordShareHandled(link);
+    QVERIFY(!quick.shouldProcessShareUrl(link));
+    QVERIFY(f.prefs.contains(quickdl::QuickDownloaderService::lastShareKey));
+    QTest::ignoreMessage(QtInfoMsg, "[BrowserAccount] All data deleted.");
+    QCoro::waitFor(f.service->deleteAllData());
+    QVERIFY(!f.prefs.contains(quickdl::QuickDownloaderService::lastShareKey));
+    QVERIFY(!f.prefs.contains(quickdl::QuickDownloaderService::lastShareTimeKey));
+    QVERIFY(quick.shouldProcessShareUrl(link));
 }
 
 QTEST_GUILESS_MAIN(BrowserAccountServiceTest)

@@ -1,4 +1,6 @@
 #include "audio/audiomanager.h"
+#include "audio/librarytrack.h"
+#include "audio/nowplayingart.h"
 #include "library/playhistoryservice.h"
 #include "loadwatch.h"
 #include "platform/clock.h"
@@ -11,6 +13,8 @@
 #include <QTest>
 #include <QThread>
 #include <QTimer>
+
+Q_DECLARE_METATYPE(corvane::audio::MediaItem)
 
 using namespace corvane;
 using audio::LibraryTrack;
@@ -61,6 +65,8 @@ private slots:
     void playsRecordNewestFirstWithCounts();
     void itemsThatNameNoLibraryTrackRecordNothing_data();
     void itemsThatNameNoLibraryTrackRecordNothing();
+    void theEnginesItemsOfAFile_data();
+    void theEnginesItemsOfAFile();
     void theFiftyFirstTrackDropsTheOldest();
     void savesAndReloadsSkippingBadElements();
     void artistNames_data();
@@ -131,6 +137,39 @@ void PlayHistoryServiceTest::itemsThatNameNoLibraryTrackRecordNothing_data()
     QTest::addRow("unknown kind falls back to the prefix")
         << QStringLiteral("local:/m/b.mp3") << QVariantMap{{QStringLiteral("kind"), QStringLiteral("file")}}
         << QStringLiteral("local:/m/b.mp3");
+}
+
+// The items the audio engine publishes for a file, first the one made at once and then the one
+// with its tags: a library track of a local file is a play of that file (once, whichever item comes);
+// a file of the engine's plain file queue names no library track and is left out.
+void PlayHistoryServiceTest::theEnginesItemsOfAFile_data()
+{
+    QTest::addColumn<audio::MediaItem>("item");
+    QTest::addColumn<QString>("recorded");
+    const QString file = QStringLiteral("/music/Tone.mp3");
+    audio::MediaItem tagged = audio::NowPlayingArt::minimalItemForTrack(audio::LibraryTrack::local(file));
+    tagged.title = QStringLiteral("A Tone");
+    tagged.artist = QStringLiteral("Someone");
+    QTest::addRow("a library track of a file") << audio::NowPlayingArt::minimalItemForTrack(audio::LibraryTrack::local(file))
+                                               << QStringLiteral("local:/music/Tone.mp3");
+    QTest::addRow("the same with its tags") << tagged << QStringLiteral("local:/music/Tone.mp3");
+    QTest::addRow("a file of the plain file queue") << audio::NowPlayingArt::minimalItem(file) << QString();
+}
+
+void PlayHistoryServiceTest::theEnginesItemsOfAFile()
+{
+    QFETCH(audio::MediaItem, item);
+    QFETCH(QString, recorded);
+    m_history->handleMediaItem(item);
+    m_history->handleMediaItem(item);
+    QCOMPARE(m_history->recent().size(), recorded.isEmpty() ? 0 : 1);
+    if (recorded.isEmpty())
+        return;
+    const audio::LibraryTrack track = m_history->recent().first().track;
+    QCOMPARE(track.id(), recorded);
+    QCOMPARE(track.kind, audio::LibraryTrackKind::LocalFile);
+    QCOMPARE(track.title.value_or(QString()), item.title);
+    QCOMPARE(m_history->recent().first().n, qint64(1));
 }
 
 void PlayHistoryServiceTest::itemsThatNameNoLibraryTrackRecordNothing()

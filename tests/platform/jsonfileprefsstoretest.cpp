@@ -250,7 +250,9 @@ private slots:
         QTest::addColumn<quint64>("merges");
         const auto L = [](const char *words) { return QString::fromLatin1(words).split(u' ', Qt::SkipEmptyParts); };
         QTest::newRow("a removal is not brought back") << L("A-fav B+tab") << L("keep tab") << quint64(1);
-        QTest::newRow("a clear holds but for the other's own key") << L("A! B+tab") << L("tab") << quint64(1);
+        // B's change was made over values it read before A's clear: it is dropped, not laid over it.
+        QTest::newRow("a clear in the other drops this one's changes") << L("A! B+tab") << L("") << quint64(0);
+        QTest::newRow("changes after the other's clear are kept") << L("A! B+tab A+x") << L("x") << quint64(0);
         QTest::newRow("the other's removal reaches the disk") << L("A+x B-keep") << L("fav x") << quint64(1);
         QTest::newRow("later saves keep merging") << L("A-fav B+tab A+x B+tab2 B-keep") << L("tab tab2 x") << quint64(4);
         QTest::newRow("a clear after the other's saves is whole") << L("B+tab A-keep B! B+y") << L("y") << quint64(1);
@@ -302,6 +304,109 @@ private slots:
         keys = restarted.keys();
         keys.sort();
         QCOMPARE(keys, expected);
+    }
+
+    // "Delete all data" in one process while the other holds the old values in memory: the other's
+    // next save writes none of them, its store takes the file's values, and what it changes after
+    // that is saved as usual. A restart over the file sees nothing of what was deleted.
+    void clearInTheOtherIsNotUndone()
+    {
+        const QString path = corvane::testsupport::makeScratchDir(QStringLiteral("prefs")) + QStringLiteral("/prefs.json");
+        {
+            JsonFilePrefsStore seed(path);
+            QVERIFY(seed.load());
+            seed.setStringList(QStringLiteral("favourites"), {QStringLiteral("song")});
+            seed.setString(QStringLiteral("history"), QStringLiteral("visited"));
+        }
+        JsonFilePrefsStore primary(path);
+        JsonFilePrefsStore detached(path);
+        QVERIFY(primary.load());
+        QVERIFY(detached.load());
+        QSignalSpy cleared(&detached, &JsonFilePrefsStore::clearedByAnotherProcess);
+        primary.clear();
+        primary.setBool(QStringLiteral("welcomed"), true);
+        QVERIFY(primary.flush());
+        // The detached window's copy of the list, one item added to what it read before the wipe.
+        detached.setStringList(QStringLiteral("favourites"), {QStringLiteral("song"), QStringLiteral("another")});
+        QVERIFY(detached.flush());
+        // A change before the store has taken the file's values is of the old ones too.
+        detached.setString(QStringLiteral("history"), QStringLiteral("visited again"));
+        QVERIFY(detached.flush());
+        QTRY_COMPARE(cleared.count(), 1);
+        QVERIFY(!detached.contains(QStringLiteral("favourites")));
+        QVERIFY(!detached.contains(QStringLiteral("history")));
+        QCOMPARE(detached.getBool(QStringLiteral("welcomed")), std::optional<bool>(true));
+        detached.setString(QStringLiteral("after"), QStringLiteral("a"));
+        QVERIFY(detached.flush());
+        primary.setString(QStringLiteral("later"), QStringLiteral("l"));
+        QVERIFY(primary.flush());
+        JsonFilePrefsStore restarted(path);
+        QVERIFY(restarted.load());
+        QStringList keys = restarted.keys();
+        keys.sort();
+        QCOMPARE(keys, (QStringList{QStringLiteral("after"), QStringLiteral("later"), QStringLiteral("welcomed")}));
+        QCOMPARE(cleared.count(), 1);
+        // A second wipe is seen as one too, by the other store and by one started after the first.
+        restarted.clear();
+        QVERIFY(restarted.flush());
+        primary.setString(QStringLiteral("stale"), QStringLiteral("s"));
+        QVERIFY(primary.flush());
+        detached.setString(QStringLiteral("stale2"), QStringLiteral("s"));
+        QVERIFY(detached.flush());
+        QTRY_COMPARE(cleared.count(), 2);
+        QVERIFY(JsonFilePrefsStore::parse(readAll(path))->isEmpty());
+    }
+
+    // Keys another process owns (the tab list is the primary's): the detached store never writes
+    // them, whether it saves whole or over the other's save, and a clear still empties them.
+    // Steps as above; "D" is the store that owns "tabs" elsewhere, "P" the primary.
+    void keysOwnedElsewhereAreNeverWritten_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QString>("tabs");
+        QTest::addColumn<QString>("other");
+        const auto L = [](const char *words) { return QString::fromLatin1(words).split(u' ', Qt::SkipEmptyParts); };
+        QTest::newRow("the detached saves alone") << L("D+tabs D+other") << QStringLiteral("seed") << QStringLiteral("D+other");
+        QTest::newRow("the detached saves last") << L("P+tabs D+tabs D+other") << QStringLiteral("P+tabs") << QStringLiteral("D+other");
+        QTest::newRow("the primary saves last") << L("D+tabs D+other P+tabs") << QStringLiteral("P+tabs") << QStringLiteral("D+other");
+        QTest::newRow("the detached removes them") << L("D-tabs D+other") << QStringLiteral("seed") << QStringLiteral("D+other");
+        QTest::newRow("a clear in the detached empties them") << L("P+tabs D! D+other") << QString() << QStringLiteral("D+other");
+    }
+
+    void keysOwnedElsewhereAreNeverWritten()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(QString, tabs);
+        QFETCH(QString, other);
+        const QString path = corvane::testsupport::makeScratchDir(QStringLiteral("prefs")) + QStringLiteral("/prefs.json");
+        {
+            JsonFilePrefsStore seed(path);
+            QVERIFY(seed.load());
+            seed.setString(QStringLiteral("tabs"), QStringLiteral("seed"));
+        }
+        JsonFilePrefsStore primary(path);
+        JsonFilePrefsStore detached(path);
+        QVERIFY(primary.load());
+        QVERIFY(detached.load());
+        detached.setKeysOwnedElsewhere({QStringLiteral("tabs")});
+        for (const QString &step : steps) {
+            JsonFilePrefsStore &store = step.startsWith(u'P') ? primary : detached;
+            const QChar op = step.at(1);
+            if (op == u'+')
+                store.setString(step.mid(2), step);
+            else if (op == u'-')
+                store.remove(step.mid(2));
+            else
+                store.clear();
+            QVERIFY(store.flush());
+        }
+        const auto onDisk = JsonFilePrefsStore::parse(readAll(path));
+        QVERIFY(onDisk);
+        QCOMPARE(onDisk->value(QStringLiteral("tabs")).toString(), tabs);
+        QCOMPARE(onDisk->value(QStringLiteral("other")).toString(), other);
+        // The detached window still shows its own tabs.
+        if (steps.contains(QStringLiteral("D+tabs")))
+            QCOMPARE(detached.getString(QStringLiteral("tabs")), std::optional<QString>(QStringLiteral("D+tabs")));
     }
 
     // A failed save keeps its changes owed: once the file can be written again, the retry lays
