@@ -102,7 +102,7 @@ public:
     static void *allocateHook(void *arena, std::size_t size)
     {
         auto *self = static_cast<Arena *>(arena);
-        self->inside = 1;
+        self->enter();
         void *block = self->allocate(size);
         self->leave();
         return block;
@@ -110,7 +110,7 @@ public:
     static void releaseHook(void *arena, void *block)
     {
         auto *self = static_cast<Arena *>(arena);
-        self->inside = 1;
+        self->enter();
         self->release(block);
         self->leave();
     }
@@ -181,15 +181,26 @@ private:
         return top + (quarter + 1) * (top / 4);
     }
 
+    // The fences keep the compiler from moving the arena's own writes past the flag the timer's signal
+    // reads: a jump out never finds a list of blocks half changed.
+    void enter()
+    {
+        inside = 1;
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+    }
+
     [[noreturn]] void spent()
     {
+        std::atomic_signal_fence(std::memory_order_seq_cst);
         inside = 0;
         siglongjmp(over, 1);
     }
 
     void leave()
     {
+        std::atomic_signal_fence(std::memory_order_seq_cst);
         inside = 0;
+        std::atomic_signal_fence(std::memory_order_seq_cst);
         if (timeUp)
             spent();
     }
@@ -695,13 +706,8 @@ public:
         event.sigev_notify = SIGEV_THREAD_ID;
         event.sigev_signo = signalNumber();
         event._sigev_un._tid = pid_t(::syscall(SYS_gettid));
-        if (::timer_create(CLOCK_THREAD_CPUTIME_ID, &event, &m_timer) != 0)
-            return;
-        m_created = true;
-        itimerspec when{};
-        when.it_value.tv_sec = time_t(ms / 1000);
-        when.it_value.tv_nsec = long(ms % 1000) * 1'000'000;
-        m_armed = ::timer_settime(m_timer, 0, &when, nullptr) == 0;
+        m_created = ::timer_create(CLOCK_THREAD_CPUTIME_ID, &event, &m_timer) == 0;
+        m_ms = ms;
     }
     ~ProcessorTimer()
     {
@@ -711,18 +717,28 @@ public:
     ProcessorTimer(const ProcessorTimer &) = delete;
     ProcessorTimer &operator=(const ProcessorTimer &) = delete;
 
-    bool armed() const { return m_armed; }
+    bool created() const { return m_created; }
+
+    // Started only once the parse it ends is the thread's own, so its one signal never comes too early.
+    bool arm()
+    {
+        itimerspec when{};
+        when.it_value.tv_sec = time_t(m_ms / 1000);
+        when.it_value.tv_nsec = long(m_ms % 1000) * 1'000'000;
+        return ::timer_settime(m_timer, 0, &when, nullptr) == 0;
+    }
 
 private:
     static int signalNumber() { return SIGRTMIN + 5; }
     timer_t m_timer{};
+    std::uint64_t m_ms = 0;
     bool m_created = false;
-    bool m_armed = false;
 };
 
 // The parse, or none when it spent the arena's budget or time. No object with a destructor lives in this
 // frame or in gumbo's, which the jump back leaves.
-GumboOutput *parseWithin(Arena &arena, const GumboOptions &options, const char *html, std::size_t length)
+GumboOutput *parseWithin(Arena &arena, const GumboOptions &options, const char *html, std::size_t length,
+                         ProcessorTimer *timer)
 {
     if (sigsetjmp(arena.over, 1) != 0) {
         t_parsing = nullptr;
@@ -730,6 +746,10 @@ GumboOutput *parseWithin(Arena &arena, const GumboOptions &options, const char *
     }
     t_parsing = &arena;
     std::atomic_signal_fence(std::memory_order_seq_cst);
+    if (timer && !timer->arm()) {
+        t_parsing = nullptr;
+        return nullptr;
+    }
     GumboOutput *output = gumbo_parse_with_options(&options, html, length);
     std::atomic_signal_fence(std::memory_order_seq_cst);
     t_parsing = nullptr;
@@ -743,7 +763,7 @@ bool write(const char *html, std::size_t length, std::size_t budget, std::uint64
 {
     // Without a timer the parse would have no bound on its time: it is not made.
     std::optional<ProcessorTimer> timer;
-    if (processorMs && !timer.emplace(processorMs).armed())
+    if (processorMs && !timer.emplace(processorMs).created())
         return false;
     auto *arena = new Arena(budget, length);
     GumboOptions options = kGumboDefaultOptions;
@@ -752,7 +772,7 @@ bool write(const char *html, std::size_t length, std::size_t budget, std::uint64
     options.userdata = arena;
     // Never record parse errors: gumbo copies the whole stack of open elements into each one.
     options.max_errors = 0;
-    GumboOutput *output = parseWithin(*arena, options, html, length);
+    GumboOutput *output = parseWithin(*arena, options, html, length, timer ? &*timer : nullptr);
     timer.reset();
     bool whole = output != nullptr;
     if (whole) {

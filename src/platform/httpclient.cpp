@@ -431,6 +431,7 @@ void HttpTransfer::send(const QUrl &url, const QByteArray &method, const QByteAr
     connect(m_reply, &QNetworkReply::metaDataChanged, this, &HttpTransfer::handleMetaData);
     connect(m_reply, &QNetworkReply::readyRead, this, &HttpTransfer::handleReadyRead);
     connect(m_reply, &QNetworkReply::finished, this, &HttpTransfer::handleReplyFinished);
+    connect(m_reply, &QNetworkReply::errorOccurred, this, &HttpTransfer::handleReplyError);
     connect(m_reply, &QNetworkReply::uploadProgress, this,
             [this] { m_lastActivityMs = Clock::instance().nowMs(); });
     armWatchdog(m_request.connectTimeoutMs);
@@ -817,6 +818,20 @@ void HttpTransfer::handleReplyFinished()
         m_file->close();
     }
     finish();
+}
+
+void HttpTransfer::handleReplyError()
+{
+    // Qt does not always follow an error with finished(): a body inflated past its ratio guard late in
+    // a long answer reports its error and then nothing, so the transfer would wait for its watchdog.
+    // The answer is taken as it stands on the next turn (finished() may still come first, and a
+    // status of 4xx or 5xx stays an answer whose body is read to its end).
+    if (m_finished || !m_reply || (m_hasHeaders && m_response.status >= 400))
+        return;
+    QTimer::singleShot(0, this, [this, reply = QPointer<QNetworkReply>(m_reply)] {
+        if (reply && m_reply == reply)
+            handleReplyFinished();
+    });
 }
 
 void HttpTransfer::failPastRange()

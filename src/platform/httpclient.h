@@ -195,6 +195,7 @@ private:
     }
     void handleReadyRead();
     void handleReplyFinished();
+    void handleReplyError();
     void handleWatchdog();
     void armWatchdog(qint64 limitMs);
     bool openFile();

@@ -221,7 +221,7 @@ void OneHomeTest::runningPageDownloadKeepsItsProgressAtTheQuit()
 // "Delete all data" says it deletes the tabs: the tab open when the user confirms it is gone from
 // the stored tabs and its snapshot is gone, at the quit and after the next start over the same
 // home. The way there is the user's: the browser menu, its Sign in, the account page's Delete All
-// Data and the dialog's DELETE, each found by its red in the window before it is pressed.
+// Data and the dialog's DELETE, each pressed by its name through the program's test hook.
 void OneHomeTest::deletedTabStaysGoneAfterTheRestart()
 {
     ProgramHome home;

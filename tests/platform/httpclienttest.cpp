@@ -29,6 +29,7 @@
 #include <thread>
 
 #include <arpa/inet.h>
+#include <zlib.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -61,6 +62,28 @@ void writeFile(const QString &path, const QByteArray &data)
 HttpResult run(HttpClient &client, HttpRequest request)
 {
     return QCoro::waitFor(client.fetch(std::move(request)));
+}
+
+// times copies of block, packed by zlib as a stream (zlib's own wrapper or gzip), without holding the whole.
+QByteArray packed(const QByteArray &block, int times, bool gzip)
+{
+    z_stream stream{};
+    deflateInit2(&stream, 9, Z_DEFLATED, gzip ? 31 : 15, 9, Z_DEFAULT_STRATEGY);
+    QByteArray out;
+    QByteArray buffer(256 * 1024, Qt::Uninitialized);
+    for (int i = 0; i < times; ++i) {
+        stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(block.constData()));
+        stream.avail_in = uInt(block.size());
+        const int flush = i + 1 == times ? Z_FINISH : Z_NO_FLUSH;
+        do {
+            stream.next_out = reinterpret_cast<Bytef *>(buffer.data());
+            stream.avail_out = uInt(buffer.size());
+            deflate(&stream, flush);
+            out.append(buffer.constData(), buffer.size() - qsizetype(stream.avail_out));
+        } while (stream.avail_out == 0);
+    }
+    deflateEnd(&stream);
+    return out;
 }
 
 using HeaderListForCompare = QList<QByteArray>;
@@ -349,29 +372,37 @@ private slots:
     }
 
     // A body sent compressed is read as it inflates; one that Qt stops inflating past its ratio
-    // guard (a "decompression bomb") fails, where it read as an empty answer.
+    // guard (a "decompression bomb") fails at once, where it read as an empty answer, or (past a
+    // gigabyte inflated) lay unanswered until the idle watchdog ended it.
     void packedBodyInflatesOrFails_data()
     {
         QTest::addColumn<int>("mib");
+        QTest::addColumn<QByteArray>("encoding");
         QTest::addColumn<bool>("read");
-        QTest::addRow("1 MiB packed") << 1 << true;
-        QTest::addRow("64 MiB packed past the guard") << 64 << false;
+        QTest::addRow("1 MiB packed") << 1 << QByteArray("deflate") << true;
+        QTest::addRow("64 MiB packed past the guard") << 64 << QByteArray("deflate") << false;
+        QTest::addRow("1280 MiB gzipped past the guard") << 1280 << QByteArray("gzip") << false;
     }
 
     void packedBodyInflatesOrFails()
     {
         QFETCH(int, mib);
+        QFETCH(QByteArray, encoding);
         QFETCH(bool, read);
-        const QByteArray inflated(qsizetype(mib) * 1024 * 1024, ' ');
-        ScriptedResponse answer = ScriptedResponse::ok(qCompress(inflated, 9).mid(4), "text/plain");
-        answer.headers.emplaceBack("Content-Encoding", "deflate");
+        const QByteArray block(1024 * 1024, ' ');
+        ScriptedResponse answer = ScriptedResponse::ok(packed(block, mib, encoding == "gzip"), "text/plain");
+        answer.headers.emplaceBack("Content-Encoding", encoding);
         m_server->serve("/packed", answer);
         HttpRequest request;
         request.url = m_server->url("/packed");
+        // Long enough for any honest inflation here; the watchdog's own failure is not the answer.
+        request.idleTimeoutMs = 20000;
         const HttpResult result = run(*m_client, request);
         QCOMPARE(result.ok(), read);
         if (read)
-            QCOMPARE(result->body, inflated);
+            QCOMPARE(result->body, block.repeated(mib));
+        else
+            QVERIFY2(!result.error().message.contains(QLatin1String("No data")), qPrintable(result.error().message));
     }
 
     void methodAndBodyAreSent()
