@@ -31,8 +31,7 @@ private:
     platform::PrefsStore m_prefs;
     std::unique_ptr<QTemporaryDir> m_storage;
     std::unique_ptr<WebProfiles> m_profiles;
-    std::unique_ptr<QQmlEngine> m_engine;
-    std::unique_ptr<QQuickWindow> m_window;
+    std::unique_ptr<testing::ViewStage> m_stage;
 };
 
 void EngineLanguageTest::initTestCase()
@@ -44,18 +43,13 @@ void EngineLanguageTest::initTestCase()
     m_storage = std::make_unique<QTemporaryDir>();
     QVERIFY(m_storage->isValid());
     m_profiles = std::make_unique<WebProfiles>(m_storage->path());
-    m_engine = std::make_unique<QQmlEngine>();
-    m_engine->addImportPath(QStringLiteral("qrc:/"));
-    m_window = std::make_unique<QQuickWindow>();
-    m_window->resize(800, 600);
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    m_stage = std::make_unique<testing::ViewStage>();
+    QVERIFY(m_stage->exposed());
 }
 
 void EngineLanguageTest::cleanupTestCase()
 {
-    m_window.reset();
-    m_engine.reset();
+    m_stage.reset();
     m_profiles.reset();
     platform::PrefsStore::setInstance(nullptr);
 }
@@ -90,7 +84,7 @@ void EngineLanguageTest::failedLoadSpeaksTheChosenLanguage()
     QVERIFY(refusing.port());
     auto *controller = new QuickWebViewController(QStringLiteral("tab_error"), m_profiles->ordinary());
     const auto gone = qScopeGuard([&] { delete controller; });
-    std::unique_ptr<QQuickItem> view(testing::makeViewItem(*m_engine, *m_window, QStringLiteral("TabWebView"), controller));
+    std::unique_ptr<QQuickItem> view(testing::makeViewItem(m_stage->engine, m_stage->window, QStringLiteral("TabWebView"), controller));
     QVERIFY(view);
     const QUrl closed(QStringLiteral("http://127.0.0.1:%1/").arg(refusing.port()));
     QVERIFY(testing::loadAndWait(controller, closed));

@@ -82,8 +82,7 @@ private slots:
 private:
     std::unique_ptr<QTemporaryDir> m_appData;
     std::unique_ptr<Installed> m_web;
-    std::unique_ptr<QQmlEngine> m_engine;
-    std::unique_ptr<QQuickWindow> m_window;
+    std::unique_ptr<testing::ViewStage> m_stage;
     QList<QObject *> m_made;
 };
 
@@ -92,12 +91,8 @@ void PageCacheWipeTest::initTestCase()
     m_appData = std::make_unique<QTemporaryDir>();
     QVERIFY(m_appData->isValid());
     m_web = install(m_appData->path());
-    m_engine = std::make_unique<QQmlEngine>();
-    m_engine->addImportPath(QStringLiteral("qrc:/"));
-    m_window = std::make_unique<QQuickWindow>();
-    m_window->resize(800, 600);
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    m_stage = std::make_unique<testing::ViewStage>();
+    QVERIFY(m_stage->exposed());
 }
 
 void PageCacheWipeTest::cleanup()
@@ -122,7 +117,7 @@ void PageCacheWipeTest::wipeEmptiesThePageCache()
     WebProfile *profile = offTheRecord ? m_web->profiles.offTheRecord() : m_web->profiles.ordinary();
     auto *c = new QuickWebViewController(QStringLiteral("tab_1"), profile);
     m_made.prepend(c);
-    if (QQuickItem *item = testing::makeViewItem(*m_engine, *m_window, QStringLiteral("TabWebView"), c))
+    if (QQuickItem *item = testing::makeViewItem(m_stage->engine, m_stage->window, QStringLiteral("TabWebView"), c))
         m_made.append(item);
 
     int n = 0;

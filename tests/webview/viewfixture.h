@@ -11,11 +11,27 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
+#include <QTest>
 #include <QString>
 #include <QUrl>
 #include <QVariant>
 
 namespace corvane::webview::testing {
+
+// An engine that reads the web view's QML types and an 800 x 600 window, shown, to hold the views
+// a test makes; exposed() waits until the window can draw.
+struct ViewStage {
+    QQmlEngine engine;
+    QQuickWindow window;
+
+    ViewStage()
+    {
+        engine.addImportPath(QStringLiteral("qrc:/"));
+        window.resize(800, 600);
+        window.show();
+    }
+    bool exposed() { return QTest::qWaitForWindowExposed(&window); }
+};
 
 // One of the web view's QML types ("TabWebView", ...) over controller, 800 x 600 in window; null
 // (with the QML errors logged) when it cannot be made.
