@@ -59,8 +59,7 @@ private:
 
     std::unique_ptr<QTemporaryDir> m_storage;
     std::unique_ptr<WebProfiles> m_profiles;
-    std::unique_ptr<QQmlEngine> m_engine;
-    std::unique_ptr<QQuickWindow> m_window;
+    std::unique_ptr<testing::ViewStage> m_stage;
     std::unique_ptr<platform::PrefsStore> m_store;
     std::unique_ptr<PageServer> m_server;
     QList<QObject *> m_made;
@@ -122,12 +121,8 @@ void DisplayPrefsTest::initTestCase()
 {
     m_storage = std::make_unique<QTemporaryDir>();
     m_profiles = std::make_unique<WebProfiles>(m_storage->path());
-    m_engine = std::make_unique<QQmlEngine>();
-    m_engine->addImportPath(QStringLiteral("qrc:/"));
-    m_window = std::make_unique<QQuickWindow>();
-    m_window->resize(800, 600);
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    m_stage = std::make_unique<testing::ViewStage>();
+    QVERIFY(m_stage->exposed());
     m_server = std::make_unique<PageServer>();
     QVERIFY(m_server->start());
     m_server->setPage("/page", page);
@@ -172,7 +167,7 @@ QuickWebViewController *DisplayPrefsTest::makeView(WebViewHost &host, bool isPri
 {
     auto *controller = host.createController(QStringLiteral("tab_%1").arg(m_made.size()), isPrivate);
     m_made.prepend(controller);
-    if (QQuickItem *item = testing::makeViewItem(*m_engine, *m_window, QStringLiteral("TabWebView"), controller))
+    if (QQuickItem *item = testing::makeViewItem(m_stage->engine, m_stage->window, QStringLiteral("TabWebView"), controller))
         m_made.append(item);
     return controller;
 }
@@ -514,7 +509,7 @@ void DisplayPrefsTest::forceDarkAsSeen()
     double pictureLight = -1;
     double groundLight = -1;
     const auto seen = [&] {
-        const QImage shot = m_window->grabWindow();
+        const QImage shot = m_stage->window.grabWindow();
         pictureLight = lightness(shot, picture);
         groundLight = lightness(shot, ground);
         const bool groundRight = darkGround ? groundLight < 0.25 : groundLight > 0.75;

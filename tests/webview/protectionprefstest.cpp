@@ -51,8 +51,7 @@ private:
 
     std::unique_ptr<QTemporaryDir> m_storage;
     std::unique_ptr<WebProfiles> m_profiles;
-    std::unique_ptr<QQmlEngine> m_engine;
-    std::unique_ptr<QQuickWindow> m_window;
+    std::unique_ptr<testing::ViewStage> m_stage;
     QList<QObject *> m_made;
 };
 
@@ -61,12 +60,8 @@ void ProtectionPrefsTest::initTestCase()
     m_storage = std::make_unique<QTemporaryDir>();
     m_profiles = std::make_unique<WebProfiles>(m_storage->path());
     followProtectionPreferences(*m_profiles);
-    m_engine = std::make_unique<QQmlEngine>();
-    m_engine->addImportPath(QStringLiteral("qrc:/"));
-    m_window = std::make_unique<QQuickWindow>();
-    m_window->resize(800, 600);
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    m_stage = std::make_unique<testing::ViewStage>();
+    QVERIFY(m_stage->exposed());
 }
 
 void ProtectionPrefsTest::cleanup()
@@ -82,7 +77,7 @@ void ProtectionPrefsTest::cleanup()
 
 QQuickItem *ProtectionPrefsTest::makeItem(const QString &type, QObject *controller)
 {
-    return testing::makeViewItem(*m_engine, *m_window, type, controller);
+    return testing::makeViewItem(m_stage->engine, m_stage->window, type, controller);
 }
 
 QuickWebViewController *ProtectionPrefsTest::makeView(WebProfile *profile)

@@ -51,8 +51,7 @@ private:
 
     std::unique_ptr<QTemporaryDir> m_storage;
     std::unique_ptr<WebProfiles> m_profiles;
-    std::unique_ptr<QQmlEngine> m_engine;
-    std::unique_ptr<QQuickWindow> m_window;
+    std::unique_ptr<testing::ViewStage> m_stage;
     std::unique_ptr<platform::PrefsStore> m_store;
     std::unique_ptr<platform::FakeLifecycle> m_lifecycle;
     std::unique_ptr<PageServer> m_server;
@@ -117,12 +116,8 @@ void VideoSitePrefsTest::initTestCase()
 {
     m_storage = std::make_unique<QTemporaryDir>();
     m_profiles = std::make_unique<WebProfiles>(m_storage->path());
-    m_engine = std::make_unique<QQmlEngine>();
-    m_engine->addImportPath(QStringLiteral("qrc:/"));
-    m_window = std::make_unique<QQuickWindow>();
-    m_window->resize(800, 600);
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    m_stage = std::make_unique<testing::ViewStage>();
+    QVERIFY(m_stage->exposed());
     m_server = std::make_unique<PageServer>();
     QVERIFY(m_server->start());
     for (const QByteArray &path : {QByteArrayLiteral("/"), QByteArrayLiteral("/feed/trending"), QByteArrayLiteral("/results")})
@@ -160,7 +155,7 @@ QuickWebViewController *VideoSitePrefsTest::makeView(WebViewHost &host, bool isP
 {
     auto *controller = host.createController(QStringLiteral("tab_%1").arg(m_made.size()), isPrivate);
     m_made.prepend(controller);
-    if (QQuickItem *item = testing::makeViewItem(*m_engine, *m_window, QStringLiteral("TabWebView"), controller))
+    if (QQuickItem *item = testing::makeViewItem(m_stage->engine, m_stage->window, QStringLiteral("TabWebView"), controller))
         m_made.append(item);
     return controller;
 }

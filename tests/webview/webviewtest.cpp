@@ -62,8 +62,7 @@ private:
 
     std::unique_ptr<QTemporaryDir> m_storage;
     std::unique_ptr<WebProfiles> m_profiles;
-    std::unique_ptr<QQmlEngine> m_engine;
-    std::unique_ptr<QQuickWindow> m_window;
+    std::unique_ptr<testing::ViewStage> m_stage;
     QList<QObject *> m_made;
 };
 
@@ -71,12 +70,8 @@ void WebViewTest::initTestCase()
 {
     m_storage = std::make_unique<QTemporaryDir>();
     m_profiles = std::make_unique<WebProfiles>(m_storage->path());
-    m_engine = std::make_unique<QQmlEngine>();
-    m_engine->addImportPath(QStringLiteral("qrc:/"));
-    m_window = std::make_unique<QQuickWindow>();
-    m_window->resize(800, 600);
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    m_stage = std::make_unique<testing::ViewStage>();
+    QVERIFY(m_stage->exposed());
 }
 
 void WebViewTest::cleanup()
@@ -89,7 +84,7 @@ void WebViewTest::cleanup()
 
 QQuickItem *WebViewTest::makeItem(const QString &type, QObject *controller)
 {
-    return testing::makeViewItem(*m_engine, *m_window, type, controller);
+    return testing::makeViewItem(m_stage->engine, m_stage->window, type, controller);
 }
 
 QuickWebViewController *WebViewTest::makeView(const QString &tabId)
@@ -404,7 +399,7 @@ void WebViewTest::viewLeavingWithAScriptUnderwayIsNoCrash()
     server.setPage("/busy", "<html><body>busy</body></html>");
     auto *leaving = new QuickWebViewController(QStringLiteral("tab_leaving"), m_profiles->ordinary());
     m_made.prepend(leaving);
-    QQmlComponent component(m_engine.get());
+    QQmlComponent component(&m_stage->engine);
     component.setData("import QtQuick\nimport Corvane.Webview\n"
                       "Item { id: list; width: 800; height: 600; property int shown: 1; required property QtObject view\n"
                       "  Repeater { model: list.shown; delegate: TabWebView { width: 800; height: 600; controller: list.view } } }\n",
@@ -412,7 +407,7 @@ void WebViewTest::viewLeavingWithAScriptUnderwayIsNoCrash()
     auto *list = qobject_cast<QQuickItem *>(
         component.createWithInitialProperties({{QStringLiteral("view"), QVariant::fromValue<QObject *>(leaving)}}));
     QVERIFY2(list, qPrintable(component.errorString()));
-    list->setParentItem(m_window->contentItem());
+    list->setParentItem(m_stage->window.contentItem());
     m_made.append(list);
     QVERIFY(loadAndWait(leaving, server.url("/busy")));
     QCOMPARE(testing::evaluateJson(leaving, QStringLiteral("1")), QStringLiteral("1"));
