@@ -575,8 +575,11 @@ void ExtractionServiceTest::ownerStopsAPageParse()
     QFETCH(QString, owner);
     const auto sites = startSites();
     QVERIFY(sites);
-    // End tags under thousands of open elements: seconds of the parser's work per megabyte.
-    const QByteArray page = QByteArray("<html><body>").append(QByteArray("<span>").repeated(5'990)).append(QByteArray("</x>").repeated(1'600'000));
+    // End tags under a thousand open elements, in runs the parser's work bound lets through: about a
+    // second of its work per megabyte, so the parse is still under way when its owner ends it.
+    const QByteArray page = QByteArray("<html><body>")
+                                .append(QByteArray("<span>").repeated(1'300))
+                                .append((QByteArray("</x>").repeated(32) + "y<i></i>").repeated(20'000));
     sites->serve({u"vimeo.com"_s, "/4"}, ScriptedResponse::ok(page, "text/html"));
     sites->serve({kPageHost, "/plain"},
                  ScriptedResponse::ok("<html><head><title>Plain</title></head><body>"
