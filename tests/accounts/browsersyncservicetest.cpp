@@ -7,9 +7,11 @@
 #include "platform/deletionrecords.h"
 #include "support/heldreads.h"
 
+#include <QCoroFuture>
 #include <QCryptographicHash>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QPromise>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTest>
@@ -108,6 +110,9 @@ struct TwoDevices {
     browser::BrowsingLibrary libraryB;
 };
 
+// An extensions pull that answers when the test says so.
+QCoro::Task<bool> heldPull(QFuture<bool> answer) { co_return co_await answer; }
+
 // Sync runs for provider accounts: the fixture signs one in and waits out its first sync.
 QString signInWithGoogle(AccountsFixture &f)
 {
@@ -160,6 +165,7 @@ private slots:
     void cloudDeletionRecordsLeaveAfterTheWindow();
     void ownDeletionRecordsLeaveAfterTheWindow();
     void siteStoreDeletionRecordsLeaveAfterTheWindow();
+    void syncGoneMidwayCallsNoPeerAgain();
 };
 
 void BrowserSyncServiceTest::historyMerges_data()
@@ -1283,6 +1289,31 @@ void BrowserSyncServiceTest::siteStoreDeletionRecordsLeaveAfterTheWindow()
     QCoro::waitFor(f.siteStore->removeCategory(mine));
     const QJsonValue stamp = f.siteStore->deletedJson().value(u"categories"_s).toObject().value(mine);
     QVERIFY(QDateTime::fromString(stamp.toString(), Qt::ISODateWithMs) >= now.addSecs(-5));
+}
+
+// An account's full sync still pulling when its sync goes (the accounts part ends with the program)
+// ends on its own, and calls none of the peers it was made with again: their stores may be gone.
+void BrowserSyncServiceTest::syncGoneMidwayCallsNoPeerAgain()
+{
+    AccountsFixture f;
+    signInWithGoogle(f);
+    QPromise<bool> answer;
+    answer.start();
+    int pushes = 0;
+    accounts::CloudSyncPeers peers;
+    peers.pullExtensions = [future = answer.future()](QString) { return heldPull(future); };
+    peers.pushExtensions = [&pushes](QString) -> QCoro::Task<bool> {
+        ++pushes;
+        return []() -> QCoro::Task<bool> { co_return true; }();
+    };
+    auto sync = std::make_unique<BrowserSyncService>(std::move(peers));
+    bool ended = false;
+    auto running = sync->pullThenPushAll().then([&ended](bool) { ended = true; });
+    sync.reset();
+    answer.addResult(true);
+    answer.finish();
+    QTRY_VERIFY(ended);
+    QCOMPARE(pushes, 0);
 }
 
 QTEST_GUILESS_MAIN(BrowserSyncServiceTest)
