@@ -423,7 +423,8 @@ void composeScreens(Composition &c)
                                         .launcher = &c.platformLayers->launcher,
                                         .localAuth = shell::AppLockServices::current().localAuth,
                                         .scripts = c.userScripts.get(),
-                                        .downloads = *c.downloadQueue->queue});
+                                        .downloads = *c.downloadQueue->queue,
+                                        .syncPeers = app::cloudSyncPeers(*c.userScripts)});
     // Google sign-in pages that pages open are given the account's e-mail as their login hint.
     navigation::BrowserSession::instance().setSignInHintSource(
         [account = c.accountParts->account.get()] { return account->webSignInHintEmail().value_or(QString()); });

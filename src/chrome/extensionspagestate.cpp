@@ -4,6 +4,7 @@
 #include "platform/appnavigator.h"
 
 #include "accounts/browsersyncservice.h"
+#include "accounts/views.h"
 #include "chrome/logging.h"
 #include "extensions/extensionpermissionpresenter.h"
 #include "extensions/installmessage.h"
@@ -123,10 +124,11 @@ ExtensionsPageState::~ExtensionsPageState()
     }
 }
 
-ExtensionsPageState::ExtensionsPageState(UserScriptService &store, QObject *parent)
+ExtensionsPageState::ExtensionsPageState(UserScriptService &store, accounts::BrowserSyncService &sync, QObject *parent)
     : ExtensionsPageState(parent)
 {
     m_store = &store;
+    m_sync = &sync;
     classBegin();
 }
 
@@ -206,8 +208,7 @@ int ExtensionsPageState::addonCount() const
 int ExtensionsPageState::scriptCount() const
 {
     const auto all = m_store->visibleScripts();
-    return int(std::count_if(all.begin(), all.end(),
-                             [](const UserScript &e) { return e.sourceType == QLatin1StringView("userscript"); }));
+    return int(std::count_if(all.begin(), all.end(), [](const UserScript &e) { return e.sourceType == QLatin1StringView("userscript"); }));
 }
 
 QVariantList ExtensionsPageState::cards() const
@@ -220,8 +221,7 @@ QVariantList ExtensionsPageState::cards() const
     return out;
 }
 
-QVariantMap ExtensionsPageState::cardOf(const UserScript &entry, bool expanded, bool developerMode,
-                                        const QStringList &pinned)
+QVariantMap ExtensionsPageState::cardOf(const UserScript &entry, bool expanded, bool developerMode, const QStringList &pinned)
 {
     QVariantMap card;
     const QString &type = entry.sourceType;
@@ -324,7 +324,7 @@ void ExtensionsPageState::updateExtensions()
 QCoro::Task<bool> ExtensionsPageState::pullAndReload()
 {
     QPointer<ExtensionsPageState> self(this);
-    QCoro::Task<bool> pull = accounts::BrowserSyncService::pullExtensions();
+    QCoro::Task<bool> pull = (m_sync ? *m_sync : accounts::syncOf(*this)).pullExtensions();
     co_await pull;
     if (!self)
         co_return false;

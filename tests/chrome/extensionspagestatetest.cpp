@@ -1,5 +1,6 @@
 #include "extensionfixture.h"
 
+#include "accounts/browsersyncservice.h"
 #include "chrome/extensionspagestate.h"
 #include "filtering/userscript.h"
 #include "filtering/userscriptservice.h"
@@ -59,6 +60,10 @@ private slots:
     void packagesInstallOnlyAfterTheReview();
     void userScriptsAreReviewedToo();
     void cardsFollowTheStoredPinsAndDeveloperSwitch();
+
+private:
+    // The cloud sync the page pulls the user's extensions through (nobody is signed in).
+    accounts::BrowserSyncService m_sync;
 };
 
 void ExtensionsPageStateTest::initTestCase()
@@ -76,7 +81,7 @@ void ExtensionsPageStateTest::countsChipsAndSearch()
         stored.append(e.toJsonObject());
     f.prefs.setString(QString::fromLatin1(filtering::UserScriptService::kStoreKey),
                       QString::fromUtf8(QJsonDocument(stored).toJson(QJsonDocument::Compact)));
-    ExtensionsPageState page(*f.store);
+    ExtensionsPageState page(*f.store, m_sync);
     page.reload();
     // The two built-in entries join the four stored ones.
     QCOMPARE(page.totalCount(), 6);
@@ -104,7 +109,7 @@ void ExtensionsPageStateTest::countsChipsAndSearch()
     page.toggleExpanded(QStringLiteral("a"));
 
     // A page opened again starts from all, no query, every card collapsed.
-    ExtensionsPageState again(*f.store);
+    ExtensionsPageState again(*f.store, m_sync);
     QCOMPARE(again.filterId(), QStringLiteral("all"));
     QVERIFY(again.query().isEmpty());
     QCOMPARE(again.visibleScripts().size(), 6);
@@ -117,7 +122,7 @@ void ExtensionsPageStateTest::countsChipsAndSearch()
 void ExtensionsPageStateTest::pullToRefreshReadsTheStoreAgain()
 {
     filteringtest::ExtensionFixture f;
-    ExtensionsPageState page(*f.store);
+    ExtensionsPageState page(*f.store, m_sync);
     page.reload();
     const int before = page.totalCount();
     f.prefs.setString(QString::fromLatin1(filtering::UserScriptService::kStoreKey),
@@ -264,7 +269,7 @@ void ExtensionsPageStateTest::resultsLeaveOnlyForTheirOwnKinds()
     QJsonArray stored{web.toJsonObject()};
     f.prefs.setString(QString::fromLatin1(filtering::UserScriptService::kStoreKey),
                       QString::fromUtf8(QJsonDocument(stored).toJson(QJsonDocument::Compact)));
-    ExtensionsPageState page(*f.store);
+    ExtensionsPageState page(*f.store, m_sync);
     page.reload();
     QCOMPARE(page.resultFor(QStringLiteral("w"), QStringLiteral("source")), *web.sourceUrl);
     QVERIFY(page.resultFor(QStringLiteral("w"), QStringLiteral("homepage")).isEmpty());
@@ -291,7 +296,7 @@ void ExtensionsPageStateTest::packagesInstallOnlyAfterTheReview()
     file.close();
     picker.answer = path;
 
-    ExtensionsPageState page(*f.store);
+    ExtensionsPageState page(*f.store, m_sync);
     page.reload();
     const int before = page.totalCount();
     QSignalSpy reviews(&page, &ExtensionsPageState::reviewRequested);
@@ -329,7 +334,7 @@ void ExtensionsPageStateTest::userScriptsAreReviewedToo()
     file.write("// ==UserScript==\n// @name Hello\n// @match https://h.test/*\n// @grant GM_setValue\n// ==/UserScript==\n1;\n");
     file.close();
     picker.answer = path;
-    ExtensionsPageState page(*f.store);
+    ExtensionsPageState page(*f.store, m_sync);
     page.reload();
     const int before = page.totalCount();
     QSignalSpy reviews(&page, &ExtensionsPageState::reviewRequested);
@@ -374,7 +379,7 @@ void ExtensionsPageStateTest::cardsFollowTheStoredPinsAndDeveloperSwitch()
     settings::BrowserPrefs &prefs = settings::BrowserPrefs::instance();
     prefs.setPinnedExtensionIds({});
     prefs.setDeveloperExtensionsEnabled(false);
-    ExtensionsPageState page(*f.store);
+    ExtensionsPageState page(*f.store, m_sync);
     page.reload();
     auto alpha = [&page] {
         for (const QVariant &card : page.cards())

@@ -13,6 +13,7 @@
 #include "audio/musiclookups.h"
 #include "browser/browsinglibrary.h"
 #include "browser/install.h"
+#include "accounts/browsersyncservice.h"
 #include "chrome/browsermenu.h"
 #include "chrome/browserpagechromestate.h"
 #include "chrome/extensionspagestate.h"
@@ -195,7 +196,8 @@ struct Rig {
     chrome::ModernSearchBarState addressBar{scripts};
     std::unique_ptr<QObject> bars;
     // The extensions screen, open, as it reads its state.
-    chrome::ExtensionsPageState extensions{scripts};
+    accounts::BrowserSyncService sync;
+    chrome::ExtensionsPageState extensions{scripts, sync};
     std::unique_ptr<QObject> extensionsScreen;
     // The pin key of the package installed into the extensions (on the first call of installedPackage).
     QString packagePinKey;
