@@ -122,7 +122,7 @@ ResponsiveBottomSheet {
                 Layout.fillWidth: true
                 Layout.preferredHeight: 50
                 highlighted: true
-                Material.accent: ThemeColorService.accent
+                Material.accent: ThemeColorService.accentFill
                 enabled: !editor.saving
                 text: editor.saving ? "" : sheet.p("pm_save")
                 onClicked: editor.save(nickname.text, holder.text, number.text, month.text, year.text, zip.text)

@@ -32,7 +32,7 @@ SubPage {
             ColumnLayout {
                 Layout.fillWidth: true
                 spacing: 2
-                Label { Layout.fillWidth: true; text: page.host; textFormat: Text.PlainText; elide: Text.ElideRight; font.pixelSize: 16; font.weight: Font.DemiBold; color: page.textColor }
+                Label { Layout.fillWidth: true; text: page.host; horizontalAlignment: Text.AlignLeft; textFormat: Text.PlainText; elide: Text.ElideRight; font.pixelSize: 16; font.weight: Font.DemiBold; color: page.textColor }
                 Label { objectName: "visitLine"; text: detail.visitLine; textFormat: Text.PlainText; font.pixelSize: 12; color: SettingsKit.secondaryText(page.dark, SettingsKit.revision) }
             }
         }
