@@ -942,10 +942,18 @@ static QStringList innerScreens()
 }
 
 // The pages a tap on a settings page's row opens: a site's permissions, the saved logins and one
-// login's details, the bookmarks to keep among the saved links, and the sheet that adds a search engine.
+// login's details, the bookmarks to keep among the saved links, the sheet that adds a search engine,
+// and the ad blocker's dialogs that add a filter list and a rule of the user's.
 static QStringList subPages()
 {
-    return {u"siteDetail"_s, u"savedPasswords"_s, u"passwordDetail"_s, u"bookmarkPicker"_s, u"addEngineSheet"_s};
+    return {u"siteDetail"_s, u"savedPasswords"_s, u"passwordDetail"_s, u"bookmarkPicker"_s, u"addEngineSheet"_s,
+            u"addFilterList"_s, u"addFilterRule"_s};
+}
+
+// Those of them that draw no icon: the sheet and the dialogs of a field each.
+static bool subPageDrawsNoIcons(const QString &screen)
+{
+    return screen == "addEngineSheet"_L1 || screen == "addFilterList"_L1 || screen == "addFilterRule"_L1;
 }
 
 void ThemedScreensTest::textsKeepContrast_data()
@@ -1534,6 +1542,49 @@ void ThemedScreensTest::openInnerScreen(const QString &screen, QQuickItem *&scan
         testsupport::click(m_window.get(), add);
         QTRY_VERIFY_WITH_TIMEOUT(sheet->property("opened").toBool(), 10000);
         scanned = popupItemOf(sheet);
+    } else if (screen == "addFilterList"_L1 || screen == "addFilterRule"_L1) {
+        // The ad blocker's page as the hub's tile opens it, and its row's dialog.
+        QQuickItem *hub = pushScreen(QUrl(u"qrc:/Corvane/Settings/qml/SettingsPage.qml"_s), {}, u"settingsPage"_s);
+        QVERIFY(hub);
+        QObject *hubState = nullptr;
+        for (QObject *child : hub->findChildren<QObject *>())
+            if (child->inherits("corvane::settingsui::SettingsPageState"))
+                hubState = child;
+        QVERIFY(hubState);
+        QVERIFY(QMetaObject::invokeMethod(hubState, "openDestination", Q_ARG(QString, u"ad_block"_s)));
+        QQuickItem *filters = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((filters = itemNamed(u"adBlockSettingsPage"_s)) && filters->isVisible() && !navigator()->property("busy").toBool(), 20000);
+        const bool list = screen == "addFilterList"_L1;
+        QObject *dialog = filters->findChild<QObject *>(list ? u"addListDialog"_s : u"addRuleDialog"_s);
+        QVERIFY(dialog);
+        QQuickItem *row = findItem(filters, list ? u"addListRow"_s : u"addRuleRow"_s);
+        QVERIFY(row);
+        // The row scrolled into view, as a user reaches it.
+        QQuickItem *area = row->parentItem();
+        while (area && !area->inherits("QQuickFlickable"))
+            area = area->parentItem();
+        QVERIFY(area);
+        const double end = std::max(0.0, area->property("contentHeight").toDouble() - area->height());
+        area->setProperty("contentY", std::clamp(area->property("contentY").toDouble() + row->mapToItem(area, QPointF(0, 0)).y() - area->height() / 2, 0.0, end));
+        QVERIFY(testsupport::waitForFrame(m_window.get()));
+        testsupport::click(m_window.get(), row);
+        QTRY_VERIFY_WITH_TIMEOUT(dialog->property("opened").toBool(), 10000);
+        scanned = popupItemOf(dialog);
+        QVERIFY(scanned);
+        // The pointer goes on from where it tapped, over the dialog's title, so the button that came
+        // up under it is not left hovered (a modal dialog hears no move outside it).
+        QTest::mouseMove(m_window.get(), scanned->mapToScene(QPointF(scanned->width() / 2, 8)).toPoint());
+        // The shade a button under it took fades out: the dialog is read once it stays the same.
+        const QRect drawn = scanned->mapRectToScene(QRectF(0, 0, scanned->width(), scanned->height())).toAlignedRect();
+        QImage last;
+        int steady = 0;
+        const auto settled = [&] {
+            const QImage now = m_window->grabWindow().copy(drawn);
+            steady = now == last ? steady + 1 : 0;
+            last = now;
+            return steady >= 3;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(settled(), 10000);
     } else if (screen == "savedPasswords"_L1 || screen == "passwordDetail"_L1) {
         // One login saved: its row in the list, and a tap on it shows its details.
         QVERIFY(testsupport::awaitTask(m_logins->saveCredential(u"example.org"_s, u"sam@example.org"_s, u"a secret word"_s, u"https://example.org"_s)).ok());
@@ -2174,9 +2225,8 @@ void ThemedScreensTest::directionIconsTurnRoundRightToLeft_data()
     screens << settingsPages() << browserSheets();
     for (const QString &screen : std::as_const(screens))
         QTest::addRow("%s, Arabic", qPrintable(screen)) << screen << u"ar"_s;
-    // (The sheet that adds a search engine draws no icon.)
     for (const QString &screen : subPages())
-        if (screen != "addEngineSheet"_L1)
+        if (!subPageDrawsNoIcons(screen))
             QTest::addRow("%s, Arabic", qPrintable(screen)) << screen << u"ar"_s;
     for (const char *screen : {"menu", "audioPlayer", "start", "linksAndUrlsPage"})
         QTest::addRow("%s, English", screen) << QString::fromLatin1(screen) << u"en"_s;
@@ -2386,9 +2436,9 @@ void ThemedScreensTest::directionGlyphsMirrorRightToLeft_data()
     for (const QString &screen : everyScreen())
         if (!withoutArrows.contains(screen))
             QTest::newRow(qPrintable(screen)) << screen;
-    // (A login's details and the sheet that adds a search engine draw no arrow.)
+    // (A login's details draw no arrow.)
     for (const QString &screen : subPages())
-        if (screen != "passwordDetail"_L1 && screen != "addEngineSheet"_L1)
+        if (screen != "passwordDetail"_L1 && !subPageDrawsNoIcons(screen))
             QTest::newRow(qPrintable(screen)) << screen;
 }
 
