@@ -950,10 +950,16 @@ static QStringList subPages()
             u"addFilterList"_s, u"addFilterRule"_s};
 }
 
-// Those of them that draw no icon: the sheet and the dialogs of a field each.
+// The inner pages the mirrored tests open: those, and the payment cards with their edit sheet.
+static QStringList mirroredInnerPages()
+{
+    return subPages() + QStringList{u"paymentMethods"_s, u"cardEditor"_s};
+}
+
+// Those of them that draw no icon: the sheets and the dialogs of fields.
 static bool subPageDrawsNoIcons(const QString &screen)
 {
-    return screen == "addEngineSheet"_L1 || screen == "addFilterList"_L1 || screen == "addFilterRule"_L1;
+    return screen == "addEngineSheet"_L1 || screen == "addFilterList"_L1 || screen == "addFilterRule"_L1 || screen == "cardEditor"_L1;
 }
 
 void ThemedScreensTest::textsKeepContrast_data()
@@ -2225,7 +2231,7 @@ void ThemedScreensTest::directionIconsTurnRoundRightToLeft_data()
     screens << settingsPages() << browserSheets();
     for (const QString &screen : std::as_const(screens))
         QTest::addRow("%s, Arabic", qPrintable(screen)) << screen << u"ar"_s;
-    for (const QString &screen : subPages())
+    for (const QString &screen : mirroredInnerPages())
         if (!subPageDrawsNoIcons(screen))
             QTest::addRow("%s, Arabic", qPrintable(screen)) << screen << u"ar"_s;
     for (const char *screen : {"menu", "audioPlayer", "start", "linksAndUrlsPage"})
@@ -2437,7 +2443,7 @@ void ThemedScreensTest::directionGlyphsMirrorRightToLeft_data()
         if (!withoutArrows.contains(screen))
             QTest::newRow(qPrintable(screen)) << screen;
     // (A login's details draw no arrow.)
-    for (const QString &screen : subPages())
+    for (const QString &screen : mirroredInnerPages())
         if (screen != "passwordDetail"_L1 && !subPageDrawsNoIcons(screen))
             QTest::newRow(qPrintable(screen)) << screen;
 }
@@ -2502,7 +2508,7 @@ void ThemedScreensTest::textsMirrorRightToLeft_data()
     QTest::addColumn<QString>("screen");
     for (const QString &screen : everyScreen() + browserSheets())
         QTest::newRow(qPrintable(screen)) << screen;
-    for (const QString &screen : subPages())
+    for (const QString &screen : mirroredInnerPages())
         QTest::newRow(qPrintable(screen)) << screen;
 }
 

@@ -53,6 +53,8 @@ ResponsiveBottomSheet {
             id: input
             Layout.fillWidth: true
             placeholderText: field.hint
+            // A name or a number in Latin letters leads the field in a right-to-left sheet too.
+            horizontalAlignment: TextInput.AlignLeft
             font.pixelSize: 15
             selectByMouse: true
             inputMethodHints: Qt.ImhNoPredictiveText | Qt.ImhSensitiveData
