@@ -39,6 +39,7 @@
 #include "quickdl/install.h"
 #include "quickdl/quickdownloadpagestate.h"
 #include "settings/browserprefs.h"
+#include "settings/sitesettingsservice.h"
 #include "settingsui/install.h"
 #include "shell/applockgate.h"
 #include "shell/bootstrapstate.h"
@@ -943,23 +944,28 @@ static QStringList innerScreens()
 
 // The pages a tap on a settings page's row opens: a site's permissions, the saved logins and one
 // login's details, the bookmarks to keep among the saved links, the sheet that adds a search engine,
-// and the ad blocker's dialogs that add a filter list and a rule of the user's.
+// the ad blocker's dialogs that add a filter list and a rule of the user's, the appearance's colour
+// sheet, and the site settings' question before it clears every site.
 static QStringList subPages()
 {
     return {u"siteDetail"_s, u"savedPasswords"_s, u"passwordDetail"_s, u"bookmarkPicker"_s, u"addEngineSheet"_s,
-            u"addFilterList"_s, u"addFilterRule"_s};
+            u"addFilterList"_s, u"addFilterRule"_s, u"themeColorSheet"_s, u"clearSitesDialog"_s};
 }
 
-// The inner pages the mirrored tests open: those, and the payment cards with their edit sheet.
+// The inner pages the mirrored tests open: those (but the colour sheet, whose colour field and
+// its dot keep their sides), and the payment cards with their edit sheet.
 static QStringList mirroredInnerPages()
 {
-    return subPages() + QStringList{u"paymentMethods"_s, u"cardEditor"_s};
+    QStringList pages = subPages() + QStringList{u"paymentMethods"_s, u"cardEditor"_s};
+    pages.removeOne(u"themeColorSheet"_s);
+    return pages;
 }
 
 // Those of them that draw no icon: the sheets and the dialogs of fields.
 static bool subPageDrawsNoIcons(const QString &screen)
 {
-    return screen == "addEngineSheet"_L1 || screen == "addFilterList"_L1 || screen == "addFilterRule"_L1 || screen == "cardEditor"_L1;
+    return screen == "addEngineSheet"_L1 || screen == "addFilterList"_L1 || screen == "addFilterRule"_L1 || screen == "cardEditor"_L1
+           || screen == "clearSitesDialog"_L1;
 }
 
 void ThemedScreensTest::textsKeepContrast_data()
@@ -1526,6 +1532,7 @@ void ThemedScreensTest::openInnerScreen(const QString &screen, QQuickItem *&scan
         }
     } else if (screen == "siteDetail"_L1) {
         // A site the user gave a permission to, as its row on the site settings opens it.
+        settings::SiteSettingsService::instance().setPermission(u"example.org"_s, settings::SiteCapability::Camera, settings::SitePermissionState::Grant);
         scanned = pushScreen(QUrl(u"qrc:/Corvane/Settings/qml/SiteDetailPage.qml"_s), {{u"host"_s, u"example.org"_s}}, u"siteDetailPage"_s);
     } else if (screen == "bookmarkPicker"_L1) {
         // The links page's "choose bookmarks", as its row asks for it.
@@ -1591,6 +1598,25 @@ void ThemedScreensTest::openInnerScreen(const QString &screen, QQuickItem *&scan
             return steady >= 3;
         };
         QTRY_VERIFY_WITH_TIMEOUT(settled(), 10000);
+    } else if (screen == "themeColorSheet"_L1 || screen == "clearSitesDialog"_L1) {
+        // The sheet or dialog a page's control opens: the appearance's colours, the site settings'
+        // clear-all (shown while a site has a permission of the user's).
+        const bool colours = screen == "themeColorSheet"_L1;
+        if (!colours)
+            settings::SiteSettingsService::instance().setPermission(u"example.org"_s, settings::SiteCapability::Camera, settings::SitePermissionState::Grant);
+        QQuickItem *owner = colours ? pushScreen(QUrl(u"qrc:/Corvane/Settings/qml/AppearancePage.qml"_s), {}, u"appearancePage"_s)
+                                    : pushScreen(QUrl(u"qrc:/Corvane/Settings/qml/SiteSettingsPage.qml"_s), {}, u"siteSettingsPage"_s);
+        QVERIFY(owner);
+        QObject *popup = owner->findChild<QObject *>(colours ? u"themeColorSheet"_s : u"clearAllSitesDialog"_s);
+        QVERIFY(popup);
+        QQuickItem *control = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((control = itemNamed(colours ? u"openColourSheet"_s : u"clearAllSites"_s)) && control->isVisible() && control->width() > 0, 10000);
+        testsupport::click(m_window.get(), control);
+        QTRY_VERIFY_WITH_TIMEOUT(popup->property("opened").toBool(), 10000);
+        scanned = popupItemOf(popup);
+        QVERIFY(scanned);
+        // The pointer goes on to the popup's top, off the control that came up under it.
+        QTest::mouseMove(m_window.get(), scanned->mapToScene(QPointF(scanned->width() / 2, 8)).toPoint());
     } else if (screen == "savedPasswords"_L1 || screen == "passwordDetail"_L1) {
         // One login saved: its row in the list, and a tap on it shows its details.
         QVERIFY(testsupport::awaitTask(m_logins->saveCredential(u"example.org"_s, u"sam@example.org"_s, u"a secret word"_s, u"https://example.org"_s)).ok());

@@ -13,7 +13,8 @@ SubPage {
     objectName: "siteDetailPage"
     required property string host
     title: page.host
-    readonly property color accent: ThemeColorService.accent
+    // The accent where it is drawn, on the page's cards, as text and icons that read there.
+    readonly property color accent: page.accentOnCard
     readonly property alias state: detail
     function t(key, params) { return Catalog.text("site_settings", key, params) }
 
