@@ -8,6 +8,9 @@
 #include "webview/webenginetestmain.h"
 
 #include "../settingsui/settingsfakes.h"
+#include "accounts/datatransferservice.h"
+#include "accounts/paymentmethodsservice.h"
+#include "accounts/views.h"
 #include "app/neighbours.h"
 #include "app/startupsteps.h"
 #include "filtering/userscriptservice.h"
@@ -36,6 +39,7 @@
 #include "quickdl/install.h"
 #include "quickdl/quickdownloadpagestate.h"
 #include "settings/browserprefs.h"
+#include "settings/sitesettingsservice.h"
 #include "settingsui/install.h"
 #include "shell/applockgate.h"
 #include "shell/bootstrapstate.h"
@@ -43,6 +47,7 @@
 #include "shell/localenotifier.h"
 #include "shell/shellslots.h"
 #include "storage/screens.h"
+#include "support/awaittask.h"
 #include "support/mainnavneighbours.h"
 #include "support/programquickdownload.h"
 #include "support/logcapture.h"
@@ -382,6 +387,8 @@ private:
     void openScreen(const QString &screen, const QString &picture, home::HomeBackgroundNotifier *&background,
                     QQuickItem *&scanned);
     QQuickItem *openScreenIn(const QString &screen, const QString &locale);
+    // The screens with the user's saved things in them (innerScreens, subPages), opened as a user reaches them.
+    void openInnerScreen(const QString &screen, QQuickItem *&scanned);
     // The arrows and chevrons of the icon font that the screen draws, and which way each points.
     QHash<QString, Pointing> directionGlyphs(QQuickItem *screen);
     // Where each text the screen shows lies in the window, by its nearest named item and its turn
@@ -396,6 +403,11 @@ private:
     std::unique_ptr<shell::BootstrapServices> m_services;
     std::unique_ptr<shell::BootstrapState> m_state;
     std::unique_ptr<QObject> m_materialReader;
+    // The payment cards and saved logins the accounts' screens show, over a secure store of their own.
+    platform::FakeSecureStore m_accountSecrets;
+    platform::PrefsStore m_accountPrefs;
+    std::unique_ptr<accounts::PaymentMethodsService> m_cards;
+    std::unique_ptr<accounts::DataTransferService> m_logins;
     std::unique_ptr<testsupport::ProgramQuickDownload> m_quickDownload;
     // The audio engine the player screens play through, over players that only say they play.
     std::shared_ptr<platform::FakeMediaPlayer::Script> m_audioScript = std::make_shared<platform::FakeMediaPlayer::Script>();
@@ -415,6 +427,9 @@ void ThemedScreensTest::initTestCase()
     qunsetenv("QT_QUICK_CONTROLS_STYLE");
     shell::useControlsStyle();
     setUp();
+    m_cards = std::make_unique<accounts::PaymentMethodsService>(m_accountSecrets);
+    m_logins = std::make_unique<accounts::DataTransferService>(m_accountSecrets, m_accountPrefs);
+    accounts::attachScreens(*m_engine, {.paymentMethods = *m_cards, .dataTransfer = *m_logins});
     m_server.serve("/article", ScriptedResponse::ok(html("Article", "<h1>Article</h1><p>Some text.</p>"), "text/html"));
     m_server.serve("/second", ScriptedResponse::ok(html("Second", "<p>Second page.</p>"), "text/html"));
     m_server.serve("/third", ScriptedResponse::ok(html("Third", "<p>Third page.</p>"), "text/html"));
@@ -534,6 +549,10 @@ void ThemedScreensTest::cleanup()
             pages->setProperty("currentIndex", 1);
     }
     platform::AppNavigator::instance().popToRoot();
+    // The extension a row installed does not stay for the next.
+    for (const filtering::UserScript &script : m_scripts.scripts())
+        if (script.name == "Reading helper"_L1)
+            m_scripts.remove(script.id);
     QTRY_COMPARE_WITH_TIMEOUT(navigator()->property("depth").toInt(), 1, 30000);
     QTRY_VERIFY_WITH_TIMEOUT(!navigator()->property("busy").toBool(), 30000);
     if (m_state->localeNotifier()->code() != "en"_L1) {
@@ -916,6 +935,39 @@ static QStringList browserSheets()
     return {u"splitChooser"_s, u"privateIntro"_s};
 }
 
+// The payment cards with one saved and its edit sheet, and the extensions page with a script
+// installed and that extension's details open.
+static QStringList innerScreens()
+{
+    return {u"paymentMethods"_s, u"cardEditor"_s, u"installedExtensions"_s, u"extensionDetails"_s};
+}
+
+// The pages a tap on a settings page's row opens: a site's permissions, the saved logins and one
+// login's details, the bookmarks to keep among the saved links, the sheet that adds a search engine,
+// the ad blocker's dialogs that add a filter list and a rule of the user's, the appearance's colour
+// sheet, and the site settings' question before it clears every site.
+static QStringList subPages()
+{
+    return {u"siteDetail"_s, u"savedPasswords"_s, u"passwordDetail"_s, u"bookmarkPicker"_s, u"addEngineSheet"_s,
+            u"addFilterList"_s, u"addFilterRule"_s, u"themeColorSheet"_s, u"clearSitesDialog"_s};
+}
+
+// The inner pages the mirrored tests open: those (but the colour sheet, whose colour field and
+// its dot keep their sides), and the payment cards with their edit sheet.
+static QStringList mirroredInnerPages()
+{
+    QStringList pages = subPages() + QStringList{u"paymentMethods"_s, u"cardEditor"_s};
+    pages.removeOne(u"themeColorSheet"_s);
+    return pages;
+}
+
+// Those of them that draw no icon: the sheets and the dialogs of fields.
+static bool subPageDrawsNoIcons(const QString &screen)
+{
+    return screen == "addEngineSheet"_L1 || screen == "addFilterList"_L1 || screen == "addFilterRule"_L1 || screen == "cardEditor"_L1
+           || screen == "clearSitesDialog"_L1;
+}
+
 void ThemedScreensTest::textsKeepContrast_data()
 {
     QTest::addColumn<QString>("screen");
@@ -1020,6 +1072,14 @@ void ThemedScreensTest::textsKeepContrast_data()
             for (const QString &screen : everyScreen() + hubPages() + QStringList{u"quickDownloadEmpty"_s, u"splitChooser"_s, u"privateIntro"_s, u"audioPlayerPlaying"_s})
                 QTest::addRow("%s in %s, %s", qPrintable(screen), locale, theme) << screen << dark << false << false << u"locale "_s + QString::fromLatin1(locale);
     }
+    // The screens with the user's cards, logins and extensions in them, in English, German and Arabic.
+    for (const bool dark : {true, false})
+        for (const QString &screen : innerScreens() + subPages()) {
+            const char *theme = dark ? "dark" : "light";
+            QTest::addRow("%s, %s", qPrintable(screen), theme) << screen << dark << false << false << QString();
+            for (const char *locale : {"de", "ar"})
+                QTest::addRow("%s in %s, %s", qPrintable(screen), locale, theme) << screen << dark << false << false << u"locale "_s + QString::fromLatin1(locale);
+        }
 }
 
 // Screens the contrast test pushes as they are, by their row's name: view and object name.
@@ -1057,6 +1117,10 @@ static QString songFile(const QString &folder)
 void ThemedScreensTest::openScreen(const QString &screen, const QString &picture, home::HomeBackgroundNotifier *&background,
                                    QQuickItem *&scanned)
 {
+    if (innerScreens().contains(screen) || subPages().contains(screen)) {
+        openInnerScreen(screen, scanned);
+        return;
+    }
     if (screen == "faq"_L1) {
         scanned = pushScreen(desktop::faqPageView(), {}, u"faqPage"_s);
     } else if (screen == "shortcuts"_L1) {
@@ -1392,6 +1456,180 @@ void ThemedScreensTest::openScreen(const QString &screen, const QString &picture
             QObject *popup = nullptr;
             QTRY_VERIFY_WITH_TIMEOUT((popup = popupNamed(page, u"siteInfoSheet"_s)), 10000);
             scanned = popupItemOf(popup);
+        }
+    }
+}
+
+void ThemedScreensTest::openInnerScreen(const QString &screen, QQuickItem *&scanned)
+{
+    if (screen == "paymentMethods"_L1 || screen == "cardEditor"_L1) {
+        // One card saved: the list shows its tile, and a tap on it opens its editor.
+        testsupport::awaitTask(m_cards->load());
+        if (m_cards->cards().isEmpty())
+            QVERIFY(testsupport::awaitTask(m_cards->add({.nickname = u"Travel card"_s, .holderName = u"Sam Doe"_s, .number = u"4111111111111111"_s, .expMonth = u"08"_s, .expYear = u"2031"_s, .billingZip = u"10115"_s}))
+                        .ok());
+        scanned = pushScreen(QUrl(u"qrc:/Corvane/Accounts/qml/PaymentMethodsPage.qml"_s), {}, u"paymentMethodsPage"_s);
+        QVERIFY(scanned);
+        QQuickItem *row = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((row = findItem(scanned, u"cardRow"_s)) && row->isVisible() && row->width() > 0, 10000);
+        if (screen == "cardEditor"_L1) {
+            QObject *sheet = scanned->findChild<QObject *>(u"cardEditorSheet"_s);
+            QVERIFY(sheet);
+            testsupport::click(m_window.get(), row);
+            QTRY_VERIFY_WITH_TIMEOUT(sheet->property("opened").toBool(), 10000);
+            // The card's own details are filled in.
+            QTRY_VERIFY_WITH_TIMEOUT(itemNamed(u"cardNickname"_s) && !itemNamed(u"cardNickname"_s)->property("text").toString().isEmpty(), 10000);
+            scanned = popupItemOf(sheet);
+        }
+    } else if (screen == "installedExtensions"_L1 || screen == "extensionDetails"_L1) {
+        // A script of the user's installed: its card on the extensions page, and its details a tap away.
+        if (std::ranges::none_of(m_scripts.scripts(), [](const filtering::UserScript &script) { return script.name == "Reading helper"_L1; }))
+            QVERIFY(testsupport::awaitTask(m_scripts.installFromText(
+                                               u"// ==UserScript==\n// @name Reading helper\n// @description Keeps long articles readable in a calm typeface.\n"
+                                               "// @author Sam Doe\n// @version 1.2\n// @match https://example.org/*\n// ==/UserScript==\nvoid 0;\n"_s))
+                        .ok());
+        QQuickItem *page = pushBrowser(url("/article"));
+        QVERIFY(page);
+        QVERIFY(waitForPage(this->page()->activeTab(), u"Article"_s));
+        auto *chrome = page->property("chromeState").value<chrome::BrowserPageChromeState *>();
+        QVERIFY(chrome);
+        QVERIFY(QMetaObject::invokeMethod(chrome, "extensionsPageRequested"));
+        QObject *popup = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((popup = popupNamed(page, u"extensionsPageHost"_s)), 10000);
+        scanned = popupItemOf(popup);
+        // The user's own card among the built-in ones, scrolled into view as a user looks for it.
+        const auto scriptCard = [&]() -> QQuickItem * {
+            QQuickItem *name = findItem(scanned, u"extensionName"_s, [](QQuickItem *item) { return item->property("text").toString() == "Reading helper"_L1; });
+            for (QQuickItem *up = name; up; up = up->parentItem())
+                if (up->objectName() == "extensionCard"_L1)
+                    return up;
+            return nullptr;
+        };
+        QQuickItem *list = findItem(scanned, u"extensionsList"_s);
+        QVERIFY(list);
+        // (The cards are made again as the list reloads: each step finds the card afresh.)
+        const auto intoView = [&] {
+            QQuickItem *card = scriptCard();
+            if (!card || card->width() <= 0)
+                return false;
+            const double end = list->property("contentHeight").toDouble() - list->height();
+            const double top = card->mapToItem(list, QPointF(0, 0)).y();
+            list->setProperty("contentY", std::clamp(list->property("contentY").toDouble() + top - 8, 0.0, std::max(0.0, end)));
+            if (!testsupport::waitForFrame(m_window.get()) || !(card = scriptCard()))
+                return false;
+            const QRectF shown = card->mapRectToItem(list, QRectF(0, 0, card->width(), card->height()));
+            return shown.top() >= 0 && shown.bottom() <= list->height();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(intoView(), 10000);
+        if (screen == "extensionDetails"_L1) {
+            testsupport::click(m_window.get(), findItem(scriptCard(), u"extensionName"_s));
+            const auto opened = [&] {
+                QQuickItem *card = scriptCard();
+                QQuickItem *details = card ? findItem(card, u"extensionDetails"_s) : nullptr;
+                return details && details->isVisible() && details->height() > 0;
+            };
+            QTRY_VERIFY_WITH_TIMEOUT(opened(), 10000);
+        }
+    } else if (screen == "siteDetail"_L1) {
+        // A site the user gave a permission to, as its row on the site settings opens it.
+        settings::SiteSettingsService::instance().setPermission(u"example.org"_s, settings::SiteCapability::Camera, settings::SitePermissionState::Grant);
+        scanned = pushScreen(QUrl(u"qrc:/Corvane/Settings/qml/SiteDetailPage.qml"_s), {{u"host"_s, u"example.org"_s}}, u"siteDetailPage"_s);
+    } else if (screen == "bookmarkPicker"_L1) {
+        // The links page's "choose bookmarks", as its row asks for it.
+        QQuickItem *links = pushScreen(QUrl(u"qrc:/Corvane/Settings/qml/LinksAndUrlsSettingsPage.qml"_s), {}, u"linksAndUrlsPage"_s);
+        QVERIFY(links);
+        QObject *linksState = nullptr;
+        for (QObject *child : links->findChildren<QObject *>())
+            if (child->inherits("corvane::settingsui::LinksAndUrlsSettingsPageState"))
+                linksState = child;
+        QVERIFY(linksState);
+        QVERIFY(QMetaObject::invokeMethod(linksState, "chooseBookmarks"));
+        QTRY_VERIFY_WITH_TIMEOUT((scanned = itemNamed(u"savedLinksBookmarkPickerPage"_s)) && !navigator()->property("busy").toBool(), 20000);
+    } else if (screen == "addEngineSheet"_L1) {
+        QQuickItem *search = pushScreen(QUrl(u"qrc:/Corvane/Settings/qml/SearchSettingsPage.qml"_s), {}, u"searchSettingsPage"_s);
+        QVERIFY(search);
+        QQuickItem *add = findItem(search, u"addEngine"_s);
+        QVERIFY(add);
+        QObject *sheet = search->findChild<QObject *>(u"addEngineSheet"_s);
+        QVERIFY(sheet);
+        testsupport::click(m_window.get(), add);
+        QTRY_VERIFY_WITH_TIMEOUT(sheet->property("opened").toBool(), 10000);
+        scanned = popupItemOf(sheet);
+    } else if (screen == "addFilterList"_L1 || screen == "addFilterRule"_L1) {
+        // The ad blocker's page as the hub's tile opens it, and its row's dialog.
+        QQuickItem *hub = pushScreen(QUrl(u"qrc:/Corvane/Settings/qml/SettingsPage.qml"_s), {}, u"settingsPage"_s);
+        QVERIFY(hub);
+        QObject *hubState = nullptr;
+        for (QObject *child : hub->findChildren<QObject *>())
+            if (child->inherits("corvane::settingsui::SettingsPageState"))
+                hubState = child;
+        QVERIFY(hubState);
+        QVERIFY(QMetaObject::invokeMethod(hubState, "openDestination", Q_ARG(QString, u"ad_block"_s)));
+        QQuickItem *filters = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((filters = itemNamed(u"adBlockSettingsPage"_s)) && filters->isVisible() && !navigator()->property("busy").toBool(), 20000);
+        const bool list = screen == "addFilterList"_L1;
+        QObject *dialog = filters->findChild<QObject *>(list ? u"addListDialog"_s : u"addRuleDialog"_s);
+        QVERIFY(dialog);
+        QQuickItem *row = findItem(filters, list ? u"addListRow"_s : u"addRuleRow"_s);
+        QVERIFY(row);
+        // The row scrolled into view, as a user reaches it.
+        QQuickItem *area = row->parentItem();
+        while (area && !area->inherits("QQuickFlickable"))
+            area = area->parentItem();
+        QVERIFY(area);
+        const double end = std::max(0.0, area->property("contentHeight").toDouble() - area->height());
+        area->setProperty("contentY", std::clamp(area->property("contentY").toDouble() + row->mapToItem(area, QPointF(0, 0)).y() - area->height() / 2, 0.0, end));
+        QVERIFY(testsupport::waitForFrame(m_window.get()));
+        testsupport::click(m_window.get(), row);
+        QTRY_VERIFY_WITH_TIMEOUT(dialog->property("opened").toBool(), 10000);
+        scanned = popupItemOf(dialog);
+        QVERIFY(scanned);
+        // The pointer goes on from where it tapped, over the dialog's title, so the button that came
+        // up under it is not left hovered (a modal dialog hears no move outside it).
+        QTest::mouseMove(m_window.get(), scanned->mapToScene(QPointF(scanned->width() / 2, 8)).toPoint());
+        // The shade a button under it took fades out: the dialog is read once it stays the same.
+        const QRect drawn = scanned->mapRectToScene(QRectF(0, 0, scanned->width(), scanned->height())).toAlignedRect();
+        QImage last;
+        int steady = 0;
+        const auto settled = [&] {
+            const QImage now = m_window->grabWindow().copy(drawn);
+            steady = now == last ? steady + 1 : 0;
+            last = now;
+            return steady >= 3;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(settled(), 10000);
+    } else if (screen == "themeColorSheet"_L1 || screen == "clearSitesDialog"_L1) {
+        // The sheet or dialog a page's control opens: the appearance's colours, the site settings'
+        // clear-all (shown while a site has a permission of the user's).
+        const bool colours = screen == "themeColorSheet"_L1;
+        if (!colours)
+            settings::SiteSettingsService::instance().setPermission(u"example.org"_s, settings::SiteCapability::Camera, settings::SitePermissionState::Grant);
+        QQuickItem *owner = colours ? pushScreen(QUrl(u"qrc:/Corvane/Settings/qml/AppearancePage.qml"_s), {}, u"appearancePage"_s)
+                                    : pushScreen(QUrl(u"qrc:/Corvane/Settings/qml/SiteSettingsPage.qml"_s), {}, u"siteSettingsPage"_s);
+        QVERIFY(owner);
+        QObject *popup = owner->findChild<QObject *>(colours ? u"themeColorSheet"_s : u"clearAllSitesDialog"_s);
+        QVERIFY(popup);
+        QQuickItem *control = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((control = itemNamed(colours ? u"openColourSheet"_s : u"clearAllSites"_s)) && control->isVisible() && control->width() > 0, 10000);
+        testsupport::click(m_window.get(), control);
+        QTRY_VERIFY_WITH_TIMEOUT(popup->property("opened").toBool(), 10000);
+        scanned = popupItemOf(popup);
+        QVERIFY(scanned);
+        // The pointer goes on to the popup's top, off the control that came up under it.
+        QTest::mouseMove(m_window.get(), scanned->mapToScene(QPointF(scanned->width() / 2, 8)).toPoint());
+    } else if (screen == "savedPasswords"_L1 || screen == "passwordDetail"_L1) {
+        // One login saved: its row in the list, and a tap on it shows its details.
+        QVERIFY(testsupport::awaitTask(m_logins->saveCredential(u"example.org"_s, u"sam@example.org"_s, u"a secret word"_s, u"https://example.org"_s)).ok());
+        scanned = pushScreen(QUrl(u"qrc:/Corvane/Accounts/qml/SavedPasswordsPage.qml"_s), {}, u"savedPasswordsPage"_s);
+        QVERIFY(scanned);
+        QQuickItem *row = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((row = findItem(scanned, u"passwordRow"_s)) && row->isVisible() && row->width() > 0, 10000);
+        if (screen == "passwordDetail"_L1) {
+            QObject *detail = scanned->findChild<QObject *>(u"passwordDetail"_s);
+            QVERIFY(detail);
+            testsupport::click(m_window.get(), row);
+            QTRY_VERIFY_WITH_TIMEOUT(detail->property("opened").toBool(), 10000);
+            scanned = popupItemOf(detail);
         }
     }
 }
@@ -2019,6 +2257,9 @@ void ThemedScreensTest::directionIconsTurnRoundRightToLeft_data()
     screens << settingsPages() << browserSheets();
     for (const QString &screen : std::as_const(screens))
         QTest::addRow("%s, Arabic", qPrintable(screen)) << screen << u"ar"_s;
+    for (const QString &screen : mirroredInnerPages())
+        if (!subPageDrawsNoIcons(screen))
+            QTest::addRow("%s, Arabic", qPrintable(screen)) << screen << u"ar"_s;
     for (const char *screen : {"menu", "audioPlayer", "start", "linksAndUrlsPage"})
         QTest::addRow("%s, English", screen) << QString::fromLatin1(screen) << u"en"_s;
 }
@@ -2227,6 +2468,10 @@ void ThemedScreensTest::directionGlyphsMirrorRightToLeft_data()
     for (const QString &screen : everyScreen())
         if (!withoutArrows.contains(screen))
             QTest::newRow(qPrintable(screen)) << screen;
+    // (A login's details draw no arrow.)
+    for (const QString &screen : mirroredInnerPages())
+        if (screen != "passwordDetail"_L1 && !subPageDrawsNoIcons(screen))
+            QTest::newRow(qPrintable(screen)) << screen;
 }
 
 // Each arrow and chevron a screen draws points the other way in Arabic than in English: back
@@ -2288,6 +2533,8 @@ void ThemedScreensTest::textsMirrorRightToLeft_data()
 {
     QTest::addColumn<QString>("screen");
     for (const QString &screen : everyScreen() + browserSheets())
+        QTest::newRow(qPrintable(screen)) << screen;
+    for (const QString &screen : mirroredInnerPages())
         QTest::newRow(qPrintable(screen)) << screen;
 }
 
