@@ -684,10 +684,9 @@ QCoro::Task<> ExtensionsPageState::runFileInstall()
     const bool crx = lower.endsWith(QLatin1StringView(".crx")) || lower.endsWith(QLatin1StringView(".zip"));
     filtering::InstallResult result;
     if (xpi || crx) {
-        QString name = fileName;
-        for (const QString &ending : xpi ? QStringList{QStringLiteral(".xpi")} : QStringList{QStringLiteral(".crx"), QStringLiteral(".zip")})
-            name.remove(ending);
-        QCoro::Task<platform::Result<filtering::ExtensionPermissionPreview, filtering::ExtensionInstallError>> inspecting = filtering::inspectPackageOffThread(bytes, name);
+        // The extension's own name from its manifest; the file's name only when the manifest has none.
+        QCoro::Task<platform::Result<filtering::ExtensionPermissionPreview, filtering::ExtensionInstallError>> inspecting =
+            filtering::inspectPackageOffThread(bytes, std::nullopt, QFileInfo(path).completeBaseName());
         const auto preview = co_await inspecting;
         if (!self)
             co_return;
@@ -695,6 +694,7 @@ QCoro::Task<> ExtensionsPageState::runFileInstall()
             failInstall(extensions::shownInstallMessage(preview.error()), false);
             co_return;
         }
+        const QString name = preview.value().name;
         // The package's review lines are the permission review's rows (site access, kinds of access).
         QStringList asks;
         for (const extensions::PermissionReviewRow &row : extensions::ExtensionPermissionPresenter::rows(preview.value()))

@@ -58,6 +58,8 @@ private slots:
     void builtinNamesAndDescriptionsFollowTheLanguage();
     void resultsLeaveOnlyForTheirOwnKinds();
     void packagesInstallOnlyAfterTheReview();
+    void packageReviewNamesTheExtension_data();
+    void packageReviewNamesTheExtension();
     void userScriptsAreReviewedToo();
     void cardsFollowTheStoredPinsAndDeveloperSwitch();
 
@@ -303,7 +305,7 @@ void ExtensionsPageStateTest::packagesInstallOnlyAfterTheReview()
     QSignalSpy messages(&page, &ExtensionsPageState::messageRequested);
     page.installFromFile();
     QTRY_COMPARE(reviews.size(), 1);
-    QCOMPARE(reviews.first().at(1).toString(), QStringLiteral("Tool")); // the file's name without ".crx"
+    QCOMPARE(reviews.first().at(1).toString(), QStringLiteral("Packed")); // the manifest's name, not the file's
     QVERIFY(reviews.first().at(2).toStringList().contains(QStringLiteral("Read and change data on specific websites: a.test")));
     QVERIFY(page.busy());
     page.answerReview(reviews.first().at(0).toInt(), false);
@@ -318,8 +320,50 @@ void ExtensionsPageStateTest::packagesInstallOnlyAfterTheReview()
     page.answerReview(reviews.last().at(0).toInt(), true);
     QTRY_COMPARE(page.totalCount(), before + 1);
     QTRY_COMPARE(messages.size(), 1);
-    QVERIFY(messages.first().first().toString().contains(QStringLiteral("Tool")));
+    QVERIFY(messages.first().first().toString().contains(QStringLiteral("Packed")));
     QVERIFY(!page.busy());
+}
+
+void ExtensionsPageStateTest::packageReviewNamesTheExtension_data()
+{
+    QTest::addColumn<QJsonValue>("name");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("shown");
+    QTest::addRow("its own") << QJsonValue(QStringLiteral("Packed Tool")) << QStringLiteral("pkg-1234.crx") << QStringLiteral("Packed Tool");
+    QTest::addRow("localised") << QJsonValue(QStringLiteral("__MSG_appName__")) << QStringLiteral("pkg-1234.zip") << QStringLiteral("Localised Tool");
+    QTest::addRow("none") << QJsonValue(QJsonValue::Undefined) << QStringLiteral("Tool.crx") << QStringLiteral("Tool");
+    QTest::addRow("empty") << QJsonValue(QStringLiteral("  ")) << QStringLiteral("Blank.xpi") << QStringLiteral("Blank");
+}
+
+void ExtensionsPageStateTest::packageReviewNamesTheExtension()
+{
+    QFETCH(QJsonValue, name);
+    QFETCH(QString, file);
+    QFETCH(QString, shown);
+    filteringtest::ExtensionFixture f;
+    platform::FakeFilePicker picker;
+    platform::FilePicker::setInstance(&picker);
+    const auto restore = qScopeGuard([] { platform::FilePicker::setInstance(nullptr); });
+    QJsonObject manifest{{QStringLiteral("manifest_version"), 3}, {QStringLiteral("version"), QStringLiteral("1.0")}, {QStringLiteral("default_locale"), QStringLiteral("en")}};
+    if (!name.isUndefined())
+        manifest.insert(QStringLiteral("name"), name);
+    const QByteArray messages = R"({"appName": {"message": "Localised Tool"}})";
+    const QByteArray zip = filteringtest::packageOf(manifest, {{QStringLiteral("_locales/en/messages.json"), messages}});
+    const QString path = f.root + u'/' + file;
+    QFile out(path);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write(file.endsWith(QLatin1String(".crx")) ? filteringtest::crx3Of(zip, filteringtest::makeSigningKey()) : zip);
+    out.close();
+    picker.answer = path;
+
+    ExtensionsPageState page(*f.store);
+    page.reload();
+    QSignalSpy reviews(&page, &ExtensionsPageState::reviewRequested);
+    page.installFromFile();
+    QTRY_COMPARE(reviews.size(), 1);
+    QCOMPARE(reviews.first().at(1).toString(), shown);
+    page.answerReview(reviews.first().at(0).toInt(), false);
+    QTRY_VERIFY(!page.busy());
 }
 
 void ExtensionsPageStateTest::userScriptsAreReviewedToo()

@@ -292,7 +292,7 @@ void VideoOpenersTest::viewerPlaysClipsInTurn()
                                                           {QStringLiteral("initialIndex"), 0}}));
     video::MediaPreviewScreenState *viewer = viewerState();
     QVERIFY(viewer);
-    QCOMPARE(viewer->title(), QStringLiteral("1 / 2"));
+    QCOMPARE(viewer->pages()->title(), QStringLiteral("1 / 2"));
     const auto pageSurface = [&](int index) {
         return findItem(content(), QStringLiteral("videoSurface"),
                         [&](QQuickItem *s) { return s->property("player").value<QObject *>() == viewer->playerAt(index); });
@@ -305,6 +305,9 @@ void VideoOpenersTest::viewerPlaysClipsInTurn()
     QTRY_COMPARE(duration->property("text").toString(), QStringLiteral("00:03"));
     // The end, 600 ms, then the blue clip.
     QTRY_COMPARE_WITH_TIMEOUT(viewer->currentIndex(), 1, 15000);
+    // What the user reads follows the page: the app bar's title and the dots.
+    QTRY_COMPARE(findItem(content(), QStringLiteral("viewerTitle"))->property("text").toString(), QStringLiteral("2 / 2"));
+    QCOMPARE(findItem(content(), QStringLiteral("swipeDots"))->property("current").toInt(), 1);
     QTRY_VERIFY_WITH_TIMEOUT(viewer->playerAt(1) && (surface = pageSurface(1)) && visibleOnScreen(surface), 15000);
     QTRY_VERIFY_WITH_TIMEOUT(isBlue(colourIn(window(), surface)), 15000);
     QVERIFY(!viewer->playerAt(0)->playing());
@@ -456,7 +459,7 @@ void VideoOpenersTest::galleryTileOpensTheViewerWithoutAudio()
     viewer = viewerState();
     QVERIFY(viewer);
     QCOMPARE(viewer->currentIndex(), 1);
-    QCOMPARE(viewer->currentKind(), QStringLiteral("image"));
+    QCOMPARE(viewer->pages()->currentKind(), QStringLiteral("image"));
     QVERIFY(m_launcher->launched.isEmpty());
 }
 
@@ -473,7 +476,7 @@ void VideoOpenersTest::lockedFolderPreviewOpensTheCopyAlone()
     video::MediaPreviewScreenState *viewer = viewerState();
     QVERIFY(viewer);
     QCOMPARE(viewer->fileList(), QStringList{m_blue});
-    QCOMPARE(viewer->title(), QString());
+    QCOMPARE(viewer->pages()->title(), QString());
     QTRY_VERIFY_WITH_TIMEOUT(viewer->currentPlayer() && viewer->currentPlayer()->playing(), 15000);
 }
 
