@@ -356,7 +356,7 @@ void ExtensionsPageStateTest::packageReviewNamesTheExtension()
     out.close();
     picker.answer = path;
 
-    ExtensionsPageState page(*f.store);
+    ExtensionsPageState page(*f.store, m_sync);
     page.reload();
     QSignalSpy reviews(&page, &ExtensionsPageState::reviewRequested);
     page.installFromFile();
