@@ -6,12 +6,16 @@ class CentralDownloadManager;
 namespace corvane::host {
 class HostWindow;
 }
+namespace corvane::storage {
+class StorageService;
+}
 
 namespace corvane {
 
 // The composition root's part for desktop integration: the command and shortcut routes, the page
 // commands' screens, the launcher links' screens and audio, and the shortcut layer in the shell;
-// the quit cancels the downloads of queue (which outlives the window).
-void installDesktop(host::HostWindow &window, downloads::CentralDownloadManager &queue);
+// the quit cancels the downloads of queue, and a saved page goes into storage (both outlive the
+// window).
+void installDesktop(host::HostWindow &window, downloads::CentralDownloadManager &queue, storage::StorageService &storage);
 
 } // namespace corvane

@@ -315,7 +315,7 @@ void composeEngines(Composition &c, const Launch &launch, bool primary)
                                          launch.detachedWindow ? downloads::ProgramRole::Detached : downloads::ProgramRole::Primary,
                                          &downloads::NetworkInformationConnectivity::systemMedium, c.failureReports.get(),
                                          c.downloadNotices.get());
-    c.transfers = std::make_unique<downloads::DownloadService>(downloads::DownloadService::Options{});
+    c.transfers = std::make_unique<downloads::DownloadService>(downloads::DownloadService::Options{.saver = c.downloadQueue->saver});
     // The video-site service and its downloads into the queue, before the audio library's
     // playlists that list through it.
     c.videoSite = downloads::installVideoSite(*c.downloadQueue->queue, c.storageParts->service,
@@ -365,7 +365,7 @@ void composeEngines(Composition &c, const Launch &launch, bool primary)
     c.audioServices = audio::install(c.platformLayers->http, c.platformLayers->prefs, platform::Paths::instance(), *c.playlists);
     // Cloud sync copies the online-video playlists both ways, with the audio library and the play history.
     c.audioLibrary = library::install(c.platformLayers->prefs, downloadsui::videoPlaylistSync(*c.videoPlaylists),
-                                      library::OfflineFetch{.http = c.platformLayers->http, .links = c.audioServices->urls},
+                                      library::OfflineFetch{.http = c.platformLayers->http, .links = c.audioServices->urls, .storage = c.storageParts->service},
                                       c.failureReports.get());
     c.lowerLayerLinks = linkLowerLayers(*c.transfers);
 }
@@ -506,7 +506,7 @@ std::unique_ptr<Composition> compose(const Launch &launch, bool primary)
 // be made (the program then ends with 1).
 bool openWindow(host::HostWindow &window, QGuiApplication &app, Composition &c)
 {
-    installDesktop(window, *c.downloadQueue->queue);
+    installDesktop(window, *c.downloadQueue->queue, c.storageParts->service);
     QObject::connect(&window, &QQuickWindow::sceneGraphError, &app, [](QQuickWindow::SceneGraphError, const QString &message) {
         qCCritical(lcHost).noquote() << "the window cannot render:" << message;
         QCoreApplication::exit(1);

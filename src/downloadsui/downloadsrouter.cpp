@@ -148,9 +148,11 @@ void DownloadsRouter::shareFile(const QString &path)
 
 bool DownloadsRouter::openDownloadsFolder()
 {
+    // Without the program's storage there is no folder of saved files to show.
+    if (!m_storage)
+        return false;
     platform::Launcher &launcher = m_launcher ? *m_launcher : platform::Launcher::instance();
-    storage::StorageService &storage = m_storage ? *m_storage : storage::StorageService::instance();
-    return launcher.openFolder(storage.baseFolder());
+    return launcher.openFolder(m_storage->baseFolder());
 }
 
 void DownloadsRouter::openLinkStorage(const QString &initialUrl)

@@ -33,6 +33,7 @@ class OnlineVideoPlaylistService;
 struct InstallServices {
     downloads::CentralDownloadManager *queue = nullptr;
     downloads::BackgroundDownloadService *notices = nullptr;
+    // The saved files, whose folder the pop-up's folder button opens (none: the button opens nothing).
     storage::StorageService *storage = nullptr;
     platform::Launcher *launcher = nullptr;
     platform::ShareSheet *shareSheet = nullptr;

@@ -4,6 +4,7 @@
 #include "browser/browsinglibrary.h"
 #include "accounts/browsersyncservice.h"
 #include "accounts/sitestoreservice.h"
+#include "app/desktopwiring.h"
 #include "app/neighbours.h"
 #include "app/startupsteps.h"
 #include "library/playhistoryservice.h"
@@ -17,6 +18,7 @@
 #include "channels/methodchannel.h"
 #include "chrome/chromeflags.h"
 #include "desktop/install.h"
+#include "desktop/pagesaver.h"
 #include "desktop/widgetrouterservice.h"
 #include "downloadsui/linkstorageservice.h"
 #include "downloadsui/onlinevideoplaylistservice.h"
@@ -33,10 +35,14 @@
 #include "platform/jsonfileprefsstore.h"
 #include "library/mediasyncservice.h"
 #include "settings/browserprefs.h"
+#include "platform/paths.h"
 #include "platform/pingate.h"
 #include "platform/securestore.h"
 #include "shell/applockgate.h"
 #include "shell/screencalls.h"
+#include "host/hostwindow.h"
+#include "storage/storageservice.h"
+#include "webview/fakewebviewcontroller.h"
 #include "storage/keptprivatetabs.h"
 #include "audio/audioartworkservice.h"
 #include "audio/audioservices.h"
@@ -88,6 +94,7 @@ private slots:
     void launcherLinksOpenTheirScreens();
     void appLockFollowsTheStoredSwitch();
     void startupRestoresTheQueueItIsGiven();
+    void savedPageGoesIntoTheStorageItIsGiven();
     void settingsAndLockedFolderTablesReachTheirOwners();
     void browserPagesAddToTheOnlineVideoPlaylists();
 };
@@ -162,6 +169,38 @@ void StartupWiringTest::startupRestoresTheQueueItIsGiven()
     shell::setDownloadNoticeLanguage(u"ja"_s);
     shell::setScreenCalls({});
     QCOMPARE(notices.language(), u"ja"_s);
+}
+
+// The desktop wiring saves a browser page into the saved files the program hands it: the copy is
+// listed by that storage, and whoever follows it hears of the file.
+void StartupWiringTest::savedPageGoesIntoTheStorageItIsGiven()
+{
+    platform::Paths paths(testsupport::makeScratchDir(u"savedpage"_s));
+    platform::Paths::setInstance(&paths); // the page's temporary copy is made under its folders
+    const auto restore = qScopeGuard([] { platform::Paths::setInstance(nullptr); });
+    platform::PrefsStore prefs;
+    storage::StorageService files(paths, prefs);
+    awaitTask(files.initialize());
+    QSignalSpy saved(&files, &storage::StorageService::fileSaved);
+    downloads::CentralDownloadManager queue{corvane::testsupport::queueServices()};
+    channels::ChannelRegistry channels;
+    host::HostWindow window(channels);
+    installDesktop(window, queue, files);
+
+    webview::FakeWebViewController view(u"tab-1"_s);
+    view.setTitle(u"Notes"_s);
+    view.savePageAnswer = [](const QString &path, webview::IWebViewController::SavePageFormat) {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write("<html>notes</html>") < 0)
+            return u"not written"_s;
+        return QString();
+    };
+    const platform::Result<QString> kept = awaitTask(desktop::PageSaver::instance().save(&view, u"html_only"_s));
+    QVERIFY2(kept, qPrintable(kept ? QString() : kept.error().message));
+    QVERIFY2(kept.value().startsWith(paths.productDir() + u'/'), qPrintable(kept.value()));
+    QVERIFY(files.downloadedFiles().contains(kept.value()));
+    QCOMPARE(saved.size(), 1);
+    QCOMPARE(saved.first().first().toString(), kept.value());
 }
 
 // The lock gate's switch is the browser preference appLockEnabled: read when the preferences are
@@ -740,7 +779,7 @@ void StartupWiringTest::browserPagesAddToTheOnlineVideoPlaylists()
     QCOMPARE(kept->entries.size(), 1);
 }
 
-QTEST_GUILESS_MAIN(StartupWiringTest)
+QTEST_MAIN(StartupWiringTest)
 // The tables the composition attaches for the settings screens and the locked folder: the library
 // it is given, the app lock's own PIN gate and local authentication asked at each check (the
 // process's gate while the lock names none), and the locked folder's kept tabs.

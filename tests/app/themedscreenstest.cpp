@@ -454,7 +454,7 @@ void ThemedScreensTest::initTestCase()
     platform::AppNavigator::instance().registerRoute(platform::Routes::languageSelection,
                                                      QUrl(u"qrc:/Corvane/Shell/LanguageSelectionScreen.qml"_s));
     // The quick-download screen as the program installs it, opened by the start screen's save-media card.
-    m_quickDownload = testsupport::installProgramQuickDownload(m_media->streams, *m_queue);
+    m_quickDownload = testsupport::installProgramQuickDownload(m_media->streams, *m_queue, *m_storage);
     navigation::MainNavNeighbours neighbours = corvane::testsupport::quietMainNavNeighbours(*m_library);
     neighbours.openMediaSaver = [](const QString &link) { quickdl::openQuickDownload(link); };
     navigation::MainNavNeighbours::install(neighbours);

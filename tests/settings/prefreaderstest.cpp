@@ -148,7 +148,7 @@ struct Rig {
             extensionsView.createWithInitialProperties({{QStringLiteral("page"), QVariant::fromValue<QObject *>(&extensions)}}));
         if (!extensionsScreen)
             qWarning() << extensionsView.errors();
-        quickDownload = testsupport::installProgramQuickDownload(media->streams, *downloads->queue);
+        quickDownload = testsupport::installProgramQuickDownload(media->streams, *downloads->queue, storage);
         QCoro::waitFor(steps.initBrowserPrefs());
         shareCoordinator.reset(bootstrap->createShareCoordinator(nullptr, {}));
         filtersSettled = {filters.revision(), filters.rebuildPasses()};
@@ -463,7 +463,7 @@ QString endOfRun(Rig &rig)
     site.close();
     platform::PrefsStore &prefs = platform::PrefsStore::instance();
     prefs.setString(QStringLiteral("browser_tabs"), QStringLiteral("[{\"url\":\"https://example.org/\"}]"));
-    const downloadsui::StorageCleaner cleaner({.deleteAllCookies = [] {}, .clearHistory = [] {}});
+    const downloadsui::StorageCleaner cleaner({.storage = rig.storage, .deleteAllCookies = [] {}, .clearHistory = [] {}});
     bool tabsKept = false;
     {
         const downloadsui::ProfileFolders folders{.siteData = {storage},
