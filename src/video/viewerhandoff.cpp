@@ -295,7 +295,10 @@ void ViewerHandoff::skip(int step)
     }(step < 0 ? engine.runner().skipToPrevious() : engine.runner().skipToNext());
 }
 
-void ViewerHandoff::toggle() { toggleSession().then([] {}); }
+void ViewerHandoff::toggle()
+{
+    toggleSession().then([] {});
+}
 
 QCoro::Task<> ViewerHandoff::toggleSession()
 {
