@@ -368,6 +368,8 @@ private slots:
     void directionGlyphsMirrorRightToLeft();
     void textsMirrorRightToLeft_data();
     void textsMirrorRightToLeft();
+    void playerPanelLeadsTheText_data();
+    void playerPanelLeadsTheText();
     void textsLieOnTheLeadingSide_data();
     void textsLieOnTheLeadingSide();
     void textsShowWhole_data();
@@ -1015,6 +1017,12 @@ void ThemedScreensTest::textsKeepContrast_data()
         QTest::addRow("audio player, %s", theme) << u"audioPlayer"_s << dark << false << false << QString();
         QTest::addRow("audio player playing a song, %s", theme) << u"audioPlayerPlaying"_s << dark << false << false << QString();
         QTest::addRow("audio player's lyrics, %s", theme) << u"audioLyrics"_s << dark << false << false << QString();
+        // The playing player's options and "Up next" sheets, the library's search sheet, and the
+        // library's side panel with a song playing.
+        QTest::addRow("audio player's options, %s", theme) << u"audioOptions"_s << dark << false << false << QString();
+        QTest::addRow("audio player's queue, %s", theme) << u"audioQueue"_s << dark << false << false << QString();
+        QTest::addRow("audio library's search, %s", theme) << u"audioSearch"_s << dark << false << false << QString();
+        QTest::addRow("audio library's side panel playing a song, %s", theme) << u"audioLibraryPlaying"_s << dark << false << false << QString();
         // The library's other tabs and sources, each empty ("audioLibrary:<tab>:<source>").
         for (const char *tab : {"0:1", "0:2", "1:0", "2:0"})
             QTest::addRow("audio library at %s, %s", tab, theme) << u"audioLibrary:"_s + QString::fromLatin1(tab) << dark << false << false << QString();
@@ -1330,6 +1338,38 @@ void ThemedScreensTest::openScreen(const QString &screen, const QString &picture
         QVERIFY(scanned);
         QQuickItem *chip = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((chip = findItem(scanned, u"speedLabel"_s)) && chip->isVisible(), 10000);
+    } else if (screen == "audioOptions"_L1 || screen == "audioQueue"_L1) {
+        // A sheet of the playing player: its options, and the queue the options' "Up next" opens.
+        QQuickItem *player = pushScreen(QUrl(u"qrc:/Corvane/Library/qml/AudioPlayerScreen.qml"_s),
+                                        {{u"file"_s, songFile(InstalledBrowser::m_root.path())}}, u"audioPlayerScreen"_s);
+        QVERIFY(player);
+        QTRY_VERIFY_WITH_TIMEOUT(findItem(player, u"speedLabel"_s) && findItem(player, u"speedLabel"_s)->isVisible(), 10000);
+        QObject *sheet = player->findChild<QObject *>(screen == "audioQueue"_L1 ? u"queueSheet"_s : u"playerOptionsSheet"_s);
+        QVERIFY(sheet);
+        QMetaObject::invokeMethod(sheet, "open");
+        QTRY_VERIFY_WITH_TIMEOUT(sheet->property("opened").toBool(), 10000);
+        scanned = popupItemOf(sheet);
+    } else if (screen == "audioSearch"_L1) {
+        // The library's search, as its bottom bar's search opens it.
+        QQuickItem *page = pushScreen(QUrl(u"qrc:/Corvane/Library/qml/AudioLibraryPage.qml"_s), {}, u"audioLibraryPage"_s);
+        QVERIFY(page);
+        auto *library = page->property("libraryState").value<QObject *>();
+        QVERIFY(library);
+        QObject *sheet = page->findChild<QObject *>(u"librarySearchSheet"_s);
+        QVERIFY(sheet);
+        QMetaObject::invokeMethod(library, "showLibrarySearch");
+        QTRY_VERIFY_WITH_TIMEOUT(sheet->property("opened").toBool(), 10000);
+        scanned = popupItemOf(sheet);
+    } else if (screen == "audioLibraryPlaying"_L1) {
+        // A song of the user's playing, then the library opened over the player: its side panel
+        // shows the song with its time and controls.
+        QQuickItem *player = pushScreen(QUrl(u"qrc:/Corvane/Library/qml/AudioPlayerScreen.qml"_s),
+                                        {{u"file"_s, songFile(InstalledBrowser::m_root.path())}}, u"audioPlayerScreen"_s);
+        QVERIFY(player);
+        QTRY_VERIFY_WITH_TIMEOUT(findItem(player, u"speedLabel"_s) && findItem(player, u"speedLabel"_s)->isVisible(), 10000);
+        scanned = pushScreen(QUrl(u"qrc:/Corvane/Library/qml/AudioLibraryPage.qml"_s), {}, u"audioLibraryPage"_s);
+        QVERIFY(scanned);
+        QTRY_VERIFY_WITH_TIMEOUT(findItem(scanned, u"sidePanelTitle"_s) && findItem(scanned, u"sidePanelTitle"_s)->isVisible(), 10000);
     } else if (screen.startsWith("audioLibrary:"_L1)) {
         scanned = pushScreen(QUrl(u"qrc:/Corvane/Library/qml/AudioLibraryPage.qml"_s), {}, u"audioLibraryPage"_s);
         QVERIFY(scanned);
@@ -1692,6 +1732,22 @@ void ThemedScreensTest::textsKeepContrast()
     if (screen == "start"_L1 && m_library->historyList().isEmpty()) {
         m_library->recordVisit(u"http://127.0.0.1:9/often"_s, u"Often"_s, false);
         m_library->recordVisit(u"http://localhost:9/daily"_s, u"Daily"_s, false);
+    }
+    // The library's side panel shows in a window as wide as its split layout needs, and the window
+    // is as it was again after the row.
+    const QSize before = m_window->size();
+    const auto sized = qScopeGuard([this, before] {
+        if (m_window->size() == before)
+            return;
+        m_window->resize(before);
+        m_root->setSize(before);
+        QTRY_COMPARE(m_window->size(), before);
+    });
+    if (screen == "audioLibraryPlaying"_L1) {
+        const QSize wide(1280, 760);
+        m_window->resize(wide);
+        m_root->setSize(wide);
+        QTRY_COMPARE(m_window->size(), wide);
     }
     openScreen(screen, picture, background, scanned);
     if (QTest::currentTestFailed())
@@ -2536,6 +2592,8 @@ void ThemedScreensTest::textsMirrorRightToLeft_data()
         QTest::newRow(qPrintable(screen)) << screen;
     for (const QString &screen : mirroredInnerPages())
         QTest::newRow(qPrintable(screen)) << screen;
+    // The audio player as a user meets it, playing a song, beside the error view of everyScreen's.
+    QTest::newRow("audioPlayerPlaying") << u"audioPlayerPlaying"_s;
 }
 
 // In Arabic a screen's texts lie where English puts them, mirrored, measured where each is painted:
@@ -2606,6 +2664,51 @@ void ThemedScreensTest::textsMirrorRightToLeft()
     }
     QVERIFY2(compared > 0, qPrintable(u"%1 texts in English, %2 in Arabic"_s.arg(english.size()).arg(arabic.size())));
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(u", "_s)));
+}
+
+void ThemedScreensTest::playerPanelLeadsTheText_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::newRow("English") << u"en"_s;
+    QTest::newRow("Arabic") << u"ar"_s;
+}
+
+// A wide player's side panel lies on the side the text starts from until the listener picks one:
+// on the left in English, on the right in Arabic, the layout menu checking that side. A side picked
+// in the menu is that side in every language, and the next player keeps it.
+void ThemedScreensTest::playerPanelLeadsTheText()
+{
+    QFETCH(QString, locale);
+    const auto unchosen = qScopeGuard([this] {
+        m_prefs->remove(u"audio_player_large_screen_panel_v1"_s);
+        m_prefs->remove(u"audio_player_large_screen_panel_side_v1"_s);
+    });
+    const bool rightToLeft = locale == "ar"_L1;
+    QQuickItem *shown = openScreenIn(u"audioPlayerPlaying"_s, locale);
+    QVERIFY(shown);
+    const auto panelOnLeft = [this](QQuickItem *page) {
+        QQuickItem *panel = findItem(page, u"playerSidePanel"_s);
+        if (!panel || !panel->isVisible() || panel->width() <= 0)
+            return std::optional<bool>();
+        const QRectF across = panel->mapRectToScene(QRectF(0, 0, panel->width(), panel->height()));
+        return std::optional<bool>(across.center().x() < m_window->width() / 2.0);
+    };
+    QTRY_VERIFY(panelOnLeft(shown).has_value());
+    QCOMPARE(*panelOnLeft(shown), !rightToLeft);
+    QObject *left = shown->findChild<QObject *>(u"layoutPanelLeft"_s);
+    QObject *right = shown->findChild<QObject *>(u"layoutPanelRight"_s);
+    QVERIFY(left && right);
+    QCOMPARE(left->property("checked").toBool(), !rightToLeft);
+    QCOMPARE(right->property("checked").toBool(), rightToLeft);
+    // The other side, picked.
+    QVERIFY(QMetaObject::invokeMethod(rightToLeft ? left : right, "triggered"));
+    QTRY_COMPARE(panelOnLeft(shown), std::optional<bool>(rightToLeft));
+    QCOMPARE(m_prefs->getString(u"audio_player_large_screen_panel_side_v1"_s), std::optional<QString>(rightToLeft ? u"left"_s : u"right"_s));
+    cleanup();
+    init();
+    shown = openScreenIn(u"audioPlayerPlaying"_s, locale);
+    QVERIFY(shown);
+    QTRY_COMPARE(panelOnLeft(shown), std::optional<bool>(rightToLeft));
 }
 
 void ThemedScreensTest::textsLieOnTheLeadingSide_data()

@@ -351,7 +351,7 @@ void CompletenessTest::statedCounts_data()
     row("app_update", "main", 36, "4x36");
     row("rating_dialog", "main", 36, "4x36");
     row("audio_player", "main", 36, "66x19 62x17");
-    row("audio_player_chrome", "main", 36, "77x36");
+    row("audio_player_chrome", "main", 36, "78x36");
     row("audio_player_layout", "main", 36, "4x36");
     row("media_player", "main", 35, "117x17 99x17 120x1");
     row("gallery", "main", 34, "4x34");
