@@ -80,6 +80,7 @@ Page {
 
         ColumnLayout {
             id: content
+            objectName: "welcomeContent"
             anchors.fill: parent
             anchors.bottomMargin: 16
             spacing: 12
@@ -108,7 +109,7 @@ Page {
                     splashState.page = pager.currentIndex
                     ribbons.wake()
                 }
-                Component.onCompleted: pager.contentItem.highlightMoveDuration = 380
+                moveDuration: 380
 
                 Repeater {
                     model: splashState.pageCount
