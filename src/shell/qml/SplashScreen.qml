@@ -170,7 +170,6 @@ Page {
             Text {
                 objectName: "versionLine"
                 Layout.alignment: Qt.AlignHCenter
-                opacity: 0.55
                 color: splash.bodyColor
                 font.pixelSize: 12
                 textFormat: Text.PlainText
