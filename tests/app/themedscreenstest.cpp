@@ -211,6 +211,21 @@ std::optional<Measured> measureLogo(QQuickItem *item, const QImage &shot, const 
     return Measured{u"logo in "_s + nameOf(item), true, ratio, drawnColour, aroundColour, rect};
 }
 
+// A page dot where the shot shows it whole, as a symbol at 3:1: its middle pixel against the most
+// common colour of the square around it (the dot is a small part of that).
+std::optional<Measured> measureDot(QQuickItem *item, const QImage &shot, const QRectF &window)
+{
+    if (item->objectName() != "pageDot"_L1)
+        return std::nullopt;
+    const QRectF scene = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    if (shownRect(item, window).toAlignedRect() != scene.toAlignedRect() || !shot.rect().contains(scene.toAlignedRect()))
+        return std::nullopt;
+    const QRect around = scene.toAlignedRect().adjusted(-8, -8, 8, 8) & shot.rect();
+    const QRgb ground = mostCommonColour(shot, around);
+    const QRgb dot = shot.pixel(scene.center().toPoint());
+    return Measured{u"page dot in "_s + nameOf(item->parentItem()), true, contrast(dot, ground), dot, ground, around};
+}
+
 // For each text item under root that the shot shows: the background is the rectangle's most
 // common colour, the text the pixel that stands out most from it. With whole, a text cut by an
 // edge is left out unless enoughShown of it shows.
@@ -224,6 +239,10 @@ QList<Measured> measureTexts(QQuickItem *root, const QImage &shot, bool whole = 
         queue.append(item->childItems());
         if (const std::optional<Measured> logo = measureLogo(item, shot, window)) {
             out.append(*logo);
+            continue;
+        }
+        if (const std::optional<Measured> dot = measureDot(item, shot, window)) {
+            out.append(*dot);
             continue;
         }
         if (!isTextItem(item) || item->property("text").toString().trimmed().isEmpty() || !item->isEnabled())
@@ -1076,6 +1095,9 @@ void ThemedScreensTest::textsKeepContrast_data()
         QTest::addRow("settings hub, %s", theme) << u"settingsHub"_s << dark << false << false << QString();
         QTest::addRow("video viewer, %s", theme) << u"videoViewer"_s << dark << false << false << QString();
         QTest::addRow("finished download's bar, %s", theme) << u"downloadToast"_s << dark << false << false << QString();
+        // The first launch's welcome, each of its pages with the page dots and the version line.
+        for (int page = 0; page < 8; ++page)
+            QTest::addRow("welcome page %d, %s", page + 1, theme) << u"welcome:%1"_s.arg(page) << dark << false << false << QString();
         for (const char *locale : {"de", "ar"})
             for (const QString &screen : everyScreen() + hubPages() + QStringList{u"quickDownloadEmpty"_s, u"splitChooser"_s, u"privateIntro"_s, u"audioPlayerPlaying"_s})
                 QTest::addRow("%s in %s, %s", qPrintable(screen), locale, theme) << screen << dark << false << false << u"locale "_s + QString::fromLatin1(locale);
@@ -1129,7 +1151,20 @@ void ThemedScreensTest::openScreen(const QString &screen, const QString &picture
         openInnerScreen(screen, scanned);
         return;
     }
-    if (screen == "faq"_L1) {
+    if (screen.startsWith("welcome:"_L1)) {
+        // The welcome as the first launch shows it, at the row's page once its slide has ended.
+        const int index = screen.section(u':', 1).toInt();
+        scanned = pushScreen(QUrl(u"qrc:/Corvane/Shell/SplashScreen.qml"_s), {{u"dark"_s, m_state->theme()->isDark()}}, u"splashScreen"_s);
+        QVERIFY(scanned);
+        QQuickItem *pager = findItem(scanned, u"pager"_s);
+        QQuickItem *content = findItem(scanned, u"welcomeContent"_s);
+        QVERIFY(pager && content);
+        pager->setProperty("currentIndex", index);
+        QTRY_COMPARE(content->opacity(), 1.0);
+        QQuickItem *page = findItem(scanned, u"onboardingPage%1"_s.arg(index));
+        QVERIFY(page);
+        QTRY_COMPARE(page->mapToScene(QPointF(0, 0)).x(), pager->mapToScene(QPointF(0, 0)).x());
+    } else if (screen == "faq"_L1) {
         scanned = pushScreen(desktop::faqPageView(), {}, u"faqPage"_s);
     } else if (screen == "shortcuts"_L1) {
         scanned = pushScreen(desktop::keyboardShortcutsPageView(), {}, u"keyboardShortcutsPage"_s);
