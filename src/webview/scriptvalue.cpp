@@ -567,10 +567,16 @@ void BoundedScriptRuns::finish(int id, const QVariant &answer)
         // value is written out as JSON text on a worker.
         TakenValue taken = takeValue(answer, kScriptValueLimits);
         if (!taken.refused && taken.plain && (taken.values > kValuesInline || taken.chars > kScriptAnswerInline)) {
+            // Handed over on a later turn of the application's thread, however soon the worker ends.
             QtConcurrent::run([value = std::move(taken.value)] { return jsonTextOf(value); })
-                .then(QCoreApplication::instance(), [promise = pending.promise](const ScriptResult &read) {
-                    promise->addResult(read);
-                    promise->finish();
+                .then([promise = pending.promise](const ScriptResult &read) {
+                    QMetaObject::invokeMethod(
+                        QCoreApplication::instance(),
+                        [promise, read] {
+                            promise->addResult(read);
+                            promise->finish();
+                        },
+                        Qt::QueuedConnection);
                 });
             return;
         }
