@@ -369,9 +369,8 @@ void reviewPackage(const QString &input)
         std::fprintf(stderr, "  (refused)\n");
 }
 
-// A package whose manifest asks for N addresses of one site, reviewed and then put into the
-// dialog's rows (the rows are made on the UI thread when the dialog is shown; the row counts the
-// review's time as well).
+// A package whose manifest asks for N addresses of one site, reviewed on a worker (as every
+// install path does) and then put into the dialog's rows on the UI thread, as the dialog is shown.
 QString packageOfOneSiteHosts(int units)
 {
     QByteArray manifest(R"({"manifest_version":3,"name":"n","version":"1","host_permissions":[)");
@@ -382,12 +381,20 @@ QString packageOfOneSiteHosts(int units)
 
 void reviewRows(const QString &input)
 {
-    const auto review = corvane::filtering::UserScriptService::inspectCrxBytes(input.toLatin1(), std::nullopt);
-    if (!review) {
+    std::optional<corvane::platform::Result<corvane::filtering::ExtensionPermissionPreview, corvane::filtering::ExtensionInstallError>> review;
+    std::atomic_bool reviewed = false;
+    std::thread worker([&] {
+        review.emplace(corvane::filtering::UserScriptService::inspectCrxBytes(input.toLatin1(), std::nullopt));
+        reviewed = true;
+    });
+    while (!reviewed)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    worker.join();
+    if (!*review) {
         std::fprintf(stderr, "  (refused)\n");
         return;
     }
-    (void)corvane::extensions::ExtensionPermissionPresenter::toVariant(corvane::extensions::ExtensionPermissionPresenter::rows(*review));
+    (void)corvane::extensions::ExtensionPermissionPresenter::toVariant(corvane::extensions::ExtensionPermissionPresenter::rows(**review));
 }
 
 // The type the fake server states (a row may name another charset).
@@ -1082,11 +1089,19 @@ QString scriptValueOf(const QString &script)
     return engine->globalObject().property(QStringLiteral("JSON")).property(QStringLiteral("stringify")).call({scriptValue()}).toString();
 }
 
+// The view's reading of that value, as it reads a script run as it stands: the walk and the
+// engine's conversion on the UI thread, a large plain value written out as JSON text on a worker,
+// the result handed back on this thread.
 void convertScriptValue(const QString &)
 {
-    const corvane::webview::ScriptResult result = corvane::webview::scriptResultOf(QVariant::fromValue(std::exchange(scriptValue(), QJSValue())));
-    if (!result.ok)
-        std::fprintf(stderr, "  (refused: %s)\n", qPrintable(result.error));
+    corvane::webview::BoundedScriptRuns runs;
+    const corvane::webview::BoundedScriptRuns::Run run = runs.start(1, QStringLiteral("0"), int(corvane::webview::ScriptWorld::Application));
+    (void)runs.rerunFor(1, QVariant(QStringLiteral("E")));
+    runs.finish(1, QVariant::fromValue(std::exchange(scriptValue(), QJSValue())));
+    while (!run.result.isFinished())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    if (!run.result.result().ok)
+        std::fprintf(stderr, "  (refused: %s)\n", qPrintable(run.result.result().error));
 }
 
 // The answer of a script in the form the view runs it: the page (a script engine here) writes the
@@ -1480,17 +1495,18 @@ int main(int argc, char **argv)
         {"page script: extension's tab answer of N KiB", 64,
          [](int units) { return quotedValue(QStringLiteral(R"({"ok":true,"value":)") + quotedValue(hostileText(units)) + u'}'); },
          [](const QString &input) { (void)corvane::extensions::extmessages::tabScriptAnswer(input); }},
-        // A page script's value as the view converts it to JSON text, on the UI thread where the
-        // engine hands it over; 16x is within the caps (8 Mi characters, 100,000 values), the
-        // nesting row goes past 64 levels at 16x.
+        // A page script's value as the view reads it when run as it stands: walked and taken from
+        // the engine on the UI thread, written out as JSON text on a worker when large; 16x is
+        // within the caps (8 Mi characters, 100,000 values), the nesting row goes past 64 levels
+        // at 16x.
         {"page script value: text of N KiB", 500, [](int units) { return scriptValueOf(u'(' + quotedValue(hostileText(units)) + u')'); },
-         convertScriptValue},
+         convertScriptValue, false, true},
         {"page script value: N small objects", 2'000,
          [](int units) { return scriptValueOf(QStringLiteral("Array(%1).fill(0).map(function(_, i){return {k: 'v' + i};})").arg(units)); },
-         convertScriptValue},
+         convertScriptValue, false, true},
         {"page script value: N levels of arrays", 5,
          [](int units) { return scriptValueOf(QStringLiteral("JSON.parse('['.repeat(%1) + ']'.repeat(%1))").arg(units)); },
-         convertScriptValue},
+         convertScriptValue, false, true},
         // The same values as the view now runs them: the page writes them out under the limits
         // and refuses them itself; the UI thread takes one text (the engine's copies of it
         // included) and the view reads it on a worker when long. 16x is 960k small objects and a
@@ -1518,7 +1534,7 @@ int main(int argc, char **argv)
          readPageWorldAnswer, false, true},
         {"script result as it stands: N Mi characters", 64,
          [](int units) { return scriptValueOf(QStringLiteral("'a'.repeat(%1 * 1024 * 1024)").arg(hostileResultMi(units))); },
-         convertScriptValue},
+         convertScriptValue, false, true},
         // Readers of page scripts' values: the saved page's text, the developer tools' page source
         // (quoted twice), the developer panel's run answer and the cookie jar's document.cookie;
         // 16x is at the value's cap. All but the cookies (180 at most) are decoded on a worker.
@@ -1563,7 +1579,7 @@ int main(int argc, char **argv)
         {"package: messages of N names", 20'000, packageMessages, resolvePackageName, true},
         {"package: N files of long names (entry cap)", 1'000, packageOfEntries, reviewPackage, true},
         {"package: manifest of N distinct permissions", 6'000, packageOfPermissions, reviewPackage, true},
-        {"package: review rows of N addresses of one site", 2'500, packageOfOneSiteHosts, reviewRows},
+        {"package: review rows of N addresses of one site", 2'500, packageOfOneSiteHosts, reviewRows, false, true},
         // The site extractors' own steps, every request answered by the input from 127.0.0.1: the
         // pages are read up to the body cap (16x is just under it).
         {"sites: embed page of N KiB naming \"hls\" (dailymotion)", 1'984,

@@ -2,6 +2,7 @@
 
 #include "i18n/browserwindowstrings.h"
 
+#include <QHash>
 #include <QUrl>
 #include <QVariantMap>
 
@@ -9,19 +10,63 @@ namespace corvane::extensions {
 
 namespace {
 
+// The text is the ASCII word, letters compared after lowering (as the text lowered would be).
+bool isLowered(QStringView text, QLatin1StringView word)
+{
+    if (text.size() != word.size())
+        return false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i).toLower() != QLatin1Char(word.at(i)))
+            return false;
+    }
+    return true;
+}
+
 // "<all_urls>", or any host of the web schemes ("*://*/*", "https://*/*", whatever the path or port).
+// Read without copies: it is asked of every pattern a package names.
 bool isAllSites(const QString &pattern)
 {
-    const QString lower = pattern.trimmed().toLower();
-    if (lower == QLatin1StringView("<all_urls>"))
+    const QStringView text = QStringView(pattern).trimmed();
+    if (isLowered(text, QLatin1StringView("<all_urls>")))
         return true;
-    const qsizetype sep = lower.indexOf(QLatin1StringView("://"));
+    const qsizetype sep = text.indexOf(QLatin1StringView("://"));
     if (sep < 0)
         return false;
-    const QString scheme = lower.left(sep);
-    const QString host = lower.mid(sep + 3).section(u'/', 0, 0);
-    return (scheme == QLatin1StringView("*") || scheme == QLatin1StringView("http") || scheme == QLatin1StringView("https"))
-           && (host == QLatin1StringView("*") || host.startsWith(QLatin1StringView("*:")));
+    const QStringView scheme = text.left(sep);
+    QStringView host = text.mid(sep + 3);
+    host = host.left(host.indexOf(u'/'));
+    return (scheme == u"*" || isLowered(scheme, QLatin1StringView("http")) || isLowered(scheme, QLatin1StringView("https")))
+           && (host == u"*" || host.startsWith(u"*:"));
+}
+
+// Where a pattern's host label comes from, read as hostLabel reads the pattern ("*://" as
+// "https://", every "*." left out): its scheme and authority, ASCII letters folded (as the label
+// folds them). Empty where it names no authority.
+QString siteOf(const QString &pattern)
+{
+    QString site;
+    qsizetype i = 0;
+    if (pattern.startsWith(QLatin1StringView("*://"))) {
+        site = QStringLiteral("https://");
+        i = 4;
+    }
+    bool inAuthority = false;
+    for (; i < pattern.size(); ++i) {
+        const QChar c = pattern.at(i);
+        if (c == u'*' && i + 1 < pattern.size() && pattern.at(i + 1) == u'.') {
+            ++i;
+            continue;
+        }
+        if (inAuthority && (c == u'/' || c == u'?' || c == u'#'))
+            return site;
+        site += c >= u'A' && c <= u'Z' ? QChar(c.unicode() + (u'a' - u'A')) : c;
+        if (!inAuthority && site.endsWith(QLatin1StringView("://"))) {
+            if (site.size() == 3)
+                return {};
+            inAuthority = true;
+        }
+    }
+    return inAuthority ? site : QString();
 }
 
 } // namespace
@@ -110,8 +155,20 @@ std::optional<PermissionReviewRow> ExtensionPermissionPresenter::hostRow(const Q
     if (std::any_of(patterns.cbegin(), patterns.cend(), isAllSites))
         return PermissionReviewRow{kOrange, QStringLiteral("public"), text(lookup, QStringLiteral("ext_permission_all_sites"))};
     QStringList hosts;
+    // Many patterns name one site by different paths: its label is read once (a page of them
+    // would otherwise parse an address each, on the thread that shows the review).
+    QHash<QString, QString> labels;
     for (const QString &pattern : patterns) {
-        const QString label = hostLabel(pattern);
+        const QString site = siteOf(pattern);
+        QString label;
+        if (const auto known = labels.constFind(site); !site.isEmpty() && known != labels.cend()) {
+            label = *known;
+        } else {
+            label = hostLabel(pattern);
+            // A pattern no host is read from is its own label, which says nothing of the others.
+            if (!site.isEmpty() && label != pattern)
+                labels.insert(site, label);
+        }
         if (!label.isEmpty() && !hosts.contains(label))
             hosts.append(label);
         if (hosts.size() == maxListedHosts)

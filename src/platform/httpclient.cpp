@@ -138,6 +138,29 @@ std::optional<HttpHeaders> soundFields(const HttpHeaders &raw)
     return fields;
 }
 
+// The length the Content-Length fields of a head state: -1 when there is none, kUnreadableLength
+// when it cannot be read (no decimal digits, a sign, past qint64, or several fields or a list that
+// disagree; the same value repeated is that value).
+constexpr qint64 kUnreadableLength = -2;
+qint64 statedLength(const HttpHeaders &headers)
+{
+    qint64 length = -1;
+    for (const auto &[name, value] : headers) {
+        if (!sameName(name, "Content-Length"))
+            continue;
+        for (const QByteArray &item : value.split(',')) {
+            const QByteArray digits = item.trimmed();
+            const bool decimal = !digits.isEmpty() && std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+            bool ok = false;
+            const qint64 one = decimal ? digits.toLongLong(&ok) : -1;
+            if (!ok || (length >= 0 && one != length))
+                return kUnreadableLength;
+            length = one;
+        }
+    }
+    return length;
+}
+
 // The blocks of a part are reserved before its first byte: the file system then maps them in one
 // go, where each write would otherwise reserve its own. A file system that can't reserve, or a
 // full disk, leaves it to the writes, which report what goes wrong.
@@ -603,9 +626,8 @@ void HttpTransfer::handleHead(int status, const QByteArray &reason, const HttpHe
     m_response.url = m_currentUrl;
     m_response.headers = headers;
     m_response.http2 = http2;
-    bool lengthOk = false;
-    const qint64 length = m_response.header("Content-Length").toLongLong(&lengthOk);
-    m_response.contentLength = lengthOk ? length : -1;
+    const qint64 length = statedLength(headers);
+    m_response.contentLength = qMax<qint64>(length, -1);
     m_response.acceptsRanges = m_response.header("Accept-Ranges").trimmed().compare("bytes", Qt::CaseInsensitive) == 0;
     if (status == 206 || status == 416)
         m_response.contentRange = parseContentRange(m_response.header("Content-Range"));
@@ -615,9 +637,15 @@ void HttpTransfer::handleHead(int status, const QByteArray &reason, const HttpHe
     m_toFile = !m_request.saveToFile.isEmpty() && m_response.isSuccess();
     if (m_toFile && !openFile())
         return;
-    // A body kept in memory whose stated length is past its limit is refused before any of it.
+    // A body kept in memory whose stated length is past its limit is refused before any of it; so is
+    // one whose stated length cannot be read, which would otherwise be read on to the limit.
     if (m_request.saveToFile.isEmpty() && statesBodyPastLimit()) {
         fail(HttpError::Code::Network, QStringLiteral("Response body larger than %1 bytes").arg(m_request.maxBodyBytes));
+        return;
+    }
+    if (m_request.saveToFile.isEmpty() && length == kUnreadableLength && bodyFollows()) {
+        fail(HttpError::Code::Network, QStringLiteral("Unreadable Content-Length \"%1\"")
+                                           .arg(QString::fromLatin1(m_response.header("Content-Length").left(64))));
         return;
     }
 

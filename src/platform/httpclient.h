@@ -187,11 +187,12 @@ private:
     void handleHead(int status, const QByteArray &reason, const HttpHeaders &headers, bool http2);
     // The head says a body past request().maxBodyBytes follows (an answer to HEAD, a 204 or a 304
     // has none, whatever length it names).
-    bool statesBodyPastLimit() const
+    bool statesBodyPastLimit() const { return bodyFollows() && m_response.contentLength > m_request.maxBodyBytes; }
+    // A limited in-memory body follows the head, whatever length it names.
+    bool bodyFollows() const
     {
         const int status = m_response.status;
-        return m_request.maxBodyBytes >= 0 && m_request.method != "HEAD" && status >= 200 && status != 204 && status != 304
-               && m_response.contentLength > m_request.maxBodyBytes;
+        return m_request.maxBodyBytes >= 0 && m_request.method != "HEAD" && status >= 200 && status != 204 && status != 304;
     }
     void handleReadyRead();
     void handleReplyFinished();

@@ -35,6 +35,9 @@ struct Walk {
     qsizetype chars = 0;
     qsizetype values = 0;
     Verdict verdict = Verdict::Within;
+    // Nothing but texts, numbers, truth values, nulls, arrays and plain objects: data that, once
+    // out of the script engine, any thread may turn into JSON text.
+    bool plain = true;
 
     bool within() const { return verdict == Verdict::Within; }
 
@@ -49,6 +52,11 @@ struct Walk {
     // A text or key: its letters, escaped as the JSON text will have them, and two quotes.
     void text(const QString &letters)
     {
+        // Past the limit by its letters alone: no need to count its escapes.
+        if (letters.size() + 2 > limits.maxChars - chars) {
+            verdict = Verdict::TooLarge;
+            return;
+        }
         qsizetype escaped = 0;
         for (const QChar c : letters) {
             const char16_t u = c.unicode();
@@ -84,8 +92,10 @@ void walkScript(Walk &walk, const QJSValue &value, int depth)
 {
     if (value.isString())
         return walk.text(value.toString());
-    if (value.isVariant())
+    if (value.isVariant()) {
+        walk.plain = false;
         return walkVariant(walk, value.toVariant(), depth);
+    }
     if (value.isArray()) {
         const qsizetype length = value.property(QStringLiteral("length")).toInt();
         if (!walk.enter(depth, length))
@@ -94,8 +104,11 @@ void walkScript(Walk &walk, const QJSValue &value, int depth)
             walkScript(walk, value.property(quint32(i)), depth + 1);
         return;
     }
-    if (!isPlainObject(value))
+    if (!isPlainObject(value)) {
+        if (value.isObject())
+            walk.plain = false;
         return walk.add(1);
+    }
     if (!walk.enter(depth, 0))
         return;
     QJSValueIterator it(value);
@@ -131,7 +144,17 @@ void walkVariant(Walk &walk, const QVariant &value, int depth)
         }
         return;
     }
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Nullptr:
+    case QMetaType::UnknownType:
+        return walk.add(1);
     default:
+        walk.plain = false;
         return walk.add(1);
     }
 }
@@ -425,28 +448,65 @@ ScriptResult scriptResultOfAnswer(const QVariant &answer, const ScriptValueLimit
     return {true, QString::fromUtf8(json.mid(1, json.size() - 2)), {}};
 }
 
-ScriptResult scriptResultOf(const QVariant &input, const ScriptValueLimits &limits)
+namespace {
+
+// A value handed over as it stands, walked and taken out of the script engine: the refusal, or
+// the value as variants (and whether they are plain data, and how large).
+struct TakenValue {
+    std::optional<ScriptResult> refused;
+    QVariant value;
+    bool plain = false;
+    qsizetype values = 0;
+    qsizetype chars = 0;
+};
+
+TakenValue refusal(const QString &error)
+{
+    TakenValue taken;
+    taken.refused = ScriptResult{false, {}, error};
+    return taken;
+}
+
+// Where the engine's script value lives: on the thread that owns it.
+TakenValue takeValue(const QVariant &input, const ScriptValueLimits &limits)
 {
     const bool scriptValue = input.metaType() == QMetaType::fromType<QJSValue>();
     if (scriptValue ? input.value<QJSValue>().isNull() || input.value<QJSValue>().isUndefined() : !input.isValid() || input.isNull())
-        return {false, {}, QStringLiteral("the script gave no value")};
+        return refusal(QStringLiteral("the script gave no value"));
     Walk walk{limits};
     walkVariant(walk, input, 0);
     switch (walk.verdict) {
     case Verdict::TooLarge:
-        return {false, {}, tooLargeError(limits)};
+        return refusal(tooLargeError(limits));
     case Verdict::TooDeep:
-        return {false, {}, tooDeepError(limits)};
+        return refusal(tooDeepError(limits));
     case Verdict::Within:
         break;
     }
     // Objects and arrays arrive as script values; plain data as the matching variant.
-    const QVariant value = scriptValue ? input.value<QJSValue>().toVariant() : input;
+    return {std::nullopt, scriptValue ? input.value<QJSValue>().toVariant() : input, walk.plain, walk.values, walk.chars};
+}
+
+// The JSON text of a value taken out of the engine (on any thread, when it is plain data).
+ScriptResult jsonTextOf(const QVariant &value)
+{
     const QJsonValue json = QJsonValue::fromVariant(value);
     if (json.isNull() || json.isUndefined())
         return {false, {}, QStringLiteral("the script gave no value")};
     const QByteArray text = QJsonDocument(QJsonArray{json}).toJson(QJsonDocument::Compact);
     return {true, QString::fromUtf8(text.mid(1, text.size() - 2)), {}};
+}
+
+// Past these a plain value is turned into JSON text on a worker: that conversion is the longest
+// part of its reading (about 40 ms of the UI thread at 100,000 values).
+constexpr qsizetype kValuesInline = 4096;
+
+} // namespace
+
+ScriptResult scriptResultOf(const QVariant &input, const ScriptValueLimits &limits)
+{
+    const TakenValue taken = takeValue(input, limits);
+    return taken.refused ? *taken.refused : jsonTextOf(taken.value);
 }
 
 BoundedScriptRuns::BoundedScriptRuns()
@@ -503,7 +563,24 @@ void BoundedScriptRuns::finish(int id, const QVariant &answer)
     const Pending pending = *run;
     m_runs.erase(run);
     if (pending.asItStands) {
-        pending.promise->addResult(scriptResultOf(answer));
+        // The walk and the engine's own conversion stay here, where its value lives; a large plain
+        // value is written out as JSON text on a worker.
+        TakenValue taken = takeValue(answer, kScriptValueLimits);
+        if (!taken.refused && taken.plain && (taken.values > kValuesInline || taken.chars > kScriptAnswerInline)) {
+            // Handed over on a later turn of the application's thread, however soon the worker ends.
+            QtConcurrent::run([value = std::move(taken.value)] { return jsonTextOf(value); })
+                .then([promise = pending.promise](const ScriptResult &read) {
+                    QMetaObject::invokeMethod(
+                        QCoreApplication::instance(),
+                        [promise, read] {
+                            promise->addResult(read);
+                            promise->finish();
+                        },
+                        Qt::QueuedConnection);
+                });
+            return;
+        }
+        pending.promise->addResult(taken.refused ? *taken.refused : jsonTextOf(taken.value));
         pending.promise->finish();
         return;
     }

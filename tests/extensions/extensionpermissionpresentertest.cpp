@@ -74,6 +74,17 @@ void ExtensionPermissionPresenterTest::rows_data()
     QTest::addRow("file pattern as written")
         << QStringList{u"file:///*"_s} << QStringList()
         << QStringList{u"Read and change data on specific websites: file:///*"_s};
+    // A site's label is read once for all its paths: every other site and pattern still counts.
+    QStringList manyPaths;
+    for (int i = 0; i < 20'000; ++i)
+        manyPaths.append(u"https://a.test/%1/*"_s.arg(i));
+    QTest::addRow("one site by many paths, then another")
+        << (manyPaths + QStringList{u"https://b.test/*"_s}) << QStringList()
+        << QStringList{u"Read and change data on specific websites: a.test, b.test"_s};
+    QTest::addRow("a site in capitals and with a port, and patterns without a host")
+        << QStringList{u"https://A.Test/x"_s, u"https://a.test:8080/y"_s, u"file:///a/*"_s, u"file:///b/*"_s, u"HTTPS://c.test/z"_s,
+                       u"https://user@c.test/"_s}
+        << QStringList() << QStringList{u"Read and change data on specific websites: a.test, file:///a/*, file:///b/*, c.test"_s};
 }
 
 void ExtensionPermissionPresenterTest::rows()

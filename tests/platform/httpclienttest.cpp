@@ -983,6 +983,58 @@ private slots:
         QVERIFY(!transfer->isBodyTooLarge());
     }
 
+    // A length the head states but no reader can take (a sign, letters, past 64 bits, fields that
+    // disagree) is refused at the head of a limited body, not read on to the limit as if none were
+    // stated; a length repeated alike is that length, and a body with no limit is still read.
+    void anUnreadableStatedLengthIsRefusedAtTheHead_data()
+    {
+        QTest::addColumn<QByteArray>("fields");
+        QTest::addColumn<bool>("limited");
+        QTest::addColumn<bool>("refused");
+        const QList<std::pair<const char *, QByteArray>> unreadable{
+            {"past 64 bits", "Content-Length: 99999999999999999999\r\n"},
+            {"negative", "Content-Length: -1\r\n"},
+            {"letters after digits", "Content-Length: 12abc\r\n"},
+            {"a plus sign", "Content-Length: +4\r\n"},
+            {"hexadecimal", "Content-Length: 0x10\r\n"},
+            {"digits split by a space", "Content-Length: 1 2\r\n"},
+            {"a list of two values", "Content-Length: 4, 5\r\n"},
+            {"two fields that disagree", "Content-Length: 4\r\nContent-Length: 5\r\n"},
+        };
+        for (const auto &[name, fields] : unreadable) {
+            QTest::addRow("%s", name) << fields << true << true;
+            QTest::addRow("%s, no limit", name) << fields << false << false;
+        }
+        QTest::addRow("a plain length") << QByteArray("Content-Length: 4\r\n") << true << false;
+        QTest::addRow("a list of one value twice") << QByteArray("Content-Length: 4, 4\r\n") << true << false;
+        QTest::addRow("two fields alike") << QByteArray("Content-Length: 4\r\nContent-Length: 4\r\n") << true << false;
+    }
+    void anUnreadableStatedLengthIsRefusedAtTheHead()
+    {
+        QFETCH(QByteArray, fields);
+        QFETCH(bool, limited);
+        QFETCH(bool, refused);
+        // A refused answer would run on to the limit and far past it; the others are one short body.
+        const QByteArray head = "HTTP/1.1 200 OK\r\n" + fields + "Connection: close\r\n\r\n";
+        ThreadedServer server(refused ? head : head + "body", ScriptedHttpServer::makeBody(64 * 1024), refused ? qint64(8) << 20 : 0);
+        HttpRequest request;
+        request.url = server.url("/length");
+        if (limited)
+            request.maxBodyBytes = 1 << 20;
+        std::unique_ptr<HttpTransfer> transfer(m_client->start(request));
+        const HttpResult result = QCoro::waitFor(transfer->waitForFinished());
+        if (!refused) {
+            QVERIFY2(result, qPrintable(result ? QString() : result.error().message));
+            QCOMPARE(result->body, QByteArray("body"));
+            return;
+        }
+        QVERIFY(!result);
+        QCOMPARE(result.error().code, HttpError::Code::Network);
+        QVERIFY2(result.error().message.startsWith(u"Unreadable Content-Length \""_s), qPrintable(result.error().message));
+        QCOMPARE(result.error().status, 200);
+        QCOMPARE(result.error().bodyBytes, qint64(0));
+    }
+
     void connectionDropsAreErrors_data()
     {
         QTest::addColumn<bool>("withLength");

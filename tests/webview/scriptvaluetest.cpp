@@ -32,6 +32,8 @@ private slots:
     void pageWorldForms();
     void answerReadAgain_data();
     void answerReadAgain();
+    void largeValuesAsTheyStandAreWrittenOutOnAWorker_data();
+    void largeValuesAsTheyStandAreWrittenOutOnAWorker();
 };
 
 namespace {
@@ -424,6 +426,46 @@ void ScriptValueTest::answerReadAgain()
     else
         QVERIFY2(result.error.startsWith(expected), qPrintable(result.error));
     QCOMPARE(result.ok, !expected.startsWith(u"the script"));
+}
+
+// A value read as it stands is walked and taken out of the engine where it lives; a large one of
+// plain data is written out as JSON text on a worker (its answer comes later, the same text), while
+// a small one, a refused one, or one holding what only its engine may touch (a function) is
+// answered at once.
+void ScriptValueTest::largeValuesAsTheyStandAreWrittenOutOnAWorker_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<bool>("atOnce");
+    const QString objects = QStringLiteral("Array(10000).fill(0).map(function (_, i) { return {k: 'v' + i, n: i}; })");
+    QTest::newRow("a small value") << QStringLiteral("[1, {k: 'v'}, 'a\\\"b']") << true;
+    QTest::newRow("many small objects") << objects << false;
+    QTest::newRow("a long text") << QStringLiteral("'\u00e9\\n\"'.repeat(40000)") << false;
+    QTest::newRow("many small objects and a function") << objects + QStringLiteral(".concat([function () {}])") << true;
+    QTest::newRow("past the limits") << QStringLiteral("Array(200000).fill(0).map(function (_, i) { return {k: i}; })") << true;
+}
+
+void ScriptValueTest::largeValuesAsTheyStandAreWrittenOutOnAWorker()
+{
+    QFETCH(QString, script);
+    QFETCH(bool, atOnce);
+    QJSEngine engine;
+    const QVariant value = QVariant::fromValue(engine.evaluate(script));
+    const ScriptResult expected = scriptResultOf(value);
+    BoundedScriptRuns runs;
+    const BoundedScriptRuns::Run run = runs.start(1, script, 7);
+    QVERIFY(runs.rerunFor(1, QVariant(u"U"_qs))); // the world took no bound: it runs as it stands
+    runs.finish(1, value);
+    QCOMPARE(run.result.isFinished(), atOnce);
+    QTRY_VERIFY(run.result.isFinished());
+    const ScriptResult got = run.result.result();
+    QCOMPARE(got.ok, expected.ok);
+    QCOMPARE(got.error, expected.error);
+    QCOMPARE(got.json, expected.json);
+    QCOMPARE(got.ok, QTest::currentDataTag() != QByteArrayView("past the limits"));
+    if (QTest::currentDataTag() == QByteArrayView("a small value"))
+        QCOMPARE(got.json, QStringLiteral("[1,{\"k\":\"v\"},\"a\\\"b\"]"));
+    if (QTest::currentDataTag() == QByteArrayView("many small objects"))
+        QVERIFY(got.json.startsWith(u"[{\"k\":\"v0\",\"n\":0},{\"k\":\"v1\",\"n\":1},"_qs));
 }
 
 QTEST_GUILESS_MAIN(ScriptValueTest)

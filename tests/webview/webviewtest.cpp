@@ -353,6 +353,11 @@ void WebViewTest::scriptValuesAreBoundInThePage_data()
                                << world << false << "[1,{\"k\":\"v\"}]";
         row("a page that refuses eval") << "var cvStrict = 3; cvStrict * 2" << world << true << "6";
         row("a page that refuses eval, 16 Mi characters") << "'a'.repeat(16 * 1024 * 1024)" << world << true << tooLarge;
+        // Within the limits and large, after a statement (the page's world reads it as it stands,
+        // and writes it out on a worker).
+        row("statements, then 20,000 small objects")
+            << "var cvMany = 20000;\nArray(cvMany).fill(0).map(function (_, i) { return {k: 'v' + i}; })" << world << false
+            << QString(u"<288891 chars>"_qs);
     }
     // The page's JSON.stringify, replaced before the view's script runs, is the page's world's:
     // the view's own worlds have their own.
