@@ -946,6 +946,12 @@ QCoro::Task<bool> pullThenPushAll(std::shared_ptr<State> sync)
     co_await pullAll(sync);
     co_return co_await pushAll(sync);
 }
+
+QCoro::Task<bool> pullThenPushMedia(std::shared_ptr<State> sync)
+{
+    co_await sync->peers.mediaPullAll();
+    co_return co_await sync->peers.mediaPushAll();
+}
 } // namespace
 
 QJsonArray BrowserSyncService::mergeBookmarks(const QJsonArray &local, const QJsonArray &remote)
@@ -1090,5 +1096,7 @@ QCoro::Task<bool> BrowserSyncService::pushAll() { return accounts::pushAll(m_sta
 QCoro::Task<bool> BrowserSyncService::pullAll() { return accounts::pullAll(m_state); }
 
 QCoro::Task<bool> BrowserSyncService::pullThenPushAll() { return accounts::pullThenPushAll(m_state); }
+
+QCoro::Task<bool> BrowserSyncService::pullThenPushMedia() { return accounts::pullThenPushMedia(m_state); }
 
 } // namespace corvane::accounts
