@@ -801,14 +801,14 @@ QCoro::Task<bool> pushSiteStore(std::shared_ptr<State> sync)
     const auto uid = syncUid();
     if (!uid || !platform::CloudDocs::instance())
         co_return true;
-    // The store may go while the cloud answers (the program quits): it is looked at again after
-    // every wait.
-    const QPointer<SiteStoreService> store = sync->peers.siteStore;
+    // The store, or the sync with it, may go while the cloud answers (the program quits): it is
+    // looked up again after every wait.
+    QPointer<SiteStoreService> store = sync->peers.siteStore;
     if (!store)
         co_return true;
     auto loading = store->load();
     co_await loading;
-    if (!store)
+    if (!(store = sync->peers.siteStore))
         co_return false;
     store->separateFrom(*uid);
     const QJsonArray categories = store->toJsonList();
@@ -822,7 +822,7 @@ QCoro::Task<bool> pushSiteStore(std::shared_ptr<State> sync)
         qCWarning(lcSync).noquote() << "[Sync] Site Store push error:" << errorText(written.error());
         co_return false;
     }
-    if (!store)
+    if (!(store = sync->peers.siteStore))
         co_return false;
     // Synced are the categories this push sent (a change meanwhile starts its own push).
     if (store->toJsonList() == categories)
@@ -869,17 +869,17 @@ QCoro::Task<bool> pullSiteStore(std::shared_ptr<State> sync)
     const QJsonValue categories = fetched.data->value(QStringLiteral("categories"));
     if (!categories.isArray())
         co_return true;
-    const QPointer<SiteStoreService> store = sync->peers.siteStore;
+    QPointer<SiteStoreService> store = sync->peers.siteStore; // looked up again after every wait, as above
     if (!store)
         co_return true;
     auto loading = store->load();
     co_await loading;
-    if (!store)
+    if (!(store = sync->peers.siteStore))
         co_return false;
     store->separateFrom(*uid);
     auto merging = store->mergeRemote(categories, fetched.data->value(QStringLiteral("deleted")));
     co_await merging;
-    if (!store)
+    if (!(store = sync->peers.siteStore))
         co_return false;
     store->markSynced(*uid);
     qCInfo(lcSync).noquote() << "[Sync] Pulled" << categories.toArray().size() << "site-store categories from Firestore";

@@ -174,6 +174,7 @@ private slots:
     void ownDeletionRecordsLeaveAfterTheWindow();
     void siteStoreDeletionRecordsLeaveAfterTheWindow();
     void syncGoneMidwayCallsNoPeerAgain();
+    void siteStorePushUnderWayWhenTheSyncGoesLeavesTheStore();
     void accountGoneMidwaySyncsNoFurther_data();
     void accountGoneMidwaySyncsNoFurther();
 };
@@ -1324,6 +1325,29 @@ void BrowserSyncServiceTest::syncGoneMidwayCallsNoPeerAgain()
     answer.finish();
     QTRY_VERIFY(ended);
     QCOMPARE(pushes, 0);
+}
+
+// The site store is one of the sync's peers: a push whose commit is answered after the sync has gone
+// marks nothing of the store as synced.
+void BrowserSyncServiceTest::siteStorePushUnderWayWhenTheSyncGoesLeavesTheStore()
+{
+    AccountsFixture f;
+    signInWithGoogle(f);
+    accounts::SiteStoreService::cloudPushHook = nullptr; // only this test's pushes
+    QCoro::waitFor(f.siteStore->addCategory(u"Unsynced"_s));
+    const std::optional<QString> synced = f.prefs.getString(accounts::SiteStoreService::syncedKey);
+    accounts::CloudSyncPeers peers;
+    peers.siteStore = f.siteStore.get();
+    auto sync = std::make_unique<BrowserSyncService>(std::move(peers));
+    const int commits = f.cloud.requestCount(u"commit"_s);
+    const auto gate = f.cloud.holdNext(u"commit"_s);
+    bool ended = false;
+    auto push = sync->pushSiteStore().then([&ended](bool) { ended = true; });
+    QTRY_COMPARE(f.cloud.requestCount(u"commit"_s), commits + 1);
+    sync.reset();
+    gate->open();
+    QTRY_VERIFY(ended);
+    QCOMPARE(f.prefs.getString(accounts::SiteStoreService::syncedKey), synced);
 }
 
 void BrowserSyncServiceTest::accountGoneMidwaySyncsNoFurther_data()
