@@ -8,6 +8,7 @@
 #include "platform/prefsstore.h"
 
 #include <QJsonDocument>
+#include <QPointer>
 #include <QRandomGenerator>
 
 namespace corvane::accounts {
@@ -29,12 +30,6 @@ QString defaultNick(const QString &code) { return QStringLiteral("Anon ") + code
 
 QCoro::Task<> runDetached(QCoro::Task<bool> task) { co_await std::move(task); }
 QCoro::Task<> runDetached(QCoro::Task<> task) { co_await std::move(task); }
-// The media sync's pull, then its push (the two steps are copies, whatever becomes of the peers meanwhile).
-QCoro::Task<bool> pullThenPush(std::function<QCoro::Task<bool>()> pull, std::function<QCoro::Task<bool>()> push)
-{
-    co_await pull();
-    co_return co_await push();
-}
 } // namespace
 
 QString BrowserAccountService::generateAnonCode()
@@ -228,17 +223,17 @@ void BrowserAccountService::startCloudSync(const platform::CloudUser &user)
 {
     // An anonymous account's data stays on this device (the sync policy says so); sync begins with a
     // provider account (linking one pushes the local data then).
-    if (!platform::CloudSyncPolicy::mayLeaveDevice(user.uid)) {
-        m_sync.peers().setExtensionSyncUid(QString());
+    const bool leaves = platform::CloudSyncPolicy::mayLeaveDevice(user.uid);
+    m_sync.peers().setExtensionSyncUid(leaves ? user.uid : QString());
+    if (!leaves)
         return;
-    }
-    CloudSyncPeers &peers = m_sync.peers();
-    peers.setExtensionSyncUid(user.uid);
-    [[maybe_unused]] auto links = runDetached(peers.syncSavedLinks(user.uid));
+    [[maybe_unused]] auto links = runDetached(m_sync.peers().syncSavedLinks(user.uid));
     [[maybe_unused]] auto browsing = runDetached(m_sync.pullThenPushAll());
-    [[maybe_unused]] auto media = runDetached(pullThenPush(peers.mediaPullAll, peers.mediaPushAll));
+    [[maybe_unused]] auto media = runDetached(m_sync.pullThenPushMedia());
 }
 
+// The program may quit while a step waits for the cloud: the service (and the sync it was handed,
+// which goes after it) is then gone, and the steps left are not taken.
 QCoro::Task<bool> BrowserAccountService::syncNow()
 {
     platform::CloudAuth *cloud = auth();
@@ -246,11 +241,13 @@ QCoro::Task<bool> BrowserAccountService::syncNow()
     if (!user || !platform::CloudSyncPolicy::mayLeaveDevice(user->uid))
         co_return false;
     setBusy(true);
-    CloudSyncPeers &peers = m_sync.peers();
+    const QPointer<BrowserAccountService> self(this);
     const bool pulled = co_await m_sync.pullAll();
-    const bool mediaPulled = co_await peers.mediaPullAll();
-    const bool pushed = co_await m_sync.pushAll();
-    const bool mediaPushed = co_await peers.mediaPushAll();
+    const bool mediaPulled = self && co_await m_sync.peers().mediaPullAll();
+    const bool pushed = self && co_await m_sync.pushAll();
+    const bool mediaPushed = self && co_await m_sync.peers().mediaPushAll();
+    if (!self)
+        co_return false;
     const bool complete = pulled && mediaPulled && pushed && mediaPushed;
     // Only a sync whose every step went through counts as the last sync.
     if (complete)

@@ -801,14 +801,14 @@ QCoro::Task<bool> pushSiteStore(std::shared_ptr<State> sync)
     const auto uid = syncUid();
     if (!uid || !platform::CloudDocs::instance())
         co_return true;
-    // The store may go while the cloud answers (the program quits): it is looked at again after
-    // every wait.
-    const QPointer<SiteStoreService> store = sync->peers.siteStore;
+    // The store, or the sync with it, may go while the cloud answers (the program quits): it is
+    // looked up again after every wait.
+    QPointer<SiteStoreService> store = sync->peers.siteStore;
     if (!store)
         co_return true;
     auto loading = store->load();
     co_await loading;
-    if (!store)
+    if (!(store = sync->peers.siteStore))
         co_return false;
     store->separateFrom(*uid);
     const QJsonArray categories = store->toJsonList();
@@ -822,7 +822,7 @@ QCoro::Task<bool> pushSiteStore(std::shared_ptr<State> sync)
         qCWarning(lcSync).noquote() << "[Sync] Site Store push error:" << errorText(written.error());
         co_return false;
     }
-    if (!store)
+    if (!(store = sync->peers.siteStore))
         co_return false;
     // Synced are the categories this push sent (a change meanwhile starts its own push).
     if (store->toJsonList() == categories)
@@ -869,17 +869,17 @@ QCoro::Task<bool> pullSiteStore(std::shared_ptr<State> sync)
     const QJsonValue categories = fetched.data->value(QStringLiteral("categories"));
     if (!categories.isArray())
         co_return true;
-    const QPointer<SiteStoreService> store = sync->peers.siteStore;
+    QPointer<SiteStoreService> store = sync->peers.siteStore; // looked up again after every wait, as above
     if (!store)
         co_return true;
     auto loading = store->load();
     co_await loading;
-    if (!store)
+    if (!(store = sync->peers.siteStore))
         co_return false;
     store->separateFrom(*uid);
     auto merging = store->mergeRemote(categories, fetched.data->value(QStringLiteral("deleted")));
     co_await merging;
-    if (!store)
+    if (!(store = sync->peers.siteStore))
         co_return false;
     store->markSynced(*uid);
     qCInfo(lcSync).noquote() << "[Sync] Pulled" << categories.toArray().size() << "site-store categories from Firestore";
@@ -945,6 +945,12 @@ QCoro::Task<bool> pullThenPushAll(std::shared_ptr<State> sync)
 {
     co_await pullAll(sync);
     co_return co_await pushAll(sync);
+}
+
+QCoro::Task<bool> pullThenPushMedia(std::shared_ptr<State> sync)
+{
+    co_await sync->peers.mediaPullAll();
+    co_return co_await sync->peers.mediaPushAll();
 }
 } // namespace
 
@@ -1090,5 +1096,7 @@ QCoro::Task<bool> BrowserSyncService::pushAll() { return accounts::pushAll(m_sta
 QCoro::Task<bool> BrowserSyncService::pullAll() { return accounts::pullAll(m_state); }
 
 QCoro::Task<bool> BrowserSyncService::pullThenPushAll() { return accounts::pullThenPushAll(m_state); }
+
+QCoro::Task<bool> BrowserSyncService::pullThenPushMedia() { return accounts::pullThenPushMedia(m_state); }
 
 } // namespace corvane::accounts

@@ -74,6 +74,8 @@ public:
     QCoro::Task<bool> pullAll();
     // An account's full sync: everything pulled, then everything pushed; true when the pushes succeeded.
     QCoro::Task<bool> pullThenPushAll();
+    // The media peer's full sync the same way: its pull, then its push (none once the sync has gone).
+    QCoro::Task<bool> pullThenPushMedia();
 
     // The merges of a pull (before deletions are applied). Bookmarks: the local order, cloud-only entries after it, a cloud entry
     // replacing the local one of the same URL in place. History: the later visit of a URL wins (the

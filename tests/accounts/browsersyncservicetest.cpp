@@ -112,6 +112,14 @@ struct TwoDevices {
 
 // An extensions pull that answers when the test says so.
 QCoro::Task<bool> heldPull(QFuture<bool> answer) { co_return co_await answer; }
+// The same for the media sync's pull, which counts its start and says when it has answered.
+QCoro::Task<bool> heldMediaPull(QFuture<bool> answer, std::shared_ptr<int> started, std::shared_ptr<bool> answered)
+{
+    ++*started;
+    const bool pulled = co_await answer;
+    *answered = true;
+    co_return pulled;
+}
 
 // Sync runs for provider accounts: the fixture signs one in and waits out its first sync.
 QString signInWithGoogle(AccountsFixture &f)
@@ -166,6 +174,9 @@ private slots:
     void ownDeletionRecordsLeaveAfterTheWindow();
     void siteStoreDeletionRecordsLeaveAfterTheWindow();
     void syncGoneMidwayCallsNoPeerAgain();
+    void siteStorePushUnderWayWhenTheSyncGoesLeavesTheStore();
+    void accountGoneMidwaySyncsNoFurther_data();
+    void accountGoneMidwaySyncsNoFurther();
 };
 
 void BrowserSyncServiceTest::historyMerges_data()
@@ -1314,6 +1325,90 @@ void BrowserSyncServiceTest::syncGoneMidwayCallsNoPeerAgain()
     answer.finish();
     QTRY_VERIFY(ended);
     QCOMPARE(pushes, 0);
+}
+
+// The site store is one of the sync's peers: a push whose commit is answered after the sync has gone
+// marks nothing of the store as synced.
+void BrowserSyncServiceTest::siteStorePushUnderWayWhenTheSyncGoesLeavesTheStore()
+{
+    AccountsFixture f;
+    signInWithGoogle(f);
+    accounts::SiteStoreService::cloudPushHook = nullptr; // only this test's pushes
+    QCoro::waitFor(f.siteStore->addCategory(u"Unsynced"_s));
+    const std::optional<QString> synced = f.prefs.getString(accounts::SiteStoreService::syncedKey);
+    accounts::CloudSyncPeers peers;
+    peers.siteStore = f.siteStore.get();
+    auto sync = std::make_unique<BrowserSyncService>(std::move(peers));
+    const int commits = f.cloud.requestCount(u"commit"_s);
+    const auto gate = f.cloud.holdNext(u"commit"_s);
+    bool ended = false;
+    auto push = sync->pushSiteStore().then([&ended](bool) { ended = true; });
+    QTRY_COMPARE(f.cloud.requestCount(u"commit"_s), commits + 1);
+    sync.reset();
+    gate->open();
+    QTRY_VERIFY(ended);
+    QCOMPARE(f.prefs.getString(accounts::SiteStoreService::syncedKey), synced);
+}
+
+void BrowserSyncServiceTest::accountGoneMidwaySyncsNoFurther_data()
+{
+    QTest::addColumn<bool>("syncNow");
+    QTest::addColumn<bool>("syncGoes");
+    // "Sync now" waiting on the media pull when the account service goes (the sync it was handed
+    // still there); an account's first sync when the program quits (the service, then the sync).
+    QTest::addRow("sync now, the service gone") << true << false;
+    QTest::addRow("first sync, the program quit") << false << true;
+}
+
+// What the account service started is not taken further once it has gone: no media push, and no
+// push of the browsing data after a media pull that answers late.
+void BrowserSyncServiceTest::accountGoneMidwaySyncsNoFurther()
+{
+    QFETCH(bool, syncNow);
+    QFETCH(bool, syncGoes);
+    AccountsFixture f;
+    signInWithGoogle(f);
+    QPromise<bool> answer;
+    answer.start();
+    const auto pulls = std::make_shared<int>(0);
+    const auto answered = std::make_shared<bool>(false);
+    int mediaPushes = 0;
+    accounts::CloudSyncPeers peers;
+    peers.mediaPullAll = [future = answer.future(), pulls, answered] { return heldMediaPull(future, pulls, answered); };
+    peers.mediaPushAll = [&mediaPushes]() -> QCoro::Task<bool> {
+        ++mediaPushes;
+        return []() -> QCoro::Task<bool> { co_return true; }();
+    };
+    auto sync = std::make_unique<BrowserSyncService>(std::move(peers));
+    accounts::BrowserAccountService::Services services;
+    services.prefs = &f.prefs;
+    services.secrets = &f.secrets;
+    services.auth = f.auth.get();
+    services.config = f.cloud.config();
+    services.launcher = &f.launcher;
+    auto account = std::make_unique<accounts::BrowserAccountService>(*sync, services);
+    const int commits = f.cloud.requestCount(u"commit"_s);
+    // "Sync now" is waited out to its end; the first sync's media push would follow its pull at once.
+    bool ended = !syncNow;
+    auto running = syncNow ? account->syncNow().then([&ended](bool) { ended = true; }) : QCoro::Task<>();
+    if (syncNow) {
+        QTRY_COMPARE(*pulls, 1);
+    } else {
+        account->startCloudSync(*f.auth->currentUser());
+        // The browsing data's pull and push (bookmarks and history) end beside the held media pull.
+        QTRY_COMPARE(f.cloud.requestCount(u"commit"_s), commits + 2);
+        QCOMPARE(*pulls, 1);
+    }
+    const int before = f.cloud.requestCount(u"commit"_s);
+    account.reset();
+    if (syncGoes)
+        sync.reset();
+    answer.addResult(true);
+    answer.finish();
+    QTRY_VERIFY(*answered && ended);
+    QCoreApplication::processEvents();
+    QCOMPARE(mediaPushes, 0);
+    QCOMPARE(f.cloud.requestCount(u"commit"_s), before);
 }
 
 QTEST_GUILESS_MAIN(BrowserSyncServiceTest)
