@@ -342,6 +342,30 @@ struct MediaSyncService::State : std::enable_shared_from_this<State> {
     // The batches not yet stored, by the store they leave.
     QHash<const platform::PrefsStore *, Forgetting> forgettingByStore;
 
+    // The records of a store's batches not yet stored, kept in the store itself as they are queued: a
+    // program ended before its batches were stored (killed, say) takes them out at its next start.
+    static inline const QString kPutBackKey = QStringLiteral("media_putback_userLibrary");
+
+    // Writes what store's batches hold now under kPutBackKey (nothing: the key goes).
+    void notePutBack(platform::PrefsStore &store)
+    {
+        QSet<QString> records;
+        const auto it = forgettingByStore.constFind(&store);
+        if (it != forgettingByStore.cend()) {
+            for (const std::shared_ptr<ForgetBatch> &batch : it->unstored) {
+                const QMutexLocker locked(&batch->lock);
+                records.unite(batch->records);
+            }
+        }
+        if (records.isEmpty()) {
+            store.remove(kPutBackKey);
+            return;
+        }
+        QStringList sorted(records.cbegin(), records.cend());
+        sorted.sort();
+        store.setStringList(kPutBackKey, sorted);
+    }
+
     // The records of store's last-synced set that batches will take out (until then a reader takes them out itself).
     QSet<QString> forgottenIn(const platform::PrefsStore &store)
     {
@@ -411,6 +435,8 @@ struct MediaSyncService::State : std::enable_shared_from_this<State> {
             it->open.reset();
         if (it->unstored.isEmpty())
             forgettingByStore.erase(it);
+        if (store)
+            notePutBack(*store);
     }
 
     // See MediaSyncService::forgetSyncedTrack.
@@ -418,9 +444,16 @@ struct MediaSyncService::State : std::enable_shared_from_this<State> {
     {
         Forgetting &forgetting = forgettingByStore[&prefs];
         if (forgetting.open) {
-            const QMutexLocker locked(&forgetting.open->lock);
-            if (!forgetting.open->closed) {
-                forgetting.open->records.insert(record);
+            bool joined = false;
+            {
+                const QMutexLocker locked(&forgetting.open->lock);
+                if (!forgetting.open->closed) {
+                    forgetting.open->records.insert(record);
+                    joined = true;
+                }
+            }
+            if (joined) {
+                notePutBack(prefs);
                 return;
             }
         }
@@ -428,6 +461,7 @@ struct MediaSyncService::State : std::enable_shared_from_this<State> {
         batch->records.insert(record);
         forgetting.open = batch;
         forgetting.unstored.append(batch);
+        notePutBack(prefs);
         [](std::shared_ptr<State> self, QPointer<platform::PrefsStore> store, std::shared_ptr<ForgetBatch> batch) -> QCoro::Task<> {
             co_await self->storeForgotten(std::move(store), std::move(batch));
         }(shared_from_this(), QPointer<platform::PrefsStore>(&prefs), batch);
@@ -449,6 +483,15 @@ struct MediaSyncService::State : std::enable_shared_from_this<State> {
         // A batch whose worker ends later finds the set changed and takes its records out again: no harm.
         forgettingByStore.erase(it);
         forgetIn(prefs, records);
+        prefs.remove(kPutBackKey);
+    }
+
+    // The tracks put back that the last run of the program left in prefs unstored, queued again.
+    void resumePutBack(platform::PrefsStore &prefs)
+    {
+        const QStringList left = prefs.getStringList(kPutBackKey).value_or(QStringList());
+        for (const QString &record : left)
+            forgetSyncedTrack(prefs, record);
     }
 
     // After a push of uid's copy landed: the ledger marks records synced there, and the last-synced set
@@ -1714,6 +1757,8 @@ QCoro::Task<bool> holding(std::shared_ptr<MediaSyncService::State> state, QCoro:
 MediaSyncService::MediaSyncService(Services services)
     : m_state(std::make_shared<State>(std::move(services)))
 {
+    if (m_state->s.prefs)
+        m_state->resumePutBack(*m_state->s.prefs);
 }
 
 MediaSyncService::~MediaSyncService()

@@ -139,6 +139,7 @@ private slots:
     void removalWhosePushFailedStaysRemovedThroughPullsAndARestart();
     void playlistTrackAddedAgainAfterItsRemovalElsewhereStays();
     void trackPutBackLeavesTheSyncedSetOnAWorker();
+    void trackPutBackAsTheProgramQuitsStaysAfterARestart_data();
     void trackPutBackAsTheProgramQuitsStaysAfterARestart();
     void playHistoryKeepsItsLedgerOnAWorker();
     void videoPlaylistsKeepTheirLedgerOnAWorker();
@@ -1851,66 +1852,7 @@ std::unique_ptr<platform::PrefsStore> storeCopyOf(const platform::PrefsStore &pr
 
 } // namespace
 
-// A track taken out of a synced playlist and put back just before the program quits, while the
-// worker that takes it out of the stored synced set has not run: the next start does not count it
-// synced, so another device's earlier removal of it (the copy lacks it) does not take it away here.
-void MediaSyncServiceTest::trackPutBackAsTheProgramQuitsStaysAfterARestart()
-{
-    const QString uid = signIn();
-    const QString path = u"userLibrary/"_s + uid;
-    const QString key = u"media_lastsynced_userLibrary"_s;
-    const QString list = pushedPlaylist(u"Mine"_s);
-    QVERIFY(!list.isEmpty());
-    const QString record = takenOutWhileOffline(list);
-    QVERIFY(!record.isEmpty());
-    std::unique_ptr<platform::PrefsStore> restarted;
-    {
-        testsupport::HeldReads held;
-        m_library->library.addToPlaylist(list, LibraryTrack::youtube(u"t0"_s));
-        // The synced set's and the save's.
-        QTRY_COMPARE(held.started(), 2);
-        m_library.reset();
-        restarted = storeCopyOf(*m_prefs);
-    }
-    QVERIFY(!restarted->getString(key).value_or(QString()).contains(record));
-
-    // The other device had taken t0 out of the copy before.
-    QJsonObject copy = *m_cloud->document(path);
-    QJsonArray playlists = copy.value(u"playlists"_s).toArray();
-    QJsonObject playlist = playlists.at(0).toObject();
-    QJsonArray tracks;
-    for (const QJsonValue &track : playlist.value(u"tracks"_s).toArray()) {
-        if (track.toObject().value(u"ref"_s).toString() != u"t0"_s)
-            tracks.append(track);
-    }
-    playlist.insert(u"tracks"_s, tracks);
-    playlists.replace(0, playlist);
-    copy.insert(u"playlists"_s, playlists);
-    m_cloud->putDocument(path, copy);
-
-    testsupport::VideoPlaylistsOfATest videos;
-    auto again = library::install(*restarted, videos.sync());
-    act(*restarted, *again, videos);
-    QVERIFY(QCoro::waitFor(again->library.untilLoaded()));
-    QVERIFY(QCoro::waitFor(sync().pullLibrary()));
-    QCOMPARE(playlistRefs(again->library, list), (QStringList{u"t0"_s, u"t1"_s}));
-    QTRY_COMPARE(sync().pushesUnderWay(), 0);
-    again.reset();
-}
-
 namespace {
-
-// The records a store's ledger counts as synced with uid (none while it is another account's).
-QSet<QString> syncedWith(const platform::PrefsStore &prefs, const QString &key, const QString &uid)
-{
-    const QJsonObject ledger = QJsonDocument::fromJson(prefs.getString(key).value_or(QString()).toUtf8()).object();
-    QSet<QString> ids;
-    if (ledger.value(u"uid"_s).toString() != uid)
-        return ids;
-    for (const QJsonValue &id : ledger.value(u"ids"_s).toArray())
-        ids.insert(id.toString());
-    return ids;
-}
 
 // Holds the sync's work on its stored values over exactly keys on its worker, each piece until it
 // is passed (or all are released).
@@ -1933,6 +1875,93 @@ public:
 private:
     MediaSyncService &m_sync;
 };
+
+} // namespace
+
+void MediaSyncServiceTest::trackPutBackAsTheProgramQuitsStaysAfterARestart_data()
+{
+    QTest::addColumn<bool>("killed");
+    QTest::addRow("quits") << false;
+    QTest::addRow("killed") << true;
+}
+
+// A track taken out of a synced playlist and put back just before the program quits (or is killed,
+// with its save stored and nothing run after it), while the worker that takes it out of the stored
+// synced set has not run: the next start does not count it synced, so another device's earlier
+// removal of it (the copy lacks it) does not take it away here.
+void MediaSyncServiceTest::trackPutBackAsTheProgramQuitsStaysAfterARestart()
+{
+    QFETCH(bool, killed);
+    const QString uid = signIn();
+    const QString path = u"userLibrary/"_s + uid;
+    const QString key = u"media_lastsynced_userLibrary"_s;
+    const QString list = pushedPlaylist(u"Mine"_s);
+    QVERIFY(!list.isEmpty());
+    const QString record = takenOutWhileOffline(list);
+    QVERIFY(!record.isEmpty());
+    std::unique_ptr<platform::PrefsStore> restarted;
+    if (killed) {
+        const QString saved = library::LibraryService::kPlaylistsKey;
+        QVERIFY(!m_prefs->getString(saved).value_or(QString()).contains(u"t0"_s));
+        {
+            // The synced set's work is held on its worker; the library's save goes on and is stored.
+            HeldStoredWork held(sync(), {key});
+            m_library->library.addToPlaylist(list, LibraryTrack::youtube(u"t0"_s));
+            QTRY_COMPARE(held.started(), 1);
+            QTRY_VERIFY(m_prefs->getString(saved).value_or(QString()).contains(u"t0"_s));
+            restarted = storeCopyOf(*m_prefs);
+        }
+        m_library.reset();
+    } else {
+        testsupport::HeldReads held;
+        m_library->library.addToPlaylist(list, LibraryTrack::youtube(u"t0"_s));
+        // The synced set's and the save's.
+        QTRY_COMPARE(held.started(), 2);
+        m_library.reset();
+        restarted = storeCopyOf(*m_prefs);
+        QVERIFY(!restarted->getString(key).value_or(QString()).contains(record));
+    }
+
+    // The other device had taken t0 out of the copy before.
+    QJsonObject copy = *m_cloud->document(path);
+    QJsonArray playlists = copy.value(u"playlists"_s).toArray();
+    QJsonObject playlist = playlists.at(0).toObject();
+    QJsonArray tracks;
+    for (const QJsonValue &track : playlist.value(u"tracks"_s).toArray()) {
+        if (track.toObject().value(u"ref"_s).toString() != u"t0"_s)
+            tracks.append(track);
+    }
+    playlist.insert(u"tracks"_s, tracks);
+    playlists.replace(0, playlist);
+    copy.insert(u"playlists"_s, playlists);
+    m_cloud->putDocument(path, copy);
+
+    testsupport::VideoPlaylistsOfATest videos;
+    auto again = library::install(*restarted, videos.sync());
+    act(*restarted, *again, videos);
+    QVERIFY(QCoro::waitFor(again->library.untilLoaded()));
+    QVERIFY(QCoro::waitFor(sync().pullLibrary()));
+    QCOMPARE(playlistRefs(again->library, list), (QStringList{u"t0"_s, u"t1"_s}));
+    QTRY_COMPARE(sync().pushesUnderWay(), 0);
+    // The new start's synced set no longer names it.
+    QTRY_VERIFY(!restarted->getString(key).value_or(QString()).contains(record));
+    again.reset();
+}
+
+namespace {
+
+// The records a store's ledger counts as synced with uid (none while it is another account's).
+QSet<QString> syncedWith(const platform::PrefsStore &prefs, const QString &key, const QString &uid)
+{
+    const QJsonObject ledger = QJsonDocument::fromJson(prefs.getString(key).value_or(QString()).toUtf8()).object();
+    QSet<QString> ids;
+    if (ledger.value(u"uid"_s).toString() != uid)
+        return ids;
+    for (const QJsonValue &id : ledger.value(u"ids"_s).toArray())
+        ids.insert(id.toString());
+    return ids;
+}
+
 
 // How a store's push marks its ledger: the keys its mark works on, whether its copy landed, and the
 // records the ledger holds synced with the account once it has.
