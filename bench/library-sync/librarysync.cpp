@@ -177,9 +177,9 @@ int run(int tracks)
         if (!QCoro::waitFor(installed->library.untilLoaded()))
             return 1;
         QCoro::waitFor(auth.signInWithCredential({platform::CloudAuth::googleProviderId, QStringLiteral("bench-user"), {}}));
-        const Step first = measure([] { return library::MediaSyncService::pushLibrary(); });
-        const Step pull = measure([] { return library::MediaSyncService::pullLibrary(); });
-        const Step again = measure([] { return library::MediaSyncService::pushLibrary(); });
+        const Step first = measure([&installed] { return installed->sync.pushLibrary(); });
+        const Step pull = measure([&installed] { return installed->sync.pullLibrary(); });
+        const Step again = measure([&installed] { return installed->sync.pushLibrary(); });
         std::printf("%8d %18lld %18lld %18lld %10lld %10lld %10lld %s\n", tracks, first.longestBlockMs, pull.longestBlockMs,
                     again.longestBlockMs, first.wallMs, pull.wallMs, again.wallMs, first.ok && pull.ok && again.ok ? "ok" : "FAILED");
     }

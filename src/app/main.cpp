@@ -400,7 +400,11 @@ void composeQuickDownloader(Composition &c)
 void composeScreens(Composition &c)
 {
     // The online-video playlists: the browser pill adds to them, and each save pushes them to the cloud.
-    downloadsui::installVideoPlaylists(*c.videoPlaylists, &library::MediaSyncService::startVideoPlaylistsPush);
+    // The store outlives the library's part: a save after it went pushes nothing.
+    downloadsui::installVideoPlaylists(*c.videoPlaylists, [&c] {
+        if (c.audioLibrary)
+            c.audioLibrary->sync.startVideoPlaylistsPush();
+    });
     c.homeScreens.emplace(app::homeScreens(c.videoSite->downloads.get()));
     home::install();
     video::install();
@@ -424,7 +428,7 @@ void composeScreens(Composition &c)
                                         .localAuth = shell::AppLockServices::current().localAuth,
                                         .scripts = c.userScripts.get(),
                                         .downloads = *c.downloadQueue->queue,
-                                        .syncPeers = app::cloudSyncPeers(*c.userScripts)});
+                                        .syncPeers = app::cloudSyncPeers(*c.userScripts, c.audioLibrary->sync)});
     // Google sign-in pages that pages open are given the account's e-mail as their login hint.
     navigation::BrowserSession::instance().setSignInHintSource(
         [account = c.accountParts->account.get()] { return account->webSignInHintEmail().value_or(QString()); });

@@ -392,18 +392,17 @@ AccountsStartup useAccounts(const accounts::Installed &installed)
     return {.account = installed.account.get(), .sync = installed.sync.get()};
 }
 
-accounts::CloudSyncPeers cloudSyncPeers(filtering::UserScriptService &store)
+accounts::CloudSyncPeers cloudSyncPeers(filtering::UserScriptService &store, library::MediaSyncService &media)
 {
-    using library::MediaSyncService;
     const ScriptStore scripts(&store);
     return {[scripts](QString uid) { return pushExtensions(scripts, std::move(uid)); },
             [scripts](QString uid) { return pullExtensions(scripts, std::move(uid)); },
             [scripts](QString uid) { setExtensionSyncUid(scripts, uid); },
             &downloadsui::LinkStorageService::syncFromFirestore,
-            &MediaSyncService::pullAll,
-            &MediaSyncService::pushAll,
-            [] { return pushQuietly(MediaSyncService::pushLibrary()); },
-            [] { return pushQuietly(MediaSyncService::pushPlayHistory()); }};
+            [&media] { return media.pullAll(); },
+            [&media] { return media.pushAll(); },
+            [&media] { return pushQuietly(media.pushLibrary()); },
+            [&media] { return pushQuietly(media.pushPlayHistory()); }};
 }
 
 void useQuickDownloader(const QuickDownloaderStartup &startup)

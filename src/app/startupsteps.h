@@ -31,6 +31,7 @@ namespace corvane::filtering {
 class UserScriptService;
 }
 namespace corvane::library {
+class MediaSyncService;
 class PlayHistoryService;
 }
 
@@ -113,9 +114,9 @@ void useQuickDownloader(const QuickDownloaderStartup &startup);
 // The accounts' gate dialogs put into the shell's dialog host; answers what start-up starts of them.
 AccountsStartup useAccounts(const accounts::Installed &accounts);
 
-// Cloud sync's calls into the user scripts (scripts outlives the sync), the saved links and the
-// audio library's media sync; the accounts' install adds the site store it makes.
-accounts::CloudSyncPeers cloudSyncPeers(filtering::UserScriptService &scripts);
+// Cloud sync's calls into the user scripts, the saved links and the audio library's media sync
+// (scripts and media outlive the sync); the accounts' install adds the site store it makes.
+accounts::CloudSyncPeers cloudSyncPeers(filtering::UserScriptService &scripts, library::MediaSyncService &media);
 
 // The bootstrap services of this build, over the user-script store, the download queue, the parts
 // start-up starts (all three outlive the services) and the steps' frame hooks.

@@ -12,11 +12,19 @@
 
 namespace corvane::library {
 
-Installed::~Installed()
+// Every save pushes its record to the signed-in user's documents.
+Installed::Installed(platform::PrefsStore &prefs, VideoPlaylistSync videoPlaylists)
+    : prefs(prefs)
+    , library(prefs, [this] { sync.startLibraryPush(); })
+    , history(prefs, [this] { sync.startPlayHistoryPush(); })
+    , sync({.prefs = &prefs,
+            .library = &library,
+            .history = &history,
+            .docs = [] { return platform::CloudDocs::instance(); },
+            .uid = &platform::CloudSyncPolicy::syncUid,
+            .videoPlaylists = std::move(videoPlaylists)})
 {
-    MediaSyncService::setServices({});
-    // Tracks put back whose batch still waits for its worker leave the synced set now, as the saves do.
-    MediaSyncService::storeForgottenNow(prefs);
+    library.setTrackAdded([this](const QString &record) { sync.forgetSyncedTrack(record); });
 }
 
 void openAudioLibrary(bool openedFromPlayer)
@@ -28,7 +36,7 @@ void openAudioLibrary(bool openedFromPlayer)
 std::unique_ptr<Installed> install(platform::PrefsStore &prefs, VideoPlaylistSync videoPlaylists, std::optional<OfflineFetch> offline,
                                    downloads::IFailureReporter *reporter)
 {
-    auto installed = std::make_unique<Installed>(prefs);
+    auto installed = std::make_unique<Installed>(prefs, std::move(videoPlaylists));
     if (offline) {
         installed->downloader = std::make_unique<UrlAudioDownloader>(UrlAudioDownloader::Services{
             .prefs = &prefs,
@@ -45,14 +53,6 @@ std::unique_ptr<Installed> install(platform::PrefsStore &prefs, VideoPlaylistSyn
                                                  [library = &installed->library] { library->reload(); });
     platform::DataWipe::instance().registerStore(QStringLiteral("play history"), &installed->history,
                                                  [history = &installed->history] { history->reload(); });
-    // Every save pushes its record to the signed-in user's documents (the services were made with the pushes).
-    MediaSyncService::setServices({.prefs = &prefs,
-                                   .library = &installed->library,
-                                   .history = &installed->history,
-                                   .docs = [] { return platform::CloudDocs::instance(); },
-                                   .uid = &platform::CloudSyncPolicy::syncUid,
-                                   .videoPlaylists = std::move(videoPlaylists),
-                                   .gates = installed->pushGates});
     platform::AppNavigator::instance().registerRoute(platform::Routes::audioPlayer, audioPlayerScreenPage());
     platform::AppNavigator::instance().registerRoute(platform::Routes::audioLibrary, audioLibraryPage());
     return installed;

@@ -35,22 +35,17 @@ inline QUrl audioLibraryPage() { return QUrl(QStringLiteral("qrc:/Corvane/Librar
 // Pushes the library screen; the player passes true, every other caller false.
 void openAudioLibrary(bool openedFromPlayer);
 
-// The library store, the play history and the offline download queue, which src/app hands to the
-// views (attachStores) and to start-up.
+// The library store, the play history, their cloud sync and the offline download queue, which
+// src/app hands to the views (attachStores), to the account's sync and to start-up.
 struct Installed {
-    explicit Installed(platform::PrefsStore &prefs)
-        : prefs(prefs)
-        , library(prefs, &MediaSyncService::startLibraryPush)
-        , history(prefs, &MediaSyncService::startPlayHistoryPush)
-    {
-        library.setTrackAdded([this](const QString &record) { MediaSyncService::forgetSyncedTrack(this->prefs, record); });
-    }
-    ~Installed();
+    // The sync copies the online-video playlists handed in as well.
+    Installed(platform::PrefsStore &prefs, VideoPlaylistSync videoPlaylists);
     platform::PrefsStore &prefs;
     LibraryService library;
     PlayHistoryService history;
-    // The one-at-a-time gates of the pushes its saves start, for as long as the sync is installed.
-    std::shared_ptr<MediaSyncService::PushGates> pushGates = MediaSyncService::makePushGates();
+    // Made after the stores it syncs and gone before them: work of its own still running when it goes
+    // finds none of them, and the stores' last saves as they go push nothing.
+    MediaSyncService sync;
     // The offline download queue; made when install() is given what it fetches with.
     std::unique_ptr<UrlAudioDownloader> downloader;
 };

@@ -50,7 +50,7 @@ public:
     static constexpr qsizetype kReadInlineChars = 64 * 1024;
 
 
-    // push asks the cloud copy to follow a save (the program's is MediaSyncService::pushLibrary); it
+    // push asks the cloud copy to follow a save (the program's starts its media sync's library push); it
     // is not called while a pulled library is merged.
     LibraryService(platform::PrefsStore &prefs, std::function<void()> push, QObject *parent = nullptr);
     ~LibraryService() override;

@@ -57,21 +57,6 @@ public:
     static constexpr int kTimeoutMs = 8000;
     // The preferences key of a document's records synced per account ("media_synced_<collection>").
     static QString syncedRecordsKey(QLatin1StringView collection);
-    // A playlist track put in here ("track:<playlist id>/<track id>"): this device's own add from
-    // now on, not the copy of the cloud's it last synced, so the copy's lacking it (another
-    // device took it out before) is no removal of it here.
-    static void forgetSyncedTrack(platform::PrefsStore &prefs, const QString &record);
-    // Takes every track put in here whose batch has not been stored yet out of prefs' last-synced
-    // set at once, on this thread: as the library closes, so that a restart does not count them synced.
-    static void storeForgottenNow(platform::PrefsStore &prefs);
-    // For tests: called on the worker as a piece of the sync's work on its stored values begins there,
-    // with the keys it works on (null: none). A test may hold it to see what the UI thread does meanwhile.
-    static void setStoredWorkWatchForTests(std::function<void(const QStringList &keys)> watch);
-
-    // The pushes' one-at-a-time gates (below), one of each document: they belong to the owner of
-    // the services, and live as long as it and the pushes that run through them.
-    struct PushGates;
-    static std::shared_ptr<PushGates> makePushGates();
 
     struct Services {
         platform::PrefsStore *prefs = nullptr;
@@ -81,39 +66,50 @@ public:
         std::function<platform::CloudDocs *()> docs;
         std::function<std::optional<QString>()> uid;
         VideoPlaylistSync videoPlaylists;
-        // The owner's gates (none: setServices makes a set of its own).
-        std::shared_ptr<PushGates> gates = {};
     };
 
-    static void setServices(Services services);
-    static Services &services();
+    // The services must outlive the sync; work still running when it goes reaches none of them again.
+    explicit MediaSyncService(Services services);
+    // Takes the tracks put back whose batch has not been stored yet out of the synced set at once.
+    ~MediaSyncService();
+    MediaSyncService(const MediaSyncService &) = delete;
+    MediaSyncService &operator=(const MediaSyncService &) = delete;
+
+    // A playlist track put in here ("track:<playlist id>/<track id>"): this device's own add from
+    // now on, not the copy of the cloud's it last synced, so the copy's lacking it (another
+    // device took it out before) is no removal of it here.
+    void forgetSyncedTrack(const QString &record);
+    // For tests: called on the worker as a piece of the sync's work on its stored values begins there,
+    // with the keys it works on (null: none). A test may hold it to see what the UI thread does meanwhile.
+    void setStoredWorkWatchForTests(std::function<void(const QStringList &keys)> watch);
 
     // Each answers false only when it tried and failed.
-    static QCoro::Task<bool> pushLibrary();
-    static QCoro::Task<bool> pushPlayHistory();
-    static QCoro::Task<bool> pushVideoPlaylists();
-    static QCoro::Task<bool> pullLibrary();
-    static QCoro::Task<bool> pullPlayHistory();
-    static QCoro::Task<bool> pullVideoPlaylists();
+    QCoro::Task<bool> pushLibrary();
+    QCoro::Task<bool> pushPlayHistory();
+    QCoro::Task<bool> pushVideoPlaylists();
+    QCoro::Task<bool> pullLibrary();
+    QCoro::Task<bool> pullPlayHistory();
+    QCoro::Task<bool> pullVideoPlaylists();
     // The three together; false when any of them failed.
-    static QCoro::Task<bool> pushAll();
-    static QCoro::Task<bool> pullAll();
+    QCoro::Task<bool> pushAll();
+    QCoro::Task<bool> pullAll();
 
     // One push of each document at a time: a push asked for while one of the same document runs
     // waits for it, and that one then pushes again from the lists as they are by then (so a change
     // made during a push is never lost and never written over by an older list).
 
     // The pushes a save starts and does not wait for.
-    static void startLibraryPush();
-    static void startPlayHistoryPush();
-    static void startVideoPlaylistsPush();
+    void startLibraryPush();
+    void startPlayHistoryPush();
+    void startVideoPlaylistsPush();
     // The pushes started that way and not yet ended (a save's push is not waited for).
-    static int pushesUnderWay();
+    int pushesUnderWay() const;
+
+    // What the sync works with and keeps between its operations; an operation under way holds it.
+    struct State;
 
 private:
-    static QCoro::Task<bool> pushLibraryOnce();
-    static QCoro::Task<bool> pushPlayHistoryOnce();
-    static QCoro::Task<bool> pushVideoPlaylistsOnce();
+    std::shared_ptr<State> m_state;
 };
 
 } // namespace corvane::library

@@ -63,7 +63,7 @@ public:
     static constexpr int kMaxRecent = 50;
     static constexpr qsizetype kReadInlineChars = 64 * 1024;
 
-    // push asks the cloud copy to follow a save (the program's is MediaSyncService::pushPlayHistory);
+    // push asks the cloud copy to follow a save (the program's starts its media sync's history push);
     // it is not called while a pulled history is merged.
     PlayHistoryService(platform::PrefsStore &prefs, std::function<void()> push, QObject *parent = nullptr);
     ~PlayHistoryService() override;

@@ -33,16 +33,17 @@ namespace {
 // The syncs as the program makes them, which a step runs through.
 struct Syncs {
     accounts::BrowserSyncService &browsing;
+    library::MediaSyncService &media;
 };
 using SyncStep = std::function<QCoro::Task<>(Syncs)>;
 
 QCoro::Task<> quietly(QCoro::Task<bool> task) { co_await std::move(task); }
 
-using Step = QCoro::Task<bool> (*)();
-QCoro::Task<> pushThenPull(Step push, Step pull)
+using Step = QCoro::Task<bool> (library::MediaSyncService::*)();
+QCoro::Task<> pushThenPull(library::MediaSyncService &sync, Step push, Step pull)
 {
-    co_await quietly(push());
-    co_await quietly(pull());
+    co_await quietly((sync.*push)());
+    co_await quietly((sync.*pull)());
 }
 
 using BrowsingStep = QCoro::Task<bool> (accounts::BrowserSyncService::*)();
@@ -74,7 +75,7 @@ void CloudSyncPrivacyTest::anonymousAccountMakesNoRequest_data()
     QTest::addColumn<SyncStep>("step");
     using accounts::BrowserSyncService;
     using library::MediaSyncService;
-    const auto both = [](Step push, Step pull) -> SyncStep { return [push, pull](Syncs) { return pushThenPull(push, pull); }; };
+    const auto both = [](Step push, Step pull) -> SyncStep { return [push, pull](Syncs syncs) { return pushThenPull(syncs.media, push, pull); }; };
     const auto browsing = [](BrowsingStep push, BrowsingStep pull) -> SyncStep {
         return [push, pull](Syncs syncs) { return browsingPushThenPull(syncs.browsing, push, pull); };
     };
@@ -131,7 +132,7 @@ void CloudSyncPrivacyTest::anonymousAccountMakesNoRequest()
     filtering::UserScriptService scripts;
     downloads::CentralDownloadManager downloadQueue{corvane::testsupport::queueServices()};
     // The browsing data's sync with the peers the program hands it, and the site store the accounts' install adds.
-    accounts::CloudSyncPeers peers = app::cloudSyncPeers(scripts);
+    accounts::CloudSyncPeers peers = app::cloudSyncPeers(scripts, installed->sync);
     peers.siteStore = &siteStore;
     accounts::BrowserSyncService sync(std::move(peers));
     const app::StartupParts startParts{.accounts = {.sync = &sync}};
@@ -145,14 +146,14 @@ void CloudSyncPrivacyTest::anonymousAccountMakesNoRequest()
         return cloud.server.requestCount(u"get"_s) + cloud.server.requestCount(u"commit"_s)
                + cloud.server.requestCount(u"runQuery"_s);
     };
-    awaitTask(step({.browsing = sync}));
+    awaitTask(step({.browsing = sync, .media = installed->sync}));
     QCOMPARE(documentRequests(), 0);
     QCOMPARE(cloud.server.documentPaths(), QStringList());
 
     // The same step for a provider account does reach the cloud.
     const QString provider = cloud.signInWithProvider();
     QCOMPARE(platform::CloudSyncPolicy::syncUid(), std::optional<QString>(provider));
-    awaitTask(step({.browsing = sync}));
+    awaitTask(step({.browsing = sync, .media = installed->sync}));
     QTRY_VERIFY(documentRequests() > 0);
 
     platform::PrefsStore::setInstance(nullptr);

@@ -287,7 +287,7 @@ void StartupWiringTest::cloudSyncRunsTheMediaSync()
     const app::StartupParts startParts{};
     app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue, startParts};
     awaitTask(steps.initCloudApp());
-    accounts::BrowserSyncService sync(app::cloudSyncPeers(scripts));
+    accounts::BrowserSyncService sync(app::cloudSyncPeers(scripts, installed->sync));
     // The account service's full sync pulls the user's documents into the library and the playlists.
     QVERIFY(awaitTask(sync.peers().mediaPullAll()));
     QCOMPARE(installed->library.favourites().size(), 1);
@@ -316,8 +316,10 @@ void StartupWiringTest::siteStoreSyncAfterTheAccountsPartIsGoneDoesNothing()
     library::PlayHistoryService history(platform::PrefsStore::instance(), [] {});
     filtering::UserScriptService scripts;
     downloads::CentralDownloadManager downloadQueue{corvane::testsupport::queueServices()};
-    const auto composed = [&scripts](accounts::SiteStoreService *siteStore) {
-        accounts::CloudSyncPeers peers = app::cloudSyncPeers(scripts);
+    // No library is installed: the media sync has nothing to copy.
+    library::MediaSyncService media({});
+    const auto composed = [&scripts, &media](accounts::SiteStoreService *siteStore) {
+        accounts::CloudSyncPeers peers = app::cloudSyncPeers(scripts, media);
         peers.siteStore = siteStore;
         return std::make_unique<accounts::BrowserSyncService>(std::move(peers));
     };
@@ -444,7 +446,7 @@ void StartupWiringTest::favouriteRemovedOfflineStaysRemovedAfterARestartAndThePu
         const app::StartupParts startParts{};
         app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue, startParts};
         awaitTask(steps.initCloudApp());
-        accounts::BrowserSyncService sync(app::cloudSyncPeers(scripts));
+        accounts::BrowserSyncService sync(app::cloudSyncPeers(scripts, installed->sync));
         QVERIFY(awaitTask(sync.peers().mediaPullAll()));
         QCOMPARE(favourites(*installed), (QStringList{u"gone"_s, u"kept"_s}));
         cloud.server.failNext(u"commit"_s, 503, u"UNAVAILABLE"_s);
@@ -472,10 +474,10 @@ void StartupWiringTest::favouriteRemovedOfflineStaysRemovedAfterARestartAndThePu
     const app::StartupParts startParts{};
     app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue, startParts};
     awaitTask(steps.initCloudApp());
-    accounts::BrowserSyncService sync(app::cloudSyncPeers(scripts));
+    accounts::BrowserSyncService sync(app::cloudSyncPeers(scripts, installed->sync));
     QVERIFY(awaitTask(sync.peers().mediaPullAll()));
     QCOMPARE(favourites(*installed), QStringList{u"kept"_s});
-    QVERIFY(awaitTask(library::MediaSyncService::pushLibrary()));
+    QVERIFY(awaitTask(installed->sync.pushLibrary()));
     const QJsonObject copy = *cloud.server.document(u"userLibrary/"_s + uid);
     QVERIFY(!copy.value(u"favourites"_s).toArray().contains(favourite("gone")));
     const QString record = u"favourite:"_s + audio::LibraryTrack::youtube(u"gone"_s, u"G"_s).id();
@@ -544,7 +546,9 @@ void StartupWiringTest::switchLeavesTheNextAccountsCloudWithoutThePreviousOnesUn
     const app::StartupParts startParts{};
     app::DefaultStartupSteps steps{extensionThemes, catalogue, links, *scripts.store, history, downloadQueue, startParts};
     awaitTask(steps.initCloudApp());
-    accounts::BrowserSyncService sync(app::cloudSyncPeers(*scripts.store));
+    // No library is installed: the media sync has nothing to copy.
+    library::MediaSyncService media({});
+    accounts::BrowserSyncService sync(app::cloudSyncPeers(*scripts.store, media));
     const QString alice = cloud.signInWithProvider(u"alice"_s);
     QVERIFY(!alice.isEmpty());
     firstSyncOf(sync, alice);

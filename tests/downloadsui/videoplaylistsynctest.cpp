@@ -79,7 +79,7 @@ void VideoPlaylistSyncTest::init()
     // playlists' part of the media sync.
     m_store = std::make_unique<OnlineVideoPlaylistService>(m_prefs.get());
     m_library = library::install(*m_prefs, downloadsui::videoPlaylistSync(*m_store));
-    downloadsui::installVideoPlaylists(*m_store, &library::MediaSyncService::startVideoPlaylistsPush);
+    downloadsui::installVideoPlaylists(*m_store, [sync = &m_library->sync] { sync->startVideoPlaylistsPush(); });
 }
 
 void VideoPlaylistSyncTest::cleanup()
@@ -87,7 +87,7 @@ void VideoPlaylistSyncTest::cleanup()
     // The case's store pushes nothing more.
     store().setPushHook({});
     // A push still on its way would outlive this case's cloud and run into the next case.
-    QTRY_COMPARE_WITH_TIMEOUT(MediaSyncService::pushesUnderWay(), 0, kPushSettles);
+    QTRY_COMPARE_WITH_TIMEOUT(m_library->sync.pushesUnderWay(), 0, kPushSettles);
     m_library.reset();
     m_store.reset();
     m_cloud.reset();
@@ -120,7 +120,7 @@ void VideoPlaylistSyncTest::savesPushTheStoreToTheUsersDocument()
     QCOMPARE(stored, store().exportForSync());
     // A second add of the same link changes nothing and writes nothing.
     QVERIFY(!store().addEntry(*id, u"https://video.test/watch?v=1"_s, u"Again"_s, std::nullopt, true));
-    QTRY_COMPARE_WITH_TIMEOUT(MediaSyncService::pushesUnderWay(), 0, kPushSettles);
+    QTRY_COMPARE_WITH_TIMEOUT(m_library->sync.pushesUnderWay(), 0, kPushSettles);
     QCOMPARE(commits(), before + 2);
 }
 
@@ -131,7 +131,7 @@ void VideoPlaylistSyncTest::pullMergesTheCloudCopyWithoutPushing()
     const QString cats = *store().createPlaylist(u"Cats"_s);
     store().addEntry(cats, u"https://video.test/a"_s, u"A"_s, std::nullopt, false);
     QTRY_COMPARE(commits(), first + 2);
-    QTRY_COMPARE_WITH_TIMEOUT(MediaSyncService::pushesUnderWay(), 0, kPushSettles);
+    QTRY_COMPARE_WITH_TIMEOUT(m_library->sync.pushesUnderWay(), 0, kPushSettles);
     // Another machine renamed the playlist, added an entry to it and made a playlist of its own.
     m_cloud->server.putDocument(u"userVideoPlaylists/"_s + uid,
                                 QJsonObject{{u"playlists"_s, QJsonArray{
@@ -139,7 +139,7 @@ void VideoPlaylistSyncTest::pullMergesTheCloudCopyWithoutPushing()
                                                                  QJsonObject{{u"id"_s, u"pl_remote"_s}, {u"name"_s, u"Dogs"_s}, {u"entries"_s, QJsonArray{}}},
                                                              }}});
     const int before = commits();
-    QVERIFY(QCoro::waitFor(MediaSyncService::pullVideoPlaylists()));
+    QVERIFY(QCoro::waitFor(m_library->sync.pullVideoPlaylists()));
     const auto merged = store().playlists();
     QCOMPARE(names(merged), (QStringList{u"Cats"_s, u"Dogs"_s}));
     QCOMPARE(urls(merged.first()), (QStringList{u"https://video.test/a"_s, u"https://video.test/b"_s}));
@@ -149,7 +149,7 @@ void VideoPlaylistSyncTest::pullMergesTheCloudCopyWithoutPushing()
     OnlineVideoPlaylistService reread(m_prefs.get());
     reread.initialize();
     QCOMPARE(names(reread.playlists()), (QStringList{u"Cats"_s, u"Dogs"_s}));
-    QTRY_COMPARE_WITH_TIMEOUT(MediaSyncService::pushesUnderWay(), 0, kPushSettles); // the merge pushes nothing back
+    QTRY_COMPARE_WITH_TIMEOUT(m_library->sync.pushesUnderWay(), 0, kPushSettles); // the merge pushes nothing back
     QCOMPARE(commits(), before);
     // The next save pushes the union.
     store().addEntry(u"pl_remote"_s, u"https://video.test/c"_s, u"C"_s, std::nullopt, false);
@@ -177,9 +177,9 @@ void VideoPlaylistSyncTest::badDocumentsLeaveTheStore()
     const QJsonArray local = store().exportForSync();
     // The saves' pushes are done before the other device's document arrives: a push answered after
     // it would replace the document the pull is meant to meet.
-    QTRY_COMPARE_WITH_TIMEOUT(MediaSyncService::pushesUnderWay(), 0, kPushSettles);
+    QTRY_COMPARE_WITH_TIMEOUT(m_library->sync.pushesUnderWay(), 0, kPushSettles);
     m_cloud->server.putDocument(u"userVideoPlaylists/"_s + uid, document);
-    QCOMPARE(QCoro::waitFor(MediaSyncService::pullVideoPlaylists()), ok);
+    QCOMPARE(QCoro::waitFor(m_library->sync.pullVideoPlaylists()), ok);
     QCOMPARE(store().exportForSync(), local);
 }
 
@@ -198,9 +198,9 @@ void VideoPlaylistSyncTest::nobodySignedInWritesNothing()
         QVERIFY(!m_cloud->signInAnonymously().isEmpty());
     const int before = commits();
     QVERIFY(store().createPlaylist(u"Offline"_s));
-    QVERIFY(QCoro::waitFor(MediaSyncService::pushVideoPlaylists()));
-    QVERIFY(QCoro::waitFor(MediaSyncService::pullVideoPlaylists()));
-    QTRY_COMPARE_WITH_TIMEOUT(MediaSyncService::pushesUnderWay(), 0, kPushSettles); // nothing is written or sent
+    QVERIFY(QCoro::waitFor(m_library->sync.pushVideoPlaylists()));
+    QVERIFY(QCoro::waitFor(m_library->sync.pullVideoPlaylists()));
+    QTRY_COMPARE_WITH_TIMEOUT(m_library->sync.pushesUnderWay(), 0, kPushSettles); // nothing is written or sent
     QCOMPARE(commits(), before);
     QCOMPARE(m_cloud->server.requestCount(u"get"_s), 0);
     QCOMPARE(names(store().playlists()), QStringList{u"Offline"_s});
@@ -213,16 +213,16 @@ void VideoPlaylistSyncTest::listThatCouldNotBeReadRemovesNothing()
     const QString uid = signIn();
     const std::optional<QString> lost = store().createPlaylist(u"Lost"_s);
     QVERIFY(lost);
-    QVERIFY(QCoro::waitFor(MediaSyncService::pushVideoPlaylists()));
+    QVERIFY(QCoro::waitFor(m_library->sync.pushVideoPlaylists()));
     m_prefs->setString(OnlineVideoPlaylistService::prefsKey, u"[{damaged"_s);
     store().reload();
     const std::optional<QString> made = store().createPlaylist(u"Made"_s);
     QVERIFY(made);
-    QVERIFY(QCoro::waitFor(MediaSyncService::pushVideoPlaylists()));
+    QVERIFY(QCoro::waitFor(m_library->sync.pushVideoPlaylists()));
     const QJsonObject copy = *m_cloud->server.document(u"userVideoPlaylists/"_s + uid);
     QVERIFY2(!copy.contains(u"deleted"_s), QJsonDocument(copy).toJson().constData());
     store().deletePlaylist(*made);
-    QVERIFY(QCoro::waitFor(MediaSyncService::pushVideoPlaylists()));
+    QVERIFY(QCoro::waitFor(m_library->sync.pushVideoPlaylists()));
     const QJsonObject removals = m_cloud->server.document(u"userVideoPlaylists/"_s + uid)->value(u"deleted"_s).toObject();
     QCOMPARE(removals.keys(), QStringList{*made});
 }
@@ -247,8 +247,8 @@ void VideoPlaylistSyncTest::keepRulesOfTheCloudCopy()
     const QString path = u"userVideoPlaylists/"_s + uid;
     const QString kept = *store().createPlaylist(u"Kept"_s);
     const QString other = *store().createPlaylist(u"Other"_s);
-    QTRY_COMPARE_WITH_TIMEOUT(MediaSyncService::pushesUnderWay(), 0, kPushSettles);
-    QVERIFY(QCoro::waitFor(MediaSyncService::pushVideoPlaylists()));
+    QTRY_COMPARE_WITH_TIMEOUT(m_library->sync.pushesUnderWay(), 0, kPushSettles);
+    QVERIFY(QCoro::waitFor(m_library->sync.pushVideoPlaylists()));
     const auto idsIn = [](const QJsonArray &playlists) {
         QStringList ids;
         for (const QJsonValue &playlist : playlists)
@@ -268,10 +268,10 @@ void VideoPlaylistSyncTest::keepRulesOfTheCloudCopy()
     } else if (rule == u"removed"_s) {
         m_prefs->setBool(MediaSyncService::kLibrarySwitch, false);
         store().deletePlaylist(other);
-        QTRY_COMPARE_WITH_TIMEOUT(MediaSyncService::pushesUnderWay(), 0, kPushSettles);
+        QTRY_COMPARE_WITH_TIMEOUT(m_library->sync.pushesUnderWay(), 0, kPushSettles);
         m_prefs->setBool(MediaSyncService::kLibrarySwitch, true);
         QCOMPARE(idsIn(m_cloud->server.document(path)->value(u"playlists"_s).toArray()), (QStringList{kept, other}));
-        QVERIFY(QCoro::waitFor(MediaSyncService::pullVideoPlaylists()));
+        QVERIFY(QCoro::waitFor(m_library->sync.pullVideoPlaylists()));
         QCOMPARE(idsIn(store().exportForSync()), QStringList{kept});
         expected = QStringList{kept};
     } else {
@@ -283,14 +283,14 @@ void VideoPlaylistSyncTest::keepRulesOfTheCloudCopy()
         expected.sort();
     }
     expected.sort();
-    QTRY_COMPARE_WITH_TIMEOUT(MediaSyncService::pushesUnderWay(), 0, kPushSettles);
-    QVERIFY(QCoro::waitFor(MediaSyncService::pushVideoPlaylists()));
+    QTRY_COMPARE_WITH_TIMEOUT(m_library->sync.pushesUnderWay(), 0, kPushSettles);
+    QVERIFY(QCoro::waitFor(m_library->sync.pushVideoPlaylists()));
     QCOMPARE(idsIn(m_cloud->server.document(path)->value(u"playlists"_s).toArray()), expected);
-    QVERIFY(QCoro::waitFor(MediaSyncService::pullVideoPlaylists()));
+    QVERIFY(QCoro::waitFor(m_library->sync.pullVideoPlaylists()));
     QCOMPARE(idsIn(store().exportForSync()), expected);
     // And once more, each way: nothing the rules kept or left out changes.
-    QVERIFY(QCoro::waitFor(MediaSyncService::pushVideoPlaylists()));
-    QVERIFY(QCoro::waitFor(MediaSyncService::pullVideoPlaylists()));
+    QVERIFY(QCoro::waitFor(m_library->sync.pushVideoPlaylists()));
+    QVERIFY(QCoro::waitFor(m_library->sync.pullVideoPlaylists()));
     QCOMPARE(idsIn(m_cloud->server.document(path)->value(u"playlists"_s).toArray()), expected);
     QCOMPARE(idsIn(store().exportForSync()), expected);
 }

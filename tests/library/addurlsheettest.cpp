@@ -70,7 +70,7 @@ private:
 void AddUrlSheetTest::init()
 {
     startEngine(QStringLiteral("addurl"));
-    m_library = std::make_unique<LibraryService>(*m_prefs, &library::MediaSyncService::startLibraryPush);
+    m_library = std::make_unique<LibraryService>(*m_prefs, [] {});
     m_history = std::make_unique<library::PlayHistoryService>(*m_prefs, [] {});
     m_playlists = FakePlaylists();
     m_urls = std::make_unique<audio::AudioUrlService>(

@@ -142,7 +142,7 @@ void AudioPlayerScreenTest::init()
                                                   QUrl(QStringLiteral("http://127.0.0.1:9")));
     startEngine(QStringLiteral("player"));
     platform::PrefsStore::setInstance(m_prefs.get());
-    m_library = std::make_unique<library::LibraryService>(*m_prefs, &library::MediaSyncService::startLibraryPush);
+    m_library = std::make_unique<library::LibraryService>(*m_prefs, [] {});
 }
 
 void AudioPlayerScreenTest::cleanup()

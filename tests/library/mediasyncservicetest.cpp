@@ -139,6 +139,7 @@ private slots:
     void removalWhosePushFailedStaysRemovedThroughPullsAndARestart();
     void playlistTrackAddedAgainAfterItsRemovalElsewhereStays();
     void trackPutBackLeavesTheSyncedSetOnAWorker();
+    void trackPutBackAsTheProgramQuitsStaysAfterARestart_data();
     void trackPutBackAsTheProgramQuitsStaysAfterARestart();
     void playHistoryKeepsItsLedgerOnAWorker();
     void videoPlaylistsKeepTheirLedgerOnAWorker();
@@ -154,15 +155,12 @@ private:
         testsupport::VideoPlaylistsOfATest videos;
         std::unique_ptr<library::Installed> library = library::install(prefs, videos.sync());
     };
-    void act(platform::PrefsStore &prefs, library::Installed &installed, const testsupport::VideoPlaylistsOfATest &videos)
+    void act(platform::PrefsStore &, library::Installed &installed, const testsupport::VideoPlaylistsOfATest &)
     {
-        MediaSyncService::setServices({.prefs = &prefs,
-                                       .library = &installed.library,
-                                       .history = &installed.history,
-                                       .docs = [] { return platform::CloudDocs::instance(); },
-                                       .uid = &platform::CloudSyncPolicy::syncUid,
-                                       .videoPlaylists = videos.sync()});
+        m_acting = &installed == m_library.get() ? nullptr : &installed.sync;
     }
+    // The sync of the device that acts (this test's own until act() names another).
+    MediaSyncService &sync() { return m_acting ? *m_acting : m_library->sync; }
     static QStringList favouriteRefs(const library::Installed &installed)
     {
         QStringList refs;
@@ -180,7 +178,7 @@ private:
         const QString list = m_library->library.createPlaylist(name).id;
         m_library->library.addToPlaylist(list, LibraryTrack::youtube(u"t1"_s));
         m_library->library.addToPlaylist(list, LibraryTrack::youtube(u"t0"_s));
-        if (!QTest::qWaitFor([] { return MediaSyncService::pushesUnderWay() == 0; }) || !QCoro::waitFor(MediaSyncService::pushLibrary())) {
+        if (!QTest::qWaitFor([this] { return sync().pushesUnderWay() == 0; }) || !QCoro::waitFor(sync().pushLibrary())) {
             QTest::qFail("the playlist was not pushed", __FILE__, __LINE__);
             return {};
         }
@@ -193,7 +191,7 @@ private:
         const QString record = u"track:"_s + list + u'/' + LibraryTrack::youtube(u"t0"_s).id();
         m_cloud->failNext(u"get"_s, 503, u"UNAVAILABLE"_s);
         m_library->library.removeFromPlaylist(list, LibraryTrack::youtube(u"t0"_s));
-        if (!QTest::qWaitFor([] { return MediaSyncService::pushesUnderWay() == 0; })
+        if (!QTest::qWaitFor([this] { return sync().pushesUnderWay() == 0; })
             || !m_prefs->getString(u"media_lastsynced_userLibrary"_s).value_or(QString()).contains(record)) {
             QTest::qFail("the synced set lost the track taken out offline", __FILE__, __LINE__);
             return {};
@@ -217,12 +215,14 @@ private:
     std::unique_ptr<platform::RestCloudAuth> m_auth;
     std::unique_ptr<platform::RestCloudDocs> m_docs;
     std::unique_ptr<library::Installed> m_library;
+    MediaSyncService *m_acting = nullptr;
 };
 
 void MediaSyncServiceTest::initTestCase() { g_previous = qInstallMessageHandler(capture); }
 
 void MediaSyncServiceTest::init()
 {
+    m_acting = nullptr;
     g_lines.clear();
     m_cloud = std::make_unique<testsupport::FakeCloudServer>();
     QVERIFY(m_cloud->listen());
@@ -241,8 +241,11 @@ void MediaSyncServiceTest::init()
 
 void MediaSyncServiceTest::cleanup()
 {
-    // A save's push of this case ends against this case's cloud, not in the next case's lines.
-    QTRY_COMPARE(MediaSyncService::pushesUnderWay(), 0);
+    // A save's push of this case ends against this case's cloud, not in the next case's lines (a
+    // second device of the case has gone with its pushes).
+    m_acting = nullptr;
+    if (m_library)
+        QTRY_COMPARE(m_library->sync.pushesUnderWay(), 0);
     m_library.reset();
     platform::CloudDocs::setInstance(nullptr);
     platform::CloudAuth::setInstance(nullptr);
@@ -269,7 +272,7 @@ void MediaSyncServiceTest::pushWhileTheLibraryLoadsSendsTheStoredLibrary()
         testsupport::HeldReads held;
         m_library->library.reload();
         QVERIFY(m_library->library.isLoading());
-        auto pushing = MediaSyncService::pushLibrary().then([&pushed](bool ok) { pushed = ok; });
+        auto pushing = sync().pushLibrary().then([&pushed](bool ok) { pushed = ok; });
         bool ticked = false;
         QTimer::singleShot(0, [&ticked] { ticked = true; });
         QTRY_VERIFY(ticked);
@@ -304,7 +307,7 @@ void MediaSyncServiceTest::savesPushOnceAndPullsMergeBack()
     m_cloud->putDocument(QStringLiteral("userLibrary/") + uid,
                          object(R"({"favourites":[{"kind":"youtube","ref":"v2"}],"playlists":null})"));
     const int before = m_cloud->requestCount(QStringLiteral("commit"));
-    QVERIFY(QCoro::waitFor(MediaSyncService::pullAll()));
+    QVERIFY(QCoro::waitFor(sync().pullAll()));
     QCOMPARE(m_library->library.favourites().size(), 2);
     QCOMPARE(m_library->history.recent().size(), 1);
     QCOMPARE(m_library->history.artists().value(QStringLiteral("queen")), 4);
@@ -339,8 +342,8 @@ void MediaSyncServiceTest::silentCases()
     }
     const int commits = m_cloud->requestCount(QStringLiteral("commit"));
     const int gets = m_cloud->requestCount(QStringLiteral("get"));
-    QVERIFY(QCoro::waitFor(MediaSyncService::pushAll()));
-    QVERIFY(QCoro::waitFor(MediaSyncService::pullAll()));
+    QVERIFY(QCoro::waitFor(sync().pushAll()));
+    QVERIFY(QCoro::waitFor(sync().pullAll()));
     m_library->library.createPlaylist(QStringLiteral("P"));
     QCoreApplication::processEvents();
     QCOMPARE(m_cloud->requestCount(QStringLiteral("commit")), commits);
@@ -351,11 +354,11 @@ void MediaSyncServiceTest::silentCases()
 void MediaSyncServiceTest::missingDocumentChangesNothingUntilTheNextPush()
 {
     const QString uid = signIn();
-    QVERIFY(QCoro::waitFor(MediaSyncService::pullLibrary()));
-    QVERIFY(QCoro::waitFor(MediaSyncService::pullPlayHistory()));
+    QVERIFY(QCoro::waitFor(sync().pullLibrary()));
+    QVERIFY(QCoro::waitFor(sync().pullPlayHistory()));
     QCOMPARE(g_lines, QStringList());
     QVERIFY(m_library->library.playlists().isEmpty());
-    QVERIFY(QCoro::waitFor(MediaSyncService::pushPlayHistory()));
+    QVERIFY(QCoro::waitFor(sync().pushPlayHistory()));
     QVERIFY(m_cloud->document(QStringLiteral("userPlayHistory/") + uid));
     QCOMPARE(g_lines, QStringList{QStringLiteral("[MediaSync] Pushed play history")});
 }
@@ -368,10 +371,10 @@ void MediaSyncServiceTest::slowReadFailsWithTheTimeOut()
     platform::FakeClock clock;
     bool done = false;
     bool ok = true;
-    auto pull = [](bool &done, bool &ok) -> QCoro::Task<> {
-        ok = co_await MediaSyncService::pullLibrary();
+    auto pull = [](MediaSyncService &sync, bool &done, bool &ok) -> QCoro::Task<> {
+        ok = co_await sync.pullLibrary();
         done = true;
-    }(done, ok);
+    }(sync(), done, ok);
     QTRY_COMPARE(m_cloud->requestCount(QStringLiteral("get")), 1);
     clock.advance(MediaSyncService::kTimeoutMs - 1);
     QCoreApplication::processEvents();
@@ -392,7 +395,7 @@ void MediaSyncServiceTest::badFieldFailsAndLeavesTheLibrary()
     g_lines.clear();
     m_cloud->putDocument(QStringLiteral("userLibrary/") + uid,
                          object(R"({"favourites":[{"kind":"youtube","ref":"v2"}],"playlists":{"p":1}})"));
-    QVERIFY(!QCoro::waitFor(MediaSyncService::pullLibrary()));
+    QVERIFY(!QCoro::waitFor(sync().pullLibrary()));
     QCOMPARE(g_lines.size(), 1);
     QVERIFY(g_lines.first().startsWith(QStringLiteral("[MediaSync] Library pull error: ")));
     QVERIFY(m_library->library.favourites().isEmpty());
@@ -419,9 +422,9 @@ void MediaSyncServiceTest::pullAnsweredAfterAWipeWritesNothing()
     m_cloud->putDocument(collection + uid, QJsonDocument::fromJson(document.toUtf8()).object());
     const int gets = m_cloud->requestCount(QStringLiteral("get"));
     const auto gate = m_cloud->holdNext(QStringLiteral("get"));
-    auto pull = collection == u"userLibrary/"_s       ? MediaSyncService::pullLibrary()
-                : collection == u"userPlayHistory/"_s ? MediaSyncService::pullPlayHistory()
-                                                      : MediaSyncService::pullVideoPlaylists();
+    auto pull = collection == u"userLibrary/"_s       ? sync().pullLibrary()
+                : collection == u"userPlayHistory/"_s ? sync().pullPlayHistory()
+                                                      : sync().pullVideoPlaylists();
     QTRY_COMPARE(m_cloud->requestCount(QStringLiteral("get")), gets + 1);
     m_prefs->clear();
     platform::DataWipe::instance().announce();
@@ -439,7 +442,7 @@ void MediaSyncServiceTest::pushAllGoesOnPastAFailedWrite()
 {
     const QString uid = signIn();
     m_cloud->failNext(QStringLiteral("commit"), 503, QStringLiteral("UNAVAILABLE"));
-    QVERIFY(!QCoro::waitFor(MediaSyncService::pushAll()));
+    QVERIFY(!QCoro::waitFor(sync().pushAll()));
     // Whichever write reached the store first failed; the other two landed.
     QCOMPARE(g_lines.size(), 3);
     QCOMPARE(g_lines.filter(QStringLiteral(" push error: UNAVAILABLE")).size(), 1);
@@ -461,8 +464,8 @@ void MediaSyncServiceTest::accountSwitchPushesNothingOfTheOther()
     *m_videos.playlists = QJsonDocument::fromJson(R"([{"id":"aliceVideos","name":"aliceVideos","entries":[]}])").array();
     m_cloud->putDocument(QStringLiteral("userPlayHistory/") + alice,
                          object(R"({"recent":[{"track":{"kind":"youtube","ref":"aliceHeard"},"at":5,"n":3}],"artists":{"aliceArtist":4}})"));
-    QVERIFY(QCoro::waitFor(MediaSyncService::pullAll()));
-    QVERIFY(QCoro::waitFor(MediaSyncService::pushAll()));
+    QVERIFY(QCoro::waitFor(sync().pullAll()));
+    QVERIFY(QCoro::waitFor(sync().pushAll()));
     QVERIFY(documentText(QStringLiteral("userLibrary/") + alice).contains(QStringLiteral("aliceFav")));
     QVERIFY(documentText(QStringLiteral("userLibrary/") + alice).contains(QStringLiteral("aliceList")));
     QVERIFY(documentText(QStringLiteral("userVideoPlaylists/") + alice).contains(QStringLiteral("aliceVideos")));
@@ -475,8 +478,8 @@ void MediaSyncServiceTest::accountSwitchPushesNothingOfTheOther()
     const QString bob = signIn(QStringLiteral("bob-sub"));
     QVERIFY(bob != alice);
     m_cloud->putDocument(QStringLiteral("userLibrary/") + bob, object(R"({"favourites":[{"kind":"youtube","ref":"bobFav"}]})"));
-    QVERIFY(QCoro::waitFor(MediaSyncService::pullAll()));
-    QVERIFY(QCoro::waitFor(MediaSyncService::pushAll()));
+    QVERIFY(QCoro::waitFor(sync().pullAll()));
+    QVERIFY(QCoro::waitFor(sync().pushAll()));
     QTRY_VERIFY(!g_lines.filter(QStringLiteral("[MediaSync] Pushed audio library")).isEmpty());
 
     // Nothing of the first account reached the second's documents; what was made since went on.
@@ -521,14 +524,14 @@ void MediaSyncServiceTest::unsyncedRecordsStayWithTheirAccount()
     QTRY_COMPARE(m_cloud->requestCount(QStringLiteral("commit")), commits + 2);
     *m_videos.playlists = QJsonDocument::fromJson(R"([{"id":"aliceVideos","name":"V","entries":[]}])").array();
     m_cloud->failNext(QStringLiteral("commit"), 503, QStringLiteral("UNAVAILABLE"));
-    QVERIFY(!QCoro::waitFor(MediaSyncService::pushVideoPlaylists()));
+    QVERIFY(!QCoro::waitFor(sync().pushVideoPlaylists()));
     QVERIFY(!documentText(QStringLiteral("userLibrary/") + alice).contains(QStringLiteral("aliceOffline")));
 
     QCoro::waitFor(m_auth->signOut());
     m_library->library.toggleFavourite(LibraryTrack::youtube(QStringLiteral("madeSignedOut"), QStringLiteral("N")));
     const QString bob = signIn(QStringLiteral("bob-sub"));
-    QVERIFY(QCoro::waitFor(MediaSyncService::pullAll()));
-    QVERIFY(QCoro::waitFor(MediaSyncService::pushAll()));
+    QVERIFY(QCoro::waitFor(sync().pullAll()));
+    QVERIFY(QCoro::waitFor(sync().pushAll()));
     for (const char *collection : {"userLibrary/", "userPlayHistory/", "userVideoPlaylists/"}) {
         const QString text = documentText(QLatin1String(collection) + bob);
         QVERIFY2(!text.contains(QStringLiteral("alice")) && !text.contains(alice), qPrintable(text));
@@ -541,8 +544,8 @@ void MediaSyncServiceTest::unsyncedRecordsStayWithTheirAccount()
     // Back to alice: her records reach her copy; bob's favourite stays out of it.
     QCoro::waitFor(m_auth->signOut());
     QCOMPARE(signIn(QStringLiteral("alice-sub")), alice);
-    QVERIFY(QCoro::waitFor(MediaSyncService::pullAll()));
-    QVERIFY(QCoro::waitFor(MediaSyncService::pushAll()));
+    QVERIFY(QCoro::waitFor(sync().pullAll()));
+    QVERIFY(QCoro::waitFor(sync().pushAll()));
     const QString library = documentText(QStringLiteral("userLibrary/") + alice);
     QVERIFY2(library.contains(QStringLiteral("aliceOffline")) && library.contains(QStringLiteral("aliceSynced")), qPrintable(library));
     QVERIFY2(!library.contains(QStringLiteral("madeSignedOut")), qPrintable(library));
@@ -610,16 +613,16 @@ void MediaSyncServiceTest::syncRecordedAfterAWipeLeavesNoTrace()
     const QString uid = signIn();
     const QString path = u"userLibrary/"_s + uid;
     m_cloud->putDocument(path, object(R"({"favourites":[{"kind":"youtube","ref":"keptFav"}],"playlists":[]})"));
-    QVERIFY(QCoro::waitFor(MediaSyncService::pullLibrary()));
+    QVERIFY(QCoro::waitFor(sync().pullLibrary()));
     QCOMPARE(favouriteRefs(*m_library), QStringList{u"keptFav"_s});
-    QTRY_COMPARE(MediaSyncService::pushesUnderWay(), 0);
+    QTRY_COMPARE(sync().pushesUnderWay(), 0);
     m_cloud->putDocument(path, object(R"({"favourites":[{"kind":"youtube","ref":"keptFav"},{"kind":"youtube","ref":"wipedFav"}],"playlists":[]})"));
     std::optional<bool> done;
     {
         testsupport::HeldReads held;
         int passed = 0;
         if (pull) {
-            auto pulling = MediaSyncService::pullLibrary().then([&done](bool ok) { done = ok; });
+            auto pulling = sync().pullLibrary().then([&done](bool ok) { done = ok; });
             QVERIFY(passReadsBeforeTheMerge(held));
             held.passOne();
             passed = kReadsBeforeTheMerge + 1;
@@ -646,7 +649,7 @@ void MediaSyncServiceTest::syncRecordedAfterAWipeLeavesNoTrace()
         held.release();
         if (pull)
             QTRY_VERIFY(done.has_value());
-        QTRY_COMPARE(MediaSyncService::pushesUnderWay(), 0);
+        QTRY_COMPARE(sync().pushesUnderWay(), 0);
     }
     for (const QString &key : m_prefs->keys()) {
         const QString value = m_prefs->getString(key).value_or(QString());
@@ -655,7 +658,7 @@ void MediaSyncServiceTest::syncRecordedAfterAWipeLeavesNoTrace()
     // Signed in again over the emptied device: its push takes nothing of the copy away.
     QVERIFY(m_library->library.favourites().isEmpty());
     QCOMPARE(signIn(), uid);
-    QVERIFY(QCoro::waitFor(MediaSyncService::pushLibrary()));
+    QVERIFY(QCoro::waitFor(sync().pushLibrary()));
     QVERIFY2(documentText(path).contains(u"keptFav"_s), qPrintable(documentText(path)));
 }
 
@@ -691,15 +694,15 @@ void MediaSyncServiceTest::removalOnOneDeviceStaysRemovedOnTheOther()
     m_library->library.toggleFavourite(kept);
     const QString list = m_library->library.createPlaylist(QStringLiteral("sharedList")).id;
     *m_videos.playlists = videos;
-    QVERIFY(QCoro::waitFor(MediaSyncService::pushAll()));
+    QVERIFY(QCoro::waitFor(sync().pushAll()));
     // The three saves' library pushes and the full one's come to two (one at a time, the rest
     // asking for one more), beside the history's and the video playlists'.
     pushes += 4;
-    QTRY_COMPARE(MediaSyncService::pushesUnderWay(), 0);
+    QTRY_COMPARE(sync().pushesUnderWay(), 0);
     QVERIFY(ended() >= pushes);
     Device two;
     act(two.prefs, *two.library, two.videos);
-    QVERIFY(QCoro::waitFor(MediaSyncService::pullAll()));
+    QVERIFY(QCoro::waitFor(sync().pullAll()));
     QCOMPARE(favouriteRefs(*two.library), (QStringList{u"kept"_s, u"shared"_s}));
     QCOMPARE(two.library->library.playlists().size(), 1);
     QCOMPARE(two.videos.playlists->size(), 1);
@@ -715,39 +718,39 @@ void MediaSyncServiceTest::removalOnOneDeviceStaysRemovedOnTheOther()
     refusedWhenOffline();
     m_library->library.toggleFavourite(shared);
     pushes += 1;
-    QTRY_COMPARE(MediaSyncService::pushesUnderWay(), 0);
+    QTRY_COMPARE(sync().pushesUnderWay(), 0);
     QVERIFY(ended() >= pushes);
     refusedWhenOffline();
     m_library->library.deletePlaylist(list);
     pushes += 1;
-    QTRY_COMPARE(MediaSyncService::pushesUnderWay(), 0);
+    QTRY_COMPARE(sync().pushesUnderWay(), 0);
     QVERIFY(ended() >= pushes);
     refusedWhenOffline();
     m_videos.playlists->removeAt(0);
-    QCOMPARE(QCoro::waitFor(MediaSyncService::pushVideoPlaylists()), !offline);
+    QCOMPARE(QCoro::waitFor(sync().pushVideoPlaylists()), !offline);
     pushes += 1;
     QVERIFY(ended() >= pushes);
     QCOMPARE(g_lines.filter(QStringLiteral(" push error: ")).size(), offline ? 3 : 0);
     if (offline) {
         act(two.prefs, *two.library, two.videos);
-        QVERIFY(QCoro::waitFor(MediaSyncService::pushAll()));
+        QVERIFY(QCoro::waitFor(sync().pushAll()));
         pushes += 3;
-        QTRY_COMPARE(MediaSyncService::pushesUnderWay(), 0);
+        QTRY_COMPARE(sync().pushesUnderWay(), 0);
         QVERIFY(ended() >= pushes);
         act(*m_prefs, *m_library, m_videos);
     }
     // Device one pulls a copy that still holds them (offline: device two's), and syncs.
-    QVERIFY(QCoro::waitFor(MediaSyncService::pullAll()));
+    QVERIFY(QCoro::waitFor(sync().pullAll()));
     QCOMPARE(favouriteRefs(*m_library), QStringList{u"kept"_s});
     QVERIFY(m_library->library.playlists().isEmpty());
     QVERIFY(m_videos.playlists->isEmpty());
-    QVERIFY(QCoro::waitFor(MediaSyncService::pushAll()));
+    QVERIFY(QCoro::waitFor(sync().pushAll()));
     pushes += 3;
-    QTRY_COMPARE(MediaSyncService::pushesUnderWay(), 0);
+    QTRY_COMPARE(sync().pushesUnderWay(), 0);
     QVERIFY(ended() >= pushes);
     // Device two pulls and loses them too.
     act(two.prefs, *two.library, two.videos);
-    QVERIFY(QCoro::waitFor(MediaSyncService::pullAll()));
+    QVERIFY(QCoro::waitFor(sync().pullAll()));
     QCOMPARE(favouriteRefs(*two.library), QStringList{u"kept"_s});
     QVERIFY(two.library->library.playlists().isEmpty());
     QVERIFY(two.videos.playlists->isEmpty());
@@ -758,12 +761,12 @@ void MediaSyncServiceTest::removalOnOneDeviceStaysRemovedOnTheOther()
     clock.advance(1000);
     two.library->library.toggleFavourite(shared);
     *two.videos.playlists = videos;
-    QVERIFY(QCoro::waitFor(MediaSyncService::pushAll()));
+    QVERIFY(QCoro::waitFor(sync().pushAll()));
     pushes += 4;
-    QTRY_COMPARE(MediaSyncService::pushesUnderWay(), 0);
+    QTRY_COMPARE(sync().pushesUnderWay(), 0);
     QVERIFY(ended() >= pushes);
     act(*m_prefs, *m_library, m_videos);
-    QVERIFY(QCoro::waitFor(MediaSyncService::pullAll()));
+    QVERIFY(QCoro::waitFor(sync().pullAll()));
     QCOMPARE(favouriteRefs(*m_library), (QStringList{u"kept"_s, u"shared"_s}));
     QCOMPARE(m_videos.playlists->size(), 1);
 }
@@ -781,20 +784,20 @@ void MediaSyncServiceTest::removalDatedAheadOfTheClockGivesWayToALaterAddition()
     const QJsonObject ahead{{u"at"_s, u"2999-01-01T00:00:00.000Z"_s}, {u"removed"_s, true}};
     copy.insert(u"deleted"_s, QJsonObject{{u"favourite:"_s + shared.id(), ahead}});
     m_cloud->putDocument(QStringLiteral("userLibrary/") + uid, copy);
-    QVERIFY(QCoro::waitFor(MediaSyncService::pullLibrary()));
+    QVERIFY(QCoro::waitFor(sync().pullLibrary()));
     QVERIFY(m_library->library.favourites().isEmpty());
 
     // Device two pulls the same copy, then the user adds the favourite again there.
     Device two;
     act(two.prefs, *two.library, two.videos);
-    QVERIFY(QCoro::waitFor(MediaSyncService::pullLibrary()));
+    QVERIFY(QCoro::waitFor(sync().pullLibrary()));
     QVERIFY(two.library->library.favourites().isEmpty());
     clock.advance(1000);
     g_lines.clear();
     two.library->library.toggleFavourite(shared);
     QTRY_VERIFY(g_lines.contains(QStringLiteral("[MediaSync] Pushed audio library")));
     act(*m_prefs, *m_library, m_videos);
-    QVERIFY(QCoro::waitFor(MediaSyncService::pullLibrary()));
+    QVERIFY(QCoro::waitFor(sync().pullLibrary()));
     QCOMPARE(favouriteRefs(*m_library), QStringList{u"shared"_s});
 }
 
@@ -813,7 +816,7 @@ void MediaSyncServiceTest::removalDatedAheadCountsOnceForAnAdditionHere()
     copy.insert(u"deleted"_s, QJsonObject{{u"favourite:"_s + shared.id(),
                                            QJsonObject{{u"at"_s, u"2999-01-01T00:00:00.000Z"_s}, {u"removed"_s, true}}}});
     m_cloud->putDocument(path, copy);
-    QVERIFY(QCoro::waitFor(MediaSyncService::pullLibrary()));
+    QVERIFY(QCoro::waitFor(sync().pullLibrary()));
     QVERIFY(m_library->library.favourites().isEmpty());
 
     clock.advance(1000);
@@ -822,13 +825,13 @@ void MediaSyncServiceTest::removalDatedAheadCountsOnceForAnAdditionHere()
     m_library->library.toggleFavourite(shared);
     QTRY_VERIFY(!g_lines.filter(QStringLiteral(" push error: UNAVAILABLE")).isEmpty());
     clock.advance(1000);
-    QVERIFY(QCoro::waitFor(MediaSyncService::pullLibrary()));
+    QVERIFY(QCoro::waitFor(sync().pullLibrary()));
     QCOMPARE(favouriteRefs(*m_library), QStringList{u"shared"_s});
-    QVERIFY(QCoro::waitFor(MediaSyncService::pushLibrary()));
+    QVERIFY(QCoro::waitFor(sync().pushLibrary()));
     const QJsonObject stamp = m_cloud->document(path)->value(u"deleted"_s).toObject().value(u"favourite:"_s + shared.id()).toObject();
     QVERIFY2(platform::DeletionRecords::parseTime(stamp.value(u"at"_s).toString()) <= clock.now(), qPrintable(stamp.value(u"at"_s).toString()));
     clock.advance(1000);
-    QVERIFY(QCoro::waitFor(MediaSyncService::pullLibrary()));
+    QVERIFY(QCoro::waitFor(sync().pullLibrary()));
     QCOMPARE(favouriteRefs(*m_library), QStringList{u"shared"_s});
 }
 
@@ -846,12 +849,12 @@ void MediaSyncServiceTest::listThatCouldNotBeReadRemovesNothing()
     g_lines.clear();
     m_library->library.toggleFavourite(LibraryTrack::youtube(QStringLiteral("new"), QStringLiteral("N")));
     QTRY_VERIFY(g_lines.contains(QStringLiteral("[MediaSync] Pushed audio library")));
-    QVERIFY(QCoro::waitFor(MediaSyncService::pushLibrary()));
+    QVERIFY(QCoro::waitFor(sync().pushLibrary()));
     const QString copy = documentText(QStringLiteral("userLibrary/") + uid);
     QVERIFY2(!copy.contains(QStringLiteral("\"deleted\"")), qPrintable(copy));
     // What the user removes afterwards still is a removal.
     m_library->library.toggleFavourite(LibraryTrack::youtube(QStringLiteral("new"), QStringLiteral("N")));
-    QVERIFY(QCoro::waitFor(MediaSyncService::pushLibrary()));
+    QVERIFY(QCoro::waitFor(sync().pushLibrary()));
     const QJsonObject removals = m_cloud->document(QStringLiteral("userLibrary/") + uid)->value(u"deleted"_s).toObject();
     QCOMPARE(removals.keys(), QStringList{u"favourite:yt:new"_s});
 }
@@ -865,8 +868,8 @@ void MediaSyncServiceTest::playlistsThatCouldNotBeReadStayInTheCloud()
     const QString first = m_library->library.createPlaylist(u"Road"_s).id;
     m_library->library.addToPlaylist(first, LibraryTrack::youtube(u"t1"_s));
     const QString second = m_library->library.createPlaylist(u"Night"_s).id;
-    QTRY_COMPARE(MediaSyncService::pushesUnderWay(), 0);
-    QVERIFY(QCoro::waitFor(MediaSyncService::pushLibrary()));
+    QTRY_COMPARE(sync().pushesUnderWay(), 0);
+    QVERIFY(QCoro::waitFor(sync().pushLibrary()));
     const auto cloudPlaylists = [&] {
         QStringList ids;
         for (const QJsonValue &playlist : m_cloud->document(path)->value(u"playlists"_s).toArray())
@@ -884,13 +887,13 @@ void MediaSyncServiceTest::playlistsThatCouldNotBeReadStayInTheCloud()
     QVERIFY(QCoro::waitFor(m_library->library.untilLoaded()));
     QVERIFY(m_library->library.playlists().isEmpty());
     m_library->library.toggleFavourite(LibraryTrack::youtube(u"new"_s));
-    QTRY_COMPARE(MediaSyncService::pushesUnderWay(), 0);
-    QVERIFY(QCoro::waitFor(MediaSyncService::pushLibrary()));
+    QTRY_COMPARE(sync().pushesUnderWay(), 0);
+    QVERIFY(QCoro::waitFor(sync().pushLibrary()));
     QCOMPARE(cloudPlaylists(), both);
     const QString copy = documentText(path);
     QVERIFY2(copy.contains(u"t1"_s), qPrintable(copy));
 
-    QVERIFY(QCoro::waitFor(MediaSyncService::pullLibrary()));
+    QVERIFY(QCoro::waitFor(sync().pullLibrary()));
     QCOMPARE(m_library->library.playlists().size(), 2);
     QCOMPARE(m_library->library.playlistFor(first)->tracks.size(), 1);
 }
@@ -910,8 +913,8 @@ void MediaSyncServiceTest::removalStaysWithItsAccount()
     QCoro::waitFor(m_auth->signOut());
     const QString bob = signIn(QStringLiteral("bob-sub"));
     m_cloud->putDocument(QStringLiteral("userLibrary/") + bob, object(R"({"favourites":[{"kind":"youtube","ref":"aliceRemoved"}]})"));
-    QVERIFY(QCoro::waitFor(MediaSyncService::pullAll()));
-    QVERIFY(QCoro::waitFor(MediaSyncService::pushAll()));
+    QVERIFY(QCoro::waitFor(sync().pullAll()));
+    QVERIFY(QCoro::waitFor(sync().pushAll()));
     const QString bobs = documentText(QStringLiteral("userLibrary/") + bob);
     QVERIFY2(!bobs.contains(QStringLiteral("\"deleted\"")), qPrintable(bobs));
     // Bob's own favourite of the same track is his: alice's removal does not take it.
@@ -919,8 +922,8 @@ void MediaSyncServiceTest::removalStaysWithItsAccount()
 
     QCoro::waitFor(m_auth->signOut());
     QCOMPARE(signIn(QStringLiteral("alice-sub")), alice);
-    QVERIFY(QCoro::waitFor(MediaSyncService::pullAll()));
-    QVERIFY(QCoro::waitFor(MediaSyncService::pushAll()));
+    QVERIFY(QCoro::waitFor(sync().pullAll()));
+    QVERIFY(QCoro::waitFor(sync().pushAll()));
     const QJsonObject removals = m_cloud->document(QStringLiteral("userLibrary/") + alice)->value(u"deleted"_s).toObject();
     QCOMPARE(removals.keys(), QStringList{u"favourite:"_s + track.id()});
     QVERIFY2(!documentText(QStringLiteral("userLibrary/") + alice).contains(QStringLiteral("\"ref\":\"aliceRemoved\"")),
@@ -950,16 +953,16 @@ void MediaSyncServiceTest::recordsThisDeviceDoesNotHoldStayInTheCloud()
         m_library->library.toggleFavourite(LibraryTrack::youtube(QStringLiteral("theirs"), QStringLiteral("T")));
     else
         *m_videos.playlists = QJsonArray{video};
-    QTRY_COMPARE(MediaSyncService::pushesUnderWay(), 0);
-    QVERIFY(QCoro::waitFor(MediaSyncService::pushAll()));
+    QTRY_COMPARE(sync().pushesUnderWay(), 0);
+    QVERIFY(QCoro::waitFor(sync().pushAll()));
 
     Device two;
     act(two.prefs, *two.library, two.videos);
     two.library->library.toggleFavourite(LibraryTrack::youtube(QStringLiteral("mine"), QStringLiteral("M")));
     *two.videos.playlists = QJsonArray{QJsonObject{{u"id"_s, u"mineVideos"_s}, {u"name"_s, u"W"_s}, {u"entries"_s, QJsonArray()}}};
-    QTRY_COMPARE(MediaSyncService::pushesUnderWay(), 0);
+    QTRY_COMPARE(sync().pushesUnderWay(), 0);
     for (int push = 0; push < 2; ++push)
-        QVERIFY(QCoro::waitFor(MediaSyncService::pushAll()));
+        QVERIFY(QCoro::waitFor(sync().pushAll()));
     const std::optional<QJsonObject> stored = m_cloud->document(QStringLiteral("userLibrary/") + uid);
     QVERIFY(stored);
     QStringList refs;
@@ -979,7 +982,7 @@ void MediaSyncServiceTest::recordsThisDeviceDoesNotHoldStayInTheCloud()
     QVERIFY(videos->value(QStringLiteral("deleted")).toObject().isEmpty());
 
     act(*m_prefs, *m_library, m_videos);
-    QVERIFY(QCoro::waitFor(MediaSyncService::pullAll()));
+    QVERIFY(QCoro::waitFor(sync().pullAll()));
     QCOMPARE(favouriteRefs(*m_library), favourites);
     QCOMPARE(m_library->library.playlists().size(), kind == u"playlist"_s ? 1 : 0);
     QCOMPARE(m_videos.playlists->size(), kind == u"video"_s ? 2 : 1);
@@ -995,7 +998,7 @@ void MediaSyncServiceTest::pushWhoseCopyTheServerRefusesWritesNothing()
     const QString path = u"userLibrary/"_s + uid;
     m_cloud->putDocument(path, QJsonObject{{u"favourites"_s, QJsonArray{QJsonObject{{u"kind"_s, u"youtube"_s}, {u"ref"_s, u"theirs"_s}}}}});
     m_library->library.toggleFavourite(LibraryTrack::youtube(QStringLiteral("mine"), QStringLiteral("M")));
-    QTRY_COMPARE(MediaSyncService::pushesUnderWay(), 0);
+    QTRY_COMPARE(sync().pushesUnderWay(), 0);
     const auto cloudRefs = [&] {
         QStringList refs;
         for (const QJsonValue &item : m_cloud->document(path)->value(u"favourites"_s).toArray())
@@ -1004,7 +1007,7 @@ void MediaSyncServiceTest::pushWhoseCopyTheServerRefusesWritesNothing()
     };
     QVERIFY(cloudRefs().contains(u"theirs"_s));
     m_cloud->failNext(u"get"_s, 429, u"RESOURCE_EXHAUSTED"_s);
-    QVERIFY(!QCoro::waitFor(MediaSyncService::pushLibrary()));
+    QVERIFY(!QCoro::waitFor(sync().pushLibrary()));
     QVERIFY(cloudRefs().contains(u"theirs"_s));
 }
 
@@ -1014,9 +1017,9 @@ void MediaSyncServiceTest::pushOverAnUnreadableCopyMakesItReadable()
     m_cloud->putDocument(QStringLiteral("userLibrary/") + uid,
                          QJsonObject{{u"favourites"_s, QJsonArray{QJsonObject{{u"kind"_s, u"youtube"_s}, {u"ref"_s, QString(17 << 20, u'x')}}}}});
     m_library->library.toggleFavourite(LibraryTrack::youtube(QStringLiteral("mine"), QStringLiteral("M")));
-    QTRY_COMPARE(MediaSyncService::pushesUnderWay(), 0);
-    QVERIFY(QCoro::waitFor(MediaSyncService::pushLibrary()));
-    QVERIFY(QCoro::waitFor(MediaSyncService::pullLibrary()));
+    QTRY_COMPARE(sync().pushesUnderWay(), 0);
+    QVERIFY(QCoro::waitFor(sync().pushLibrary()));
+    QVERIFY(QCoro::waitFor(sync().pullLibrary()));
     QCOMPARE(favouriteRefs(*m_library), QStringList{u"mine"_s});
     QVERIFY(g_lines.filter(QStringLiteral("Library pull error")).isEmpty());
     // What another device had put there is gone without a removal: no device may read the absence
@@ -1073,14 +1076,14 @@ void MediaSyncServiceTest::manyRemovedFavouritesStayRemoved()
     m_prefs->setString(library::LibraryService::kFavouritesKey, QString::fromUtf8(QJsonDocument(stored).toJson(QJsonDocument::Compact)));
     m_library->library.reload();
     QVERIFY(QCoro::waitFor(m_library->library.untilLoaded()));
-    QVERIFY(QCoro::waitFor(MediaSyncService::pushLibrary()));
+    QVERIFY(QCoro::waitFor(sync().pushLibrary()));
     QCOMPARE(cloudFavouriteRefs(m_cloud->document(path)).size(), 601);
 
     Device two;
     act(two.prefs, *two.library, two.videos);
-    QVERIFY(QCoro::waitFor(MediaSyncService::pullLibrary()));
+    QVERIFY(QCoro::waitFor(sync().pullLibrary()));
     two.library->library.toggleFavourite(LibraryTrack::youtube(u"theirs"_s));
-    QTRY_COMPARE(MediaSyncService::pushesUnderWay(), 0);
+    QTRY_COMPARE(sync().pushesUnderWay(), 0);
     QCOMPARE(cloudFavouriteRefs(m_cloud->document(path)).size(), 602);
 
     act(*m_prefs, *m_library, m_videos);
@@ -1088,17 +1091,17 @@ void MediaSyncServiceTest::manyRemovedFavouritesStayRemoved()
         m_prefs->setBool(MediaSyncService::kLibrarySwitch, false);
     for (int i = 0; i < 600; ++i)
         QVERIFY(!m_library->library.toggleFavourite(LibraryTrack::youtube(u"gone%1"_s.arg(i))));
-    QTRY_COMPARE(MediaSyncService::pushesUnderWay(), 0);
+    QTRY_COMPARE(sync().pushesUnderWay(), 0);
     m_prefs->setBool(MediaSyncService::kLibrarySwitch, true);
-    QVERIFY(QCoro::waitFor(MediaSyncService::pullLibrary()));
+    QVERIFY(QCoro::waitFor(sync().pullLibrary()));
     QCOMPARE(favouriteRefs(*m_library), (QStringList{u"kept"_s, u"theirs"_s}));
-    QVERIFY(QCoro::waitFor(MediaSyncService::pushLibrary()));
+    QVERIFY(QCoro::waitFor(sync().pushLibrary()));
     QCOMPARE(cloudFavouriteRefs(m_cloud->document(path)), (QStringList{u"kept"_s, u"theirs"_s}));
     // And after a restart over the same preferences.
     m_library.reset();
     m_library = library::install(*m_prefs, m_videos.sync());
     act(*m_prefs, *m_library, m_videos);
-    QVERIFY(QCoro::waitFor(MediaSyncService::pullLibrary()));
+    QVERIFY(QCoro::waitFor(sync().pullLibrary()));
     QCOMPARE(favouriteRefs(*m_library), (QStringList{u"kept"_s, u"theirs"_s}));
 }
 
@@ -1129,16 +1132,16 @@ void MediaSyncServiceTest::manyRemovalsReachADeviceThatPulledBeforeThem()
     m_prefs->setString(library::LibraryService::kFavouritesKey, QString::fromUtf8(QJsonDocument(stored).toJson(QJsonDocument::Compact)));
     m_library->library.reload();
     QVERIFY(QCoro::waitFor(m_library->library.untilLoaded()));
-    QVERIFY(QCoro::waitFor(MediaSyncService::pushLibrary()));
+    QVERIFY(QCoro::waitFor(sync().pushLibrary()));
 
     Device two;
     act(two.prefs, *two.library, two.videos);
-    QVERIFY(QCoro::waitFor(MediaSyncService::pullLibrary()));
+    QVERIFY(QCoro::waitFor(sync().pullLibrary()));
     QCOMPARE(favouriteRefs(*two.library).size(), 601);
     // Not yet in the cloud when the removals come: this device's own.
     two.prefs.setBool(MediaSyncService::kLibrarySwitch, false);
     two.library->library.toggleFavourite(LibraryTrack::youtube(u"mine"_s));
-    QTRY_COMPARE(MediaSyncService::pushesUnderWay(), 0);
+    QTRY_COMPARE(sync().pushesUnderWay(), 0);
     two.prefs.setBool(MediaSyncService::kLibrarySwitch, true);
 
     // Removed offline, then pushed at once: the copy carries the newest 500 stamps only.
@@ -1146,9 +1149,9 @@ void MediaSyncServiceTest::manyRemovalsReachADeviceThatPulledBeforeThem()
     m_prefs->setBool(MediaSyncService::kLibrarySwitch, false);
     for (int i = 0; i < 600; ++i)
         QVERIFY(!m_library->library.toggleFavourite(LibraryTrack::youtube(u"gone%1"_s.arg(i))));
-    QTRY_COMPARE(MediaSyncService::pushesUnderWay(), 0);
+    QTRY_COMPARE(sync().pushesUnderWay(), 0);
     m_prefs->setBool(MediaSyncService::kLibrarySwitch, true);
-    QVERIFY(QCoro::waitFor(MediaSyncService::pushLibrary()));
+    QVERIFY(QCoro::waitFor(sync().pushLibrary()));
     QCOMPARE(cloudFavouriteRefs(m_cloud->document(path)), (QStringList{u"kept"_s}));
     if (first == u"incomplete"_s) {
         QJsonObject copy = *m_cloud->document(path);
@@ -1159,12 +1162,12 @@ void MediaSyncServiceTest::manyRemovalsReachADeviceThatPulledBeforeThem()
     act(two.prefs, *two.library, two.videos);
     if (first == u"save"_s) {
         two.library->library.toggleFavourite(LibraryTrack::youtube(u"later"_s));
-        QTRY_COMPARE(MediaSyncService::pushesUnderWay(), 0);
+        QTRY_COMPARE(sync().pushesUnderWay(), 0);
         QCOMPARE(favouriteRefs(*two.library), (QStringList{u"kept"_s, u"later"_s, u"mine"_s}));
         QCOMPARE(cloudFavouriteRefs(m_cloud->document(path)), (QStringList{u"kept"_s, u"later"_s, u"mine"_s}));
     }
-    QVERIFY(QCoro::waitFor(MediaSyncService::pullLibrary()));
-    QVERIFY(QCoro::waitFor(MediaSyncService::pushLibrary()));
+    QVERIFY(QCoro::waitFor(sync().pullLibrary()));
+    QVERIFY(QCoro::waitFor(sync().pushLibrary()));
     if (first == u"incomplete"_s) {
         // Nothing is dropped on an absence alone: the 100 whose stamps were trimmed stay.
         QCOMPARE(favouriteRefs(*two.library).size(), 102);
@@ -1177,13 +1180,13 @@ void MediaSyncServiceTest::manyRemovalsReachADeviceThatPulledBeforeThem()
     QCOMPARE(cloudFavouriteRefs(m_cloud->document(path)), left);
 
     act(*m_prefs, *m_library, m_videos);
-    QVERIFY(QCoro::waitFor(MediaSyncService::pullLibrary()));
+    QVERIFY(QCoro::waitFor(sync().pullLibrary()));
     QCOMPARE(favouriteRefs(*m_library), left);
     // And after a restart of the second device over its preferences.
     two.library.reset();
     two.library = library::install(two.prefs, two.videos.sync());
     act(two.prefs, *two.library, two.videos);
-    QVERIFY(QCoro::waitFor(MediaSyncService::pullLibrary()));
+    QVERIFY(QCoro::waitFor(sync().pullLibrary()));
     QCOMPARE(favouriteRefs(*two.library), left);
 }
 
@@ -1198,16 +1201,16 @@ void MediaSyncServiceTest::changeDuringAPushIsPushedAfterIt()
     // list over the other's, and a favourite went from the cloud).
     m_library->library.toggleFavourite(LibraryTrack::youtube(u"a"_s));
     m_library->library.toggleFavourite(LibraryTrack::youtube(u"b"_s));
-    QTRY_COMPARE(MediaSyncService::pushesUnderWay(), 0);
+    QTRY_COMPARE(sync().pushesUnderWay(), 0);
     QCOMPARE(cloudFavouriteRefs(m_cloud->document(path)), (QStringList{u"a"_s, u"b"_s}));
     const int commits = m_cloud->requestCount(u"commit"_s);
     const std::shared_ptr<testsupport::ResponseGate> gate = m_cloud->holdNext(u"commit"_s);
     m_library->library.toggleFavourite(LibraryTrack::youtube(u"c"_s));
     QTRY_COMPARE(m_cloud->requestCount(u"commit"_s), commits + 1);
     QVERIFY(!m_library->library.toggleFavourite(LibraryTrack::youtube(u"b"_s)));
-    QCOMPARE(MediaSyncService::pushesUnderWay(), 2);
+    QCOMPARE(sync().pushesUnderWay(), 2);
     gate->open();
-    QTRY_COMPARE(MediaSyncService::pushesUnderWay(), 0);
+    QTRY_COMPARE(sync().pushesUnderWay(), 0);
     QCOMPARE(m_cloud->requestCount(u"commit"_s), commits + 2);
     QCOMPARE(cloudFavouriteRefs(m_cloud->document(path)), (QStringList{u"a"_s, u"c"_s}));
 }
@@ -1221,7 +1224,7 @@ void MediaSyncServiceTest::pushKeepsItsLedgerOnAWorker()
     const QString path = u"userLibrary/"_s + uid;
     const QString key = MediaSyncService::syncedRecordsKey(QLatin1StringView("userLibrary"));
     QVERIFY(m_library->library.toggleFavourite(LibraryTrack::youtube(u"a"_s)));
-    QTRY_COMPARE(MediaSyncService::pushesUnderWay(), 0);
+    QTRY_COMPARE(sync().pushesUnderWay(), 0);
     const std::optional<QString> before = m_prefs->getString(key);
     QVERIFY(before);
     {
@@ -1231,9 +1234,9 @@ void MediaSyncServiceTest::pushKeepsItsLedgerOnAWorker()
         QTRY_COMPARE(held.started(), 2);
         QVERIFY(held.thread() != QThread::currentThread());
         QCOMPARE(m_prefs->getString(key), before);
-        QCOMPARE(MediaSyncService::pushesUnderWay(), 1);
+        QCOMPARE(sync().pushesUnderWay(), 1);
         held.release();
-        QTRY_COMPARE(MediaSyncService::pushesUnderWay(), 0);
+        QTRY_COMPARE(sync().pushesUnderWay(), 0);
     }
     QCOMPARE(platform::SyncedRecords(*m_prefs, key).madeUnder(u"favourite:"_s + LibraryTrack::youtube(u"b"_s).id()), uid);
     QCOMPARE(cloudFavouriteRefs(m_cloud->document(path)), (QStringList{u"a"_s, u"b"_s}));
@@ -1251,7 +1254,7 @@ void MediaSyncServiceTest::pullMergesOnAWorkerAndKeepsAChangeMadeMeanwhile()
     std::optional<bool> done;
     {
         testsupport::HeldReads held;
-        auto pulling = MediaSyncService::pullLibrary().then([&done](bool ok) { done = ok; });
+        auto pulling = sync().pullLibrary().then([&done](bool ok) { done = ok; });
         // Each read before the merge held on a worker in turn, then the merge.
         QVERIFY(passReadsBeforeTheMerge(held));
         QVERIFY(held.thread() != QThread::currentThread());
@@ -1264,7 +1267,7 @@ void MediaSyncServiceTest::pullMergesOnAWorkerAndKeepsAChangeMadeMeanwhile()
     QVERIFY(*done);
     QCOMPARE(m_library->library.favourites().size(), 3001);
     QVERIFY(m_library->library.isFavourite(LibraryTrack::youtube(u"mine"_s)));
-    QTRY_COMPARE(MediaSyncService::pushesUnderWay(), 0);
+    QTRY_COMPARE(sync().pushesUnderWay(), 0);
     m_library.reset();
     m_library = library::install(*m_prefs, m_videos.sync());
     QVERIFY(QCoro::waitFor(m_library->library.untilLoaded()));
@@ -1302,8 +1305,8 @@ void MediaSyncServiceTest::removalsDuringAWorkerMergeStayRemoved()
     const QString list = library.createPlaylist(u"Shared"_s).id;
     library.addToPlaylist(list, gone);
     library.addToPlaylist(list, LibraryTrack::youtube(u"kept"_s));
-    QTRY_COMPARE(MediaSyncService::pushesUnderWay(), 0);
-    QVERIFY(QCoro::waitFor(MediaSyncService::pushLibrary()));
+    QTRY_COMPARE(sync().pushesUnderWay(), 0);
+    QVERIFY(QCoro::waitFor(sync().pushLibrary()));
     QJsonObject copy = *m_cloud->document(path);
     QJsonArray favourites = copy.value(u"favourites"_s).toArray();
     favourites.append(LibraryTrack::youtube(u"theirs"_s).toJson());
@@ -1312,7 +1315,7 @@ void MediaSyncServiceTest::removalsDuringAWorkerMergeStayRemoved()
     std::optional<bool> done;
     {
         testsupport::HeldReads held;
-        auto pulling = MediaSyncService::pullLibrary().then([&done](bool ok) { done = ok; });
+        auto pulling = sync().pullLibrary().then([&done](bool ok) { done = ok; });
         QVERIFY(passReadsBeforeTheMerge(held));
         QVERIFY(!done);
         if (offline)
@@ -1325,7 +1328,7 @@ void MediaSyncServiceTest::removalsDuringAWorkerMergeStayRemoved()
             library.removeFromPlaylist(list, gone);
         held.release();
         QTRY_VERIFY(done.has_value());
-        QTRY_COMPARE(MediaSyncService::pushesUnderWay(), 0);
+        QTRY_COMPARE(sync().pushesUnderWay(), 0);
     }
     QVERIFY(*done);
     const auto holds = [&](const library::LibraryService &l) {
@@ -1340,12 +1343,12 @@ void MediaSyncServiceTest::removalsDuringAWorkerMergeStayRemoved()
         removed == u"favourite"_s ? QStringList{u"kept"_s, u"theirs"_s} : QStringList{u"gone"_s, u"kept"_s, u"theirs"_s};
     QCOMPARE(favouriteRefs(*m_library), favouritesAfter);
     QVERIFY(!holds(library));
-    QVERIFY(QCoro::waitFor(MediaSyncService::pushLibrary()));
+    QVERIFY(QCoro::waitFor(sync().pushLibrary()));
     QCOMPARE(cloudFavouriteRefs(m_cloud->document(path)), favouritesAfter);
-    QVERIFY(QCoro::waitFor(MediaSyncService::pullLibrary()));
+    QVERIFY(QCoro::waitFor(sync().pullLibrary()));
     QCOMPARE(favouriteRefs(*m_library), favouritesAfter);
     QVERIFY(!holds(library));
-    QTRY_COMPARE(MediaSyncService::pushesUnderWay(), 0);
+    QTRY_COMPARE(sync().pushesUnderWay(), 0);
     m_library.reset();
     m_library = library::install(*m_prefs, m_videos.sync());
     QVERIFY(QCoro::waitFor(m_library->library.untilLoaded()));
@@ -1371,7 +1374,7 @@ void MediaSyncServiceTest::pushEndsWhenTheCloudGoesAway()
     const QString uid = signIn();
     const QString path = u"userLibrary/"_s + uid;
     QVERIFY(m_library->library.toggleFavourite(LibraryTrack::youtube(u"first"_s)));
-    QTRY_COMPARE(MediaSyncService::pushesUnderWay(), 0);
+    QTRY_COMPARE(sync().pushesUnderWay(), 0);
     const int requests = m_cloud->requestCount(endpoint);
     // The call given up on says when it ends, after its answer is let through below.
     QLoggingCategory::setFilterRules(u"corvane.library.debug=true"_s);
@@ -1382,19 +1385,19 @@ void MediaSyncServiceTest::pushEndsWhenTheCloudGoesAway()
     });
     QVERIFY(m_library->library.toggleFavourite(LibraryTrack::youtube(u"second"_s)));
     QTRY_COMPARE(m_cloud->requestCount(endpoint), requests + 1);
-    QCOMPARE(MediaSyncService::pushesUnderWay(), 1);
+    QCOMPARE(sync().pushesUnderWay(), 1);
     if (signOut)
         QCoro::waitFor(m_auth->signOut());
     else
         m_prefs->setBool(MediaSyncService::kLibrarySwitch, false);
     // Well inside the calls' own time limit (MediaSyncService::kTimeoutMs).
-    QTRY_COMPARE_WITH_TIMEOUT(MediaSyncService::pushesUnderWay(), 0, MediaSyncService::kTimeoutMs / 2);
+    QTRY_COMPARE_WITH_TIMEOUT(sync().pushesUnderWay(), 0, MediaSyncService::kTimeoutMs / 2);
     QVERIFY(!gate->isOpen());
     if (signOut)
         QCOMPARE(signIn(), uid);
     else
         m_prefs->setBool(MediaSyncService::kLibrarySwitch, true);
-    QVERIFY(QCoro::waitFor(MediaSyncService::pushLibrary()));
+    QVERIFY(QCoro::waitFor(sync().pushLibrary()));
     QVERIFY(!gate->isOpen());
     QCOMPARE(cloudFavouriteRefs(m_cloud->document(path)), (QStringList{u"first"_s, u"second"_s}));
     QVERIFY(!g_lines.contains(u"[MediaSync] A call given up on has ended"_s));
@@ -1418,8 +1421,8 @@ void MediaSyncServiceTest::pushGivenUpOnKeepsTheAddedTrack()
     signIn();
     const QString list = m_library->library.createPlaylist(u"Shared"_s).id;
     m_library->library.addToPlaylist(list, LibraryTrack::youtube(u"t1"_s));
-    QTRY_COMPARE(MediaSyncService::pushesUnderWay(), 0);
-    QVERIFY(QCoro::waitFor(MediaSyncService::pushLibrary()));
+    QTRY_COMPARE(sync().pushesUnderWay(), 0);
+    QVERIFY(QCoro::waitFor(sync().pushLibrary()));
     const int requests = m_cloud->requestCount(u"commit"_s);
     m_cloud->failNext(u"commit"_s, 503, u"UNAVAILABLE"_s);
     QLoggingCategory::setFilterRules(u"corvane.library.debug=true"_s);
@@ -1431,13 +1434,13 @@ void MediaSyncServiceTest::pushGivenUpOnKeepsTheAddedTrack()
     m_library->library.addToPlaylist(list, LibraryTrack::youtube(u"t2"_s));
     QTRY_COMPARE(m_cloud->requestCount(u"commit"_s), requests + 1);
     m_prefs->setBool(MediaSyncService::kLibrarySwitch, false);
-    QTRY_COMPARE(MediaSyncService::pushesUnderWay(), 0);
+    QTRY_COMPARE(sync().pushesUnderWay(), 0);
     gate->open();
     QTRY_VERIFY(g_lines.contains(u"[MediaSync] A call given up on has ended"_s));
     QVERIFY(!m_prefs->getString(u"media_lastsynced_userLibrary"_s).value_or(QString()).contains(u"/yt:t2"_s));
     m_prefs->setBool(MediaSyncService::kLibrarySwitch, true);
-    QTRY_COMPARE(MediaSyncService::pushesUnderWay(), 0);
-    QVERIFY(QCoro::waitFor(pullFirst ? MediaSyncService::pullLibrary() : MediaSyncService::pushLibrary()));
+    QTRY_COMPARE(sync().pushesUnderWay(), 0);
+    QVERIFY(QCoro::waitFor(pullFirst ? sync().pullLibrary() : sync().pushLibrary()));
     QStringList refs;
     const std::optional<audio::AudioPlaylist> after = m_library->library.playlistFor(list);
     QVERIFY(after);
@@ -1454,8 +1457,8 @@ void MediaSyncServiceTest::pullSwitchedOffWhileItWorksOutRemovalsDropsNothing()
     const QString path = u"userLibrary/"_s + uid;
     const LibraryTrack shared = LibraryTrack::youtube(u"shared"_s, u"S"_s);
     m_library->library.toggleFavourite(shared);
-    QTRY_COMPARE(MediaSyncService::pushesUnderWay(), 0);
-    QVERIFY(QCoro::waitFor(MediaSyncService::pushLibrary()));
+    QTRY_COMPARE(sync().pushesUnderWay(), 0);
+    QVERIFY(QCoro::waitFor(sync().pushLibrary()));
     QJsonObject copy = *m_cloud->document(path);
     copy.insert(u"favourites"_s, QJsonArray());
     const QJsonObject ahead{{u"at"_s, u"2999-01-01T00:00:00.000Z"_s}, {u"removed"_s, true}};
@@ -1464,7 +1467,7 @@ void MediaSyncServiceTest::pullSwitchedOffWhileItWorksOutRemovalsDropsNothing()
     std::optional<bool> done;
     {
         testsupport::HeldReads held;
-        auto pulling = MediaSyncService::pullLibrary().then([&done](bool ok) { done = ok; });
+        auto pulling = sync().pullLibrary().then([&done](bool ok) { done = ok; });
         for (int read = 1; read < kReadsBeforeTheMerge; ++read) {
             QTRY_COMPARE(held.started(), read);
             held.passOne();
@@ -1473,7 +1476,7 @@ void MediaSyncServiceTest::pullSwitchedOffWhileItWorksOutRemovalsDropsNothing()
         m_prefs->setBool(MediaSyncService::kLibrarySwitch, false);
         held.release();
         QTRY_VERIFY(done.has_value());
-        QTRY_COMPARE(MediaSyncService::pushesUnderWay(), 0);
+        QTRY_COMPARE(sync().pushesUnderWay(), 0);
     }
     QVERIFY(*done);
     QVERIFY(m_library->library.isFavourite(shared));
@@ -1494,8 +1497,8 @@ void MediaSyncServiceTest::pushUnderWayWhenAnotherAccountSignsIn()
     QFETCH(QString, endpoint);
     const QString alice = signIn(u"alice-sub"_s);
     QVERIFY(m_library->library.toggleFavourite(LibraryTrack::youtube(u"aliceFirst"_s)));
-    QTRY_COMPARE(MediaSyncService::pushesUnderWay(), 0);
-    QVERIFY(QCoro::waitFor(MediaSyncService::pushLibrary()));
+    QTRY_COMPARE(sync().pushesUnderWay(), 0);
+    QVERIFY(QCoro::waitFor(sync().pushLibrary()));
     const int requests = m_cloud->requestCount(endpoint);
     QLoggingCategory::setFilterRules(u"corvane.library.debug=true"_s);
     const auto gate = m_cloud->holdNext(endpoint);
@@ -1505,16 +1508,16 @@ void MediaSyncServiceTest::pushUnderWayWhenAnotherAccountSignsIn()
     });
     QVERIFY(m_library->library.toggleFavourite(LibraryTrack::youtube(u"aliceSecond"_s)));
     QTRY_COMPARE(m_cloud->requestCount(endpoint), requests + 1);
-    QCOMPARE(MediaSyncService::pushesUnderWay(), 1);
+    QCOMPARE(sync().pushesUnderWay(), 1);
 
     QCoro::waitFor(m_auth->signOut());
     const QString bob = signIn(u"bob-sub"_s);
     QVERIFY(bob != alice);
     const QString bobPath = u"userLibrary/"_s + bob;
     m_cloud->putDocument(bobPath, object(R"({"favourites":[{"kind":"youtube","ref":"bobFav"}]})"));
-    QTRY_COMPARE_WITH_TIMEOUT(MediaSyncService::pushesUnderWay(), 0, MediaSyncService::kTimeoutMs / 2);
-    QVERIFY(QCoro::waitFor(MediaSyncService::pullLibrary()));
-    QVERIFY(QCoro::waitFor(MediaSyncService::pushLibrary()));
+    QTRY_COMPARE_WITH_TIMEOUT(sync().pushesUnderWay(), 0, MediaSyncService::kTimeoutMs / 2);
+    QVERIFY(QCoro::waitFor(sync().pullLibrary()));
+    QVERIFY(QCoro::waitFor(sync().pushLibrary()));
     QCOMPARE(cloudFavouriteRefs(m_cloud->document(bobPath)), (QStringList{u"bobFav"_s}));
     QCOMPARE(favouriteRefs(*m_library), (QStringList{u"bobFav"_s}));
 
@@ -1522,8 +1525,8 @@ void MediaSyncServiceTest::pushUnderWayWhenAnotherAccountSignsIn()
     gate->open();
     QTRY_VERIFY(g_lines.contains(u"[MediaSync] A call given up on has ended"_s));
     QVERIFY(m_library->library.toggleFavourite(LibraryTrack::youtube(u"bobSecond"_s)));
-    QTRY_COMPARE(MediaSyncService::pushesUnderWay(), 0);
-    QVERIFY(QCoro::waitFor(MediaSyncService::pushLibrary()));
+    QTRY_COMPARE(sync().pushesUnderWay(), 0);
+    QVERIFY(QCoro::waitFor(sync().pushLibrary()));
     QCOMPARE(cloudFavouriteRefs(m_cloud->document(bobPath)), (QStringList{u"bobFav"_s, u"bobSecond"_s}));
     const QStringList aliceCloud = cloudFavouriteRefs(m_cloud->document(u"userLibrary/"_s + alice));
     QVERIFY2(aliceCloud.contains(u"aliceFirst"_s), qPrintable(aliceCloud.join(u',')));
@@ -1532,7 +1535,7 @@ void MediaSyncServiceTest::pushUnderWayWhenAnotherAccountSignsIn()
     // Back on the first account, its favourites come back whole.
     QCoro::waitFor(m_auth->signOut());
     QCOMPARE(signIn(u"alice-sub"_s), alice);
-    QVERIFY(QCoro::waitFor(MediaSyncService::pullLibrary()));
+    QVERIFY(QCoro::waitFor(sync().pullLibrary()));
     const QStringList aliceHere = favouriteRefs(*m_library);
     QVERIFY2(aliceHere.contains(u"aliceFirst"_s) && !aliceHere.contains(u"bobFav"_s), qPrintable(aliceHere.join(u',')));
 }
@@ -1547,14 +1550,14 @@ void MediaSyncServiceTest::pullNotMergedMarksNothingSynced()
     std::optional<bool> done;
     {
         testsupport::HeldReads held;
-        auto pulling = MediaSyncService::pullLibrary().then([&done](bool ok) { done = ok; });
+        auto pulling = sync().pullLibrary().then([&done](bool ok) { done = ok; });
         QVERIFY(passReadsBeforeTheMerge(held));
         m_library->library.reload();
         held.release();
         QTRY_VERIFY(done.has_value());
     }
     QVERIFY(m_library->library.favourites().isEmpty());
-    QVERIFY(QCoro::waitFor(MediaSyncService::pushLibrary()));
+    QVERIFY(QCoro::waitFor(sync().pushLibrary()));
     QCOMPARE(cloudFavouriteRefs(m_cloud->document(path)), (QStringList{u"p1"_s, u"p2"_s}));
 }
 
@@ -1564,31 +1567,33 @@ void MediaSyncServiceTest::pushThatThrowsLetsTheNextOneRun()
 {
     const QString uid = signIn();
     m_library->library.toggleFavourite(LibraryTrack::youtube(u"a"_s));
-    QTRY_COMPARE(MediaSyncService::pushesUnderWay(), 0);
+    QTRY_COMPARE(sync().pushesUnderWay(), 0);
     bool throwing = true;
-    MediaSyncService::Services services = MediaSyncService::services();
-    MediaSyncService::Services failing = services;
-    failing.docs = [&throwing]() -> platform::CloudDocs * {
-        if (throwing)
-            throw std::runtime_error("store failed");
-        return platform::CloudDocs::instance();
-    };
-    MediaSyncService::setServices(failing);
-    const auto restore = qScopeGuard([services] { MediaSyncService::setServices(services); });
+    // The library's sync over a store that throws while throwing holds.
+    MediaSyncService failing({.prefs = m_prefs.get(),
+                              .library = &m_library->library,
+                              .history = &m_library->history,
+                              .docs = [&throwing]() -> platform::CloudDocs * {
+                                  if (throwing)
+                                      throw std::runtime_error("store failed");
+                                  return platform::CloudDocs::instance();
+                              },
+                              .uid = &platform::CloudSyncPolicy::syncUid,
+                              .videoPlaylists = m_videos.sync()});
     std::optional<bool> threw;
-    auto first = [](std::optional<bool> &threw) -> QCoro::Task<> {
+    auto first = [](std::optional<bool> &threw, MediaSyncService &sync) -> QCoro::Task<> {
         try {
-            co_await MediaSyncService::pushLibrary();
+            co_await sync.pushLibrary();
             threw = false;
         } catch (const std::runtime_error &) {
             threw = true;
         }
-    }(threw);
+    }(threw, failing);
     QTRY_VERIFY(threw.has_value());
     QVERIFY(*threw);
     throwing = false;
     std::optional<bool> done;
-    auto pushing = MediaSyncService::pushLibrary().then([&done](bool ok) { done = ok; });
+    auto pushing = failing.pushLibrary().then([&done](bool ok) { done = ok; });
     QTRY_VERIFY(done.has_value());
     QVERIFY(*done);
     QCOMPARE(cloudFavouriteRefs(m_cloud->document(u"userLibrary/"_s + uid)), QStringList{u"a"_s});
@@ -1605,18 +1610,18 @@ void MediaSyncServiceTest::playlistTracksOfAnotherDeviceSurviveThisPush()
 
     Device two;
     act(two.prefs, *two.library, two.videos);
-    QVERIFY(QCoro::waitFor(MediaSyncService::pullLibrary()));
+    QVERIFY(QCoro::waitFor(sync().pullLibrary()));
     two.library->library.addToPlaylist(list, LibraryTrack::youtube(u"t2"_s));
-    QTRY_COMPARE(MediaSyncService::pushesUnderWay(), 0);
+    QTRY_COMPARE(sync().pushesUnderWay(), 0);
 
     act(*m_prefs, *m_library, m_videos);
     m_library->library.addToPlaylist(list, LibraryTrack::youtube(u"t3"_s));
     m_library->library.removeFromPlaylist(list, LibraryTrack::youtube(u"t0"_s));
-    QTRY_COMPARE(MediaSyncService::pushesUnderWay(), 0);
+    QTRY_COMPARE(sync().pushesUnderWay(), 0);
     const QJsonArray lists = m_cloud->document(path)->value(u"playlists"_s).toArray();
     QCOMPARE(lists.size(), 1);
     QCOMPARE(trackRefs(lists.at(0).toObject().value(u"tracks"_s).toArray()), (QStringList{u"t1"_s, u"t2"_s, u"t3"_s}));
-    QVERIFY(QCoro::waitFor(MediaSyncService::pullLibrary()));
+    QVERIFY(QCoro::waitFor(sync().pullLibrary()));
     QStringList here;
     const std::optional<audio::AudioPlaylist> mine = m_library->library.playlistFor(list);
     QVERIFY(mine);
@@ -1648,12 +1653,12 @@ void MediaSyncServiceTest::playlistTrackRemovedOnOneDeviceLeavesTheOther()
 
     Device two;
     act(two.prefs, *two.library, two.videos);
-    QVERIFY(QCoro::waitFor(MediaSyncService::pullLibrary()));
+    QVERIFY(QCoro::waitFor(sync().pullLibrary()));
     QCOMPARE(playlistRefs(two.library->library, list), (QStringList{u"t0"_s, u"t1"_s}));
 
     act(*m_prefs, *m_library, m_videos);
     m_library->library.removeFromPlaylist(list, LibraryTrack::youtube(u"t0"_s));
-    QTRY_COMPARE(MediaSyncService::pushesUnderWay(), 0);
+    QTRY_COMPARE(sync().pushesUnderWay(), 0);
     QCOMPARE(trackRefs(m_cloud->document(path)->value(u"playlists"_s).toArray().at(0).toObject().value(u"tracks"_s).toArray()),
              QStringList{u"t1"_s});
     if (first == u"incomplete"_s) {
@@ -1666,22 +1671,22 @@ void MediaSyncServiceTest::playlistTrackRemovedOnOneDeviceLeavesTheOther()
     QStringList left{u"t1"_s};
     if (first == u"save"_s) {
         two.library->library.addToPlaylist(list, LibraryTrack::youtube(u"t2"_s));
-        QTRY_COMPARE(MediaSyncService::pushesUnderWay(), 0);
+        QTRY_COMPARE(sync().pushesUnderWay(), 0);
         left.append(u"t2"_s);
         QCOMPARE(playlistRefs(two.library->library, list), left);
     }
-    QVERIFY(QCoro::waitFor(MediaSyncService::pullLibrary()));
+    QVERIFY(QCoro::waitFor(sync().pullLibrary()));
     if (first == u"incomplete"_s) {
         QCOMPARE(playlistRefs(two.library->library, list), (QStringList{u"t0"_s, u"t1"_s}));
         return;
     }
     QCOMPARE(playlistRefs(two.library->library, list), left);
-    QVERIFY(QCoro::waitFor(MediaSyncService::pushLibrary()));
+    QVERIFY(QCoro::waitFor(sync().pushLibrary()));
     QStringList inCloud = trackRefs(m_cloud->document(path)->value(u"playlists"_s).toArray().at(0).toObject().value(u"tracks"_s).toArray());
     inCloud.sort();
     QCOMPARE(inCloud, left);
     act(*m_prefs, *m_library, m_videos);
-    QVERIFY(QCoro::waitFor(MediaSyncService::pullLibrary()));
+    QVERIFY(QCoro::waitFor(sync().pullLibrary()));
     QCOMPARE(playlistRefs(m_library->library, list), left);
 }
 
@@ -1713,7 +1718,7 @@ void MediaSyncServiceTest::deviceThatOnlyPullsKeepsItsSyncedSetBounded()
         m_cloud->putDocument(path, QJsonObject{{u"favourites"_s, QJsonArray{LibraryTrack::youtube(u"f%1"_s.arg(i)).toJson()}},
                                                {u"deleted"_s, removals}});
         clock.advance(1000);
-        QVERIFY(QCoro::waitFor(MediaSyncService::pullLibrary()));
+        QVERIFY(QCoro::waitFor(sync().pullLibrary()));
         QCOMPARE(favouriteRefs(*m_library), QStringList{u"f%1"_s.arg(i)});
     }
     QCOMPARE(syncedHere(), QStringList{u"favourite:"_s + LibraryTrack::youtube(u"f5"_s).id()});
@@ -1728,34 +1733,34 @@ void MediaSyncServiceTest::removalWhosePushFailedStaysRemovedThroughPullsAndARes
     const QString path = u"userLibrary/"_s + uid;
     QVERIFY(m_library->library.toggleFavourite(LibraryTrack::youtube(u"f1"_s)));
     QVERIFY(m_library->library.toggleFavourite(LibraryTrack::youtube(u"f2"_s)));
-    QTRY_COMPARE(MediaSyncService::pushesUnderWay(), 0);
-    QVERIFY(QCoro::waitFor(MediaSyncService::pushLibrary()));
+    QTRY_COMPARE(sync().pushesUnderWay(), 0);
+    QVERIFY(QCoro::waitFor(sync().pushLibrary()));
 
     auto two = std::make_unique<Device>();
     act(two->prefs, *two->library, two->videos);
-    QVERIFY(QCoro::waitFor(MediaSyncService::pullLibrary()));
+    QVERIFY(QCoro::waitFor(sync().pullLibrary()));
     QCOMPARE(favouriteRefs(*two->library), (QStringList{u"f1"_s, u"f2"_s}));
     m_cloud->failNext(u"commit"_s, 503, u"UNAVAILABLE"_s);
     QVERIFY(!two->library->library.toggleFavourite(LibraryTrack::youtube(u"f1"_s)));
-    QTRY_COMPARE(MediaSyncService::pushesUnderWay(), 0);
+    QTRY_COMPARE(sync().pushesUnderWay(), 0);
     QCOMPARE(cloudFavouriteRefs(m_cloud->document(path)), (QStringList{u"f1"_s, u"f2"_s}));
-    QVERIFY(QCoro::waitFor(MediaSyncService::pullLibrary()));
-    QVERIFY(QCoro::waitFor(MediaSyncService::pullLibrary()));
+    QVERIFY(QCoro::waitFor(sync().pullLibrary()));
+    QVERIFY(QCoro::waitFor(sync().pullLibrary()));
     QCOMPARE(favouriteRefs(*two->library), QStringList{u"f2"_s});
 
     // The same device started again over its preferences.
     two->library.reset();
     two->library = library::install(two->prefs, two->videos.sync());
     act(two->prefs, *two->library, two->videos);
-    QVERIFY(QCoro::waitFor(MediaSyncService::pullLibrary()));
+    QVERIFY(QCoro::waitFor(sync().pullLibrary()));
     QCOMPARE(favouriteRefs(*two->library), QStringList{u"f2"_s});
-    QVERIFY(QCoro::waitFor(MediaSyncService::pushLibrary()));
+    QVERIFY(QCoro::waitFor(sync().pushLibrary()));
     QCOMPARE(cloudFavouriteRefs(m_cloud->document(path)), QStringList{u"f2"_s});
 
     act(*m_prefs, *m_library, m_videos);
-    QVERIFY(QCoro::waitFor(MediaSyncService::pullLibrary()));
+    QVERIFY(QCoro::waitFor(sync().pullLibrary()));
     QCOMPARE(favouriteRefs(*m_library), QStringList{u"f2"_s});
-    QVERIFY(QCoro::waitFor(MediaSyncService::pushLibrary()));
+    QVERIFY(QCoro::waitFor(sync().pushLibrary()));
     QCOMPARE(cloudFavouriteRefs(m_cloud->document(path)), QStringList{u"f2"_s});
 }
 
@@ -1769,24 +1774,24 @@ void MediaSyncServiceTest::playlistTrackAddedAgainAfterItsRemovalElsewhereStays(
     QVERIFY(!list.isEmpty());
     Device two;
     act(two.prefs, *two.library, two.videos);
-    QVERIFY(QCoro::waitFor(MediaSyncService::pullLibrary()));
+    QVERIFY(QCoro::waitFor(sync().pullLibrary()));
     act(*m_prefs, *m_library, m_videos);
     m_library->library.removeFromPlaylist(list, LibraryTrack::youtube(u"t0"_s));
-    QTRY_COMPARE(MediaSyncService::pushesUnderWay(), 0);
+    QTRY_COMPARE(sync().pushesUnderWay(), 0);
 
     act(two.prefs, *two.library, two.videos);
     m_cloud->failNext(u"get"_s, 503, u"UNAVAILABLE"_s);
     two.library->library.removeFromPlaylist(list, LibraryTrack::youtube(u"t0"_s));
-    QTRY_COMPARE(MediaSyncService::pushesUnderWay(), 0);
+    QTRY_COMPARE(sync().pushesUnderWay(), 0);
     m_cloud->failNext(u"get"_s, 503, u"UNAVAILABLE"_s);
     two.library->library.addToPlaylist(list, LibraryTrack::youtube(u"t0"_s));
-    QTRY_COMPARE(MediaSyncService::pushesUnderWay(), 0);
-    QVERIFY(QCoro::waitFor(MediaSyncService::pushLibrary()));
+    QTRY_COMPARE(sync().pushesUnderWay(), 0);
+    QVERIFY(QCoro::waitFor(sync().pushLibrary()));
     QCOMPARE(playlistRefs(two.library->library, list), (QStringList{u"t0"_s, u"t1"_s}));
-    QVERIFY(QCoro::waitFor(MediaSyncService::pullLibrary()));
+    QVERIFY(QCoro::waitFor(sync().pullLibrary()));
     QCOMPARE(playlistRefs(two.library->library, list), (QStringList{u"t0"_s, u"t1"_s}));
     act(*m_prefs, *m_library, m_videos);
-    QVERIFY(QCoro::waitFor(MediaSyncService::pullLibrary()));
+    QVERIFY(QCoro::waitFor(sync().pullLibrary()));
     QCOMPARE(playlistRefs(m_library->library, list), (QStringList{u"t0"_s, u"t1"_s}));
 }
 
@@ -1811,7 +1816,7 @@ void MediaSyncServiceTest::trackPutBackLeavesTheSyncedSetOnAWorker()
         QVERIFY(held.thread() != QThread::currentThread());
         QCOMPARE(m_prefs->getString(key), before);
         held.release();
-        QTRY_COMPARE(MediaSyncService::pushesUnderWay(), 0);
+        QTRY_COMPARE(sync().pushesUnderWay(), 0);
     }
     QTRY_VERIFY(!m_prefs->getString(key).value_or(QString()).contains(record));
     QVERIFY(m_prefs->getString(key).value_or(QString()).contains(u"track:"_s + list + u'/' + LibraryTrack::youtube(u"t1"_s).id()));
@@ -1847,11 +1852,46 @@ std::unique_ptr<platform::PrefsStore> storeCopyOf(const platform::PrefsStore &pr
 
 } // namespace
 
-// A track taken out of a synced playlist and put back just before the program quits, while the
-// worker that takes it out of the stored synced set has not run: the next start does not count it
-// synced, so another device's earlier removal of it (the copy lacks it) does not take it away here.
+namespace {
+
+// Holds the sync's work on its stored values over exactly keys on its worker, each piece until it
+// is passed (or all are released).
+class HeldStoredWork : public testsupport::HeldGate {
+public:
+    HeldStoredWork(MediaSyncService &sync, QStringList keys)
+        : m_sync(sync)
+    {
+        m_sync.setStoredWorkWatchForTests([keys = std::move(keys), arrive = arrival()](const QStringList &worked) {
+            if (worked == keys)
+                arrive();
+        });
+    }
+    ~HeldStoredWork()
+    {
+        release();
+        m_sync.setStoredWorkWatchForTests({});
+    }
+
+private:
+    MediaSyncService &m_sync;
+};
+
+} // namespace
+
+void MediaSyncServiceTest::trackPutBackAsTheProgramQuitsStaysAfterARestart_data()
+{
+    QTest::addColumn<bool>("killed");
+    QTest::addRow("quits") << false;
+    QTest::addRow("killed") << true;
+}
+
+// A track taken out of a synced playlist and put back just before the program quits (or is killed,
+// with its save stored and nothing run after it), while the worker that takes it out of the stored
+// synced set has not run: the next start does not count it synced, so another device's earlier
+// removal of it (the copy lacks it) does not take it away here.
 void MediaSyncServiceTest::trackPutBackAsTheProgramQuitsStaysAfterARestart()
 {
+    QFETCH(bool, killed);
     const QString uid = signIn();
     const QString path = u"userLibrary/"_s + uid;
     const QString key = u"media_lastsynced_userLibrary"_s;
@@ -1859,18 +1899,28 @@ void MediaSyncServiceTest::trackPutBackAsTheProgramQuitsStaysAfterARestart()
     QVERIFY(!list.isEmpty());
     const QString record = takenOutWhileOffline(list);
     QVERIFY(!record.isEmpty());
-    // No push is under way as the library goes (in the program nothing runs after it).
-    MediaSyncService::setServices({});
     std::unique_ptr<platform::PrefsStore> restarted;
-    {
+    if (killed) {
+        const QString saved = library::LibraryService::kPlaylistsKey;
+        QVERIFY(!m_prefs->getString(saved).value_or(QString()).contains(u"t0"_s));
+        {
+            // The synced set's work is held on its worker; the library's save goes on and is stored.
+            HeldStoredWork held(sync(), {key});
+            m_library->library.addToPlaylist(list, LibraryTrack::youtube(u"t0"_s));
+            QTRY_COMPARE(held.started(), 1);
+            QTRY_VERIFY(m_prefs->getString(saved).value_or(QString()).contains(u"t0"_s));
+            restarted = storeCopyOf(*m_prefs);
+        }
+        m_library.reset();
+    } else {
         testsupport::HeldReads held;
         m_library->library.addToPlaylist(list, LibraryTrack::youtube(u"t0"_s));
         // The synced set's and the save's.
         QTRY_COMPARE(held.started(), 2);
         m_library.reset();
         restarted = storeCopyOf(*m_prefs);
+        QVERIFY(!restarted->getString(key).value_or(QString()).contains(record));
     }
-    QVERIFY(!restarted->getString(key).value_or(QString()).contains(record));
 
     // The other device had taken t0 out of the copy before.
     QJsonObject copy = *m_cloud->document(path);
@@ -1890,9 +1940,11 @@ void MediaSyncServiceTest::trackPutBackAsTheProgramQuitsStaysAfterARestart()
     auto again = library::install(*restarted, videos.sync());
     act(*restarted, *again, videos);
     QVERIFY(QCoro::waitFor(again->library.untilLoaded()));
-    QVERIFY(QCoro::waitFor(MediaSyncService::pullLibrary()));
+    QVERIFY(QCoro::waitFor(sync().pullLibrary()));
     QCOMPARE(playlistRefs(again->library, list), (QStringList{u"t0"_s, u"t1"_s}));
-    QTRY_COMPARE(MediaSyncService::pushesUnderWay(), 0);
+    QTRY_COMPARE(sync().pushesUnderWay(), 0);
+    // The new start's synced set no longer names it.
+    QTRY_VERIFY(!restarted->getString(key).value_or(QString()).contains(record));
     again.reset();
 }
 
@@ -1910,23 +1962,6 @@ QSet<QString> syncedWith(const platform::PrefsStore &prefs, const QString &key, 
     return ids;
 }
 
-// Holds the sync's work on its stored values over exactly keys on its worker, each piece until it
-// is passed (or all are released).
-class HeldStoredWork : public testsupport::HeldGate {
-public:
-    explicit HeldStoredWork(QStringList keys)
-    {
-        MediaSyncService::setStoredWorkWatchForTests([keys = std::move(keys), arrive = arrival()](const QStringList &worked) {
-            if (worked == keys)
-                arrive();
-        });
-    }
-    ~HeldStoredWork()
-    {
-        release();
-        MediaSyncService::setStoredWorkWatchForTests({});
-    }
-};
 
 // How a store's push marks its ledger: the keys its mark works on, whether its copy landed, and the
 // records the ledger holds synced with the account once it has.
@@ -1949,7 +1984,7 @@ void MediaSyncServiceTest::checkLedgerMarkedOnAWorker(const QString &uid, const 
     const QString key = MediaSyncService::syncedRecordsKey(QLatin1StringView(mark.collection));
     QVERIFY(syncedWith(*m_prefs, key, uid).isEmpty());
     {
-        HeldStoredWork held(mark.keys);
+        HeldStoredWork held(sync(), mark.keys);
         QCoro::Task<bool> pushing = mark.push();
         for (int passed = 0;; ++passed) {
             QVERIFY2(QTest::qWaitFor([&] { return held.started() > passed; }), "no mark of the landed copy began on a worker");
@@ -1986,7 +2021,7 @@ void MediaSyncServiceTest::playHistoryKeepsItsLedgerOnAWorker()
     QVERIFY(QCoro::waitFor(m_library->history.untilLoaded()));
     checkLedgerMarkedOnAWorker(uid, {"userPlayHistory",
                                      {MediaSyncService::syncedRecordsKey(QLatin1StringView("userPlayHistory"))},
-                                     &MediaSyncService::pushPlayHistory,
+                                     [this] { return sync().pushPlayHistory(); },
                                      [&] {
                                          const std::optional<QJsonObject> copy = m_cloud->document(u"userPlayHistory/"_s + uid);
                                          return copy && copy->value(u"recent"_s).toArray().size() == 3;
@@ -2002,7 +2037,7 @@ void MediaSyncServiceTest::videoPlaylistsKeepTheirLedgerOnAWorker()
     checkLedgerMarkedOnAWorker(uid, {"userVideoPlaylists",
                                      {MediaSyncService::syncedRecordsKey(QLatin1StringView("userVideoPlaylists")),
                                       u"media_lastsynced_userVideoPlaylists"_s},
-                                     &MediaSyncService::pushVideoPlaylists,
+                                     [this] { return sync().pushVideoPlaylists(); },
                                      [&] {
                                          const std::optional<QJsonObject> copy = m_cloud->document(u"userVideoPlaylists/"_s + uid);
                                          return copy && copy->value(u"playlists"_s).toArray().size() == 1;
@@ -2021,33 +2056,33 @@ void MediaSyncServiceTest::copyMarkedIncompleteIsWholeAgainAfterAPushThatFits()
     const QString list = m_library->library.createPlaylist(u"Shared"_s).id;
     m_library->library.addToPlaylist(list, LibraryTrack::youtube(u"t1"_s));
     m_library->library.addToPlaylist(list, LibraryTrack::youtube(u"t0"_s));
-    QTRY_COMPARE(MediaSyncService::pushesUnderWay(), 0);
+    QTRY_COMPARE(sync().pushesUnderWay(), 0);
     QJsonObject copy = *m_cloud->document(path);
     copy.insert(u"incomplete"_s, true);
     m_cloud->putDocument(path, copy);
-    QVERIFY(QCoro::waitFor(MediaSyncService::pushLibrary()));
+    QVERIFY(QCoro::waitFor(sync().pushLibrary()));
     const QJsonValue mark = m_cloud->document(path)->value(u"incomplete"_s);
     QVERIFY2(mark.isString() && !mark.toString().isEmpty(), qPrintable(documentText(path)));
 
     Device two;
     act(two.prefs, *two.library, two.videos);
-    QVERIFY(QCoro::waitFor(MediaSyncService::pullLibrary()));
-    QVERIFY(QCoro::waitFor(MediaSyncService::pushLibrary()));
+    QVERIFY(QCoro::waitFor(sync().pullLibrary()));
+    QVERIFY(QCoro::waitFor(sync().pushLibrary()));
     QCOMPARE(playlistRefs(two.library->library, list), (QStringList{u"t0"_s, u"t1"_s}));
 
     act(*m_prefs, *m_library, m_videos);
     m_library->library.removeFromPlaylist(list, LibraryTrack::youtube(u"t0"_s));
-    QTRY_COMPARE(MediaSyncService::pushesUnderWay(), 0);
+    QTRY_COMPARE(sync().pushesUnderWay(), 0);
     QCOMPARE(m_cloud->document(path)->value(u"incomplete"_s), mark);
 
     act(two.prefs, *two.library, two.videos);
-    QVERIFY(QCoro::waitFor(MediaSyncService::pullLibrary()));
+    QVERIFY(QCoro::waitFor(sync().pullLibrary()));
     QCOMPARE(playlistRefs(two.library->library, list), QStringList{u"t1"_s});
-    QVERIFY(QCoro::waitFor(MediaSyncService::pushLibrary()));
+    QVERIFY(QCoro::waitFor(sync().pushLibrary()));
     QCOMPARE(trackRefs(m_cloud->document(path)->value(u"playlists"_s).toArray().at(0).toObject().value(u"tracks"_s).toArray()),
              QStringList{u"t1"_s});
     act(*m_prefs, *m_library, m_videos);
-    QVERIFY(QCoro::waitFor(MediaSyncService::pullLibrary()));
+    QVERIFY(QCoro::waitFor(sync().pullLibrary()));
     QCOMPARE(playlistRefs(m_library->library, list), QStringList{u"t1"_s});
 }
 
@@ -2060,13 +2095,13 @@ void MediaSyncServiceTest::deviceThatHasNotPushedSinceALossKeepsWhatTheCopyLacks
     const QString path = u"userLibrary/"_s + uid;
     const QString list = m_library->library.createPlaylist(u"Shared"_s).id;
     m_library->library.addToPlaylist(list, LibraryTrack::youtube(u"t1"_s));
-    QTRY_COMPARE(MediaSyncService::pushesUnderWay(), 0);
+    QTRY_COMPARE(sync().pushesUnderWay(), 0);
 
     Device two;
     act(two.prefs, *two.library, two.videos);
-    QVERIFY(QCoro::waitFor(MediaSyncService::pullLibrary()));
+    QVERIFY(QCoro::waitFor(sync().pullLibrary()));
     two.library->library.addToPlaylist(list, LibraryTrack::youtube(u"t2"_s));
-    QTRY_COMPARE(MediaSyncService::pushesUnderWay(), 0);
+    QTRY_COMPARE(sync().pushesUnderWay(), 0);
     QCOMPARE(trackRefs(m_cloud->document(path)->value(u"playlists"_s).toArray().at(0).toObject().value(u"tracks"_s).toArray()),
              (QStringList{u"t1"_s, u"t2"_s}));
 
@@ -2075,22 +2110,22 @@ void MediaSyncServiceTest::deviceThatHasNotPushedSinceALossKeepsWhatTheCopyLacks
     copy.insert(u"favourites"_s, QJsonArray{QJsonObject{{u"kind"_s, u"youtube"_s}, {u"ref"_s, QString(17 << 20, u'x')}}});
     m_cloud->putDocument(path, copy);
     act(*m_prefs, *m_library, m_videos);
-    QVERIFY(QCoro::waitFor(MediaSyncService::pushLibrary()));
+    QVERIFY(QCoro::waitFor(sync().pushLibrary()));
     QVERIFY(m_library->library.toggleFavourite(LibraryTrack::youtube(u"f1"_s)));
-    QTRY_COMPARE(MediaSyncService::pushesUnderWay(), 0);
-    QVERIFY(QCoro::waitFor(MediaSyncService::pushLibrary()));
+    QTRY_COMPARE(sync().pushesUnderWay(), 0);
+    QVERIFY(QCoro::waitFor(sync().pushLibrary()));
     QCOMPARE(trackRefs(m_cloud->document(path)->value(u"playlists"_s).toArray().at(0).toObject().value(u"tracks"_s).toArray()),
              QStringList{u"t1"_s});
     QVERIFY(m_cloud->document(path)->value(u"incomplete"_s).isString());
 
     act(two.prefs, *two.library, two.videos);
-    QVERIFY(QCoro::waitFor(MediaSyncService::pullLibrary()));
+    QVERIFY(QCoro::waitFor(sync().pullLibrary()));
     QCOMPARE(playlistRefs(two.library->library, list), (QStringList{u"t1"_s, u"t2"_s}));
-    QVERIFY(QCoro::waitFor(MediaSyncService::pushLibrary()));
+    QVERIFY(QCoro::waitFor(sync().pushLibrary()));
     QCOMPARE(trackRefs(m_cloud->document(path)->value(u"playlists"_s).toArray().at(0).toObject().value(u"tracks"_s).toArray()),
              (QStringList{u"t1"_s, u"t2"_s}));
     act(*m_prefs, *m_library, m_videos);
-    QVERIFY(QCoro::waitFor(MediaSyncService::pullLibrary()));
+    QVERIFY(QCoro::waitFor(sync().pullLibrary()));
     QCOMPARE(playlistRefs(m_library->library, list), (QStringList{u"t1"_s, u"t2"_s}));
 }
 
@@ -2109,7 +2144,7 @@ void MediaSyncServiceTest::playHistoryPastTheBudgetIsPushedReadable()
     m_library = library::install(*m_prefs, m_videos.sync());
     QVERIFY(QCoro::waitFor(m_library->history.untilLoaded()));
     QCOMPARE(m_library->history.recent().size(), 50);
-    QVERIFY(QCoro::waitFor(MediaSyncService::pushPlayHistory()));
+    QVERIFY(QCoro::waitFor(sync().pushPlayHistory()));
     const QJsonArray pushed = m_cloud->document(u"userPlayHistory/"_s + uid)->value(u"recent"_s).toArray();
     QVERIFY(pushed.size() > 30);
     QVERIFY(pushed.size() < 50);
@@ -2118,7 +2153,7 @@ void MediaSyncServiceTest::playHistoryPastTheBudgetIsPushedReadable()
 
     Device two;
     act(two.prefs, *two.library, two.videos);
-    QVERIFY(QCoro::waitFor(MediaSyncService::pullPlayHistory()));
+    QVERIFY(QCoro::waitFor(sync().pullPlayHistory()));
     QCOMPARE(two.library->history.recent().size(), pushed.size());
 }
 

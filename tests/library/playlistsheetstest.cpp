@@ -62,7 +62,7 @@ void PlaylistSheetsTest::init()
 {
     m_clock = std::make_unique<platform::FakeClock>();
     m_prefs = std::make_unique<platform::PrefsStore>();
-    m_library = std::make_unique<LibraryService>(*m_prefs, &library::MediaSyncService::startLibraryPush);
+    m_library = std::make_unique<LibraryService>(*m_prefs, [] {});
     platform::MessageBarHost::instance().dismiss();
 }
 

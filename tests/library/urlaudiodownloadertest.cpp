@@ -103,7 +103,7 @@ void UrlAudioDownloaderTest::init()
     m_paths = std::make_unique<platform::Paths>(m_root);
     m_prefs = std::make_unique<platform::PrefsStore>();
     m_storage = std::make_unique<storage::StorageService>(*m_paths, *m_prefs);
-    m_library = std::make_unique<library::LibraryService>(*m_prefs, &library::MediaSyncService::startLibraryPush);
+    m_library = std::make_unique<library::LibraryService>(*m_prefs, [] {});
     m_http = std::make_unique<platform::HttpClient>();
     m_server = std::make_unique<testsupport::ScriptedHttpServer>();
     QVERIFY(m_server->listen());
