@@ -1129,6 +1129,13 @@ QString pageWorldAnswerOf(const QString &script)
     return page->evaluate(runs->start(1, script, int(corvane::webview::ScriptWorld::Main)).script).toString();
 }
 
+// The page keeps the value as cvValue; the input is N KiB, so that its size grows as the value's.
+QString pageValueOfSize(const QString &value, int units)
+{
+    (void)pageWorldAnswerOf(QStringLiteral("(cvValue = %1, 0)").arg(value));
+    return QString(units * 1024, u'x');
+}
+
 // What the UI thread does with that answer: the engine's two copies of the text, then the view's
 // reading of it (on a worker when long), the result handed back on this thread.
 void readPageWorldAnswer(const QString &answer)
@@ -1516,6 +1523,15 @@ int main(int argc, char **argv)
              return pageWorldAnswerOf(QStringLiteral("Array(%1).fill(0).map(function(_, i){return {k: 'v' + i};})").arg(units));
          },
          readPageWorldAnswer, false, true},
+        // The page's own share of it, the walk run in the page: a typed array or a text object of N
+        // Mi elements (made by the page beforehand; the input stands for its size, N KiB) has as
+        // many keys, and is refused from its length without listing them.
+        {"page's walk: typed array of N Mi elements", 4,
+         [](int units) { return pageValueOfSize(QStringLiteral("new Uint8Array(%1 * 1024 * 1024)").arg(units), units); },
+         [](const QString &) { (void)pageWorldAnswerOf(QStringLiteral("cvValue")); }},
+        {"page's walk: text object of N Mi letters", 4,
+         [](int units) { return pageValueOfSize(QStringLiteral("new String('a'.repeat(%1 * 1024 * 1024))").arg(units), units); },
+         [](const QString &) { (void)pageWorldAnswerOf(QStringLiteral("cvValue")); }},
         {"script result as it stands: N Mi characters", 64,
          [](int units) { return scriptValueOf(QStringLiteral("'a'.repeat(%1 * 1024 * 1024)").arg(hostileResultMi(units))); },
          convertScriptValue},
