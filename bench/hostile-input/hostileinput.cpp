@@ -1144,6 +1144,13 @@ QString pageWorldAnswerOf(const QString &script)
     return page->evaluate(runs->start(1, script, int(corvane::webview::ScriptWorld::Main)).script).toString();
 }
 
+// The page keeps the value as cvValue; the input is N KiB, so that its size grows as the value's.
+QString pageValueOfSize(const QString &value, int units)
+{
+    (void)pageWorldAnswerOf(QStringLiteral("(cvValue = %1, 0)").arg(value));
+    return QString(units * 1024, u'x');
+}
+
 // What the UI thread does with that answer: the engine's two copies of the text, then the view's
 // reading of it (on a worker when long), the result handed back on this thread.
 void readPageWorldAnswer(const QString &answer)
@@ -1532,6 +1539,15 @@ int main(int argc, char **argv)
              return pageWorldAnswerOf(QStringLiteral("Array(%1).fill(0).map(function(_, i){return {k: 'v' + i};})").arg(units));
          },
          readPageWorldAnswer, false, true},
+        // The page's own share of it, the walk run in the page: a typed array or a text object of N
+        // Mi elements (made by the page beforehand; the input stands for its size, N KiB) has as
+        // many keys, and is refused from its length without listing them.
+        {"page's walk: typed array of N Mi elements", 4,
+         [](int units) { return pageValueOfSize(QStringLiteral("new Uint8Array(%1 * 1024 * 1024)").arg(units), units); },
+         [](const QString &) { (void)pageWorldAnswerOf(QStringLiteral("cvValue")); }},
+        {"page's walk: text object of N Mi letters", 4,
+         [](int units) { return pageValueOfSize(QStringLiteral("new String('a'.repeat(%1 * 1024 * 1024))").arg(units), units); },
+         [](const QString &) { (void)pageWorldAnswerOf(QStringLiteral("cvValue")); }},
         {"script result as it stands: N Mi characters", 64,
          [](int units) { return scriptValueOf(QStringLiteral("'a'.repeat(%1 * 1024 * 1024)").arg(hostileResultMi(units))); },
          convertScriptValue, false, true},
@@ -1888,6 +1904,48 @@ int main(int argc, char **argv)
         {"sites: generic page + master playlist of N streams", 20'000,
          [](int units) { return QStringLiteral("<video src=/v.m3u8>\n#EXTM3U\n") + repeated(QStringLiteral("#EXT-X-STREAM-INF:BANDWIDTH=1,RESOLUTION=1x1\nv.m3u8\n"), units); },
          genericFrom, false, true},
+        // Shapes tried afresh on the readers above: a password file's fields, lyrics' tags,
+        // JSON keys and escapes, caption cues, playlists' lines and a manifest's base addresses.
+        {"csv: one unclosed quoted field of N KiB", 64,
+         [](int units) { return QStringLiteral("url,username,password\nhttps://a.test,u,\"") + QString(units * 1024, u'a'); },
+         [](const QString &input) { (void)corvane::accounts::PasswordFiles::parsePasswordCsv(input); }, true},
+        {"csv: N rows of 64 empty fields", 5'000,
+         [](int units) { return QStringLiteral("url,username,password\n") + repeated(QString(63, u',') + u'\n', units); },
+         [](const QString &input) { (void)corvane::accounts::PasswordFiles::parsePasswordCsv(input); }, true},
+        {"csv: N rows of quoted fields with doubled quotes", 5'000,
+         [](int units) { return QStringLiteral("url,username,password\n") + repeated(QStringLiteral("\"https://a.test/\"\"\",\"u\"\"\",\"p\"\"\"\"\"\n"), units); },
+         [](const QString &input) { (void)corvane::accounts::PasswordFiles::parsePasswordCsv(input); }, true},
+        {"lrc: N unclosed [ on one line", 100'000, [](int units) { return repeated(QStringLiteral("["), units) + QStringLiteral("x"); },
+         [](const QString &input) { (void)corvane::video::LrcLyricsService::parseLrc(input); }, true},
+        {"lrc: N [ar:] metadata lines", 20'000, [](int units) { return repeated(QStringLiteral("[ar:someone]\n"), units) + QStringLiteral("[00:01.00]x"); },
+         [](const QString &input) { (void)corvane::video::LrcLyricsService::parseLrc(input); }, true},
+        {"lrc: N [mm:ss.xx] of huge minutes", 20'000, [](int units) { return repeated(QStringLiteral("[99999999999999:59.999999]w\n"), units); },
+         [](const QString &input) { (void)corvane::video::LrcLyricsService::parseLrc(input); }, true},
+        {"json: one key N times", 50'000, [](int units) { return u'{' + repeated(QStringLiteral("\"a\":1,"), units) + QStringLiteral("\"b\":1}"); },
+         decodeJson, true},
+        {"json: N lone surrogate escapes", 100'000, [](int units) { return QStringLiteral("[\"") + repeated(QStringLiteral("\\ud800"), units) + QStringLiteral("\"]"); },
+         decodeJson, true},
+        {"json: N distinct keys that share a long prefix", 5'000,
+         [](int units) { QString t = QStringLiteral("{"); for (int i = 0; i < units; ++i) t += QStringLiteral("\"%1%2\":0,").arg(QString(200, u'k')).arg(i); return t + QStringLiteral("\"z\":0}"); },
+         decodeJson, true},
+        {"captions: cue of N <s> spans", 20'000,
+         [](int units) { return QStringLiteral("<timedtext><body><p t=\"0\" d=\"1\">") + repeated(QStringLiteral("<s>w </s>"), units) + QStringLiteral("</p></body></timedtext>"); },
+         [](const QString &input) { try { (void)corvane::videosite::ClosedCaptionClient::parseTrack(input); } catch (...) {} }, true},
+        {"captions: cue of N character references", 50'000,
+         [](int units) { return QStringLiteral("<timedtext><body><p t=\"0\" d=\"1\">") + repeated(QStringLiteral("&#x1F600;&amp;"), units) + QStringLiteral("</p></body></timedtext>"); },
+         [](const QString &input) { try { (void)corvane::videosite::ClosedCaptionClient::parseTrack(input); } catch (...) {} }, true},
+        {"captions: N cues of huge times", 20'000,
+         [](int units) { return QStringLiteral("<timedtext><body>") + repeated(QStringLiteral("<p t=\"99999999999999999999\" d=\"-99999999999\">x</p>"), units) + QStringLiteral("</body></timedtext>"); },
+         [](const QString &input) { try { (void)corvane::videosite::ClosedCaptionClient::parseTrack(input); } catch (...) {} }, true},
+        {"m3u8: N #EXT-X-KEY lines", 20'000,
+         [](int units) { return QStringLiteral("#EXTM3U\n#EXT-X-TARGETDURATION:1\n") + repeated(QStringLiteral("#EXT-X-KEY:METHOD=AES-128,URI=\"k\",IV=0x00\n"), units) + QStringLiteral("#EXTINF:1,\ns.ts\n"); },
+         hlsPlaylist, true},
+        {"m3u8: N #EXTINF of huge durations", 7'000,
+         [](int units) { return QStringLiteral("#EXTM3U\n#EXT-X-TARGETDURATION:1\n") + repeated(QStringLiteral("#EXTINF:1e308,\ns.ts\n"), units); },
+         hlsPlaylist, true},
+        {"mpd: N <BaseURL> of 1 KiB in each of 10 sets", 200,
+         [](int units) { return QStringLiteral("<MPD><Period>") + repeated(QStringLiteral("<AdaptationSet>") + repeated(QStringLiteral("<BaseURL>") + QString(1000, u'b') + QStringLiteral("</BaseURL>"), units) + kDashRepresentation + QStringLiteral("</AdaptationSet>"), 10) + QStringLiteral("</Period></MPD>"); },
+         dashStreams, true},
         {"sites: generic page that never ends (piece N KiB)", 64,
          [](int kib) { return repeated(QStringLiteral("<div>x"), kib * 1024 / 6); }, genericGrowing, false, true},
     };

@@ -208,6 +208,11 @@ Verdict checkRead(const QJsonValue &value, const ScriptValueLimits &limits, int 
 // passes the depth limit. The tags: "j" and the text, "n" for no value, "L" too large, "D" too
 // deep, "E" when eval is refused before the script ran.
 const char *const kTaken = "var E=(0,eval),S=JSON.stringify,A=Array.isArray,K=Object.keys,F=isFinite;";
+// What tells a typed array or a text object from other objects, and its length, as the engine has
+// them: their keys are not listed when there are more than the values allowed (listing 64 Mi of
+// them took the page 46 s and 2 GB).
+const char *const kTakenShapes = "var RA=Reflect.apply,IV=ArrayBuffer.isView,OT=Object.prototype.toString,SV=String.prototype.valueOf,"
+                                 "TL=Object.getOwnPropertyDescriptor(Object.getPrototypeOf(Int8Array.prototype),'length').get;";
 const char *const kEvalFirst = "try{E('0');}catch(e){return 'E';}\nvar v=E(__CV_SOURCE__);\n";
 const char *const kBoundedBody = R"JS(var Q=false;try{Q=S(__CV_PROBE__)===__CV_PROBED__;}catch(e){}
 var C=__CV_CHARS__,V=__CV_VALUES__,D=__CV_DEPTH__,P=__CV_CONTROLS__,r='',n=0,L={},N={};
@@ -222,6 +227,8 @@ if(t==='boolean'){one();put(x?'true':'false');return;}
 if(x===null||t!=='object'){one();put('null');return;}
 if(d>=D)throw N;one();
 if(A(x)){put('[');for(var i=0,l=x.length;i<l;i++){if(i)put(',');walk(x[i],d+1);}put(']');return;}
+var g=-1;try{if(IV(x))g=RA(TL,x,[]);else if(RA(OT,x,[])==='[object String]')g=RA(SV,x,[]).length;}catch(e){}
+if(g>V)throw L;
 put('{');var k=K(x),f=1;for(var j=0;j<k.length;j++){var m=x[k[j]],u=typeof m;
 if(u==='undefined'||u==='function'||u==='symbol')continue;if(!f)put(',');f=0;one();
 put(quote(k[j]));put(':');walk(m,d+1);}put('}');}
@@ -275,7 +282,7 @@ QString freshScriptSecret()
 
 QString boundedScript(const QString &script, const ScriptValueLimits &limits)
 {
-    QString wrapped = QStringLiteral("(function(){") + QLatin1String(kTaken) + u'\n' + boundedBody(limits) + QStringLiteral("})()");
+    QString wrapped = QStringLiteral("(function(){") + QLatin1String(kTaken) + QLatin1String(kTakenShapes) + u'\n' + boundedBody(limits) + QStringLiteral("})()");
     // Last, so that nothing in the script is taken for a placeholder.
     wrapped.replace(QStringLiteral("__CV_SOURCE__"), platform::jsStringLiteral(script));
     return wrapped;
@@ -285,7 +292,7 @@ QString boundTakingScript(const QString &name, const ScriptValueLimits &limits)
 {
     QString body = boundedBody(limits);
     body.replace(QStringLiteral("__CV_SOURCE__"), QStringLiteral("source"));
-    return QStringLiteral("(function(){if(typeof %1==='function')return;").arg(name) + QLatin1String(kTaken)
+    return QStringLiteral("(function(){if(typeof %1==='function')return;").arg(name) + QLatin1String(kTaken) + QLatin1String(kTakenShapes)
            + QStringLiteral("\nvar B=function(source){") + body + QStringLiteral("};Object.defineProperty(this,'%1',{value:B});})();\n").arg(name);
 }
 
@@ -299,9 +306,9 @@ QString pageWalkScript(const QString &name, const ScriptValueLimits &limits)
     // Strict, so that a page's getter the walk calls cannot reach the walk or its value through
     // .caller or .arguments.
     return QStringLiteral("(function(G){'use strict';if(typeof G['%1']==='function')return;"
-                          "var S=JSON.stringify,A=Array.isArray,K=Object.keys,F=isFinite,O=Object.defineProperty;\n"
-                          "var B=function(v){")
+                          "var S=JSON.stringify,A=Array.isArray,K=Object.keys,F=isFinite,O=Object.defineProperty;")
                .arg(name)
+           + QLatin1String(kTakenShapes) + QStringLiteral("\nvar B=function(v){")
            + boundedBody(limits, ValueFrom::Argument) + QStringLiteral("};O(G,'%1',{value:B});})(this);\n").arg(name);
 }
 

@@ -30,6 +30,8 @@ private slots:
     void runsOfTheViewsOwnWorldAndOthers();
     void pageWorldForms_data();
     void pageWorldForms();
+    void longIndexedObjectsAreNotListed_data();
+    void longIndexedObjectsAreNotListed();
     void answerReadAgain_data();
     void answerReadAgain();
     void largeValuesAsTheyStandAreWrittenOutOnAWorker_data();
@@ -392,6 +394,60 @@ void ScriptValueTest::pageWorldForms()
         QCOMPARE(result.json, answer);
     }
     QCOMPARE(page.evaluate(QStringLiteral("seen.length")).toInt(), 0);
+}
+
+// A typed array or a text object has a key for each of its elements, and listing them all costs
+// the page far more than the value holds (64 Mi of them took 46 s and 2 GB in a real page): past
+// the values allowed, the walk refuses it from its length, taken as the engine has it, without
+// listing a key, even where the page has changed the length's getter.
+void ScriptValueTest::longIndexedObjectsAreNotListed_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("answer"); // the JSON text, or the start of the error
+
+    const QString tooLarge = QStringLiteral("the script's value is too large");
+    QTest::newRow("a long typed array") << "new Uint8Array(100001)" << tooLarge;
+    QTest::newRow("a long typed array inside a list") << "[1, new Float64Array(200000)]" << tooLarge;
+    QTest::newRow("a long typed array whose length the page hides") << "window.hiddenLength(new Int32Array(100001))" << tooLarge;
+    QTest::newRow("a long text object") << "new String('a'.repeat(100001))" << tooLarge;
+    QTest::newRow("a short typed array") << "new Uint8Array([1, 2])"
+                                         << "{\"0\":1,\"1\":2}";
+    QTest::newRow("a short text object") << "new String('s')"
+                                         << "{\"0\":\"s\"}";
+    QTest::newRow("a data view") << "new DataView(new ArrayBuffer(200001))"
+                                 << "{}";
+    QTest::newRow("an object that calls itself a text") << "({[Symbol.toStringTag]: 'String', length: 1000000})"
+                                                        << "{\"length\":1000000}";
+}
+
+void ScriptValueTest::longIndexedObjectsAreNotListed()
+{
+    QFETCH(QString, value);
+    QFETCH(QString, answer);
+    BoundedScriptRuns runs;
+    QJSEngine page;
+    // Counts the long key lists the walk asks for: the walk takes this Object.keys as its own.
+    page.evaluate(QStringLiteral("var listed = 0, engineKeys = Object.keys;"
+                                 "Object.keys = function (x) { var k = engineKeys(x); if (k.length > 1000) listed += 1; return k; };"));
+    page.evaluate(runs.pageWalk());
+    page.evaluate(QStringLiteral("window = this;"
+                                 "window.hiddenLength = function (x) {"
+                                 "  Object.defineProperty(Object.getPrototypeOf(Int8Array.prototype), 'length', {get: function () { return 0; }});"
+                                 "  return x; };"));
+    const BoundedScriptRuns::Run run = runs.start(1, value, int(ScriptWorld::Main));
+    const QVariant got = page.evaluate(run.script).toVariant();
+    QVERIFY2(!runs.rerunFor(1, got), qPrintable(got.toString().left(200)));
+    runs.finish(1, got);
+    QTRY_VERIFY(run.result.isFinished());
+    const ScriptResult result = run.result.result();
+    if (answer.startsWith(u"the script")) {
+        QVERIFY2(!result.ok, qPrintable(result.json.left(200)));
+        QVERIFY2(result.error.startsWith(answer), qPrintable(result.error));
+    } else {
+        QVERIFY2(result.ok, qPrintable(result.error));
+        QCOMPARE(result.json, answer);
+    }
+    QCOMPARE(page.evaluate(QStringLiteral("listed")).toInt(), 0);
 }
 
 // An answer the page's world made up (it may have changed what the walk uses) is held to the
