@@ -521,7 +521,7 @@ bool openWindow(host::HostWindow &window, QGuiApplication &app, Composition &c)
     storage::attachStores(window.engine(), {.storage = c.storageParts->service, .vault = c.storageParts->vault});
     settingsui::attachViews(window.engine(), app::settingsScreens(c.browsing->library));
     library::attachViews(window.engine(), app::libraryViews(c.audioServices->urls, c.audioServices->lyrics, c.audioServices->artwork));
-    library::attachStores(window.engine(), {.library = c.audioLibrary->library, .history = c.audioLibrary->history, .downloader = c.audioLibrary->downloader.get()});
+    library::attachStores(window.engine(), {.library = c.audioLibrary->library, .history = c.audioLibrary->history, .downloader = *c.audioLibrary->downloader});
     downloadsui::attachVideoPlaylists(window.engine(), {.playlists = *c.videoPlaylists});
     downloadsui::attachStorageManagerViews(window.engine(), {.cleaner = *c.storageCleaner});
     downloadsui::attachDownloadsViews(window.engine(), {.queue = *c.downloadQueue->queue});

@@ -15,6 +15,7 @@
 #include "library/libraryservice.h"
 #include "library/playhistoryservice.h"
 #include "media/install.h"
+#include "library/urlaudiodownloader.h"
 #include "platform/jsonfileprefsstore.h"
 #include "platform/launcher.h"
 #include "platform/paths.h"
@@ -108,4 +109,6 @@ protected:
     std::unique_ptr<QQuickWindow> m_window;
     QQuickItem *m_page = nullptr;
     corvane::testsupport::ScriptedHttpServer m_server;
+    // The library views' offline download queue, which fetches nothing (no test here downloads a track).
+    corvane::library::UrlAudioDownloader m_audioDownloads{{}};
 };

@@ -81,14 +81,16 @@ inline storage::StorageStores quietStorageStores(QQmlEngine &engine)
 }
 
 // The library views' stores of a test that follows none: a library and a play history of the
-// engine's own over the process's preferences, and no offline downloads.
+// engine's own over the process's preferences, and an offline download queue of its own that keeps
+// nothing and fetches nothing (every job it is given fails).
 inline library::LibraryStores quietLibraryStores(QQmlEngine &engine)
 {
     auto *library = new library::LibraryService(
         platform::PrefsStore::instance(), [] {}, &engine);
     auto *history = new library::PlayHistoryService(
         platform::PrefsStore::instance(), [] {}, &engine);
-    return {.library = *library, .history = *history, .downloader = nullptr};
+    auto *downloader = new library::UrlAudioDownloader({}, &engine);
+    return {.library = *library, .history = *history, .downloader = *downloader};
 }
 
 // For tests whose views open screens but follow none of their links into other subsystems: every
