@@ -121,8 +121,9 @@ void InstalledBrowser::setUp()
     queue.saver = m_saver.get();
     queue.records = m_prefs.get();
     queue.notices = nullptr;
-    queue.tempDir = m_paths->tempRoot().valueOr({}) + u"/queue"_s;
-    QDir().mkpath(queue.tempDir);
+    const QString queueTemp = m_paths->tempRoot().valueOr({}) + u"/queue"_s;
+    QDir().mkpath(queueTemp);
+    queue.tempDir = queueTemp;
     m_queue = std::make_unique<downloads::CentralDownloadManager>(queue);
     m_media = media::install(*m_storage, *m_queue, m_web->profiles);
     // As the composition root: a file a page made raises the download-complete toast.
