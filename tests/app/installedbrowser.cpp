@@ -125,6 +125,7 @@ void InstalledBrowser::setUp()
     QDir().mkpath(queueTemp);
     queue.tempDir = queueTemp;
     m_queue = std::make_unique<downloads::CentralDownloadManager>(queue);
+    m_router = std::make_unique<downloadsui::DownloadsRouter>(*m_storage, m_launcher, m_shareSheet);
     m_media = media::install(*m_storage, *m_queue, m_web->profiles);
     // As the composition root: a file a page made raises the download-complete toast.
     m_media->pageServices.pageFileSaved = &desktop::NotificationService::announceDownloadComplete;
@@ -152,7 +153,7 @@ void InstalledBrowser::setUp()
     library::attachStores(*m_engine, {.library = *m_audioLibrary, .history = *m_playHistory, .downloader = m_audioDownloads});
     storage::attachStores(*m_engine, {.storage = *m_storage, .vault = *m_vault});
     downloadsui::attachVideoPlaylists(*m_engine, {.playlists = *m_videoPlaylists});
-    downloadsui::attachDownloadsViews(*m_engine, {.queue = *m_queue});
+    downloadsui::attachDownloadsViews(*m_engine, {.queue = *m_queue, .router = *m_router});
     testsupport::attachProgramSiteIcons(*m_engine);
     filtering::attachUserScripts(*m_engine, {.scripts = m_scripts});
     uikit::attachTable(*m_engine, testsupport::quietSettingsScreens(*m_library));

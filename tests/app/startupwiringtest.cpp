@@ -51,6 +51,7 @@
 #include "support/homescreens.h"
 #include "support/quietviews.h"
 #include "support/queueservices.h"
+#include "support/downloadsrouting.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -568,7 +569,7 @@ void StartupWiringTest::launcherLinksOpenTheirScreens()
         song.close();
         link += QString::fromLatin1(QUrl::toPercentEncoding(file));
     }
-    desktop::InstallServices services = app::desktopServices([] { return true; }, {});
+    desktop::InstallServices services = app::desktopServices(testsupport::quietRouter(), [] { return true; }, {});
     desktop::WidgetRouterService::instance().setServices({}, services.routerScreens);
     QSignalSpy pushes(&navigator, &platform::AppNavigator::pushRequested);
     QSignalSpy toRoot(&navigator, &platform::AppNavigator::popToRootRequested);

@@ -17,6 +17,7 @@
 #include "support/homescreens.h"
 #include "uikit/qmltables.h"
 #include "video/videoviews.h"
+#include "support/downloadsrouting.h"
 #include "support/queueservices.h"
 
 #include <QQmlEngine>
@@ -109,7 +110,7 @@ inline void attachQuietViews(QQmlEngine &engine)
     // A queue of the test's own that nothing starts into; a test that shows its downloads
     // attaches its queue after these.
     static downloads::CentralDownloadManager noDownloads{corvane::testsupport::queueServices()};
-    downloadsui::attachDownloadsViews(engine, {.queue = noDownloads});
+    downloadsui::attachDownloadsViews(engine, {.queue = noDownloads, .router = quietRouter()});
     video::attachViews(engine, {.openInBrowser = [](const QString &) {}, .openQuickDownload = [](const QString &) {}});
     // A store of scripts and extensions no one installs into (a test that does attaches its own).
     static filtering::UserScriptService noScripts;
