@@ -1113,6 +1113,44 @@ void readBoundedAnswer(const QString &answer)
         std::fprintf(stderr, "  (refused: %s)\n", qPrintable(run.result.result().error));
 }
 
+// A script's answer in the page's own world as the view runs it there: the document took the walk
+// at its creation (before any script of the page, which here replaces the functions the walk would
+// use), and the script is handed to it as one expression; the page writes the value out under the
+// limits and refuses one past them itself.
+QString pageWorldAnswerOf(const QString &script)
+{
+    static auto *runs = new corvane::webview::BoundedScriptRuns;
+    static QJSEngine *page = [] {
+        auto *engine = new QJSEngine;
+        engine->evaluate(runs->pageWalk());
+        engine->evaluate(QStringLiteral("JSON.stringify = Object.keys = function () { return 'page'; };"));
+        return engine;
+    }();
+    return page->evaluate(runs->start(1, script, int(corvane::webview::ScriptWorld::Main)).script).toString();
+}
+
+// What the UI thread does with that answer: the engine's two copies of the text, then the view's
+// reading of it (on a worker when long), the result handed back on this thread.
+void readPageWorldAnswer(const QString &answer)
+{
+    const QString handed(answer.constData(), answer.size());
+    const QVariant received = QString(handed.constData(), handed.size());
+    corvane::webview::BoundedScriptRuns runs;
+    const corvane::webview::BoundedScriptRuns::Run run = runs.start(1, QStringLiteral("0"), int(corvane::webview::ScriptWorld::Main));
+    runs.finish(1, received);
+    while (!run.result.isFinished())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    if (!run.result.result().ok)
+        std::fprintf(stderr, "  (refused: %s)\n", qPrintable(run.result.result().error));
+}
+
+// The sizes of a hostile page's text result at 1x, 4x and 16x: 64, 256 and 500 Mi characters (the
+// last near the longest text the engines make).
+int hostileResultMi(int units)
+{
+    return std::min(units, 500);
+}
+
 // document.cookie of a page that set N cookies of 4 KiB (the engine keeps at most 180 a site).
 QString cookieText(int units)
 {
@@ -1465,6 +1503,22 @@ int main(int argc, char **argv)
         {"page script value, bounded in the page: text of N KiB", 1'024,
          [](int units) { return boundedAnswerOf(QStringLiteral("'\u00e9a\"'.repeat(%1 * 1024 / 3)").arg(units)); }, readBoundedAnswer,
          false, true},
+        // A script result of the page's own world, as the view runs it there (one expression handed
+        // to the walk the document took at its creation): a hostile page's text of 64, 256 and 500
+        // Mi characters is refused in the page, and N small objects are past the 100,000 values at
+        // 16x; the UI thread takes one short text. Beside it, the same text taken whole and checked
+        // on the UI thread, as a script run as it stands is.
+        {"script result, page's world: N Mi characters", 64,
+         [](int units) { return pageWorldAnswerOf(QStringLiteral("'a'.repeat(%1 * 1024 * 1024)").arg(hostileResultMi(units))); },
+         readPageWorldAnswer, false, true},
+        {"script result, page's world: N small objects", 6'000,
+         [](int units) {
+             return pageWorldAnswerOf(QStringLiteral("Array(%1).fill(0).map(function(_, i){return {k: 'v' + i};})").arg(units));
+         },
+         readPageWorldAnswer, false, true},
+        {"script result as it stands: N Mi characters", 64,
+         [](int units) { return scriptValueOf(QStringLiteral("'a'.repeat(%1 * 1024 * 1024)").arg(hostileResultMi(units))); },
+         convertScriptValue},
         // Readers of page scripts' values: the saved page's text, the developer tools' page source
         // (quoted twice), the developer panel's run answer and the cookie jar's document.cookie;
         // 16x is at the value's cap. All but the cookies (180 at most) are decoded on a worker.

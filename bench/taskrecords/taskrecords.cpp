@@ -4,6 +4,7 @@
 #include "downloads/centraldownloadmanager.h"
 #include "downloads/storagefilesaver.h"
 #include "platform/httpclient.h"
+#include "platform/paths.h"
 #include "platform/notifier.h"
 #include "platform/prefsstore.h"
 #include "settings/browserprefs.h"
@@ -24,13 +25,15 @@ int main(int argc, char *argv[])
     platform::FakeNotifier notifier;
     downloads::BackgroundDownloadService notices(&notifier);
     platform::HttpClient http;
-    downloads::StorageFileSaver saver(storage::StorageService::instance());
+    const platform::Paths paths(dir.path());
+    storage::StorageService storage(paths, records);
+    downloads::StorageFileSaver saver(storage);
     downloads::CentralDownloadManager::Services services{
         .saver = saver,
         .http = http,
         .downloadOnWifiOnly = [] { return settings::BrowserPrefs::instance().downloadOnWifiOnly(); },
         .autoOpenDownloads = [] { return settings::BrowserPrefs::instance().autoOpenDownloads(); },
-        .storage = storage::StorageService::instance(),
+        .storage = storage,
         .tempDir = dir.path()};
     services.records = &records;
     services.notices = &notices;

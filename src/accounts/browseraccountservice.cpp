@@ -82,8 +82,9 @@ const QList<quint32> &BrowserAccountService::anonColors()
     return colors;
 }
 
-BrowserAccountService::BrowserAccountService(Services services, QObject *parent)
+BrowserAccountService::BrowserAccountService(BrowserSyncService &sync, Services services, QObject *parent)
     : QObject(parent)
+    , m_sync(sync)
     , m_services(std::move(services))
 {
 }
@@ -340,7 +341,7 @@ void BrowserAccountService::setBusy(bool busy, std::optional<QString> provider)
 void BrowserAccountService::handleAuthState(const std::optional<platform::CloudUser> &user)
 {
     if (!user) {
-        BrowserSyncService::peers().setExtensionSyncUid(QString());
+        m_sync.peers().setExtensionSyncUid(QString());
         emit changed();
         return;
     }

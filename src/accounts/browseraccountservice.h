@@ -33,6 +33,8 @@ class SecureStore;
 
 namespace corvane::accounts {
 
+class BrowserSyncService;
+
 // The message of a failed sign-in, shown to the user unchanged.
 struct BrowserAccountSignInException {
     QString message;
@@ -111,9 +113,9 @@ public:
     // The colour of a restored identity that has none.
     static constexpr quint32 defaultAnonColor = 0xFF5E5CE6;
 
-    // The composition root makes the one the program uses; an engine's singleton is the account
-    // of its table (SignedInAccount), which create() answers.
-    explicit BrowserAccountService(Services services, QObject *parent = nullptr);
+    // The composition root makes the one the program uses, over the sync its switches and sign-ins
+    // run (which outlives it); an engine's singleton is the account of its table (SignedInAccount), which create() answers.
+    BrowserAccountService(BrowserSyncService &sync, Services services, QObject *parent = nullptr);
     ~BrowserAccountService() override;
 
     static BrowserAccountService *create(QQmlEngine *engine, QJSEngine *);
@@ -183,8 +185,7 @@ public:
                                          std::optional<QString> emoji = std::nullopt);
     QCoro::Task<bool> restoreAnonymousCode(QString code);
 
-    // Sync. syncNow answers whether every step succeeded.
-    // The signed-in account as the sync policy sees it (the install function hands it over).
+    // Sync (syncNow answers whether every step succeeded); the account as the sync policy sees it (install hands it over).
     std::optional<platform::SyncAccount> syncAccount() const;
     void startCloudSync(const platform::CloudUser &user);
     QCoro::Task<bool> syncNow();
@@ -238,6 +239,7 @@ private:
     QVariantList otherAccountList() const;
     QDateTime lastSyncedAtValue() const { return m_lastSyncedAt.value_or(QDateTime()); }
 
+    BrowserSyncService &m_sync;
     Services m_services;
     bool m_busy = false;
     std::optional<QString> m_busyProvider;

@@ -29,6 +29,12 @@ QString defaultNick(const QString &code) { return QStringLiteral("Anon ") + code
 
 QCoro::Task<> runDetached(QCoro::Task<bool> task) { co_await std::move(task); }
 QCoro::Task<> runDetached(QCoro::Task<> task) { co_await std::move(task); }
+// The media sync's pull, then its push (the two steps are copies, whatever becomes of the peers meanwhile).
+QCoro::Task<bool> pullThenPush(std::function<QCoro::Task<bool>()> pull, std::function<QCoro::Task<bool>()> push)
+{
+    co_await pull();
+    co_return co_await push();
+}
 } // namespace
 
 QString BrowserAccountService::generateAnonCode()
@@ -223,21 +229,14 @@ void BrowserAccountService::startCloudSync(const platform::CloudUser &user)
     // An anonymous account's data stays on this device (the sync policy says so); sync begins with a
     // provider account (linking one pushes the local data then).
     if (!platform::CloudSyncPolicy::mayLeaveDevice(user.uid)) {
-        BrowserSyncService::peers().setExtensionSyncUid(QString());
+        m_sync.peers().setExtensionSyncUid(QString());
         return;
     }
-    CloudSyncPeers &peers = BrowserSyncService::peers();
+    CloudSyncPeers &peers = m_sync.peers();
     peers.setExtensionSyncUid(user.uid);
     [[maybe_unused]] auto links = runDetached(peers.syncSavedLinks(user.uid));
-    [[maybe_unused]] auto browsing = runDetached([]() -> QCoro::Task<bool> {
-        co_await BrowserSyncService::pullAll();
-        co_return co_await BrowserSyncService::pushAll();
-    }());
-    [[maybe_unused]] auto media = runDetached([]() -> QCoro::Task<bool> {
-        CloudSyncPeers &peers = BrowserSyncService::peers();
-        co_await peers.mediaPullAll();
-        co_return co_await peers.mediaPushAll();
-    }());
+    [[maybe_unused]] auto browsing = runDetached(m_sync.pullThenPushAll());
+    [[maybe_unused]] auto media = runDetached(pullThenPush(peers.mediaPullAll, peers.mediaPushAll));
 }
 
 QCoro::Task<bool> BrowserAccountService::syncNow()
@@ -247,10 +246,10 @@ QCoro::Task<bool> BrowserAccountService::syncNow()
     if (!user || !platform::CloudSyncPolicy::mayLeaveDevice(user->uid))
         co_return false;
     setBusy(true);
-    CloudSyncPeers &peers = BrowserSyncService::peers();
-    const bool pulled = co_await BrowserSyncService::pullAll();
+    CloudSyncPeers &peers = m_sync.peers();
+    const bool pulled = co_await m_sync.pullAll();
     const bool mediaPulled = co_await peers.mediaPullAll();
-    const bool pushed = co_await BrowserSyncService::pushAll();
+    const bool pushed = co_await m_sync.pushAll();
     const bool mediaPushed = co_await peers.mediaPushAll();
     const bool complete = pulled && mediaPulled && pushed && mediaPushed;
     // Only a sync whose every step went through counts as the last sync.
@@ -272,17 +271,17 @@ QCoro::Task<> BrowserAccountService::setSyncToggle(QString key, bool value)
     emit changed();
     if (!value || !isSignedIn())
         co_return;
-    CloudSyncPeers &peers = BrowserSyncService::peers();
+    CloudSyncPeers &peers = m_sync.peers();
     if (key == QLatin1StringView("sync_toggle_library")) {
         [[maybe_unused]] auto push = runDetached(peers.mediaPushLibrary());
     } else if (key == QLatin1StringView("sync_toggle_play_history")) {
         [[maybe_unused]] auto push = runDetached(peers.mediaPushPlayHistory());
     } else if (key == QLatin1StringView("sync_toggle_bookmarks")) {
-        [[maybe_unused]] auto push = runDetached(BrowserSyncService::pushBookmarks());
+        [[maybe_unused]] auto push = runDetached(m_sync.pushBookmarks());
     } else if (key == QLatin1StringView("sync_toggle_history")) {
-        [[maybe_unused]] auto push = runDetached(BrowserSyncService::pushHistory());
+        [[maybe_unused]] auto push = runDetached(m_sync.pushHistory());
     } else if (key == QLatin1StringView("sync_toggle_extensions")) {
-        [[maybe_unused]] auto push = runDetached(BrowserSyncService::pushExtensions());
+        [[maybe_unused]] auto push = runDetached(m_sync.pushExtensions());
     }
 }
 

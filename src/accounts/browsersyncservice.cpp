@@ -25,8 +25,14 @@
 
 namespace corvane::accounts {
 
+struct BrowserSyncService::State {
+    CloudSyncPeers peers;
+    // Set while a pull writes a local list.
+    bool applyingRemote = false;
+};
+
 namespace {
-bool g_applyingRemote = false;
+using State = BrowserSyncService::State;
 
 const QString kBookmarks = QStringLiteral("bookmarks");
 const QString kHistory = QStringLiteral("history");
@@ -58,12 +64,6 @@ CloudSyncPeers completed(CloudSyncPeers peers)
     return peers;
 }
 
-CloudSyncPeers &storedPeers()
-{
-    static CloudSyncPeers peers = completed({});
-    return peers;
-}
-
 // The uid whose documents sync writes, as the sync policy allows it (anonymous data stays here).
 std::optional<QString> syncUid() { return platform::CloudSyncPolicy::syncUid(); }
 
@@ -88,15 +88,15 @@ std::optional<QJsonArray> localList(const QString &key, QString &error)
 }
 
 // Through the library's writer, which keeps the list to its cap whatever the cloud sent.
-void writeLocalList(const QString &key, const QJsonArray &list)
+void writeLocalList(State &sync, const QString &key, const QJsonArray &list)
 {
     platform::PrefsStore &prefs = platform::PrefsStore::instance();
     const QString text = QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact));
     if (prefs.getString(key) == text)
         return;
-    g_applyingRemote = true;
+    sync.applyingRemote = true;
     browser::BrowsingLibrary::writeList(prefs, key, list);
-    g_applyingRemote = false;
+    sync.applyingRemote = false;
 }
 
 QString errorText(const platform::CloudDocsError &error)
@@ -164,6 +164,7 @@ struct ListSync {
     const char *pullError;
     QString timeField; // each entry's own time: a deletion covers this entry and older ones
     bool clearable;    // a removed preference key is a clear of the whole list
+    std::shared_ptr<State> sync = {};
 };
 
 // What sync remembers of a list between runs, per account (under "sync_state_<key>"): the entries
@@ -367,7 +368,7 @@ QJsonArray separateAccounts(const ListState &state, const ListSync &list, const 
     if (const qsizetype aside = local.size() - taken.own.size(); aside > 0 || !taken.back.isEmpty())
         qCInfo(lcSync).noquote() << "[Sync] The" << list.key << "of other accounts stay with them:" << aside << "set aside,"
                                  << taken.back.size() << "back";
-    writeLocalList(list.key, own);
+    writeLocalList(*list.sync, list.key, own);
     return own;
 }
 
@@ -753,7 +754,7 @@ QCoro::Task<bool> pullList(ListSync list)
         if (merged.isEmpty() && !platform::PrefsStore::instance().contains(list.key)) {
             // Still cleared: the key stays absent.
         } else {
-            writeLocalList(list.key, merged);
+            writeLocalList(*list.sync, list.key, merged);
         }
         // A record the cloud lets go is not sent again from here.
         const auto letGo = [&cloud](std::pair<const QString &, QString &> record) { return cloud.expiredUrls.contains(record.first); };
@@ -782,18 +783,168 @@ QCoro::Task<bool> pullList(ListSync list)
     co_return false;
 }
 
-ListSync bookmarksSync()
+ListSync bookmarksSync(std::shared_ptr<State> sync)
 {
     return {"sync_toggle_bookmarks", QStringLiteral("userBookmarks"), kBookmarks, -1, &BrowserSyncService::mergeBookmarks,
             "bookmarks to Firestore", "[Sync] Bookmark push error:", "[Sync] Pulled & merged bookmarks:",
-            "[Sync] Bookmark pull error:", QStringLiteral("added"), false};
+            "[Sync] Bookmark pull error:", QStringLiteral("added"), false, std::move(sync)};
 }
 
-ListSync historySync()
+ListSync historySync(std::shared_ptr<State> sync)
 {
     return {"sync_toggle_history", QStringLiteral("userHistory"), kHistory, BrowserSyncService::historyLimit,
             &BrowserSyncService::mergeHistory, "history items to Firestore", "[Sync] History push error:",
-            "[Sync] Pulled & merged history:", "[Sync] History pull error:", QStringLiteral("timestamp"), true};
+            "[Sync] Pulled & merged history:", "[Sync] History pull error:", QStringLiteral("timestamp"), true, std::move(sync)};
+}
+QCoro::Task<bool> pushSiteStore(std::shared_ptr<State> sync)
+{
+    const auto uid = syncUid();
+    if (!uid || !platform::CloudDocs::instance())
+        co_return true;
+    // The store may go while the cloud answers (the program quits): it is looked at again after
+    // every wait.
+    const QPointer<SiteStoreService> store = sync->peers.siteStore;
+    if (!store)
+        co_return true;
+    auto loading = store->load();
+    co_await loading;
+    if (!store)
+        co_return false;
+    store->separateFrom(*uid);
+    const QJsonArray categories = store->toJsonList();
+    QJsonObject data;
+    data.insert(QStringLiteral("categories"), categories);
+    // The records go as map fields, beside those of other devices.
+    if (const QJsonObject deleted = store->deletedJson(); !deleted.isEmpty())
+        data.insert(QStringLiteral("deleted"), deleted);
+    const auto written = co_await mergeWithTime(QStringLiteral("users/%1/siteStore/data").arg(*uid), data);
+    if (!written) {
+        qCWarning(lcSync).noquote() << "[Sync] Site Store push error:" << errorText(written.error());
+        co_return false;
+    }
+    if (!store)
+        co_return false;
+    // Synced are the categories this push sent (a change meanwhile starts its own push).
+    if (store->toJsonList() == categories)
+        store->markSynced(*uid);
+    qCInfo(lcSync).noquote() << "[Sync] Pushed" << categories.size() << "site-store categories to Firestore";
+    co_return true;
+}
+
+// The extensions go one way through the peer that holds them; what it says is logged.
+QCoro::Task<bool> syncExtensions(std::shared_ptr<State> sync, bool push)
+{
+    const auto uid = syncUid();
+    if (!uid || !toggleOn("sync_toggle_extensions"))
+        co_return true;
+    QCoro::Task<bool> moving = push ? sync->peers.pushExtensions(*uid) : sync->peers.pullExtensions(*uid);
+    const bool moved = co_await moving;
+    if (!moved) {
+        qCWarning(lcSync).noquote() << (push ? "[Sync] Extension push error: the extension store could not write"
+                                             : "[Sync] Extension pull error: the extension store could not read");
+        co_return false;
+    }
+    qCInfo(lcSync).noquote() << (push ? "[Sync] Pushed extensions to Firestore" : "[Sync] Pulled extensions from Firestore");
+    co_return true;
+}
+
+QCoro::Task<bool> pullSiteStore(std::shared_ptr<State> sync)
+{
+    const auto uid = syncUid();
+    if (!uid || !platform::CloudDocs::instance())
+        co_return true;
+    const platform::SyncStep step(*uid);
+    const Fetched fetched = co_await fetch(QStringLiteral("users/%1/siteStore/data").arg(*uid));
+    // Of before a wipe, or for an account left meanwhile: nothing is merged.
+    if (!step.stillHolds()) {
+        qCInfo(lcSync).noquote() << "[Sync] Site Store pull dropped: the data or the account changed while it waited";
+        co_return true;
+    }
+    if (!fetched.ok) {
+        qCWarning(lcSync).noquote() << "[Sync] Site Store pull error:" << fetched.error;
+        co_return false;
+    }
+    if (!fetched.data)
+        co_return true;
+    const QJsonValue categories = fetched.data->value(QStringLiteral("categories"));
+    if (!categories.isArray())
+        co_return true;
+    const QPointer<SiteStoreService> store = sync->peers.siteStore;
+    if (!store)
+        co_return true;
+    auto loading = store->load();
+    co_await loading;
+    if (!store)
+        co_return false;
+    store->separateFrom(*uid);
+    auto merging = store->mergeRemote(categories, fetched.data->value(QStringLiteral("deleted")));
+    co_await merging;
+    if (!store)
+        co_return false;
+    store->markSynced(*uid);
+    qCInfo(lcSync).noquote() << "[Sync] Pulled" << categories.toArray().size() << "site-store categories from Firestore";
+    // The cloud's records the merge no longer keeps (they left the window) go from the document.
+    const QJsonObject cloudDeleted = fetched.data->value(QStringLiteral("deleted")).toObject();
+    const QJsonObject kept = store->deletedJson();
+    platform::CloudWrite trim{platform::CloudWrite::Kind::Merge, QStringLiteral("users/%1/siteStore/data").arg(*uid), {}, {}};
+    const QJsonObject ourCategories = kept.value(QStringLiteral("categories")).toObject();
+    const QJsonObject theirCategories = cloudDeleted.value(QStringLiteral("categories")).toObject();
+    for (auto it = theirCategories.begin(); it != theirCategories.end(); ++it) {
+        if (!ourCategories.contains(it.key()))
+            trim.removedFields.append(QStringList{QStringLiteral("deleted"), QStringLiteral("categories"), it.key()});
+    }
+    // A site's record is known by its category and address, whatever field holds it.
+    const auto siteOf = [](const QJsonValue &record) {
+        return record.toObject().value(QStringLiteral("category")).toString() + QLatin1Char('\n')
+               + record.toObject().value(QStringLiteral("url")).toString();
+    };
+    QSet<QString> ourSites;
+    for (const QJsonValue &record : kept.value(QStringLiteral("sites")).toObject())
+        ourSites.insert(siteOf(record));
+    const QJsonObject theirSites = cloudDeleted.value(QStringLiteral("sites")).toObject();
+    for (auto it = theirSites.begin(); it != theirSites.end(); ++it) {
+        if (!ourSites.contains(siteOf(it.value())))
+            trim.removedFields.append(QStringList{QStringLiteral("deleted"), QStringLiteral("sites"), it.key()});
+    }
+    if (!trim.removedFields.isEmpty()) {
+        auto trimming = platform::CloudDocs::instance()->commit({trim}, BrowserSyncService::timeoutMs);
+        const platform::CloudDocsStatus trimmed = co_await trimming;
+        if (!trimmed)
+            qCWarning(lcSync).noquote() << "[Sync] Site Store pull error:" << errorText(trimmed.error());
+    }
+    co_return true;
+}
+
+QCoro::Task<bool> pushAll(std::shared_ptr<State> sync)
+{
+    auto bookmarks = pushList(bookmarksSync(sync));
+    auto history = pushList(historySync(sync));
+    auto extensions = syncExtensions(sync, true);
+    auto siteStore = pushSiteStore(sync);
+    const bool a = co_await std::move(bookmarks);
+    const bool b = co_await std::move(history);
+    const bool c = co_await std::move(extensions);
+    const bool d = co_await std::move(siteStore);
+    co_return a &&b &&c &&d;
+}
+
+QCoro::Task<bool> pullAll(std::shared_ptr<State> sync)
+{
+    auto bookmarks = pullList(bookmarksSync(sync));
+    auto history = pullList(historySync(sync));
+    auto extensions = syncExtensions(sync, false);
+    auto siteStore = pullSiteStore(sync);
+    const bool a = co_await std::move(bookmarks);
+    const bool b = co_await std::move(history);
+    const bool c = co_await std::move(extensions);
+    const bool d = co_await std::move(siteStore);
+    co_return a &&b &&c &&d;
+}
+
+QCoro::Task<bool> pullThenPushAll(std::shared_ptr<State> sync)
+{
+    co_await pullAll(sync);
+    co_return co_await pushAll(sync);
 }
 } // namespace
 
@@ -861,11 +1012,20 @@ QJsonArray BrowserSyncService::mergeHistory(const QJsonArray &local, const QJson
     return out;
 }
 
-CloudSyncPeers &BrowserSyncService::peers() { return storedPeers(); }
+BrowserSyncService::BrowserSyncService(CloudSyncPeers peers)
+    : m_state(std::make_shared<State>(State{.peers = completed(std::move(peers))}))
+{
+}
 
-void BrowserSyncService::setPeers(CloudSyncPeers peers) { storedPeers() = completed(std::move(peers)); }
+BrowserSyncService::~BrowserSyncService()
+{
+    // What is still under way reaches none of the peers, which may go with the sync.
+    m_state->peers = completed({});
+}
 
-bool BrowserSyncService::isApplyingRemote() { return g_applyingRemote; }
+CloudSyncPeers &BrowserSyncService::peers() { return m_state->peers; }
+
+bool BrowserSyncService::isApplyingRemote() const { return m_state->applyingRemote; }
 
 QDateTime BrowserSyncService::parseTs(const QJsonValue &value)
 {
@@ -909,161 +1069,26 @@ bool BrowserSyncService::claimNewEntries(const QString &key)
     return changed;
 }
 
-QCoro::Task<bool> BrowserSyncService::pushBookmarks() { return pushList(bookmarksSync()); }
+QCoro::Task<bool> BrowserSyncService::pushBookmarks() { return pushList(bookmarksSync(m_state)); }
 
-QCoro::Task<bool> BrowserSyncService::pushHistory() { return pushList(historySync()); }
+QCoro::Task<bool> BrowserSyncService::pushHistory() { return pushList(historySync(m_state)); }
 
-QCoro::Task<bool> BrowserSyncService::pullBookmarks() { return pullList(bookmarksSync()); }
+QCoro::Task<bool> BrowserSyncService::pullBookmarks() { return pullList(bookmarksSync(m_state)); }
 
-QCoro::Task<bool> BrowserSyncService::pullHistory() { return pullList(historySync()); }
+QCoro::Task<bool> BrowserSyncService::pullHistory() { return pullList(historySync(m_state)); }
 
-QCoro::Task<bool> BrowserSyncService::pushSiteStore()
-{
-    const auto uid = syncUid();
-    if (!uid || !platform::CloudDocs::instance())
-        co_return true;
-    // The store may go while the cloud answers (the program quits): it is looked at again after
-    // every wait.
-    const QPointer<SiteStoreService> store = peers().siteStore;
-    if (!store)
-        co_return true;
-    auto loading = store->load();
-    co_await loading;
-    if (!store)
-        co_return false;
-    store->separateFrom(*uid);
-    const QJsonArray categories = store->toJsonList();
-    QJsonObject data;
-    data.insert(QStringLiteral("categories"), categories);
-    // The records go as map fields, beside those of other devices.
-    if (const QJsonObject deleted = store->deletedJson(); !deleted.isEmpty())
-        data.insert(QStringLiteral("deleted"), deleted);
-    const auto written = co_await mergeWithTime(QStringLiteral("users/%1/siteStore/data").arg(*uid), data);
-    if (!written) {
-        qCWarning(lcSync).noquote() << "[Sync] Site Store push error:" << errorText(written.error());
-        co_return false;
-    }
-    if (!store)
-        co_return false;
-    // Synced are the categories this push sent (a change meanwhile starts its own push).
-    if (store->toJsonList() == categories)
-        store->markSynced(*uid);
-    qCInfo(lcSync).noquote() << "[Sync] Pushed" << categories.size() << "site-store categories to Firestore";
-    co_return true;
-}
+QCoro::Task<bool> BrowserSyncService::pushSiteStore() { return accounts::pushSiteStore(m_state); }
 
-QCoro::Task<bool> BrowserSyncService::pushExtensions() { return syncExtensions(true); }
+QCoro::Task<bool> BrowserSyncService::pullSiteStore() { return accounts::pullSiteStore(m_state); }
 
-QCoro::Task<bool> BrowserSyncService::pullExtensions() { return syncExtensions(false); }
+QCoro::Task<bool> BrowserSyncService::pushExtensions() { return syncExtensions(m_state, true); }
 
-// The extensions go one way through the peer that holds them; what it says is logged.
-QCoro::Task<bool> BrowserSyncService::syncExtensions(bool push)
-{
-    const auto uid = syncUid();
-    if (!uid || !toggleOn("sync_toggle_extensions"))
-        co_return true;
-    QCoro::Task<bool> moving = push ? peers().pushExtensions(*uid) : peers().pullExtensions(*uid);
-    const bool moved = co_await moving;
-    if (!moved) {
-        qCWarning(lcSync).noquote() << (push ? "[Sync] Extension push error: the extension store could not write"
-                                             : "[Sync] Extension pull error: the extension store could not read");
-        co_return false;
-    }
-    qCInfo(lcSync).noquote() << (push ? "[Sync] Pushed extensions to Firestore" : "[Sync] Pulled extensions from Firestore");
-    co_return true;
-}
+QCoro::Task<bool> BrowserSyncService::pullExtensions() { return syncExtensions(m_state, false); }
 
-QCoro::Task<bool> BrowserSyncService::pullSiteStore()
-{
-    const auto uid = syncUid();
-    if (!uid || !platform::CloudDocs::instance())
-        co_return true;
-    const platform::SyncStep step(*uid);
-    const Fetched fetched = co_await fetch(QStringLiteral("users/%1/siteStore/data").arg(*uid));
-    // Of before a wipe, or for an account left meanwhile: nothing is merged.
-    if (!step.stillHolds()) {
-        qCInfo(lcSync).noquote() << "[Sync] Site Store pull dropped: the data or the account changed while it waited";
-        co_return true;
-    }
-    if (!fetched.ok) {
-        qCWarning(lcSync).noquote() << "[Sync] Site Store pull error:" << fetched.error;
-        co_return false;
-    }
-    if (!fetched.data)
-        co_return true;
-    const QJsonValue categories = fetched.data->value(QStringLiteral("categories"));
-    if (!categories.isArray())
-        co_return true;
-    const QPointer<SiteStoreService> store = peers().siteStore;
-    if (!store)
-        co_return true;
-    auto loading = store->load();
-    co_await loading;
-    if (!store)
-        co_return false;
-    store->separateFrom(*uid);
-    auto merging = store->mergeRemote(categories, fetched.data->value(QStringLiteral("deleted")));
-    co_await merging;
-    if (!store)
-        co_return false;
-    store->markSynced(*uid);
-    qCInfo(lcSync).noquote() << "[Sync] Pulled" << categories.toArray().size() << "site-store categories from Firestore";
-    // The cloud's records the merge no longer keeps (they left the window) go from the document.
-    const QJsonObject cloudDeleted = fetched.data->value(QStringLiteral("deleted")).toObject();
-    const QJsonObject kept = store->deletedJson();
-    platform::CloudWrite trim{platform::CloudWrite::Kind::Merge, QStringLiteral("users/%1/siteStore/data").arg(*uid), {}, {}};
-    const QJsonObject ourCategories = kept.value(QStringLiteral("categories")).toObject();
-    const QJsonObject theirCategories = cloudDeleted.value(QStringLiteral("categories")).toObject();
-    for (auto it = theirCategories.begin(); it != theirCategories.end(); ++it) {
-        if (!ourCategories.contains(it.key()))
-            trim.removedFields.append(QStringList{QStringLiteral("deleted"), QStringLiteral("categories"), it.key()});
-    }
-    // A site's record is known by its category and address, whatever field holds it.
-    const auto siteOf = [](const QJsonValue &record) {
-        return record.toObject().value(QStringLiteral("category")).toString() + QLatin1Char('\n')
-               + record.toObject().value(QStringLiteral("url")).toString();
-    };
-    QSet<QString> ourSites;
-    for (const QJsonValue &record : kept.value(QStringLiteral("sites")).toObject())
-        ourSites.insert(siteOf(record));
-    const QJsonObject theirSites = cloudDeleted.value(QStringLiteral("sites")).toObject();
-    for (auto it = theirSites.begin(); it != theirSites.end(); ++it) {
-        if (!ourSites.contains(siteOf(it.value())))
-            trim.removedFields.append(QStringList{QStringLiteral("deleted"), QStringLiteral("sites"), it.key()});
-    }
-    if (!trim.removedFields.isEmpty()) {
-        auto trimming = platform::CloudDocs::instance()->commit({trim}, timeoutMs);
-        const platform::CloudDocsStatus trimmed = co_await trimming;
-        if (!trimmed)
-            qCWarning(lcSync).noquote() << "[Sync] Site Store pull error:" << errorText(trimmed.error());
-    }
-    co_return true;
-}
+QCoro::Task<bool> BrowserSyncService::pushAll() { return accounts::pushAll(m_state); }
 
-QCoro::Task<bool> BrowserSyncService::pushAll()
-{
-    auto bookmarks = pushBookmarks();
-    auto history = pushHistory();
-    auto extensions = pushExtensions();
-    auto siteStore = pushSiteStore();
-    const bool a = co_await std::move(bookmarks);
-    const bool b = co_await std::move(history);
-    const bool c = co_await std::move(extensions);
-    const bool d = co_await std::move(siteStore);
-    co_return a &&b &&c &&d;
-}
+QCoro::Task<bool> BrowserSyncService::pullAll() { return accounts::pullAll(m_state); }
 
-QCoro::Task<bool> BrowserSyncService::pullAll()
-{
-    auto bookmarks = pullBookmarks();
-    auto history = pullHistory();
-    auto extensions = pullExtensions();
-    auto siteStore = pullSiteStore();
-    const bool a = co_await std::move(bookmarks);
-    const bool b = co_await std::move(history);
-    const bool c = co_await std::move(extensions);
-    const bool d = co_await std::move(siteStore);
-    co_return a &&b &&c &&d;
-}
+QCoro::Task<bool> BrowserSyncService::pullThenPushAll() { return accounts::pullThenPushAll(m_state); }
 
 } // namespace corvane::accounts

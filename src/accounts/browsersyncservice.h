@@ -9,6 +9,7 @@
 #include <QCoroTask>
 
 #include <functional>
+#include <memory>
 
 namespace corvane::accounts {
 
@@ -16,7 +17,8 @@ class SiteStoreService;
 
 // The sync calls into the stores of other features (extensions and user scripts, saved links, the
 // media library), which own their cloud documents, and the site store the composition root made.
-// The start-up sequence fills them in; until it does, each does nothing and answers success.
+// The composition root hands them to the sync as it makes it; each left out does nothing and
+// answers success.
 struct CloudSyncPeers {
     // UserScriptService::pushToFirestore / syncFromFirestore with the uid: false when it failed.
     std::function<QCoro::Task<bool>(QString uid)> pushExtensions;
@@ -44,25 +46,34 @@ struct CloudSyncPeers {
 // sync and is gone is recorded (the document's "deleted" map, URL and the entry's time), a removed
 // history is a clear ("clearedAt"), and a pull leaves out every entry, local or cloud, that a
 // deletion or the clear covers (not later than it), so nothing deleted on one device comes back
-// from another. Documents without these fields read as having no deletions. Stateless: the account service, the browsing library's change signals
-// and the site store call it. Each operation logs its own failure and answers whether it succeeded
-// (nothing to do counts as success); none waits longer than 8 s for the cloud.
+// from another. Documents without these fields read as having no deletions. Made once by the
+// accounts' install, which hands it by reference to the account service, the browsing library's
+// change signals and the site store. Each operation logs its own failure and answers whether it
+// succeeded (nothing to do counts as success); none waits longer than 8 s for the cloud. An
+// operation still under way when the sync goes ends without calling any peer again.
 class BrowserSyncService {
 public:
     static constexpr int timeoutMs = 8000;
     static constexpr int historyLimit = 200;
 
-    static QCoro::Task<bool> pushBookmarks();
-    static QCoro::Task<bool> pushHistory();
-    static QCoro::Task<bool> pushSiteStore();
-    static QCoro::Task<bool> pushExtensions();
-    static QCoro::Task<bool> pullBookmarks();
-    static QCoro::Task<bool> pullHistory();
-    static QCoro::Task<bool> pullSiteStore();
-    static QCoro::Task<bool> pullExtensions();
+    explicit BrowserSyncService(CloudSyncPeers peers = {});
+    ~BrowserSyncService();
+    BrowserSyncService(const BrowserSyncService &) = delete;
+    BrowserSyncService &operator=(const BrowserSyncService &) = delete;
+
+    QCoro::Task<bool> pushBookmarks();
+    QCoro::Task<bool> pushHistory();
+    QCoro::Task<bool> pushSiteStore();
+    QCoro::Task<bool> pushExtensions();
+    QCoro::Task<bool> pullBookmarks();
+    QCoro::Task<bool> pullHistory();
+    QCoro::Task<bool> pullSiteStore();
+    QCoro::Task<bool> pullExtensions();
     // The four at once; true when all four succeeded.
-    static QCoro::Task<bool> pushAll();
-    static QCoro::Task<bool> pullAll();
+    QCoro::Task<bool> pushAll();
+    QCoro::Task<bool> pullAll();
+    // An account's full sync: everything pulled, then everything pushed; true when the pushes succeeded.
+    QCoro::Task<bool> pullThenPushAll();
 
     // The merges of a pull (before deletions are applied). Bookmarks: the local order, cloud-only entries after it, a cloud entry
     // replacing the local one of the same URL in place. History: the later visit of a URL wins (the
@@ -75,14 +86,18 @@ public:
     // provider account's: whichever feature wrote them, they were made under it (signed out, they
     // stay unnamed and go to the next account that syncs the list). True when it rewrote the list.
     static bool claimNewEntries(const QString &key);
-    // True while a pull writes the local lists, so their change signals push nothing back.
-    static bool isApplyingRemote();
+    // True while a pull of this sync writes the local lists, so their change signals push nothing back.
+    bool isApplyingRemote() const;
 
-    static CloudSyncPeers &peers();
-    static void setPeers(CloudSyncPeers peers);
+    // The peers handed in, each missing one filled with one that does nothing.
+    CloudSyncPeers &peers();
+
+    // What the running operations share with the sync (they hold it past its end, and find the
+    // peers emptied then).
+    struct State;
 
 private:
-    static QCoro::Task<bool> syncExtensions(bool push);
+    std::shared_ptr<State> m_state;
 };
 
 } // namespace corvane::accounts

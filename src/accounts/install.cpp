@@ -50,27 +50,29 @@ Installed::~Installed()
     if (autofill)
         browser::PlatformBrowserPageState::clearControllerHooks();
     platform::CloudSyncPolicy::setAccountSource(nullptr);
+    if (sync)
+        SiteStoreService::cloudPushHook = nullptr;
     platform::CloudDocs::setInstance(nullptr);
     platform::CloudAuth::setInstance(nullptr);
 }
 
-void followBrowsingLibrary(browser::BrowsingLibrary &library)
+void followBrowsingLibrary(browser::BrowsingLibrary &library, BrowserSyncService &sync, const QObject &context)
 {
-    QObject::connect(&library, &browser::BrowsingLibrary::bookmarksChanged, &library, [] {
+    QObject::connect(&library, &browser::BrowsingLibrary::bookmarksChanged, &context, [&sync] {
         // A claim rewrites the list, and the change it makes pushes it.
         if (BrowserSyncService::claimNewEntries(browser::BrowsingLibrary::bookmarksKey))
             return;
-        if (!BrowserSyncService::isApplyingRemote())
+        if (!sync.isApplyingRemote())
             [[maybe_unused]]
-            auto push = runDetached(BrowserSyncService::pushBookmarks());
+            auto push = runDetached(sync.pushBookmarks());
     });
-    QObject::connect(&library, &browser::BrowsingLibrary::historyChanged, &library, [] {
+    QObject::connect(&library, &browser::BrowsingLibrary::historyChanged, &context, [&sync] {
         // A claim rewrites the list, and the change it makes pushes it.
         if (BrowserSyncService::claimNewEntries(browser::BrowsingLibrary::historyKey))
             return;
-        if (!BrowserSyncService::isApplyingRemote())
+        if (!sync.isApplyingRemote())
             [[maybe_unused]]
-            auto push = runDetached(BrowserSyncService::pushHistory());
+            auto push = runDetached(sync.pushHistory());
     });
 }
 
@@ -115,17 +117,20 @@ std::unique_ptr<Installed> install(const InstallServices &services)
         platform::CloudDocs::setInstance(installed->docs.get());
     }
     installed->siteStore = std::make_unique<SiteStoreService>(services.prefs);
+    CloudSyncPeers peers = services.syncPeers;
+    peers.siteStore = installed->siteStore.get();
+    installed->sync = std::make_unique<BrowserSyncService>(std::move(peers));
     BrowserAccountService::Services accountServices;
     accountServices.prefs = services.prefs;
     accountServices.secrets = services.secrets;
     accountServices.auth = installed->auth.get();
     accountServices.launcher = services.launcher;
     accountServices.config = config;
-    installed->account = std::make_unique<BrowserAccountService>(accountServices);
+    installed->account = std::make_unique<BrowserAccountService>(*installed->sync, accountServices);
     // Whether the user's data may leave the device follows the account service's account.
     platform::CloudSyncPolicy::setAccountSource([account = installed->account.get()] { return account->syncAccount(); });
     if (services.library)
-        followBrowsingLibrary(*services.library);
+        followBrowsingLibrary(*services.library, *installed->sync, *installed->account);
     SiteStoreService *siteStore = installed->siteStore.get();
     platform::DataWipe &wipe = platform::DataWipe::instance();
     // The preferences records read their emptied copies again as the site store does.
@@ -163,7 +168,7 @@ GateDialogs gateDialogs(Installed &installed)
     return {.gate = *installed.gate, .cards = *installed.paymentAutofill, .rating = *installed.rating};
 }
 
-SignedInAccount signedInAccount(Installed &installed) { return {.account = *installed.account}; }
+SignedInAccount signedInAccount(Installed &installed) { return {.account = *installed.account, .sync = *installed.sync}; }
 
 SiteStoreViews siteStoreViews(Installed &installed) { return {.store = *installed.siteStore}; }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "accounts/browseraccountservice.h"
+#include "accounts/browsersyncservice.h"
 #include "accounts/credentialautofill.h"
 #include "accounts/datatransferservice.h"
 #include "accounts/failurereportservice.h"
@@ -51,6 +52,9 @@ struct InstallServices {
     // The download queue: "Delete all data" empties it, and exports saved into the documents
     // folder are listed in it.
     downloads::CentralDownloadManager &downloads;
+    // The stores of other features the browsing data's cloud sync calls (the site store is the one
+    // install makes).
+    CloudSyncPeers syncPeers = {};
 };
 
 // The cloud layers of the build's cloud project, each installed as its instance while this lives,
@@ -62,6 +66,8 @@ struct Installed {
 
     std::unique_ptr<platform::RestCloudAuth> auth;
     std::unique_ptr<platform::RestCloudDocs> docs; // none when the build has no cloud project
+    // The browsing data's cloud sync, made once here and handed to its users; it outlives them.
+    std::unique_ptr<BrowserSyncService> sync;
     std::unique_ptr<SiteStoreService> siteStore;
     std::unique_ptr<BrowserAccountService> account;
     std::unique_ptr<SensitiveActionGate> gate;
@@ -112,8 +118,8 @@ settings::NeighbourScreens &settingsScreens();
 // is handed it (the composition root hands it to the quick downloader too).
 std::unique_ptr<FailureReportService> installFailureReports(platform::HttpClient &http);
 
-// Pushes bookmarks and history to the cloud after every change of the library, except while a
-// pull writes them.
-void followBrowsingLibrary(browser::BrowsingLibrary &library);
+// Pushes bookmarks and history to the cloud through sync after every change of the library, except
+// while a pull of sync writes them; until context goes (sync outlives it).
+void followBrowsingLibrary(browser::BrowsingLibrary &library, BrowserSyncService &sync, const QObject &context);
 
 } // namespace corvane::accounts

@@ -14,6 +14,8 @@ void attachAccount(QQmlEngine &engine, SignedInAccount account) { uikit::attachT
 
 BrowserAccountService &accountOf(const QObject &state) { return uikit::tableOf<SignedInAccount>(state).account; }
 
+BrowserSyncService &syncOf(const QObject &state) { return uikit::tableOf<SignedInAccount>(state).sync; }
+
 void attachSiteStore(QQmlEngine &engine, SiteStoreViews views) { uikit::attachTable(engine, views); }
 
 SiteStoreService &siteStoreOf(const QObject &state) { return uikit::tableOf<SiteStoreViews>(state).store; }

@@ -6,6 +6,7 @@ class QQmlEngine;
 namespace corvane::accounts {
 
 class BrowserAccountService;
+class BrowserSyncService;
 class PaymentAutofill;
 class DataTransferService;
 class PaymentMethodsService;
@@ -43,11 +44,15 @@ AccountScreens screensOf(const QObject &state);
 // each engine that makes those views; the engine's BrowserAccountService singleton is this object.
 struct SignedInAccount {
     BrowserAccountService &account;
+    // The browsing data's cloud sync the account runs, which the extensions page pulls through.
+    BrowserSyncService &sync;
 };
 
 void attachAccount(QQmlEngine &engine, SignedInAccount account);
 // The account of the engine that made the state.
 BrowserAccountService &accountOf(const QObject &state);
+// The sync of the engine that made the state.
+BrowserSyncService &syncOf(const QObject &state);
 
 // The user's site store, for the site store section an engine makes (the start screen's apps
 // sheet): the store the composition root made, attached to each engine that makes the section.

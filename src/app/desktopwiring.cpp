@@ -18,7 +18,8 @@
 
 namespace corvane {
 
-void installDesktop(host::HostWindow &window, downloads::CentralDownloadManager &queue, downloadsui::DownloadsRouter &router)
+void installDesktop(host::HostWindow &window, downloads::CentralDownloadManager &queue, downloadsui::DownloadsRouter &router,
+                    storage::StorageService &storage)
 {
     // Every browser page registers at its start; a shortcut no page takes opens the screen it
     // names once the root element is up.
@@ -53,7 +54,7 @@ void installDesktop(host::HostWindow &window, downloads::CentralDownloadManager 
     desktop::NotificationService::instance().setScreens(std::move(screens));
     // The page save: the saved files take the engine's file; its notices are message bars.
     desktop::PageSaver::instance().setServices({
-        .saveFile = [](QString path, QString name) { return storage::StorageService::instance().saveFile(path, name); },
+        .saveFile = [&storage](QString path, QString name) { return storage.saveFile(path, name); },
         .notify =
             [](const QString &text, const QString &actionLabel, bool isError, std::function<void()> onAction) {
                 platform::MessageBarHost &bars = platform::MessageBarHost::instance();

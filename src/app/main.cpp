@@ -318,7 +318,7 @@ void composeEngines(Composition &c, const Launch &launch, bool primary)
                                          launch.detachedWindow ? downloads::ProgramRole::Detached : downloads::ProgramRole::Primary,
                                          &downloads::NetworkInformationConnectivity::systemMedium, c.failureReports.get(),
                                          c.downloadNotices.get());
-    c.transfers = std::make_unique<downloads::DownloadService>(downloads::DownloadService::Options{});
+    c.transfers = std::make_unique<downloads::DownloadService>(downloads::DownloadService::Options{.saver = c.downloadQueue->saver});
     // The video-site service and its downloads into the queue, before the audio library's
     // playlists that list through it.
     c.videoSite = downloads::installVideoSite(*c.downloadQueue->queue, c.storageParts->service,
@@ -368,7 +368,7 @@ void composeEngines(Composition &c, const Launch &launch, bool primary)
     c.audioServices = audio::install(c.platformLayers->http, c.platformLayers->prefs, platform::Paths::instance(), *c.playlists);
     // Cloud sync copies the online-video playlists both ways, with the audio library and the play history.
     c.audioLibrary = library::install(c.platformLayers->prefs, downloadsui::videoPlaylistSync(*c.videoPlaylists),
-                                      library::OfflineFetch{.http = c.platformLayers->http, .links = c.audioServices->urls},
+                                      library::OfflineFetch{.http = c.platformLayers->http, .links = c.audioServices->urls, .storage = c.storageParts->service},
                                       c.failureReports.get());
     c.lowerLayerLinks = linkLowerLayers(*c.transfers);
 }
@@ -426,7 +426,8 @@ void composeScreens(Composition &c)
                                         .launcher = &c.platformLayers->launcher,
                                         .localAuth = shell::AppLockServices::current().localAuth,
                                         .scripts = c.userScripts.get(),
-                                        .downloads = *c.downloadQueue->queue});
+                                        .downloads = *c.downloadQueue->queue,
+                                        .syncPeers = app::cloudSyncPeers(*c.userScripts)});
     // Google sign-in pages that pages open are given the account's e-mail as their login hint.
     navigation::BrowserSession::instance().setSignInHintSource(
         [account = c.accountParts->account.get()] { return account->webSignInHintEmail().value_or(QString()); });
@@ -508,7 +509,7 @@ std::unique_ptr<Composition> compose(const Launch &launch, bool primary)
 // be made (the program then ends with 1).
 bool openWindow(host::HostWindow &window, QGuiApplication &app, Composition &c)
 {
-    installDesktop(window, *c.downloadQueue->queue, *c.downloadsRouter);
+    installDesktop(window, *c.downloadQueue->queue, *c.downloadsRouter, c.storageParts->service);
     QObject::connect(&window, &QQuickWindow::sceneGraphError, &app, [](QQuickWindow::SceneGraphError, const QString &message) {
         qCCritical(lcHost).noquote() << "the window cannot render:" << message;
         QCoreApplication::exit(1);

@@ -98,22 +98,6 @@ void setExtensionSyncUid(const ScriptStore &scripts, const QString &uid)
 // The media sync's pushes that the account service's switches start; it waits for them, not for
 // their outcome.
 QCoro::Task<> pushQuietly(QCoro::Task<bool> push) { co_await std::move(push); }
-// Cloud sync's calls into the user scripts, the saved links and the audio library's media sync, and
-// the site store it copies.
-accounts::CloudSyncPeers cloudSyncPeers(filtering::UserScriptService &store, const AccountsStartup &accounts)
-{
-    using library::MediaSyncService;
-    const ScriptStore scripts(&store);
-    return {[scripts](QString uid) { return pushExtensions(scripts, std::move(uid)); },
-            [scripts](QString uid) { return pullExtensions(scripts, std::move(uid)); },
-            [scripts](QString uid) { setExtensionSyncUid(scripts, uid); },
-            &downloadsui::LinkStorageService::syncFromFirestore,
-            &MediaSyncService::pullAll,
-            &MediaSyncService::pushAll,
-            [] { return pushQuietly(MediaSyncService::pushLibrary()); },
-            [] { return pushQuietly(MediaSyncService::pushPlayHistory()); },
-            accounts.siteStore};
-}
 
 // How long a shared file's question waits for the browser page it opened to be on screen.
 constexpr int kAskPageWaitMs = 60000;
@@ -240,7 +224,8 @@ public:
     }
     void installSiteStorePushHook() override
     {
-        accounts::SiteStoreService::cloudPushHook = &accounts::BrowserSyncService::pushSiteStore;
+        if (accounts::BrowserSyncService *sync = m_parts.accounts.sync)
+            accounts::SiteStoreService::cloudPushHook = [sync] { return sync->pushSiteStore(); };
     }
     QCoro::Task<> initQuickDownloader(QObject *service) override
     {
@@ -404,7 +389,21 @@ void useAssistant(const AssistantStartup &startup) { ShellSlots::instance().setF
 AccountsStartup useAccounts(const accounts::Installed &installed)
 {
     ShellSlots::instance().setDialogHost(installed.dialogHost);
-    return {.account = installed.account.get(), .siteStore = installed.siteStore.get()};
+    return {.account = installed.account.get(), .sync = installed.sync.get()};
+}
+
+accounts::CloudSyncPeers cloudSyncPeers(filtering::UserScriptService &store)
+{
+    using library::MediaSyncService;
+    const ScriptStore scripts(&store);
+    return {[scripts](QString uid) { return pushExtensions(scripts, std::move(uid)); },
+            [scripts](QString uid) { return pullExtensions(scripts, std::move(uid)); },
+            [scripts](QString uid) { setExtensionSyncUid(scripts, uid); },
+            &downloadsui::LinkStorageService::syncFromFirestore,
+            &MediaSyncService::pullAll,
+            &MediaSyncService::pushAll,
+            [] { return pushQuietly(MediaSyncService::pushLibrary()); },
+            [] { return pushQuietly(MediaSyncService::pushPlayHistory()); }};
 }
 
 void useQuickDownloader(const QuickDownloaderStartup &startup)
@@ -509,7 +508,6 @@ bool DefaultStartupSteps::cloudAppInitialized()
 
 QCoro::Task<> DefaultStartupSteps::initCloudApp()
 {
-    accounts::BrowserSyncService::setPeers(cloudSyncPeers(m_scripts, m_parts.accounts));
     // The stored session: the account service's first state event is the user signed in last time.
     if (platform::CloudAuth *auth = platform::CloudAuth::instance())
         co_await auth->initialize();

@@ -12,7 +12,8 @@
 
 namespace corvane::accounts {
 class BrowserAccountService;
-class SiteStoreService;
+class BrowserSyncService;
+struct CloudSyncPeers;
 struct Installed;
 }
 namespace corvane::audio {
@@ -41,11 +42,11 @@ using AssistantStartup = assistant::StartupHooks;
 // intake (a build without it hands an empty one and starts without it).
 using QuickDownloaderStartup = quickdl::ServiceStartup;
 // What the start-up sequence starts of the accounts: the account service (initAccounts) and the
-// site store cloud sync copies (initCloudApp); without them, or once the accounts part is gone,
-// it starts neither.
+// browsing data's cloud sync, which the site store's changes push through from then on; without
+// them, or once the account service is gone, it starts neither (the sync outlives the service).
 struct AccountsStartup {
     QPointer<accounts::BrowserAccountService> account{};
-    QPointer<accounts::SiteStoreService> siteStore{};
+    accounts::BrowserSyncService *sync = nullptr;
 };
 // What the assistant's, the quick downloader's and the accounts' install functions answered, which
 // the start-up steps and their bootstrap services are handed by reference (the composition keeps it
@@ -111,6 +112,10 @@ void useAssistant(const AssistantStartup &startup);
 void useQuickDownloader(const QuickDownloaderStartup &startup);
 // The accounts' gate dialogs put into the shell's dialog host; answers what start-up starts of them.
 AccountsStartup useAccounts(const accounts::Installed &accounts);
+
+// Cloud sync's calls into the user scripts (scripts outlives the sync), the saved links and the
+// audio library's media sync; the accounts' install adds the site store it makes.
+accounts::CloudSyncPeers cloudSyncPeers(filtering::UserScriptService &scripts);
 
 // The bootstrap services of this build, over the user-script store, the download queue, the parts
 // start-up starts (all three outlive the services) and the steps' frame hooks.

@@ -4,6 +4,7 @@
 #include "platform/appnavigator.h"
 
 #include "accounts/browsersyncservice.h"
+#include "accounts/views.h"
 #include "chrome/logging.h"
 #include "extensions/extensionpermissionpresenter.h"
 #include "extensions/installmessage.h"
@@ -123,10 +124,11 @@ ExtensionsPageState::~ExtensionsPageState()
     }
 }
 
-ExtensionsPageState::ExtensionsPageState(UserScriptService &store, QObject *parent)
+ExtensionsPageState::ExtensionsPageState(UserScriptService &store, accounts::BrowserSyncService &sync, QObject *parent)
     : ExtensionsPageState(parent)
 {
     m_store = &store;
+    m_sync = &sync;
     classBegin();
 }
 
@@ -206,8 +208,7 @@ int ExtensionsPageState::addonCount() const
 int ExtensionsPageState::scriptCount() const
 {
     const auto all = m_store->visibleScripts();
-    return int(std::count_if(all.begin(), all.end(),
-                             [](const UserScript &e) { return e.sourceType == QLatin1StringView("userscript"); }));
+    return int(std::count_if(all.begin(), all.end(), [](const UserScript &e) { return e.sourceType == QLatin1StringView("userscript"); }));
 }
 
 QVariantList ExtensionsPageState::cards() const
@@ -220,8 +221,7 @@ QVariantList ExtensionsPageState::cards() const
     return out;
 }
 
-QVariantMap ExtensionsPageState::cardOf(const UserScript &entry, bool expanded, bool developerMode,
-                                        const QStringList &pinned)
+QVariantMap ExtensionsPageState::cardOf(const UserScript &entry, bool expanded, bool developerMode, const QStringList &pinned)
 {
     QVariantMap card;
     const QString &type = entry.sourceType;
@@ -324,7 +324,7 @@ void ExtensionsPageState::updateExtensions()
 QCoro::Task<bool> ExtensionsPageState::pullAndReload()
 {
     QPointer<ExtensionsPageState> self(this);
-    QCoro::Task<bool> pull = accounts::BrowserSyncService::pullExtensions();
+    QCoro::Task<bool> pull = (m_sync ? *m_sync : accounts::syncOf(*this)).pullExtensions();
     co_await pull;
     if (!self)
         co_return false;
@@ -684,10 +684,9 @@ QCoro::Task<> ExtensionsPageState::runFileInstall()
     const bool crx = lower.endsWith(QLatin1StringView(".crx")) || lower.endsWith(QLatin1StringView(".zip"));
     filtering::InstallResult result;
     if (xpi || crx) {
-        QString name = fileName;
-        for (const QString &ending : xpi ? QStringList{QStringLiteral(".xpi")} : QStringList{QStringLiteral(".crx"), QStringLiteral(".zip")})
-            name.remove(ending);
-        QCoro::Task<platform::Result<filtering::ExtensionPermissionPreview, filtering::ExtensionInstallError>> inspecting = filtering::inspectPackageOffThread(bytes, name);
+        // The extension's own name from its manifest; the file's name only when the manifest has none.
+        QCoro::Task<platform::Result<filtering::ExtensionPermissionPreview, filtering::ExtensionInstallError>> inspecting =
+            filtering::inspectPackageOffThread(bytes, std::nullopt, QFileInfo(path).completeBaseName());
         const auto preview = co_await inspecting;
         if (!self)
             co_return;
@@ -695,6 +694,7 @@ QCoro::Task<> ExtensionsPageState::runFileInstall()
             failInstall(extensions::shownInstallMessage(preview.error()), false);
             co_return;
         }
+        const QString name = preview.value().name;
         // The package's review lines are the permission review's rows (site access, kinds of access).
         QStringList asks;
         for (const extensions::PermissionReviewRow &row : extensions::ExtensionPermissionPresenter::rows(preview.value()))

@@ -17,6 +17,9 @@
 
 #include <memory>
 
+namespace corvane::accounts {
+class BrowserSyncService;
+}
 namespace corvane::filtering {
 class UserScriptService;
 }
@@ -27,7 +30,8 @@ namespace corvane::chrome {
 // and searched), the counts, the expanded cards, the developer mode, the add sheet's installs from an
 // address or a file (each package and each user script only after the user has reviewed what it
 // asks for) and the results the page closes with (an address, a popup request, an options page).
-// Made by QML over its engine's store (UserScriptViews, from classBegin), or in C++ over one.
+// Made by QML over its engine's store (UserScriptViews, from classBegin), pulling through its
+// engine's cloud sync (SignedInAccount, when it pulls); or in C++ over a store and a sync.
 class ExtensionsPageState : public QObject, public QQmlParserStatus {
     Q_OBJECT
     Q_INTERFACES(QQmlParserStatus)
@@ -47,7 +51,7 @@ public:
     static constexpr auto popupScheme = "corvane-popup://";
 
     explicit ExtensionsPageState(QObject *parent = nullptr);
-    explicit ExtensionsPageState(filtering::UserScriptService &store, QObject *parent = nullptr);
+    ExtensionsPageState(filtering::UserScriptService &store, accounts::BrowserSyncService &sync, QObject *parent = nullptr);
     ~ExtensionsPageState() override;
     void classBegin() override;
     void componentComplete() override {}
@@ -103,8 +107,7 @@ public:
     Q_INVOKABLE static QString shortenPattern(const QString &text);
     static QString runAtLabel(const QString &runAt);
     static QString runAtShortLabel(const QString &runAt);
-    static QVariantMap cardOf(const filtering::UserScript &entry, bool expanded, bool developerMode,
-                              const QStringList &pinned);
+    static QVariantMap cardOf(const filtering::UserScript &entry, bool expanded, bool developerMode, const QStringList &pinned);
     static QVariantList storeSites();
 
 signals:
@@ -131,6 +134,7 @@ private:
     void setBusy(bool busy);
 
     QPointer<filtering::UserScriptService> m_store;
+    accounts::BrowserSyncService *m_sync = nullptr; // none: the engine's
     QString m_filter = QStringLiteral("all");
     QString m_query;
     QSet<QString> m_expanded;

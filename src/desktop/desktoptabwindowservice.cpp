@@ -1,6 +1,7 @@
 #include "desktop/desktoptabwindowservice.h"
 
 #include "desktop/logging.h"
+#include "host/testhook.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -14,11 +15,28 @@ DesktopTabWindowService &DesktopTabWindowService::instance()
 }
 
 DesktopTabWindowService::DesktopTabWindowService()
-    : m_starter([](const QString &program, const QStringList &arguments) {
-        // An argument list, never a shell; the address is one argument whatever it holds.
-        return QProcess::startDetached(program, arguments);
-    })
+    : m_starter(&DesktopTabWindowService::startDetached)
 {
+}
+
+QProcessEnvironment DesktopTabWindowService::childEnvironment()
+{
+    // The test hook's socket belongs to this process: a second one listening on the same path
+    // would be refused, and a test driving this window must not reach the new one by mistake.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QString::fromLatin1(host::TestHook::kEnvironmentVariable));
+    return environment;
+}
+
+bool DesktopTabWindowService::startDetached(const QString &program, const QStringList &arguments)
+{
+    // An argument list, never a shell; the address is one argument whatever it holds.
+    QProcess process;
+    process.setProgram(program);
+    process.setArguments(arguments);
+    process.setProcessEnvironment(childEnvironment());
+    process.setStandardInputFile(QProcess::nullDevice());
+    return process.startDetached();
 }
 
 QStringList DesktopTabWindowService::argumentsFor(bool isPrivate, const QString &url)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
@@ -22,6 +23,11 @@ public:
     static QStringList argumentsFor(bool isPrivate, const QString &url);
     // False (and a console line) when the process could not start.
     bool open(bool isPrivate, const QString &url);
+
+    // The real starter: the new process gets this one's environment without the test hook's
+    // socket path, so it never listens where this one does.
+    static bool startDetached(const QString &program, const QStringList &arguments);
+    static QProcessEnvironment childEnvironment();
 
 private:
     DesktopTabWindowService();

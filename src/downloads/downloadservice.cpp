@@ -487,12 +487,7 @@ QCoro::Task<bool> DownloadService::trySegmentedFetch(Progress progress, QString 
 
 QCoro::Task<QVariantMap> DownloadService::save(QString source, QString name, bool audio, QString method, Progress progress)
 {
-    IFileSaver *saver = m_options.saver;
-    std::unique_ptr<StorageFileSaver> storage;
-    if (!saver) {
-        storage = std::make_unique<StorageFileSaver>(storage::StorageService::instance());
-        saver = storage.get();
-    }
+    IFileSaver *saver = m_options.saver.get();
     if (!saver->isReady())
         co_await saver->initialize();
     qCInfo(lcDownloads) << "[QD] saving" << QFileInfo(source).size() << "bytes as" << name;

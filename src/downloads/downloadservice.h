@@ -5,6 +5,7 @@
 #include "downloads/extractionanswer.h"
 #include "platform/canceltoken.h"
 #include "platform/httpclient.h"
+#include "platform/required.h"
 #include "platform/result.h"
 
 #include <QJsonArray>
@@ -54,8 +55,9 @@ public:
     static QUrl defaultApiBase();
 
     struct Options {
-        IFileSaver *saver = nullptr; // null: the storage service
-        QString tempDir;             // empty: Paths::tempRoot()
+        // Where finished files go (the program's: the queue's saver over the storage service).
+        platform::Given<IFileSaver> saver;
+        QString tempDir{}; // empty: Paths::tempRoot()
     };
 
     explicit DownloadService(Options options, QObject *parent = nullptr);

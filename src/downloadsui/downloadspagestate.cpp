@@ -60,45 +60,50 @@ QString filesWord(qsizetype count)
 
 } // namespace
 
-DownloadsPageState::DownloadsPageState(downloads::CentralDownloadManager &queue, Services services, QObject *parent)
-    : DownloadsPageState(&queue, std::move(services), parent)
+DownloadsPageState::DownloadsPageState(downloads::CentralDownloadManager &queue, storage::StorageService &storage, Services services, QObject *parent)
+    : DownloadsPageState(&queue, &storage, std::move(services), parent)
 {
 }
 
-DownloadsPageState::DownloadsPageState(downloads::CentralDownloadManager *queue, Services services, QObject *parent)
+DownloadsPageState::DownloadsPageState(downloads::CentralDownloadManager *queue, storage::StorageService *storage, Services services, QObject *parent)
     : QObject(parent)
     , m_services(std::move(services))
-    , m_storage(m_services.storage ? *m_services.storage : storage::StorageService::instance())
     , m_prefs(m_services.prefs ? *m_services.prefs : platform::PrefsStore::instance())
     , m_pathsService(m_services.paths ? *m_services.paths : platform::Paths::instance())
     , m_launcher(m_services.launcher ? *m_services.launcher : platform::Launcher::instance())
     , m_shareSheet(m_services.shareSheet ? *m_services.shareSheet : platform::ShareSheet::instance())
 {
-    m_probe = std::make_unique<MediaInfoProbe>(m_services.ffmpeg ? *m_services.ffmpeg : platform::FfmpegRunner::instance(),
-                                               m_storage.mediaFacts());
     for (auto &tab : m_tabs)
         tab = std::make_unique<DownloadListModel>();
-    m_thumbnails = std::make_unique<storage::ThumbnailService>(
-        m_services.ffmpeg ? *m_services.ffmpeg : platform::FfmpegRunner::instance(), m_storage.thumbnailCacheDir());
-    if (queue)
-        takeQueue(*queue);
+    if (queue && storage)
+        take(*queue, *storage);
+}
+
+void DownloadsPageState::take(downloads::CentralDownloadManager &queue, storage::StorageService &storage)
+{
+    m_queue = &queue;
+    connect(m_queue, &downloads::CentralDownloadManager::tasksChanged, this, &DownloadsPageState::handleQueueChanged);
+    m_storage = &storage;
+    const platform::FfmpegRunner &ffmpeg = m_services.ffmpeg ? *m_services.ffmpeg : platform::FfmpegRunner::instance();
+    m_probe = std::make_unique<MediaInfoProbe>(ffmpeg, m_storage->mediaFacts());
+    m_thumbnails = std::make_unique<storage::ThumbnailService>(ffmpeg, m_storage->thumbnailCacheDir());
     connect(m_probe.get(), &MediaInfoProbe::probed, this, &DownloadsPageState::publish);
     connect(&i18n::AppLocaleSource::instance(), &i18n::AppLocaleSource::localeChanged, this, &DownloadsPageState::publish);
     // Files saved without a queue task (page downloads, the quick downloader) appear live too.
-    connect(&m_storage, &storage::StorageService::fileSaved, this, [this](const QString &path) {
+    connect(m_storage, &storage::StorageService::fileSaved, this, [this](const QString &path) {
         if (!m_paths.contains(path) && !m_removedPaths.contains(path))
             buildListFromStorage(false).then([] {});
     });
     // The delete road: a file deleted, locked away or renamed anywhere (the gallery, another
     // screen) leaves this list at once, thumbnail and all.
-    connect(&m_storage, &storage::StorageService::fileRemoved, this, &DownloadsPageState::handleFileGone);
-    connect(&m_storage, &storage::StorageService::fileRenamed, this, [this](const QString &oldPath, const QString &) {
+    connect(m_storage, &storage::StorageService::fileRemoved, this, &DownloadsPageState::handleFileGone);
+    connect(m_storage, &storage::StorageService::fileRenamed, this, [this](const QString &oldPath, const QString &) {
         handleFileGone(oldPath);
         buildListFromStorage(false).then([] {});
     });
 
     // The first frame shows the stored files the service already knows, without touching the disk.
-    for (const QString &path : m_storage.downloadedFiles()) {
+    for (const QString &path : m_storage->downloadedFiles()) {
         Entry e;
         e.path = path;
         e.item.name = fileNameOf(path);
@@ -111,12 +116,6 @@ DownloadsPageState::DownloadsPageState(downloads::CentralDownloadManager *queue,
     std::stable_sort(m_items.begin(), m_items.end(),
                      [](const Entry &a, const Entry &b) { return a.item.name.toLower() < b.item.name.toLower(); });
     publish();
-}
-
-void DownloadsPageState::takeQueue(downloads::CentralDownloadManager &queue)
-{
-    m_queue = &queue;
-    connect(m_queue, &downloads::CentralDownloadManager::tasksChanged, this, &DownloadsPageState::handleQueueChanged);
 }
 
 DownloadsPageState::~DownloadsPageState()
@@ -145,13 +144,13 @@ void DownloadsPageState::start()
 QCoro::Task<void> DownloadsPageState::initializeServices()
 {
     QPointer<DownloadsPageState> self(this);
-    co_await m_storage.initialize();
+    co_await m_storage->initialize();
     if (!self)
         co_return;
     co_await buildListFromStorage(false);
     if (!self)
         co_return;
-    co_await m_storage.rebuildDownloadedFilesList();
+    co_await m_storage->rebuildDownloadedFilesList();
     if (!self)
         co_return;
     co_await buildListFromStorage(false);
@@ -166,17 +165,17 @@ QCoro::Task<void> DownloadsPageState::buildListFromStorage(bool fullRescan)
 {
     QPointer<DownloadsPageState> self(this);
     if (fullRescan) {
-        co_await m_storage.rebuildDownloadedFilesList();
+        co_await m_storage->rebuildDownloadedFilesList();
         if (!self)
             co_return;
     }
-    const QStringList files = co_await m_storage.getDownloadedFiles();
+    const QStringList files = co_await m_storage->getDownloadedFiles();
     if (!self)
         co_return;
 
     QStringList paths;
     QSet<QString> seen;
-    const QStringList listed = m_storage.downloadedFiles();
+    const QStringList listed = m_storage->downloadedFiles();
     for (const QStringList *source : {&files, &listed})
         for (const QString &path : *source)
             if (!m_removedPaths.contains(path) && !seen.contains(path)) {
@@ -293,7 +292,7 @@ void DownloadsPageState::handleQueueChanged()
         return;
     }
     for (const QString &path : fresh)
-        m_storage.insertDownloadedFile(path, storage::StorageService::Persist::Yes);
+        m_storage->insertDownloadedFile(path, storage::StorageService::Persist::Yes);
     buildListFromStorage(false).then([] {});
 }
 
@@ -520,7 +519,7 @@ bool DownloadsPageState::deleteEntry(const QString &key, bool fromDisk)
             stopPlayback();
         if (QFileInfo::exists(entry.path)) {
             // The storage service's delete road; its fileRemoved() takes the entry off the list.
-            if (const platform::Status deleted = m_storage.deleteFile(entry.path); !deleted.ok()) {
+            if (const platform::Status deleted = m_storage->deleteFile(entry.path); !deleted.ok()) {
                 showMessage(ds("delete_failed", {{QStringLiteral("error"), deleted.error().message}}));
                 return false;
             }
@@ -550,7 +549,7 @@ int DownloadsPageState::deleteSelectedItems()
             if (entry.path == m_playingFilePath)
                 stopPlayback();
             if (QFileInfo::exists(entry.path)) {
-                if (!m_storage.deleteFile(entry.path).ok()) {
+                if (!m_storage->deleteFile(entry.path).ok()) {
                     qCWarning(lcDownloadsUi) << "Failed to delete" << entry.item.name;
                     ++failures;
                     continue;
@@ -831,7 +830,7 @@ QCoro::Task<bool> DownloadsPageState::rename(QString path, QString newBase)
     if (path == m_playingFilePath)
         stopPlayback();
     QPointer<DownloadsPageState> self(this);
-    const platform::Result<QString> renamed = co_await m_storage.renameFile(path, newName);
+    const platform::Result<QString> renamed = co_await m_storage->renameFile(path, newName);
     if (!self)
         co_return renamed.ok();
     if (!renamed.ok() || renamed.value().isEmpty()) {
@@ -1102,7 +1101,7 @@ void DownloadsPageState::finishOpen(const QString &path, OpenResult result, bool
     QPointer<DownloadsPageState> self(this);
     const QString name = fileNameOf(path);
     [](QPointer<DownloadsPageState> self, QString path, QString name) -> QCoro::Task<void> {
-        const std::optional<QString> found = co_await self->m_storage.getAlternateFilePath(name);
+        const std::optional<QString> found = co_await self->m_storage->getAlternateFilePath(name);
         if (!self)
             co_return;
         if (!found) {
@@ -1116,7 +1115,7 @@ void DownloadsPageState::finishOpen(const QString &path, OpenResult result, bool
         }
         const OpenResult again = self->openWithDesktop(*found);
         if (again == OpenResult::Opened)
-            self->m_storage.replaceDownloadedFile(path, *found, storage::StorageService::Persist::No);
+            self->m_storage->replaceDownloadedFile(path, *found, storage::StorageService::Persist::No);
         else if (again == OpenResult::NoApplication)
             self->shareAsFileFallback(*found);
         else

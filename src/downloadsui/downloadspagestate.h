@@ -111,7 +111,6 @@ public:
 
     using SharedFile = platform::SharedFile;
     struct Services {
-        storage::StorageService *storage = nullptr; // null: the instance
         platform::PrefsStore *prefs = nullptr;
         const platform::FfmpegRunner *ffmpeg = nullptr;
         const platform::Paths *paths = nullptr;
@@ -125,7 +124,7 @@ public:
         platform::VideoPlayerFactory createVideoPlayer;
     };
 
-    DownloadsPageState(downloads::CentralDownloadManager &queue, Services services, QObject *parent = nullptr);
+    DownloadsPageState(downloads::CentralDownloadManager &queue, storage::StorageService &storage, Services services, QObject *parent = nullptr);
     ~DownloadsPageState() override;
 
     int currentTabIndex() const { return m_currentTabIndex; }
@@ -254,8 +253,9 @@ signals:
     void messageShown(const QString &text);
 
 protected:
-    DownloadsPageState(downloads::CentralDownloadManager *queue, Services services, QObject *parent);
-    void takeQueue(downloads::CentralDownloadManager &queue);
+    // A state QML makes takes its queue and storage from its engine once it has one (take).
+    DownloadsPageState(downloads::CentralDownloadManager *queue, storage::StorageService *storage, Services services, QObject *parent);
+    void take(downloads::CentralDownloadManager &queue, storage::StorageService &storage);
 
 private:
     struct Entry {
@@ -285,7 +285,7 @@ private:
     void setPlaying(const QString &path);
 
     Services m_services;
-    storage::StorageService &m_storage;
+    storage::StorageService *m_storage = nullptr;
     downloads::CentralDownloadManager *m_queue = nullptr;
     platform::PrefsStore &m_prefs;
     const platform::Paths &m_pathsService;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "downloadsui/downloadspagestate.h"
+#include "storage/screens.h"
 #include "uikit/qmltables.h"
 
 #include <QQmlEngine>
@@ -28,17 +29,17 @@ struct DownloadsViews {
 inline void attachDownloadsViews(QQmlEngine &engine, DownloadsViews views) { uikit::attachTable(engine, views); }
 
 // The downloads screen's state as QML makes it, registered under the state's name: the queue comes
-// from the engine's DownloadsViews.
+// from the engine's DownloadsViews, the saved files from its storage stores.
 class DownloadsPageView : public DownloadsPageState, public QQmlParserStatus {
     Q_OBJECT
     Q_INTERFACES(QQmlParserStatus)
     QML_NAMED_ELEMENT(DownloadsPageState)
 public:
     DownloadsPageView()
-        : DownloadsPageState(nullptr, {}, nullptr)
+        : DownloadsPageState(nullptr, nullptr, {}, nullptr)
     {
     }
-    void classBegin() override { takeQueue(uikit::tableOf<DownloadsViews>(*this).queue); }
+    void classBegin() override { take(uikit::tableOf<DownloadsViews>(*this).queue, storage::storesOf(*this).storage); }
     void componentComplete() override {}
 };
 

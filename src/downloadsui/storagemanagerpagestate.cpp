@@ -240,7 +240,7 @@ void StorageCleaner::clearCategory(Category category) const
         platform::PrefsStore::instance().remove(QStringLiteral("browser_history"));
         break;
     case Category::Downloads: {
-        storage::StorageService *storage = s.storage ? s.storage : &storage::StorageService::instance();
+        storage::StorageService &storage = *s.storage;
         for (const QString &folder : downloadFolders()) {
             QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                             QDirIterator::Subdirectories);
@@ -251,7 +251,7 @@ void StorageCleaner::clearCategory(Category category) const
             for (const QString &file : files) {
                 if (QFileInfo(file).isSymLink())
                     QFile::remove(file);
-                else if (!storage->deleteFile(file))
+                else if (!storage.deleteFile(file))
                     qCDebug(lcDownloadsUi) << "kept (cannot be deleted):" << QFileInfo(file).fileName();
             }
             StorageManagerPageState::clearChildren(folder);

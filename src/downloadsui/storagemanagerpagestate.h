@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/required.h"
 #include "uikit/qmltables.h"
 
 #include <QObject>
@@ -25,7 +26,8 @@ class StorageCleaner;
 // profiles, the browsing history, and the saved files (their one delete road). The composition
 // root fills it for its StorageCleaner; a test gives folders of its own.
 struct StorageManagerServices {
-    storage::StorageService *storage = nullptr;
+    // The saved files: a clear of the downloads deletes each through it.
+    platform::Given<storage::StorageService> storage;
     // The engine's HTTP cache folders (measured with the cache) and its clear of both profiles.
     std::function<QStringList()> engineCacheFolders{};
     std::function<void()> clearHttpCache{};

@@ -11,10 +11,13 @@
 namespace corvane::filtering {
 
 QCoro::Task<platform::Result<ExtensionPermissionPreview, ExtensionInstallError>> inspectPackageOffThread(QByteArray bytes,
-                                                                                                         std::optional<QString> name)
+                                                                                                         std::optional<QString> name,
+                                                                                                         std::optional<QString> unnamed)
 {
     QFuture<platform::Result<ExtensionPermissionPreview, ExtensionInstallError>> reading =
-        QtConcurrent::run([bytes = std::move(bytes), name = std::move(name)] { return UserScriptService::inspectCrxBytes(bytes, name); });
+        QtConcurrent::run([bytes = std::move(bytes), name = std::move(name), unnamed = std::move(unnamed)] {
+            return UserScriptService::inspectCrxBytes(bytes, name, unnamed);
+        });
     const platform::Result<ExtensionPermissionPreview, ExtensionInstallError> preview = co_await reading;
     co_return preview;
 }

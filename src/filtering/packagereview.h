@@ -18,7 +18,8 @@ namespace corvane::filtering {
 // a package runs to UserScriptService::kMaxPackageBytes, too much to read on the UI thread. What
 // UserScriptService::inspectCrxBytes gives, handed back here.
 QCoro::Task<platform::Result<ExtensionPermissionPreview, ExtensionInstallError>> inspectPackageOffThread(QByteArray bytes,
-                                                                                                         std::optional<QString> name);
+                                                                                                         std::optional<QString> name,
+                                                                                                         std::optional<QString> unnamed = std::nullopt);
 
 // A package file the user picked, read on a worker: at most maxBytes + 1 bytes (one past the limit
 // tells the reader it is too large), or why it could not be opened.

@@ -204,10 +204,14 @@ public:
 
     // ---- The permission preview and installation
     // A package the review cannot read comes back as an invalid package, the reader's reason its detail.
+    // The name shown is name when given, else the manifest's own (its __MSG_ key resolved), else
+    // unnamed ("Extension" when none is given).
     static platform::Result<ExtensionPermissionPreview, ExtensionInstallError> inspectCrxBytes(const QByteArray &bytes,
-                                                                                               const std::optional<QString> &name);
+                                                                                               const std::optional<QString> &name,
+                                                                                               const std::optional<QString> &unnamed = std::nullopt);
     static platform::Result<ExtensionPermissionPreview, QString> readPackagePreview(const QByteArray &bytes,
-                                                                                    const std::optional<QString> &name);
+                                                                                    const std::optional<QString> &name,
+                                                                                    const std::optional<QString> &unnamed = std::nullopt);
     QCoro::Task<InstallResult> installFromCrxBytes(QByteArray bytes, std::optional<QString> name, QString sourceUrl);
     QCoro::Task<InstallResult> installFromXpiBytes(QByteArray bytes, std::optional<QString> name, QString sourceUrl);
 

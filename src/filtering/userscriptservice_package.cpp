@@ -198,16 +198,18 @@ QString UserScriptService::geckoIdTo32(const QString &geckoId)
 }
 
 platform::Result<ExtensionPermissionPreview, ExtensionInstallError> UserScriptService::inspectCrxBytes(const QByteArray &bytes,
-                                                                                                       const std::optional<QString> &name)
+                                                                                                       const std::optional<QString> &name,
+                                                                                                       const std::optional<QString> &unnamed)
 {
-    platform::Result<ExtensionPermissionPreview, QString> preview = readPackagePreview(bytes, name);
+    platform::Result<ExtensionPermissionPreview, QString> preview = readPackagePreview(bytes, name, unnamed);
     if (!preview)
         return ExtensionInstallError::invalidPackage(preview.error());
     return std::move(preview).value();
 }
 
 platform::Result<ExtensionPermissionPreview, QString> UserScriptService::readPackagePreview(const QByteArray &bytes,
-                                                                                            const std::optional<QString> &name)
+                                                                                            const std::optional<QString> &name,
+                                                                                            const std::optional<QString> &unnamed)
 {
     const platform::Result<QByteArray, QString> zip = extractZip(bytes);
     if (!zip)
@@ -240,7 +242,10 @@ platform::Result<ExtensionPermissionPreview, QString> UserScriptService::readPac
     } else {
         const QJsonValue manifestName = manifest.value(QLatin1StringView("name"));
         const bool absent = manifestName.isUndefined() || manifestName.isNull();
-        displayName = resolveMessage(absent ? QStringLiteral("Extension") : settings::jsonValueAsText(manifestName), *archive);
+        if (!absent)
+            displayName = resolveMessage(settings::jsonValueAsText(manifestName), *archive).trimmed();
+        if (displayName.isEmpty())
+            displayName = unnamed && !unnamed->trimmed().isEmpty() ? *unnamed : QStringLiteral("Extension");
     }
     return ExtensionPermissionPreview::fromManifest(manifest, displayName);
 }

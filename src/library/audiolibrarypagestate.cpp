@@ -17,6 +17,7 @@
 #include "platform/clock.h"
 #include "platform/appnavigator.h"
 #include "platform/messagebarhost.h"
+#include "storage/screens.h"
 #include "storage/storageservice.h"
 
 #include <QFileInfo>
@@ -83,8 +84,8 @@ void AudioLibraryPageState::componentComplete()
     connect(&RecommendationFeed::instance(), &RecommendationFeed::feedChanged, this,
             &AudioLibraryPageState::recommendationsChanged);
     refreshHomeContentSources();
-    detach([](QPointer<AudioLibraryPageState> self, LibraryService *library) -> QCoro::Task<> {
-        co_await storage::StorageService::instance().initialize();
+    detach([](QPointer<AudioLibraryPageState> self, LibraryService *library, storage::StorageService *files) -> QCoro::Task<> {
+        co_await files->initialize();
         library->initialize();
         if (UrlAudioDownloader *downloader = self ? &storesOf(*self).downloader : nullptr) {
             // A saved download shows up in the lists at once.
@@ -96,7 +97,7 @@ void AudioLibraryPageState::componentComplete()
         }
         if (self)
             co_await self->load(false);
-    }(this, &storesOf(*this).library),
+    }(this, &storesOf(*this).library, &storage::storesOf(*this).storage),
            "the library page's start");
 }
 
@@ -173,7 +174,7 @@ QCoro::Task<> AudioLibraryPageState::load(bool force)
         m_loading = true;
         emit listsChanged();
     }
-    storage::StorageService &storage = storage::StorageService::instance();
+    storage::StorageService &storage = storage::storesOf(*this).storage;
     const QStringList quick = co_await storage.getDownloadedFiles(storage::MediaType::Audio);
     if (!latest())
         co_return;
@@ -391,6 +392,7 @@ QCoro::Task<> AudioLibraryPageState::deleteFile(QString path)
     QPointer<AudioLibraryPageState> self(this);
     if (!m_mounted)
         co_return;
+    storage::StorageService &files = storage::storesOf(*this).storage; // outlives this page
     if (audio::AudioManager::exists()) {
         audio::AudioManager &engine = audio::AudioManager::instance();
         if (engine.playQueue().currentFile() && LibraryTiles::sameAudioPath(*engine.playQueue().currentFile(), path)) {
@@ -400,8 +402,7 @@ QCoro::Task<> AudioLibraryPageState::deleteFile(QString path)
             }
         }
     }
-    // Only the product's own folders: a favourite pulled from the cloud may name any file.
-    const platform::Status deleted = storage::StorageService::instance().deleteFile(path);
+    const platform::Status deleted = files.deleteFile(path); // only in the product's own folders: a favourite pulled from the cloud may name any file
     if (!self)
         co_return;
     if (!deleted.ok()) {

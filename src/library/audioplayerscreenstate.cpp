@@ -954,7 +954,7 @@ void AudioPlayerScreenState::loadLargeScreenLayout()
     const auto panelAt = std::find(kPanelNames.begin(), kPanelNames.end(), panel);
     const auto sideAt = std::find(kSideNames.begin(), kSideNames.end(), side);
     m_panel = panelAt == kPanelNames.end() ? PanelLyrics : LargeScreenPanel(panelAt - kPanelNames.begin());
-    m_panelSide = sideAt == kSideNames.end() ? SideLeft : LargeScreenPanelSide(sideAt - kSideNames.begin());
+    m_panelSide = sideAt == kSideNames.end() ? SideLeading : LargeScreenPanelSide(sideAt - kSideNames.begin());
     emit largeScreenLayoutChanged();
 }
 
@@ -985,9 +985,9 @@ void AudioPlayerScreenState::applyLargeScreenLayout(int action)
 
 void AudioPlayerScreenState::saveLargeScreenLayout() const
 {
-    platform::PrefsStore &prefs = platform::PrefsStore::instance();
-    prefs.setString(QString(kPanelKey), QString(kPanelNames.at(m_panel)));
-    prefs.setString(QString(kPanelSideKey), QString(kSideNames.at(m_panelSide)));
+    platform::PrefsStore::instance().setString(QString(kPanelKey), QString(kPanelNames.at(m_panel)));
+    if (m_panelSide != SideLeading) // a side never chosen keeps following the language
+        platform::PrefsStore::instance().setString(QString(kPanelSideKey), QString(kSideNames.at(m_panelSide)));
 }
 
 } // namespace corvane::library

@@ -76,7 +76,8 @@ public:
                             PanelOff };
     Q_ENUM(LargeScreenPanel)
     enum LargeScreenPanelSide { SideLeft,
-                                SideRight };
+                                SideRight,
+                                SideLeading }; // leading: none chosen, the side the text starts on
     Q_ENUM(LargeScreenPanelSide)
     // The layout menu's choices: a panel, or a side for it.
     enum LargeScreenLayoutAction { LayoutLyrics,
@@ -186,9 +187,8 @@ public:
 
     int largeScreenPanel() const { return int(m_panel); }
     int largeScreenPanelSide() const { return int(m_panelSide); }
-    // Restores the stored panel and side (unknown or missing values: lyrics on the left).
-    void loadLargeScreenLayout();
-    // The layout menu's selection: sets the panel or the side, then stores both.
+    void loadLargeScreenLayout(); // the stored panel and side (unknown or missing values: lyrics, leading)
+    // The layout menu's selection: sets the panel or the side, then stores both (a side once chosen).
     Q_INVOKABLE void applyLargeScreenLayout(int action);
     void saveLargeScreenLayout() const;
 
@@ -282,7 +282,7 @@ private:
     int m_failedBar = 0;
     QList<QMetaObject::Connection> m_subscriptions;
     LargeScreenPanel m_panel = PanelLyrics;
-    LargeScreenPanelSide m_panelSide = SideLeft;
+    LargeScreenPanelSide m_panelSide = SideLeading;
 };
 
 // The player's colours and labels for views that draw them without a state of their own (the

@@ -33,7 +33,7 @@ std::unique_ptr<Installed> install(platform::PrefsStore &prefs, VideoPlaylistSyn
         installed->downloader = std::make_unique<UrlAudioDownloader>(UrlAudioDownloader::Services{
             .prefs = &prefs,
             .http = &offline->http,
-            .storage = &storage::StorageService::instance(),
+            .storage = &offline->storage,
             .library = &installed->library,
             .resolve = [links = &offline->links](QString link) { return links->resolve(std::move(link)); },
             .tempDir = [] { return platform::Paths::instance().tempRoot().valueOr(QString()); },

@@ -20,6 +20,9 @@ namespace corvane::platform {
 class HttpClient;
 class PrefsStore;
 }
+namespace corvane::storage {
+class StorageService;
+}
 
 // The audio library's part of the composition root.
 namespace corvane::library {
@@ -52,11 +55,12 @@ struct Installed {
     std::unique_ptr<UrlAudioDownloader> downloader;
 };
 
-// What the offline download queue fetches with: the HTTP client, and the link service that finds a
-// link's audio (both must outlive the installed library).
+// What the offline download queue fetches with: the HTTP client, the link service that finds a
+// link's audio, and the storage the tracks are saved into (all must outlive the installed library).
 struct OfflineFetch {
     platform::HttpClient &http;
     audio::AudioUrlService &links;
+    storage::StorageService &storage;
 };
 
 // The library over the preferences, its cloud sync with the online-video playlists handed in, and the

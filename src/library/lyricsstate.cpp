@@ -1,6 +1,8 @@
 #include "library/lyricsstate.h"
 
 #include "audio/audiomanager.h"
+#include "i18n/applocale.h"
+#include "i18n/catalogregistry.h"
 #include "library/libraryviews.h"
 #include "library/logging.h"
 #include "platform/paths.h"
@@ -21,7 +23,7 @@ LyricsLookup lyricsOf(audio::AudioLyricsService &service)
 }
 
 LyricsLookupState::LyricsLookupState(QObject *parent)
-    : QObject(parent)
+    : LyricsLookupState(Lookup{}, parent)
 {
 }
 
@@ -29,6 +31,9 @@ LyricsLookupState::LyricsLookupState(Lookup lookup, QObject *parent)
     : QObject(parent)
     , m_lookup(std::move(lookup))
 {
+    // The source's line is in the user's language, and follows it when it changes.
+    connect(this, &LyricsLookupState::resultChanged, this, &LyricsLookupState::providerLabelChanged);
+    connect(&i18n::AppLocaleSource::instance(), &i18n::AppLocaleSource::localeChanged, this, &LyricsLookupState::providerLabelChanged);
 }
 
 void LyricsLookupState::classBegin()
@@ -238,7 +243,7 @@ QString LyricsLookupState::lyricsProviderLabel(const AudioLyricsResult &result)
 {
     if (result.isInstrumental || (!result.hasSyncedLyrics() && result.plainLyrics.trimmed().isEmpty()))
         return {};
-    return QStringLiteral("Lyrics from LRCLIB");
+    return i18n::catalogText(QStringLiteral("audio_player_chrome"), QStringLiteral("lyrics_provider"), {{QStringLiteral("provider"), QStringLiteral("LRCLIB")}});
 }
 
 SyncedLyricsViewState::SyncedLyricsViewState(QObject *parent)

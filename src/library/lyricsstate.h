@@ -37,7 +37,7 @@ class LyricsLookupState : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QString plainLyrics READ plainLyrics NOTIFY resultChanged)
     // Each line: "timeMs" and "text".
     Q_PROPERTY(QVariantList lines READ lines NOTIFY resultChanged)
-    Q_PROPERTY(QString providerLabel READ providerLabel NOTIFY resultChanged)
+    Q_PROPERTY(QString providerLabel READ providerLabel NOTIFY providerLabelChanged)
     Q_PROPERTY(QString headerLine READ headerLine NOTIFY inputsChanged)
 public:
     // What the result area shows, in the order the checks run.
@@ -88,7 +88,7 @@ public:
     Q_INVOKABLE void retry();
     // The panel's identity of a track: the title, U+0000 and the artist.
     static QString fetchKey(const QString &title, const QString &artist);
-    // "Lyrics from LRCLIB" for a result that has lyrics and is not instrumental, else "".
+    // "Lyrics from LRCLIB", in the user's language, for a result that has lyrics and is not instrumental, else "".
     static QString lyricsProviderLabel(const audio::AudioLyricsResult &result);
     // The engine's duration event.
     void handleDuration(qint64 durationMs);
@@ -96,6 +96,7 @@ public:
 signals:
     void inputsChanged();
     void resultChanged();
+    void providerLabelChanged();
 
 private:
     void fetch(bool force);

@@ -80,11 +80,11 @@ public:
         // Switches the browser page's floating download button on; empty while no service offers it.
         std::function<void()> enableFloatingButton{};
         // The runs' shared services: the page-link downloads and the queue, which must be handed;
-        // null notices: the page state's own; null storage: the process-wide one.
+        // null notices: the page state's own; the saved files go into storage.
         downloads::DownloadService *transfers = nullptr;
         downloads::CentralDownloadManager *queue = nullptr;
         downloads::BackgroundDownloadService *notices = nullptr;
-        storage::StorageService *storage = nullptr;
+        platform::Given<storage::StorageService> storage;
         // HLS playlists and DASH manifests are copied into an MP4 here; null: such links fail.
         downloads::PageStreamDownloads *streams = nullptr;
         // The rating prompt's counting: a run that saved something, and a screen that opened.

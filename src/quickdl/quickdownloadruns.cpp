@@ -188,7 +188,7 @@ downloads::BackgroundDownloadService &QuickDownloadRuns::notices() const
 
 storage::StorageService &QuickDownloadRuns::storage() const
 {
-    return m_services.storage ? *m_services.storage : storage::StorageService::instance();
+    return *m_services.storage;
 }
 
 void QuickDownloadRuns::download(const std::shared_ptr<IPageExtractor> &extractor, bool videoSiteLink)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/canceltoken.h"
+#include "platform/required.h"
 #include "quickdl/quickdownloadsources.h"
 
 #include <QHash>
@@ -50,11 +51,11 @@ class QuickDownloadRuns : public QObject {
 public:
     struct Services {
         IVideoSiteSource *videoSite = nullptr;
-        // The page-link downloads, the queue and the notices must be handed; null storage: the process's.
+        // The page-link downloads, the queue, the notices and the storage saved into must be handed.
         downloads::DownloadService *transfers = nullptr;
         downloads::CentralDownloadManager *queue = nullptr;
         downloads::BackgroundDownloadService *notices = nullptr;
-        storage::StorageService *storage = nullptr;
+        platform::Given<storage::StorageService> storage;
         // HLS playlists and DASH manifests are copied into an MP4 here; null: such links fail.
         downloads::PageStreamDownloads *streams = nullptr;
         // A run that saved something, for the rating prompt.

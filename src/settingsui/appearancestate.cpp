@@ -201,7 +201,9 @@ QString ThemeColorSheetState::brightnessLabel() const
 
 QColor ThemeColorSheetState::onCustomColor() const
 {
-    return QColor::fromRgba(uikit::relativeLuminance(rgbFromHsv(m_hsv)) > 0.55 ? 0xFF0A0A0A : 0xFFFFFFFF);
+    // Near-black or white, whichever reads better on the colour (a fixed luminance cut left white
+    // on mid blues, at 3.7:1).
+    return QColor::fromRgba(uikit::textColourOn(rgbFromHsv(m_hsv)));
 }
 
 QVariantList ThemeColorSheetState::palettes() const

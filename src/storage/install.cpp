@@ -15,12 +15,10 @@ Installed::Installed(const platform::Paths &paths, platform::PrefsStore &prefs, 
     , vault(paths, prefs, secrets, pinGate, service)
 {
     platform::PinGate::setInstance(&pinGate);
-    StorageService::setInstance(&service);
 }
 
 Installed::~Installed()
 {
-    StorageService::setInstance(nullptr);
     platform::PinGate::setInstance(nullptr);
 }
 

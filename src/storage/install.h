@@ -14,8 +14,8 @@ class SecureStore;
 
 namespace corvane::storage {
 
-// The product's folders, the one PIN gate and the locked folder. The PIN gate and the storage are
-// installed as their instances while this lives; the locked folder goes by reference to its users.
+// The product's folders, the one PIN gate and the locked folder. The PIN gate is installed as its
+// instance while this lives; the storage and the locked folder go by reference to their users.
 struct Installed {
     Installed(const platform::Paths &paths, platform::PrefsStore &prefs, platform::SecureStore &secrets);
     ~Installed();

@@ -30,6 +30,15 @@ QString waitText(qint64 ms)
     return i18n::catalogText(QStringLiteral("locked_folder"), QStringLiteral("try_again_in"), {{QStringLiteral("seconds"), QString::number(std::max<qint64>(1, (ms + 999) / 1000))}});
 }
 
+// The PIN lives in the system keyring: when it cannot be read or written the user reads that the
+// keyring could not be reached; the store's own words (a backend's message, never the secret)
+// go to the log.
+QString keyringText(const char *what, const platform::Error &error)
+{
+    qCWarning(lcStorage).noquote() << what << error.message;
+    return text("keyring_unreachable");
+}
+
 } // namespace
 
 using platform::PinGate;
@@ -91,7 +100,7 @@ QCoro::Task<bool> LockedFolderController::reopen(QString url, QString pin)
     if (!self)
         co_return false;
     if (!check.ok() || check.value() != PinGate::Check::Correct) {
-        setError(!check.ok()                               ? text("locked_error_prefix") + QStringLiteral(": ") + check.error().message
+        setError(!check.ok()                               ? keyringText("the PIN for a kept tab could not be checked:", check.error())
                  : check.value() == PinGate::Check::Paused ? waitText(m_gate.retryAfterMs())
                                                            : text("incorrect_pin"));
         emit privateTabRefused();
@@ -208,8 +217,7 @@ QCoro::Task<void> LockedFolderController::loadNow()
     if (!self)
         co_return;
     if (!pin.ok()) {
-        qCWarning(lcStorage) << "the locked folder's PIN could not be read:" << pin.error().message;
-        setError(text("locked_error_prefix") + QStringLiteral(": ") + pin.error().message);
+        setError(keyringText("the locked folder's PIN could not be read:", pin.error()));
         setStage(Stage::Locked);
         co_return;
     }
@@ -267,10 +275,13 @@ QCoro::Task<bool> LockedFolderController::setUp(QString pin, QString confirmatio
         co_return written.ok();
     setBusy(false);
     if (!written.ok()) {
-        setError(text("error_setting_pin") + written.error().message);
         // A PIN that exists after all (set up elsewhere meanwhile) is entered, not replaced.
-        if (written.error().code == platform::Error::Code::Denied)
+        if (written.error().code == platform::Error::Code::Denied) {
+            setError(text("error_setting_pin") + written.error().message);
             setStage(Stage::Locked);
+        } else {
+            setError(keyringText("the locked folder's PIN could not be kept:", written.error()));
+        }
         co_return false;
     }
     setError({});
@@ -295,7 +306,7 @@ QCoro::Task<bool> LockedFolderController::unlockWith(QString pin)
         co_return false;
     setBusy(false);
     if (!check.ok()) {
-        setError(text("locked_error_prefix") + QStringLiteral(": ") + check.error().message);
+        setError(keyringText("the locked folder's PIN could not be checked:", check.error()));
         co_return false;
     }
     switch (check.value()) {

@@ -32,8 +32,6 @@ using platform::Error;
 // What an operation answers when its service went while it waited.
 Error gone() { return Error{Error::Code::Cancelled, QStringLiteral("The storage service has shut down")}; }
 
-StorageService *g_instance = nullptr;
-
 constexpr std::array kAllTypes{MediaType::Image, MediaType::Video, MediaType::Audio, MediaType::Document};
 
 struct SaveWork {
@@ -90,22 +88,7 @@ StorageService::StorageService(const platform::Paths &paths, platform::PrefsStor
 {
 }
 
-StorageService::~StorageService()
-{
-    if (g_instance == this)
-        g_instance = nullptr;
-}
-
-StorageService &StorageService::instance()
-{
-    if (!g_instance) {
-        static StorageService fallback(platform::Paths::instance(), platform::PrefsStore::instance());
-        return fallback;
-    }
-    return *g_instance;
-}
-
-void StorageService::setInstance(StorageService *service) { g_instance = service; }
+StorageService::~StorageService() = default;
 
 QString StorageService::baseFolder() const { return m_paths.productDir(); }
 

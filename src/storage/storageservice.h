@@ -39,11 +39,6 @@ public:
     StorageService(const platform::Paths &paths, platform::PrefsStore &prefs, QObject *parent = nullptr);
     ~StorageService() override;
 
-    // The one instance; made on first use over Paths::instance() and PrefsStore::instance()
-    // unless the composition root (or a test) installed one.
-    static StorageService &instance();
-    static void setInstance(StorageService *service);
-
     bool isReady() const { return m_ready; }
 
     // Makes the base folder and its four subfolders and loads the saved-file list (keeping the

@@ -127,6 +127,7 @@ static void addScreenRoles(AppTheme &t, bool dark)
     t.captionBand = c(0xFF121214);
     t.onCaptionBand = c(0xFFFFFFFF);
     t.splashGround = c(dark ? 0xFF08080C : 0xFFFCFBFC);
+    t.pageDot = c(readableAgainst(dark ? 0xFF48484A : 0xFFC7C7CC, t.splashGround.rgb(), high ? 4.5 : 3.2));
     const QRgb white = 0xFFFFFFFF, black = 0xFF000000;
     t.videoGround = c(black);
     t.onVideo = c(white);

@@ -163,6 +163,9 @@ struct AppTheme {
     Q_PROPERTY(QColor captionBand MEMBER captionBand)
     Q_PROPERTY(QColor onCaptionBand MEMBER onCaptionBand)
     Q_PROPERTY(QColor splashGround MEMBER splashGround)
+    // A page dot of a page not shown: a mark that tells where the user is, so it reads at 3:1 on
+    // the welcome's ground (4.5:1 with high contrast on).
+    Q_PROPERTY(QColor pageDot MEMBER pageDot)
     // The players draw over the picture in both themes: their ground, text and symbols over it (also
     // quiet and faint), the dark layers under their controls, their sheets and a track's ground.
     Q_PROPERTY(QColor videoGround MEMBER videoGround)
@@ -193,7 +196,7 @@ public:
         labelSmall, topBarTitle;
     // BEGIN SCREEN ROLES
     QColor pressedOverlay, hairline, inactiveMark, errorText, successText, toast,
-        toastSuccess, toastError, onToast, accountAccent, accountAccentLight, accountMark, accountMarkLight, captionBand, onCaptionBand, splashGround, videoGround, onVideo, onVideoQuiet, onVideoFaint, videoScrim,
+        toastSuccess, toastError, onToast, accountAccent, accountAccentLight, accountMark, accountMarkLight, captionBand, onCaptionBand, splashGround, pageDot, videoGround, onVideo, onVideoQuiet, onVideoFaint, videoScrim,
         videoShade, videoSheet, videoTrack, videoButton, videoError;
     // END SCREEN ROLES
 };

@@ -1,7 +1,5 @@
 #include "video/mediapreviewscreenstate.h"
 
-#include "channels/channelnames.h"
-#include "channels/methodchannel.h"
 #include "i18n/catalogregistry.h"
 #include "platform/clockwait.h"
 #include "platform/lifecycle.h"
@@ -9,14 +7,11 @@
 #include "settings/browserprefs.h"
 #include "platform/appnavigator.h"
 #include "platform/messagebarhost.h"
-#include "storage/filenaming.h"
 #include "video/logging.h"
 #include "video/mediatext.h"
 #include "video/onlinevideopagestate.h"
-#include "video/pipcontroller.h"
 #include "video/playergesturestate.h"
 #include "video/subtitlehubpagestate.h"
-#include "video/install.h"
 #include "video/subtitlestyle.h"
 #include "video/videoplaybacksettings.h"
 
@@ -32,58 +27,17 @@ namespace {
 const QString &kNone = ViewerPlayers::kNone;
 const QString &kFailed = ViewerPlayers::kFailed;
 
+// An opener's value: taken only before the screen starts, true when it changed.
+template <typename T>
+bool takeInput(bool started, T &field, const T &value)
+{
+    if (started || field == value)
+        return false;
+    field = value;
+    return true;
+}
+
 } // namespace
-
-// --- MediaPageModel -----------------------------------------------------------------------------
-
-void MediaPageModel::reset(const QStringList &paths, const QStringList &kinds)
-{
-    beginResetModel();
-    m_rows.clear();
-    for (qsizetype i = 0; i < paths.size(); ++i)
-        m_rows.append({paths[i], kinds.value(i), kNone, nullptr});
-    endResetModel();
-    emit countChanged();
-}
-
-void MediaPageModel::setPage(int index, const QString &status, platform::VideoPlayer *player)
-{
-    if (index < 0 || index >= m_rows.size())
-        return;
-    Row &row = m_rows[index];
-    if (row.status == status && row.player == player)
-        return;
-    row.status = status;
-    row.player = player;
-    const QModelIndex at = this->index(index);
-    emit dataChanged(at, at, {StatusRole, PlayerRole});
-}
-
-int MediaPageModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(m_rows.size()); }
-
-QVariant MediaPageModel::data(const QModelIndex &index, int role) const
-{
-    if (!index.isValid() || index.row() >= m_rows.size())
-        return {};
-    const Row &row = m_rows[index.row()];
-    switch (role) {
-    case PathRole:
-        return row.path;
-    case KindRole:
-        return row.kind;
-    case StatusRole:
-        return row.status;
-    case PlayerRole:
-        return QVariant::fromValue(static_cast<QObject *>(row.player.data()));
-    default:
-        return {};
-    }
-}
-
-QHash<int, QByteArray> MediaPageModel::roleNames() const
-{
-    return {{PathRole, "path"}, {KindRole, "kind"}, {StatusRole, "status"}, {PlayerRole, "player"}};
-}
 
 // --- MediaPreviewScreenState --------------------------------------------------------------------
 
@@ -95,7 +49,7 @@ MediaPreviewScreenState::MediaPreviewScreenState(QObject *parent)
 MediaPreviewScreenState::MediaPreviewScreenState(Services services, QObject *parent)
     : QObject(parent)
     , m_services(std::move(services))
-    , m_controls([this] { return m_shown && currentKind() == QLatin1String("video"); })
+    , m_controls([this] { return m_shown && m_pageList.currentKind() == QLatin1String("video"); })
     , m_subtitles({[this](const QString &text, int durationMs) { showMessage(text, durationMs); },
                    [this] { return m_pageList.files().value(currentIndex()); }})
     , m_online([this] {
@@ -107,15 +61,33 @@ MediaPreviewScreenState::MediaPreviewScreenState(Services services, QObject *par
         hooks.shown = [this] { return m_shown; };
         return hooks;
     }())
-    , m_background(m_bg, {[this] {
-                              const platform::VideoPlayer *player = currentPlayer();
-                              return player ? player->durationMs() : 0;
-                          },
-                          [this] { toggleBackgroundPlay(); }, [this](int step) { backgroundSkip(step); },
-                          [this](qint64 positionMs) { seekBackgroundAudio(positionMs); }})
+    , m_handoff(m_pageList, m_players, [this] {
+        ViewerHandoff::Viewer viewer;
+        viewer.shown = [this] { return m_shown; };
+        viewer.autoNext = [this] { return autoNext(); };
+        viewer.wakeLock = [this](bool on) { updateWakeLock(on); };
+        viewer.showMessage = [this](const QString &text, int durationMs) { showMessage(text, durationMs); };
+        viewer.turnTo = [this](int index) {
+            setPageCurrent(index);
+            emit pageRequested(index, 0);
+        };
+        viewer.follow = [this](int index) {
+            onPageChanged(index);
+            emit pageRequested(index, 0);
+        };
+        viewer.openVideo = [this](int index) { return initVideo(index, m_pageList.path(index)); };
+        return viewer;
+    }())
+    , m_window({.shown = [this] { return m_shown; }, .locked = [this] { return m_controls.locked(); }, .currentPlayer = [this] { return currentPlayer(); }, .currentFile = [this]() -> std::optional<QString> { return m_pageList.files().isEmpty() ? std::nullopt : std::optional<QString>(m_pageList.path(currentIndex())); }, .speed = [this] { return m_controls.speed(); }, .touched = [this] { m_controls.show(); }, .setWindowFullScreen = m_services.setWindowFullScreen})
+    , m_background(m_handoff.session(), {[this] {
+                                             const platform::VideoPlayer *player = currentPlayer();
+                                             return player ? player->durationMs() : 0;
+                                         },
+                                         [this] { m_handoff.toggle(); }, [this](int step) { m_handoff.skip(step); }, [this](qint64 positionMs) { m_handoff.seekAudio(positionMs); }})
 {
-    connect(this, &MediaPreviewScreenState::backgroundPlayChanged, &m_background, &ViewerBackgroundPlay::refresh);
-    connect(this, &MediaPreviewScreenState::parkedProgressChanged, &m_background, &ViewerBackgroundPlay::progressChanged);
+    connect(&m_handoff, &ViewerHandoff::changed, &m_background, &ViewerBackgroundPlay::refresh);
+    connect(&m_handoff, &ViewerHandoff::changed, this, &MediaPreviewScreenState::backgroundPlayChanged);
+    connect(&m_handoff, &ViewerHandoff::progressChanged, &m_background, &ViewerBackgroundPlay::progressChanged);
     if (!m_services.createPlayer)
         m_services.createPlayer = &platform::VideoBackends::create;
     connect(&prefs(), &settings::BrowserPrefs::videoAutoplayNextChanged, this, &MediaPreviewScreenState::autoNextChanged);
@@ -130,17 +102,12 @@ MediaPreviewScreenState::~MediaPreviewScreenState()
     // the brightness override.
     m_shown = false;
     disconnect(&platform::Lifecycle::instance(), nullptr, this, nullptr);
-    ++m_bg.generation;
-    if (m_bg.active())
-        BackgroundPlayBridge::stop().then([] {});
-    removeBgPlayGuard();
+    m_handoff.dispose();
     m_controls.stop();
     m_subtitles.stop();
     m_players.clear(this);
-    if (m_fullScreen)
-        exitFullScreen();
+    m_window.end();
     updateWakeLock(false);
-    PipController::setPipActive(false);
     PlayerGestureState::resetBrightness();
 }
 
@@ -151,10 +118,8 @@ settings::BrowserPrefs &MediaPreviewScreenState::prefs() const
 
 void MediaPreviewScreenState::setFile(const QString &file)
 {
-    if (m_started || file == m_file)
-        return;
-    m_file = file;
-    emit inputsChanged();
+    if (takeInput(m_started, m_file, file))
+        emit inputsChanged();
 }
 
 void MediaPreviewScreenState::setFilesValue(const QVariant &files)
@@ -171,22 +136,16 @@ void MediaPreviewScreenState::setFilesValue(const QVariant &files)
     emit inputsChanged();
 }
 
-void MediaPreviewScreenState::setFiles(const QStringList &files) { setFilesValue(QVariant(files)); }
-
 void MediaPreviewScreenState::setInitialIndex(int index)
 {
-    if (m_started || index == m_initialIndex)
-        return;
-    m_initialIndex = index;
-    emit inputsChanged();
+    if (takeInput(m_started, m_initialIndex, index))
+        emit inputsChanged();
 }
 
 void MediaPreviewScreenState::setOnlineUrl(const QString &url)
 {
-    if (m_started || url == m_onlineUrl)
-        return;
-    m_onlineUrl = url;
-    emit inputsChanged();
+    if (takeInput(m_started, m_onlineUrl, url))
+        emit inputsChanged();
 }
 
 void MediaPreviewScreenState::start()
@@ -196,39 +155,17 @@ void MediaPreviewScreenState::start()
     m_started = true;
     m_shown = true;
     m_pageList.open(m_filesGiven ? m_givenFiles : QStringList{m_file}, m_initialIndex);
-    emit pagesChanged();
-    emit currentIndexChanged();
     // Background play starts as the preferences say and follows the app's lifecycle from here on.
-    m_bg.on = prefs().videoBackgroundContinue();
     platform::Lifecycle &lifecycle = platform::Lifecycle::instance();
-    m_bg.appResumed = !lifecycle.inBackground();
+    m_handoff.begin(prefs().videoBackgroundContinue(), !lifecycle.inBackground());
     connect(&lifecycle, &platform::Lifecycle::suspended, this, [this] { didChangeAppLifecycleState(AppLifecycleState::Paused); });
     connect(&lifecycle, &platform::Lifecycle::resumed, this, [this] { didChangeAppLifecycleState(AppLifecycleState::Resumed); });
     VideoPlaybackSettings &playback = m_services.playback ? *m_services.playback : VideoPlaybackSettings::instance();
-    m_autoRotate = playback.autoRotate();
     initPage(currentIndex());
     m_controls.startHideTimer();
     static_cast<SubtitleStyleService *>(m_subtitles.style())->load().then([] {});
-    // Picture-in-picture only where the host says it has it (this program's host does not).
+    m_window.begin(playback.autoRotate());
     QPointer<MediaPreviewScreenState> self(this);
-    PipController::isSupported().then([self](bool supported) {
-        if (!self || !self->m_shown || supported == self->m_pipSupported)
-            return;
-        self->m_pipSupported = supported;
-        emit self->pipChanged();
-    });
-    PipController::listenPipMode([self](bool inPip) {
-        if (!self || !self->m_shown)
-            return;
-        if (self->m_inPip != inPip) {
-            self->m_inPip = inPip;
-            emit self->pipChanged();
-        }
-        if (!inPip) {
-            if (platform::VideoPlayer *player = self->currentPlayer(); player && player->initialized() && !player->playing())
-                player->play();
-        }
-    });
     // Opened for a URL: it plays at once, and the viewer, holding only its placeholder, goes when
     // the online page closes (after the error's message when there is one).
     if (!m_onlineUrl.isEmpty()) {
@@ -245,8 +182,20 @@ void MediaPreviewScreenState::start()
             });
         });
     }
-    if (!m_pageList.files().isEmpty() && isAudio(m_pageList.files()[currentIndex()]))
+    if (!m_pageList.files().isEmpty() && ViewerPages::isAudio(m_pageList.files()[currentIndex()]))
         openAudioRedirect(currentIndex());
+}
+
+void MediaPreviewScreenState::didChangeAppLifecycleState(AppLifecycleState state)
+{
+    if (!m_shown)
+        return;
+    if (state == AppLifecycleState::Paused) {
+        m_handoff.appPaused(m_window.inPip());
+        return;
+    }
+    m_handoff.appResumed();
+    m_window.resumed();
 }
 
 bool MediaPreviewScreenState::autoNext() const { return prefs().videoAutoplayNext(); }
@@ -264,13 +213,11 @@ void MediaPreviewScreenState::showMessage(const QString &text, int durationMs)
 void MediaPreviewScreenState::setPageStatus(int index, const QString &status)
 {
     m_pageList.setStatus(index, status, playerAt(index));
-    if (index == currentIndex())
-        emit currentPlayerChanged();
 }
 
 void MediaPreviewScreenState::initPage(int index)
 {
-    if (index < 0 || index >= m_pageList.files().size() || !isVideo(m_pageList.files()[index]) || m_players.isReady(index))
+    if (!m_pageList.contains(index) || !ViewerPages::isVideo(m_pageList.path(index)) || m_players.isReady(index))
         return;
     initVideo(index, m_pageList.files()[index]).then([] {});
 }
@@ -285,12 +232,8 @@ QCoro::Task<> MediaPreviewScreenState::initVideo(int index, QString path)
     player->setSpeed(m_controls.speed());
     // Only the current page plays; a page left while its player opened stays paused. While the
     // audio engine has the sound, the new current page is parked at once instead.
-    if (index == currentIndex() && m_bg.videoParked) {
-        player->setVolume(0);
-        player->pause();
-        updateWakeLock(false);
-        syncParkedVideoToBackgroundPosition().then([] {});
-        installBgPlayGuard();
+    if (index == currentIndex() && m_handoff.parked()) {
+        m_handoff.parkOpened(player);
     } else if (index == currentIndex()) {
         player->play();
         updateWakeLock(true);
@@ -330,7 +273,7 @@ void MediaPreviewScreenState::handlePlayerChanged(int index)
         m_endHandledIndex = -1;
     // A parked video is held at the sound's place; the audio engine's queue does the advancing.
     if (duration > 0 && position >= duration && index == currentIndex() && m_endHandledIndex != index && !m_endHandling
-        && !m_bg.videoParked) {
+        && !m_handoff.parked()) {
         m_endHandledIndex = index;
         platform::Clock::instance().singleShot(kEndDelayMs, this, [this, index] { handleVideoEnd(index); });
     }
@@ -343,17 +286,9 @@ void MediaPreviewScreenState::onPageChanged(int index)
     if (platform::VideoPlayer *leaving = playerAt(currentIndex()))
         leaving->pause();
     updateWakeLock(false);
-    if (m_bg.videoParked) {
-        // The audio engine plays the queue: a page turned by hand moves the queue there, one turned
-        // to follow the queue only brings its video to the sound's place.
-        removeBgPlayGuard();
+    if (m_handoff.parked()) {
         setPageCurrent(index);
-        const std::optional<int> queueIndex = backgroundQueueIndexForFileIndex(index);
-        if (!m_pageJumpFromAudio && queueIndex && *queueIndex != BackgroundPlayBridge::audioQueueIndex())
-            skipParkedQueueTo(index, *queueIndex).then([] {});
-        else
-            syncParkedVideoToBackgroundPosition().then([] {});
-        installBgPlayGuard();
+        m_handoff.turnedWhileParked(index);
         return;
     }
     setPageCurrent(index);
@@ -365,18 +300,16 @@ void MediaPreviewScreenState::onPageChanged(int index)
         updateWakeLock(true);
         tryAttachCachedSubtitle(m_pageList.files()[index]).then([] {});
     }
-    if (isAudio(m_pageList.files()[index]))
+    if (ViewerPages::isAudio(m_pageList.path(index)))
         openAudioRedirect(index);
 }
 
 void MediaPreviewScreenState::setPageCurrent(int index)
 {
     // Subtitles belong to the video they were attached to: the new page looks up its own.
-    detachSubtitles();
+    m_subtitles.detach();
     m_endHandledIndex = -1;
     m_pageList.setCurrentIndex(index);
-    emit currentIndexChanged();
-    emit currentPlayerChanged();
     initPage(index);
 }
 
@@ -394,7 +327,7 @@ void MediaPreviewScreenState::handleVideoEnd(int index)
         return;
     if (!autoNext())
         return; // the video rests on its end
-    const int next = nextPlayableIndex(index);
+    const int next = m_pageList.nextPlayableIndex(index);
     if (next < 0)
         return;
     m_endHandling = true;
@@ -416,12 +349,12 @@ void MediaPreviewScreenState::advanceToPage(int index)
 void MediaPreviewScreenState::openAudioRedirect(int index)
 {
     // While parked an audio page is the background audio page: the audio engine already plays it.
-    if (!m_shown || m_redirected || m_bg.videoParked || index < 0 || index >= m_pageList.files().size() || !isAudio(m_pageList.files()[index]))
+    if (!m_shown || m_redirected || m_handoff.parked() || !ViewerPages::isAudio(m_pageList.path(index)))
         return;
     m_redirected = true;
     QStringList audio;
     for (const QString &path : std::as_const(m_pageList.files())) {
-        if (isAudio(path))
+        if (ViewerPages::isAudio(path))
             audio.append(path);
     }
     const QString file = m_pageList.files()[index];
@@ -445,7 +378,7 @@ void MediaPreviewScreenState::setAutoNext(bool on)
 {
     settings::BrowserPrefs &record = prefs();
     record.setVideoAutoplayNext(on);
-    if (m_bg.videoParked)
+    if (m_handoff.parked())
         BackgroundPlayBridge::setAudioAutoAdvance(on);
     record.save();
 }
@@ -491,14 +424,12 @@ QCoro::Task<> MediaPreviewScreenState::leave()
     for (const auto &[index, player] : m_players.all())
         player->pause();
     QPointer<MediaPreviewScreenState> self(this);
-    auto stopping = stopLocalBackgroundSessionOnExit();
+    auto stopping = m_handoff.endOnExit();
     co_await std::move(stopping);
     if (!self)
         co_return;
     updateWakeLock(false);
-    if (m_fullScreen)
-        exitFullScreen();
-    PipController::setPipActive(false);
+    m_window.end();
     if (m_shown)
         emit closeRequested();
 }
@@ -507,7 +438,7 @@ QCoro::Task<> MediaPreviewScreenState::leave()
 
 void MediaPreviewScreenState::togglePlay()
 {
-    if (m_bg.videoParked) {
+    if (m_handoff.parked()) {
         BackgroundPlayBridge::toggleAudioPlay();
         m_controls.show();
         return;
@@ -527,8 +458,8 @@ void MediaPreviewScreenState::togglePlay()
 
 void MediaPreviewScreenState::seekRelative(qint64 offsetMs)
 {
-    if (m_bg.videoParked)
-        seekBackgroundAndSync(BackgroundPlayBridge::audioPositionMs() + offsetMs).then([] {});
+    if (m_handoff.parked())
+        m_handoff.seekAndSync(BackgroundPlayBridge::audioPositionMs() + offsetMs).then([] {});
     else if (platform::VideoPlayer *player = currentPlayer(); player && player->initialized())
         player->seekTo(player->positionMs() + offsetMs);
     m_controls.show();
@@ -536,8 +467,8 @@ void MediaPreviewScreenState::seekRelative(qint64 offsetMs)
 
 void MediaPreviewScreenState::seekTo(qint64 positionMs)
 {
-    if (m_bg.videoParked)
-        seekBackgroundAndSync(positionMs).then([] {});
+    if (m_handoff.parked())
+        m_handoff.seekAndSync(positionMs).then([] {});
     else if (platform::VideoPlayer *player = currentPlayer(); player && player->initialized())
         player->seekTo(positionMs);
 }
@@ -564,139 +495,13 @@ void MediaPreviewScreenState::chooseSpeed(double speed)
         m_speedDialogPlayer->setSpeed(speed);
 }
 
-void MediaPreviewScreenState::setFullScreen(bool on)
-{
-    if (on == m_fullScreen)
-        return;
-    m_fullScreen = on;
-    emit fullScreenChanged();
-}
-
-void MediaPreviewScreenState::toggleFullScreen()
-{
-    setFullScreen(!m_fullScreen);
-    // Orientation requests mean nothing on the desktop; the window itself enters full screen.
-    if (m_fullScreen) {
-        if (m_services.setWindowFullScreen)
-            m_services.setWindowFullScreen(true);
-        else
-            channels::ChannelRegistry::instance().invoke(channels::kWindowChromeChannel, QStringLiteral("setFullScreen"),
-                                                         QVariantMap{{QStringLiteral("fullScreen"), true}},
-                                                         [](const channels::MethodReply &) {});
-    } else {
-        exitFullScreen();
-    }
-    m_controls.show();
-}
-
-void MediaPreviewScreenState::exitFullScreen()
-{
-    if (m_services.setWindowFullScreen)
-        m_services.setWindowFullScreen(false);
-    else
-        channels::ChannelRegistry::instance().invoke(channels::kWindowChromeChannel, QStringLiteral("setFullScreen"),
-                                                     QVariantMap{{QStringLiteral("fullScreen"), false}},
-                                                     [](const channels::MethodReply &) {});
-}
-
-void MediaPreviewScreenState::maybeAutoRotate(double width, double height)
-{
-    if (!m_shown || !m_autoRotate || m_controls.locked() || m_inPip || width <= 0 || height <= 0)
-        return;
-    // Only the screen's own mode follows the window's shape; the window is left as it is.
-    if (width > height && !m_fullScreen)
-        setFullScreen(true);
-    else if (width < height && m_fullScreen)
-        setFullScreen(false);
-}
-
-// --- hooks of the online-video work -------------------------------------------------------------
-
-void MediaPreviewScreenState::enterPiP()
-{
-    if (!m_shown || m_pageList.files().isEmpty())
-        return;
-    platform::VideoPlayer *player = currentPlayer();
-    const bool ready = player && player->initialized();
-    const auto [width, height] = ready ? PipController::aspectRatio(player->pictureSize().width(), player->pictureSize().height())
-                                       : PipController::aspectRatio(0, 0);
-    QPointer<MediaPreviewScreenState> self(this);
-    PipController::enterPiP(width, height, m_pageList.files()[currentIndex()], ready ? player->positionMs() : 0, m_controls.speed(),
-                            ready ? player->playing() : true)
-        .then([self](bool entered) {
-            if (entered || !self || !self->m_shown || !self->m_inPip)
-                return;
-            self->m_inPip = false;
-            emit self->pipChanged();
-        });
-}
-
-QCoro::Task<std::optional<QString>> MediaPreviewScreenState::playOnlineUrl(QString url)
-{
-    auto playing = m_online.play(std::move(url));
-    co_return co_await std::move(playing);
-}
-
 void MediaPreviewScreenState::pickAndLoadSubtitle()
 {
     m_controls.show();
-    if (!m_shown || (m_hub && m_hub->isOpen()) || m_pageList.files().isEmpty() || !isVideo(m_pageList.files()[currentIndex()]))
+    if (!m_shown || (m_hub && m_hub->isOpen()) || !ViewerPages::isVideo(m_pageList.path(currentIndex())))
         return;
-    const QString video = m_pageList.files()[currentIndex()];
-    const QString query = cleanMovieQuery(storage::FileNaming::baseNameOf(storage::FileNaming::fileNameOf(video)));
-    QPointer<MediaPreviewScreenState> self(this);
-    SubtitleHubCallbacks callbacks{.captionSite = m_services.captionSite};
-    callbacks.onFile = [self](QString file) -> QCoro::Task<> {
-        if (self) {
-            auto loading = self->loadSubtitleFile(file);
-            co_await std::move(loading);
-        }
-    };
-    callbacks.onCues = [self, video](CueList cues, QString label) -> QCoro::Task<> {
-        if (self)
-            self->attachHubCues(video, std::move(cues), label);
-        co_return;
-    };
-    callbacks.onClear = [self, video] {
-        if (self)
-            self->clearHubSubtitles(video);
-    };
-    auto *hub = new SubtitleHubPageState(video, query, m_subtitles.hasFile() || !m_subtitles.cues().isEmpty(), std::move(callbacks), this);
-    m_hub = hub;
-    hub->start();
-    QPointer<SubtitleHubPageState> guard(hub);
-    const auto closed = [guard] {
-        if (guard)
-            guard->deleteLater();
-    };
-    const bool shown = m_services.openSubtitleHub
-                           ? m_services.openSubtitleHub(hub, closed)
-                           : platform::AppNavigator::instance().pushRoute(subtitleHubRoute(), {{QStringLiteral("hub"), QVariant::fromValue<QObject *>(hub)}}, closed);
-    if (!shown) {
-        qCWarning(lcVideo) << "the subtitle hub could not be shown";
-        hub->deleteLater();
-    }
+    m_hub = m_subtitles.openHub(m_pageList.path(currentIndex()), m_services.captionSite, m_services.openSubtitleHub, this);
 }
-
-QCoro::Task<> MediaPreviewScreenState::loadSubtitleFile(QString path)
-{
-    auto loading = m_subtitles.loadFile(std::move(path));
-    co_await std::move(loading);
-}
-
-void MediaPreviewScreenState::attachHubCues(const QString &videoPath, CueList cues, const QString &label)
-{
-    if (m_shown)
-        m_subtitles.attachHubCues(videoPath, std::move(cues), label);
-}
-
-void MediaPreviewScreenState::clearHubSubtitles(const QString &videoPath)
-{
-    if (m_shown)
-        m_subtitles.clearHub(videoPath);
-}
-
-void MediaPreviewScreenState::updateWakeLock(bool on) { WakeLock::update(m_wakeLockHeld, on); }
 
 QCoro::Task<> MediaPreviewScreenState::tryAttachCachedSubtitle(QString videoPath)
 {

@@ -1,9 +1,58 @@
 #include "video/viewerpages.h"
 
 #include "storage/filenaming.h"
-#include "video/mediapreviewscreenstate.h"
+#include "video/viewerplayers.h"
 
 namespace corvane::video {
+
+void MediaPageModel::reset(const QStringList &paths, const QStringList &kinds)
+{
+    beginResetModel();
+    m_rows.clear();
+    for (qsizetype i = 0; i < paths.size(); ++i)
+        m_rows.append({paths[i], kinds.value(i), ViewerPlayers::kNone, nullptr});
+    endResetModel();
+    emit countChanged();
+}
+
+void MediaPageModel::setPage(int index, const QString &status, platform::VideoPlayer *player)
+{
+    if (index < 0 || index >= m_rows.size())
+        return;
+    Row &row = m_rows[index];
+    if (row.status == status && row.player == player)
+        return;
+    row.status = status;
+    row.player = player;
+    const QModelIndex at = this->index(index);
+    emit dataChanged(at, at, {StatusRole, PlayerRole});
+}
+
+int MediaPageModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(m_rows.size()); }
+
+QVariant MediaPageModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_rows.size())
+        return {};
+    const Row &row = m_rows[index.row()];
+    switch (role) {
+    case PathRole:
+        return row.path;
+    case KindRole:
+        return row.kind;
+    case StatusRole:
+        return row.status;
+    case PlayerRole:
+        return QVariant::fromValue(static_cast<QObject *>(row.player.data()));
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> MediaPageModel::roleNames() const
+{
+    return {{PathRole, "path"}, {KindRole, "kind"}, {StatusRole, "status"}, {PlayerRole, "player"}};
+}
 
 ViewerPages::ViewerPages()
     : m_model(std::make_unique<MediaPageModel>())
@@ -20,6 +69,14 @@ void ViewerPages::open(const QStringList &files, int initialIndex)
         kinds.append(kindOf(path));
     m_model->reset(m_files, kinds);
     m_currentIndex = m_files.isEmpty() ? 0 : qBound(0, initialIndex, int(m_files.size()) - 1);
+    emit opened();
+    emit currentIndexChanged();
+}
+
+void ViewerPages::setCurrentIndex(int index)
+{
+    m_currentIndex = index;
+    emit currentIndexChanged();
 }
 
 void ViewerPages::setStatus(int index, const QString &status, platform::VideoPlayer *player)

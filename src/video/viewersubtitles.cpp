@@ -1,7 +1,9 @@
 #include "video/viewersubtitles.h"
 
 #include "i18n/catalogregistry.h"
+#include "platform/appnavigator.h"
 #include "storage/filenaming.h"
+#include "video/install.h"
 #include "video/logging.h"
 #include "video/mediatext.h"
 #include "video/subtitlecacheservice.h"
@@ -154,6 +156,43 @@ QString ViewerSubtitles::cleanMovieQuery(const QString &baseName)
     if (text.size() < 2)
         text = QString(baseName).replace(separators, blank).trimmed();
     return year.hasMatch() ? text + blank + year.captured(0) : text;
+}
+
+SubtitleHubPageState *ViewerSubtitles::openHub(const QString &video, CaptionSiteFactory captionSite, const HubOpener &open, QObject *hubParent)
+{
+    const QString query = cleanMovieQuery(storage::FileNaming::baseNameOf(storage::FileNaming::fileNameOf(video)));
+    QPointer<ViewerSubtitles> self(this);
+    SubtitleHubCallbacks callbacks{.captionSite = std::move(captionSite)};
+    callbacks.onFile = [self](QString file) -> QCoro::Task<> {
+        if (self) {
+            auto loading = self->loadFile(file);
+            co_await std::move(loading);
+        }
+    };
+    callbacks.onCues = [self, video](CueList cues, QString label) -> QCoro::Task<> {
+        if (self && self->m_live)
+            self->attachHubCues(video, std::move(cues), label);
+        co_return;
+    };
+    callbacks.onClear = [self, video] {
+        if (self && self->m_live)
+            self->clearHub(video);
+    };
+    auto *hub = new SubtitleHubPageState(video, query, hasFile() || !m_cues.isEmpty(), std::move(callbacks), hubParent);
+    hub->start();
+    QPointer<SubtitleHubPageState> guard(hub);
+    const auto closed = [guard] {
+        if (guard)
+            guard->deleteLater();
+    };
+    const bool shown = open ? open(hub, closed)
+                            : platform::AppNavigator::instance().pushRoute(subtitleHubRoute(), {{QStringLiteral("hub"), QVariant::fromValue<QObject *>(hub)}}, closed);
+    if (!shown) {
+        qCWarning(lcVideo) << "the subtitle hub could not be shown";
+        hub->deleteLater();
+        return nullptr;
+    }
+    return hub;
 }
 
 } // namespace corvane::video

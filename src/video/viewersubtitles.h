@@ -1,6 +1,7 @@
 #pragma once
 
 #include "video/subtitlecues.h"
+#include "video/subtitlehubpagestate.h"
 
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
@@ -59,6 +60,11 @@ public:
     void attachHubCues(const QString &videoPath, CueList cues, const QString &label);
     // The hub's turn-off: nothing attached, the cache entry gone.
     void clearHub(const QString &videoPath);
+    // Shows the subtitle hub for video, its choices coming back here; hubParent owns it until it
+    // closes (then it is deleted). open shows it, false when it could not (empty: its route on the
+    // app navigator). Null when it could not be shown.
+    using HubOpener = std::function<bool(SubtitleHubPageState *hub, std::function<void()> closed)>;
+    SubtitleHubPageState *openHub(const QString &video, CaptionSiteFactory captionSite, const HubOpener &open, QObject *hubParent);
     // The screen goes: nothing that finishes later attaches or reports.
     void stop() { m_live = false; }
 

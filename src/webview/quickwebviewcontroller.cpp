@@ -25,6 +25,19 @@ namespace corvane::webview {
 
 namespace {
 
+// The walk the page's world measures the view's script values with, in every document of the top
+// frame before the page's own code.
+QWebEngineScript pageWalkEntry(const QString &source)
+{
+    QWebEngineScript walk;
+    walk.setName(QStringLiteral("corvane-page-walk"));
+    walk.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    walk.setWorldId(quint32(ScriptWorld::Main));
+    walk.setRunsOnSubFrames(false);
+    walk.setSourceCode(source);
+    return walk;
+}
+
 // The engine sends a page's request on a later task of this thread than the one its interceptor
 // runs in (2-3 ms later on an idle thread): whoever waits for the request to leave is told this much
 // after the interceptor saw it.
@@ -83,6 +96,7 @@ QuickWebViewController::QuickWebViewController(const QString &tabId, WebProfile 
     connect(mail, &ChannelEndpoint::posted, this, [this] { collectWorldMail(); });
     m_channel->registerObject(PageChannels::WorldMail, mail);
     rebuildBootstrap();
+    m_scripts.append({QStringLiteral("corvane-page-walk"), pageWalkEntry(m_scriptRuns.pageWalk())});
     connect(this, &IWebViewController::urlChanged, this, &QuickWebViewController::updateOtherProgramLinks);
     if (profile) {
         connect(profile, &WebProfile::insecureContentAllowedChanged, this,
@@ -452,9 +466,8 @@ QFuture<ScriptResult> QuickWebViewController::evaluate(const QString &script, Sc
 {
     if (!m_attached)
         return QtFuture::makeReadyFuture(ScriptResult{false, {}, QStringLiteral("the web view is gone")});
-    const int id = m_nextRequestId++;
-    const BoundedScriptRuns::Run run = m_scriptRuns.start(id, script, int(world));
-    emit scriptRunRequested(id, run.script, int(world));
+    const BoundedScriptRuns::Run run = m_scriptRuns.start(m_nextRequestId, script, int(world));
+    emit scriptRunRequested(m_nextRequestId++, run.script, int(world));
     return run.result;
 }
 

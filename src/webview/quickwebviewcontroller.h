@@ -224,7 +224,7 @@ private:
     bool m_scannerMailTaken = false;
     bool m_passesOtherLinks = false;
     QQmlWebChannel *m_channel;
-    QList<ScriptEntry> m_scripts; // the channel bootstrap first, then the added ones
+    QList<ScriptEntry> m_scripts; // the channel bootstrap first, the page world's walk, then the added ones
     QList<int> m_mailWorlds;      // the own worlds this view ran or registered scripts in
     QString m_outboxSecret;       // what the collector names to empty a world's outbox
     QString m_outbox;             // the outbox script, with that secret

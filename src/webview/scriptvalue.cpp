@@ -16,6 +16,10 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <algorithm>
+#include <array>
+#include <string_view>
+
 namespace corvane::webview {
 
 namespace {
@@ -170,7 +174,8 @@ Verdict checkRead(const QJsonValue &value, const ScriptValueLimits &limits, int 
     return Verdict::Within;
 }
 
-// The page's half: the script runs through an indirect eval (global, as a script of its own), and
+// The page's half: the script runs through an indirect eval (global, as a script of its own), or in
+// the page's world is read as one expression of the script handed over (pageWorldForm), and
 // its value is written out as JSON text by a walk that counts as it goes and stops at the first
 // limit passed. The functions it uses are taken before the script runs; in the page's own world
 // the page may have changed them already, so when JSON.stringify does not quote a probe as JSON
@@ -180,9 +185,8 @@ Verdict checkRead(const QJsonValue &value, const ScriptValueLimits &limits, int 
 // passes the depth limit. The tags: "j" and the text, "n" for no value, "L" too large, "D" too
 // deep, "E" when eval is refused before the script ran.
 const char *const kTaken = "var E=(0,eval),S=JSON.stringify,A=Array.isArray,K=Object.keys,F=isFinite;";
-const char *const kBoundedBody = R"JS(try{E('0');}catch(e){return 'E';}
-var Q=false;try{Q=S(__CV_PROBE__)===__CV_PROBED__;}catch(e){}
-var v=E(__CV_SOURCE__);
+const char *const kEvalFirst = "try{E('0');}catch(e){return 'E';}\nvar v=E(__CV_SOURCE__);\n";
+const char *const kBoundedBody = R"JS(var Q=false;try{Q=S(__CV_PROBE__)===__CV_PROBED__;}catch(e){}
 var C=__CV_CHARS__,V=__CV_VALUES__,D=__CV_DEPTH__,P=__CV_CONTROLS__,r='',n=0,L={},N={};
 function put(s){if(r.length+s.length>C)throw L;r+=s;}
 function one(){if(++n>V)throw L;}
@@ -214,10 +218,16 @@ QString controlEscapes()
     return literal;
 }
 
-// The bounded form's walk with the limits filled in; its script is __CV_SOURCE__.
-QString boundedBody(const ScriptValueLimits &limits)
+enum class ValueFrom { Eval,
+                       Argument };
+
+// The bounded form's walk with the limits filled in. Its value is the script __CV_SOURCE__ run
+// through eval, or (for the page's world) the walk's argument v.
+QString boundedBody(const ScriptValueLimits &limits, ValueFrom from = ValueFrom::Eval)
 {
     QString body = QString::fromLatin1(kBoundedBody);
+    if (from == ValueFrom::Eval)
+        body.prepend(QLatin1String(kEvalFirst));
     body.replace(QStringLiteral("__CV_CHARS__"), QString::number(limits.maxChars));
     body.replace(QStringLiteral("__CV_VALUES__"), QString::number(limits.maxValues));
     body.replace(QStringLiteral("__CV_DEPTH__"), QString::number(limits.maxDepth));
@@ -259,6 +269,121 @@ QString boundTakingScript(const QString &name, const ScriptValueLimits &limits)
 QString boundedScriptThrough(const QString &name, const QString &script)
 {
     return QStringLiteral("(typeof %1==='function'?%1(%2):'U')").arg(name, platform::jsStringLiteral(script));
+}
+
+QString pageWalkScript(const QString &name, const ScriptValueLimits &limits)
+{
+    // Strict, so that a page's getter the walk calls cannot reach the walk or its value through
+    // .caller or .arguments.
+    return QStringLiteral("(function(G){'use strict';if(typeof G['%1']==='function')return;"
+                          "var S=JSON.stringify,A=Array.isArray,K=Object.keys,F=isFinite,O=Object.defineProperty;\n"
+                          "var B=function(v){")
+               .arg(name)
+           + boundedBody(limits, ValueFrom::Argument) + QStringLiteral("};O(G,'%1',{value:B});})(this);\n").arg(name);
+}
+
+namespace {
+
+// The first word of a script, past blanks and comments.
+QStringView firstWordOf(QStringView script)
+{
+    qsizetype i = 0;
+    while (i < script.size()) {
+        if (script[i].isSpace()) {
+            ++i;
+        } else if (script.mid(i).startsWith(u"//")) {
+            const qsizetype end = script.indexOf(u'\n', i);
+            i = end < 0 ? script.size() : end + 1;
+        } else if (script.mid(i).startsWith(u"/*")) {
+            const qsizetype end = script.indexOf(u"*/", i + 2);
+            i = end < 0 ? script.size() : end + 2;
+        } else {
+            break;
+        }
+    }
+    qsizetype end = i;
+    while (end < script.size() && (script[end].isLetterOrNumber() || script[end] == u'_' || script[end] == u'$'))
+        ++end;
+    return end == i ? script.mid(i, 1) : script.mid(i, end - i);
+}
+
+} // namespace
+
+QStringView pageScriptExpression(QStringView script)
+{
+    qsizetype end = script.size();
+    while (end > 0 && (script[end - 1].isSpace() || script[end - 1] == u';'))
+        --end;
+    return script.first(end);
+}
+
+bool runsAsItStandsInThePage(QStringView script)
+{
+    // Read for one expression without a parser: only what is plainly one goes to the walk, since a
+    // script that does not parse there is an error the page's handlers see. Statements (a ";", or a
+    // line break, or a label at the top level), a declaration or a block at the start, a template
+    // with substitutions, or anything left open run as they stand. A "/" is taken for division,
+    // so a regular expression holding a bracket or a quote makes the script run as it stands too.
+    const QStringView expression = pageScriptExpression(script);
+    const QStringView word = firstWordOf(expression);
+    static constexpr std::array<std::u16string_view, 21> statementWords = {
+        u"var", u"let", u"const", u"if", u"for", u"while", u"do", u"try", u"throw", u"return", u"switch",
+        u"function", u"class", u"async", u"import", u"export", u"with", u"debugger", u"break", u"continue", u"{"};
+    if (word.isEmpty() || std::find(statementWords.begin(), statementWords.end(), std::u16string_view(word.utf16(), size_t(word.size()))) != statementWords.end())
+        return true;
+    int depth = 0;
+    int questions = 0; // open "?" of the top level, each waiting for its ":"
+    for (qsizetype i = 0; i < expression.size(); ++i) {
+        const QChar c = expression[i];
+        const QStringView rest = expression.mid(i);
+        if (rest.startsWith(u"//")) {
+            const qsizetype line = expression.indexOf(u'\n', i);
+            if (line < 0)
+                break;
+            i = line - 1; // the line break is read next
+        } else if (rest.startsWith(u"/*")) {
+            const qsizetype close = expression.indexOf(u"*/", i + 2);
+            if (close < 0 || (depth == 0 && expression.mid(i, close - i).contains(u'\n')))
+                return true;
+            i = close + 1;
+        } else if (c == u'\'' || c == u'"' || c == u'`') {
+            qsizetype j = i + 1;
+            while (j < expression.size() && expression[j] != c) {
+                if (expression[j] == u'\\')
+                    ++j;
+                else if ((c != u'`' && expression[j] == u'\n') || (c == u'`' && expression.mid(j).startsWith(u"${")))
+                    return true;
+                ++j;
+            }
+            if (j >= expression.size())
+                return true;
+            i = j;
+        } else if (c == u'(' || c == u'[' || c == u'{') {
+            ++depth;
+        } else if (c == u')' || c == u']' || c == u'}') {
+            if (--depth < 0)
+                return true;
+        } else if (depth == 0 && (c == u';' || c == u'\n' || c == u'\r' || c == QChar(0x2028) || c == QChar(0x2029))) {
+            return true;
+        } else if (depth == 0 && c == u'?' && !rest.startsWith(u"?.") && !rest.startsWith(u"??")) {
+            ++questions;
+        } else if (depth == 0 && c == u'?') {
+            ++i; // "?." and "??"
+        } else if (depth == 0 && c == u':' && questions-- == 0) {
+            return true;
+        }
+    }
+    return depth != 0;
+}
+
+QString pageWorldForm(const QString &name, const QString &script)
+{
+    // The script is read as one expression of the page's script, so it runs as it would on its own
+    // (no eval, which a page's rules may refuse), and its value goes straight to the walk. A script
+    // that throws, or a page's getter that throws during the walk, gives no value (never no text,
+    // which would run it again); one that is not an expression does not parse, and nothing of it ran.
+    return QStringLiteral("try{typeof %1==='function'?%1((\n").arg(name) + pageScriptExpression(script).toString()
+           + QStringLiteral("\n)):'U'}catch(e){'n'}");
 }
 
 bool isEvalRefused(const QVariant &answer)
@@ -327,6 +452,7 @@ ScriptResult scriptResultOf(const QVariant &input, const ScriptValueLimits &limi
 BoundedScriptRuns::BoundedScriptRuns()
     : m_name(freshBoundName())
     , m_taking(boundTakingScript(m_name))
+    , m_pageWalk(pageWalkScript(m_name))
 {
 }
 
@@ -340,13 +466,15 @@ BoundedScriptRuns::Run BoundedScriptRuns::start(int id, const QString &script, i
     // there (tokens and all), or see its values as the walk hands them on. There the walk is the
     // one taken with that world's functions before any other code of it ran (takingScript), ahead
     // of every script of the program's own worlds.
-    // The page's world is left as it stands for now: there the bound's eval (refused on the
-    // extensions' own pages) held up the extension bridge's answers past their waits.
-    const bool asItStands = world == int(ScriptWorld::Main);
+    // In the page's world the script is one expression handed to the walk each document took at
+    // its creation (pageWalkScript); scripts whose value is known go as they stand.
+    const bool asItStands = world == int(ScriptWorld::Main) && runsAsItStandsInThePage(script);
     QString form = script;
     if (world == int(ScriptWorld::Application))
         form = boundedScript(script);
-    else if (!asItStands)
+    else if (world == int(ScriptWorld::Main))
+        form = asItStands ? script : pageWorldForm(m_name, script);
+    else
         form = m_taking + boundedScriptThrough(m_name, script);
     m_runs.insert(id, Pending{promise, script, world, asItStands});
     return {promise->future(), form};
@@ -355,7 +483,13 @@ BoundedScriptRuns::Run BoundedScriptRuns::start(int id, const QString &script, i
 std::optional<std::pair<QString, int>> BoundedScriptRuns::rerunFor(int id, const QVariant &answer)
 {
     const auto run = m_runs.find(id);
-    if (run == m_runs.end() || run->asItStands || !isEvalRefused(answer))
+    if (run == m_runs.end() || run->asItStands)
+        return std::nullopt;
+    // In the page's world, an answer that is no text means the script did not parse as one
+    // expression (nothing of it ran), or the document went before it answered.
+    const bool again = run->world == int(ScriptWorld::Main) ? answer.typeId() != QMetaType::QString || answer.toString() == u"U"
+                                                            : isEvalRefused(answer);
+    if (!again)
         return std::nullopt;
     run->asItStands = true;
     return std::pair{std::exchange(run->script, {}), run->world};

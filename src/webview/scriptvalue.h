@@ -15,9 +15,9 @@ namespace corvane::webview {
 
 // What a page may hand back from a script the program runs in it. A page decides the value, so a
 // value past a limit is refused whole, with an error the caller can show: in the program's own
-// worlds by a walk in the page before anything crosses (boundedScript, boundTakingScript); in the
-// page's world after the engine has converted it, but before the program turns any of it into
-// JSON text (scriptResultOf).
+// worlds and the page's by a walk in the page before anything crosses (boundedScript,
+// boundTakingScript, pageWalkScript); for a script run as it stands, after the engine has converted
+// it, but before the program turns any of it into JSON text (scriptResultOf).
 struct ScriptValueLimits {
     // The page writes the value out under these (boundedScript); what it hands over is one text,
     // read on a worker when long (bench/hostile-input, "page script value").
@@ -63,17 +63,39 @@ QString boundTakingScript(const QString &name, const ScriptValueLimits &limits =
 QString boundedScriptThrough(const QString &name, const QString &script);
 inline constexpr qsizetype kScriptAnswerInline = 64 * 1024;
 
+// For the page's world, run at each document's creation before any of the page's code: the walk,
+// with the functions it uses as the engine has them, kept under name (a property of the window no
+// later code can change or remove). It takes a value, not a script, so it needs no eval.
+QString pageWalkScript(const QString &name, const ScriptValueLimits &limits = kScriptValueLimits);
+// The script with its trailing blanks and semicolons left off, as it is read for one expression.
+QStringView pageScriptExpression(QStringView script);
+// True for the scripts the page's world runs as they stand: those that end in the statement
+// `true` (their value is true or none, whatever the page does) and those that start with a
+// declaration or a block (read as one expression they would not declare, or would mean another
+// thing; alone, their value is none). The program writes the scripts it runs there in one of
+// these forms or as one expression.
+bool runsAsItStandsInThePage(QStringView script);
+// The script as one expression whose value the walk kept under name measures in the page ("U"
+// where the document has no walk). What does not parse as one expression runs nothing, and the
+// engine answers with no text.
+QString pageWorldForm(const QString &name, const QString &script);
+
 // The scripts a view runs, until each answers: in the application's world in the bounded form; in
 // an extension's or a user script's world through the bound that world took before its other code
-// ran (boundTakingScript); in the page's world as they stand, read by scriptResultOf once the
-// engine has converted the value. A bounded script whose page refuses eval, or whose world took no
-// bound, is handed back once to run as it stands (nothing of it ran), read by scriptResultOf.
+// ran (boundTakingScript); in the page's world as one expression handed to the walk the document
+// took at its creation (pageWorldForm), or as they stand where their value is known
+// (runsAsItStandsInThePage). A bounded script whose page refuses eval, whose world or document took
+// no bound, or (in the page's world) that is not one expression, is handed back once to run as it
+// stands (nothing of it ran), read by scriptResultOf.
 class BoundedScriptRuns {
 public:
     BoundedScriptRuns();
     // What takes the bound in a world (boundTakingScript under this view's name): the view runs it
     // ahead of every script in its own worlds (extensions' and user scripts'), never in the page's.
     const QString &takingScript() const { return m_taking; }
+    // What each document of the page's world runs at its creation (pageWalkScript under this
+    // view's name), before any of the page's code.
+    const QString &pageWalk() const { return m_pageWalk; }
     struct Run {
         QFuture<ScriptResult> result;
         QString script; // the form to run
@@ -96,8 +118,9 @@ private:
         bool asItStands = false;
     };
     QHash<int, Pending> m_runs;
-    QString m_name;   // of the bound in the worlds where others' code runs: fresh for each view
-    QString m_taking; // boundTakingScript(m_name)
+    QString m_name;     // of the bound in the worlds where others' code runs: fresh for each view
+    QString m_taking;   // boundTakingScript(m_name)
+    QString m_pageWalk; // pageWalkScript(m_name)
 };
 
 } // namespace corvane::webview

@@ -2,6 +2,7 @@
 
 #include "platform/prefsstore.h"
 #include "settings/browserprefs.h"
+#include "uikit/themenotifier.h"
 
 #include "webview/cookiemirror.h"
 #include "webview/logging.h"
@@ -348,6 +349,21 @@ QByteArray withLanguage(const QByteArray &flags, const QString &language)
     return kept.join(' ');
 }
 
+// flags with the engine's own pages (a failed load's) and the pages' prefers-color-scheme dark while
+// dark; light leaves the switch out.
+QByteArray withDarkScheme(const QByteArray &flags, bool dark)
+{
+    const QByteArray switchName = QByteArrayLiteral("--force-dark-mode");
+    QList<QByteArray> kept;
+    for (const QByteArray &part : flags.split(' ')) {
+        if (!part.isEmpty() && part != switchName)
+            kept.append(part);
+    }
+    if (dark)
+        kept.append(switchName);
+    return kept.join(' ');
+}
+
 // Where the language picker keeps the app's language code.
 const QString kLanguageCode = QStringLiteral("languageCode");
 
@@ -421,7 +437,10 @@ WebProfiles::WebProfiles(const QString &storageRoot, QObject *parent)
     // The pages the engine draws itself (a failed load's) speak the language the user chose for the
     // app, as it was when the program started.
     const QString language = engineLanguage(platform::PrefsStore::instance().getString(kLanguageCode).value_or(QString()));
-    setEngineFlags(withLanguage(withScrollAnimation(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS"), smooth), language));
+    // They are dark in the dark theme, as it was at the start: the engine has no colour scheme to
+    // change while it runs.
+    const bool dark = uikit::ThemeNotifier(platform::PrefsStore::instance()).isDark();
+    setEngineFlags(withDarkScheme(withLanguage(withScrollAnimation(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS"), smooth), language), dark));
     m_ordinary = new WebProfile(false, storageRoot, this);
     m_private = new WebProfile(true, {}, this);
 }

@@ -23,7 +23,8 @@
 namespace corvane::accountstest {
 
 // The account service over the loopback cloud, in-memory preferences and a fake secure store,
-// installed as the process-wide instances the sync service and the site store use. The fake
+// installed as the process-wide instances the sync service and the site store use, and its
+// browsing-data sync. The fake
 // launcher records the URLs it is asked to open (the sign-in's start page) and takes them while
 // launcher.accepts.
 struct AccountsFixture {
@@ -34,6 +35,8 @@ struct AccountsFixture {
     std::unique_ptr<platform::RestCloudAuth> auth;
     std::unique_ptr<platform::RestCloudDocs> docs;
     std::unique_ptr<accounts::SiteStoreService> siteStore;
+    // The browsing data's cloud sync, over the site store, which the account service runs.
+    accounts::BrowserSyncService sync;
     std::unique_ptr<accounts::BrowserAccountService> service;
     platform::FakeLauncher launcher;
 
@@ -44,8 +47,8 @@ struct AccountsFixture {
         cloud.install();
         platform::PrefsStore::setInstance(&prefs);
         siteStore = std::make_unique<accounts::SiteStoreService>(&prefs);
-        accounts::BrowserSyncService::peers().siteStore = siteStore.get();
-        accounts::SiteStoreService::cloudPushHook = &accounts::BrowserSyncService::pushSiteStore;
+        sync.peers().siteStore = siteStore.get();
+        accounts::SiteStoreService::cloudPushHook = [this] { return sync.pushSiteStore(); };
         start();
     }
 
@@ -55,7 +58,6 @@ struct AccountsFixture {
         docs.reset();
         auth.reset();
         accounts::SiteStoreService::cloudPushHook = nullptr;
-        accounts::BrowserSyncService::setPeers({});
         platform::CloudDocs::setInstance(nullptr);
         platform::CloudAuth::setInstance(nullptr);
         platform::PrefsStore::setInstance(nullptr);
@@ -77,7 +79,7 @@ struct AccountsFixture {
         services.auth = auth.get();
         services.config = cloud.config();
         services.launcher = &launcher;
-        service = std::make_unique<accounts::BrowserAccountService>(services);
+        service = std::make_unique<accounts::BrowserAccountService>(sync, services);
     }
 
     // Start-up as the program runs it: the stored session, then the account service.

@@ -36,7 +36,7 @@ private slots:
         library::PlayHistoryService history(platform::PrefsStore::instance(), [] {});
         filtering::UserScriptService scripts;
         downloads::CentralDownloadManager downloadQueue{corvane::testsupport::queueServices()};
-        const app::StartupParts startParts{.accounts = {.account = f.service.get(), .siteStore = f.siteStore.get()}};
+        const app::StartupParts startParts{.accounts = {.account = f.service.get(), .sync = &f.sync}};
         app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue, startParts};
         QVERIFY(!steps.cloudAppInitialized());
         QCoro::waitFor(steps.initCloudApp());

@@ -85,7 +85,8 @@ private slots:
         accounts::installPersonalData(*installed);
         const app::AccountsStartup started = app::useAccounts(*installed);
         QCOMPARE(started.account.data(), installed->account.get());
-        QCOMPARE(started.siteStore.data(), installed->siteStore.get());
+        QCOMPARE(started.sync, installed->sync.get());
+        QCOMPARE(installed->sync->peers().siteStore.data(), installed->siteStore.get());
         QVERIFY(!shell::ShellSlots::instance().dialogHost().isEmpty());
         const settings::SettingsNeighbours &n = settings::SettingsNeighbours::current();
         QVERIFY(!n.sensitiveCheck && !n.dataTransfer && !n.screens);

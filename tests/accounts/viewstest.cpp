@@ -32,8 +32,9 @@ struct EngineOver {
     accounts::PaymentMethodsService cards{secrets};
     accounts::DataTransferService logins{secrets, prefs};
     testsupport::OwnAccountScreens screens{{.paymentMethods = &cards, .dataTransfer = &logins}};
-    accounts::BrowserAccountService account{testsupport::quietAccountServices(prefs, secrets)};
-    testsupport::OwnSignedInAccount signedIn{account};
+    accounts::BrowserSyncService sync;
+    accounts::BrowserAccountService account{sync, testsupport::quietAccountServices(prefs, secrets)};
+    testsupport::OwnSignedInAccount signedIn{account, sync};
     QQmlEngine engine;
 
     EngineOver()

@@ -30,7 +30,11 @@ using testsupport::awaitTask;
 
 namespace {
 
-using SyncStep = std::function<QCoro::Task<>()>;
+// The syncs as the program makes them, which a step runs through.
+struct Syncs {
+    accounts::BrowserSyncService &browsing;
+};
+using SyncStep = std::function<QCoro::Task<>(Syncs)>;
 
 QCoro::Task<> quietly(QCoro::Task<bool> task) { co_await std::move(task); }
 
@@ -39,6 +43,13 @@ QCoro::Task<> pushThenPull(Step push, Step pull)
 {
     co_await quietly(push());
     co_await quietly(pull());
+}
+
+using BrowsingStep = QCoro::Task<bool> (accounts::BrowserSyncService::*)();
+QCoro::Task<> browsingPushThenPull(accounts::BrowserSyncService &sync, BrowsingStep push, BrowsingStep pull)
+{
+    co_await quietly((sync.*push)());
+    co_await quietly((sync.*pull)());
 }
 
 QString compact(const QJsonArray &array) { return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact)); }
@@ -63,16 +74,19 @@ void CloudSyncPrivacyTest::anonymousAccountMakesNoRequest_data()
     QTest::addColumn<SyncStep>("step");
     using accounts::BrowserSyncService;
     using library::MediaSyncService;
-    const auto both = [](Step push, Step pull) -> SyncStep { return [push, pull] { return pushThenPull(push, pull); }; };
-    QTest::addRow("bookmarks") << both(&BrowserSyncService::pushBookmarks, &BrowserSyncService::pullBookmarks);
-    QTest::addRow("history") << both(&BrowserSyncService::pushHistory, &BrowserSyncService::pullHistory);
-    QTest::addRow("site store") << both(&BrowserSyncService::pushSiteStore, &BrowserSyncService::pullSiteStore);
-    QTest::addRow("browsing data, all") << both(&BrowserSyncService::pushAll, &BrowserSyncService::pullAll);
-    QTest::addRow("saved link added") << SyncStep([]() -> QCoro::Task<> {
+    const auto both = [](Step push, Step pull) -> SyncStep { return [push, pull](Syncs) { return pushThenPull(push, pull); }; };
+    const auto browsing = [](BrowsingStep push, BrowsingStep pull) -> SyncStep {
+        return [push, pull](Syncs syncs) { return browsingPushThenPull(syncs.browsing, push, pull); };
+    };
+    QTest::addRow("bookmarks") << browsing(&BrowserSyncService::pushBookmarks, &BrowserSyncService::pullBookmarks);
+    QTest::addRow("history") << browsing(&BrowserSyncService::pushHistory, &BrowserSyncService::pullHistory);
+    QTest::addRow("site store") << browsing(&BrowserSyncService::pushSiteStore, &BrowserSyncService::pullSiteStore);
+    QTest::addRow("browsing data, all") << browsing(&BrowserSyncService::pushAll, &BrowserSyncService::pullAll);
+    QTest::addRow("saved link added") << SyncStep([](Syncs) -> QCoro::Task<> {
         co_await downloadsui::LinkStorageService::add(u"https://saved.test/"_s, u"Saved"_s);
         co_await downloadsui::LinkStorageService::syncToFirestore(downloadsui::LinkStorageService::getAll().value());
     });
-    QTest::addRow("saved links pull") << SyncStep([]() -> QCoro::Task<> {
+    QTest::addRow("saved links pull") << SyncStep([](Syncs) -> QCoro::Task<> {
         const QString uid = platform::CloudAuth::instance()->currentUser()->uid;
         co_await downloadsui::LinkStorageService::syncFromFirestore(uid);
     });
@@ -80,9 +94,9 @@ void CloudSyncPrivacyTest::anonymousAccountMakesNoRequest_data()
     QTest::addRow("audio library") << both(&MediaSyncService::pushLibrary, &MediaSyncService::pullLibrary);
     QTest::addRow("play history") << both(&MediaSyncService::pushPlayHistory, &MediaSyncService::pullPlayHistory);
     QTest::addRow("media sync, all") << both(&MediaSyncService::pushAll, &MediaSyncService::pullAll);
-    QTest::addRow("account sync peers") << SyncStep([]() -> QCoro::Task<> {
+    QTest::addRow("account sync peers") << SyncStep([](Syncs syncs) -> QCoro::Task<> {
         const QString uid = platform::CloudAuth::instance()->currentUser()->uid;
-        accounts::CloudSyncPeers &peers = BrowserSyncService::peers();
+        accounts::CloudSyncPeers &peers = syncs.browsing.peers();
         co_await peers.syncSavedLinks(uid);
         co_await quietly(peers.mediaPullAll());
         co_await quietly(peers.mediaPushAll());
@@ -116,7 +130,11 @@ void CloudSyncPrivacyTest::anonymousAccountMakesNoRequest()
     library::PlayHistoryService history(platform::PrefsStore::instance(), [] {});
     filtering::UserScriptService scripts;
     downloads::CentralDownloadManager downloadQueue{corvane::testsupport::queueServices()};
-    const app::StartupParts startParts{.accounts = {.siteStore = &siteStore}};
+    // The browsing data's sync with the peers the program hands it, and the site store the accounts' install adds.
+    accounts::CloudSyncPeers peers = app::cloudSyncPeers(scripts);
+    peers.siteStore = &siteStore;
+    accounts::BrowserSyncService sync(std::move(peers));
+    const app::StartupParts startParts{.accounts = {.sync = &sync}};
     app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue, startParts};
     awaitTask(steps.initCloudApp());
 
@@ -127,17 +145,16 @@ void CloudSyncPrivacyTest::anonymousAccountMakesNoRequest()
         return cloud.server.requestCount(u"get"_s) + cloud.server.requestCount(u"commit"_s)
                + cloud.server.requestCount(u"runQuery"_s);
     };
-    awaitTask(step());
+    awaitTask(step({.browsing = sync}));
     QCOMPARE(documentRequests(), 0);
     QCOMPARE(cloud.server.documentPaths(), QStringList());
 
     // The same step for a provider account does reach the cloud.
     const QString provider = cloud.signInWithProvider();
     QCOMPARE(platform::CloudSyncPolicy::syncUid(), std::optional<QString>(provider));
-    awaitTask(step());
+    awaitTask(step({.browsing = sync}));
     QTRY_VERIFY(documentRequests() > 0);
 
-    accounts::BrowserSyncService::setPeers({});
     platform::PrefsStore::setInstance(nullptr);
 }
 

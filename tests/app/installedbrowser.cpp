@@ -119,6 +119,7 @@ void InstalledBrowser::setUp()
     downloads::CentralDownloadManager::Services queue = corvane::testsupport::queueServices();
     m_saver = std::make_unique<downloads::StorageFileSaver>(*m_storage);
     queue.saver = m_saver.get();
+    queue.storage = *m_storage;
     queue.records = m_prefs.get();
     queue.notices = nullptr;
     const QString queueTemp = m_paths->tempRoot().valueOr({}) + u"/queue"_s;
@@ -149,7 +150,7 @@ void InstalledBrowser::setUp()
     m_playHistory = std::make_unique<library::PlayHistoryService>(*m_prefs, [] {});
     m_engine = std::make_unique<QQmlEngine>();
     m_engine->addImportPath(u"qrc:/"_s);
-    testsupport::attachQuietViews(*m_engine);
+    testsupport::attachQuietViews(*m_engine, *m_storage);
     library::attachStores(*m_engine, {.library = *m_audioLibrary, .history = *m_playHistory, .downloader = m_audioDownloads});
     storage::attachStores(*m_engine, {.storage = *m_storage, .vault = *m_vault});
     downloadsui::attachVideoPlaylists(*m_engine, {.playlists = *m_videoPlaylists});

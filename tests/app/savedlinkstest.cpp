@@ -101,7 +101,7 @@ void SavedLinksTest::initTestCase()
     // As the composition root: the assistant's screen route, the quick-download screen's route, the
     // download screens' routes and the downloads router's quick downloader.
     assistant::registerScreenHost();
-    m_quickDownload = testsupport::installProgramQuickDownload(m_streams, *m_queue);
+    m_quickDownload = testsupport::installProgramQuickDownload(m_streams, *m_queue, *m_storage);
     downloadsui::install({.router = *m_router,
                           .navigator = navigation::NavigatorRequests::instance(),
                           .quickDownload = [](const QString &url) { quickdl::openQuickDownload(url); }});

@@ -9,6 +9,7 @@
 #include "quickdl/install.h"
 #include "quickdl/quickdownloadpagestate.h"
 #include "webview/cookiejar.h"
+#include "support/queueservices.h"
 
 #include <QQmlComponent>
 #include <QFile>
@@ -117,7 +118,7 @@ void SignInPageTest::pageWithoutCookiesHandsBackNone()
 {
     // The quick-download screen's sign-in road: a page that keeps no session gives nothing back,
     // and the screen says so.
-    quickdl::QuickDownloadPageState::Services services;
+    quickdl::QuickDownloadPageState::Services services{.storage = testsupport::quietStorage()};
     services.browser = &quickdl::navigatorBrowserOpener();
     quickdl::QuickDownloadPageState screen(services, {});
     screen.initState();

@@ -4,6 +4,7 @@
 #include "browser/browsinglibrary.h"
 #include "accounts/browsersyncservice.h"
 #include "accounts/sitestoreservice.h"
+#include "app/desktopwiring.h"
 #include "app/neighbours.h"
 #include "app/startupsteps.h"
 #include "library/playhistoryservice.h"
@@ -17,7 +18,9 @@
 #include "channels/methodchannel.h"
 #include "chrome/chromeflags.h"
 #include "desktop/install.h"
+#include "desktop/pagesaver.h"
 #include "desktop/widgetrouterservice.h"
+#include "downloadsui/downloadsrouter.h"
 #include "downloadsui/linkstorageservice.h"
 #include "downloadsui/onlinevideoplaylistservice.h"
 #include "extensionfixture.h"
@@ -28,15 +31,21 @@
 #include "navigation/mainnavcontrollerstate.h"
 #include "platform/appnavigator.h"
 #include "platform/httpclient.h"
+#include "platform/launcher.h"
 #include "platform/servicehosts.h"
 #include "platform/prefsstore.h"
 #include "platform/jsonfileprefsstore.h"
 #include "library/mediasyncservice.h"
 #include "settings/browserprefs.h"
+#include "platform/paths.h"
 #include "platform/pingate.h"
 #include "platform/securestore.h"
+#include "platform/sharesheet.h"
 #include "shell/applockgate.h"
 #include "shell/screencalls.h"
+#include "host/hostwindow.h"
+#include "storage/storageservice.h"
+#include "webview/fakewebviewcontroller.h"
 #include "storage/keptprivatetabs.h"
 #include "audio/audioartworkservice.h"
 #include "audio/audioservices.h"
@@ -89,6 +98,7 @@ private slots:
     void launcherLinksOpenTheirScreens();
     void appLockFollowsTheStoredSwitch();
     void startupRestoresTheQueueItIsGiven();
+    void savedPageGoesIntoTheStorageItIsGiven();
     void settingsAndLockedFolderTablesReachTheirOwners();
     void browserPagesAddToTheOnlineVideoPlaylists();
 };
@@ -163,6 +173,41 @@ void StartupWiringTest::startupRestoresTheQueueItIsGiven()
     shell::setDownloadNoticeLanguage(u"ja"_s);
     shell::setScreenCalls({});
     QCOMPARE(notices.language(), u"ja"_s);
+}
+
+// The desktop wiring saves a browser page into the saved files the program hands it: the copy is
+// listed by that storage, and whoever follows it hears of the file.
+void StartupWiringTest::savedPageGoesIntoTheStorageItIsGiven()
+{
+    platform::Paths paths(testsupport::makeScratchDir(u"savedpage"_s));
+    platform::Paths::setInstance(&paths); // the page's temporary copy is made under its folders
+    const auto restore = qScopeGuard([] { platform::Paths::setInstance(nullptr); });
+    platform::PrefsStore prefs;
+    storage::StorageService files(paths, prefs);
+    awaitTask(files.initialize());
+    QSignalSpy saved(&files, &storage::StorageService::fileSaved);
+    downloads::CentralDownloadManager queue{corvane::testsupport::queueServices()};
+    channels::ChannelRegistry channels;
+    host::HostWindow window(channels);
+    platform::FakeLauncher launcher;
+    platform::UnavailableShareSheet shareSheet;
+    downloadsui::DownloadsRouter router(files, launcher, shareSheet);
+    installDesktop(window, queue, router, files);
+
+    webview::FakeWebViewController view(u"tab-1"_s);
+    view.setTitle(u"Notes"_s);
+    view.savePageAnswer = [](const QString &path, webview::IWebViewController::SavePageFormat) {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write("<html>notes</html>") < 0)
+            return u"not written"_s;
+        return QString();
+    };
+    const platform::Result<QString> kept = awaitTask(desktop::PageSaver::instance().save(&view, u"html_only"_s));
+    QVERIFY2(kept, qPrintable(kept ? QString() : kept.error().message));
+    QVERIFY2(kept.value().startsWith(paths.productDir() + u'/'), qPrintable(kept.value()));
+    QVERIFY(files.downloadedFiles().contains(kept.value()));
+    QCOMPARE(saved.size(), 1);
+    QCOMPARE(saved.first().first().toString(), kept.value());
 }
 
 // The lock gate's switch is the browser preference appLockEnabled: read when the preferences are
@@ -249,30 +294,28 @@ void StartupWiringTest::cloudSyncRunsTheMediaSync()
     const app::StartupParts startParts{};
     app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue, startParts};
     awaitTask(steps.initCloudApp());
+    accounts::BrowserSyncService sync(app::cloudSyncPeers(scripts));
     // The account service's full sync pulls the user's documents into the library and the playlists.
-    QVERIFY(awaitTask(accounts::BrowserSyncService::peers().mediaPullAll()));
+    QVERIFY(awaitTask(sync.peers().mediaPullAll()));
     QCOMPARE(installed->library.favourites().size(), 1);
     QCOMPARE(*playlists.playlists, remotePlaylists);
     // Its switch's push writes the history document.
     QVERIFY(!cloud.server.document(u"userPlayHistory/"_s + uid));
-    awaitTask(accounts::BrowserSyncService::peers().mediaPushPlayHistory());
+    awaitTask(sync.peers().mediaPushPlayHistory());
     QVERIFY(cloud.server.document(u"userPlayHistory/"_s + uid));
     platform::PrefsStore::setInstance(nullptr);
 }
 
 // The site store goes with the accounts part, before the library and the downloads parts: a
-// site-store push or pull started after that, or a start-up composed again, leaves the cloud as it
-// was and reaches no store.
+// site-store push or pull started after that, or a sync composed again over a store that went,
+// leaves the cloud as it was and reaches no store.
 void StartupWiringTest::siteStoreSyncAfterTheAccountsPartIsGoneDoesNothing()
 {
     testsupport::LoopbackCloud cloud;
     QVERIFY(cloud.start());
     platform::PrefsStore prefs;
     platform::PrefsStore::setInstance(&prefs);
-    const auto restore = qScopeGuard([] {
-        accounts::BrowserSyncService::setPeers({});
-        platform::PrefsStore::setInstance(nullptr);
-    });
+    const auto restore = qScopeGuard([] { platform::PrefsStore::setInstance(nullptr); });
     auto store = std::make_unique<accounts::SiteStoreService>(&prefs);
     extensions::ExtensionThemeService extensionThemes;
     audio::AudioArtworkService catalogue;
@@ -280,35 +323,40 @@ void StartupWiringTest::siteStoreSyncAfterTheAccountsPartIsGoneDoesNothing()
     library::PlayHistoryService history(platform::PrefsStore::instance(), [] {});
     filtering::UserScriptService scripts;
     downloads::CentralDownloadManager downloadQueue{corvane::testsupport::queueServices()};
-    app::StartupParts startParts{.accounts = {.siteStore = store.get()}};
+    const auto composed = [&scripts](accounts::SiteStoreService *siteStore) {
+        accounts::CloudSyncPeers peers = app::cloudSyncPeers(scripts);
+        peers.siteStore = siteStore;
+        return std::make_unique<accounts::BrowserSyncService>(std::move(peers));
+    };
+    const auto sync = composed(store.get());
+    const app::StartupParts startParts{.accounts = {.sync = sync.get()}};
     app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue, startParts};
     awaitTask(steps.initCloudApp());
     const QString uid = cloud.signInWithProvider();
     QVERIFY(!uid.isEmpty());
     const QString path = u"users/%1/siteStore/data"_s.arg(uid);
     // While the store lives its catalogue goes up.
-    QVERIFY(awaitTask(accounts::BrowserSyncService::pushSiteStore()));
+    QVERIFY(awaitTask(sync->pushSiteStore()));
     QVERIFY(cloud.server.document(path));
     const int commits = cloud.server.requestCount(u"commit"_s);
 
     store.reset();
-    QVERIFY(!accounts::BrowserSyncService::peers().siteStore);
-    QVERIFY(awaitTask(accounts::BrowserSyncService::pushSiteStore()));
+    QVERIFY(!sync->peers().siteStore);
+    QVERIFY(awaitTask(sync->pushSiteStore()));
     cloud.server.putDocument(path, {{u"categories"_s, QJsonArray{QJsonObject{{u"id"_s, u"c1"_s}, {u"name"_s, u"News"_s}}}}});
-    QVERIFY(awaitTask(accounts::BrowserSyncService::pullSiteStore()));
+    QVERIFY(awaitTask(sync->pullSiteStore()));
     QCOMPARE(cloud.server.requestCount(u"commit"_s), commits);
 
-    // A second start-up in the same process finds no store to copy either, nor does one whose
-    // accounts part went before it copied the store.
+    // A second start-up in the same process finds no store to copy either, nor does a sync whose
+    // store went before it copied the store.
     awaitTask(steps.initCloudApp());
-    QVERIFY(!accounts::BrowserSyncService::peers().siteStore);
-    QVERIFY(awaitTask(accounts::BrowserSyncService::pushSiteStore()));
+    QVERIFY(!sync->peers().siteStore);
+    QVERIFY(awaitTask(sync->pushSiteStore()));
     auto next = std::make_unique<accounts::SiteStoreService>(&prefs);
-    startParts.accounts.siteStore = next.get();
+    const auto again = composed(next.get());
     next.reset();
-    awaitTask(steps.initCloudApp());
-    QVERIFY(!accounts::BrowserSyncService::peers().siteStore);
-    QVERIFY(awaitTask(accounts::BrowserSyncService::pushSiteStore()));
+    QVERIFY(!again->peers().siteStore);
+    QVERIFY(awaitTask(again->pushSiteStore()));
     QCOMPARE(cloud.server.requestCount(u"commit"_s), commits);
 }
 
@@ -403,7 +451,8 @@ void StartupWiringTest::favouriteRemovedOfflineStaysRemovedAfterARestartAndThePu
         const app::StartupParts startParts{};
         app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue, startParts};
         awaitTask(steps.initCloudApp());
-        QVERIFY(awaitTask(accounts::BrowserSyncService::peers().mediaPullAll()));
+        accounts::BrowserSyncService sync(app::cloudSyncPeers(scripts));
+        QVERIFY(awaitTask(sync.peers().mediaPullAll()));
         QCOMPARE(favourites(*installed), (QStringList{u"gone"_s, u"kept"_s}));
         cloud.server.failNext(u"commit"_s, 503, u"UNAVAILABLE"_s);
         installed->library.toggleFavourite(audio::LibraryTrack::youtube(u"gone"_s, u"G"_s));
@@ -430,7 +479,8 @@ void StartupWiringTest::favouriteRemovedOfflineStaysRemovedAfterARestartAndThePu
     const app::StartupParts startParts{};
     app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue, startParts};
     awaitTask(steps.initCloudApp());
-    QVERIFY(awaitTask(accounts::BrowserSyncService::peers().mediaPullAll()));
+    accounts::BrowserSyncService sync(app::cloudSyncPeers(scripts));
+    QVERIFY(awaitTask(sync.peers().mediaPullAll()));
     QCOMPARE(favourites(*installed), QStringList{u"kept"_s});
     QVERIFY(awaitTask(library::MediaSyncService::pushLibrary()));
     const QJsonObject copy = *cloud.server.document(u"userLibrary/"_s + uid);
@@ -443,14 +493,14 @@ void StartupWiringTest::favouriteRemovedOfflineStaysRemovedAfterARestartAndThePu
 namespace {
 
 // What the account service runs when an account signs in (its first sync), through the peers the
-// start-up steps installed: the user scripts' account, the saved links, then every pull and push.
-void firstSyncOf(const QString &uid)
+// program hands the sync: the user scripts' account, the saved links, then every pull and push.
+void firstSyncOf(accounts::BrowserSyncService &sync, const QString &uid)
 {
-    accounts::CloudSyncPeers &peers = accounts::BrowserSyncService::peers();
+    accounts::CloudSyncPeers &peers = sync.peers();
     peers.setExtensionSyncUid(uid);
     awaitTask(peers.syncSavedLinks(uid));
-    awaitTask(accounts::BrowserSyncService::pullAll());
-    awaitTask(accounts::BrowserSyncService::pushAll());
+    awaitTask(sync.pullAll());
+    awaitTask(sync.pushAll());
 }
 
 QStringList scriptDocuments(const testsupport::FakeCloudServer &server, const QString &uid)
@@ -501,10 +551,10 @@ void StartupWiringTest::switchLeavesTheNextAccountsCloudWithoutThePreviousOnesUn
     const app::StartupParts startParts{};
     app::DefaultStartupSteps steps{extensionThemes, catalogue, links, *scripts.store, history, downloadQueue, startParts};
     awaitTask(steps.initCloudApp());
-    const auto restorePeers = qScopeGuard([] { accounts::BrowserSyncService::setPeers({}); });
+    accounts::BrowserSyncService sync(app::cloudSyncPeers(*scripts.store));
     const QString alice = cloud.signInWithProvider(u"alice"_s);
     QVERIFY(!alice.isEmpty());
-    firstSyncOf(alice);
+    firstSyncOf(sync, alice);
 
     const int commits = cloud.server.requestCount(u"commit"_s);
     cloud.server.failNext(u"commit"_s, 503, u"UNAVAILABLE"_s);
@@ -516,17 +566,17 @@ void StartupWiringTest::switchLeavesTheNextAccountsCloudWithoutThePreviousOnesUn
     QCOMPARE(scriptDocuments(cloud.server, alice), QStringList());
 
     awaitTask(cloud.auth->signOut());
-    accounts::BrowserSyncService::peers().setExtensionSyncUid(QString());
+    sync.peers().setExtensionSyncUid(QString());
     const QString bob = cloud.signInWithProvider(u"bob"_s);
     QVERIFY(!bob.isEmpty() && bob != alice);
-    firstSyncOf(bob);
+    firstSyncOf(sync, bob);
     QCOMPARE(linkUrls(cloud.server, bob), QStringList());
     QCOMPARE(scriptDocuments(cloud.server, bob), QStringList());
     QCOMPARE(userScriptNames(*scripts.store), QStringList());
     QCOMPARE(downloadsui::LinkStorageService::getAll().value().size(), 0);
 
     QCOMPARE(cloud.signInWithProvider(u"alice"_s), alice);
-    firstSyncOf(alice);
+    firstSyncOf(sync, alice);
     QCOMPARE(userScriptNames(*scripts.store), QStringList{u"Alice's script"_s});
     QCOMPARE(scriptDocuments(cloud.server, alice), QStringList{u"Alice's script"_s});
     QCOMPARE(linkUrls(cloud.server, alice), QStringList{u"https://a.test/alice-offline"_s});
@@ -736,7 +786,7 @@ void StartupWiringTest::browserPagesAddToTheOnlineVideoPlaylists()
     QCOMPARE(kept->entries.size(), 1);
 }
 
-QTEST_GUILESS_MAIN(StartupWiringTest)
+QTEST_MAIN(StartupWiringTest)
 // The tables the composition attaches for the settings screens and the locked folder: the library
 // it is given, the app lock's own PIN gate and local authentication asked at each check (the
 // process's gate while the lock names none), and the locked folder's kept tabs.

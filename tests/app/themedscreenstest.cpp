@@ -8,6 +8,9 @@
 #include "webview/webenginetestmain.h"
 
 #include "../settingsui/settingsfakes.h"
+#include "accounts/datatransferservice.h"
+#include "accounts/paymentmethodsservice.h"
+#include "accounts/views.h"
 #include "app/neighbours.h"
 #include "app/startupsteps.h"
 #include "filtering/userscriptservice.h"
@@ -36,6 +39,7 @@
 #include "quickdl/install.h"
 #include "quickdl/quickdownloadpagestate.h"
 #include "settings/browserprefs.h"
+#include "settings/sitesettingsservice.h"
 #include "settingsui/install.h"
 #include "shell/applockgate.h"
 #include "shell/bootstrapstate.h"
@@ -43,6 +47,7 @@
 #include "shell/localenotifier.h"
 #include "shell/shellslots.h"
 #include "storage/screens.h"
+#include "support/awaittask.h"
 #include "support/mainnavneighbours.h"
 #include "support/programquickdownload.h"
 #include "support/logcapture.h"
@@ -206,6 +211,21 @@ std::optional<Measured> measureLogo(QQuickItem *item, const QImage &shot, const 
     return Measured{u"logo in "_s + nameOf(item), true, ratio, drawnColour, aroundColour, rect};
 }
 
+// A page dot where the shot shows it whole, as a symbol at 3:1: its middle pixel against the most
+// common colour of the square around it (the dot is a small part of that).
+std::optional<Measured> measureDot(QQuickItem *item, const QImage &shot, const QRectF &window)
+{
+    if (item->objectName() != "pageDot"_L1)
+        return std::nullopt;
+    const QRectF scene = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    if (shownRect(item, window).toAlignedRect() != scene.toAlignedRect() || !shot.rect().contains(scene.toAlignedRect()))
+        return std::nullopt;
+    const QRect around = scene.toAlignedRect().adjusted(-8, -8, 8, 8) & shot.rect();
+    const QRgb ground = mostCommonColour(shot, around);
+    const QRgb dot = shot.pixel(scene.center().toPoint());
+    return Measured{u"page dot in "_s + nameOf(item->parentItem()), true, contrast(dot, ground), dot, ground, around};
+}
+
 // For each text item under root that the shot shows: the background is the rectangle's most
 // common colour, the text the pixel that stands out most from it. With whole, a text cut by an
 // edge is left out unless enoughShown of it shows.
@@ -219,6 +239,10 @@ QList<Measured> measureTexts(QQuickItem *root, const QImage &shot, bool whole = 
         queue.append(item->childItems());
         if (const std::optional<Measured> logo = measureLogo(item, shot, window)) {
             out.append(*logo);
+            continue;
+        }
+        if (const std::optional<Measured> dot = measureDot(item, shot, window)) {
+            out.append(*dot);
             continue;
         }
         if (!isTextItem(item) || item->property("text").toString().trimmed().isEmpty() || !item->isEnabled())
@@ -363,6 +387,8 @@ private slots:
     void directionGlyphsMirrorRightToLeft();
     void textsMirrorRightToLeft_data();
     void textsMirrorRightToLeft();
+    void playerPanelLeadsTheText_data();
+    void playerPanelLeadsTheText();
     void textsLieOnTheLeadingSide_data();
     void textsLieOnTheLeadingSide();
     void textsShowWhole_data();
@@ -382,6 +408,8 @@ private:
     void openScreen(const QString &screen, const QString &picture, home::HomeBackgroundNotifier *&background,
                     QQuickItem *&scanned);
     QQuickItem *openScreenIn(const QString &screen, const QString &locale);
+    // The screens with the user's saved things in them (innerScreens, subPages), opened as a user reaches them.
+    void openInnerScreen(const QString &screen, QQuickItem *&scanned);
     // The arrows and chevrons of the icon font that the screen draws, and which way each points.
     QHash<QString, Pointing> directionGlyphs(QQuickItem *screen);
     // Where each text the screen shows lies in the window, by its nearest named item and its turn
@@ -396,6 +424,11 @@ private:
     std::unique_ptr<shell::BootstrapServices> m_services;
     std::unique_ptr<shell::BootstrapState> m_state;
     std::unique_ptr<QObject> m_materialReader;
+    // The payment cards and saved logins the accounts' screens show, over a secure store of their own.
+    platform::FakeSecureStore m_accountSecrets;
+    platform::PrefsStore m_accountPrefs;
+    std::unique_ptr<accounts::PaymentMethodsService> m_cards;
+    std::unique_ptr<accounts::DataTransferService> m_logins;
     std::unique_ptr<testsupport::ProgramQuickDownload> m_quickDownload;
     // The audio engine the player screens play through, over players that only say they play.
     std::shared_ptr<platform::FakeMediaPlayer::Script> m_audioScript = std::make_shared<platform::FakeMediaPlayer::Script>();
@@ -415,6 +448,9 @@ void ThemedScreensTest::initTestCase()
     qunsetenv("QT_QUICK_CONTROLS_STYLE");
     shell::useControlsStyle();
     setUp();
+    m_cards = std::make_unique<accounts::PaymentMethodsService>(m_accountSecrets);
+    m_logins = std::make_unique<accounts::DataTransferService>(m_accountSecrets, m_accountPrefs);
+    accounts::attachScreens(*m_engine, {.paymentMethods = *m_cards, .dataTransfer = *m_logins});
     m_server.serve("/article", ScriptedResponse::ok(html("Article", "<h1>Article</h1><p>Some text.</p>"), "text/html"));
     m_server.serve("/second", ScriptedResponse::ok(html("Second", "<p>Second page.</p>"), "text/html"));
     m_server.serve("/third", ScriptedResponse::ok(html("Third", "<p>Third page.</p>"), "text/html"));
@@ -439,7 +475,7 @@ void ThemedScreensTest::initTestCase()
     platform::AppNavigator::instance().registerRoute(platform::Routes::languageSelection,
                                                      QUrl(u"qrc:/Corvane/Shell/LanguageSelectionScreen.qml"_s));
     // The quick-download screen as the program installs it, opened by the start screen's save-media card.
-    m_quickDownload = testsupport::installProgramQuickDownload(m_media->streams, *m_queue);
+    m_quickDownload = testsupport::installProgramQuickDownload(m_media->streams, *m_queue, *m_storage);
     navigation::MainNavNeighbours neighbours = corvane::testsupport::quietMainNavNeighbours(*m_library);
     neighbours.openMediaSaver = [](const QString &link) { quickdl::openQuickDownload(link); };
     navigation::MainNavNeighbours::install(neighbours);
@@ -534,6 +570,10 @@ void ThemedScreensTest::cleanup()
             pages->setProperty("currentIndex", 1);
     }
     platform::AppNavigator::instance().popToRoot();
+    // The extension a row installed does not stay for the next.
+    for (const filtering::UserScript &script : m_scripts.scripts())
+        if (script.name == "Reading helper"_L1)
+            m_scripts.remove(script.id);
     QTRY_COMPARE_WITH_TIMEOUT(navigator()->property("depth").toInt(), 1, 30000);
     QTRY_VERIFY_WITH_TIMEOUT(!navigator()->property("busy").toBool(), 30000);
     if (m_state->localeNotifier()->code() != "en"_L1) {
@@ -916,6 +956,39 @@ static QStringList browserSheets()
     return {u"splitChooser"_s, u"privateIntro"_s};
 }
 
+// The payment cards with one saved and its edit sheet, and the extensions page with a script
+// installed and that extension's details open.
+static QStringList innerScreens()
+{
+    return {u"paymentMethods"_s, u"cardEditor"_s, u"installedExtensions"_s, u"extensionDetails"_s};
+}
+
+// The pages a tap on a settings page's row opens: a site's permissions, the saved logins and one
+// login's details, the bookmarks to keep among the saved links, the sheet that adds a search engine,
+// the ad blocker's dialogs that add a filter list and a rule of the user's, the appearance's colour
+// sheet, and the site settings' question before it clears every site.
+static QStringList subPages()
+{
+    return {u"siteDetail"_s, u"savedPasswords"_s, u"passwordDetail"_s, u"bookmarkPicker"_s, u"addEngineSheet"_s,
+            u"addFilterList"_s, u"addFilterRule"_s, u"themeColorSheet"_s, u"clearSitesDialog"_s};
+}
+
+// The inner pages the mirrored tests open: those (but the colour sheet, whose colour field and
+// its dot keep their sides), and the payment cards with their edit sheet.
+static QStringList mirroredInnerPages()
+{
+    QStringList pages = subPages() + QStringList{u"paymentMethods"_s, u"cardEditor"_s};
+    pages.removeOne(u"themeColorSheet"_s);
+    return pages;
+}
+
+// Those of them that draw no icon: the sheets and the dialogs of fields.
+static bool subPageDrawsNoIcons(const QString &screen)
+{
+    return screen == "addEngineSheet"_L1 || screen == "addFilterList"_L1 || screen == "addFilterRule"_L1 || screen == "cardEditor"_L1
+           || screen == "clearSitesDialog"_L1;
+}
+
 void ThemedScreensTest::textsKeepContrast_data()
 {
     QTest::addColumn<QString>("screen");
@@ -963,6 +1036,12 @@ void ThemedScreensTest::textsKeepContrast_data()
         QTest::addRow("audio player, %s", theme) << u"audioPlayer"_s << dark << false << false << QString();
         QTest::addRow("audio player playing a song, %s", theme) << u"audioPlayerPlaying"_s << dark << false << false << QString();
         QTest::addRow("audio player's lyrics, %s", theme) << u"audioLyrics"_s << dark << false << false << QString();
+        // The playing player's options and "Up next" sheets, the library's search sheet, and the
+        // library's side panel with a song playing.
+        QTest::addRow("audio player's options, %s", theme) << u"audioOptions"_s << dark << false << false << QString();
+        QTest::addRow("audio player's queue, %s", theme) << u"audioQueue"_s << dark << false << false << QString();
+        QTest::addRow("audio library's search, %s", theme) << u"audioSearch"_s << dark << false << false << QString();
+        QTest::addRow("audio library's side panel playing a song, %s", theme) << u"audioLibraryPlaying"_s << dark << false << false << QString();
         // The library's other tabs and sources, each empty ("audioLibrary:<tab>:<source>").
         for (const char *tab : {"0:1", "0:2", "1:0", "2:0"})
             QTest::addRow("audio library at %s, %s", tab, theme) << u"audioLibrary:"_s + QString::fromLatin1(tab) << dark << false << false << QString();
@@ -1016,10 +1095,21 @@ void ThemedScreensTest::textsKeepContrast_data()
         QTest::addRow("settings hub, %s", theme) << u"settingsHub"_s << dark << false << false << QString();
         QTest::addRow("video viewer, %s", theme) << u"videoViewer"_s << dark << false << false << QString();
         QTest::addRow("finished download's bar, %s", theme) << u"downloadToast"_s << dark << false << false << QString();
+        // The first launch's welcome, each of its pages with the page dots and the version line.
+        for (int page = 0; page < 8; ++page)
+            QTest::addRow("welcome page %d, %s", page + 1, theme) << u"welcome:%1"_s.arg(page) << dark << false << false << QString();
         for (const char *locale : {"de", "ar"})
             for (const QString &screen : everyScreen() + hubPages() + QStringList{u"quickDownloadEmpty"_s, u"splitChooser"_s, u"privateIntro"_s, u"audioPlayerPlaying"_s})
                 QTest::addRow("%s in %s, %s", qPrintable(screen), locale, theme) << screen << dark << false << false << u"locale "_s + QString::fromLatin1(locale);
     }
+    // The screens with the user's cards, logins and extensions in them, in English, German and Arabic.
+    for (const bool dark : {true, false})
+        for (const QString &screen : innerScreens() + subPages()) {
+            const char *theme = dark ? "dark" : "light";
+            QTest::addRow("%s, %s", qPrintable(screen), theme) << screen << dark << false << false << QString();
+            for (const char *locale : {"de", "ar"})
+                QTest::addRow("%s in %s, %s", qPrintable(screen), locale, theme) << screen << dark << false << false << u"locale "_s + QString::fromLatin1(locale);
+        }
 }
 
 // Screens the contrast test pushes as they are, by their row's name: view and object name.
@@ -1057,7 +1147,24 @@ static QString songFile(const QString &folder)
 void ThemedScreensTest::openScreen(const QString &screen, const QString &picture, home::HomeBackgroundNotifier *&background,
                                    QQuickItem *&scanned)
 {
-    if (screen == "faq"_L1) {
+    if (innerScreens().contains(screen) || subPages().contains(screen)) {
+        openInnerScreen(screen, scanned);
+        return;
+    }
+    if (screen.startsWith("welcome:"_L1)) {
+        // The welcome as the first launch shows it, at the row's page once its slide has ended.
+        const int index = screen.section(u':', 1).toInt();
+        scanned = pushScreen(QUrl(u"qrc:/Corvane/Shell/SplashScreen.qml"_s), {{u"dark"_s, m_state->theme()->isDark()}}, u"splashScreen"_s);
+        QVERIFY(scanned);
+        QQuickItem *pager = findItem(scanned, u"pager"_s);
+        QQuickItem *content = findItem(scanned, u"welcomeContent"_s);
+        QVERIFY(pager && content);
+        pager->setProperty("currentIndex", index);
+        QTRY_COMPARE(content->opacity(), 1.0);
+        QQuickItem *page = findItem(scanned, u"onboardingPage%1"_s.arg(index));
+        QVERIFY(page);
+        QTRY_COMPARE(page->mapToScene(QPointF(0, 0)).x(), pager->mapToScene(QPointF(0, 0)).x());
+    } else if (screen == "faq"_L1) {
         scanned = pushScreen(desktop::faqPageView(), {}, u"faqPage"_s);
     } else if (screen == "shortcuts"_L1) {
         scanned = pushScreen(desktop::keyboardShortcutsPageView(), {}, u"keyboardShortcutsPage"_s);
@@ -1266,6 +1373,38 @@ void ThemedScreensTest::openScreen(const QString &screen, const QString &picture
         QVERIFY(scanned);
         QQuickItem *chip = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((chip = findItem(scanned, u"speedLabel"_s)) && chip->isVisible(), 10000);
+    } else if (screen == "audioOptions"_L1 || screen == "audioQueue"_L1) {
+        // A sheet of the playing player: its options, and the queue the options' "Up next" opens.
+        QQuickItem *player = pushScreen(QUrl(u"qrc:/Corvane/Library/qml/AudioPlayerScreen.qml"_s),
+                                        {{u"file"_s, songFile(InstalledBrowser::m_root.path())}}, u"audioPlayerScreen"_s);
+        QVERIFY(player);
+        QTRY_VERIFY_WITH_TIMEOUT(findItem(player, u"speedLabel"_s) && findItem(player, u"speedLabel"_s)->isVisible(), 10000);
+        QObject *sheet = player->findChild<QObject *>(screen == "audioQueue"_L1 ? u"queueSheet"_s : u"playerOptionsSheet"_s);
+        QVERIFY(sheet);
+        QMetaObject::invokeMethod(sheet, "open");
+        QTRY_VERIFY_WITH_TIMEOUT(sheet->property("opened").toBool(), 10000);
+        scanned = popupItemOf(sheet);
+    } else if (screen == "audioSearch"_L1) {
+        // The library's search, as its bottom bar's search opens it.
+        QQuickItem *page = pushScreen(QUrl(u"qrc:/Corvane/Library/qml/AudioLibraryPage.qml"_s), {}, u"audioLibraryPage"_s);
+        QVERIFY(page);
+        auto *library = page->property("libraryState").value<QObject *>();
+        QVERIFY(library);
+        QObject *sheet = page->findChild<QObject *>(u"librarySearchSheet"_s);
+        QVERIFY(sheet);
+        QMetaObject::invokeMethod(library, "showLibrarySearch");
+        QTRY_VERIFY_WITH_TIMEOUT(sheet->property("opened").toBool(), 10000);
+        scanned = popupItemOf(sheet);
+    } else if (screen == "audioLibraryPlaying"_L1) {
+        // A song of the user's playing, then the library opened over the player: its side panel
+        // shows the song with its time and controls.
+        QQuickItem *player = pushScreen(QUrl(u"qrc:/Corvane/Library/qml/AudioPlayerScreen.qml"_s),
+                                        {{u"file"_s, songFile(InstalledBrowser::m_root.path())}}, u"audioPlayerScreen"_s);
+        QVERIFY(player);
+        QTRY_VERIFY_WITH_TIMEOUT(findItem(player, u"speedLabel"_s) && findItem(player, u"speedLabel"_s)->isVisible(), 10000);
+        scanned = pushScreen(QUrl(u"qrc:/Corvane/Library/qml/AudioLibraryPage.qml"_s), {}, u"audioLibraryPage"_s);
+        QVERIFY(scanned);
+        QTRY_VERIFY_WITH_TIMEOUT(findItem(scanned, u"sidePanelTitle"_s) && findItem(scanned, u"sidePanelTitle"_s)->isVisible(), 10000);
     } else if (screen.startsWith("audioLibrary:"_L1)) {
         scanned = pushScreen(QUrl(u"qrc:/Corvane/Library/qml/AudioLibraryPage.qml"_s), {}, u"audioLibraryPage"_s);
         QVERIFY(scanned);
@@ -1396,6 +1535,180 @@ void ThemedScreensTest::openScreen(const QString &screen, const QString &picture
     }
 }
 
+void ThemedScreensTest::openInnerScreen(const QString &screen, QQuickItem *&scanned)
+{
+    if (screen == "paymentMethods"_L1 || screen == "cardEditor"_L1) {
+        // One card saved: the list shows its tile, and a tap on it opens its editor.
+        testsupport::awaitTask(m_cards->load());
+        if (m_cards->cards().isEmpty())
+            QVERIFY(testsupport::awaitTask(m_cards->add({.nickname = u"Travel card"_s, .holderName = u"Sam Doe"_s, .number = u"4111111111111111"_s, .expMonth = u"08"_s, .expYear = u"2031"_s, .billingZip = u"10115"_s}))
+                        .ok());
+        scanned = pushScreen(QUrl(u"qrc:/Corvane/Accounts/qml/PaymentMethodsPage.qml"_s), {}, u"paymentMethodsPage"_s);
+        QVERIFY(scanned);
+        QQuickItem *row = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((row = findItem(scanned, u"cardRow"_s)) && row->isVisible() && row->width() > 0, 10000);
+        if (screen == "cardEditor"_L1) {
+            QObject *sheet = scanned->findChild<QObject *>(u"cardEditorSheet"_s);
+            QVERIFY(sheet);
+            testsupport::click(m_window.get(), row);
+            QTRY_VERIFY_WITH_TIMEOUT(sheet->property("opened").toBool(), 10000);
+            // The card's own details are filled in.
+            QTRY_VERIFY_WITH_TIMEOUT(itemNamed(u"cardNickname"_s) && !itemNamed(u"cardNickname"_s)->property("text").toString().isEmpty(), 10000);
+            scanned = popupItemOf(sheet);
+        }
+    } else if (screen == "installedExtensions"_L1 || screen == "extensionDetails"_L1) {
+        // A script of the user's installed: its card on the extensions page, and its details a tap away.
+        if (std::ranges::none_of(m_scripts.scripts(), [](const filtering::UserScript &script) { return script.name == "Reading helper"_L1; }))
+            QVERIFY(testsupport::awaitTask(m_scripts.installFromText(
+                                               u"// ==UserScript==\n// @name Reading helper\n// @description Keeps long articles readable in a calm typeface.\n"
+                                               "// @author Sam Doe\n// @version 1.2\n// @match https://example.org/*\n// ==/UserScript==\nvoid 0;\n"_s))
+                        .ok());
+        QQuickItem *page = pushBrowser(url("/article"));
+        QVERIFY(page);
+        QVERIFY(waitForPage(this->page()->activeTab(), u"Article"_s));
+        auto *chrome = page->property("chromeState").value<chrome::BrowserPageChromeState *>();
+        QVERIFY(chrome);
+        QVERIFY(QMetaObject::invokeMethod(chrome, "extensionsPageRequested"));
+        QObject *popup = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((popup = popupNamed(page, u"extensionsPageHost"_s)), 10000);
+        scanned = popupItemOf(popup);
+        // The user's own card among the built-in ones, scrolled into view as a user looks for it.
+        const auto scriptCard = [&]() -> QQuickItem * {
+            QQuickItem *name = findItem(scanned, u"extensionName"_s, [](QQuickItem *item) { return item->property("text").toString() == "Reading helper"_L1; });
+            for (QQuickItem *up = name; up; up = up->parentItem())
+                if (up->objectName() == "extensionCard"_L1)
+                    return up;
+            return nullptr;
+        };
+        QQuickItem *list = findItem(scanned, u"extensionsList"_s);
+        QVERIFY(list);
+        // (The cards are made again as the list reloads: each step finds the card afresh.)
+        const auto intoView = [&] {
+            QQuickItem *card = scriptCard();
+            if (!card || card->width() <= 0)
+                return false;
+            const double end = list->property("contentHeight").toDouble() - list->height();
+            const double top = card->mapToItem(list, QPointF(0, 0)).y();
+            list->setProperty("contentY", std::clamp(list->property("contentY").toDouble() + top - 8, 0.0, std::max(0.0, end)));
+            if (!testsupport::waitForFrame(m_window.get()) || !(card = scriptCard()))
+                return false;
+            const QRectF shown = card->mapRectToItem(list, QRectF(0, 0, card->width(), card->height()));
+            return shown.top() >= 0 && shown.bottom() <= list->height();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(intoView(), 10000);
+        if (screen == "extensionDetails"_L1) {
+            testsupport::click(m_window.get(), findItem(scriptCard(), u"extensionName"_s));
+            const auto opened = [&] {
+                QQuickItem *card = scriptCard();
+                QQuickItem *details = card ? findItem(card, u"extensionDetails"_s) : nullptr;
+                return details && details->isVisible() && details->height() > 0;
+            };
+            QTRY_VERIFY_WITH_TIMEOUT(opened(), 10000);
+        }
+    } else if (screen == "siteDetail"_L1) {
+        // A site the user gave a permission to, as its row on the site settings opens it.
+        settings::SiteSettingsService::instance().setPermission(u"example.org"_s, settings::SiteCapability::Camera, settings::SitePermissionState::Grant);
+        scanned = pushScreen(QUrl(u"qrc:/Corvane/Settings/qml/SiteDetailPage.qml"_s), {{u"host"_s, u"example.org"_s}}, u"siteDetailPage"_s);
+    } else if (screen == "bookmarkPicker"_L1) {
+        // The links page's "choose bookmarks", as its row asks for it.
+        QQuickItem *links = pushScreen(QUrl(u"qrc:/Corvane/Settings/qml/LinksAndUrlsSettingsPage.qml"_s), {}, u"linksAndUrlsPage"_s);
+        QVERIFY(links);
+        QObject *linksState = nullptr;
+        for (QObject *child : links->findChildren<QObject *>())
+            if (child->inherits("corvane::settingsui::LinksAndUrlsSettingsPageState"))
+                linksState = child;
+        QVERIFY(linksState);
+        QVERIFY(QMetaObject::invokeMethod(linksState, "chooseBookmarks"));
+        QTRY_VERIFY_WITH_TIMEOUT((scanned = itemNamed(u"savedLinksBookmarkPickerPage"_s)) && !navigator()->property("busy").toBool(), 20000);
+    } else if (screen == "addEngineSheet"_L1) {
+        QQuickItem *search = pushScreen(QUrl(u"qrc:/Corvane/Settings/qml/SearchSettingsPage.qml"_s), {}, u"searchSettingsPage"_s);
+        QVERIFY(search);
+        QQuickItem *add = findItem(search, u"addEngine"_s);
+        QVERIFY(add);
+        QObject *sheet = search->findChild<QObject *>(u"addEngineSheet"_s);
+        QVERIFY(sheet);
+        testsupport::click(m_window.get(), add);
+        QTRY_VERIFY_WITH_TIMEOUT(sheet->property("opened").toBool(), 10000);
+        scanned = popupItemOf(sheet);
+    } else if (screen == "addFilterList"_L1 || screen == "addFilterRule"_L1) {
+        // The ad blocker's page as the hub's tile opens it, and its row's dialog.
+        QQuickItem *hub = pushScreen(QUrl(u"qrc:/Corvane/Settings/qml/SettingsPage.qml"_s), {}, u"settingsPage"_s);
+        QVERIFY(hub);
+        QObject *hubState = nullptr;
+        for (QObject *child : hub->findChildren<QObject *>())
+            if (child->inherits("corvane::settingsui::SettingsPageState"))
+                hubState = child;
+        QVERIFY(hubState);
+        QVERIFY(QMetaObject::invokeMethod(hubState, "openDestination", Q_ARG(QString, u"ad_block"_s)));
+        QQuickItem *filters = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((filters = itemNamed(u"adBlockSettingsPage"_s)) && filters->isVisible() && !navigator()->property("busy").toBool(), 20000);
+        const bool list = screen == "addFilterList"_L1;
+        QObject *dialog = filters->findChild<QObject *>(list ? u"addListDialog"_s : u"addRuleDialog"_s);
+        QVERIFY(dialog);
+        QQuickItem *row = findItem(filters, list ? u"addListRow"_s : u"addRuleRow"_s);
+        QVERIFY(row);
+        // The row scrolled into view, as a user reaches it.
+        QQuickItem *area = row->parentItem();
+        while (area && !area->inherits("QQuickFlickable"))
+            area = area->parentItem();
+        QVERIFY(area);
+        const double end = std::max(0.0, area->property("contentHeight").toDouble() - area->height());
+        area->setProperty("contentY", std::clamp(area->property("contentY").toDouble() + row->mapToItem(area, QPointF(0, 0)).y() - area->height() / 2, 0.0, end));
+        QVERIFY(testsupport::waitForFrame(m_window.get()));
+        testsupport::click(m_window.get(), row);
+        QTRY_VERIFY_WITH_TIMEOUT(dialog->property("opened").toBool(), 10000);
+        scanned = popupItemOf(dialog);
+        QVERIFY(scanned);
+        // The pointer goes on from where it tapped, over the dialog's title, so the button that came
+        // up under it is not left hovered (a modal dialog hears no move outside it).
+        QTest::mouseMove(m_window.get(), scanned->mapToScene(QPointF(scanned->width() / 2, 8)).toPoint());
+        // The shade a button under it took fades out: the dialog is read once it stays the same.
+        const QRect drawn = scanned->mapRectToScene(QRectF(0, 0, scanned->width(), scanned->height())).toAlignedRect();
+        QImage last;
+        int steady = 0;
+        const auto settled = [&] {
+            const QImage now = m_window->grabWindow().copy(drawn);
+            steady = now == last ? steady + 1 : 0;
+            last = now;
+            return steady >= 3;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(settled(), 10000);
+    } else if (screen == "themeColorSheet"_L1 || screen == "clearSitesDialog"_L1) {
+        // The sheet or dialog a page's control opens: the appearance's colours, the site settings'
+        // clear-all (shown while a site has a permission of the user's).
+        const bool colours = screen == "themeColorSheet"_L1;
+        if (!colours)
+            settings::SiteSettingsService::instance().setPermission(u"example.org"_s, settings::SiteCapability::Camera, settings::SitePermissionState::Grant);
+        QQuickItem *owner = colours ? pushScreen(QUrl(u"qrc:/Corvane/Settings/qml/AppearancePage.qml"_s), {}, u"appearancePage"_s)
+                                    : pushScreen(QUrl(u"qrc:/Corvane/Settings/qml/SiteSettingsPage.qml"_s), {}, u"siteSettingsPage"_s);
+        QVERIFY(owner);
+        QObject *popup = owner->findChild<QObject *>(colours ? u"themeColorSheet"_s : u"clearAllSitesDialog"_s);
+        QVERIFY(popup);
+        QQuickItem *control = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((control = itemNamed(colours ? u"openColourSheet"_s : u"clearAllSites"_s)) && control->isVisible() && control->width() > 0, 10000);
+        testsupport::click(m_window.get(), control);
+        QTRY_VERIFY_WITH_TIMEOUT(popup->property("opened").toBool(), 10000);
+        scanned = popupItemOf(popup);
+        QVERIFY(scanned);
+        // The pointer goes on to the popup's top, off the control that came up under it.
+        QTest::mouseMove(m_window.get(), scanned->mapToScene(QPointF(scanned->width() / 2, 8)).toPoint());
+    } else if (screen == "savedPasswords"_L1 || screen == "passwordDetail"_L1) {
+        // One login saved: its row in the list, and a tap on it shows its details.
+        QVERIFY(testsupport::awaitTask(m_logins->saveCredential(u"example.org"_s, u"sam@example.org"_s, u"a secret word"_s, u"https://example.org"_s)).ok());
+        scanned = pushScreen(QUrl(u"qrc:/Corvane/Accounts/qml/SavedPasswordsPage.qml"_s), {}, u"savedPasswordsPage"_s);
+        QVERIFY(scanned);
+        QQuickItem *row = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((row = findItem(scanned, u"passwordRow"_s)) && row->isVisible() && row->width() > 0, 10000);
+        if (screen == "passwordDetail"_L1) {
+            QObject *detail = scanned->findChild<QObject *>(u"passwordDetail"_s);
+            QVERIFY(detail);
+            testsupport::click(m_window.get(), row);
+            QTRY_VERIFY_WITH_TIMEOUT(detail->property("opened").toBool(), 10000);
+            scanned = popupItemOf(detail);
+        }
+    }
+}
+
 // The screen a row names, in the language of the app locale code given; none when it did not open
 // (the failure is recorded).
 QQuickItem *ThemedScreensTest::openScreenIn(const QString &screen, const QString &locale)
@@ -1454,6 +1767,22 @@ void ThemedScreensTest::textsKeepContrast()
     if (screen == "start"_L1 && m_library->historyList().isEmpty()) {
         m_library->recordVisit(u"http://127.0.0.1:9/often"_s, u"Often"_s, false);
         m_library->recordVisit(u"http://localhost:9/daily"_s, u"Daily"_s, false);
+    }
+    // The library's side panel shows in a window as wide as its split layout needs, and the window
+    // is as it was again after the row.
+    const QSize before = m_window->size();
+    const auto sized = qScopeGuard([this, before] {
+        if (m_window->size() == before)
+            return;
+        m_window->resize(before);
+        m_root->setSize(before);
+        QTRY_COMPARE(m_window->size(), before);
+    });
+    if (screen == "audioLibraryPlaying"_L1) {
+        const QSize wide(1280, 760);
+        m_window->resize(wide);
+        m_root->setSize(wide);
+        QTRY_COMPARE(m_window->size(), wide);
     }
     openScreen(screen, picture, background, scanned);
     if (QTest::currentTestFailed())
@@ -2019,6 +2348,9 @@ void ThemedScreensTest::directionIconsTurnRoundRightToLeft_data()
     screens << settingsPages() << browserSheets();
     for (const QString &screen : std::as_const(screens))
         QTest::addRow("%s, Arabic", qPrintable(screen)) << screen << u"ar"_s;
+    for (const QString &screen : mirroredInnerPages())
+        if (!subPageDrawsNoIcons(screen))
+            QTest::addRow("%s, Arabic", qPrintable(screen)) << screen << u"ar"_s;
     for (const char *screen : {"menu", "audioPlayer", "start", "linksAndUrlsPage"})
         QTest::addRow("%s, English", screen) << QString::fromLatin1(screen) << u"en"_s;
 }
@@ -2227,6 +2559,10 @@ void ThemedScreensTest::directionGlyphsMirrorRightToLeft_data()
     for (const QString &screen : everyScreen())
         if (!withoutArrows.contains(screen))
             QTest::newRow(qPrintable(screen)) << screen;
+    // (A login's details draw no arrow.)
+    for (const QString &screen : mirroredInnerPages())
+        if (screen != "passwordDetail"_L1 && !subPageDrawsNoIcons(screen))
+            QTest::newRow(qPrintable(screen)) << screen;
 }
 
 // Each arrow and chevron a screen draws points the other way in Arabic than in English: back
@@ -2289,6 +2625,10 @@ void ThemedScreensTest::textsMirrorRightToLeft_data()
     QTest::addColumn<QString>("screen");
     for (const QString &screen : everyScreen() + browserSheets())
         QTest::newRow(qPrintable(screen)) << screen;
+    for (const QString &screen : mirroredInnerPages())
+        QTest::newRow(qPrintable(screen)) << screen;
+    // The audio player as a user meets it, playing a song, beside the error view of everyScreen's.
+    QTest::newRow("audioPlayerPlaying") << u"audioPlayerPlaying"_s;
 }
 
 // In Arabic a screen's texts lie where English puts them, mirrored, measured where each is painted:
@@ -2359,6 +2699,51 @@ void ThemedScreensTest::textsMirrorRightToLeft()
     }
     QVERIFY2(compared > 0, qPrintable(u"%1 texts in English, %2 in Arabic"_s.arg(english.size()).arg(arabic.size())));
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(u", "_s)));
+}
+
+void ThemedScreensTest::playerPanelLeadsTheText_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::newRow("English") << u"en"_s;
+    QTest::newRow("Arabic") << u"ar"_s;
+}
+
+// A wide player's side panel lies on the side the text starts from until the listener picks one:
+// on the left in English, on the right in Arabic, the layout menu checking that side. A side picked
+// in the menu is that side in every language, and the next player keeps it.
+void ThemedScreensTest::playerPanelLeadsTheText()
+{
+    QFETCH(QString, locale);
+    const auto unchosen = qScopeGuard([this] {
+        m_prefs->remove(u"audio_player_large_screen_panel_v1"_s);
+        m_prefs->remove(u"audio_player_large_screen_panel_side_v1"_s);
+    });
+    const bool rightToLeft = locale == "ar"_L1;
+    QQuickItem *shown = openScreenIn(u"audioPlayerPlaying"_s, locale);
+    QVERIFY(shown);
+    const auto panelOnLeft = [this](QQuickItem *page) {
+        QQuickItem *panel = findItem(page, u"playerSidePanel"_s);
+        if (!panel || !panel->isVisible() || panel->width() <= 0)
+            return std::optional<bool>();
+        const QRectF across = panel->mapRectToScene(QRectF(0, 0, panel->width(), panel->height()));
+        return std::optional<bool>(across.center().x() < m_window->width() / 2.0);
+    };
+    QTRY_VERIFY(panelOnLeft(shown).has_value());
+    QCOMPARE(*panelOnLeft(shown), !rightToLeft);
+    QObject *left = shown->findChild<QObject *>(u"layoutPanelLeft"_s);
+    QObject *right = shown->findChild<QObject *>(u"layoutPanelRight"_s);
+    QVERIFY(left && right);
+    QCOMPARE(left->property("checked").toBool(), !rightToLeft);
+    QCOMPARE(right->property("checked").toBool(), rightToLeft);
+    // The other side, picked.
+    QVERIFY(QMetaObject::invokeMethod(rightToLeft ? left : right, "triggered"));
+    QTRY_COMPARE(panelOnLeft(shown), std::optional<bool>(rightToLeft));
+    QCOMPARE(m_prefs->getString(u"audio_player_large_screen_panel_side_v1"_s), std::optional<QString>(rightToLeft ? u"left"_s : u"right"_s));
+    cleanup();
+    init();
+    shown = openScreenIn(u"audioPlayerPlaying"_s, locale);
+    QVERIFY(shown);
+    QTRY_COMPARE(panelOnLeft(shown), std::optional<bool>(rightToLeft));
 }
 
 void ThemedScreensTest::textsLieOnTheLeadingSide_data()

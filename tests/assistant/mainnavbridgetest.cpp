@@ -113,9 +113,7 @@ void MainNavBridgeTest::screensGoOntoTheRootNavigator()
     using assistant::OsselIntent;
     // What the storage manager's cleaner was asked to clear.
     QStringList cleared;
-    const downloadsui::StorageCleaner cleaner({.clearHttpCache = [&] { cleared << u"cache"_s; },
-                                               .deleteAllCookies = [&] { cleared << u"cookies"_s; },
-                                               .clearHistory = [&] { cleared << u"history"_s; }});
+    const downloadsui::StorageCleaner cleaner({.storage = testsupport::quietStorage(), .clearHttpCache = [&] { cleared << u"cache"_s; }, .deleteAllCookies = [&] { cleared << u"cookies"_s; }, .clearHistory = [&] { cleared << u"history"_s; }});
     const app::StartupParts startParts{.assistant = assistant::install(cleaner)};
     app::useAssistant(startParts.assistant);
     extensions::ExtensionThemeService extensionThemes;

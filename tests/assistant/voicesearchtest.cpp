@@ -47,7 +47,7 @@ void VoiceSearchTest::initTestCase()
     settings::BrowserPrefs::instance().initialize();
     // In the composition root's order: the chrome's table, the assistant, then the start screen's table.
     chrome::install(app::chromeNeighbours());
-    static const downloadsui::StorageCleaner nothingToClear({});
+    static const downloadsui::StorageCleaner nothingToClear({.storage = testsupport::quietStorage()});
     assistant::install(nothingToClear);
     static browser::BrowsingLibrary library(prefs);
     static downloads::CentralDownloadManager queue{corvane::testsupport::queueServices()};

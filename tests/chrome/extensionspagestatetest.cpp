@@ -1,5 +1,6 @@
 #include "extensionfixture.h"
 
+#include "accounts/browsersyncservice.h"
 #include "chrome/extensionspagestate.h"
 #include "filtering/userscript.h"
 #include "filtering/userscriptservice.h"
@@ -57,8 +58,14 @@ private slots:
     void builtinNamesAndDescriptionsFollowTheLanguage();
     void resultsLeaveOnlyForTheirOwnKinds();
     void packagesInstallOnlyAfterTheReview();
+    void packageReviewNamesTheExtension_data();
+    void packageReviewNamesTheExtension();
     void userScriptsAreReviewedToo();
     void cardsFollowTheStoredPinsAndDeveloperSwitch();
+
+private:
+    // The cloud sync the page pulls the user's extensions through (nobody is signed in).
+    accounts::BrowserSyncService m_sync;
 };
 
 void ExtensionsPageStateTest::initTestCase()
@@ -76,7 +83,7 @@ void ExtensionsPageStateTest::countsChipsAndSearch()
         stored.append(e.toJsonObject());
     f.prefs.setString(QString::fromLatin1(filtering::UserScriptService::kStoreKey),
                       QString::fromUtf8(QJsonDocument(stored).toJson(QJsonDocument::Compact)));
-    ExtensionsPageState page(*f.store);
+    ExtensionsPageState page(*f.store, m_sync);
     page.reload();
     // The two built-in entries join the four stored ones.
     QCOMPARE(page.totalCount(), 6);
@@ -104,7 +111,7 @@ void ExtensionsPageStateTest::countsChipsAndSearch()
     page.toggleExpanded(QStringLiteral("a"));
 
     // A page opened again starts from all, no query, every card collapsed.
-    ExtensionsPageState again(*f.store);
+    ExtensionsPageState again(*f.store, m_sync);
     QCOMPARE(again.filterId(), QStringLiteral("all"));
     QVERIFY(again.query().isEmpty());
     QCOMPARE(again.visibleScripts().size(), 6);
@@ -117,7 +124,7 @@ void ExtensionsPageStateTest::countsChipsAndSearch()
 void ExtensionsPageStateTest::pullToRefreshReadsTheStoreAgain()
 {
     filteringtest::ExtensionFixture f;
-    ExtensionsPageState page(*f.store);
+    ExtensionsPageState page(*f.store, m_sync);
     page.reload();
     const int before = page.totalCount();
     f.prefs.setString(QString::fromLatin1(filtering::UserScriptService::kStoreKey),
@@ -264,7 +271,7 @@ void ExtensionsPageStateTest::resultsLeaveOnlyForTheirOwnKinds()
     QJsonArray stored{web.toJsonObject()};
     f.prefs.setString(QString::fromLatin1(filtering::UserScriptService::kStoreKey),
                       QString::fromUtf8(QJsonDocument(stored).toJson(QJsonDocument::Compact)));
-    ExtensionsPageState page(*f.store);
+    ExtensionsPageState page(*f.store, m_sync);
     page.reload();
     QCOMPARE(page.resultFor(QStringLiteral("w"), QStringLiteral("source")), *web.sourceUrl);
     QVERIFY(page.resultFor(QStringLiteral("w"), QStringLiteral("homepage")).isEmpty());
@@ -291,14 +298,14 @@ void ExtensionsPageStateTest::packagesInstallOnlyAfterTheReview()
     file.close();
     picker.answer = path;
 
-    ExtensionsPageState page(*f.store);
+    ExtensionsPageState page(*f.store, m_sync);
     page.reload();
     const int before = page.totalCount();
     QSignalSpy reviews(&page, &ExtensionsPageState::reviewRequested);
     QSignalSpy messages(&page, &ExtensionsPageState::messageRequested);
     page.installFromFile();
     QTRY_COMPARE(reviews.size(), 1);
-    QCOMPARE(reviews.first().at(1).toString(), QStringLiteral("Tool")); // the file's name without ".crx"
+    QCOMPARE(reviews.first().at(1).toString(), QStringLiteral("Packed")); // the manifest's name, not the file's
     QVERIFY(reviews.first().at(2).toStringList().contains(QStringLiteral("Read and change data on specific websites: a.test")));
     QVERIFY(page.busy());
     page.answerReview(reviews.first().at(0).toInt(), false);
@@ -313,8 +320,50 @@ void ExtensionsPageStateTest::packagesInstallOnlyAfterTheReview()
     page.answerReview(reviews.last().at(0).toInt(), true);
     QTRY_COMPARE(page.totalCount(), before + 1);
     QTRY_COMPARE(messages.size(), 1);
-    QVERIFY(messages.first().first().toString().contains(QStringLiteral("Tool")));
+    QVERIFY(messages.first().first().toString().contains(QStringLiteral("Packed")));
     QVERIFY(!page.busy());
+}
+
+void ExtensionsPageStateTest::packageReviewNamesTheExtension_data()
+{
+    QTest::addColumn<QJsonValue>("name");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("shown");
+    QTest::addRow("its own") << QJsonValue(QStringLiteral("Packed Tool")) << QStringLiteral("pkg-1234.crx") << QStringLiteral("Packed Tool");
+    QTest::addRow("localised") << QJsonValue(QStringLiteral("__MSG_appName__")) << QStringLiteral("pkg-1234.zip") << QStringLiteral("Localised Tool");
+    QTest::addRow("none") << QJsonValue(QJsonValue::Undefined) << QStringLiteral("Tool.crx") << QStringLiteral("Tool");
+    QTest::addRow("empty") << QJsonValue(QStringLiteral("  ")) << QStringLiteral("Blank.xpi") << QStringLiteral("Blank");
+}
+
+void ExtensionsPageStateTest::packageReviewNamesTheExtension()
+{
+    QFETCH(QJsonValue, name);
+    QFETCH(QString, file);
+    QFETCH(QString, shown);
+    filteringtest::ExtensionFixture f;
+    platform::FakeFilePicker picker;
+    platform::FilePicker::setInstance(&picker);
+    const auto restore = qScopeGuard([] { platform::FilePicker::setInstance(nullptr); });
+    QJsonObject manifest{{QStringLiteral("manifest_version"), 3}, {QStringLiteral("version"), QStringLiteral("1.0")}, {QStringLiteral("default_locale"), QStringLiteral("en")}};
+    if (!name.isUndefined())
+        manifest.insert(QStringLiteral("name"), name);
+    const QByteArray messages = R"({"appName": {"message": "Localised Tool"}})";
+    const QByteArray zip = filteringtest::packageOf(manifest, {{QStringLiteral("_locales/en/messages.json"), messages}});
+    const QString path = f.root + u'/' + file;
+    QFile out(path);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write(file.endsWith(QLatin1String(".crx")) ? filteringtest::crx3Of(zip, filteringtest::makeSigningKey()) : zip);
+    out.close();
+    picker.answer = path;
+
+    ExtensionsPageState page(*f.store, m_sync);
+    page.reload();
+    QSignalSpy reviews(&page, &ExtensionsPageState::reviewRequested);
+    page.installFromFile();
+    QTRY_COMPARE(reviews.size(), 1);
+    QCOMPARE(reviews.first().at(1).toString(), shown);
+    page.answerReview(reviews.first().at(0).toInt(), false);
+    QTRY_VERIFY(!page.busy());
 }
 
 void ExtensionsPageStateTest::userScriptsAreReviewedToo()
@@ -329,7 +378,7 @@ void ExtensionsPageStateTest::userScriptsAreReviewedToo()
     file.write("// ==UserScript==\n// @name Hello\n// @match https://h.test/*\n// @grant GM_setValue\n// ==/UserScript==\n1;\n");
     file.close();
     picker.answer = path;
-    ExtensionsPageState page(*f.store);
+    ExtensionsPageState page(*f.store, m_sync);
     page.reload();
     const int before = page.totalCount();
     QSignalSpy reviews(&page, &ExtensionsPageState::reviewRequested);
@@ -374,7 +423,7 @@ void ExtensionsPageStateTest::cardsFollowTheStoredPinsAndDeveloperSwitch()
     settings::BrowserPrefs &prefs = settings::BrowserPrefs::instance();
     prefs.setPinnedExtensionIds({});
     prefs.setDeveloperExtensionsEnabled(false);
-    ExtensionsPageState page(*f.store);
+    ExtensionsPageState page(*f.store, m_sync);
     page.reload();
     auto alpha = [&page] {
         for (const QVariant &card : page.cards())

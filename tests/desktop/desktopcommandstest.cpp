@@ -20,7 +20,9 @@
 #include <QMetaEnum>
 #include <QPointer>
 #include <QSignalSpy>
+#include <QFile>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -116,6 +118,7 @@ private slots:
     void everyCommandOfMenuAndHost();
     void zoomStaysWithinBounds();
     void detachFailureKeepsTheTab();
+    void detachedWindowLeavesTheTestHookBehind();
     void shortcutWithoutPagePushesOneAndRedispatches();
     void shortcutWithoutPageOpensNoTab_data();
     void shortcutWithoutPageOpensNoTab();
@@ -335,6 +338,27 @@ void DesktopCommandsTest::detachFailureKeepsTheTab()
     QCOMPARE(notices[0][0].toString(), QStringLiteral("Could not open a new browser window."));
     QCOMPARE(DesktopTabWindowService::argumentsFor(false, QString()),
              (QStringList{QStringLiteral("--isolated-window"), QStringLiteral("about:blank")}));
+}
+
+void DesktopCommandsTest::detachedWindowLeavesTheTestHookBehind()
+{
+    // The real starter runs a shell that writes what it inherited, then renames the file into place.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString out = dir.filePath(QStringLiteral("environment"));
+    const QByteArray hook = dir.filePath(QStringLiteral("hook.sock")).toUtf8();
+    qputenv("CORVANE_TEST_HOOK", hook);
+    qputenv("CORVANE_DETACH_MARK", "kept");
+    const bool started = DesktopTabWindowService::startDetached(
+        QStringLiteral("/bin/sh"),
+        {QStringLiteral("-c"), QStringLiteral("printf '%s|%s' \"${CORVANE_TEST_HOOK-unset}\" \"$CORVANE_DETACH_MARK\" > \"$0.part\" && mv \"$0.part\" \"$0\""), out});
+    qunsetenv("CORVANE_TEST_HOOK");
+    qunsetenv("CORVANE_DETACH_MARK");
+    QVERIFY(started);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(out), 10000);
+    QFile file(out);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("unset|kept"));
 }
 
 void DesktopCommandsTest::shortcutWithoutPagePushesOneAndRedispatches()

@@ -6,6 +6,7 @@
 #include "storage/storageservice.h"
 
 #include "platform/httpclient.h"
+#include "platform/paths.h"
 #include "platform/jsonfileprefsstore.h"
 #include "platform/notifier.h"
 
@@ -35,12 +36,14 @@ int main(int argc, char *argv[])
     BackgroundDownloadService notices(&notifier);
     platform::HttpClient http;
     testing::FakeSaver saver(root + QStringLiteral("/saved"));
+    const platform::Paths paths(root);
+    storage::StorageService storage(paths, prefs);
     CentralDownloadManager::Services services{
         .saver = saver,
         .http = http,
         .downloadOnWifiOnly = [] { return settings::BrowserPrefs::instance().downloadOnWifiOnly(); },
         .autoOpenDownloads = [] { return settings::BrowserPrefs::instance().autoOpenDownloads(); },
-        .storage = storage::StorageService::instance(),
+        .storage = storage,
         .tempDir = root + QStringLiteral("/tmp")};
     services.notices = &notices;
     services.records = &prefs;

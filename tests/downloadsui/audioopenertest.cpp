@@ -111,14 +111,13 @@ QString AudioOpenerTest::file(const QString &folder, const QString &name)
 std::unique_ptr<DownloadsPageState> AudioOpenerTest::page()
 {
     DownloadsPageState::Services s;
-    s.storage = m_storage.get();
     s.prefs = m_prefs.get();
     s.ffmpeg = &m_ffmpeg;
     s.paths = m_paths.get();
     s.launcher = &m_launcher;
     s.shareSheet = &m_shareSheet;
     s.showMessage = [this](const QString &text) { m_messages.append(text); };
-    auto state = std::make_unique<DownloadsPageState>(*m_queue, s);
+    auto state = std::make_unique<DownloadsPageState>(*m_queue, *m_storage, s);
     awaitTask(state->buildListFromStorage(false));
     return state;
 }

@@ -61,7 +61,6 @@ struct Rig {
     std::unique_ptr<DownloadsPageState> page()
     {
         DownloadsPageState::Services s;
-        s.storage = &storage;
         s.prefs = &prefs;
         s.ffmpeg = &ffmpeg;
         s.paths = &paths;
@@ -69,7 +68,7 @@ struct Rig {
         s.shareSheet = &shareSheet;
         s.showMessage = [this](const QString &text) { messages.append(text); };
         s.createVideoPlayer = platform::FakeMediaPlayer::videoFactory(videoScript, &videoPlayers);
-        return std::make_unique<DownloadsPageState>(*queue, s);
+        return std::make_unique<DownloadsPageState>(*queue, storage, s);
     }
     QString file(const QString &folder, const QString &name, const QByteArray &body = "data")
     {

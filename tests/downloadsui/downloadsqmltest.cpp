@@ -110,6 +110,7 @@ private:
     std::unique_ptr<platform::PrefsStore> m_prefs;
     std::unique_ptr<platform::FakeSecureStore> m_secrets;
     std::unique_ptr<storage::StorageService> m_storage;
+    std::unique_ptr<downloads::StorageFileSaver> m_saver;
     std::unique_ptr<platform::PinGate> m_gate;
     std::unique_ptr<storage::PrivateVaultStore> m_vault;
     std::unique_ptr<platform::FakeNotifier> m_notifier;
@@ -132,7 +133,7 @@ void DownloadsQmlTest::initTestCase()
     platform::PrefsStore::setInstance(m_prefs.get());
     m_secrets = std::make_unique<platform::FakeSecureStore>();
     m_storage = std::make_unique<storage::StorageService>(*m_paths, *m_prefs);
-    storage::StorageService::setInstance(m_storage.get());
+    m_saver = std::make_unique<downloads::StorageFileSaver>(*m_storage);
     m_gate = std::make_unique<platform::PinGate>(*m_prefs, *m_secrets);
     // Files move into the locked folder only once a PIN exists.
     testsupport::awaitTask(m_gate->setUp(QStringLiteral("2468")));
@@ -141,6 +142,8 @@ void DownloadsQmlTest::initTestCase()
     m_notices = std::make_unique<downloads::BackgroundDownloadService>(m_notifier.get());
     m_http = std::make_unique<platform::HttpClient>();
     downloads::CentralDownloadManager::Services s = corvane::testsupport::queueServices();
+    s.saver = *m_saver;
+    s.storage = *m_storage;
     s.http = m_http.get();
     s.notices = m_notices.get();
     s.tempDir = m_paths->tempRoot().value();
@@ -155,13 +158,12 @@ void DownloadsQmlTest::initTestCase()
 
 void DownloadsQmlTest::cleanupTestCase()
 {
-    storage::StorageService::setInstance(nullptr);
 }
 
 std::unique_ptr<QObject> DownloadsQmlTest::load(QQmlEngine &engine, const QByteArray &qml, downloads::CentralDownloadManager *queue)
 {
     engine.addImportPath(QStringLiteral("qrc:/"));
-    testsupport::attachQuietViews(engine);
+    testsupport::attachQuietViews(engine, *m_storage);
     downloadsui::attachDownloadsViews(engine, {.queue = queue ? *queue : *m_queue, .router = *m_router});
     storage::attachStores(engine, {.storage = *m_storage, .vault = *m_vault});
     QQmlComponent component(&engine);

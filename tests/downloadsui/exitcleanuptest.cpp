@@ -5,6 +5,7 @@
 #include "platform/prefsstore.h"
 #include "settings/browserprefs.h"
 #include "support/testsupport.h"
+#include "support/queueservices.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -78,8 +79,7 @@ void ExitCleanUpTest::endOfRun()
         // The run: its profile holds a cookie, a page was visited.
         ExitCleanUp::beginRun(prefs, folders);
         QVERIFY(QFileInfo::exists(ExitCleanUp::runMarker()));
-        const downloadsui::StorageCleaner cleaner({.deleteAllCookies = [&liveCookies] { liveCookies.clear(); },
-                                                   .clearHistory = [&library] { library.clearHistory(); }});
+        const downloadsui::StorageCleaner cleaner({.storage = testsupport::quietStorage(), .deleteAllCookies = [&liveCookies] { liveCookies.clear(); }, .clearHistory = [&library] { library.clearHistory(); }});
         auto run = std::make_unique<ExitCleanUp>(prefs, folders, cleaner);
         liveCookies << u"sid=1"_s;
         writeFile(cookieFile);
@@ -111,7 +111,7 @@ void ExitCleanUpTest::endOfRun()
     // The next start, before any profile or library: nothing live to clear through.
     StorageManagerPageState::applyPendingSiteDataClear({siteData});
     ExitCleanUp::beginRun(prefs, folders);
-    const downloadsui::StorageCleaner nothingLive({});
+    const downloadsui::StorageCleaner nothingLive({.storage = testsupport::quietStorage()});
     auto next = std::make_unique<ExitCleanUp>(prefs, folders, nothingLive);
     QCOMPARE(QFileInfo::exists(cookieFile), !switchOn);
     QCOMPARE(library.history().isEmpty(), switchOn);

@@ -9,6 +9,7 @@
 #include "support/awaittask.h"
 #include "support/logcapture.h"
 #include "support/quickitems.h"
+#include "support/queueservices.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -319,7 +320,7 @@ void LinkStorageQmlTest::storageManagerPageShowsTheCategories()
 {
     // The screen measures and clears through the cleaner its engine was given.
     QStringList cleared;
-    const downloadsui::StorageCleaner cleaner({.clearHistory = [&cleared] { cleared << QStringLiteral("history"); }});
+    const downloadsui::StorageCleaner cleaner({.storage = testsupport::quietStorage(), .clearHistory = [&cleared] { cleared << QStringLiteral("history"); }});
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/"));
     downloadsui::attachStorageManagerViews(engine, {.cleaner = cleaner});

@@ -85,7 +85,8 @@ QJsonObject bookmark(const QString &url, const QString &title, const QString &ad
 }
 
 // The locked folder's services over a scratch folder and a keychain of their own: the stores the
-// engine's gallery and locked folder show, the others the instance the pages find until it goes.
+// engine's gallery and locked folder show, the folders and the PIN gate the instances the pages
+// find until they go.
 struct LockedFolderServices {
     LockedFolderServices(const QString &scratch, platform::PrefsStore &prefs, QQmlEngine &engine)
         : paths(testsupport::makeScratchDir(scratch))
@@ -94,14 +95,12 @@ struct LockedFolderServices {
         , vault(paths, prefs, secrets, gate, files)
     {
         platform::Paths::setInstance(&paths);
-        storage::StorageService::setInstance(&files);
         platform::PinGate::setInstance(&gate);
         storage::attachStores(engine, {.storage = files, .vault = vault});
     }
     ~LockedFolderServices()
     {
         platform::PinGate::setInstance(nullptr);
-        storage::StorageService::setInstance(nullptr);
         platform::Paths::setInstance(nullptr);
     }
     platform::Paths paths;

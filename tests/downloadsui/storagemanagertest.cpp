@@ -191,7 +191,7 @@ void StorageManagerTest::pausedDownloadKeepsItsPartialFile()
     writeFile(temp + u"/thumb-cache/a.jpg"_s, 300);
     writeFile(temp + u"/corvane_other_left.tmp"_s, 200);
 
-    const downloadsui::StorageCleaner cleaner({.storage = nullptr, .temporaryNamesInUse = [&queue] { return queue.temporaryNamesInUse(); }});
+    const downloadsui::StorageCleaner cleaner({.storage = testsupport::quietStorage(), .temporaryNamesInUse = [&queue] { return queue.temporaryNamesInUse(); }});
     if (how == u"page"_s) {
         StorageManagerPageState state(cleaner);
         // The queue's file is not counted as cache either.

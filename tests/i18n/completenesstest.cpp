@@ -351,11 +351,11 @@ void CompletenessTest::statedCounts_data()
     row("app_update", "main", 36, "4x36");
     row("rating_dialog", "main", 36, "4x36");
     row("audio_player", "main", 36, "66x19 62x17");
-    row("audio_player_chrome", "main", 36, "77x36");
+    row("audio_player_chrome", "main", 36, "78x36");
     row("audio_player_layout", "main", 36, "4x36");
     row("media_player", "main", 35, "117x17 99x17 120x1");
     row("gallery", "main", 34, "4x34");
-    row("locked_folder", "main", 36, "55x18 42x16 69x2");
+    row("locked_folder", "main", 36, "56x18 43x16 70x2");
     row("quick_download", "main", 36, "110x36");
     row("qserver", "main", 36, "7x36");
     row("notification", "main", 36, "5x36");

@@ -249,7 +249,6 @@ void AudioLibraryPageTest::initTestCase()
     m_prefs = std::make_unique<platform::PrefsStore>();
     platform::PrefsStore::setInstance(m_prefs.get());
     m_storage = std::make_unique<storage::StorageService>(*m_paths, *m_prefs);
-    storage::StorageService::setInstance(m_storage.get());
     m_library = library::install(*m_prefs, testsupport::VideoPlaylistsOfATest().sync());
     m_web = std::make_unique<testsupport::ScriptedHttpServer>();
     QVERIFY(m_web->listen());
@@ -309,7 +308,7 @@ void AudioLibraryPageTest::initTestCase()
 
     m_engine = std::make_unique<QQmlEngine>();
     m_engine->addImportPath(QStringLiteral("qrc:/"));
-    testsupport::attachQuietViews(*m_engine);
+    testsupport::attachQuietViews(*m_engine, *m_storage);
     library::attachViews(*m_engine, views(noIcon));
     library::attachStores(*m_engine, {.library = m_library->library, .history = m_library->history, .downloader = m_downloads});
     library::TrackArtProvider::attach(*m_engine);
@@ -330,7 +329,6 @@ void AudioLibraryPageTest::cleanupTestCase()
     library::RecommendationFeed::install(nullptr);
     m_recommendations.reset();
     m_library.reset();
-    storage::StorageService::setInstance(nullptr);
     platform::Paths::setInstance(nullptr);
 }
 

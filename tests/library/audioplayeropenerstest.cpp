@@ -89,6 +89,7 @@ private:
     std::unique_ptr<platform::PrefsStore> m_prefs;
     std::unique_ptr<platform::FakeSecureStore> m_secrets;
     std::unique_ptr<storage::StorageService> m_storage;
+    std::unique_ptr<downloads::StorageFileSaver> m_saver;
     std::unique_ptr<platform::PinGate> m_gate;
     std::unique_ptr<storage::PrivateVaultStore> m_vault;
     std::unique_ptr<platform::FakeNotifier> m_notifier;
@@ -129,7 +130,7 @@ void AudioPlayerOpenersTest::initTestCase()
     platform::PrefsStore::setInstance(m_prefs.get());
     m_secrets = std::make_unique<platform::FakeSecureStore>();
     m_storage = std::make_unique<storage::StorageService>(*m_paths, *m_prefs);
-    storage::StorageService::setInstance(m_storage.get());
+    m_saver = std::make_unique<downloads::StorageFileSaver>(*m_storage);
     m_gate = std::make_unique<platform::PinGate>(*m_prefs, *m_secrets);
     // Files move into the locked folder only once a PIN exists.
     testsupport::awaitTask(m_gate->setUp(QStringLiteral("2468")));
@@ -138,6 +139,8 @@ void AudioPlayerOpenersTest::initTestCase()
     m_notices = std::make_unique<downloads::BackgroundDownloadService>(m_notifier.get());
     m_http = std::make_unique<platform::HttpClient>();
     downloads::CentralDownloadManager::Services s = corvane::testsupport::queueServices();
+    s.saver = *m_saver;
+    s.storage = *m_storage;
     s.http = m_http.get();
     s.notices = m_notices.get();
     s.tempDir = m_paths->tempRoot().valueOr({});
@@ -187,7 +190,7 @@ void AudioPlayerOpenersTest::initTestCase()
 
     m_engine = std::make_unique<QQmlEngine>();
     m_engine->addImportPath(QStringLiteral("qrc:/"));
-    testsupport::attachQuietViews(*m_engine);
+    testsupport::attachQuietViews(*m_engine, *m_storage);
     downloadsui::attachDownloadsViews(*m_engine, {.queue = *m_queue, .router = testsupport::quietRouter()});
     storage::attachStores(*m_engine, {.storage = *m_storage, .vault = *m_vault});
     library::TrackArtProvider::attach(*m_engine);
@@ -205,7 +208,6 @@ void AudioPlayerOpenersTest::cleanupTestCase()
     m_manager.reset();
     m_library.reset();
     platform::Launcher::setInstance(nullptr);
-    storage::StorageService::setInstance(nullptr);
     platform::Paths::setInstance(nullptr);
 }
 

@@ -1193,9 +1193,9 @@ void AudioPlayerScreenTest::lyricsPanelSendsOnlyTheTags()
     }
 }
 
-// Nothing stored: a wide player shows the lyrics panel on the left. "Player only" then "Panel on
-// right" store "off" and "right"; the next player shows no panel, and the queue then sits on the
-// right. A tall window has no menu and no panel.
+// Nothing stored: a wide player shows the lyrics panel on the left (where the text starts). "Player
+// only" stores "off" and no side, then "Panel on right" stores "right"; the next player shows no
+// panel, and the queue then sits on the right. A tall window has no menu and no panel.
 void AudioPlayerScreenTest::largeScreenLayoutIsStored()
 {
     const QString song = file(QStringLiteral("Band - Tune.mp3"));
@@ -1227,6 +1227,9 @@ void AudioPlayerScreenTest::largeScreenLayoutIsStored()
         choose("layoutPlayerOnly");
         QTRY_VERIFY(!panel->isVisible());
         QCOMPARE(column->width(), 1280.0);
+        // A side never chosen is not written, so that it keeps following the language.
+        QCOMPARE(m_prefs->getString(QStringLiteral("audio_player_large_screen_panel_v1")), std::optional<QString>(QStringLiteral("off")));
+        QCOMPARE(m_prefs->getString(QStringLiteral("audio_player_large_screen_panel_side_v1")), std::optional<QString>());
         choose("layoutPanelRight");
         QCOMPARE(m_prefs->getString(QStringLiteral("audio_player_large_screen_panel_v1")), std::optional<QString>(QStringLiteral("off")));
         QCOMPARE(m_prefs->getString(QStringLiteral("audio_player_large_screen_panel_side_v1")),
@@ -1245,12 +1248,12 @@ void AudioPlayerScreenTest::largeScreenLayoutIsStored()
         QQuickItem *count = nullptr;
         QTRY_VERIFY((count = testsupport::findItem(panel, QStringLiteral("inlineQueueCount"))));
         QCOMPARE(count->property("text").toString(), QStringLiteral("Up next · 1"));
-        // A stored value that is no value's name falls back to lyrics on the left.
+        // A stored value that is no value's name falls back to lyrics on the side the text starts on.
         m_prefs->setString(QStringLiteral("audio_player_large_screen_panel_v1"), QString());
         m_prefs->setString(QStringLiteral("audio_player_large_screen_panel_side_v1"), QStringLiteral("middle"));
         state->loadLargeScreenLayout();
         QCOMPARE(state->largeScreenPanel(), int(AudioPlayerScreenState::PanelLyrics));
-        QCOMPARE(state->largeScreenPanelSide(), int(AudioPlayerScreenState::SideLeft));
+        QCOMPARE(state->largeScreenPanelSide(), int(AudioPlayerScreenState::SideLeading));
     }
     QQuickWindow tall;
     tall.resize(700, 900);

@@ -1,6 +1,7 @@
 #include "audio/audiometadataservice.h"
 #include "audio/fakeaudioengine.h"
 #include "audio/librarytrack.h"
+#include "i18n/applocale.h"
 #include "library/libraryviews.h"
 #include "library/lyricsstate.h"
 #include "platform/clockwait.h"
@@ -14,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -62,6 +64,7 @@ private slots:
     void panelLooksUpAgainForANewTrack();
     void whatTheResultShows_data();
     void whatTheResultShows();
+    void sourceLineReadsInTheUsersLanguage();
     void onlyTheLatestLookupIsShown();
     void handScrollPausesFollowing();
     void tappedLineSeeksAndFollowsAgain();
@@ -250,6 +253,23 @@ void LyricsStateTest::whatTheResultShows()
     // The card falls back to the title the sheet was opened with.
     QCOMPARE(sheet->resultTitle(), hasSynced && !fails ? QStringLiteral("Tune (Live)") : QStringLiteral("Tune"));
     QCOMPARE(sheet->resultArtist(), QStringLiteral("Band"));
+}
+
+// The line naming where the lyrics come from is the catalog's, in the user's language, and an open
+// sheet follows a change of language.
+void LyricsStateTest::sourceLineReadsInTheUsersLanguage()
+{
+    i18n::AppLocaleSource &locale = i18n::AppLocaleSource::instance();
+    const i18n::AppLocale before = locale.locale();
+    const auto restore = qScopeGuard([&] { locale.setLocale(before); });
+    locale.setLocale(i18n::AppLocale(QStringLiteral("de")));
+    std::unique_ptr<LyricsLookupState> sheet = start(QStringLiteral("Tune"), QStringLiteral("Band"), 0, false);
+    m_asked.at(0)->answer.complete(synced({1000}));
+    QCOMPARE(sheet->providerLabel(), QStringLiteral("Songtext von LRCLIB"));
+    QSignalSpy changed(sheet.get(), &LyricsLookupState::providerLabelChanged);
+    locale.setLocale(i18n::AppLocale(QStringLiteral("ar")));
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(sheet->providerLabel(), QStringLiteral("الكلمات من LRCLIB"));
 }
 
 // Retry while a lookup runs replaces it: the forced lookup's answer is shown and the first one,

@@ -140,6 +140,7 @@ struct Surfaces {
     platform::Paths paths{root};
     platform::PrefsStore prefs;
     storage::StorageService storage{paths, prefs};
+    downloads::StorageFileSaver saver{storage};
     platform::FakeNotifier notifier;
     downloads::BackgroundDownloadService notices{&notifier};
     platform::HttpClient http;
@@ -161,8 +162,8 @@ struct Surfaces {
     {
         platform::PrefsStore::setInstance(&prefs);
         platform::Paths::setInstance(&paths);
-        storage::StorageService::setInstance(&storage);
         downloads::CentralDownloadManager::Services s = corvane::testsupport::queueServices();
+        s.saver = saver;
         s.http = &http;
         s.notices = &notices;
         s.storage = &storage;
@@ -171,7 +172,7 @@ struct Surfaces {
         downloadsui::install({.router = router, .queue = queue.get(), .notices = &notices, .navigator = navigation::NavigatorRequests::instance()});
         engine.addUrlInterceptor(&qmlFiles);
         engine.addImportPath(QStringLiteral("qrc:/"));
-        testsupport::attachQuietViews(engine);
+        testsupport::attachQuietViews(engine, storage);
         downloadsui::attachDownloadsViews(engine, {.queue = *queue, .router = router});
         testsupport::attachProgramSiteIcons(engine);
         accounts::attachSiteStore(engine, {.store = siteStore});
@@ -182,7 +183,6 @@ struct Surfaces {
     {
         nav.reset();
         mirrorHolder.reset();
-        storage::StorageService::setInstance(nullptr);
         platform::Paths::setInstance(nullptr);
         platform::PrefsStore::setInstance(nullptr);
     }
@@ -368,15 +368,11 @@ void MainNavigationTest::downloadsScreenOpensAndLeads()
     // The screen's storage, over these preferences: it goes before them, and the listing it starts
     // on a worker stores nothing once it has gone.
     storage::StorageService storage{paths, prefs};
-    storage::StorageService::setInstance(&storage);
-    const auto restore = qScopeGuard([] {
-        storage::StorageService::setInstance(nullptr);
-        platform::PrefsStore::setInstance(nullptr);
-    });
+    const auto restore = qScopeGuard([] { platform::PrefsStore::setInstance(nullptr); });
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/"));
     testsupport::attachProgramSiteIcons(engine);
-    testsupport::attachQuietViews(engine);
+    testsupport::attachQuietViews(engine, storage);
     QQuickWindow window;
     window.resize(800, 600);
     window.show();

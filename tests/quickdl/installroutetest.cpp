@@ -26,14 +26,14 @@ void InstallRouteTest::theRouteGoesWithItsScreens()
     downloads::CentralDownloadManager queue{corvane::testsupport::queueServices()};
     QVERIFY(navigator.route(name).isEmpty());
 
-    auto first = testsupport::installProgramQuickDownload(streams, queue);
+    auto first = testsupport::installProgramQuickDownload(streams, queue, testsupport::quietStorage());
     QVERIFY(!navigator.route(name).isEmpty());
     first.reset();
     QVERIFY2(navigator.route(name).isEmpty(), "the route outlived the screens it hands");
 
     // A later install takes the free name (a second one while the first lived is refused), and
     // its route goes with it in turn.
-    auto second = testsupport::installProgramQuickDownload(streams, queue);
+    auto second = testsupport::installProgramQuickDownload(streams, queue, testsupport::quietStorage());
     QVERIFY(!navigator.route(name).isEmpty());
     second.reset();
     QVERIFY(navigator.route(name).isEmpty());

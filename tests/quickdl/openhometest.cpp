@@ -89,6 +89,7 @@ private:
     platform::PrefsStore m_prefs;
     browser::BrowsingLibrary m_library{m_prefs};
     std::unique_ptr<storage::StorageService> m_storage;
+    std::unique_ptr<downloads::StorageFileSaver> m_saver;
     platform::FakeNotifier m_notifier;
     std::unique_ptr<downloads::BackgroundDownloadService> m_notices;
     platform::HttpClient m_http;
@@ -136,11 +137,12 @@ void OpenHomeTest::initTestCase()
     // Past the first-launch screens: the root element starts on the main navigation.
     m_prefs.setBool(u"corvane_first_launch_v1"_s, false);
     m_storage = std::make_unique<storage::StorageService>(*m_paths, m_prefs);
-    storage::StorageService::setInstance(m_storage.get());
+    m_saver = std::make_unique<downloads::StorageFileSaver>(*m_storage);
     m_notices = std::make_unique<downloads::BackgroundDownloadService>(&m_notifier);
     downloads::CentralDownloadManager::Services queue = corvane::testsupport::queueServices();
     queue.http = &m_http;
     queue.notices = m_notices.get();
+    queue.saver = *m_saver;
     queue.storage = m_storage.get();
     m_queue = std::make_unique<downloads::CentralDownloadManager>(queue);
     m_router = std::make_unique<downloadsui::DownloadsRouter>(*m_storage, m_launcher, m_shareSheet);
@@ -163,7 +165,7 @@ void OpenHomeTest::initTestCase()
     m_view->setResizeMode(QQuickView::SizeRootObjectToView);
     m_view->resize(1100, 720);
     m_view->engine()->addImportPath(u"qrc:/"_s);
-    corvane::testsupport::attachQuietViews(*m_view->engine());
+    corvane::testsupport::attachQuietViews(*m_view->engine(), *m_storage);
     downloadsui::attachDownloadsViews(*m_view->engine(), {.queue = *m_queue, .router = *m_router});
     corvane::testsupport::attachProgramSiteIcons(*m_view->engine());
     m_view->setSource(QUrl(u"qrc:/Corvane/Shell/Main.qml"_s));
@@ -185,7 +187,6 @@ void OpenHomeTest::cleanupTestCase()
     qInstallMessageHandler(g_previous);
     m_view.reset();
     m_state.reset();
-    storage::StorageService::setInstance(nullptr);
     platform::Paths::setInstance(nullptr);
     platform::PrefsStore::setInstance(nullptr);
 }

@@ -335,6 +335,7 @@ std::unique_ptr<QuickDownloadPageState> QuickDownloadPageStateTest::makeState(qu
         .reporter = m_reporterPtr.get(),
         .makeExtractor = [this] { return m_extractor; },
         .enableFloatingButton = [this] { ++m_floatingOn; },
+        .storage = m_run->storage,
     };
     services.storeLink = [this](QString url, QString title) -> QCoro::Task<bool> {
         if (m_storeFails)
@@ -377,7 +378,7 @@ void QuickDownloadPageStateTest::analyse(QuickDownloadPageState &state, const QS
 // state asked for without a view (nothing would ever let it go) is refused.
 void QuickDownloadPageStateTest::screensMakeAPageForAViewWithTheirServices()
 {
-    const quickdl::QuickDownloadScreens screens(QuickDownloadPageState::Services{.videoSite = m_sitePtr.get()});
+    const quickdl::QuickDownloadScreens screens(QuickDownloadPageState::Services{.videoSite = m_sitePtr.get(), .storage = m_run->storage});
     QVERIFY(!screens.makePage(nullptr));
     QCOMPARE(m_sitePtr->warmUps, 0);
     auto view = std::make_unique<QObject>();

@@ -157,6 +157,7 @@ std::unique_ptr<QuickDownloadPageState> QuickDownloadRunsTest::analysed(const QV
         .reporter = &m_reporter,
         .makeExtractor = [this] { return m_extractor; },
         .enableFloatingButton = {},
+        .storage = m_run->storage,
     };
     m_run->fill(services);
     auto state = std::make_unique<QuickDownloadPageState>(services, quickdl::QuickDownloadPage{});

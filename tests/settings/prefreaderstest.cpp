@@ -13,6 +13,7 @@
 #include "audio/musiclookups.h"
 #include "browser/browsinglibrary.h"
 #include "browser/install.h"
+#include "accounts/browsersyncservice.h"
 #include "chrome/browsermenu.h"
 #include "chrome/browserpagechromestate.h"
 #include "chrome/extensionspagestate.h"
@@ -147,7 +148,7 @@ struct Rig {
             extensionsView.createWithInitialProperties({{QStringLiteral("page"), QVariant::fromValue<QObject *>(&extensions)}}));
         if (!extensionsScreen)
             qWarning() << extensionsView.errors();
-        quickDownload = testsupport::installProgramQuickDownload(media->streams, *downloads->queue);
+        quickDownload = testsupport::installProgramQuickDownload(media->streams, *downloads->queue, storage);
         QCoro::waitFor(steps.initBrowserPrefs());
         shareCoordinator.reset(bootstrap->createShareCoordinator(nullptr, {}));
         filtersSettled = {filters.revision(), filters.rebuildPasses()};
@@ -195,7 +196,8 @@ struct Rig {
     chrome::ModernSearchBarState addressBar{scripts};
     std::unique_ptr<QObject> bars;
     // The extensions screen, open, as it reads its state.
-    chrome::ExtensionsPageState extensions{scripts};
+    accounts::BrowserSyncService sync;
+    chrome::ExtensionsPageState extensions{scripts, sync};
     std::unique_ptr<QObject> extensionsScreen;
     // The pin key of the package installed into the extensions (on the first call of installedPackage).
     QString packagePinKey;
@@ -461,7 +463,7 @@ QString endOfRun(Rig &rig)
     site.close();
     platform::PrefsStore &prefs = platform::PrefsStore::instance();
     prefs.setString(QStringLiteral("browser_tabs"), QStringLiteral("[{\"url\":\"https://example.org/\"}]"));
-    const downloadsui::StorageCleaner cleaner({.deleteAllCookies = [] {}, .clearHistory = [] {}});
+    const downloadsui::StorageCleaner cleaner({.storage = rig.storage, .deleteAllCookies = [] {}, .clearHistory = [] {}});
     bool tabsKept = false;
     {
         const downloadsui::ProfileFolders folders{.siteData = {storage},

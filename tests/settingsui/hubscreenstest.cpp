@@ -170,7 +170,7 @@ void HubScreensTest::initTestCase()
     m_accounts = accounts::install(
         {.http = m_http.get(), .secrets = m_secrets.get(), .prefs = m_prefs.get(), .library = m_library.get(), .launcher = m_launcher.get(), .downloads = *m_queue});
     accounts::installPersonalData(*m_accounts);
-    static const downloadsui::StorageCleaner nothingToClear({});
+    static const downloadsui::StorageCleaner nothingToClear({.storage = testsupport::quietStorage()});
     app::useAssistant(assistant::install(nothingToClear));
     settings::SettingsNeighbours::install(
         app::settingsNeighbours({.dataTransfer = *m_accounts->dataTransfer, .sensitiveCheck = *m_accounts->gate}));

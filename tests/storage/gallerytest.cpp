@@ -22,6 +22,8 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -81,6 +83,8 @@ private slots:
     void shareGoesToTheShareSheet();
     void lockedFileLeavesGalleryAndNeedsPin();
     void pinSetUpAndChange();
+    void unreachableKeyringIsSaidInTheUsersLanguage_data();
+    void unreachableKeyringIsSaidInTheUsersLanguage();
     void appLockAndLockedFolderShareOneCount();
     void tilesGetPreviews();
     void lockedVideoLeavesNoTraces();
@@ -189,6 +193,44 @@ void GalleryTest::lockedFileLeavesGalleryAndNeedsPin()
 
     folder.lock();
     QVERIFY(folder.files().isEmpty());
+}
+
+void GalleryTest::unreachableKeyringIsSaidInTheUsersLanguage_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("expected");
+    QTest::addRow("en") << QStringLiteral("en") << QStringLiteral("The system keyring could not be reached. Try again later.");
+    QTest::addRow("de") << QStringLiteral("de") << QStringLiteral("Der Schlüsselbund des Systems ist nicht erreichbar. Versuchen Sie es später erneut.");
+    QTest::addRow("ar") << QStringLiteral("ar") << QStringLiteral("تعذّر الوصول إلى سلسلة مفاتيح النظام. حاول مرة أخرى لاحقًا.");
+    QTest::addRow("ja") << QStringLiteral("ja") << QStringLiteral("システムのキーリングにアクセスできませんでした。しばらくしてからもう一度お試しください。");
+}
+
+void GalleryTest::unreachableKeyringIsSaidInTheUsersLanguage()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, expected);
+    Rig rig;
+    QVERIFY(awaitTask(rig.gate.setUp(QStringLiteral("1357"))).ok());
+    i18n::AppLocaleSource::instance().setLocale(i18n::AppLocale(locale));
+    const auto english = qScopeGuard([] { i18n::AppLocaleSource::instance().setLocale(i18n::AppLocale(QStringLiteral("en"))); });
+    // A fresh start with the keyring's service gone: the backend's words reach the log only.
+    const QString raw = QStringLiteral("Keychain: Could not open wallet: no session bus");
+    rig.secrets.setFailure(platform::Error{platform::Error::Code::Unavailable, raw});
+    LockedFolderController folder(rig.vault, rig.gate, testsupport::lockedFolderOver(rig.noTabs));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("PIN could not be read: ") + QRegularExpression::escape(raw) + u'$'));
+    awaitTask(folder.loadNow());
+    QCOMPARE(folder.stage(), LockedFolderController::Stage::Locked);
+    QCOMPARE(folder.errorText(), expected);
+    // The PIN entered while it is still gone: the folder stays locked and says the same.
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("PIN could not be checked: ") + QRegularExpression::escape(raw) + u'$'));
+    QVERIFY(!awaitTask(folder.unlockWith(QStringLiteral("1357"))));
+    QCOMPARE(folder.stage(), LockedFolderController::Stage::Locked);
+    QCOMPARE(folder.errorText(), expected);
+    QVERIFY(folder.files().isEmpty());
+    // Back again: the right PIN opens it.
+    rig.secrets.setFailure(std::nullopt);
+    QVERIFY(awaitTask(folder.unlockWith(QStringLiteral("1357"))));
+    QCOMPARE(folder.stage(), LockedFolderController::Stage::Unlocked);
 }
 
 void GalleryTest::pinSetUpAndChange()

@@ -3,6 +3,7 @@
 #include "downloads/backgrounddownloadservice.h"
 #include "downloads/centraldownloadmanager.h"
 #include "downloads/downloadservice.h"
+#include "downloads/storagefilesaver.h"
 #include "downloads/youtubedownloadservice.h"
 #include "quickdl/install.h"
 #include "storage/storageservice.h"
@@ -13,25 +14,31 @@ namespace corvane::testsupport {
 
 // The quick-download screen as the composition root installs it, with its own page-link downloads
 // and video-site service (which never warms the player API) and download notices, beside the queue
-// it is handed and the program's storage. The screens go before the services they were handed.
+// and the storage it is handed. The screens go before the services they were handed.
 struct ProgramQuickDownload {
+    explicit ProgramQuickDownload(storage::StorageService &storage)
+        : saver(storage)
+    {
+    }
     downloads::BackgroundDownloadService notices;
-    downloads::DownloadService transfers{downloads::DownloadService::Options{}};
+    downloads::StorageFileSaver saver;
+    downloads::DownloadService transfers{downloads::DownloadService::Options{.saver = saver}};
     downloads::YoutubeDownloadService videoSite{downloads::YoutubeDownloadService::Options{.connectivity = nullptr, .prewarm = false, .tempDir = {}}};
     std::unique_ptr<quickdl::Installed> installed;
 };
 
 // Failures are only logged and no hook runs after a download.
-inline std::unique_ptr<ProgramQuickDownload> installProgramQuickDownload(downloads::PageStreamDownloads &streams, downloads::CentralDownloadManager &queue)
+inline std::unique_ptr<ProgramQuickDownload> installProgramQuickDownload(downloads::PageStreamDownloads &streams, downloads::CentralDownloadManager &queue,
+                                                                         storage::StorageService &storage)
 {
-    auto program = std::make_unique<ProgramQuickDownload>();
+    auto program = std::make_unique<ProgramQuickDownload>(storage);
     program->installed = quickdl::install({.streams = streams,
                                            .reporter = quickdl::logOnlyFailureReporter(),
                                            .videoSite = program->videoSite,
                                            .transfers = program->transfers,
                                            .queue = queue,
                                            .notices = program->notices,
-                                           .storage = storage::StorageService::instance(),
+                                           .storage = storage,
                                            .downloadSucceeded = {},
                                            .sessionStarted = {}});
     return program;

@@ -4,18 +4,29 @@
 #include "downloads/storagefilesaver.h"
 #include "platform/httpclient.h"
 #include "platform/paths.h"
+#include "platform/prefsstore.h"
 #include "settings/browserprefs.h"
 #include "storage/storageservice.h"
+#include "support/testsupport.h"
 
 namespace corvane::testsupport {
 
-// A queue's services over the process-wide ones a test runs on: the storage service installed at
-// the time (its saver copies into it), the installed HTTP client, the browser preferences and the
-// private temporary root of the paths installed at each use. A test changes what it hands its own
-// before making the queue.
+// The saved files of a test that hands no storage of its own: one for the test's process, in a
+// scratch folder of its own with preferences kept in memory.
+inline storage::StorageService &quietStorage()
+{
+    static const platform::Paths paths(makeScratchDir(QStringLiteral("quiet-storage")));
+    static platform::PrefsStore prefs;
+    static storage::StorageService storage(paths, prefs);
+    return storage;
+}
+
+// A queue's services over the ones a test runs on: the test's quiet storage (its saver copies
+// into it), the installed HTTP client, the browser preferences and the private temporary root of
+// the paths installed at each use. A test changes what it hands its own before making the queue.
 inline downloads::CentralDownloadManager::Services queueServices()
 {
-    storage::StorageService &storage = storage::StorageService::instance();
+    storage::StorageService &storage = quietStorage();
     static downloads::StorageFileSaver saver(storage);
     return {.saver = saver,
             .http = platform::HttpClient::instance(),

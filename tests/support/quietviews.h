@@ -70,15 +70,15 @@ inline library::LibraryViews quietLibraryViews()
             .links = noLinks()};
 }
 
-// The gallery's and locked folder's stores of a test that follows neither: the installed storage,
-// and a locked folder of the engine's own over the process's folders, preferences, keychain and
-// PIN gate.
-inline storage::StorageStores quietStorageStores(QQmlEngine &engine)
+// The gallery's and locked folder's stores of a test that follows neither: the storage it is
+// handed, and a locked folder of the engine's own over the process's folders, preferences,
+// keychain and PIN gate.
+inline storage::StorageStores quietStorageStores(QQmlEngine &engine, storage::StorageService &files)
 {
     auto *vault = new storage::PrivateVaultStore(platform::Paths::instance(), platform::PrefsStore::instance(),
                                                  platform::SecureStore::instance(), platform::PinGate::instance(),
-                                                 storage::StorageService::instance(), &engine);
-    return {.storage = storage::StorageService::instance(), .vault = *vault};
+                                                 files, &engine);
+    return {.storage = files, .vault = *vault};
 }
 
 // The library views' stores of a test that follows none: a library and a play history of the
@@ -95,17 +95,18 @@ inline library::LibraryStores quietLibraryStores(QQmlEngine &engine)
 }
 
 // For tests whose views open screens but follow none of their links into other subsystems: every
-// table the program attaches to its views' engine, each doing nothing.
-inline void attachQuietViews(QQmlEngine &engine)
+// table the program attaches to its views' engine, each doing nothing, over the saved files of
+// files (none handed: the test's quiet storage).
+inline void attachQuietViews(QQmlEngine &engine, storage::StorageService &files = quietStorage())
 {
     uikit::attachTable(engine, quietHomeScreens());
     uikit::attachTable(engine, postersOnly());
     static NoKeptPrivateTabs noTabs;
     uikit::attachTable(engine, lockedFolderOver(noTabs));
-    storage::attachStores(engine, quietStorageStores(engine));
+    storage::attachStores(engine, quietStorageStores(engine, files));
     library::attachViews(engine, quietLibraryViews());
     library::attachStores(engine, quietLibraryStores(engine));
-    static const downloadsui::StorageCleaner nothingToClear({});
+    static const downloadsui::StorageCleaner nothingToClear({.storage = quietStorage()});
     downloadsui::attachStorageManagerViews(engine, {.cleaner = nothingToClear});
     // A queue of the test's own that nothing starts into; a test that shows its downloads
     // attaches its queue after these.

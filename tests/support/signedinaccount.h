@@ -1,6 +1,7 @@
 #pragma once
 
 #include "accounts/browseraccountservice.h"
+#include "accounts/browsersyncservice.h"
 #include "accounts/views.h"
 #include "platform/prefsstore.h"
 #include "platform/securestore.h"
@@ -18,30 +19,35 @@ inline accounts::BrowserAccountService::Services quietAccountServices(platform::
     return services;
 }
 
-// The account the views of a test's engine show: the service a test hands (the one it checks), else
-// a quiet one of its own, never signed in, over its own preferences and secure store.
+// The account the views of a test's engine show, and the sync they pull through: the ones a test
+// hands (those it checks), else quiet ones of its own, never signed in, over its own preferences
+// and secure store.
 class OwnSignedInAccount {
 public:
     OwnSignedInAccount()
-        : m_own(quietAccountServices(m_prefs, m_secrets))
+        : m_own(m_ownSync, quietAccountServices(m_prefs, m_secrets))
         , m_account(m_own)
+        , m_sync(m_ownSync)
     {
     }
-    explicit OwnSignedInAccount(accounts::BrowserAccountService &given)
-        : m_own(quietAccountServices(m_prefs, m_secrets))
+    OwnSignedInAccount(accounts::BrowserAccountService &given, accounts::BrowserSyncService &sync)
+        : m_own(m_ownSync, quietAccountServices(m_prefs, m_secrets))
         , m_account(given)
+        , m_sync(sync)
     {
     }
     OwnSignedInAccount(const OwnSignedInAccount &) = delete;
 
     accounts::BrowserAccountService &account() const { return m_account; }
-    void attachTo(QQmlEngine &engine) const { accounts::attachAccount(engine, {.account = m_account}); }
+    void attachTo(QQmlEngine &engine) const { accounts::attachAccount(engine, {.account = m_account, .sync = m_sync}); }
 
 private:
     platform::PrefsStore m_prefs;
     platform::FakeSecureStore m_secrets;
+    accounts::BrowserSyncService m_ownSync;
     accounts::BrowserAccountService m_own;
     accounts::BrowserAccountService &m_account;
+    accounts::BrowserSyncService &m_sync;
 };
 
 } // namespace corvane::testsupport

@@ -139,9 +139,9 @@ void MediaPreviewScreenStateTest::pagesTitleAndDots()
         names.append(QStringLiteral("p%1.png").arg(i));
     MediaPreviewScreenState &s = rig.open(rig.files(names), initialIndex);
     QCOMPARE(s.currentIndex(), shown);
-    QCOMPARE(s.count(), files);
-    QCOMPARE(s.title(), title);
-    QCOMPARE(s.dotCount(), dots);
+    QCOMPARE(s.pages()->count(), files);
+    QCOMPARE(s.pages()->title(), title);
+    QCOMPARE(s.pages()->dotCount(), dots);
 }
 
 void MediaPreviewScreenStateTest::kinds_data()
@@ -165,7 +165,7 @@ void MediaPreviewScreenStateTest::kinds()
     QSignalSpy replaced(&platform::AppNavigator::instance(), &platform::AppNavigator::replaceRequested);
     const QString path = rig.file(name);
     MediaPreviewScreenState &s = rig.open({path});
-    QCOMPARE(s.currentKind(), kind);
+    QCOMPARE(s.pages()->currentKind(), kind);
     QCOMPARE(s.currentPlayer() != nullptr, player);
     rig.clock.advance(0);
     QCOMPARE(replaced.size(), audioPlayer ? 1 : 0);
@@ -352,16 +352,16 @@ void MediaPreviewScreenStateTest::aspectModesAndFullScreen()
         QCOMPARE(s.controls()->aspectMode(), QString::fromLatin1(mode));
         QCOMPARE(rig.messages.last(), QStringLiteral("Aspect: ") + QString::fromLatin1(mode));
     }
-    s.toggleFullScreen();
-    QVERIFY(s.fullScreen());
-    s.toggleFullScreen();
-    QVERIFY(!s.fullScreen());
+    s.window()->toggleFullScreen();
+    QVERIFY(s.window()->fullScreen());
+    s.window()->toggleFullScreen();
+    QVERIFY(!s.window()->fullScreen());
     QCOMPARE(rig.windowFullScreen, (QList<bool>{true, false}));
     // Following the window's shape sets the screen's mode only.
-    s.maybeAutoRotate(800, 600);
-    QVERIFY(s.fullScreen());
-    s.maybeAutoRotate(600, 800);
-    QVERIFY(!s.fullScreen());
+    s.window()->maybeAutoRotate(800, 600);
+    QVERIFY(s.window()->fullScreen());
+    s.window()->maybeAutoRotate(600, 800);
+    QVERIFY(!s.window()->fullScreen());
     QCOMPARE(rig.windowFullScreen.size(), 2);
 }
 

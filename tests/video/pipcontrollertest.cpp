@@ -133,7 +133,7 @@ void PipControllerTest::noHostMeansNoPip()
         Viewer v;
         MediaPreviewScreenState &viewer = v.open(QSize(640, 480));
         QCoreApplication::processEvents();
-        QVERIFY(!viewer.pipSupported());
+        QVERIFY(!viewer.window()->pipSupported());
         QCOMPARE(pip.methods(), QStringList{QStringLiteral("isPipSupported")});
         viewer.handleBack();
         QCOMPARE(pip.methods().last(), QStringLiteral("setPipActive"));
@@ -177,10 +177,10 @@ void PipControllerTest::enterSendsTheVideo()
     pip.reply = MethodReply::success(true);
     Viewer v;
     MediaPreviewScreenState &viewer = v.open(QSize(640, 480));
-    QTRY_VERIFY(viewer.pipSupported());
+    QTRY_VERIFY(viewer.window()->pipSupported());
     QTRY_VERIFY(viewer.currentPlayer() && viewer.currentPlayer()->initialized());
     v.clock.advance(1500);
-    viewer.enterPiP();
+    viewer.window()->enterPiP();
     const MethodCall &call = pip.calls.last();
     QCOMPARE(call.method, QStringLiteral("enterPiP"));
     QCOMPARE(call.intArg(QStringLiteral("width")), std::optional<qint64>(4));
@@ -192,10 +192,10 @@ void PipControllerTest::enterSendsTheVideo()
 
     // The host reports the window back from picture-in-picture: the paused video plays again.
     PipController::deliverHostCall(QStringLiteral("pipModeChanged"), true);
-    QVERIFY(viewer.inPip());
+    QVERIFY(viewer.window()->inPip());
     viewer.currentPlayer()->pause();
     PipController::deliverHostCall(QStringLiteral("pipModeChanged"), false);
-    QVERIFY(!viewer.inPip());
+    QVERIFY(!viewer.window()->inPip());
     QVERIFY(viewer.currentPlayer()->playing());
 }
 

@@ -138,6 +138,7 @@ private:
     std::unique_ptr<platform::PrefsStore> m_prefs;
     std::unique_ptr<platform::FakeSecureStore> m_secrets;
     std::unique_ptr<storage::StorageService> m_storage;
+    std::unique_ptr<downloads::StorageFileSaver> m_saver;
     std::unique_ptr<platform::PinGate> m_gate;
     std::unique_ptr<storage::PrivateVaultStore> m_vault;
     std::unique_ptr<platform::FakeNotifier> m_notifier;
@@ -177,7 +178,7 @@ void VideoOpenersTest::initTestCase()
     m_prefs->setBool(QStringLiteral("video_auto_rotate"), false);
     m_secrets = std::make_unique<platform::FakeSecureStore>();
     m_storage = std::make_unique<storage::StorageService>(*m_paths, *m_prefs);
-    storage::StorageService::setInstance(m_storage.get());
+    m_saver = std::make_unique<downloads::StorageFileSaver>(*m_storage);
     m_gate = std::make_unique<platform::PinGate>(*m_prefs, *m_secrets);
     // Files move into the locked folder only once a PIN exists.
     testsupport::awaitTask(m_gate->setUp(QStringLiteral("2468")));
@@ -186,6 +187,8 @@ void VideoOpenersTest::initTestCase()
     m_notices = std::make_unique<downloads::BackgroundDownloadService>(m_notifier.get());
     m_http = std::make_unique<platform::HttpClient>();
     downloads::CentralDownloadManager::Services s = corvane::testsupport::queueServices();
+    s.saver = *m_saver;
+    s.storage = *m_storage;
     s.http = m_http.get();
     s.notices = m_notices.get();
     s.tempDir = m_paths->tempRoot().valueOr({});
@@ -219,7 +222,7 @@ void VideoOpenersTest::initTestCase()
 
     m_engine = std::make_unique<QQmlEngine>();
     m_engine->addImportPath(QStringLiteral("qrc:/"));
-    testsupport::attachQuietViews(*m_engine);
+    testsupport::attachQuietViews(*m_engine, *m_storage);
     downloadsui::attachDownloadsViews(*m_engine, {.queue = *m_queue, .router = testsupport::quietRouter()});
     storage::attachStores(*m_engine, {.storage = *m_storage, .vault = *m_vault});
     video::attachViews(*m_engine, {.openInBrowser = [this](const QString &url) { m_downloadOpened << QStringLiteral("browser ") + url; },
@@ -236,7 +239,6 @@ void VideoOpenersTest::cleanupTestCase()
     m_window.reset();
     m_engine.reset();
     platform::Launcher::setInstance(nullptr);
-    storage::StorageService::setInstance(nullptr);
     platform::Paths::setInstance(nullptr);
 }
 
@@ -293,7 +295,7 @@ void VideoOpenersTest::viewerPlaysClipsInTurn()
                                                           {QStringLiteral("initialIndex"), 0}}));
     video::MediaPreviewScreenState *viewer = viewerState();
     QVERIFY(viewer);
-    QCOMPARE(viewer->title(), QStringLiteral("1 / 2"));
+    QCOMPARE(viewer->pages()->title(), QStringLiteral("1 / 2"));
     const auto pageSurface = [&](int index) {
         return findItem(content(), QStringLiteral("videoSurface"),
                         [&](QQuickItem *s) { return s->property("player").value<QObject *>() == viewer->playerAt(index); });
@@ -306,6 +308,9 @@ void VideoOpenersTest::viewerPlaysClipsInTurn()
     QTRY_COMPARE(duration->property("text").toString(), QStringLiteral("00:03"));
     // The end, 600 ms, then the blue clip.
     QTRY_COMPARE_WITH_TIMEOUT(viewer->currentIndex(), 1, 15000);
+    // What the user reads follows the page: the app bar's title and the dots.
+    QTRY_COMPARE(findItem(content(), QStringLiteral("viewerTitle"))->property("text").toString(), QStringLiteral("2 / 2"));
+    QCOMPARE(findItem(content(), QStringLiteral("swipeDots"))->property("current").toInt(), 1);
     QTRY_VERIFY_WITH_TIMEOUT(viewer->playerAt(1) && (surface = pageSurface(1)) && visibleOnScreen(surface), 15000);
     QTRY_VERIFY_WITH_TIMEOUT(isBlue(colourIn(window(), surface)), 15000);
     QVERIFY(!viewer->playerAt(0)->playing());
@@ -457,7 +462,7 @@ void VideoOpenersTest::galleryTileOpensTheViewerWithoutAudio()
     viewer = viewerState();
     QVERIFY(viewer);
     QCOMPARE(viewer->currentIndex(), 1);
-    QCOMPARE(viewer->currentKind(), QStringLiteral("image"));
+    QCOMPARE(viewer->pages()->currentKind(), QStringLiteral("image"));
     QVERIFY(m_launcher->launched.isEmpty());
 }
 
@@ -474,7 +479,7 @@ void VideoOpenersTest::lockedFolderPreviewOpensTheCopyAlone()
     video::MediaPreviewScreenState *viewer = viewerState();
     QVERIFY(viewer);
     QCOMPARE(viewer->fileList(), QStringList{m_blue});
-    QCOMPARE(viewer->title(), QString());
+    QCOMPARE(viewer->pages()->title(), QString());
     QTRY_VERIFY_WITH_TIMEOUT(viewer->currentPlayer() && viewer->currentPlayer()->playing(), 15000);
 }
 

@@ -96,6 +96,8 @@ void EngineLanguageTest::failedLoadSpeaksTheChosenLanguage()
     QVERIFY2(shown.contains(QStringLiteral("Die Website ist nicht erreichbar")), qPrintable(shown));
     QVERIFY2(!shown.contains(QStringLiteral("be reached")),
              qPrintable(shown));
+    // No dark theme is stored, and the system's look is light: so are the engine's pages.
+    QCOMPARE(testing::evaluateJson(controller, QStringLiteral("matchMedia('(prefers-color-scheme: dark)').matches")), QStringLiteral("false"));
 }
 
 CORVANE_WEBENGINE_TEST_MAIN(EngineLanguageTest)

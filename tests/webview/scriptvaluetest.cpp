@@ -28,6 +28,8 @@ private slots:
     void boundedDefaultLimits();
     void aPageBrokenJsonStringifyIsNotTrusted();
     void runsOfTheViewsOwnWorldAndOthers();
+    void pageWorldForms_data();
+    void pageWorldForms();
     void answerReadAgain_data();
     void answerReadAgain();
 };
@@ -248,12 +250,28 @@ void ScriptValueTest::runsOfTheViewsOwnWorldAndOthers()
     QVERIFY(first.result.isFinished());
     QCOMPARE(first.result.result().json, QStringLiteral("2"));
 
-    // The page's world runs scripts as they stand, bound after the engine's conversion.
-    const BoundedScriptRuns::Run page = runs.start(2, QStringLiteral("document.title"), int(ScriptWorld::Main));
-    QCOMPARE(page.script, QStringLiteral("document.title"));
+    // The page's world hands one expression to the document's walk; a document without one
+    // answers "U" and an engine that could not parse it answers no text: nothing ran, so it runs
+    // once more as it stands. Statements go as they stand at once.
+    const int main = int(ScriptWorld::Main);
+    const BoundedScriptRuns::Run page = runs.start(2, QStringLiteral("document.title;"), main);
+    QVERIFY(page.script.startsWith(u"try{typeof __cvBound"_qs));
     QVERIFY(!runs.rerunFor(2, QVariant(u"E"_qs)));
-    runs.finish(2, QVariant(u"E"_qs)); // a page's text that happens to read so
-    QCOMPARE(page.result.result().json, QStringLiteral("\"E\""));
+    runs.finish(2, QVariant(u"E"_qs)); // no tag the walk gives
+    QCOMPARE(page.result.result().error, QStringLiteral("the script gave no value"));
+    for (const QVariant &answer : {QVariant(u"U"_qs), QVariant()}) {
+        const BoundedScriptRuns::Run again = runs.start(8, QStringLiteral("window.a"), main);
+        const auto rerun = runs.rerunFor(8, answer);
+        QVERIFY(rerun);
+        QCOMPARE(rerun->first, QStringLiteral("window.a"));
+        QCOMPARE(rerun->second, main);
+        QVERIFY(!runs.rerunFor(8, QVariant()));
+        runs.finish(8, QVariant(1));
+        QCOMPARE(again.result.result().json, QStringLiteral("1"));
+    }
+    const BoundedScriptRuns::Run known = runs.start(9, QStringLiteral("window.x = 1;\n;true;"), main);
+    QCOMPARE(known.script, QStringLiteral("window.x = 1;\n;true;"));
+    QVERIFY(!runs.rerunFor(9, QVariant()));
     // The program's own worlds run through the bound taken ahead of every script of theirs: code
     // that replaces the functions the walk uses afterwards (or tries to replace the bound) sees
     // nothing of the script or its value.
@@ -292,6 +310,86 @@ void ScriptValueTest::runsOfTheViewsOwnWorldAndOthers()
     runs.failAll(QStringLiteral("the web view is gone"));
     QCOMPARE(gone.result.result().error, QStringLiteral("the web view is gone"));
     runs.finish(5, QVariant(u"j1"_qs)); // too late: nothing left to answer
+}
+
+// The page's world: the walk is taken at the document's creation, then the page replaces what it
+// uses (and tries to replace the walk); the view's scripts are sent as the runs give them. A script
+// the page's world sends as it stands is marked "as it stands" with its engine value.
+void ScriptValueTest::pageWorldForms_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("answer"); // the JSON text, the start of the error, or "as it stands: " and the value
+
+    const QString none = QStringLiteral("the script gave no value");
+    QTest::newRow("an expression") << "[1, {k: 'v'}, 'a\"b']"
+                                   << "[1,{\"k\":\"v\"},\"a\\\"b\"]";
+    QTest::newRow("trailing semicolons and blanks") << "1 + 1 ;; \n"
+                                                    << "2";
+    QTest::newRow("a comment at its end") << "1 + 1 // two"
+                                          << "2";
+    QTest::newRow("a call of the page's function") << "window.pageReply && window.pageReply()"
+                                                   << "the script's value is too large";
+    QTest::newRow("a cycle") << "(function () { var a = {}; a.self = a; return a; })()"
+                             << "the script's value is nested too deeply";
+    QTest::newRow("a script that throws") << "(function () { throw new Error('no'); })()" << none;
+    QTest::newRow("a getter that throws") << "({get g() { throw new Error('no'); }})" << none;
+    QTest::newRow("a page's toJSON") << "({toJSON: function () { return 'y'; }, k: 1})"
+                                     << "{\"k\":1}";
+    QTest::newRow("statements") << "var cvRan = 2;\ncvRan * 2;"
+                                << "as it stands: 4";
+    QTest::newRow("ends in true") << "window.cvSet = 'x';\n;true;"
+                                  << "as it stands: true";
+    QTest::newRow("true in a comment") << "window.pageReply() // ;true"
+                                       << "the script's value is too large";
+    QTest::newRow("an arrow's body") << "(() => { var a = 'x;y'; return [a]; })()"
+                                     << "[\"x;y\"]";
+    QTest::newRow("a choice") << "window.pageReply ? {a: `b;`} : 2"
+                              << "{\"a\":\"b;\"}";
+    QTest::newRow("a line break between statements") << "window.cvA = 1\nwindow.cvA + 1"
+                                                     << "as it stands: 2";
+    QTest::newRow("a label") << "cvLabel: 1"
+                             << "as it stands: 1";
+    QTest::newRow("a template with a substitution") << "`${window.cvB = 3}`"
+                                                    << "as it stands: 3";
+    QTest::newRow("a function declared") << "/* the hook */ function cvHook() { return 3; }"
+                                         << "as it stands: undefined";
+    QTest::newRow("a block") << "{ cvLabel: 1 }"
+                             << "as it stands: 1";
+}
+
+void ScriptValueTest::pageWorldForms()
+{
+    QFETCH(QString, script);
+    QFETCH(QString, answer);
+    const int main = int(ScriptWorld::Main);
+    BoundedScriptRuns runs;
+    QJSEngine page;
+    page.evaluate(runs.pageWalk());
+    page.evaluate(QStringLiteral("var seen = [];"
+                                 "window = this;"
+                                 "window.pageReply = function () { return 'a'.repeat(9 * 1024 * 1024); };"
+                                 "JSON.stringify = Object.keys = Array.isArray = isFinite = function (x) { seen.push(x); return 'page'; };"
+                                 "Object.getOwnPropertyNames(this).forEach(function (n) { if (/^__cv/.test(n)) try { this[n] = function () { return 'jpage'; }; } catch (e) {} }, this);"));
+    const BoundedScriptRuns::Run run = runs.start(1, script, main);
+    // Sent as it stands at once: a form the engine could not parse would be an error the page sees.
+    if (answer.startsWith(u"as it stands: ")) {
+        QCOMPARE(run.script, script);
+        QCOMPARE(page.evaluate(script).toString(), answer.mid(14));
+        return;
+    }
+    const QVariant got = page.evaluate(run.script).toVariant();
+    QVERIFY2(!runs.rerunFor(1, got), qPrintable(run.script.left(200)));
+    runs.finish(1, got);
+    QTRY_VERIFY(run.result.isFinished());
+    const ScriptResult result = run.result.result();
+    if (answer.startsWith(u"the script")) {
+        QVERIFY2(!result.ok, qPrintable(result.json.left(200)));
+        QVERIFY2(result.error.startsWith(answer), qPrintable(result.error));
+    } else {
+        QVERIFY2(result.ok, qPrintable(result.error));
+        QCOMPARE(result.json, answer);
+    }
+    QCOMPARE(page.evaluate(QStringLiteral("seen.length")).toInt(), 0);
 }
 
 // An answer the page's world made up (it may have changed what the walk uses) is held to the

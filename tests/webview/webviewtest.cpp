@@ -44,6 +44,8 @@ private slots:
     void scriptResultIsJsonText();
     void scriptValuesAreBoundInThePage_data();
     void scriptValuesAreBoundInThePage();
+    void pagesWorldRefusesInThePage_data();
+    void pagesWorldRefusesInThePage();
     void viewLeavingWithAScriptUnderwayIsNoCrash();
     void delegatePreventsNavigation();
     void loadHeadersReachTheServer();
@@ -336,10 +338,8 @@ void WebViewTest::scriptValuesAreBoundInThePage_data()
         row("a script that throws") << "throw new Error('no')" << world << false << none;
         row("960k small objects") << "Array(960000).fill(0).map(function (_, i) { return {k: 'v' + i}; })" << world << false << tooLarge;
         row("deep nesting") << "JSON.parse('['.repeat(70) + ']'.repeat(70))" << world << false << tooDeep;
-        // The engine's conversion (the page's world) leaves an object it already took out; the walk
-        // in the page refuses it.
-        row("a cycle") << "(function () { var a = {}; a.self = a; return a; })()" << world << false
-                       << (world == main ? QStringLiteral("{\"self\":null}") : tooDeep);
+        // The walk in the page refuses a cycle (the engine's conversion would leave it out instead).
+        row("a cycle") << "(function () { var a = {}; a.self = a; return a; })()" << world << false << tooDeep;
         // A page (or an extension) that replaced the functions the walk uses, and tried to replace
         // every name of its global object, before the view's script ran: the walk has its own.
         row("functions replaced")
@@ -387,6 +387,40 @@ void WebViewTest::scriptValuesAreBoundInThePage()
         QVERIFY2(result.ok, qPrintable(result.error));
         QCOMPARE(result.json, answer);
     }
+}
+
+void WebViewTest::pagesWorldRefusesInThePage_data()
+{
+    QTest::addColumn<bool>("strictPage");
+    QTest::newRow("an open page") << false;
+    QTest::newRow("a page that refuses eval") << true;
+}
+
+// A value past the limits is refused by the walk in the page, before the engine converts any of
+// it: a getter past the point where the walk stopped is never read (the engine's conversion reads
+// every one), on a page whose rules refuse eval too. Each run is sent once.
+void WebViewTest::pagesWorldRefusesInThePage()
+{
+    QFETCH(bool, strictPage);
+    PageServer server;
+    QVERIFY(server.start());
+    const QByteArray page = "<html><body>s<script>window.cvTouched = 0;</script></body></html>";
+    server.setPage("/s", page, "text/html",
+                   strictPage ? QList<QByteArray>{"Content-Security-Policy: script-src 'unsafe-inline'"} : QList<QByteArray>{});
+    QuickWebViewController *c = makeView();
+    QVERIFY(loadAndWait(c, server.url("/s")));
+    QSignalSpy sent(c, &QuickWebViewController::scriptRunRequested);
+    QFuture<ScriptResult> huge = c->runScript(
+        QStringLiteral("['a'.repeat(9 * 1024 * 1024), {get g() { window.cvTouched += 1; return 1; }}]"), ScriptWorld::Main);
+    QTRY_VERIFY_WITH_TIMEOUT(huge.isFinished(), 20000);
+    QVERIFY(!huge.result().ok);
+    QVERIFY2(huge.result().error.startsWith(u"the script's value is too large"), qPrintable(huge.result().error));
+    QFuture<ScriptResult> touched = c->runScript(QStringLiteral("window.cvTouched"), ScriptWorld::Main);
+    QFuture<ScriptResult> whole = c->runScript(QStringLiteral("[location.pathname, {get g() { return 2; }}]"), ScriptWorld::Main);
+    QTRY_VERIFY_WITH_TIMEOUT(touched.isFinished() && whole.isFinished(), 10000);
+    QCOMPARE(touched.result().json, QStringLiteral("0"));
+    QCOMPARE(whole.result().json, QStringLiteral("[\"/s\",{\"g\":2}]"));
+    QCOMPARE(sent.size(), 3);
 }
 
 // A page's list drops a view (a closed tab, a background page that ends) while a script in it is

@@ -53,6 +53,8 @@ ResponsiveBottomSheet {
             id: input
             Layout.fillWidth: true
             placeholderText: field.hint
+            // A name or a number in Latin letters leads the field in a right-to-left sheet too.
+            horizontalAlignment: TextInput.AlignLeft
             font.pixelSize: 15
             selectByMouse: true
             inputMethodHints: Qt.ImhNoPredictiveText | Qt.ImhSensitiveData
@@ -122,7 +124,7 @@ ResponsiveBottomSheet {
                 Layout.fillWidth: true
                 Layout.preferredHeight: 50
                 highlighted: true
-                Material.accent: ThemeColorService.accent
+                Material.accent: ThemeColorService.accentFill
                 enabled: !editor.saving
                 text: editor.saving ? "" : sheet.p("pm_save")
                 onClicked: editor.save(nickname.text, holder.text, number.text, month.text, year.text, zip.text)

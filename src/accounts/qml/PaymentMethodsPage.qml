@@ -111,7 +111,7 @@ SubPage {
         Layout.topMargin: 8
         Layout.preferredHeight: 52
         highlighted: true
-        Material.accent: ThemeColorService.accent
+        Material.accent: ThemeColorService.accentFill
         icon.source: ""
         text: page.p("pm_add")
         onClicked: editor.edit("")

@@ -92,6 +92,19 @@ SubPage {
         focus: true
         width: Math.min(420, parent ? parent.width - 48 : 420)
         title: detail.host
+        // The site's host, on the leading side whatever its script.
+        header: Label {
+            objectName: "passwordDetailTitle"
+            padding: 24
+            bottomPadding: 0
+            text: detail.title
+            textFormat: Text.PlainText
+            horizontalAlignment: Text.AlignLeft
+            elide: Text.ElideRight
+            font.pixelSize: 16
+            font.weight: Font.Bold
+            color: page.textColor
+        }
 
         ColumnLayout {
             width: detail.availableWidth
@@ -100,6 +113,8 @@ SubPage {
                 TextEdit {
                     objectName: "detailUsername"
                     Layout.fillWidth: true
+                    // The login's name and password lead their rows, though they are written in Latin letters.
+                    horizontalAlignment: TextEdit.AlignLeft
                     readOnly: true
                     selectByMouse: true
                     textFormat: TextEdit.PlainText
@@ -117,6 +132,7 @@ SubPage {
                 TextEdit {
                     objectName: "detailPassword"
                     Layout.fillWidth: true
+                    horizontalAlignment: TextEdit.AlignLeft
                     readOnly: true
                     selectByMouse: detail.revealed
                     textFormat: TextEdit.PlainText

@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Corvane.I18n
 import Corvane.Platform
@@ -124,6 +125,7 @@ Page {
                 Layout.fillWidth: true
                 Layout.preferredHeight: 50
                 highlighted: true
+                Material.accent: ThemeColorService.accentFill
                 text: pickerState.isSaving ? "" : Catalog.text("link_storage", "save_btn")
                 onClicked: pickerState.save()
                 BusyIndicator { anchors.centerIn: parent; width: 20; height: 20; running: pickerState.isSaving; visible: running }

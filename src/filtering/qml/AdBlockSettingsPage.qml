@@ -302,7 +302,10 @@ SubPage {
         contentItem: TextField {
             id: input
             placeholderText: dialog.hint
+            placeholderTextColor: ScreenTheme.colors.textSecondary
             font.family: dialog.monospace ? "monospace" : ""
+            // The field and its hint lead whatever their script (an address in a right-to-left dialog).
+            horizontalAlignment: TextInput.AlignLeft
             focus: true
         }
         onOpened: input.forceActiveFocus()
@@ -310,6 +313,7 @@ SubPage {
     }
     InputDialog {
         id: listDialog
+        objectName: "addListDialog"
         title: root.t("adblock_add_list_dialog")
         hint: "https://lists.example.com/list.txt"
         footer: DialogButtonBox {
@@ -320,12 +324,13 @@ SubPage {
     }
     InputDialog {
         id: ruleDialog
+        objectName: "addRuleDialog"
         title: root.t("custom_filters_add")
         hint: root.t("custom_filters_dialog_hint")
         monospace: true
         footer: DialogButtonBox {
             Button { flat: true; text: root.t("btn_cancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
-            Button { text: root.t("custom_filters_add"); highlighted: true; DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
+            Button { text: root.t("custom_filters_add"); highlighted: true; Material.accent: ThemeColorService.accentFill; DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
         }
         onAccepted2: function(text) { adState.addCustomRule(text) }
     }

@@ -32,7 +32,9 @@ Page {
     // Only a wide window shows the layout menu and a side panel.
     readonly property bool wide: PlayerLook.isWideTablet(page.width, page.height)
     readonly property bool showsPanel: page.wide && player.largeScreenPanel !== AudioPlayerScreenState.PanelOff
-    readonly property bool panelOnLeft: player.largeScreenPanelSide === AudioPlayerScreenState.SideLeft
+    // The side the listener chose, else the side the text starts on.
+    readonly property bool panelOnLeft: player.largeScreenPanelSide === AudioPlayerScreenState.SideLeading ? !page.LayoutMirroring.enabled
+                                                                                                        : player.largeScreenPanelSide === AudioPlayerScreenState.SideLeft
 
     function chrome(key) { return Catalog.text("audio_player_chrome", key) }
 
@@ -213,7 +215,7 @@ Page {
                         glyph: 0xf114 // the left-sidebar glyph
                         outlined: true
                         text: Catalog.text("audio_player_layout", "panel_left")
-                        checked: player.largeScreenPanelSide === AudioPlayerScreenState.SideLeft
+                        checked: page.panelOnLeft
                         onTriggered: player.applyLargeScreenLayout(AudioPlayerScreenState.LayoutPanelLeft)
                     }
                     LayoutChoice {
@@ -221,7 +223,7 @@ Page {
                         glyph: 0xe949 // the right-sidebar glyph
                         outlined: true
                         text: Catalog.text("audio_player_layout", "panel_right")
-                        checked: player.largeScreenPanelSide === AudioPlayerScreenState.SideRight
+                        checked: !page.panelOnLeft
                         onTriggered: player.applyLargeScreenLayout(AudioPlayerScreenState.LayoutPanelRight)
                     }
                 }
@@ -276,7 +278,7 @@ Page {
     }
 
     // A wide window's side panel: 5 parts of the width beside the player's 6, on the chosen side
-    // whatever the text direction.
+    // whatever the text direction (until one is chosen, on the side the text starts).
     Item {
         id: sidePanel
         objectName: "playerSidePanel"
@@ -558,6 +560,7 @@ Page {
             RowLayout {
                 Layout.fillWidth: true
                 LayoutMirroring.enabled: false
+                LayoutMirroring.childrenInherit: true
                 Label {
                     objectName: "positionLabel"
                     text: PlayerLook.formatTime(smooth.positionMs)

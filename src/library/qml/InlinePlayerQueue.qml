@@ -14,6 +14,7 @@ Item {
     property color accent: ThemeColorService.accent
     property bool dark: true
     readonly property color foreground: ThemeColorService.colorsFor(panel.dark).text
+    readonly property color muted: ThemeColorService.colorsFor(panel.dark).textSecondary
     readonly property alias queue: queueModel
 
     PlayerQueueModel { id: queueModel }
@@ -53,7 +54,7 @@ Item {
                     objectName: "inlineQueueCount"
                     text: queueModel.countText
                     font.pixelSize: 12
-                    color: ThemeColorService.faded(panel.foreground, 0.6)
+                    color: panel.muted
                 }
             }
         }
@@ -65,7 +66,7 @@ Item {
             horizontalAlignment: Text.AlignHCenter
             verticalAlignment: Text.AlignVCenter
             text: Catalog.text("audio_player_chrome", "queue_empty")
-            color: ThemeColorService.faded(panel.foreground, 0.6)
+            color: panel.muted
         }
         PlayerQueueList {
             anchors.top: header.bottom
@@ -76,6 +77,8 @@ Item {
             width: parent.width - 12
             visible: queueModel.count > 0
             inline: true
+            muted: panel.muted
+            ground: Qt.tint(ThemeColorService.colorsFor(panel.dark).background, ThemeColorService.faded(panel.foreground, 0.04))
             queue: queueModel
             accent: panel.accent
             foreground: panel.foreground

@@ -16,7 +16,7 @@ ResponsiveBottomSheet {
     property color accent: ThemeColorService.accent
     property bool dark: true
     readonly property color foreground: ThemeColorService.colorsFor(sheet.dark).text
-    readonly property color muted: ThemeColorService.faded(sheet.foreground, 0.6)
+    readonly property color muted: ThemeColorService.colorsFor(sheet.dark).textSecondary
     readonly property alias searchState: searchState
     backgroundColor: ThemeColorService.colorsFor(sheet.dark).card
     constraintMaxHeight: sheet.windowHeight * 0.88

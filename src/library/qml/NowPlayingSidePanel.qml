@@ -12,7 +12,7 @@ Rectangle {
     id: panel
     property color accent: ThemeColorService.accent
     property color foreground: ScreenTheme.colors.text
-    readonly property color muted: ThemeColorService.faded(panel.foreground, 0.6)
+    property color muted: ScreenTheme.colors.textSecondary
     readonly property alias panelState: now
     color: "transparent"
 

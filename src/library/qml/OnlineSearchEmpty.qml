@@ -14,7 +14,7 @@ Flickable {
     property var recentQueries: []
     property color accent: ThemeColorService.accent
     readonly property color foreground: ThemeColorService.colorsFor(idle.dark).text
-    readonly property color muted: ThemeColorService.faded(idle.foreground, 0.6)
+    readonly property color muted: ThemeColorService.colorsFor(idle.dark).textSecondary
     signal run(string query)
     signal remove(string query)
     signal clear()
@@ -91,7 +91,7 @@ Flickable {
             anchors.horizontalCenter: parent.horizontalCenter
             codePoint: 0xe038 // play_circle
             size: 48
-            color: ThemeColorService.faded(idle.foreground, 0.25)
+            color: idle.muted
         }
         Label {
             objectName: "onlineSearchEmptyMessage"

@@ -15,7 +15,7 @@ ItemDelegate {
     property color accent: ThemeColorService.accent
     property bool dark: true
     readonly property color foreground: ThemeColorService.colorsFor(row.dark).text
-    readonly property color muted: ThemeColorService.faded(row.foreground, 0.6)
+    readonly property color muted: ThemeColorService.colorsFor(row.dark).textSecondary
     signal play()
     signal addToPlaylistChosen()
     signal addOfflineChosen()

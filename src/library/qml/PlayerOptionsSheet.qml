@@ -15,7 +15,7 @@ ResponsiveBottomSheet {
     property color accent: ThemeColorService.accent
     property bool dark: true
     readonly property color foreground: ThemeColorService.colorsFor(sheet.dark).text
-    readonly property color muted: ThemeColorService.faded(sheet.foreground, 0.6)
+    readonly property color muted: ThemeColorService.colorsFor(sheet.dark).textSecondary
     // The file the sheet is about, read when it opens.
     property string subject: ""
     signal queueRequested()
@@ -80,11 +80,12 @@ ResponsiveBottomSheet {
             width: parent.width - 32
             spacing: 12
             Rectangle {
+                id: subjectBadge
                 implicitWidth: 44
                 implicitHeight: 44
                 radius: 10
-                color: ThemeColorService.faded(sheet.accent, 0.2)
-                PlayerIcon { anchors.centerIn: parent; codePoint: 0xe405; size: 22; color: sheet.accent } // music_note
+                color: Qt.tint(sheet.backgroundColor, ThemeColorService.faded(sheet.accent, 0.2))
+                PlayerIcon { anchors.centerIn: parent; codePoint: 0xe405; size: 22; color: ThemeColorService.readableOn(sheet.accent, subjectBadge.color) } // music_note
             }
             Label {
                 objectName: "optionsSubject"

@@ -14,6 +14,10 @@ ListView {
     required property PlayerQueueModel queue
     property color accent: ThemeColorService.accent
     property color foreground: ScreenTheme.colors.text
+    // Second lines and the drag handles: the theme's secondary text, which reads on its grounds.
+    property color muted: ScreenTheme.colors.textSecondary
+    // What the list is drawn on, for the playing row's accent to be chosen against.
+    property color ground: ScreenTheme.colors.card
     // The inline form marks the playing row's badge with a speaker instead of its number.
     property bool inline: false
     signal rowTapped(int row)
@@ -43,6 +47,9 @@ ListView {
         height: list.rowHeight
         z: handle.drag.active ? 10 : 0
 
+        // The playing row's accent, moved until it reads on its badge.
+        readonly property color accentText: ThemeColorService.readableOn(list.accent, badge.color)
+
         Rectangle {
             id: card
             width: parent.width
@@ -61,25 +68,28 @@ ListView {
                 anchors.rightMargin: 4
                 spacing: 12
                 Rectangle {
+                    id: badge
                     implicitWidth: 34
                     implicitHeight: 34
                     radius: 8
-                    color: row.current ? ThemeColorService.faded(list.accent, 0.22)
-                                       : ThemeColorService.faded(list.foreground, 0.08)
+                    // Whole colours laid on the list's ground, so that the badge's text is chosen
+                    // against what is drawn behind it.
+                    color: row.current ? Qt.tint(Qt.tint(list.ground, ThemeColorService.faded(list.accent, 0.12)), ThemeColorService.faded(list.accent, 0.22))
+                                       : Qt.tint(list.ground, ThemeColorService.faded(list.foreground, 0.08))
                     Label {
                         textFormat: Text.PlainText
                         anchors.centerIn: parent
                         visible: !(list.inline && row.current)
                         text: row.position
                         font.bold: true
-                        color: row.current ? list.accent : ThemeColorService.faded(list.foreground, 0.7)
+                        color: row.current ? row.accentText : list.muted
                     }
                     PlayerIcon {
                         anchors.centerIn: parent
                         visible: list.inline && row.current
                         codePoint: 0xe050 // volume_up
                         size: 18
-                        color: list.accent
+                        color: row.accentText
                     }
                 }
                 Column {
@@ -102,7 +112,7 @@ ListView {
                         elide: Text.ElideRight
                         maximumLineCount: 1
                         font.pixelSize: 12
-                        color: ThemeColorService.faded(list.foreground, 0.6)
+                        color: list.muted
                     }
                 }
                 PlayerIcon {
@@ -110,7 +120,7 @@ ListView {
                     visible: !list.inline && row.current
                     codePoint: 0xe050 // volume_up
                     size: 18
-                    color: list.accent
+                    color: row.accentText
                 }
                 // The drag handle: a long press lifts the row, a drop moves it.
                 Item {
@@ -121,7 +131,7 @@ ListView {
                         anchors.centerIn: parent
                         codePoint: 0xe25d // drag_handle
                         size: 22
-                        color: ThemeColorService.faded(list.foreground, 0.5)
+                        color: list.muted
                     }
                     MouseArea {
                         id: handle

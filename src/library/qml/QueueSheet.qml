@@ -14,6 +14,7 @@ ResponsiveBottomSheet {
     property color accent: ThemeColorService.accent
     property bool dark: true
     readonly property color foreground: ThemeColorService.colorsFor(sheet.dark).text
+    readonly property color muted: ThemeColorService.colorsFor(sheet.dark).textSecondary
     readonly property alias queue: queueModel
     backgroundColor: ThemeColorService.colorsFor(sheet.dark).card
     constraintMaxHeight: sheet.windowHeight * 0.72
@@ -37,11 +38,12 @@ ResponsiveBottomSheet {
             height: 52
             spacing: 12
             Rectangle {
+                id: queueBadge
                 implicitWidth: 40
                 implicitHeight: 40
                 radius: 20
-                color: ThemeColorService.faded(sheet.accent, 0.18)
-                PlayerIcon { anchors.centerIn: parent; codePoint: 0xe03d; size: 20; color: sheet.accent } // queue_music
+                color: Qt.tint(sheet.backgroundColor, ThemeColorService.faded(sheet.accent, 0.18))
+                PlayerIcon { anchors.centerIn: parent; codePoint: 0xe03d; size: 20; color: ThemeColorService.readableOn(sheet.accent, queueBadge.color) } // queue_music
             }
             Column {
                 Layout.fillWidth: true
@@ -55,7 +57,7 @@ ResponsiveBottomSheet {
                     objectName: "queueCount"
                     text: queueModel.countText
                     font.pixelSize: 12
-                    color: ThemeColorService.faded(sheet.foreground, 0.6)
+                    color: sheet.muted
                 }
             }
         }
@@ -68,7 +70,7 @@ ResponsiveBottomSheet {
             horizontalAlignment: Text.AlignHCenter
             verticalAlignment: Text.AlignVCenter
             text: Catalog.text("audio_player_chrome", "queue_empty")
-            color: ThemeColorService.faded(sheet.foreground, 0.6)
+            color: sheet.muted
         }
         PlayerQueueList {
             visible: queueModel.count > 0
@@ -77,6 +79,8 @@ ResponsiveBottomSheet {
             queue: queueModel
             accent: sheet.accent
             foreground: sheet.foreground
+            muted: sheet.muted
+            ground: sheet.backgroundColor
             onRowTapped: function(row) {
                 sheet.finish(undefined)
                 queueModel.jumpTo(row)

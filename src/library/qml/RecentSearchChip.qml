@@ -13,6 +13,7 @@ Rectangle {
     property color fill: "transparent"
     property color borderColor: "transparent"
     readonly property color foreground: ThemeColorService.colorsFor(chip.dark).text
+    readonly property color muted: ThemeColorService.colorsFor(chip.dark).textSecondary
     signal run()
     signal remove()
 
@@ -33,7 +34,7 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
             codePoint: 0xe889 // history
             size: 16
-            color: ThemeColorService.faded(chip.foreground, 0.6)
+            color: chip.muted
         }
         Label {
             objectName: "recentSearchChipText"
@@ -55,7 +56,7 @@ Rectangle {
                 anchors.centerIn: parent
                 codePoint: 0xe5cd // close
                 size: 14
-                color: ThemeColorService.faded(chip.foreground, 0.6)
+                color: chip.muted
             }
             TapHandler { id: removeTap; onTapped: chip.remove() }
         }

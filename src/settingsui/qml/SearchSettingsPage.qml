@@ -196,6 +196,8 @@ SubPage {
                 Layout.fillWidth: true
                 placeholderText: engineField.hint
                 placeholderTextColor: ScreenTheme.colors.textHint
+                // The field and its hint lead whatever their script (an address in a right-to-left sheet).
+                horizontalAlignment: TextInput.AlignLeft
                 inputMethodHints: engineField.hints
                 font.pixelSize: 14
                 color: page.textColor

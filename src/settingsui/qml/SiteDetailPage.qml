@@ -13,7 +13,8 @@ SubPage {
     objectName: "siteDetailPage"
     required property string host
     title: page.host
-    readonly property color accent: ThemeColorService.accent
+    // The accent where it is drawn, on the page's cards, as text and icons that read there.
+    readonly property color accent: page.accentOnCard
     readonly property alias state: detail
     function t(key, params) { return Catalog.text("site_settings", key, params) }
 
@@ -32,7 +33,7 @@ SubPage {
             ColumnLayout {
                 Layout.fillWidth: true
                 spacing: 2
-                Label { Layout.fillWidth: true; text: page.host; textFormat: Text.PlainText; elide: Text.ElideRight; font.pixelSize: 16; font.weight: Font.DemiBold; color: page.textColor }
+                Label { Layout.fillWidth: true; text: page.host; horizontalAlignment: Text.AlignLeft; textFormat: Text.PlainText; elide: Text.ElideRight; font.pixelSize: 16; font.weight: Font.DemiBold; color: page.textColor }
                 Label { objectName: "visitLine"; text: detail.visitLine; textFormat: Text.PlainText; font.pixelSize: 12; color: SettingsKit.secondaryText(page.dark, SettingsKit.revision) }
             }
         }

@@ -16,6 +16,8 @@ ResponsiveBottomSheet {
     readonly property alias state: colour
     readonly property color textColor: ThemeColorService.colorsFor(sheet.dark).text
     readonly property color quiet: SettingsKit.secondaryText(sheet.dark, SettingsKit.revision)
+    // The accent as text on the sheet, moved until it reads there.
+    readonly property color accentOnSheet: ThemeColorService.readableOn(ThemeColorService.accent, sheet.backgroundColor, ThemeColorService.revision)
     readonly property real screenWidth: parent ? parent.width : 600
     function s(key) { return Catalog.text("settings", key) }
 
@@ -47,8 +49,8 @@ ResponsiveBottomSheet {
                 flat: true
                 contentItem: Row {
                     spacing: 4
-                    SettingsIcon { name: "refresh_rounded"; size: 18; color: ThemeColorService.accent }
-                    Label { text: sheet.s("theme_color_reset"); textFormat: Text.PlainText; color: ThemeColorService.accent }
+                    SettingsIcon { name: "refresh_rounded"; size: 18; color: sheet.accentOnSheet }
+                    Label { text: sheet.s("theme_color_reset"); textFormat: Text.PlainText; color: sheet.accentOnSheet }
                 }
                 onClicked: colour.resetPalette()
             }

@@ -59,7 +59,7 @@ Item {
             text: "corvane"
             textFormat: Text.PlainText
             font.pixelSize: 10
-            color: ThemeColorService.faded(frame.fg, frame.dark ? 0.45 : 0.4)
+            color: frame.fg
         }
     }
 

@@ -85,7 +85,7 @@ Item {
                             maximumLineCount: 1
                             font.pixelSize: 9
                             font.weight: Font.Medium
-                            color: art.ink(0.75)
+                            color: art.fg
                         }
                     }
                 }

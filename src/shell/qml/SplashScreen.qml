@@ -80,6 +80,7 @@ Page {
 
         ColumnLayout {
             id: content
+            objectName: "welcomeContent"
             anchors.fill: parent
             anchors.bottomMargin: 16
             spacing: 12
@@ -108,7 +109,7 @@ Page {
                     splashState.page = pager.currentIndex
                     ribbons.wake()
                 }
-                Component.onCompleted: pager.contentItem.highlightMoveDuration = 380
+                moveDuration: 380
 
                 Repeater {
                     model: splashState.pageCount
@@ -169,7 +170,6 @@ Page {
             Text {
                 objectName: "versionLine"
                 Layout.alignment: Qt.AlignHCenter
-                opacity: 0.55
                 color: splash.bodyColor
                 font.pixelSize: 12
                 textFormat: Text.PlainText

@@ -18,10 +18,11 @@ Row {
         delegate: Rectangle {
             required property int index
             readonly property bool active: index === dots.current
+            objectName: "pageDot"
             height: 6
             radius: 3
             width: active ? 24 : 6
-            color: active ? dots.accent : ThemeColorService.colorsFor(dots.dark).inactiveMark
+            color: active ? dots.accent : ThemeColorService.colorsFor(dots.dark).pageDot
             Behavior on width { NumberAnimation { duration: 340; easing.type: Easing.OutCubic } }
             Behavior on color { ColorAnimation { duration: 340; easing.type: Easing.OutCubic } }
         }

@@ -31,6 +31,8 @@ ToolBar {
             objectName: "pageTitle"
             Layout.fillWidth: true
             text: bar.title
+            // On the leading side whatever the title's script (a site's host in a right-to-left screen).
+            horizontalAlignment: Text.AlignLeft
             textFormat: Text.PlainText
             elide: Text.ElideRight
             font.pixelSize: 18

@@ -44,6 +44,8 @@ ItemDelegate {
                 objectName: "tileTitle"
                 Layout.fillWidth: true
                 text: tile.title
+                // Title and subtitle lead the row whatever their script (a host or a user name in Latin letters).
+                horizontalAlignment: Text.AlignLeft
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 font.pixelSize: 15
@@ -55,6 +57,7 @@ ItemDelegate {
                 Layout.fillWidth: true
                 visible: tile.subtitle.length > 0
                 text: tile.subtitle
+                horizontalAlignment: Text.AlignLeft
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 maximumLineCount: 3

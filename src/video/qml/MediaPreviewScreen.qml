@@ -21,7 +21,7 @@ Page {
     property string onlineUrl: ""
     readonly property alias viewer: viewer
     readonly property color accent: ThemeColorService.accent
-    readonly property bool appBarShown: !viewer.fullScreen && !viewer.controls.locked
+    readonly property bool appBarShown: !viewer.window.fullScreen && !viewer.controls.locked
 
     signal closeRequested()
     // Opened on a stack view, the screen leaves it by itself when asked to close.
@@ -55,8 +55,8 @@ Page {
     focus: true
     Keys.onEscapePressed: viewer.handleBack()
     Keys.onBackPressed: viewer.handleBack()
-    Keys.onLeftPressed: viewer.goToPage(viewer.currentIndex - 1)
-    Keys.onRightPressed: viewer.goToPage(viewer.currentIndex + 1)
+    Keys.onLeftPressed: viewer.goToPage(viewer.pages.currentIndex - 1)
+    Keys.onRightPressed: viewer.goToPage(viewer.pages.currentIndex + 1)
     MouseArea {
         anchors.fill: parent
         acceptedButtons: Qt.BackButton
@@ -64,11 +64,11 @@ Page {
     }
 
     // The window's shape puts the screen into full-screen mode and out of it (auto-rotate).
-    Component.onCompleted: Qt.callLater(() => viewer.maybeAutoRotate(screen.Window.width, screen.Window.height))
+    Component.onCompleted: Qt.callLater(() => viewer.window.maybeAutoRotate(screen.Window.width, screen.Window.height))
     Connections {
         target: screen.Window.window
-        function onWidthChanged() { viewer.maybeAutoRotate(screen.Window.width, screen.Window.height) }
-        function onHeightChanged() { viewer.maybeAutoRotate(screen.Window.width, screen.Window.height) }
+        function onWidthChanged() { viewer.window.maybeAutoRotate(screen.Window.width, screen.Window.height) }
+        function onHeightChanged() { viewer.window.maybeAutoRotate(screen.Window.width, screen.Window.height) }
     }
 
     background: Rectangle { color: ScreenTheme.colors.videoGround }
@@ -88,13 +88,13 @@ Page {
                 textFormat: Text.PlainText
                 objectName: "viewerTitle"
                 Layout.fillWidth: true
-                text: viewer.title
+                text: viewer.pages.title
                 color: ScreenTheme.colors.onVideo
                 font.bold: true
             }
             ToolButton {
                 objectName: "autoNextButton"
-                visible: viewer.currentKind === "video" || viewer.currentKind === "audio"
+                visible: viewer.pages.currentKind === "video" || viewer.pages.currentKind === "audio"
                 ToolTip.visible: hovered
                 ToolTip.text: Catalog.text("browser_extra", "video_autoplay_next_title")
                 contentItem: VideoIcon {
@@ -105,7 +105,7 @@ Page {
             }
             ToolButton {
                 objectName: "backgroundPlayButton"
-                visible: viewer.currentKind === "video" || viewer.currentKind === "audio"
+                visible: viewer.pages.currentKind === "video" || viewer.pages.currentKind === "audio"
                 enabled: !viewer.background.toggleBusy
                 ToolTip.visible: hovered
                 ToolTip.text: screen.t(viewer.background.on ? "tooltip_bg_stop" : "tooltip_bg_play")
@@ -124,7 +124,7 @@ Page {
             }
             ToolButton {
                 objectName: "playFromUrlButton"
-                visible: viewer.currentKind === "video"
+                visible: viewer.pages.currentKind === "video"
                 ToolTip.visible: hovered
                 ToolTip.text: screen.t("tooltip_online")
                 contentItem: VideoIcon { codePoint: 0xe157 } // link
@@ -152,10 +152,10 @@ Page {
         boundsBehavior: Flickable.StopAtBounds
         // Pages are built as they come into view.
         cacheBuffer: 0
-        model: viewer.pages
+        model: viewer.pages.model
         Component.onCompleted: {
             pageView.highlightMoveDuration = 0
-            pageView.currentIndex = viewer.currentIndex
+            pageView.currentIndex = viewer.pages.currentIndex
         }
         onMovementEnded: {
             const index = pageView.indexAt(pageView.contentX + pageView.width / 2, pageView.height / 2)
@@ -207,7 +207,7 @@ Page {
                         y: (imageView.contentHeight - height) / 2
                         fillMode: Image.PreserveAspectFit
                         asynchronous: true
-                        source: pageItem.path ? viewer.fileUrl(pageItem.path) : ""
+                        source: pageItem.path ? viewer.pages.fileUrl(pageItem.path) : ""
                         PinchHandler { target: null; onActiveScaleChanged: picture.scale = Math.max(1, Math.min(5, activeScale)) }
                     }
                     WheelHandler {
@@ -242,35 +242,35 @@ Page {
 
     SwipeHintDots {
         objectName: "swipeDots"
-        visible: viewer.count > 1 && !viewer.inPip
+        visible: viewer.pages.count > 1 && !viewer.window.inPip
         anchors.horizontalCenter: parent.horizontalCenter
         y: 8
-        count: viewer.dotCount
-        current: viewer.currentIndex
+        count: viewer.pages.dotCount
+        current: viewer.pages.currentIndex
     }
 
     NavArrow {
         objectName: "previousArrow"
         pointsLeft: true
-        visible: viewer.count > 1 && viewer.controls.visible && !viewer.inPip && !viewer.controls.locked && viewer.currentIndex > 0
+        visible: viewer.pages.count > 1 && viewer.controls.visible && !viewer.window.inPip && !viewer.controls.locked && viewer.pages.currentIndex > 0
         anchors.left: parent.left
         anchors.leftMargin: 12
         anchors.verticalCenter: parent.verticalCenter
-        onClicked: viewer.goToPage(viewer.currentIndex - 1)
+        onClicked: viewer.goToPage(viewer.pages.currentIndex - 1)
     }
     NavArrow {
         objectName: "nextArrow"
         pointsLeft: false
-        visible: viewer.count > 1 && viewer.controls.visible && !viewer.inPip && !viewer.controls.locked && viewer.currentIndex < viewer.count - 1
+        visible: viewer.pages.count > 1 && viewer.controls.visible && !viewer.window.inPip && !viewer.controls.locked && viewer.pages.currentIndex < viewer.pages.count - 1
         anchors.right: parent.right
         anchors.rightMargin: 12
         anchors.verticalCenter: parent.verticalCenter
-        onClicked: viewer.goToPage(viewer.currentIndex + 1)
+        onClicked: viewer.goToPage(viewer.pages.currentIndex + 1)
     }
 
     LockToggleButton {
         objectName: "lockButton"
-        visible: viewer.currentKind === "video" && !viewer.inPip
+        visible: viewer.pages.currentKind === "video" && !viewer.window.inPip
         anchors.right: parent.right
         anchors.rightMargin: 12
         y: 8

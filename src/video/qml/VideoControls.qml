@@ -162,16 +162,16 @@ Item {
                 ToolButton {
                     objectName: "fullScreenButton"
                     ToolTip.visible: hovered
-                    ToolTip.text: controls.t(controls.viewer.fullScreen ? "menu_fullscreen_exit" : "menu_fullscreen")
-                    contentItem: VideoIcon { codePoint: controls.viewer.fullScreen ? 0xe5d1 : 0xe5d0 } // fullscreen_exit, fullscreen
-                    onClicked: controls.viewer.toggleFullScreen()
+                    ToolTip.text: controls.t(controls.viewer.window.fullScreen ? "menu_fullscreen_exit" : "menu_fullscreen")
+                    contentItem: VideoIcon { codePoint: controls.viewer.window.fullScreen ? 0xe5d1 : 0xe5d0 } // fullscreen_exit, fullscreen
+                    onClicked: controls.viewer.window.toggleFullScreen()
                 }
                 ToolButton {
-                    visible: controls.viewer.pipSupported
+                    visible: controls.viewer.window.pipSupported
                     ToolTip.visible: hovered
                     ToolTip.text: controls.t("tooltip_pip")
                     contentItem: VideoIcon { codePoint: 0xe8aa } // picture_in_picture
-                    onClicked: controls.viewer.enterPiP()
+                    onClicked: controls.viewer.window.enterPiP()
                 }
             }
         }

@@ -17,7 +17,7 @@ Item {
     property string status: "none"
     property VideoPlayer player
     property color accent: ScreenTheme.colors.onVideo
-    readonly property bool current: page.viewer.currentIndex === page.pageIndex
+    readonly property bool current: page.viewer.pages.currentIndex === page.pageIndex
 
     function t(key) { return Catalog.text("media_player", key) }
 
@@ -58,7 +58,7 @@ Item {
         anchors.fill: parent
         visible: page.status === "ready" && !!page.player
         player: page.player
-        gesturesEnabled: !page.viewer.controls.locked && !page.viewer.inPip
+        gesturesEnabled: !page.viewer.controls.locked && !page.viewer.window.inPip
         videoPath: page.path
         topDeadZone: 72
         bottomDeadZone: 132
@@ -86,7 +86,7 @@ Item {
             anchors.left: parent.left
             anchors.right: parent.right
             anchors.bottom: parent.bottom
-            visible: !page.viewer.inPip
+            visible: !page.viewer.window.inPip
             viewer: page.viewer
             player: page.player
             accent: page.accent
