@@ -33,10 +33,10 @@ int main(int argc, char *argv[])
         .http = http,
         .downloadOnWifiOnly = [] { return settings::BrowserPrefs::instance().downloadOnWifiOnly(); },
         .autoOpenDownloads = [] { return settings::BrowserPrefs::instance().autoOpenDownloads(); },
-        .storage = storage};
+        .storage = storage,
+        .tempDir = dir.path()};
     services.records = &records;
     services.notices = &notices;
-    services.tempDir = dir.path();
     downloads::CentralDownloadManager queue(services);
     QTextStream out(stdout);
     for (const int finished : {0, 50, 200, 1000}) {

@@ -156,9 +156,9 @@ int runOne(const QString &url, const QString &dir, int parts, bool hash)
         .http = http,
         .downloadOnWifiOnly = [] { return settings::BrowserPrefs::instance().downloadOnWifiOnly(); },
         .autoOpenDownloads = [] { return settings::BrowserPrefs::instance().autoOpenDownloads(); },
-        .storage = storage};
+        .storage = storage,
+        .tempDir = paths.tempRoot().value()};
     services.notices = &notices;
-    services.tempDir = paths.tempRoot().value();
     using Choice = downloads::CentralDownloadManager::Services::PathChoice;
     services.pathChoice = parts == 1 ? Choice::SingleOnly : parts == 6 ? Choice::SixParts
                                                                        : Choice::Automatic;

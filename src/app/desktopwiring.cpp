@@ -18,7 +18,8 @@
 
 namespace corvane {
 
-void installDesktop(host::HostWindow &window, downloads::CentralDownloadManager &queue, storage::StorageService &storage)
+void installDesktop(host::HostWindow &window, downloads::CentralDownloadManager &queue, downloadsui::DownloadsRouter &router,
+                    storage::StorageService &storage)
 {
     // Every browser page registers at its start; a shortcut no page takes opens the screen it
     // names once the root element is up.
@@ -33,21 +34,21 @@ void installDesktop(host::HostWindow &window, downloads::CentralDownloadManager 
         });
         window.update();
     };
-    desktop::InstallServices d = app::desktopServices(navigatorReady, afterFrame);
+    desktop::InstallServices d = app::desktopServices(router, navigatorReady, afterFrame);
     // Where tapped notices and notification items lead. A quick-download link opens the
     // quick-download screen, with no screen to wait for.
     platform::AppNavigator::instance().registerRoute(platform::Routes::notifications, desktop::notificationsScreenView());
     desktop::NotificationService::Screens screens;
-    screens.navigatorReady = [rootUp] { return *rootUp && downloadsui::DownloadsRouter::instance().navigatorReady(); };
+    screens.navigatorReady = [rootUp, &router] { return *rootUp && router.navigatorReady(); };
     screens.afterFrame = afterFrame;
-    screens.downloads = [](std::function<void()> onClosed) {
-        return downloadsui::DownloadsRouter::instance().openDownloadsScreen(std::move(onClosed));
+    screens.downloads = [&router](std::function<void()> onClosed) {
+        return router.openDownloadsScreen(std::move(onClosed));
     };
     screens.notifications = [](std::function<void()> onClosed) {
         return platform::AppNavigator::instance().pushRoute(desktop::notificationsRoute, {}, std::move(onClosed));
     };
-    screens.quickDownloader = [](const QString &url, std::function<void()>) {
-        downloadsui::DownloadsRouter::instance().openQuickDownload(url);
+    screens.quickDownloader = [&router](const QString &url, std::function<void()>) {
+        router.openQuickDownload(url);
         return false;
     };
     desktop::NotificationService::instance().setScreens(std::move(screens));
@@ -70,7 +71,7 @@ void installDesktop(host::HostWindow &window, downloads::CentralDownloadManager 
                                                        onAction();
                                                });
             },
-        .openDownloads = [] { emit downloadsui::DownloadsRouter::instance().downloadsScreenRequested(); },
+        .openDownloads = [&router] { emit router.downloadsScreenRequested(); },
         .tempRoot = [] { return platform::Paths::instance().tempRoot(); },
     });
     desktop::install(std::move(d));

@@ -3,6 +3,9 @@
 namespace corvane::downloads {
 class CentralDownloadManager;
 }
+namespace corvane::downloadsui {
+class DownloadsRouter;
+}
 namespace corvane::host {
 class HostWindow;
 }
@@ -14,8 +17,9 @@ namespace corvane {
 
 // The composition root's part for desktop integration: the command and shortcut routes, the page
 // commands' screens, the launcher links' screens and audio, and the shortcut layer in the shell;
-// the quit cancels the downloads of queue, and a saved page goes into storage (both outlive the
-// window).
-void installDesktop(host::HostWindow &window, downloads::CentralDownloadManager &queue, storage::StorageService &storage);
+// the quit cancels the downloads of queue; tapped notices and commands open the download surfaces
+// through router, and a saved page goes into storage (all three outlive the window).
+void installDesktop(host::HostWindow &window, downloads::CentralDownloadManager &queue, downloadsui::DownloadsRouter &router,
+                    storage::StorageService &storage);
 
 } // namespace corvane

@@ -256,6 +256,9 @@ struct Composition {
     // downloads screens and the start-up steps share; let go after all of them.
     std::unique_ptr<downloads::BackgroundDownloadService> downloadNotices;
     std::unique_ptr<downloads::Installed> downloadQueue;
+    // The one router of the download surfaces (tapped notices, the download-complete pop-up, the
+    // saved links and the quick downloader opened from outside), handed to each of its users.
+    std::unique_ptr<downloadsui::DownloadsRouter> downloadsRouter;
     // The page-link downloads (the extraction service) and the video-site service, which the audio
     // library's playlists and the quick downloader use.
     std::unique_ptr<downloads::DownloadService> transfers;
@@ -320,11 +323,11 @@ void composeEngines(Composition &c, const Launch &launch, bool primary)
     // playlists that list through it.
     c.videoSite = downloads::installVideoSite(*c.downloadQueue->queue, c.storageParts->service,
                                               &downloads::NetworkInformationConnectivity::systemMedium);
-    downloadsui::install({.queue = c.downloadQueue->queue.get(),
+    c.downloadsRouter = std::make_unique<downloadsui::DownloadsRouter>(c.storageParts->service, c.platformLayers->launcher,
+                                                                       c.platformLayers->shareSheet);
+    downloadsui::install({.router = *c.downloadsRouter,
+                          .queue = c.downloadQueue->queue.get(),
                           .notices = c.downloadNotices.get(),
-                          .storage = &c.storageParts->service,
-                          .launcher = &c.platformLayers->launcher,
-                          .shareSheet = &c.platformLayers->shareSheet,
                           .navigator = navigation::NavigatorRequests::instance(),
                           .quickDownload = [](const QString &url) { quickdl::openQuickDownload(url); },
                           // The notification service routes every tapped notice (start-up connects it).
@@ -374,7 +377,7 @@ void composeEngines(Composition &c, const Launch &launch, bool primary)
 void composeQuickDownloader(Composition &c)
 {
     // The quick downloader service and its floating overlay, made by the start-up sequence.
-    c.startupParts.quickDownloader = quickdl::installService();
+    c.startupParts.quickDownloader = quickdl::installService(*c.downloadsRouter);
     app::useQuickDownloader(c.startupParts.quickDownloader);
     accounts::RatingDialogManager *rating = c.accountParts->rating.get();
     c.quickDownload = quickdl::install({.streams = c.pageMedia->streams,
@@ -405,7 +408,7 @@ void composeScreens(Composition &c)
         if (c.audioLibrary)
             c.audioLibrary->sync.startVideoPlaylistsPush();
     });
-    c.homeScreens.emplace(app::homeScreens(c.videoSite->downloads.get()));
+    c.homeScreens.emplace(app::homeScreens(*c.downloadsRouter, c.videoSite->downloads.get()));
     home::install();
     video::install();
     // The browser pages' floating download button follows the quick downloader's switch, and on a
@@ -510,7 +513,7 @@ std::unique_ptr<Composition> compose(const Launch &launch, bool primary)
 // be made (the program then ends with 1).
 bool openWindow(host::HostWindow &window, QGuiApplication &app, Composition &c)
 {
-    installDesktop(window, *c.downloadQueue->queue, c.storageParts->service);
+    installDesktop(window, *c.downloadQueue->queue, *c.downloadsRouter, c.storageParts->service);
     QObject::connect(&window, &QQuickWindow::sceneGraphError, &app, [](QQuickWindow::SceneGraphError, const QString &message) {
         qCCritical(lcHost).noquote() << "the window cannot render:" << message;
         QCoreApplication::exit(1);
@@ -526,10 +529,10 @@ bool openWindow(host::HostWindow &window, QGuiApplication &app, Composition &c)
     storage::attachStores(window.engine(), {.storage = c.storageParts->service, .vault = c.storageParts->vault});
     settingsui::attachViews(window.engine(), app::settingsScreens(c.browsing->library));
     library::attachViews(window.engine(), app::libraryViews(c.audioServices->urls, c.audioServices->lyrics, c.audioServices->artwork));
-    library::attachStores(window.engine(), {.library = c.audioLibrary->library, .history = c.audioLibrary->history, .downloader = c.audioLibrary->downloader.get()});
+    library::attachStores(window.engine(), {.library = c.audioLibrary->library, .history = c.audioLibrary->history, .downloader = *c.audioLibrary->downloader});
     downloadsui::attachVideoPlaylists(window.engine(), {.playlists = *c.videoPlaylists});
     downloadsui::attachStorageManagerViews(window.engine(), {.cleaner = *c.storageCleaner});
-    downloadsui::attachDownloadsViews(window.engine(), {.queue = *c.downloadQueue->queue});
+    downloadsui::attachDownloadsViews(window.engine(), {.queue = *c.downloadQueue->queue, .router = *c.downloadsRouter});
     // The online page's download action: the browser for a page of the web, the quick downloader
     // for a known platform.
     video::attachViews(window.engine(), {.openInBrowser = [](const QString &url) { navigation::BrowserSession::instance().openInNewTab(url); },

@@ -259,10 +259,13 @@ void openAudioLibraryScreen() { library::openAudioLibrary(false); }
 
 void openQuickDownloadScreen(const QString &url) { quickdl::openQuickDownload(url); }
 
-void openDownloadsScreen() { emit downloadsui::DownloadsRouter::instance().downloadsScreenRequested(); }
+std::function<void()> openDownloadsScreen(downloadsui::DownloadsRouter &router)
+{
+    return [&router] { emit router.downloadsScreenRequested(); };
+}
 
 // The screens that shortcut commands name, when no page takes the command.
-desktop::CommandScreens::Routes commandRoutes(std::function<bool()> navigatorReady,
+desktop::CommandScreens::Routes commandRoutes(downloadsui::DownloadsRouter &router, std::function<bool()> navigatorReady,
                                               std::function<void(std::function<void()>)> afterFrame)
 {
     desktop::CommandScreens::Routes routes;
@@ -270,9 +273,9 @@ desktop::CommandScreens::Routes commandRoutes(std::function<bool()> navigatorRea
     routes.afterFrame = afterFrame;
     routes.settings = pushPage(QStringLiteral("qrc:/Corvane/Settings/qml/SettingsPage.qml"));
     routes.appHome = [] { platform::AppNavigator::instance().popToRoot(); };
-    routes.downloads = &openDownloadsScreen;
+    routes.downloads = openDownloadsScreen(router);
     routes.gallery = pushPage(QStringLiteral("qrc:/Corvane/Storage/qml/GalleryPage.qml"));
-    routes.linkStorage = [] { downloadsui::DownloadsRouter::instance().openLinkStorage(); };
+    routes.linkStorage = [&router] { router.openLinkStorage(); };
     routes.lockedFolder = pushPage(QStringLiteral("qrc:/Corvane/Storage/qml/LockedFolderPage.qml"));
     routes.audioLibrary = &openAudioLibraryScreen;
     routes.assistant = &assistant::openChatSheet;
@@ -322,7 +325,7 @@ desktop::DesktopPageCommands::Services pageCommandServices()
 }
 
 // The screens the launcher links open.
-desktop::WidgetRouterService::Screens routerScreens(std::function<bool()> navigatorReady,
+desktop::WidgetRouterService::Screens routerScreens(downloadsui::DownloadsRouter &router, std::function<bool()> navigatorReady,
                                                     std::function<void(std::function<void()>)> afterFrame)
 {
     desktop::WidgetRouterService::Screens screens;
@@ -347,7 +350,7 @@ desktop::WidgetRouterService::Screens routerScreens(std::function<bool()> naviga
             navigation::BrowserSession::instance().openInNewTab(url);
     };
     screens.searchHomeUrl = [] { return settings::BrowserPrefs::instance().searchEngine().homeUrl(); };
-    screens.downloads = &openDownloadsScreen;
+    screens.downloads = openDownloadsScreen(router);
     screens.onlineMedia = [](const QString &url) {
         platform::AppNavigator::instance().pushRoute(platform::Routes::mediaViewer, {{QStringLiteral("onlineUrl"), url}});
     };
@@ -407,18 +410,19 @@ desktop::WidgetRouterService::Audio routerAudio()
 
 } // namespace
 
-desktop::InstallServices desktopServices(std::function<bool()> navigatorReady, std::function<void(std::function<void()>)> afterFrame)
+desktop::InstallServices desktopServices(downloadsui::DownloadsRouter &router, std::function<bool()> navigatorReady,
+                                         std::function<void(std::function<void()>)> afterFrame)
 {
     desktop::InstallServices d;
-    d.routes = commandRoutes(navigatorReady, afterFrame);
+    d.routes = commandRoutes(router, navigatorReady, afterFrame);
     d.pageCommands = pageCommandServices();
-    d.routerScreens = routerScreens(navigatorReady, afterFrame);
+    d.routerScreens = routerScreens(router, navigatorReady, afterFrame);
     d.widgetScreens = widgetScreenServices();
     d.routerAudio = routerAudio();
     return d;
 }
 
-home::HomeScreens homeScreens(downloads::VideoSiteDownloads *videoSite)
+home::HomeScreens homeScreens(downloadsui::DownloadsRouter &router, downloads::VideoSiteDownloads *videoSite)
 {
     // A video-site link opened from the home page downloads on the device into the queue; other
     // links go to the quick downloader.
@@ -429,7 +433,7 @@ home::HomeScreens homeScreens(downloads::VideoSiteDownloads *videoSite)
             quickdl::openQuickDownload(url);
     };
     return {.quickDownload = std::move(quickDownload),
-            .linkStorage = [] { downloadsui::DownloadsRouter::instance().openLinkStorage(); },
+            .linkStorage = [&router] { router.openLinkStorage(); },
             .audioLibrary = [] { library::openAudioLibrary(false); }};
 }
 

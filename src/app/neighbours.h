@@ -26,6 +26,7 @@ class VideoSiteDownloads;
 class YoutubeDownloadService;
 }
 namespace corvane::downloadsui {
+class DownloadsRouter;
 class OnlineVideoPlaylistService;
 }
 
@@ -62,10 +63,10 @@ navigation::MainNavNeighbours mainNavNeighbours(browser::BrowsingLibrary &librar
 // cancelled cancelled, then exit(0) 250 ms later.
 void quitFully(downloads::CentralDownloadManager &queue, std::function<void(int code)> exit);
 
-// The screens the home page opens: the saved links, the audio library, and the quick download (a
-// video-site link downloads on the device into the queue through videoSite; other links go to the
-// quick downloader).
-home::HomeScreens homeScreens(downloads::VideoSiteDownloads *videoSite);
+// The screens the home page opens: the saved links (through router, which outlives the screens),
+// the audio library, and the quick download (a video-site link downloads on the device into the
+// queue through videoSite; other links go to the quick downloader).
+home::HomeScreens homeScreens(downloadsui::DownloadsRouter &router, downloads::VideoSiteDownloads *videoSite);
 
 // What the locked folder reaches of the browser: the private tabs kept behind it, and a kept tab
 // reopened in a private tab of the browser session.
@@ -90,9 +91,10 @@ std::unique_ptr<audio::IPlaylistService> videoSitePlaylists(downloads::YoutubeDo
 library::LibraryViews libraryViews(audio::AudioUrlService &links, audio::AudioLyricsService &lyrics,
                                    audio::AudioArtworkService &catalogue);
 
-// What desktop commands, key bindings and launcher links open, and the audio they control. The
-// window answers whether the navigator is up and runs a callback after its next frame.
-desktop::InstallServices desktopServices(std::function<bool()> navigatorReady,
+// What desktop commands, key bindings and launcher links open, and the audio they control; the
+// downloads screen and the saved links open through router (which outlives them). The window
+// answers whether the navigator is up and runs a callback after its next frame.
+desktop::InstallServices desktopServices(downloadsui::DownloadsRouter &router, std::function<bool()> navigatorReady,
                                          std::function<void(std::function<void()>)> afterFrame);
 
 } // namespace corvane::app

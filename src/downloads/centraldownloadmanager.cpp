@@ -964,9 +964,28 @@ void CentralDownloadManager::maybePromoteFilenameFromResponse(const EntryPtr &en
     notify();
 }
 
+TempFolder TempFolder::privateRootOf(const platform::Paths &paths)
+{
+    return TempFolder([&paths] { return paths.tempRoot(); });
+}
+
+TempFolder::TempFolder(std::function<platform::Result<QString>()> read)
+    : m_read(std::move(read))
+{
+    if (!m_read)
+        qFatal("a download queue was handed no temporary folder");
+}
+
+TempFolder::TempFolder(const QString &folder)
+    : m_read([folder] { return platform::Result<QString>(folder); })
+{
+    if (folder.isEmpty())
+        qFatal("a download queue was handed no temporary folder");
+}
+
 platform::Result<QString> CentralDownloadManager::tempDir() const
 {
-    return m_services.tempDir.isEmpty() ? platform::Paths::instance().tempRoot() : platform::Result<QString>(m_services.tempDir);
+    return m_services.tempDir.read();
 }
 
 QString CentralDownloadManager::tempPathFor(const EntryPtr &entry)

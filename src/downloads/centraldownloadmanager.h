@@ -22,6 +22,7 @@
 
 namespace corvane::platform {
 class HttpClient;
+class Paths;
 class PrefsStore;
 struct HttpResponse;
 } // namespace corvane::platform
@@ -40,6 +41,24 @@ enum class AnswerFault;
 struct SpeedSample;
 struct AttemptVerdict;
 struct SegmentRun;
+
+// Where a download queue keeps its partial files: a folder it is always handed (there is no
+// default, and an empty folder ends the program at once), either read on each use (the program's
+// private temporary root, whose checks run every time) or one fixed folder.
+class TempFolder {
+public:
+    // The private temporary root of paths, which outlives the queue.
+    static TempFolder privateRootOf(const platform::Paths &paths);
+    // The folder read answers on each use (an error: none to write to now).
+    explicit TempFolder(std::function<platform::Result<QString>()> read);
+    // One folder the caller made and keeps.
+    TempFolder(const QString &folder);
+
+    platform::Result<QString> read() const { return m_read(); }
+
+private:
+    std::function<platform::Result<QString>()> m_read;
+};
 
 // The one app-wide download queue. Every download the product starts is a task here: the queue runs
 // its own transfers (six parts when the server allows, else one connection with resume and
@@ -68,8 +87,8 @@ public:
         // Whose delete road finished tasks follow: a saved file deleted, renamed or locked away
         // takes its complete task with it.
         platform::Given<storage::StorageService> storage;
-        // Folder of the temporary files (empty: Paths::instance().tempRoot()).
-        QString tempDir{};
+        // Folder of the temporary files (the program's: the private temporary root).
+        TempFolder tempDir;
         // Diagnostics (the transfer bench): take one path whatever the server offers. SixParts
         // still needs ranges and a length, but not the 2 MiB minimum.
         enum class PathChoice { Automatic,

@@ -21,7 +21,8 @@ std::unique_ptr<Installed> install(platform::PrefsStore &records, platform::Laun
                                               .http = http,
                                               .downloadOnWifiOnly = [&browserPrefs] { return browserPrefs.downloadOnWifiOnly(); },
                                               .autoOpenDownloads = [&browserPrefs] { return browserPrefs.autoOpenDownloads(); },
-                                              .storage = storage};
+                                              .storage = storage,
+                                              .tempDir = TempFolder::privateRootOf(paths)};
     services.records = &records;
     services.connectivity = &installed->connectivity;
     services.reporter = reporter;

@@ -16,21 +16,22 @@ DownloadsPopoverModel::DownloadsPopoverModel(QObject *parent)
 {
 }
 
-DownloadsPopoverModel::DownloadsPopoverModel(downloads::CentralDownloadManager &queue, QObject *parent)
+DownloadsPopoverModel::DownloadsPopoverModel(const DownloadsViews &views, QObject *parent)
     : QAbstractListModel(parent)
 {
-    useQueue(queue);
+    useViews(views);
 }
 
 void DownloadsPopoverModel::classBegin()
 {
     if (!m_queue)
-        useQueue(uikit::tableOf<DownloadsViews>(*this).queue);
+        useViews(uikit::tableOf<DownloadsViews>(*this));
 }
 
-void DownloadsPopoverModel::useQueue(downloads::CentralDownloadManager &queue)
+void DownloadsPopoverModel::useViews(const DownloadsViews &views)
 {
-    m_queue = &queue;
+    m_queue = &views.queue;
+    m_router = &views.router;
     connect(m_queue, &downloads::CentralDownloadManager::tasksChanged, this, &DownloadsPopoverModel::refresh);
     refresh();
 }
@@ -114,7 +115,7 @@ bool DownloadsPopoverModel::open(const QString &taskId)
     const std::optional<downloads::DownloadTask> task = m_queue->taskById(taskId);
     if (!task || task->status != DownloadStatus::Complete || !task->savedPath || !fileExists(*task->savedPath))
         return false;
-    DownloadsRouter::instance().openDownloadedFile(*task->savedPath);
+    m_router->openDownloadedFile(*task->savedPath);
     return true;
 }
 

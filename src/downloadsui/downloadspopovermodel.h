@@ -13,6 +13,9 @@ class CentralDownloadManager;
 
 namespace corvane::downloadsui {
 
+class DownloadsRouter;
+struct DownloadsViews;
+
 // The desktop downloads popover's list: the six newest tasks of the queue, live, with the buttons
 // each state offers. The buttons act by task id.
 class DownloadsPopoverModel : public QAbstractListModel, public QQmlParserStatus {
@@ -37,9 +40,10 @@ public:
         CanOpenRole,
     };
 
-    // As QML makes it, over the queue of its engine's DownloadsViews (read in classBegin).
+    // As QML makes it, over the queue and the router of its engine's DownloadsViews (read in
+    // classBegin).
     explicit DownloadsPopoverModel(QObject *parent = nullptr);
-    explicit DownloadsPopoverModel(downloads::CentralDownloadManager &queue, QObject *parent = nullptr);
+    explicit DownloadsPopoverModel(const DownloadsViews &views, QObject *parent = nullptr);
     void classBegin() override;
     void componentComplete() override {}
 
@@ -63,8 +67,9 @@ signals:
 
 private:
     void refresh();
-    void useQueue(downloads::CentralDownloadManager &queue);
+    void useViews(const DownloadsViews &views);
     downloads::CentralDownloadManager *m_queue = nullptr;
+    DownloadsRouter *m_router = nullptr;
     QList<downloads::DownloadTask> m_tasks;
 };
 

@@ -1,6 +1,7 @@
 #include "downloadsui/downloadsrouter.h"
 
 #include "downloads/centraldownloadmanager.h"
+#include "downloadsui/downloadsviews.h"
 #include "downloadsui/logging.h"
 #include "navigation/navigatorrequests.h"
 #include "platform/launcher.h"
@@ -16,16 +17,20 @@ namespace corvane::downloadsui {
 using downloads::DownloadStatus;
 using downloads::DownloadTask;
 
-DownloadsRouter &DownloadsRouter::instance()
+DownloadsRouter::DownloadsRouter(storage::StorageService &storage, platform::Launcher &launcher, platform::ShareSheet &shareSheet,
+                                 QObject *parent)
+    : QObject(parent)
+    , m_storage(storage)
+    , m_launcher(launcher)
+    , m_shareSheet(shareSheet)
 {
-    static DownloadsRouter router;
-    return router;
 }
 
-DownloadsRouter *DownloadsRouter::create(QQmlEngine *, QJSEngine *)
+DownloadsRouter *DownloadsRouter::create(QQmlEngine *engine, QJSEngine *)
 {
-    QJSEngine::setObjectOwnership(&instance(), QJSEngine::CppOwnership);
-    return &instance();
+    DownloadsRouter *router = &uikit::engineTable<DownloadsViews>(*engine, "DownloadsRouter").router;
+    QJSEngine::setObjectOwnership(router, QJSEngine::CppOwnership);
+    return router;
 }
 
 void DownloadsRouter::watch(downloads::CentralDownloadManager &queue)
@@ -36,14 +41,6 @@ void DownloadsRouter::watch(downloads::CentralDownloadManager &queue)
     // Only a download that just finished announces itself: the queue says so for the tasks it
     // carried to their end in this run, never for the complete ones its records bring back.
     connect(m_queue, &downloads::CentralDownloadManager::taskCompleted, this, &DownloadsRouter::handleTaskCompleted);
-}
-
-void DownloadsRouter::setServices(storage::StorageService *storage, platform::Launcher *launcher,
-                                  platform::ShareSheet *shareSheet)
-{
-    m_storage = storage;
-    m_launcher = launcher;
-    m_shareSheet = shareSheet;
 }
 
 void DownloadsRouter::handleTaskCompleted(const QString &id)
@@ -140,19 +137,14 @@ void DownloadsRouter::screenClosed()
 
 void DownloadsRouter::shareFile(const QString &path)
 {
-    platform::ShareSheet &sheet = m_shareSheet ? *m_shareSheet : platform::ShareSheet::instance();
     platform::ShareRequest request;
     request.files.append({path, QString()}); // the pop-up declares no type
-    sheet.share(request).then([](platform::ShareOutcome) {});
+    m_shareSheet.share(request).then([](platform::ShareOutcome) {});
 }
 
 bool DownloadsRouter::openDownloadsFolder()
 {
-    // Without the program's storage there is no folder of saved files to show.
-    if (!m_storage)
-        return false;
-    platform::Launcher &launcher = m_launcher ? *m_launcher : platform::Launcher::instance();
-    return launcher.openFolder(m_storage->baseFolder());
+    return m_launcher.openFolder(m_storage.baseFolder());
 }
 
 void DownloadsRouter::openLinkStorage(const QString &initialUrl)

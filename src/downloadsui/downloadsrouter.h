@@ -29,8 +29,9 @@ namespace corvane::downloadsui {
 // How the download surfaces open from outside the downloads screen: a tapped download notice asks
 // the main navigation for the downloads screen (one at a time; a tap before the navigation is
 // there waits for it), and a download the queue finishes asks for the download-complete pop-up,
-// whose share and folder buttons act through here. The composition root connects the notices and
-// the queue; the main navigation shows what is asked.
+// whose share and folder buttons act through here. The composition root makes the one router,
+// connects the notices and the queue to it and hands it to its users (the views' engine reads it
+// from the engine's DownloadsViews); the main navigation shows what is asked.
 class DownloadsRouter : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -38,14 +39,17 @@ class DownloadsRouter : public QObject {
     // The main navigation is there to open screens (it follows the attached navigator's).
     Q_PROPERTY(bool navigatorReady READ navigatorReady NOTIFY navigatorReadyChanged)
 public:
-    static DownloadsRouter &instance();
-    static DownloadsRouter *create(QQmlEngine *, QJSEngine *);
+    // The share button shares through shareSheet; the folder button opens the storage's base
+    // folder through launcher. All three outlive the router.
+    DownloadsRouter(storage::StorageService &storage, platform::Launcher &launcher, platform::ShareSheet &shareSheet,
+                    QObject *parent = nullptr);
+    // The router of the engine's DownloadsViews (a wiring fault of the program when it has none).
+    static DownloadsRouter *create(QQmlEngine *engine, QJSEngine *);
 
     // Follows the queue: each task that it carries to its end with a saved file asks for the pop-up
     // once (again after a retry). Tasks that come in complete (restored ones, files listed as
     // saved) ask for nothing, also when they arrive after watching starts.
     void watch(downloads::CentralDownloadManager &queue);
-    void setServices(storage::StorageService *storage, platform::Launcher *launcher, platform::ShareSheet *shareSheet);
     // Asks the main navigation through its requests (screens, the pop-up) and follows its reports
     // (ready, the notice's screen opened and closed, the pop-up's buttons). Once is enough; a
     // second call changes nothing.
@@ -87,19 +91,15 @@ signals:
     void linkStorageRequested(const QString &initialUrl);
 
 private:
-    explicit DownloadsRouter(QObject *parent = nullptr)
-        : QObject(parent)
-    {
-    }
     void setNavigatorReady(bool ready);
     void handleTaskCompleted(const QString &id);
     void deliver();
 
     // Guarded: the queue may go before the router (a test, a shutdown).
     QPointer<downloads::CentralDownloadManager> m_queue;
-    storage::StorageService *m_storage = nullptr;
-    platform::Launcher *m_launcher = nullptr;
-    platform::ShareSheet *m_shareSheet = nullptr;
+    storage::StorageService &m_storage;
+    platform::Launcher &m_launcher;
+    platform::ShareSheet &m_shareSheet;
     bool m_navigatorReady = false;
     bool m_pending = false;
     bool m_screenShown = false;

@@ -14,12 +14,18 @@ class CentralDownloadManager;
 
 namespace corvane::downloadsui {
 
-// What the downloads screen and the downloads popover that QML makes reach: the program's queue.
+class DownloadsRouter;
+
+// What the downloads screen, the downloads popover, the saved-links screen and the quick-download
+// screen that QML makes reach: the program's queue and its one router of the download surfaces
+// (the DownloadsRouter singleton of the engine).
 struct DownloadsViews {
     downloads::CentralDownloadManager &queue;
+    DownloadsRouter &router;
 };
 
-// The downloads screens and popovers this engine makes list and steer the tasks of views.queue.
+// The downloads screens and popovers this engine makes list and steer the tasks of views.queue and
+// open what they open through views.router.
 inline void attachDownloadsViews(QQmlEngine &engine, DownloadsViews views) { uikit::attachTable(engine, views); }
 
 // The downloads screen's state as QML makes it, registered under the state's name: the queue comes

@@ -51,8 +51,7 @@ public:
 
 void install(const InstallServices &services)
 {
-    DownloadsRouter &router = DownloadsRouter::instance();
-    router.setServices(services.storage, services.launcher, services.shareSheet);
+    DownloadsRouter &router = services.router;
     router.setQuickDownloader(services.quickDownload);
     router.attach(services.navigator);
     auto &navigator = platform::AppNavigator::instance();

@@ -14,29 +14,21 @@ class CentralDownloadManager;
 namespace corvane::navigation {
 class NavigatorRequests;
 }
-namespace corvane::platform {
-class Launcher;
-class ShareSheet;
-} // namespace corvane::platform
-namespace corvane::storage {
-class StorageService;
-}
-
 namespace corvane::settings {
 class NeighbourScreens;
 }
 
 namespace corvane::downloadsui {
 
+class DownloadsRouter;
 class OnlineVideoPlaylistService;
 
 struct InstallServices {
+    // The program's one router of the download surfaces, which the composition root made and hands
+    // to the router's other users.
+    DownloadsRouter &router;
     downloads::CentralDownloadManager *queue = nullptr;
     downloads::BackgroundDownloadService *notices = nullptr;
-    // The saved files, whose folder the pop-up's folder button opens (none: the button opens nothing).
-    storage::StorageService *storage = nullptr;
-    platform::Launcher *launcher = nullptr;
-    platform::ShareSheet *shareSheet = nullptr;
     // The main navigation, which shows the screens and the pop-up the router asks for.
     navigation::NavigatorRequests &navigator;
     // Opens the quick-download screen with a URL (the saved links offer it).
@@ -47,7 +39,7 @@ struct InstallServices {
 
 // The download surfaces outside the downloads screen: a tapped download notice opens the
 // downloads screen, and each download the queue finishes shows the download-complete pop-up
-// (sharing through the share sheet, the folder button through the launcher). Cloud sync's pull of
+// (sharing through the router's share sheet, the folder button through its launcher). Cloud sync's pull of
 // the saved links goes to their store.
 void install(const InstallServices &services);
 

@@ -2,6 +2,7 @@
 
 #include "desktop/sharehelper.h"
 #include "downloadsui/downloadsrouter.h"
+#include "downloadsui/downloadsviews.h"
 #include "downloadsui/linksites.h"
 #include "downloadsui/linkstorageservice.h"
 #include "downloadsui/logging.h"
@@ -249,7 +250,7 @@ void LinkStoragePageState::openInQuickDownloader(const QString &url)
     if (!LinkSites::isQuickDownloadable(url))
         return;
     emit quickDownloadRequested(url);
-    DownloadsRouter::instance().openQuickDownload(url);
+    uikit::tableOf<DownloadsViews>(*this).router.openQuickDownload(url);
 }
 
 void LinkStoragePageState::openInBrowser(const QString &url)

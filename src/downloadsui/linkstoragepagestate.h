@@ -60,7 +60,8 @@ public:
     // After the delete confirmation's yes.
     Q_INVOKABLE void deleteLink(const QString &id);
     // The open sheet's options, carried out here whoever opened the screen: the quick downloader
-    // the composition root installed on the downloads router (for links it serves), and a new tab
+    // the composition root installed on the router of the engine's DownloadsViews (for links it
+    // serves; a state no engine made has none to ask, a wiring fault), and a new tab
     // of the browser session after quickDownloadRequested / browserPageRequested have told the
     // screen (which closes itself for the browser).
     Q_INVOKABLE void openInQuickDownloader(const QString &url);

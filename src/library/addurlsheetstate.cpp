@@ -369,12 +369,10 @@ void AddUrlSheetState::showKeepPlayingSnack(int count, const QString &title) con
     QString text = count == 1 && !title.isEmpty()
                        ? i18n::catalogText(QStringLiteral("audio_player_chrome"), QStringLiteral("track_added_keep_playing"), {{QStringLiteral("title"), title}})
                        : i18n::catalogText(QStringLiteral("audio_player_chrome"), QStringLiteral("tracks_added_keep_playing"), {{QStringLiteral("count"), QString::number(count)}});
-    if (const UrlAudioDownloader *downloader = m_stores->downloader) {
-        const DownloadDashboard dashboard = downloader->lastDashboard();
-        if (dashboard.active + dashboard.queued > 0)
-            text += QStringLiteral(" · ")
-                    + i18n::catalogText(QStringLiteral("audio_player_chrome"), QStringLiteral("downloads_active_count"), {{QStringLiteral("count"), QString::number(dashboard.active + dashboard.queued)}});
-    }
+    const DownloadDashboard dashboard = m_stores->downloader.lastDashboard();
+    if (dashboard.active + dashboard.queued > 0)
+        text += QStringLiteral(" · ")
+                + i18n::catalogText(QStringLiteral("audio_player_chrome"), QStringLiteral("downloads_active_count"), {{QStringLiteral("count"), QString::number(dashboard.active + dashboard.queued)}});
     platform::MessageBarHost::instance().show(text, 3000);
 }
 

@@ -87,7 +87,7 @@ void AudioLibraryPageState::componentComplete()
     detach([](QPointer<AudioLibraryPageState> self, LibraryService *library, storage::StorageService *files) -> QCoro::Task<> {
         co_await files->initialize();
         library->initialize();
-        if (UrlAudioDownloader *downloader = self ? storesOf(*self).downloader : nullptr) {
+        if (UrlAudioDownloader *downloader = self ? &storesOf(*self).downloader : nullptr) {
             // A saved download shows up in the lists at once.
             connect(downloader, &UrlAudioDownloader::finished, self, [self = self.data()](const DownloadResult &result) {
                 if (result.success)
@@ -572,10 +572,8 @@ QCoro::Task<void> AudioLibraryPageState::startOnlineRadioQueue(audio::LibraryTra
 QCoro::Task<void> AudioLibraryPageState::addSearchTrackOffline(audio::LibraryTrack track)
 {
     QPointer<AudioLibraryPageState> self(this);
-    if (UrlAudioDownloader *downloader = storesOf(*this).downloader) {
-        auto enqueue = downloader->enqueueTrack(track);
-        co_await enqueue;
-    }
+    auto enqueue = storesOf(*this).downloader.enqueueTrack(track);
+    co_await enqueue;
     if (!self)
         co_return;
     setTabIndex(0);
@@ -695,8 +693,7 @@ void AudioLibraryPageState::onTrackAdded(const QVariantMap &value)
     const audio::AudioPlaylist before = library.getOrCreateFromLinksPlaylist();
     library.addToPlaylist(before.id, track);
     const audio::AudioPlaylist links = library.playlistFor(before.id).value_or(before);
-    if (UrlAudioDownloader *downloader = storesOf(*this).downloader)
-        detach(downloader->enqueueTrack(track), "queueing a link's download");
+    detach(storesOf(*this).downloader.enqueueTrack(track), "queueing a link's download");
     // The added track when it was new, else the playlist's last one.
     const int last = int(links.tracks.size()) - 1;
     if (audioBusy()) {
@@ -738,11 +735,8 @@ void AudioLibraryPageState::onTracksAdded(const QVariantList &values)
     const audio::AudioPlaylist links = library.getOrCreateFromLinksPlaylist();
     QPointer<AudioLibraryPageState> self(this);
     [](QPointer<AudioLibraryPageState> self, UrlAudioDownloader *downloader, QList<audio::LibraryTrack> tracks, audio::AudioPlaylist links) -> QCoro::Task<void> {
-        int queued = 0;
-        if (downloader) {
-            auto enqueue = downloader->enqueueTracks(tracks);
-            queued = co_await enqueue;
-        }
+        auto enqueue = downloader->enqueueTracks(tracks);
+        const int queued = co_await enqueue;
         qCInfo(lcLibrary).noquote() << QStringLiteral("Library: enqueued %1 / %2 playlist downloads").arg(queued).arg(tracks.size());
         if (!self)
             co_return;
@@ -750,7 +744,7 @@ void AudioLibraryPageState::onTracksAdded(const QVariantList &values)
         const int start = qBound(0, length - int(tracks.size()), qMax(0, length - 1));
         const QString count = QString::number(tracks.size());
         const auto prioritise = [downloader, links, start] {
-            if (downloader && start < links.tracks.size())
+            if (start < links.tracks.size())
                 detach(downloader->prioritiseTrack(links.tracks.at(start).id()), "moving a link's download to the front");
         };
         if (audioBusy()) {
@@ -785,7 +779,7 @@ void AudioLibraryPageState::onTracksAdded(const QVariantList &values)
         self->playFromLinks(links, start);
         platform::MessageBarHost::instance().show(
             i18n::catalogText(QStringLiteral("audio_player_chrome"), QStringLiteral("tracks_added_downloading"), {{QStringLiteral("count"), count}}), 3000);
-    }(self, storesOf(*this).downloader, tracks, links);
+    }(self, &storesOf(*this).downloader, tracks, links);
 }
 
 void AudioLibraryPageState::openPlaylist(const QString &id)

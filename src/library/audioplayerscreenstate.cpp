@@ -174,20 +174,19 @@ void AudioPlayerScreenState::subscribe()
         m_resolving = resolving;
         emit viewChanged();
     });
-    if (UrlAudioDownloader *downloader = storesOf(*this).downloader) {
-        m_subscriptions << connect(downloader, &UrlAudioDownloader::progressed, this, [this](const DownloadProgress &progress) {
-            if (progress.inProgress() && !m_downloadingTrackIds.contains(progress.trackId)) {
-                m_downloadingTrackIds.insert(progress.trackId);
-                emit viewChanged();
-            }
-        });
-        m_subscriptions << connect(downloader, &UrlAudioDownloader::finished, this, [this](const DownloadResult &result) {
-            m_downloadingTrackIds.remove(result.trackId);
-            if (result.success && !result.localPath.isEmpty())
-                m_downloadedPaths.insert(result.trackId, result.localPath);
+    UrlAudioDownloader *downloader = &storesOf(*this).downloader;
+    m_subscriptions << connect(downloader, &UrlAudioDownloader::progressed, this, [this](const DownloadProgress &progress) {
+        if (progress.inProgress() && !m_downloadingTrackIds.contains(progress.trackId)) {
+            m_downloadingTrackIds.insert(progress.trackId);
             emit viewChanged();
-        });
-    }
+        }
+    });
+    m_subscriptions << connect(downloader, &UrlAudioDownloader::finished, this, [this](const DownloadResult &result) {
+        m_downloadingTrackIds.remove(result.trackId);
+        if (result.success && !result.localPath.isEmpty())
+            m_downloadedPaths.insert(result.trackId, result.localPath);
+        emit viewChanged();
+    });
     m_subscriptions << connect(mgr, &audio::AudioManager::autoMixChanged, this, &AudioPlayerScreenState::autoMixChanged);
     m_subscriptions << connect(mgr, &audio::AudioManager::durationChanged, this, &AudioPlayerScreenState::durationChanged);
     m_subscriptions << connect(mgr, &audio::AudioManager::queueChanged, this, &AudioPlayerScreenState::viewChanged);
@@ -903,13 +902,13 @@ QCoro::Task<void> AudioPlayerScreenState::downloadCurrentTrack(audio::LibraryTra
 {
     if (track.isLocalFile())
         co_return;
-    UrlAudioDownloader *downloader = storesOf(*this).downloader;
-    if (!downloader || !m_shown)
+    UrlAudioDownloader &downloader = storesOf(*this).downloader;
+    if (!m_shown)
         co_return;
     m_downloadingTrackIds.insert(track.id());
     emit viewChanged();
     // The queue runs on its own; its progress and result come back through its signals.
-    downloader->enqueueTrack(track);
+    downloader.enqueueTrack(track);
     QString title = track.title.value_or(QString()).trimmed();
     if (title.isEmpty())
         title = i18n::AudioPlayerChromeStrings::get(QStringLiteral("queue_unknown_title"));

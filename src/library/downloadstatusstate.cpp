@@ -20,7 +20,7 @@ UrlDownloadStatusBarState::UrlDownloadStatusBarState(UrlAudioDownloader *downloa
 
 UrlDownloadStatusBarState::~UrlDownloadStatusBarState() { m_timer.cancel(); }
 
-void UrlDownloadStatusBarState::classBegin() { m_downloader = storesOf(*this).downloader; }
+void UrlDownloadStatusBarState::classBegin() { m_downloader = &storesOf(*this).downloader; }
 
 void UrlDownloadStatusBarState::componentComplete()
 {
@@ -65,7 +65,7 @@ TrackDownloadProgressState::TrackDownloadProgressState(UrlAudioDownloader *downl
     follow(downloader);
 }
 
-void TrackDownloadProgressState::classBegin() { follow(storesOf(*this).downloader); }
+void TrackDownloadProgressState::classBegin() { follow(&storesOf(*this).downloader); }
 
 void TrackDownloadProgressState::follow(UrlAudioDownloader *downloader)
 {

@@ -85,8 +85,8 @@ inline void attachViews(QQmlEngine &engine, LibraryViews views) { uikit::attachT
 struct LibraryStores {
     LibraryService &library;
     PlayHistoryService &history;
-    // None in a program made without offline downloads: the views offer none.
-    UrlAudioDownloader *downloader;
+    // The offline download queue the program's library was installed with.
+    UrlAudioDownloader &downloader;
 };
 
 // The stores of the engine that made state (a wiring fault of the program when it has none).

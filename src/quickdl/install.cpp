@@ -149,7 +149,7 @@ desktop::ShareIntentCoordinator::QuickDownloader shareIntake(QObject *object)
 
 // Where the overlay's cards lead in the program: the quick-download screen, the browser page, the
 // saved links and the message bar.
-OverlayActions programOverlayActions()
+OverlayActions programOverlayActions(downloadsui::DownloadsRouter &router)
 {
     return {
         .openQuickDownload = [](const QString &url, bool audio, bool autoStart) { openQuickDownload(url, audio, autoStart); },
@@ -163,7 +163,7 @@ OverlayActions programOverlayActions()
                                                          {QStringLiteral("imageSearchUploadPath"), uploadPath},
                                                          {QStringLiteral("failedLinks"), QStringList{}}});
             },
-        .openLinkStorage = [](const QString &url) { downloadsui::DownloadsRouter::instance().openLinkStorage(url); },
+        .openLinkStorage = [&router](const QString &url) { router.openLinkStorage(url); },
         .showMessage =
             [](const QString &text, int ms) {
                 platform::MessageBarHost::instance().dismiss();
@@ -174,12 +174,12 @@ OverlayActions programOverlayActions()
 
 } // namespace
 
-ServiceStartup installService()
+ServiceStartup installService(downloadsui::DownloadsRouter &router)
 {
     ServiceStartup startup{
         .create =
-            []() -> QObject * {
-            auto *service = new QuickDownloaderService(programOverlayActions(), nullptr);
+            [&router]() -> QObject * {
+            auto *service = new QuickDownloaderService(programOverlayActions(router), nullptr);
             switches().follow(service);
             // The overlay and the start screen read it from the quick downloader's own offer.
             QuickDownloaderOffer::instance().offer(service);

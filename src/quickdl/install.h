@@ -21,6 +21,9 @@ class IFailureReporter;
 class PageStreamDownloads;
 class YoutubeDownloadService;
 } // namespace corvane::downloads
+namespace corvane::downloadsui {
+class DownloadsRouter;
+}
 namespace corvane::storage {
 class StorageService;
 }
@@ -92,14 +95,15 @@ bool openQuickDownload(const QString &url, bool startInAudioMode = false, bool a
 
 // The quick downloader service in the start-up sequence: the bootstrap state makes it, starts it
 // and hands it to the share intake; its floating overlay is drawn above the screens. The
-// composition root hands both to the start-up and the shell.
+// composition root hands both to the start-up and the shell. The overlay's saved-links card opens
+// the screen through router (which outlives the service).
 struct ServiceStartup {
     std::function<QObject *()> create;
     std::function<void(QObject *)> initialize;
     std::function<desktop::ShareIntentCoordinator::QuickDownloader(QObject *)> shareIntake;
     QUrl floatingOverlay;
 };
-ServiceStartup installService();
+ServiceStartup installService(downloadsui::DownloadsRouter &router);
 
 // What the start screen asks of the service: copied and typed links offered to the overlay (and an
 // offer taken back), and the memory of handled clipboard texts.

@@ -146,8 +146,8 @@ void FailureReportServiceTest::failedDownloadReachesTheBackend()
     services.http = &b.http;
     services.notices = &notices;
     services.reporter = b.reports.get();
+    QDir().mkpath(root + u"/tmp"_s);
     services.tempDir = root + u"/tmp"_s;
-    QDir().mkpath(services.tempDir);
     downloads::CentralDownloadManager queue(services);
     b.server.serve("/gone.mp4", ScriptedResponse::withStatus(503, "busy"));
     const QString id = queue.startDownload(u"gone.mp4"_s, u"video"_s, b.server.url("/gone.mp4?sig=secret").toString());

@@ -66,7 +66,8 @@ void AddressFocusTest::initTestCase()
     chrome::install(app::chromeNeighbours());
     // The settings screens' routes, the private tab's explainer among them.
     settingsui::install();
-    desktop::install(app::desktopServices([] { return true; }, [](std::function<void()> callback) { callback(); }));
+    desktop::install(app::desktopServices(
+        *m_router, [] { return true; }, [](std::function<void()> callback) { callback(); }));
 }
 
 void AddressFocusTest::cleanupTestCase()

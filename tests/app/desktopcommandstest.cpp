@@ -130,7 +130,8 @@ void DesktopCommandsWindowTest::initTestCase()
     // As the composition root installs the chrome and the commands, with recorders where another
     // screen would open.
     chrome::install(app::chromeNeighbours());
-    desktop::InstallServices d = app::desktopServices([] { return true; }, [](std::function<void()> callback) { callback(); });
+    desktop::InstallServices d = app::desktopServices(
+        *m_router, [] { return true; }, [](std::function<void()> callback) { callback(); });
     auto screen = [this](const QString &name) { return [this, name] { m_log.append(u"screen:"_s + name); }; };
     auto pageScreen = [this](const QString &name) {
         return [this, name](browser::PlatformBrowserPageState *) { m_log.append(u"screen:"_s + name); };

@@ -122,9 +122,11 @@ void InstalledBrowser::setUp()
     queue.storage = *m_storage;
     queue.records = m_prefs.get();
     queue.notices = nullptr;
-    queue.tempDir = m_paths->tempRoot().valueOr({}) + u"/queue"_s;
-    QDir().mkpath(queue.tempDir);
+    const QString queueTemp = m_paths->tempRoot().valueOr({}) + u"/queue"_s;
+    QDir().mkpath(queueTemp);
+    queue.tempDir = queueTemp;
     m_queue = std::make_unique<downloads::CentralDownloadManager>(queue);
+    m_router = std::make_unique<downloadsui::DownloadsRouter>(*m_storage, m_launcher, m_shareSheet);
     m_media = media::install(*m_storage, *m_queue, m_web->profiles);
     // As the composition root: a file a page made raises the download-complete toast.
     m_media->pageServices.pageFileSaved = &desktop::NotificationService::announceDownloadComplete;
@@ -149,10 +151,10 @@ void InstalledBrowser::setUp()
     m_engine = std::make_unique<QQmlEngine>();
     m_engine->addImportPath(u"qrc:/"_s);
     testsupport::attachQuietViews(*m_engine, *m_storage);
-    library::attachStores(*m_engine, {.library = *m_audioLibrary, .history = *m_playHistory, .downloader = nullptr});
+    library::attachStores(*m_engine, {.library = *m_audioLibrary, .history = *m_playHistory, .downloader = m_audioDownloads});
     storage::attachStores(*m_engine, {.storage = *m_storage, .vault = *m_vault});
     downloadsui::attachVideoPlaylists(*m_engine, {.playlists = *m_videoPlaylists});
-    downloadsui::attachDownloadsViews(*m_engine, {.queue = *m_queue});
+    downloadsui::attachDownloadsViews(*m_engine, {.queue = *m_queue, .router = *m_router});
     testsupport::attachProgramSiteIcons(*m_engine);
     filtering::attachUserScripts(*m_engine, {.scripts = m_scripts});
     uikit::attachTable(*m_engine, testsupport::quietSettingsScreens(*m_library));

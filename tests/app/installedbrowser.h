@@ -7,6 +7,7 @@
 #include "browser/lockedprivatetabs.h"
 #include "browser/platformbrowserpagestate.h"
 #include "downloads/centraldownloadmanager.h"
+#include "downloadsui/downloadsrouter.h"
 #include "downloadsui/onlinevideoplaylistservice.h"
 #include "extensions/runtime/extensionruntime.h"
 #include "filtering/userscriptservice.h"
@@ -14,9 +15,11 @@
 #include "extensions/extensionthemeservice.h"
 #include "library/libraryservice.h"
 #include "library/playhistoryservice.h"
+#include "library/urlaudiodownloader.h"
 #include "media/install.h"
 #include "platform/jsonfileprefsstore.h"
 #include "platform/launcher.h"
+#include "platform/sharesheet.h"
 #include "platform/paths.h"
 #include "platform/securestore.h"
 #include "storage/privatevaultstore.h"
@@ -83,6 +86,10 @@ protected:
     // The queue's saver and the queue, which the page media's records follow and so outlive them.
     std::unique_ptr<corvane::downloads::StorageFileSaver> m_saver;
     std::unique_ptr<corvane::downloads::CentralDownloadManager> m_queue;
+    // The download surfaces' router, as the composition root makes it, over the test's storage and
+    // launcher; the engine's views and the installs a test makes share it.
+    corvane::platform::UnavailableShareSheet m_shareSheet;
+    std::unique_ptr<corvane::downloadsui::DownloadsRouter> m_router;
     std::unique_ptr<corvane::media::Installed> m_media;
     // The online-video playlists the pages add to and their screen shows, over the test's preferences.
     std::unique_ptr<corvane::downloadsui::OnlineVideoPlaylistService> m_videoPlaylists;
@@ -102,6 +109,8 @@ protected:
     // The library and the play history the audio library screen shows, over the test's preferences.
     std::unique_ptr<corvane::library::LibraryService> m_audioLibrary;
     std::unique_ptr<corvane::library::PlayHistoryService> m_playHistory;
+    // The library views' offline download queue, which fetches nothing (no test here downloads a track).
+    corvane::library::UrlAudioDownloader m_audioDownloads{{}};
     // Before the engine: it outlives it.
     corvane::testsupport::LoopbackOnlyFactory m_network;
     std::unique_ptr<QQmlEngine> m_engine;

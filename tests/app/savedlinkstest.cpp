@@ -102,7 +102,8 @@ void SavedLinksTest::initTestCase()
     // download screens' routes and the downloads router's quick downloader.
     assistant::registerScreenHost();
     m_quickDownload = testsupport::installProgramQuickDownload(m_streams, *m_queue, *m_storage);
-    downloadsui::install({.navigator = navigation::NavigatorRequests::instance(),
+    downloadsui::install({.router = *m_router,
+                          .navigator = navigation::NavigatorRequests::instance(),
                           .quickDownload = [](const QString &url) { quickdl::openQuickDownload(url); }});
 }
 

@@ -159,7 +159,7 @@ void SignInPageTest::imageSearchPageGetsTheSharedPicture()
     file.close();
     platform::ServiceHosts::instance().setBaseUrl(u"image_search"_s, QUrl(url("/lens")));
     // The overlay's image card, with the services the program gives it.
-    const quickdl::ServiceStartup startup = quickdl::installService();
+    const quickdl::ServiceStartup startup = quickdl::installService(*m_router);
     app::useQuickDownloader(startup);
     std::unique_ptr<QObject> service(startup.create());
     quickdl::FloatingQuickDownloaderState overlay;

@@ -20,6 +20,7 @@
 #include "desktop/install.h"
 #include "desktop/pagesaver.h"
 #include "desktop/widgetrouterservice.h"
+#include "downloadsui/downloadsrouter.h"
 #include "downloadsui/linkstorageservice.h"
 #include "downloadsui/onlinevideoplaylistservice.h"
 #include "extensionfixture.h"
@@ -30,6 +31,7 @@
 #include "navigation/mainnavcontrollerstate.h"
 #include "platform/appnavigator.h"
 #include "platform/httpclient.h"
+#include "platform/launcher.h"
 #include "platform/servicehosts.h"
 #include "platform/prefsstore.h"
 #include "platform/jsonfileprefsstore.h"
@@ -38,6 +40,7 @@
 #include "platform/paths.h"
 #include "platform/pingate.h"
 #include "platform/securestore.h"
+#include "platform/sharesheet.h"
 #include "shell/applockgate.h"
 #include "shell/screencalls.h"
 #include "host/hostwindow.h"
@@ -57,6 +60,7 @@
 #include "support/homescreens.h"
 #include "support/quietviews.h"
 #include "support/queueservices.h"
+#include "support/downloadsrouting.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -185,7 +189,10 @@ void StartupWiringTest::savedPageGoesIntoTheStorageItIsGiven()
     downloads::CentralDownloadManager queue{corvane::testsupport::queueServices()};
     channels::ChannelRegistry channels;
     host::HostWindow window(channels);
-    installDesktop(window, queue, files);
+    platform::FakeLauncher launcher;
+    platform::UnavailableShareSheet shareSheet;
+    downloadsui::DownloadsRouter router(files, launcher, shareSheet);
+    installDesktop(window, queue, router, files);
 
     webview::FakeWebViewController view(u"tab-1"_s);
     view.setTitle(u"Notes"_s);
@@ -616,7 +623,7 @@ void StartupWiringTest::launcherLinksOpenTheirScreens()
         song.close();
         link += QString::fromLatin1(QUrl::toPercentEncoding(file));
     }
-    desktop::InstallServices services = app::desktopServices([] { return true; }, {});
+    desktop::InstallServices services = app::desktopServices(testsupport::quietRouter(), [] { return true; }, {});
     desktop::WidgetRouterService::instance().setServices({}, services.routerScreens);
     QSignalSpy pushes(&navigator, &platform::AppNavigator::pushRequested);
     QSignalSpy toRoot(&navigator, &platform::AppNavigator::popToRootRequested);

@@ -469,7 +469,7 @@ void ThemedScreensTest::initTestCase()
     static settingsuitest::FakeSensitiveCheck sensitiveCheck;
     settings::SettingsNeighbours::install(app::settingsNeighbours({.dataTransfer = dataTransfer, .sensitiveCheck = sensitiveCheck}));
     // The downloads screen and the gallery by the routes the program registers for them.
-    downloadsui::install({.navigator = navigation::NavigatorRequests::instance()});
+    downloadsui::install({.router = *m_router, .navigator = navigation::NavigatorRequests::instance()});
     storage::registerScreens();
     // The language screen the hub's tile opens, at the route the shell's install gives it.
     platform::AppNavigator::instance().registerRoute(platform::Routes::languageSelection,

@@ -11,6 +11,7 @@
 #include "settings/browserprefs.h"
 #include "support/browserpagehost.h"
 #include "support/loopbackonlynetwork.h"
+#include "support/downloadsrouting.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -43,7 +44,7 @@ void BrowserPageFixture::setUpPage(const QSize &windowSize)
     m_engine->addImportPath(QStringLiteral("qrc:/"));
     testsupport::attachProgramSiteIcons(*m_engine);
     filtering::attachUserScripts(*m_engine, {.scripts = *m_pageScripts});
-    downloadsui::attachDownloadsViews(*m_engine, {.queue = m_downloads});
+    downloadsui::attachDownloadsViews(*m_engine, {.queue = m_downloads, .router = testsupport::quietRouter()});
     m_engine->setNetworkAccessManagerFactory(m_networkFactory.get());
     if (!m_signedIn)
         m_signedIn = std::make_unique<testsupport::OwnSignedInAccount>();

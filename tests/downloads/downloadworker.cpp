@@ -43,10 +43,10 @@ int main(int argc, char *argv[])
         .http = http,
         .downloadOnWifiOnly = [] { return settings::BrowserPrefs::instance().downloadOnWifiOnly(); },
         .autoOpenDownloads = [] { return settings::BrowserPrefs::instance().autoOpenDownloads(); },
-        .storage = storage};
+        .storage = storage,
+        .tempDir = root + QStringLiteral("/tmp")};
     services.notices = &notices;
     services.records = &prefs;
-    services.tempDir = root + QStringLiteral("/tmp");
     CentralDownloadManager manager(services);
     manager.restore();
     if (manager.tasks().isEmpty())

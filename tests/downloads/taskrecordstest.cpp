@@ -19,7 +19,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QCoreApplication>
+#include <QProcess>
 #include <QTest>
+
+#include <type_traits>
 
 using namespace corvane;
 using downloads::CentralDownloadManager;
@@ -29,6 +33,8 @@ using testsupport::ScriptedHttpServer;
 using testsupport::ScriptedResponse;
 
 namespace {
+
+constexpr const char *kEmptyTempFolderArg = "--queue-folder-left-empty";
 
 void plant(const QString &path)
 {
@@ -85,6 +91,8 @@ private slots:
     void storedFinishedTasksAreCapped();
     void startUpSweepKeepsWhatStoredTasksOwn_data();
     void startUpSweepKeepsWhatStoredTasksOwn();
+    void partialFilesGoUnderTheFoldersHandedIn();
+    void anEmptyTempFolderEndsTheProgram();
     void pausedTaskResumesAfterARestart_data();
     void pausedTaskResumesAfterARestart();
     void judgedRedirectsStayOnTheHostAfterARestart_data();
@@ -197,6 +205,61 @@ void TaskRecordsTest::startUpSweepKeepsWhatStoredTasksOwn()
     QCOMPARE(left, expected);
     installed->queue.reset();
     platform::Paths::setInstance(nullptr);
+}
+
+// A queue's table that names no temporary folder does not compile.
+static_assert(!std::is_default_constructible_v<downloads::TempFolder>);
+
+// The installed queue keeps its partial files under the private temporary root of the folders it
+// was handed, whatever folders the process installed.
+void TaskRecordsTest::partialFilesGoUnderTheFoldersHandedIn()
+{
+    const QByteArray body = ScriptedHttpServer::makeBody(3 * 1000 * 1000, 7);
+    ScriptedHttpServer server;
+    QVERIFY(server.listen());
+    auto gate = std::make_shared<testsupport::ResponseGate>();
+    server.setHandler([&](const RecordedRequest &r) -> std::optional<ScriptedResponse> {
+        auto response = ScriptedResponse::ok(body, "video/mp4");
+        response.rangesSupported = false;
+        if (r.method == "GET") {
+            // Held after a part of the body: the partial file stays while the test looks.
+            response.stallAfterBytes = 1000 * 1000;
+            response.gate = gate;
+        }
+        return response;
+    });
+    platform::Paths installedPaths(testsupport::makeScratchDir(QStringLiteral("installedpaths")));
+    platform::Paths::setInstance(&installedPaths);
+    platform::Paths handed(testsupport::makeScratchDir(QStringLiteral("handedpaths")));
+    platform::PrefsStore records;
+    platform::PrefsStore prefs;
+    storage::StorageService storage(handed, prefs);
+    platform::FakeLauncher launcher;
+    {
+        const auto installed = downloads::install(records, launcher, storage, handed, settings::BrowserPrefs::instance(),
+                                                  platform::HttpClient::instance(), downloads::ProgramRole::Primary,
+                                                  &downloads::NetworkInformationConnectivity::systemMedium);
+        const QString id = installed->queue->startDownload(QStringLiteral("clip.mp4"), QStringLiteral("video"), server.url("/clip.mp4").toString());
+        QTRY_VERIFY_WITH_TIMEOUT(installed->queue->taskById(id)->progress >= 30, 20000);
+        QCOMPARE(QDir(handed.tempRoot().value()).entryList(QDir::Files).size(), 1);
+        QCOMPARE(QDir(installedPaths.tempRoot().value()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+        installed->queue->cancelTask(id);
+        gate->open();
+        QTRY_COMPARE_WITH_TIMEOUT(server.openConnections(), 0, 20000);
+    }
+    platform::Paths::setInstance(nullptr);
+}
+
+// A queue handed an empty temporary folder is a wiring fault: the program ends at once, saying so,
+// rather than putting partial files in whatever folder it runs in.
+void TaskRecordsTest::anEmptyTempFolderEndsTheProgram()
+{
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kEmptyTempFolderArg)});
+    QVERIFY(child.waitForFinished(60000));
+    const QString err = QString::fromUtf8(child.readAllStandardError());
+    QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+    QVERIFY2(err.contains(QStringLiteral("a download queue was handed no temporary folder")), qPrintable(err));
 }
 
 void TaskRecordsTest::pausedTaskResumesAfterARestart_data()
@@ -458,5 +521,14 @@ void TaskRecordsTest::hostileStoredPartCounts()
     QCOMPARE(task->segmented, kept);
 }
 
-QTEST_GUILESS_MAIN(TaskRecordsTest)
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc == 2 && qstrcmp(argv[1], kEmptyTempFolderArg) == 0) {
+        const downloads::TempFolder none{QString()};
+        return none.read() ? 0 : 2;
+    }
+    TaskRecordsTest test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "taskrecordstest.moc"

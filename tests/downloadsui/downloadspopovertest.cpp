@@ -1,10 +1,12 @@
 #include "downloads/backgrounddownloadservice.h"
 #include "downloads/centraldownloadmanager.h"
 #include "downloadsui/downloadspopovermodel.h"
+#include "downloadsui/downloadsviews.h"
 #include "platform/httpclient.h"
 #include "platform/notifier.h"
 #include "support/testsupport.h"
 #include "support/queueservices.h"
+#include "support/downloadsrouting.h"
 
 #include <QAbstractItemModelTester>
 #include <QFile>
@@ -42,7 +44,7 @@ private:
 void DownloadsPopoverTest::sixNewestLive()
 {
     Rig rig;
-    DownloadsPopoverModel model(*rig.queue);
+    DownloadsPopoverModel model({.queue = *rig.queue, .router = testsupport::quietRouter()});
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     QCOMPARE(model.rowCount(), 0);
     QStringList ids;
@@ -71,7 +73,7 @@ void DownloadsPopoverTest::buttonsByState()
     QFETCH(DownloadStatus, status);
     QFETCH(QString, buttons);
     Rig rig;
-    DownloadsPopoverModel model(*rig.queue);
+    DownloadsPopoverModel model({.queue = *rig.queue, .router = testsupport::quietRouter()});
     const QString id = rig.queue->trackExternalDownload(QStringLiteral("x.mp4"), QStringLiteral("video"));
     rig.queue->updateTrackedTask(id, std::nullopt, status);
     QTRY_COMPARE(model.rowCount(), 1);

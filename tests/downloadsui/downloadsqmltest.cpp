@@ -11,6 +11,7 @@
 #include "i18n/applocale.h"
 #include "platform/httpclient.h"
 #include "platform/launcher.h"
+#include "platform/sharesheet.h"
 #include "platform/notifier.h"
 #include "platform/paths.h"
 #include "platform/prefsstore.h"
@@ -116,6 +117,10 @@ private:
     std::unique_ptr<downloads::BackgroundDownloadService> m_notices;
     std::unique_ptr<platform::HttpClient> m_http;
     std::unique_ptr<downloads::CentralDownloadManager> m_queue;
+    // The download surfaces' router the engine's views open through, as the composition root makes it.
+    platform::FakeLauncher m_launcher;
+    platform::UnavailableShareSheet m_shareSheet;
+    std::unique_ptr<downloadsui::DownloadsRouter> m_router;
 };
 
 void DownloadsQmlTest::initTestCase()
@@ -143,6 +148,7 @@ void DownloadsQmlTest::initTestCase()
     s.notices = m_notices.get();
     s.tempDir = m_paths->tempRoot().value();
     m_queue = std::make_unique<downloads::CentralDownloadManager>(s);
+    m_router = std::make_unique<downloadsui::DownloadsRouter>(*m_storage, m_launcher, m_shareSheet);
 
     QDir().mkpath(m_paths->videosDir());
     QFile f(m_paths->videosDir() + QStringLiteral("/shown.mp4"));
@@ -158,7 +164,7 @@ std::unique_ptr<QObject> DownloadsQmlTest::load(QQmlEngine &engine, const QByteA
 {
     engine.addImportPath(QStringLiteral("qrc:/"));
     testsupport::attachQuietViews(engine, *m_storage);
-    downloadsui::attachDownloadsViews(engine, {.queue = queue ? *queue : *m_queue});
+    downloadsui::attachDownloadsViews(engine, {.queue = queue ? *queue : *m_queue, .router = *m_router});
     storage::attachStores(engine, {.storage = *m_storage, .vault = *m_vault});
     QQmlComponent component(&engine);
     component.setData(qml, QUrl(QStringLiteral("qrc:/test.qml")));
@@ -500,7 +506,7 @@ void DownloadsQmlTest::popoverRowOpensItsFile()
         QFile::remove(path);
         platform::Launcher::setInstance(nullptr);
     });
-    QSignalSpy toScreen(&downloadsui::DownloadsRouter::instance(), &downloadsui::DownloadsRouter::downloadedFileOpenRequested);
+    QSignalSpy toScreen(m_router.get(), &downloadsui::DownloadsRouter::downloadedFileOpenRequested);
     QQmlEngine engine;
     auto window = load(engine, "import QtQuick\nimport Corvane.Downloadsui\n"
                                "Window { width: 420; height: 520; visible: true\n"

@@ -683,8 +683,8 @@ struct QueueHere {
         services.notices = &notices;
         services.downloadOnWifiOnly = [] { return false; };
         services.autoOpenDownloads = [] { return false; };
-        services.tempDir = root + u"/tmp"_s;
-        QDir().mkpath(services.tempDir);
+        QDir().mkpath(tempDir);
+        services.tempDir = tempDir;
         queue = std::make_unique<downloads::CentralDownloadManager>(services);
     }
 
@@ -692,6 +692,7 @@ struct QueueHere {
     downloads::BackgroundDownloadService notices{&notifier};
     platform::HttpClient http;
     QString root;
+    QString tempDir = root + u"/tmp"_s;
     SavedHere saver;
     downloads::CentralDownloadManager::Services services = corvane::testsupport::queueServices();
     std::unique_ptr<downloads::CentralDownloadManager> queue;
@@ -908,7 +909,7 @@ void ExtActionsTest::downloadsNeverTakeLocalFiles()
     QueueHere here(u"extlocaldownloads"_s);
     Fixture f(QStringList{u"downloads"_s}, QStringList{u"<all_urls>"_s}, false, here.queue.get());
     downloads::CentralDownloadManager &queue = *here.queue;
-    const QString victim = (inQueueFolder ? here.services.tempDir : here.root) + u"/private-stream.mp4"_s;
+    const QString victim = (inQueueFolder ? here.tempDir : here.root) + u"/private-stream.mp4"_s;
     {
         QFile file(victim);
         QVERIFY(file.open(QIODevice::WriteOnly));

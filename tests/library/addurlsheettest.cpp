@@ -63,6 +63,8 @@ private:
 
     std::unique_ptr<LibraryService> m_library;
     std::unique_ptr<library::PlayHistoryService> m_history;
+    // The sheet's offline download queue, idle: no test here downloads.
+    library::UrlAudioDownloader m_downloader{{}};
     FakePlaylists m_playlists;
     std::unique_ptr<audio::AudioUrlService> m_urls;
 };
@@ -91,7 +93,7 @@ std::unique_ptr<AddUrlSheetState> AddUrlSheetTest::openSheet()
 {
     library::LibraryViews views = testsupport::quietLibraryViews();
     views.links = library::linksOf(*m_urls);
-    auto sheet = std::make_unique<AddUrlSheetState>(std::move(views), library::LibraryStores{.library = *m_library, .history = *m_history, .downloader = nullptr});
+    auto sheet = std::make_unique<AddUrlSheetState>(std::move(views), library::LibraryStores{.library = *m_library, .history = *m_history, .downloader = m_downloader});
     sheet->setOpen(true);
     return sheet;
 }

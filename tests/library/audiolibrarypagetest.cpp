@@ -216,6 +216,9 @@ private:
     std::unique_ptr<platform::PrefsStore> m_prefs;
     std::unique_ptr<storage::StorageService> m_storage;
     std::unique_ptr<library::Installed> m_library;
+    // The views' offline download queue, idle (the library here is installed without what it
+    // fetches with; no test here downloads a track).
+    library::UrlAudioDownloader m_downloads{{}};
     // The music catalogue the tiles ask for art (the loopback server's).
     std::unique_ptr<audio::AudioArtworkService> m_catalogue;
     // The link service that resolves the tracks that are not the loopback tone.
@@ -307,7 +310,7 @@ void AudioLibraryPageTest::initTestCase()
     m_engine->addImportPath(QStringLiteral("qrc:/"));
     testsupport::attachQuietViews(*m_engine, *m_storage);
     library::attachViews(*m_engine, views(noIcon));
-    library::attachStores(*m_engine, {.library = m_library->library, .history = m_library->history, .downloader = m_library->downloader.get()});
+    library::attachStores(*m_engine, {.library = m_library->library, .history = m_library->history, .downloader = m_downloads});
     library::TrackArtProvider::attach(*m_engine);
     QQmlComponent page(m_engine.get(), library::audioLibraryPage());
     QVERIFY2(page.isReady(), qPrintable(page.errorString()));

@@ -25,6 +25,7 @@
 #include "support/testsupport.h"
 #include "support/videoplaylistsofatest.h"
 #include "support/queueservices.h"
+#include "support/downloadsrouting.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -190,7 +191,7 @@ void AudioPlayerOpenersTest::initTestCase()
     m_engine = std::make_unique<QQmlEngine>();
     m_engine->addImportPath(QStringLiteral("qrc:/"));
     testsupport::attachQuietViews(*m_engine, *m_storage);
-    downloadsui::attachDownloadsViews(*m_engine, {.queue = *m_queue});
+    downloadsui::attachDownloadsViews(*m_engine, {.queue = *m_queue, .router = testsupport::quietRouter()});
     storage::attachStores(*m_engine, {.storage = *m_storage, .vault = *m_vault});
     library::TrackArtProvider::attach(*m_engine);
     QQmlComponent component(m_engine.get());

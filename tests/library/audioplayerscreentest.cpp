@@ -121,7 +121,7 @@ private:
     std::unique_ptr<QQmlEngine> m_engine;
     // The engine of the states a test makes itself, as the screen's QML would.
     std::unique_ptr<QQmlEngine> m_stateEngine;
-    // The offline download queue the screens shown follow (none: no offline downloads).
+    // The offline download queue the screens shown follow (none: the engine's idle one).
     library::UrlAudioDownloader *m_downloader = nullptr;
     // The lyrics the screens shown ask (none: lyrics are never found).
     std::optional<library::LyricsLookup> m_lyrics;
@@ -179,7 +179,7 @@ std::unique_ptr<AudioPlayerScreenState> AudioPlayerScreenTest::open(const QStrin
 library::LibraryStores AudioPlayerScreenTest::storesFor(QQmlEngine &engine)
 {
     library::LibraryStores quiet = testsupport::quietLibraryStores(engine);
-    return {.library = *m_library, .history = quiet.history, .downloader = m_downloader};
+    return {.library = *m_library, .history = quiet.history, .downloader = m_downloader ? *m_downloader : quiet.downloader};
 }
 
 std::unique_ptr<QObject> AudioPlayerScreenTest::loadQml(const QByteArray &qml)

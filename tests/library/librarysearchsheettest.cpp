@@ -129,7 +129,7 @@ void LibrarySearchSheetTest::init()
     m_history.emplace(*m_prefs, [] {});
     m_views = std::make_unique<QQmlEngine>();
     library::attachViews(*m_views, {.siteIcon = [](QString) -> QCoro::Task<std::optional<QByteArray>> { co_return std::nullopt; }, .music = *m_music, .lyrics = testsupport::noLyrics(), .artwork = testsupport::noArtwork(), .links = testsupport::noLinks()});
-    library::attachStores(*m_views, {.library = *m_library, .history = *m_history, .downloader = nullptr});
+    library::attachStores(*m_views, {.library = *m_library, .history = *m_history, .downloader = *new library::UrlAudioDownloader({}, m_views.get())});
 }
 
 void LibrarySearchSheetTest::cleanup()
@@ -339,7 +339,7 @@ void LibrarySearchSheetTest::radioFollowsTheSeed()
 void LibrarySearchSheetTest::downloadRingTurnsIntoShare()
 {
     library::UrlAudioDownloader downloader({.prefs = m_prefs.get()});
-    library::attachStores(*m_views, {.library = *m_library, .history = *m_history, .downloader = &downloader});
+    library::attachStores(*m_views, {.library = *m_library, .history = *m_history, .downloader = downloader});
     const LibraryTrack track = library::trackFromYouTubeSearchResult(hit(QStringLiteral("dl")));
     m_manager->runner().playTracks({track}, 0);
     run(3000);

@@ -143,8 +143,8 @@ void PageRoadTest::initTestCase()
     downloads::CentralDownloadManager::Services queueServices = corvane::testsupport::queueServices();
     queueServices.saver = m_saver.get();
     queueServices.notices = nullptr;
+    QDir().mkpath(m_tmp.filePath(u"queue-temp"_s));
     queueServices.tempDir = m_tmp.filePath(u"queue-temp"_s);
-    QDir().mkpath(queueServices.tempDir);
     m_queue = std::make_unique<downloads::CentralDownloadManager>(queueServices);
     downloads::PageStreamDownloads::Services streamServices;
     streamServices.saver = m_saver.get();

@@ -146,6 +146,8 @@ struct Surfaces {
     platform::HttpClient http;
     platform::FakeLauncher launcher;
     platform::UnavailableShareSheet shareSheet;
+    // The one router of the download surfaces, as the composition root makes it.
+    downloadsui::DownloadsRouter router{storage, launcher, shareSheet};
     std::unique_ptr<downloads::CentralDownloadManager> queue;
     // The site store of the apps sheet (a test that fills one attaches its own).
     accounts::SiteStoreService siteStore{&prefs};
@@ -167,11 +169,11 @@ struct Surfaces {
         s.storage = &storage;
         s.records = &prefs;
         queue = std::make_unique<downloads::CentralDownloadManager>(s);
-        downloadsui::install({.queue = queue.get(), .notices = &notices, .storage = &storage, .launcher = &launcher, .shareSheet = &shareSheet, .navigator = navigation::NavigatorRequests::instance()});
+        downloadsui::install({.router = router, .queue = queue.get(), .notices = &notices, .navigator = navigation::NavigatorRequests::instance()});
         engine.addUrlInterceptor(&qmlFiles);
         engine.addImportPath(QStringLiteral("qrc:/"));
         testsupport::attachQuietViews(engine, storage);
-        downloadsui::attachDownloadsViews(engine, {.queue = *queue});
+        downloadsui::attachDownloadsViews(engine, {.queue = *queue, .router = router});
         testsupport::attachProgramSiteIcons(engine);
         accounts::attachSiteStore(engine, {.store = siteStore});
         window.resize(900, 640);
@@ -280,7 +282,7 @@ void MainNavigationTest::noticeTapAndFinishedDownload()
     QVERIFY(old.open(QIODevice::WriteOnly));
     old.write("video");
     old.close();
-    QSignalSpy announced(&downloadsui::DownloadsRouter::instance(), &downloadsui::DownloadsRouter::downloadCompleted);
+    QSignalSpy announced(&s.router, &downloadsui::DownloadsRouter::downloadCompleted);
     QJsonObject record{{QStringLiteral("id"), QStringLiteral("restored-1")},
                        {QStringLiteral("url"), QStringLiteral("http://127.0.0.1:9/yesterday.mp4")},
                        {QStringLiteral("fileName"), QStringLiteral("yesterday.mp4")},
@@ -768,7 +770,7 @@ void MainNavigationTest::neighboursOpenWhatTheirOwnersOpen()
     QFETCH(Neighbour, neighbour);
     Surfaces s;
     browser::BrowsingLibrary library(s.prefs);
-    navigation::MainNavNeighbours::install(app::mainNavNeighbours(library, app::homeScreens(nullptr), *s.queue));
+    navigation::MainNavNeighbours::install(app::mainNavNeighbours(library, app::homeScreens(s.router, nullptr), *s.queue));
     // The start screen ends (and leaves the host bridge) while its table is still there.
     auto uninstall = qScopeGuard([&s] {
         s.nav.reset();
@@ -840,11 +842,10 @@ void MainNavigationTest::savedLinksLeaveForTheBrowserAndTheQuickDownloader()
     testsupport::failOnComponentWarnings();
     Surfaces s;
     QStringList quick;
-    downloadsui::DownloadsRouter::instance().setQuickDownloader([&quick](const QString &url) { quick << url; });
-    auto unset = qScopeGuard([] { downloadsui::DownloadsRouter::instance().setQuickDownloader({}); });
+    s.router.setQuickDownloader([&quick](const QString &url) { quick << url; });
     QVERIFY(s.mount());
     QObject *state = s.nav->property("state").value<QObject *>();
-    downloadsui::DownloadsRouter::instance().openLinkStorage();
+    s.router.openLinkStorage();
     QTRY_COMPARE(s.depth(), 2);
     QObject *page = s.stack->property("currentItem").value<QObject *>();
     QCOMPARE(page->objectName(), QStringLiteral("linkStoragePage"));

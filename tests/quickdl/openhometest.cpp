@@ -1,6 +1,7 @@
 #include "browser/browsinglibrary.h"
 #include "desktop/applinks.h"
 #include "desktop/shareintentcoordinator.h"
+#include "downloadsui/downloadsrouter.h"
 #include "downloadsui/downloadsviews.h"
 #include "downloads/backgrounddownloadservice.h"
 #include "downloads/centraldownloadmanager.h"
@@ -94,6 +95,7 @@ private:
     platform::HttpClient m_http;
     platform::FakeLauncher m_launcher;
     platform::UnavailableShareSheet m_shareSheet;
+    std::unique_ptr<downloadsui::DownloadsRouter> m_router;
     std::unique_ptr<downloads::CentralDownloadManager> m_queue;
     filtering::UserScriptService m_scripts;
     app::StartupParts m_startParts;
@@ -143,7 +145,8 @@ void OpenHomeTest::initTestCase()
     queue.saver = *m_saver;
     queue.storage = m_storage.get();
     m_queue = std::make_unique<downloads::CentralDownloadManager>(queue);
-    downloadsui::install({.queue = m_queue.get(), .notices = m_notices.get(), .storage = m_storage.get(), .launcher = &m_launcher, .shareSheet = &m_shareSheet, .navigator = navigation::NavigatorRequests::instance()});
+    m_router = std::make_unique<downloadsui::DownloadsRouter>(*m_storage, m_launcher, m_shareSheet);
+    downloadsui::install({.router = *m_router, .queue = m_queue.get(), .notices = m_notices.get(), .navigator = navigation::NavigatorRequests::instance()});
     const QString browserPage = writePage(u"BrowserStandIn.qml"_s, "browserPageOfTest");
     m_otherScreen = writePage(u"OtherScreen.qml"_s, "otherScreenOfTest");
     QVERIFY(!browserPage.isEmpty() && !m_otherScreen.isEmpty());
@@ -152,7 +155,7 @@ void OpenHomeTest::initTestCase()
 
     // As the composition root installs it: the start-up sequence makes the service, and the start
     // screen's table follows it.
-    m_startParts.quickDownloader = quickdl::installService();
+    m_startParts.quickDownloader = quickdl::installService(*m_router);
     app::useQuickDownloader(m_startParts.quickDownloader);
     navigation::MainNavNeighbours::install(app::mainNavNeighbours(m_library, corvane::testsupport::quietHomeScreens(), *m_queue));
     m_services = app::makeDefaultBootstrapServices(m_scripts, *m_queue, m_startParts, nullptr);
@@ -163,7 +166,7 @@ void OpenHomeTest::initTestCase()
     m_view->resize(1100, 720);
     m_view->engine()->addImportPath(u"qrc:/"_s);
     corvane::testsupport::attachQuietViews(*m_view->engine(), *m_storage);
-    downloadsui::attachDownloadsViews(*m_view->engine(), {.queue = *m_queue});
+    downloadsui::attachDownloadsViews(*m_view->engine(), {.queue = *m_queue, .router = *m_router});
     corvane::testsupport::attachProgramSiteIcons(*m_view->engine());
     m_view->setSource(QUrl(u"qrc:/Corvane/Shell/Main.qml"_s));
     m_view->show();

@@ -2,6 +2,8 @@
 
 #include "downloads/downloadtask.h"
 #include "i18n/applocale.h"
+#include "downloadsui/downloadsrouter.h"
+#include "downloadsui/downloadsviews.h"
 #include "downloadsui/linkstorageservice.h"
 #include "uikit/platformglyphs.h"
 #include "downloads/youtubedownloadservice.h"
@@ -9,6 +11,8 @@
 #include "platform/clock.h"
 #include "platform/fakemediaplayer.h"
 #include "platform/httpclient.h"
+#include "platform/launcher.h"
+#include "platform/sharesheet.h"
 #include "platform/prefsstore.h"
 #include "platform/securestore.h"
 #include "platform/servicehosts.h"
@@ -21,6 +25,7 @@
 #include "quickdl/quickdownloadscreens.h"
 #include "uikit/sharedholders.h"
 #include "support/mediafixtures.h"
+#include "support/queueservices.h"
 #include "support/quickitems.h"
 #include "support/testsupport.h"
 #include "support/scriptedhttpserver.h"
@@ -262,6 +267,7 @@ private slots:
     void analysisTextsInTheAppLanguage();
     void previewShowsItsFirstFramePausedThroughLibmpv();
     void storeLinkTwiceMakesTwoSavedLinks();
+    void downloadsButtonAsksItsEnginesRouter();
     void ownerEndsThePageReadOfItsAnalysis_data();
     void ownerEndsThePageReadOfItsAnalysis();
     void ownerEndsTheBackendReadOfItsAnalysis_data();
@@ -1349,6 +1355,32 @@ void QuickDownloadQmlTest::answerTricklingWhileTheScreenStaysOpenEndsAtItsDeadli
     QVERIFY(m_clock->nowMs() - asked >= 3 * platform::wholeAnswerMs());
     screen.page.reset();
     m_pageServices = {.storage = testsupport::quietStorage()};
+}
+
+// The screen's downloads button asks the router of the engine that made the screen (the one the
+// composition root made and attached), so a screen of another engine never asks this one's.
+void QuickDownloadQmlTest::downloadsButtonAsksItsEnginesRouter()
+{
+    platform::FakeLauncher launcher;
+    platform::UnavailableShareSheet shareSheet;
+    downloads::CentralDownloadManager queue(testsupport::queueServices());
+    downloadsui::DownloadsRouter first(testsupport::quietStorage(), launcher, shareSheet);
+    downloadsui::DownloadsRouter second(testsupport::quietStorage(), launcher, shareSheet);
+    QSignalSpy firstAsked(&first, &downloadsui::DownloadsRouter::downloadsScreenRequested);
+    QSignalSpy secondAsked(&second, &downloadsui::DownloadsRouter::downloadsScreenRequested);
+    OpenScreen one;
+    OpenScreen two;
+    downloadsui::attachDownloadsViews(one.engine, {.queue = queue, .router = first});
+    downloadsui::attachDownloadsViews(two.engine, {.queue = queue, .router = second});
+    QVERIFY(open(one, 900));
+    QVERIFY(open(two, 900));
+
+    testsupport::click(&two.window, findItem(two.root, u"quickDownloadDownloadsAction"_s));
+    QCOMPARE(secondAsked.size(), 1);
+    QCOMPARE(firstAsked.size(), 0);
+    testsupport::click(&one.window, findItem(one.root, u"quickDownloadDownloadsAction"_s));
+    QCOMPARE(firstAsked.size(), 1);
+    QCOMPARE(secondAsked.size(), 1);
 }
 
 QTEST_MAIN(QuickDownloadQmlTest)

@@ -21,6 +21,7 @@
 #include "support/quietsettingsviews.h"
 #include "support/scriptedhttpserver.h"
 #include "support/testsupport.h"
+#include "support/downloadsrouting.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -239,7 +240,7 @@ void ExtensionScreensTest::libraryButtonLaysTheLibraryOver()
 // The window menu's About opens the settings hub with its about dialog shown over it.
 void ExtensionScreensTest::aboutCommandShowsTheAboutDialog()
 {
-    const desktop::InstallServices services = app::desktopServices({}, {});
+    const desktop::InstallServices services = app::desktopServices(testsupport::quietRouter(), {}, {});
     services.pageCommands.showAbout(nullptr);
     QTRY_COMPARE(depth(), 2);
     QCOMPARE(top()->objectName(), u"settingsPage"_s);
@@ -251,7 +252,7 @@ void ExtensionScreensTest::aboutCommandShowsTheAboutDialog()
 // A launcher link to the extension store opens the library; one to another scheme opens nothing.
 void ExtensionScreensTest::launcherLinkOpensTheLibrary()
 {
-    desktop::InstallServices services = app::desktopServices({}, {});
+    desktop::InstallServices services = app::desktopServices(testsupport::quietRouter(), {}, {});
     services.routerScreens.navigatorReady = [] { return true; };
     desktop::WidgetRouterService::instance().setServices({}, services.routerScreens);
     desktop::WidgetRouterService::instance().handleUri(QUrl(u"corvane://widget/open?url=javascript%3Aalert(1)"_s));

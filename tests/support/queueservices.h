@@ -22,8 +22,8 @@ inline storage::StorageService &quietStorage()
 }
 
 // A queue's services over the ones a test runs on: the test's quiet storage (its saver copies
-// into it), the installed HTTP client and the browser preferences. A test changes what it hands
-// its own before making the queue.
+// into it), the installed HTTP client, the browser preferences and the private temporary root of
+// the paths installed at each use. A test changes what it hands its own before making the queue.
 inline downloads::CentralDownloadManager::Services queueServices()
 {
     storage::StorageService &storage = quietStorage();
@@ -32,7 +32,8 @@ inline downloads::CentralDownloadManager::Services queueServices()
             .http = platform::HttpClient::instance(),
             .downloadOnWifiOnly = [] { return settings::BrowserPrefs::instance().downloadOnWifiOnly(); },
             .autoOpenDownloads = [] { return settings::BrowserPrefs::instance().autoOpenDownloads(); },
-            .storage = storage};
+            .storage = storage,
+            .tempDir = downloads::TempFolder([] { return platform::Paths::instance().tempRoot(); })};
 }
 
 } // namespace corvane::testsupport

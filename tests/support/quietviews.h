@@ -17,6 +17,7 @@
 #include "support/homescreens.h"
 #include "uikit/qmltables.h"
 #include "video/videoviews.h"
+#include "support/downloadsrouting.h"
 #include "support/queueservices.h"
 
 #include <QQmlEngine>
@@ -81,14 +82,16 @@ inline storage::StorageStores quietStorageStores(QQmlEngine &engine, storage::St
 }
 
 // The library views' stores of a test that follows none: a library and a play history of the
-// engine's own over the process's preferences, and no offline downloads.
+// engine's own over the process's preferences, and an offline download queue of its own that keeps
+// nothing and fetches nothing (every job it is given fails).
 inline library::LibraryStores quietLibraryStores(QQmlEngine &engine)
 {
     auto *library = new library::LibraryService(
         platform::PrefsStore::instance(), [] {}, &engine);
     auto *history = new library::PlayHistoryService(
         platform::PrefsStore::instance(), [] {}, &engine);
-    return {.library = *library, .history = *history, .downloader = nullptr};
+    auto *downloader = new library::UrlAudioDownloader({}, &engine);
+    return {.library = *library, .history = *history, .downloader = *downloader};
 }
 
 // For tests whose views open screens but follow none of their links into other subsystems: every
@@ -108,7 +111,7 @@ inline void attachQuietViews(QQmlEngine &engine, storage::StorageService &files 
     // A queue of the test's own that nothing starts into; a test that shows its downloads
     // attaches its queue after these.
     static downloads::CentralDownloadManager noDownloads{corvane::testsupport::queueServices()};
-    downloadsui::attachDownloadsViews(engine, {.queue = noDownloads});
+    downloadsui::attachDownloadsViews(engine, {.queue = noDownloads, .router = quietRouter()});
     video::attachViews(engine, {.openInBrowser = [](const QString &) {}, .openQuickDownload = [](const QString &) {}});
     // A store of scripts and extensions no one installs into (a test that does attaches its own).
     static filtering::UserScriptService noScripts;

@@ -35,6 +35,7 @@
 #include "video/videoviews.h"
 #include "video/videoplaybacksettings.h"
 #include "support/queueservices.h"
+#include "support/downloadsrouting.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -222,7 +223,7 @@ void VideoOpenersTest::initTestCase()
     m_engine = std::make_unique<QQmlEngine>();
     m_engine->addImportPath(QStringLiteral("qrc:/"));
     testsupport::attachQuietViews(*m_engine, *m_storage);
-    downloadsui::attachDownloadsViews(*m_engine, {.queue = *m_queue});
+    downloadsui::attachDownloadsViews(*m_engine, {.queue = *m_queue, .router = testsupport::quietRouter()});
     storage::attachStores(*m_engine, {.storage = *m_storage, .vault = *m_vault});
     video::attachViews(*m_engine, {.openInBrowser = [this](const QString &url) { m_downloadOpened << QStringLiteral("browser ") + url; },
                                    .openQuickDownload = [this](const QString &url) { m_downloadOpened << QStringLiteral("quick ") + url; }});
