@@ -380,7 +380,8 @@ void ExtensionScreensTest::addSheetInstallsAPickedPackage()
     QVERIFY(allow);
     testsupport::click(m_window, allow);
     QTRY_COMPARE(m_scripts->scripts().size(), before + 1);
-    QCOMPARE(m_scripts->scripts().last().name, u"Sheet Tool"_s);
+    // Installed under the name its manifest gives, not the file's.
+    QCOMPARE(m_scripts->scripts().last().name, u"Packed"_s);
     QCOMPARE(m_scripts->scripts().last().matchPatterns, QStringList{u"https://a.test/*"_s});
     m_scripts->remove(m_scripts->scripts().last().id);
 }
