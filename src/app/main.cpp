@@ -351,7 +351,7 @@ void composeEngines(Composition &c, const Launch &launch, bool primary)
                             quickdl::QuickDownloaderService::pendingShareTimeKey}});
         downloadsui::ExitCleanUp::beginRun(c.platformLayers->prefs, *c.profileFolders);
     }
-    c.web = webview::install(c.appData);
+    c.web = webview::install(c.appData, c.platformLayers->prefs);
     c.userScripts = filtering::install(c.web->profiles);
     c.extensionParts = extensions::install(c.web->profiles);
     c.browsing = browser::install(c.platformLayers->prefs, c.platformLayers->secureStore);
@@ -527,7 +527,7 @@ bool openWindow(host::HostWindow &window, QGuiApplication &app, Composition &c)
     home::attachBackgroundVideo(window.engine(), home::backgroundVideoOnBackends());
     storage::attachViews(window.engine(), app::lockedFolderNeighbours(c.browsing->lockedPrivateTabs));
     storage::attachStores(window.engine(), {.storage = c.storageParts->service, .vault = c.storageParts->vault});
-    settingsui::attachViews(window.engine(), app::settingsScreens(c.browsing->library));
+    settingsui::attachViews(window.engine(), app::settingsScreens(c.browsing->library, c.web->browserSettings));
     library::attachViews(window.engine(), app::libraryViews(c.audioServices->urls, c.audioServices->lyrics, c.audioServices->artwork));
     library::attachStores(window.engine(), {.library = c.audioLibrary->library, .history = c.audioLibrary->history, .downloader = *c.audioLibrary->downloader});
     downloadsui::attachVideoPlaylists(window.engine(), {.playlists = *c.videoPlaylists});
@@ -562,7 +562,8 @@ std::unique_ptr<shell::Installed> installShell(host::HostWindow &window, const L
         .browserPage = navigation::BrowserSession::instance().pageView(),
         .tabView = webview::QuickWebViewController::viewComponent(),
         .startup = std::make_unique<app::DefaultStartupSteps>(c.extensionParts->themes, c.audioServices->artwork, c.audioServices->urls, *c.userScripts,
-                                                              c.audioLibrary->history, *c.downloadQueue->queue, c.startupParts),
+                                                              c.audioLibrary->history, *c.downloadQueue->queue, c.web->browserSettings,
+                                                              c.startupParts),
         .desktopCommands = [](const channels::MethodCall &call, const channels::Responder &responder) { desktop::DesktopCommandDispatcher::instance().handleMethodCall(call, responder); },
         .entryArguments = launch.arguments,
     });

@@ -442,7 +442,7 @@ storage::LockedFolderNeighbours lockedFolderNeighbours(storage::KeptPrivateTabs 
     return {.privateTabs = tabs, .openPrivateTab = [](const QString &url) { navigation::BrowserSession::instance().openInNewPrivateTab(url); }};
 }
 
-settingsui::ScreenNeighbours settingsScreens(browser::BrowsingLibrary &library)
+settingsui::ScreenNeighbours settingsScreens(browser::BrowsingLibrary &library, webview::BrowserSettingsService &browserSettings)
 {
     return {.library = library,
             .requestDefaultBrowser = [] { return shell::requestDefaultBrowser(); },
@@ -450,7 +450,8 @@ settingsui::ScreenNeighbours settingsScreens(browser::BrowsingLibrary &library)
             .pinGate = []() -> platform::PinGate & {
                 platform::PinGate *gate = shell::AppLockServices::current().pinGate;
                 return gate ? *gate : platform::PinGate::instance();
-            }};
+            },
+            .browserSettings = browserSettings};
 }
 
 browser::PageNeighbours pageNeighbours(browser::LockedPrivateTabs &privateTabs, downloadsui::OnlineVideoPlaylistService &playlists)

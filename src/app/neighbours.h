@@ -73,8 +73,9 @@ home::HomeScreens homeScreens(downloadsui::DownloadsRouter &router, downloads::V
 storage::LockedFolderNeighbours lockedFolderNeighbours(storage::KeptPrivateTabs &tabs);
 
 // What the settings hub and the safety centre reach: the library whose history and bookmarks they
-// clear, the start-up's default-browser request, and the app lock's own ways to unlock.
-settingsui::ScreenNeighbours settingsScreens(browser::BrowsingLibrary &library);
+// clear, the start-up's default-browser request, the app lock's own ways to unlock and the older
+// browser switches of the web view's install.
+settingsui::ScreenNeighbours settingsScreens(browser::BrowsingLibrary &library, webview::BrowserSettingsService &browserSettings);
 
 // Every browser page registers with the desktop's command routing, opens an extension's pages
 // inline through its runtime, keeps its private tabs in the browser's one kept list and adds pages

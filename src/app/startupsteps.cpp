@@ -422,12 +422,13 @@ std::unique_ptr<BootstrapServices> makeDefaultBootstrapServices(filtering::UserS
 DefaultStartupSteps::DefaultStartupSteps(extensions::ExtensionThemeService &extensionThemes, audio::AudioArtworkService &catalogue,
                                          audio::AudioUrlService &links, filtering::UserScriptService &scripts,
                                          library::PlayHistoryService &history, downloads::CentralDownloadManager &downloads,
-                                         const StartupParts &parts)
+                                         webview::BrowserSettingsService &browserSettings, const StartupParts &parts)
     : m_extensionThemes(extensionThemes)
     , m_catalogue(catalogue)
     , m_links(links)
     , m_scripts(scripts)
     , m_history(history)
+    , m_browserSettings(browserSettings)
     , m_parts(parts)
 {
     setBootstrapServices(makeDefaultBootstrapServices(m_scripts, downloads, m_parts, frameHook(), firstFrameHook()));
@@ -496,7 +497,7 @@ QCoro::Task<> DefaultStartupSteps::bootstrapRecommendations() { co_return; }
 void DefaultStartupSteps::installIntentDispatcher()
 {
     platform::AppNavigator::instance(); // the navigator the dispatcher is bound to exists from here on
-    assistant::installIntentDispatcher(m_parts.assistant);
+    assistant::installIntentDispatcher(m_parts.assistant, m_browserSettings);
 }
 
 bool DefaultStartupSteps::cloudAppInitialized()

@@ -24,6 +24,9 @@ namespace corvane::downloads {
 class BackgroundDownloadService;
 class CentralDownloadManager;
 }
+namespace corvane::webview {
+class BrowserSettingsService;
+}
 namespace corvane::extensions {
 class ExtensionThemeService;
 }
@@ -65,12 +68,13 @@ public:
     // and the engine); links: the link service the audio engine resolves through; scripts: the
     // user-script store that cloud sync copies and shared files install into; history: the play
     // history that loads and then follows the audio engine (bootstrapPlayHistory); downloads: the
-    // download queue whose kept tasks the start-up restores; parts: the assistant, quick downloader
+    // download queue whose kept tasks the start-up restores; browserSettings: the older browser
+    // switches the assistant's dispatcher reads and sets; parts: the assistant, quick downloader
     // and accounts it starts (outliving this too).
     DefaultStartupSteps(extensions::ExtensionThemeService &extensionThemes, audio::AudioArtworkService &catalogue,
                         audio::AudioUrlService &links, filtering::UserScriptService &scripts,
                         library::PlayHistoryService &history, downloads::CentralDownloadManager &downloads,
-                        const StartupParts &parts);
+                        webview::BrowserSettingsService &browserSettings, const StartupParts &parts);
     ~DefaultStartupSteps() override;
 
     void ensureUiBinding() override;
@@ -105,6 +109,7 @@ private:
     audio::AudioUrlService &m_links;
     filtering::UserScriptService &m_scripts;
     library::PlayHistoryService &m_history;
+    webview::BrowserSettingsService &m_browserSettings;
     const StartupParts &m_parts;
 };
 

@@ -101,9 +101,9 @@ QCoro::Task<> listenAndHandOn(std::function<void(const QString &)> done)
 
 void listenForSearch(std::function<void(const QString &)> done) { listenAndHandOn(std::move(done)); }
 
-void installIntentDispatcher(const StartupHooks &startup)
+void installIntentDispatcher(const StartupHooks &startup, webview::BrowserSettingsService &browserSettings)
 {
-    OsselAssistantService::instance().setDispatcher(std::make_unique<OsselIntentDispatcherImpl>(dispatcherServices(startup)));
+    OsselAssistantService::instance().setDispatcher(std::make_unique<OsselIntentDispatcherImpl>(dispatcherServices(startup), browserSettings));
 }
 
 DispatcherServices dispatcherServices(const StartupHooks &startup)

@@ -24,6 +24,10 @@ class AssistantSwitch;
 class NeighbourScreens;
 }
 
+namespace corvane::webview {
+class BrowserSettingsService;
+}
+
 namespace corvane::assistant {
 
 struct DispatcherServices;
@@ -64,8 +68,8 @@ settings::AssistantSwitch &settingsSwitch();
 settings::NeighbourScreens &settingsScreens();
 
 // The one intent dispatcher, on the app's navigator (start-up calls it once the navigator exists),
-// over what install handed out.
-void installIntentDispatcher(const StartupHooks &startup);
+// over what install handed out and the program's older browser switches (which outlive it).
+void installIntentDispatcher(const StartupHooks &startup, webview::BrowserSettingsService &browserSettings);
 
 // The start page's and the browser's microphones: one spoken request through the assistant's voice
 // input, its text handed on (empty when nothing was understood).

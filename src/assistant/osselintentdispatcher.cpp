@@ -175,9 +175,11 @@ OsselIntentResult failed(const QString &message) { return {false, message}; }
 
 } // namespace
 
-OsselIntentDispatcherImpl::OsselIntentDispatcherImpl(DispatcherServices services, QObject *parent)
+OsselIntentDispatcherImpl::OsselIntentDispatcherImpl(DispatcherServices services, webview::BrowserSettingsService &browserSettings,
+                                                     QObject *parent)
     : QObject(parent)
     , m_services(std::move(services))
+    , m_browserSettings(browserSettings)
 {
 }
 
@@ -311,7 +313,7 @@ QCoro::Task<bool> OsselIntentDispatcherImpl::protectionOn(OsselIntent intent)
     case OsselIntent::toggleAdBlock:
         co_return navigation::NavigationPrefs::instance().adBlockEnabled() || prefs.adBlockEnabled();
     case OsselIntent::toggleFingerprintProtection: {
-        auto loading = webview::BrowserSettingsService::load();
+        auto loading = m_browserSettings.load();
         const webview::BrowserSettings current = co_await loading;
         co_return current.fingerprintBlock;
     }
@@ -330,10 +332,10 @@ void OsselIntentDispatcherImpl::setProtection(OsselIntent intent, bool on)
     case OsselIntent::toggleAdBlock:
         navigation::NavigationPrefs::instance().setAdBlock(on);
         prefs.set(Setting::AdBlockEnabled, on);
-        webview::BrowserSettingsService::setAdBlock(on);
+        m_browserSettings.setAdBlock(on);
         break;
     case OsselIntent::toggleFingerprintProtection:
-        webview::BrowserSettingsService::setFingerprintBlock(on);
+        m_browserSettings.setFingerprintBlock(on);
         break;
     case OsselIntent::toggleCleanLinks:
         if (m_services.setCleanLinksEnabled)

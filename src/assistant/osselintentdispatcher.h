@@ -14,6 +14,7 @@
 #include <memory>
 
 namespace corvane::webview {
+class BrowserSettingsService;
 class IWebViewController;
 }
 
@@ -117,7 +118,9 @@ struct DispatcherServices {
 class OsselIntentDispatcherImpl : public QObject, public OsselIntentDispatcher {
     Q_OBJECT
 public:
-    explicit OsselIntentDispatcherImpl(DispatcherServices services, QObject *parent = nullptr);
+    // browserSettings: the older browser switches the spoken fingerprint and ad-block protections
+    // read and set (the program's one outlives the dispatcher).
+    OsselIntentDispatcherImpl(DispatcherServices services, webview::BrowserSettingsService &browserSettings, QObject *parent = nullptr);
 
     // Destructive and protection-lowering intents (clearing data, closing every tab, turning ad
     // blocking, HTTPS-only, do-not-track, clearing on exit, fingerprint protection or link cleaning
@@ -170,6 +173,7 @@ private:
     static QCoro::Task<OsselIntentResult> runConfirmed(QPointer<OsselIntentDispatcherImpl> self, OsselIntent intent, IntentParams params);
 
     DispatcherServices m_services;
+    webview::BrowserSettingsService &m_browserSettings;
 };
 
 } // namespace corvane::assistant

@@ -24,7 +24,6 @@ using settings::SettingsNeighbours;
 using settings::ShareActions;
 using settings::safetyAuditCategoryName;
 
-using webview::BrowserSettingsService;
 
 int SafetyCenterPageState::scoreOf(const Values &v)
 {
@@ -44,7 +43,13 @@ SafetyCenterPageState::SafetyCenterPageState(ScreenNeighbours neighbours, QObjec
     takeNeighbours(std::move(neighbours));
 }
 
-SafetyCenterPageState::SafetyCenterPageState() { platform::Zone::spawn(load()); }
+SafetyCenterPageState::SafetyCenterPageState() = default;
+
+void SafetyCenterPageState::takeNeighbours(ScreenNeighbours neighbours)
+{
+    m_neighbours.emplace(std::move(neighbours));
+    platform::Zone::spawn(load());
+}
 
 const ScreenNeighbours &SafetyCenterPageState::neighbours() const
 {
@@ -60,7 +65,8 @@ void SafetyCenterPageView::classBegin() { takeNeighbours(uikit::tableOf<ScreenNe
 QCoro::Task<> SafetyCenterPageState::load()
 {
     QPointer<SafetyCenterPageState> self(this);
-    const webview::BrowserSettings older = co_await BrowserSettingsService::load();
+    auto loading = neighbours().browserSettings.load();
+    const webview::BrowserSettings older = co_await std::move(loading);
     if (!self)
         co_return;
     BrowserPrefs &prefs = BrowserPrefs::instance();
@@ -99,13 +105,13 @@ void SafetyCenterPageState::setAdBlock(bool on)
     setValue(m_values.adBlock, on);
     navigation::NavigationPrefs::instance().setAdBlock(on);
     BrowserPrefs::instance().set(BrowserPrefs::Setting::AdBlockEnabled, on);
-    BrowserSettingsService::setAdBlock(on);
+    neighbours().browserSettings.setAdBlock(on);
 }
 
 void SafetyCenterPageState::setFingerprint(bool on)
 {
     setValue(m_values.fingerprint, on);
-    BrowserSettingsService::setFingerprintBlock(on);
+    neighbours().browserSettings.setFingerprintBlock(on);
 }
 
 void SafetyCenterPageState::setCookieMode(int mode)
@@ -114,7 +120,7 @@ void SafetyCenterPageState::setCookieMode(int mode)
         return;
     m_values.cookieMode = mode;
     emit changed();
-    BrowserSettingsService::setCookieMgmt(mode);
+    neighbours().browserSettings.setCookieMgmt(mode);
 }
 
 void SafetyCenterPageState::setCleanLinks(bool on)

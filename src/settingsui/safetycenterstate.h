@@ -111,7 +111,8 @@ signals:
 protected:
     // The view's state, whose table its engine hands it as it starts it (takeNeighbours).
     SafetyCenterPageState();
-    void takeNeighbours(ScreenNeighbours neighbours) { m_neighbours.emplace(std::move(neighbours)); }
+    // The switches load once the table is there.
+    void takeNeighbours(ScreenNeighbours neighbours);
 
 private:
     const ScreenNeighbours &neighbours() const;

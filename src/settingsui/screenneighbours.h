@@ -15,6 +15,10 @@ class LocalAuth;
 class PinGate;
 } // namespace corvane::platform
 
+namespace corvane::webview {
+class BrowserSettingsService;
+}
+
 namespace corvane::settingsui {
 
 // What the settings hub and the safety centre, which QML makes, reach of the rest of the program.
@@ -29,6 +33,9 @@ struct ScreenNeighbours {
     // when the system has none) and the PIN gate.
     platform::Required<platform::LocalAuth *()> localAuth;
     platform::Required<platform::PinGate &()> pinGate;
+    // The older browser switches (fingerprint defence, cookie mode, the ad-block copy) the safety
+    // centre shows and sets.
+    webview::BrowserSettingsService &browserSettings;
 };
 
 // The hub and the safety centre made by this engine reach the program through these.

@@ -16,8 +16,6 @@ namespace corvane::webview {
 
 namespace {
 
-QPointer<CookieMirror> g_liveCookies;
-
 // Name → value in first-seen order; a later value replaces an earlier one in place.
 class OrderedCookies {
 public:
@@ -65,11 +63,6 @@ bool isOrUnder(const QString &host, QLatin1StringView domain)
 }
 
 } // namespace
-
-void CookieJar::setLiveCookies(CookieMirror *mirror)
-{
-    g_liveCookies = mirror;
-}
 
 std::optional<QString> CookieJar::safeHost(const QString &url)
 {
@@ -231,15 +224,11 @@ QCoro::Task<platform::Status> CookieJar::saveForDomain(QString key, QString head
     co_return written;
 }
 
-QString CookieJar::liveCookieHeaderForUrl(const QUrl &url)
+QString CookieJar::liveCookieHeaderForUrl(const CookieMirror &cookies, const QUrl &url)
 {
     if (!safeHost(url.toString()))
         return {};
-    if (!g_liveCookies) {
-        qCWarning(lcWebview).noquote() << "[CookieJar] liveCookieHeaderForUrl unavailable: no cookie store";
-        return {};
-    }
-    return g_liveCookies->cookieHeaderForUrl(url);
+    return cookies.cookieHeaderForUrl(url);
 }
 
 bool CookieJar::errorIndicatesLoginRequired(const QString &error)

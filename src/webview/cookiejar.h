@@ -17,13 +17,11 @@ class IWebViewController;
 
 // Keeps the sign-in cookies of five media sites, captured from a web view after the user signed in,
 // as one Cookie header per site in the secure store, and answers the live Cookie header of any
-// address from the ordinary profile's cookies. The quick downloader and page downloads read it.
+// address from the cookies of the profile its caller names. The quick downloader reads the stored
+// headers.
 class CookieJar {
 public:
     static inline const QString storeKey = QStringLiteral("corvane_signin_cookies_v1");
-
-    // The cookies the live header is read from (the ordinary profile's mirror; set at start-up).
-    static void setLiveCookies(CookieMirror *mirror);
 
     // The site key ("facebook", "instagram", "twitter", "tiktok", "youtube") of an address, if any.
     static std::optional<QString> domainKeyForUrl(const QString &url);
@@ -37,8 +35,9 @@ public:
     // The stored headers; an empty map when nothing usable is stored.
     static QCoro::Task<QMap<QString, QString>> getAllStored();
     static QCoro::Task<platform::Status> saveForDomain(QString key, QString header);
-    // The Cookie header a request to url would carry (RFC 6265 matching), or an empty text.
-    static QString liveCookieHeaderForUrl(const QUrl &url);
+    // The Cookie header a request to url would carry from the profile's cookies (RFC 6265 matching),
+    // or an empty text for an address that is not a web host.
+    static QString liveCookieHeaderForUrl(const CookieMirror &cookies, const QUrl &url);
 
     static bool errorIndicatesLoginRequired(const QString &error);
     static QString decodeJsString(const QString &result);

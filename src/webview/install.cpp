@@ -71,9 +71,9 @@ void followProtectionPreferences(WebProfiles &profiles)
                      });
 }
 
-std::unique_ptr<Installed> install(const QString &appDataDir)
+std::unique_ptr<Installed> install(const QString &appDataDir, platform::PrefsStore &prefs)
 {
-    auto installed = std::make_unique<Installed>(appDataDir + QStringLiteral("/web"));
+    auto installed = std::make_unique<Installed>(appDataDir + QStringLiteral("/web"), prefs);
     followBrowserPreferences(installed->profiles);
     followProtectionPreferences(installed->profiles);
     for (WebProfile *profile : {installed->profiles.ordinary(), installed->profiles.offTheRecord()})

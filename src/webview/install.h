@@ -1,5 +1,6 @@
 #pragma once
 
+#include "webview/browsersettingsservice.h"
 #include "webview/webprofiles.h"
 #include "webview/webviewhost.h"
 
@@ -7,21 +8,24 @@
 
 namespace corvane::webview {
 
-// The two profiles and the host that makes each tab's view over them.
+// The two profiles, the host that makes each tab's view over them and the older browser switches.
 struct Installed {
-    explicit Installed(const QString &storageRoot)
+    Installed(const QString &storageRoot, platform::PrefsStore &prefs)
         : profiles(storageRoot)
+        , browserSettings(prefs)
     {
     }
 
     WebProfiles profiles;
     WebViewHost views{&profiles};
+    BrowserSettingsService browserSettings;
 };
 
-// The ordinary profile keeps its data under appDataDir/web; the private one keeps none. The
+// The ordinary profile keeps its data under appDataDir/web; the private one keeps none. prefs is the
+// program's store, which the older browser switches are kept in. The
 // schemes and the engine's switches come earlier, before the application object
 // (WebProfiles::registerSchemes and prepareEngine).
-std::unique_ptr<Installed> install(const QString &appDataDir);
+std::unique_ptr<Installed> install(const QString &appDataDir, platform::PrefsStore &prefs);
 
 // What the browser preferences and the app's language decide for both profiles, followed from
 // now on: Do Not Track, the user agent and Accept-Language. Part of install.

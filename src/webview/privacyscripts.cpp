@@ -1,5 +1,6 @@
 #include "webview/privacyscripts.h"
 
+#include "platform/prefsstore.h"
 #include "settings/browserprefs.h"
 #include "webview/browsersettingsservice.h"
 
@@ -15,7 +16,7 @@ PrivacyScriptsService &PrivacyScriptsService::instance()
 
 QCoro::Task<QString> PrivacyScriptsService::buildEarlyScript()
 {
-    const BrowserSettings settings = co_await BrowserSettingsService::load();
+    const BrowserSettings settings = BrowserSettingsService::read(platform::PrefsStore::instance());
     PrivacyPrefs prefs;
     if (m_source) {
         prefs = m_source();

@@ -10,6 +10,7 @@
 #include "filtering/userscriptservice.h"
 #include "audio/audioartworkservice.h"
 #include "support/queueservices.h"
+#include "webview/browsersettingsservice.h"
 
 #include <QTest>
 
@@ -37,7 +38,8 @@ private slots:
         filtering::UserScriptService scripts;
         downloads::CentralDownloadManager downloadQueue{corvane::testsupport::queueServices()};
         const app::StartupParts startParts{.accounts = {.account = f.service.get(), .sync = &f.sync}};
-        app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue, startParts};
+        webview::BrowserSettingsService browserSettings(platform::PrefsStore::instance());
+        app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue, browserSettings, startParts};
         QVERIFY(!steps.cloudAppInitialized());
         QCoro::waitFor(steps.initCloudApp());
         QVERIFY(steps.cloudAppInitialized());

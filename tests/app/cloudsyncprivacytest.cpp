@@ -15,6 +15,7 @@
 #include "support/loopbackcloud.h"
 #include "support/videoplaylistsofatest.h"
 #include "support/queueservices.h"
+#include "webview/browsersettingsservice.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -136,7 +137,8 @@ void CloudSyncPrivacyTest::anonymousAccountMakesNoRequest()
     peers.siteStore = &siteStore;
     accounts::BrowserSyncService sync(std::move(peers));
     const app::StartupParts startParts{.accounts = {.sync = &sync}};
-    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue, startParts};
+    webview::BrowserSettingsService browserSettings(platform::PrefsStore::instance());
+    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue, browserSettings, startParts};
     awaitTask(steps.initCloudApp());
 
     const QString anonymous = cloud.signInAnonymously();

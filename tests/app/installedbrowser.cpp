@@ -104,7 +104,7 @@ void InstalledBrowser::setUp()
     settings::BrowserPrefs::instance().initialize();
     uikit::PlatformGlyphs::loadFonts();
 
-    m_web = webview::install(m_root.filePath(u"data"_s));
+    m_web = webview::install(m_root.filePath(u"data"_s), *m_prefs);
     // Nothing leaves the machine: a request to any host but the loopback names is refused.
     for (webview::WebProfile *profile : {m_web->profiles.ordinary(), m_web->profiles.offTheRecord()}) {
         profile->interceptor()->addHook([](QWebEngineUrlRequestInfo &info) {
@@ -157,7 +157,7 @@ void InstalledBrowser::setUp()
     downloadsui::attachDownloadsViews(*m_engine, {.queue = *m_queue, .router = *m_router});
     testsupport::attachProgramSiteIcons(*m_engine);
     filtering::attachUserScripts(*m_engine, {.scripts = m_scripts});
-    uikit::attachTable(*m_engine, testsupport::quietSettingsScreens(*m_library));
+    uikit::attachTable(*m_engine, testsupport::quietSettingsScreens(*m_library, m_web->browserSettings));
     m_account.attachTo(*m_engine);
     accounts::attachSiteStore(*m_engine, {.store = m_siteStore});
     m_engine->setNetworkAccessManagerFactory(&m_network);

@@ -14,6 +14,7 @@
 #include "webview/install.h"
 
 #include <QPointer>
+#include <QQmlComponent>
 #include <QScopeGuard>
 #include <QSignalSpy>
 
@@ -359,7 +360,14 @@ void PageSafetyTest::storedPopupBlockAndFingerprintAudit()
 {
     settings::SiteSettingsService::instance().setPermission(u"127.0.0.1"_s, settings::SiteCapability::Popups,
                                                             settings::SitePermissionState::Block);
-    m_prefs->setBool(u"bs_fingerprint_block"_s, true);
+    // The switch of the safety centre this engine makes turns the defence on.
+    QQmlComponent safetyView(m_engine.get());
+    safetyView.setData("import Corvane.Settings\nSafetyCenterPageState {}\n", QUrl(u"qrc:/pagesafety/safety.qml"_s));
+    std::unique_ptr<QObject> safety(safetyView.create());
+    QVERIFY2(safety, qPrintable(safetyView.errorString()));
+    QTRY_VERIFY(!safety->property("loading").toBool());
+    QVERIFY(QMetaObject::invokeMethod(safety.get(), "setFingerprint", Q_ARG(bool, true)));
+    QCOMPARE(m_prefs->getBool(u"bs_fingerprint_block"_s), std::optional<bool>(true));
     const qint64 fingerprints =
         settings::SafetyAuditService::instance().readSnapshot().countFor(settings::SafetyAuditCategory::FingerprintAttempts);
     QVERIFY(openPage(url("/plain")));

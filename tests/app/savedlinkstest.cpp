@@ -15,10 +15,12 @@
 #include "navigation/navigatorrequests.h"
 #include "downloadsui/linkstorageservice.h"
 #include "i18n/applocale.h"
+#include "platform/prefsstore.h"
 #include "platform/appnavigator.h"
 #include "quickdl/install.h"
 #include "support/programquickdownload.h"
 #include "support/logcapture.h"
+#include "webview/browsersettingsservice.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -143,7 +145,8 @@ QObject *SavedLinksTest::openSavedLinksAsTheAssistant()
     assistant::DispatcherServices services = assistant::dispatcherServices({});
     // The program takes the language from the start-up state, which this test does not run.
     services.context = [] { return assistant::OptionalContext(assistant::OsselContext{i18n::AppLocale(u"en"_s)}); };
-    assistant::OsselIntentDispatcherImpl dispatcher(services);
+    webview::BrowserSettingsService browserSettings(platform::PrefsStore::instance());
+    assistant::OsselIntentDispatcherImpl dispatcher(services, browserSettings);
     std::optional<assistant::OsselIntentResult> result;
     [](assistant::OsselIntentDispatcher &d, std::optional<assistant::OsselIntentResult> &out) -> QCoro::Task<> {
         out = co_await d.dispatch(assistant::OsselIntent::openSavedLinks, assistant::IntentParams());

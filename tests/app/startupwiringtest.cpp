@@ -45,6 +45,7 @@
 #include "shell/screencalls.h"
 #include "host/hostwindow.h"
 #include "storage/storageservice.h"
+#include "webview/browsersettingsservice.h"
 #include "webview/fakewebviewcontroller.h"
 #include "storage/keptprivatetabs.h"
 #include "audio/audioartworkservice.h"
@@ -120,13 +121,28 @@ void StartupWiringTest::assistantStepsReachTheAssistant()
     filtering::UserScriptService scripts;
     downloads::CentralDownloadManager downloadQueue{corvane::testsupport::queueServices()};
     const app::StartupParts startParts{};
-    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue, startParts};
+    // The older browser switches of the program, in a store of their own here.
+    platform::PrefsStore olderSwitches;
+    webview::BrowserSettingsService browserSettings(olderSwitches);
+    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue, browserSettings, startParts};
     steps.applyAssistantPrefs(prefs);
     steps.applyVoicePrefs(prefs);
     steps.installIntentDispatcher();
     QVERIFY(assistant::OsselAssistantService::instance().enabled());
     QVERIFY(assistant::OsselVoiceService::instance().muted());
     QVERIFY(dynamic_cast<assistant::OsselIntentDispatcherImpl *>(assistant::OsselAssistantService::instance().dispatcher()));
+
+    // The spoken fingerprint protection turns on the switches the start-up was handed, and no others.
+    std::optional<assistant::OsselIntentResult> said;
+    [](assistant::OsselIntentDispatcher &d, std::optional<assistant::OsselIntentResult> &out) -> QCoro::Task<> {
+        out = co_await d.dispatch(assistant::OsselIntent::toggleFingerprintProtection, assistant::IntentParams());
+    }(*assistant::OsselAssistantService::instance().dispatcher(), said);
+    QTRY_VERIFY(said.has_value());
+    QVERIFY(said->success);
+    QCOMPARE(olderSwitches.getBool(webview::BrowserSettingsService::fingerprintKey), std::optional<bool>(true));
+    QVERIFY(!platform::PrefsStore::instance().contains(webview::BrowserSettingsService::fingerprintKey));
+    // The dispatcher goes before the switches it was handed.
+    assistant::OsselAssistantService::instance().setDispatcher(nullptr);
 }
 
 // The start-up restores the kept tasks of the queue the program hands it, not of another one:
@@ -157,7 +173,8 @@ void StartupWiringTest::startupRestoresTheQueueItIsGiven()
     library::PlayHistoryService history(records, [] {});
     filtering::UserScriptService scripts;
     const app::StartupParts startParts{};
-    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, queue, startParts};
+    webview::BrowserSettingsService browserSettings(platform::PrefsStore::instance());
+    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, queue, browserSettings, startParts};
     awaitTask(steps.bootstrapServices().initBackgroundDownloads());
 
     QCOMPARE(restored.size(), 1);
@@ -226,7 +243,8 @@ void StartupWiringTest::appLockFollowsTheStoredSwitch()
     filtering::UserScriptService scripts;
     downloads::CentralDownloadManager downloadQueue{corvane::testsupport::queueServices()};
     const app::StartupParts startParts{};
-    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue, startParts};
+    webview::BrowserSettingsService browserSettings(platform::PrefsStore::instance());
+    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue, browserSettings, startParts};
     awaitTask(steps.initBrowserPrefs());
     QCOMPARE(setting.enabled(), browser.appLockEnabled());
     browser.setAppLockEnabled(true);
@@ -292,7 +310,8 @@ void StartupWiringTest::cloudSyncRunsTheMediaSync()
     filtering::UserScriptService scripts;
     downloads::CentralDownloadManager downloadQueue{corvane::testsupport::queueServices()};
     const app::StartupParts startParts{};
-    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue, startParts};
+    webview::BrowserSettingsService browserSettings(platform::PrefsStore::instance());
+    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue, browserSettings, startParts};
     awaitTask(steps.initCloudApp());
     accounts::BrowserSyncService sync(app::cloudSyncPeers(scripts, installed->sync));
     // The account service's full sync pulls the user's documents into the library and the playlists.
@@ -332,7 +351,8 @@ void StartupWiringTest::siteStoreSyncAfterTheAccountsPartIsGoneDoesNothing()
     };
     const auto sync = composed(store.get());
     const app::StartupParts startParts{.accounts = {.sync = sync.get()}};
-    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue, startParts};
+    webview::BrowserSettingsService browserSettings(platform::PrefsStore::instance());
+    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue, browserSettings, startParts};
     awaitTask(steps.initCloudApp());
     const QString uid = cloud.signInWithProvider();
     QVERIFY(!uid.isEmpty());
@@ -451,7 +471,8 @@ void StartupWiringTest::favouriteRemovedOfflineStaysRemovedAfterARestartAndThePu
         filtering::UserScriptService scripts;
         downloads::CentralDownloadManager downloadQueue{corvane::testsupport::queueServices()};
         const app::StartupParts startParts{};
-        app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue, startParts};
+        webview::BrowserSettingsService browserSettings(platform::PrefsStore::instance());
+        app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue, browserSettings, startParts};
         awaitTask(steps.initCloudApp());
         accounts::BrowserSyncService sync(app::cloudSyncPeers(scripts, installed->sync));
         QVERIFY(awaitTask(sync.peers().mediaPullAll()));
@@ -479,7 +500,8 @@ void StartupWiringTest::favouriteRemovedOfflineStaysRemovedAfterARestartAndThePu
     filtering::UserScriptService scripts;
     downloads::CentralDownloadManager downloadQueue{corvane::testsupport::queueServices()};
     const app::StartupParts startParts{};
-    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue, startParts};
+    webview::BrowserSettingsService browserSettings(platform::PrefsStore::instance());
+    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue, browserSettings, startParts};
     awaitTask(steps.initCloudApp());
     accounts::BrowserSyncService sync(app::cloudSyncPeers(scripts, installed->sync));
     QVERIFY(awaitTask(sync.peers().mediaPullAll()));
@@ -551,7 +573,8 @@ void StartupWiringTest::switchLeavesTheNextAccountsCloudWithoutThePreviousOnesUn
     library::PlayHistoryService history(platform::PrefsStore::instance(), [] {});
     downloads::CentralDownloadManager downloadQueue{corvane::testsupport::queueServices()};
     const app::StartupParts startParts{};
-    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, *scripts.store, history, downloadQueue, startParts};
+    webview::BrowserSettingsService browserSettings(platform::PrefsStore::instance());
+    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, *scripts.store, history, downloadQueue, browserSettings, startParts};
     awaitTask(steps.initCloudApp());
     // No library is installed: the media sync has nothing to copy.
     library::MediaSyncService media({});
@@ -798,8 +821,10 @@ void StartupWiringTest::settingsAndLockedFolderTablesReachTheirOwners()
 {
     platform::PrefsStore prefs;
     browser::BrowsingLibrary library(prefs);
-    const settingsui::ScreenNeighbours screens = app::settingsScreens(library);
+    webview::BrowserSettingsService browserSettings(prefs);
+    const settingsui::ScreenNeighbours screens = app::settingsScreens(library, browserSettings);
     QCOMPARE(&screens.library, &library);
+    QCOMPARE(&screens.browserSettings, &browserSettings);
     shell::AppLockServices &lock = shell::AppLockServices::current();
     platform::PinGate *const gateBefore = std::exchange(lock.pinGate, nullptr);
     const auto restore = qScopeGuard([&lock, gateBefore] { lock.pinGate = gateBefore; });

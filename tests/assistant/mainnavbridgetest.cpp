@@ -21,6 +21,7 @@
 #include "support/mainnavneighbours.h"
 #include "support/testsupport.h"
 #include "support/queueservices.h"
+#include "webview/browsersettingsservice.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -122,7 +123,10 @@ void MainNavBridgeTest::screensGoOntoTheRootNavigator()
     library::PlayHistoryService history(platform::PrefsStore::instance(), [] {});
     filtering::UserScriptService scripts;
     downloads::CentralDownloadManager downloadQueue{corvane::testsupport::queueServices()};
-    app::DefaultStartupSteps(extensionThemes, catalogue, links, scripts, history, downloadQueue, startParts).installIntentDispatcher();
+    // The switches outlive the dispatcher this installs, which stays with the assistant.
+    static webview::BrowserSettingsService browserSettings(platform::PrefsStore::instance());
+    app::DefaultStartupSteps(extensionThemes, catalogue, links, scripts, history, downloadQueue, browserSettings, startParts)
+        .installIntentDispatcher();
     assistant::OsselIntentDispatcher *dispatcher = assistant::OsselAssistantService::instance().dispatcher();
     QVERIFY(dispatcher);
 

@@ -95,6 +95,8 @@ private slots:
 
 private:
     DispatcherServices services();
+    // The older browser switches over the process's store, which init empties.
+    webview::BrowserSettingsService m_browserSettings{platform::PrefsStore::instance()};
     QStringList m_opened;
     QList<QUrl> m_pages;
     QStringList m_own;
@@ -178,7 +180,7 @@ void OsselIntentDispatcherTest::zoomIsStored()
 {
     auto &prefs = settings::BrowserPrefs::instance();
     prefs.set(settings::BrowserPrefs::Setting::TextZoomPercent, 80);
-    OsselIntentDispatcherImpl dispatcher(services());
+    OsselIntentDispatcherImpl dispatcher(services(), m_browserSettings);
     auto outcome = start(dispatcher, OsselIntent::zoomIn);
     QVERIFY(outcome->result);
     QCOMPARE(outcome->result->message, catalog(u"ossel_done_zoom"_s).replace(u"{z}"_s, u"90"_s));
@@ -206,7 +208,7 @@ void OsselIntentDispatcherTest::normaliseAddress()
 
 void OsselIntentDispatcherTest::goToUrlOpensTheAddress()
 {
-    OsselIntentDispatcherImpl dispatcher(services());
+    OsselIntentDispatcherImpl dispatcher(services(), m_browserSettings);
     auto outcome = start(dispatcher, OsselIntent::goToUrl, {{u"url"_s, u"example.com."_s}});
     QVERIFY(outcome->result && outcome->result->success);
     QCOMPARE(m_opened, QStringList{u"https://example.com"_s});
@@ -225,8 +227,8 @@ void OsselIntentDispatcherTest::adBlockWritesAllThreeStores()
     auto &prefs = settings::BrowserPrefs::instance();
     nav.setAdBlock(true);
     prefs.set(settings::BrowserPrefs::Setting::AdBlockEnabled, false);
-    webview::BrowserSettingsService::setAdBlock(true);
-    OsselIntentDispatcherImpl dispatcher(services());
+    m_browserSettings.setAdBlock(true);
+    OsselIntentDispatcherImpl dispatcher(services(), m_browserSettings);
 
     // Turning it off asks first and changes nothing until accepted.
     auto asked = start(dispatcher, OsselIntent::toggleAdBlock);
@@ -255,7 +257,7 @@ void OsselIntentDispatcherTest::httpsOnlyWritesTheSwitchTheWebViewFollows()
     auto &prefs = settings::BrowserPrefs::instance();
     prefs.set(settings::BrowserPrefs::Setting::HttpsOnly, false);
     QSignalSpy changed(&prefs, &settings::BrowserPrefs::httpsOnlyChanged);
-    OsselIntentDispatcherImpl dispatcher(services());
+    OsselIntentDispatcherImpl dispatcher(services(), m_browserSettings);
 
     auto on = start(dispatcher, OsselIntent::toggleHttpsOnly);
     QVERIFY(on->result);
@@ -279,7 +281,7 @@ void OsselIntentDispatcherTest::httpsOnlyWritesTheSwitchTheWebViewFollows()
 void OsselIntentDispatcherTest::hostBridgeWaitsThenGivesUp()
 {
     platform::FakeClock clock;
-    OsselIntentDispatcherImpl dispatcher(services());
+    OsselIntentDispatcherImpl dispatcher(services(), m_browserSettings);
     auto history = start(dispatcher, OsselIntent::openHistory);
     auto asked = start(dispatcher, OsselIntent::closeAllTabs);
     QVERIFY(asked->result && asked->result->awaitsConfirmation());
@@ -305,7 +307,7 @@ void OsselIntentDispatcherTest::hostBridgeWithCallbacks()
     callbacks.newTab = [&calls] { calls.append(u"newTab"_s); };
     callbacks.addBookmark = [](QString, QString) -> QCoro::Task<QString> { co_return u"exists"_s; };
     OsselHostBridge::instance().attach(callbacks);
-    OsselIntentDispatcherImpl dispatcher(services());
+    OsselIntentDispatcherImpl dispatcher(services(), m_browserSettings);
 
     auto history = start(dispatcher, OsselIntent::openHistory);
     QVERIFY(history->result && history->result->success);
@@ -323,7 +325,7 @@ void OsselIntentDispatcherTest::navigatorNeverReady()
 {
     platform::FakeClock clock;
     m_navigatorReady = false;
-    OsselIntentDispatcherImpl dispatcher(services());
+    OsselIntentDispatcherImpl dispatcher(services(), m_browserSettings);
     auto outcome = start(dispatcher, OsselIntent::openDownloads);
     clock.advance(1000);
     QCOMPARE(outcome->error, u"Corvane navigator is not ready"_s);
@@ -350,7 +352,7 @@ void OsselIntentDispatcherTest::noQuickAnswerOpensASearch()
     FakeAnswers answers;
     DispatcherServices s = services();
     s.answers = &answers;
-    OsselIntentDispatcherImpl dispatcher(s);
+    OsselIntentDispatcherImpl dispatcher(s, m_browserSettings);
 
     answers.reply = u"no quick answer for that"_s;
     auto searched = start(dispatcher, OsselIntent::freeform, {{u"prompt"_s, u"  cats & dogs "_s}});
@@ -366,7 +368,7 @@ void OsselIntentDispatcherTest::noQuickAnswerOpensASearch()
 
 void OsselIntentDispatcherTest::wrongParameterTypeFails()
 {
-    OsselIntentDispatcherImpl dispatcher(services());
+    OsselIntentDispatcherImpl dispatcher(services(), m_browserSettings);
     auto outcome = start(dispatcher, OsselIntent::searchWeb, {{u"query"_s, 42}});
     QVERIFY(!outcome->result);
     QVERIFY(!outcome->error.isEmpty());
@@ -377,7 +379,7 @@ void OsselIntentDispatcherTest::wrongParameterTypeFails()
 // without a page nothing opens. The notifications intent opens the notifications screen.
 void OsselIntentDispatcherTest::pageToolsAndNotificationsOpenTheirScreens()
 {
-    OsselIntentDispatcherImpl dispatcher(services());
+    OsselIntentDispatcherImpl dispatcher(services(), m_browserSettings);
     OsselPageContext::instance().clear();
     auto none = start(dispatcher, OsselIntent::openDevTools);
     QVERIFY(none->result && !none->result->success);
@@ -410,7 +412,7 @@ void OsselIntentDispatcherTest::translateUsesTheSheetOverTheActivePage()
         sheets.append(controller);
         return sheetOpens;
     };
-    OsselIntentDispatcherImpl dispatcher(s);
+    OsselIntentDispatcherImpl dispatcher(s, m_browserSettings);
     OsselPageContext::instance().clear();
     auto none = start(dispatcher, OsselIntent::translatePage);
     QVERIFY(none->result && none->result->success);
@@ -538,7 +540,7 @@ void OsselIntentDispatcherTest::pageTextIntents()
         handedOn.append(u"kept "_s + url + u" as "_s + title);
         co_return;
     };
-    OsselIntentDispatcherImpl dispatcher(s);
+    OsselIntentDispatcherImpl dispatcher(s, m_browserSettings);
     webview::FakeWebViewController view(u"tab"_s);
     view.scriptAnswer = [answer](const QString &) { return std::optional<QString>(answer); };
     OsselPageContext::instance().clear();
@@ -579,7 +581,7 @@ void OsselIntentDispatcherTest::screensOfTheirOwn()
     QFETCH(QVariantMap, params);
     QFETCH(QString, shown);
     QFETCH(QString, reply);
-    OsselIntentDispatcherImpl dispatcher(services());
+    OsselIntentDispatcherImpl dispatcher(services(), m_browserSettings);
     IntentParams intentParams;
     for (auto it = params.cbegin(); it != params.cend(); ++it)
         intentParams.insert(it.key(), it.value());
@@ -620,7 +622,7 @@ void OsselIntentDispatcherTest::savedLinksScreensOpen()
     QFETCH(int, intent);
     QFETCH(QString, page);
     QFETCH(QString, reply);
-    OsselIntentDispatcherImpl dispatcher(services());
+    OsselIntentDispatcherImpl dispatcher(services(), m_browserSettings);
     auto opened = start(dispatcher, OsselIntent(intent));
     QVERIFY(opened->result && opened->result->success);
     QCOMPARE(opened->result->message, catalog(reply));
@@ -673,7 +675,7 @@ void OsselIntentDispatcherTest::sentencesRunNothingUnlessAccepted()
     };
     OsselAssistantService service;
     service.setContextSource([] { return OptionalContext(english); });
-    service.setDispatcher(std::make_unique<OsselIntentDispatcherImpl>(s));
+    service.setDispatcher(std::make_unique<OsselIntentDispatcherImpl>(s, m_browserSettings));
     const auto ran = [&] { return action == u"clear"_s ? cleared : closed; };
 
     testsupport::awaitTask(service.ask(sentence, english));
@@ -725,16 +727,16 @@ void OsselIntentDispatcherTest::protectionTurnsOffOnlyWhenAccepted()
     navigation::NavigationPrefs::instance().setAdBlock(true);
     prefs.set(settings::BrowserPrefs::Setting::AdBlockEnabled, true);
     prefs.set(settings::BrowserPrefs::Setting::HttpsOnly, true);
-    webview::BrowserSettingsService::setFingerprintBlock(true);
+    m_browserSettings.setFingerprintBlock(true);
     const auto on = [&] {
         if (which == u"adblock"_s)
             return navigation::NavigationPrefs::instance().adBlockEnabled() || prefs.adBlockEnabled();
         if (which == u"https"_s)
             return prefs.value(settings::BrowserPrefs::Setting::HttpsOnly).toBool();
-        return testsupport::awaitTask(webview::BrowserSettingsService::load()).fingerprintBlock;
+        return testsupport::awaitTask(m_browserSettings.load()).fingerprintBlock;
     };
     OsselAssistantService service;
-    service.setDispatcher(std::make_unique<OsselIntentDispatcherImpl>(services()));
+    service.setDispatcher(std::make_unique<OsselIntentDispatcherImpl>(services(), m_browserSettings));
     testsupport::awaitTask(service.ask(sentence, english));
     QVERIFY(service.messages().last().result && service.messages().last().result->awaitsConfirmation());
     QVERIFY(on());
@@ -813,7 +815,7 @@ void OsselIntentDispatcherTest::protectionSentences()
     prefs.set(BrowserPrefs::Setting::HttpsOnly, which == u"https"_s && before);
     prefs.set(BrowserPrefs::Setting::DoNotTrack, which == u"dnt"_s && before);
     prefs.set(BrowserPrefs::Setting::ClearOnExit, which == u"exit"_s && before);
-    webview::BrowserSettingsService::setFingerprintBlock(which == u"fingerprint"_s && before);
+    m_browserSettings.setFingerprintBlock(which == u"fingerprint"_s && before);
     const auto state = [&] {
         if (which == u"adblock"_s)
             return navigation::NavigationPrefs::instance().adBlockEnabled() || prefs.adBlockEnabled();
@@ -825,13 +827,13 @@ void OsselIntentDispatcherTest::protectionSentences()
             return prefs.value(BrowserPrefs::Setting::ClearOnExit).toBool();
         if (which == u"clean"_s)
             return cleanLinks;
-        return testsupport::awaitTask(webview::BrowserSettingsService::load()).fingerprintBlock;
+        return testsupport::awaitTask(m_browserSettings.load()).fingerprintBlock;
     };
     DispatcherServices s = services();
     s.cleanLinksEnabled = [&cleanLinks] { return cleanLinks; };
     s.setCleanLinksEnabled = [&cleanLinks](bool on) { cleanLinks = on; };
     OsselAssistantService service;
-    service.setDispatcher(std::make_unique<OsselIntentDispatcherImpl>(s));
+    service.setDispatcher(std::make_unique<OsselIntentDispatcherImpl>(s, m_browserSettings));
     testsupport::awaitTask(service.ask(sentence, english));
     const std::optional<OsselIntentResult> reply = service.messages().last().result;
     QVERIFY2(reply, qPrintable(service.messages().last().text));

@@ -11,6 +11,7 @@
 #include "support/awaittask.h"
 #include "support/heldreads.h"
 #include "support/scriptedhttpserver.h"
+#include "webview/browsersettingsservice.h"
 
 #include <QJsonArray>
 #include <QScopeGuard>
@@ -585,9 +586,10 @@ void OsselMcpServiceTest::onlyAPlainRequestReachesATool()
         return OsselMcpRouting::callMcpTool(prompt, server, tool, context);
     };
     services.listMcpTools = [](OptionalContext context) { return OsselMcpRouting::listMcpTools(context); };
+    webview::BrowserSettingsService browserSettings(m_prefs);
     OsselAssistantService service;
     service.setContextSource([english] { return OptionalContext(english); });
-    service.setDispatcher(std::make_unique<OsselIntentDispatcherImpl>(services));
+    service.setDispatcher(std::make_unique<OsselIntentDispatcherImpl>(services, browserSettings));
     const auto toolCalls = [&fake] {
         return int(std::count_if(fake.bodies.begin(), fake.bodies.end(),
                                  [](const QJsonObject &b) { return b.value(u"method"_s) == u"tools/call"_s; }));

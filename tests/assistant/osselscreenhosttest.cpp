@@ -8,6 +8,7 @@
 #include "support/quickitems.h"
 #include "support/testsupport.h"
 #include "support/programsiteicons.h"
+#include "webview/browsersettingsservice.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -72,7 +73,8 @@ void OsselScreenHostTest::openTabsShowsTheTabsPage()
         return host != nullptr;
     };
     platform::AppNavigator::instance().registerRoute(platform::Routes::tabsManagement, navigation::tabsManagementPage());
-    OsselIntentDispatcherImpl dispatcher(services);
+    webview::BrowserSettingsService browserSettings(prefs);
+    OsselIntentDispatcherImpl dispatcher(services, browserSettings);
     std::optional<OsselIntentResult> result;
     [](OsselIntentDispatcher &d, IntentParams params, std::optional<OsselIntentResult> &out) -> QCoro::Task<> {
         out = co_await d.dispatch(OsselIntent::openTabsManagement, std::move(params));

@@ -17,6 +17,7 @@
 #include "filtering/userscriptservice.h"
 #include "audio/audioartworkservice.h"
 #include "support/queueservices.h"
+#include "webview/browsersettingsservice.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -147,7 +148,8 @@ void AdFilterServiceTest::firstStartSeedsAndFetchesAtTheFirstPage()
     filtering::UserScriptService scripts;
     downloads::CentralDownloadManager downloadQueue{corvane::testsupport::queueServices()};
     const app::StartupParts startParts{};
-    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue, startParts};
+    webview::BrowserSettingsService browserSettings(platform::PrefsStore::instance());
+    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue, browserSettings, startParts};
     awaitTask(steps.initAdFilter());
     AdFilterService &service = AdFilterService::instance();
     QVERIFY(seededFirst);

@@ -41,7 +41,7 @@ class WindowlessSteps : private testsupport::OwnExtensionThemes, public app::Def
 public:
     // played: the installed library's play history, which start-up loads and sets following the engine.
     explicit WindowlessSteps(library::PlayHistoryService &played)
-        : DefaultStartupSteps(extensionThemes, catalogue, links, scripts, played, downloadQueue, kNoStartParts)
+        : DefaultStartupSteps(extensionThemes, catalogue, links, scripts, played, downloadQueue, browserSettings, kNoStartParts)
     {
     }
     void mountRoot(platform::PrefsStore &, const QStringList &) override {}

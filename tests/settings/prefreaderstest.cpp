@@ -50,6 +50,7 @@
 #include "webview/webprofiles.h"
 #include "webview/webviewhost.h"
 #include "support/queueservices.h"
+#include "webview/browsersettingsservice.h"
 
 #include <QCoroTask>
 #include <QDir>
@@ -215,7 +216,8 @@ struct Rig {
     library::PlayHistoryService history{platform::PrefsStore::instance(), [] {}};
     downloads::CentralDownloadManager downloadQueue{corvane::testsupport::queueServices()};
     const app::StartupParts startParts{};
-    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue, startParts};
+    webview::BrowserSettingsService browserSettings{platform::PrefsStore::instance()};
+    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue, browserSettings, startParts};
     app::DefaultStartupSteps::FrameHook frames = [](std::function<void()> callback) { callback(); };
     std::unique_ptr<shell::BootstrapServices> bootstrap = app::makeDefaultBootstrapServices(scripts, downloadQueue, startParts, &frames);
     std::unique_ptr<QObject> shareCoordinator;

@@ -136,6 +136,7 @@ private:
     std::unique_ptr<platform::FakeLauncher> m_launcher;
     std::unique_ptr<platform::FakeFilePicker> m_picker;
     std::unique_ptr<browser::BrowsingLibrary> m_library;
+    std::unique_ptr<webview::BrowserSettingsService> m_browserSettings;
     std::unique_ptr<downloads::CentralDownloadManager> m_queue;
     std::unique_ptr<accounts::Installed> m_accounts;
     settingsuitest::LocalOnlyNetwork m_network;
@@ -163,6 +164,7 @@ void HubScreensTest::initTestCase()
     m_http = std::make_unique<platform::HttpClient>();
     m_launcher = std::make_unique<platform::FakeLauncher>();
     m_library = std::make_unique<browser::BrowsingLibrary>(*m_prefs);
+    m_browserSettings = std::make_unique<webview::BrowserSettingsService>(*m_prefs);
     m_queue = std::make_unique<downloads::CentralDownloadManager>(corvane::testsupport::queueServices());
 
     // In the order of the composition root.
@@ -202,7 +204,7 @@ void HubScreensTest::init()
     m_engine = std::make_unique<QQmlEngine>();
     m_engine->setNetworkAccessManagerFactory(&m_network);
     m_engine->addImportPath(QStringLiteral("qrc:/"));
-    settingsui::attachViews(*m_engine, testsupport::quietSettingsScreens(*m_library));
+    settingsui::attachViews(*m_engine, testsupport::quietSettingsScreens(*m_library, *m_browserSettings));
     QQmlComponent component(m_engine.get());
     component.setData(kWindow, QUrl(QStringLiteral("qrc:/hubscreenstest.qml")));
     m_root.reset(component.create());

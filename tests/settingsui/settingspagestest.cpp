@@ -32,6 +32,7 @@
 #include "platform/launcher.h"
 #include "platform/pingate.h"
 #include "platform/securestore.h"
+#include "webview/browsersettingsservice.h"
 
 #include <cmath>
 #include <QFile>
@@ -181,6 +182,7 @@ private:
     std::unique_ptr<settingsuitest::Neighbours> m_neighbours;
     // What the hub and the safety centre clear, and the times the hub asked to be the default browser.
     std::unique_ptr<browser::BrowsingLibrary> m_library;
+    std::unique_ptr<webview::BrowserSettingsService> m_browserSettings;
     int m_defaultBrowserAsks = 0;
     settingsuitest::LocalOnlyNetwork m_network;
     std::unique_ptr<QQmlEngine> m_engine;
@@ -206,6 +208,7 @@ void SettingsPagesTest::init()
     platform::Clock::setInstance(m_clock.get());
     m_neighbours = std::make_unique<settingsuitest::Neighbours>();
     m_library = std::make_unique<browser::BrowsingLibrary>(*m_prefs);
+    m_browserSettings = std::make_unique<webview::BrowserSettingsService>(*m_prefs);
     m_defaultBrowserAsks = 0;
     m_engine = std::make_unique<QQmlEngine>();
     m_engine->setNetworkAccessManagerFactory(&m_network);
@@ -218,7 +221,8 @@ void SettingsPagesTest::init()
                                             co_return;
                                         },
                                         .localAuth = []() -> platform::LocalAuth * { return nullptr; },
-                                        .pinGate = []() -> platform::PinGate & { return platform::PinGate::instance(); }});
+                                        .pinGate = []() -> platform::PinGate & { return platform::PinGate::instance(); },
+                                        .browserSettings = *m_browserSettings});
     QQmlComponent component(m_engine.get());
     component.setData(kWindow, QUrl(QStringLiteral("qrc:/settingstest.qml")));
     m_root.reset(component.create());
@@ -959,6 +963,7 @@ void SettingsPagesTest::viewsReachTheTableOfTheirEngine()
         browser::BrowsingLibrary library{prefs};
         platform::FakeSecureStore secrets;
         platform::PinGate gate{prefs, secrets};
+        webview::BrowserSettingsService browserSettings{prefs};
         int defaultBrowserAsks = 0;
         QQmlEngine engine;
         std::unique_ptr<QObject> hub;
@@ -976,7 +981,8 @@ void SettingsPagesTest::viewsReachTheTableOfTheirEngine()
                                                    co_return;
                                                },
                                                .localAuth = []() -> platform::LocalAuth * { return nullptr; },
-                                               .pinGate = [side]() -> platform::PinGate & { return side->gate; }});
+                                               .pinGate = [side]() -> platform::PinGate & { return side->gate; },
+                                               .browserSettings = side->browserSettings});
         side->library.recordVisit(QStringLiteral("https://a.example/"), QStringLiteral("A"), false);
         const auto make = [side](const QByteArray &type) {
             QQmlComponent component(&side->engine);
@@ -1011,6 +1017,14 @@ void SettingsPagesTest::viewsReachTheTableOfTheirEngine()
     QTRY_VERIFY(firstSafety->values().appLock);
     QCOMPARE(firstAsked.size(), 0);
     BrowserPrefs::instance().set(BrowserPrefs::Setting::AppLockEnabled, false);
+
+    // The older browser switches each safety centre sets are those of its own engine's table.
+    firstSafety->setFingerprint(true);
+    secondSafety->setCookieMode(2);
+    QCOMPARE(first.prefs.getBool(webview::BrowserSettingsService::fingerprintKey), std::optional<bool>(true));
+    QVERIFY(!second.prefs.contains(webview::BrowserSettingsService::fingerprintKey));
+    QCOMPARE(second.prefs.getInt(webview::BrowserSettingsService::cookieModeKey), std::optional<qint64>(2));
+    QVERIFY(!first.prefs.contains(webview::BrowserSettingsService::cookieModeKey));
 }
 
 QTEST_MAIN(SettingsPagesTest)

@@ -115,6 +115,7 @@ private:
     std::unique_ptr<platform::Paths> m_paths;
     platform::PrefsStore m_prefs;
     browser::BrowsingLibrary m_library{m_prefs};
+    webview::BrowserSettingsService m_browserSettings{m_prefs};
     std::unique_ptr<UserScriptService> m_scripts;
     ScriptedHttpServer m_store;
     std::unique_ptr<QQmlEngine> m_engine;
@@ -191,7 +192,7 @@ void ExtensionScreensTest::settingsHubOpensTheExtensionsPage()
 {
     QFETCH(QString, result);
     QFETCH(bool, opens);
-    settingsui::SettingsPageState hub(testsupport::quietSettingsScreens(m_library));
+    settingsui::SettingsPageState hub(testsupport::quietSettingsScreens(m_library, m_browserSettings));
     QSignalSpy opened(&hub, &settingsui::SettingsPageState::browserPageRequested);
     QQuickItem *page = openExtensionsFromTheHub(hub);
     QVERIFY(page);
@@ -217,7 +218,7 @@ void ExtensionScreensTest::settingsHubOpensTheExtensionsPage()
 // the library closes.
 void ExtensionScreensTest::libraryButtonLaysTheLibraryOver()
 {
-    settingsui::SettingsPageState hub(testsupport::quietSettingsScreens(m_library));
+    settingsui::SettingsPageState hub(testsupport::quietSettingsScreens(m_library, m_browserSettings));
     QQuickItem *page = openExtensionsFromTheHub(hub);
     QVERIFY(page);
     QObject *state = page->property("pageState").value<QObject *>();
@@ -283,7 +284,7 @@ void ExtensionScreensTest::addSheetInstallsFromAnAddress()
     m_store.serve("/s/Hello.user.js", ScriptedResponse::ok("// ==UserScript==\n// @name Hello Sheet\n// @match https://h.test/*\n"
                                                            "// @grant GM_setValue\n// ==/UserScript==\nvoid 0;\n",
                                                            "text/javascript"));
-    settingsui::SettingsPageState hub(testsupport::quietSettingsScreens(m_library));
+    settingsui::SettingsPageState hub(testsupport::quietSettingsScreens(m_library, m_browserSettings));
     QQuickItem *page = openExtensionsFromTheHub(hub);
     QVERIFY(page);
     QTRY_VERIFY(settled());
@@ -344,7 +345,7 @@ void ExtensionScreensTest::addSheetInstallsAPickedPackage()
     const QString notPackage = write(u"Broken.crx"_s, filteringtest::zipOf({{u"a.js"_s, QByteArray("1;")}}));
     QVERIFY(!package.isEmpty() && !notPackage.isEmpty());
 
-    settingsui::SettingsPageState hub(testsupport::quietSettingsScreens(m_library));
+    settingsui::SettingsPageState hub(testsupport::quietSettingsScreens(m_library, m_browserSettings));
     QQuickItem *page = openExtensionsFromTheHub(hub);
     QVERIFY(page);
     QTRY_VERIFY(settled());
@@ -404,7 +405,7 @@ void ExtensionScreensTest::libraryInstallsFromTheStoreAfterTheReview()
     m_store.serve("/service/update2/crx", ScriptedResponse::ok(filteringtest::crx3Of(zip, key), "application/x-chrome-extension"));
     const qsizetype before = m_scripts->scripts().size();
 
-    settingsui::SettingsPageState hub(testsupport::quietSettingsScreens(m_library));
+    settingsui::SettingsPageState hub(testsupport::quietSettingsScreens(m_library, m_browserSettings));
     QQuickItem *page = openExtensionsFromTheHub(hub);
     QVERIFY(page);
     testsupport::click(m_window, findItem(page, u"extensionsLibrary"_s));
@@ -436,7 +437,7 @@ void ExtensionScreensTest::libraryInstallsFromTheStoreAfterTheReview()
 // rendered window at points inside each shape (in units of the mark's half width from its centre).
 void ExtensionScreensTest::addSheetDrawsTheStoreMarks()
 {
-    settingsui::SettingsPageState hub(testsupport::quietSettingsScreens(m_library));
+    settingsui::SettingsPageState hub(testsupport::quietSettingsScreens(m_library, m_browserSettings));
     QVERIFY(openExtensionsFromTheHub(hub));
     QTRY_VERIFY(settled());
     QVERIFY(openAddSheet());

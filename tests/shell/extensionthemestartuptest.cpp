@@ -11,6 +11,7 @@
 #include "uikit/themecolorservice.h"
 #include "support/awaittask.h"
 #include "support/queueservices.h"
+#include "webview/browsersettingsservice.h"
 
 #include <QJsonObject>
 #include <QTest>
@@ -41,7 +42,8 @@ void ExtensionThemeStartupTest::storedAccentAfterRestart()
     filtering::UserScriptService scripts;
     downloads::CentralDownloadManager downloadQueue{corvane::testsupport::queueServices()};
     const app::StartupParts startParts{};
-    app::DefaultStartupSteps steps{themes, catalogue, links, scripts, history, downloadQueue, startParts};
+    webview::BrowserSettingsService browserSettings(platform::PrefsStore::instance());
+    app::DefaultStartupSteps steps{themes, catalogue, links, scripts, history, downloadQueue, browserSettings, startParts};
     testsupport::awaitTask(steps.loadExtensionTheme());
     QCOMPARE(uikit::ThemeColorService::instance().accent(), QRgb(0xFF123456));
     themes.reset(u"ext"_s);

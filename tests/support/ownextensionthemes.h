@@ -8,12 +8,13 @@
 #include "library/playhistoryservice.h"
 #include "platform/prefsstore.h"
 #include "support/queueservices.h"
+#include "webview/browsersettingsservice.h"
 
 namespace corvane::testsupport {
 
 // The extension theme colours, the music catalogue, the link service, the store of scripts, the play
-// history (over the preferences installed when it is made, pushing nowhere) and the download queue of a
-// test's start-up steps, made before the steps that are handed them (a base listed ahead of the steps).
+// history (over the preferences installed when it is made, pushing nowhere), the download queue and
+// the older browser switches (over the same preferences) of a test's start-up steps, made before the steps that are handed them (a base listed ahead of the steps).
 struct OwnExtensionThemes {
     extensions::ExtensionThemeService extensionThemes;
     audio::AudioArtworkService catalogue;
@@ -21,6 +22,7 @@ struct OwnExtensionThemes {
     filtering::UserScriptService scripts;
     library::PlayHistoryService history{platform::PrefsStore::instance(), [] {}};
     downloads::CentralDownloadManager downloadQueue{corvane::testsupport::queueServices()};
+    webview::BrowserSettingsService browserSettings{platform::PrefsStore::instance()};
 };
 
 } // namespace corvane::testsupport

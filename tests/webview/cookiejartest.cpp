@@ -171,12 +171,10 @@ void CookieJarTest::liveHeaderFollowsCookieRules()
     mirror.insert(cookie("parent", "2", "example.com"));
     mirror.insert(cookie("wide", "3", ".example.com"));
     mirror.insert(cookie("secure", "4", ".example.com", true));
-    CookieJar::setLiveCookies(&mirror);
-    QCOMPARE(CookieJar::liveCookieHeaderForUrl(QUrl(QStringLiteral("https://video.example.com/a"))),
+    QCOMPARE(CookieJar::liveCookieHeaderForUrl(mirror, QUrl(QStringLiteral("https://video.example.com/a"))),
              QStringLiteral("host=1; wide=3; secure=4"));
-    QCOMPARE(CookieJar::liveCookieHeaderForUrl(QUrl(QStringLiteral("http://video.example.com/a"))),
+    QCOMPARE(CookieJar::liveCookieHeaderForUrl(mirror, QUrl(QStringLiteral("http://video.example.com/a"))),
              QStringLiteral("host=1; wide=3"));
-    CookieJar::setLiveCookies(nullptr);
 }
 
 QTEST_GUILESS_MAIN(CookieJarTest)

@@ -2,6 +2,7 @@
 #include "webenginetestmain.h"
 
 #include "platform/datawipe.h"
+#include "platform/prefsstore.h"
 #include "webview/install.h"
 #include "webview/quickwebviewcontroller.h"
 
@@ -90,7 +91,7 @@ void PageCacheWipeTest::initTestCase()
 {
     m_appData = std::make_unique<QTemporaryDir>();
     QVERIFY(m_appData->isValid());
-    m_web = install(m_appData->path());
+    m_web = install(m_appData->path(), platform::PrefsStore::instance());
     m_stage = std::make_unique<testing::ViewStage>();
     QVERIFY(m_stage->exposed());
 }

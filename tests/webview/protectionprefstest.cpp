@@ -51,6 +51,7 @@ private:
 
     std::unique_ptr<QTemporaryDir> m_storage;
     std::unique_ptr<WebProfiles> m_profiles;
+    std::unique_ptr<BrowserSettingsService> m_browserSettings;
     std::unique_ptr<testing::ViewStage> m_stage;
     QList<QObject *> m_made;
 };
@@ -60,6 +61,7 @@ void ProtectionPrefsTest::initTestCase()
     m_storage = std::make_unique<QTemporaryDir>();
     m_profiles = std::make_unique<WebProfiles>(m_storage->path());
     followProtectionPreferences(*m_profiles);
+    m_browserSettings = std::make_unique<BrowserSettingsService>(platform::PrefsStore::instance());
     m_stage = std::make_unique<testing::ViewStage>();
     QVERIFY(m_stage->exposed());
 }
@@ -72,7 +74,7 @@ void ProtectionPrefsTest::cleanup()
     auto &prefs = settings::BrowserPrefs::instance();
     prefs.set(Setting::HttpsOnly, false);
     prefs.set(Setting::BlockMixedContent, true);
-    BrowserSettingsService::setCookieMgmt(0);
+    m_browserSettings->setCookieMgmt(0);
 }
 
 QQuickItem *ProtectionPrefsTest::makeItem(const QString &type, QObject *controller)
@@ -133,13 +135,13 @@ void ProtectionPrefsTest::readersOfTheSwitches()
         for (WebProfile *p : profiles)
             QVERIFY(!p->insecureContentAllowed());
     } else if (key == QLatin1StringView("bs_cookie_mgmt")) {
-        BrowserSettingsService::setCookieMgmt(1);
+        m_browserSettings->setCookieMgmt(1);
         for (WebProfile *p : profiles)
             QCOMPARE(p->cookieMode(), WebProfile::CookieMode::BlockThirdParty);
-        BrowserSettingsService::setCookieMgmt(2);
+        m_browserSettings->setCookieMgmt(2);
         for (WebProfile *p : profiles)
             QCOMPARE(p->cookieMode(), WebProfile::CookieMode::BlockAll);
-        BrowserSettingsService::setCookieMgmt(0);
+        m_browserSettings->setCookieMgmt(0);
         for (WebProfile *p : profiles)
             QCOMPARE(p->cookieMode(), WebProfile::CookieMode::AllowAll);
     } else {
@@ -233,7 +235,7 @@ void ProtectionPrefsTest::cookieModeFiltersFramedCookies()
     server.setPage("/own", "<html><head><title>own</title></head></html>", "text/html",
                    {"Set-Cookie: own" + tag + "=1; Path=/"});
     server.setPage("/check", "<html><head><title>check</title></head></html>");
-    BrowserSettingsService::setCookieMgmt(mode);
+    m_browserSettings->setCookieMgmt(mode);
     WebProfile *profiles[] = {m_profiles->ordinary(), m_profiles->offTheRecord()};
     for (WebProfile *profile : profiles) {
         QuickWebViewController *c = makeView(profile);

@@ -630,9 +630,7 @@ void WebViewTest::cookiesOfInternationalAndIpv6Hosts()
     QVERIFY2(!stored()->domain().contains(QChar(0xfc)), qPrintable(stored()->domain()));
     const auto carried = [&name](const QString &header) { return header.split(QStringLiteral("; ")).contains(QString::fromLatin1(name + "=1")); };
     QCOMPARE(carried(mirror->cookieHeaderForUrl(QUrl(request))), sent);
-    CookieJar::setLiveCookies(mirror);
-    QCOMPARE(carried(CookieJar::liveCookieHeaderForUrl(QUrl(request))), sent);
-    CookieJar::setLiveCookies(nullptr);
+    QCOMPARE(carried(CookieJar::liveCookieHeaderForUrl(*mirror, QUrl(request))), sent);
     profile->engineProfile()->cookieStore()->deleteCookie(*stored(), QUrl(origin));
 }
 
