@@ -1825,8 +1825,17 @@ int main(int argc, char **argv)
         // every pattern at each load. The first load runs while building; the next is timed.
         {"userscript: next load against N @exclude globs", 2'000, [](int units) { return excludedPage(units, QStringLiteral("*x%1.test/*")); },
          matchExcluded},
-        {"userscript: next load against N @exclude expressions", 2'000,
-         [](int units) { return excludedPage(units, QStringLiteral("/x%1\\.test\\//")); }, matchExcluded},
+        // A script excluding N pages by expression, installed as the sheet installs it: the store keeps
+        // no script of more expressions than a page load may try (the worst it keeps is the row of
+        // N x 250 above), so past that the install is refused with its message.
+        {"userscript: install of N @exclude expressions", 2'000,
+         [](int units) {
+             QString text = QStringLiteral("// ==UserScript==\n// @name Excluding\n// @match https://*/*\n");
+             for (int i = 0; i < units; ++i)
+                 text += QStringLiteral("// @exclude /x%1\\.test\\//\n").arg(i);
+             return text + QStringLiteral("// ==/UserScript==\nmain();\n");
+         },
+         [](const QString &input) { installScript(input, *new corvane::filtering::UserScriptService); }, false, true},
         // A picture from outside (cover, catalogue art, site icon) of N pixels, black so that its file
         // stays small (16x is the decoder's pixel limit; past it only the header is read).
         {"image: PNG of N pixels, square", 1'048'576, [](int units) { return squarePng(int(std::sqrt(double(units)))); },
