@@ -335,7 +335,7 @@ void CompletenessTest::statedCounts_data()
     row("desktop_tab_context", "duplicate_tab", 36, "1x36");
     row("browser_ui", "main", 35, "111x35");
     row("chrome_settings", "main", 36, "202x1 235x35");
-    row("main_nav", "main", 36, "98x17 94x16 101x2 73x1");
+    row("main_nav", "main", 36, "99x17 95x16 101x2 74x1");
     row("home", "main", 36, "66x35 63x1");
     row("tabs_nav", "localized", 36, "45x33 51x3");
     row("tabs_nav", "selection", 36, "12x36");
@@ -355,7 +355,7 @@ void CompletenessTest::statedCounts_data()
     row("audio_player_layout", "main", 36, "4x36");
     row("media_player", "main", 35, "117x17 99x17 120x1");
     row("gallery", "main", 34, "4x34");
-    row("locked_folder", "main", 36, "56x18 43x16 70x2");
+    row("locked_folder", "main", 36, "57x18 44x16 70x2");
     row("quick_download", "main", 36, "110x36");
     row("qserver", "main", 36, "7x36");
     row("notification", "main", 36, "5x36");
