@@ -226,6 +226,17 @@ std::optional<Measured> measureDot(QQuickItem *item, const QImage &shot, const Q
     return Measured{u"page dot in "_s + nameOf(item->parentItem()), true, contrast(dot, ground), dot, ground, around};
 }
 
+// Where the caret of the field a placeholder belongs to lies, in the window, with the edges its
+// drawing softens; empty for any other text.
+QRect caretOver(QQuickItem *item)
+{
+    QQuickItem *field = item->parentItem();
+    if (!item->inherits("QQuickPlaceholderText") || !field || !field->inherits("QQuickTextInput"))
+        return {};
+    const QRectF caret = field->property("cursorRectangle").toRectF();
+    return field->mapRectToScene(caret).toAlignedRect().adjusted(-2, -1, 3, 1);
+}
+
 // For each text item under root that the shot shows: the background is the rectangle's most
 // common colour, the text the pixel that stands out most from it. With whole, a text cut by an
 // edge is left out unless enoughShown of it shows.
@@ -252,8 +263,16 @@ QList<Measured> measureTexts(QQuickItem *root, const QImage &shot, bool whole = 
             continue;
         if (whole && rect.height() < std::min(item->mapRectToScene(QRectF(0, 0, item->width(), item->height())).height(), enoughShown) - 1)
             continue;
-        const QHash<QRgb, int> counts = colourCounts(shot, rect);
+        QHash<QRgb, int> counts = colourCounts(shot, rect);
         const QRgb background = mostCommonColour(shot, rect);
+        // A placeholder is read without the caret of its field: a focused field draws the caret over
+        // the placeholder's start in the colour of its text, and whether the shot shows it depends on
+        // its blink, so a faint placeholder would read as well as the caret.
+        if (const QRect caret = caretOver(item) & rect; !caret.isEmpty())
+            for (int y = caret.top(); y <= caret.bottom(); ++y)
+                for (int x = caret.left(); x <= caret.right(); ++x)
+                    if (auto at = counts.find(shot.pixel(x, y) | 0xFF000000); at != counts.end() && --at.value() == 0)
+                        counts.erase(at);
         double best = 1;
         QRgb fg = background;
         for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
@@ -312,6 +331,11 @@ CatalogTexts catalogTexts(const QString &locale)
                 const QJsonObject english = texts.value("en"_L1).toObject(), own = texts.value(locale).toObject();
                 for (auto it = own.begin(); it != own.end(); ++it)
                     take(english.value(it.key()).toString(), it.value().toString());
+                // A key the language's table lacks falls back to its English text on screen.
+                if (!own.isEmpty())
+                    for (auto it = english.begin(); it != english.end(); ++it)
+                        if (!own.contains(it.key()) && std::ranges::any_of(it.value().toString(), [](QChar c) { return c.isLetter(); }))
+                            out.english.insert(it.value().toString().trimmed());
             } else if (kind == "keyMajor"_L1) {
                 for (const QJsonValue &row : texts)
                     take(row.toObject().value("en"_L1).toString(), row.toObject().value(locale).toString());
@@ -389,6 +413,8 @@ private slots:
     void textsMirrorRightToLeft();
     void playerPanelLeadsTheText_data();
     void playerPanelLeadsTheText();
+    void menuPanelOpensBesideItsButton_data();
+    void menuPanelOpensBesideItsButton();
     void textsLieOnTheLeadingSide_data();
     void textsLieOnTheLeadingSide();
     void textsShowWhole_data();
@@ -973,13 +999,10 @@ static QStringList subPages()
             u"addFilterList"_s, u"addFilterRule"_s, u"themeColorSheet"_s, u"clearSitesDialog"_s};
 }
 
-// The inner pages the mirrored tests open: those (but the colour sheet, whose colour field and
-// its dot keep their sides), and the payment cards with their edit sheet.
+// The inner pages the mirrored tests open: those, and the payment cards with their edit sheet.
 static QStringList mirroredInnerPages()
 {
-    QStringList pages = subPages() + QStringList{u"paymentMethods"_s, u"cardEditor"_s};
-    pages.removeOne(u"themeColorSheet"_s);
-    return pages;
+    return subPages() + QStringList{u"paymentMethods"_s, u"cardEditor"_s};
 }
 
 // Those of them that draw no icon: the sheets and the dialogs of fields.
@@ -2293,9 +2316,10 @@ void ThemedScreensTest::screensShowNoEnglish_data()
     QTest::addColumn<QString>("screen");
     QTest::addColumn<QString>("locale");
     for (const char *locale : {"de", "ar"})
-        for (const QString &screen : everyScreen())
-            // (The video viewer shows a picture, its times and the speed, no words.)
-            if (screen != "videoViewer"_L1)
+        for (const QString &screen : everyScreen() + browserSheets() + subPages() + innerScreens())
+            // (The video viewer shows a picture, its times and the speed, no words; the split
+            // chooser only its tabs' titles.)
+            if (screen != "videoViewer"_L1 && screen != "splitChooser"_L1)
                 QTest::addRow("%s, %s", qPrintable(screen), locale) << screen << QString::fromLatin1(locale);
 }
 
@@ -2559,9 +2583,9 @@ void ThemedScreensTest::directionGlyphsMirrorRightToLeft_data()
     for (const QString &screen : everyScreen())
         if (!withoutArrows.contains(screen))
             QTest::newRow(qPrintable(screen)) << screen;
-    // (A login's details draw no arrow.)
+    // (A login's details and the colour sheet draw no arrow.)
     for (const QString &screen : mirroredInnerPages())
-        if (screen != "passwordDetail"_L1 && !subPageDrawsNoIcons(screen))
+        if (screen != "passwordDetail"_L1 && screen != "themeColorSheet"_L1 && !subPageDrawsNoIcons(screen))
             QTest::newRow(qPrintable(screen)) << screen;
 }
 
@@ -2643,7 +2667,6 @@ void ThemedScreensTest::textsMirrorRightToLeft()
     // painted, whatever its script (a site's title, a search engine's name, "1080p").
     static const QSet<QString> readsLeftToRight{
         u"#0 in addressText"_s,            // the address bar's address
-        u"#1 in menuUrlChip"_s,            // the menu's host chip
         u"#0 in quickDownloadLinkField"_s, // the link pasted into the quick downloader
         u"#0 in fileNameText"_s,           // the download toast's file name
     };
@@ -2810,6 +2833,34 @@ void ThemedScreensTest::textsLieOnTheLeadingSide()
             wrong << u"\"%1\" at %2..%3 in %4..%5"_s.arg(item->property("text").toString()).arg(painted.left()).arg(painted.right()).arg(across.left()).arg(across.right());
     }
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(u", "_s)));
+}
+
+void ThemedScreensTest::menuPanelOpensBesideItsButton_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::newRow("English") << u"en"_s;
+    QTest::newRow("Arabic") << u"ar"_s;
+}
+
+// The browser menu's side panel comes out on the side of the window where its button is: on the
+// right in English, on the left in Arabic, where the mirrored tab row puts the button.
+void ThemedScreensTest::menuPanelOpensBesideItsButton()
+{
+    QFETCH(QString, locale);
+    QQuickItem *panel = openScreenIn(u"menu"_s, locale);
+    QVERIFY(panel);
+    QCOMPARE(m_state->localeNotifier()->layoutDirection(), locale == "ar"_L1 ? Qt::RightToLeft : Qt::LeftToRight);
+    QQuickItem *button = itemNamed(u"browserMenuButton"_s);
+    QVERIFY(button);
+    const double middle = m_window->width() / 2.0;
+    const double buttonAt = button->mapToScene(QPointF(button->width() / 2, 0)).x();
+    // Once the panel has come in and stays put.
+    double last = -1;
+    QTRY_VERIFY(std::exchange(last, panel->mapToScene(QPointF(0, 0)).x()) == panel->mapToScene(QPointF(0, 0)).x() && panel->width() > 0);
+    const QRectF shown = panel->mapRectToScene(QRectF(0, 0, panel->width(), panel->height()));
+    QVERIFY2(shown.left() >= 0 && shown.right() <= m_window->width(), qPrintable(u"panel at %1..%2"_s.arg(shown.left()).arg(shown.right())));
+    QVERIFY2((shown.center().x() < middle) == (buttonAt < middle),
+             qPrintable(u"panel at %1..%2, its button at %3"_s.arg(shown.left()).arg(shown.right()).arg(buttonAt)));
 }
 
 void ThemedScreensTest::textsShowWhole_data()

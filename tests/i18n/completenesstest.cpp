@@ -321,7 +321,7 @@ void CompletenessTest::statedCounts_data()
         QTest::addRow("%s/%s", catalog, table) << QString::fromLatin1(catalog) << QString::fromLatin1(table) << locales
                                                << QString::fromLatin1(histogram);
     };
-    row("settings", "main", 36, "395x1 389x14 373x21");
+    row("settings", "main", 36, "395x36");
     row("settings", "overlay", 36, "2x36");
     row("browser_extra", "main", 39, "683x9 682x9 677x9 681x4 676x2 160x2 43x2 686x1 52x1");
     row("browser_extra", "override", 1, "481x1");
@@ -335,7 +335,7 @@ void CompletenessTest::statedCounts_data()
     row("desktop_tab_context", "duplicate_tab", 36, "1x36");
     row("browser_ui", "main", 35, "111x35");
     row("chrome_settings", "main", 36, "202x1 235x35");
-    row("main_nav", "main", 36, "98x17 94x16 101x2 73x1");
+    row("main_nav", "main", 36, "99x17 95x16 101x2 74x1");
     row("home", "main", 36, "66x35 63x1");
     row("tabs_nav", "localized", 36, "45x33 51x3");
     row("tabs_nav", "selection", 36, "12x36");
@@ -355,7 +355,7 @@ void CompletenessTest::statedCounts_data()
     row("audio_player_layout", "main", 36, "4x36");
     row("media_player", "main", 35, "117x17 99x17 120x1");
     row("gallery", "main", 34, "4x34");
-    row("locked_folder", "main", 36, "56x18 43x16 70x2");
+    row("locked_folder", "main", 36, "57x18 44x16 70x2");
     row("quick_download", "main", 36, "110x36");
     row("qserver", "main", 36, "7x36");
     row("notification", "main", 36, "5x36");
@@ -620,7 +620,13 @@ void settingsPins()
 {
     const char *settings = "settings";
     for (QString locale : coverageLocales(QStringLiteral("settings"), QStringLiteral("main"))) {
-        addPin(settings, locale, "theme_color_custom", Pin::Equals, QStringLiteral("Custom Ossel colour"));
+        // The colour sheet's texts are each language's own; the assistant's name stays as it is.
+        addPin(settings, locale, "theme_color_custom", Pin::Contains, QStringLiteral("Ossel"));
+        addPin(settings, locale, "theme_color_custom_title", Pin::Contains, QStringLiteral("Ossel"));
+        if (locale != QLatin1String("en"))
+            for (const char *key : {"theme_color_custom", "theme_color_custom_title", "theme_color_custom_subtitle", "theme_color_hex",
+                                    "theme_color_brightness", "theme_color_apply"})
+                addPin(settings, locale, key, Pin::HeldAndTranslated);
         addPin(settings, locale, "a11y_bold_text_title", Pin::FromOverlay);
         addPin(settings, locale, "a11y_bold_text_desc", Pin::FromOverlay);
         // The assistant recognises its own failed read by this prefix, and its no-answer reply by
@@ -637,7 +643,8 @@ void settingsPins()
         addPin(settings, locale, "ossel_kb_quick_downloader", Pin::Contains, QStringLiteral("open the quick downloader"));
     }
     addPin(settings, QStringLiteral("es"), "theme_color_crimson", Pin::HeldAndTranslated);
-    addPin(settings, QStringLiteral("es"), "theme_color_cobalt", Pin::Equals, QStringLiteral("Cobalt"));
+    addPin(settings, QStringLiteral("es"), "theme_color_cobalt", Pin::HeldAndTranslated);
+    addPin(settings, QStringLiteral("es"), "gate_setup_lock_title", Pin::HeldAndTranslated);
     addPin(settings, QStringLiteral("de"), "theme_color_cobalt", Pin::HeldAndTranslated);
     addPin(settings, QStringLiteral("de"), "ossel_couldnt_read", Pin::HeldAndTranslated);
     addPin(settings, QStringLiteral("de"), "storage_cleared", Pin::FilledWithKeyEquals, QStringLiteral("storage_cat_cookies=Cookies gelöscht"));

@@ -68,10 +68,10 @@ void NavigationStringsTest::mainNavChain_data()
     QTest::addRow("de_AT reads de") << loc("de", "AT") << s("nav_browse") << mark(s("de"), s("nav_browse"));
     QTest::addRow("pt_BR own map") << loc("pt", "BR") << quit << mark(s("pt_BR"), quit);
     QTest::addRow("pt_BR site store from pt") << loc("pt", "BR") << store << mark(s("pt"), store);
-    QTest::addRow("pt_BR most visited English") << loc("pt", "BR") << most << mark(s("en"), most);
+    QTest::addRow("pt_BR most visited") << loc("pt", "BR") << most << mark(s("pt_BR"), most);
     QTest::addRow("pt_PT quit English") << loc("pt", "PT") << quit << mark(s("en"), quit);
     QTest::addRow("zh_TW most visited") << loc("zh", "TW") << most << mark(s("zh_TW"), most);
-    QTest::addRow("zh_HK most visited English") << loc("zh", "HK") << most << mark(s("en"), most);
+    QTest::addRow("zh_HK most visited from zh") << loc("zh", "HK") << most << mark(s("zh"), most);
     QTest::addRow("zh_CN reads zh") << loc("zh", "CN") << store << mark(s("zh"), store);
     QTest::addRow("sv quit English") << loc("sv") << s("nav_quit_now") << mark(s("en"), s("nav_quit_now"));
     QTest::addRow("iw reads he") << loc("iw") << store << mark(s("he"), store);

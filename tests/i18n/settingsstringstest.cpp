@@ -24,7 +24,7 @@ private slots:
     void chain();
     void overlayWinsOverLocaleTable();
     void regionalMissFallsToLanguage();
-    void customColourIsEnglishEverywhere();
+    void customColourSpeaksEachLanguage();
     void couldntReadPrefixBeginsTheText();
     void keyTakenFromTheCurrentLocale();
 };
@@ -56,14 +56,14 @@ void SettingsStringsTest::chain_data()
         mark(QStringLiteral("de"), QStringLiteral("a11y_bold_text_title")));
     row("overlay English for a language it lacks", AppLocale(QStringLiteral("uk")), QStringLiteral("a11y_bold_text_desc"),
         mark(QStringLiteral("en"), QStringLiteral("a11y_bold_text_desc")));
-    row("cobalt English in set B", AppLocale(QStringLiteral("es")), QStringLiteral("theme_color_cobalt"),
-        mark(QStringLiteral("en"), QStringLiteral("theme_color_cobalt")));
-    row("cobalt translated in set A", AppLocale(QStringLiteral("de")), QStringLiteral("theme_color_cobalt"),
+    row("cobalt translated in Spanish", AppLocale(QStringLiteral("es")), QStringLiteral("theme_color_cobalt"),
+        mark(QStringLiteral("es"), QStringLiteral("theme_color_cobalt")));
+    row("cobalt translated in German", AppLocale(QStringLiteral("de")), QStringLiteral("theme_color_cobalt"),
         mark(QStringLiteral("de"), QStringLiteral("theme_color_cobalt")));
     row("crimson translated in set B", AppLocale(QStringLiteral("es")), QStringLiteral("theme_color_crimson"),
         mark(QStringLiteral("es"), QStringLiteral("theme_color_crimson")));
-    row("custom colour English in set A", AppLocale(QStringLiteral("pt"), QStringLiteral("BR")), QStringLiteral("theme_color_custom"),
-        mark(QStringLiteral("en"), QStringLiteral("theme_color_custom")));
+    row("custom colour translated in pt_BR", AppLocale(QStringLiteral("pt"), QStringLiteral("BR")), QStringLiteral("theme_color_custom"),
+        mark(QStringLiteral("pt_BR"), QStringLiteral("theme_color_custom")));
     row("unknown key without alias", AppLocale(QStringLiteral("de")), QStringLiteral("share"), QStringLiteral("share"));
     row("alias answers in the user's locale", AppLocale(QStringLiteral("de")), QStringLiteral("qa_block_popups"),
         mark(QStringLiteral("de"), QStringLiteral("block_popups")));
@@ -100,11 +100,20 @@ void SettingsStringsTest::regionalMissFallsToLanguage()
              mark(QStringLiteral("pt"), QStringLiteral("ossel_title")));
 }
 
-void SettingsStringsTest::customColourIsEnglishEverywhere()
+void SettingsStringsTest::customColourSpeaksEachLanguage()
 {
-    for (const QString &locale : coverageLocales(QStringLiteral("settings"), QStringLiteral("main")))
-        QCOMPARE(SettingsStrings::getForLocale(AppLocale::fromTag(locale), QStringLiteral("theme_color_custom")),
-                 QStringLiteral("Custom Ossel colour"));
+    // The colour sheet's texts in each language: its own words, only the assistant's name as it is.
+    for (const QString &locale : coverageLocales(QStringLiteral("settings"), QStringLiteral("main"))) {
+        const QString text = SettingsStrings::getForLocale(AppLocale::fromTag(locale), QStringLiteral("theme_color_custom"));
+        QVERIFY2(text.contains(QStringLiteral("Ossel")), qPrintable(locale + QStringLiteral(": ") + text));
+        if (locale == QLatin1String("en"))
+            QCOMPARE(text, QStringLiteral("Custom Ossel colour"));
+        else
+            for (const char *key : {"theme_color_custom", "theme_color_apply", "theme_color_hex"})
+                QVERIFY2(SettingsStrings::getForLocale(AppLocale::fromTag(locale), QString::fromLatin1(key))
+                             != SettingsStrings::getForLocale(AppLocale(QStringLiteral("en")), QString::fromLatin1(key)),
+                         qPrintable(locale + QStringLiteral(" shows English for ") + QString::fromLatin1(key)));
+    }
     QCOMPARE(SettingsStrings::getForLocale(AppLocale(QStringLiteral("en")), QStringLiteral("qa_block_popups")),
              QStringLiteral("Block Pop-ups"));
     QCOMPARE(SettingsStrings::getForLocale(AppLocale(QStringLiteral("en")), QStringLiteral("share")), QStringLiteral("share"));

@@ -65,6 +65,9 @@ Item {
                     Layout.fillWidth: true
                     text: root.menu.chipHost
                     textFormat: Text.PlainText
+                    // A host reads left to right in every language but starts beside its glyph, on
+                    // the leading side: the alignment is set, so mirroring moves it.
+                    horizontalAlignment: Text.AlignLeft
                     elide: Text.ElideRight
                     color: root.textColor
                     font.pixelSize: 13

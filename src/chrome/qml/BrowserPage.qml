@@ -104,7 +104,10 @@ Page {
             modal: true
             focus: true
             padding: 0
-            x: (parent ? parent.width : root.width) - width - 8
+            // Beside the menu's button, at the end of the tab row: on the right, or on the left
+            // when the layout runs right to left.
+            readonly property bool leftSide: root.LayoutMirroring.enabled
+            x: sidePanel.leftSide ? 8 : (parent ? parent.width : root.width) - width - 8
             // The overlay spans the window: the panel starts below the caption band.
             y: Insets.top + 8
             height: (parent ? parent.height : root.height) - Insets.top - 16
@@ -113,7 +116,7 @@ Page {
             background: Rectangle { radius: 20; color: root.theme.scaffold }
             enter: Transition {
                 ParallelAnimation {
-                    NumberAnimation { property: "x"; from: root.width; duration: 220; easing.type: Easing.OutCubic }
+                    NumberAnimation { property: "x"; from: sidePanel.leftSide ? -sidePanel.width : root.width; duration: 220; easing.type: Easing.OutCubic }
                     NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 220; easing.type: Easing.OutCubic }
                 }
             }

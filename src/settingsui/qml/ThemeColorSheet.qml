@@ -125,6 +125,9 @@ ResponsiveBottomSheet {
                             validator: RegularExpressionValidator { regularExpression: /[#0-9a-fA-F]*/ }
                             inputMethodHints: Qt.ImhPreferUppercase | Qt.ImhNoPredictiveText
                             startPadding: 34
+                            // A colour code reads left to right in every language, but starts on the
+                            // leading side beside its dot: the alignment is set, so mirroring moves it.
+                            horizontalAlignment: TextInput.AlignLeft
                             color: sheet.textColor
                             onTextEdited: colour.readHex(hexField.text)
                             Rectangle {
