@@ -165,6 +165,7 @@ void QrScannerTest::init()
     m_mainFrames.clear();
     m_camera.statusAnswer = platform::CameraPermission::Status::Granted;
     m_camera.requestAnswer = platform::CameraPermission::Status::Granted;
+    m_camera.requests = 0;
     m_launcher.launched.clear();
     m_launcher.cameraSettingsOpened = 0;
     platform::Launcher::setInstance(&m_launcher);
