@@ -477,7 +477,7 @@ void composeTools(Composition &c)
         .temporaryNamesInUse = [queue = c.downloadQueue->queue.get()] { return queue->temporaryNamesInUse(); }});
     if (c.profileFolders)
         c.exitCleanUp = std::make_unique<downloadsui::ExitCleanUp>(c.platformLayers->prefs, *c.profileFolders, *c.storageCleaner);
-    chrome::install(app::chromeNeighbours());
+    chrome::install(app::chromeNeighbours(c.platformLayers->camera));
     c.startupParts.assistant = assistant::install(*c.storageCleaner);
     app::useAssistant(c.startupParts.assistant);
 }

@@ -8,6 +8,7 @@
 #include "audio/videositeclient.h"
 #include "browser/platformbrowserpagestate.h"
 #include "chrome/chromeflags.h"
+#include "chrome/qrscanner.h"
 #include "desktop/desktoppagecommands.h"
 #include "desktop/notificationservice.h"
 #include "desktop/pagesaver.h"
@@ -156,7 +157,10 @@ settings::SettingsNeighbours settingsNeighbours(const PersonalDataNeighbours &pe
                                         personalData.sensitiveCheck, screens);
 }
 
-chrome::ChromeNeighbours chromeNeighbours()
+namespace {
+
+// The chrome's table without what needs a service handed in.
+chrome::ChromeNeighbours chromeCalls()
 {
     chrome::ChromeNeighbours n;
     n.showTabsOverview = [](browser::PlatformBrowserPageState *p) { p->showTabsOverview(); };
@@ -189,6 +193,17 @@ chrome::ChromeNeighbours chromeNeighbours()
     };
     n.mediaButtonEnabled = [] { return quickdl::settingsSwitches().floatingButton(); };
     n.setMediaButtonEnabled = [](bool on) { quickdl::settingsSwitches().setFloatingButtonEnabled(on); };
+    return n;
+}
+
+} // namespace
+
+chrome::ChromeNeighbours chromeNeighbours(platform::CameraPermission &camera)
+{
+    chrome::ChromeNeighbours n = chromeCalls();
+    n.scanQr = [&camera](webview::IWebViewController *view, platform::MessageBarHost *messages) {
+        chrome::QrScanner::ensureCameraAndScan(camera, view, messages);
+    };
     return n;
 }
 
@@ -290,7 +305,7 @@ desktop::CommandScreens::Routes commandRoutes(downloadsui::DownloadsRouter &rout
 // What a browser page's commands open beyond the page itself.
 desktop::DesktopPageCommands::Services pageCommandServices()
 {
-    const chrome::ChromeNeighbours chrome = chromeNeighbours();
+    const chrome::ChromeNeighbours chrome = chromeCalls();
     desktop::DesktopPageCommands::Services commands;
     commands.savePage = chrome.saveCurrentPage;
     // Away from a browser page the start screen's sheets open on the start screen, over nothing

@@ -30,6 +30,10 @@ class DownloadsRouter;
 class OnlineVideoPlaylistService;
 }
 
+namespace corvane::platform {
+class CameraPermission;
+}
+
 namespace corvane::app {
 
 // What the settings use of the personal data, made by accounts::install.
@@ -49,8 +53,9 @@ settings::SettingsNeighbours settingsNeighbours(const PersonalDataNeighbours &pe
 // What the browser chrome calls in other subsystems: the tab overview, page translation and saving
 // the page go to their owners; links are shared through ShareHelper; the history and bookmarks open
 // the start screen's sheets; the media button is the quick downloader's floating button; voice
-// search is the assistant's listening for a search.
-chrome::ChromeNeighbours chromeNeighbours();
+// search is the assistant's listening for a search; the QR scanner asks camera, which must live as
+// long as the table.
+chrome::ChromeNeighbours chromeNeighbours(platform::CameraPermission &camera);
 
 // What the start screen calls in other subsystems: the browsing library, the default-browser
 // service, sharing, the full exit, the quick downloader's offers and copied-link memory, and what the

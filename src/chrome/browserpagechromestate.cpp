@@ -8,7 +8,6 @@
 #include "channels/methodchannel.h"
 #include "chrome/logging.h"
 #include "chrome/neighbours.h"
-#include "chrome/qrscanner.h"
 #include "chrome/quickactions.h"
 #include "chrome/toolbarlayout.h"
 #include "downloads/centraldownloadmanager.h"
@@ -599,9 +598,9 @@ void BrowserPageChromeState::addShareCallbacks(BrowserMenuCallbacks &cb, const C
         });
     };
     cb.openCustomizeToolbar = afterFrameCall(n.openCustomizeToolbarRoot);
-    cb.scanQr = [this] {
+    cb.scanQr = [this, scan = n.scanQr] {
         BrowserTab *tab = m_page ? m_page->activeTab() : nullptr;
-        QrScanner::ensureCameraAndScan(tab ? tab->controller() : nullptr, &platform::MessageBarHost::instance());
+        scan(tab ? tab->controller() : nullptr, &platform::MessageBarHost::instance());
     };
     cb.print = [this] { afterFrame([this](Page *) { printToPdf(); }); };
     cb.mediaButtonEnabled = n.mediaButtonEnabled;

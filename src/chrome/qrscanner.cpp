@@ -70,10 +70,10 @@ QString pageHtml()
     return html;
 }
 
-Outcome ensureCameraAndScan(webview::IWebViewController *view, platform::MessageBarHost *messages)
+Outcome ensureCameraAndScan(platform::CameraPermission &camera, webview::IWebViewController *view,
+                            platform::MessageBarHost *messages)
 {
     using Status = platform::CameraPermission::Status;
-    platform::CameraPermission &camera = platform::CameraPermission::instance();
     // A facility that cannot answer counts as granted: the page then says so itself when the
     // camera does not open.
     Status status = camera.status().value_or(Status::Granted);
@@ -91,9 +91,9 @@ Outcome ensureCameraAndScan(webview::IWebViewController *view, platform::Message
                 24 * 60 * 60 * 1000, label("open_settings", "Open settings"));
             auto connection = std::make_shared<QMetaObject::Connection>();
             auto closed = std::make_shared<QMetaObject::Connection>();
-            *connection = QObject::connect(messages, &platform::MessageBarHost::actionTriggered, messages, [id](int shown) {
+            *connection = QObject::connect(messages, &platform::MessageBarHost::actionTriggered, messages, [id, &camera](int shown) {
                 if (shown == id)
-                    platform::CameraPermission::instance().openAppSettings();
+                    camera.openAppSettings();
             });
             *closed = QObject::connect(messages, &platform::MessageBarHost::closed, messages,
                                        [id, connection, closed](int shown, platform::MessageBarHost::CloseReason) {

@@ -4,6 +4,7 @@
 #include <QUrl>
 
 namespace corvane::platform {
+class CameraPermission;
 class MessageBarHost;
 }
 namespace corvane::webview {
@@ -26,9 +27,11 @@ enum class Outcome { Loaded,
                      Blocked,
                      Denied,
                      NoView };
-// The camera permission flow of the scanner: a granted (or unknown) permission loads the page into
-// view; a blocked one shows the blocked message with its settings action, a denied one the short
-// message, on messages when there is a host.
-Outcome ensureCameraAndScan(webview::IWebViewController *view, platform::MessageBarHost *messages);
+// The camera permission flow of the scanner, over the camera permission it is handed: a granted
+// (or unknown) permission loads the page into view; a blocked one shows the blocked message with
+// its settings action, a denied one the short message, on messages when there is a host. The
+// permission must outlive the message's action.
+Outcome ensureCameraAndScan(platform::CameraPermission &camera, webview::IWebViewController *view,
+                            platform::MessageBarHost *messages);
 
 } // namespace corvane::chrome::QrScanner

@@ -2,32 +2,9 @@
 
 #include "platform/launcher.h"
 
-#include <QPointer>
-
 namespace corvane::platform {
 
-namespace {
-QPointer<CameraPermission> &installed()
-{
-    static QPointer<CameraPermission> permission;
-    return permission;
-}
-} // namespace
-
 CameraPermission::~CameraPermission() = default;
-
-CameraPermission &CameraPermission::instance()
-{
-    if (CameraPermission *p = installed())
-        return *p;
-    static DesktopCameraPermission desktop;
-    return desktop;
-}
-
-void CameraPermission::setInstance(CameraPermission *permission)
-{
-    installed() = permission;
-}
 
 bool CameraPermission::openAppSettings()
 {

@@ -7,8 +7,8 @@
 namespace corvane::platform {
 
 // The system's camera permission for the app. A query or request that fails answers no status
-// (callers decide what that means). The composition root installs DesktopCameraPermission, tests
-// FakeCameraPermission.
+// (callers decide what that means). The composition root makes one DesktopCameraPermission and
+// hands it to the QR scanner; tests hand a FakeCameraPermission.
 class CameraPermission : public QObject {
     Q_OBJECT
 public:
@@ -21,10 +21,6 @@ public:
 
     using QObject::QObject;
     ~CameraPermission() override;
-
-    // The installed facility (the desktop one until something else is installed).
-    static CameraPermission &instance();
-    static void setInstance(CameraPermission *permission);
 
     virtual std::optional<Status> status() = 0;
     virtual std::optional<Status> request() = 0;

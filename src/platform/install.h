@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/camerapermission.h"
 #include "platform/clipboard.h"
 #include "platform/httpclient.h"
 #include "platform/jsonfileprefsstore.h"
@@ -41,6 +42,8 @@ struct Installed {
     GuiLifecycle lifecycle;
     QuickFilePicker filePicker;
     UnavailableShareSheet shareSheet;
+    // Handed to the QR scanner by the composition root.
+    DesktopCameraPermission camera;
     std::unique_ptr<CachedQmlNetwork> qmlNetwork;
 };
 

@@ -17,6 +17,7 @@
 #include "library/playhistoryservice.h"
 #include "library/urlaudiodownloader.h"
 #include "media/install.h"
+#include "platform/camerapermission.h"
 #include "platform/jsonfileprefsstore.h"
 #include "platform/launcher.h"
 #include "platform/sharesheet.h"
@@ -117,4 +118,6 @@ protected:
     std::unique_ptr<QQuickWindow> m_window;
     QQuickItem *m_page = nullptr;
     corvane::testsupport::ScriptedHttpServer m_server;
+    // The camera permission the program hands its chrome: the desktop's.
+    corvane::platform::DesktopCameraPermission m_desktopCamera;
 };

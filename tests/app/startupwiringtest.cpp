@@ -30,8 +30,10 @@
 #include "navigation/faviconservice.h"
 #include "navigation/mainnavcontrollerstate.h"
 #include "platform/appnavigator.h"
+#include "platform/camerapermission.h"
 #include "platform/httpclient.h"
 #include "platform/launcher.h"
+#include "platform/messagebarhost.h"
 #include "platform/servicehosts.h"
 #include "platform/prefsstore.h"
 #include "platform/jsonfileprefsstore.h"
@@ -89,6 +91,7 @@ private slots:
     void linksResolveThroughTheServiceTheyAreGiven();
     void assistantStepsReachTheAssistant();
     void voiceSearchIsTheAssistantsVoiceInput();
+    void qrScannerAsksTheCameraPermissionItIsGiven();
     void homeSearchKnowsAPrivateTab();
     void cloudSyncRunsTheMediaSync();
     void siteStoreSyncAfterTheAccountsPartIsGoneDoesNothing();
@@ -281,10 +284,34 @@ void StartupWiringTest::voiceSearchIsTheAssistantsVoiceInput()
             responder.success(u"  corvane news "_s);
         });
     QStringList heard;
-    app::chromeNeighbours().voiceSearch([&heard](const QString &text) { heard.append(text); });
+    platform::DesktopCameraPermission camera;
+    app::chromeNeighbours(camera).voiceSearch([&heard](const QString &text) { heard.append(text); });
     QTRY_COMPARE(heard, QStringList{u"corvane news"_s});
     QCOMPARE(recordings, 1);
     channels::ChannelRegistry::instance().setHandler(QString(channels::kSpeechChannel), {});
+}
+
+// The chrome's QR scanner asks the camera permission the composition root hands it, and opens that
+// one's settings from the blocked message.
+void StartupWiringTest::qrScannerAsksTheCameraPermissionItIsGiven()
+{
+    platform::FakeCameraPermission camera;
+    camera.statusAnswer = platform::CameraPermission::Status::Denied;
+    camera.requestAnswer = platform::CameraPermission::Status::PermanentlyDenied;
+    platform::FakeLauncher launcher;
+    platform::Launcher::setInstance(&launcher);
+    platform::MessageBarHost &messages = platform::MessageBarHost::instance();
+    const auto restore = qScopeGuard([&messages] {
+        messages.dismiss();
+        platform::Launcher::setInstance(nullptr);
+    });
+    app::chromeNeighbours(camera).scanQr(nullptr, &messages);
+    QCOMPARE(camera.requests, 1);
+    QVERIFY(messages.shown());
+    QSignalSpy opened(&messages, &platform::MessageBarHost::actionTriggered);
+    messages.triggerAction();
+    QCOMPARE(opened.count(), 1);
+    QCOMPARE(launcher.cameraSettingsOpened, 1);
 }
 
 void StartupWiringTest::cloudSyncRunsTheMediaSync()

@@ -488,7 +488,7 @@ void ThemedScreensTest::initTestCase()
             m_chromeCalls << call.method;
             r.success();
         });
-    chrome::install(app::chromeNeighbours());
+    chrome::install(app::chromeNeighbours(m_desktopCamera));
     settingsui::install();
     // The program's own neighbours of the settings screens, over fake personal data.
     static settingsuitest::FakeDataTransfer dataTransfer;

@@ -9,6 +9,7 @@
 #include "chrome/browserpagechromestate.h"
 #include "chrome/install.h"
 #include "i18n/browserwindowstrings.h"
+#include "platform/camerapermission.h"
 #include "platform/messagebarhost.h"
 #include "navigation/mainnavcontrollerstate.h"
 #include "platform/prefsstore.h"
@@ -36,6 +37,7 @@ private slots:
 
 private:
     QStringList m_notices;
+    platform::DesktopCameraPermission m_camera;
     QMetaObject::Connection m_noticeBar;
     QList<channels::Responder> m_pending;
 };
@@ -46,7 +48,7 @@ void VoiceSearchTest::initTestCase()
     platform::PrefsStore::setInstance(&prefs);
     settings::BrowserPrefs::instance().initialize();
     // In the composition root's order: the chrome's table, the assistant, then the start screen's table.
-    chrome::install(app::chromeNeighbours());
+    chrome::install(app::chromeNeighbours(m_camera));
     static const downloadsui::StorageCleaner nothingToClear({.storage = testsupport::quietStorage()});
     assistant::install(nothingToClear);
     static browser::BrowsingLibrary library(prefs);

@@ -50,7 +50,7 @@ private slots:
 void AddressBarTest::initTestCase()
 {
     setUpPage(QSize(1100, 760));
-    chrome::install(app::chromeNeighbours());
+    chrome::install(app::chromeNeighbours(m_desktopCamera));
     m_server.setPage("/one", "<html><head><title>One</title></head><body>first page</body></html>");
 }
 

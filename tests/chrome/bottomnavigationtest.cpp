@@ -82,7 +82,7 @@ private:
 void BottomNavigationTest::initTestCase()
 {
     setUpPage(QSize(1000, 720));
-    chrome::install(app::chromeNeighbours());
+    chrome::install(app::chromeNeighbours(m_desktopCamera));
     chrome::ChromeNeighbours neighbours = chrome::ChromeNeighbours::current();
     neighbours.openCustomizeToolbarRoot = [this](PlatformBrowserPageState *) { ++m_customiserOpened; };
     chrome::ChromeNeighbours::install(neighbours);

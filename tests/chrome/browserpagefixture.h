@@ -7,6 +7,7 @@
 #include "browser/platformbrowserpagestate.h"
 #include "filtering/userscriptviews.h"
 #include "chrome/browserpagechromestate.h"
+#include "platform/camerapermission.h"
 #include "platform/prefsstore.h"
 #include "support/signedinaccount.h"
 #include "webview/iwebviewcontroller.h"
@@ -76,6 +77,9 @@ protected:
     std::unique_ptr<QQuickWindow> m_window;
     QQuickItem *m_page = nullptr;
     PageServer m_server;
+
+    // The camera permission the program hands its chrome: the desktop's.
+    corvane::platform::DesktopCameraPermission m_desktopCamera;
 
     friend class OwnScripts;
 };

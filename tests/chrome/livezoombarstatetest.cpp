@@ -7,6 +7,7 @@
 #include "chrome/install.h"
 #include "chrome/livezoombarstate.h"
 #include "chrome/neighbours.h"
+#include "platform/camerapermission.h"
 #include "platform/prefsstore.h"
 #include "settings/browserprefs.h"
 #include "webview/fakewebviewcontroller.h"
@@ -52,6 +53,7 @@ private:
         }
     };
     platform::PrefsStore m_store;
+    platform::DesktopCameraPermission m_camera;
 };
 
 void LiveZoomBarStateTest::initTestCase()
@@ -59,7 +61,7 @@ void LiveZoomBarStateTest::initTestCase()
     QStandardPaths::setTestModeEnabled(true);
     platform::PrefsStore::setInstance(&m_store);
     BrowserPrefs::instance().initialize();
-    chrome::install(app::chromeNeighbours());
+    chrome::install(app::chromeNeighbours(m_camera));
 }
 
 void LiveZoomBarStateTest::stepsClampAndCommit()

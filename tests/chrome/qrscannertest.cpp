@@ -2,6 +2,7 @@
 #include "browserpagefixture.h"
 
 #include "chrome/browsermenu.h"
+#include "chrome/neighbours.h"
 #include "chrome/qrscanner.h"
 #include "platform/camerapermission.h"
 #include "platform/launcher.h"
@@ -107,6 +108,7 @@ private slots:
     void noOtherLinkLeavesForAnotherProgram();
     void permissionDecidesWhatShows_data();
     void permissionDecidesWhatShows();
+    void menuScanAsksTheCameraPermissionItIsHanded();
 
 public:
     // The system's handler of mail links, in place of the mail program (the app must not reach it
@@ -150,6 +152,12 @@ void QrScannerTest::initTestCase()
     m_neighbours.emplace(&m_engines);
     settings::BrowserPrefs::instance().set(settings::BrowserPrefs::Setting::SearchEngineId, QStringLiteral("custom_find_1"));
     QDesktopServices::setUrlHandler(QStringLiteral("mailto"), this, "mailOpened");
+    // The menu's scanner asks the camera permission this test hands it.
+    chrome::ChromeNeighbours chrome;
+    chrome.scanQr = [this](webview::IWebViewController *view, platform::MessageBarHost *messages) {
+        chrome::QrScanner::ensureCameraAndScan(m_camera, view, messages);
+    };
+    chrome::ChromeNeighbours::install(chrome);
 }
 
 void QrScannerTest::init()
@@ -157,7 +165,7 @@ void QrScannerTest::init()
     m_mainFrames.clear();
     m_camera.statusAnswer = platform::CameraPermission::Status::Granted;
     m_camera.requestAnswer = platform::CameraPermission::Status::Granted;
-    platform::CameraPermission::setInstance(&m_camera);
+    m_camera.requests = 0;
     m_launcher.launched.clear();
     m_launcher.cameraSettingsOpened = 0;
     platform::Launcher::setInstance(&m_launcher);
@@ -169,7 +177,6 @@ void QrScannerTest::init()
 void QrScannerTest::cleanup()
 {
     closePage();
-    platform::CameraPermission::setInstance(nullptr);
     platform::Launcher::setInstance(nullptr);
     platform::ServiceHosts::instance().setBaseUrl(QStringLiteral("qr.decoder"), QUrl(QStringLiteral("corvane-asset://web")));
     platform::MessageBarHost::instance().dismiss();
@@ -409,7 +416,7 @@ void QrScannerTest::permissionDecidesWhatShows()
     m_camera.statusAnswer = given(status);
     m_camera.requestAnswer = given(answer);
     platform::MessageBarHost &bars = platform::MessageBarHost::instance();
-    const auto outcome = chrome::QrScanner::ensureCameraAndScan(activeView(), &bars);
+    const auto outcome = chrome::QrScanner::ensureCameraAndScan(m_camera, activeView(), &bars);
     QCOMPARE(outcome == chrome::QrScanner::Outcome::Loaded, scanner);
     QCOMPARE(bars.shown() ? bars.text() : QString(), message);
     if (scanner) {
@@ -425,6 +432,19 @@ void QrScannerTest::permissionDecidesWhatShows()
         QCOMPARE(m_launcher.cameraSettingsOpened, 1);
     }
     QCOMPARE(m_launcher.cameraSettingsOpened, hasAction ? 1 : 0);
+}
+
+// The menu's scan goes to the camera permission the chrome's table hands it: one the user denied
+// is asked again, and its answer keeps the scanner away with the short message.
+void QrScannerTest::menuScanAsksTheCameraPermissionItIsHanded()
+{
+    m_camera.statusAnswer = platform::CameraPermission::Status::Denied;
+    m_camera.requestAnswer = platform::CameraPermission::Status::Denied;
+    chromeState()->menuCallbacks(true).scanQr();
+    QCOMPARE(m_camera.requests, 1);
+    platform::MessageBarHost &bars = platform::MessageBarHost::instance();
+    QCOMPARE(bars.shown() ? bars.text() : QString(), QStringLiteral("Camera permission is required to scan QR codes."));
+    QCOMPARE(activeView()->url().toString(), m_server.url("/one").toString());
 }
 
 int main(int argc, char *argv[])

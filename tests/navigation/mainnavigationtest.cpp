@@ -18,6 +18,7 @@
 #include "library/miniplayerstate.h"
 #include "uikit/sharedholders.h"
 #include "i18n/applocale.h"
+#include "platform/camerapermission.h"
 #include "platform/httpclient.h"
 #include "platform/clipboard.h"
 #include "platform/launcher.h"
@@ -677,13 +678,14 @@ void MainNavigationTest::searchRowAndLibrarySheets()
     QTRY_VERIFY(Surfaces::findIn(content, QStringLiteral("historyRow")));
     QMetaObject::invokeMethod(sheet, "close");
     QTRY_VERIFY(!sheet->property("visible").toBool());
-    app::chromeNeighbours().showHistory(nullptr);
+    platform::DesktopCameraPermission camera;
+    app::chromeNeighbours(camera).showHistory(nullptr);
     QTRY_VERIFY(sheet->property("opened").toBool());
     QMetaObject::invokeMethod(sheet, "close");
     QTRY_VERIFY(!sheet->property("visible").toBool());
 
     QObject *bookmarks = nullptr;
-    app::chromeNeighbours().showBookmarks(nullptr);
+    app::chromeNeighbours(camera).showBookmarks(nullptr);
     QTRY_VERIFY((bookmarks = s.nav->findChild<QObject *>(QStringLiteral("bookmarksSheet"))) && bookmarks->property("opened").toBool());
 }
 
