@@ -224,8 +224,16 @@ public:
     }
     void installSiteStorePushHook() override
     {
-        if (accounts::BrowserSyncService *sync = m_parts.accounts.sync)
-            accounts::SiteStoreService::cloudPushHook = [sync] { return sync->pushSiteStore(); };
+        // The sync outlives the account service: while the service is there the sync is too, and
+        // once it is gone a change of the site store pushes nothing.
+        accounts::BrowserSyncService *sync = m_parts.accounts.sync;
+        if (!sync || !m_parts.accounts.account)
+            return;
+        accounts::SiteStoreService::cloudPushHook = [account = m_parts.accounts.account, sync]() -> QCoro::Task<bool> {
+            if (!account)
+                return []() -> QCoro::Task<bool> { co_return false; }();
+            return sync->pushSiteStore();
+        };
     }
     QCoro::Task<> initQuickDownloader(QObject *service) override
     {

@@ -47,7 +47,8 @@ using AssistantStartup = assistant::StartupHooks;
 using QuickDownloaderStartup = quickdl::ServiceStartup;
 // What the start-up sequence starts of the accounts: the account service (initAccounts) and the
 // browsing data's cloud sync, which the site store's changes push through from then on; without
-// them, or once the account service is gone, it starts neither (the sync outlives the service).
+// them, or once the account service is gone, it starts neither and the site store's changes push
+// nothing (the sync outlives the service, so the sync is reached only while the service is there).
 struct AccountsStartup {
     QPointer<accounts::BrowserAccountService> account{};
     accounts::BrowserSyncService *sync = nullptr;

@@ -12,6 +12,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QPointer>
 #include <QRegularExpression>
 
 #include <cmath>
@@ -411,11 +412,17 @@ QString RestCloudDocs::documentName(const QString &path) const
     return QStringLiteral("projects/%1/databases/(default)/documents/%2").arg(m_config.projectId, path);
 }
 
+namespace {
+// The store may be destroyed while an exchange waits (its deadline goes with it): the exchange then
+// ends at its next step instead of reaching the client or the sign-in through it again.
+CloudDocsError closedStoreError() { return CloudDocsError{str("CANCELLED"), str("The document store was closed.")}; }
+} // namespace
+
 QCoro::Task<RestCloudDocs::Reply> RestCloudDocs::send(QByteArray method, QString path, QByteArray body, int timeoutMs)
 {
     // The whole exchange, token refresh included, runs under the caller's limit.
     CancelToken cancel;
-    auto exchange = [](RestCloudDocs *self, QByteArray method, QString path, QByteArray body,
+    auto exchange = [](QPointer<RestCloudDocs> self, QByteArray method, QString path, QByteArray body,
                        CancelToken cancel) -> QCoro::Task<Reply> {
         Reply reply;
         if (!self->m_config.isSetUp()) {
@@ -429,8 +436,8 @@ QCoro::Task<RestCloudDocs::Reply> RestCloudDocs::send(QByteArray method, QString
         }
         for (int attempt = 0; attempt < 2; ++attempt) {
             const auto token = co_await self->m_auth.idToken(attempt > 0);
-            if (!token) {
-                reply.error = CloudDocsError{str("UNAUTHENTICATED"), token.error().message};
+            if (!self || !token) {
+                reply.error = !self ? closedStoreError() : CloudDocsError{str("UNAUTHENTICATED"), token.error().message};
                 co_return reply;
             }
             HttpRequest request;
@@ -469,8 +476,8 @@ QCoro::Task<RestCloudDocs::Reply> RestCloudDocs::send(QByteArray method, QString
                 co_return reply;
             }
             reply.json = read.document;
-            // An id token the store no longer takes is refreshed once.
-            if (result->status == 401 && attempt == 0)
+            // An id token the store no longer takes is refreshed once, by a store still open.
+            if (result->status == 401 && attempt == 0 && self)
                 continue;
             if (!result->isSuccess() && result->status != 404) {
                 const QJsonObject error = reply.json.object().value(str("error")).toObject();

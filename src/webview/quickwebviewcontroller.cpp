@@ -466,8 +466,9 @@ QFuture<ScriptResult> QuickWebViewController::evaluate(const QString &script, Sc
 {
     if (!m_attached)
         return QtFuture::makeReadyFuture(ScriptResult{false, {}, QStringLiteral("the web view is gone")});
-    const BoundedScriptRuns::Run run = m_scriptRuns.start(m_nextRequestId, script, int(world));
-    emit scriptRunRequested(m_nextRequestId++, run.script, int(world));
+    const int id = m_nextRequestId++;
+    const BoundedScriptRuns::Run run = m_scriptRuns.start(id, script, int(world));
+    emit scriptRunRequested(id, run.script, int(world));
     return run.result;
 }
 
@@ -579,8 +580,7 @@ void QuickWebViewController::handleLoadingChanged(const QUrl &url, int status, i
         return;
     const auto loadStatus = QWebEngineLoadingInfo::LoadStatus(status);
     // The HTML the app hands over starts as a data: address and ends at its base address.
-    const bool ownHtml = !m_htmlBase.isEmpty()
-                         && (url == m_htmlBase || (loadStatus == QWebEngineLoadingInfo::LoadStartedStatus && url.scheme() == QLatin1StringView("data")));
+    const bool ownHtml = !m_htmlBase.isEmpty() && (url == m_htmlBase || (loadStatus == QWebEngineLoadingInfo::LoadStartedStatus && url.scheme() == QLatin1StringView("data")));
     if (!m_htmlBase.isEmpty() && url == m_htmlBase) {
         if (loadStatus != QWebEngineLoadingInfo::LoadStartedStatus)
             m_htmlBase.clear();

@@ -69,11 +69,16 @@ inline constexpr qsizetype kScriptAnswerInline = 64 * 1024;
 QString pageWalkScript(const QString &name, const ScriptValueLimits &limits = kScriptValueLimits);
 // The script with its trailing blanks and semicolons left off, as it is read for one expression.
 QStringView pageScriptExpression(QStringView script);
-// True for the scripts the page's world runs as they stand: those that end in the statement
-// `true` (their value is true or none, whatever the page does) and those that start with a
-// declaration or a block (read as one expression they would not declare, or would mean another
-// thing; alone, their value is none). The program writes the scripts it runs there in one of
-// these forms or as one expression.
+// True for the scripts the page's world runs as they stand, because they are not plainly one
+// expression (read without a parser, its trailing blanks and semicolons left off): an empty script;
+// one that starts with a declaration, a statement's word or a block; one with a ";" or a line break
+// at the top level (a line comment ends before its line break; a block comment over lines counts as
+// one), or a ":" there that no "?" waits for (a label); one holding a template with a substitution,
+// a line break inside a quoted string, or anything left open (a string, a comment, a bracket) or a
+// bracket closed that was never opened. A "/" is read as division, so a regular expression holding
+// a bracket or a quote sends its script here too. Such a script's value is read by the engine's own
+// conversion; the program writes the scripts it runs there either as one expression or so that
+// their value is known (ending in the statement `true`, or with none).
 bool runsAsItStandsInThePage(QStringView script);
 // The script as one expression whose value the walk kept under name measures in the page ("U"
 // where the document has no walk). What does not parse as one expression runs nothing, and the

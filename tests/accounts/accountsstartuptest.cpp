@@ -51,6 +51,13 @@ private slots:
         QTRY_COMPARE(f.service->currentUid(), uid);
         QTRY_COMPARE(f.service->type(), accounts::BrowserAccountService::Type::Google);
         f.waitForFirstSync(3);
+
+        // Once the account service is gone, a change of the site store pushes nothing, though the
+        // sync it ran is still there.
+        const int commits = f.cloud.requestCount(QStringLiteral("commit"));
+        f.service.reset();
+        QVERIFY(!QCoro::waitFor(accounts::SiteStoreService::cloudPushHook()));
+        QCOMPARE(f.cloud.requestCount(QStringLiteral("commit")), commits);
     }
 };
 

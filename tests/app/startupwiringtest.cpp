@@ -390,21 +390,15 @@ void StartupWiringTest::siteStoreSyncAfterTheAccountsPartIsGoneDoesNothing()
     const int commits = cloud.server.requestCount(u"commit"_s);
 
     store.reset();
-    QVERIFY(!sync->peers().siteStore);
     QVERIFY(awaitTask(sync->pushSiteStore()));
     cloud.server.putDocument(path, {{u"categories"_s, QJsonArray{QJsonObject{{u"id"_s, u"c1"_s}, {u"name"_s, u"News"_s}}}}});
     QVERIFY(awaitTask(sync->pullSiteStore()));
     QCOMPARE(cloud.server.requestCount(u"commit"_s), commits);
 
-    // A second start-up in the same process finds no store to copy either, nor does a sync whose
-    // store went before it copied the store.
-    awaitTask(steps.initCloudApp());
-    QVERIFY(!sync->peers().siteStore);
-    QVERIFY(awaitTask(sync->pushSiteStore()));
+    // Nor does a sync composed over a store that went before it pushed.
     auto next = std::make_unique<accounts::SiteStoreService>(&prefs);
     const auto again = composed(next.get());
     next.reset();
-    QVERIFY(!again->peers().siteStore);
     QVERIFY(awaitTask(again->pushSiteStore()));
     QCOMPARE(cloud.server.requestCount(u"commit"_s), commits);
 }

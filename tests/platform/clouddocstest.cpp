@@ -417,6 +417,31 @@ private slots:
         QCOMPARE(m_cloud->requestCount(QStringLiteral("get")), 2);
     }
 
+    // A store closed while its read waits on a refused token ends that read with the refusal once
+    // the answer comes: it neither refreshes the token nor asks again through the store that is gone.
+    void storeClosedDuringARefusedReadAsksNoMore()
+    {
+        const QString uid = signIn();
+        m_cloud->putDocument(QStringLiteral("userHistory/") + uid, object("{'history':[]}"));
+        m_cloud->expireIdTokens();
+        const auto gate = m_cloud->holdNext(QStringLiteral("get"));
+        bool done = false;
+        CloudDocsResult<std::optional<QJsonObject>> result;
+        auto read = m_docs->get(QStringLiteral("userHistory/") + uid, 60000);
+        auto task = read.then([&](auto value) {
+            result = std::move(value);
+            done = true;
+        });
+        QTRY_COMPARE(m_cloud->requestCount(QStringLiteral("get")), 1);
+        m_docs.reset();
+        gate->open();
+        QTRY_VERIFY(done);
+        QVERIFY(!result);
+        QCOMPARE(result.error().code, QStringLiteral("UNAUTHENTICATED"));
+        QCOMPARE(m_cloud->requestCount(QStringLiteral("token")), 0);
+        QCOMPARE(m_cloud->requestCount(QStringLiteral("get")), 1);
+    }
+
     void refusedBeforeAnyRequest_data()
     {
         QTest::addColumn<QString>("path");
