@@ -381,8 +381,10 @@ void CredentialAutofillTest::hiddenFieldsGetNothing()
         QVERIFY(clickOn(click));
         QTRY_COMPARE(run(u"window.__presses"_s).toInt(), before + 1);
     }
-    QCOMPARE(run(u"document.querySelector('[name=u]').value"_s), u"\"%1\""_s.arg(user));
-    QCOMPARE(run(u"document.querySelector('[name=p]').value"_s), u"\"%1\""_s.arg(password));
+    // The fill follows the press once the page's message has been read and the saved login taken,
+    // a few turns of the event loop later.
+    QTRY_COMPARE(run(u"document.querySelector('[name=u]').value"_s), u"\"%1\""_s.arg(user));
+    QTRY_COMPARE(run(u"document.querySelector('[name=p]').value"_s), u"\"%1\""_s.arg(password));
 }
 
 void CredentialAutofillTest::anotherLoginIsOfferedNotReplaced_data()

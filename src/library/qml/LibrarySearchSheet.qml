@@ -111,6 +111,8 @@ ResponsiveBottomSheet {
                 Layout.fillWidth: true
                 focus: true
                 placeholderText: sheet.chrome(column.online ? "search_hint_online" : "search_hint_offline")
+                placeholderTextColor: sheet.muted
+                color: sheet.foreground
                 onTextEdited: column.search.edit(field.text)
                 onAccepted: column.search.submit()
                 Connections {
