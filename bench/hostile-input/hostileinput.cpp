@@ -1681,6 +1681,22 @@ int main(int argc, char **argv)
         {"page's walk: text object of N Mi letters", 4,
          [](int units) { return pageValueOfSize(QStringLiteral("new String('a'.repeat(%1 * 1024 * 1024))").arg(units), units); },
          [](const QString &) { (void)pageWorldAnswerOf(QStringLiteral("cvValue")); }},
+        // The same wrapped in a Proxy, which answers for them and whose length cannot be read: its
+        // numbered keys are asked one at a time, and past the values allowed it is refused unlisted.
+        {"page's walk: typed array of N Mi elements in a Proxy", 4,
+         [](int units) { return pageValueOfSize(QStringLiteral("new Proxy(new Uint8Array(%1 * 1024 * 1024), {})").arg(units), units); },
+         [](const QString &) { (void)pageWorldAnswerOf(QStringLiteral("cvValue")); }},
+        {"page's walk: text object of N Mi letters in a Proxy", 4,
+         [](int units) { return pageValueOfSize(QStringLiteral("new Proxy(new String('a'.repeat(%1 * 1024 * 1024)), {})").arg(units), units); },
+         [](const QString &) { (void)pageWorldAnswerOf(QStringLiteral("cvValue")); }},
+        // What asking costs an ordinary object of numbered keys: N thousand of them, each asked
+        // before the list is made (64 thousand keys and values are past the values allowed).
+        {"page's walk: object of N thousand numbered keys", 4,
+         [](int units) {
+             return pageValueOfSize(QStringLiteral("(function () { var o = {}; for (var i = 0; i < %1 * 1000; i++) o[i] = 1; return o; })()").arg(units),
+                                    units);
+         },
+         [](const QString &) { (void)pageWorldAnswerOf(QStringLiteral("cvValue")); }},
         {"script result as it stands: N Mi characters", 64,
          [](int units) { return scriptValueOf(QStringLiteral("'a'.repeat(%1 * 1024 * 1024)").arg(hostileResultMi(units))); },
          convertScriptValue, false, true},
