@@ -1690,8 +1690,8 @@ int main(int argc, char **argv)
          [](int units) { return pageValueOfSize(QStringLiteral("new Proxy(new String('a'.repeat(%1 * 1024 * 1024)), {})").arg(units), units); },
          [](const QString &) { (void)pageWorldAnswerOf(QStringLiteral("cvValue")); }},
         // What asking costs an ordinary object of numbered keys: N thousand of them, each asked
-        // before the list is made (64 thousand keys and values are past the values allowed).
-        {"page's walk: object of N thousand numbered keys", 4,
+        // before the list is made, and all within the values allowed (48 thousand keys and values).
+        {"page's walk: object of N thousand numbered keys", 3,
          [](int units) {
              return pageValueOfSize(QStringLiteral("(function () { var o = {}; for (var i = 0; i < %1 * 1000; i++) o[i] = 1; return o; })()").arg(units),
                                     units);
