@@ -90,19 +90,24 @@
 
 #include <cmath>
 
+#include <dlfcn.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -678,11 +683,18 @@ const QString kDashRepresentation = QStringLiteral("<Representation id=\"1\" mim
 const QString kGroupOfRepeats = QStringLiteral("/\\/(.*,){12}z/");
 const QString kNestedRepeat = QStringLiteral("/(a+)+bz/");
 
+// This process's peak resident size (which /proc/self/clear_refs can set back, unlike the count
+// of getrusage, which also keeps the peak of the process it was forked from).
 long peakKb()
 {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
+    long peak = 0;
+    if (FILE *status = std::fopen("/proc/self/status", "re")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, status))
+            std::sscanf(line, "VmHWM: %ld", &peak);
+        std::fclose(status);
+    }
+    return peak;
 }
 
 QString repeated(const QString &unit, int units)
@@ -1219,18 +1231,138 @@ corvane::video::CueList &loadedCues()
     return cues;
 }
 
-long childrenPeakKb()
+// The helper processes a row starts (the page parser's, and any other the program spawns), as
+// posix_spawn hands them over: when it returns, each runs its own program in memory of its own.
+std::mutex &helperLock()
 {
-    rusage usage{};
-    getrusage(RUSAGE_CHILDREN, &usage);
-    return usage.ru_maxrss;
+    static std::mutex lock;
+    return lock;
+}
+
+std::vector<pid_t> &helperPids()
+{
+    static std::vector<pid_t> pids;
+    return pids;
+}
+
+} // namespace
+
+// Every posix_spawn of this process comes here first, so that the helpers can be measured.
+extern "C" int posix_spawn(pid_t *pid, const char *path, const posix_spawn_file_actions_t *actions, const posix_spawnattr_t *attributes,
+                           char *const argv[], char *const envp[])
+{
+    using Spawn = int (*)(pid_t *, const char *, const posix_spawn_file_actions_t *, const posix_spawnattr_t *, char *const[], char *const[]);
+    static const auto real = reinterpret_cast<Spawn>(dlsym(RTLD_NEXT, "posix_spawn"));
+    pid_t started = 0;
+    const int result = real(&started, path, actions, attributes, argv, envp);
+    if (result == 0) {
+        const std::lock_guard<std::mutex> held(helperLock());
+        helperPids().push_back(started);
+    }
+    if (pid)
+        *pid = started;
+    return result;
+}
+
+namespace {
+
+// The peak resident size of one process, from its own figures (0 once it is gone, or when it is
+// no longer this process's child: its number given to another).
+long processPeakKb(pid_t pid)
+{
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/status", int(pid));
+    FILE *status = std::fopen(path, "re");
+    if (!status)
+        return 0;
+    long peak = 0;
+    long parent = 0;
+    char line[256];
+    while (std::fgets(line, sizeof line, status)) {
+        std::sscanf(line, "PPid: %ld", &parent);
+        std::sscanf(line, "VmHWM: %ld", &peak);
+    }
+    std::fclose(status);
+    return parent == long(getpid()) ? peak : 0;
+}
+
+// The largest peak of the helpers started while it lives, read from each one's own figures every
+// quarter millisecond until it ends. The system's count for children that were waited for
+// (RUSAGE_CHILDREN) cannot serve: a helper spawned shares the memory of the process that starts
+// it until it runs its own program, and the system counts that memory as the helper's too, so a
+// helper started by a row holding a 300 MB input would seem to have taken 300 MB more.
+class HelperPeaks {
+public:
+    HelperPeaks()
+        : m_sampler([this] {
+            while (!m_stop) {
+                sample();
+                std::this_thread::sleep_for(std::chrono::microseconds(250));
+            }
+            sample();
+        })
+    {
+    }
+    ~HelperPeaks() { (void)finish(); }
+    // The peak, once the last reading is taken.
+    long finish()
+    {
+        m_stop = true;
+        if (m_sampler.joinable())
+            m_sampler.join();
+        return m_peakKb;
+    }
+
+private:
+    void sample()
+    {
+        std::vector<pid_t> pids;
+        {
+            const std::lock_guard<std::mutex> held(helperLock());
+            pids = helperPids();
+        }
+        for (const pid_t pid : pids)
+            m_peakKb = std::max(m_peakKb.load(), processPeakKb(pid));
+    }
+    std::atomic_bool m_stop = false;
+    std::atomic_long m_peakKb = 0;
+    std::thread m_sampler;
+};
+
+// The bytes of text in UTF-8, counted without a copy of it: the copy would be the largest thing a
+// row refused at once ever held (a lone surrogate is written as U+FFFD, three bytes).
+long long utf8Bytes(const QString &text)
+{
+    long long bytes = 0;
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t u = text.at(i).unicode();
+        if (u < 0x80) {
+            bytes += 1;
+        } else if (u < 0x800) {
+            bytes += 2;
+        } else if (QChar::isHighSurrogate(u) && i + 1 < size && QChar::isLowSurrogate(text.at(i + 1).unicode())) {
+            bytes += 4;
+            ++i;
+        } else {
+            bytes += 3;
+        }
+    }
+    return bytes;
 }
 
 // In a child: build the input, parse it once, write "milliseconds peak-growth-KiB bytes UI-ms" to fd.
 void measure(const Case &item, int units, int fd)
 {
     const QString input = item.build(units);
+    // The peak so far set back to what the process holds now, so that the parse's peak is not hidden
+    // under the memory its input's making took and gave back.
+    if (FILE *clear = std::fopen("/proc/self/clear_refs", "we")) {
+        std::fputs("5", clear);
+        std::fclose(clear);
+    }
     const long before = peakKb();
+    auto helpers = std::make_unique<HelperPeaks>();
     QElapsedTimer timer;
     timer.start();
     double blockMs = 0;
@@ -1270,10 +1402,11 @@ void measure(const Case &item, int units, int fd)
     const double ms = double(timer.nsecsElapsed()) / 1e6;
     if (!item.onWorker && !item.ownWorker)
         blockMs = ms;
+    // The peak first, then the input's size: nothing the measure itself makes is counted.
+    const long helperPeakKb = helpers->finish();
+    const long grownKb = std::max(peakKb() - before, helperPeakKb);
     char line[160];
-    const int length = std::snprintf(line, sizeof line, "%.3f %ld %lld %.3f\n", ms,
-                                     std::max(peakKb() - before, childrenPeakKb()),
-                                     static_cast<long long>(input.toUtf8().size()), blockMs);
+    const int length = std::snprintf(line, sizeof line, "%.3f %ld %lld %.3f\n", ms, grownKb, utf8Bytes(input), blockMs);
     if (write(fd, line, std::size_t(length)) < 0)
         _exit(2);
 }
@@ -1547,6 +1680,22 @@ int main(int argc, char **argv)
          [](const QString &) { (void)pageWorldAnswerOf(QStringLiteral("cvValue")); }},
         {"page's walk: text object of N Mi letters", 4,
          [](int units) { return pageValueOfSize(QStringLiteral("new String('a'.repeat(%1 * 1024 * 1024))").arg(units), units); },
+         [](const QString &) { (void)pageWorldAnswerOf(QStringLiteral("cvValue")); }},
+        // The same wrapped in a Proxy, which answers for them and whose length cannot be read: its
+        // numbered keys are asked one at a time, and past the values allowed it is refused unlisted.
+        {"page's walk: typed array of N Mi elements in a Proxy", 4,
+         [](int units) { return pageValueOfSize(QStringLiteral("new Proxy(new Uint8Array(%1 * 1024 * 1024), {})").arg(units), units); },
+         [](const QString &) { (void)pageWorldAnswerOf(QStringLiteral("cvValue")); }},
+        {"page's walk: text object of N Mi letters in a Proxy", 4,
+         [](int units) { return pageValueOfSize(QStringLiteral("new Proxy(new String('a'.repeat(%1 * 1024 * 1024)), {})").arg(units), units); },
+         [](const QString &) { (void)pageWorldAnswerOf(QStringLiteral("cvValue")); }},
+        // What asking costs an ordinary object of numbered keys: N thousand of them, each asked
+        // before the list is made, and all within the values allowed (48 thousand keys and values).
+        {"page's walk: object of N thousand numbered keys", 3,
+         [](int units) {
+             return pageValueOfSize(QStringLiteral("(function () { var o = {}; for (var i = 0; i < %1 * 1000; i++) o[i] = 1; return o; })()").arg(units),
+                                    units);
+         },
          [](const QString &) { (void)pageWorldAnswerOf(QStringLiteral("cvValue")); }},
         {"script result as it stands: N Mi characters", 64,
          [](int units) { return scriptValueOf(QStringLiteral("'a'.repeat(%1 * 1024 * 1024)").arg(hostileResultMi(units))); },

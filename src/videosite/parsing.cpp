@@ -173,11 +173,13 @@ std::optional<Json> StringUtility::extractJson(const QString &text, const QStrin
     if (!object)
         return std::nullopt;
     ++g_decodeCount;
-    const std::string utf8 = object->toUtf8().toStdString();
-    if (!platform::jsonWithinLimits(utf8))
+    // One copy of the object's text, read in place (a second, as a std::string, was 14 MB more
+    // at the peak of a 14 MB search page).
+    const QByteArray utf8 = object->toUtf8();
+    if (!platform::jsonWithinLimits(utf8.cbegin(), utf8.cend()))
         return std::nullopt;
     try {
-        Json value = Json::parse(utf8);
+        Json value = Json::parse(utf8.cbegin(), utf8.cend());
         if (value.is_object())
             return value;
     } catch (const nlohmann::json::parse_error &) {
@@ -321,7 +323,7 @@ const Json &YoutubePage::initialDataJson() const
         static const QStringList separators{QStringLiteral("var ytInitialData = "), QStringLiteral("window[\"ytInitialData\"] =")};
         try {
             m_initialData = GenericExtract::extractGenericData<Json>(
-                scriptTexts(), separators, [](const Json &object) { return object; },
+                scriptTexts(), separators, [](Json &&object) { return std::move(object); },
                 [this] {
                     throw TransientFailureException(
                         QStringLiteral("Failed to retrieve initial data from %1, please report this to Corvane support.").arg(pageName()));

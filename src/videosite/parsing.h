@@ -63,17 +63,18 @@ struct StringUtility2 {
 };
 
 // The first separator whose first script holds a JSON object gives builder(object); none: fail().
+// The object is handed over to keep, so that a builder that keeps it whole need not copy its tree.
 struct GenericExtract {
     template <typename T>
     static T extractGenericData(const QStringList &scripts, const QStringList &separators,
-                                const std::function<T(const Json &)> &builder, const std::function<void()> &fail)
+                                const std::function<T(Json &&)> &builder, const std::function<void()> &fail)
     {
         for (const QString &separator : separators) {
             for (const QString &script : scripts) {
                 if (!script.contains(separator))
                     continue;
                 if (auto object = StringUtility::extractJson(script, separator))
-                    return builder(*object);
+                    return builder(std::move(*object));
                 break;
             }
         }

@@ -205,14 +205,20 @@ Verdict checkRead(const QJsonValue &value, const ScriptValueLimits &limits, int 
 // does, texts are quoted by the walk's own loop, and what the walk hands back is read again by the view. A value
 // JSON has no form for comes out as JSON.stringify gives it (functions and undefined left out of
 // objects, null in arrays), but no toJSON is asked: a page's toJSON is the page's code. A cycle
-// passes the depth limit. The tags: "j" and the text, "n" for no value, "L" too large, "D" too
-// deep, "E" when eval is refused before the script ran.
+// passes the depth limit, and an object with more keys than the values allowed is refused before
+// any member is read (each key counts as a value, as the view counts them). The tags: "j" and the
+// text, "n" for no value, "L" too large, "D" too deep, "E" when eval is refused before the script
+// ran.
 const char *const kTaken = "var E=(0,eval),S=JSON.stringify,A=Array.isArray,K=Object.keys,F=isFinite;";
 // What tells a typed array or a text object from other objects, and its length, as the engine has
 // them: their keys are not listed when there are more than the values allowed (listing 64 Mi of
-// them took the page 46 s and 2 GB).
+// them took the page 46 s and 2 GB). A Proxy answers for the object it wraps, and no script can
+// tell the two apart or read the wrapped one's length (its length getter refuses the Proxy), so
+// every other object is asked for its own keys 0, 1, 2 ... one at a time (HC) first: one that has
+// more of them in a row than the values allowed is refused before the engine lists any.
 const char *const kTakenShapes = "var RA=Reflect.apply,IV=ArrayBuffer.isView,OT=Object.prototype.toString,SV=String.prototype.valueOf,"
-                                 "TL=Object.getOwnPropertyDescriptor(Object.getPrototypeOf(Int8Array.prototype),'length').get;";
+                                 "TL=Object.getOwnPropertyDescriptor(Object.getPrototypeOf(Int8Array.prototype),'length').get,"
+                                 "HC=RA(Function.prototype.bind,Function.prototype.call,[Object.prototype.hasOwnProperty]);";
 const char *const kEvalFirst = "try{E('0');}catch(e){return 'E';}\nvar v=E(__CV_SOURCE__);\n";
 const char *const kBoundedBody = R"JS(var Q=false;try{Q=S(__CV_PROBE__)===__CV_PROBED__;}catch(e){}
 var C=__CV_CHARS__,V=__CV_VALUES__,D=__CV_DEPTH__,P=__CV_CONTROLS__,r='',n=0,L={},N={};
@@ -228,8 +234,8 @@ if(x===null||t!=='object'){one();put('null');return;}
 if(d>=D)throw N;one();
 if(A(x)){put('[');for(var i=0,l=x.length;i<l;i++){if(i)put(',');walk(x[i],d+1);}put(']');return;}
 var g=-1;try{if(IV(x))g=RA(TL,x,[]);else if(RA(OT,x,[])==='[object String]')g=RA(SV,x,[]).length;}catch(e){}
-if(g>V)throw L;
-put('{');var k=K(x),f=1;for(var j=0;j<k.length;j++){var m=x[k[j]],u=typeof m;
+if(g>V)throw L;if(g<0){for(g=0;g<=V&&HC(x,g);g++){}if(g>V)throw L;}
+put('{');var k=K(x),f=1;if(k.length>V)throw L;for(var j=0;j<k.length;j++){var m=x[k[j]],u=typeof m;
 if(u==='undefined'||u==='function'||u==='symbol')continue;if(!f)put(',');f=0;one();
 put(quote(k[j]));put(':');walk(m,d+1);}put('}');}
 var t=typeof v;if(v===null||t==='undefined'||t==='function'||t==='symbol')return 'n';

@@ -10,7 +10,6 @@
 #include <QQmlEngine>
 #include <QQuickWindow>
 #include <QScopeGuard>
-#include <QTemporaryDir>
 
 #include <memory>
 
@@ -28,29 +27,21 @@ private slots:
 
 private:
     platform::PrefsStore m_prefs;
-    std::unique_ptr<QTemporaryDir> m_storage;
-    std::unique_ptr<WebProfiles> m_profiles;
-    std::unique_ptr<testing::ViewStage> m_stage;
+    std::unique_ptr<testing::ProfileStage> m_views;
 };
 
 void EngineDarkPagesTest::initTestCase()
 {
     // The dark theme picked in the appearance settings, stored before this start (the system's
     // own look stays light).
-    platform::PrefsStore::setInstance(&m_prefs);
+    m_views = std::make_unique<testing::ProfileStage>(m_prefs);
     m_prefs.setInt(QStringLiteral("theme_mode"), 2);
-    m_storage = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_storage->isValid());
-    m_profiles = std::make_unique<WebProfiles>(m_storage->path());
-    m_stage = std::make_unique<testing::ViewStage>();
-    QVERIFY(m_stage->exposed());
+    QVERIFY(m_views->start());
 }
 
 void EngineDarkPagesTest::cleanupTestCase()
 {
-    m_stage.reset();
-    m_profiles.reset();
-    platform::PrefsStore::setInstance(nullptr);
+    m_views.reset();
 }
 
 // A load of a closed port on this machine: the engine's page of the failure, as the window draws
@@ -59,9 +50,9 @@ void EngineDarkPagesTest::failedLoadIsDarkInTheDarkTheme()
 {
     testsupport::RefusingPort refusing;
     QVERIFY(refusing.port());
-    auto *controller = new QuickWebViewController(QStringLiteral("tab_error"), m_profiles->ordinary());
+    auto *controller = new QuickWebViewController(QStringLiteral("tab_error"), m_views->profiles().ordinary());
     const auto gone = qScopeGuard([&] { delete controller; });
-    std::unique_ptr<QQuickItem> view(testing::makeViewItem(m_stage->engine, m_stage->window, QStringLiteral("TabWebView"), controller));
+    std::unique_ptr<QQuickItem> view(testing::makeViewItem(m_views->stage().engine, m_views->stage().window, QStringLiteral("TabWebView"), controller));
     QVERIFY(view);
     const QUrl closed(QStringLiteral("http://127.0.0.1:%1/").arg(refusing.port()));
     QVERIFY(testing::loadAndWait(controller, closed));
@@ -73,7 +64,7 @@ void EngineDarkPagesTest::failedLoadIsDarkInTheDarkTheme()
     const QRect area = view->mapRectToScene(QRectF(0, 0, view->width(), view->height())).toAlignedRect();
     QRgb ground = 0;
     const auto drawnDark = [&] {
-        const QImage shot = m_stage->window.grabWindow();
+        const QImage shot = m_views->stage().window.grabWindow();
         ground = testsupport::mostCommonColour(shot, area & shot.rect());
         return testsupport::luminance(ground) < 0.05;
     };

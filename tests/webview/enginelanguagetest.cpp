@@ -9,7 +9,6 @@
 #include <QQmlEngine>
 #include <QQuickWindow>
 #include <QScopeGuard>
-#include <QTemporaryDir>
 
 #include <memory>
 
@@ -29,29 +28,21 @@ private slots:
 
 private:
     platform::PrefsStore m_prefs;
-    std::unique_ptr<QTemporaryDir> m_storage;
-    std::unique_ptr<WebProfiles> m_profiles;
-    std::unique_ptr<testing::ViewStage> m_stage;
+    std::unique_ptr<testing::ProfileStage> m_views;
 };
 
 void EngineLanguageTest::initTestCase()
 {
     // The language picked in the program's settings, stored before this start; the system's
     // language stays English.
-    platform::PrefsStore::setInstance(&m_prefs);
+    m_views = std::make_unique<testing::ProfileStage>(m_prefs);
     m_prefs.setString(QStringLiteral("languageCode"), QStringLiteral("de"));
-    m_storage = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_storage->isValid());
-    m_profiles = std::make_unique<WebProfiles>(m_storage->path());
-    m_stage = std::make_unique<testing::ViewStage>();
-    QVERIFY(m_stage->exposed());
+    QVERIFY(m_views->start());
 }
 
 void EngineLanguageTest::cleanupTestCase()
 {
-    m_stage.reset();
-    m_profiles.reset();
-    platform::PrefsStore::setInstance(nullptr);
+    m_views.reset();
 }
 
 void EngineLanguageTest::engineKnowsTheAppsLanguages_data()
@@ -82,9 +73,9 @@ void EngineLanguageTest::failedLoadSpeaksTheChosenLanguage()
 {
     testsupport::RefusingPort refusing;
     QVERIFY(refusing.port());
-    auto *controller = new QuickWebViewController(QStringLiteral("tab_error"), m_profiles->ordinary());
+    auto *controller = new QuickWebViewController(QStringLiteral("tab_error"), m_views->profiles().ordinary());
     const auto gone = qScopeGuard([&] { delete controller; });
-    std::unique_ptr<QQuickItem> view(testing::makeViewItem(m_stage->engine, m_stage->window, QStringLiteral("TabWebView"), controller));
+    std::unique_ptr<QQuickItem> view(testing::makeViewItem(m_views->stage().engine, m_views->stage().window, QStringLiteral("TabWebView"), controller));
     QVERIFY(view);
     const QUrl closed(QStringLiteral("http://127.0.0.1:%1/").arg(refusing.port()));
     QVERIFY(testing::loadAndWait(controller, closed));

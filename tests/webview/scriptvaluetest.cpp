@@ -46,6 +46,24 @@ ScriptResult boundedResult(const QString &script, const ScriptValueLimits &limit
     engine.installExtensions(QJSEngine::ConsoleExtension);
     return scriptResultOfAnswer(engine.evaluate(boundedScript(script, limits)).toVariant(), limits);
 }
+
+// Runs run's form in page, where the walk was taken, reads the answer as the view does (it must
+// need no second run) and compares it with answer: the JSON text, or the start of the error.
+void walkInThePage(QJSEngine &page, BoundedScriptRuns &runs, int id, const BoundedScriptRuns::Run &run, const QString &answer)
+{
+    const QVariant got = page.evaluate(run.script).toVariant();
+    QVERIFY2(!runs.rerunFor(id, got), qPrintable(run.script.left(200) + QStringLiteral(" -> ") + got.toString().left(200)));
+    runs.finish(id, got);
+    QTRY_VERIFY(run.result.isFinished());
+    const ScriptResult result = run.result.result();
+    if (answer.startsWith(u"the script")) {
+        QVERIFY2(!result.ok, qPrintable(result.json.left(200)));
+        QVERIFY2(result.error.startsWith(answer), qPrintable(result.error));
+    } else {
+        QVERIFY2(result.ok, qPrintable(result.error));
+        QCOMPARE(result.json, answer);
+    }
+}
 } // namespace
 
 void ScriptValueTest::valuesAndRefusals_data()
@@ -381,73 +399,76 @@ void ScriptValueTest::pageWorldForms()
         QCOMPARE(page.evaluate(script).toString(), answer.mid(14));
         return;
     }
-    const QVariant got = page.evaluate(run.script).toVariant();
-    QVERIFY2(!runs.rerunFor(1, got), qPrintable(run.script.left(200)));
-    runs.finish(1, got);
-    QTRY_VERIFY(run.result.isFinished());
-    const ScriptResult result = run.result.result();
-    if (answer.startsWith(u"the script")) {
-        QVERIFY2(!result.ok, qPrintable(result.json.left(200)));
-        QVERIFY2(result.error.startsWith(answer), qPrintable(result.error));
-    } else {
-        QVERIFY2(result.ok, qPrintable(result.error));
-        QCOMPARE(result.json, answer);
-    }
+    walkInThePage(page, runs, 1, run, answer);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(page.evaluate(QStringLiteral("seen.length")).toInt(), 0);
 }
 
 // A typed array or a text object has a key for each of its elements, and listing them all costs
 // the page far more than the value holds (64 Mi of them took 46 s and 2 GB in a real page): past
 // the values allowed, the walk refuses it from its length, taken as the engine has it, without
-// listing a key, even where the page has changed the length's getter.
+// listing a key, even where the page has changed the length's getter. Wrapped in a Proxy, whose
+// keys are the wrapped object's, it is refused by its numbered keys, asked one at a time, before
+// any list is made. An object whose own list of keys is longer than the values allowed is
+// refused before any of its members is read.
 void ScriptValueTest::longIndexedObjectsAreNotListed_data()
 {
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("answer"); // the JSON text, or the start of the error
+    QTest::addColumn<int>("listed");     // lists of over 1,000 keys the walk asked for
 
     const QString tooLarge = QStringLiteral("the script's value is too large");
-    QTest::newRow("a long typed array") << "new Uint8Array(100001)" << tooLarge;
-    QTest::newRow("a long typed array inside a list") << "[1, new Float64Array(200000)]" << tooLarge;
-    QTest::newRow("a long typed array whose length the page hides") << "window.hiddenLength(new Int32Array(100001))" << tooLarge;
-    QTest::newRow("a long text object") << "new String('a'.repeat(100001))" << tooLarge;
+    QTest::newRow("a long typed array") << "new Uint8Array(100001)" << tooLarge << 0;
+    QTest::newRow("a long typed array inside a list") << "[1, new Float64Array(200000)]" << tooLarge << 0;
+    QTest::newRow("a long typed array whose length the page hides") << "window.hiddenLength(new Int32Array(100001))" << tooLarge << 0;
+    QTest::newRow("a long text object") << "new String('a'.repeat(100001))" << tooLarge << 0;
     QTest::newRow("a short typed array") << "new Uint8Array([1, 2])"
-                                         << "{\"0\":1,\"1\":2}";
+                                         << "{\"0\":1,\"1\":2}" << 0;
     QTest::newRow("a short text object") << "new String('s')"
-                                         << "{\"0\":\"s\"}";
+                                         << "{\"0\":\"s\"}" << 0;
     QTest::newRow("a data view") << "new DataView(new ArrayBuffer(200001))"
-                                 << "{}";
+                                 << "{}" << 0;
     QTest::newRow("an object that calls itself a text") << "({[Symbol.toStringTag]: 'String', length: 1000000})"
-                                                        << "{\"length\":1000000}";
+                                                        << "{\"length\":1000000}" << 0;
+    QTest::newRow("a long typed array in a Proxy") << "new Proxy(new Uint8Array(100001), {})" << tooLarge << 0;
+    QTest::newRow("a long text object in a Proxy") << "new Proxy(new String('a'.repeat(100001)), {})" << tooLarge << 0;
+    QTest::newRow("a Proxy in a Proxy around a long typed array") << "new Proxy(new Proxy(new Float32Array(200000), {}), {})" << tooLarge
+                                                                  << 0;
+    QTest::newRow("a Proxy that lists a long typed array's keys itself")
+        << "new Proxy(new Uint8Array(100001), {ownKeys: function (t) { return Reflect.ownKeys(t); }})" << tooLarge << 0;
+    QTest::newRow("a short typed array in a Proxy") << "new Proxy(new Uint8Array([1, 2]), {})"
+                                                    << "{\"0\":1,\"1\":2}" << 0;
+    QTest::newRow("numbered keys far apart") << "({0: 'a', 100000: 'b'})"
+                                             << "{\"0\":\"a\",\"100000\":\"b\"}" << 0;
+    QTest::newRow("more keys than values allowed, each a getter") << "window.manyGetters(100001)" << tooLarge << 1;
 }
 
 void ScriptValueTest::longIndexedObjectsAreNotListed()
 {
     QFETCH(QString, value);
     QFETCH(QString, answer);
+    QFETCH(int, listed);
     BoundedScriptRuns runs;
     QJSEngine page;
     // Counts the long key lists the walk asks for: the walk takes this Object.keys as its own.
     page.evaluate(QStringLiteral("var listed = 0, engineKeys = Object.keys;"
                                  "Object.keys = function (x) { var k = engineKeys(x); if (k.length > 1000) listed += 1; return k; };"));
     page.evaluate(runs.pageWalk());
+    // Getters of nothing, which a walk that read them would leave out, and answer "{}" (this
+    // engine's Object.keys calls every getter it lists, so only a real page can count them).
     page.evaluate(QStringLiteral("window = this;"
+                                 "window.manyGetters = function (n) { var o = {};"
+                                 "  for (var i = 0; i < n; i++) Object.defineProperty(o, 'k' + i, {enumerable: true, get: function () {}});"
+                                 "  return o; };"
                                  "window.hiddenLength = function (x) {"
                                  "  Object.defineProperty(Object.getPrototypeOf(Int8Array.prototype), 'length', {get: function () { return 0; }});"
                                  "  return x; };"));
     const BoundedScriptRuns::Run run = runs.start(1, value, int(ScriptWorld::Main));
-    const QVariant got = page.evaluate(run.script).toVariant();
-    QVERIFY2(!runs.rerunFor(1, got), qPrintable(got.toString().left(200)));
-    runs.finish(1, got);
-    QTRY_VERIFY(run.result.isFinished());
-    const ScriptResult result = run.result.result();
-    if (answer.startsWith(u"the script")) {
-        QVERIFY2(!result.ok, qPrintable(result.json.left(200)));
-        QVERIFY2(result.error.startsWith(answer), qPrintable(result.error));
-    } else {
-        QVERIFY2(result.ok, qPrintable(result.error));
-        QCOMPARE(result.json, answer);
-    }
-    QCOMPARE(page.evaluate(QStringLiteral("listed")).toInt(), 0);
+    walkInThePage(page, runs, 1, run, answer);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(page.evaluate(QStringLiteral("listed")).toInt(), listed);
 }
 
 // An answer the page's world made up (it may have changed what the walk uses) is held to the

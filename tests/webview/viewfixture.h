@@ -1,6 +1,8 @@
 #pragma once
 
+#include "platform/prefsstore.h"
 #include "webview/iwebviewcontroller.h"
+#include "webview/webprofiles.h"
 
 #include <QFutureWatcher>
 
@@ -11,10 +13,13 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QString>
 #include <QUrl>
 #include <QVariant>
+
+#include <memory>
 
 namespace corvane::webview::testing {
 
@@ -31,6 +36,40 @@ struct ViewStage {
         window.show();
     }
     bool exposed() { return QTest::qWaitForWindowExposed(&window); }
+};
+
+// Web profiles over a temporary folder of their own, and a stage for their views, for a test whose
+// engine starts with settings stored beforehand (the theme, the language): prefs is the program's
+// store from the fixture's making, the test stores what it needs in it, and start() starts the
+// profiles. Gone, the stage goes first, then the profiles, and prefs is no longer the store.
+class ProfileStage {
+public:
+    explicit ProfileStage(platform::PrefsStore &prefs) { platform::PrefsStore::setInstance(&prefs); }
+    ~ProfileStage()
+    {
+        m_stage.reset();
+        m_profiles.reset();
+        platform::PrefsStore::setInstance(nullptr);
+    }
+    ProfileStage(const ProfileStage &) = delete;
+    ProfileStage &operator=(const ProfileStage &) = delete;
+
+    // False when the folder cannot be made or the window does not show.
+    bool start()
+    {
+        if (!m_storage.isValid())
+            return false;
+        m_profiles = std::make_unique<WebProfiles>(m_storage.path());
+        m_stage = std::make_unique<ViewStage>();
+        return m_stage->exposed();
+    }
+    WebProfiles &profiles() { return *m_profiles; }
+    ViewStage &stage() { return *m_stage; }
+
+private:
+    QTemporaryDir m_storage;
+    std::unique_ptr<WebProfiles> m_profiles;
+    std::unique_ptr<ViewStage> m_stage;
 };
 
 // One of the web view's QML types ("TabWebView", ...) over controller, 800 x 600 in window; null

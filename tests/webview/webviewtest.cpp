@@ -46,6 +46,8 @@ private slots:
     void scriptValuesAreBoundInThePage();
     void pagesWorldRefusesInThePage_data();
     void pagesWorldRefusesInThePage();
+    void proxiedLongValuesAreNotListed_data();
+    void proxiedLongValuesAreNotListed();
     void viewLeavingWithAScriptUnderwayIsNoCrash();
     void delegatePreventsNavigation();
     void loadHeadersReachTheServer();
@@ -426,6 +428,68 @@ void WebViewTest::pagesWorldRefusesInThePage()
     QCOMPARE(touched.result().json, QStringLiteral("0"));
     QCOMPARE(whole.result().json, QStringLiteral("[\"/s\",{\"g\":2}]"));
     QCOMPARE(sent.size(), 3);
+}
+
+void WebViewTest::proxiedLongValuesAreNotListed_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("answer"); // the JSON text, or the start of the error
+    QTest::addColumn<int>("listed");     // the times the page's Proxy was asked for its keys
+
+    const QString tooLarge = QStringLiteral("the script's value is too large");
+    QTest::newRow("a typed array of 16 Mi in a Proxy") << "typed" << tooLarge << 0;
+    QTest::newRow("a text object of 16 Mi in a Proxy") << "text" << tooLarge << 0;
+    QTest::newRow("a Proxy around a Proxy around a typed array") << "twice" << tooLarge << 0;
+    QTest::newRow("a typed array of 16 Mi in a Proxy with no traps") << "bare" << tooLarge << 0;
+    QTest::newRow("a short typed array in a Proxy") << "short"
+                                                    << "{\"0\":1,\"1\":2}" << 1;
+    QTest::newRow("an object of more keys than values allowed, each a getter") << "getters" << tooLarge << 0;
+}
+
+// A page wraps a long typed array or text object in a Proxy, which no script can tell from what
+// it wraps, and hands it to the program: the walk in the page refuses it before asking for its
+// keys (listing 16 Mi of them kept the page's renderer busy for over a minute). A Proxy that
+// counts the times its keys are asked shows they never are; a short one is read whole. An
+// object with more keys than the values allowed is refused before any of its getters is read.
+void WebViewTest::proxiedLongValuesAreNotListed()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, answer);
+    QFETCH(int, listed);
+    PageServer server;
+    QVERIFY(server.start());
+    server.setPage("/p", R"(<html><body>p<script>
+window.cvListed = 0; window.cvTouched = 0;
+function counted(target) {
+  return new Proxy(target, {ownKeys: function (t) { window.cvListed += 1; return Reflect.ownKeys(t); }});
+}
+window.cvMake = function (kind) {
+  var mi = 16 * 1024 * 1024;
+  if (kind === 'typed') return counted(new Uint8Array(mi));
+  if (kind === 'text') return counted(new String('a'.repeat(mi)));
+  if (kind === 'twice') return counted(new Proxy(new Float64Array(200000), {}));
+  if (kind === 'bare') return new Proxy(new Uint8Array(mi), {});
+  if (kind === 'short') return counted(new Uint8Array([1, 2]));
+  var o = {};
+  for (var i = 0; i < 100001; i++)
+    Object.defineProperty(o, 'k' + i, {enumerable: true, get: function () { window.cvTouched += 1; return 1; }});
+  return o;
+};
+</script></body></html>)");
+    QuickWebViewController *c = makeView();
+    QVERIFY(loadAndWait(c, server.url("/p")));
+    QSignalSpy sent(c, &QuickWebViewController::scriptRunRequested);
+    QFuture<ScriptResult> made = c->runScript(QStringLiteral("window.cvMake('%1')").arg(kind), ScriptWorld::Main);
+    QTRY_VERIFY_WITH_TIMEOUT(made.isFinished(), 20000);
+    if (answer.startsWith(u"the script")) {
+        QVERIFY2(!made.result().ok, qPrintable(made.result().json.left(200)));
+        QVERIFY2(made.result().error.startsWith(answer), qPrintable(made.result().error));
+    } else {
+        QVERIFY2(made.result().ok, qPrintable(made.result().error));
+        QCOMPARE(made.result().json, answer);
+    }
+    QCOMPARE(testing::evaluateJson(c, QStringLiteral("[window.cvListed, window.cvTouched]")), QStringLiteral("[%1,0]").arg(listed));
+    QCOMPARE(sent.size(), 2);
 }
 
 // A page's list drops a view (a closed tab, a background page that ends) while a script in it is
