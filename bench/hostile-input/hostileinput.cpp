@@ -872,6 +872,128 @@ void importBookmarkFile(const QString &input)
     done.exec();
 }
 
+// A history file of N distinct entries (each a page of its own, a time of its own), as another
+// browser's export or a backup's history member holds them.
+QString historyFile(int units)
+{
+    QString json = QStringLiteral("{\"format\":\"corvane_history\",\"version\":1,\"entries\":[");
+    for (int i = 0; i < units; ++i)
+        json += QStringLiteral("%1{\"url\":\"https://h.test/%2\",\"title\":\"t\",\"timestamp\":\"2026-%3-%4T%5:%6:%7.000\"}")
+                    .arg(i ? QStringLiteral(",") : QString())
+                    .arg(i)
+                    .arg(1 + i % 12, 2, 10, QLatin1Char('0'))
+                    .arg(1 + i % 28, 2, 10, QLatin1Char('0'))
+                    .arg(i % 24, 2, 10, QLatin1Char('0'))
+                    .arg(i / 24 % 60, 2, 10, QLatin1Char('0'))
+                    .arg(i / 1440 % 60, 2, 10, QLatin1Char('0'));
+    return json + QStringLiteral("]}");
+}
+
+// The smallest entries a history file can hold: an address and nothing else (the time is the
+// import's, the title the address).
+QString historyOfAddresses(int units)
+{
+    QString json = QStringLiteral("[");
+    for (int i = 0; i < units; ++i)
+        json += QStringLiteral("%1{\"url\":\"%2\"}").arg(i ? QStringLiteral(",") : QString()).arg(i);
+    return json + u']';
+}
+
+// A history file of 100 entries whose titles are N KiB each.
+QString historyOfTitles(int kib)
+{
+    QString json = QStringLiteral("[");
+    const QString title(kib * 1024, u't');
+    for (int i = 0; i < 100; ++i)
+        json += QStringLiteral("%1{\"url\":\"https://h.test/%2\",\"title\":\"%3\",\"timestamp\":\"2026-01-01T00:00:%4.000\"}")
+                    .arg(i ? QStringLiteral(",") : QString())
+                    .arg(i)
+                    .arg(title)
+                    .arg(i % 60, 2, 10, QLatin1Char('0'));
+    return json + u']';
+}
+
+corvane::platform::PrefsStore *&visitedPrefs()
+{
+    static corvane::platform::PrefsStore *prefs = nullptr;
+    return prefs;
+}
+
+corvane::accounts::DataTransferService &transferService()
+{
+    auto &prefs = *new corvane::platform::PrefsStore;
+    auto &secrets = *new corvane::platform::FakeSecureStore;
+    return *new corvane::accounts::DataTransferService(secrets, prefs);
+}
+
+// The file imported through the data service, as the settings' import does: read on a worker,
+// the UI thread stores the hundred entries the history keeps.
+void importHistoryFile(const QString &input)
+{
+    auto &service = transferService();
+    QEventLoop done;
+    auto importing = [](corvane::accounts::DataTransferService &service, QString text, QEventLoop &done) -> QCoro::Task<> {
+        try {
+            const int added = co_await service.importHistoryJson(std::move(text));
+            std::fprintf(stderr, "  (%d added)\n", added);
+        } catch (const std::exception &error) {
+            std::fprintf(stderr, "  (refused: %s)\n", error.what());
+        }
+        done.quit();
+    }(service, input, done);
+    done.exec();
+}
+
+// A backup archive (the input's bytes as Latin-1) restored as the settings' restore does: opened
+// and every member read on a worker, the UI thread applying what was read.
+void restoreBackup(const QString &input)
+{
+    auto &service = transferService();
+    QEventLoop done;
+    auto restoring = [](corvane::accounts::DataTransferService &service, QByteArray bytes, QEventLoop &done) -> QCoro::Task<> {
+        try {
+            const corvane::settings::RestoreSummary summary = co_await service.restoreFullBackup(std::move(bytes));
+            std::fprintf(stderr, "  (history %s, bookmarks %s, settings %s)\n", summary.historyRestored ? "restored" : "not",
+                         summary.bookmarksRestored ? "restored" : "not", summary.settingsRestored ? "restored" : "not");
+        } catch (const std::exception &error) {
+            std::fprintf(stderr, "  (refused: %s)\n", error.what());
+        }
+        done.quit();
+    }(service, input.toLatin1(), done);
+    done.exec();
+}
+
+QString hostsAndHidingList(int units)
+{
+    QString list = QStringLiteral("[Adblock Plus 2.0]\n! Title: Hostile\n");
+    for (int i = 0; i < units; ++i)
+        list += QStringLiteral("||ad%1.example^\n##.ad-%1\n").arg(i);
+    return list;
+}
+
+// A filter list of N blocked hosts and N hidden elements, served from 127.0.0.1 and subscribed to
+// as the ad blocker's settings do: fetched under the list cap, kept, counted and read into rules.
+void subscribeToList(const QString &input)
+{
+    static QTemporaryDir home;
+    qputenv("HOME", home.path().toUtf8());
+    qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/data")).toUtf8());
+    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toUtf8());
+    const QByteArray body = input.toUtf8();
+    LoopbackServer server([body](QTcpSocket *socket, bool bare) {
+        socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: " + QByteArray::number(body.size())
+                      + "\r\nConnection: close\r\n\r\n");
+        if (!bare)
+            socket->write(body);
+        socket->disconnectFromHost();
+    });
+    corvane::platform::HttpClient::mapTestHost(QStringLiteral("lists.test"), server.port());
+    auto &store = *new corvane::platform::PrefsStore;
+    auto &filters = *new corvane::filtering::AdFilterService(&store);
+    (void)QCoro::waitFor(filters.addSubscription(QStringLiteral("https://lists.test/hostile.txt")));
+    std::fprintf(stderr, "  (%lld rules counted)\n", static_cast<long long>(filters.subscriptions().value(0).ruleCount));
+}
+
 // A user script installed from its text, as the install sheet does: the block is read on the
 // store's worker, the UI thread takes the result and keeps the entry.
 void installScript(const QString &input, corvane::filtering::UserScriptService &store)
@@ -2104,6 +2226,59 @@ int main(int argc, char **argv)
         {"mpd: N <BaseURL> of 1 KiB in each of 10 sets", 200,
          [](int units) { return QStringLiteral("<MPD><Period>") + repeated(QStringLiteral("<AdaptationSet>") + repeated(QStringLiteral("<BaseURL>") + QString(1000, u'b') + QStringLiteral("</BaseURL>"), units) + kDashRepresentation + QStringLiteral("</AdaptationSet>"), 10) + QStringLiteral("</Period></MPD>"); },
          dashStreams, true},
+        // Imported files and backups (a file another device or browser wrote): 16x of the full
+        // entries is just under the 64 MiB a picked file may have.
+        // A page that loads itself again 100 times under an address of N KiB and no title, as each
+        // finished load records it; then the next visit.
+        {"history: a visit after 100 loads of N KiB addresses", 40,
+         [](int kib) {
+             auto &prefs = *new corvane::platform::PrefsStore;
+             visitedPrefs() = &prefs;
+             // What those loads leave stored (each visit recorded as recordVisit writes it, the
+             // title the address), written at once.
+             QJsonArray visits;
+             for (int i = 0; i < 100; ++i) {
+                 const QString url = QStringLiteral("https://hostile.test/%1?").arg(i) + QString(kib * 1024, u'q');
+                 visits.append(QJsonObject{{QStringLiteral("url"), url}, {QStringLiteral("title"), url}, {QStringLiteral("timestamp"), QStringLiteral("2026-01-01T00:00:00.000")}});
+             }
+             corvane::browser::BrowsingLibrary::writeList(prefs, corvane::browser::BrowsingLibrary::historyKey, visits);
+             return QStringLiteral("https://visited.test/page");
+         },
+         [](const QString &input) {
+             corvane::browser::BrowsingLibrary library(*visitedPrefs());
+             library.recordVisit(input, QStringLiteral("Visited"), false);
+         }},
+        {"history: a file of N entries imported", 46'000, historyFile, importHistoryFile, false, true},
+        {"history: a file of N bare addresses imported", 200'000, historyOfAddresses, importHistoryFile, false, true},
+        // Just under the tree cap at 1x (the cap refuses 4x and 16x).
+        {"history: a file of N bare addresses, near the tree cap", 560'000, historyOfAddresses, importHistoryFile, false, true},
+        {"history: 100 entries of N KiB titles imported", 40, historyOfTitles, importHistoryFile, false, true},
+        // The next page visit after that import (on the UI thread, as every finished load records one).
+        {"history: a visit after 100 entries of N KiB titles", 40,
+         [](int kib) {
+             auto &prefs = *new corvane::platform::PrefsStore;
+             visitedPrefs() = &prefs;
+             auto &secrets = *new corvane::platform::FakeSecureStore;
+             auto &service = *new corvane::accounts::DataTransferService(secrets, prefs);
+             (void)QCoro::waitFor(service.importHistoryJson(historyOfTitles(kib)));
+             return QStringLiteral("https://visited.test/page");
+         },
+         [](const QString &input) {
+             corvane::browser::BrowsingLibrary library(*visitedPrefs());
+             library.recordVisit(input, QStringLiteral("Visited"), false);
+         }},
+
+        {"backup: history member of N entries restored", 46'000,
+         [](int units) { return zipOf({{"history.json", historyFile(units).toUtf8()}}); }, restoreBackup, false, true},
+        {"backup: four members of N MiB of spaces", 4,
+         [](int mib) {
+             QByteArray spaces(qsizetype(mib) * 1024 * 1024, ' ');
+             return zipOf({{"passwords.json", spaces}, {"history.json", spaces}, {"bookmarks.html", spaces}, {"settings.json", spaces}});
+         },
+         restoreBackup, false, true},
+        {"filters: a list of N hosts and N hidden elements subscribed", 60'000, hostsAndHidingList, subscribeToList, false, true},
+        {"filters: a list of N hosts and N hidden elements (read)", 60'000, hostsAndHidingList,
+         [](const QString &input) { (void)corvane::filtering::AdFilterService::parseLines(input.split(u'\n'), 0); }, true},
         {"sites: generic page that never ends (piece N KiB)", 64,
          [](int kib) { return repeated(QStringLiteral("<div>x"), kib * 1024 / 6); }, genericGrowing, false, true},
     };

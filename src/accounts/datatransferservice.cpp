@@ -528,7 +528,7 @@ QCoro::Task<T> readImported(platform::CancelToken stop, F read)
 int DataTransferService::applyHistory(const TransferFiles::HistoryFile &file)
 {
     const TransferFiles::HistoryMerge merged = TransferFiles::mergeHistory(loadHistory(), file, browser::BrowsingLibrary::historyCap);
-    m_prefs.setString(browser::BrowsingLibrary::historyKey, QString::fromUtf8(QJsonDocument(merged.history).toJson(QJsonDocument::Compact)));
+    browser::BrowsingLibrary::writeList(m_prefs, browser::BrowsingLibrary::historyKey, merged.history);
     return merged.added;
 }
 

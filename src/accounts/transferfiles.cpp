@@ -1,5 +1,6 @@
 #include "accounts/transferfiles.h"
 
+#include "browser/browsinglibrary.h"
 #include "platform/cloudsyncpolicy.h"
 #include "platform/orderedjson.h"
 
@@ -9,6 +10,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <vector>
 
 namespace corvane::accounts::TransferFiles {
 
@@ -300,6 +302,21 @@ platform::Result<HistoryFile> readHistoryFile(const QJsonArray &stored, const QS
         known.insert(historyKey(value.toObject()));
     QSet<QString> seen;
     HistoryFile file;
+    // Of the entries the stored history already holds, up to its size are among the newest and
+    // skipped: the rest past cap more can never be kept. Only that many of the newest are held as
+    // the file is read (a file of hundreds of thousands of entries would otherwise be held whole
+    // again, and sorted, to keep a hundred).
+    const qsizetype keep = qsizetype(cap) + stored.size();
+    struct Dated {
+        qint64 at = 0;
+        qsizetype order = 0;
+        QJsonObject entry;
+    };
+    // Newer first; of equal times, the one earlier in the file.
+    const auto before = [](const Dated &a, const Dated &b) { return a.at != b.at ? a.at > b.at : a.order < b.order; };
+    // A heap whose top is the last of those held.
+    std::vector<Dated> newest;
+    qsizetype order = 0;
     for (const QJsonValue &value : incoming) {
         if (!value.isObject())
             continue;
@@ -317,15 +334,23 @@ platform::Result<HistoryFile> readHistoryFile(const QJsonArray &stored, const QS
         if (!known.contains(key))
             ++file.added;
         const QJsonValue titleValue = element.value(u"title"_s);
-        const QString title = titleValue.isUndefined() ? url : asText(titleValue);
-        file.newest.append(QJsonObject{{u"url"_s, url}, {u"title"_s, title}, {u"timestamp"_s, timestamp}});
+        const QString title = browser::BrowsingLibrary::historyTitle(titleValue.isUndefined() ? url : asText(titleValue));
+        const QDateTime when = QDateTime::fromString(timestamp, Qt::ISODateWithMs);
+        Dated dated{when.isValid() ? when.toMSecsSinceEpoch() : qint64(0), order++, {}};
+        if (qsizetype(newest.size()) >= keep && (keep == 0 || !before(dated, newest.front())))
+            continue;
+        dated.entry = QJsonObject{{u"url"_s, url}, {u"title"_s, title}, {u"timestamp"_s, timestamp}};
+        if (qsizetype(newest.size()) >= keep) {
+            std::pop_heap(newest.begin(), newest.end(), before);
+            newest.back() = std::move(dated);
+        } else {
+            newest.push_back(std::move(dated));
+        }
+        std::push_heap(newest.begin(), newest.end(), before);
     }
-    // Of the entries the stored history already holds, up to its size are among the newest and
-    // skipped: the rest past cap more can never be kept.
-    sortNewestFirst(file.newest);
-    const qsizetype keep = qsizetype(cap) + stored.size();
-    if (file.newest.size() > keep)
-        file.newest.resize(keep);
+    std::sort_heap(newest.begin(), newest.end(), before);
+    for (Dated &dated : newest)
+        file.newest.append(std::move(dated.entry));
     return file;
 }
 

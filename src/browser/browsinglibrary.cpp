@@ -78,7 +78,7 @@ QJsonArray BrowsingLibrary::readArray(const QString &key) const
 
 void BrowsingLibrary::writeArray(const QString &key, const QJsonArray &array)
 {
-    if (capOf(key) >= 0)
+    if (capOf(key) >= 0 || key == historyKey)
         writeList(m_prefs, key, array);
     else
         m_prefs.setString(key, QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact)));
@@ -95,7 +95,7 @@ qsizetype BrowsingLibrary::writeList(platform::PrefsStore &prefs, const QString 
 {
     const qsizetype cap = capOf(key);
     qsizetype leftOut = 0;
-    QJsonArray kept = list;
+    QJsonArray kept = key == historyKey ? withinHistoryChars(list) : list;
     if (cap >= 0 && list.size() > cap) {
         leftOut = list.size() - cap;
         kept = firstOf(list, cap);
@@ -175,7 +175,7 @@ void BrowsingLibrary::recordVisit(const QString &url, const QString &title, bool
         return;
     QJsonArray list;
     list.append(QJsonObject{{QStringLiteral("url"), url},
-                            {QStringLiteral("title"), title.isEmpty() ? url : title},
+                            {QStringLiteral("title"), historyTitle(title.isEmpty() ? url : title)},
                             {QStringLiteral("timestamp"), timestampNow()}});
     for (const auto &v : history()) {
         if (list.size() >= historyCap)
@@ -184,6 +184,33 @@ void BrowsingLibrary::recordVisit(const QString &url, const QString &title, bool
             list.append(v);
     }
     writeArray(historyKey, list);
+}
+
+QString BrowsingLibrary::historyTitle(const QString &title)
+{
+    if (title.size() <= historyTitleChars)
+        return title;
+    QString cut = title.left(historyTitleChars);
+    if (cut.back().isHighSurrogate())
+        cut.chop(1);
+    return cut;
+}
+
+QJsonArray BrowsingLibrary::withinHistoryChars(const QJsonArray &newestFirst)
+{
+    qsizetype chars = 0;
+    qsizetype kept = 0;
+    for (const QJsonValue &value : newestFirst) {
+        const QJsonObject entry = value.toObject();
+        chars += entry.value(QStringLiteral("url")).toString().size() + entry.value(QStringLiteral("title")).toString().size();
+        if (kept > 0 && chars > historyChars)
+            break;
+        ++kept;
+    }
+    if (kept == newestFirst.size())
+        return newestFirst;
+    qCWarning(lcBrowser) << "stored history keeps its newest" << kept << "entries, within" << historyChars << "characters";
+    return firstOf(newestFirst, kept);
 }
 
 void BrowsingLibrary::clearHistory()

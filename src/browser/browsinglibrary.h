@@ -29,6 +29,12 @@ public:
     static inline const QString bookmarksKey = QStringLiteral("bookmarks");
     static inline const QString savedLinksKey = QStringLiteral("corvane_saved_links_v1");
     static constexpr int historyCap = 100;
+    // A history title as long as a list row can show: a longer one (a file's, a page's) is cut there.
+    static constexpr qsizetype historyTitleChars = 1024;
+    // Most text the stored history holds in its addresses and titles: every visit reads and writes
+    // it whole on the UI thread (16 MB of it held a visit 60 ms), so entries past it are dropped,
+    // oldest first; the newest is always kept.
+    static constexpr qsizetype historyChars = 1024 * 1024;
     static constexpr int savedLinksCap = 500;
     // The views read the whole list again at every change: 20,000 held the UI thread 55 ms.
     static constexpr int bookmarksCap = 10000;
@@ -50,6 +56,11 @@ public:
 
     // A visit goes first, replacing an entry with the same address; at most 100 are kept.
     void recordVisit(const QString &url, const QString &title, bool isPrivate);
+    // The title cut to historyTitleChars (never inside a letter).
+    static QString historyTitle(const QString &title);
+    // The leading entries of a newest-first history whose addresses and titles fit historyChars
+    // (the first always).
+    static QJsonArray withinHistoryChars(const QJsonArray &newestFirst);
     void clearHistory();
     // Removes the first stored entry with this url, title and timestamp (an entry stored without a
     // timestamp matches on url and title); every other entry stays, older ones included.
@@ -71,9 +82,9 @@ public:
     // The most entries the list under key keeps (bookmarksCap for the bookmarks); -1 for a key
     // without a cap of its own here (the history keeps its own: historyCap at a visit, the sync's).
     static qsizetype capOf(const QString &key);
-    // Stores list under key as compact JSON, its first capOf(key) entries; answers how many were
-    // left out. The one writer of the bookmark list besides an import's join; sync writes the
-    // history through it too.
+    // Stores list under key as compact JSON, its first capOf(key) entries (the history's within
+    // historyChars); answers how many were left out past the cap. The one writer of the bookmark
+    // list besides an import's join; every writer of the history goes through it.
     static qsizetype writeList(platform::PrefsStore &prefs, const QString &key, const QJsonArray &list);
 
     // A bookmark file's links joined to the stored list, on any thread: text is the list to store

@@ -5,13 +5,13 @@
 #include "platform/checkednumbers.h"
 #include "platform/clock.h"
 #include "platform/httpclient.h"
+#include "platform/offthreadread.h"
 #include "platform/paths.h"
 #include "platform/prefsstore.h"
 #include "platform/servicehosts.h"
 #include "settings/browserprefs.h"
 #include "settings/orderedjson.h"
 
-#include <QCoro/QCoroFuture>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -19,7 +19,6 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QSaveFile>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <cmath>
@@ -142,7 +141,7 @@ AdFilterService::AdFilterService(platform::PrefsStore *store, settings::BrowserP
 {
 }
 
-AdFilterService::~AdFilterService() = default;
+AdFilterService::~AdFilterService() { m_closed.cancel(QStringLiteral("the ad blocker is closed")); }
 
 AdFilterService &AdFilterService::instance()
 {
@@ -427,27 +426,44 @@ QCoro::Task<bool> AdFilterService::updateSubscription(QString url)
     if (response.status != 200 || response.body.isEmpty())
         co_return false;
 
-    const QString text = QString::fromUtf8(response.body);
-    QSaveFile file(cacheFileFor(url));
-    if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit()) {
-        qCWarning(lcFiltering).noquote() << "[AdFilter] fetch" << QUrl(url).toDisplayString(QUrl::RemoveQuery)
-                                         << "failed:" << file.errorString();
+    // A list may be tens of megabytes: it is decoded, kept and counted on a worker.
+    struct Kept {
+        QString error;
+        qint64 count = 0;
+        std::optional<QString> title;
+    };
+    auto keeping = platform::readOffThread(m_closed, [body = response.body, path = cacheFileFor(url)] {
+        Kept kept;
+        const QString text = QString::fromUtf8(body);
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit()) {
+            kept.error = file.errorString();
+            return kept;
+        }
+        for (const QString &line : splitListLines(text)) {
+            const QString t = line.trimmed();
+            if (!t.isEmpty() && !t.startsWith(QLatin1Char('!')))
+                ++kept.count;
+        }
+        kept.title = titleFromText(text);
+        return kept;
+    });
+    const std::optional<Kept> kept = co_await std::move(keeping);
+    if (!self || !kept)
         co_return false;
-    }
-    qint64 count = 0;
-    for (const QString &line : splitListLines(text)) {
-        const QString t = line.trimmed();
-        if (!t.isEmpty() && !t.startsWith(QLatin1Char('!')))
-            ++count;
+    if (!kept->error.isEmpty()) {
+        qCWarning(lcFiltering).noquote() << "[AdFilter] fetch" << QUrl(url).toDisplayString(QUrl::RemoveQuery)
+                                         << "failed:" << kept->error;
+        co_return false;
     }
     const qint64 now = wallNowMs();
     for (FilterSubscription &s : m_subscriptions) {
         if (s.url != url)
             continue;
-        s.ruleCount = count;
+        s.ruleCount = kept->count;
         s.lastUpdatedMs = now;
         if (s.title.isEmpty())
-            s.title = titleFromText(text).value_or(titleFromUrl(url));
+            s.title = kept->title.value_or(titleFromUrl(url));
     }
     persistSubs();
     try {
@@ -574,30 +590,35 @@ QCoro::Task<> AdFilterService::rebuild()
 QCoro::Task<> AdFilterService::rebuildOnce()
 {
     ++m_passes;
-    QStringList texts;
     const QStringList custom = prefs().customAdBlockFilters();
-    if (!custom.isEmpty())
-        texts.append(custom.join(QLatin1Char('\n')));
-    const QList<FilterSubscription> snapshot = m_subscriptions;
-    for (const FilterSubscription &s : snapshot) {
-        if (!s.enabled)
-            continue;
-        QFile file(cacheFileFor(s.url));
-        if (!file.exists())
-            continue;
-        if (!file.open(QIODevice::ReadOnly)) {
-            qCWarning(lcFiltering).noquote() << "[AdFilter] rebuild sub" << QUrl(s.url).toDisplayString(QUrl::RemoveQuery)
-                                             << "failed:" << file.errorString();
-            continue;
-        }
-        texts.append(QString::fromUtf8(file.readAll()));
+    // The enabled lists' cache files, each with the address it is logged under.
+    QList<std::pair<QString, QString>> lists;
+    for (const FilterSubscription &s : std::as_const(m_subscriptions)) {
+        if (s.enabled)
+            lists.append({cacheFileFor(s.url), QUrl(s.url).toDisplayString(QUrl::RemoveQuery)});
     }
-    // Parsing and indexing whole lists stay off the UI thread; the worker gets copies only.
+    // Reading the lists (tens of megabytes each), parsing and indexing them stay off the UI thread.
     QPointer<AdFilterService> self(this);
-    QFuture<IndexedFilters> indexing = QtConcurrent::run(&parseFilterTextsIndexed, texts);
-    IndexedFilters result = co_await indexing;
-    if (!self)
+    auto indexing = platform::readOffThread(m_closed, [custom, lists] {
+        QStringList texts;
+        if (!custom.isEmpty())
+            texts.append(custom.join(QLatin1Char('\n')));
+        for (const auto &[path, shown] : lists) {
+            QFile file(path);
+            if (!file.exists())
+                continue;
+            if (!file.open(QIODevice::ReadOnly)) {
+                qCWarning(lcFiltering).noquote() << "[AdFilter] rebuild sub" << shown << "failed:" << file.errorString();
+                continue;
+            }
+            texts.append(QString::fromUtf8(file.readAll()));
+        }
+        return parseFilterTextsIndexed(texts);
+    });
+    std::optional<IndexedFilters> indexed = co_await std::move(indexing);
+    if (!self || !indexed)
         co_return; // the service went away while the worker ran
+    IndexedFilters &result = *indexed;
     m_networkRules = std::move(result.parsed.network);
     m_cosmeticRules = std::move(result.parsed.cosmetic);
     applyCosmeticIndex(result.index);

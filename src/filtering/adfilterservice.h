@@ -1,6 +1,7 @@
 #pragma once
 
 #include "filtering/filterlists.h"
+#include "platform/canceltoken.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -195,6 +196,8 @@ private:
 
     platform::PrefsStore *m_store;
     settings::BrowserPrefs *m_prefs;
+    // Cancelled as the service goes: its reads on workers end unanswered.
+    platform::CancelToken m_closed;
     std::function<bool()> m_navigationSwitch;
     std::function<void(bool)> m_navigationWriter;
     int m_revision = 0;

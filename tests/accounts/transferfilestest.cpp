@@ -118,6 +118,8 @@ private slots:
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
     void historyImport_data();
     void historyImport();
+    void historyImportKeepsTheNewestInOrder();
+    void historyImportCutsTitlesAndKeepsWithinItsSize();
     void unreadableFilesLeaveTheStoreAlone_data();
     void unreadableFilesLeaveTheStoreAlone();
     void settingsImport_data();
@@ -185,6 +187,57 @@ void TransferFilesTest::historyImport()
         QCOMPARE(stored.first().toObject().value(u"timestamp"_s).toString(), TF::localTimestamp(kNow));
         QCOMPARE(stored.first().toObject().value(u"title"_s).toString(), first);
     }
+}
+
+// Entries in no order and many at the same time: what is stored is the newest 100, newest first,
+// those of one time in the file's order, as a sort of the whole file would give.
+void TransferFilesTest::historyImportKeepsTheNewestInOrder()
+{
+    QJsonArray entries;
+    QList<std::pair<qint64, QString>> expected;
+    for (int i = 0; i < 400; ++i) {
+        const QDateTime when = kNow.addSecs(-60 * ((i * 37) % 97));
+        const QString url = u"https://o.example/"_s + QString::number(i);
+        entries.append(QJsonObject{{u"url"_s, url}, {u"timestamp"_s, TF::localTimestamp(when)}});
+        expected.append({when.toMSecsSinceEpoch(), url});
+    }
+    std::stable_sort(expected.begin(), expected.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+    Store s;
+    QCOMPARE(awaitTask(s.service.importHistoryJson(QString::fromUtf8(QJsonDocument(entries).toJson()))), 400);
+    QStringList stored;
+    for (const QJsonValue &value : s.list(kHistory))
+        stored << value.toObject().value(u"url"_s).toString();
+    QStringList newest;
+    for (qsizetype i = 0; i < 100; ++i)
+        newest << expected.at(i).second;
+    QCOMPARE(stored, newest);
+}
+
+// A file whose titles are hundreds of kilobytes and addresses tens: the titles are cut to a row's
+// length and the stored history keeps its newest entries within its size, where it was held whole
+// (and, past the store's cap, not stored at all although the import said 100 were added).
+void TransferFilesTest::historyImportCutsTitlesAndKeepsWithinItsSize()
+{
+    QJsonArray entries;
+    for (int i = 0; i < 100; ++i)
+        entries.append(QJsonObject{{u"url"_s, u"https://long.example/%1?"_s.arg(i, 3, 10, QLatin1Char('0')) + QString(20 * 1024, u'q')},
+                                   {u"title"_s, QString(200 * 1024, u't')},
+                                   {u"timestamp"_s, TF::localTimestamp(kNow.addSecs(-60 * i))}});
+    Store s;
+    QCOMPARE(awaitTask(s.service.importHistoryJson(QString::fromUtf8(QJsonDocument(entries).toJson()))), 100);
+    const QJsonArray stored = s.list(kHistory);
+    QVERIFY(!stored.isEmpty());
+    QVERIFY(stored.size() < 100);
+    qsizetype chars = 0;
+    for (qsizetype i = 0; i < stored.size(); ++i) {
+        const QJsonObject entry = stored.at(i).toObject();
+        QVERIFY(entry.value(u"url"_s).toString().startsWith(u"https://long.example/%1?"_s.arg(i, 3, 10, QLatin1Char('0'))));
+        QCOMPARE(entry.value(u"title"_s).toString(), QString(browser::BrowsingLibrary::historyTitleChars, u't'));
+        chars += entry.value(u"url"_s).toString().size() + entry.value(u"title"_s).toString().size();
+    }
+    QVERIFY(chars <= browser::BrowsingLibrary::historyChars);
+    // The next entry would not have fitted.
+    QVERIFY(chars + 20 * 1024 + browser::BrowsingLibrary::historyTitleChars > browser::BrowsingLibrary::historyChars);
 }
 
 void TransferFilesTest::unreadableFilesLeaveTheStoreAlone_data()

@@ -19,6 +19,7 @@ class BrowsingLibraryTest : public QObject {
 private slots:
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
     void historyShapeAndCap();
+    void historyStaysWithinItsSize();
     void privateVisitsAreNeverWritten();
     void bookmarksShape();
     void bookmarkListKeepsToItsCap();
@@ -57,6 +58,46 @@ void BrowsingLibraryTest::historyShapeAndCap()
     for (const auto &v : stored)
         fifties += v.toObject().value(QStringLiteral("url")).toString() == QLatin1StringView("https://a.test/50");
     QCOMPARE(fifties, 1);
+}
+
+// A page can load itself again and again under an address of tens of kilobytes with no title (or
+// a title as long as it likes): each visit reads and writes the stored history whole on the UI
+// thread, so the titles are cut to a row's length and the history keeps its newest entries within
+// its size; a visit alone past it is still kept.
+void BrowsingLibraryTest::historyStaysWithinItsSize()
+{
+    platform::PrefsStore prefs;
+    BrowsingLibrary library(prefs);
+    const auto stored = [&prefs] { return QJsonDocument::fromJson(prefs.getString(QStringLiteral("history"))->toUtf8()).array(); };
+    const QString longAddress = QStringLiteral("https://hostile.test/?") + QString(30 * 1024, u'q');
+    for (int i = 0; i < 100; ++i)
+        library.recordVisit(longAddress + QString::number(i), QString(), false);
+    QJsonArray list = stored();
+    qsizetype chars = 0;
+    for (const QJsonValue &value : list) {
+        const QJsonObject entry = value.toObject();
+        QCOMPARE(entry.value(QStringLiteral("title")).toString().size(), BrowsingLibrary::historyTitleChars);
+        chars += entry.value(QStringLiteral("url")).toString().size() + entry.value(QStringLiteral("title")).toString().size();
+    }
+    QVERIFY(list.size() > 1 && list.size() < 100);
+    QVERIFY(chars <= BrowsingLibrary::historyChars);
+    QCOMPARE(list.first().toObject().value(QStringLiteral("url")).toString(), longAddress + QStringLiteral("99"));
+
+    // A title cut at its length, never inside a letter of two halves.
+    QString title = QString(BrowsingLibrary::historyTitleChars - 1, u'a') + QStringLiteral("\U0001F600") + QStringLiteral("tail");
+    library.recordVisit(QStringLiteral("https://emoji.test/"), title, false);
+    QCOMPARE(stored().first().toObject().value(QStringLiteral("title")).toString(), QString(BrowsingLibrary::historyTitleChars - 1, u'a'));
+
+    // One address longer than the whole size: kept alone, the newest.
+    const QString huge = QStringLiteral("https://huge.test/?") + QString(BrowsingLibrary::historyChars, u'h');
+    library.recordVisit(huge, QStringLiteral("Huge"), false);
+    list = stored();
+    QCOMPARE(list.size(), 1);
+    QCOMPARE(list.first().toObject().value(QStringLiteral("url")).toString(), huge);
+    // The next visit is kept, and the long one, no longer the newest, goes.
+    library.recordVisit(QStringLiteral("https://after.test/"), QStringLiteral("After"), false);
+    QCOMPARE(stored().size(), 1);
+    QCOMPARE(stored().first().toObject().value(QStringLiteral("url")).toString(), QStringLiteral("https://after.test/"));
 }
 
 // The bookmark list holds at most its cap: a bookmark past it is refused (nothing written), a

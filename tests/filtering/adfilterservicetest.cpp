@@ -8,6 +8,7 @@
 #include "platform/clock.h"
 #include "platform/httpclient.h"
 #include "platform/paths.h"
+#include "platform/offthreadwatch.h"
 #include "platform/prefsstore.h"
 #include "platform/servicehosts.h"
 #include "settings/browserprefs.h"
@@ -26,6 +27,9 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
+#include <QThread>
+#include <condition_variable>
+#include <mutex>
 
 #include <memory>
 
@@ -58,6 +62,7 @@ private slots:
     void failedFetchesChangeNothing_data();
     void failedFetchesChangeNothing();
     void wholeFetchIsCutAt25Seconds();
+    void aFetchedListIsKeptAndReadOnWorkers();
     void removedPresetStaysRemovedAfterARestart();
     void titleFromTheFirst30Lines_data();
     void titleFromTheFirst30Lines();
@@ -313,6 +318,84 @@ void AdFilterServiceTest::wholeFetchIsCutAt25Seconds()
     QTest::qWait(20); // quiet window: a millisecond short of the limit, the fetch goes on
     QVERIFY(!done);
     m_clock->advance(1);
+    QTRY_VERIFY(done);
+    QVERIFY(!result);
+}
+
+// A list may be tens of megabytes: decoding it, keeping it in its cache file, counting its rules
+// and reading it into rules all happen on workers, while the UI thread goes on; a service closed
+// while such a read is held ends its update unanswered.
+void AdFilterServiceTest::aFetchedListIsKeptAndReadOnWorkers()
+{
+    m_store->setBool(AdFilterService::seededKey(), true);
+    auto service = makeService();
+    awaitTask(service->initialize());
+    const QString url = m_server->url("/list.txt").toString();
+    m_server->serve("/list.txt", ScriptedResponse::ok(kEasyList, "text/plain"));
+    struct Watch {
+        std::mutex lock;
+        std::condition_variable changed;
+        QList<QThread *> readers;
+        bool held = true;
+    };
+    auto watch = std::make_shared<Watch>();
+    QThread *const ui = QThread::currentThread();
+    platform::setOffThreadReadWatchForTests([watch, ui] {
+        std::unique_lock lock(watch->lock);
+        watch->readers << QThread::currentThread();
+        watch->changed.notify_all();
+        // A read on the test's own thread is not held: it would never be let go.
+        if (QThread::currentThread() != ui)
+            watch->changed.wait(lock, [&] { return !watch->held; });
+    });
+    const auto release = [watch] {
+        const std::lock_guard lock(watch->lock);
+        watch->held = false;
+        watch->changed.notify_all();
+    };
+    const auto readers = [watch] {
+        const std::lock_guard lock(watch->lock);
+        return watch->readers;
+    };
+    const auto cleared = qScopeGuard([release] {
+        release();
+        platform::setOffThreadReadWatchForTests({});
+    });
+
+    bool done = false;
+    auto task = service->addSubscription(url);
+    auto continuation = task.then([&] { done = true; });
+    // The fetched list waits on a worker; nothing of it is counted or kept yet.
+    QTRY_COMPARE(readers().size(), 1);
+    QVERIFY(readers().first() != ui);
+    QVERIFY(!done);
+    QVERIFY(!QFile::exists(AdFilterService::cacheFileFor(url)));
+    QCOMPARE(service->subscriptions().last().ruleCount, 0);
+    release();
+    QTRY_VERIFY(done);
+    QCOMPARE(service->subscriptions().last().ruleCount, 3);
+    QVERIFY(QFile::exists(AdFilterService::cacheFileFor(url)));
+    // The rebuild read the kept file into rules on a worker too.
+    QCOMPARE(readers().size(), 2);
+    QVERIFY(readers().last() != ui);
+    QCOMPARE(service->networkRules().size(), 1);
+
+    // Closed while the next update's read is held: the update ends, unanswered, at once.
+    {
+        const std::lock_guard lock(watch->lock);
+        watch->held = true;
+    }
+    done = false;
+    bool result = true;
+    m_clock->advance(3600000);
+    auto again = service->updateSubscription(url);
+    auto ended = again.then([&](bool ok) {
+        done = true;
+        result = ok;
+    });
+    QTRY_COMPARE(readers().size(), 3);
+    QVERIFY(!done);
+    service.reset();
     QTRY_VERIFY(done);
     QVERIFY(!result);
 }

@@ -282,6 +282,10 @@ void MpvMediaPlayerTest::localPlaylistNamingTheNetworkReachesNothing_data()
         QTest::addRow("HLS past the head, %s", name) << int(kind) << hls + padding << false;
     }
     QTest::addRow("plain list past the head") << int(MediaSource::Kind::FilePath) << QByteArray("#EXTM3U\n") + padding << false;
+    // A PLS list names its entries as FileN= lines, the first of them past the part read first.
+    QTest::addRow("PLS, named") << int(MediaSource::Kind::FilePath) << QByteArray("[playlist]\n") << true;
+    QTest::addRow("PLS past the head") << int(MediaSource::Kind::FilePath)
+                                       << QByteArray("[playlist]\n") + QByteArray("Title9=padding padding\n").repeated(4000) << false;
 }
 
 void MpvMediaPlayerTest::localPlaylistNamingTheNetworkReachesNothing()
@@ -295,7 +299,11 @@ void MpvMediaPlayerTest::localPlaylistNamingTheNetworkReachesNothing()
     const QString path = m_dir + QStringLiteral("/handed.mp4");
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(head + "#EXTINF:10,\n" + server.url("/leak.ts?who=local-file").toEncoded() + "\n#EXT-X-ENDLIST\n");
+    const QByteArray address = server.url("/leak.ts?who=local-file").toEncoded();
+    if (head.startsWith("[playlist]"))
+        file.write(head + "File1=" + address + "\nNumberOfEntries=1\nVersion=2\n");
+    else
+        file.write(head + "#EXTINF:10,\n" + address + "\n#EXT-X-ENDLIST\n");
     file.close();
     auto player = makePlayer();
     const platform::Status loaded = testsupport::awaitTask(player->load(MediaSource::file(path, MediaSource::Kind(kind))));
