@@ -112,7 +112,7 @@ int runSaves(int tracks)
     prefs.setInt(library::LibraryService::kSchemaVersionKey, library::LibraryService::kSchemaVersion);
     prefs.setString(library::LibraryService::kFavouritesKey, favourites);
     prefs.setString(library::LibraryService::kPlaylistsKey, playlists);
-    std::unique_ptr<library::Installed> installed = library::install(prefs, {});
+    std::unique_ptr<library::Installed> installed = library::install(prefs, {}, {});
     library::LibraryService &library = installed->library;
     if (!QCoro::waitFor(library.untilLoaded()))
         return 1;
@@ -164,7 +164,7 @@ int run(int tracks)
     platform::PrefsStore prefs;
     platform::FakeSecureStore secrets;
     platform::RestCloudAuth auth(http, secrets, cloud->config());
-    platform::CloudAuth::setInstance(&auth);
+    platform::CloudSyncPolicy::setAccountSource(platform::CloudSyncPolicy::currentUserOf(auth));
     platform::RestCloudDocs docs(http, auth, cloud->config());
     platform::CloudDocs::setInstance(&docs);
     QCoro::waitFor(auth.initialize());
@@ -173,7 +173,7 @@ int run(int tracks)
     prefs.setString(library::LibraryService::kFavouritesKey, favourites);
     prefs.setString(library::LibraryService::kPlaylistsKey, playlists);
     {
-        std::unique_ptr<library::Installed> installed = library::install(prefs, {});
+        std::unique_ptr<library::Installed> installed = library::install(prefs, {}, {.auth = &auth});
         if (!QCoro::waitFor(installed->library.untilLoaded()))
             return 1;
         QCoro::waitFor(auth.signInWithCredential({platform::CloudAuth::googleProviderId, QStringLiteral("bench-user"), {}}));
@@ -184,7 +184,7 @@ int run(int tracks)
                     again.longestBlockMs, first.wallMs, pull.wallMs, again.wallMs, first.ok && pull.ok && again.ok ? "ok" : "FAILED");
     }
     platform::CloudDocs::setInstance(nullptr);
-    platform::CloudAuth::setInstance(nullptr);
+    platform::CloudSyncPolicy::setAccountSource(nullptr);
     platform::ServiceHosts::instance().clear();
     return 0;
 }

@@ -82,9 +82,10 @@ const QList<quint32> &BrowserAccountService::anonColors()
     return colors;
 }
 
-BrowserAccountService::BrowserAccountService(BrowserSyncService &sync, Services services, QObject *parent)
+BrowserAccountService::BrowserAccountService(BrowserSyncService &sync, platform::CloudAuth *auth, Services services, QObject *parent)
     : QObject(parent)
     , m_sync(sync)
+    , m_auth(auth)
     , m_services(std::move(services))
 {
 }
@@ -108,10 +109,7 @@ platform::SecureStore &BrowserAccountService::secrets() const
     return m_services.secrets ? *m_services.secrets : platform::SecureStore::instance();
 }
 
-platform::CloudAuth *BrowserAccountService::auth() const
-{
-    return m_services.auth ? m_services.auth : platform::CloudAuth::instance();
-}
+platform::CloudAuth *BrowserAccountService::auth() const { return m_auth; }
 
 platform::CloudDocs *BrowserAccountService::docs() const { return platform::CloudDocs::instance(); }
 

@@ -86,7 +86,6 @@ public:
     struct Services {
         platform::PrefsStore *prefs = nullptr;    // null: PrefsStore::instance()
         platform::SecureStore *secrets = nullptr; // null: SecureStore::instance()
-        platform::CloudAuth *auth = nullptr;      // null: CloudAuth::instance() at each use
         // Opens the system's default browser for sign-in (null: Launcher::instance()).
         platform::Launcher *launcher = nullptr;
         std::optional<platform::CloudConfig> config; // none: CloudConfig::current()
@@ -113,9 +112,9 @@ public:
     // The colour of a restored identity that has none.
     static constexpr quint32 defaultAnonColor = 0xFF5E5CE6;
 
-    // The composition root makes the one the program uses, over the sync its switches and sign-ins
-    // run (which outlives it); an engine's singleton is the account of its table (SignedInAccount), which create() answers.
-    BrowserAccountService(BrowserSyncService &sync, Services services, QObject *parent = nullptr);
+    // The composition root makes the one the program uses, over the sync its switches and sign-ins run and the cloud
+    // authentication it signs in with (both outlive it; none: never signed in); create() answers its engine's SignedInAccount.
+    BrowserAccountService(BrowserSyncService &sync, platform::CloudAuth *auth, Services services, QObject *parent = nullptr);
     ~BrowserAccountService() override;
 
     static BrowserAccountService *create(QQmlEngine *engine, QJSEngine *);
@@ -240,6 +239,7 @@ private:
     QDateTime lastSyncedAtValue() const { return m_lastSyncedAt.value_or(QDateTime()); }
 
     BrowserSyncService &m_sync;
+    platform::CloudAuth *m_auth;
     Services m_services;
     bool m_busy = false;
     std::optional<QString> m_busyProvider;

@@ -53,7 +53,6 @@ Installed::~Installed()
     if (sync)
         SiteStoreService::cloudPushHook = nullptr;
     platform::CloudDocs::setInstance(nullptr);
-    platform::CloudAuth::setInstance(nullptr);
 }
 
 void followBrowsingLibrary(browser::BrowsingLibrary &library, BrowserSyncService &sync, const QObject &context)
@@ -110,12 +109,9 @@ std::unique_ptr<Installed> install(const InstallServices &services)
     navigator.registerRoute(platform::Routes::siteStoreSection, QUrl(QStringLiteral("qrc:/Corvane/Accounts/qml/SiteStoreSection.qml")));
     const platform::CloudConfig config = platform::CloudConfig::current();
     platform::CloudConfig::registerDefaultHosts();
-    installed->auth = std::make_unique<platform::RestCloudAuth>(*services.http, *services.secrets, config);
-    platform::CloudAuth::setInstance(installed->auth.get());
-    if (config.isSetUp()) {
-        installed->docs = std::make_unique<platform::RestCloudDocs>(*services.http, *installed->auth, config);
-        platform::CloudDocs::setInstance(installed->docs.get());
-    }
+    installed->auth = &services.cloud.auth;
+    installed->docs = services.cloud.docs.get();
+    platform::CloudDocs::setInstance(installed->docs);
     installed->siteStore = std::make_unique<SiteStoreService>(services.prefs);
     CloudSyncPeers peers = services.syncPeers;
     peers.siteStore = installed->siteStore.get();
@@ -123,10 +119,9 @@ std::unique_ptr<Installed> install(const InstallServices &services)
     BrowserAccountService::Services accountServices;
     accountServices.prefs = services.prefs;
     accountServices.secrets = services.secrets;
-    accountServices.auth = installed->auth.get();
     accountServices.launcher = services.launcher;
     accountServices.config = config;
-    installed->account = std::make_unique<BrowserAccountService>(*installed->sync, accountServices);
+    installed->account = std::make_unique<BrowserAccountService>(*installed->sync, &services.cloud.auth, accountServices);
     // Whether the user's data may leave the device follows the account service's account.
     platform::CloudSyncPolicy::setAccountSource([account = installed->account.get()] { return account->syncAccount(); });
     if (services.library)

@@ -11,8 +11,7 @@
 #include "accounts/sensitiveactiongate.h"
 #include "accounts/sitestoreservice.h"
 #include "accounts/views.h"
-#include "platform/cloudauth.h"
-#include "platform/clouddocs.h"
+#include "platform/cloudclients.h"
 
 #include <QUrl>
 
@@ -25,7 +24,6 @@ namespace corvane::filtering {
 class UserScriptService;
 }
 namespace corvane::platform {
-class HttpClient;
 class Launcher;
 class LocalAuth;
 class PrefsStore;
@@ -39,7 +37,8 @@ class CentralDownloadManager;
 namespace corvane::accounts {
 
 struct InstallServices {
-    platform::HttpClient *http = nullptr;
+    // The cloud clients the composition root made; they outlive the accounts part.
+    platform::CloudClients &cloud;
     platform::SecureStore *secrets = nullptr;
     platform::PrefsStore *prefs = nullptr;
     browser::BrowsingLibrary *library = nullptr;
@@ -57,15 +56,15 @@ struct InstallServices {
     CloudSyncPeers syncPeers = {};
 };
 
-// The cloud layers of the build's cloud project, each installed as its instance while this lives,
-// and the site store and the account service, which the composition root hands to their users.
+// The site store and the account service, which the composition root hands to their users, over
+// the cloud clients it was handed.
 struct Installed {
     Installed() = default;
     Installed(const Installed &) = delete;
     ~Installed();
 
-    std::unique_ptr<platform::RestCloudAuth> auth;
-    std::unique_ptr<platform::RestCloudDocs> docs; // none when the build has no cloud project
+    platform::CloudAuth *auth = nullptr;
+    platform::CloudDocs *docs = nullptr; // none when the build has no cloud project
     // The browsing data's cloud sync, made once here and handed to its users; it outlives them.
     std::unique_ptr<BrowserSyncService> sync;
     std::unique_ptr<SiteStoreService> siteStore;

@@ -21,6 +21,7 @@
 #include "assistant/install.h"
 #include "assistant/osselintentdispatcher.h"
 #include "platform/appnavigator.h"
+#include "platform/cloudclients.h"
 #include "audio/audioextractorservice.h"
 #include "audio/install.h"
 #include "audio/videositeclient.h"
@@ -248,6 +249,9 @@ struct Composition {
     QString appData;
     QString webStorage;
     std::unique_ptr<platform::Installed> platformLayers;
+    // The cloud's authentication and documents, made once over the platform's HTTP client and
+    // secure store and handed to the accounts, the sync paths and the start-up.
+    std::unique_ptr<platform::CloudClients> cloud;
     std::unique_ptr<storage::Installed> storageParts;
     // The online-video playlists the pages add to, the sync copies and their screen shows.
     std::unique_ptr<downloadsui::OnlineVideoPlaylistService> videoPlaylists;
@@ -299,6 +303,7 @@ void composeEngines(Composition &c, const Launch &launch, bool primary)
 {
     c.appData = platform::Paths::instance().appDataDir();
     c.platformLayers = platform::install(c.appData);
+    c.cloud = std::make_unique<platform::CloudClients>(c.platformLayers->http, c.platformLayers->secureStore);
     // The tab list and its groups are the primary's: a detached window's own tabs are never saved
     // over them.
     if (launch.detachedWindow)
@@ -367,7 +372,7 @@ void composeEngines(Composition &c, const Launch &launch, bool primary)
     c.playlists = app::videoSitePlaylists(*c.videoSite->service);
     c.audioServices = audio::install(c.platformLayers->http, c.platformLayers->prefs, platform::Paths::instance(), *c.playlists);
     // Cloud sync copies the online-video playlists both ways, with the audio library and the play history.
-    c.audioLibrary = library::install(c.platformLayers->prefs, downloadsui::videoPlaylistSync(*c.videoPlaylists),
+    c.audioLibrary = library::install(c.platformLayers->prefs, downloadsui::videoPlaylistSync(*c.videoPlaylists), {.auth = &c.cloud->auth},
                                       library::OfflineFetch{.http = c.platformLayers->http, .links = c.audioServices->urls, .storage = c.storageParts->service},
                                       c.failureReports.get());
     c.lowerLayerLinks = linkLowerLayers(*c.transfers);
@@ -423,7 +428,7 @@ void composeScreens(Composition &c)
                          .pageDownloads = &c.pageMedia->pageServices,
                          .pageView = QUrl(QStringLiteral("qrc:/Corvane/Chrome/qml/BrowserPage.qml")),
                          .pages = app::pageNeighbours(c.browsing->lockedPrivateTabs, *c.videoPlaylists)});
-    c.accountParts = accounts::install({.http = &c.platformLayers->http,
+    c.accountParts = accounts::install({.cloud = *c.cloud,
                                         .secrets = &c.platformLayers->secureStore,
                                         .prefs = &c.platformLayers->prefs,
                                         .library = &c.browsing->library,

@@ -397,7 +397,7 @@ void useAssistant(const AssistantStartup &startup) { ShellSlots::instance().setF
 AccountsStartup useAccounts(const accounts::Installed &installed)
 {
     ShellSlots::instance().setDialogHost(installed.dialogHost);
-    return {.account = installed.account.get(), .sync = installed.sync.get()};
+    return {.account = installed.account.get(), .sync = installed.sync.get(), .auth = installed.auth};
 }
 
 accounts::CloudSyncPeers cloudSyncPeers(filtering::UserScriptService &store, library::MediaSyncService &media)
@@ -510,14 +510,14 @@ void DefaultStartupSteps::installIntentDispatcher()
 
 bool DefaultStartupSteps::cloudAppInitialized()
 {
-    const platform::CloudAuth *auth = platform::CloudAuth::instance();
+    const platform::CloudAuth *auth = m_parts.accounts.auth;
     return auth && auth->isInitialized();
 }
 
 QCoro::Task<> DefaultStartupSteps::initCloudApp()
 {
     // The stored session: the account service's first state event is the user signed in last time.
-    if (platform::CloudAuth *auth = platform::CloudAuth::instance())
+    if (platform::CloudAuth *auth = m_parts.accounts.auth)
         co_await auth->initialize();
 }
 

@@ -37,6 +37,9 @@ namespace corvane::library {
 class MediaSyncService;
 class PlayHistoryService;
 }
+namespace corvane::platform {
+class CloudAuth;
+}
 
 namespace corvane::app {
 
@@ -49,9 +52,11 @@ using QuickDownloaderStartup = quickdl::ServiceStartup;
 // browsing data's cloud sync, which the site store's changes push through from then on; without
 // them, or once the account service is gone, it starts neither and the site store's changes push
 // nothing (the sync outlives the service, so the sync is reached only while the service is there).
+// initCloudApp reads the stored session of the cloud authentication (none: nobody signs in).
 struct AccountsStartup {
     QPointer<accounts::BrowserAccountService> account{};
     accounts::BrowserSyncService *sync = nullptr;
+    platform::CloudAuth *auth = nullptr;
 };
 // What the assistant's, the quick downloader's and the accounts' install functions answered, which
 // the start-up steps and their bootstrap services are handed by reference (the composition keeps it

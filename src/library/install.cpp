@@ -13,7 +13,7 @@
 namespace corvane::library {
 
 // Every save pushes its record to the signed-in user's documents.
-Installed::Installed(platform::PrefsStore &prefs, VideoPlaylistSync videoPlaylists)
+Installed::Installed(platform::PrefsStore &prefs, VideoPlaylistSync videoPlaylists, const SyncCloud &cloud)
     : prefs(prefs)
     , library(prefs, [this] { sync.startLibraryPush(); })
     , history(prefs, [this] { sync.startPlayHistoryPush(); })
@@ -22,6 +22,7 @@ Installed::Installed(platform::PrefsStore &prefs, VideoPlaylistSync videoPlaylis
             .history = &history,
             .docs = [] { return platform::CloudDocs::instance(); },
             .uid = &platform::CloudSyncPolicy::syncUid,
+            .auth = cloud.auth,
             .videoPlaylists = std::move(videoPlaylists)})
 {
     library.setTrackAdded([this](const QString &record) { sync.forgetSyncedTrack(record); });
@@ -33,10 +34,10 @@ void openAudioLibrary(bool openedFromPlayer)
                                             {{QStringLiteral("openedFromPlayer"), openedFromPlayer}});
 }
 
-std::unique_ptr<Installed> install(platform::PrefsStore &prefs, VideoPlaylistSync videoPlaylists, std::optional<OfflineFetch> offline,
-                                   downloads::IFailureReporter *reporter)
+std::unique_ptr<Installed> install(platform::PrefsStore &prefs, VideoPlaylistSync videoPlaylists, const SyncCloud &cloud,
+                                   std::optional<OfflineFetch> offline, downloads::IFailureReporter *reporter)
 {
-    auto installed = std::make_unique<Installed>(prefs, std::move(videoPlaylists));
+    auto installed = std::make_unique<Installed>(prefs, std::move(videoPlaylists), cloud);
     if (offline) {
         installed->downloader = std::make_unique<UrlAudioDownloader>(UrlAudioDownloader::Services{
             .prefs = &prefs,

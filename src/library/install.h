@@ -17,9 +17,10 @@ namespace corvane::downloads {
 class IFailureReporter;
 }
 namespace corvane::platform {
+class CloudAuth;
 class HttpClient;
 class PrefsStore;
-}
+} // namespace corvane::platform
 namespace corvane::storage {
 class StorageService;
 }
@@ -35,11 +36,18 @@ inline QUrl audioLibraryPage() { return QUrl(QStringLiteral("qrc:/Corvane/Librar
 // Pushes the library screen; the player passes true, every other caller false.
 void openAudioLibrary(bool openedFromPlayer);
 
+// The cloud the library's sync reaches, which the composition root made once and hands in (none: a
+// program without a cloud); it outlives the library.
+struct SyncCloud {
+    // Who is signed in.
+    platform::CloudAuth *auth = nullptr;
+};
+
 // The library store, the play history, their cloud sync and the offline download queue, which
 // src/app hands to the views (attachStores), to the account's sync and to start-up.
 struct Installed {
     // The sync copies the online-video playlists handed in as well.
-    Installed(platform::PrefsStore &prefs, VideoPlaylistSync videoPlaylists);
+    Installed(platform::PrefsStore &prefs, VideoPlaylistSync videoPlaylists, const SyncCloud &cloud);
     platform::PrefsStore &prefs;
     LibraryService library;
     PlayHistoryService history;
@@ -63,7 +71,7 @@ struct OfflineFetch {
 // opens it without linking this module. The views need corvane_library_viewsplugin, imported with
 // Q_IMPORT_QML_PLUGIN(Corvane_LibraryPlugin). The offline queue's failures go to reporter when one
 // is given.
-std::unique_ptr<Installed> install(platform::PrefsStore &prefs, VideoPlaylistSync videoPlaylists,
+std::unique_ptr<Installed> install(platform::PrefsStore &prefs, VideoPlaylistSync videoPlaylists, const SyncCloud &cloud,
                                    std::optional<OfflineFetch> offline = std::nullopt, downloads::IFailureReporter *reporter = nullptr);
 
 } // namespace corvane::library

@@ -91,7 +91,7 @@ struct MediaSyncService::State : std::enable_shared_from_this<State> {
             if (!now || now->path != to.path || now->docs != to.docs)
                 r->end();
         };
-        if (platform::CloudAuth *auth = platform::CloudAuth::instance())
+        if (platform::CloudAuth *auth = s.auth)
             QObject::connect(auth, &platform::CloudAuth::userChanged, race->watch, check);
         if (platform::PrefsStore *prefs = s.prefs) {
             QObject::connect(prefs, &platform::PrefsStore::valueChanged, race->watch, [check, toggle](const QString &key) {

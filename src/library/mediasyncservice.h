@@ -13,9 +13,10 @@
 #include <optional>
 
 namespace corvane::platform {
+class CloudAuth;
 class CloudDocs;
 class PrefsStore;
-}
+} // namespace corvane::platform
 
 namespace corvane::library {
 
@@ -65,6 +66,9 @@ public:
         // The store of the default cloud app (none: not set up) and the signed-in user's id.
         std::function<platform::CloudDocs *()> docs;
         std::function<std::optional<QString>()> uid;
+        // Who is signed in: a sign-in or sign-out ends a call made for the account before at once
+        // (none: nobody signs in while the sync runs).
+        platform::CloudAuth *auth = nullptr;
         VideoPlaylistSync videoPlaylists;
     };
 

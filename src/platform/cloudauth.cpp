@@ -16,8 +16,6 @@
 namespace corvane::platform {
 
 namespace {
-CloudAuth *g_auth = nullptr;
-
 // A token this close to its end is refreshed before use.
 constexpr qint64 kRefreshMarginMs = 5 * 60 * 1000;
 // What a reply of the authentication service may hold; anything longer is not one of its answers.
@@ -126,15 +124,7 @@ QByteArray refreshForm(const QString &refreshToken)
 }
 } // namespace
 
-CloudAuth::~CloudAuth()
-{
-    if (g_auth == this)
-        g_auth = nullptr;
-}
-
-CloudAuth *CloudAuth::instance() { return g_auth; }
-
-void CloudAuth::setInstance(CloudAuth *auth) { g_auth = auth; }
+CloudAuth::~CloudAuth() = default;
 
 void CloudAuth::listen(QObject *context, std::function<void(const std::optional<CloudUser> &)> fn)
 {

@@ -60,10 +60,6 @@ public:
     using QObject::QObject;
     ~CloudAuth() override;
 
-    // The layer the composition root installed; null when none is.
-    static CloudAuth *instance();
-    static void setInstance(CloudAuth *auth);
-
     // Reads the stored session once; the state stream's first event waits for it.
     virtual QCoro::Task<> initialize() = 0;
     virtual bool isInitialized() const = 0;

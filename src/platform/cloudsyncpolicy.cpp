@@ -17,15 +17,6 @@ namespace corvane::platform {
 
 namespace {
 
-std::optional<SyncAccount> signedInUser()
-{
-    const CloudAuth *auth = CloudAuth::instance();
-    const std::optional<CloudUser> user = auth ? auth->currentUser() : std::nullopt;
-    if (!user)
-        return std::nullopt;
-    return SyncAccount{user->uid, user->isAnonymous};
-}
-
 CloudSyncPolicy::AccountSource &source()
 {
     static CloudSyncPolicy::AccountSource s;
@@ -36,7 +27,7 @@ CloudSyncPolicy::AccountSource &source()
 
 std::optional<QString> CloudSyncPolicy::syncUid()
 {
-    const std::optional<SyncAccount> account = source() ? source()() : signedInUser();
+    const std::optional<SyncAccount> account = source() ? source()() : std::nullopt;
     // An anonymous account keeps its data on the device: its screens promise so.
     if (!account || account->anonymous || account->uid.isEmpty())
         return std::nullopt;
@@ -50,6 +41,16 @@ bool CloudSyncPolicy::mayLeaveDevice(const QString &uid)
 }
 
 void CloudSyncPolicy::setAccountSource(AccountSource s) { source() = std::move(s); }
+
+CloudSyncPolicy::AccountSource CloudSyncPolicy::currentUserOf(const CloudAuth &auth)
+{
+    return [&auth]() -> std::optional<SyncAccount> {
+        const std::optional<CloudUser> user = auth.currentUser();
+        if (!user)
+            return std::nullopt;
+        return SyncAccount{user->uid, user->isAnonymous};
+    };
+}
 
 SyncStep::SyncStep(QString uid)
     : m_uid(std::move(uid))

@@ -13,6 +13,7 @@
 
 namespace corvane::platform {
 
+class CloudAuth;
 class PrefsStore;
 
 // The account as cloud sync needs to know it: its uid and whether it is an anonymous one.
@@ -28,10 +29,13 @@ struct SyncAccount {
 // current account's: nothing leaves, and no request is made.
 //
 // The account service tells it who is signed in (the accounts install function sets the source);
-// until then it asks the cloud authentication layer directly.
+// until then nobody is, and nothing leaves.
 class CloudSyncPolicy {
 public:
     using AccountSource = std::function<std::optional<SyncAccount>()>;
+
+    // The current user of auth as the account that syncs (auth must outlive the source).
+    static AccountSource currentUserOf(const CloudAuth &auth);
 
     // The uid whose cloud documents may be read and written now; none: everything stays here.
     static std::optional<QString> syncUid();
@@ -39,7 +43,7 @@ public:
     // has since left sends nothing more).
     static bool mayLeaveDevice(const QString &uid);
 
-    // Null: back to the cloud authentication layer's current user.
+    // Null: nobody is signed in.
     static void setAccountSource(AccountSource source);
 };
 

@@ -5,6 +5,7 @@
 #include "accounts/sitestoreservice.h"
 #include "platform/cloudauth.h"
 #include "platform/clouddocs.h"
+#include "platform/cloudsyncpolicy.h"
 #include "platform/httpclient.h"
 #include "platform/launcher.h"
 #include "platform/prefsstore.h"
@@ -23,7 +24,8 @@
 namespace corvane::accountstest {
 
 // The account service over the loopback cloud, in-memory preferences and a fake secure store,
-// installed as the process-wide instances the sync service and the site store use, and its
+// installed as the process-wide instances the sync service and the site store use (the sync policy
+// reads the authentication's user), and its
 // browsing-data sync. The fake
 // launcher records the URLs it is asked to open (the sign-in's start page) and takes them while
 // launcher.accepts.
@@ -59,7 +61,7 @@ struct AccountsFixture {
         auth.reset();
         accounts::SiteStoreService::cloudPushHook = nullptr;
         platform::CloudDocs::setInstance(nullptr);
-        platform::CloudAuth::setInstance(nullptr);
+        platform::CloudSyncPolicy::setAccountSource(nullptr);
         platform::PrefsStore::setInstance(nullptr);
         platform::ServiceHosts::instance().clear();
     }
@@ -70,16 +72,16 @@ struct AccountsFixture {
         service.reset();
         docs.reset();
         auth = std::make_unique<platform::RestCloudAuth>(http, secrets, cloud.config());
-        platform::CloudAuth::setInstance(auth.get());
+        // Who may sync is who is signed in, until an account service says otherwise.
+        platform::CloudSyncPolicy::setAccountSource(platform::CloudSyncPolicy::currentUserOf(*auth));
         docs = std::make_unique<platform::RestCloudDocs>(http, *auth, cloud.config());
         platform::CloudDocs::setInstance(docs.get());
         accounts::BrowserAccountService::Services services;
         services.prefs = &prefs;
         services.secrets = &secrets;
-        services.auth = auth.get();
         services.config = cloud.config();
         services.launcher = &launcher;
-        service = std::make_unique<accounts::BrowserAccountService>(sync, services);
+        service = std::make_unique<accounts::BrowserAccountService>(sync, auth.get(), services);
     }
 
     // Start-up as the program runs it: the stored session, then the account service.

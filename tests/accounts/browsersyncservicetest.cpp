@@ -1383,10 +1383,9 @@ void BrowserSyncServiceTest::accountGoneMidwaySyncsNoFurther()
     accounts::BrowserAccountService::Services services;
     services.prefs = &f.prefs;
     services.secrets = &f.secrets;
-    services.auth = f.auth.get();
     services.config = f.cloud.config();
     services.launcher = &f.launcher;
-    auto account = std::make_unique<accounts::BrowserAccountService>(*sync, services);
+    auto account = std::make_unique<accounts::BrowserAccountService>(*sync, f.auth.get(), services);
     const int commits = f.cloud.requestCount(u"commit"_s);
     // "Sync now" is waited out to its end; the first sync's media push would follow its pull at once.
     bool ended = !syncNow;

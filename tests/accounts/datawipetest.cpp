@@ -111,15 +111,16 @@ void DataWipeTest::saveAfterTheWipeKeepsNothingOld()
     platform::PrefsStore::setInstance(&prefs);
     platform::HttpClient http;
     platform::FakeSecureStore secrets;
+    platform::CloudClients cloud(http, secrets);
     platform::FakeLauncher launcher;
     browser::BrowsingLibrary browsing(prefs);
     downloads::CentralDownloadManager::Services queueServices = corvane::testsupport::queueServices();
     queueServices.records = &prefs;
     downloads::CentralDownloadManager queue(queueServices);
     filtering::UserScriptService scripts;
-    auto accounts = accounts::install({.http = &http, .secrets = &secrets, .prefs = &prefs, .library = &browsing, .launcher = &launcher, .scripts = &scripts, .downloads = queue});
+    auto accounts = accounts::install({.cloud = cloud, .secrets = &secrets, .prefs = &prefs, .library = &browsing, .launcher = &launcher, .scripts = &scripts, .downloads = queue});
     downloadsui::OnlineVideoPlaylistService playlists(&prefs);
-    auto library = library::install(prefs, downloadsui::videoPlaylistSync(playlists));
+    auto library = library::install(prefs, downloadsui::videoPlaylistSync(playlists), {.auth = &cloud.auth});
     downloadsui::installVideoPlaylists(playlists, [] {});
     scripts.load();
     platform::Paths &paths = platform::Paths::instance();

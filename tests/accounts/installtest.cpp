@@ -37,12 +37,13 @@ private slots:
         platform::PrefsStore::setInstance(&prefs);
         platform::HttpClient http;
         platform::FakeSecureStore secrets;
+        platform::CloudClients cloud(http, secrets);
         platform::FakeLauncher launcher;
         browser::BrowsingLibrary library(prefs);
         downloads::CentralDownloadManager queue{corvane::testsupport::queueServices()};
-        auto installed = accounts::install({.http = &http, .secrets = &secrets, .prefs = &prefs, .library = &library, .launcher = &launcher, .downloads = queue});
+        auto installed = accounts::install({.cloud = cloud, .secrets = &secrets, .prefs = &prefs, .library = &library, .launcher = &launcher, .downloads = queue});
         QCOMPARE(&accounts::signedInAccount(*installed).account, installed->account.get());
-        QCOMPARE(platform::CloudAuth::instance(), installed->auth.get());
+        QCOMPARE(installed->auth, &cloud.auth);
 
         settings::BrowserPrefs &browserPrefs = settings::BrowserPrefs::instance();
         browserPrefs.initialize();
@@ -63,7 +64,7 @@ private slots:
         QVERIFY(!reread.httpsOnly());
 
         installed.reset();
-        QVERIFY(!platform::CloudAuth::instance());
+        QVERIFY(!platform::CloudDocs::instance());
         platform::PrefsStore::setInstance(nullptr);
     }
 
@@ -79,13 +80,15 @@ private slots:
         prefs.setString(key, QStringLiteral(R"({"old.example":{"username":"u","password":"p","updatedAt":1}})"));
         platform::HttpClient http;
         platform::FakeSecureStore secrets;
+        platform::CloudClients cloud(http, secrets);
         platform::FakeLauncher launcher;
         downloads::CentralDownloadManager queue{corvane::testsupport::queueServices()};
-        auto installed = accounts::install({.http = &http, .secrets = &secrets, .prefs = &prefs, .launcher = &launcher, .downloads = queue});
+        auto installed = accounts::install({.cloud = cloud, .secrets = &secrets, .prefs = &prefs, .launcher = &launcher, .downloads = queue});
         accounts::installPersonalData(*installed);
         const app::AccountsStartup started = app::useAccounts(*installed);
         QCOMPARE(started.account.data(), installed->account.get());
         QCOMPARE(started.sync, installed->sync.get());
+        QCOMPARE(started.auth, &cloud.auth);
         QCOMPARE(installed->sync->peers().siteStore.data(), installed->siteStore.get());
         QVERIFY(!shell::ShellSlots::instance().dialogHost().isEmpty());
         const settings::SettingsNeighbours &n = settings::SettingsNeighbours::current();

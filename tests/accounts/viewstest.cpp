@@ -33,7 +33,7 @@ struct EngineOver {
     accounts::DataTransferService logins{secrets, prefs};
     testsupport::OwnAccountScreens screens{{.paymentMethods = &cards, .dataTransfer = &logins}};
     accounts::BrowserSyncService sync;
-    accounts::BrowserAccountService account{sync, testsupport::quietAccountServices(prefs, secrets)};
+    accounts::BrowserAccountService account{sync, nullptr, testsupport::quietAccountServices(prefs, secrets)};
     testsupport::OwnSignedInAccount signedIn{account, sync};
     QQmlEngine engine;
 

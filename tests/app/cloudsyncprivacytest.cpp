@@ -35,6 +35,8 @@ namespace {
 struct Syncs {
     accounts::BrowserSyncService &browsing;
     library::MediaSyncService &media;
+    // Who is signed in, as the program's cloud clients say.
+    const platform::CloudAuth &auth;
 };
 using SyncStep = std::function<QCoro::Task<>(Syncs)>;
 
@@ -88,8 +90,8 @@ void CloudSyncPrivacyTest::anonymousAccountMakesNoRequest_data()
         co_await downloadsui::LinkStorageService::add(u"https://saved.test/"_s, u"Saved"_s);
         co_await downloadsui::LinkStorageService::syncToFirestore(downloadsui::LinkStorageService::getAll().value());
     });
-    QTest::addRow("saved links pull") << SyncStep([](Syncs) -> QCoro::Task<> {
-        const QString uid = platform::CloudAuth::instance()->currentUser()->uid;
+    QTest::addRow("saved links pull") << SyncStep([](Syncs syncs) -> QCoro::Task<> {
+        const QString uid = syncs.auth.currentUser()->uid;
         co_await downloadsui::LinkStorageService::syncFromFirestore(uid);
     });
     QTest::addRow("playlists") << both(&MediaSyncService::pushVideoPlaylists, &MediaSyncService::pullVideoPlaylists);
@@ -97,7 +99,7 @@ void CloudSyncPrivacyTest::anonymousAccountMakesNoRequest_data()
     QTest::addRow("play history") << both(&MediaSyncService::pushPlayHistory, &MediaSyncService::pullPlayHistory);
     QTest::addRow("media sync, all") << both(&MediaSyncService::pushAll, &MediaSyncService::pullAll);
     QTest::addRow("account sync peers") << SyncStep([](Syncs syncs) -> QCoro::Task<> {
-        const QString uid = platform::CloudAuth::instance()->currentUser()->uid;
+        const QString uid = syncs.auth.currentUser()->uid;
         accounts::CloudSyncPeers &peers = syncs.browsing.peers();
         co_await peers.syncSavedLinks(uid);
         co_await quietly(peers.mediaPullAll());
@@ -124,7 +126,7 @@ void CloudSyncPrivacyTest::anonymousAccountMakesNoRequest()
     awaitTask(siteStore.addCategory(u"News"_s));
     testsupport::VideoPlaylistsOfATest playlists;
     *playlists.playlists = QJsonArray{QJsonObject{{u"id"_s, u"p1"_s}, {u"name"_s, u"Cats"_s}}};
-    const auto installed = library::install(prefs, playlists.sync());
+    const auto installed = library::install(prefs, playlists.sync(), {.auth = cloud.auth.get()});
     installed->library.toggleFavourite(audio::LibraryTrack::youtube(u"v1"_s, u"Song"_s));
     extensions::ExtensionThemeService extensionThemes;
     audio::AudioArtworkService catalogue;
@@ -136,7 +138,7 @@ void CloudSyncPrivacyTest::anonymousAccountMakesNoRequest()
     accounts::CloudSyncPeers peers = app::cloudSyncPeers(scripts, installed->sync);
     peers.siteStore = &siteStore;
     accounts::BrowserSyncService sync(std::move(peers));
-    const app::StartupParts startParts{.accounts = {.sync = &sync}};
+    const app::StartupParts startParts{.accounts = {.sync = &sync, .auth = cloud.auth.get()}};
     webview::BrowserSettingsService browserSettings(platform::PrefsStore::instance());
     app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue, browserSettings, startParts};
     awaitTask(steps.initCloudApp());
@@ -148,14 +150,14 @@ void CloudSyncPrivacyTest::anonymousAccountMakesNoRequest()
         return cloud.server.requestCount(u"get"_s) + cloud.server.requestCount(u"commit"_s)
                + cloud.server.requestCount(u"runQuery"_s);
     };
-    awaitTask(step({.browsing = sync, .media = installed->sync}));
+    awaitTask(step({.browsing = sync, .media = installed->sync, .auth = *cloud.auth}));
     QCOMPARE(documentRequests(), 0);
     QCOMPARE(cloud.server.documentPaths(), QStringList());
 
     // The same step for a provider account does reach the cloud.
     const QString provider = cloud.signInWithProvider();
     QCOMPARE(platform::CloudSyncPolicy::syncUid(), std::optional<QString>(provider));
-    awaitTask(step({.browsing = sync, .media = installed->sync}));
+    awaitTask(step({.browsing = sync, .media = installed->sync, .auth = *cloud.auth}));
     QTRY_VERIFY(documentRequests() > 0);
 
     platform::PrefsStore::setInstance(nullptr);

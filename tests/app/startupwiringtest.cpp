@@ -3,6 +3,7 @@
 #include "extensions/extensionthemeservice.h"
 #include "browser/browsinglibrary.h"
 #include "accounts/browsersyncservice.h"
+#include "accounts/install.h"
 #include "accounts/sitestoreservice.h"
 #include "app/desktopwiring.h"
 #include "app/neighbours.h"
@@ -95,6 +96,7 @@ private slots:
     void homeSearchKnowsAPrivateTab();
     void cloudSyncRunsTheMediaSync();
     void siteStoreSyncAfterTheAccountsPartIsGoneDoesNothing();
+    void startUpReadsTheSessionIntoTheAccountsAuthentication();
     void favouriteRemovedOfflineStaysRemovedAfterARestartAndThePull();
     void libraryChangeMadeAsTheProgramQuitsIsThereAfterARestart();
     void switchLeavesTheNextAccountsCloudWithoutThePreviousOnesUnsyncedRecords();
@@ -321,7 +323,7 @@ void StartupWiringTest::cloudSyncRunsTheMediaSync()
     platform::PrefsStore prefs;
     platform::PrefsStore::setInstance(&prefs);
     testsupport::VideoPlaylistsOfATest playlists;
-    const auto installed = library::install(prefs, playlists.sync());
+    const auto installed = library::install(prefs, playlists.sync(), {.auth = cloud.auth.get()});
     const QString uid = cloud.signInWithProvider();
     QVERIFY(!uid.isEmpty());
     cloud.server.putDocument(u"userLibrary/"_s + uid,
@@ -350,6 +352,53 @@ void StartupWiringTest::cloudSyncRunsTheMediaSync()
     awaitTask(sync.peers().mediaPushPlayHistory());
     QVERIFY(cloud.server.document(u"userPlayHistory/"_s + uid));
     platform::PrefsStore::setInstance(nullptr);
+}
+
+// The composition makes one cloud authentication and hands it to the accounts; the start-up reads
+// the stored session into that same one, so after a restart over the secure store the user signed
+// in last time is there again.
+void StartupWiringTest::startUpReadsTheSessionIntoTheAccountsAuthentication()
+{
+    testsupport::FakeCloudServer server;
+    QVERIFY(server.listen());
+    server.install();
+    platform::PrefsStore prefs;
+    platform::PrefsStore::setInstance(&prefs);
+    const auto restore = qScopeGuard([] {
+        platform::PrefsStore::setInstance(nullptr);
+        platform::ServiceHosts::instance().clear();
+    });
+    platform::HttpClient http;
+    platform::FakeSecureStore secrets;
+    QString uid;
+    {
+        platform::CloudClients before(http, secrets, server.config());
+        awaitTask(before.auth.initialize());
+        const platform::CloudUserResult user =
+            awaitTask(before.auth.signInWithCredential({platform::CloudAuth::googleProviderId, u"restart-user"_s, QString()}));
+        QVERIFY(user.ok());
+        uid = user.value().uid;
+    }
+
+    // The next run, composed as src/app composes it.
+    platform::CloudClients cloud(http, secrets, server.config());
+    platform::FakeLauncher launcher;
+    downloads::CentralDownloadManager downloadQueue{corvane::testsupport::queueServices()};
+    const auto accountParts =
+        accounts::install({.cloud = cloud, .secrets = &secrets, .prefs = &prefs, .launcher = &launcher, .downloads = downloadQueue});
+    const app::StartupParts startParts{.accounts = app::useAccounts(*accountParts)};
+    extensions::ExtensionThemeService extensionThemes;
+    audio::AudioArtworkService catalogue;
+    audio::AudioUrlService links;
+    library::PlayHistoryService history(prefs, [] {});
+    filtering::UserScriptService scripts;
+    webview::BrowserSettingsService browserSettings(prefs);
+    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue, browserSettings, startParts};
+    QVERIFY(!steps.cloudAppInitialized());
+    awaitTask(steps.initCloudApp());
+    QVERIFY(steps.cloudAppInitialized());
+    QVERIFY(cloud.auth.isInitialized());
+    QCOMPARE(cloud.auth.currentUser().value_or(platform::CloudUser{}).uid, uid);
 }
 
 // The site store goes with the accounts part, before the library and the downloads parts: a
@@ -430,7 +479,7 @@ void StartupWiringTest::libraryChangeMadeAsTheProgramQuitsIsThereAfterARestart()
         platform::JsonFilePrefsStore prefs(prefsFile);
         QVERIFY(prefs.load());
         testsupport::VideoPlaylistsOfATest playlists;
-        const auto installed = library::install(prefs, playlists.sync());
+        const auto installed = library::install(prefs, playlists.sync(), {});
         QVERIFY(awaitTask(installed->library.untilLoaded()));
         list = installed->library.createPlaylist(u"Evening"_s).id;
         testsupport::HeldReads held;
@@ -442,7 +491,7 @@ void StartupWiringTest::libraryChangeMadeAsTheProgramQuitsIsThereAfterARestart()
     platform::JsonFilePrefsStore prefs(prefsFile);
     QVERIFY(prefs.load());
     testsupport::VideoPlaylistsOfATest playlists;
-    const auto installed = library::install(prefs, playlists.sync());
+    const auto installed = library::install(prefs, playlists.sync(), {});
     QVERIFY(awaitTask(installed->library.untilLoaded()));
     QCOMPARE(installed->library.favourites().size(), 1);
     QCOMPARE(installed->library.favourites().first().ref, u"fav"_s);
@@ -484,7 +533,7 @@ void StartupWiringTest::favouriteRemovedOfflineStaysRemovedAfterARestartAndThePu
         QVERIFY(prefs.load());
         platform::PrefsStore::setInstance(&prefs);
         testsupport::VideoPlaylistsOfATest playlists;
-        const auto installed = library::install(prefs, playlists.sync());
+        const auto installed = library::install(prefs, playlists.sync(), {.auth = cloud.auth.get()});
         extensions::ExtensionThemeService extensionThemes;
         audio::AudioArtworkService catalogue;
         audio::AudioUrlService links;
@@ -513,7 +562,7 @@ void StartupWiringTest::favouriteRemovedOfflineStaysRemovedAfterARestartAndThePu
     platform::PrefsStore::setInstance(&prefs);
     const auto restore = qScopeGuard([] { platform::PrefsStore::setInstance(nullptr); });
     testsupport::VideoPlaylistsOfATest playlists;
-    const auto installed = library::install(prefs, playlists.sync());
+    const auto installed = library::install(prefs, playlists.sync(), {.auth = cloud.auth.get()});
     extensions::ExtensionThemeService extensionThemes;
     audio::AudioArtworkService catalogue;
     audio::AudioUrlService links;

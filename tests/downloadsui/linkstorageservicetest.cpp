@@ -5,6 +5,7 @@
 #include "platform/datawipe.h"
 #include "platform/prefsstore.h"
 #include "support/awaittask.h"
+#include "platform/cloudsyncpolicy.h"
 #include "support/loopbackcloud.h"
 
 #include <QJsonArray>
@@ -240,10 +241,10 @@ void LinkStorageServiceTest::pushAnsweredAfterAWipeNotesNothing()
 void LinkStorageServiceTest::pullWithoutDocumentUploads()
 {
     // Added while nobody is signed in: it stays local until the first pull.
-    platform::CloudAuth::setInstance(nullptr);
+    platform::CloudSyncPolicy::setAccountSource(nullptr);
     const auto added = testsupport::awaitTask(LinkStorageService::add(QStringLiteral("https://a.test"), QStringLiteral("A")));
     QCOMPARE(m_cloud->requestCount(QStringLiteral("commit")), 0);
-    platform::CloudAuth::setInstance(m_loopback->auth.get());
+    platform::CloudSyncPolicy::setAccountSource(platform::CloudSyncPolicy::currentUserOf(*m_loopback->auth));
     testsupport::awaitTask(LinkStorageService::syncFromFirestore(m_uid));
     const auto doc = m_cloud->document(QStringLiteral("userLinks/") + m_uid);
     QVERIFY(doc.has_value());

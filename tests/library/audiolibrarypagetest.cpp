@@ -249,7 +249,7 @@ void AudioLibraryPageTest::initTestCase()
     m_prefs = std::make_unique<platform::PrefsStore>();
     platform::PrefsStore::setInstance(m_prefs.get());
     m_storage = std::make_unique<storage::StorageService>(*m_paths, *m_prefs);
-    m_library = library::install(*m_prefs, testsupport::VideoPlaylistsOfATest().sync());
+    m_library = library::install(*m_prefs, testsupport::VideoPlaylistsOfATest().sync(), {});
     m_web = std::make_unique<testsupport::ScriptedHttpServer>();
     QVERIFY(m_web->listen());
     platform::ServiceHosts &hosts = platform::ServiceHosts::instance();

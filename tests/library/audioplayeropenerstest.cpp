@@ -147,7 +147,7 @@ void AudioPlayerOpenersTest::initTestCase()
     m_queue = std::make_unique<downloads::CentralDownloadManager>(s);
     m_launcher = std::make_unique<platform::FakeLauncher>();
     platform::Launcher::setInstance(m_launcher.get());
-    m_library = library::install(*m_prefs, testsupport::VideoPlaylistsOfATest().sync());
+    m_library = library::install(*m_prefs, testsupport::VideoPlaylistsOfATest().sync(), {});
 
     audio::AudioManager::Services services;
     services.createPlayer = [](const platform::PlayerBuffering &buffering) -> std::unique_ptr<platform::MediaPlayer> {

@@ -69,7 +69,7 @@ void LibraryStartupTest::playHistoryFollowsTheEngineAfterStartup()
     std::setlocale(LC_NUMERIC, "C.UTF-8");
     QLoggingCategory::setFilterRules(QStringLiteral("corvane.*.debug=true"));
     g_previous = qInstallMessageHandler(capture);
-    const auto installed = library::install(prefs, testsupport::VideoPlaylistsOfATest().sync());
+    const auto installed = library::install(prefs, testsupport::VideoPlaylistsOfATest().sync(), {});
 
     WindowlessSteps steps(installed->history);
     testsupport::closeOutsideHosts();

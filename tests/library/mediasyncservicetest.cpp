@@ -151,10 +151,17 @@ private:
     // A second device of the same account: its own preferences and library; its(), the one that acts.
     // A second device, its library installed over preferences of its own (the sync acts for it once act() names it).
     struct Device {
+        explicit Device(platform::CloudAuth &auth)
+            : auth(auth)
+        {
+        }
+        platform::CloudAuth &auth;
         platform::PrefsStore prefs;
         testsupport::VideoPlaylistsOfATest videos;
-        std::unique_ptr<library::Installed> library = library::install(prefs, videos.sync());
+        std::unique_ptr<library::Installed> library = library::install(prefs, videos.sync(), {.auth = &auth});
     };
+    // The sync's cloud as the program hands it: this case's authentication.
+    library::SyncCloud cloud() const { return {.auth = m_auth.get()}; }
     void act(platform::PrefsStore &, library::Installed &installed, const testsupport::VideoPlaylistsOfATest &)
     {
         m_acting = &installed == m_library.get() ? nullptr : &installed.sync;
@@ -231,12 +238,12 @@ void MediaSyncServiceTest::init()
     m_prefs = std::make_unique<platform::PrefsStore>();
     m_secrets = std::make_unique<platform::FakeSecureStore>();
     m_auth = std::make_unique<platform::RestCloudAuth>(*m_http, *m_secrets, m_cloud->config());
-    platform::CloudAuth::setInstance(m_auth.get());
+    platform::CloudSyncPolicy::setAccountSource(platform::CloudSyncPolicy::currentUserOf(*m_auth));
     m_docs = std::make_unique<platform::RestCloudDocs>(*m_http, *m_auth, m_cloud->config());
     platform::CloudDocs::setInstance(m_docs.get());
     QCoro::waitFor(m_auth->initialize());
     m_videos = testsupport::VideoPlaylistsOfATest();
-    m_library = library::install(*m_prefs, m_videos.sync());
+    m_library = library::install(*m_prefs, m_videos.sync(), cloud());
 }
 
 void MediaSyncServiceTest::cleanup()
@@ -248,7 +255,7 @@ void MediaSyncServiceTest::cleanup()
         QTRY_COMPARE(m_library->sync.pushesUnderWay(), 0);
     m_library.reset();
     platform::CloudDocs::setInstance(nullptr);
-    platform::CloudAuth::setInstance(nullptr);
+    platform::CloudSyncPolicy::setAccountSource(nullptr);
     m_docs.reset();
     m_auth.reset();
     platform::ServiceHosts::instance().clear();
@@ -700,7 +707,7 @@ void MediaSyncServiceTest::removalOnOneDeviceStaysRemovedOnTheOther()
     pushes += 4;
     QTRY_COMPARE(sync().pushesUnderWay(), 0);
     QVERIFY(ended() >= pushes);
-    Device two;
+    Device two{*m_auth};
     act(two.prefs, *two.library, two.videos);
     QVERIFY(QCoro::waitFor(sync().pullAll()));
     QCOMPARE(favouriteRefs(*two.library), (QStringList{u"kept"_s, u"shared"_s}));
@@ -788,7 +795,7 @@ void MediaSyncServiceTest::removalDatedAheadOfTheClockGivesWayToALaterAddition()
     QVERIFY(m_library->library.favourites().isEmpty());
 
     // Device two pulls the same copy, then the user adds the favourite again there.
-    Device two;
+    Device two{*m_auth};
     act(two.prefs, *two.library, two.videos);
     QVERIFY(QCoro::waitFor(sync().pullLibrary()));
     QVERIFY(two.library->library.favourites().isEmpty());
@@ -845,7 +852,7 @@ void MediaSyncServiceTest::listThatCouldNotBeReadRemovesNothing()
     QTRY_VERIFY(g_lines.contains(QStringLiteral("[MediaSync] Pushed audio library")));
     m_library.reset();
     m_prefs->setString(library::LibraryService::kFavouritesKey, QStringLiteral("[{damaged"));
-    m_library = library::install(*m_prefs, m_videos.sync());
+    m_library = library::install(*m_prefs, m_videos.sync(), cloud());
     g_lines.clear();
     m_library->library.toggleFavourite(LibraryTrack::youtube(QStringLiteral("new"), QStringLiteral("N")));
     QTRY_VERIFY(g_lines.contains(QStringLiteral("[MediaSync] Pushed audio library")));
@@ -883,7 +890,7 @@ void MediaSyncServiceTest::playlistsThatCouldNotBeReadStayInTheCloud()
 
     m_library.reset();
     m_prefs->setString(library::LibraryService::kPlaylistsKey, u"[{\"id\":\"cut"_s);
-    m_library = library::install(*m_prefs, m_videos.sync());
+    m_library = library::install(*m_prefs, m_videos.sync(), cloud());
     QVERIFY(QCoro::waitFor(m_library->library.untilLoaded()));
     QVERIFY(m_library->library.playlists().isEmpty());
     m_library->library.toggleFavourite(LibraryTrack::youtube(u"new"_s));
@@ -956,7 +963,7 @@ void MediaSyncServiceTest::recordsThisDeviceDoesNotHoldStayInTheCloud()
     QTRY_COMPARE(sync().pushesUnderWay(), 0);
     QVERIFY(QCoro::waitFor(sync().pushAll()));
 
-    Device two;
+    Device two{*m_auth};
     act(two.prefs, *two.library, two.videos);
     two.library->library.toggleFavourite(LibraryTrack::youtube(QStringLiteral("mine"), QStringLiteral("M")));
     *two.videos.playlists = QJsonArray{QJsonObject{{u"id"_s, u"mineVideos"_s}, {u"name"_s, u"W"_s}, {u"entries"_s, QJsonArray()}}};
@@ -1079,7 +1086,7 @@ void MediaSyncServiceTest::manyRemovedFavouritesStayRemoved()
     QVERIFY(QCoro::waitFor(sync().pushLibrary()));
     QCOMPARE(cloudFavouriteRefs(m_cloud->document(path)).size(), 601);
 
-    Device two;
+    Device two{*m_auth};
     act(two.prefs, *two.library, two.videos);
     QVERIFY(QCoro::waitFor(sync().pullLibrary()));
     two.library->library.toggleFavourite(LibraryTrack::youtube(u"theirs"_s));
@@ -1099,7 +1106,7 @@ void MediaSyncServiceTest::manyRemovedFavouritesStayRemoved()
     QCOMPARE(cloudFavouriteRefs(m_cloud->document(path)), (QStringList{u"kept"_s, u"theirs"_s}));
     // And after a restart over the same preferences.
     m_library.reset();
-    m_library = library::install(*m_prefs, m_videos.sync());
+    m_library = library::install(*m_prefs, m_videos.sync(), cloud());
     act(*m_prefs, *m_library, m_videos);
     QVERIFY(QCoro::waitFor(sync().pullLibrary()));
     QCOMPARE(favouriteRefs(*m_library), (QStringList{u"kept"_s, u"theirs"_s}));
@@ -1134,7 +1141,7 @@ void MediaSyncServiceTest::manyRemovalsReachADeviceThatPulledBeforeThem()
     QVERIFY(QCoro::waitFor(m_library->library.untilLoaded()));
     QVERIFY(QCoro::waitFor(sync().pushLibrary()));
 
-    Device two;
+    Device two{*m_auth};
     act(two.prefs, *two.library, two.videos);
     QVERIFY(QCoro::waitFor(sync().pullLibrary()));
     QCOMPARE(favouriteRefs(*two.library).size(), 601);
@@ -1184,7 +1191,7 @@ void MediaSyncServiceTest::manyRemovalsReachADeviceThatPulledBeforeThem()
     QCOMPARE(favouriteRefs(*m_library), left);
     // And after a restart of the second device over its preferences.
     two.library.reset();
-    two.library = library::install(two.prefs, two.videos.sync());
+    two.library = library::install(two.prefs, two.videos.sync(), {.auth = &two.auth});
     act(two.prefs, *two.library, two.videos);
     QVERIFY(QCoro::waitFor(sync().pullLibrary()));
     QCOMPARE(favouriteRefs(*two.library), left);
@@ -1269,7 +1276,7 @@ void MediaSyncServiceTest::pullMergesOnAWorkerAndKeepsAChangeMadeMeanwhile()
     QVERIFY(m_library->library.isFavourite(LibraryTrack::youtube(u"mine"_s)));
     QTRY_COMPARE(sync().pushesUnderWay(), 0);
     m_library.reset();
-    m_library = library::install(*m_prefs, m_videos.sync());
+    m_library = library::install(*m_prefs, m_videos.sync(), cloud());
     QVERIFY(QCoro::waitFor(m_library->library.untilLoaded()));
     QCOMPARE(m_library->library.favourites().size(), 3001);
     QVERIFY(m_library->library.isFavourite(LibraryTrack::youtube(u"mine"_s)));
@@ -1350,7 +1357,7 @@ void MediaSyncServiceTest::removalsDuringAWorkerMergeStayRemoved()
     QVERIFY(!holds(library));
     QTRY_COMPARE(sync().pushesUnderWay(), 0);
     m_library.reset();
-    m_library = library::install(*m_prefs, m_videos.sync());
+    m_library = library::install(*m_prefs, m_videos.sync(), cloud());
     QVERIFY(QCoro::waitFor(m_library->library.untilLoaded()));
     QVERIFY(!holds(m_library->library));
 }
@@ -1608,7 +1615,7 @@ void MediaSyncServiceTest::playlistTracksOfAnotherDeviceSurviveThisPush()
     const QString list = pushedPlaylist(u"Shared"_s);
     QVERIFY(!list.isEmpty());
 
-    Device two;
+    Device two{*m_auth};
     act(two.prefs, *two.library, two.videos);
     QVERIFY(QCoro::waitFor(sync().pullLibrary()));
     two.library->library.addToPlaylist(list, LibraryTrack::youtube(u"t2"_s));
@@ -1651,7 +1658,7 @@ void MediaSyncServiceTest::playlistTrackRemovedOnOneDeviceLeavesTheOther()
     const QString list = pushedPlaylist(u"Shared"_s);
     QVERIFY(!list.isEmpty());
 
-    Device two;
+    Device two{*m_auth};
     act(two.prefs, *two.library, two.videos);
     QVERIFY(QCoro::waitFor(sync().pullLibrary()));
     QCOMPARE(playlistRefs(two.library->library, list), (QStringList{u"t0"_s, u"t1"_s}));
@@ -1736,7 +1743,7 @@ void MediaSyncServiceTest::removalWhosePushFailedStaysRemovedThroughPullsAndARes
     QTRY_COMPARE(sync().pushesUnderWay(), 0);
     QVERIFY(QCoro::waitFor(sync().pushLibrary()));
 
-    auto two = std::make_unique<Device>();
+    auto two = std::make_unique<Device>(*m_auth);
     act(two->prefs, *two->library, two->videos);
     QVERIFY(QCoro::waitFor(sync().pullLibrary()));
     QCOMPARE(favouriteRefs(*two->library), (QStringList{u"f1"_s, u"f2"_s}));
@@ -1750,7 +1757,7 @@ void MediaSyncServiceTest::removalWhosePushFailedStaysRemovedThroughPullsAndARes
 
     // The same device started again over its preferences.
     two->library.reset();
-    two->library = library::install(two->prefs, two->videos.sync());
+    two->library = library::install(two->prefs, two->videos.sync(), {.auth = &two->auth});
     act(two->prefs, *two->library, two->videos);
     QVERIFY(QCoro::waitFor(sync().pullLibrary()));
     QCOMPARE(favouriteRefs(*two->library), QStringList{u"f2"_s});
@@ -1772,7 +1779,7 @@ void MediaSyncServiceTest::playlistTrackAddedAgainAfterItsRemovalElsewhereStays(
     const QString path = u"userLibrary/"_s + uid;
     const QString list = pushedPlaylist(u"Shared"_s);
     QVERIFY(!list.isEmpty());
-    Device two;
+    Device two{*m_auth};
     act(two.prefs, *two.library, two.videos);
     QVERIFY(QCoro::waitFor(sync().pullLibrary()));
     act(*m_prefs, *m_library, m_videos);
@@ -1937,7 +1944,7 @@ void MediaSyncServiceTest::trackPutBackAsTheProgramQuitsStaysAfterARestart()
     m_cloud->putDocument(path, copy);
 
     testsupport::VideoPlaylistsOfATest videos;
-    auto again = library::install(*restarted, videos.sync());
+    auto again = library::install(*restarted, videos.sync(), cloud());
     act(*restarted, *again, videos);
     QVERIFY(QCoro::waitFor(again->library.untilLoaded()));
     QVERIFY(QCoro::waitFor(sync().pullLibrary()));
@@ -2017,7 +2024,7 @@ void MediaSyncServiceTest::playHistoryKeepsItsLedgerOnAWorker()
     }
     QVERIFY(m_prefs->setStringList(library::PlayHistoryService::kHistoryKey, entries));
     m_library.reset();
-    m_library = library::install(*m_prefs, m_videos.sync());
+    m_library = library::install(*m_prefs, m_videos.sync(), cloud());
     QVERIFY(QCoro::waitFor(m_library->history.untilLoaded()));
     checkLedgerMarkedOnAWorker(uid, {"userPlayHistory",
                                      {MediaSyncService::syncedRecordsKey(QLatin1StringView("userPlayHistory"))},
@@ -2064,7 +2071,7 @@ void MediaSyncServiceTest::copyMarkedIncompleteIsWholeAgainAfterAPushThatFits()
     const QJsonValue mark = m_cloud->document(path)->value(u"incomplete"_s);
     QVERIFY2(mark.isString() && !mark.toString().isEmpty(), qPrintable(documentText(path)));
 
-    Device two;
+    Device two{*m_auth};
     act(two.prefs, *two.library, two.videos);
     QVERIFY(QCoro::waitFor(sync().pullLibrary()));
     QVERIFY(QCoro::waitFor(sync().pushLibrary()));
@@ -2097,7 +2104,7 @@ void MediaSyncServiceTest::deviceThatHasNotPushedSinceALossKeepsWhatTheCopyLacks
     m_library->library.addToPlaylist(list, LibraryTrack::youtube(u"t1"_s));
     QTRY_COMPARE(sync().pushesUnderWay(), 0);
 
-    Device two;
+    Device two{*m_auth};
     act(two.prefs, *two.library, two.videos);
     QVERIFY(QCoro::waitFor(sync().pullLibrary()));
     two.library->library.addToPlaylist(list, LibraryTrack::youtube(u"t2"_s));
@@ -2141,7 +2148,7 @@ void MediaSyncServiceTest::playHistoryPastTheBudgetIsPushedReadable()
     }
     QVERIFY(m_prefs->setStringList(library::PlayHistoryService::kHistoryKey, entries));
     m_library.reset();
-    m_library = library::install(*m_prefs, m_videos.sync());
+    m_library = library::install(*m_prefs, m_videos.sync(), cloud());
     QVERIFY(QCoro::waitFor(m_library->history.untilLoaded()));
     QCOMPARE(m_library->history.recent().size(), 50);
     QVERIFY(QCoro::waitFor(sync().pushPlayHistory()));
@@ -2151,7 +2158,7 @@ void MediaSyncServiceTest::playHistoryPastTheBudgetIsPushedReadable()
     QVERIFY(platform::CloudValues::storedSize(pushed) <= platform::CloudValues::kPushedListBudget);
     QCOMPARE(pushed.at(0).toObject().value(u"track"_s).toObject().value(u"ref"_s).toString(), u"h0"_s);
 
-    Device two;
+    Device two{*m_auth};
     act(two.prefs, *two.library, two.videos);
     QVERIFY(QCoro::waitFor(sync().pullPlayHistory()));
     QCOMPARE(two.library->history.recent().size(), pushed.size());

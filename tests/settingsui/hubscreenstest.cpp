@@ -133,6 +133,7 @@ private:
     std::unique_ptr<platform::FakeSecureStore> m_secrets;
     std::unique_ptr<platform::PinGate> m_pins;
     std::unique_ptr<platform::HttpClient> m_http;
+    std::unique_ptr<platform::CloudClients> m_cloud;
     std::unique_ptr<platform::FakeLauncher> m_launcher;
     std::unique_ptr<platform::FakeFilePicker> m_picker;
     std::unique_ptr<browser::BrowsingLibrary> m_library;
@@ -162,6 +163,7 @@ void HubScreensTest::initTestCase()
     platform::FilePicker::setInstance(m_picker.get());
     settings::BrowserPrefs::instance().initialize();
     m_http = std::make_unique<platform::HttpClient>();
+    m_cloud = std::make_unique<platform::CloudClients>(*m_http, *m_secrets);
     m_launcher = std::make_unique<platform::FakeLauncher>();
     m_library = std::make_unique<browser::BrowsingLibrary>(*m_prefs);
     m_browserSettings = std::make_unique<webview::BrowserSettingsService>(*m_prefs);
@@ -170,7 +172,7 @@ void HubScreensTest::initTestCase()
     // In the order of the composition root.
     settingsui::install();
     m_accounts = accounts::install(
-        {.http = m_http.get(), .secrets = m_secrets.get(), .prefs = m_prefs.get(), .library = m_library.get(), .launcher = m_launcher.get(), .downloads = *m_queue});
+        {.cloud = *m_cloud, .secrets = m_secrets.get(), .prefs = m_prefs.get(), .library = m_library.get(), .launcher = m_launcher.get(), .downloads = *m_queue});
     accounts::installPersonalData(*m_accounts);
     static const downloadsui::StorageCleaner nothingToClear({.storage = testsupport::quietStorage()});
     app::useAssistant(assistant::install(nothingToClear));

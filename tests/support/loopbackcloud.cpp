@@ -1,5 +1,6 @@
 #include "support/loopbackcloud.h"
 
+#include "platform/cloudsyncpolicy.h"
 #include "platform/servicehosts.h"
 #include "support/awaittask.h"
 
@@ -11,7 +12,7 @@ bool LoopbackCloud::start()
         return false;
     server.install();
     auth = std::make_unique<platform::RestCloudAuth>(http, secrets, server.config());
-    platform::CloudAuth::setInstance(auth.get());
+    platform::CloudSyncPolicy::setAccountSource(platform::CloudSyncPolicy::currentUserOf(*auth));
     docs = std::make_unique<platform::RestCloudDocs>(http, *auth, server.config());
     platform::CloudDocs::setInstance(docs.get());
     awaitTask(auth->initialize());
@@ -35,8 +36,8 @@ LoopbackCloud::~LoopbackCloud()
 {
     if (platform::CloudDocs::instance() == docs.get())
         platform::CloudDocs::setInstance(nullptr);
-    if (platform::CloudAuth::instance() == auth.get())
-        platform::CloudAuth::setInstance(nullptr);
+    if (auth)
+        platform::CloudSyncPolicy::setAccountSource(nullptr);
     docs.reset();
     auth.reset();
     platform::ServiceHosts::instance().clear();

@@ -11,7 +11,8 @@
 namespace corvane::testsupport {
 
 // The loopback cloud with the clients the program makes over it, installed as the process's
-// CloudAuth and CloudDocs (ServiceHosts pointed at the server) from start() until it goes:
+// CloudDocs and as the account the sync policy reads (ServiceHosts pointed at the server) from
+// start() until it goes:
 //
 //     LoopbackCloud cloud;
 //     QVERIFY(cloud.start());

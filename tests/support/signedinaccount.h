@@ -10,7 +10,7 @@
 
 namespace corvane::testsupport {
 
-// An account service over these stores, with no cloud behind it (never signed in).
+// An account service over these stores (handed no authentication: no cloud behind it, never signed in).
 inline accounts::BrowserAccountService::Services quietAccountServices(platform::PrefsStore &prefs, platform::SecureStore &secrets)
 {
     accounts::BrowserAccountService::Services services;
@@ -25,13 +25,13 @@ inline accounts::BrowserAccountService::Services quietAccountServices(platform::
 class OwnSignedInAccount {
 public:
     OwnSignedInAccount()
-        : m_own(m_ownSync, quietAccountServices(m_prefs, m_secrets))
+        : m_own(m_ownSync, nullptr, quietAccountServices(m_prefs, m_secrets))
         , m_account(m_own)
         , m_sync(m_ownSync)
     {
     }
     OwnSignedInAccount(accounts::BrowserAccountService &given, accounts::BrowserSyncService &sync)
-        : m_own(m_ownSync, quietAccountServices(m_prefs, m_secrets))
+        : m_own(m_ownSync, nullptr, quietAccountServices(m_prefs, m_secrets))
         , m_account(given)
         , m_sync(sync)
     {

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "platform/cloudauth.h"
+#include "platform/cloudconfig.h"
+#include "platform/clouddocs.h"
+
+#include <memory>
+
+namespace corvane::platform {
+
+class HttpClient;
+class SecureStore;
+
+// The clients of the build's cloud project: who is signed in, and the document store when the build
+// has a project. The composition root makes them once, over its HTTP client and secure store, and
+// hands them by reference to the account service, the sync paths and the start-up; they outlive all
+// of them.
+struct CloudClients {
+    CloudClients(HttpClient &http, SecureStore &secrets, const CloudConfig &config = CloudConfig::current());
+    CloudClients(const CloudClients &) = delete;
+    CloudClients &operator=(const CloudClients &) = delete;
+
+    RestCloudAuth auth;
+    std::unique_ptr<RestCloudDocs> docs; // none when the build has no cloud project
+};
+
+} // namespace corvane::platform
