@@ -2288,9 +2288,8 @@ void ThemedScreensTest::screensShowNoEnglish_data()
     QTest::addColumn<QString>("locale");
     for (const char *locale : {"de", "ar"})
         for (const QString &screen : everyScreen() + browserSheets() + subPages() + innerScreens())
-            // (The video viewer shows a picture, its times and the speed, no words; the split
-            // chooser only its tabs' titles.)
-            if (screen != "videoViewer"_L1 && screen != "splitChooser"_L1)
+            // (The video viewer shows a picture, its times and the speed, no words.)
+            if (screen != "videoViewer"_L1)
                 QTest::addRow("%s, %s", qPrintable(screen), locale) << screen << QString::fromLatin1(locale);
 }
 

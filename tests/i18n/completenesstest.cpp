@@ -342,7 +342,7 @@ void CompletenessTest::statedCounts_data()
     row("main_nav", "main", 36, "101x35 74x1");
     row("home", "main", 36, "66x35 63x1");
     row("tabs_nav", "localized", 36, "45x33 51x3");
-    row("tabs_nav", "selection", 36, "12x36");
+    row("tabs_nav", "selection", 36, "13x36");
     row("onboarding", "main", 36, "43x36");
     row("link_storage", "main", 36, "68x36");
     row("themes", "collection", 36, "5x36");
