@@ -201,6 +201,46 @@ std::optional<Measured> measureDot(QQuickItem *item, const QImage &shot, const Q
     return Measured{u"page dot in "_s + nameOf(item->parentItem()), true, contrast(dot, ground), dot, ground, around};
 }
 
+// A page's small icon in the start screen's pager, where the shot shows it whole, as a symbol at
+// 3:1: the glyph's ink (its pixel that stands out most) against the fill of the circle it is drawn
+// on (the most common colour of the ring between the glyph and the circle's edge).
+std::optional<Measured> measurePageIcon(QQuickItem *item, const QImage &shot, const QRectF &window)
+{
+    static const QRegularExpression cell(u"^pageDot\\d$"_s);
+    if (!cell.match(item->objectName()).hasMatch())
+        return std::nullopt;
+    QQuickItem *circle = findItem(item, u"dotCircle"_s);
+    const QList<QQuickItem *> inside = circle ? circle->childItems() : QList<QQuickItem *>();
+    const auto glyph = std::find_if(inside.cbegin(), inside.cend(), [](QQuickItem *child) { return isTextItem(child); });
+    if (glyph == inside.cend() || (*glyph)->property("text").toString().isEmpty())
+        return std::nullopt;
+    const QRectF scene = circle->mapRectToScene(QRectF(0, 0, circle->width(), circle->height()));
+    if (shownRect(circle, window).toAlignedRect() != scene.toAlignedRect() || !shot.rect().contains(scene.toAlignedRect()))
+        return std::nullopt;
+    const QPointF centre = scene.center();
+    const double radius = scene.width() / 2;
+    QHash<QRgb, int> ring;
+    QList<QRgb> ink;
+    for (int y = int(scene.top()); y <= int(scene.bottom()); ++y)
+        for (int x = int(scene.left()); x <= int(scene.right()); ++x) {
+            const double from = std::hypot(x + 0.5 - centre.x(), y + 0.5 - centre.y());
+            const QRgb pixel = shot.pixel(x, y) | 0xFF000000;
+            if (from < radius * 0.6)
+                ink << pixel;
+            else if (from < radius - 1)
+                ++ring[pixel];
+        }
+    if (ring.isEmpty() || ink.isEmpty())
+        return std::nullopt;
+    const QRgb fill = std::max_element(ring.cbegin(), ring.cend()).key();
+    QRgb drawn = fill;
+    for (const QRgb pixel : std::as_const(ink))
+        if (contrast(pixel, fill) > contrast(drawn, fill))
+            drawn = pixel;
+    return Measured{u"page icon %1 in pageDots"_s.arg(item->objectName().back()), true, contrast(drawn, fill), drawn, fill,
+                    scene.toAlignedRect()};
+}
+
 // Where the caret of the field a placeholder belongs to lies, in the window, with the edges its
 // drawing softens; empty for any other text.
 QRect caretOver(QQuickItem *item)
@@ -229,6 +269,10 @@ QList<Measured> measureTexts(QQuickItem *root, const QImage &shot, bool whole = 
         }
         if (const std::optional<Measured> dot = measureDot(item, shot, window)) {
             out.append(*dot);
+            continue;
+        }
+        if (const std::optional<Measured> icon = measurePageIcon(item, shot, window)) {
+            out.append(*icon);
             continue;
         }
         if (!isTextItem(item) || item->property("text").toString().trimmed().isEmpty() || !item->isEnabled())
