@@ -53,6 +53,7 @@
 #include "support/logcapture.h"
 #include "support/quickitems.h"
 #include "support/quietviews.h"
+#include "support/localerows.h"
 #include "support/refusingport.h"
 #include "support/shotreading.h"
 #include "support/testsupport.h"
@@ -92,32 +93,6 @@ namespace {
 bool isTextItem(const QQuickItem *item)
 {
     return item->inherits("QQuickText") || item->inherits("QQuickTextInput") || item->inherits("QQuickTextEdit");
-}
-
-// Where in the item its text is painted across: a text narrower than its item lies at the side its
-// alignment in force puts it (a Latin text in a right-to-left screen keeps its own direction unless
-// its alignment is set, and then lies on the left of a row that fills the width).
-QRectF paintedLine(QQuickItem *item)
-{
-    const double width = item->width();
-    const double drawn = item->property("contentWidth").toDouble();
-    const QVariant aligned = item->property("effectiveHorizontalAlignment");
-    if (!aligned.isValid() || drawn <= 0 || drawn >= width)
-        return QRectF(0, 0, width, item->height());
-    double left = 0;
-    switch (aligned.toInt()) {
-    case Qt::AlignRight:
-        left = width - drawn;
-        break;
-    case Qt::AlignHCenter:
-        left = (width - drawn) / 2;
-        break;
-    case Qt::AlignJustify:
-        return QRectF(0, 0, width, item->height());
-    default:
-        break;
-    }
-    return QRectF(left, 0, drawn, item->height());
 }
 
 // What of the item the window shows: its scene rectangle cut by every clipping ancestor and the
@@ -226,6 +201,46 @@ std::optional<Measured> measureDot(QQuickItem *item, const QImage &shot, const Q
     return Measured{u"page dot in "_s + nameOf(item->parentItem()), true, contrast(dot, ground), dot, ground, around};
 }
 
+// A page's small icon in the start screen's pager, where the shot shows it whole, as a symbol at
+// 3:1: the glyph's ink (its pixel that stands out most) against the fill of the circle it is drawn
+// on (the most common colour of the ring between the glyph and the circle's edge).
+std::optional<Measured> measurePageIcon(QQuickItem *item, const QImage &shot, const QRectF &window)
+{
+    static const QRegularExpression cell(u"^pageDot\\d$"_s);
+    if (!cell.match(item->objectName()).hasMatch())
+        return std::nullopt;
+    QQuickItem *circle = findItem(item, u"dotCircle"_s);
+    const QList<QQuickItem *> inside = circle ? circle->childItems() : QList<QQuickItem *>();
+    const auto glyph = std::find_if(inside.cbegin(), inside.cend(), [](QQuickItem *child) { return isTextItem(child); });
+    if (glyph == inside.cend() || (*glyph)->property("text").toString().isEmpty())
+        return std::nullopt;
+    const QRectF scene = circle->mapRectToScene(QRectF(0, 0, circle->width(), circle->height()));
+    if (shownRect(circle, window).toAlignedRect() != scene.toAlignedRect() || !shot.rect().contains(scene.toAlignedRect()))
+        return std::nullopt;
+    const QPointF centre = scene.center();
+    const double radius = scene.width() / 2;
+    QHash<QRgb, int> ring;
+    QList<QRgb> ink;
+    for (int y = int(scene.top()); y <= int(scene.bottom()); ++y)
+        for (int x = int(scene.left()); x <= int(scene.right()); ++x) {
+            const double from = std::hypot(x + 0.5 - centre.x(), y + 0.5 - centre.y());
+            const QRgb pixel = shot.pixel(x, y) | 0xFF000000;
+            if (from < radius * 0.6)
+                ink << pixel;
+            else if (from < radius - 1)
+                ++ring[pixel];
+        }
+    if (ring.isEmpty() || ink.isEmpty())
+        return std::nullopt;
+    const QRgb fill = std::max_element(ring.cbegin(), ring.cend()).key();
+    QRgb drawn = fill;
+    for (const QRgb pixel : std::as_const(ink))
+        if (contrast(pixel, fill) > contrast(drawn, fill))
+            drawn = pixel;
+    return Measured{u"page icon %1 in pageDots"_s.arg(item->objectName().back()), true, contrast(drawn, fill), drawn, fill,
+                    scene.toAlignedRect()};
+}
+
 // Where the caret of the field a placeholder belongs to lies, in the window, with the edges its
 // drawing softens; empty for any other text.
 QRect caretOver(QQuickItem *item)
@@ -254,6 +269,10 @@ QList<Measured> measureTexts(QQuickItem *root, const QImage &shot, bool whole = 
         }
         if (const std::optional<Measured> dot = measureDot(item, shot, window)) {
             out.append(*dot);
+            continue;
+        }
+        if (const std::optional<Measured> icon = measurePageIcon(item, shot, window)) {
+            out.append(*icon);
             continue;
         }
         if (!isTextItem(item) || item->property("text").toString().trimmed().isEmpty() || !item->isEnabled())
@@ -433,6 +452,8 @@ private:
     QQuickItem *pushBrowser(const QString &address);
     void openScreen(const QString &screen, const QString &picture, home::HomeBackgroundNotifier *&background,
                     QQuickItem *&scanned);
+    // The program switched to a language, its screens then running that language's way.
+    bool chooseLanguage(const QString &locale);
     QQuickItem *openScreenIn(const QString &screen, const QString &locale);
     // The screens with the user's saved things in them (innerScreens, subPages), opened as a user reaches them.
     void openInnerScreen(const QString &screen, QQuickItem *&scanned);
@@ -1732,12 +1753,24 @@ void ThemedScreensTest::openInnerScreen(const QString &screen, QQuickItem *&scan
     }
 }
 
-// The screen a row names, in the language of the app locale code given; none when it did not open
-// (the failure is recorded).
+// The program in the language of the app locale code given, laid out the way that language reads;
+// false when it did not switch (the failure is recorded).
+bool ThemedScreensTest::chooseLanguage(const QString &locale)
+{
+    shell::LocaleNotifier *notifier = m_state->localeNotifier();
+    notifier->setLocaleCode(locale);
+    // (Compared below, to say which of the two did not follow.)
+    const bool followed = QTest::qWaitFor([&] { return notifier->code() == locale && notifier->layoutDirection() == directionOf(locale); });
+    Q_UNUSED(followed);
+    return QTest::qCompare(notifier->code(), locale, "code()", "locale", __FILE__, __LINE__)
+           && QTest::qCompare(notifier->layoutDirection(), directionOf(locale), "layoutDirection()", "directionOf(locale)", __FILE__, __LINE__);
+}
+
+// The screen a row names, in the language of the app locale code given and read its way; none when
+// it did not open (the failure is recorded).
 QQuickItem *ThemedScreensTest::openScreenIn(const QString &screen, const QString &locale)
 {
-    m_state->localeNotifier()->setLocaleCode(locale);
-    if (!QTest::qWaitFor([&] { return m_state->localeNotifier()->code() == locale; }))
+    if (!chooseLanguage(locale))
         return nullptr;
     home::HomeBackgroundNotifier *background = nullptr;
     QQuickItem *scanned = nullptr;
@@ -1765,8 +1798,7 @@ void ThemedScreensTest::textsKeepContrast()
     // "locale <code>": the screen in that language (the clean-up goes back to English).
     if (extensionAccent.startsWith("locale "_L1)) {
         const QString code = std::exchange(extensionAccent, QString()).mid(7);
-        m_state->localeNotifier()->setLocaleCode(code);
-        QTRY_COMPARE(m_state->localeNotifier()->layoutDirection(), code == "ar"_L1 ? Qt::RightToLeft : Qt::LeftToRight);
+        QVERIFY(chooseLanguage(code));
     }
     // "user <colour>": the accent the user chose in the appearance settings.
     if (extensionAccent.startsWith("user "_L1))
@@ -1954,9 +1986,7 @@ void ThemedScreensTest::directionIconsFollowTheLanguage()
 {
     QFETCH(QString, locale);
     QFETCH(bool, rightToLeft);
-    shell::LocaleNotifier *notifier = m_state->localeNotifier();
-    notifier->setLocaleCode(locale);
-    QTRY_COMPARE(notifier->layoutDirection(), rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+    QVERIFY(chooseLanguage(locale));
     QQuickItem *page = pushBrowser(url("/article"));
     QVERIFY(page);
     QVERIFY(waitForPage(this->page()->activeTab(), u"Article"_s));
@@ -1984,15 +2014,14 @@ void ThemedScreensTest::settingsSearchIconLeadsItsPlaceholder_data()
     QTest::addColumn<QString>("fieldName");
     QTest::addColumn<QString>("locale");
     QTest::addColumn<bool>("rightToLeft");
-    QTest::addRow("settings hub, English") << u"hub"_s << u"settingsSearchField"_s << u"en"_s << false;
-    QTest::addRow("settings hub, Arabic") << u"hub"_s << u"settingsSearchField"_s << u"ar"_s << true;
+    for (const LocaleRow &row : localeRows())
+        QTest::addRow("settings hub, %s", row.name) << u"hub"_s << u"settingsSearchField"_s << row.code << row.rightToLeft;
     QTest::addRow("settings hub, Persian") << u"hub"_s << u"settingsSearchField"_s << u"fa"_s << true;
     // The other fields with a leading icon, on the screens they lie on.
     for (const auto &[screen, field] : {std::pair{"siteSettingsPage", "siteSearch"}, std::pair{"faq", "faqSearch"},
-                                        std::pair{"tabs", "tabsSearchField"}}) {
-        QTest::addRow("%s, English", screen) << QString::fromLatin1(screen) << QString::fromLatin1(field) << u"en"_s << false;
-        QTest::addRow("%s, Arabic", screen) << QString::fromLatin1(screen) << QString::fromLatin1(field) << u"ar"_s << true;
-    }
+                                        std::pair{"tabs", "tabsSearchField"}})
+        for (const LocaleRow &row : localeRows())
+            QTest::addRow("%s, %s", screen, row.name) << QString::fromLatin1(screen) << QString::fromLatin1(field) << row.code << row.rightToLeft;
 }
 
 // A field with a leading icon (the settings hub's search and the others): the magnifier sits at
@@ -2003,9 +2032,7 @@ void ThemedScreensTest::settingsSearchIconLeadsItsPlaceholder()
     QFETCH(QString, fieldName);
     QFETCH(QString, locale);
     QFETCH(bool, rightToLeft);
-    shell::LocaleNotifier *notifier = m_state->localeNotifier();
-    notifier->setLocaleCode(locale);
-    QTRY_COMPARE(notifier->layoutDirection(), rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+    QVERIFY(chooseLanguage(locale));
     home::HomeBackgroundNotifier *background = nullptr;
     QQuickItem *shownScreen = nullptr;
     if (screen == "hub"_L1)
@@ -2031,13 +2058,7 @@ void ThemedScreensTest::settingsSearchIconLeadsItsPlaceholder()
     QVERIFY(icon && shown);
     QTRY_VERIFY(shown->isVisible() && shown->property("contentWidth").toDouble() > 0);
     const QRectF iconRect = icon->mapRectToScene(QRectF(0, 0, icon->width(), icon->height()));
-    const QRectF box = shown->mapRectToScene(QRectF(0, 0, shown->width(), shown->height()));
-    const double words = shown->property("contentWidth").toDouble();
-    const int align = shown->property("effectiveHorizontalAlignment").toInt();
-    const double wordsLeft = align == Qt::AlignRight     ? box.right() - words
-                             : align == Qt::AlignHCenter ? box.center().x() - words / 2
-                                                         : box.left();
-    const QRectF wordsRect(wordsLeft, box.top(), words, box.height());
+    const QRectF wordsRect = shown->mapRectToScene(paintedLine(shown));
     QVERIFY2(!wordsRect.intersects(iconRect), qPrintable(u"words %1..%2, icon %3..%4"_s.arg(wordsRect.left()).arg(wordsRect.right()).arg(iconRect.left()).arg(iconRect.right())));
     // The icon leads: right of the words right to left, left of them left to right.
     QCOMPARE(iconRect.center().x() > wordsRect.center().x(), rightToLeft);
@@ -2048,12 +2069,9 @@ void ThemedScreensTest::screenBackArrowsFollowTheLanguage_data()
     QTest::addColumn<QString>("screen");
     QTest::addColumn<QString>("locale");
     QTest::addColumn<bool>("rightToLeft");
-    QTest::addRow("downloads, English") << u"downloads"_s << u"en"_s << false;
-    QTest::addRow("downloads, Arabic") << u"downloads"_s << u"ar"_s << true;
-    QTest::addRow("keyboard shortcuts, English") << u"shortcuts"_s << u"en"_s << false;
-    QTest::addRow("keyboard shortcuts, Arabic") << u"shortcuts"_s << u"ar"_s << true;
-    QTest::addRow("gallery, English") << u"gallery"_s << u"en"_s << false;
-    QTest::addRow("gallery, Arabic") << u"gallery"_s << u"ar"_s << true;
+    for (const auto &[screen, name] : {std::pair{"downloads", "downloads"}, std::pair{"shortcuts", "keyboard shortcuts"}, std::pair{"gallery", "gallery"}})
+        for (const LocaleRow &row : localeRows())
+            QTest::addRow("%s, %s", name, row.name) << QString::fromLatin1(screen) << row.code << row.rightToLeft;
 }
 
 // A screen's back arrow leads its bar and points back along the reading direction.
@@ -2062,9 +2080,7 @@ void ThemedScreensTest::screenBackArrowsFollowTheLanguage()
     QFETCH(QString, screen);
     QFETCH(QString, locale);
     QFETCH(bool, rightToLeft);
-    shell::LocaleNotifier *notifier = m_state->localeNotifier();
-    notifier->setLocaleCode(locale);
-    QTRY_COMPARE(notifier->layoutDirection(), rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+    QVERIFY(chooseLanguage(locale));
     struct Screen {
         QUrl view;
         QString page, back, title;
@@ -2092,10 +2108,11 @@ void ThemedScreensTest::edgeSwipeArrowPointsItsStep_data()
     QTest::addColumn<QString>("locale");
     QTest::addColumn<bool>("fromLeft");
     QTest::addColumn<int>("pointing");
-    QTest::addRow("back, English") << u"en"_s << true << int(Pointing::Left);
-    QTest::addRow("forward, English") << u"en"_s << false << int(Pointing::Right);
-    QTest::addRow("back, Arabic") << u"ar"_s << true << int(Pointing::Right);
-    QTest::addRow("forward, Arabic") << u"ar"_s << false << int(Pointing::Left);
+    // Back points the way the text comes from, forward the way it goes.
+    for (const LocaleRow &row : localeRows()) {
+        QTest::addRow("back, %s", row.name) << row.code << true << int(row.rightToLeft ? Pointing::Right : Pointing::Left);
+        QTest::addRow("forward, %s", row.name) << row.code << false << int(row.rightToLeft ? Pointing::Left : Pointing::Right);
+    }
 }
 
 // The arrow a swipe from a web page's edge shows: back from the leading edge, forward from the other,
@@ -2105,9 +2122,7 @@ void ThemedScreensTest::edgeSwipeArrowPointsItsStep()
     QFETCH(QString, locale);
     QFETCH(bool, fromLeft);
     QFETCH(int, pointing);
-    shell::LocaleNotifier *notifier = m_state->localeNotifier();
-    notifier->setLocaleCode(locale);
-    QTRY_COMPARE(notifier->layoutDirection(), locale == "ar"_L1 ? Qt::RightToLeft : Qt::LeftToRight);
+    QVERIFY(chooseLanguage(locale));
     QQuickItem *page = pushBrowser(url("/article"));
     QVERIFY(page);
     QVERIFY(waitForPage(this->page()->activeTab(), u"Article"_s));
@@ -2317,9 +2332,8 @@ void ThemedScreensTest::screensShowNoEnglish_data()
     QTest::addColumn<QString>("locale");
     for (const char *locale : {"de", "ar"})
         for (const QString &screen : everyScreen() + browserSheets() + subPages() + innerScreens())
-            // (The video viewer shows a picture, its times and the speed, no words; the split
-            // chooser only its tabs' titles.)
-            if (screen != "videoViewer"_L1 && screen != "splitChooser"_L1)
+            // (The video viewer shows a picture, its times and the speed, no words.)
+            if (screen != "videoViewer"_L1)
                 QTest::addRow("%s, %s", qPrintable(screen), locale) << screen << QString::fromLatin1(locale);
 }
 
@@ -2336,7 +2350,6 @@ void ThemedScreensTest::screensShowNoEnglish()
     QVERIFY(texts.english.size() > 1000);
     QQuickItem *scanned = openScreenIn(screen, locale);
     QVERIFY(scanned);
-    QCOMPARE(m_state->localeNotifier()->layoutDirection(), locale == "ar"_L1 ? Qt::RightToLeft : Qt::LeftToRight);
     restPointer();
     QStringList english;
     int read = 0;
@@ -2396,10 +2409,9 @@ void ThemedScreensTest::directionIconsTurnRoundRightToLeft()
     // The icon font's glyphs that have a direction, by code point and name.
     static const QHash<char16_t, const char *> directed{
         {0xe5c4, "arrow_back"}, {0xe5c8, "arrow_forward"}, {0xe5cb, "chevron_left"}, {0xe5cc, "chevron_right"}, {0xe408, "navigate_before"}, {0xe409, "navigate_next"}, {0xe314, "keyboard_arrow_left"}, {0xe315, "keyboard_arrow_right"}, {0xe5e0, "arrow_back_ios"}, {0xe5e1, "arrow_forward_ios"}, {0xe2ea, "arrow_back_ios_new"}, {0xe166, "undo"}, {0xe15a, "redo"}, {0xe9ba, "logout"}, {0xea77, "login"}, {0xe879, "exit_to_app"}, {0xe89e, "open_in_new"}, {0xe895, "launch"}, {0xe03d, "queue_music"}, {0xe03b, "playlist_add"}, {0xe05f, "playlist_play"}, {0xe0ee, "list_alt"}, {0xf1e2, "north_west"}, {0xe5de, "arrow_left"}, {0xe5df, "arrow_right"}, {0xe941, "arrow_right_alt"}, {0xeaa7, "arrow_circle_left"}, {0xeaaa, "arrow_circle_right"}, {0xeac3, "keyboard_double_arrow_left"}, {0xeac9, "keyboard_double_arrow_right"}, {0xea50, "double_arrow"}, {0xe5dc, "first_page"}, {0xe5dd, "last_page"}, {0xe31c, "keyboard_tab"}, {0xe317, "keyboard_backspace"}, {0xe31b, "keyboard_return"}, {0xe5d9, "subdirectory_arrow_left"}, {0xe5da, "subdirectory_arrow_right"}, {0xe8e4, "trending_flat"}, {0xe0b2, "call_made"}, {0xe0b5, "call_received"}, {0xef6d, "read_more"}, {0xe25b, "wrap_text"}, {0xe163, "send"}, {0xe154, "forward"}, {0xf187, "forward_to_inbox"}, {0xe15e, "reply"}, {0xe15f, "reply_all"}, {0xeb80, "playlist_remove"}, {0xe065, "playlist_add_check"}, {0xe03c, "queue"}, {0xe241, "format_list_bulleted"}, {0xe896, "list"}};
-    const bool rightToLeft = locale == "ar"_L1;
+    const bool rightToLeft = directionOf(locale) == Qt::RightToLeft;
     QQuickItem *scanned = openScreenIn(screen, locale);
     QVERIFY(scanned);
-    QCOMPARE(m_state->localeNotifier()->layoutDirection(), rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
     restPointer();
     const QImage shot = m_window->grabWindow();
     const QRectF window(QPointF(0, 0), QSizeF(shot.size()) / shot.devicePixelRatio());
@@ -2544,9 +2556,7 @@ QHash<QString, Pointing> ThemedScreensTest::directionGlyphs(QQuickItem *screen)
 
 void ThemedScreensTest::playerTransportFollowsItsTimeline_data()
 {
-    QTest::addColumn<QString>("locale");
-    QTest::addRow("English") << u"en"_s;
-    QTest::addRow("Arabic") << u"ar"_s;
+    addLocaleRows();
 }
 
 // The audio player's controls run the way its timeline runs, in every language: the position
@@ -2557,7 +2567,6 @@ void ThemedScreensTest::playerTransportFollowsItsTimeline()
     QFETCH(QString, locale);
     QQuickItem *shown = openScreenIn(u"audioPlayer"_s, locale);
     QVERIFY(shown);
-    QCOMPARE(m_state->localeNotifier()->layoutDirection(), locale == "ar"_L1 ? Qt::RightToLeft : Qt::LeftToRight);
     const auto middle = [shown](const char *name) {
         QQuickItem *item = testsupport::findItem(shown, QString::fromLatin1(name));
         return item ? item->mapToScene(QPointF(item->width() / 2, 0)).x() : qQNaN();
@@ -2601,7 +2610,6 @@ void ThemedScreensTest::directionGlyphsMirrorRightToLeft()
     init();
     shown = openScreenIn(screen, u"ar"_s);
     QVERIFY(shown);
-    QCOMPARE(m_state->localeNotifier()->layoutDirection(), Qt::RightToLeft);
     const QHash<QString, Pointing> arabic = directionGlyphs(shown);
     QStringList unmirrored;
     int compared = 0;
@@ -2701,7 +2709,6 @@ void ThemedScreensTest::textsMirrorRightToLeft()
     init();
     shown = openScreenIn(screen, u"ar"_s);
     QVERIFY(shown);
-    QCOMPARE(m_state->localeNotifier()->layoutDirection(), Qt::RightToLeft);
     const QHash<QString, ShownText> arabic = settledTexts(shown);
     QStringList wrong;
     int compared = 0;
@@ -2726,9 +2733,7 @@ void ThemedScreensTest::textsMirrorRightToLeft()
 
 void ThemedScreensTest::playerPanelLeadsTheText_data()
 {
-    QTest::addColumn<QString>("locale");
-    QTest::newRow("English") << u"en"_s;
-    QTest::newRow("Arabic") << u"ar"_s;
+    addLocaleRows();
 }
 
 // A wide player's side panel lies on the side the text starts from until the listener picks one:
@@ -2741,7 +2746,7 @@ void ThemedScreensTest::playerPanelLeadsTheText()
         m_prefs->remove(u"audio_player_large_screen_panel_v1"_s);
         m_prefs->remove(u"audio_player_large_screen_panel_side_v1"_s);
     });
-    const bool rightToLeft = locale == "ar"_L1;
+    const bool rightToLeft = directionOf(locale) == Qt::RightToLeft;
     QQuickItem *shown = openScreenIn(u"audioPlayerPlaying"_s, locale);
     QVERIFY(shown);
     const auto panelOnLeft = [this](QQuickItem *page) {
@@ -2777,11 +2782,12 @@ void ThemedScreensTest::textsLieOnTheLeadingSide_data()
     // The item across which it leads: the nearest ancestor of this name.
     QTest::addColumn<QString>("within");
     QTest::addColumn<QString>("locale");
-    for (const char *locale : {"en", "ar"}) {
+    for (const LocaleRow &row : localeRows()) {
+        const QString &locale = row.code;
         // A handle or a version in Latin letters keeps the side of the row's other texts.
-        QTest::addRow("settings hub's channel subtitles, %s", locale) << u"settingsHub"_s << u"faTileSubtitle"_s << QString() << QString::fromLatin1(locale);
-        QTest::addRow("settings hub's version line, %s", locale) << u"settingsHub"_s << u"versionPlatform"_s << QString() << QString::fromLatin1(locale);
-        QTest::addRow("customise sheet's picture credits, %s", locale) << u"customise"_s << u"tileCredit"_s << u"tileThumb"_s << QString::fromLatin1(locale);
+        QTest::addRow("settings hub's channel subtitles, %s", qPrintable(locale)) << u"settingsHub"_s << u"faTileSubtitle"_s << QString() << locale;
+        QTest::addRow("settings hub's version line, %s", qPrintable(locale)) << u"settingsHub"_s << u"versionPlatform"_s << QString() << locale;
+        QTest::addRow("customise sheet's picture credits, %s", qPrintable(locale)) << u"customise"_s << u"tileCredit"_s << u"tileThumb"_s << locale;
     }
 }
 
@@ -2793,10 +2799,9 @@ void ThemedScreensTest::textsLieOnTheLeadingSide()
     QFETCH(QString, text);
     QFETCH(QString, within);
     QFETCH(QString, locale);
-    const bool rightToLeft = locale == "ar"_L1;
+    const bool rightToLeft = directionOf(locale) == Qt::RightToLeft;
     QQuickItem *shown = openScreenIn(screen, locale);
     QVERIFY(shown);
-    QCOMPARE(m_state->localeNotifier()->layoutDirection(), rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
     const auto named = [&] {
         QList<QQuickItem *> found;
         QList<QQuickItem *> queue{shown};
@@ -2837,9 +2842,7 @@ void ThemedScreensTest::textsLieOnTheLeadingSide()
 
 void ThemedScreensTest::menuPanelOpensBesideItsButton_data()
 {
-    QTest::addColumn<QString>("locale");
-    QTest::newRow("English") << u"en"_s;
-    QTest::newRow("Arabic") << u"ar"_s;
+    addLocaleRows();
 }
 
 // The browser menu's side panel comes out on the side of the window where its button is: on the
@@ -2849,7 +2852,6 @@ void ThemedScreensTest::menuPanelOpensBesideItsButton()
     QFETCH(QString, locale);
     QQuickItem *panel = openScreenIn(u"menu"_s, locale);
     QVERIFY(panel);
-    QCOMPARE(m_state->localeNotifier()->layoutDirection(), locale == "ar"_L1 ? Qt::RightToLeft : Qt::LeftToRight);
     QQuickItem *button = itemNamed(u"browserMenuButton"_s);
     QVERIFY(button);
     const double middle = m_window->width() / 2.0;
@@ -2921,9 +2923,7 @@ void ThemedScreensTest::textsShowWhole()
 
 void ThemedScreensTest::addButtonKeepsOffThePanelEdge_data()
 {
-    QTest::addColumn<QString>("locale");
-    QTest::addRow("English") << u"en"_s;
-    QTest::addRow("Arabic") << u"ar"_s;
+    addLocaleRows();
 }
 
 // The extensions page's add button ends its header with room between it and the panel's edge, on
@@ -2931,7 +2931,7 @@ void ThemedScreensTest::addButtonKeepsOffThePanelEdge_data()
 void ThemedScreensTest::addButtonKeepsOffThePanelEdge()
 {
     QFETCH(QString, locale);
-    const bool rightToLeft = locale == "ar"_L1;
+    const bool rightToLeft = directionOf(locale) == Qt::RightToLeft;
     QQuickItem *scanned = openScreenIn(u"extensions"_s, locale);
     QVERIFY(scanned);
     QQuickItem *add = findItem(scanned, u"extensionsAdd"_s);
@@ -2954,10 +2954,11 @@ void ThemedScreensTest::chosenSegmentLiesUnderItsHighlight_data()
     QTest::addColumn<QString>("chosen");
     QTest::addColumn<QString>("other");
     QTest::addColumn<QString>("locale");
-    for (const char *locale : {"en", "ar"}) {
+    for (const LocaleRow &row : localeRows()) {
+        const QString &locale = row.code;
         // (The overview's highlight is the first item of its two-segment pill.)
-        QTest::addRow("tab overview, %s", locale) << u"tabs"_s << u"dualPill"_s << u"pillTabsSegment"_s << u"pillGroupsSegment"_s << QString::fromLatin1(locale);
-        QTest::addRow("extension library, %s", locale) << u"extensionLibrary"_s << u"sourceHighlight"_s << u"sourceChrome"_s << u"sourceFirefox"_s << QString::fromLatin1(locale);
+        QTest::addRow("tab overview, %s", qPrintable(locale)) << u"tabs"_s << u"dualPill"_s << u"pillTabsSegment"_s << u"pillGroupsSegment"_s << locale;
+        QTest::addRow("extension library, %s", qPrintable(locale)) << u"extensionLibrary"_s << u"sourceHighlight"_s << u"sourceChrome"_s << u"sourceFirefox"_s << locale;
     }
 }
 
@@ -2979,7 +2980,6 @@ void ThemedScreensTest::chosenSegmentLiesUnderItsHighlight()
             QTRY_VERIFY(!page || !page->isVisible());
         }
     });
-    QCOMPARE(m_state->localeNotifier()->layoutDirection(), locale == "ar"_L1 ? Qt::RightToLeft : Qt::LeftToRight);
     QQuickItem *behind = nullptr;
     QTRY_VERIFY((behind = itemNamed(highlight)) && behind->isVisible());
     if (highlight == "dualPill"_L1)
@@ -2994,7 +2994,7 @@ void ThemedScreensTest::chosenSegmentLiesUnderItsHighlight()
     QQuickItem *second = itemNamed(other);
     QVERIFY(first && second);
     // The segments lie in the reading direction: the first leads.
-    QCOMPARE(sceneRect(first).center().x() > sceneRect(second).center().x(), locale == "ar"_L1);
+    QCOMPARE(sceneRect(first).center().x() > sceneRect(second).center().x(), directionOf(locale) == Qt::RightToLeft);
     QTRY_VERIFY2(under(chosen), qPrintable(u"highlight at %1, %2 at %3"_s.arg(sceneRect(behind).center().x()).arg(chosen).arg(sceneRect(first).center().x())));
     // The other segment chosen: the overview's by a tap, the library's store through its state (a
     // tap on the library's left half in Arabic is lost once the split panes were shown, a fault of
@@ -3014,9 +3014,10 @@ void ThemedScreensTest::programNameReadsAsWritten_data()
     QTest::addColumn<QString>("screen");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("locale");
-    for (const char *locale : {"en", "ar"}) {
-        QTest::addRow("home, %s", locale) << u"home"_s << u"homeWordmark"_s << QString::fromLatin1(locale);
-        QTest::addRow("start screen, %s", locale) << u"start"_s << u"logoWordmarkName"_s << QString::fromLatin1(locale);
+    for (const LocaleRow &row : localeRows()) {
+        const QString &locale = row.code;
+        QTest::addRow("home, %s", qPrintable(locale)) << u"home"_s << u"homeWordmark"_s << locale;
+        QTest::addRow("start screen, %s", qPrintable(locale)) << u"start"_s << u"logoWordmarkName"_s << locale;
     }
 }
 

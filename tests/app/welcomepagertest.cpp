@@ -1,5 +1,6 @@
 #include "programhome.h"
 #include "programhook.h"
+#include "support/localerows.h"
 
 #include <QProcess>
 #include <QTest>
@@ -61,8 +62,8 @@ void WelcomePagerTest::welcomeShowsItsPagesInTheSystemLanguage_data()
 {
     QTest::addColumn<QString>("lang");
     QTest::addColumn<QString>("language");
-    QTest::addRow("English") << u"en_US.UTF-8"_s << u"en"_s;
-    QTest::addRow("Arabic, right to left") << u"ar_EG.UTF-8"_s << u"ar"_s;
+    for (const corvane::testsupport::LocaleRow &row : corvane::testsupport::localeRows())
+        QTest::newRow(row.name) << row.systemLocale << row.code;
 }
 
 // The welcome's pages lie where the window shows them, in either reading direction: the first one

@@ -1,5 +1,6 @@
 #include "fixture.h"
 #include "i18n/catalogdata.h"
+#include "i18n/catalogregistry.h"
 #include "i18n/accountstrings.h"
 #include "i18n/browserwindowstrings.h"
 #include "i18n/navigationstrings.h"
@@ -11,6 +12,7 @@
 #include <QJsonDocument>
 #include <QMap>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSet>
 #include <QTest>
 
@@ -166,6 +168,8 @@ private slots:
     void enforcedCatalogsExist();
     void sameAsEnglishOnlyWithReason_data();
     void sameAsEnglishOnlyWithReason();
+    void languagesShowTheirOwnTexts_data();
+    void languagesShowTheirOwnTexts();
     void rightToLeftTextsReadRightToLeft_data();
     void rightToLeftTextsReadRightToLeft();
     void rowsSplitWhole_data();
@@ -335,10 +339,10 @@ void CompletenessTest::statedCounts_data()
     row("desktop_tab_context", "duplicate_tab", 36, "1x36");
     row("browser_ui", "main", 35, "111x35");
     row("chrome_settings", "main", 36, "202x1 235x35");
-    row("main_nav", "main", 36, "99x17 95x16 101x2 74x1");
+    row("main_nav", "main", 36, "101x35 74x1");
     row("home", "main", 36, "66x35 63x1");
     row("tabs_nav", "localized", 36, "45x33 51x3");
-    row("tabs_nav", "selection", 36, "12x36");
+    row("tabs_nav", "selection", 36, "13x36");
     row("onboarding", "main", 36, "43x36");
     row("link_storage", "main", 36, "68x36");
     row("themes", "collection", 36, "5x36");
@@ -487,6 +491,58 @@ void CompletenessTest::sameAsEnglishOnlyWithReason()
                 failures << QStringLiteral("%1 %2 is translated: stale allow-list entry").arg(locale, e.key());
         }
     }
+    QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QLatin1Char('\n'))));
+}
+
+void CompletenessTest::languagesShowTheirOwnTexts_data()
+{
+    sameAsEnglishOnlyWithReason_data();
+}
+
+// What a user of each language sees for a key, through the lookup the screens use (a table the
+// language lacks falls back to another language's or to English), is the language's own text: an
+// English text the language reads is a missed translation unless the allow-list keeps it with a
+// reason, or it is a gap still listed as awaiting its translation. Listed gaps that are filled fail
+// as stale.
+void CompletenessTest::languagesShowTheirOwnTexts()
+{
+    QFETCH(QString, catalog);
+    QFETCH(QString, table);
+    const QJsonObject english = coverageTable(catalog, table).value(QStringLiteral("english")).toObject();
+    const QJsonObject allowed = sameAsEnglish(catalog, table);
+    QSet<QString> awaiting;
+    for (const QJsonValue &group : englishFallbacks(catalog, table)) {
+        const QJsonObject entry = group.toObject();
+        QVERIFY2(!entry.value(QStringLiteral("reason")).toString().isEmpty(), "a listed gap without a reason");
+        for (const QJsonValue &locale : entry.value(QStringLiteral("locales")).toArray())
+            for (const QJsonValue &key : entry.value(QStringLiteral("keys")).toArray())
+                awaiting.insert(locale.toString() + QLatin1Char('/') + key.toString());
+    }
+    // Only texts with words in them: a number, a sign or a placeholder alone reads the same anywhere.
+    static const QRegularExpression words(QStringLiteral("\\p{L}{2,}"));
+    QStringList failures;
+    const auto restore = qScopeGuard([] { AppLocaleSource::instance().setLocale(AppLocale(QStringLiteral("en"))); });
+    for (const QString &locale : coverageLocales(catalog, table)) {
+        if (locale == QLatin1String("en"))
+            continue;
+        AppLocaleSource::instance().setLocale(AppLocale::fromTag(locale));
+        for (auto e = english.begin(); e != english.end(); ++e) {
+            const QString text = e.value().toString();
+            if (!words.match(text).hasMatch())
+                continue;
+            const bool shownEnglish = withoutLeadingMark(corvane::i18n::catalogText(catalog, e.key())) == text;
+            const QJsonObject entry = allowed.value(e.key()).toObject();
+            const QJsonValue locales = entry.value(QStringLiteral("locales"));
+            const bool kept = locales.toString() == QLatin1String("*") || locales.toArray().contains(QJsonValue(locale));
+            const bool listed = awaiting.remove(locale + QLatin1Char('/') + e.key());
+            if (shownEnglish && !kept && !listed)
+                failures << QStringLiteral("%1 %2 shows English: \"%3\"").arg(locale, e.key(), text);
+            else if (listed && !shownEnglish)
+                failures << QStringLiteral("%1 %2 is translated: stale entry of the awaited gaps").arg(locale, e.key());
+        }
+    }
+    for (const QString &left : std::as_const(awaiting))
+        failures << QStringLiteral("%1: a listed gap the table does not hold").arg(left);
     QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QLatin1Char('\n'))));
 }
 

@@ -141,6 +141,12 @@ QJsonObject sameAsEnglish(const QString &catalog, const QString &table)
     return root.value(catalog).toObject().value(table).toObject();
 }
 
+QJsonArray englishFallbacks(const QString &catalog, const QString &table)
+{
+    static const QJsonObject root = readJson(QStringLiteral(CORVANE_I18N_TEST_DATA "/english_fallbacks.json")).object();
+    return root.value(catalog).toObject().value(table).toArray();
+}
+
 QJsonObject glossary(const QString &locale)
 {
     return readJson(QStringLiteral(CORVANE_I18N_GLOSSARY "/") + locale + QStringLiteral(".json")).object();

@@ -2,6 +2,7 @@
 #include "i18n/catalogdata.h"
 
 #include <QHash>
+#include <QJsonArray>
 #include <QJsonObject>
 
 // Key sets per locale as the catalog descriptions state them (tests/i18n/data/coverage.json), and
@@ -28,6 +29,9 @@ QStringList enforcedCatalogs();
 // The texts a catalog table may keep equal to English, key -> {locales, reason, keep}
 // (tests/i18n/data/same_as_english.json).
 QJsonObject sameAsEnglish(const QString &catalog, const QString &table);
+// The English texts a catalog table's languages still read through their fallback, awaiting a
+// translation: groups of {locales, keys, reason} (tests/i18n/data/english_fallbacks.json).
+QJsonArray englishFallbacks(const QString &catalog, const QString &table);
 // A locale's glossary (src/i18n/glossary/<locale>.json); empty when it has none.
 QJsonObject glossary(const QString &locale);
 

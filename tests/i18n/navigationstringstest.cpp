@@ -69,11 +69,13 @@ void NavigationStringsTest::mainNavChain_data()
     QTest::addRow("pt_BR own map") << loc("pt", "BR") << quit << mark(s("pt_BR"), quit);
     QTest::addRow("pt_BR site store from pt") << loc("pt", "BR") << store << mark(s("pt"), store);
     QTest::addRow("pt_BR most visited") << loc("pt", "BR") << most << mark(s("pt_BR"), most);
-    QTest::addRow("pt_PT quit English") << loc("pt", "PT") << quit << mark(s("en"), quit);
+    QTest::addRow("pt_PT quit") << loc("pt", "PT") << quit << mark(s("pt"), quit);
     QTest::addRow("zh_TW most visited") << loc("zh", "TW") << most << mark(s("zh_TW"), most);
     QTest::addRow("zh_HK most visited from zh") << loc("zh", "HK") << most << mark(s("zh"), most);
     QTest::addRow("zh_CN reads zh") << loc("zh", "CN") << store << mark(s("zh"), store);
-    QTest::addRow("sv quit English") << loc("sv") << s("nav_quit_now") << mark(s("en"), s("nav_quit_now"));
+    QTest::addRow("sv quit") << loc("sv") << s("nav_quit_now") << mark(s("sv"), s("nav_quit_now"));
+    QTest::addRow("pt_BR add from pt") << loc("pt", "BR") << s("shortcuts_add_suggestion") << mark(s("pt"), s("shortcuts_add_suggestion"));
+    QTest::addRow("sw quit English") << loc("sw") << quit << mark(s("en"), quit);
     QTest::addRow("iw reads he") << loc("iw") << store << mark(s("he"), store);
     QTest::addRow("in reads id") << loc("in") << store << mark(s("id"), store);
     QTest::addRow("DD reads as DE") << loc("de", "DD") << store << mark(s("de"), store);

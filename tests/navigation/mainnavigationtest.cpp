@@ -440,12 +440,12 @@ void MainNavigationTest::pagesAndTheStartPageLayout()
         QQuickItem *circle = Surfaces::findIn(dot, QStringLiteral("dotCircle"));
         return circle ? circle->property("width").toDouble() : -1.0;
     };
-    QTRY_COMPARE(dotSize(0), 10.0);
-    QTRY_COMPARE(dotSize(1), 10.0);
-    QTRY_COMPARE(dotSize(2), 8.0);
-    dots->setProperty("position", 1.0);
+    QTRY_COMPARE(dotSize(0), 12.0);
     QTRY_COMPARE(dotSize(1), 12.0);
-    QTRY_COMPARE(dotSize(0), 8.0);
+    QTRY_COMPARE(dotSize(2), 10.0);
+    dots->setProperty("position", 1.0);
+    QTRY_COMPARE(dotSize(1), 14.0);
+    QTRY_COMPARE(dotSize(0), 10.0);
 
     // A pull of more than 20 px beyond the top of the body.
     QObject *state = root->property("state").value<QObject *>();

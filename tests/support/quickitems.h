@@ -7,6 +7,7 @@
 #include <QSet>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QRectF>
 #include <QString>
 #include <QTest>
 
@@ -125,6 +126,32 @@ inline void click(QQuickWindow *window, QQuickItem *item)
         return;
     const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
     QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
+}
+
+// Where in the item its text is painted across: a text narrower than its item lies at the side its
+// alignment in force puts it (a Latin text in a right-to-left screen keeps its own direction unless
+// its alignment is set, and then lies on the left of a row that fills the width).
+inline QRectF paintedLine(QQuickItem *item)
+{
+    const double width = item->width();
+    const double drawn = item->property("contentWidth").toDouble();
+    const QVariant aligned = item->property("effectiveHorizontalAlignment");
+    if (!aligned.isValid() || drawn <= 0 || drawn >= width)
+        return QRectF(0, 0, width, item->height());
+    double left = 0;
+    switch (aligned.toInt()) {
+    case Qt::AlignRight:
+        left = width - drawn;
+        break;
+    case Qt::AlignHCenter:
+        left = (width - drawn) / 2;
+        break;
+    case Qt::AlignJustify:
+        return QRectF(0, 0, width, item->height());
+    default:
+        break;
+    }
+    return QRectF(left, 0, drawn, item->height());
 }
 
 } // namespace corvane::testsupport

@@ -15,8 +15,10 @@ Row {
     property color accent: ThemeColorService.accent
     signal pageRequested(int page)
 
-    readonly property color inactiveForeground: (dots.dark ? ScreenTheme.darkColors : ScreenTheme.lightColors).textSecondary
-    readonly property color inactiveBackground: (dots.dark ? ScreenTheme.darkColors : ScreenTheme.lightColors).overlay
+    // The icon of a page not in view: the ground's own text colour, as the icons are only a few
+    // pixels high and a fainter one blurs into its circle.
+    property color inactiveForeground: (dots.dark ? ScreenTheme.darkColors : ScreenTheme.lightColors).text
+    property color inactiveBackground: (dots.dark ? ScreenTheme.darkColors : ScreenTheme.lightColors).overlay
 
     function weight(page) {
         const p = Math.max(0, Math.min(2, dots.position))
@@ -41,7 +43,7 @@ Row {
             Rectangle {
                 objectName: "dotCircle"
                 anchors.centerIn: parent
-                width: 8 + 4 * cell.t
+                width: 10 + 4 * cell.t
                 height: width
                 radius: width / 2
                 color: dots.blend(dots.inactiveBackground, Qt.alpha(dots.accent, 0.15), cell.t)
@@ -50,7 +52,9 @@ Row {
                 GlyphIcon {
                     anchors.centerIn: parent
                     glyph: cell.modelData
-                    size: 4 + 4 * cell.t
+                    // (Never under 6 px, in a circle with room around it: smaller, no pixel of
+                    // the glyph is drawn whole, and it fades into its circle whatever its colour.)
+                    size: 6 + 2 * cell.t
                     color: dots.blend(dots.inactiveForeground, dots.accent, cell.t)
                 }
             }

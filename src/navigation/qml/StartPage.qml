@@ -191,6 +191,11 @@ Page {
         position: page.pagePosition
         dark: page.groundDark
         accent: page.groundAccent
+        inactiveForeground: page.withBackground ? page.overBackgroundText : page.theme.text
+        // Over the user's picture a page's circle is a scrim of the ground's own shade, so that its
+        // icon stands out of whatever part of the picture lies behind it.
+        inactiveBackground: page.withBackground ? Qt.alpha((page.groundDark ? ScreenTheme.darkColors : ScreenTheme.lightColors).scaffold, 0.6)
+                                                : page.theme.overlay
         onPageRequested: function(index) { page.pageRequested(index) }
     }
 
