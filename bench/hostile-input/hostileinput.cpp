@@ -45,6 +45,7 @@
 #include "filtering/userscriptservice.h"
 #include "library/libraryservice.h"
 #include "navigation/searchsuggestions.h"
+#include "platform/filepicker.h"
 #include "platform/boundedimage.h"
 #include "platform/clouddocs.h"
 #include "platform/ffmpegrunner.h"
@@ -847,7 +848,8 @@ void importBookmarkFile(const QString &input)
         stored.append(QJsonObject{{QStringLiteral("url"), QStringLiteral("https://s%1.example/").arg(i)}});
     prefs.setString(corvane::browser::BrowsingLibrary::bookmarksKey, QString::fromUtf8(QJsonDocument(stored).toJson(QJsonDocument::Compact)));
     auto &secrets = *new corvane::platform::FakeSecureStore;
-    auto &service = *new corvane::accounts::DataTransferService(secrets, prefs);
+    auto &picker = *new corvane::platform::FakeFilePicker;
+    auto &service = *new corvane::accounts::DataTransferService(secrets, prefs, picker);
     // The bookmark views read the list again when it changes, as the program's do.
     auto &library = *new corvane::browser::BrowsingLibrary(prefs);
     QObject::connect(&library, &corvane::browser::BrowsingLibrary::bookmarksChanged, &library, [&library] { (void)library.bookmarkList(); });

@@ -129,10 +129,11 @@ QJsonObject loginEntry(const QString &username, const QString &password, const Q
 
 } // namespace
 
-DataTransferService::DataTransferService(platform::SecureStore &secrets, platform::PrefsStore &prefs, QObject *parent)
+DataTransferService::DataTransferService(platform::SecureStore &secrets, platform::PrefsStore &prefs, platform::FilePicker &picker, QObject *parent)
     : QObject(parent)
     , m_secrets(secrets)
     , m_prefs(prefs)
+    , m_picker(picker)
 {
 }
 
@@ -760,7 +761,7 @@ QString DataTransferService::dateStamp()
 
 QCoro::Task<std::optional<settings::PickedImportFile>> DataTransferService::pickImportFile(QStringList extensions, platform::CancelToken stop)
 {
-    const std::optional<QString> path = co_await platform::FilePicker::instance().openFile(QString(), extensions);
+    const std::optional<QString> path = co_await m_picker.openFile(QString(), extensions);
     if (!path || path->isEmpty() || stop.isCancelled())
         co_return std::nullopt;
     const QString name = QFileInfo(*path).fileName();
@@ -790,7 +791,7 @@ QCoro::Task<std::optional<settings::PickedImportFile>> DataTransferService::pick
 
 QCoro::Task<std::optional<QString>> DataTransferService::pickImportPath(QStringList extensions)
 {
-    const std::optional<QString> path = co_await platform::FilePicker::instance().openFile(QString(), extensions);
+    const std::optional<QString> path = co_await m_picker.openFile(QString(), extensions);
     if (!path || path->isEmpty())
         co_return std::nullopt;
     co_return *path;

@@ -42,7 +42,7 @@ public:
     // The largest settings record an import or a restore stores (compact JSON).
     static constexpr qint64 kMaxSettingsBytes = 1024 * 1024;
 
-    DataTransferService(platform::SecureStore &secrets, platform::PrefsStore &prefs, QObject *parent = nullptr);
+    DataTransferService(platform::SecureStore &secrets, platform::PrefsStore &prefs, platform::FilePicker &picker, QObject *parent = nullptr);
     ~DataTransferService() override;
 
     // Lists a file saved into the user's documents folder among the downloads (file name, kind,
@@ -135,6 +135,7 @@ private:
 
     platform::SecureStore &m_secrets;
     platform::PrefsStore &m_prefs;
+    platform::FilePicker &m_picker;
     storage::AsyncTurn m_turn;
     SavedFileRecorder m_recordSaved;
     settings::SensitiveCheck *m_gate = nullptr;

@@ -25,6 +25,7 @@ namespace corvane::filtering {
 class UserScriptService;
 }
 namespace corvane::platform {
+class FilePicker;
 class HttpClient;
 class Launcher;
 class LocalAuth;
@@ -45,6 +46,8 @@ struct InstallServices {
     browser::BrowsingLibrary *library = nullptr;
     // Opens the system browser for provider sign-in.
     platform::Launcher *launcher = nullptr;
+    // The dialogs the data imports pick their files in.
+    platform::FilePicker &filePicker;
     // The platform's local authentication in front of saved passwords and cards (none: the PIN only).
     platform::LocalAuth *localAuth = nullptr;
     // The installed user scripts, read again after a data wipe (none in a program without them).

@@ -428,6 +428,7 @@ void composeScreens(Composition &c)
                                         .prefs = &c.platformLayers->prefs,
                                         .library = &c.browsing->library,
                                         .launcher = &c.platformLayers->launcher,
+                                        .filePicker = c.platformLayers->filePicker,
                                         .localAuth = shell::AppLockServices::current().localAuth,
                                         .scripts = c.userScripts.get(),
                                         .downloads = *c.downloadQueue->queue,
@@ -521,6 +522,7 @@ bool openWindow(host::HostWindow &window, QGuiApplication &app, Composition &c)
     if (!window.initialize())
         return false;
     c.platformLayers->attachWindow(window.engine(), window);
+    attachDesktopLayers(window.engine(), *c.platformLayers);
     home::attachViews(window.engine(), *c.homeScreens);
     navigation::attachSiteIcons(window.engine(), {.cache = navigation::FaviconCacheService::instance()});
     filtering::attachUserScripts(window.engine(), {.scripts = *c.userScripts});

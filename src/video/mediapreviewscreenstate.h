@@ -34,6 +34,7 @@
 #include <memory>
 
 namespace corvane::platform {
+class FilePicker;
 class ShareSheet;
 }
 namespace corvane::settings {
@@ -83,6 +84,8 @@ public:
         VideoPlaybackSettings *playback = nullptr;
         SubtitleStyleService *subtitleStyle = nullptr;
         platform::ShareSheet *shareSheet = nullptr;
+        // The subtitle hub's file dialog (null: the engine's, platform::DesktopLayers).
+        platform::FilePicker *filePicker = nullptr;
         // A message for the bar and how long it stays (empty: the app's message bars).
         std::function<void(const QString &text, int durationMs)> showMessage;
         // Full screen for the window (empty: the host's window-chrome channel).

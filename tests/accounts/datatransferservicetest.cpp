@@ -3,6 +3,7 @@
 #include "accounts/passwordfiles.h"
 #include "accounts/savedpasswordspagestate.h"
 #include "i18n/applocale.h"
+#include "platform/filepicker.h"
 #include "platform/clipboard.h"
 #include "platform/clock.h"
 #include "platform/prefsstore.h"
@@ -34,7 +35,8 @@ struct Store {
     platform::FakeClock clock;
     platform::PrefsStore prefs;
     platform::FakeSecureStore secrets;
-    DataTransferService service{secrets, prefs};
+    platform::FakeFilePicker picker;
+    DataTransferService service{secrets, prefs, picker};
 
     QJsonObject stored() const
     {

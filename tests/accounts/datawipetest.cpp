@@ -12,6 +12,7 @@
 #include "navigation/faviconservice.h"
 #include "platform/datawipe.h"
 #include "platform/httpclient.h"
+#include "platform/filepicker.h"
 #include "platform/launcher.h"
 #include "platform/paths.h"
 #include "platform/prefsstore.h"
@@ -112,12 +113,13 @@ void DataWipeTest::saveAfterTheWipeKeepsNothingOld()
     platform::HttpClient http;
     platform::FakeSecureStore secrets;
     platform::FakeLauncher launcher;
+    platform::FakeFilePicker picker;
     browser::BrowsingLibrary browsing(prefs);
     downloads::CentralDownloadManager::Services queueServices = corvane::testsupport::queueServices();
     queueServices.records = &prefs;
     downloads::CentralDownloadManager queue(queueServices);
     filtering::UserScriptService scripts;
-    auto accounts = accounts::install({.http = &http, .secrets = &secrets, .prefs = &prefs, .library = &browsing, .launcher = &launcher, .scripts = &scripts, .downloads = queue});
+    auto accounts = accounts::install({.http = &http, .secrets = &secrets, .prefs = &prefs, .library = &browsing, .launcher = &launcher, .filePicker = picker, .scripts = &scripts, .downloads = queue});
     downloadsui::OnlineVideoPlaylistService playlists(&prefs);
     auto library = library::install(prefs, downloadsui::videoPlaylistSync(playlists));
     downloadsui::installVideoPlaylists(playlists, [] {});

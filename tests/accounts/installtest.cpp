@@ -4,6 +4,7 @@
 #include "downloads/centraldownloadmanager.h"
 #include "navigation/navigationprefs.h"
 #include "platform/httpclient.h"
+#include "platform/filepicker.h"
 #include "platform/launcher.h"
 #include "platform/prefsstore.h"
 #include "platform/securestore.h"
@@ -38,9 +39,10 @@ private slots:
         platform::HttpClient http;
         platform::FakeSecureStore secrets;
         platform::FakeLauncher launcher;
+        platform::FakeFilePicker picker;
         browser::BrowsingLibrary library(prefs);
         downloads::CentralDownloadManager queue{corvane::testsupport::queueServices()};
-        auto installed = accounts::install({.http = &http, .secrets = &secrets, .prefs = &prefs, .library = &library, .launcher = &launcher, .downloads = queue});
+        auto installed = accounts::install({.http = &http, .secrets = &secrets, .prefs = &prefs, .library = &library, .launcher = &launcher, .filePicker = picker, .downloads = queue});
         QCOMPARE(&accounts::signedInAccount(*installed).account, installed->account.get());
         QCOMPARE(platform::CloudAuth::instance(), installed->auth.get());
 
@@ -80,8 +82,9 @@ private slots:
         platform::HttpClient http;
         platform::FakeSecureStore secrets;
         platform::FakeLauncher launcher;
+        platform::FakeFilePicker picker;
         downloads::CentralDownloadManager queue{corvane::testsupport::queueServices()};
-        auto installed = accounts::install({.http = &http, .secrets = &secrets, .prefs = &prefs, .launcher = &launcher, .downloads = queue});
+        auto installed = accounts::install({.http = &http, .secrets = &secrets, .prefs = &prefs, .launcher = &launcher, .filePicker = picker, .downloads = queue});
         accounts::installPersonalData(*installed);
         const app::AccountsStartup started = app::useAccounts(*installed);
         QCOMPARE(started.account.data(), installed->account.get());

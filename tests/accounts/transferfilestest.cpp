@@ -2,6 +2,7 @@
 #include "accounts/passwordfiles.h"
 #include "accounts/transferfiles.h"
 #include "browser/browsinglibrary.h"
+#include "platform/filepicker.h"
 #include "platform/clock.h"
 #include "platform/jsonfileprefsstore.h"
 #include "platform/paths.h"
@@ -47,7 +48,8 @@ struct Store {
     platform::FakeClock clock;
     platform::PrefsStore prefs;
     platform::FakeSecureStore secrets;
-    DataTransferService service{secrets, prefs};
+    platform::FakeFilePicker picker;
+    DataTransferService service{secrets, prefs, picker};
 
     Store() { clock.setWallTime(kNow); }
     QJsonArray list(const QString &key) const
@@ -594,7 +596,8 @@ void TransferFilesTest::bookmarkImportStopsAtAFullList()
         platform::JsonFilePrefsStore prefs(path);
         QVERIFY(prefs.load());
         platform::FakeSecureStore secrets;
-        DataTransferService service(secrets, prefs);
+        platform::FakeFilePicker picker;
+        DataTransferService service(secrets, prefs, picker);
         browser::BrowsingLibrary library(prefs);
         prefs.setString(kBookmarks, QString::fromUtf8(QJsonDocument(stored).toJson(QJsonDocument::Compact)));
         testsupport::HeldReads held;

@@ -3,6 +3,7 @@
 #include "accounts/cardeditorsheetstate.h"
 #include "accounts/paymentmethodspagestate.h"
 #include "accounts/savedpasswordspagestate.h"
+#include "platform/filepicker.h"
 #include "platform/clock.h"
 #include "support/accountscreens.h"
 #include "support/awaittask.h"
@@ -30,7 +31,8 @@ struct EngineOver {
     platform::FakeSecureStore secrets;
     platform::PrefsStore prefs;
     accounts::PaymentMethodsService cards{secrets};
-    accounts::DataTransferService logins{secrets, prefs};
+    platform::FakeFilePicker picker;
+    accounts::DataTransferService logins{secrets, prefs, picker};
     testsupport::OwnAccountScreens screens{{.paymentMethods = &cards, .dataTransfer = &logins}};
     accounts::BrowserSyncService sync;
     accounts::BrowserAccountService account{sync, testsupport::quietAccountServices(prefs, secrets)};

@@ -25,6 +25,7 @@
 #include "downloadsui/onlinevideoplaylistservice.h"
 #include "extensionfixture.h"
 #include "filtering/userscriptservice.h"
+#include "filtering/userscriptviews.h"
 #include "library/install.h"
 #include "library/trackartworkstate.h"
 #include "navigation/faviconservice.h"
@@ -32,6 +33,7 @@
 #include "platform/appnavigator.h"
 #include "platform/camerapermission.h"
 #include "platform/httpclient.h"
+#include "platform/install.h"
 #include "platform/launcher.h"
 #include "platform/messagebarhost.h"
 #include "platform/servicehosts.h"
@@ -66,6 +68,9 @@
 #include "support/downloadsrouting.h"
 
 #include <QJsonArray>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickWindow>
 #include <QJsonDocument>
 #include <QFile>
 #include <QJsonObject>
@@ -105,6 +110,7 @@ private slots:
     void savedPageGoesIntoTheStorageItIsGiven();
     void settingsAndLockedFolderTablesReachTheirOwners();
     void browserPagesAddToTheOnlineVideoPlaylists();
+    void viewsPickFilesInTheProgramsPicker();
 };
 
 void StartupWiringTest::assistantStepsReachTheAssistant()
@@ -859,6 +865,35 @@ void StartupWiringTest::settingsAndLockedFolderTablesReachTheirOwners()
     testsupport::NoKeptPrivateTabs tabs;
     const storage::LockedFolderNeighbours folder = app::lockedFolderNeighbours(tabs);
     QCOMPARE(&folder.privateTabs, static_cast<storage::KeptPrivateTabs *>(&tabs));
+}
+
+// The desktop's layers the program makes reach the states its views' engine makes: the extensions
+// page made by QML opens its file dialog in the program's own picker, over the main window.
+void StartupWiringTest::viewsPickFilesInTheProgramsPicker()
+{
+    const QString root = testsupport::makeScratchDir(u"desktop-layers"_s);
+    platform::Installed layers(root + u"/prefs.json"_s);
+    filtering::UserScriptService scripts;
+    QQuickWindow window;
+    window.resize(800, 600);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QQmlEngine engine;
+    engine.addImportPath(u"qrc:/"_s);
+    layers.filePicker.attach(&engine, &window);
+    attachDesktopLayers(engine, layers);
+    filtering::attachUserScripts(engine, {.scripts = scripts});
+    QQmlComponent view(&engine);
+    view.setData("import Corvane.Chrome\nExtensionsPageState {}\n", QUrl(u"qrc:/desktoplayers/extensions.qml"_s));
+    std::unique_ptr<QObject> page(view.create());
+    QVERIFY2(page, qPrintable(view.errorString()));
+    QVERIFY(QMetaObject::invokeMethod(page.get(), "installFromFile"));
+    QTRY_VERIFY(layers.filePicker.openDialog());
+    QCOMPARE(layers.filePicker.openDialog()->property("visible").toBool(), true);
+    // Cancelled, the page installs nothing and is ready again.
+    QVERIFY(QMetaObject::invokeMethod(layers.filePicker.openDialog(), "reject"));
+    QTRY_VERIFY(!page->property("busy").toBool());
+    QCOMPARE(scripts.scripts().size(), 0);
 }
 
 #include "startupwiringtest.moc"

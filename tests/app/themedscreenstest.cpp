@@ -47,6 +47,7 @@
 #include "shell/localenotifier.h"
 #include "shell/shellslots.h"
 #include "storage/screens.h"
+#include "support/fakedesktop.h"
 #include "support/awaittask.h"
 #include "support/mainnavneighbours.h"
 #include "support/programquickdownload.h"
@@ -475,7 +476,7 @@ void ThemedScreensTest::initTestCase()
     shell::useControlsStyle();
     setUp();
     m_cards = std::make_unique<accounts::PaymentMethodsService>(m_accountSecrets);
-    m_logins = std::make_unique<accounts::DataTransferService>(m_accountSecrets, m_accountPrefs);
+    m_logins = std::make_unique<accounts::DataTransferService>(m_accountSecrets, m_accountPrefs, testsupport::quietDesktop().filePicker);
     accounts::attachScreens(*m_engine, {.paymentMethods = *m_cards, .dataTransfer = *m_logins});
     m_server.serve("/article", ScriptedResponse::ok(html("Article", "<h1>Article</h1><p>Some text.</p>"), "text/html"));
     m_server.serve("/second", ScriptedResponse::ok(html("Second", "<p>Second page.</p>"), "text/html"));

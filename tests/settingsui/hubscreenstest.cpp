@@ -159,7 +159,6 @@ void HubScreensTest::initTestCase()
     platform::PinGate::setInstance(m_pins.get());
     QVERIFY(QCoro::waitFor(m_pins->setUp(kPin)).ok());
     m_picker = std::make_unique<platform::FakeFilePicker>();
-    platform::FilePicker::setInstance(m_picker.get());
     settings::BrowserPrefs::instance().initialize();
     m_http = std::make_unique<platform::HttpClient>();
     m_launcher = std::make_unique<platform::FakeLauncher>();
@@ -170,7 +169,7 @@ void HubScreensTest::initTestCase()
     // In the order of the composition root.
     settingsui::install();
     m_accounts = accounts::install(
-        {.http = m_http.get(), .secrets = m_secrets.get(), .prefs = m_prefs.get(), .library = m_library.get(), .launcher = m_launcher.get(), .downloads = *m_queue});
+        {.http = m_http.get(), .secrets = m_secrets.get(), .prefs = m_prefs.get(), .library = m_library.get(), .launcher = m_launcher.get(), .filePicker = *m_picker, .downloads = *m_queue});
     accounts::installPersonalData(*m_accounts);
     static const downloadsui::StorageCleaner nothingToClear({.storage = testsupport::quietStorage()});
     app::useAssistant(assistant::install(nothingToClear));
@@ -186,7 +185,6 @@ void HubScreensTest::cleanupTestCase()
 {
     settings::SettingsNeighbours::uninstall();
     m_accounts.reset();
-    platform::FilePicker::setInstance(nullptr);
     platform::PinGate::setInstance(nullptr);
     platform::SecureStore::setInstance(nullptr);
     platform::PrefsStore::setInstance(nullptr);
