@@ -46,6 +46,7 @@
 #include "library/libraryservice.h"
 #include "navigation/searchsuggestions.h"
 #include "platform/filepicker.h"
+#include "platform/sharesheet.h"
 #include "platform/boundedimage.h"
 #include "platform/clouddocs.h"
 #include "platform/ffmpegrunner.h"
@@ -849,7 +850,7 @@ void importBookmarkFile(const QString &input)
     prefs.setString(corvane::browser::BrowsingLibrary::bookmarksKey, QString::fromUtf8(QJsonDocument(stored).toJson(QJsonDocument::Compact)));
     auto &secrets = *new corvane::platform::FakeSecureStore;
     auto &picker = *new corvane::platform::FakeFilePicker;
-    auto &service = *new corvane::accounts::DataTransferService(secrets, prefs, picker);
+    auto &service = *new corvane::accounts::DataTransferService(secrets, prefs, picker, *new corvane::platform::UnavailableShareSheet);
     // The bookmark views read the list again when it changes, as the program's do.
     auto &library = *new corvane::browser::BrowsingLibrary(prefs);
     QObject::connect(&library, &corvane::browser::BrowsingLibrary::bookmarksChanged, &library, [&library] { (void)library.bookmarkList(); });

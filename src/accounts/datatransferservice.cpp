@@ -129,11 +129,13 @@ QJsonObject loginEntry(const QString &username, const QString &password, const Q
 
 } // namespace
 
-DataTransferService::DataTransferService(platform::SecureStore &secrets, platform::PrefsStore &prefs, platform::FilePicker &picker, QObject *parent)
+DataTransferService::DataTransferService(platform::SecureStore &secrets, platform::PrefsStore &prefs, platform::FilePicker &picker, platform::ShareSheet &sheet,
+                                         QObject *parent)
     : QObject(parent)
     , m_secrets(secrets)
     , m_prefs(prefs)
     , m_picker(picker)
+    , m_sheet(sheet)
 {
 }
 
@@ -816,7 +818,7 @@ QCoro::Task<std::optional<QString>> DataTransferService::saveToDevice(QByteArray
 
 QCoro::Task<bool> DataTransferService::shareFile(QByteArray bytes, QString fileName, QString mediaType, QRectF anchor)
 {
-    platform::ShareSheet &sheet = platform::ShareSheet::instance();
+    platform::ShareSheet &sheet = m_sheet;
     if (!sheet.available()) {
         qCWarning(lcPersonalData) << "[DataTransfer] shareFile error: this system has no share sheet";
         co_return false;

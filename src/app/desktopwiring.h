@@ -27,7 +27,7 @@ namespace corvane {
 void installDesktop(host::HostWindow &window, downloads::CentralDownloadManager &queue, downloadsui::DownloadsRouter &router,
                     storage::StorageService &storage);
 
-// The desktop's layers the program made (the file picker), as the views' engine holds them for the
+// The desktop's layers the program made, as the views' engine holds them for the
 // states it makes.
 void attachDesktopLayers(QQmlEngine &engine, platform::Installed &layers);
 

@@ -26,7 +26,6 @@ std::unique_ptr<Installed> install(const QString &appDataDir)
     Launcher::setInstance(&layers->launcher);
     Clipboard::setInstance(&layers->clipboard);
     Lifecycle::setInstance(&layers->lifecycle);
-    ShareSheet::setInstance(&layers->shareSheet);
     return layers;
 }
 

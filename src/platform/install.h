@@ -35,7 +35,10 @@ struct Installed {
     // fetches is cached on disk (the cache folder's "qml-network").
     void attachWindow(QQmlEngine &engine, QQuickWindow &window);
     // The desktop's layers as the views' engine holds them.
-    DesktopLayers desktop() { return {.filePicker = filePicker}; }
+    DesktopLayers desktop()
+    {
+        return {.filePicker = filePicker, .shareSheet = shareSheet, .launcher = launcher, .clipboard = clipboard, .notifier = notifier};
+    }
 
     JsonFilePrefsStore prefs;
     KeychainSecureStore secureStore;

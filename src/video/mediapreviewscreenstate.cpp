@@ -395,7 +395,7 @@ void MediaPreviewScreenState::share()
         failed();
         return;
     }
-    platform::ShareSheet &sheet = m_services.shareSheet ? *m_services.shareSheet : platform::ShareSheet::instance();
+    platform::ShareSheet &sheet = m_services.shareSheet ? *m_services.shareSheet : uikit::tableOf<platform::DesktopLayers>(*this).shareSheet;
     QPointer<MediaPreviewScreenState> self(this);
     platform::ShareRequest request;
     request.files = {{path, {}}};

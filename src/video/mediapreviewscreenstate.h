@@ -83,8 +83,8 @@ public:
         settings::BrowserPrefs *prefs = nullptr;
         VideoPlaybackSettings *playback = nullptr;
         SubtitleStyleService *subtitleStyle = nullptr;
+        // The share sheet and the subtitle hub's file dialog (null: the engine's, platform::DesktopLayers).
         platform::ShareSheet *shareSheet = nullptr;
-        // The subtitle hub's file dialog (null: the engine's, platform::DesktopLayers).
         platform::FilePicker *filePicker = nullptr;
         // A message for the bar and how long it stays (empty: the app's message bars).
         std::function<void(const QString &text, int durationMs)> showMessage;

@@ -4,6 +4,7 @@
 #include "accounts/savedpasswordspagestate.h"
 #include "i18n/applocale.h"
 #include "platform/filepicker.h"
+#include "platform/sharesheet.h"
 #include "platform/clipboard.h"
 #include "platform/clock.h"
 #include "platform/prefsstore.h"
@@ -36,7 +37,8 @@ struct Store {
     platform::PrefsStore prefs;
     platform::FakeSecureStore secrets;
     platform::FakeFilePicker picker;
-    DataTransferService service{secrets, prefs, picker};
+    platform::UnavailableShareSheet sheet;
+    DataTransferService service{secrets, prefs, picker, sheet};
 
     QJsonObject stored() const
     {

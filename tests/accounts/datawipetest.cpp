@@ -17,6 +17,7 @@
 #include "platform/paths.h"
 #include "platform/prefsstore.h"
 #include "platform/securestore.h"
+#include "platform/sharesheet.h"
 #include "settings/sitesettingsservice.h"
 #include "storage/artcache.h"
 #include "storage/install.h"
@@ -114,12 +115,13 @@ void DataWipeTest::saveAfterTheWipeKeepsNothingOld()
     platform::FakeSecureStore secrets;
     platform::FakeLauncher launcher;
     platform::FakeFilePicker picker;
+    platform::UnavailableShareSheet sheet;
     browser::BrowsingLibrary browsing(prefs);
     downloads::CentralDownloadManager::Services queueServices = corvane::testsupport::queueServices();
     queueServices.records = &prefs;
     downloads::CentralDownloadManager queue(queueServices);
     filtering::UserScriptService scripts;
-    auto accounts = accounts::install({.http = &http, .secrets = &secrets, .prefs = &prefs, .library = &browsing, .launcher = &launcher, .filePicker = picker, .scripts = &scripts, .downloads = queue});
+    auto accounts = accounts::install({.http = &http, .secrets = &secrets, .prefs = &prefs, .library = &browsing, .launcher = &launcher, .filePicker = picker, .shareSheet = sheet, .scripts = &scripts, .downloads = queue});
     downloadsui::OnlineVideoPlaylistService playlists(&prefs);
     auto library = library::install(prefs, downloadsui::videoPlaylistSync(playlists));
     downloadsui::installVideoPlaylists(playlists, [] {});

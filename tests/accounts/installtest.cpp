@@ -8,6 +8,7 @@
 #include "platform/launcher.h"
 #include "platform/prefsstore.h"
 #include "platform/securestore.h"
+#include "platform/sharesheet.h"
 #include "settings/browserprefs.h"
 #include "settings/neighbours.h"
 #include "platform/appnavigator.h"
@@ -40,9 +41,10 @@ private slots:
         platform::FakeSecureStore secrets;
         platform::FakeLauncher launcher;
         platform::FakeFilePicker picker;
+        platform::UnavailableShareSheet sheet;
         browser::BrowsingLibrary library(prefs);
         downloads::CentralDownloadManager queue{corvane::testsupport::queueServices()};
-        auto installed = accounts::install({.http = &http, .secrets = &secrets, .prefs = &prefs, .library = &library, .launcher = &launcher, .filePicker = picker, .downloads = queue});
+        auto installed = accounts::install({.http = &http, .secrets = &secrets, .prefs = &prefs, .library = &library, .launcher = &launcher, .filePicker = picker, .shareSheet = sheet, .downloads = queue});
         QCOMPARE(&accounts::signedInAccount(*installed).account, installed->account.get());
         QCOMPARE(platform::CloudAuth::instance(), installed->auth.get());
 
@@ -83,8 +85,9 @@ private slots:
         platform::FakeSecureStore secrets;
         platform::FakeLauncher launcher;
         platform::FakeFilePicker picker;
+        platform::UnavailableShareSheet sheet;
         downloads::CentralDownloadManager queue{corvane::testsupport::queueServices()};
-        auto installed = accounts::install({.http = &http, .secrets = &secrets, .prefs = &prefs, .launcher = &launcher, .filePicker = picker, .downloads = queue});
+        auto installed = accounts::install({.http = &http, .secrets = &secrets, .prefs = &prefs, .launcher = &launcher, .filePicker = picker, .shareSheet = sheet, .downloads = queue});
         accounts::installPersonalData(*installed);
         const app::AccountsStartup started = app::useAccounts(*installed);
         QCOMPARE(started.account.data(), installed->account.get());

@@ -49,7 +49,9 @@ struct Store {
     platform::PrefsStore prefs;
     platform::FakeSecureStore secrets;
     platform::FakeFilePicker picker;
-    DataTransferService service{secrets, prefs, picker};
+    // The sheet its exports are shared in (one that shares).
+    platform::FakeShareSheet sheet;
+    DataTransferService service{secrets, prefs, picker, sheet};
 
     Store() { clock.setWallTime(kNow); }
     QJsonArray list(const QString &key) const
@@ -597,7 +599,8 @@ void TransferFilesTest::bookmarkImportStopsAtAFullList()
         QVERIFY(prefs.load());
         platform::FakeSecureStore secrets;
         platform::FakeFilePicker picker;
-        DataTransferService service(secrets, prefs, picker);
+        platform::UnavailableShareSheet sheet;
+        DataTransferService service(secrets, prefs, picker, sheet);
         browser::BrowsingLibrary library(prefs);
         prefs.setString(kBookmarks, QString::fromUtf8(QJsonDocument(stored).toJson(QJsonDocument::Compact)));
         testsupport::HeldReads held;
@@ -723,11 +726,12 @@ void TransferFilesTest::shareCopyIsRemoved()
     platform::Paths paths(root.path());
     platform::Paths::setInstance(&paths);
     // This system's sheet: nothing shared, nothing written.
-    QVERIFY(!awaitTask(s.service.shareFile("bytes", u"b.zip"_s, u"application/zip"_s, QRectF())));
+    platform::UnavailableShareSheet none;
+    DataTransferService unshared{s.secrets, s.prefs, s.picker, none};
+    QVERIFY(!awaitTask(unshared.shareFile("bytes", u"b.zip"_s, u"application/zip"_s, QRectF())));
     QVERIFY(QDir(paths.tempRoot().value()).isEmpty());
 
-    platform::FakeShareSheet sheet;
-    platform::ShareSheet::setInstance(&sheet);
+    platform::FakeShareSheet &sheet = s.sheet;
     QVERIFY(awaitTask(s.service.shareFile("bytes", u"b.zip"_s, u"application/zip"_s, QRectF())));
     QCOMPARE(sheet.requests.size(), 1);
     QCOMPARE(sheet.requests.at(0).files.size(), 1);
@@ -735,7 +739,6 @@ void TransferFilesTest::shareCopyIsRemoved()
     QCOMPARE(sheet.requests.at(0).subject, u"b.zip"_s);
     QVERIFY(sheet.requests.at(0).files.at(0).path.startsWith(paths.tempRoot().value()));
     QVERIFY(!QFile::exists(sheet.requests.at(0).files.at(0).path));
-    platform::ShareSheet::setInstance(nullptr);
     platform::Paths::setInstance(nullptr);
 }
 

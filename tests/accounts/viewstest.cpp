@@ -4,6 +4,7 @@
 #include "accounts/paymentmethodspagestate.h"
 #include "accounts/savedpasswordspagestate.h"
 #include "platform/filepicker.h"
+#include "platform/sharesheet.h"
 #include "platform/clock.h"
 #include "support/accountscreens.h"
 #include "support/awaittask.h"
@@ -32,7 +33,8 @@ struct EngineOver {
     platform::PrefsStore prefs;
     accounts::PaymentMethodsService cards{secrets};
     platform::FakeFilePicker picker;
-    accounts::DataTransferService logins{secrets, prefs, picker};
+    platform::UnavailableShareSheet sheet;
+    accounts::DataTransferService logins{secrets, prefs, picker, sheet};
     testsupport::OwnAccountScreens screens{{.paymentMethods = &cards, .dataTransfer = &logins}};
     accounts::BrowserSyncService sync;
     accounts::BrowserAccountService account{sync, testsupport::quietAccountServices(prefs, secrets)};

@@ -100,7 +100,7 @@ void BrowserBarsTest::init()
 {
     reset();
     // As the composition root installs the chrome, with recorders where another screen would open.
-    chrome::install(app::chromeNeighbours(m_desktopCamera));
+    chrome::install(app::chromeNeighbours(m_desktopCamera, testsupport::quietDesktop().shareSheet));
     chrome::ChromeNeighbours &n = chrome::ChromeNeighbours::current();
     auto record = [this](const QString &name) {
         return [this, name](browser::PlatformBrowserPageState *) { m_calls.append(name); };
@@ -711,7 +711,8 @@ void BrowserBarsTest::customiserOpensFromTheMenuTheToolbarAndSettings()
     pushes.clear();
     settingsuitest::FakeDataTransfer dataTransfer;
     settingsuitest::FakeSensitiveCheck sensitiveCheck;
-    settings::NeighbourScreens *screens = app::settingsNeighbours({.dataTransfer = dataTransfer, .sensitiveCheck = sensitiveCheck}).screens;
+    static app::SheetShareActions settingsShare(testsupport::quietDesktop().shareSheet);
+    settings::NeighbourScreens *screens = app::settingsNeighbours({.dataTransfer = dataTransfer, .sensitiveCheck = sensitiveCheck}, settingsShare).screens;
     QVERIFY(screens);
     screens->open(settings::NeighbourScreens::Screen::CustomizeToolbar);
     QTRY_VERIFY(pushed());
@@ -719,3 +720,4 @@ void BrowserBarsTest::customiserOpensFromTheMenuTheToolbarAndSettings()
 
 CORVANE_WEBENGINE_TEST_MAIN(BrowserBarsTest)
 #include "browserbarstest.moc"
+#include "support/fakedesktop.h"

@@ -26,6 +26,7 @@
 #include "extensionfixture.h"
 #include "filtering/userscriptservice.h"
 #include "filtering/userscriptviews.h"
+#include "i18n/mediastrings.h"
 #include "library/install.h"
 #include "library/trackartworkstate.h"
 #include "navigation/faviconservice.h"
@@ -48,6 +49,7 @@
 #include "shell/applockgate.h"
 #include "shell/screencalls.h"
 #include "host/hostwindow.h"
+#include "storage/gallerymodel.h"
 #include "storage/storageservice.h"
 #include "webview/browsersettingsservice.h"
 #include "webview/fakewebviewcontroller.h"
@@ -56,6 +58,7 @@
 #include "audio/audioservices.h"
 #include "audio/audiourlservice.h"
 #include "audio/videositeclient.h"
+#include "support/fakedesktop.h"
 #include "support/awaittask.h"
 #include "support/loopbackcloud.h"
 #include "support/scriptedhttpserver.h"
@@ -111,6 +114,9 @@ private slots:
     void settingsAndLockedFolderTablesReachTheirOwners();
     void browserPagesAddToTheOnlineVideoPlaylists();
     void viewsPickFilesInTheProgramsPicker();
+    void sharesGoIntoTheSheetTheyAreGiven_data();
+    void sharesGoIntoTheSheetTheyAreGiven();
+    void viewsShareInTheProgramsSheet();
 };
 
 void StartupWiringTest::assistantStepsReachTheAssistant()
@@ -270,7 +276,7 @@ void StartupWiringTest::homeSearchKnowsAPrivateTab()
     platform::PrefsStore prefs;
     browser::BrowsingLibrary library(prefs);
     downloads::CentralDownloadManager queue{corvane::testsupport::queueServices()};
-    const navigation::MainNavNeighbours n = app::mainNavNeighbours(library, corvane::testsupport::quietHomeScreens(), queue);
+    const navigation::MainNavNeighbours n = app::mainNavNeighbours(library, corvane::testsupport::quietHomeScreens(), queue, testsupport::quietDesktop().shareSheet);
     QVERIFY(n.privateTabActive.function());
     chrome::ChromeFlags::instance().setPrivateTabActive(true);
     QVERIFY(n.privateTabActive());
@@ -291,7 +297,7 @@ void StartupWiringTest::voiceSearchIsTheAssistantsVoiceInput()
         });
     QStringList heard;
     platform::DesktopCameraPermission camera;
-    app::chromeNeighbours(camera).voiceSearch([&heard](const QString &text) { heard.append(text); });
+    app::chromeNeighbours(camera, testsupport::quietDesktop().shareSheet).voiceSearch([&heard](const QString &text) { heard.append(text); });
     QTRY_COMPARE(heard, QStringList{u"corvane news"_s});
     QCOMPARE(recordings, 1);
     channels::ChannelRegistry::instance().setHandler(QString(channels::kSpeechChannel), {});
@@ -311,7 +317,7 @@ void StartupWiringTest::qrScannerAsksTheCameraPermissionItIsGiven()
         messages.dismiss();
         platform::Launcher::setInstance(nullptr);
     });
-    app::chromeNeighbours(camera).scanQr(nullptr, &messages);
+    app::chromeNeighbours(camera, testsupport::quietDesktop().shareSheet).scanQr(nullptr, &messages);
     QCOMPARE(camera.requests, 1);
     QVERIFY(messages.shown());
     QSignalSpy opened(&messages, &platform::MessageBarHost::actionTriggered);
@@ -894,6 +900,61 @@ void StartupWiringTest::viewsPickFilesInTheProgramsPicker()
     QVERIFY(QMetaObject::invokeMethod(layers.filePicker.openDialog(), "reject"));
     QTRY_VERIFY(!page->property("busy").toBool());
     QCOMPARE(scripts.scripts().size(), 0);
+}
+
+void StartupWiringTest::sharesGoIntoTheSheetTheyAreGiven_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("shared");
+    QTest::addRow("the browser menu's link, cleaned") << u"chrome"_s << u"https://example.com/a"_s;
+    QTest::addRow("the start screen's tabs") << u"start screen"_s << u"two tabs"_s;
+    QTest::addRow("the settings' text") << u"settings"_s << u"a settings text"_s;
+}
+
+// Each table of the composition root shares into the sheet it is handed, never another.
+void StartupWiringTest::sharesGoIntoTheSheetTheyAreGiven()
+{
+    QFETCH(QString, from);
+    QFETCH(QString, shared);
+    platform::FakeShareSheet sheet;
+    platform::FakeCameraPermission camera;
+    platform::PrefsStore prefs;
+    browser::BrowsingLibrary library(prefs);
+    downloads::CentralDownloadManager queue{corvane::testsupport::queueServices()};
+    app::SheetShareActions settingsShare(sheet);
+    if (from == u"chrome"_s)
+        app::chromeNeighbours(camera, sheet).shareLink(u"https://example.com/a?utm_source=mail"_s);
+    else if (from == u"start screen"_s)
+        app::mainNavNeighbours(library, testsupport::quietHomeScreens(), queue, sheet).shareText(shared, u"Tabs"_s);
+    else
+        testsupport::awaitTask(settingsShare.shareText(shared, u"Settings"_s, QRectF()));
+    QTRY_COMPARE(sheet.requests.size(), 1);
+    QCOMPARE(sheet.requests.first().text, shared);
+}
+
+// The program's own sheet reaches a state its views' engine makes: on this desktop it has none, so
+// the gallery made by QML says it could not share.
+void StartupWiringTest::viewsShareInTheProgramsSheet()
+{
+    const QString root = testsupport::makeScratchDir(u"desktop-sheet"_s);
+    platform::Installed layers(root + u"/prefs.json"_s);
+    QQmlEngine engine;
+    engine.addImportPath(u"qrc:/"_s);
+    testsupport::attachQuietViews(engine);
+    attachDesktopLayers(engine, layers);
+    QQmlComponent view(&engine);
+    view.setData("import Corvane.Storage\nGalleryModel {}\n", QUrl(u"qrc:/desktoplayers/gallery.qml"_s));
+    std::unique_ptr<QObject> made(view.create());
+    QVERIFY2(made, qPrintable(view.errorString()));
+    auto *gallery = qobject_cast<storage::GalleryModel *>(made.get());
+    QVERIFY(gallery);
+    QFile image(root + u"/a.png"_s);
+    QVERIFY(image.open(QIODevice::WriteOnly));
+    image.close();
+    QSignalSpy messages(gallery, &storage::GalleryModel::message);
+    gallery->share(image.fileName());
+    QTRY_COMPARE(messages.count(), 1);
+    QCOMPARE(messages.first().first().toString(), i18n::MediaPlayerStrings::get(u"share_failed"_s));
 }
 
 #include "startupwiringtest.moc"

@@ -1,4 +1,5 @@
 #include "platform/filepicker.h"
+#include "platform/sharesheet.h"
 #include "platform/httpclient.h"
 #include "audio/audiourlservice.h"
 #include "extensions/extensionthemeservice.h"
@@ -102,7 +103,7 @@ struct Rig {
         : root(folder)
         , lifecycleInstalled((platform::Lifecycle::setInstance(&lifecycle), true))
         , profiles(folder + QStringLiteral("/web"))
-        , logins(secrets, prefs, picker)
+        , logins(secrets, prefs, picker, sheet)
         , browser(browser::install(prefs, secrets))
         , storage(paths, prefs)
         , downloads(downloads::install(prefs, launcher, storage, paths, settings::BrowserPrefs::instance(), platform::HttpClient::instance(), downloads::ProgramRole::Detached, [this] {
@@ -175,6 +176,7 @@ struct Rig {
     std::unique_ptr<webview::QuickWebViewController> openView;
     platform::FakeSecureStore secrets;
     platform::FakeFilePicker picker;
+    platform::UnavailableShareSheet sheet;
     accounts::DataTransferService logins;
     accounts::CredentialAutofill autofill{logins};
     std::unique_ptr<browser::Installed> browser;

@@ -16,6 +16,7 @@
 #include "platform/appnavigator.h"
 #include "platform/clock.h"
 #include "platform/filepicker.h"
+#include "platform/sharesheet.h"
 #include "platform/httpclient.h"
 #include "platform/launcher.h"
 #include "platform/pingate.h"
@@ -28,6 +29,7 @@
 #include "settingsui/install.h"
 #include "settingsui/settingskit.h"
 #include "settingsui/subpagestates.h"
+#include "support/fakedesktop.h"
 #include "support/heldpipe.h"
 #include "support/quickitems.h"
 #include "support/quietsettingsviews.h"
@@ -134,6 +136,7 @@ private:
     std::unique_ptr<platform::PinGate> m_pins;
     std::unique_ptr<platform::HttpClient> m_http;
     std::unique_ptr<platform::FakeLauncher> m_launcher;
+    platform::UnavailableShareSheet m_shareSheet;
     std::unique_ptr<platform::FakeFilePicker> m_picker;
     std::unique_ptr<browser::BrowsingLibrary> m_library;
     std::unique_ptr<webview::BrowserSettingsService> m_browserSettings;
@@ -169,12 +172,13 @@ void HubScreensTest::initTestCase()
     // In the order of the composition root.
     settingsui::install();
     m_accounts = accounts::install(
-        {.http = m_http.get(), .secrets = m_secrets.get(), .prefs = m_prefs.get(), .library = m_library.get(), .launcher = m_launcher.get(), .filePicker = *m_picker, .downloads = *m_queue});
+        {.http = m_http.get(), .secrets = m_secrets.get(), .prefs = m_prefs.get(), .library = m_library.get(), .launcher = m_launcher.get(), .filePicker = *m_picker, .shareSheet = m_shareSheet, .downloads = *m_queue});
     accounts::installPersonalData(*m_accounts);
     static const downloadsui::StorageCleaner nothingToClear({.storage = testsupport::quietStorage()});
     app::useAssistant(assistant::install(nothingToClear));
+    static app::SheetShareActions settingsShare(testsupport::quietDesktop().shareSheet);
     settings::SettingsNeighbours::install(
-        app::settingsNeighbours({.dataTransfer = *m_accounts->dataTransfer, .sensitiveCheck = *m_accounts->gate}));
+        app::settingsNeighbours({.dataTransfer = *m_accounts->dataTransfer, .sensitiveCheck = *m_accounts->gate}, settingsShare));
 
     // The PIN dialog answers at once with the right PIN.
     connect(m_accounts->gate.get(), &accounts::SensitiveActionGate::pinRequested, this,

@@ -146,7 +146,8 @@ void ExtensionScreensTest::initTestCase()
     // The program's own neighbours of the settings screens, over fake personal data.
     static settingsuitest::FakeDataTransfer dataTransfer;
     static settingsuitest::FakeSensitiveCheck sensitiveCheck;
-    settings::SettingsNeighbours::install(app::settingsNeighbours({.dataTransfer = dataTransfer, .sensitiveCheck = sensitiveCheck}));
+    static app::SheetShareActions settingsShare(testsupport::quietDesktop().shareSheet);
+    settings::SettingsNeighbours::install(app::settingsNeighbours({.dataTransfer = dataTransfer, .sensitiveCheck = sensitiveCheck}, settingsShare));
 }
 
 void ExtensionScreensTest::init()

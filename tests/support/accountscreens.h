@@ -6,6 +6,7 @@
 #include "platform/filepicker.h"
 #include "platform/prefsstore.h"
 #include "platform/securestore.h"
+#include "platform/sharesheet.h"
 
 #include <QQmlEngine>
 
@@ -25,7 +26,7 @@ public:
     explicit OwnAccountScreens(GivenScreens given = {})
     {
         accounts::PaymentMethodsService &cards = given.paymentMethods ? *given.paymentMethods : m_cards.emplace(m_secrets);
-        accounts::DataTransferService &logins = given.dataTransfer ? *given.dataTransfer : m_logins.emplace(m_secrets, m_prefs, m_picker);
+        accounts::DataTransferService &logins = given.dataTransfer ? *given.dataTransfer : m_logins.emplace(m_secrets, m_prefs, m_picker, m_sheet);
         m_screens.emplace(accounts::AccountScreens{.paymentMethods = cards, .dataTransfer = logins});
     }
 
@@ -36,6 +37,7 @@ private:
     platform::PrefsStore m_prefs;
     platform::FakeSecureStore m_secrets;
     platform::FakeFilePicker m_picker;
+    platform::UnavailableShareSheet m_sheet;
     std::optional<accounts::PaymentMethodsService> m_cards;
     std::optional<accounts::DataTransferService> m_logins;
     std::optional<accounts::AccountScreens> m_screens;
