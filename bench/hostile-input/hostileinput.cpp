@@ -45,6 +45,8 @@
 #include "filtering/userscriptservice.h"
 #include "library/libraryservice.h"
 #include "navigation/searchsuggestions.h"
+#include "platform/filepicker.h"
+#include "platform/sharesheet.h"
 #include "platform/boundedimage.h"
 #include "platform/clouddocs.h"
 #include "platform/ffmpegrunner.h"
@@ -859,7 +861,8 @@ void importBookmarkFile(const QString &input)
         stored.append(QJsonObject{{QStringLiteral("url"), QStringLiteral("https://s%1.example/").arg(i)}});
     prefs.setString(corvane::browser::BrowsingLibrary::bookmarksKey, QString::fromUtf8(QJsonDocument(stored).toJson(QJsonDocument::Compact)));
     auto &secrets = *new corvane::platform::FakeSecureStore;
-    auto &service = *new corvane::accounts::DataTransferService(secrets, prefs);
+    auto &picker = *new corvane::platform::FakeFilePicker;
+    auto &service = *new corvane::accounts::DataTransferService(secrets, prefs, picker, *new corvane::platform::UnavailableShareSheet);
     // The bookmark views read the list again when it changes, as the program's do.
     auto &library = *new corvane::browser::BrowsingLibrary(prefs);
     QObject::connect(&library, &corvane::browser::BrowsingLibrary::bookmarksChanged, &library, [&library] { (void)library.bookmarkList(); });
@@ -923,7 +926,7 @@ corvane::accounts::DataTransferService &transferService()
 {
     auto &prefs = *new corvane::platform::PrefsStore;
     auto &secrets = *new corvane::platform::FakeSecureStore;
-    return *new corvane::accounts::DataTransferService(secrets, prefs);
+    return *new corvane::accounts::DataTransferService(secrets, prefs, *new corvane::platform::FakeFilePicker, *new corvane::platform::UnavailableShareSheet);
 }
 
 // The file imported through the data service, as the settings' import does: read on a worker,
@@ -2259,7 +2262,8 @@ int main(int argc, char **argv)
              auto &prefs = *new corvane::platform::PrefsStore;
              visitedPrefs() = &prefs;
              auto &secrets = *new corvane::platform::FakeSecureStore;
-             auto &service = *new corvane::accounts::DataTransferService(secrets, prefs);
+             auto &service = *new corvane::accounts::DataTransferService(secrets, prefs, *new corvane::platform::FakeFilePicker,
+                                                                         *new corvane::platform::UnavailableShareSheet);
              (void)QCoro::waitFor(service.importHistoryJson(historyOfTitles(kib)));
              return QStringLiteral("https://visited.test/page");
          },

@@ -129,10 +129,13 @@ QJsonObject loginEntry(const QString &username, const QString &password, const Q
 
 } // namespace
 
-DataTransferService::DataTransferService(platform::SecureStore &secrets, platform::PrefsStore &prefs, QObject *parent)
+DataTransferService::DataTransferService(platform::SecureStore &secrets, platform::PrefsStore &prefs, platform::FilePicker &picker, platform::ShareSheet &sheet,
+                                         QObject *parent)
     : QObject(parent)
     , m_secrets(secrets)
     , m_prefs(prefs)
+    , m_picker(picker)
+    , m_sheet(sheet)
 {
 }
 
@@ -760,7 +763,7 @@ QString DataTransferService::dateStamp()
 
 QCoro::Task<std::optional<settings::PickedImportFile>> DataTransferService::pickImportFile(QStringList extensions, platform::CancelToken stop)
 {
-    const std::optional<QString> path = co_await platform::FilePicker::instance().openFile(QString(), extensions);
+    const std::optional<QString> path = co_await m_picker.openFile(QString(), extensions);
     if (!path || path->isEmpty() || stop.isCancelled())
         co_return std::nullopt;
     const QString name = QFileInfo(*path).fileName();
@@ -790,7 +793,7 @@ QCoro::Task<std::optional<settings::PickedImportFile>> DataTransferService::pick
 
 QCoro::Task<std::optional<QString>> DataTransferService::pickImportPath(QStringList extensions)
 {
-    const std::optional<QString> path = co_await platform::FilePicker::instance().openFile(QString(), extensions);
+    const std::optional<QString> path = co_await m_picker.openFile(QString(), extensions);
     if (!path || path->isEmpty())
         co_return std::nullopt;
     co_return *path;
@@ -815,7 +818,7 @@ QCoro::Task<std::optional<QString>> DataTransferService::saveToDevice(QByteArray
 
 QCoro::Task<bool> DataTransferService::shareFile(QByteArray bytes, QString fileName, QString mediaType, QRectF anchor)
 {
-    platform::ShareSheet &sheet = platform::ShareSheet::instance();
+    platform::ShareSheet &sheet = m_sheet;
     if (!sheet.available()) {
         qCWarning(lcPersonalData) << "[DataTransfer] shareFile error: this system has no share sheet";
         co_return false;

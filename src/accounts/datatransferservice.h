@@ -18,6 +18,7 @@
 
 namespace corvane::platform {
 class FilePicker;
+class ShareSheet;
 class PrefsStore;
 class SecureStore;
 } // namespace corvane::platform
@@ -42,7 +43,8 @@ public:
     // The largest settings record an import or a restore stores (compact JSON).
     static constexpr qint64 kMaxSettingsBytes = 1024 * 1024;
 
-    DataTransferService(platform::SecureStore &secrets, platform::PrefsStore &prefs, QObject *parent = nullptr);
+    DataTransferService(platform::SecureStore &secrets, platform::PrefsStore &prefs, platform::FilePicker &picker, platform::ShareSheet &sheet,
+                        QObject *parent = nullptr);
     ~DataTransferService() override;
 
     // Lists a file saved into the user's documents folder among the downloads (file name, kind,
@@ -135,6 +137,8 @@ private:
 
     platform::SecureStore &m_secrets;
     platform::PrefsStore &m_prefs;
+    platform::FilePicker &m_picker;
+    platform::ShareSheet &m_sheet;
     storage::AsyncTurn m_turn;
     SavedFileRecorder m_recordSaved;
     settings::SensitiveCheck *m_gate = nullptr;

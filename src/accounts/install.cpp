@@ -142,7 +142,7 @@ std::unique_ptr<Installed> install(const InstallServices &services)
     wipe.registerStore(QStringLiteral("downloads"), siteStore, [queue = &services.downloads] { queue->forgetAll(); });
     installed->gate = std::make_unique<SensitiveActionGate>(platform::PinGate::instance(),
                                                             services.localAuth);
-    installed->dataTransfer = std::make_unique<DataTransferService>(*services.secrets, *services.prefs);
+    installed->dataTransfer = std::make_unique<DataTransferService>(*services.secrets, *services.prefs, services.filePicker, services.shareSheet);
     installed->dataTransfer->setGate(installed->gate.get());
     // The logins an open screen read through the gate are gone with their secure entry.
     wipe.registerStore(QStringLiteral("passwords"), installed->dataTransfer.get(),

@@ -24,10 +24,13 @@ namespace corvane::filtering {
 class UserScriptService;
 }
 namespace corvane::platform {
+class FilePicker;
+class HttpClient;
 class Launcher;
 class LocalAuth;
 class PrefsStore;
 class SecureStore;
+class ShareSheet;
 } // namespace corvane::platform
 
 namespace corvane::downloads {
@@ -44,6 +47,9 @@ struct InstallServices {
     browser::BrowsingLibrary *library = nullptr;
     // Opens the system browser for provider sign-in.
     platform::Launcher *launcher = nullptr;
+    // The dialogs the data imports pick their files in, and the sheet its exports are shared in.
+    platform::FilePicker &filePicker;
+    platform::ShareSheet &shareSheet;
     // The platform's local authentication in front of saved passwords and cards (none: the PIN only).
     platform::LocalAuth *localAuth = nullptr;
     // The installed user scripts, read again after a data wipe (none in a program without them).

@@ -9,10 +9,12 @@
 #include "downloadsui/downloadsrouter.h"
 #include "host/hostwindow.h"
 #include "storage/storageservice.h"
+#include "platform/install.h"
 #include "platform/paths.h"
 #include "platform/appnavigator.h"
 #include "platform/messagebarhost.h"
 #include "shell/shellslots.h"
+#include "uikit/qmltables.h"
 
 #include <QCoreApplication>
 
@@ -81,5 +83,7 @@ void installDesktop(host::HostWindow &window, downloads::CentralDownloadManager 
     });
     shell::ShellSlots::instance().setShortcutHost(desktop::shortcutHostView());
 }
+
+void attachDesktopLayers(QQmlEngine &engine, platform::Installed &layers) { uikit::attachTable(engine, layers.desktop()); }
 
 } // namespace corvane

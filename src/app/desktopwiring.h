@@ -1,5 +1,7 @@
 #pragma once
 
+class QQmlEngine;
+
 namespace corvane::downloads {
 class CentralDownloadManager;
 }
@@ -8,6 +10,9 @@ class DownloadsRouter;
 }
 namespace corvane::host {
 class HostWindow;
+}
+namespace corvane::platform {
+struct Installed;
 }
 namespace corvane::storage {
 class StorageService;
@@ -21,5 +26,9 @@ namespace corvane {
 // through router, and a saved page goes into storage (all three outlive the window).
 void installDesktop(host::HostWindow &window, downloads::CentralDownloadManager &queue, downloadsui::DownloadsRouter &router,
                     storage::StorageService &storage);
+
+// The desktop's layers the program made, as the views' engine holds them for the
+// states it makes.
+void attachDesktopLayers(QQmlEngine &engine, platform::Installed &layers);
 
 } // namespace corvane

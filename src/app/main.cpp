@@ -252,6 +252,8 @@ struct Composition {
     // The cloud's authentication and documents, made once over the platform's HTTP client and
     // secure store and handed to the accounts, the sync paths and the start-up.
     std::unique_ptr<platform::CloudClients> cloud;
+    // The settings screens' sharing, over the platform's sheet.
+    std::unique_ptr<app::SheetShareActions> settingsShare;
     std::unique_ptr<storage::Installed> storageParts;
     // The online-video playlists the pages add to, the sync copies and their screen shows.
     std::unique_ptr<downloadsui::OnlineVideoPlaylistService> videoPlaylists;
@@ -433,6 +435,8 @@ void composeScreens(Composition &c)
                                         .prefs = &c.platformLayers->prefs,
                                         .library = &c.browsing->library,
                                         .launcher = &c.platformLayers->launcher,
+                                        .filePicker = c.platformLayers->filePicker,
+                                        .shareSheet = c.platformLayers->shareSheet,
                                         .localAuth = shell::AppLockServices::current().localAuth,
                                         .scripts = c.userScripts.get(),
                                         .downloads = *c.downloadQueue->queue,
@@ -482,7 +486,7 @@ void composeTools(Composition &c)
         .temporaryNamesInUse = [queue = c.downloadQueue->queue.get()] { return queue->temporaryNamesInUse(); }});
     if (c.profileFolders)
         c.exitCleanUp = std::make_unique<downloadsui::ExitCleanUp>(c.platformLayers->prefs, *c.profileFolders, *c.storageCleaner);
-    chrome::install(app::chromeNeighbours(c.platformLayers->camera));
+    chrome::install(app::chromeNeighbours(c.platformLayers->camera, c.platformLayers->shareSheet));
     c.startupParts.assistant = assistant::install(*c.storageCleaner);
     app::useAssistant(c.startupParts.assistant);
 }
@@ -491,15 +495,17 @@ void composeTools(Composition &c)
 // accounts' data service and gate (composeScreens), the assistant's switch and screens (composeTools).
 void composeSettings(Composition &c)
 {
+    c.settingsShare = std::make_unique<app::SheetShareActions>(c.platformLayers->shareSheet);
     settings::SettingsNeighbours::install(
-        app::settingsNeighbours({.dataTransfer = *c.accountParts->dataTransfer, .sensitiveCheck = *c.accountParts->gate}));
+        app::settingsNeighbours({.dataTransfer = *c.accountParts->dataTransfer, .sensitiveCheck = *c.accountParts->gate}, *c.settingsShare));
 }
 
 // The start screen's table of its neighbours, made whole once every subsystem in it is: the home
 // page's screens and the quick downloader (composeScreens), the assistant's host bridge (composeTools).
 void composeMainNavigation(Composition &c)
 {
-    navigation::MainNavNeighbours::install(app::mainNavNeighbours(c.browsing->library, *c.homeScreens, *c.downloadQueue->queue));
+    navigation::MainNavNeighbours::install(app::mainNavNeighbours(c.browsing->library, *c.homeScreens, *c.downloadQueue->queue,
+                                                                  c.platformLayers->shareSheet));
 }
 
 // Every subsystem, in the order of what each needs.
@@ -526,6 +532,7 @@ bool openWindow(host::HostWindow &window, QGuiApplication &app, Composition &c)
     if (!window.initialize())
         return false;
     c.platformLayers->attachWindow(window.engine(), window);
+    attachDesktopLayers(window.engine(), *c.platformLayers);
     home::attachViews(window.engine(), *c.homeScreens);
     navigation::attachSiteIcons(window.engine(), {.cache = navigation::FaviconCacheService::instance()});
     filtering::attachUserScripts(window.engine(), {.scripts = *c.userScripts});

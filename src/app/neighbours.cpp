@@ -83,17 +83,6 @@ public:
     }
 };
 
-// The settings screens' share actions: link cleaning's switch and texts, through ShareHelper.
-class ShareHelperActions : public settings::ShareActions {
-public:
-    bool isCleanLinksEnabled() override { return desktop::ShareHelper::instance().isCleanLinksEnabled(); }
-    void setCleanLinksEnabled(bool enabled) override { desktop::ShareHelper::instance().setCleanLinksEnabled(enabled); }
-    QCoro::Task<> shareText(QString text, QString subject, QRectF anchor) override
-    {
-        co_await desktop::ShareHelper::instance().shareText(text, subject, anchor);
-    }
-};
-
 // Every screen the settings open, each sent to the subsystem that owns it: the browser window's
 // pages (the extensions page, answering an address to open or nothing; the keyboard shortcuts
 // page, the help centre and the toolbar customiser), the saved links', the personal data's and the
@@ -146,11 +135,19 @@ public:
 
 } // namespace
 
-settings::SettingsNeighbours settingsNeighbours(const PersonalDataNeighbours &personalData)
+bool SheetShareActions::isCleanLinksEnabled() { return desktop::ShareHelper::instance().isCleanLinksEnabled(); }
+
+void SheetShareActions::setCleanLinksEnabled(bool enabled) { desktop::ShareHelper::instance().setCleanLinksEnabled(enabled); }
+
+QCoro::Task<> SheetShareActions::shareText(QString text, QString subject, QRectF anchor)
+{
+    co_await desktop::ShareHelper::instance().shareText(m_sheet, text, subject, anchor);
+}
+
+settings::SettingsNeighbours settingsNeighbours(const PersonalDataNeighbours &personalData, settings::ShareActions &share)
 {
     static NotificationSwitchAdapter notifications;
     static VideoQualityAdapter videoQuality;
-    static ShareHelperActions share;
     static SettingsScreens screens;
     return settings::SettingsNeighbours(navigation::CustomEngineStore::instance(), notifications, quickdl::settingsSwitches(),
                                         videoQuality, assistant::settingsSwitch(), share, personalData.dataTransfer,
@@ -176,12 +173,6 @@ chrome::ChromeNeighbours chromeCalls()
     n.translatePage = [](browser::PlatformBrowserPageState *p) { desktop::TranslateSheetHost::translatePage(p); };
     n.saveCurrentPage = [](browser::PlatformBrowserPageState *p) { desktop::PageSaver::saveCurrentPage(p); };
     n.voiceSearch = &assistant::listenForSearch;
-    n.shareLink = [](const QString &url) {
-        home::detach([](QString url) -> QCoro::Task<> {
-            co_await desktop::ShareHelper::instance().shareLink(url, QString(), QRectF());
-        }(url),
-                     "sharing a link");
-    };
     // The media button's switch is the quick downloader's floating button.
     // The application menu's items take the road of every desktop command.
     n.runCommand = [](browser::PlatformBrowserPageState *p, const QString &command) {
@@ -198,9 +189,15 @@ chrome::ChromeNeighbours chromeCalls()
 
 } // namespace
 
-chrome::ChromeNeighbours chromeNeighbours(platform::CameraPermission &camera)
+chrome::ChromeNeighbours chromeNeighbours(platform::CameraPermission &camera, platform::ShareSheet &sheet)
 {
     chrome::ChromeNeighbours n = chromeCalls();
+    n.shareLink = [&sheet](const QString &url) {
+        home::detach([](platform::ShareSheet *sheet, QString url) -> QCoro::Task<> {
+            co_await desktop::ShareHelper::instance().shareLink(*sheet, url, QString(), QRectF());
+        }(&sheet, url),
+                     "sharing a link");
+    };
     n.scanQr = [&camera](webview::IWebViewController *view, platform::MessageBarHost *messages) {
         chrome::QrScanner::ensureCameraAndScan(camera, view, messages);
     };
@@ -235,7 +232,7 @@ void quitFully(downloads::CentralDownloadManager &queue, std::function<void(int 
 }
 
 navigation::MainNavNeighbours mainNavNeighbours(browser::BrowsingLibrary &library, const home::HomeScreens &home,
-                                                downloads::CentralDownloadManager &queue)
+                                                downloads::CentralDownloadManager &queue, platform::ShareSheet &sheet)
 {
     // The offered links and the memory of copied links are the quick downloader's; the media saver
     // and the audio library open what the home page opens; the host bridge is the assistant's.
@@ -248,10 +245,10 @@ navigation::MainNavNeighbours mainNavNeighbours(browser::BrowsingLibrary &librar
             .attachHostBridge = &assistant::attachHostBridge,
             .detachHostBridge = &assistant::detachHostBridge,
             .shareText =
-                [](const QString &text, const QString &subject) {
-                    home::detach([](QString text, QString subject) -> QCoro::Task<> {
-                        co_await desktop::ShareHelper::instance().shareText(text, subject, QRectF());
-                    }(text, subject),
+                [&sheet](const QString &text, const QString &subject) {
+                    home::detach([](platform::ShareSheet *sheet, QString text, QString subject) -> QCoro::Task<> {
+                        co_await desktop::ShareHelper::instance().shareText(*sheet, text, subject, QRectF());
+                    }(&sheet, text, subject),
                                  "sharing tabs");
                 },
             .openAudioLibrary = home.audioLibrary,

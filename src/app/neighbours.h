@@ -32,7 +32,8 @@ class OnlineVideoPlaylistService;
 
 namespace corvane::platform {
 class CameraPermission;
-}
+class ShareSheet;
+} // namespace corvane::platform
 
 namespace corvane::app {
 
@@ -42,28 +43,44 @@ struct PersonalDataNeighbours {
     settings::SensitiveCheck &sensitiveCheck;
 };
 
+// The settings screens' share actions: link cleaning's switch and texts, through ShareHelper into
+// sheet (which outlives them).
+class SheetShareActions : public settings::ShareActions {
+public:
+    explicit SheetShareActions(platform::ShareSheet &sheet)
+        : m_sheet(sheet)
+    {
+    }
+    bool isCleanLinksEnabled() override;
+    void setCleanLinksEnabled(bool enabled) override;
+    QCoro::Task<> shareText(QString text, QString subject, QRectF anchor) override;
+
+private:
+    platform::ShareSheet &m_sheet;
+};
+
 // What the settings screens use of other subsystems, whole: the start screen's CustomEngineStore,
 // NotificationService's master switch (the system's notification settings through the Launcher),
 // the quick downloader's two switches, VideoPlaybackSettings' preferred quality, the assistant's
-// switch, sharing through ShareHelper, the data transfers and the sensitive-action gate, and every
+// switch, sharing through share, the data transfers and the sensitive-action gate, and every
 // screen of another subsystem, each sent to the subsystem that owns it. Built once the accounts and
-// the assistant are installed; the adapters live for the process.
-settings::SettingsNeighbours settingsNeighbours(const PersonalDataNeighbours &personalData);
+// the assistant are installed; the adapters and share live for the process.
+settings::SettingsNeighbours settingsNeighbours(const PersonalDataNeighbours &personalData, settings::ShareActions &share);
 
 // What the browser chrome calls in other subsystems: the tab overview, page translation and saving
-// the page go to their owners; links are shared through ShareHelper; the history and bookmarks open
+// the page go to their owners; links are shared through ShareHelper into sheet; the history and bookmarks open
 // the start screen's sheets; the media button is the quick downloader's floating button; voice
-// search is the assistant's listening for a search; the QR scanner asks camera, which must live as
-// long as the table.
-chrome::ChromeNeighbours chromeNeighbours(platform::CameraPermission &camera);
+// search is the assistant's listening for a search; the QR scanner asks camera. Camera and sheet
+// must live as long as the table.
+chrome::ChromeNeighbours chromeNeighbours(platform::CameraPermission &camera, platform::ShareSheet &sheet);
 
 // What the start screen calls in other subsystems: the browsing library, the default-browser
-// service, sharing, the full exit, the quick downloader's offers and copied-link memory, and what the
+// service, sharing into sheet, the full exit, the quick downloader's offers and copied-link memory, and what the
 // home page opens for the media saver and the audio library; voice search is the assistant's, as in
 // the chrome's table; the host bridge is the assistant's; the full exit cancels the downloads of
-// queue (which outlives the table). Built once the assistant is installed.
+// queue (which, like sheet, outlives the table). Built once the assistant is installed.
 navigation::MainNavNeighbours mainNavNeighbours(browser::BrowsingLibrary &library, const home::HomeScreens &home,
-                                                downloads::CentralDownloadManager &queue);
+                                                downloads::CentralDownloadManager &queue, platform::ShareSheet &sheet);
 // The full exit after the quit dialog: audio stopped, every download not complete, failed or
 // cancelled cancelled, then exit(0) 250 ms later.
 void quitFully(downloads::CentralDownloadManager &queue, std::function<void(int code)> exit);

@@ -17,6 +17,7 @@
 #include "navigation/navigationprefs.h"
 #include "platform/appnavigator.h"
 #include "platform/clipboard.h"
+#include "platform/desktoplayers.h"
 #include "platform/filepicker.h"
 #include "platform/prefsstore.h"
 #include "i18n/browserwindowstrings.h"
@@ -26,6 +27,7 @@
 #include "settings/searchengine.h"
 #include "platform/messagebarhost.h"
 #include "storage/filenaming.h"
+#include "uikit/qmltables.h"
 #include "webview/install.h"
 #include "webview/iwebviewcontroller.h"
 #include "webview/quickwebviewcontroller.h"
@@ -640,7 +642,8 @@ QCoro::Task<> printActivePage(QPointer<BrowserPageChromeState> self, QPointer<we
                               QString title)
 {
     const QString dialogTitle = BrowserPageChromeState::browserChromeLabel(QStringLiteral("qa_print"), QStringLiteral("Print"));
-    auto picking = platform::FilePicker::instance().saveFile(dialogTitle, pdfNameFor(title), {QStringLiteral("pdf")});
+    platform::FilePicker &picker = uikit::tableOf<platform::DesktopLayers>(*self).filePicker;
+    auto picking = picker.saveFile(dialogTitle, pdfNameFor(title), {QStringLiteral("pdf")});
     const std::optional<QString> path = co_await picking;
     if (!path || !self || !view)
         co_return;

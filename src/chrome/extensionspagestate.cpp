@@ -13,9 +13,11 @@
 #include "i18n/browserwindowstrings.h"
 #include "i18n/catalogregistry.h"
 #include "platform/clock.h"
+#include "platform/desktoplayers.h"
 #include "platform/filepicker.h"
 #include "platform/servicehosts.h"
 #include "settings/browserprefs.h"
+#include "uikit/qmltables.h"
 
 #include <QCoroFuture>
 
@@ -124,11 +126,11 @@ ExtensionsPageState::~ExtensionsPageState()
     }
 }
 
-ExtensionsPageState::ExtensionsPageState(UserScriptService &store, accounts::BrowserSyncService &sync, QObject *parent)
+ExtensionsPageState::ExtensionsPageState(UserScriptService &store, accounts::BrowserSyncService &sync, platform::FilePicker &picker, QObject *parent)
     : ExtensionsPageState(parent)
 {
     m_store = &store;
-    m_sync = &sync;
+    m_given = {.sync = &sync, .picker = &picker};
     classBegin();
 }
 
@@ -324,7 +326,7 @@ void ExtensionsPageState::updateExtensions()
 QCoro::Task<bool> ExtensionsPageState::pullAndReload()
 {
     QPointer<ExtensionsPageState> self(this);
-    QCoro::Task<bool> pull = (m_sync ? *m_sync : accounts::syncOf(*this)).pullExtensions();
+    QCoro::Task<bool> pull = (m_given.sync ? *m_given.sync : accounts::syncOf(*this)).pullExtensions();
     co_await pull;
     if (!self)
         co_return false;
@@ -658,9 +660,8 @@ QCoro::Task<> ExtensionsPageState::runFileInstall()
 {
     QPointer<ExtensionsPageState> self(this);
     setBusy(true);
-    QCoro::Task<std::optional<QString>> picking =
-        platform::FilePicker::instance().openFile(bookmark("ext_from_file"), packageExtensions());
-    const std::optional<QString> picked = co_await picking;
+    platform::FilePicker &picker = m_given.picker ? *m_given.picker : uikit::tableOf<platform::DesktopLayers>(*this).filePicker;
+    const std::optional<QString> picked = co_await picker.openFile(bookmark("ext_from_file"), packageExtensions());
     if (!self)
         co_return;
     if (!picked) {

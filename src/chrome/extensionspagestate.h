@@ -20,18 +20,28 @@
 namespace corvane::accounts {
 class BrowserSyncService;
 }
+namespace corvane::platform {
+class FilePicker;
+}
 namespace corvane::filtering {
 class UserScriptService;
 }
 
 namespace corvane::chrome {
 
+// The extensions page's neighbours that a maker in C++ hands in (QML's engine has its own).
+struct ExtensionsPageNeighbours {
+    accounts::BrowserSyncService *sync = nullptr;
+    platform::FilePicker *picker = nullptr;
+};
+
 // The extensions page's state: the installed entries of the user-script store as cards (filtered
 // and searched), the counts, the expanded cards, the developer mode, the add sheet's installs from an
 // address or a file (each package and each user script only after the user has reviewed what it
 // asks for) and the results the page closes with (an address, a popup request, an options page).
 // Made by QML over its engine's store (UserScriptViews, from classBegin), pulling through its
-// engine's cloud sync (SignedInAccount, when it pulls); or in C++ over a store and a sync.
+// engine's cloud sync (SignedInAccount, when it pulls) and picking packages in its engine's file
+// picker (platform::DesktopLayers); or in C++ over a store, a sync and a picker.
 class ExtensionsPageState : public QObject, public QQmlParserStatus {
     Q_OBJECT
     Q_INTERFACES(QQmlParserStatus)
@@ -51,7 +61,7 @@ public:
     static constexpr auto popupScheme = "corvane-popup://";
 
     explicit ExtensionsPageState(QObject *parent = nullptr);
-    ExtensionsPageState(filtering::UserScriptService &store, accounts::BrowserSyncService &sync, QObject *parent = nullptr);
+    ExtensionsPageState(filtering::UserScriptService &store, accounts::BrowserSyncService &sync, platform::FilePicker &picker, QObject *parent = nullptr);
     ~ExtensionsPageState() override;
     void classBegin() override;
     void componentComplete() override {}
@@ -134,7 +144,7 @@ private:
     void setBusy(bool busy);
 
     QPointer<filtering::UserScriptService> m_store;
-    accounts::BrowserSyncService *m_sync = nullptr; // none: the engine's
+    ExtensionsPageNeighbours m_given; // a maker in C++ hands them; none: the engine's
     QString m_filter = QStringLiteral("all");
     QString m_query;
     QSet<QString> m_expanded;

@@ -3,7 +3,9 @@
 #include "desktop/jsontext.h"
 #include "desktop/sharehelper.h"
 #include "desktop/tasks.h"
+#include "platform/desktoplayers.h"
 #include "platform/offthreadread.h"
+#include "uikit/qmltables.h"
 #include "webview/iwebviewcontroller.h"
 
 #include <QCoroFuture>
@@ -138,9 +140,10 @@ QVariantList ReaderModePageState::presets() const
 void ReaderModePageState::share()
 {
     const QString subject = m_article.value(u"title"_s).toString();
-    detach([](QString link, QString subject) -> QCoro::Task<> {
-        co_await ShareHelper::instance().shareLink(link, subject, QRectF());
-    }(m_url.toString(), subject),
+    platform::ShareSheet *sheet = &uikit::tableOf<platform::DesktopLayers>(*this).shareSheet;
+    detach([](platform::ShareSheet *sheet, QString link, QString subject) -> QCoro::Task<> {
+        co_await ShareHelper::instance().shareLink(*sheet, link, subject, QRectF());
+    }(sheet, m_url.toString(), subject),
            "sharing the article");
 }
 

@@ -67,13 +67,13 @@ QRectF ShareHelper::originInsideView(QSizeF viewSize, std::optional<QRectF> elem
     return QRectF(x, y, 1, 1);
 }
 
-QCoro::Task<std::optional<platform::ShareOutcome>> ShareHelper::shareLink(QString link, QString subject, QRectF anchor)
+QCoro::Task<std::optional<platform::ShareOutcome>> ShareHelper::shareLink(platform::ShareSheet &sheet, QString link, QString subject, QRectF anchor)
 {
     const QString text = co_await cleanLink(link);
-    co_return co_await shareText(text, subject, anchor);
+    co_return co_await shareText(sheet, text, subject, anchor);
 }
 
-QCoro::Task<std::optional<platform::ShareOutcome>> ShareHelper::shareText(QString text, QString subject, QRectF anchor)
+QCoro::Task<std::optional<platform::ShareOutcome>> ShareHelper::shareText(platform::ShareSheet &sheet, QString text, QString subject, QRectF anchor)
 {
     if (text.trimmed().isEmpty())
         co_return std::nullopt;
@@ -81,10 +81,10 @@ QCoro::Task<std::optional<platform::ShareOutcome>> ShareHelper::shareText(QStrin
     request.text = text;
     request.subject = subject;
     request.anchor = anchor;
-    co_return co_await runShare(request);
+    co_return co_await runShare(sheet, request);
 }
 
-QCoro::Task<std::optional<platform::ShareOutcome>> ShareHelper::shareFiles(QStringList paths, QString subject, QRectF anchor)
+QCoro::Task<std::optional<platform::ShareOutcome>> ShareHelper::shareFiles(platform::ShareSheet &sheet, QStringList paths, QString subject, QRectF anchor)
 {
     if (paths.isEmpty())
         co_return std::nullopt;
@@ -100,10 +100,10 @@ QCoro::Task<std::optional<platform::ShareOutcome>> ShareHelper::shareFiles(QStri
         }
         request.files.append({path, mimes.mimeTypeForFile(path).name()});
     }
-    co_return co_await runShare(request);
+    co_return co_await runShare(sheet, request);
 }
 
-QCoro::Task<std::optional<platform::ShareOutcome>> ShareHelper::runShare(platform::ShareRequest request)
+QCoro::Task<std::optional<platform::ShareOutcome>> ShareHelper::runShare(platform::ShareSheet &sheet, platform::ShareRequest request)
 {
     if (m_inFlight && !m_inFlight->done) {
         InFlightAwaiter awaiter{m_inFlight};
@@ -113,7 +113,7 @@ QCoro::Task<std::optional<platform::ShareOutcome>> ShareHelper::runShare(platfor
     m_inFlight = flight;
     std::optional<platform::ShareOutcome> outcome;
     try {
-        outcome = co_await platform::ShareSheet::instance().share(request);
+        outcome = co_await sheet.share(request);
         if (outcome == platform::ShareOutcome::Unavailable)
             qCInfo(lcDesktop) << "[Share] sharing is unavailable in this build: no share sheet";
     } catch (const std::exception &e) {

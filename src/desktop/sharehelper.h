@@ -28,10 +28,11 @@ public:
     // Tests give a store of their own; null: the installed one.
     void setPrefs(platform::PrefsStore *prefs) { m_prefs = prefs; }
 
-    // Each answers the sheet's outcome, or nothing when nothing was shared.
-    QCoro::Task<std::optional<platform::ShareOutcome>> shareLink(QString link, QString subject, QRectF anchor);
-    QCoro::Task<std::optional<platform::ShareOutcome>> shareText(QString text, QString subject, QRectF anchor);
-    QCoro::Task<std::optional<platform::ShareOutcome>> shareFiles(QStringList paths, QString subject, QRectF anchor);
+    // Each shows sheet (the program's, which outlives the call) and answers its outcome, or nothing
+    // when nothing was shared.
+    QCoro::Task<std::optional<platform::ShareOutcome>> shareLink(platform::ShareSheet &sheet, QString link, QString subject, QRectF anchor);
+    QCoro::Task<std::optional<platform::ShareOutcome>> shareText(platform::ShareSheet &sheet, QString text, QString subject, QRectF anchor);
+    QCoro::Task<std::optional<platform::ShareOutcome>> shareFiles(platform::ShareSheet &sheet, QStringList paths, QString subject, QRectF anchor);
 
     QCoro::Task<QString> cleanLink(QString link);
     bool isCleanLinksEnabled() const;
@@ -44,7 +45,7 @@ public:
     struct InFlight;
 
 private:
-    QCoro::Task<std::optional<platform::ShareOutcome>> runShare(platform::ShareRequest request);
+    QCoro::Task<std::optional<platform::ShareOutcome>> runShare(platform::ShareSheet &sheet, platform::ShareRequest request);
     platform::PrefsStore &prefs() const;
 
     std::shared_ptr<InFlight> m_inFlight;

@@ -9,11 +9,13 @@
 #include "platform/appnavigator.h"
 #include "platform/clock.h"
 #include "platform/clocktext.h"
+#include "platform/desktoplayers.h"
 #include "platform/ffmpegrunner.h"
 #include "platform/launcher.h"
 #include "platform/messagebarhost.h"
 #include "platform/paths.h"
 #include "platform/prefsstore.h"
+#include "uikit/qmltables.h"
 #include "storage/filenaming.h"
 #include "storage/storageservice.h"
 #include "storage/thumbnailservice.h"
@@ -71,7 +73,6 @@ DownloadsPageState::DownloadsPageState(downloads::CentralDownloadManager *queue,
     , m_prefs(m_services.prefs ? *m_services.prefs : platform::PrefsStore::instance())
     , m_pathsService(m_services.paths ? *m_services.paths : platform::Paths::instance())
     , m_launcher(m_services.launcher ? *m_services.launcher : platform::Launcher::instance())
-    , m_shareSheet(m_services.shareSheet ? *m_services.shareSheet : platform::ShareSheet::instance())
 {
     for (auto &tab : m_tabs)
         tab = std::make_unique<DownloadListModel>();
@@ -649,8 +650,8 @@ void DownloadsPageState::share(QList<SharedFile> files, std::function<void(platf
 {
     platform::ShareRequest request;
     request.files = std::move(files);
-    QPointer<DownloadsPageState> self(this);
-    m_shareSheet.share(std::move(request)).then([self, done = std::move(done)](platform::ShareOutcome outcome) {
+    platform::ShareSheet &sheet = m_services.shareSheet ? *m_services.shareSheet : uikit::tableOf<platform::DesktopLayers>(*this).shareSheet;
+    sheet.share(std::move(request)).then([self = QPointer<DownloadsPageState>(this), done = std::move(done)](platform::ShareOutcome outcome) {
         if (self)
             done(outcome);
     });

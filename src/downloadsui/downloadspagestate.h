@@ -116,7 +116,7 @@ public:
         const platform::Paths *paths = nullptr;
         // Opens files with the system's default application (null: the installed launcher).
         platform::Launcher *launcher = nullptr;
-        // The system share sheet (null: the installed one).
+        // The system share sheet (null: its engine's, platform::DesktopLayers).
         platform::ShareSheet *shareSheet = nullptr;
         // A message for the bar (null: the app's message bars, 3 s).
         std::function<void(const QString &text)> showMessage;
@@ -290,7 +290,6 @@ private:
     platform::PrefsStore &m_prefs;
     const platform::Paths &m_pathsService;
     platform::Launcher &m_launcher;
-    platform::ShareSheet &m_shareSheet;
     std::unique_ptr<MediaInfoProbe> m_probe;
     std::unique_ptr<DownloadListModel> m_tabs[3];
     std::unique_ptr<storage::ThumbnailService> m_thumbnails;

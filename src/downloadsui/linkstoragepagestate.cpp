@@ -15,9 +15,11 @@
 #include "platform/appnavigator.h"
 #include "platform/clipboard.h"
 #include "platform/clock.h"
+#include "platform/desktoplayers.h"
 #include "platform/sharesheet.h"
 #include "platform/zone.h"
 #include "settings/browserprefs.h"
+#include "uikit/qmltables.h"
 
 #include <QPointer>
 #include <QSet>
@@ -216,8 +218,9 @@ namespace {
 QCoro::Task<> shareOrCopy(QPointer<LinkStoragePageState> self, QString url)
 {
     desktop::ShareHelper &helper = desktop::ShareHelper::instance();
+    platform::ShareSheet &sheet = uikit::tableOf<platform::DesktopLayers>(*self).shareSheet;
     const QString link = co_await helper.cleanLink(url);
-    const std::optional<platform::ShareOutcome> outcome = co_await helper.shareText(link, QString(), QRectF());
+    const std::optional<platform::ShareOutcome> outcome = co_await helper.shareText(sheet, link, QString(), QRectF());
     if (outcome == platform::ShareOutcome::Shared || outcome == platform::ShareOutcome::Dismissed)
         co_return;
     qCInfo(lcDownloadsUi) << "no share sheet for a saved link: copied it instead";

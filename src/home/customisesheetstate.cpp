@@ -3,7 +3,9 @@
 #include "home/homebackgroundnotifier.h"
 #include "home/tasks.h"
 #include "i18n/navigationstrings.h"
+#include "platform/desktoplayers.h"
 #include "platform/filepicker.h"
+#include "uikit/qmltables.h"
 
 #include <QtMath>
 
@@ -461,7 +463,7 @@ QCoro::Task<> CustomiseSheetState::pickCustomImage()
         const QStringList extensions{QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"),
                                      QStringLiteral("webp"), QStringLiteral("gif"), QStringLiteral("bmp")};
         const QString title = i18n::ThemesStrings::get(QStringLiteral("bg_add_photo"));
-        const std::optional<QString> picked = co_await platform::FilePicker::instance().openFile(title, extensions);
+        const std::optional<QString> picked = co_await uikit::tableOf<platform::DesktopLayers>(*this).filePicker.openFile(title, extensions);
         if (self && picked && m_background) {
             const platform::Status result = co_await m_background->applyCustomImage(*picked, forDark, forLight);
             if (self && m_open) {

@@ -12,6 +12,7 @@
 #include "library/logging.h"
 #include "library/trackartprovider.h"
 #include "platform/clocktext.h"
+#include "platform/desktoplayers.h"
 #include "platform/labeltext.h"
 #include "platform/messagebarhost.h"
 #include "storage/screens.h"
@@ -19,6 +20,7 @@
 #include "platform/sharesheet.h"
 
 #include "platform/prefsstore.h"
+#include "uikit/qmltables.h"
 
 #include <QCryptographicHash>
 #include <QFileInfo>
@@ -928,7 +930,7 @@ QCoro::Task<void> AudioPlayerScreenState::shareCurrentTrack(QString path, std::o
     request.files.append({path, QString()});
     if (track && !track->title.value_or(QString()).trimmed().isEmpty())
         request.subject = track->title->trimmed();
-    auto sharing = platform::ShareSheet::instance().share(std::move(request));
+    auto sharing = uikit::tableOf<platform::DesktopLayers>(*this).shareSheet.share(std::move(request));
     const platform::ShareOutcome outcome = co_await sharing;
     if (outcome != platform::ShareOutcome::Shared)
         qCDebug(lcLibrary) << "AudioPlayerScreen: the share sheet did not share";

@@ -1,31 +1,10 @@
 #include "platform/filepicker.h"
 
-#include <QPointer>
 #include <QRegularExpression>
 
 namespace corvane::platform {
 
-namespace {
-
-QPointer<FilePicker> g_installed;
-
-} // namespace
-
 FilePicker::~FilePicker() = default;
-
-FilePicker &FilePicker::instance()
-{
-    if (!g_installed) {
-        static FakeFilePicker cancels;
-        return cancels;
-    }
-    return *g_installed;
-}
-
-void FilePicker::setInstance(FilePicker *picker)
-{
-    g_installed = picker;
-}
 
 QCoro::Task<std::optional<QString>> FilePicker::openFile(QString title, QStringList extensions, QString folder)
 {

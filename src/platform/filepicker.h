@@ -26,18 +26,14 @@ struct FilePickRequest {
 };
 
 // The open and save dialogs. Subsystems that let the user pick a file (imports, exports, a save
-// location) go through the installed picker; the composition root installs QuickFilePicker (Qt's
-// dialogs in the main window), tests FakeFilePicker. Each call answers the chosen local path, or
+// location) go through the one picker the composition root makes, QuickFilePicker (Qt's dialogs in
+// the main window), and hands them; tests hand a FakeFilePicker. Each call answers the chosen local path, or
 // nothing when the user cancels.
 class FilePicker : public QObject {
     Q_OBJECT
 public:
     using QObject::QObject;
     ~FilePicker() override;
-
-    // The picker the composition root installed (one that always cancels until then).
-    static FilePicker &instance();
-    static void setInstance(FilePicker *picker);
 
     // One existing file.
     QCoro::Task<std::optional<QString>> openFile(QString title, QStringList extensions, QString folder = {});

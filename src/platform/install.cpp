@@ -26,8 +26,6 @@ std::unique_ptr<Installed> install(const QString &appDataDir)
     Launcher::setInstance(&layers->launcher);
     Clipboard::setInstance(&layers->clipboard);
     Lifecycle::setInstance(&layers->lifecycle);
-    FilePicker::setInstance(&layers->filePicker);
-    ShareSheet::setInstance(&layers->shareSheet);
     return layers;
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/camerapermission.h"
 #include "platform/clipboard.h"
+#include "platform/desktoplayers.h"
 #include "platform/httpclient.h"
 #include "platform/jsonfileprefsstore.h"
 #include "platform/launcher.h"
@@ -21,8 +22,9 @@ class QQuickWindow;
 
 namespace corvane::platform {
 
-// The layers the program runs on, each installed as its layer's instance. The composition root
-// keeps this alive longer than everything built on it.
+// The layers the program runs on: some installed as their layer's instance, the desktop's (desktop())
+// handed by reference to their users. The composition root keeps this alive longer than everything
+// built on it.
 struct Installed {
     explicit Installed(const QString &prefsPath)
         : prefs(prefsPath)
@@ -32,6 +34,11 @@ struct Installed {
     // The main window: the lifecycle watches it, file dialogs open over it, and what its QML
     // fetches is cached on disk (the cache folder's "qml-network").
     void attachWindow(QQmlEngine &engine, QQuickWindow &window);
+    // The desktop's layers as the views' engine holds them.
+    DesktopLayers desktop()
+    {
+        return {.filePicker = filePicker, .shareSheet = shareSheet, .launcher = launcher, .clipboard = clipboard, .notifier = notifier};
+    }
 
     JsonFilePrefsStore prefs;
     KeychainSecureStore secureStore;

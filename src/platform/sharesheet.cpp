@@ -1,30 +1,8 @@
 #include "platform/sharesheet.h"
 
-#include <QPointer>
-
 namespace corvane::platform {
 
-namespace {
-
-QPointer<ShareSheet> g_installed;
-
-} // namespace
-
 ShareSheet::~ShareSheet() = default;
-
-ShareSheet &ShareSheet::instance()
-{
-    if (!g_installed) {
-        static UnavailableShareSheet none;
-        return none;
-    }
-    return *g_installed;
-}
-
-void ShareSheet::setInstance(ShareSheet *sheet)
-{
-    g_installed = sheet;
-}
 
 QCoro::Task<ShareOutcome> ShareSheet::share(ShareRequest request)
 {

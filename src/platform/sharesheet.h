@@ -30,18 +30,14 @@ enum class ShareOutcome {
     Unavailable, // this system has no share sheet, or it refused the request
 };
 
-// The system share sheet. Subsystems that share go through the installed sheet and show their own
-// "could not share" text on Unavailable. Linux desktops have no share sheet, so the composition
-// root installs UnavailableShareSheet here; tests install FakeShareSheet.
+// The system share sheet. Subsystems that share go through the sheet they are handed and show their
+// own "could not share" text on Unavailable. Linux desktops have no share sheet, so the composition
+// root makes an UnavailableShareSheet here and hands it; tests hand a FakeShareSheet.
 class ShareSheet : public QObject {
     Q_OBJECT
 public:
     using QObject::QObject;
     ~ShareSheet() override;
-
-    // The sheet the composition root installed (UnavailableShareSheet until then).
-    static ShareSheet &instance();
-    static void setInstance(ShareSheet *sheet);
 
     virtual bool available() const = 0;
     // A request with neither files nor text completes at once as Dismissed, without a sheet.

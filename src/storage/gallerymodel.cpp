@@ -3,6 +3,7 @@
 #include "i18n/mediastrings.h"
 #include "platform/ffmpegrunner.h"
 #include "platform/labeltext.h"
+#include "platform/desktoplayers.h"
 #include "platform/paths.h"
 #include "platform/sharesheet.h"
 #include "storage/filenaming.h"
@@ -12,6 +13,7 @@
 #include "storage/screens.h"
 #include "storage/storageservice.h"
 #include "storage/thumbnailservice.h"
+#include "uikit/qmltables.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -58,20 +60,22 @@ GalleryModel::GalleryModel(QObject *parent)
 {
 }
 
-GalleryModel::GalleryModel(StorageService &storage, PrivateVaultStore &vault, const platform::Paths &paths, QObject *parent)
+GalleryModel::GalleryModel(StorageService &storage, PrivateVaultStore &vault, const platform::Paths &paths,
+                           platform::ShareSheet &sheet, QObject *parent)
     : QAbstractListModel(parent)
 {
-    take(storage, vault, paths);
+    take(storage, vault, paths, sheet);
 }
 
 void GalleryModel::classBegin()
 {
     const StorageStores stores = storesOf(*this);
-    take(stores.storage, stores.vault, platform::Paths::instance());
+    take(stores.storage, stores.vault, platform::Paths::instance(), uikit::tableOf<platform::DesktopLayers>(*this).shareSheet);
 }
 
-void GalleryModel::take(StorageService &storage, PrivateVaultStore &vault, const platform::Paths &paths)
+void GalleryModel::take(StorageService &storage, PrivateVaultStore &vault, const platform::Paths &paths, platform::ShareSheet &sheet)
 {
+    m_sheet = &sheet;
     m_storage = &storage;
     m_vault = &vault;
     m_paths = &paths;
@@ -240,7 +244,7 @@ void GalleryModel::share(const QString &path)
     platform::ShareRequest request;
     request.files.append({path, QMimeDatabase().mimeTypeForFile(path, QMimeDatabase::MatchExtension).name()});
     QPointer<GalleryModel> self(this);
-    platform::ShareSheet::instance().share(std::move(request)).then([self](platform::ShareOutcome outcome) {
+    m_sheet->share(std::move(request)).then([self](platform::ShareOutcome outcome) {
         if (self && outcome == platform::ShareOutcome::Unavailable)
             emit self->message(i18n::MediaPlayerStrings::get(QStringLiteral("share_failed")));
     });

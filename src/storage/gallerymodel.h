@@ -15,6 +15,7 @@
 
 namespace corvane::platform {
 class Paths;
+class ShareSheet;
 }
 
 namespace corvane::storage {
@@ -45,7 +46,8 @@ public:
 
     // The grid QML makes: its engine hands it the StorageStores attached to it as it starts it.
     explicit GalleryModel(QObject *parent = nullptr);
-    GalleryModel(StorageService &storage, PrivateVaultStore &vault, const platform::Paths &paths, QObject *parent = nullptr);
+    GalleryModel(StorageService &storage, PrivateVaultStore &vault, const platform::Paths &paths, platform::ShareSheet &sheet,
+                 QObject *parent = nullptr);
     ~GalleryModel() override;
 
     void classBegin() override;
@@ -94,12 +96,13 @@ private:
     void setRows(QList<Row> rows);
     void dropPath(const QString &path);
     void requestThumbnails();
-    void take(StorageService &storage, PrivateVaultStore &vault, const platform::Paths &paths);
+    void take(StorageService &storage, PrivateVaultStore &vault, const platform::Paths &paths, platform::ShareSheet &sheet);
 
     // Set at construction, or from the engine's table for the grid QML makes.
     StorageService *m_storage = nullptr;
     PrivateVaultStore *m_vault = nullptr;
     const platform::Paths *m_paths = nullptr;
+    platform::ShareSheet *m_sheet = nullptr;
     std::unique_ptr<ThumbnailService> m_thumbnails;
     QHash<QString, QString> m_previews;
     QSet<QString> m_asked;

@@ -2,6 +2,8 @@
 
 #include "i18n/catalogregistry.h"
 #include "platform/clockwait.h"
+#include "platform/desktoplayers.h"
+#include "platform/filepicker.h"
 #include "platform/lifecycle.h"
 #include "platform/sharesheet.h"
 #include "settings/browserprefs.h"
@@ -393,7 +395,7 @@ void MediaPreviewScreenState::share()
         failed();
         return;
     }
-    platform::ShareSheet &sheet = m_services.shareSheet ? *m_services.shareSheet : platform::ShareSheet::instance();
+    platform::ShareSheet &sheet = m_services.shareSheet ? *m_services.shareSheet : uikit::tableOf<platform::DesktopLayers>(*this).shareSheet;
     QPointer<MediaPreviewScreenState> self(this);
     platform::ShareRequest request;
     request.files = {{path, {}}};
@@ -500,7 +502,8 @@ void MediaPreviewScreenState::pickAndLoadSubtitle()
     m_controls.show();
     if (!m_shown || (m_hub && m_hub->isOpen()) || !ViewerPages::isVideo(m_pageList.path(currentIndex())))
         return;
-    m_hub = m_subtitles.openHub(m_pageList.path(currentIndex()), m_services.captionSite, m_services.openSubtitleHub, this);
+    platform::FilePicker &picker = m_services.filePicker ? *m_services.filePicker : uikit::tableOf<platform::DesktopLayers>(*this).filePicker;
+    m_hub = m_subtitles.openHub(m_pageList.path(currentIndex()), m_services.captionSite, picker, m_services.openSubtitleHub, this);
 }
 
 QCoro::Task<> MediaPreviewScreenState::tryAttachCachedSubtitle(QString videoPath)

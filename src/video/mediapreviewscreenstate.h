@@ -34,6 +34,7 @@
 #include <memory>
 
 namespace corvane::platform {
+class FilePicker;
 class ShareSheet;
 }
 namespace corvane::settings {
@@ -82,7 +83,9 @@ public:
         settings::BrowserPrefs *prefs = nullptr;
         VideoPlaybackSettings *playback = nullptr;
         SubtitleStyleService *subtitleStyle = nullptr;
+        // The share sheet and the subtitle hub's file dialog (null: the engine's, platform::DesktopLayers).
         platform::ShareSheet *shareSheet = nullptr;
+        platform::FilePicker *filePicker = nullptr;
         // A message for the bar and how long it stays (empty: the app's message bars).
         std::function<void(const QString &text, int durationMs)> showMessage;
         // Full screen for the window (empty: the host's window-chrome channel).

@@ -20,14 +20,14 @@ bool SubtitleFilePicker::isSubtitleFile(const QString &nameOrPath)
     return extensions().contains(storage::FileNaming::extensionOf(nameOrPath));
 }
 
-QCoro::Task<std::optional<QString>> SubtitleFilePicker::pick(QString title)
+QCoro::Task<std::optional<QString>> SubtitleFilePicker::pick(platform::FilePicker &picker, QString title)
 {
     QStringList bare;
     for (const QString &extension : extensions())
         bare.append(extension.mid(1));
     std::optional<QString> picked;
     try {
-        auto asking = platform::FilePicker::instance().openFile(title, bare);
+        auto asking = picker.openFile(title, bare);
         picked = co_await std::move(asking);
     } catch (const std::exception &e) {
         qCInfo(lcVideo).noquote() << "SubtitleFilePicker.pick error:" << e.what();

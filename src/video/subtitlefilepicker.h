@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/filepicker.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -9,7 +11,7 @@
 
 namespace corvane::video {
 
-// The file dialog for one subtitle file (.srt, .vtt, .ass, .ssa, .sub) on the installed FilePicker.
+// The file dialog for one subtitle file (.srt, .vtt, .ass, .ssa, .sub) on the picker it is handed.
 // Answers the picked file only when it exists; a cancelled dialog, an empty path or a failure of
 // the dialog answer nothing.
 class SubtitleFilePicker {
@@ -18,7 +20,7 @@ public:
     static const QStringList &extensions();
     static bool isSubtitleFile(const QString &nameOrPath);
 
-    static QCoro::Task<std::optional<QString>> pick(QString title);
+    static QCoro::Task<std::optional<QString>> pick(platform::FilePicker &picker, QString title);
 };
 
 } // namespace corvane::video

@@ -286,7 +286,7 @@ void SubtitleHubPageState::pickFromStorage()
 QCoro::Task<> SubtitleHubPageState::runPick()
 {
     QPointer<SubtitleHubPageState> self(this);
-    auto picking = SubtitleFilePicker::pick(mediaText("local_file"));
+    auto picking = SubtitleFilePicker::pick(*m_callbacks.picker, mediaText("local_file"));
     const std::optional<QString> file = co_await std::move(picking);
     if (!file || !self || !self->m_open)
         co_return;

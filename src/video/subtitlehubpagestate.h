@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/filepicker.h"
+#include "platform/required.h"
 #include "video/subtitlecues.h"
 #include "video/subtitleservice.h"
 #include "video/youtubesubtitleservice.h"
@@ -20,6 +22,8 @@ namespace corvane::video {
 struct SubtitleHubCallbacks {
     // Makes the video-site client of each caption search (the viewer's).
     CaptionSiteFactory captionSite;
+    // The dialog a file on the computer is picked in.
+    platform::Given<platform::FilePicker> picker;
     // A subtitle file to load; the hub waits for it.
     std::function<QCoro::Task<>(QString file)> onFile{};
     // A ready cue list with the label of its source; the hub waits for it.

@@ -158,11 +158,12 @@ QString ViewerSubtitles::cleanMovieQuery(const QString &baseName)
     return year.hasMatch() ? text + blank + year.captured(0) : text;
 }
 
-SubtitleHubPageState *ViewerSubtitles::openHub(const QString &video, CaptionSiteFactory captionSite, const HubOpener &open, QObject *hubParent)
+SubtitleHubPageState *ViewerSubtitles::openHub(const QString &video, CaptionSiteFactory captionSite, platform::FilePicker &picker, const HubOpener &open,
+                                               QObject *hubParent)
 {
     const QString query = cleanMovieQuery(storage::FileNaming::baseNameOf(storage::FileNaming::fileNameOf(video)));
     QPointer<ViewerSubtitles> self(this);
-    SubtitleHubCallbacks callbacks{.captionSite = std::move(captionSite)};
+    SubtitleHubCallbacks callbacks{.captionSite = std::move(captionSite), .picker = picker};
     callbacks.onFile = [self](QString file) -> QCoro::Task<> {
         if (self) {
             auto loading = self->loadFile(file);

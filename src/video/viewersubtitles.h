@@ -64,7 +64,8 @@ public:
     // closes (then it is deleted). open shows it, false when it could not (empty: its route on the
     // app navigator). Null when it could not be shown.
     using HubOpener = std::function<bool(SubtitleHubPageState *hub, std::function<void()> closed)>;
-    SubtitleHubPageState *openHub(const QString &video, CaptionSiteFactory captionSite, const HubOpener &open, QObject *hubParent);
+    SubtitleHubPageState *openHub(const QString &video, CaptionSiteFactory captionSite, platform::FilePicker &picker, const HubOpener &open,
+                                  QObject *hubParent);
     // The screen goes: nothing that finishes later attaches or reports.
     void stop() { m_live = false; }
 

@@ -3,6 +3,8 @@
 #include "accounts/credentialautofill.h"
 #include "accounts/datatransferservice.h"
 #include "accounts/savedpasswordspagestate.h"
+#include "platform/filepicker.h"
+#include "platform/sharesheet.h"
 #include "platform/prefsstore.h"
 #include "platform/securestore.h"
 #include "settings/browserprefs.h"
@@ -108,6 +110,8 @@ private:
     std::unique_ptr<QQuickWindow> m_window;
     platform::PrefsStore m_prefs;
     platform::FakeSecureStore m_secrets;
+    platform::FakeFilePicker m_picker;
+    platform::UnavailableShareSheet m_sheet;
     std::unique_ptr<DataTransferService> m_store;
     std::unique_ptr<CredentialAutofill> m_autofill;
     QList<QObject *> m_made;
@@ -125,7 +129,7 @@ void CredentialAutofillTest::initTestCase()
     m_window->resize(800, 600);
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-    m_store = std::make_unique<DataTransferService>(m_secrets, m_prefs);
+    m_store = std::make_unique<DataTransferService>(m_secrets, m_prefs, m_picker, m_sheet);
     m_autofill = std::make_unique<CredentialAutofill>(*m_store);
 }
 

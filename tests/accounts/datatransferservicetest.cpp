@@ -3,6 +3,8 @@
 #include "accounts/passwordfiles.h"
 #include "accounts/savedpasswordspagestate.h"
 #include "i18n/applocale.h"
+#include "platform/filepicker.h"
+#include "platform/sharesheet.h"
 #include "platform/clipboard.h"
 #include "platform/clock.h"
 #include "platform/prefsstore.h"
@@ -34,7 +36,9 @@ struct Store {
     platform::FakeClock clock;
     platform::PrefsStore prefs;
     platform::FakeSecureStore secrets;
-    DataTransferService service{secrets, prefs};
+    platform::FakeFilePicker picker;
+    platform::UnavailableShareSheet sheet;
+    DataTransferService service{secrets, prefs, picker, sheet};
 
     QJsonObject stored() const
     {

@@ -12,10 +12,12 @@
 #include "navigation/faviconservice.h"
 #include "platform/datawipe.h"
 #include "platform/httpclient.h"
+#include "platform/filepicker.h"
 #include "platform/launcher.h"
 #include "platform/paths.h"
 #include "platform/prefsstore.h"
 #include "platform/securestore.h"
+#include "platform/sharesheet.h"
 #include "settings/sitesettingsservice.h"
 #include "storage/artcache.h"
 #include "storage/install.h"
@@ -113,12 +115,14 @@ void DataWipeTest::saveAfterTheWipeKeepsNothingOld()
     platform::FakeSecureStore secrets;
     platform::CloudClients cloud(http, secrets);
     platform::FakeLauncher launcher;
+    platform::FakeFilePicker picker;
+    platform::UnavailableShareSheet sheet;
     browser::BrowsingLibrary browsing(prefs);
     downloads::CentralDownloadManager::Services queueServices = corvane::testsupport::queueServices();
     queueServices.records = &prefs;
     downloads::CentralDownloadManager queue(queueServices);
     filtering::UserScriptService scripts;
-    auto accounts = accounts::install({.cloud = cloud, .secrets = &secrets, .prefs = &prefs, .library = &browsing, .launcher = &launcher, .scripts = &scripts, .downloads = queue});
+    auto accounts = accounts::install({.cloud = cloud, .secrets = &secrets, .prefs = &prefs, .library = &browsing, .launcher = &launcher, .filePicker = picker, .shareSheet = sheet, .scripts = &scripts, .downloads = queue});
     downloadsui::OnlineVideoPlaylistService playlists(&prefs);
     auto library = library::install(prefs, downloadsui::videoPlaylistSync(playlists), {.auth = &cloud.auth});
     downloadsui::installVideoPlaylists(playlists, [] {});

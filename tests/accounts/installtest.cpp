@@ -4,9 +4,11 @@
 #include "downloads/centraldownloadmanager.h"
 #include "navigation/navigationprefs.h"
 #include "platform/httpclient.h"
+#include "platform/filepicker.h"
 #include "platform/launcher.h"
 #include "platform/prefsstore.h"
 #include "platform/securestore.h"
+#include "platform/sharesheet.h"
 #include "settings/browserprefs.h"
 #include "settings/neighbours.h"
 #include "platform/appnavigator.h"
@@ -39,9 +41,11 @@ private slots:
         platform::FakeSecureStore secrets;
         platform::CloudClients cloud(http, secrets);
         platform::FakeLauncher launcher;
+        platform::FakeFilePicker picker;
+        platform::UnavailableShareSheet sheet;
         browser::BrowsingLibrary library(prefs);
         downloads::CentralDownloadManager queue{corvane::testsupport::queueServices()};
-        auto installed = accounts::install({.cloud = cloud, .secrets = &secrets, .prefs = &prefs, .library = &library, .launcher = &launcher, .downloads = queue});
+        auto installed = accounts::install({.cloud = cloud, .secrets = &secrets, .prefs = &prefs, .library = &library, .launcher = &launcher, .filePicker = picker, .shareSheet = sheet, .downloads = queue});
         QCOMPARE(&accounts::signedInAccount(*installed).account, installed->account.get());
         QCOMPARE(installed->auth, &cloud.auth);
 
@@ -82,8 +86,10 @@ private slots:
         platform::FakeSecureStore secrets;
         platform::CloudClients cloud(http, secrets);
         platform::FakeLauncher launcher;
+        platform::FakeFilePicker picker;
+        platform::UnavailableShareSheet sheet;
         downloads::CentralDownloadManager queue{corvane::testsupport::queueServices()};
-        auto installed = accounts::install({.cloud = cloud, .secrets = &secrets, .prefs = &prefs, .launcher = &launcher, .downloads = queue});
+        auto installed = accounts::install({.cloud = cloud, .secrets = &secrets, .prefs = &prefs, .launcher = &launcher, .filePicker = picker, .shareSheet = sheet, .downloads = queue});
         accounts::installPersonalData(*installed);
         const app::AccountsStartup started = app::useAccounts(*installed);
         QCOMPARE(started.account.data(), installed->account.get());

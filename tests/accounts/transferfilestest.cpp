@@ -2,6 +2,7 @@
 #include "accounts/passwordfiles.h"
 #include "accounts/transferfiles.h"
 #include "browser/browsinglibrary.h"
+#include "platform/filepicker.h"
 #include "platform/clock.h"
 #include "platform/jsonfileprefsstore.h"
 #include "platform/paths.h"
@@ -47,7 +48,10 @@ struct Store {
     platform::FakeClock clock;
     platform::PrefsStore prefs;
     platform::FakeSecureStore secrets;
-    DataTransferService service{secrets, prefs};
+    platform::FakeFilePicker picker;
+    // The sheet its exports are shared in (one that shares).
+    platform::FakeShareSheet sheet;
+    DataTransferService service{secrets, prefs, picker, sheet};
 
     Store() { clock.setWallTime(kNow); }
     QJsonArray list(const QString &key) const
@@ -647,7 +651,9 @@ void TransferFilesTest::bookmarkImportStopsAtAFullList()
         platform::JsonFilePrefsStore prefs(path);
         QVERIFY(prefs.load());
         platform::FakeSecureStore secrets;
-        DataTransferService service(secrets, prefs);
+        platform::FakeFilePicker picker;
+        platform::UnavailableShareSheet sheet;
+        DataTransferService service(secrets, prefs, picker, sheet);
         browser::BrowsingLibrary library(prefs);
         prefs.setString(kBookmarks, QString::fromUtf8(QJsonDocument(stored).toJson(QJsonDocument::Compact)));
         testsupport::HeldReads held;
@@ -773,11 +779,12 @@ void TransferFilesTest::shareCopyIsRemoved()
     platform::Paths paths(root.path());
     platform::Paths::setInstance(&paths);
     // This system's sheet: nothing shared, nothing written.
-    QVERIFY(!awaitTask(s.service.shareFile("bytes", u"b.zip"_s, u"application/zip"_s, QRectF())));
+    platform::UnavailableShareSheet none;
+    DataTransferService unshared{s.secrets, s.prefs, s.picker, none};
+    QVERIFY(!awaitTask(unshared.shareFile("bytes", u"b.zip"_s, u"application/zip"_s, QRectF())));
     QVERIFY(QDir(paths.tempRoot().value()).isEmpty());
 
-    platform::FakeShareSheet sheet;
-    platform::ShareSheet::setInstance(&sheet);
+    platform::FakeShareSheet &sheet = s.sheet;
     QVERIFY(awaitTask(s.service.shareFile("bytes", u"b.zip"_s, u"application/zip"_s, QRectF())));
     QCOMPARE(sheet.requests.size(), 1);
     QCOMPARE(sheet.requests.at(0).files.size(), 1);
@@ -785,7 +792,6 @@ void TransferFilesTest::shareCopyIsRemoved()
     QCOMPARE(sheet.requests.at(0).subject, u"b.zip"_s);
     QVERIFY(sheet.requests.at(0).files.at(0).path.startsWith(paths.tempRoot().value()));
     QVERIFY(!QFile::exists(sheet.requests.at(0).files.at(0).path));
-    platform::ShareSheet::setInstance(nullptr);
     platform::Paths::setInstance(nullptr);
 }
 

@@ -3,6 +3,8 @@
 #include "accounts/cardeditorsheetstate.h"
 #include "accounts/paymentmethodspagestate.h"
 #include "accounts/savedpasswordspagestate.h"
+#include "platform/filepicker.h"
+#include "platform/sharesheet.h"
 #include "platform/clock.h"
 #include "support/accountscreens.h"
 #include "support/awaittask.h"
@@ -30,7 +32,9 @@ struct EngineOver {
     platform::FakeSecureStore secrets;
     platform::PrefsStore prefs;
     accounts::PaymentMethodsService cards{secrets};
-    accounts::DataTransferService logins{secrets, prefs};
+    platform::FakeFilePicker picker;
+    platform::UnavailableShareSheet sheet;
+    accounts::DataTransferService logins{secrets, prefs, picker, sheet};
     testsupport::OwnAccountScreens screens{{.paymentMethods = &cards, .dataTransfer = &logins}};
     accounts::BrowserSyncService sync;
     accounts::BrowserAccountService account{sync, nullptr, testsupport::quietAccountServices(prefs, secrets)};

@@ -11,6 +11,7 @@
 #include "desktop/install.h"
 #include "host/acceleratorfilter.h"
 #include "settingsui/install.h"
+#include "support/fakedesktop.h"
 #include "support/quickitems.h"
 
 #include <QQmlComponent>
@@ -63,7 +64,7 @@ void AddressFocusTest::initTestCase()
     auto *item = qobject_cast<QQuickItem *>(m_shortcuts.get());
     QVERIFY2(item, qPrintable(layer.errorString()));
     item->setParentItem(m_window->contentItem());
-    chrome::install(app::chromeNeighbours(m_desktopCamera));
+    chrome::install(app::chromeNeighbours(m_desktopCamera, testsupport::quietDesktop().shareSheet));
     // The settings screens' routes, the private tab's explainer among them.
     settingsui::install();
     desktop::install(app::desktopServices(

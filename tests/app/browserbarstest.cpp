@@ -87,7 +87,6 @@ private:
     // second active on the right, the first beside it on the left.
     QList<BrowserTab *> splitTwoTabsWithHistory();
     QStringList m_calls;
-    platform::FakeFilePicker m_picker;
 };
 
 void BrowserBarsTest::initTestCase()
@@ -95,14 +94,13 @@ void BrowserBarsTest::initTestCase()
     setUp();
     m_server.serve("/two", ScriptedResponse::ok(html("Two", "<p>second</p>"), "text/html"));
     m_server.serve("/three", ScriptedResponse::ok(html("Three", "<p>third</p>"), "text/html"));
-    platform::FilePicker::setInstance(&m_picker);
 }
 
 void BrowserBarsTest::init()
 {
     reset();
     // As the composition root installs the chrome, with recorders where another screen would open.
-    chrome::install(app::chromeNeighbours(m_desktopCamera));
+    chrome::install(app::chromeNeighbours(m_desktopCamera, testsupport::quietDesktop().shareSheet));
     chrome::ChromeNeighbours &n = chrome::ChromeNeighbours::current();
     auto record = [this](const QString &name) {
         return [this, name](browser::PlatformBrowserPageState *) { m_calls.append(name); };
@@ -631,18 +629,18 @@ void BrowserBarsTest::printWritesThePickedPdf()
     QSignalSpy messages(chromeState(), &chrome::BrowserPageChromeState::messageRequested);
 
     // Cancelled: nothing is written, nothing is said.
-    m_picker.requests.clear();
-    m_picker.answer.reset();
+    m_desktop.filePicker.requests.clear();
+    m_desktop.filePicker.answer.reset();
     chromeState()->menuCallbacks(false).print();
-    QTRY_COMPARE(m_picker.requests.size(), 1);
-    QCOMPARE(m_picker.requests.first().kind, platform::FilePickRequest::Kind::Save);
-    QCOMPARE(m_picker.requests.first().suggestedName, u"Plain.pdf"_s);
-    QCOMPARE(m_picker.requests.first().extensions, QStringList{u"pdf"_s});
+    QTRY_COMPARE(m_desktop.filePicker.requests.size(), 1);
+    QCOMPARE(m_desktop.filePicker.requests.first().kind, platform::FilePickRequest::Kind::Save);
+    QCOMPARE(m_desktop.filePicker.requests.first().suggestedName, u"Plain.pdf"_s);
+    QCOMPARE(m_desktop.filePicker.requests.first().extensions, QStringList{u"pdf"_s});
     QCoreApplication::processEvents();
     QCOMPARE(messages.count(), 0);
 
     const QString path = m_root.filePath(u"printed.pdf"_s);
-    m_picker.answer = path;
+    m_desktop.filePicker.answer = path;
     chromeState()->menuCallbacks(false).print();
     QTRY_COMPARE_WITH_TIMEOUT(messages.count(), 1, 20000);
     QCOMPARE(messages.last().at(2).toBool(), false);
@@ -656,13 +654,13 @@ void BrowserBarsTest::pagePrintGoesToThePdfSave()
     QVERIFY(openPage(url("/plain")));
     QVERIFY(waitForPage(page()->activeTab(), u"Plain"_s));
     QSignalSpy messages(chromeState(), &chrome::BrowserPageChromeState::messageRequested);
-    m_picker.requests.clear();
+    m_desktop.filePicker.requests.clear();
     const QString path = m_root.filePath(u"asked.pdf"_s);
-    m_picker.answer = path;
+    m_desktop.filePicker.answer = path;
     // The page's own script asks to print: the same save of the page as PDF as the menu's.
     page()->activeTab()->controller()->runScript(u"window.print();"_s);
-    QTRY_COMPARE_WITH_TIMEOUT(m_picker.requests.size(), 1, 20000);
-    QCOMPARE(m_picker.requests.first().suggestedName, u"Plain.pdf"_s);
+    QTRY_COMPARE_WITH_TIMEOUT(m_desktop.filePicker.requests.size(), 1, 20000);
+    QCOMPARE(m_desktop.filePicker.requests.first().suggestedName, u"Plain.pdf"_s);
     QTRY_COMPARE_WITH_TIMEOUT(messages.count(), 1, 20000);
     QCOMPARE(messages.last().at(2).toBool(), false);
     QFile file(path);
@@ -713,7 +711,8 @@ void BrowserBarsTest::customiserOpensFromTheMenuTheToolbarAndSettings()
     pushes.clear();
     settingsuitest::FakeDataTransfer dataTransfer;
     settingsuitest::FakeSensitiveCheck sensitiveCheck;
-    settings::NeighbourScreens *screens = app::settingsNeighbours({.dataTransfer = dataTransfer, .sensitiveCheck = sensitiveCheck}).screens;
+    static app::SheetShareActions settingsShare(testsupport::quietDesktop().shareSheet);
+    settings::NeighbourScreens *screens = app::settingsNeighbours({.dataTransfer = dataTransfer, .sensitiveCheck = sensitiveCheck}, settingsShare).screens;
     QVERIFY(screens);
     screens->open(settings::NeighbourScreens::Screen::CustomizeToolbar);
     QTRY_VERIFY(pushed());
@@ -721,3 +720,4 @@ void BrowserBarsTest::customiserOpensFromTheMenuTheToolbarAndSettings()
 
 CORVANE_WEBENGINE_TEST_MAIN(BrowserBarsTest)
 #include "browserbarstest.moc"
+#include "support/fakedesktop.h"

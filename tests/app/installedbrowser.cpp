@@ -151,6 +151,7 @@ void InstalledBrowser::setUp()
     m_engine = std::make_unique<QQmlEngine>();
     m_engine->addImportPath(u"qrc:/"_s);
     testsupport::attachQuietViews(*m_engine, *m_storage);
+    m_desktop.attachTo(*m_engine);
     library::attachStores(*m_engine, {.library = *m_audioLibrary, .history = *m_playHistory, .downloader = m_audioDownloads});
     storage::attachStores(*m_engine, {.storage = *m_storage, .vault = *m_vault});
     downloadsui::attachVideoPlaylists(*m_engine, {.playlists = *m_videoPlaylists});

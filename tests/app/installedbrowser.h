@@ -28,6 +28,7 @@
 #include "webview/install.h"
 #include "webview/quickwebviewcontroller.h"
 
+#include "support/fakedesktop.h"
 #include "support/loopbackonlynetwork.h"
 #include "support/signedinaccount.h"
 #include "support/scriptedhttpserver.h"
@@ -81,6 +82,8 @@ protected:
     std::unique_ptr<corvane::platform::Paths> m_paths;
     corvane::platform::FakeSecureStore m_secrets;
     corvane::platform::FakeLauncher m_launcher;
+    // The desktop's layers the screens reach, attached to the engine as the program attaches its own.
+    corvane::testsupport::FakeDesktop m_desktop;
     std::unique_ptr<corvane::webview::Installed> m_web;
     std::unique_ptr<corvane::storage::StorageService> m_storage;
     std::unique_ptr<corvane::storage::PrivateVaultStore> m_vault;

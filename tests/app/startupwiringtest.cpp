@@ -26,6 +26,8 @@
 #include "downloadsui/onlinevideoplaylistservice.h"
 #include "extensionfixture.h"
 #include "filtering/userscriptservice.h"
+#include "filtering/userscriptviews.h"
+#include "i18n/mediastrings.h"
 #include "library/install.h"
 #include "library/trackartworkstate.h"
 #include "navigation/faviconservice.h"
@@ -33,6 +35,7 @@
 #include "platform/appnavigator.h"
 #include "platform/camerapermission.h"
 #include "platform/httpclient.h"
+#include "platform/install.h"
 #include "platform/launcher.h"
 #include "platform/messagebarhost.h"
 #include "platform/servicehosts.h"
@@ -47,6 +50,7 @@
 #include "shell/applockgate.h"
 #include "shell/screencalls.h"
 #include "host/hostwindow.h"
+#include "storage/gallerymodel.h"
 #include "storage/storageservice.h"
 #include "webview/browsersettingsservice.h"
 #include "webview/fakewebviewcontroller.h"
@@ -55,6 +59,7 @@
 #include "audio/audioservices.h"
 #include "audio/audiourlservice.h"
 #include "audio/videositeclient.h"
+#include "support/fakedesktop.h"
 #include "support/awaittask.h"
 #include "support/loopbackcloud.h"
 #include "support/scriptedhttpserver.h"
@@ -67,6 +72,9 @@
 #include "support/downloadsrouting.h"
 
 #include <QJsonArray>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickWindow>
 #include <QJsonDocument>
 #include <QFile>
 #include <QJsonObject>
@@ -107,6 +115,10 @@ private slots:
     void savedPageGoesIntoTheStorageItIsGiven();
     void settingsAndLockedFolderTablesReachTheirOwners();
     void browserPagesAddToTheOnlineVideoPlaylists();
+    void viewsPickFilesInTheProgramsPicker();
+    void sharesGoIntoTheSheetTheyAreGiven_data();
+    void sharesGoIntoTheSheetTheyAreGiven();
+    void viewsShareInTheProgramsSheet();
 };
 
 void StartupWiringTest::assistantStepsReachTheAssistant()
@@ -266,7 +278,7 @@ void StartupWiringTest::homeSearchKnowsAPrivateTab()
     platform::PrefsStore prefs;
     browser::BrowsingLibrary library(prefs);
     downloads::CentralDownloadManager queue{corvane::testsupport::queueServices()};
-    const navigation::MainNavNeighbours n = app::mainNavNeighbours(library, corvane::testsupport::quietHomeScreens(), queue);
+    const navigation::MainNavNeighbours n = app::mainNavNeighbours(library, corvane::testsupport::quietHomeScreens(), queue, testsupport::quietDesktop().shareSheet);
     QVERIFY(n.privateTabActive.function());
     chrome::ChromeFlags::instance().setPrivateTabActive(true);
     QVERIFY(n.privateTabActive());
@@ -287,7 +299,7 @@ void StartupWiringTest::voiceSearchIsTheAssistantsVoiceInput()
         });
     QStringList heard;
     platform::DesktopCameraPermission camera;
-    app::chromeNeighbours(camera).voiceSearch([&heard](const QString &text) { heard.append(text); });
+    app::chromeNeighbours(camera, testsupport::quietDesktop().shareSheet).voiceSearch([&heard](const QString &text) { heard.append(text); });
     QTRY_COMPARE(heard, QStringList{u"corvane news"_s});
     QCOMPARE(recordings, 1);
     channels::ChannelRegistry::instance().setHandler(QString(channels::kSpeechChannel), {});
@@ -307,7 +319,7 @@ void StartupWiringTest::qrScannerAsksTheCameraPermissionItIsGiven()
         messages.dismiss();
         platform::Launcher::setInstance(nullptr);
     });
-    app::chromeNeighbours(camera).scanQr(nullptr, &messages);
+    app::chromeNeighbours(camera, testsupport::quietDesktop().shareSheet).scanQr(nullptr, &messages);
     QCOMPARE(camera.requests, 1);
     QVERIFY(messages.shown());
     QSignalSpy opened(&messages, &platform::MessageBarHost::actionTriggered);
@@ -383,9 +395,11 @@ void StartupWiringTest::startUpReadsTheSessionIntoTheAccountsAuthentication()
     // The next run, composed as src/app composes it.
     platform::CloudClients cloud(http, secrets, server.config());
     platform::FakeLauncher launcher;
+    platform::FakeFilePicker picker;
+    platform::UnavailableShareSheet sheet;
     downloads::CentralDownloadManager downloadQueue{corvane::testsupport::queueServices()};
-    const auto accountParts =
-        accounts::install({.cloud = cloud, .secrets = &secrets, .prefs = &prefs, .launcher = &launcher, .downloads = downloadQueue});
+    const auto accountParts = accounts::install(
+        {.cloud = cloud, .secrets = &secrets, .prefs = &prefs, .launcher = &launcher, .filePicker = picker, .shareSheet = sheet, .downloads = downloadQueue});
     const app::StartupParts startParts{.accounts = app::useAccounts(*accountParts)};
     extensions::ExtensionThemeService extensionThemes;
     audio::AudioArtworkService catalogue;
@@ -908,6 +922,90 @@ void StartupWiringTest::settingsAndLockedFolderTablesReachTheirOwners()
     testsupport::NoKeptPrivateTabs tabs;
     const storage::LockedFolderNeighbours folder = app::lockedFolderNeighbours(tabs);
     QCOMPARE(&folder.privateTabs, static_cast<storage::KeptPrivateTabs *>(&tabs));
+}
+
+// The desktop's layers the program makes reach the states its views' engine makes: the extensions
+// page made by QML opens its file dialog in the program's own picker, over the main window.
+void StartupWiringTest::viewsPickFilesInTheProgramsPicker()
+{
+    const QString root = testsupport::makeScratchDir(u"desktop-layers"_s);
+    platform::Installed layers(root + u"/prefs.json"_s);
+    filtering::UserScriptService scripts;
+    QQuickWindow window;
+    window.resize(800, 600);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QQmlEngine engine;
+    engine.addImportPath(u"qrc:/"_s);
+    layers.filePicker.attach(&engine, &window);
+    attachDesktopLayers(engine, layers);
+    filtering::attachUserScripts(engine, {.scripts = scripts});
+    QQmlComponent view(&engine);
+    view.setData("import Corvane.Chrome\nExtensionsPageState {}\n", QUrl(u"qrc:/desktoplayers/extensions.qml"_s));
+    std::unique_ptr<QObject> page(view.create());
+    QVERIFY2(page, qPrintable(view.errorString()));
+    QVERIFY(QMetaObject::invokeMethod(page.get(), "installFromFile"));
+    QTRY_VERIFY(layers.filePicker.openDialog());
+    QCOMPARE(layers.filePicker.openDialog()->property("visible").toBool(), true);
+    // Cancelled, the page installs nothing and is ready again.
+    QVERIFY(QMetaObject::invokeMethod(layers.filePicker.openDialog(), "reject"));
+    QTRY_VERIFY(!page->property("busy").toBool());
+    QCOMPARE(scripts.scripts().size(), 0);
+}
+
+void StartupWiringTest::sharesGoIntoTheSheetTheyAreGiven_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("shared");
+    QTest::addRow("the browser menu's link, cleaned") << u"chrome"_s << u"https://example.com/a"_s;
+    QTest::addRow("the start screen's tabs") << u"start screen"_s << u"two tabs"_s;
+    QTest::addRow("the settings' text") << u"settings"_s << u"a settings text"_s;
+}
+
+// Each table of the composition root shares into the sheet it is handed, never another.
+void StartupWiringTest::sharesGoIntoTheSheetTheyAreGiven()
+{
+    QFETCH(QString, from);
+    QFETCH(QString, shared);
+    platform::FakeShareSheet sheet;
+    platform::FakeCameraPermission camera;
+    platform::PrefsStore prefs;
+    browser::BrowsingLibrary library(prefs);
+    downloads::CentralDownloadManager queue{corvane::testsupport::queueServices()};
+    app::SheetShareActions settingsShare(sheet);
+    if (from == u"chrome"_s)
+        app::chromeNeighbours(camera, sheet).shareLink(u"https://example.com/a?utm_source=mail"_s);
+    else if (from == u"start screen"_s)
+        app::mainNavNeighbours(library, testsupport::quietHomeScreens(), queue, sheet).shareText(shared, u"Tabs"_s);
+    else
+        testsupport::awaitTask(settingsShare.shareText(shared, u"Settings"_s, QRectF()));
+    QTRY_COMPARE(sheet.requests.size(), 1);
+    QCOMPARE(sheet.requests.first().text, shared);
+}
+
+// The program's own sheet reaches a state its views' engine makes: on this desktop it has none, so
+// the gallery made by QML says it could not share.
+void StartupWiringTest::viewsShareInTheProgramsSheet()
+{
+    const QString root = testsupport::makeScratchDir(u"desktop-sheet"_s);
+    platform::Installed layers(root + u"/prefs.json"_s);
+    QQmlEngine engine;
+    engine.addImportPath(u"qrc:/"_s);
+    testsupport::attachQuietViews(engine);
+    attachDesktopLayers(engine, layers);
+    QQmlComponent view(&engine);
+    view.setData("import Corvane.Storage\nGalleryModel {}\n", QUrl(u"qrc:/desktoplayers/gallery.qml"_s));
+    std::unique_ptr<QObject> made(view.create());
+    QVERIFY2(made, qPrintable(view.errorString()));
+    auto *gallery = qobject_cast<storage::GalleryModel *>(made.get());
+    QVERIFY(gallery);
+    QFile image(root + u"/a.png"_s);
+    QVERIFY(image.open(QIODevice::WriteOnly));
+    image.close();
+    QSignalSpy messages(gallery, &storage::GalleryModel::message);
+    gallery->share(image.fileName());
+    QTRY_COMPARE(messages.count(), 1);
+    QCOMPARE(messages.first().first().toString(), i18n::MediaPlayerStrings::get(u"share_failed"_s));
 }
 
 #include "startupwiringtest.moc"

@@ -47,6 +47,7 @@
 #include "shell/localenotifier.h"
 #include "shell/shellslots.h"
 #include "storage/screens.h"
+#include "support/fakedesktop.h"
 #include "support/awaittask.h"
 #include "support/mainnavneighbours.h"
 #include "support/programquickdownload.h"
@@ -496,7 +497,8 @@ void ThemedScreensTest::initTestCase()
     shell::useControlsStyle();
     setUp();
     m_cards = std::make_unique<accounts::PaymentMethodsService>(m_accountSecrets);
-    m_logins = std::make_unique<accounts::DataTransferService>(m_accountSecrets, m_accountPrefs);
+    m_logins = std::make_unique<accounts::DataTransferService>(m_accountSecrets, m_accountPrefs, testsupport::quietDesktop().filePicker,
+                                                               testsupport::quietDesktop().shareSheet);
     accounts::attachScreens(*m_engine, {.paymentMethods = *m_cards, .dataTransfer = *m_logins});
     m_server.serve("/article", ScriptedResponse::ok(html("Article", "<h1>Article</h1><p>Some text.</p>"), "text/html"));
     m_server.serve("/second", ScriptedResponse::ok(html("Second", "<p>Second page.</p>"), "text/html"));
@@ -509,12 +511,13 @@ void ThemedScreensTest::initTestCase()
             m_chromeCalls << call.method;
             r.success();
         });
-    chrome::install(app::chromeNeighbours(m_desktopCamera));
+    chrome::install(app::chromeNeighbours(m_desktopCamera, testsupport::quietDesktop().shareSheet));
     settingsui::install();
     // The program's own neighbours of the settings screens, over fake personal data.
     static settingsuitest::FakeDataTransfer dataTransfer;
     static settingsuitest::FakeSensitiveCheck sensitiveCheck;
-    settings::SettingsNeighbours::install(app::settingsNeighbours({.dataTransfer = dataTransfer, .sensitiveCheck = sensitiveCheck}));
+    static app::SheetShareActions settingsShare(testsupport::quietDesktop().shareSheet);
+    settings::SettingsNeighbours::install(app::settingsNeighbours({.dataTransfer = dataTransfer, .sensitiveCheck = sensitiveCheck}, settingsShare));
     // The downloads screen and the gallery by the routes the program registers for them.
     downloadsui::install({.router = *m_router, .navigator = navigation::NavigatorRequests::instance()});
     storage::registerScreens();

@@ -14,6 +14,7 @@
 #include "navigation/mainnavcontrollerstate.h"
 #include "platform/prefsstore.h"
 #include "settings/browserprefs.h"
+#include "support/fakedesktop.h"
 #include "support/homescreens.h"
 #include "support/queueservices.h"
 
@@ -48,12 +49,12 @@ void VoiceSearchTest::initTestCase()
     platform::PrefsStore::setInstance(&prefs);
     settings::BrowserPrefs::instance().initialize();
     // In the composition root's order: the chrome's table, the assistant, then the start screen's table.
-    chrome::install(app::chromeNeighbours(m_camera));
+    chrome::install(app::chromeNeighbours(m_camera, testsupport::quietDesktop().shareSheet));
     static const downloadsui::StorageCleaner nothingToClear({.storage = testsupport::quietStorage()});
     assistant::install(nothingToClear);
     static browser::BrowsingLibrary library(prefs);
     static downloads::CentralDownloadManager queue{corvane::testsupport::queueServices()};
-    navigation::MainNavNeighbours::install(app::mainNavNeighbours(library, corvane::testsupport::quietHomeScreens(), queue));
+    navigation::MainNavNeighbours::install(app::mainNavNeighbours(library, corvane::testsupport::quietHomeScreens(), queue, testsupport::quietDesktop().shareSheet));
 }
 
 void VoiceSearchTest::init()

@@ -2,6 +2,7 @@
 #include "webenginetestmain.h"
 
 #include "app/neighbours.h"
+#include "support/fakedesktop.h"
 #include "support/mediafixtures.h"
 #include "browser/browsertab.h"
 #include "chrome/browserpagechromestate.h"
@@ -50,7 +51,7 @@ private slots:
 void AddressBarTest::initTestCase()
 {
     setUpPage(QSize(1100, 760));
-    chrome::install(app::chromeNeighbours(m_desktopCamera));
+    chrome::install(app::chromeNeighbours(m_desktopCamera, testsupport::quietDesktop().shareSheet));
     m_server.setPage("/one", "<html><head><title>One</title></head><body>first page</body></html>");
 }
 

@@ -2,6 +2,7 @@
 #include "webenginetestmain.h"
 
 #include "app/neighbours.h"
+#include "support/fakedesktop.h"
 #include "support/awaittask.h"
 #include "support/quickitems.h"
 #include "browser/browsertab.h"
@@ -82,7 +83,7 @@ private:
 void BottomNavigationTest::initTestCase()
 {
     setUpPage(QSize(1000, 720));
-    chrome::install(app::chromeNeighbours(m_desktopCamera));
+    chrome::install(app::chromeNeighbours(m_desktopCamera, testsupport::quietDesktop().shareSheet));
     chrome::ChromeNeighbours neighbours = chrome::ChromeNeighbours::current();
     neighbours.openCustomizeToolbarRoot = [this](PlatformBrowserPageState *) { ++m_customiserOpened; };
     chrome::ChromeNeighbours::install(neighbours);

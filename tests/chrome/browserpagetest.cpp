@@ -1,3 +1,4 @@
+#include "support/fakedesktop.h"
 #include "support/programsiteicons.h"
 #include "support/heldreads.h"
 #include "support/homescreens.h"
@@ -1379,7 +1380,7 @@ void BrowserPageTest::menuOpensTheExtensionsPageAndAddToHome()
     // The program's own neighbours (live zoom is the chrome's); the page's icon is the loopback site's.
     const chrome::ChromeNeighbours saved = chrome::ChromeNeighbours::current();
     const auto restore = qScopeGuard([saved] { chrome::ChromeNeighbours::install(saved); });
-    chrome::install(app::chromeNeighbours(m_desktopCamera));
+    chrome::install(app::chromeNeighbours(m_desktopCamera, testsupport::quietDesktop().shareSheet));
     const QString url = m_server.url("/one").toString();
     QVERIFY(openPage(url));
     QVERIFY(waitForLoad(url));

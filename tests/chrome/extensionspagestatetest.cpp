@@ -66,6 +66,8 @@ private slots:
 private:
     // The cloud sync the page pulls the user's extensions through (nobody is signed in).
     accounts::BrowserSyncService m_sync;
+    // The picker of the pages that pick no file: it cancels.
+    platform::FakeFilePicker m_picker;
 };
 
 void ExtensionsPageStateTest::initTestCase()
@@ -83,7 +85,7 @@ void ExtensionsPageStateTest::countsChipsAndSearch()
         stored.append(e.toJsonObject());
     f.prefs.setString(QString::fromLatin1(filtering::UserScriptService::kStoreKey),
                       QString::fromUtf8(QJsonDocument(stored).toJson(QJsonDocument::Compact)));
-    ExtensionsPageState page(*f.store, m_sync);
+    ExtensionsPageState page(*f.store, m_sync, m_picker);
     page.reload();
     // The two built-in entries join the four stored ones.
     QCOMPARE(page.totalCount(), 6);
@@ -111,7 +113,7 @@ void ExtensionsPageStateTest::countsChipsAndSearch()
     page.toggleExpanded(QStringLiteral("a"));
 
     // A page opened again starts from all, no query, every card collapsed.
-    ExtensionsPageState again(*f.store, m_sync);
+    ExtensionsPageState again(*f.store, m_sync, m_picker);
     QCOMPARE(again.filterId(), QStringLiteral("all"));
     QVERIFY(again.query().isEmpty());
     QCOMPARE(again.visibleScripts().size(), 6);
@@ -124,7 +126,7 @@ void ExtensionsPageStateTest::countsChipsAndSearch()
 void ExtensionsPageStateTest::pullToRefreshReadsTheStoreAgain()
 {
     filteringtest::ExtensionFixture f;
-    ExtensionsPageState page(*f.store, m_sync);
+    ExtensionsPageState page(*f.store, m_sync, m_picker);
     page.reload();
     const int before = page.totalCount();
     f.prefs.setString(QString::fromLatin1(filtering::UserScriptService::kStoreKey),
@@ -271,7 +273,7 @@ void ExtensionsPageStateTest::resultsLeaveOnlyForTheirOwnKinds()
     QJsonArray stored{web.toJsonObject()};
     f.prefs.setString(QString::fromLatin1(filtering::UserScriptService::kStoreKey),
                       QString::fromUtf8(QJsonDocument(stored).toJson(QJsonDocument::Compact)));
-    ExtensionsPageState page(*f.store, m_sync);
+    ExtensionsPageState page(*f.store, m_sync, m_picker);
     page.reload();
     QCOMPARE(page.resultFor(QStringLiteral("w"), QStringLiteral("source")), *web.sourceUrl);
     QVERIFY(page.resultFor(QStringLiteral("w"), QStringLiteral("homepage")).isEmpty());
@@ -286,8 +288,6 @@ void ExtensionsPageStateTest::packagesInstallOnlyAfterTheReview()
 {
     filteringtest::ExtensionFixture f;
     platform::FakeFilePicker picker;
-    platform::FilePicker::setInstance(&picker);
-    const auto restore = qScopeGuard([] { platform::FilePicker::setInstance(nullptr); });
     const QByteArray zip = filteringtest::packageOf(
         QJsonObject{{QStringLiteral("manifest_version"), 3}, {QStringLiteral("name"), QStringLiteral("Packed")}, {QStringLiteral("version"), QStringLiteral("2.0")}, {QStringLiteral("host_permissions"), QJsonArray{QStringLiteral("https://a.test/*")}}, {QStringLiteral("content_scripts"), QJsonArray{QJsonObject{{QStringLiteral("matches"), QJsonArray{QStringLiteral("https://a.test/*")}}, {QStringLiteral("js"), QJsonArray{QStringLiteral("a.js")}}}}}},
         {{QStringLiteral("a.js"), QByteArray("1;")}});
@@ -298,7 +298,7 @@ void ExtensionsPageStateTest::packagesInstallOnlyAfterTheReview()
     file.close();
     picker.answer = path;
 
-    ExtensionsPageState page(*f.store, m_sync);
+    ExtensionsPageState page(*f.store, m_sync, picker);
     page.reload();
     const int before = page.totalCount();
     QSignalSpy reviews(&page, &ExtensionsPageState::reviewRequested);
@@ -342,8 +342,6 @@ void ExtensionsPageStateTest::packageReviewNamesTheExtension()
     QFETCH(QString, shown);
     filteringtest::ExtensionFixture f;
     platform::FakeFilePicker picker;
-    platform::FilePicker::setInstance(&picker);
-    const auto restore = qScopeGuard([] { platform::FilePicker::setInstance(nullptr); });
     QJsonObject manifest{{QStringLiteral("manifest_version"), 3}, {QStringLiteral("version"), QStringLiteral("1.0")}, {QStringLiteral("default_locale"), QStringLiteral("en")}};
     if (!name.isUndefined())
         manifest.insert(QStringLiteral("name"), name);
@@ -356,7 +354,7 @@ void ExtensionsPageStateTest::packageReviewNamesTheExtension()
     out.close();
     picker.answer = path;
 
-    ExtensionsPageState page(*f.store, m_sync);
+    ExtensionsPageState page(*f.store, m_sync, picker);
     page.reload();
     QSignalSpy reviews(&page, &ExtensionsPageState::reviewRequested);
     page.installFromFile();
@@ -370,15 +368,13 @@ void ExtensionsPageStateTest::userScriptsAreReviewedToo()
 {
     filteringtest::ExtensionFixture f;
     platform::FakeFilePicker picker;
-    platform::FilePicker::setInstance(&picker);
-    const auto restore = qScopeGuard([] { platform::FilePicker::setInstance(nullptr); });
     const QString path = f.root + QStringLiteral("/hello.user.js");
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write("// ==UserScript==\n// @name Hello\n// @match https://h.test/*\n// @grant GM_setValue\n// ==/UserScript==\n1;\n");
     file.close();
     picker.answer = path;
-    ExtensionsPageState page(*f.store, m_sync);
+    ExtensionsPageState page(*f.store, m_sync, picker);
     page.reload();
     const int before = page.totalCount();
     QSignalSpy reviews(&page, &ExtensionsPageState::reviewRequested);
@@ -423,7 +419,7 @@ void ExtensionsPageStateTest::cardsFollowTheStoredPinsAndDeveloperSwitch()
     settings::BrowserPrefs &prefs = settings::BrowserPrefs::instance();
     prefs.setPinnedExtensionIds({});
     prefs.setDeveloperExtensionsEnabled(false);
-    ExtensionsPageState page(*f.store, m_sync);
+    ExtensionsPageState page(*f.store, m_sync, m_picker);
     page.reload();
     auto alpha = [&page] {
         for (const QVariant &card : page.cards())

@@ -1,4 +1,5 @@
 #include "app/neighbours.h"
+#include "support/fakedesktop.h"
 #include "support/testbrowserpage.h"
 #include "browser/browsertab.h"
 #include "browser/browsinglibrary.h"
@@ -61,7 +62,7 @@ void LiveZoomBarStateTest::initTestCase()
     QStandardPaths::setTestModeEnabled(true);
     platform::PrefsStore::setInstance(&m_store);
     BrowserPrefs::instance().initialize();
-    chrome::install(app::chromeNeighbours(m_camera));
+    chrome::install(app::chromeNeighbours(m_camera, testsupport::quietDesktop().shareSheet));
 }
 
 void LiveZoomBarStateTest::stepsClampAndCommit()

@@ -142,13 +142,12 @@ void UrlSanitizerTest::oneSheetAtATime()
             co_return platform::ShareOutcome::Dismissed;
         }
     } sheet;
-    platform::ShareSheet::setInstance(&sheet);
     platform::PrefsStore prefs;
     ShareHelper::instance().setPrefs(&prefs);
     std::optional<std::optional<platform::ShareOutcome>> first, second;
-    auto a = ShareHelper::instance().shareText(QStringLiteral("one"), {}, {});
+    auto a = ShareHelper::instance().shareText(sheet, QStringLiteral("one"), {}, {});
     auto ca = a.then([&first](std::optional<platform::ShareOutcome> o) { first = o; });
-    auto b = ShareHelper::instance().shareLink(QStringLiteral("https://example.com/x?utm_source=1"), {}, {});
+    auto b = ShareHelper::instance().shareLink(sheet, QStringLiteral("https://example.com/x?utm_source=1"), {}, {});
     auto cb = b.then([&second](std::optional<platform::ShareOutcome> o) { second = o; });
     QTRY_COMPARE(sheet.presented, 1);
     QCoreApplication::processEvents();
@@ -158,14 +157,12 @@ void UrlSanitizerTest::oneSheetAtATime()
     QCOMPARE(*first, std::optional(platform::ShareOutcome::Dismissed));
     QCOMPARE(*second, std::optional(platform::ShareOutcome::Dismissed));
     QCOMPARE(sheet.presented, 1);
-    platform::ShareSheet::setInstance(nullptr);
     ShareHelper::instance().setPrefs(nullptr);
 }
 
 void UrlSanitizerTest::missingFileCancelsTheFileShare()
 {
     platform::FakeShareSheet sheet;
-    platform::ShareSheet::setInstance(&sheet);
     QTemporaryDir dir;
     QStringList paths;
     for (const char *name : {"a.mp4", "b.mp4"}) {
@@ -175,35 +172,33 @@ void UrlSanitizerTest::missingFileCancelsTheFileShare()
     }
     paths.insert(1, dir.filePath(QStringLiteral("gone.mp4")));
     QTest::ignoreMessage(QtInfoMsg, QRegularExpression(QStringLiteral("^\\[Share\\] skipped missing file: .*gone.mp4$")));
-    QVERIFY(!testsupport::awaitTask(ShareHelper::instance().shareFiles(paths, {}, {})));
+    QVERIFY(!testsupport::awaitTask(ShareHelper::instance().shareFiles(sheet, paths, {}, {})));
     QVERIFY(sheet.requests.isEmpty());
     paths.removeAt(1);
-    QCOMPARE(testsupport::awaitTask(ShareHelper::instance().shareFiles(paths, {}, {})), std::optional(platform::ShareOutcome::Shared));
+    QCOMPARE(testsupport::awaitTask(ShareHelper::instance().shareFiles(sheet, paths, {}, {})), std::optional(platform::ShareOutcome::Shared));
     QCOMPARE(sheet.requests.size(), 1);
     QCOMPARE(sheet.requests.first().files.size(), 2);
-    QVERIFY(!testsupport::awaitTask(ShareHelper::instance().shareText(QStringLiteral("   "), {}, {})));
+    QVERIFY(!testsupport::awaitTask(ShareHelper::instance().shareText(sheet, QStringLiteral("   "), {}, {})));
     QCOMPARE(sheet.requests.size(), 1);
-    platform::ShareSheet::setInstance(nullptr);
 }
 
 void UrlSanitizerTest::cleaningSwitchAndUnavailableSheet()
 {
     platform::FakeShareSheet sheet;
-    platform::ShareSheet::setInstance(&sheet);
     platform::PrefsStore prefs;
     ShareHelper &helper = ShareHelper::instance();
     helper.setPrefs(&prefs);
     QVERIFY(helper.isCleanLinksEnabled()); // absent: on
     const QString link = QStringLiteral("https://Example.com/p/?utm_campaign=x#top");
-    testsupport::awaitTask(helper.shareLink(link, QStringLiteral("subject"), {}));
+    testsupport::awaitTask(helper.shareLink(sheet, link, QStringLiteral("subject"), {}));
     QCOMPARE(sheet.requests.last().text, QStringLiteral("https://example.com/p"));
     QCOMPARE(sheet.requests.last().subject, QStringLiteral("subject"));
     helper.setCleanLinksEnabled(false);
-    testsupport::awaitTask(helper.shareLink(link, {}, {}));
+    testsupport::awaitTask(helper.shareLink(sheet, link, {}, {}));
     QCOMPARE(sheet.requests.last().text, link);
-    platform::ShareSheet::setInstance(nullptr);
     // This desktop has no sheet: the share ends unavailable.
-    QCOMPARE(testsupport::awaitTask(helper.shareText(QStringLiteral("x"), {}, {})), std::optional(platform::ShareOutcome::Unavailable));
+    platform::UnavailableShareSheet none;
+    QCOMPARE(testsupport::awaitTask(helper.shareText(none, QStringLiteral("x"), {}, {})), std::optional(platform::ShareOutcome::Unavailable));
     helper.setPrefs(nullptr);
 }
 

@@ -6,6 +6,7 @@
 #include "platform/prefsstore.h"
 #include "platform/sharesheet.h"
 #include "settings/browserprefs.h"
+#include "support/fakedesktop.h"
 #include "support/awaittask.h"
 #include "support/logcapture.h"
 #include "support/quickitems.h"
@@ -278,16 +279,21 @@ void LinkStorageQmlTest::shareWithoutASheetCopiesTheLink()
     platform::FakeShareSheet fakeSheet;
     fakeSheet.outcome = outcome;
     platform::UnavailableShareSheet noSheet;
-    platform::ShareSheet::setInstance(hasSheet ? static_cast<platform::ShareSheet *>(&fakeSheet) : &noSheet);
+    testsupport::FakeDesktop desktop;
     platform::MessageBarHost &bars = platform::MessageBarHost::instance();
     bars.dismiss();
     const auto restore = qScopeGuard([&] {
         platform::Clipboard::setInstance(nullptr);
-        platform::ShareSheet::setInstance(nullptr);
         bars.dismiss();
     });
 
     QQmlEngine engine;
+    platform::DesktopLayers layers = desktop.layers();
+    uikit::attachTable(engine, platform::DesktopLayers{.filePicker = layers.filePicker,
+                                                       .shareSheet = hasSheet ? static_cast<platform::ShareSheet &>(fakeSheet) : noSheet,
+                                                       .launcher = layers.launcher,
+                                                       .clipboard = layers.clipboard,
+                                                       .notifier = layers.notifier});
     TestWindow shown;
     QQuickWindow &window = shown.window;
     QVERIFY(QTest::qWaitForWindowExposed(&window));

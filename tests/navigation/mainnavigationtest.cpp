@@ -35,6 +35,7 @@
 #include "navigation/tabgroupstore.h"
 #include "navigation/tabmanagementservice.h"
 #include "storage/storageservice.h"
+#include "support/fakedesktop.h"
 #include "support/programsiteicons.h"
 #include "support/logcapture.h"
 #include "support/quickitems.h"
@@ -679,13 +680,13 @@ void MainNavigationTest::searchRowAndLibrarySheets()
     QMetaObject::invokeMethod(sheet, "close");
     QTRY_VERIFY(!sheet->property("visible").toBool());
     platform::DesktopCameraPermission camera;
-    app::chromeNeighbours(camera).showHistory(nullptr);
+    app::chromeNeighbours(camera, testsupport::quietDesktop().shareSheet).showHistory(nullptr);
     QTRY_VERIFY(sheet->property("opened").toBool());
     QMetaObject::invokeMethod(sheet, "close");
     QTRY_VERIFY(!sheet->property("visible").toBool());
 
     QObject *bookmarks = nullptr;
-    app::chromeNeighbours(camera).showBookmarks(nullptr);
+    app::chromeNeighbours(camera, testsupport::quietDesktop().shareSheet).showBookmarks(nullptr);
     QTRY_VERIFY((bookmarks = s.nav->findChild<QObject *>(QStringLiteral("bookmarksSheet"))) && bookmarks->property("opened").toBool());
 }
 
@@ -772,7 +773,7 @@ void MainNavigationTest::neighboursOpenWhatTheirOwnersOpen()
     QFETCH(Neighbour, neighbour);
     Surfaces s;
     browser::BrowsingLibrary library(s.prefs);
-    navigation::MainNavNeighbours::install(app::mainNavNeighbours(library, app::homeScreens(s.router, nullptr), *s.queue));
+    navigation::MainNavNeighbours::install(app::mainNavNeighbours(library, app::homeScreens(s.router, nullptr), *s.queue, testsupport::quietDesktop().shareSheet));
     // The start screen ends (and leaves the host bridge) while its table is still there.
     auto uninstall = qScopeGuard([&s] {
         s.nav.reset();
@@ -1062,7 +1063,7 @@ void MainNavigationTest::openHomeRequestsBringTheHomePage()
     // The start screen's table as the composition root makes it: it follows the service the quick
     // downloader offers.
     browser::BrowsingLibrary library(s.prefs);
-    navigation::MainNavNeighbours::install(app::mainNavNeighbours(library, testsupport::quietHomeScreens(), *s.queue));
+    navigation::MainNavNeighbours::install(app::mainNavNeighbours(library, testsupport::quietHomeScreens(), *s.queue, testsupport::quietDesktop().shareSheet));
     quickdl::QuickDownloaderOffer &offer = quickdl::QuickDownloaderOffer::instance();
     quickdl::QuickDownloaderService early(&s.prefs);
     early.requestOpenHomeForShare();

@@ -60,8 +60,6 @@ private slots:
         QCOMPARE(picker.requests.at(1).kind, FilePickRequest::Kind::Save);
         QCOMPARE(picker.requests.at(1).suggestedName, u"history.csv"_s);
         QCOMPARE(picker.requests.at(1).folder, u"/tmp"_s);
-        // The picker in use until one is installed cancels.
-        QCOMPARE(awaitTask(FilePicker::instance().openFile(u"Import"_s, {})), std::nullopt);
     }
 
     // Qt's dialog in a real window: what the caller asked for reaches the dialog, and its answer

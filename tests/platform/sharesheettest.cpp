@@ -53,24 +53,13 @@ private slots:
         }
     }
 
-    // This platform has no share sheet: every real request is unavailable, and that is the sheet in
-    // use until another is installed.
+    // This platform has no share sheet: every real request is unavailable.
     void linuxAnswersUnavailable()
     {
         UnavailableShareSheet sheet;
         QVERIFY(!sheet.available());
         QCOMPARE(awaitTask(sheet.share(request(QString(), true))), ShareOutcome::Unavailable);
         QCOMPARE(awaitTask(sheet.share(request(QStringLiteral("text"), false))), ShareOutcome::Unavailable);
-        QVERIFY(!ShareSheet::instance().available());
-        {
-            FakeShareSheet fake;
-            fake.outcome = ShareOutcome::Dismissed;
-            ShareSheet::setInstance(&fake);
-            QCOMPARE(awaitTask(ShareSheet::instance().share(request(QStringLiteral("x"), false))),
-                     ShareOutcome::Dismissed);
-        }
-        QCOMPARE(awaitTask(ShareSheet::instance().share(request(QStringLiteral("x"), false))),
-                 ShareOutcome::Unavailable);
     }
 };
 

@@ -29,6 +29,7 @@
 #include "filtering/userscriptservice.h"
 #include "platform/clock.h"
 #include "storage/storageservice.h"
+#include "support/fakedesktop.h"
 #include "support/quickitems.h"
 #include "support/testsupport.h"
 #include "support/homescreens.h"
@@ -157,7 +158,7 @@ void OpenHomeTest::initTestCase()
     // screen's table follows it.
     m_startParts.quickDownloader = quickdl::installService(*m_router);
     app::useQuickDownloader(m_startParts.quickDownloader);
-    navigation::MainNavNeighbours::install(app::mainNavNeighbours(m_library, corvane::testsupport::quietHomeScreens(), *m_queue));
+    navigation::MainNavNeighbours::install(app::mainNavNeighbours(m_library, corvane::testsupport::quietHomeScreens(), *m_queue, testsupport::quietDesktop().shareSheet));
     m_services = app::makeDefaultBootstrapServices(m_scripts, *m_queue, m_startParts, nullptr);
     m_state = std::make_unique<shell::BootstrapState>(m_prefs, QStringList{}, *m_services);
     m_state->start();
@@ -305,7 +306,7 @@ void OpenHomeTest::typedAddressOpensWithNoCardOverIt()
 
     // The start screen's neighbours as the composition root makes them; the offers are counted on
     // their way to the quick downloader.
-    navigation::MainNavNeighbours n = app::mainNavNeighbours(m_library, corvane::testsupport::quietHomeScreens(), *m_queue);
+    navigation::MainNavNeighbours n = app::mainNavNeighbours(m_library, corvane::testsupport::quietHomeScreens(), *m_queue, testsupport::quietDesktop().shareSheet);
     QStringList offers;
     n.offerLink = [&offers, offer = n.offerLink](const QString &link) {
         offers.append(link);
@@ -351,7 +352,7 @@ void OpenHomeTest::typedAddressOpensWithNoCardOverIt()
 
     QMetaObject::invokeMethod(top, "leaveRequested");
     QTRY_COMPARE(stack->property("depth").toInt(), 1);
-    navigation::MainNavNeighbours::install(app::mainNavNeighbours(m_library, corvane::testsupport::quietHomeScreens(), *m_queue));
+    navigation::MainNavNeighbours::install(app::mainNavNeighbours(m_library, corvane::testsupport::quietHomeScreens(), *m_queue, testsupport::quietDesktop().shareSheet));
 }
 
 QTEST_MAIN(OpenHomeTest)

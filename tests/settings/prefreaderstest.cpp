@@ -1,3 +1,5 @@
+#include "platform/filepicker.h"
+#include "platform/sharesheet.h"
 #include "platform/httpclient.h"
 #include "audio/audiourlservice.h"
 #include "extensions/extensionthemeservice.h"
@@ -101,7 +103,7 @@ struct Rig {
         : root(folder)
         , lifecycleInstalled((platform::Lifecycle::setInstance(&lifecycle), true))
         , profiles(folder + QStringLiteral("/web"))
-        , logins(secrets, prefs)
+        , logins(secrets, prefs, picker, sheet)
         , browser(browser::install(prefs, secrets))
         , storage(paths, prefs)
         , downloads(downloads::install(prefs, launcher, storage, paths, settings::BrowserPrefs::instance(), platform::HttpClient::instance(), downloads::ProgramRole::Detached, [this] {
@@ -173,6 +175,8 @@ struct Rig {
     webview::WebViewHost views{&profiles};
     std::unique_ptr<webview::QuickWebViewController> openView;
     platform::FakeSecureStore secrets;
+    platform::FakeFilePicker picker;
+    platform::UnavailableShareSheet sheet;
     accounts::DataTransferService logins;
     accounts::CredentialAutofill autofill{logins};
     std::unique_ptr<browser::Installed> browser;
@@ -198,7 +202,7 @@ struct Rig {
     std::unique_ptr<QObject> bars;
     // The extensions screen, open, as it reads its state.
     accounts::BrowserSyncService sync;
-    chrome::ExtensionsPageState extensions{scripts, sync};
+    chrome::ExtensionsPageState extensions{scripts, sync, picker};
     std::unique_ptr<QObject> extensionsScreen;
     // The pin key of the package installed into the extensions (on the first call of installedPackage).
     QString packagePinKey;

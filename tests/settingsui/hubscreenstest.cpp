@@ -16,6 +16,7 @@
 #include "platform/appnavigator.h"
 #include "platform/clock.h"
 #include "platform/filepicker.h"
+#include "platform/sharesheet.h"
 #include "platform/httpclient.h"
 #include "platform/launcher.h"
 #include "platform/pingate.h"
@@ -28,6 +29,7 @@
 #include "settingsui/install.h"
 #include "settingsui/settingskit.h"
 #include "settingsui/subpagestates.h"
+#include "support/fakedesktop.h"
 #include "support/heldpipe.h"
 #include "support/quickitems.h"
 #include "support/quietsettingsviews.h"
@@ -135,6 +137,7 @@ private:
     std::unique_ptr<platform::HttpClient> m_http;
     std::unique_ptr<platform::CloudClients> m_cloud;
     std::unique_ptr<platform::FakeLauncher> m_launcher;
+    platform::UnavailableShareSheet m_shareSheet;
     std::unique_ptr<platform::FakeFilePicker> m_picker;
     std::unique_ptr<browser::BrowsingLibrary> m_library;
     std::unique_ptr<webview::BrowserSettingsService> m_browserSettings;
@@ -160,7 +163,6 @@ void HubScreensTest::initTestCase()
     platform::PinGate::setInstance(m_pins.get());
     QVERIFY(QCoro::waitFor(m_pins->setUp(kPin)).ok());
     m_picker = std::make_unique<platform::FakeFilePicker>();
-    platform::FilePicker::setInstance(m_picker.get());
     settings::BrowserPrefs::instance().initialize();
     m_http = std::make_unique<platform::HttpClient>();
     m_cloud = std::make_unique<platform::CloudClients>(*m_http, *m_secrets);
@@ -172,12 +174,13 @@ void HubScreensTest::initTestCase()
     // In the order of the composition root.
     settingsui::install();
     m_accounts = accounts::install(
-        {.cloud = *m_cloud, .secrets = m_secrets.get(), .prefs = m_prefs.get(), .library = m_library.get(), .launcher = m_launcher.get(), .downloads = *m_queue});
+        {.cloud = *m_cloud, .secrets = m_secrets.get(), .prefs = m_prefs.get(), .library = m_library.get(), .launcher = m_launcher.get(), .filePicker = *m_picker, .shareSheet = m_shareSheet, .downloads = *m_queue});
     accounts::installPersonalData(*m_accounts);
     static const downloadsui::StorageCleaner nothingToClear({.storage = testsupport::quietStorage()});
     app::useAssistant(assistant::install(nothingToClear));
+    static app::SheetShareActions settingsShare(testsupport::quietDesktop().shareSheet);
     settings::SettingsNeighbours::install(
-        app::settingsNeighbours({.dataTransfer = *m_accounts->dataTransfer, .sensitiveCheck = *m_accounts->gate}));
+        app::settingsNeighbours({.dataTransfer = *m_accounts->dataTransfer, .sensitiveCheck = *m_accounts->gate}, settingsShare));
 
     // The PIN dialog answers at once with the right PIN.
     connect(m_accounts->gate.get(), &accounts::SensitiveActionGate::pinRequested, this,
@@ -188,7 +191,6 @@ void HubScreensTest::cleanupTestCase()
 {
     settings::SettingsNeighbours::uninstall();
     m_accounts.reset();
-    platform::FilePicker::setInstance(nullptr);
     platform::PinGate::setInstance(nullptr);
     platform::SecureStore::setInstance(nullptr);
     platform::PrefsStore::setInstance(nullptr);

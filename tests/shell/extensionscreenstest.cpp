@@ -17,6 +17,7 @@
 #include "settingsui/settingspagestate.h"
 #include "../settingsui/settingsfakes.h"
 #include "app/neighbours.h"
+#include "support/fakedesktop.h"
 #include "support/quickitems.h"
 #include "support/quietsettingsviews.h"
 #include "support/scriptedhttpserver.h"
@@ -118,6 +119,8 @@ private:
     webview::BrowserSettingsService m_browserSettings{m_prefs};
     std::unique_ptr<UserScriptService> m_scripts;
     ScriptedHttpServer m_store;
+    // The desktop's layers the screens reach, as the program attaches them to its engine.
+    testsupport::FakeDesktop m_desktop;
     std::unique_ptr<QQmlEngine> m_engine;
     std::unique_ptr<QObject> m_root;
     QQuickWindow *m_window = nullptr;
@@ -143,7 +146,8 @@ void ExtensionScreensTest::initTestCase()
     // The program's own neighbours of the settings screens, over fake personal data.
     static settingsuitest::FakeDataTransfer dataTransfer;
     static settingsuitest::FakeSensitiveCheck sensitiveCheck;
-    settings::SettingsNeighbours::install(app::settingsNeighbours({.dataTransfer = dataTransfer, .sensitiveCheck = sensitiveCheck}));
+    static app::SheetShareActions settingsShare(testsupport::quietDesktop().shareSheet);
+    settings::SettingsNeighbours::install(app::settingsNeighbours({.dataTransfer = dataTransfer, .sensitiveCheck = sensitiveCheck}, settingsShare));
 }
 
 void ExtensionScreensTest::init()
@@ -152,6 +156,7 @@ void ExtensionScreensTest::init()
     m_engine = std::make_unique<QQmlEngine>();
     m_engine->addImportPath(u"qrc:/"_s);
     testsupport::attachQuietSettingsViews(*m_engine);
+    m_desktop.attachTo(*m_engine);
     filtering::attachUserScripts(*m_engine, {.scripts = *m_scripts});
     QQmlComponent component(m_engine.get());
     component.setData(kWindow, QUrl(u"qrc:/extensionscreens.qml"_s));
@@ -327,9 +332,7 @@ void ExtensionScreensTest::addSheetInstallsFromAnAddress()
 // (an archive without a manifest) with the reader's message before any review.
 void ExtensionScreensTest::addSheetInstallsAPickedPackage()
 {
-    platform::FakeFilePicker picker;
-    platform::FilePicker::setInstance(&picker);
-    const auto restore = qScopeGuard([] { platform::FilePicker::setInstance(nullptr); });
+    platform::FakeFilePicker &picker = m_desktop.filePicker;
     const QString folder = testsupport::makeScratchDir(u"extensionscreens-files"_s);
     const auto write = [&folder](const QString &name, const QByteArray &bytes) {
         QFile file(folder + u'/' + name);

@@ -42,6 +42,8 @@ struct Rig {
     StorageService storage{paths, prefs};
     PrivateVaultStore vault{paths, prefs, secrets, gate, storage};
     testsupport::NoKeptPrivateTabs noTabs;
+    // The sheet of this desktop, which has none.
+    platform::UnavailableShareSheet sheet;
     QString file(const QString &dir, const QString &name, const QByteArray &body = "x")
     {
         QDir().mkpath(dir);
@@ -97,7 +99,7 @@ void GalleryTest::chipsFilter()
     rig.file(rig.paths.videosDir(), QStringLiteral("b.mp4"));
     rig.file(rig.paths.audioDir(), QStringLiteral("c.mp3"));
     rig.file(rig.paths.documentsDir(), QStringLiteral("d.pdf"));
-    GalleryModel model(rig.storage, rig.vault, rig.paths);
+    GalleryModel model(rig.storage, rig.vault, rig.paths, rig.sheet);
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     awaitTask(model.reload());
     QCOMPARE(names(model), (QStringList{QStringLiteral("a.png"), QStringLiteral("b.mp4"), QStringLiteral("c.mp3")}));
@@ -111,20 +113,22 @@ void GalleryTest::shareGoesToTheShareSheet()
 {
     Rig rig;
     const QString image = rig.file(rig.paths.imagesDir(), QStringLiteral("a b.png"));
-    GalleryModel model(rig.storage, rig.vault, rig.paths);
-    QSignalSpy messages(&model, &GalleryModel::message);
+    platform::UnavailableShareSheet none;
+    GalleryModel unshared(rig.storage, rig.vault, rig.paths, none);
+    QSignalSpy failures(&unshared, &GalleryModel::message);
     // No share sheet on this desktop: the gallery says so.
-    model.share(image);
-    QCOMPARE(messages.count(), 1);
-    QCOMPARE(messages.at(0).at(0).toString(), i18n::MediaPlayerStrings::get(QStringLiteral("share_failed")));
+    unshared.share(image);
+    QCOMPARE(failures.count(), 1);
+    QCOMPARE(failures.at(0).at(0).toString(), i18n::MediaPlayerStrings::get(QStringLiteral("share_failed")));
     {
         platform::FakeShareSheet sheet;
-        platform::ShareSheet::setInstance(&sheet);
+        GalleryModel model(rig.storage, rig.vault, rig.paths, sheet);
+        QSignalSpy messages(&model, &GalleryModel::message);
         model.share(image);
         QCOMPARE(sheet.requests.size(), 1);
         QCOMPARE(sheet.requests.at(0).files.at(0).path, image);
         QCOMPARE(sheet.requests.at(0).files.at(0).mimeType, QStringLiteral("image/png"));
-        QCOMPARE(messages.count(), 1);
+        QCOMPARE(messages.count(), 0);
     }
 }
 
@@ -133,7 +137,7 @@ void GalleryTest::deleteRemovesTheFile()
     Rig rig;
     const QString a = rig.file(rig.paths.imagesDir(), QStringLiteral("a.png"));
     const QString b = rig.file(rig.paths.videosDir(), QStringLiteral("a.mp4"));
-    GalleryModel model(rig.storage, rig.vault, rig.paths);
+    GalleryModel model(rig.storage, rig.vault, rig.paths, rig.sheet);
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     awaitTask(model.reload());
     QVERIFY(model.remove(a));
@@ -146,7 +150,7 @@ void GalleryTest::lockedFileLeavesGalleryAndNeedsPin()
 {
     Rig rig;
     const QString photo = rig.file(rig.paths.imagesDir(), QStringLiteral("secret.png"), "pixels");
-    GalleryModel model(rig.storage, rig.vault, rig.paths);
+    GalleryModel model(rig.storage, rig.vault, rig.paths, rig.sheet);
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     awaitTask(model.reload());
     QSignalSpy messages(&model, &GalleryModel::message);
@@ -313,7 +317,7 @@ void GalleryTest::tilesGetPreviews()
     const QString video = rig.paths.videosDir() + QStringLiteral("/clip.mp4");
     QVERIFY(makeVideo(video));
     const QString image = rig.file(rig.paths.imagesDir(), QStringLiteral("a b#.png"));
-    GalleryModel model(rig.storage, rig.vault, rig.paths);
+    GalleryModel model(rig.storage, rig.vault, rig.paths, rig.sheet);
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     awaitTask(model.reload());
     const auto previewOf = [&](const QString &path) {
@@ -339,7 +343,7 @@ void GalleryTest::lockedVideoLeavesNoTraces()
     const QString video = rig.paths.videosDir() + QStringLiteral("/private.mp4");
     QVERIFY(makeVideo(video));
     rig.storage.insertDownloadedFile(video);
-    GalleryModel model(rig.storage, rig.vault, rig.paths);
+    GalleryModel model(rig.storage, rig.vault, rig.paths, rig.sheet);
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     awaitTask(model.reload());
     QCOMPARE(model.rowCount(), 1);

@@ -3,8 +3,10 @@
 #include "accounts/datatransferservice.h"
 #include "accounts/paymentmethodsservice.h"
 #include "accounts/views.h"
+#include "platform/filepicker.h"
 #include "platform/prefsstore.h"
 #include "platform/securestore.h"
+#include "platform/sharesheet.h"
 
 #include <QQmlEngine>
 
@@ -24,7 +26,7 @@ public:
     explicit OwnAccountScreens(GivenScreens given = {})
     {
         accounts::PaymentMethodsService &cards = given.paymentMethods ? *given.paymentMethods : m_cards.emplace(m_secrets);
-        accounts::DataTransferService &logins = given.dataTransfer ? *given.dataTransfer : m_logins.emplace(m_secrets, m_prefs);
+        accounts::DataTransferService &logins = given.dataTransfer ? *given.dataTransfer : m_logins.emplace(m_secrets, m_prefs, m_picker, m_sheet);
         m_screens.emplace(accounts::AccountScreens{.paymentMethods = cards, .dataTransfer = logins});
     }
 
@@ -34,6 +36,8 @@ public:
 private:
     platform::PrefsStore m_prefs;
     platform::FakeSecureStore m_secrets;
+    platform::FakeFilePicker m_picker;
+    platform::UnavailableShareSheet m_sheet;
     std::optional<accounts::PaymentMethodsService> m_cards;
     std::optional<accounts::DataTransferService> m_logins;
     std::optional<accounts::AccountScreens> m_screens;

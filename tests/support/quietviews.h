@@ -14,6 +14,7 @@
 #include "storage/privatevaultstore.h"
 #include "storage/screens.h"
 #include "storage/storageservice.h"
+#include "support/fakedesktop.h"
 #include "support/homescreens.h"
 #include "uikit/qmltables.h"
 #include "video/videoviews.h"
@@ -116,6 +117,7 @@ inline void attachQuietViews(QQmlEngine &engine, storage::StorageService &files 
     // A store of scripts and extensions no one installs into (a test that does attaches its own).
     static filtering::UserScriptService noScripts;
     filtering::attachUserScripts(engine, {.scripts = noScripts});
+    quietDesktop().attachTo(engine);
 }
 
 } // namespace corvane::testsupport

@@ -90,6 +90,8 @@ struct Rig {
     VideoPlaybackSettings playback{&store};
     SubtitleStyleService style{&store};
     platform::FakeShareSheet shareSheet;
+    // The file dialog of the hub's "file on the computer".
+    platform::FakeFilePicker picker;
     std::shared_ptr<platform::FakeMediaPlayer::Script> script = std::make_shared<platform::FakeMediaPlayer::Script>();
     QStringList messages;
     QPointer<SubtitleHubPageState> hub;
@@ -106,6 +108,7 @@ struct Rig {
         s.playback = &playback;
         s.subtitleStyle = &style;
         s.shareSheet = &shareSheet;
+        s.filePicker = &picker;
         s.showMessage = [this](const QString &text, int) { messages.append(text); };
         s.setWindowFullScreen = [](bool) {};
         s.captionSite = [] { return std::make_unique<OneVideoSite>(); };
@@ -159,7 +162,6 @@ private slots:
 private:
     ScriptedHttpServer m_server;
     platform::FakeSecureStore m_secrets;
-    platform::FakeFilePicker m_picker;
 };
 
 void SubtitleHubTest::initTestCase()
@@ -168,7 +170,6 @@ void SubtitleHubTest::initTestCase()
     static platform::Paths paths(testsupport::makeScratchDir(QStringLiteral("hub-app")));
     platform::Paths::setInstance(&paths);
     platform::SecureStore::setInstance(&m_secrets);
-    platform::FilePicker::setInstance(&m_picker);
     QVERIFY(m_server.listen());
     platform::ServiceHosts::instance().setBaseUrl(QString(SubtitleService::kService), m_server.url("/"));
     platform::ServiceHosts::instance().setBaseUrl(QString(LrcLyricsService::kService), m_server.url("/"));
@@ -179,7 +180,6 @@ void SubtitleHubTest::initTestCase()
 
 void SubtitleHubTest::cleanupTestCase()
 {
-    platform::FilePicker::setInstance(nullptr);
     platform::SecureStore::setInstance(nullptr);
 }
 
@@ -324,20 +324,20 @@ void SubtitleHubTest::pickedFileIsLoaded()
     Rig rig;
     MediaPreviewScreenState &viewer = rig.open(QStringLiteral("Movie.mkv"));
     SubtitleHubPageState &hub = rig.openHub();
-    m_picker.requests.clear();
-    m_picker.answer = rig.root + QStringLiteral("/missing.srt");
+    rig.picker.requests.clear();
+    rig.picker.answer = rig.root + QStringLiteral("/missing.srt");
     hub.pickFromStorage();
-    QTRY_COMPARE(m_picker.requests.size(), 1);
-    QCOMPARE(m_picker.requests[0].extensions, (QStringList{QStringLiteral("srt"), QStringLiteral("vtt"), QStringLiteral("ass"),
-                                                           QStringLiteral("ssa"), QStringLiteral("sub")}));
+    QTRY_COMPARE(rig.picker.requests.size(), 1);
+    QCOMPARE(rig.picker.requests[0].extensions, (QStringList{QStringLiteral("srt"), QStringLiteral("vtt"), QStringLiteral("ass"),
+                                                             QStringLiteral("ssa"), QStringLiteral("sub")}));
     QCoreApplication::processEvents();
     QVERIFY(hub.isOpen());
-    m_picker.answer = rig.root + QStringLiteral("/picked.vtt");
-    write(*m_picker.answer, "WEBVTT\n\n00:00:01.000 --> 00:00:02.000\nhello\n");
+    rig.picker.answer = rig.root + QStringLiteral("/picked.vtt");
+    write(*rig.picker.answer, "WEBVTT\n\n00:00:01.000 --> 00:00:02.000\nhello\n");
     hub.pickFromStorage();
     QTRY_COMPARE(viewer.subtitles()->cueCount(), 1);
     QVERIFY(!hub.isOpen());
-    m_picker.answer.reset();
+    rig.picker.answer.reset();
 }
 
 void SubtitleHubTest::captionCandidateIsAttachedAndCached()

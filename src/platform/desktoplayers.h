@@ -1,0 +1,22 @@
+#pragma once
+
+namespace corvane::platform {
+
+class Clipboard;
+class FilePicker;
+class Launcher;
+class Notifier;
+class ShareSheet;
+
+// The desktop's layers a screen reaches: made once by the composition root (platform::Installed),
+// which attaches this table to the engine that makes the views. A state that QML makes reads it from
+// its engine (uikit::tableOf); one made in C++ is handed the layer it uses.
+struct DesktopLayers {
+    FilePicker &filePicker;
+    ShareSheet &shareSheet;
+    Launcher &launcher;
+    Clipboard &clipboard;
+    Notifier &notifier;
+};
+
+} // namespace corvane::platform

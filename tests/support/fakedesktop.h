@@ -1,0 +1,45 @@
+#pragma once
+
+#include "platform/desktoplayers.h"
+#include "platform/clipboard.h"
+#include "platform/filepicker.h"
+#include "platform/launcher.h"
+#include "platform/notifier.h"
+#include "platform/sharesheet.h"
+#include "uikit/qmltables.h"
+
+#include <QQmlEngine>
+
+namespace corvane::testsupport {
+
+// The desktop's layers of a test: fakes that record what a screen asks of them, handed as the
+// composition root hands the real ones (to the states it makes, and as its views' engine's table).
+struct FakeDesktop {
+    platform::FakeFilePicker filePicker;
+    platform::FakeShareSheet shareSheet;
+    platform::FakeLauncher launcher;
+    platform::FakeClipboard clipboard;
+    platform::FakeNotifier notifier;
+
+    platform::DesktopLayers layers()
+    {
+        return {.filePicker = filePicker, .shareSheet = shareSheet, .launcher = launcher, .clipboard = clipboard, .notifier = notifier};
+    }
+    void attachTo(QQmlEngine &engine) { uikit::attachTable(engine, layers()); }
+};
+
+// The layers of a test that follows none of them, answering as a desktop without them would: a
+// picker that cancels, a share sheet and a launcher that take nothing, a clipboard in memory and
+// notices no one sees.
+inline FakeDesktop &quietDesktop()
+{
+    static FakeDesktop desktop;
+    [[maybe_unused]] static const bool answersAsNone = [] {
+        desktop.shareSheet.outcome = platform::ShareOutcome::Unavailable;
+        desktop.launcher.accepts = false;
+        return true;
+    }();
+    return desktop;
+}
+
+} // namespace corvane::testsupport
