@@ -351,7 +351,7 @@ void composeEngines(Composition &c, const Launch &launch, bool primary)
                             quickdl::QuickDownloaderService::pendingShareTimeKey}});
         downloadsui::ExitCleanUp::beginRun(c.platformLayers->prefs, *c.profileFolders);
     }
-    c.web = webview::install(c.appData, c.platformLayers->prefs);
+    c.web = webview::install(c.appData, c.platformLayers->prefs, c.platformLayers->memoryTrim);
     c.userScripts = filtering::install(c.web->profiles);
     c.extensionParts = extensions::install(c.web->profiles);
     c.browsing = browser::install(c.platformLayers->prefs, c.platformLayers->secureStore);

@@ -20,6 +20,7 @@
 #include "platform/camerapermission.h"
 #include "platform/jsonfileprefsstore.h"
 #include "platform/launcher.h"
+#include "platform/memorytrim.h"
 #include "platform/sharesheet.h"
 #include "platform/paths.h"
 #include "platform/securestore.h"
@@ -81,6 +82,7 @@ protected:
     std::unique_ptr<corvane::platform::Paths> m_paths;
     corvane::platform::FakeSecureStore m_secrets;
     corvane::platform::FakeLauncher m_launcher;
+    corvane::platform::MemoryTrim m_trim;
     std::unique_ptr<corvane::webview::Installed> m_web;
     std::unique_ptr<corvane::storage::StorageService> m_storage;
     std::unique_ptr<corvane::storage::PrivateVaultStore> m_vault;
