@@ -431,6 +431,7 @@ void composeScreens(Composition &c)
                                         .localAuth = shell::AppLockServices::current().localAuth,
                                         .scripts = c.userScripts.get(),
                                         .downloads = *c.downloadQueue->queue,
+                                        .pinGate = c.storageParts->pinGate,
                                         .syncPeers = app::cloudSyncPeers(*c.userScripts, c.audioLibrary->sync)});
     // Google sign-in pages that pages open are given the account's e-mail as their login hint.
     navigation::BrowserSession::instance().setSignInHintSource(
@@ -527,7 +528,7 @@ bool openWindow(host::HostWindow &window, QGuiApplication &app, Composition &c)
     home::attachBackgroundVideo(window.engine(), home::backgroundVideoOnBackends());
     storage::attachViews(window.engine(), app::lockedFolderNeighbours(c.browsing->lockedPrivateTabs));
     storage::attachStores(window.engine(), {.storage = c.storageParts->service, .vault = c.storageParts->vault});
-    settingsui::attachViews(window.engine(), app::settingsScreens(c.browsing->library, c.web->browserSettings));
+    settingsui::attachViews(window.engine(), app::settingsScreens(c.browsing->library, c.web->browserSettings, c.storageParts->pinGate));
     library::attachViews(window.engine(), app::libraryViews(c.audioServices->urls, c.audioServices->lyrics, c.audioServices->artwork));
     library::attachStores(window.engine(), {.library = c.audioLibrary->library, .history = c.audioLibrary->history, .downloader = *c.audioLibrary->downloader});
     downloadsui::attachVideoPlaylists(window.engine(), {.playlists = *c.videoPlaylists});
@@ -566,6 +567,7 @@ std::unique_ptr<shell::Installed> installShell(host::HostWindow &window, const L
                                                               c.startupParts),
         .desktopCommands = [](const channels::MethodCall &call, const channels::Responder &responder) { desktop::DesktopCommandDispatcher::instance().handleMethodCall(call, responder); },
         .entryArguments = launch.arguments,
+        .pinGate = c.storageParts->pinGate,
     });
     QObject::connect(&window, &host::FramelessWindow::darkFrameChanged, shellParts.get(), &shell::Installed::followFrameMode);
     // A later start with nothing to hand over brings the window forward.

@@ -14,6 +14,7 @@
 #include "platform/httpclient.h"
 #include "platform/launcher.h"
 #include "platform/paths.h"
+#include "platform/pingate.h"
 #include "platform/prefsstore.h"
 #include "platform/securestore.h"
 #include "settings/sitesettingsservice.h"
@@ -111,13 +112,14 @@ void DataWipeTest::saveAfterTheWipeKeepsNothingOld()
     platform::PrefsStore::setInstance(&prefs);
     platform::HttpClient http;
     platform::FakeSecureStore secrets;
+    platform::PinGate pins(prefs, secrets);
     platform::FakeLauncher launcher;
     browser::BrowsingLibrary browsing(prefs);
     downloads::CentralDownloadManager::Services queueServices = corvane::testsupport::queueServices();
     queueServices.records = &prefs;
     downloads::CentralDownloadManager queue(queueServices);
     filtering::UserScriptService scripts;
-    auto accounts = accounts::install({.http = &http, .secrets = &secrets, .prefs = &prefs, .library = &browsing, .launcher = &launcher, .scripts = &scripts, .downloads = queue});
+    auto accounts = accounts::install({.http = &http, .secrets = &secrets, .prefs = &prefs, .library = &browsing, .launcher = &launcher, .scripts = &scripts, .downloads = queue, .pinGate = pins});
     downloadsui::OnlineVideoPlaylistService playlists(&prefs);
     auto library = library::install(prefs, downloadsui::videoPlaylistSync(playlists));
     downloadsui::installVideoPlaylists(playlists, [] {});

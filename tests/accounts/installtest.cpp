@@ -5,6 +5,7 @@
 #include "navigation/navigationprefs.h"
 #include "platform/httpclient.h"
 #include "platform/launcher.h"
+#include "platform/pingate.h"
 #include "platform/prefsstore.h"
 #include "platform/securestore.h"
 #include "settings/browserprefs.h"
@@ -37,10 +38,11 @@ private slots:
         platform::PrefsStore::setInstance(&prefs);
         platform::HttpClient http;
         platform::FakeSecureStore secrets;
+        platform::PinGate pins(prefs, secrets);
         platform::FakeLauncher launcher;
         browser::BrowsingLibrary library(prefs);
         downloads::CentralDownloadManager queue{corvane::testsupport::queueServices()};
-        auto installed = accounts::install({.http = &http, .secrets = &secrets, .prefs = &prefs, .library = &library, .launcher = &launcher, .downloads = queue});
+        auto installed = accounts::install({.http = &http, .secrets = &secrets, .prefs = &prefs, .library = &library, .launcher = &launcher, .downloads = queue, .pinGate = pins});
         QCOMPARE(&accounts::signedInAccount(*installed).account, installed->account.get());
         QCOMPARE(platform::CloudAuth::instance(), installed->auth.get());
 
@@ -79,9 +81,10 @@ private slots:
         prefs.setString(key, QStringLiteral(R"({"old.example":{"username":"u","password":"p","updatedAt":1}})"));
         platform::HttpClient http;
         platform::FakeSecureStore secrets;
+        platform::PinGate pins(prefs, secrets);
         platform::FakeLauncher launcher;
         downloads::CentralDownloadManager queue{corvane::testsupport::queueServices()};
-        auto installed = accounts::install({.http = &http, .secrets = &secrets, .prefs = &prefs, .launcher = &launcher, .downloads = queue});
+        auto installed = accounts::install({.http = &http, .secrets = &secrets, .prefs = &prefs, .launcher = &launcher, .downloads = queue, .pinGate = pins});
         accounts::installPersonalData(*installed);
         const app::AccountsStartup started = app::useAccounts(*installed);
         QCOMPARE(started.account.data(), installed->account.get());

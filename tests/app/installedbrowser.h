@@ -23,6 +23,7 @@
 #include "platform/memorytrim.h"
 #include "platform/sharesheet.h"
 #include "platform/paths.h"
+#include "platform/pingate.h"
 #include "platform/securestore.h"
 #include "storage/privatevaultstore.h"
 #include "storage/storageservice.h"
@@ -81,6 +82,8 @@ protected:
     std::unique_ptr<corvane::platform::JsonFilePrefsStore> m_prefs;
     std::unique_ptr<corvane::platform::Paths> m_paths;
     corvane::platform::FakeSecureStore m_secrets;
+    // The locked folder's PIN gate, over the test's preferences and keychain.
+    std::unique_ptr<corvane::platform::PinGate> m_pins;
     corvane::platform::FakeLauncher m_launcher;
     corvane::platform::MemoryTrim m_trim;
     std::unique_ptr<corvane::webview::Installed> m_web;

@@ -843,9 +843,7 @@ void AudioPlayerScreenTest::moveToLockedAsksForAPinFirst()
     storage::StorageService storage(*m_paths, *m_prefs);
     platform::FakeSecureStore secrets;
     platform::PinGate gate(*m_prefs, secrets);
-    platform::PinGate::setInstance(&gate);
     storage::PrivateVaultStore vault(*m_paths, *m_prefs, secrets, gate, storage);
-    const auto restore = qScopeGuard([] { platform::PinGate::setInstance(nullptr); });
     QDir().mkpath(m_paths->audioDir());
     QFile f(m_paths->audioDir() + QStringLiteral("/private song.mp3"));
     QVERIFY(f.open(QIODevice::WriteOnly));
