@@ -140,7 +140,7 @@ std::unique_ptr<Installed> install(const InstallServices &services)
         wipe.registerStore(QStringLiteral("user scripts"), scripts, [scripts] { scripts->load(); });
     // The download list and what it stores: the saves after the wipe write none of it back.
     wipe.registerStore(QStringLiteral("downloads"), siteStore, [queue = &services.downloads] { queue->forgetAll(); });
-    installed->gate = std::make_unique<SensitiveActionGate>(platform::PinGate::instance(),
+    installed->gate = std::make_unique<SensitiveActionGate>(services.pinGate,
                                                             services.localAuth);
     installed->dataTransfer = std::make_unique<DataTransferService>(*services.secrets, *services.prefs, services.filePicker, services.shareSheet);
     installed->dataTransfer->setGate(installed->gate.get());

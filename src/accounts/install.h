@@ -28,6 +28,7 @@ class FilePicker;
 class HttpClient;
 class Launcher;
 class LocalAuth;
+class PinGate;
 class PrefsStore;
 class SecureStore;
 class ShareSheet;
@@ -57,6 +58,8 @@ struct InstallServices {
     // The download queue: "Delete all data" empties it, and exports saved into the documents
     // folder are listed in it.
     downloads::CentralDownloadManager &downloads;
+    // The PIN in front of the saved passwords and cards (the locked folder's and the app lock's).
+    platform::PinGate &pinGate;
     // The stores of other features the browsing data's cloud sync calls (the site store is the one
     // install makes).
     CloudSyncPeers syncPeers = {};

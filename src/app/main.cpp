@@ -358,7 +358,7 @@ void composeEngines(Composition &c, const Launch &launch, bool primary)
                             quickdl::QuickDownloaderService::pendingShareTimeKey}});
         downloadsui::ExitCleanUp::beginRun(c.platformLayers->prefs, *c.profileFolders);
     }
-    c.web = webview::install(c.appData, c.platformLayers->prefs);
+    c.web = webview::install(c.appData, c.platformLayers->prefs, c.platformLayers->memoryTrim);
     c.userScripts = filtering::install(c.web->profiles);
     c.extensionParts = extensions::install(c.web->profiles);
     c.browsing = browser::install(c.platformLayers->prefs, c.platformLayers->secureStore);
@@ -440,6 +440,7 @@ void composeScreens(Composition &c)
                                         .localAuth = shell::AppLockServices::current().localAuth,
                                         .scripts = c.userScripts.get(),
                                         .downloads = *c.downloadQueue->queue,
+                                        .pinGate = c.storageParts->pinGate,
                                         .syncPeers = app::cloudSyncPeers(*c.userScripts, c.audioLibrary->sync)});
     // Google sign-in pages that pages open are given the account's e-mail as their login hint.
     navigation::BrowserSession::instance().setSignInHintSource(
@@ -539,7 +540,7 @@ bool openWindow(host::HostWindow &window, QGuiApplication &app, Composition &c)
     home::attachBackgroundVideo(window.engine(), home::backgroundVideoOnBackends());
     storage::attachViews(window.engine(), app::lockedFolderNeighbours(c.browsing->lockedPrivateTabs));
     storage::attachStores(window.engine(), {.storage = c.storageParts->service, .vault = c.storageParts->vault});
-    settingsui::attachViews(window.engine(), app::settingsScreens(c.browsing->library, c.web->browserSettings));
+    settingsui::attachViews(window.engine(), app::settingsScreens(c.browsing->library, c.web->browserSettings, c.storageParts->pinGate));
     library::attachViews(window.engine(), app::libraryViews(c.audioServices->urls, c.audioServices->lyrics, c.audioServices->artwork));
     library::attachStores(window.engine(), {.library = c.audioLibrary->library, .history = c.audioLibrary->history, .downloader = *c.audioLibrary->downloader});
     downloadsui::attachVideoPlaylists(window.engine(), {.playlists = *c.videoPlaylists});
@@ -578,6 +579,7 @@ std::unique_ptr<shell::Installed> installShell(host::HostWindow &window, const L
                                                               c.startupParts),
         .desktopCommands = [](const channels::MethodCall &call, const channels::Responder &responder) { desktop::DesktopCommandDispatcher::instance().handleMethodCall(call, responder); },
         .entryArguments = launch.arguments,
+        .pinGate = c.storageParts->pinGate,
     });
     QObject::connect(&window, &host::FramelessWindow::darkFrameChanged, shellParts.get(), &shell::Installed::followFrameMode);
     // A later start with nothing to hand over brings the window forward.

@@ -454,15 +454,13 @@ storage::LockedFolderNeighbours lockedFolderNeighbours(storage::KeptPrivateTabs 
     return {.privateTabs = tabs, .openPrivateTab = [](const QString &url) { navigation::BrowserSession::instance().openInNewPrivateTab(url); }};
 }
 
-settingsui::ScreenNeighbours settingsScreens(browser::BrowsingLibrary &library, webview::BrowserSettingsService &browserSettings)
+settingsui::ScreenNeighbours settingsScreens(browser::BrowsingLibrary &library, webview::BrowserSettingsService &browserSettings,
+                                             platform::PinGate &pinGate)
 {
     return {.library = library,
             .requestDefaultBrowser = [] { return shell::requestDefaultBrowser(); },
             .localAuth = [] { return shell::AppLockServices::current().localAuth; },
-            .pinGate = []() -> platform::PinGate & {
-                platform::PinGate *gate = shell::AppLockServices::current().pinGate;
-                return gate ? *gate : platform::PinGate::instance();
-            },
+            .pinGate = [&pinGate]() -> platform::PinGate & { return pinGate; },
             .browserSettings = browserSettings};
 }
 

@@ -33,6 +33,7 @@ class OnlineVideoPlaylistService;
 namespace corvane::platform {
 class CameraPermission;
 class ShareSheet;
+class PinGate;
 } // namespace corvane::platform
 
 namespace corvane::app {
@@ -95,9 +96,10 @@ home::HomeScreens homeScreens(downloadsui::DownloadsRouter &router, downloads::V
 storage::LockedFolderNeighbours lockedFolderNeighbours(storage::KeptPrivateTabs &tabs);
 
 // What the settings hub and the safety centre reach: the library whose history and bookmarks they
-// clear, the start-up's default-browser request, the app lock's own ways to unlock and the older
-// browser switches of the web view's install.
-settingsui::ScreenNeighbours settingsScreens(browser::BrowsingLibrary &library, webview::BrowserSettingsService &browserSettings);
+// clear, the start-up's default-browser request, the app lock's local authentication, the program's
+// PIN gate and the older browser switches of the web view's install.
+settingsui::ScreenNeighbours settingsScreens(browser::BrowsingLibrary &library, webview::BrowserSettingsService &browserSettings,
+                                             platform::PinGate &pinGate);
 
 // Every browser page registers with the desktop's command routing, opens an extension's pages
 // inline through its runtime, keeps its private tabs in the browser's one kept list and adds pages

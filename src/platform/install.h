@@ -7,6 +7,7 @@
 #include "platform/jsonfileprefsstore.h"
 #include "platform/launcher.h"
 #include "platform/lifecycle.h"
+#include "platform/memorytrim.h"
 #include "platform/notifier.h"
 #include "platform/qmlnetwork.h"
 #include "platform/quickfilepicker.h"
@@ -51,6 +52,8 @@ struct Installed {
     UnavailableShareSheet shareSheet;
     // Handed to the QR scanner by the composition root.
     DesktopCameraPermission camera;
+    // The C library's trim after the web views' bursts, handed to the web view host.
+    MemoryTrim memoryTrim;
     std::unique_ptr<CachedQmlNetwork> qmlNetwork;
 };
 

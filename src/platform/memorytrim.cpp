@@ -8,10 +8,6 @@
 
 namespace corvane::platform {
 
-namespace {
-MemoryTrim *g_installed = nullptr;
-}
-
 MemoryTrim::MemoryTrim(TrimFunction trim, qint64 quietMs, QObject *parent)
     : QObject(parent)
     , m_trim(std::move(trim))
@@ -22,21 +18,6 @@ MemoryTrim::MemoryTrim(TrimFunction trim, qint64 quietMs, QObject *parent)
 MemoryTrim::~MemoryTrim()
 {
     m_pending.cancel();
-    if (g_installed == this)
-        g_installed = nullptr;
-}
-
-MemoryTrim &MemoryTrim::instance()
-{
-    if (g_installed)
-        return *g_installed;
-    static MemoryTrim program;
-    return program;
-}
-
-void MemoryTrim::setInstance(MemoryTrim *trim)
-{
-    g_installed = trim;
 }
 
 MemoryTrim::TrimFunction MemoryTrim::systemTrim()

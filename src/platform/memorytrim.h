@@ -10,8 +10,9 @@ namespace corvane::platform {
 
 // Hands the memory the C library keeps after a burst of work (a page loaded, a tab closed) back to
 // the system. What a page load frees stays in the allocator's arenas, one per thread that
-// allocated, long after the load; the web view asks once its burst is over, and the trim runs when
-// the requests have been quiet for a while, so that a run of loads costs one trim.
+// allocated, long after the load; the web view host asks once each burst is over (a view's load
+// ended, a view closed), and the trim runs when the requests have been quiet for a while, so that a
+// run of loads costs one trim. The composition root makes one and hands it to the host.
 class MemoryTrim : public QObject {
     Q_OBJECT
 public:
@@ -19,13 +20,8 @@ public:
     static constexpr qint64 kQuietMs = 2000;
 
     explicit MemoryTrim(TrimFunction trim = systemTrim(), qint64 quietMs = kQuietMs, QObject *parent = nullptr);
-    // An installed one uninstalls itself.
     ~MemoryTrim() override;
 
-    // The program's (made on first use), or the one installed.
-    static MemoryTrim &instance();
-    // Installs trim as instance() (nullptr: back to the program's); for tests.
-    static void setInstance(MemoryTrim *trim);
     // The C library's own trim (malloc_trim with glibc); nothing where there is none.
     static TrimFunction systemTrim();
     // Sets the C library's allocator to hand large blocks and the free end of its arenas back as

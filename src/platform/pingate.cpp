@@ -30,8 +30,6 @@ struct PinGate::Attempts {
 
 namespace {
 
-PinGate *g_gate = nullptr;
-
 // Every gate over one secure store sees the same count at once; the last one gone drops it, and
 // a gate made afterwards (the program after a restart) reads it again from the store.
 std::shared_ptr<PinGate::Attempts> attemptsFor(const SecureStore *secrets)
@@ -64,25 +62,7 @@ PinGate::PinGate(PrefsStore &prefs, SecureStore &secrets, QObject *parent)
 {
 }
 
-PinGate::~PinGate()
-{
-    if (g_gate == this)
-        g_gate = nullptr;
-}
-
-PinGate &PinGate::instance()
-{
-    if (!g_gate) {
-        static PinGate fallback(PrefsStore::instance(), SecureStore::instance());
-        return fallback;
-    }
-    return *g_gate;
-}
-
-void PinGate::setInstance(PinGate *gate)
-{
-    g_gate = gate;
-}
+PinGate::~PinGate() = default;
 
 bool PinGate::isValidPin(const QString &pin)
 {

@@ -44,10 +44,6 @@ public:
     PinGate(PrefsStore &prefs, SecureStore &secrets, QObject *parent = nullptr);
     ~PinGate() override;
 
-    // The gate the composition root installed (one over the installed stores until then).
-    static PinGate &instance();
-    static void setInstance(PinGate *gate);
-
     // Exactly four digits.
     static bool isValidPin(const QString &pin);
     // Compares two secrets in time that depends on neither.

@@ -7,6 +7,7 @@
 #include "i18n/browserwindowstrings.h"
 #include "i18n/catalogregistry.h"
 #include "platform/zone.h"
+#include "uikit/qmltables.h"
 
 #include <QJSEngine>
 
@@ -57,33 +58,45 @@ AppLockServices &AppLockServices::current()
 {
     static NoLocalAuth noAuth;
     static AppLockSetting setting;
-    static AppLockServices services{&noAuth, nullptr, &setting};
+    static AppLockServices services{&noAuth, &setting};
     return services;
 }
 
 AppLockGateState::AppLockGateState(QObject *parent)
-    : AppLockGateState(*AppLockServices::current().localAuth,
-                       AppLockServices::current().pinGate ? *AppLockServices::current().pinGate
-                                                          : platform::PinGate::instance(),
-                       *AppLockServices::current().setting, platform::Lifecycle::instance(), parent)
+    : QObject(parent)
+    , m_auth(*AppLockServices::current().localAuth)
+    , m_setting(*AppLockServices::current().setting)
 {
+    follow(platform::Lifecycle::instance());
 }
 
 AppLockGateState::AppLockGateState(LocalAuth &auth, platform::PinGate &pins, AppLockSetting &setting,
                                    platform::Lifecycle &lifecycle, QObject *parent)
     : QObject(parent)
     , m_auth(auth)
-    , m_pins(pins)
     , m_setting(setting)
 {
+    takePins(pins);
+    follow(lifecycle);
+}
+
+void AppLockGateState::follow(platform::Lifecycle &lifecycle)
+{
     connect(&m_setting, &AppLockSetting::enabledChanged, this, &AppLockGateState::handleEnabledChanged);
+    connect(&lifecycle, &platform::Lifecycle::focusChanged, this, &AppLockGateState::handleFocusChanged);
+}
+
+void AppLockGateState::takePins(platform::PinGate &pins)
+{
+    m_pins = &pins;
     // A PIN set up or changed in the locked folder counts at once.
-    connect(&m_pins, &platform::PinGate::pinChanged, this, [this] {
+    connect(m_pins, &platform::PinGate::pinChanged, this, [this] {
         if (m_setting.enabled())
             platform::Zone::spawn(refreshPin());
     });
-    connect(&lifecycle, &platform::Lifecycle::focusChanged, this, &AppLockGateState::handleFocusChanged);
 }
+
+void AppLockGateState::classBegin() { takePins(uikit::tableOf<AppLockViews>(*this).pins); }
 
 AppLockGateState::~AppLockGateState()
 {
@@ -142,7 +155,7 @@ void AppLockGateState::handleFocusChanged(bool focused)
 QCoro::Task<bool> AppLockGateState::readHasPin()
 {
     // Any error counts as no PIN.
-    const platform::Result<bool> has = co_await m_pins.hasPin();
+    const platform::Result<bool> has = co_await m_pins->hasPin();
     co_return has.ok() && has.value();
 }
 
@@ -150,7 +163,7 @@ QCoro::Task<> AppLockGateState::refreshPin()
 {
     QPointer<AppLockGateState> self(this);
     const quint64 generation = ++m_pinGeneration;
-    const platform::Result<bool> has = co_await m_pins.hasPin();
+    const platform::Result<bool> has = co_await m_pins->hasPin();
     if (!has.ok())
         co_return; // keep what was known
     if (!self || generation != m_pinGeneration)
@@ -231,13 +244,13 @@ void AppLockGateState::onPinCompleted(const QString &digits)
 QCoro::Task<> AppLockGateState::checkPin(QString digits)
 {
     QPointer<AppLockGateState> self(this);
-    const platform::Result<platform::PinGate::Check> check = co_await m_pins.check(digits);
+    const platform::Result<platform::PinGate::Check> check = co_await m_pins->check(digits);
     if (!self || !m_locked)
         co_return;
     // A wrong PIN, one entered during the pause and a failing store all shake the field; the pause
     // also says how long it lasts.
     const bool paused = check.ok() && check.value() == platform::PinGate::Check::Paused;
-    const QString message = paused ? i18n::catalogText(QStringLiteral("locked_folder"), QStringLiteral("try_again_in"), {{QStringLiteral("seconds"), QString::number(std::max<qint64>(1, (m_pins.retryAfterMs() + 999) / 1000))}})
+    const QString message = paused ? i18n::catalogText(QStringLiteral("locked_folder"), QStringLiteral("try_again_in"), {{QStringLiteral("seconds"), QString::number(std::max<qint64>(1, (m_pins->retryAfterMs() + 999) / 1000))}})
                                    : QString();
     if (message != m_pinMessage) {
         m_pinMessage = message;

@@ -2,6 +2,7 @@
 
 #include "channels/methodchannel.h"
 #include "platform/localauth.h"
+#include "uikit/qmltables.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -65,11 +66,16 @@ private:
 // What the gates built by QML use; the composition root replaces the defaults.
 struct AppLockServices {
     LocalAuth *localAuth = nullptr;
-    // null: platform::PinGate::instance()
-    platform::PinGate *pinGate = nullptr;
     AppLockSetting *setting = nullptr;
     static AppLockServices &current();
 };
+
+// The PIN gate of the lock screens an engine makes, attached to it by shell::install (the program's
+// one gate, the locked folder's).
+struct AppLockViews {
+    platform::PinGate &pins;
+};
+inline void attachAppLock(QQmlEngine &engine, AppLockViews views) { uikit::attachTable(engine, views); }
 
 // The lock screen over the whole app: locks when the app loses focus or is hidden while the lock is
 // on and a way to unlock exists, and unlocks after local authentication or the right PIN. The app
@@ -86,13 +92,14 @@ class AppLockGateState : public QObject, public QQmlParserStatus {
     // What the PIN entry says under the field: the wait during the pause, or nothing.
     Q_PROPERTY(QString pinMessage READ pinMessage NOTIFY changed)
 public:
+    // As QML makes it: the PIN gate comes from its engine's AppLockViews (classBegin).
     explicit AppLockGateState(QObject *parent = nullptr);
     // Follows the focus that lifecycle reports (the installed one for gates built by QML).
     AppLockGateState(LocalAuth &auth, platform::PinGate &pins, AppLockSetting &setting, platform::Lifecycle &lifecycle,
                      QObject *parent = nullptr);
     ~AppLockGateState() override;
 
-    void classBegin() override {}
+    void classBegin() override;
     void componentComplete() override;
 
     // Reads the device support and the PIN, then locks when the lock is on; follows the app state.
@@ -125,9 +132,11 @@ private:
     bool canLock() const;
     QCoro::Task<> refreshPin();
     QCoro::Task<bool> readHasPin();
+    void takePins(platform::PinGate &pins);
+    void follow(platform::Lifecycle &lifecycle);
 
     LocalAuth &m_auth;
-    platform::PinGate &m_pins;
+    platform::PinGate *m_pins = nullptr;
     AppLockSetting &m_setting;
     bool m_locked = false;
     bool m_biometricSupported = false;

@@ -108,6 +108,7 @@ std::unique_ptr<Installed> install(InstallServices services)
     // engine's loader thread (their compiled files, imports and plug-ins) while the start-up sequence
     // runs on this one; the root's mount then finds them loaded instead of waiting for that thread.
     if (services.engine) {
+        attachAppLock(*services.engine, {.pins = services.pinGate});
         services.engine->addImportPath(QStringLiteral("qrc:/"));
         for (const QUrl &url : {services.tabView, kRoot, services.mainNavigation, services.browserPage})
             if (!url.isEmpty())

@@ -20,6 +20,10 @@ struct MethodCall;
 class Responder;
 } // namespace corvane::channels
 
+namespace corvane::platform {
+class PinGate;
+}
+
 namespace corvane::uikit {
 class ThemeNotifier;
 }
@@ -46,6 +50,8 @@ struct InstallServices {
     // The desktop-commands channel's server, reached only while no lock screen shows.
     std::function<void(const channels::MethodCall &, const channels::Responder &)> desktopCommands;
     QStringList entryArguments;
+    // The PIN the lock screen checks: the program's one gate, the locked folder's.
+    platform::PinGate &pinGate;
 };
 
 // The application shell over the host window: its start-up sequence and window manager. Both must

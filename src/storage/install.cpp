@@ -14,12 +14,6 @@ Installed::Installed(const platform::Paths &paths, platform::PrefsStore &prefs, 
     , service(paths, prefs)
     , vault(paths, prefs, secrets, pinGate, service)
 {
-    platform::PinGate::setInstance(&pinGate);
-}
-
-Installed::~Installed()
-{
-    platform::PinGate::setInstance(nullptr);
 }
 
 std::unique_ptr<Installed> install(const platform::Paths &paths, platform::PrefsStore &prefs,

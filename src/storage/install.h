@@ -14,11 +14,10 @@ class SecureStore;
 
 namespace corvane::storage {
 
-// The product's folders, the one PIN gate and the locked folder. The PIN gate is installed as its
-// instance while this lives; the storage and the locked folder go by reference to their users.
+// The product's folders, the one PIN gate and the locked folder, each handed by reference to its
+// users (the app lock, the settings screens and the sensitive actions take this PIN gate).
 struct Installed {
     Installed(const platform::Paths &paths, platform::PrefsStore &prefs, platform::SecureStore &secrets);
-    ~Installed();
 
     platform::PinGate pinGate;
     StorageService service;

@@ -43,19 +43,18 @@ QString keyringText(const char *what, const platform::Error &error)
 
 using platform::PinGate;
 
-LockedFolderController::LockedFolderController()
-    : m_gate(PinGate::instance())
-{
-}
+LockedFolderController::LockedFolderController() = default;
 
 LockedFolderController::LockedFolderController(PrivateVaultStore &vault, PinGate &gate, LockedFolderNeighbours neighbours,
                                                QObject *parent)
     : QObject(parent)
-    , m_gate(gate)
+    , m_gate(&gate)
 {
     takeVault(vault);
     takeNeighbours(std::move(neighbours));
 }
+
+void LockedFolderController::takeGate(PinGate &gate) { m_gate = &gate; }
 
 void LockedFolderController::takeVault(PrivateVaultStore &vault)
 {
@@ -71,7 +70,9 @@ void LockedFolderController::takeNeighbours(LockedFolderNeighbours neighbours)
 
 void LockedFolderView::classBegin()
 {
-    takeVault(storesOf(*this).vault);
+    PrivateVaultStore &vault = storesOf(*this).vault;
+    takeGate(vault.gate());
+    takeVault(vault);
     takeNeighbours(uikit::tableOf<LockedFolderNeighbours>(*this));
 }
 
@@ -96,12 +97,12 @@ QCoro::Task<bool> LockedFolderController::reopen(QString url, QString pin)
         co_return false;
     QPointer<LockedFolderController> self(this);
     // A kept tab reopens only after the PIN is entered once more.
-    const platform::Result<PinGate::Check> check = co_await m_gate.check(pin);
+    const platform::Result<PinGate::Check> check = co_await m_gate->check(pin);
     if (!self)
         co_return false;
     if (!check.ok() || check.value() != PinGate::Check::Correct) {
         setError(!check.ok()                               ? keyringText("the PIN for a kept tab could not be checked:", check.error())
-                 : check.value() == PinGate::Check::Paused ? waitText(m_gate.retryAfterMs())
+                 : check.value() == PinGate::Check::Paused ? waitText(m_gate->retryAfterMs())
                                                            : text("incorrect_pin"));
         emit privateTabRefused();
         co_return false;
@@ -213,7 +214,7 @@ void LockedFolderController::load()
 QCoro::Task<void> LockedFolderController::loadNow()
 {
     QPointer<LockedFolderController> self(this);
-    const platform::Result<bool> pin = co_await m_gate.hasPin();
+    const platform::Result<bool> pin = co_await m_gate->hasPin();
     if (!self)
         co_return;
     if (!pin.ok()) {
@@ -270,7 +271,7 @@ QCoro::Task<bool> LockedFolderController::setUp(QString pin, QString confirmatio
     }
     QPointer<LockedFolderController> self(this);
     setBusy(true);
-    const platform::Status written = co_await m_gate.setUp(pin);
+    const platform::Status written = co_await m_gate->setUp(pin);
     if (!self)
         co_return written.ok();
     setBusy(false);
@@ -301,7 +302,7 @@ QCoro::Task<bool> LockedFolderController::unlockWith(QString pin)
     }
     QPointer<LockedFolderController> self(this);
     setBusy(true);
-    const platform::Result<PinGate::Check> check = co_await m_gate.check(pin);
+    const platform::Result<PinGate::Check> check = co_await m_gate->check(pin);
     if (!self)
         co_return false;
     setBusy(false);
@@ -323,7 +324,7 @@ QCoro::Task<bool> LockedFolderController::unlockWith(QString pin)
         co_return false;
     case PinGate::Check::Paused:
         // Not compared at all: saying "Incorrect PIN" to the right one would be a lie.
-        setError(waitText(m_gate.retryAfterMs()));
+        setError(waitText(m_gate->retryAfterMs()));
         co_return false;
     }
     co_return false;
@@ -348,7 +349,7 @@ QCoro::Task<bool> LockedFolderController::change(QString current, QString newPin
     }
     QPointer<LockedFolderController> self(this);
     setBusy(true);
-    const platform::Status changed = co_await m_gate.change(current, newPin);
+    const platform::Status changed = co_await m_gate->change(current, newPin);
     if (!self)
         co_return changed.ok();
     setBusy(false);

@@ -102,9 +102,10 @@ signals:
     void privateTabRefused();
 
 protected:
-    // The view's state, over the program's PIN gate; its engine hands it the vault and the neighbours
-    // as it starts it (takeVault, takeNeighbours).
+    // The view's state; its engine hands it the vault, the vault's PIN gate and the neighbours as it
+    // starts it (takeGate, takeVault, takeNeighbours).
     LockedFolderController();
+    void takeGate(platform::PinGate &gate);
     void takeNeighbours(LockedFolderNeighbours neighbours);
     void takeVault(PrivateVaultStore &vault);
 
@@ -116,7 +117,7 @@ private:
     QCoro::Task<void> openVault();
 
     PrivateVaultStore *m_vault = nullptr; // the engine's, from classBegin, for the QML form
-    platform::PinGate &m_gate;
+    platform::PinGate *m_gate = nullptr;  // the vault's, from classBegin, for the QML form
     std::optional<LockedFolderNeighbours> m_neighbours;
     Stage m_stage = Stage::Loading;
     QString m_errorText;

@@ -76,6 +76,9 @@ public:
                       platform::PinGate &gate, StorageService &storage, QObject *parent = nullptr);
     ~PrivateVaultStore() override;
 
+    // The PIN gate in front of this folder.
+    platform::PinGate &gate() const { return m_gate; }
+
     // Whether anything is locked away (entries, an older list in the preferences, an encrypted
     // file). Start-up opens the folder only then: opening asks the keychain for the key.
     bool hasContent() const;

@@ -71,9 +71,9 @@ void followProtectionPreferences(WebProfiles &profiles)
                      });
 }
 
-std::unique_ptr<Installed> install(const QString &appDataDir, platform::PrefsStore &prefs)
+std::unique_ptr<Installed> install(const QString &appDataDir, platform::PrefsStore &prefs, platform::MemoryTrim &trim)
 {
-    auto installed = std::make_unique<Installed>(appDataDir + QStringLiteral("/web"), prefs);
+    auto installed = std::make_unique<Installed>(appDataDir + QStringLiteral("/web"), prefs, trim);
     followBrowserPreferences(installed->profiles);
     followProtectionPreferences(installed->profiles);
     for (WebProfile *profile : {installed->profiles.ordinary(), installed->profiles.offTheRecord()})

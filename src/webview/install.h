@@ -10,22 +10,23 @@ namespace corvane::webview {
 
 // The two profiles, the host that makes each tab's view over them and the older browser switches.
 struct Installed {
-    Installed(const QString &storageRoot, platform::PrefsStore &prefs)
+    Installed(const QString &storageRoot, platform::PrefsStore &prefs, platform::MemoryTrim &trim)
         : profiles(storageRoot)
+        , views(&profiles, trim)
         , browserSettings(prefs)
     {
     }
 
     WebProfiles profiles;
-    WebViewHost views{&profiles};
+    WebViewHost views;
     BrowserSettingsService browserSettings;
 };
 
 // The ordinary profile keeps its data under appDataDir/web; the private one keeps none. prefs is the
-// program's store, which the older browser switches are kept in. The
+// program's store, which the older browser switches are kept in; trim takes what the views free. The
 // schemes and the engine's switches come earlier, before the application object
 // (WebProfiles::registerSchemes and prepareEngine).
-std::unique_ptr<Installed> install(const QString &appDataDir, platform::PrefsStore &prefs);
+std::unique_ptr<Installed> install(const QString &appDataDir, platform::PrefsStore &prefs, platform::MemoryTrim &trim);
 
 // What the browser preferences and the app's language decide for both profiles, followed from
 // now on: Do Not Track, the user agent and Accept-Language. Part of install.

@@ -4,7 +4,6 @@
 #include "webview/pagechannels.h"
 
 #include "i18n/browserwindowstrings.h"
-#include "platform/memorytrim.h"
 
 #include <QDateTime>
 #include <QFuture>
@@ -54,11 +53,7 @@ IWebViewController::IWebViewController(const QString &tabId, QObject *parent)
 {
 }
 
-// A closed tab frees much of what its page held.
-IWebViewController::~IWebViewController()
-{
-    platform::MemoryTrim::instance().request();
-}
+IWebViewController::~IWebViewController() = default;
 
 namespace {
 
@@ -245,8 +240,6 @@ void IWebViewController::noteLoadSucceeded(const QUrl &url, bool ownDocument)
     setSecurity(ownDocument ? PageSecurity::None : shownSecurity(url, m_insecureContent, true));
     noteProgress(1);
     setLoading(false);
-    // A load allocates and frees a great deal in this process too (its requests, frames and scripts).
-    platform::MemoryTrim::instance().request();
     emit pageFinished(url, true);
 }
 
@@ -254,7 +247,6 @@ void IWebViewController::noteLoadFailed(const QUrl &url, int code, const QString
 {
     noteProgress(1);
     setLoading(false);
-    platform::MemoryTrim::instance().request();
     // A page that never loaded shows no marker, and a certificate the engine refused is said to be
     // not secure. An answer with an error status is a document shown like any other; a stopped load
     // may show part of one, or still the one before it.

@@ -4,6 +4,7 @@
 
 #include "platform/launcher.h"
 #include "platform/lifecycle.h"
+#include "platform/memorytrim.h"
 #include "platform/prefsstore.h"
 #include "settings/browserprefs.h"
 #include "settings/sitesettingsservice.h"
@@ -54,9 +55,10 @@ QString scriptResource(const QString &name)
 
 } // namespace
 
-WebViewHost::WebViewHost(WebProfiles *profiles, QObject *parent)
+WebViewHost::WebViewHost(WebProfiles *profiles, platform::MemoryTrim &trim, QObject *parent)
     : QObject(parent)
     , m_profiles(profiles)
+    , m_trim(trim)
     , m_policy(new NavigationPolicy(this))
 {
     connect(m_policy, &NavigationPolicy::externalLinkRequested, this, [this](const QUrl &url, const QString &tabId) {
@@ -112,7 +114,12 @@ QuickWebViewController *WebViewHost::createController(const QString &tabId, bool
         m_videoSiteScriptIds.remove(controller);
         m_controllers.removeAll(nullptr);
         m_gestures.forgetTab(tabId);
+        // A closed tab frees much of what its page held.
+        m_trim.request();
     });
+    // A load, finished or failed, allocates and frees a great deal in this process too (its
+    // requests, frames and scripts).
+    connect(controller, &IWebViewController::pageFinished, &m_trim, &platform::MemoryTrim::request);
     connect(controller, &IWebViewController::pageStarted, this, [this, view](const QUrl &url) {
         if (!view || !isWebPage(url))
             return;

@@ -13,6 +13,10 @@
 
 class QWebEngineDownloadRequest;
 
+namespace corvane::platform {
+class MemoryTrim;
+}
+
 namespace corvane::webview {
 
 class IWebViewController;
@@ -31,7 +35,8 @@ public:
     // How long after a press on a page a navigation of that page counts as the user's.
     static constexpr qint64 linkGestureWindowMs = 1000;
 
-    explicit WebViewHost(WebProfiles *profiles, QObject *parent = nullptr);
+    // trim takes the memory each view's loads and its closing free (it outlives the host's views).
+    WebViewHost(WebProfiles *profiles, platform::MemoryTrim &trim, QObject *parent = nullptr);
 
     QuickWebViewController *createController(const QString &tabId, bool isPrivate, QObject *parent = nullptr);
     NavigationPolicy *policy() const { return m_policy; }
@@ -123,6 +128,7 @@ private:
     void applyPageStartPermissions(QuickWebViewController *controller, const QUrl &url);
 
     WebProfiles *m_profiles;
+    platform::MemoryTrim &m_trim;
     NavigationPolicy *m_policy;
     UserGestureTracker m_gestures;
     QList<QPointer<QuickWebViewController>> m_controllers;

@@ -15,6 +15,7 @@
 #include "platform/filepicker.h"
 #include "platform/launcher.h"
 #include "platform/paths.h"
+#include "platform/pingate.h"
 #include "platform/prefsstore.h"
 #include "platform/securestore.h"
 #include "platform/sharesheet.h"
@@ -114,6 +115,7 @@ void DataWipeTest::saveAfterTheWipeKeepsNothingOld()
     platform::HttpClient http;
     platform::FakeSecureStore secrets;
     platform::CloudClients cloud(http, secrets);
+    platform::PinGate pins(prefs, secrets);
     platform::FakeLauncher launcher;
     platform::FakeFilePicker picker;
     platform::UnavailableShareSheet sheet;
@@ -122,7 +124,7 @@ void DataWipeTest::saveAfterTheWipeKeepsNothingOld()
     queueServices.records = &prefs;
     downloads::CentralDownloadManager queue(queueServices);
     filtering::UserScriptService scripts;
-    auto accounts = accounts::install({.cloud = cloud, .secrets = &secrets, .prefs = &prefs, .library = &browsing, .launcher = &launcher, .filePicker = picker, .shareSheet = sheet, .scripts = &scripts, .downloads = queue});
+    auto accounts = accounts::install({.cloud = cloud, .secrets = &secrets, .prefs = &prefs, .library = &browsing, .launcher = &launcher, .filePicker = picker, .shareSheet = sheet, .scripts = &scripts, .downloads = queue, .pinGate = pins});
     downloadsui::OnlineVideoPlaylistService playlists(&prefs);
     auto library = library::install(prefs, downloadsui::videoPlaylistSync(playlists), {.auth = &cloud.auth});
     downloadsui::installVideoPlaylists(playlists, [] {});

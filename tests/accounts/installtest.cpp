@@ -6,6 +6,7 @@
 #include "platform/httpclient.h"
 #include "platform/filepicker.h"
 #include "platform/launcher.h"
+#include "platform/pingate.h"
 #include "platform/prefsstore.h"
 #include "platform/securestore.h"
 #include "platform/sharesheet.h"
@@ -40,12 +41,13 @@ private slots:
         platform::HttpClient http;
         platform::FakeSecureStore secrets;
         platform::CloudClients cloud(http, secrets);
+        platform::PinGate pins(prefs, secrets);
         platform::FakeLauncher launcher;
         platform::FakeFilePicker picker;
         platform::UnavailableShareSheet sheet;
         browser::BrowsingLibrary library(prefs);
         downloads::CentralDownloadManager queue{corvane::testsupport::queueServices()};
-        auto installed = accounts::install({.cloud = cloud, .secrets = &secrets, .prefs = &prefs, .library = &library, .launcher = &launcher, .filePicker = picker, .shareSheet = sheet, .downloads = queue});
+        auto installed = accounts::install({.cloud = cloud, .secrets = &secrets, .prefs = &prefs, .library = &library, .launcher = &launcher, .filePicker = picker, .shareSheet = sheet, .downloads = queue, .pinGate = pins});
         QCOMPARE(&accounts::signedInAccount(*installed).account, installed->account.get());
         QCOMPARE(installed->auth, &cloud.auth);
 
@@ -85,11 +87,12 @@ private slots:
         platform::HttpClient http;
         platform::FakeSecureStore secrets;
         platform::CloudClients cloud(http, secrets);
+        platform::PinGate pins(prefs, secrets);
         platform::FakeLauncher launcher;
         platform::FakeFilePicker picker;
         platform::UnavailableShareSheet sheet;
         downloads::CentralDownloadManager queue{corvane::testsupport::queueServices()};
-        auto installed = accounts::install({.cloud = cloud, .secrets = &secrets, .prefs = &prefs, .launcher = &launcher, .filePicker = picker, .shareSheet = sheet, .downloads = queue});
+        auto installed = accounts::install({.cloud = cloud, .secrets = &secrets, .prefs = &prefs, .launcher = &launcher, .filePicker = picker, .shareSheet = sheet, .downloads = queue, .pinGate = pins});
         accounts::installPersonalData(*installed);
         const app::AccountsStartup started = app::useAccounts(*installed);
         QCOMPARE(started.account.data(), installed->account.get());

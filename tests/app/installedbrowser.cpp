@@ -104,7 +104,7 @@ void InstalledBrowser::setUp()
     settings::BrowserPrefs::instance().initialize();
     uikit::PlatformGlyphs::loadFonts();
 
-    m_web = webview::install(m_root.filePath(u"data"_s), *m_prefs);
+    m_web = webview::install(m_root.filePath(u"data"_s), *m_prefs, m_trim);
     // Nothing leaves the machine: a request to any host but the loopback names is refused.
     for (webview::WebProfile *profile : {m_web->profiles.ordinary(), m_web->profiles.offTheRecord()}) {
         profile->interceptor()->addHook([](QWebEngineUrlRequestInfo &info) {
@@ -115,7 +115,8 @@ void InstalledBrowser::setUp()
         });
     }
     m_storage = std::make_unique<storage::StorageService>(*m_paths, *m_prefs);
-    m_vault = std::make_unique<storage::PrivateVaultStore>(*m_paths, *m_prefs, m_secrets, platform::PinGate::instance(), *m_storage);
+    m_pins = std::make_unique<platform::PinGate>(*m_prefs, m_secrets);
+    m_vault = std::make_unique<storage::PrivateVaultStore>(*m_paths, *m_prefs, m_secrets, *m_pins, *m_storage);
     downloads::CentralDownloadManager::Services queue = corvane::testsupport::queueServices();
     m_saver = std::make_unique<downloads::StorageFileSaver>(*m_storage);
     queue.saver = m_saver.get();

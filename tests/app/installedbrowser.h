@@ -20,8 +20,10 @@
 #include "platform/camerapermission.h"
 #include "platform/jsonfileprefsstore.h"
 #include "platform/launcher.h"
+#include "platform/memorytrim.h"
 #include "platform/sharesheet.h"
 #include "platform/paths.h"
+#include "platform/pingate.h"
 #include "platform/securestore.h"
 #include "storage/privatevaultstore.h"
 #include "storage/storageservice.h"
@@ -81,9 +83,12 @@ protected:
     std::unique_ptr<corvane::platform::JsonFilePrefsStore> m_prefs;
     std::unique_ptr<corvane::platform::Paths> m_paths;
     corvane::platform::FakeSecureStore m_secrets;
+    // The locked folder's PIN gate, over the test's preferences and keychain.
+    std::unique_ptr<corvane::platform::PinGate> m_pins;
     corvane::platform::FakeLauncher m_launcher;
     // The desktop's layers the screens reach, attached to the engine as the program attaches its own.
     corvane::testsupport::FakeDesktop m_desktop;
+    corvane::platform::MemoryTrim m_trim;
     std::unique_ptr<corvane::webview::Installed> m_web;
     std::unique_ptr<corvane::storage::StorageService> m_storage;
     std::unique_ptr<corvane::storage::PrivateVaultStore> m_vault;

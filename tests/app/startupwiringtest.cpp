@@ -397,9 +397,16 @@ void StartupWiringTest::startUpReadsTheSessionIntoTheAccountsAuthentication()
     platform::FakeLauncher launcher;
     platform::FakeFilePicker picker;
     platform::UnavailableShareSheet sheet;
+    platform::PinGate pins(prefs, secrets);
     downloads::CentralDownloadManager downloadQueue{corvane::testsupport::queueServices()};
-    const auto accountParts = accounts::install(
-        {.cloud = cloud, .secrets = &secrets, .prefs = &prefs, .launcher = &launcher, .filePicker = picker, .shareSheet = sheet, .downloads = downloadQueue});
+    const auto accountParts = accounts::install({.cloud = cloud,
+                                                 .secrets = &secrets,
+                                                 .prefs = &prefs,
+                                                 .launcher = &launcher,
+                                                 .filePicker = picker,
+                                                 .shareSheet = sheet,
+                                                 .downloads = downloadQueue,
+                                                 .pinGate = pins});
     const app::StartupParts startParts{.accounts = app::useAccounts(*accountParts)};
     extensions::ExtensionThemeService extensionThemes;
     audio::AudioArtworkService catalogue;
@@ -899,24 +906,20 @@ void StartupWiringTest::browserPagesAddToTheOnlineVideoPlaylists()
 
 QTEST_MAIN(StartupWiringTest)
 // The tables the composition attaches for the settings screens and the locked folder: the library
-// it is given, the app lock's own PIN gate and local authentication asked at each check (the
-// process's gate while the lock names none), and the locked folder's kept tabs.
+// and the PIN gate it is given, the app lock's local authentication asked at each check, and the
+// locked folder's kept tabs.
 void StartupWiringTest::settingsAndLockedFolderTablesReachTheirOwners()
 {
     platform::PrefsStore prefs;
     browser::BrowsingLibrary library(prefs);
     webview::BrowserSettingsService browserSettings(prefs);
-    const settingsui::ScreenNeighbours screens = app::settingsScreens(library, browserSettings);
-    QCOMPARE(&screens.library, &library);
-    QCOMPARE(&screens.browserSettings, &browserSettings);
-    shell::AppLockServices &lock = shell::AppLockServices::current();
-    platform::PinGate *const gateBefore = std::exchange(lock.pinGate, nullptr);
-    const auto restore = qScopeGuard([&lock, gateBefore] { lock.pinGate = gateBefore; });
-    QCOMPARE(&screens.pinGate(), &platform::PinGate::instance());
     platform::FakeSecureStore secrets;
     platform::PinGate gate(prefs, secrets);
-    lock.pinGate = &gate;
+    const settingsui::ScreenNeighbours screens = app::settingsScreens(library, browserSettings, gate);
+    QCOMPARE(&screens.library, &library);
+    QCOMPARE(&screens.browserSettings, &browserSettings);
     QCOMPARE(&screens.pinGate(), &gate);
+    shell::AppLockServices &lock = shell::AppLockServices::current();
     QCOMPARE(screens.localAuth(), lock.localAuth);
 
     testsupport::NoKeptPrivateTabs tabs;

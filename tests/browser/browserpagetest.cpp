@@ -8,6 +8,7 @@
 #include "browser/platformbrowserpagestate.h"
 #include "media/mediapill.h"
 #include "media/pagedownloadcoordinator.h"
+#include "platform/memorytrim.h"
 #include "platform/prefsstore.h"
 #include "settings/browserprefs.h"
 #include "webview/cookiemirror.h"
@@ -51,6 +52,8 @@ private:
 
     std::unique_ptr<QTemporaryDir> m_storage;
     std::unique_ptr<webview::WebProfiles> m_profiles;
+    // What the views free goes back through this trim, which hands nothing back.
+    corvane::platform::MemoryTrim m_trim{[] {}};
     std::unique_ptr<webview::WebViewHost> m_host;
     std::unique_ptr<QQmlEngine> m_engine;
     std::unique_ptr<QQuickWindow> m_window;
@@ -65,7 +68,7 @@ void BrowserPageTest::initTestCase()
 {
     m_storage = std::make_unique<QTemporaryDir>();
     m_profiles = std::make_unique<webview::WebProfiles>(m_storage->path());
-    m_host = std::make_unique<webview::WebViewHost>(m_profiles.get());
+    m_host = std::make_unique<webview::WebViewHost>(m_profiles.get(), m_trim);
     m_engine = std::make_unique<QQmlEngine>();
     m_engine->addImportPath(QStringLiteral("qrc:/"));
     m_window = std::make_unique<QQuickWindow>();

@@ -8,6 +8,7 @@
 #include "filtering/userscriptviews.h"
 #include "chrome/browserpagechromestate.h"
 #include "platform/camerapermission.h"
+#include "platform/memorytrim.h"
 #include "platform/prefsstore.h"
 #include "support/signedinaccount.h"
 #include "webview/iwebviewcontroller.h"
@@ -66,6 +67,8 @@ protected:
     corvane::filtering::UserScriptService *m_pageScripts = &m_fixtureScripts;
     std::unique_ptr<QTemporaryDir> m_storage;
     std::unique_ptr<corvane::webview::WebProfiles> m_profiles;
+    // What the views free goes back through this trim, which hands nothing back.
+    corvane::platform::MemoryTrim m_trim{[] {}};
     std::unique_ptr<corvane::webview::WebViewHost> m_host;
     std::unique_ptr<corvane::browser::BrowsingLibrary> m_library;
     std::unique_ptr<QQmlNetworkAccessManagerFactory> m_networkFactory;

@@ -95,12 +95,10 @@ struct LockedFolderServices {
         , vault(paths, prefs, secrets, gate, files)
     {
         platform::Paths::setInstance(&paths);
-        platform::PinGate::setInstance(&gate);
         storage::attachStores(engine, {.storage = files, .vault = vault});
     }
     ~LockedFolderServices()
     {
-        platform::PinGate::setInstance(nullptr);
         platform::Paths::setInstance(nullptr);
     }
     platform::Paths paths;

@@ -20,6 +20,7 @@
 #include "filtering/userscriptservice.h"
 #include "support/awaittask.h"
 #include "platform/clock.h"
+#include "platform/memorytrim.h"
 #include "platform/paths.h"
 #include "platform/prefsstore.h"
 #include "support/scriptedhttpserver.h"
@@ -206,6 +207,8 @@ private:
     extensions::ExtensionServer *m_extServer = nullptr;
     std::unique_ptr<QTemporaryDir> m_storage;
     std::unique_ptr<webview::WebProfiles> m_profiles;
+    // What the views free goes back through this trim, which hands nothing back.
+    corvane::platform::MemoryTrim m_trim{[] {}};
     std::unique_ptr<webview::WebViewHost> m_host;
     std::unique_ptr<QQmlEngine> m_engine;
     std::unique_ptr<QQuickWindow> m_window;
@@ -372,7 +375,7 @@ void ExtBridgePageTest::initTestCase()
     m_storage = std::make_unique<QTemporaryDir>();
     m_profiles = std::make_unique<webview::WebProfiles>(m_storage->path());
     QVERIFY(testsupport::serveExtensions(m_extensionParts, m_extServer, *m_profiles));
-    m_host = std::make_unique<webview::WebViewHost>(m_profiles.get());
+    m_host = std::make_unique<webview::WebViewHost>(m_profiles.get(), m_trim);
     QVERIFY(testsupport::showTestWindow(m_engine, m_window));
     m_server.setPage("/p.html", kPage);
     m_server.setPage("/port.html", kPage);

@@ -16,6 +16,7 @@
 #include "filtering/adfilterservice.h"
 #include "filtering/dnrcompiler.h"
 #include "navigation/navigationprefs.h"
+#include "platform/memorytrim.h"
 #include "platform/paths.h"
 #include "platform/prefsstore.h"
 #include "settings/browserprefs.h"
@@ -135,6 +136,8 @@ private:
     platform::PrefsStore m_store;
     std::unique_ptr<QTemporaryDir> m_storage;
     std::unique_ptr<webview::WebProfiles> m_profiles;
+    // What the views free goes back through this trim, which hands nothing back.
+    corvane::platform::MemoryTrim m_trim{[] {}};
     std::unique_ptr<filtering::UserScriptService> m_scripts;
     std::unique_ptr<webview::WebViewHost> m_host;
     std::unique_ptr<QQmlEngine> m_engine;
@@ -153,7 +156,7 @@ void PageRulesTest::initTestCase()
     m_store.setBool(AdFilterService::seededKey(), true);
     m_storage = std::make_unique<QTemporaryDir>();
     m_profiles = std::make_unique<webview::WebProfiles>(m_storage->path());
-    m_host = std::make_unique<webview::WebViewHost>(m_profiles.get());
+    m_host = std::make_unique<webview::WebViewHost>(m_profiles.get(), m_trim);
     m_scripts = filtering::install(*m_profiles);
     navigation::installAdBlockSwitch();
     navigation::NavigationPrefs::instance().setAdBlock(false); // the browser switch decides below

@@ -14,6 +14,7 @@
 #include "filtering/dnrcompiler.h"
 #include "filtering/userscriptservice.h"
 #include "platform/clock.h"
+#include "platform/memorytrim.h"
 #include "platform/paths.h"
 #include "platform/prefsstore.h"
 #include "support/testsupport.h"
@@ -113,6 +114,8 @@ private:
     std::unique_ptr<UserScriptService> m_scripts;
     std::unique_ptr<QTemporaryDir> m_storage;
     std::unique_ptr<webview::WebProfiles> m_profiles;
+    // What the views free goes back through this trim, which hands nothing back.
+    corvane::platform::MemoryTrim m_trim{[] {}};
     std::unique_ptr<webview::WebViewHost> m_host;
     std::unique_ptr<QQmlEngine> m_engine;
     std::unique_ptr<QQuickWindow> m_window;
@@ -165,7 +168,7 @@ void PageScriptsTest::initTestCase()
 
     m_storage = std::make_unique<QTemporaryDir>();
     m_profiles = std::make_unique<webview::WebProfiles>(m_storage->path());
-    m_host = std::make_unique<webview::WebViewHost>(m_profiles.get());
+    m_host = std::make_unique<webview::WebViewHost>(m_profiles.get(), m_trim);
     QVERIFY(testsupport::showTestWindow(m_engine, m_window));
     QVERIFY(m_server.start());
     for (const char *path : {"/p.html", "/login", "/x.user.js", "/gm.html", "/gmstart.html"})

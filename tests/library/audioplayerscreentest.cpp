@@ -115,7 +115,8 @@ private:
     // The test's library and download queue, with a play history of the engine's own.
     library::LibraryStores storesFor(QQmlEngine &engine);
     // The player screen on one file, shown in the window.
-    std::unique_ptr<QObject> showScreen(QQuickWindow &window, const QString &song);
+    // stores: the saved files and locked folder the screen's engine hands its views (none: the quiet ones).
+    std::unique_ptr<QObject> showScreen(QQuickWindow &window, const QString &song, std::optional<storage::StorageStores> stores = std::nullopt);
 
     std::unique_ptr<library::LibraryService> m_library;
     std::unique_ptr<QQmlEngine> m_engine;
@@ -196,11 +197,13 @@ std::unique_ptr<QObject> AudioPlayerScreenTest::loadQml(const QByteArray &qml)
     return object;
 }
 
-std::unique_ptr<QObject> AudioPlayerScreenTest::showScreen(QQuickWindow &window, const QString &song)
+std::unique_ptr<QObject> AudioPlayerScreenTest::showScreen(QQuickWindow &window, const QString &song, std::optional<storage::StorageStores> stores)
 {
     m_engine = std::make_unique<QQmlEngine>();
     m_engine->addImportPath(QStringLiteral("qrc:/"));
     testsupport::attachQuietViews(*m_engine);
+    if (stores)
+        storage::attachStores(*m_engine, *stores);
     library::attachStores(*m_engine, storesFor(*m_engine));
     if (m_lyrics) {
         library::LibraryViews views = testsupport::quietLibraryViews();
@@ -843,9 +846,7 @@ void AudioPlayerScreenTest::moveToLockedAsksForAPinFirst()
     storage::StorageService storage(*m_paths, *m_prefs);
     platform::FakeSecureStore secrets;
     platform::PinGate gate(*m_prefs, secrets);
-    platform::PinGate::setInstance(&gate);
     storage::PrivateVaultStore vault(*m_paths, *m_prefs, secrets, gate, storage);
-    const auto restore = qScopeGuard([] { platform::PinGate::setInstance(nullptr); });
     QDir().mkpath(m_paths->audioDir());
     QFile f(m_paths->audioDir() + QStringLiteral("/private song.mp3"));
     QVERIFY(f.open(QIODevice::WriteOnly));
@@ -854,9 +855,9 @@ void AudioPlayerScreenTest::moveToLockedAsksForAPinFirst()
     storage.insertDownloadedFile(f.fileName());
     QQuickWindow window;
     window.resize(1280, 720);
-    std::unique_ptr<QObject> page = showScreen(window, f.fileName());
+    // The screen and the locked folder's PIN set-up it opens take the test's vault and its gate.
+    std::unique_ptr<QObject> page = showScreen(window, f.fileName(), storage::StorageStores{.storage = storage, .vault = vault});
     QVERIFY(page);
-    storage::attachStores(*m_engine, {.storage = storage, .vault = vault});
     auto *state = qobject_cast<AudioPlayerScreenState *>(page->property("playerState").value<QObject *>());
     QVERIFY(state);
     QTRY_VERIFY((run(0), m_manager->playing()));

@@ -48,17 +48,6 @@ private slots:
         QCOMPARE(trim.trimsDone(), int(trims.size()));
     }
 
-    void installedOneIsTheInstanceWhileItLives()
-    {
-        MemoryTrim &program = MemoryTrim::instance();
-        {
-            MemoryTrim installed([] {});
-            MemoryTrim::setInstance(&installed);
-            QCOMPARE(&MemoryTrim::instance(), &installed);
-        }
-        QCOMPARE(&MemoryTrim::instance(), &program);
-    }
-
     // Left to itself, glibc raises its mapping threshold to the size of the last mapped block it
     // freed, and a window-sized buffer after that comes out of an arena, whose free end then stays.
     void largeBlocksKeepMappingsOfTheirOwn()

@@ -35,6 +35,7 @@
 #include "platform/fakemediaplayer.h"
 #include "platform/launcher.h"
 #include "platform/lifecycle.h"
+#include "platform/memorytrim.h"
 #include "platform/paths.h"
 #include "platform/prefsstore.h"
 #include "platform/securestore.h"
@@ -172,7 +173,8 @@ struct Rig {
     bool lifecycleInstalled;
     const QScopeGuard<std::function<void()>> lifecycleBack{[] { platform::Lifecycle::setInstance(nullptr); }};
     webview::WebProfiles profiles;
-    webview::WebViewHost views{&profiles};
+    platform::MemoryTrim trim{[] {}};
+    webview::WebViewHost views{&profiles, trim};
     std::unique_ptr<webview::QuickWebViewController> openView;
     platform::FakeSecureStore secrets;
     platform::FakeFilePicker picker;

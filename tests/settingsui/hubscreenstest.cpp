@@ -160,7 +160,6 @@ void HubScreensTest::initTestCase()
     m_secrets = std::make_unique<platform::FakeSecureStore>();
     platform::SecureStore::setInstance(m_secrets.get());
     m_pins = std::make_unique<platform::PinGate>(*m_prefs, *m_secrets);
-    platform::PinGate::setInstance(m_pins.get());
     QVERIFY(QCoro::waitFor(m_pins->setUp(kPin)).ok());
     m_picker = std::make_unique<platform::FakeFilePicker>();
     settings::BrowserPrefs::instance().initialize();
@@ -174,7 +173,7 @@ void HubScreensTest::initTestCase()
     // In the order of the composition root.
     settingsui::install();
     m_accounts = accounts::install(
-        {.cloud = *m_cloud, .secrets = m_secrets.get(), .prefs = m_prefs.get(), .library = m_library.get(), .launcher = m_launcher.get(), .filePicker = *m_picker, .shareSheet = m_shareSheet, .downloads = *m_queue});
+        {.cloud = *m_cloud, .secrets = m_secrets.get(), .prefs = m_prefs.get(), .library = m_library.get(), .launcher = m_launcher.get(), .filePicker = *m_picker, .shareSheet = m_shareSheet, .downloads = *m_queue, .pinGate = *m_pins});
     accounts::installPersonalData(*m_accounts);
     static const downloadsui::StorageCleaner nothingToClear({.storage = testsupport::quietStorage()});
     app::useAssistant(assistant::install(nothingToClear));
@@ -191,7 +190,6 @@ void HubScreensTest::cleanupTestCase()
 {
     settings::SettingsNeighbours::uninstall();
     m_accounts.reset();
-    platform::PinGate::setInstance(nullptr);
     platform::SecureStore::setInstance(nullptr);
     platform::PrefsStore::setInstance(nullptr);
     platform::Clock::setInstance(nullptr);
@@ -208,7 +206,7 @@ void HubScreensTest::init()
     m_engine = std::make_unique<QQmlEngine>();
     m_engine->setNetworkAccessManagerFactory(&m_network);
     m_engine->addImportPath(QStringLiteral("qrc:/"));
-    settingsui::attachViews(*m_engine, testsupport::quietSettingsScreens(*m_library, *m_browserSettings));
+    settingsui::attachViews(*m_engine, testsupport::quietSettingsScreens(*m_library, *m_browserSettings, *m_pins));
     QQmlComponent component(m_engine.get());
     component.setData(kWindow, QUrl(QStringLiteral("qrc:/hubscreenstest.qml")));
     m_root.reset(component.create());

@@ -1,6 +1,7 @@
 #include "localonlynetwork.h"
 #include "settingsfakes.h"
 #include "support/programsiteicons.h"
+#include "support/quietpins.h"
 #include "support/homescreens.h"
 
 #include "i18n/applocale.h"
@@ -221,7 +222,7 @@ void SettingsPagesTest::init()
                                             co_return;
                                         },
                                         .localAuth = []() -> platform::LocalAuth * { return nullptr; },
-                                        .pinGate = []() -> platform::PinGate & { return platform::PinGate::instance(); },
+                                        .pinGate = []() -> platform::PinGate & { return testsupport::quietPins(); },
                                         .browserSettings = *m_browserSettings});
     QQmlComponent component(m_engine.get());
     component.setData(kWindow, QUrl(QStringLiteral("qrc:/settingstest.qml")));

@@ -58,7 +58,6 @@ void LockTextsTest::enterPinFollowsTheLanguage()
     platform::FakeSecureStore secrets;
     platform::PinGate pins(pinPrefs, secrets);
     QVERIFY(QCoro::waitFor(pins.setUp(u"2468"_s)).ok());
-    platform::PinGate *const oldPins = std::exchange(AppLockServices::current().pinGate, &pins);
     AppLockServices::current().setting->setEnabled(true);
     {
         corvane::filtering::UserScriptService scripts;
@@ -72,6 +71,7 @@ void LockTextsTest::enterPinFollowsTheLanguage()
         view.resize(1280, 720);
         view.engine()->addImportPath(u"qrc:/"_s);
         corvane::testsupport::attachQuietViews(*view.engine());
+        attachAppLock(*view.engine(), {.pins = pins});
         view.setSource(QUrl(u"qrc:/Corvane/Shell/Main.qml"_s));
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
@@ -88,7 +88,6 @@ void LockTextsTest::enterPinFollowsTheLanguage()
         QTRY_COMPARE(subtitle->property("text").toString(), u"Enter PIN"_s);
     }
     AppLockServices::current().setting->setEnabled(false);
-    AppLockServices::current().pinGate = oldPins;
     platform::PrefsStore::setInstance(nullptr);
 }
 

@@ -49,7 +49,8 @@ struct App {
     corvane::testsupport::QmlFileLog qmlFiles;
     std::unique_ptr<QQuickView> view;
 
-    explicit App(PrefsStore &prefs)
+    // The lock screen checks pins.
+    App(PrefsStore &prefs, corvane::platform::PinGate &pins)
     {
         state = std::make_unique<BootstrapState>(prefs, QStringList{}, *services);
         state->start();
@@ -60,6 +61,7 @@ struct App {
         // Files outside the module find its QML types through the qrc root.
         view->engine()->addImportPath(u"qrc:/"_s);
         corvane::testsupport::attachQuietViews(*view->engine());
+        attachAppLock(*view->engine(), {.pins = pins});
         view->engine()->addUrlInterceptor(&qmlFiles);
         view->setSource(QUrl(u"qrc:/Corvane/Shell/Main.qml"_s));
         view->show();
@@ -175,7 +177,6 @@ void ShellWindowTest::init()
     AccessibilityService::instance().resetForTest();
     m_pinPrefs.clear();
     QCoro::waitFor(m_secrets.remove(corvane::platform::PinGate::kPinKey));
-    AppLockServices::current().pinGate = &m_pins;
     AppLockServices::current().setting->setEnabled(false);
 }
 
@@ -183,7 +184,7 @@ void ShellWindowTest::cleanup() { PrefsStore::setInstance(nullptr); }
 
 void ShellWindowTest::firstLaunchShowsEightPagesThenMainNavigation()
 {
-    App app(m_prefs);
+    App app(m_prefs, m_pins);
     QVERIFY(QTest::qWaitForWindowExposed(app.view.get()));
     QTRY_VERIFY(app.shows(u"splashScreen"_s));
     QTRY_VERIFY(app.shows(u"ctaButton"_s));
@@ -218,7 +219,7 @@ void ShellWindowTest::onboardingRibbonsRestUntilTouched_data()
 void ShellWindowTest::onboardingRibbonsRestUntilTouched()
 {
     QFETCH(bool, pointer);
-    App app(m_prefs);
+    App app(m_prefs, m_pins);
     QVERIFY(QTest::qWaitForWindowExposed(app.view.get()));
     QTRY_VERIFY(app.shows(u"ctaButton"_s));
     QQuickItem *ribbons = app.find(u"onboardingRibbons"_s);
@@ -244,7 +245,7 @@ void ShellWindowTest::onboardingRibbonsRestUntilTouched()
 void ShellWindowTest::nextStartOpensMainNavigation()
 {
     m_prefs.setBool(u"corvane_first_launch_v1"_s, false);
-    App app(m_prefs);
+    App app(m_prefs, m_pins);
     QVERIFY(QTest::qWaitForWindowExposed(app.view.get()));
     QTRY_VERIFY(app.shows(u"mainNavigation"_s));
     QVERIFY(!app.find(u"splashScreen"_s));
@@ -260,7 +261,7 @@ void ShellWindowTest::nextStartOpensMainNavigation()
 void ShellWindowTest::navigatorReplacesTheTopPage()
 {
     m_prefs.setBool(u"corvane_first_launch_v1"_s, false);
-    App app(m_prefs);
+    App app(m_prefs, m_pins);
     QVERIFY(QTest::qWaitForWindowExposed(app.view.get()));
     QQuickItem *navigator = app.find(u"navigator"_s);
     const QUrl screen = QUrl::fromLocalFile(QStringLiteral(CORVANE_SOURCE_DIR "/tests/shell/TestScreen.qml"));
@@ -283,7 +284,7 @@ void ShellWindowTest::themeAndAccessibilityChangeScreenLive()
 {
     m_prefs.setBool(u"corvane_first_launch_v1"_s, false);
     m_prefs.setInt(u"theme_mode"_s, 1);
-    App app(m_prefs);
+    App app(m_prefs, m_pins);
     QVERIFY(QTest::qWaitForWindowExposed(app.view.get()));
     AppNavigator::instance().push(QUrl::fromLocalFile(QStringLiteral(CORVANE_SOURCE_DIR "/tests/shell/TestScreen.qml")));
     QTRY_VERIFY(app.shows(u"testScreen"_s));
@@ -328,7 +329,7 @@ void ShellWindowTest::lockCoversScreensAndTakesFocus()
     AppLockServices::current().setting->setEnabled(true);
     ShellSlots::instance().setShortcutHost(
         QUrl::fromLocalFile(QStringLiteral(CORVANE_SOURCE_DIR "/tests/shell/TestShortcuts.qml")));
-    App app(m_prefs);
+    App app(m_prefs, m_pins);
     QVERIFY(QTest::qWaitForWindowExposed(app.view.get()));
     AppNavigator::instance().push(QUrl::fromLocalFile(QStringLiteral(CORVANE_SOURCE_DIR "/tests/shell/TestScreen.qml")));
     QTRY_VERIFY(app.shows(u"testScreen"_s));
@@ -357,7 +358,7 @@ void ShellWindowTest::languageScreenPicksAndCloses()
 {
     m_prefs.setBool(u"corvane_first_launch_v1"_s, false);
     m_prefs.setString(u"languageCode"_s, u"pt_BR"_s);
-    App app(m_prefs);
+    App app(m_prefs, m_pins);
     QVERIFY(QTest::qWaitForWindowExposed(app.view.get()));
     QTRY_COMPARE(SharedHolders::instance().localeCode(), u"pt_BR"_s);
     AppNavigator::instance().push(QUrl(u"qrc:/Corvane/Shell/LanguageSelectionScreen.qml"_s));
@@ -404,7 +405,7 @@ void ShellWindowTest::logoDrawsInAccent()
 void ShellWindowTest::toolPageAsDialogThenFullPage()
 {
     m_prefs.setBool(u"corvane_first_launch_v1"_s, false);
-    App app(m_prefs);
+    App app(m_prefs, m_pins);
     app.view->resize(1000, 700);
     QVERIFY(QTest::qWaitForWindowExposed(app.view.get()));
     QTRY_COMPARE(app.view->contentItem()->width(), 1000.0);
@@ -433,7 +434,7 @@ void ShellWindowTest::toolPageAsDialogThenFullPage()
 void ShellWindowTest::bottomSheetLimits()
 {
     m_prefs.setBool(u"corvane_first_launch_v1"_s, false);
-    App app(m_prefs);
+    App app(m_prefs, m_pins);
     const std::unique_ptr<QObject> sheet = app.sheetIn(QSize(1600, 1000), 2000);
     QVERIFY(sheet);
     QMetaObject::invokeMethod(sheet.get(), "open");
@@ -450,7 +451,7 @@ void ShellWindowTest::bottomSheetLimits()
 void ShellWindowTest::bottomSheetSlidesUpAsItOpens()
 {
     m_prefs.setBool(u"corvane_first_launch_v1"_s, false);
-    App app(m_prefs);
+    App app(m_prefs, m_pins);
     const std::unique_ptr<QObject> sheet = app.sheetIn(QSize(800, 500), 200);
     QVERIFY(sheet);
     for (int round = 0; round < 2; ++round) {
@@ -487,7 +488,7 @@ void ShellWindowTest::bottomSheetVeilDarkensTheScreen()
     QFETCH(int, veilAlpha);
     m_prefs.setBool(u"corvane_first_launch_v1"_s, false);
     m_prefs.setInt(u"theme_mode"_s, mode);
-    App app(m_prefs);
+    App app(m_prefs, m_pins);
     const std::unique_ptr<QObject> sheet = app.sheetIn(QSize(800, 500), 100);
     QVERIFY(sheet);
     const QPoint at(12, 12);
@@ -505,7 +506,7 @@ void ShellWindowTest::bottomSheetVeilDarkensTheScreen()
 void ShellWindowTest::namedRouteOpensAndTellsItsClose()
 {
     m_prefs.setBool(u"corvane_first_launch_v1"_s, false);
-    App app(m_prefs);
+    App app(m_prefs, m_pins);
     QVERIFY(QTest::qWaitForWindowExposed(app.view.get()));
     QVERIFY(!AppNavigator::instance().pushRoute(u"/no-such-page"_s, {}, [] {}));
     AppNavigator::instance().registerRoute(u"/test-screen"_s,

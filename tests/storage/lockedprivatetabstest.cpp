@@ -263,8 +263,6 @@ void LockedPrivateTabsTest::anUnreadEntryIsNeverOverwritten()
 void LockedPrivateTabsTest::viewReachesTheTabsOfItsEngine()
 {
     Rig rig;
-    platform::PinGate::setInstance(&rig.gate);
-    const auto restore = qScopeGuard([] { platform::PinGate::setInstance(nullptr); });
     QVERIFY(awaitTask(rig.gate.setUp(QStringLiteral("2468"))).ok());
     OneKeptTab firstTabs(QStringLiteral("https://first.test/"));
     OneKeptTab otherTabs(QStringLiteral("https://other.test/"));

@@ -4,6 +4,7 @@
 #include "platform/pingate.h"
 #include "platform/prefsstore.h"
 #include "settingsui/screenneighbours.h"
+#include "support/quietpins.h"
 #include "uikit/qmltables.h"
 #include "webview/browsersettingsservice.h"
 
@@ -26,14 +27,16 @@ public:
 };
 
 // The settings hub and safety centre over this library and these switches: no default-browser
-// request reaches the system, no local authentication, the process's PIN gate.
+// request reaches the system, no local authentication, the PIN gate pins (none handed: the test's
+// quiet one).
 inline settingsui::ScreenNeighbours quietSettingsScreens(browser::BrowsingLibrary &library,
-                                                         webview::BrowserSettingsService &browserSettings)
+                                                         webview::BrowserSettingsService &browserSettings,
+                                                         platform::PinGate &pins = quietPins())
 {
     return {.library = library,
             .requestDefaultBrowser = []() -> QCoro::Task<> { co_return; },
             .localAuth = []() -> platform::LocalAuth * { return nullptr; },
-            .pinGate = []() -> platform::PinGate & { return platform::PinGate::instance(); },
+            .pinGate = [&pins]() -> platform::PinGate & { return pins; },
             .browserSettings = browserSettings};
 }
 

@@ -9,6 +9,7 @@
 #include "platform/pingate.h"
 #include "platform/prefsstore.h"
 #include "platform/securestore.h"
+#include "shell/applockgate.h"
 #include "storage/keptprivatetabs.h"
 #include "storage/lockedfoldercontroller.h"
 #include "storage/privatevaultstore.h"
@@ -20,6 +21,7 @@
 #include "video/videoviews.h"
 #include "support/downloadsrouting.h"
 #include "support/queueservices.h"
+#include "support/quietpins.h"
 
 #include <QQmlEngine>
 
@@ -72,12 +74,12 @@ inline library::LibraryViews quietLibraryViews()
 }
 
 // The gallery's and locked folder's stores of a test that follows neither: the storage it is
-// handed, and a locked folder of the engine's own over the process's folders, preferences,
-// keychain and PIN gate.
+// handed, and a locked folder of the engine's own over the process's folders, preferences and
+// keychain, behind the test's quiet PIN gate.
 inline storage::StorageStores quietStorageStores(QQmlEngine &engine, storage::StorageService &files)
 {
     auto *vault = new storage::PrivateVaultStore(platform::Paths::instance(), platform::PrefsStore::instance(),
-                                                 platform::SecureStore::instance(), platform::PinGate::instance(),
+                                                 platform::SecureStore::instance(), quietPins(),
                                                  files, &engine);
     return {.storage = files, .vault = *vault};
 }
@@ -97,9 +99,11 @@ inline library::LibraryStores quietLibraryStores(QQmlEngine &engine)
 
 // For tests whose views open screens but follow none of their links into other subsystems: every
 // table the program attaches to its views' engine, each doing nothing, over the saved files of
-// files (none handed: the test's quiet storage).
+// files (none handed: the test's quiet storage); the lock screen checks the quiet PIN gate (a test
+// that sets a PIN attaches its own AppLockViews after these).
 inline void attachQuietViews(QQmlEngine &engine, storage::StorageService &files = quietStorage())
 {
+    shell::attachAppLock(engine, {.pins = quietPins()});
     uikit::attachTable(engine, quietHomeScreens());
     uikit::attachTable(engine, postersOnly());
     static NoKeptPrivateTabs noTabs;

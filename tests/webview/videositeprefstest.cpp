@@ -2,6 +2,7 @@
 #include "viewfixture.h"
 
 #include "platform/lifecycle.h"
+#include "platform/memorytrim.h"
 #include "platform/prefsstore.h"
 #include "settings/browserprefs.h"
 #include "webview/quickwebviewcontroller.h"
@@ -51,6 +52,8 @@ private:
 
     std::unique_ptr<QTemporaryDir> m_storage;
     std::unique_ptr<WebProfiles> m_profiles;
+    // What the views free goes back through this trim, which hands nothing back.
+    corvane::platform::MemoryTrim m_trim{[] {}};
     std::unique_ptr<testing::ViewStage> m_stage;
     std::unique_ptr<platform::PrefsStore> m_store;
     std::unique_ptr<platform::FakeLifecycle> m_lifecycle;
@@ -204,7 +207,7 @@ void VideoSitePrefsTest::cleanUpFollowsTheSwitches()
     const QString allCleaned = QLatin1Char('"') + cleaned + QLatin1Char('"');
 
     BrowserPrefs &prefs = BrowserPrefs::instance();
-    WebViewHost host(m_profiles.get());
+    WebViewHost host(m_profiles.get(), m_trim);
     QuickWebViewController *site = makeView(host);
     QuickWebViewController *privateSite = makeView(host, true);
     QuickWebViewController *elsewhere = makeView(host);
@@ -241,7 +244,7 @@ void VideoSitePrefsTest::autoplayNextSetsTheSiteSwitch()
     const QString switchState = QStringLiteral("document.getElementById('autonav').getAttribute('aria-checked')+' '+window.clicks");
     BrowserPrefs &prefs = BrowserPrefs::instance();
     QVERIFY(prefs.youtubeAutoplayNext());
-    WebViewHost host(m_profiles.get());
+    WebViewHost host(m_profiles.get(), m_trim);
     QuickWebViewController *site = makeView(host);
     QuickWebViewController *elsewhere = makeView(host);
 
@@ -282,7 +285,7 @@ void VideoSitePrefsTest::backgroundPlayFollowsTheSwitch()
     QFETCH(QString, host);
     QFETCH(bool, keepsPlaying);
     BrowserPrefs::instance().setBackgroundAudioEnabled(backgroundPlay);
-    WebViewHost views(m_profiles.get());
+    WebViewHost views(m_profiles.get(), m_trim);
     QuickWebViewController *c = makeView(views);
     QuickWebViewController *priv = makeView(views, true);
     for (QuickWebViewController *view : {c, priv}) {

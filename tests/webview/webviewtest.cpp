@@ -66,6 +66,8 @@ private:
 
     std::unique_ptr<QTemporaryDir> m_storage;
     std::unique_ptr<WebProfiles> m_profiles;
+    // What the views free goes back through this trim, which hands nothing back.
+    corvane::platform::MemoryTrim m_trim{[] {}};
     std::unique_ptr<testing::ViewStage> m_stage;
     QList<QObject *> m_made;
 };
@@ -608,7 +610,7 @@ void WebViewTest::privacyScriptRunsInEveryPage()
                           "document.title = [navigator.globalPrivacyControl, navigator.doNotTrack,"
                           " navigator.hardwareConcurrency, same].join(',');"
                           "</script></head></html>");
-    WebViewHost host(m_profiles.get());
+    WebViewHost host(m_profiles.get(), m_trim);
     QSignalSpy defended(&host, &WebViewHost::fingerprintDefenceApplied);
     QuickWebViewController *c = host.createController(QStringLiteral("tab_p"), false);
     showView(c);
@@ -629,7 +631,7 @@ void WebViewTest::pageServingFeaturesWaitForTheFirstPagesRequest()
     PageServer server;
     QVERIFY(server.start());
     server.setPage("/first", "<html><body>first</body></html>");
-    WebViewHost host(m_profiles.get());
+    WebViewHost host(m_profiles.get(), m_trim);
     QList<bool> pageRequestedBefore;
     connect(&host, &WebViewHost::webPageLoaded, this,
             [&] { pageRequestedBefore.append(server.seenHeaders.contains("/first")); });
@@ -731,7 +733,8 @@ void WebViewTest::tabsOfOneSiteShareARenderer()
     QVERIFY(rendererOf(local) != rendererOf(one));
 }
 
-// What a page load and a closed tab free goes back to the system once things are quiet.
+// What a page load and a closed tab free goes back to the system once things are quiet, through
+// the trim the host that made the view was handed.
 void WebViewTest::finishedLoadAndClosedTabTrimMemory()
 {
     PageServer server;
@@ -739,8 +742,9 @@ void WebViewTest::finishedLoadAndClosedTabTrimMemory()
     server.setPage("/t", "<html><body>t</body></html>");
     int trims = 0;
     platform::MemoryTrim trim([&trims] { ++trims; }, 0);
-    platform::MemoryTrim::setInstance(&trim);
-    QuickWebViewController *c = makeView();
+    WebViewHost host(m_profiles.get(), trim);
+    QuickWebViewController *c = host.createController(QStringLiteral("tab_t"), false);
+    showView(c);
     QCOMPARE(trims, 0);
     QVERIFY(loadAndWait(c, server.url("/t")));
     QTRY_VERIFY(trims > 0);
