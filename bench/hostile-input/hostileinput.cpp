@@ -737,10 +737,45 @@ void readCloudAnswer(const QString &input)
     (void)QJsonDocument::fromJson(text);
 }
 
+// A cloud document reply whose N fields each hold maps nested 300 deep under names of 1000
+// letters: a field's path is as long as its depth times its names.
+QString cloudDeepReply(int units)
+{
+    const QString name(1000, u'k');
+    QString chain;
+    for (int depth = 0; depth < 300; ++depth)
+        chain += QStringLiteral(R"({"mapValue":{"fields":{")") + name + QStringLiteral(R"(":)");
+    chain += QStringLiteral(R"({"integerValue":"1"})");
+    for (int depth = 0; depth < 300; ++depth)
+        chain += QStringLiteral("}}}");
+    QString out = QStringLiteral(R"({"name":"d","fields":{)");
+    for (int i = 0; i < units; ++i)
+        out += QStringLiteral(R"("c%1":)").arg(i) + chain + u',';
+    out.chop(1);
+    return out + QStringLiteral("}}");
+}
+
+// As the cloud documents' client reads a document: the reply parsed on its worker (its text gone
+// with the exchange), then its typed fields decoded there from the reply's only tree.
 void decodeCloudFields(const QString &input)
 {
-    const QJsonObject fields = QJsonDocument::fromJson(input.toUtf8()).object().value(QStringLiteral("fields")).toObject();
-    (void)corvane::platform::CloudValues::decodeFields(fields);
+    using namespace corvane::platform;
+    QJsonDocument reply;
+    {
+        const QByteArray text = input.toUtf8();
+        if (qtJsonLimit(text) == JsonLimit::TooLarge) {
+            std::fprintf(stderr, "  (refused: its values would take more than %lld MiB)\n", kMaxJsonTreeBytes >> 20);
+            return;
+        }
+        QJsonParseError error{};
+        reply = QJsonDocument::fromJson(text, &error);
+        if (reply.isNull()) {
+            std::fprintf(stderr, "  (not read: %s)\n", qPrintable(error.errorString()));
+            return;
+        }
+    }
+    if (!CloudValues::decodeDocument(std::move(reply)))
+        std::fprintf(stderr, "  (fields refused)\n");
 }
 
 // The add-on store's answer: 30 add-ons, then N junk entries the reader walks past.
@@ -1698,6 +1733,7 @@ int main(int argc, char **argv)
         // the extension stores (8 MiB), tool servers (8 MiB) and the translation service (4 MiB).
         {"cloud: reply of N typed entries", 10'000, cloudReply, readCloudAnswer, true},
         {"cloud: the same, parsed and fields decoded", 10'000, cloudReply, decodeCloudFields, true},
+        {"cloud: reply of N maps 300 deep, long names", 3, cloudDeepReply, decodeCloudFields, true},
         {"store: add-on answer, 30 then N junk", 100'000, storeAnswer,
          [](const QString &input) { (void)corvane::extensions::ExtensionCatalogService::readFirefoxAnswer(input.toUtf8()); }, true},
         {"store: web-store page of N idless cards", 10'000, storePage,

@@ -213,34 +213,61 @@ QJsonObject encodeFields(const QJsonObject &data)
 
 namespace {
 
-CloudDocsResult<QJsonValue> decodeAt(const QJsonObject &typed, const QString &field);
+// Where a value sits in the document, as a chain up to the top: its text is only made for an error,
+// not for each of a hundred thousand values read.
+struct FieldPath {
+    const FieldPath *parent = nullptr;
+    const QString *name = nullptr; // a map's field; null for an entry of a list
+    qsizetype index = 0;
+};
 
-CloudDocsResult<QJsonObject> decodeFieldsAt(const QJsonObject &fields, const QString &prefix)
+QString pathText(const FieldPath *at)
+{
+    if (!at)
+        return QString();
+    const QString above = pathText(at->parent);
+    if (!at->name)
+        return above + QStringLiteral("[%1]").arg(at->index);
+    return above.isEmpty() ? quoteSegment(*at->name) : above + QLatin1Char('.') + quoteSegment(*at->name);
+}
+
+// The walk takes what it decodes by value and lets go of each typed value once it is read. Handed
+// the only copy of a reply's tree, it frees the tree as the decoded one grows, so the two are never
+// held whole side by side (a reply of 16 MiB makes a tree of about 200 MiB).
+CloudDocsResult<QJsonValue> decodeAt(QJsonObject typed, const FieldPath *field);
+
+CloudDocsResult<QJsonObject> decodeFieldsAt(QJsonObject fields, const FieldPath *parent)
 {
     QJsonObject data;
-    for (auto it = fields.constBegin(); it != fields.constEnd(); ++it) {
-        const QString field = prefix.isEmpty() ? quoteSegment(it.key()) : prefix + QLatin1Char('.') + quoteSegment(it.key());
-        CloudDocsResult<QJsonValue> value = decodeAt(it.value().toObject(), field);
+    for (auto it = fields.begin(); it != fields.end(); ++it) {
+        const QString name = it.key();
+        QJsonObject typed = it.value().toObject();
+        *it = QJsonValue();
+        const FieldPath field{parent, &name, 0};
+        CloudDocsResult<QJsonValue> value = decodeAt(std::move(typed), &field);
         if (!value)
             return value.error();
-        data.insert(it.key(), std::move(value).value());
+        data.insert(name, std::move(value).value());
     }
     return data;
 }
 
 // The store sends 64-bit integers as decimal text. One that is no such text, or does not fit,
 // refuses the value instead of reading as 0 (what QString::toLongLong answers for both).
-CloudDocsResult<QJsonValue> decodeInteger(const QJsonValue &number, const QString &field)
+CloudDocsResult<QJsonValue> decodeInteger(const QJsonValue &number, const FieldPath *field)
 {
     const std::optional<qint64> value = number.isString()
                                             ? checked::parseInt64(QStringView(number.toString()))
                                             : checked::jsonInt64(number, checked::Fraction::Refuse);
     if (!value)
-        return CloudDocsError{str("OUT_OF_RANGE"), QStringLiteral("The field %1 holds no 64-bit integer.").arg(field)};
+        return CloudDocsError{str("OUT_OF_RANGE"), QStringLiteral("The field %1 holds no 64-bit integer.").arg(pathText(field))};
     return QJsonValue(*value);
 }
 
-CloudDocsResult<QJsonValue> decodeAt(const QJsonObject &typed, const QString &field)
+// The object named key of typed, taken out of it: what it holds is then held only here.
+QJsonObject takeObject(QJsonObject &typed, const QString &key) { return typed.take(key).toObject(); }
+
+CloudDocsResult<QJsonValue> decodeAt(QJsonObject typed, const FieldPath *field)
 {
     if (typed.contains(str("stringValue")))
         return QJsonValue(typed.value(str("stringValue")).toString());
@@ -262,10 +289,16 @@ CloudDocsResult<QJsonValue> decodeAt(const QJsonObject &typed, const QString &fi
     if (typed.contains(str("geoPointValue")))
         return QJsonValue(typed.value(str("geoPointValue")).toObject());
     if (typed.contains(str("arrayValue"))) {
+        QJsonObject list = takeObject(typed, str("arrayValue"));
+        QJsonArray values = list.take(str("values")).toArray();
+        list = QJsonObject();
+        typed = QJsonObject();
         QJsonArray array;
-        const QJsonArray values = typed.value(str("arrayValue")).toObject().value(str("values")).toArray();
         for (qsizetype i = 0; i < values.size(); ++i) {
-            CloudDocsResult<QJsonValue> item = decodeAt(values.at(i).toObject(), QStringLiteral("%1[%2]").arg(field).arg(i));
+            QJsonObject entry = values.at(i).toObject();
+            values.replace(i, QJsonValue());
+            const FieldPath at{field, nullptr, i};
+            CloudDocsResult<QJsonValue> item = decodeAt(std::move(entry), &at);
             if (!item)
                 return item;
             array.append(std::move(item).value());
@@ -273,19 +306,32 @@ CloudDocsResult<QJsonValue> decodeAt(const QJsonObject &typed, const QString &fi
         return QJsonValue(array);
     }
     if (typed.contains(str("mapValue"))) {
-        CloudDocsResult<QJsonObject> map = decodeFieldsAt(typed.value(str("mapValue")).toObject().value(str("fields")).toObject(), field);
-        if (!map)
-            return map.error();
-        return QJsonValue(std::move(map).value());
+        QJsonObject map = takeObject(typed, str("mapValue"));
+        QJsonObject fields = takeObject(map, str("fields"));
+        map = QJsonObject();
+        typed = QJsonObject();
+        CloudDocsResult<QJsonObject> decoded = decodeFieldsAt(std::move(fields), field);
+        if (!decoded)
+            return decoded.error();
+        return QJsonValue(std::move(decoded).value());
     }
     return QJsonValue(QJsonValue::Null);
 }
 
 } // namespace
 
-CloudDocsResult<QJsonValue> decode(const QJsonObject &typed) { return decodeAt(typed, QString()); }
+CloudDocsResult<QJsonValue> decode(QJsonObject typed) { return decodeAt(std::move(typed), nullptr); }
 
-CloudDocsResult<QJsonObject> decodeFields(const QJsonObject &fields) { return decodeFieldsAt(fields, QString()); }
+CloudDocsResult<QJsonObject> decodeFields(QJsonObject fields) { return decodeFieldsAt(std::move(fields), nullptr); }
+
+CloudDocsResult<QJsonObject> decodeDocument(QJsonDocument document)
+{
+    QJsonObject top = document.object();
+    document = QJsonDocument();
+    QJsonObject fields = takeObject(top, str("fields"));
+    top = QJsonObject();
+    return decodeFieldsAt(std::move(fields), nullptr);
+}
 
 QString quoteSegment(const QString &name)
 {
@@ -465,7 +511,7 @@ QCoro::Task<RestCloudDocs::Reply> RestCloudDocs::send(QByteArray method, QString
             }
             reply.status = result->status;
             auto reading = readJsonOffThread(result->body, kReplyLimit, cancel);
-            const JsonRead read = co_await std::move(reading);
+            JsonRead read = co_await std::move(reading);
             if (read.tooLarge()) {
                 reply.error = CloudDocsError{replyTooLongCode, str("The document store reply is too long.")};
                 co_return reply;
@@ -475,7 +521,7 @@ QCoro::Task<RestCloudDocs::Reply> RestCloudDocs::send(QByteArray method, QString
                 reply.error = CloudDocsError{str("DEADLINE_EXCEEDED"), str("The reply came too late.")};
                 co_return reply;
             }
-            reply.json = read.document;
+            reply.json = std::move(read.document);
             // An id token the store no longer takes is refreshed once, by a store still open.
             if (result->status == 401 && attempt == 0 && self)
                 continue;
@@ -509,11 +555,10 @@ QCoro::Task<CloudDocsResult<std::optional<QJsonObject>>> RestCloudDocs::readDocu
     if (reply.status == 404)
         co_return std::optional<QJsonObject>();
     // The typed fields are walked on a worker too: a reply of 16 MiB takes as long again as its parse.
-    auto decoding = readOffThread(CancelToken(), [fields = reply.json.object().value(str("fields")).toObject()] {
-        return CloudValues::decodeFields(fields);
+    // The walk is handed the reply's only tree, and frees it there as it goes.
+    auto decoding = readOffThread(CancelToken(), [json = std::move(reply.json)]() mutable {
+        return CloudValues::decodeDocument(std::move(json));
     });
-    // And the reply's tree is freed there, which takes about as long as its walk.
-    freeOffThread(std::move(reply));
     std::optional<CloudDocsResult<QJsonObject>> data = co_await std::move(decoding);
     if (!data)
         co_return CloudDocsError{str("INTERNAL"), str("The document could not be read.")};
@@ -622,21 +667,27 @@ QCoro::Task<CloudDocsResult<QList<CloudDoc>>> RestCloudDocs::queryCollection(QSt
                                             {str("direction"), descending ? str("DESCENDING") : str("ASCENDING")}}});
     }
     const QByteArray body = QJsonDocument(QJsonObject{{str("structuredQuery"), query}}).toJson(QJsonDocument::Compact);
-    const Reply reply = co_await send("POST", parent + QStringLiteral(":runQuery"), body, timeoutMs);
+    Reply reply = co_await send("POST", parent + QStringLiteral(":runQuery"), body, timeoutMs);
     if (reply.error)
         co_return *reply.error;
     if (!reply.json.isArray())
         co_return CloudDocsError{str("INTERNAL"), str("The query reply is not a list.")};
-    // The documents' typed fields are walked on a worker, as the reply was parsed.
-    auto decoding = readOffThread(CancelToken(), [list = reply.json.array()]() -> CloudDocsResult<QList<CloudDoc>> {
+    QJsonArray listed = reply.json.array();
+    reply.json = QJsonDocument();
+    // The documents' typed fields are walked on a worker, as the reply was parsed, and each
+    // document's typed tree is let go of as it is decoded.
+    auto decoding = readOffThread(CancelToken(), [list = std::move(listed)]() mutable -> CloudDocsResult<QList<CloudDoc>> {
         QList<CloudDoc> docs;
-        for (const QJsonValue &item : list) {
-            const QJsonObject document = item.toObject().value(str("document")).toObject();
+        for (qsizetype i = 0; i < list.size(); ++i) {
+            QJsonObject document = list.at(i).toObject().value(str("document")).toObject();
+            list.replace(i, QJsonValue());
             if (document.isEmpty())
                 continue; // the service sends a bare read time when nothing matched
             const QString name = document.value(str("name")).toString();
+            QJsonObject fields = document.take(str("fields")).toObject();
+            document = QJsonObject();
             // One unreadable document fails the listing: dropping it would read as a deletion.
-            CloudDocsResult<QJsonObject> data = CloudValues::decodeFields(document.value(str("fields")).toObject());
+            CloudDocsResult<QJsonObject> data = CloudValues::decodeFields(std::move(fields));
             if (!data)
                 return data.error();
             docs.append(CloudDoc{name.section(QLatin1Char('/'), -1), std::move(data).value()});

@@ -3,6 +3,7 @@
 #include "platform/cloudconfig.h"
 #include "platform/result.h"
 
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
@@ -134,8 +135,11 @@ QJsonObject encode(const QJsonValue &value);
 QJsonObject encodeFields(const QJsonObject &data);
 // A value this side cannot hold as the store meant it (an integer that is not 64-bit decimal
 // text) fails the whole decode with OUT_OF_RANGE and the field's path, rather than reading as 0.
-CloudDocsResult<QJsonValue> decode(const QJsonObject &typed);
-CloudDocsResult<QJsonObject> decodeFields(const QJsonObject &fields);
+// Handed its input by move (the only copy), a decode frees each typed value once it is read.
+CloudDocsResult<QJsonValue> decode(QJsonObject typed);
+CloudDocsResult<QJsonObject> decodeFields(QJsonObject fields);
+// The fields of a document as the store's reply to a read holds them ({"name": ..., "fields": ...}).
+CloudDocsResult<QJsonObject> decodeDocument(QJsonDocument reply);
 // The field paths of an update mask for a merge: every leaf of data (arrays and empty maps are leaves).
 QStringList leafPaths(const QJsonObject &data);
 // One field name as a path segment: as it is when simple, else in back-quotes.

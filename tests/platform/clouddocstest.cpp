@@ -79,9 +79,16 @@ private slots:
     {
         QFETCH(QByteArray, json);
         const QJsonObject data = object(json.constData());
-        const CloudDocsResult<QJsonObject> decoded = CloudValues::decodeFields(CloudValues::encodeFields(data));
+        const QJsonObject typed = CloudValues::encodeFields(data);
+        const CloudDocsResult<QJsonObject> decoded = CloudValues::decodeFields(typed);
         QVERIFY(decoded);
         QCOMPARE(*decoded, data);
+        // The store's reply to a read holds the same fields beside the document's name.
+        const QJsonDocument reply(QJsonObject{{QStringLiteral("name"), QStringLiteral("projects/p/databases/(default)/documents/a/b")},
+                                              {QStringLiteral("fields"), typed}});
+        const CloudDocsResult<QJsonObject> read = CloudValues::decodeDocument(reply);
+        QVERIFY(read);
+        QCOMPARE(*read, data);
     }
 
     // The 64-bit edges and the forms the store writes integers in read as those integers.
@@ -133,13 +140,14 @@ private slots:
         QVERIFY(!value);
         QCOMPARE(value.error().code, QStringLiteral("OUT_OF_RANGE"));
 
-        // Deep in a document, the whole document is refused and the message says where.
+        // Deep in a document, the whole document is refused and the message says where (a name that
+        // is not simple in back-quotes).
         const QJsonObject fields{
             {QStringLiteral("fine"), QJsonObject{{QStringLiteral("integerValue"), QStringLiteral("7")}}},
             {QStringLiteral("outer"),
              QJsonObject{{QStringLiteral("mapValue"),
                           QJsonObject{{QStringLiteral("fields"),
-                                       QJsonObject{{QStringLiteral("list"),
+                                       QJsonObject{{QStringLiteral("the list"),
                                                     QJsonObject{{QStringLiteral("arrayValue"),
                                                                  QJsonObject{{QStringLiteral("values"),
                                                                               QJsonArray{QJsonObject{{QStringLiteral("stringValue"), QStringLiteral("a")}},
@@ -147,7 +155,7 @@ private slots:
         const CloudDocsResult<QJsonObject> document = CloudValues::decodeFields(fields);
         QVERIFY(!document);
         QCOMPARE(document.error().code, QStringLiteral("OUT_OF_RANGE"));
-        QVERIFY2(document.error().message.contains(QStringLiteral("outer.list[1]")), qPrintable(document.error().message));
+        QVERIFY2(document.error().message.contains(QStringLiteral("outer.`the list`[1]")), qPrintable(document.error().message));
     }
 
     // Reads from the store: a document, or a listing holding one, with such a value is an error the
