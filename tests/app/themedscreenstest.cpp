@@ -2317,9 +2317,8 @@ void ThemedScreensTest::screensShowNoEnglish_data()
     QTest::addColumn<QString>("locale");
     for (const char *locale : {"de", "ar"})
         for (const QString &screen : everyScreen() + browserSheets() + subPages() + innerScreens())
-            // (The video viewer shows a picture, its times and the speed, no words; the split
-            // chooser only its tabs' titles.)
-            if (screen != "videoViewer"_L1 && screen != "splitChooser"_L1)
+            // (The video viewer shows a picture, its times and the speed, no words.)
+            if (screen != "videoViewer"_L1)
                 QTest::addRow("%s, %s", qPrintable(screen), locale) << screen << QString::fromLatin1(locale);
 }
 
@@ -2782,6 +2781,11 @@ void ThemedScreensTest::textsLieOnTheLeadingSide_data()
         QTest::addRow("settings hub's channel subtitles, %s", locale) << u"settingsHub"_s << u"faTileSubtitle"_s << QString() << QString::fromLatin1(locale);
         QTest::addRow("settings hub's version line, %s", locale) << u"settingsHub"_s << u"versionPlatform"_s << QString() << QString::fromLatin1(locale);
         QTest::addRow("customise sheet's picture credits, %s", locale) << u"customise"_s << u"tileCredit"_s << u"tileThumb"_s << QString::fromLatin1(locale);
+        // A song's artist and title under the lyrics' heading, a store's Latin name beside its dot,
+        // and the split chooser's title over its tabs.
+        QTest::addRow("audio player's lyrics header line, %s", locale) << u"audioPlayerPlaying"_s << u"inlineLyricsHeaderLine"_s << QString() << QString::fromLatin1(locale);
+        QTest::addRow("extension library's store names, %s", locale) << u"extensionLibrary"_s << u"sourceLabel"_s << QString() << QString::fromLatin1(locale);
+        QTest::addRow("split chooser's title, %s", locale) << u"splitChooser"_s << u"splitChooserTitle"_s << QString() << QString::fromLatin1(locale);
     }
 }
 

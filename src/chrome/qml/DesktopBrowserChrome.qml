@@ -84,23 +84,40 @@ Rectangle {
         y: 80
         width: 360
         padding: 8
-        contentItem: ListView {
-            implicitHeight: Math.min(contentHeight, 420)
-            clip: true
-            model: root.page ? root.page.tabs : null
-            delegate: ItemDelegate {
-                id: choice
-                required property int index
-                required property string title
-                objectName: "splitChoice-" + choice.index
-                visible: root.page !== null && choice.index !== root.page.currentIndex
-                height: visible ? implicitHeight : 0
-                width: ListView.view ? ListView.view.width : 0
-                // A tab's title starts on the leading side, whatever its script.
-                contentItem: Label { text: choice.title; textFormat: Text.PlainText; horizontalAlignment: Text.AlignLeft; elide: Text.ElideRight }
-                onClicked: {
-                    splitChooser.close()
-                    root.page.pageTabs.openSplitView(choice.index, false)
+        contentItem: ColumnLayout {
+            spacing: 4
+            // What the list is for, over the tabs to choose from.
+            Label {
+                objectName: "splitChooserTitle"
+                Layout.fillWidth: true
+                Layout.leftMargin: 12
+                Layout.rightMargin: 12
+                Layout.topMargin: 4
+                text: Catalog.text("tabs_nav", "tabs_select_tabs")
+                font.bold: true
+                color: root.theme.text
+                horizontalAlignment: Text.AlignLeft
+                elide: Text.ElideRight
+            }
+            ListView {
+                Layout.fillWidth: true
+                implicitHeight: Math.min(contentHeight, 420)
+                clip: true
+                model: root.page ? root.page.tabs : null
+                delegate: ItemDelegate {
+                    id: choice
+                    required property int index
+                    required property string title
+                    objectName: "splitChoice-" + choice.index
+                    visible: root.page !== null && choice.index !== root.page.currentIndex
+                    height: visible ? implicitHeight : 0
+                    width: ListView.view ? ListView.view.width : 0
+                    // A tab's title starts on the leading side, whatever its script.
+                    contentItem: Label { text: choice.title; textFormat: Text.PlainText; horizontalAlignment: Text.AlignLeft; elide: Text.ElideRight }
+                    onClicked: {
+                        splitChooser.close()
+                        root.page.pageTabs.openSplitView(choice.index, false)
+                    }
                 }
             }
         }
