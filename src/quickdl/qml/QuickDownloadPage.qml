@@ -740,7 +740,7 @@ Page {
                                 Label {
                                     visible: tile.disabled
                                     anchors.centerIn: parent
-                                    text: "image"
+                                    text: root.t("item_image")
                                     color: root.theme.onMedia
                                 }
                                 Rectangle {
