@@ -1133,6 +1133,14 @@ void ThemedScreensTest::textsKeepContrast_data()
             for (const char *locale : {"de", "ar"})
                 QTest::addRow("%s in %s, %s", qPrintable(screen), locale, theme) << screen << dark << false << false << u"locale "_s + QString::fromLatin1(locale);
         }
+    // The account screen the browser menu's sign-in opens: the product's logo on its card and the
+    // sign-in methods' badges.
+    for (const bool dark : {true, false}) {
+        const char *theme = dark ? "dark" : "light";
+        QTest::addRow("account, %s", theme) << u"account"_s << dark << false << false << QString();
+        for (const char *locale : {"de", "ar"})
+            QTest::addRow("account in %s, %s", locale, theme) << u"account"_s << dark << false << false << u"locale "_s + QString::fromLatin1(locale);
+    }
 }
 
 // Screens the contrast test pushes as they are, by their row's name: view and object name.
@@ -1143,6 +1151,7 @@ static const QHash<QString, std::pair<QString, QString>> &ownScreens()
         {u"storageManager"_s, {u"qrc:/Corvane/Downloadsui/qml/StorageManagerPage.qml"_s, u"storageManagerPage"_s}},
         {u"safetyCenter"_s, {u"qrc:/Corvane/Settings/qml/SafetyCenterPage.qml"_s, u"safetyCenterPage"_s}},
         {u"lockedFolder"_s, {u"qrc:/Corvane/Storage/qml/LockedFolderPage.qml"_s, u"lockedFolderPage"_s}},
+        {u"account"_s, {u"qrc:/Corvane/Accounts/qml/BrowserAccountPage.qml"_s, u"browserAccountPage"_s}},
     };
     // The settings hub's own pages, by their object names.
     static const bool withSettings = [] {
@@ -2320,6 +2329,8 @@ void ThemedScreensTest::screensShowNoEnglish_data()
             // (The video viewer shows a picture, its times and the speed, no words.)
             if (screen != "videoViewer"_L1)
                 QTest::addRow("%s, %s", qPrintable(screen), locale) << screen << QString::fromLatin1(locale);
+    for (const char *locale : {"de", "ar"})
+        QTest::addRow("account, %s", locale) << u"account"_s << QString::fromLatin1(locale);
 }
 
 // A screen in German or Arabic shows no text of the catalogs' English that the language says
@@ -2586,6 +2597,7 @@ void ThemedScreensTest::directionGlyphsMirrorRightToLeft_data()
     for (const QString &screen : mirroredInnerPages())
         if (screen != "passwordDetail"_L1 && screen != "themeColorSheet"_L1 && !subPageDrawsNoIcons(screen))
             QTest::newRow(qPrintable(screen)) << screen;
+    QTest::newRow("account") << u"account"_s;
 }
 
 // Each arrow and chevron a screen draws points the other way in Arabic than in English: back
@@ -2652,6 +2664,7 @@ void ThemedScreensTest::textsMirrorRightToLeft_data()
         QTest::newRow(qPrintable(screen)) << screen;
     // The audio player as a user meets it, playing a song, beside the error view of everyScreen's.
     QTest::newRow("audioPlayerPlaying") << u"audioPlayerPlaying"_s;
+    QTest::newRow("account") << u"account"_s;
 }
 
 // In Arabic a screen's texts lie where English puts them, mirrored, measured where each is painted:
