@@ -281,8 +281,11 @@ QList<Measured> measureTexts(QQuickItem *root, const QImage &shot, bool whole = 
         }
         QString text = item->property("text").toString().left(40);
         // (A flag of the emoji font is a picture, read as a symbol.)
-        const bool flag = text.size() >= 2 && text.at(0).isHighSurrogate() && QChar::surrogateToUcs4(text.at(0), text.at(1)) >= 0x1F1E6
-                          && QChar::surrogateToUcs4(text.at(0), text.at(1)) <= 0x1F1FF;
+        const char32_t first = text.size() >= 2 && text.at(0).isHighSurrogate() ? QChar::surrogateToUcs4(text.at(0), text.at(1)) : 0;
+        const bool flag = first >= 0x1F1E6 && first <= 0x1F1FF;
+        // (Its other pictures, an animal or a flame, are drawn in their own colours, as a photo is.)
+        if (first >= 0x1F300 && first <= 0x1FAFF && text.size() <= 3)
+            continue;
         const bool icon = text.at(0).category() == QChar::Other_PrivateUse || flag;
         if (icon)
             text = u"icon U+%1"_s.arg(uint(text.at(0).unicode()), 4, 16, QChar(u'0'));
@@ -1133,13 +1136,16 @@ void ThemedScreensTest::textsKeepContrast_data()
             for (const char *locale : {"de", "ar"})
                 QTest::addRow("%s in %s, %s", qPrintable(screen), locale, theme) << screen << dark << false << false << u"locale "_s + QString::fromLatin1(locale);
         }
-    // The account screen the browser menu's sign-in opens: the product's logo on its card and the
-    // sign-in methods' badges.
+    // The account screen the browser menu's sign-in opens (the product's logo on its card and the
+    // sign-in methods' badges) and the anonymous profile's setup; the assistant's servers and
+    // diagnostics; the video site's option page.
     for (const bool dark : {true, false}) {
         const char *theme = dark ? "dark" : "light";
-        QTest::addRow("account, %s", theme) << u"account"_s << dark << false << false << QString();
-        for (const char *locale : {"de", "ar"})
-            QTest::addRow("account in %s, %s", locale, theme) << u"account"_s << dark << false << false << u"locale "_s + QString::fromLatin1(locale);
+        for (const char *screen : {"account", "anonymousSetup", "assistantServers", "assistantDiagnostics", "youTubeOption"}) {
+            QTest::addRow("%s, %s", screen, theme) << QString::fromLatin1(screen) << dark << false << false << QString();
+            for (const char *locale : {"de", "ar"})
+                QTest::addRow("%s in %s, %s", screen, locale, theme) << QString::fromLatin1(screen) << dark << false << false << u"locale "_s + QString::fromLatin1(locale);
+        }
     }
 }
 
@@ -1152,6 +1158,10 @@ static const QHash<QString, std::pair<QString, QString>> &ownScreens()
         {u"safetyCenter"_s, {u"qrc:/Corvane/Settings/qml/SafetyCenterPage.qml"_s, u"safetyCenterPage"_s}},
         {u"lockedFolder"_s, {u"qrc:/Corvane/Storage/qml/LockedFolderPage.qml"_s, u"lockedFolderPage"_s}},
         {u"account"_s, {u"qrc:/Corvane/Accounts/qml/BrowserAccountPage.qml"_s, u"browserAccountPage"_s}},
+        {u"anonymousSetup"_s, {u"qrc:/Corvane/Accounts/qml/AnonSetupPage.qml"_s, u"anonSetupPage"_s}},
+        {u"assistantServers"_s, {u"qrc:/Corvane/Assistant/qml/McpServersSettingsPage.qml"_s, u"mcpServersSettingsPage"_s}},
+        {u"assistantDiagnostics"_s, {u"qrc:/Corvane/Assistant/qml/OsselDiagnosticsPage.qml"_s, u"osselDiagnosticsPage"_s}},
+        {u"youTubeOption"_s, {u"qrc:/Corvane/Settings/qml/YouTubeOptionPage.qml"_s, u"youTubeOptionPage"_s}},
     };
     // The settings hub's own pages, by their object names.
     static const bool withSettings = [] {
