@@ -1138,10 +1138,10 @@ void ThemedScreensTest::textsKeepContrast_data()
         }
     // The account screen the browser menu's sign-in opens (the product's logo on its card and the
     // sign-in methods' badges) and the anonymous profile's setup; the assistant's servers and
-    // diagnostics; the video site's option page.
+    // diagnostics; the video site's option page; the help centre's chat with the assistant.
     for (const bool dark : {true, false}) {
         const char *theme = dark ? "dark" : "light";
-        for (const char *screen : {"account", "anonymousSetup", "assistantServers", "assistantDiagnostics", "youTubeOption"}) {
+        for (const char *screen : {"account", "anonymousSetup", "assistantServers", "assistantDiagnostics", "youTubeOption", "faqChat"}) {
             QTest::addRow("%s, %s", screen, theme) << QString::fromLatin1(screen) << dark << false << false << QString();
             for (const char *locale : {"de", "ar"})
                 QTest::addRow("%s in %s, %s", screen, locale, theme) << QString::fromLatin1(screen) << dark << false << false << u"locale "_s + QString::fromLatin1(locale);
@@ -1208,6 +1208,15 @@ void ThemedScreensTest::openScreen(const QString &screen, const QString &picture
         QTRY_COMPARE(page->mapToScene(QPointF(0, 0)).x(), pager->mapToScene(QPointF(0, 0)).x());
     } else if (screen == "faq"_L1) {
         scanned = pushScreen(desktop::faqPageView(), {}, u"faqPage"_s);
+    } else if (screen == "faqChat"_L1) {
+        // The help centre's assistant tab, with its greeting.
+        scanned = pushScreen(desktop::faqPageView(), {}, u"faqPage"_s);
+        QVERIFY(scanned);
+        QQuickItem *tabs = findItem(scanned, u"faqTabs"_s);
+        QVERIFY(tabs);
+        tabs->setProperty("currentIndex", 1);
+        QTRY_VERIFY(findItem(scanned, u"chatComposer"_s) && findItem(scanned, u"chatText"_s));
+        QTRY_COMPARE(findItem(scanned, u"chatComposer"_s)->mapToScene(QPointF(0, 0)).x() >= 0, true);
     } else if (screen == "shortcuts"_L1) {
         scanned = pushScreen(desktop::keyboardShortcutsPageView(), {}, u"keyboardShortcutsPage"_s);
         QVERIFY(scanned);
