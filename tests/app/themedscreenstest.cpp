@@ -1138,10 +1138,11 @@ void ThemedScreensTest::textsKeepContrast_data()
         }
     // The account screen the browser menu's sign-in opens (the product's logo on its card and the
     // sign-in methods' badges) and the anonymous profile's setup; the assistant's servers and
-    // diagnostics; the video site's option page; the help centre's chat with the assistant.
+    // diagnostics; the video site's option page; the help centre's chat with the assistant; the
+    // about dialog.
     for (const bool dark : {true, false}) {
         const char *theme = dark ? "dark" : "light";
-        for (const char *screen : {"account", "anonymousSetup", "assistantServers", "assistantDiagnostics", "youTubeOption", "faqChat"}) {
+        for (const char *screen : {"account", "anonymousSetup", "assistantServers", "assistantDiagnostics", "youTubeOption", "faqChat", "about"}) {
             QTest::addRow("%s, %s", screen, theme) << QString::fromLatin1(screen) << dark << false << false << QString();
             for (const char *locale : {"de", "ar"})
                 QTest::addRow("%s in %s, %s", screen, locale, theme) << QString::fromLatin1(screen) << dark << false << false << u"locale "_s + QString::fromLatin1(locale);
@@ -1358,6 +1359,15 @@ void ThemedScreensTest::openScreen(const QString &screen, const QString &picture
         scanned = popupItemOf(popup);
     } else if (screen == "settingsHub"_L1) {
         scanned = pushScreen(QUrl(u"qrc:/Corvane/Settings/qml/SettingsPage.qml"_s), {}, u"settingsPage"_s);
+    } else if (screen == "about"_L1) {
+        // The about dialog over the hub, as the window menu's About opens it.
+        QQuickItem *hub = pushScreen(QUrl(u"qrc:/Corvane/Settings/qml/SettingsPage.qml"_s), {{u"showAbout"_s, true}}, u"settingsPage"_s);
+        QVERIFY(hub);
+        QObject *popup = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((popup = popupNamed(hub, u"aboutDialog"_s)), 10000);
+        scanned = popupItemOf(popup);
+        QVERIFY(scanned);
+        QTRY_COMPARE(popup->property("opacity").toDouble(), 1.0);
     } else if (screen.startsWith("hub:"_L1)) {
         // The page as the hub's tile opens it.
         QQuickItem *hub = pushScreen(QUrl(u"qrc:/Corvane/Settings/qml/SettingsPage.qml"_s), {}, u"settingsPage"_s);

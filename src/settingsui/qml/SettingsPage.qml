@@ -363,6 +363,7 @@ Page {
 
     AboutDialog {
         id: aboutDialog
+        objectName: "aboutDialog"
         dark: page.dark
         hub: hubState
     }
