@@ -58,6 +58,7 @@
 #include "support/testsupport.h"
 #include "uikit/accessibilityservice.h"
 #include "uikit/themecolorservice.h"
+#include "uikit/screentheme.h"
 #include "uikit/themenotifier.h"
 #include "webview/quickwebviewcontroller.h"
 
@@ -428,6 +429,8 @@ private slots:
     void chosenSegmentLiesUnderItsHighlight();
     void programNameReadsAsWritten_data();
     void programNameReadsAsWritten();
+    void dialogsVeilTheScreenDarker_data();
+    void dialogsVeilTheScreenDarker();
 
 private:
     void restPointer();
@@ -3083,6 +3086,35 @@ void ThemedScreensTest::programNameReadsAsWritten()
     for (QQuickItem *half : halves)
         read += half->property("text").toString();
     QCOMPARE(read, u"Corvane"_s);
+}
+
+void ThemedScreensTest::dialogsVeilTheScreenDarker_data()
+{
+    QTest::addColumn<QString>("screen");
+    // The about dialog over the hub, and the settings' dialogs of fields and questions.
+    for (const char *screen : {"about", "clearSitesDialog", "addFilterList", "addFilterRule", "cardEditor"})
+        QTest::newRow(screen) << QString::fromLatin1(screen);
+}
+
+// Behind an open dialog in the dark theme the screen is veiled darker, never lifted towards grey:
+// the style's own dimmer turned the dark hub #0a0a0a into #9a9a9a behind the about dialog.
+void ThemedScreensTest::dialogsVeilTheScreenDarker()
+{
+    QFETCH(QString, screen);
+    m_state->theme()->setThemeMode(uikit::ThemeMode::Dark);
+    QVERIFY(m_state->theme()->isDark());
+    home::HomeBackgroundNotifier *background = nullptr;
+    QQuickItem *scanned = nullptr;
+    openScreen(screen, QString(), background, scanned);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(scanned);
+    // A corner of the window the dialog leaves free, against the theme's own ground.
+    const QColor ground = uikit::ScreenTheme::darkColors().background;
+    const auto lightness = [](QRgb c) { return qRed(c) * 299 + qGreen(c) * 587 + qBlue(c) * 114; };
+    QRgb shown = 0;
+    QTRY_VERIFY2((shown = m_window->grabWindow().pixel(3, m_window->height() - 3), lightness(shown) <= lightness(ground.rgb()) + 2000),
+                 qPrintable(u"%1 behind the dialog, the ground %2"_s.arg(QColor(shown).name(), ground.name())));
 }
 
 CORVANE_WEBENGINE_TEST_MAIN(ThemedScreensTest)

@@ -322,6 +322,7 @@ Page {
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true
+        Overlay.modal: Rectangle { color: ScreenTheme.colors.scrim }
         focus: true
         width: Math.min(parent ? parent.width - 48 : 400, 400)
         background: Rectangle { radius: 20; color: page.cardColor }

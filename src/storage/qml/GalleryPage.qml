@@ -221,6 +221,7 @@ Page {
         function ask(p) { path = p; open() }
         anchors.centerIn: parent
         modal: true
+        Overlay.modal: Rectangle { color: ScreenTheme.colors.scrim }
         focus: true
         width: Math.min((parent ? parent.width : 420) - 32, 420)
         title: page.t("delete_media")
