@@ -60,6 +60,7 @@
 #include "support/testsupport.h"
 #include "uikit/accessibilityservice.h"
 #include "uikit/themecolorservice.h"
+#include "uikit/screentheme.h"
 #include "uikit/themenotifier.h"
 #include "webview/quickwebviewcontroller.h"
 
@@ -301,8 +302,11 @@ QList<Measured> measureTexts(QQuickItem *root, const QImage &shot, bool whole = 
         }
         QString text = item->property("text").toString().left(40);
         // (A flag of the emoji font is a picture, read as a symbol.)
-        const bool flag = text.size() >= 2 && text.at(0).isHighSurrogate() && QChar::surrogateToUcs4(text.at(0), text.at(1)) >= 0x1F1E6
-                          && QChar::surrogateToUcs4(text.at(0), text.at(1)) <= 0x1F1FF;
+        const char32_t first = text.size() >= 2 && text.at(0).isHighSurrogate() ? QChar::surrogateToUcs4(text.at(0), text.at(1)) : 0;
+        const bool flag = first >= 0x1F1E6 && first <= 0x1F1FF;
+        // (Its other pictures, an animal or a flame, are drawn in their own colours, as a photo is.)
+        if (first >= 0x1F300 && first <= 0x1FAFF && text.size() <= 3)
+            continue;
         const bool icon = text.at(0).category() == QChar::Other_PrivateUse || flag;
         if (icon)
             text = u"icon U+%1"_s.arg(uint(text.at(0).unicode()), 4, 16, QChar(u'0'));
@@ -445,6 +449,8 @@ private slots:
     void chosenSegmentLiesUnderItsHighlight();
     void programNameReadsAsWritten_data();
     void programNameReadsAsWritten();
+    void dialogsVeilTheScreenDarker_data();
+    void dialogsVeilTheScreenDarker();
 
 private:
     void restPointer();
@@ -1157,6 +1163,18 @@ void ThemedScreensTest::textsKeepContrast_data()
             for (const char *locale : {"de", "ar"})
                 QTest::addRow("%s in %s, %s", qPrintable(screen), locale, theme) << screen << dark << false << false << u"locale "_s + QString::fromLatin1(locale);
         }
+    // The account screen the browser menu's sign-in opens (the product's logo on its card and the
+    // sign-in methods' badges) and the anonymous profile's setup; the assistant's servers and
+    // diagnostics; the video site's option page; the help centre's chat with the assistant; the
+    // about dialog.
+    for (const bool dark : {true, false}) {
+        const char *theme = dark ? "dark" : "light";
+        for (const char *screen : {"account", "anonymousSetup", "assistantServers", "assistantDiagnostics", "youTubeOption", "faqChat", "about"}) {
+            QTest::addRow("%s, %s", screen, theme) << QString::fromLatin1(screen) << dark << false << false << QString();
+            for (const char *locale : {"de", "ar"})
+                QTest::addRow("%s in %s, %s", screen, locale, theme) << QString::fromLatin1(screen) << dark << false << false << u"locale "_s + QString::fromLatin1(locale);
+        }
+    }
 }
 
 // Screens the contrast test pushes as they are, by their row's name: view and object name.
@@ -1167,6 +1185,11 @@ static const QHash<QString, std::pair<QString, QString>> &ownScreens()
         {u"storageManager"_s, {u"qrc:/Corvane/Downloadsui/qml/StorageManagerPage.qml"_s, u"storageManagerPage"_s}},
         {u"safetyCenter"_s, {u"qrc:/Corvane/Settings/qml/SafetyCenterPage.qml"_s, u"safetyCenterPage"_s}},
         {u"lockedFolder"_s, {u"qrc:/Corvane/Storage/qml/LockedFolderPage.qml"_s, u"lockedFolderPage"_s}},
+        {u"account"_s, {u"qrc:/Corvane/Accounts/qml/BrowserAccountPage.qml"_s, u"browserAccountPage"_s}},
+        {u"anonymousSetup"_s, {u"qrc:/Corvane/Accounts/qml/AnonSetupPage.qml"_s, u"anonSetupPage"_s}},
+        {u"assistantServers"_s, {u"qrc:/Corvane/Assistant/qml/McpServersSettingsPage.qml"_s, u"mcpServersSettingsPage"_s}},
+        {u"assistantDiagnostics"_s, {u"qrc:/Corvane/Assistant/qml/OsselDiagnosticsPage.qml"_s, u"osselDiagnosticsPage"_s}},
+        {u"youTubeOption"_s, {u"qrc:/Corvane/Settings/qml/YouTubeOptionPage.qml"_s, u"youTubeOptionPage"_s}},
     };
     // The settings hub's own pages, by their object names.
     static const bool withSettings = [] {
@@ -1213,6 +1236,15 @@ void ThemedScreensTest::openScreen(const QString &screen, const QString &picture
         QTRY_COMPARE(page->mapToScene(QPointF(0, 0)).x(), pager->mapToScene(QPointF(0, 0)).x());
     } else if (screen == "faq"_L1) {
         scanned = pushScreen(desktop::faqPageView(), {}, u"faqPage"_s);
+    } else if (screen == "faqChat"_L1) {
+        // The help centre's assistant tab, with its greeting.
+        scanned = pushScreen(desktop::faqPageView(), {}, u"faqPage"_s);
+        QVERIFY(scanned);
+        QQuickItem *tabs = findItem(scanned, u"faqTabs"_s);
+        QVERIFY(tabs);
+        tabs->setProperty("currentIndex", 1);
+        QTRY_VERIFY(findItem(scanned, u"chatComposer"_s) && findItem(scanned, u"chatText"_s));
+        QTRY_COMPARE(findItem(scanned, u"chatComposer"_s)->mapToScene(QPointF(0, 0)).x() >= 0, true);
     } else if (screen == "shortcuts"_L1) {
         scanned = pushScreen(desktop::keyboardShortcutsPageView(), {}, u"keyboardShortcutsPage"_s);
         QVERIFY(scanned);
@@ -1354,6 +1386,15 @@ void ThemedScreensTest::openScreen(const QString &screen, const QString &picture
         scanned = popupItemOf(popup);
     } else if (screen == "settingsHub"_L1) {
         scanned = pushScreen(QUrl(u"qrc:/Corvane/Settings/qml/SettingsPage.qml"_s), {}, u"settingsPage"_s);
+    } else if (screen == "about"_L1) {
+        // The about dialog over the hub, as the window menu's About opens it.
+        QQuickItem *hub = pushScreen(QUrl(u"qrc:/Corvane/Settings/qml/SettingsPage.qml"_s), {{u"showAbout"_s, true}}, u"settingsPage"_s);
+        QVERIFY(hub);
+        QObject *popup = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((popup = popupNamed(hub, u"aboutDialog"_s)), 10000);
+        scanned = popupItemOf(popup);
+        QVERIFY(scanned);
+        QTRY_COMPARE(popup->property("opacity").toDouble(), 1.0);
     } else if (screen.startsWith("hub:"_L1)) {
         // The page as the hub's tile opens it.
         QQuickItem *hub = pushScreen(QUrl(u"qrc:/Corvane/Settings/qml/SettingsPage.qml"_s), {}, u"settingsPage"_s);
@@ -2338,6 +2379,8 @@ void ThemedScreensTest::screensShowNoEnglish_data()
             // (The video viewer shows a picture, its times and the speed, no words.)
             if (screen != "videoViewer"_L1)
                 QTest::addRow("%s, %s", qPrintable(screen), locale) << screen << QString::fromLatin1(locale);
+    for (const char *locale : {"de", "ar"})
+        QTest::addRow("account, %s", locale) << u"account"_s << QString::fromLatin1(locale);
 }
 
 // A screen in German or Arabic shows no text of the catalogs' English that the language says
@@ -2599,6 +2642,7 @@ void ThemedScreensTest::directionGlyphsMirrorRightToLeft_data()
     for (const QString &screen : mirroredInnerPages())
         if (screen != "passwordDetail"_L1 && screen != "themeColorSheet"_L1 && !subPageDrawsNoIcons(screen))
             QTest::newRow(qPrintable(screen)) << screen;
+    QTest::newRow("account") << u"account"_s;
 }
 
 // Each arrow and chevron a screen draws points the other way in Arabic than in English: back
@@ -2664,6 +2708,7 @@ void ThemedScreensTest::textsMirrorRightToLeft_data()
         QTest::newRow(qPrintable(screen)) << screen;
     // The audio player as a user meets it, playing a song, beside the error view of everyScreen's.
     QTest::newRow("audioPlayerPlaying") << u"audioPlayerPlaying"_s;
+    QTest::newRow("account") << u"account"_s;
 }
 
 // In Arabic a screen's texts lie where English puts them, mirrored, measured where each is painted:
@@ -2791,6 +2836,11 @@ void ThemedScreensTest::textsLieOnTheLeadingSide_data()
         QTest::addRow("settings hub's channel subtitles, %s", qPrintable(locale)) << u"settingsHub"_s << u"faTileSubtitle"_s << QString() << locale;
         QTest::addRow("settings hub's version line, %s", qPrintable(locale)) << u"settingsHub"_s << u"versionPlatform"_s << QString() << locale;
         QTest::addRow("customise sheet's picture credits, %s", qPrintable(locale)) << u"customise"_s << u"tileCredit"_s << u"tileThumb"_s << locale;
+        // A song's artist and title under the lyrics' heading, a store's Latin name beside its dot,
+        // and the split chooser's title over its tabs.
+        QTest::addRow("audio player's lyrics header line, %s", qPrintable(locale)) << u"audioPlayerPlaying"_s << u"inlineLyricsHeaderLine"_s << QString() << locale;
+        QTest::addRow("extension library's store names, %s", qPrintable(locale)) << u"extensionLibrary"_s << u"sourceLabel"_s << QString() << locale;
+        QTest::addRow("split chooser's title, %s", qPrintable(locale)) << u"splitChooser"_s << u"splitChooserTitle"_s << QString() << locale;
     }
 }
 
@@ -3041,6 +3091,35 @@ void ThemedScreensTest::programNameReadsAsWritten()
     for (QQuickItem *half : halves)
         read += half->property("text").toString();
     QCOMPARE(read, u"Corvane"_s);
+}
+
+void ThemedScreensTest::dialogsVeilTheScreenDarker_data()
+{
+    QTest::addColumn<QString>("screen");
+    // The about dialog over the hub, and the settings' dialogs of fields and questions.
+    for (const char *screen : {"about", "clearSitesDialog", "addFilterList", "addFilterRule", "cardEditor"})
+        QTest::newRow(screen) << QString::fromLatin1(screen);
+}
+
+// Behind an open dialog in the dark theme the screen is veiled darker, never lifted towards grey:
+// the style's own dimmer turned the dark hub #0a0a0a into #9a9a9a behind the about dialog.
+void ThemedScreensTest::dialogsVeilTheScreenDarker()
+{
+    QFETCH(QString, screen);
+    m_state->theme()->setThemeMode(uikit::ThemeMode::Dark);
+    QVERIFY(m_state->theme()->isDark());
+    home::HomeBackgroundNotifier *background = nullptr;
+    QQuickItem *scanned = nullptr;
+    openScreen(screen, QString(), background, scanned);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(scanned);
+    // A corner of the window the dialog leaves free, against the theme's own ground.
+    const QColor ground = uikit::ScreenTheme::darkColors().background;
+    const auto lightness = [](QRgb c) { return qRed(c) * 299 + qGreen(c) * 587 + qBlue(c) * 114; };
+    QRgb shown = 0;
+    QTRY_VERIFY2((shown = m_window->grabWindow().pixel(3, m_window->height() - 3), lightness(shown) <= lightness(ground.rgb()) + 2000),
+                 qPrintable(u"%1 behind the dialog, the ground %2"_s.arg(QColor(shown).name(), ground.name())));
 }
 
 CORVANE_WEBENGINE_TEST_MAIN(ThemedScreensTest)

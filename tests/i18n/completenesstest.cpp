@@ -360,14 +360,14 @@ void CompletenessTest::statedCounts_data()
     row("media_player", "main", 35, "117x17 99x17 120x1");
     row("gallery", "main", 34, "4x34");
     row("locked_folder", "main", 36, "57x18 44x16 70x2");
-    row("quick_download", "main", 36, "110x36");
+    row("quick_download", "main", 36, "111x36");
     row("qserver", "main", 36, "7x36");
     row("notification", "main", 36, "5x36");
     row("media_detection_toggle", "main", 36, "17x36");
     row("downloads", "main", 36, "113x33 110x3");
     row("youtube", "main", 41, "47x1 43x40");
     row("download1", "main", 36, "18x36");
-    row("floating", "main", 36, "16x36");
+    row("floating", "main", 36, "17x36");
     row("downloads_search", "main", 36, "3x36");
     row("quality", "main", 36, "2x36");
     row("auth_cookie", "main", 36, "29x3 22x33");

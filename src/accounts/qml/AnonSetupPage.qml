@@ -108,6 +108,8 @@ Page {
                                 contentItem: Text {
                                     textFormat: Text.PlainText
                                     text: chip.modelData
+                                    // A sign the emoji font lacks is drawn in the text's colour.
+                                    color: page.textColor
                                     font.pixelSize: 24
                                     horizontalAlignment: Text.AlignHCenter
                                     verticalAlignment: Text.AlignVCenter
@@ -177,6 +179,8 @@ Page {
                             Layout.fillWidth: true
                             maximumLength: 24
                             placeholderText: page.t("account_anon_name_hint")
+                            // The theme's secondary text: the control's own grey read 2.6:1.
+                            placeholderTextColor: ThemeColorService.colorsFor(page.dark).textSecondary
                             text: setup.nickname
                             onTextEdited: setup.nickname = text
                         }

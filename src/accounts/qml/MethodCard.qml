@@ -98,7 +98,8 @@ AbstractButton {
                         id: badgeText
                         anchors.centerIn: parent
                         text: card.badge
-                        color: card.badgeColor
+                        // The badge's colour where it reads on its own tint over the card.
+                        color: ThemeColorService.readableOn(card.badgeColor, Qt.tint(card.cardColor, ThemeColorService.faded(card.badgeColor, 0.14)))
                         font.pixelSize: 11
                         font.bold: true
                         textFormat: Text.PlainText

@@ -135,6 +135,7 @@ SubPage {
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true
+        Overlay.modal: Rectangle { color: ScreenTheme.colors.scrim }
         focus: true
         width: Math.min(420, parent ? parent.width - 48 : 420)
         title: page.p("pm_confirm_remove_title")
@@ -164,6 +165,7 @@ SubPage {
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true
+        Overlay.modal: Rectangle { color: ScreenTheme.colors.scrim }
         focus: true
         width: Math.min(420, parent ? parent.width - 48 : 420)
         title: page.p("pm_confirm_clear_title")

@@ -89,6 +89,7 @@ SubPage {
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true
+        Overlay.modal: Rectangle { color: ScreenTheme.colors.scrim }
         focus: true
         width: Math.min(420, parent ? parent.width - 48 : 420)
         title: detail.host
@@ -174,6 +175,7 @@ SubPage {
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true
+        Overlay.modal: Rectangle { color: ScreenTheme.colors.scrim }
         focus: true
         width: Math.min(420, parent ? parent.width - 48 : 420)
         title: Catalog.text("data_transfer", "dt_delete_confirm", {host: deleteDialog.host})
@@ -200,6 +202,7 @@ SubPage {
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true
+        Overlay.modal: Rectangle { color: ScreenTheme.colors.scrim }
         focus: true
         width: Math.min(420, parent ? parent.width - 48 : 420)
         title: page.d("dt_delete_all")

@@ -46,6 +46,7 @@ Item {
             parent: Overlay.overlay
             anchors.centerIn: parent
             modal: true
+            Overlay.modal: Rectangle { color: ScreenTheme.colors.scrim }
             closePolicy: Popup.NoAutoClose
             title: host.lf("enter_pin")
             onOpened: pinField.focusInput()
@@ -90,6 +91,7 @@ Item {
             parent: Overlay.overlay
             anchors.centerIn: parent
             modal: true
+            Overlay.modal: Rectangle { color: ScreenTheme.colors.scrim }
             focus: true
             title: host.st("gate_setup_lock_title")
             onOpened: setupDialog.chosen = false

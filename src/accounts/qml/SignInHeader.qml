@@ -40,7 +40,8 @@ Rectangle {
         Image {
             objectName: "signInLogo"
             Layout.alignment: header.sideBySide ? Qt.AlignVCenter : Qt.AlignHCenter
-            source: "qrc:/Corvane/Ui/assets/images/app_logo.png"
+            // The light logo on a dark card.
+            source: ScreenTheme.logoFor(header.dark)
             sourceSize.width: 72
             sourceSize.height: 72
             Layout.preferredWidth: 72

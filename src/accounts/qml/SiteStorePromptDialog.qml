@@ -3,6 +3,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
+import Corvane.Ui
 
 // A one-line text prompt: the action button and Enter answer the field's text as typed; Cancel,
 // Escape or a click outside answer nothing.
@@ -26,6 +27,7 @@ Dialog {
     parent: Overlay.overlay
     anchors.centerIn: parent
     modal: true
+    Overlay.modal: Rectangle { color: ScreenTheme.colors.scrim }
     focus: true
     Material.theme: dialog.dark ? Material.Dark : Material.Light
     width: Math.min(420, parent ? parent.width - 48 : 420)

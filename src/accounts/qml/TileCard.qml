@@ -37,7 +37,8 @@ ItemDelegate {
                 anchors.centerIn: parent
                 glyph: tile.glyph
                 size: 22
-                color: tile.accent
+                // The accent where it reads on its own tint over the card (a pale orange is 2.1:1).
+                color: ThemeColorService.readableOn(tile.accent, Qt.tint(tile.cardColor, ThemeColorService.faded(tile.accent, 0.12)))
             }
         }
         ColumnLayout {

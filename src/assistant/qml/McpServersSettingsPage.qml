@@ -181,6 +181,7 @@ SubPage {
         }
         parent: Overlay.overlay
         modal: true
+        Overlay.modal: Rectangle { color: ScreenTheme.colors.scrim }
         focus: true
         width: parent ? parent.width : 0
         x: 0
@@ -262,6 +263,7 @@ SubPage {
         anchors.centerIn: parent
         width: Math.min(parent ? parent.width - 48 : 320, 360)
         modal: true
+        Overlay.modal: Rectangle { color: ScreenTheme.colors.scrim }
         focus: true
         title: page.t("mcp_delete_confirm")
         Label {

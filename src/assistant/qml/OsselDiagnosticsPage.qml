@@ -121,11 +121,13 @@ Page {
                                 implicitWidth: 18
                                 implicitHeight: 18
                             }
-                            Label {
-                                textFormat: Text.PlainText
+                            // The check's mark from the icon font: a text sign drew thin strokes that read faint.
+                            GlyphIcon {
+                                objectName: "diagMark"
                                 visible: card.modelData.status !== "running"
+                                glyph: card.modelData.status === "ok" ? PlatformGlyphs.success : PlatformGlyphs.warning
+                                size: 18
                                 color: card.mark
-                                text: card.modelData.status === "ok" ? "\u2714" : "\u26A0"
                             }
                             Label {
                                 text: card.modelData.name

@@ -81,6 +81,7 @@ Item {
         objectName: "osselChoiceSheet"
         parent: Overlay.overlay
         modal: true
+        Overlay.modal: Rectangle { color: ScreenTheme.colors.scrim }
         focus: true
         width: parent ? parent.width : 0
         x: 0

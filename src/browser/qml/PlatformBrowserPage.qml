@@ -277,6 +277,7 @@ Item {
             parent: Overlay.overlay
             anchors.centerIn: parent
             modal: true
+            Overlay.modal: Rectangle { color: ScreenTheme.colors.scrim }
             focus: true
             title: root.state.media.playlistText("vid_lp_pick_playlist_title")
             contentItem: ListView {
@@ -311,6 +312,7 @@ Item {
             parent: Overlay.overlay
             anchors.centerIn: parent
             modal: true
+            Overlay.modal: Rectangle { color: ScreenTheme.colors.scrim }
             focus: true
             title: root.state.media.playlistText("vid_lp_name_playlist_title")
             onOpened: {

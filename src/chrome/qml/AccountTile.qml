@@ -229,6 +229,7 @@ Rectangle {
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true
+        Overlay.modal: Rectangle { color: ScreenTheme.colors.scrim }
         focus: true
         title: tile.t("sign_out_title")
         Label {

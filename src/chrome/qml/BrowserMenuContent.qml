@@ -45,6 +45,7 @@ Item {
         default property alias body: sheetColumn.data
         parent: Overlay.overlay
         modal: true
+        Overlay.modal: Rectangle { color: ScreenTheme.colors.scrim }
         padding: 16
         width: parent ? Math.min(parent.width, 560) : 560
         height: parent ? Math.min(parent.height - 8, sheetColumn.implicitHeight + 32) : 400

@@ -405,6 +405,7 @@ Page {
                 parent: Overlay.overlay
                 anchors.centerIn: parent
                 modal: true
+                Overlay.modal: Rectangle { color: ScreenTheme.colors.scrim }
                 focus: true
                 Label {
                     id: connectionText
@@ -442,6 +443,7 @@ Page {
                 parent: Overlay.overlay
                 anchors.centerIn: parent
                 modal: true
+                Overlay.modal: Rectangle { color: ScreenTheme.colors.scrim }
                 focus: true
                 width: Math.min(parent ? parent.width - 48 : 400, 400)
                 title: Catalog.text("browser_extra", "site_info_clear_cookies_title")
@@ -494,6 +496,7 @@ Page {
             Dialog {
                 objectName: "externalLinkDialog"
                 modal: true
+                Overlay.modal: Rectangle { color: ScreenTheme.colors.scrim }
                 focus: true
                 parent: externalLink.parent
                 anchors.centerIn: parent
@@ -720,6 +723,7 @@ Page {
             }
             parent: Overlay.overlay
             modal: true
+            Overlay.modal: Rectangle { color: ScreenTheme.colors.scrim }
             focus: true
             dim: false
             padding: 0

@@ -603,6 +603,7 @@ Page {
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true
+        Overlay.modal: Rectangle { color: ScreenTheme.colors.scrim }
         focus: true
         title: Catalog.text("chrome_settings", "nav_apply_to_both")
         width: Math.min(420, (parent ? parent.width : page.width) - 48)
@@ -637,6 +638,7 @@ Page {
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true
+        Overlay.modal: Rectangle { color: ScreenTheme.colors.scrim }
         focus: true
         title: page.t("customize_reset_title")
         Label {

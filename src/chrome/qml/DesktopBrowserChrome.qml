@@ -79,6 +79,7 @@ Rectangle {
         objectName: "splitChooser"
         parent: Overlay.overlay
         modal: true
+        Overlay.modal: Rectangle { color: ScreenTheme.colors.scrim }
         focus: true
         x: ((parent ? parent.width : 0) - width) / 2
         y: 80

@@ -503,6 +503,7 @@ Item {
             parent: Overlay.overlay
             anchors.centerIn: parent
             modal: true
+            Overlay.modal: Rectangle { color: ScreenTheme.colors.scrim }
             closePolicy: Popup.NoAutoClose
             visible: installs.page !== null && installs.page.extensionInstalls.storeProgressShown
             readonly property real fraction: installs.page ? installs.page.extensionInstalls.storeProgressFraction : -1
@@ -563,6 +564,7 @@ Item {
             parent: Overlay.overlay
             anchors.centerIn: parent
             modal: true
+            Overlay.modal: Rectangle { color: ScreenTheme.colors.scrim }
             focus: true
             title: Catalog.text("browser_extra", "crx_install_failed")
             // A wrapped text in a layout of its own width: sized inside the dialog, it loops.
@@ -609,6 +611,7 @@ Item {
             parent: Overlay.overlay
             anchors.centerIn: parent
             modal: true
+            Overlay.modal: Rectangle { color: ScreenTheme.colors.scrim }
             focus: true
             Label {
                 objectName: "storeExtensionUnsupportedText"

@@ -336,6 +336,7 @@ Page {
             parent: Overlay.overlay
             anchors.centerIn: parent
             modal: true
+            Overlay.modal: Rectangle { color: ScreenTheme.colors.scrim }
             focus: true
             closePolicy: Popup.CloseOnEscape
             title: review.name
@@ -391,6 +392,7 @@ Page {
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true
+        Overlay.modal: Rectangle { color: ScreenTheme.colors.scrim }
         focus: true
         title: Catalog.text("bookmark", "ext_install_error")
         // Laid out like the review: a wrapped text sized by the dialog's own width has no loop.
@@ -422,6 +424,7 @@ Page {
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true
+        Overlay.modal: Rectangle { color: ScreenTheme.colors.scrim }
         focus: true
         title: Catalog.text("bookmark", "ext_delete_confirm")
         Label { id: removeName; textFormat: Text.PlainText }

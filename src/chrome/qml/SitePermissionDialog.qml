@@ -47,6 +47,7 @@ Dialog {
     parent: Overlay.overlay
     anchors.centerIn: parent
     modal: true
+    Overlay.modal: Rectangle { color: ScreenTheme.colors.scrim }
     focus: true
     closePolicy: Popup.CloseOnEscape
     title: dialog.t("site_perm_title")

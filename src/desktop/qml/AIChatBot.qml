@@ -73,6 +73,21 @@ Item {
                         radius: 18
                         color: (row.modelData.isUser ? ThemeColorService.colorsFor(chat.dark).chipSelected : ThemeColorService.colorsFor(chat.dark).chip)
                         Layout.alignment: Qt.AlignTop
+                        // Who speaks: the assistant's mark, or the user's own.
+                        OsselLogo {
+                            objectName: "assistantAvatar"
+                            visible: !row.modelData.isUser
+                            anchors.centerIn: parent
+                            size: 24
+                        }
+                        GlyphIcon {
+                            objectName: "userAvatar"
+                            visible: row.modelData.isUser === true
+                            anchors.centerIn: parent
+                            glyph: PlatformGlyphs.account
+                            size: 22
+                            color: ThemeColorService.colorsFor(chat.dark).text
+                        }
                     }
                     Rectangle {
                         radius: 16
@@ -118,6 +133,8 @@ Item {
                     id: composer
                     objectName: "chatComposer"
                     placeholderText: chat.f("message_input_placeholder")
+                    // The theme's secondary text: the control's own grey read 2.5:1.
+                    placeholderTextColor: ThemeColorService.colorsFor(chat.dark).textSecondary
                     wrapMode: TextEdit.Wrap
                     Layout.fillWidth: true
                     Keys.onReturnPressed: function(event) {
@@ -130,11 +147,22 @@ Item {
                     }
                 }
                 ToolButton {
+                    id: chatSend
                     objectName: "chatSend"
                     enabled: !bot.isTyping
-                    text: "\u27A4"
-                    font.pixelSize: 20
-                    Material.foreground: chat.accent
+                    // The arrow points the way text runs, in the accent where it reads on the bar.
+                    contentItem: Label {
+                        id: sendArrow
+                        text: "\u27A4"
+                        font.pixelSize: 20
+                        horizontalAlignment: Text.AlignHCenter
+                        verticalAlignment: Text.AlignVCenter
+                        color: ThemeColorService.readableOn(chat.accent, ThemeColorService.colorsFor(chat.dark).background)
+                        transform: Scale {
+                            origin.x: sendArrow.width / 2
+                            xScale: chatSend.LayoutMirroring.enabled ? -1 : 1
+                        }
+                    }
                     onClicked: chat.send()
                 }
             }

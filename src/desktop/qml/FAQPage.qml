@@ -89,7 +89,12 @@ Page {
             id: tabs
             objectName: "faqTabs"
             currentIndex: pages.currentIndex
+            // As wide as the search field and the questions, not the whole window.
             Layout.fillWidth: true
+            Layout.maximumWidth: 760
+            Layout.alignment: Qt.AlignHCenter
+            Layout.leftMargin: 16
+            Layout.rightMargin: 16
             // The chosen tab's label and line are drawn in the accent: as text on the bar it keeps its contrast.
             Material.accent: ThemeColorService.readableOn(page.accent, tabs.Material.backgroundColor)
             TabButton { objectName: "faqTab"; text: page.f("faq_tab"); font.pixelSize: 16; font.bold: true }

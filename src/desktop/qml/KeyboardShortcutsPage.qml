@@ -167,6 +167,7 @@ Page {
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true
+        Overlay.modal: Rectangle { color: ScreenTheme.colors.scrim }
         focus: true
         title: Catalog.text("browser_extra", "kbd_reset_title")
         Label { text: Catalog.text("browser_extra", "kbd_reset_body"); textFormat: Text.PlainText }

@@ -194,6 +194,7 @@ Page {
         objectName: "clearDialog"
         anchors.centerIn: parent
         modal: true
+        Overlay.modal: Rectangle { color: ScreenTheme.colors.scrim }
         focus: true
         title: page.b("notifications_clear_confirm_title")
         Label { text: Catalog.text("browser_extra", "common_action_irreversible"); wrapMode: Text.Wrap }

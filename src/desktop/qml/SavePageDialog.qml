@@ -4,6 +4,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Corvane.Desktop
 import Corvane.I18n
+import Corvane.Ui
 
 // The page save's format choice: the page with its images inlined, its HTML alone, or its text.
 // A choice closes the dialog and starts the save; "Cancel" saves nothing.
@@ -11,6 +12,7 @@ Dialog {
     id: dialog
     objectName: "savePageDialog"
     modal: true
+    Overlay.modal: Rectangle { color: ScreenTheme.colors.scrim }
     focus: true
     // Over the whole window, wherever the layer that opened it sits.
     parent: Overlay.overlay

@@ -13,6 +13,7 @@ Dialog {
     id: dialog
     objectName: "shortcutRecorderDialog"
     modal: true
+    Overlay.modal: Rectangle { color: ScreenTheme.colors.scrim }
     closePolicy: Popup.NoAutoClose
     anchors.centerIn: parent
     title: recorder.title

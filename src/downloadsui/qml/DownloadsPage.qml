@@ -224,6 +224,7 @@ Page {
         anchors.centerIn: parent
         width: Math.min(page.width - 32, 420)
         modal: true
+        Overlay.modal: Rectangle { color: ScreenTheme.colors.scrim }
         focus: true
         title: page.t("delete_file_title")
         Label { id: body; textFormat: Text.PlainText }
@@ -240,6 +241,7 @@ Page {
         anchors.centerIn: parent
         width: Math.min(page.width - 32, 420)
         modal: true
+        Overlay.modal: Rectangle { color: ScreenTheme.colors.scrim }
         focus: true
         title: page.t("delete_multiple_title", {count: pageState.selectedItems.length, files: files})
         Label { text: page.t("delete_multiple_message", {files: confirmDeleteMany.files}) }
@@ -256,6 +258,7 @@ Page {
         anchors.centerIn: parent
         width: Math.min(page.width - 32, 420)
         modal: true
+        Overlay.modal: Rectangle { color: ScreenTheme.colors.scrim }
         focus: true
         Label { id: factsText; textFormat: Text.PlainText }
         standardButtons: Dialog.Close
@@ -268,6 +271,7 @@ Page {
         anchors.centerIn: parent
         width: Math.min(page.width - 32, 420)
         modal: true
+        Overlay.modal: Rectangle { color: ScreenTheme.colors.scrim }
         focus: true
         Label { text: page.t("open_file_message") }
         footer: DialogButtonBox {
@@ -285,6 +289,7 @@ Page {
         anchors.centerIn: parent
         width: Math.min(page.width - 32, 420)
         modal: true
+        Overlay.modal: Rectangle { color: ScreenTheme.colors.scrim }
         focus: true
         title: page.t("open_file_message")
         Label { id: runText; textFormat: Text.PlainText }
@@ -304,6 +309,7 @@ Page {
         anchors.centerIn: parent
         width: Math.min(page.width - 32, 420)
         modal: true
+        Overlay.modal: Rectangle { color: ScreenTheme.colors.scrim }
         focus: true
         Label { text: page.t(textChoice.savedPage ? "open_saved_page_message" : "open_file_message") }
         footer: DialogButtonBox {

@@ -373,6 +373,7 @@ Page {
         function ask(id) { deleteDialog.linkId = id; deleteDialog.open() }
         anchors.centerIn: parent
         modal: true
+        Overlay.modal: Rectangle { color: ScreenTheme.colors.scrim }
         focus: true
         title: page.t("delete_link_title")
         Label { text: page.t("cannot_undo") }

@@ -231,6 +231,7 @@ Page {
         function openFor(id, title) { playlistId = id; name = title; open() }
         anchors.centerIn: Overlay.overlay
         modal: true
+        Overlay.modal: Rectangle { color: ScreenTheme.colors.scrim }
         focus: true
         title: Catalog.text("browser_extra", "online_playlists_delete_title")
         width: Math.min(340, page.width - 32)

@@ -33,6 +33,7 @@ Dialog {
     }
 
     modal: true
+    Overlay.modal: Rectangle { color: ScreenTheme.colors.scrim }
     focus: true
     anchors.centerIn: parent
     width: Math.min((parent ? parent.width : 420) - 32, 420)

@@ -93,8 +93,11 @@ Page {
             spacing: 6
             Rectangle { width: 8; height: 8; radius: 4; color: sourceButton.dot }
             Label {
+                objectName: "sourceLabel"
                 textFormat: Text.PlainText
                 Layout.fillWidth: true
+                // Beside its dot, also when a store's name is in Latin letters right to left.
+                horizontalAlignment: Text.AlignLeft
                 text: sourceButton.label
                 elide: Text.ElideRight
                 maximumLineCount: 1

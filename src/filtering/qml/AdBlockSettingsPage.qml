@@ -298,6 +298,7 @@ SubPage {
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true
+        Overlay.modal: Rectangle { color: ScreenTheme.colors.scrim }
         width: Math.min(420, root.width - 32)
         contentItem: TextField {
             id: input

@@ -94,6 +94,7 @@ Popup {
 
     parent: Overlay.overlay
     modal: true
+    Overlay.modal: Rectangle { color: ScreenTheme.colors.scrim }
     focus: true
     width: Math.min(parent ? parent.width : 800, 920)
     height: (parent ? parent.height : 600) * 0.93

@@ -728,6 +728,7 @@ Page {
         property string path: ""
         anchors.centerIn: parent
         modal: true
+        Overlay.modal: Rectangle { color: ScreenTheme.colors.scrim }
         focus: true
         title: page.text("delete")
         Label { text: Catalog.text("gallery", "delete_confirmation"); wrapMode: Text.Wrap }
@@ -743,6 +744,7 @@ Page {
         property string playlistId: ""
         anchors.centerIn: parent
         modal: true
+        Overlay.modal: Rectangle { color: ScreenTheme.colors.scrim }
         focus: true
         title: page.text("rename")
         TextField { id: renameField; placeholderText: page.text("playlist_name_hint"); focus: true }
@@ -758,6 +760,7 @@ Page {
         property string playlistId: ""
         anchors.centerIn: parent
         modal: true
+        Overlay.modal: Rectangle { color: ScreenTheme.colors.scrim }
         focus: true
         title: page.text("confirm_delete")
         Label { text: page.text("confirm_delete_desc"); wrapMode: Text.Wrap }

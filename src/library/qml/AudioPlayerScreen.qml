@@ -124,6 +124,7 @@ Page {
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true
+        Overlay.modal: Rectangle { color: ScreenTheme.colors.scrim }
         closePolicy: Popup.NoAutoClose
         visible: player.moving
         background: Rectangle { radius: 16; color: ThemeColorService.colorsFor(page.dark).card }

@@ -59,6 +59,8 @@ Item {
                 Label {
                     objectName: "inlineLyricsHeaderLine"
                     Layout.fillWidth: true
+                    // An artist and title in Latin letters still start under the heading.
+                    horizontalAlignment: Text.AlignLeft
                     text: lookup.headerLine
                     textFormat: Text.PlainText
                     elide: Text.ElideRight

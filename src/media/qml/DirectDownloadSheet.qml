@@ -30,6 +30,7 @@ Item {
         Popup {
             id: sheet
             modal: true
+            Overlay.modal: Rectangle { color: ScreenTheme.colors.scrim }
             focus: true
             visible: root.coordinator.sheetStatus !== PageDownloadCoordinator.Closed
             x: (root.width - width) / 2
@@ -88,6 +89,7 @@ Item {
             id: strict
             objectName: "strictDownloadDialog"
             modal: true
+            Overlay.modal: Rectangle { color: ScreenTheme.colors.scrim }
             closePolicy: Popup.NoAutoClose
             visible: root.coordinator.strictPromptShown
             anchors.centerIn: parent

@@ -57,6 +57,7 @@ Popup {
 
     parent: Overlay.overlay
     modal: true
+    Overlay.modal: Rectangle { color: ScreenTheme.colors.scrim }
     focus: true
     width: Math.min(parent ? parent.width : 600, 560)
     // The on-screen keyboard's height, added below the sheet's content (none on most desktops).

@@ -1074,6 +1074,7 @@ Item {
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true
+        Overlay.modal: Rectangle { color: ScreenTheme.colors.scrim }
         focus: true
         width: Math.min(360, view.width - 32)
         title: view.t("tabs_group_name_placeholder")
@@ -1134,6 +1135,7 @@ Item {
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true
+        Overlay.modal: Rectangle { color: ScreenTheme.colors.scrim }
         focus: true
         width: Math.min(360, view.width - 32)
         title: view.t("tabs_rename_group")

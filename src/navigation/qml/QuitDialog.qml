@@ -24,6 +24,7 @@ Dialog {
     parent: Overlay.overlay
     anchors.centerIn: parent
     modal: true
+    Overlay.modal: Rectangle { color: ScreenTheme.colors.scrim }
     focus: true
     width: Math.min(parent ? parent.width - 48 : 360, 420)
     padding: 20

@@ -343,7 +343,7 @@ Item {
                                 }
                                 Label {
                                     visible: !card.localImage
-                                    text: "media"
+                                    text: root.f("fqd_media_placeholder")
                                     font.bold: true
                                     font.pixelSize: 11
                                     color: placeholder.ink

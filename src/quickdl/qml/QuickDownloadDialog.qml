@@ -3,6 +3,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Corvane.Quickdl
+import Corvane.Ui
 
 // The sign-in, session, failure and torrent dialogs of the quick-download screen: title, body and
 // buttons come from the state, which decides what each button does.
@@ -15,6 +16,7 @@ Dialog {
     anchors.centerIn: parent
     width: Math.min(parent ? parent.width - 48 : 420, 460)
     modal: true
+    Overlay.modal: Rectangle { color: ScreenTheme.colors.scrim }
     focus: true
     closePolicy: Popup.CloseOnEscape
     visible: dialog.quick.dialogs.kind !== QuickDownloadDialogs.None

@@ -740,7 +740,7 @@ Page {
                                 Label {
                                     visible: tile.disabled
                                     anchors.centerIn: parent
-                                    text: "image"
+                                    text: root.t("item_image")
                                     color: root.theme.onMedia
                                 }
                                 Rectangle {
@@ -884,6 +884,7 @@ Page {
         anchors.centerIn: parent
         width: Math.min(root.width - 48, 440)
         modal: true
+        Overlay.modal: Rectangle { color: ScreenTheme.colors.scrim }
         focus: true
         title: root.auth("sites_more_dialog_title")
         contentItem: ScrollView {

@@ -21,14 +21,19 @@ Popup {
         action()
     }
     readonly property color primary: ThemeColorService.colorsFor(dialog.dark).text
-    readonly property color quiet: SettingsKit.secondaryText(dialog.dark, SettingsKit.revision)
     readonly property color inner: ThemeColorService.colorsFor(dialog.dark).chip
+    // The quiet texts and the accent's icons lie on the tiles' ground (and the icons of the facts
+    // on the accent's tint over it): each in its colour where it reads there.
+    readonly property color quiet: ThemeColorService.readableOn(SettingsKit.secondaryText(dialog.dark, SettingsKit.revision), dialog.inner)
     readonly property color hairline: ThemeColorService.colorsFor(dialog.dark).cardStroke
     readonly property color accent: ThemeColorService.accent
+    readonly property color accentInk: ThemeColorService.readableOn(dialog.accent, Qt.tint(dialog.inner, SettingsKit.alpha(dialog.accent, dialog.dark ? 0.22 : 0.1)))
     function s(key) { return Catalog.text("settings", key) }
 
     parent: Overlay.overlay
     modal: true
+    // The theme's scrim: the style's own dimmer lightens a dark screen behind.
+    Overlay.modal: Rectangle { color: ScreenTheme.colors.scrim }
     focus: true
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     width: Math.min(460, (parent ? parent.width : 460) - 36)
@@ -49,6 +54,8 @@ Popup {
         property string label
         property string value
         Layout.fillWidth: true
+        // Side by side, the tiles share the row equally, whatever their texts' lengths.
+        Layout.preferredWidth: 1
         implicitHeight: 52
         radius: 14
         color: dialog.inner
@@ -63,13 +70,14 @@ Popup {
                 implicitHeight: 30
                 radius: 10
                 color: SettingsKit.alpha(dialog.accent, dialog.dark ? 0.22 : 0.1)
-                SettingsIcon { anchors.centerIn: parent; name: info.iconName; size: 15; color: dialog.accent }
+                SettingsIcon { anchors.centerIn: parent; name: info.iconName; size: 15; color: dialog.accentInk }
             }
             ColumnLayout {
                 Layout.fillWidth: true
                 spacing: 0
-                Label { text: info.label; textFormat: Text.PlainText; font.pixelSize: 11; font.weight: Font.Medium; color: dialog.quiet }
-                Label { text: info.value; textFormat: Text.PlainText; font.pixelSize: 13; font.weight: Font.Bold; color: dialog.primary }
+                // Cut at the tile's edge with an ellipsis, a long system name too, and led from the icon.
+                Label { objectName: "infoLabel"; Layout.fillWidth: true; horizontalAlignment: Text.AlignLeft; elide: Text.ElideRight; text: info.label; textFormat: Text.PlainText; font.pixelSize: 11; font.weight: Font.Medium; color: dialog.quiet }
+                Label { objectName: "infoValue"; Layout.fillWidth: true; horizontalAlignment: Text.AlignLeft; elide: Text.ElideRight; text: info.value; textFormat: Text.PlainText; font.pixelSize: 13; font.weight: Font.Bold; color: dialog.primary }
             }
         }
     }
@@ -88,7 +96,7 @@ Popup {
             anchors.fill: parent
             anchors.margins: 12
             spacing: 10
-            SettingsIcon { Layout.alignment: Qt.AlignTop; name: note.iconName; size: 19; color: dialog.accent }
+            SettingsIcon { Layout.alignment: Qt.AlignTop; name: note.iconName; size: 19; color: dialog.accentInk }
             ColumnLayout {
                 id: noteColumn
                 Layout.fillWidth: true
@@ -108,8 +116,8 @@ Popup {
         background: Rectangle { radius: 12; color: dialog.inner; border.width: 0.6; border.color: dialog.hairline }
         contentItem: Row {
             spacing: 7
-            SettingsIcon { visible: chip.brand.length === 0; name: chip.iconName; size: 14; color: dialog.accent }
-            BrandIcon { visible: chip.brand.length > 0; brand: chip.brand; size: 14; color: dialog.accent }
+            SettingsIcon { visible: chip.brand.length === 0; name: chip.iconName; size: 14; color: dialog.accentInk }
+            BrandIcon { visible: chip.brand.length > 0; brand: chip.brand; size: 14; color: dialog.accentInk }
             Label { text: chip.label; textFormat: Text.PlainText; font.pixelSize: 12; font.weight: Font.Bold; color: dialog.primary }
         }
     }

@@ -53,6 +53,7 @@ Item {
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true
+        Overlay.modal: Rectangle { color: ScreenTheme.colors.scrim }
         focus: true
         width: Math.min(parent ? parent.width - 48 : 388, 388)
         background: Rectangle { radius: 14; color: dialogs.cardColor }
@@ -206,6 +207,7 @@ Item {
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true
+        Overlay.modal: Rectangle { color: ScreenTheme.colors.scrim }
         focus: true
         width: Math.min(parent ? parent.width - 48 : 400, 400)
         background: Rectangle { radius: 14; color: dialogs.cardColor }
@@ -232,6 +234,7 @@ Item {
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true
+        Overlay.modal: Rectangle { color: ScreenTheme.colors.scrim }
         closePolicy: Popup.NoAutoClose
         visible: dialogs.flows.importing
         width: Math.min(parent ? parent.width - 48 : 388, 388)

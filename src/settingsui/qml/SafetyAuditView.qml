@@ -174,6 +174,7 @@ Flickable {
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true
+        Overlay.modal: Rectangle { color: ScreenTheme.colors.scrim }
         focus: true
         width: Math.min(parent ? parent.width - 48 : 400, 400)
         title: view.b("audit_reset_title")

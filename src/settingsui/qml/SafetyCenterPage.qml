@@ -451,6 +451,7 @@ Page {
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true
+        Overlay.modal: Rectangle { color: ScreenTheme.colors.scrim }
         focus: true
         width: Math.min(parent ? parent.width - 48 : 400, 400)
         title: page.b("safety_app_lock_title")
@@ -473,6 +474,7 @@ Page {
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true
+        Overlay.modal: Rectangle { color: ScreenTheme.colors.scrim }
         focus: true
         width: Math.min(parent ? parent.width - 48 : 400, 400)
         title: page.s("clear_browsing_data")

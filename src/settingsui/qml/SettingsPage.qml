@@ -322,6 +322,7 @@ Page {
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true
+        Overlay.modal: Rectangle { color: ScreenTheme.colors.scrim }
         focus: true
         width: Math.min(parent ? parent.width - 48 : 400, 400)
         background: Rectangle { radius: 20; color: page.cardColor }
@@ -363,6 +364,7 @@ Page {
 
     AboutDialog {
         id: aboutDialog
+        objectName: "aboutDialog"
         dark: page.dark
         hub: hubState
     }

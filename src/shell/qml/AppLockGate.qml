@@ -40,6 +40,7 @@ Item {
         height: gate.height
         z: 10000
         modal: true
+        Overlay.modal: Rectangle { color: ScreenTheme.colors.scrim }
         dim: false
         focus: true
         padding: 0

@@ -84,7 +84,7 @@ Page {
             }
             ToolButton {
                 objectName: "onlinePlaylistsButton"
-                text: "\u25B6\u2261"
+                contentItem: GlyphIcon { glyph: PlatformGlyphs.playlist; size: 22; color: ScreenTheme.colors.onTopBar }
                 Accessible.name: ToolTip.text
                 ToolTip.text: Catalog.text("browser_extra", "online_playlists_gallery_tooltip")
                 ToolTip.visible: hovered
@@ -106,13 +106,32 @@ Page {
             spacing: 8
             Repeater {
                 model: [["all", "all_media"], ["images", "images"], ["videos", "videos"], ["audio", "audio"]]
-                delegate: Button {
+                // A rounded chip in the theme's colours; the chosen one in the accent's tint.
+                delegate: AbstractButton {
+                    id: chip
                     required property var modelData
-                    objectName: "chip_" + modelData[0]
-                    text: page.t(modelData[1])
+                    objectName: "chip_" + chip.modelData[0]
+                    text: page.t(chip.modelData[1])
                     checkable: true
-                    checked: gallery.filter === modelData[0]
-                    onClicked: gallery.filter = modelData[0]
+                    checked: gallery.filter === chip.modelData[0]
+                    onClicked: gallery.filter = chip.modelData[0]
+                    leftPadding: 14
+                    rightPadding: 14
+                    topPadding: 7
+                    bottomPadding: 7
+                    focusPolicy: Qt.StrongFocus
+                    contentItem: Label {
+                        text: chip.text
+                        font.pixelSize: 13
+                        font.weight: chip.checked ? Font.Bold : Font.Medium
+                        color: chip.checked ? ScreenTheme.accentText : ScreenTheme.colors.chipLabel
+                    }
+                    background: Rectangle {
+                        radius: height / 2
+                        color: chip.checked ? ScreenTheme.colors.chipSelected : ScreenTheme.colors.chip
+                        border.width: chip.visualFocus ? 2 : 0
+                        border.color: ScreenTheme.accentText
+                    }
                 }
             }
         }
@@ -202,6 +221,7 @@ Page {
         function ask(p) { path = p; open() }
         anchors.centerIn: parent
         modal: true
+        Overlay.modal: Rectangle { color: ScreenTheme.colors.scrim }
         focus: true
         width: Math.min((parent ? parent.width : 420) - 32, 420)
         title: page.t("delete_media")

@@ -442,6 +442,7 @@ Page {
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true
+        Overlay.modal: Rectangle { color: ScreenTheme.colors.scrim }
         focus: true
         width: Math.min((parent ? parent.width : 420) - 48, 400)
         title: page.t("change_pin")
@@ -485,6 +486,7 @@ Page {
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true
+        Overlay.modal: Rectangle { color: ScreenTheme.colors.scrim }
         focus: true
         width: Math.min((parent ? parent.width : 420) - 48, 400)
         title: page.t("confirm_locked_tab_access")

@@ -43,6 +43,7 @@ Dialog {
     parent: Overlay.overlay
     anchors.centerIn: parent
     modal: true
+    Overlay.modal: Rectangle { color: ScreenTheme.colors.scrim }
     focus: true
     width: Math.min((parent ? parent.width : 420) - 48, 400)
     title: dialog.t("create_pin")

@@ -342,6 +342,7 @@ Page {
         objectName: "speedDialog"
         anchors.centerIn: parent
         modal: true
+        Overlay.modal: Rectangle { color: ScreenTheme.colors.scrim }
         focus: true
         title: screen.t("playback_speed")
         background: Rectangle { color: ScreenTheme.colors.videoSheet; radius: 12 }

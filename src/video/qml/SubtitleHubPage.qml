@@ -408,6 +408,7 @@ Page {
         objectName: "hubLanguageDialog"
         anchors.centerIn: parent
         modal: true
+        Overlay.modal: Rectangle { color: ScreenTheme.colors.scrim }
         focus: true
         title: page.t("select_language")
         height: Math.min(page.height - 40, 520)
