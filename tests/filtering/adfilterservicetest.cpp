@@ -82,6 +82,7 @@ private slots:
     void customRulesComeFirstAndRebuild();
     void hostRulesHeldAsHostsBlockAsRulesDo_data();
     void hostRulesHeldAsHostsBlockAsRulesDo();
+    void plainHidingHeldAsSelectorsHidesAsRulesDo();
 
 private:
     std::unique_ptr<AdFilterService> makeService();
@@ -753,13 +754,38 @@ void AdFilterServiceTest::hostRulesHeldAsHostsBlockAsRulesDo()
         awaitTask(service->initialize());
         if (!restarted)
             awaitTask(service->addSubscription(url));
-        QCOMPARE(service->networkRuleCount(), 6);
-        QCOMPARE(service->blockedHosts(), QStringLiteral("ads.test\ntracker.test\nads.test\n"));
-        QCOMPARE(service->networkRules().size(), 3);
         DnrCompiler::invalidate();
         AdRequestFilter filter(service.get());
         QCOMPARE(filter.shouldBlock(QUrl(address), type, QStringLiteral("GET"), page, false), blocked);
+        // Every rule counted; the three that name a host alone held as their hosts.
+        QCOMPARE(service->networkRuleCount(), 6);
+        QCOMPARE(service->blockedHosts(), QStringLiteral("ads.test\ntracker.test\nads.test\n"));
+        QCOMPARE(service->networkRules().size(), 3);
     }
+}
+
+// Hiding by a selector alone is held as the selector, not as a rule: a page's names get the same
+// selectors, in the same order, as from the rules themselves.
+void AdFilterServiceTest::plainHidingHeldAsSelectorsHidesAsRulesDo()
+{
+    const QStringList lines = {QStringLiteral("##.ad"), QStringLiteral("##div.ad"), QStringLiteral("##.solo"),
+                               QStringLiteral("##a.ad"), QStringLiteral("shop.test##.ad"), QStringLiteral("#@#div.ad"),
+                               QStringLiteral("##.ad"), QStringLiteral("##p > .ad"), QStringLiteral("##span")};
+    m_store->setBool(AdFilterService::seededKey(), true);
+    auto service = makeService();
+    awaitTask(service->initialize());
+    m_prefs->setCustomAdBlockFilters(lines);
+    QTRY_COMPARE(service->cosmeticRuleCount(), lines.size());
+
+    AdFilterService asRules(m_store.get(), m_prefs.get());
+    asRules.applyCosmeticIndex(buildCosmeticIndex(AdFilterService::parseLines(lines, 0).cosmetic));
+    const QStringList names = {QStringLiteral(".ad"), QStringLiteral("span"), QStringLiteral(".solo"), QStringLiteral(".none")};
+    const QStringList expected = {QStringLiteral(".ad"), QStringLiteral("a.ad"), QStringLiteral("p > .ad"), QStringLiteral("span"),
+                                  QStringLiteral(".solo")};
+    QCOMPARE(asRules.cosmeticSelectorsFor(QStringLiteral("page.test"), names), expected);
+    QCOMPARE(service->cosmeticSelectorsFor(QStringLiteral("page.test"), names), expected);
+    for (const QString &host : {QStringLiteral("page.test"), QStringLiteral("shop.test")})
+        QCOMPARE(service->cosmeticHostCssFor(host), asRules.cosmeticHostCssFor(host));
 }
 
 #include "adfilterservicetest.moc"
