@@ -5,6 +5,7 @@
 #include "filtering/adfilterservice.h"
 #include "filtering/dnrcompiler.h"
 #include "filtering/dnrmatcher.h"
+#include "filtering/filterlists.h"
 #include "filtering/userscript.h"
 
 #include <QByteArray>
@@ -14,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
 using namespace corvane::filtering;
 
@@ -46,14 +48,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         entries.append(UserScript{.id = QStringLiteral("crx_fuzz"), .name = QStringLiteral("Fuzz"), .dnrRules = rules});
     }
 
+    // The same lists read the way the ad blocker keeps them (host-only rules as hosts, plain hiding
+    // as selectors) must hide and block exactly as the rules do.
+    ParsedFilters compactParse;
+    int number = 0;
+    for (const QString &one : texts)
+        number = parseListText(one, number, compactParse, true);
+    const IndexedFilters compact = indexFilters(std::move(compactParse), false);
+    if (compact.index.genericSelectors != filters.index.genericSelectors || compact.index.ruleCount != filters.index.ruleCount)
+        __builtin_trap();
+
     DnrCompiler::invalidate();
     const auto compiled = DnrCompiler::compile(entries, filters.parsed.network);
     const DnrMatcher matcher(compiled);
-    static const QUrl urls[] = {QUrl(QStringLiteral("https://ads.example.com/banner/ad.js?x=1")),
-                                QUrl(QStringLiteral("https://www.example.com/")),
-                                QUrl(QStringLiteral("http://cdn.example.net/track.gif"))};
-    for (const QUrl &url : urls) {
-        (void)matcher.match(url, QStringLiteral("script"), QStringLiteral("GET"), QStringLiteral("www.example.com"));
+    DnrCompiler::invalidate();
+    const DnrMatcher compactMatcher(DnrCompiler::compile(entries, compact.parsed.network, compact.parsed.blockedHosts));
+    QList<QUrl> urls = {QUrl(QStringLiteral("https://ads.example.com/banner/ad.js?x=1")),
+                        QUrl(QStringLiteral("https://www.example.com/")),
+                        QUrl(QStringLiteral("http://cdn.example.net/track.gif"))};
+    const QString firstHost = compact.parsed.blockedHosts.section(QLatin1Char('\n'), 0, 0);
+    if (!firstHost.isEmpty())
+        urls.append(QUrl(QStringLiteral("https://sub.") + firstHost + QStringLiteral("/x.js")));
+    for (const QUrl &url : std::as_const(urls)) {
+        for (const QString &type : {QStringLiteral("script"), QStringLiteral("main_frame")}) {
+            const auto verdict = matcher.match(url, type, QStringLiteral("GET"), QStringLiteral("www.example.com"));
+            if (compactMatcher.match(url, type, QStringLiteral("GET"), QStringLiteral("www.example.com")) != verdict)
+                __builtin_trap();
+        }
         (void)matcher.match(url, QStringLiteral("main_frame"), QStringLiteral("POST"), QString());
     }
     return 0;

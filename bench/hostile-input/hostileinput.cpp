@@ -2317,7 +2317,15 @@ int main(int argc, char **argv)
          },
          restoreBackup, false, true},
         {"filters: a list of N hosts and N hidden elements subscribed", 60'000, hostsAndHidingList, subscribeToList, false, true},
+        // What the rebuild's worker does with a kept list: read into compact rules and indexed.
         {"filters: a list of N hosts and N hidden elements (read)", 60'000, hostsAndHidingList,
+         [](const QString &input) {
+             corvane::filtering::ParsedFilters parsed;
+             (void)corvane::filtering::parseListText(input, 0, parsed, true);
+             (void)corvane::filtering::indexFilters(std::move(parsed), false);
+         },
+         true},
+        {"filters: a list of N hosts and N hidden elements (read as rules)", 60'000, hostsAndHidingList,
          [](const QString &input) { (void)corvane::filtering::AdFilterService::parseLines(input.split(u'\n'), 0); }, true},
         {"sites: generic page that never ends (piece N KiB)", 64,
          [](int kib) { return repeated(QStringLiteral("<div>x"), kib * 1024 / 6); }, genericGrowing, false, true},

@@ -60,8 +60,8 @@ void AdBlockSettingsPageState::setHost(const QString &host)
 int AdBlockSettingsPageState::revision() const { return service().revision(); }
 bool AdBlockSettingsPageState::enabled() const { return service().blockingEnabled(); }
 bool AdBlockSettingsPageState::siteBlocked() const { return !service().isAllowlisted(m_host); }
-int AdBlockSettingsPageState::networkRuleCount() const { return int(service().networkRules().size()); }
-int AdBlockSettingsPageState::cosmeticRuleCount() const { return int(service().cosmeticRules().size()); }
+int AdBlockSettingsPageState::networkRuleCount() const { return int(service().networkRuleCount()); }
+int AdBlockSettingsPageState::cosmeticRuleCount() const { return int(service().cosmeticRuleCount()); }
 bool AdBlockSettingsPageState::isUpdating() const { return service().isUpdating(); }
 QStringList AdBlockSettingsPageState::allowlist() const { return service().allowlistedHosts(); }
 QStringList AdBlockSettingsPageState::customRules() const { return prefs().customAdBlockFilters(); }

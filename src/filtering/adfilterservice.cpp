@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace corvane::filtering {
 
@@ -396,6 +397,37 @@ QString AdFilterService::titleFromUrl(const QString &url)
     return part;
 }
 
+namespace {
+
+// What keeping a fetched list found.
+struct Kept {
+    QString error;
+    qint64 count = 0;
+    std::optional<QString> title;
+};
+
+// Writes the list's bytes as they came to its cache file (the rebuild decodes them as this does),
+// then counts its rules and reads its title; each copy is let go of once used.
+Kept keepList(QByteArray bytes, const QString &path)
+{
+    Kept kept;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) < 0 || !file.commit()) {
+        kept.error = file.errorString();
+        return kept;
+    }
+    const QString text = QString::fromUtf8(std::exchange(bytes, QByteArray()));
+    forEachListLine(text, [&](QStringView line) {
+        const QStringView t = line.trimmed();
+        if (!t.isEmpty() && !t.startsWith(QLatin1Char('!')))
+            ++kept.count;
+    });
+    kept.title = AdFilterService::titleFromText(text);
+    return kept;
+}
+
+} // namespace
+
 QCoro::Task<bool> AdFilterService::updateSubscription(QString url)
 {
     platform::HttpRequest request;
@@ -412,41 +444,23 @@ QCoro::Task<bool> AdFilterService::updateSubscription(QString url)
     // wait below is followed by a look at self.
     QPointer<AdFilterService> self(this);
     auto fetching = platform::fetchCapped(request, kMaxListBytes);
-    const platform::CappedFetch fetched = co_await std::move(fetching);
+    platform::CappedFetch fetched = co_await std::move(fetching);
     deadline.cancel();
     if (!self)
         co_return false;
-    const platform::HttpResult &result = fetched.result;
-    if (!result) {
+    if (!fetched.result) {
         qCWarning(lcFiltering).noquote() << "[AdFilter] fetch" << QUrl(url).toDisplayString(QUrl::RemoveQuery)
-                                         << "failed:" << result.error().message;
+                                         << "failed:" << fetched.result.error().message;
         co_return false;
     }
-    const platform::HttpResponse &response = result.value();
-    if (response.status != 200 || response.body.isEmpty())
+    if (fetched.result.value().status != 200 || fetched.result.value().body.isEmpty())
         co_return false;
+    // The body goes to the worker alone: nothing here holds a copy while the list is kept and read.
+    QByteArray body = std::exchange(fetched.result.value().body, QByteArray());
 
-    // A list may be tens of megabytes: it is decoded, kept and counted on a worker.
-    struct Kept {
-        QString error;
-        qint64 count = 0;
-        std::optional<QString> title;
-    };
-    auto keeping = platform::readOffThread(m_closed, [body = response.body, path = cacheFileFor(url)] {
-        Kept kept;
-        const QString text = QString::fromUtf8(body);
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit()) {
-            kept.error = file.errorString();
-            return kept;
-        }
-        for (const QString &line : splitListLines(text)) {
-            const QString t = line.trimmed();
-            if (!t.isEmpty() && !t.startsWith(QLatin1Char('!')))
-                ++kept.count;
-        }
-        kept.title = titleFromText(text);
-        return kept;
+    // A list may be tens of megabytes: it is kept, decoded and counted on a worker.
+    auto keeping = platform::readOffThread(m_closed, [body = std::move(body), path = cacheFileFor(url)]() mutable {
+        return keepList(std::exchange(body, QByteArray()), path);
     });
     const std::optional<Kept> kept = co_await std::move(keeping);
     if (!self || !kept)
@@ -599,28 +613,36 @@ QCoro::Task<> AdFilterService::rebuildOnce()
     }
     // Reading the lists (tens of megabytes each), parsing and indexing them stay off the UI thread.
     QPointer<AdFilterService> self(this);
+    // Each text is read, parsed and let go before the next: one list's text at a time, never the
+    // file's bytes and its text together past the decode.
     auto indexing = platform::readOffThread(m_closed, [custom, lists] {
-        QStringList texts;
+        ParsedFilters parsed;
+        int number = 0;
         if (!custom.isEmpty())
-            texts.append(custom.join(QLatin1Char('\n')));
+            number = parseListText(custom.join(QLatin1Char('\n')), number, parsed, true);
         for (const auto &[path, shown] : lists) {
-            QFile file(path);
-            if (!file.exists())
-                continue;
-            if (!file.open(QIODevice::ReadOnly)) {
-                qCWarning(lcFiltering).noquote() << "[AdFilter] rebuild sub" << shown << "failed:" << file.errorString();
-                continue;
+            QString text;
+            {
+                QFile file(path);
+                if (!file.exists())
+                    continue;
+                if (!file.open(QIODevice::ReadOnly)) {
+                    qCWarning(lcFiltering).noquote() << "[AdFilter] rebuild sub" << shown << "failed:" << file.errorString();
+                    continue;
+                }
+                text = QString::fromUtf8(file.readAll());
             }
-            texts.append(QString::fromUtf8(file.readAll()));
+            number = parseListText(text, number, parsed, true);
         }
-        return parseFilterTextsIndexed(texts);
+        return indexFilters(std::move(parsed), false);
     });
     std::optional<IndexedFilters> indexed = co_await std::move(indexing);
     if (!self || !indexed)
         co_return; // the service went away while the worker ran
     IndexedFilters &result = *indexed;
     m_networkRules = std::move(result.parsed.network);
-    m_cosmeticRules = std::move(result.parsed.cosmetic);
+    m_blockedHosts = std::move(result.parsed.blockedHosts);
+    m_blockedHostCount = result.parsed.blockedHostCount;
     applyCosmeticIndex(result.index);
     bump();
 }

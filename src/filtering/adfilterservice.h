@@ -111,8 +111,13 @@ public:
 
     int revision() const { return m_revision; }
     bool isInitialized() const { return m_initialized; }
+    // The network rules, less those that name a host and nothing else: those are held as their
+    // hosts alone (blockedHosts, one per line), which the request hook blocks the same way.
     const QList<DnrRule> &networkRules() const { return m_networkRules; }
-    const QList<CosmeticRule> &cosmeticRules() const { return m_cosmeticRules; }
+    const QString &blockedHosts() const { return m_blockedHosts; }
+    qsizetype networkRuleCount() const { return m_networkRules.size() + m_blockedHostCount; }
+    // The element-hiding rules read (the index holds them; the rules themselves are not kept).
+    qsizetype cosmeticRuleCount() const { return m_index.ruleCount; }
     bool isUpdating() const { return m_updating; }
     QList<FilterSubscription> subscriptions() const { return m_subscriptions; }
     QStringList allowlistedHosts() const;
@@ -202,7 +207,8 @@ private:
     std::function<void(bool)> m_navigationWriter;
     int m_revision = 0;
     QList<DnrRule> m_networkRules;
-    QList<CosmeticRule> m_cosmeticRules;
+    QString m_blockedHosts;
+    qsizetype m_blockedHostCount = 0;
     QList<FilterSubscription> m_subscriptions;
     QStringList m_allowlist; // insertion order, unique
     bool m_initialized = false;

@@ -37,7 +37,9 @@ std::shared_ptr<const CompiledDnr> AdRequestFilter::currentRules(bool forPrivate
 {
     static const QList<DnrRule> none;
     AdFilterService &s = service();
-    return DnrCompiler::compile(emulatedEntries(forPrivate), s.blockingEnabled() ? s.networkRules() : none);
+    const bool blocking = s.blockingEnabled();
+    return DnrCompiler::compile(emulatedEntries(forPrivate), blocking ? s.networkRules() : none,
+                                blocking ? s.blockedHosts() : QString());
 }
 
 bool AdRequestFilter::shouldBlock(const QUrl &url, const QString &type, const QString &method, const QUrl &pageUrl,

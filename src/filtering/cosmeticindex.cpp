@@ -6,6 +6,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <utility>
 
 namespace corvane::filtering {
 
@@ -31,6 +32,12 @@ public:
     }
     bool isEmpty() const { return m_order.isEmpty(); }
     const QStringList &list() const { return m_order; }
+    // The selectors in order; the set is left empty.
+    QStringList take()
+    {
+        m_seen = {};
+        return std::exchange(m_order, {});
+    }
 
 private:
     QSet<QString> m_seen;
@@ -168,10 +175,17 @@ QString cosmeticKeyOf(QStringView selector)
     return selector.mid(start, end - start).toString().toLower();
 }
 
-CosmeticIndex buildCosmeticIndex(const QList<CosmeticRule> &rules)
+CosmeticIndex buildCosmeticIndex(const QList<CosmeticRule> &rules, const QStringList &plainHiding)
 {
+    return buildCosmeticIndex(rules, QStringList(plainHiding));
+}
+
+CosmeticIndex buildCosmeticIndex(const QList<CosmeticRule> &rules, QStringList &&plainHidingTaken)
+{
+    // Taken, and let go of once the set holds its selectors.
+    QStringList plainHiding = std::move(plainHidingTaken);
     CosmeticIndex index;
-    index.ruleCount = int(rules.size());
+    index.ruleCount = int(rules.size() + plainHiding.size());
     SelectorSet hiding;
     QSet<QString> exceptions;
     for (const CosmeticRule &rule : rules) {
@@ -194,17 +208,33 @@ CosmeticIndex buildCosmeticIndex(const QList<CosmeticRule> &rules)
             hiding.add(rule.selector);
         }
     }
+    for (const QString &selector : std::as_const(plainHiding))
+        hiding.add(selector);
+    plainHiding = {};
     hiding.removeAll(exceptions);
-    index.genericSelectors = hiding.list();
-    for (int at = 0; at < int(index.genericSelectors.size()); ++at) {
-        const QString key = cosmeticKeyOf(index.genericSelectors.at(at));
-        if (key.isEmpty())
+    index.genericSelectors = hiding.take();
+    index.genericSameKey.fill(-1, index.genericSelectors.size());
+    // From the last selector back, so that each name ends up with its first selector and every
+    // selector points on to the next of its name.
+    for (int at = int(index.genericSelectors.size()) - 1; at >= 0; --at) {
+        const QString &selector = index.genericSelectors.at(at);
+        QString key = cosmeticKeyOf(selector);
+        if (key.isEmpty()) {
             index.genericUnkeyed.append(at);
-        else
-            index.genericByKey[key].append(at);
+            continue;
+        }
+        // A selector that is its own key (".ad", "#banner") shares its text with the key.
+        if (key == selector)
+            key = selector;
+        const auto it = index.genericByKey.find(key);
+        if (it == index.genericByKey.end()) {
+            index.genericByKey.insert(key, at);
+        } else {
+            index.genericSameKey[at] = *it;
+            *it = at;
+        }
     }
-    if (!index.genericSelectors.isEmpty())
-        index.genericCss = AdFilterService::cssBlock(index.genericSelectors);
+    std::reverse(index.genericUnkeyed.begin(), index.genericUnkeyed.end());
     return index;
 }
 
@@ -343,7 +373,7 @@ QString AdFilterService::cosmeticCssFor(const QString &rawHost)
             hidden.add(rule.selector);
         answer = cssBlock(hidden.list());
     } else {
-        answer = m_index.genericCss;
+        answer = m_index.genericSelectors.isEmpty() ? QString() : cssBlock(m_index.genericSelectors);
     }
     putBounded(m_cssCache, m_cssCacheOrder, host, answer, kCssCacheSize);
     return answer;
@@ -430,7 +460,7 @@ QStringList AdFilterService::cosmeticSelectorsFor(const QString &rawHost, const 
         const auto it = m_index.genericByKey.constFind(key);
         if (it == m_index.genericByKey.constEnd())
             continue;
-        for (int at : *it) {
+        for (int at = *it; at >= 0; at = m_index.genericSameKey.at(at)) {
             if (seen.contains(at))
                 continue;
             seen.insert(at);

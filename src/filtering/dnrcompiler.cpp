@@ -22,6 +22,7 @@ struct CacheKey {
     int generation = -1;
     int scriptCount = -1;
     int ruleCount = -1;
+    qsizetype hostChars = 0;
     std::optional<size_t> idHash;
     bool operator==(const CacheKey &other) const = default;
 };
@@ -43,10 +44,11 @@ Cache &cache()
     return c;
 }
 
-CacheKey keyFor(const QList<UserScript> &entries, const QList<DnrRule> &extraRules)
+CacheKey keyFor(const QList<UserScript> &entries, const QList<DnrRule> &extraRules, const QString &extraHosts = {})
 {
     CacheKey key;
     key.generation = cache().generation;
+    key.hostChars = extraHosts.size();
     key.scriptCount = 0;
     key.ruleCount = int(extraRules.size());
     size_t hash = 0;
@@ -1078,8 +1080,10 @@ void takeRule(CompiledDnr &out, QSet<QString> &hostSet, const DnrRule &rule)
     (allow ? out.allow : out.block).append(compiledRuleOf(rule));
 }
 
-// The enabled entries' rules in entry order, then the extra rules (read in place: they are many).
-void takeRules(CompiledDnr &out, const QList<UserScript> &entries, const QList<DnrRule> &extraRules)
+// The enabled entries' rules in entry order, then the extra rules (read in place: they are many),
+// then the extra hosts.
+void takeRules(CompiledDnr &out, const QList<UserScript> &entries, const QList<DnrRule> &extraRules,
+               const QString &extraHosts)
 {
     QSet<QString> hostSet;
     for (const UserScript &entry : entries) {
@@ -1090,6 +1094,13 @@ void takeRules(CompiledDnr &out, const QList<UserScript> &entries, const QList<D
     }
     for (const DnrRule &rule : extraRules)
         takeRule(out, hostSet, rule);
+    for (QStringView line : QStringView(extraHosts).tokenize(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QString host = line.toString();
+        if (!hostSet.contains(host)) {
+            hostSet.insert(host);
+            out.hosts.append(host);
+        }
+    }
 }
 
 // The rules by priority (the highest first, ties in order), each list cut to its cap.
@@ -1113,15 +1124,16 @@ void rankAndCap(CompiledDnr &out)
 
 } // namespace
 
-std::shared_ptr<const CompiledDnr> DnrCompiler::compile(const QList<UserScript> &entries, const QList<DnrRule> &extraRules)
+std::shared_ptr<const CompiledDnr> DnrCompiler::compile(const QList<UserScript> &entries, const QList<DnrRule> &extraRules,
+                                                        const QString &extraHosts)
 {
     Cache &c = cache();
-    const CacheKey key = keyFor(entries, extraRules);
+    const CacheKey key = keyFor(entries, extraRules, extraHosts);
     if (std::shared_ptr<const CompiledDnr> cached = cachedBuild(c, key))
         return cached;
 
     auto out = std::make_shared<CompiledDnr>();
-    takeRules(*out, entries, extraRules);
+    takeRules(*out, entries, extraRules, extraHosts);
     rankAndCap(*out);
     assignTokens(out->block);
     assignTokens(out->allow);

@@ -63,8 +63,11 @@ public:
     // The page script of buildInterceptorJs wrapped so that every request it stops in the page is
     // posted on the channel with the key (the key stays in the script's closures).
     static QString withBlockReports(const QString &interceptorJs, const QString &channel, const QString &key);
-    // The compiled lists behind the script (cached with it).
-    static std::shared_ptr<const CompiledDnr> compile(const QList<UserScript> &entries, const QList<DnrRule> &extraRules);
+    // The compiled lists behind the script (cached with it). extraHosts: hosts blocked with their
+    // subdomains, one per line (lower case), as ParsedFilters::blockedHosts holds them; each is what
+    // a block rule "||host^" with no options would be.
+    static std::shared_ptr<const CompiledDnr> compile(const QList<UserScript> &entries, const QList<DnrRule> &extraRules,
+                                                      const QString &extraHosts = {});
     static void invalidate();
     static int generation();
 

@@ -20,6 +20,15 @@ struct CosmeticRule {
 // What parsing one or more list texts gives: network rules and cosmetic rules, each in line order.
 struct ParsedFilters {
     QList<DnrRule> network;
+    // Block rules that name a host and nothing else ("||host^" with no options), when the parse
+    // was asked to hold them so: each host alone (lower case), one per line, rather than a rule of
+    // its own. They still take their place in the rules' numbering, and the request hook blocks
+    // them and their subdomains as it would the rules (DnrCompiler takes them as extraHosts).
+    QString blockedHosts;
+    qsizetype blockedHostCount = 0;
+    // Element hiding by a selector alone ("##selector": no domains, no exception), held so by the
+    // same parse: the selectors alone, in line order, rather than rules.
+    QStringList plainHiding;
     QList<CosmeticRule> cosmetic;
     // The hosts (normalised) of "@@||host^$generichide" and "$elemhide" exceptions (or their
     // "domain=" lists): their pages get no generic hiding, or no hiding at all.
@@ -31,16 +40,17 @@ struct ParsedFilters {
 struct CosmeticIndex {
     // Generic hiding selectors (no domains, no exclusions) minus the generic exceptions, in order.
     QStringList genericSelectors;
-    // Those selectors by the name an element must carry for them to match (cosmeticKeyOf), as
-    // indexes into genericSelectors; the few that no name finds are listed apart.
-    QHash<QString, QList<int>> genericByKey;
+    // Those selectors by the name an element must carry for them to match (cosmeticKeyOf): the
+    // index into genericSelectors of the first selector of a name, and for each selector the index
+    // of the next of the same name (-1 after the last); the few that no name finds are listed apart.
+    QHash<QString, int> genericByKey;
+    QList<int> genericSameKey;
     QList<int> genericUnkeyed;
     QList<CosmeticRule> genericWithExclusions;
     QList<CosmeticRule> genericExceptionsWithExclusions;
     // Rules with domains, each under every one of its domains (indexes into domainRuleList).
     QHash<QString, QList<int>> domainRules;
     QList<CosmeticRule> domainRuleList;
-    QString genericCss;
     int ruleCount = 0;
     QStringList genericHideHosts;
     QStringList elemHideHosts;
@@ -57,12 +67,43 @@ struct IndexedFilters {
 // the compound names none of them (or the selector is a list, or has escapes).
 QString cosmeticKeyOf(QStringView selector);
 
-// Sorts the rules into an index (runs on the rebuild's worker).
-CosmeticIndex buildCosmeticIndex(const QList<CosmeticRule> &rules);
+// Sorts the rules into an index (runs on the rebuild's worker); plainHiding are the selectors of
+// rules "##selector" held apart (ParsedFilters::plainHiding), taken after the rules.
+CosmeticIndex buildCosmeticIndex(const QList<CosmeticRule> &rules, const QStringList &plainHiding = {});
+// The same, the selectors let go of as soon as they are taken in.
+CosmeticIndex buildCosmeticIndex(const QList<CosmeticRule> &rules, QStringList &&plainHiding);
 
 // Splits each text into lines and parses them in order, ids running on across texts, then indexes
-// the cosmetic rules. Pure: the rebuild runs it on a worker with copies of the texts.
+// the cosmetic rules. Pure: every rule comes back as a rule.
 IndexedFilters parseFilterTextsIndexed(const QStringList &texts);
+
+// Indexes the cosmetic rules of what was parsed. keepCosmeticRules false drops them once indexed
+// (the index is what answers), so that a list's rules are not held twice.
+IndexedFilters indexFilters(ParsedFilters parsed, bool keepCosmeticRules);
+
+// Parses the lines of one list text (LF, CR LF or CR) into `out`, numbering its network rules from
+// startingNumber + 1 on, without a copy of the text's lines; answers the last number used.
+// compact: host-only block rules go to out.blockedHosts, plain hiding to out.plainHiding.
+int parseListText(QStringView text, int startingNumber, ParsedFilters &out, bool compact);
+
+// The lines of a text at LF, CR LF or CR (as splitListLines gives them), each as a view.
+template <typename F>
+void forEachListLine(QStringView text, F &&take)
+{
+    qsizetype start = 0;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text[i];
+        if (c == QLatin1Char('\n') || c == QLatin1Char('\r')) {
+            take(text.mid(start, i - start));
+            if (c == QLatin1Char('\r') && i + 1 < n && text[i + 1] == QLatin1Char('\n'))
+                ++i;
+            start = i + 1;
+        }
+    }
+    if (start < n)
+        take(text.mid(start));
+}
 
 // Splits at LF, CR LF or CR.
 QStringList splitListLines(const QString &text);

@@ -1,6 +1,9 @@
 // Filter-list parsing: the Adblock Plus syntax with the uBlock Origin and AdGuard additions that
 // public lists use, reduced to what the page rules and the hiding style sheet can honour.
 #include "filtering/adfilterservice.h"
+#include "filtering/dnrcompiler.h"
+
+#include <utility>
 
 namespace corvane::filtering {
 
@@ -296,26 +299,63 @@ void noteHidingException(const QString &line, ParsedFilters &out)
 
 } // namespace
 
+namespace {
+
+// A block rule that names a host and nothing else: no exception, no options, the host alone after
+// "||" (the form DnrCompiler files in its host list). Its host in lower case, else none.
+std::optional<QString> hostOnlyBlock(const QString &line)
+{
+    if (!line.startsWith(QLatin1StringView("||")) || line.contains(QLatin1Char('$')))
+        return std::nullopt;
+    return DnrCompiler::pureHostAnchor(line);
+}
+
+// One trimmed line into `out`; `next` is the number the next network rule takes.
+void parseLineInto(const QString &line, int &next, ParsedFilters &out, bool compact)
+{
+    if (line.isEmpty() || line.startsWith(QLatin1Char('!')) || line.startsWith(QLatin1Char('[')))
+        return;
+    if (AdFilterService::hasCosmeticMarker(line)) {
+        if (std::optional<CosmeticRule> rule = AdFilterService::tryParseCosmetic(line)) {
+            if (compact && rule->domains.isEmpty() && rule->excludedDomains.isEmpty() && !rule->isException)
+                out.plainHiding.append(std::move(rule->selector));
+            else
+                out.cosmetic.append(std::move(*rule));
+        }
+        return;
+    }
+    if (compact) {
+        if (const std::optional<QString> host = hostOnlyBlock(line)) {
+            out.blockedHosts += *host;
+            out.blockedHosts += QLatin1Char('\n');
+            ++out.blockedHostCount;
+            ++next;
+            return;
+        }
+    }
+    noteHidingException(line, out);
+    if (std::optional<DnrRule> rule = AdFilterService::tryParseNetwork(line, next)) {
+        out.network.append(std::move(*rule));
+        ++next;
+    }
+}
+
+} // namespace
+
 ParsedFilters AdFilterService::parseLines(const QStringList &lines, int startingNumber)
 {
     ParsedFilters out;
     int next = startingNumber + 1;
-    for (const QString &raw : lines) {
-        const QString line = raw.trimmed();
-        if (line.isEmpty() || line.startsWith(QLatin1Char('!')) || line.startsWith(QLatin1Char('[')))
-            continue;
-        if (hasCosmeticMarker(line)) {
-            if (std::optional<CosmeticRule> rule = tryParseCosmetic(line))
-                out.cosmetic.append(std::move(*rule));
-            continue;
-        }
-        noteHidingException(line, out);
-        if (std::optional<DnrRule> rule = tryParseNetwork(line, next)) {
-            out.network.append(std::move(*rule));
-            ++next;
-        }
-    }
+    for (const QString &raw : lines)
+        parseLineInto(raw.trimmed(), next, out, false);
     return out;
+}
+
+int parseListText(QStringView text, int startingNumber, ParsedFilters &out, bool compact)
+{
+    int next = startingNumber + 1;
+    forEachListLine(text, [&](QStringView raw) { parseLineInto(raw.trimmed().toString(), next, out, compact); });
+    return next - 1;
 }
 
 QStringList splitListLines(const QString &text)
@@ -337,20 +377,28 @@ QStringList splitListLines(const QString &text)
     return lines;
 }
 
-IndexedFilters parseFilterTextsIndexed(const QStringList &texts)
+IndexedFilters indexFilters(ParsedFilters parsed, bool keepCosmeticRules)
 {
     IndexedFilters out;
-    for (const QString &text : texts) {
-        ParsedFilters parsed = AdFilterService::parseLines(splitListLines(text), int(out.parsed.network.size()));
-        out.parsed.network.append(std::move(parsed.network));
-        out.parsed.cosmetic.append(std::move(parsed.cosmetic));
-        out.parsed.genericHideHosts.append(std::move(parsed.genericHideHosts));
-        out.parsed.elemHideHosts.append(std::move(parsed.elemHideHosts));
+    out.parsed = std::move(parsed);
+    out.parsed.blockedHosts.squeeze();
+    if (keepCosmeticRules) {
+        out.index = buildCosmeticIndex(out.parsed.cosmetic, out.parsed.plainHiding);
+    } else {
+        out.index = buildCosmeticIndex(std::exchange(out.parsed.cosmetic, {}), std::exchange(out.parsed.plainHiding, {}));
     }
-    out.index = buildCosmeticIndex(out.parsed.cosmetic);
     out.index.genericHideHosts = out.parsed.genericHideHosts;
     out.index.elemHideHosts = out.parsed.elemHideHosts;
     return out;
+}
+
+IndexedFilters parseFilterTextsIndexed(const QStringList &texts)
+{
+    ParsedFilters parsed;
+    int number = 0;
+    for (const QString &text : texts)
+        number = parseListText(text, number, parsed, false);
+    return indexFilters(std::move(parsed), true);
 }
 
 } // namespace corvane::filtering

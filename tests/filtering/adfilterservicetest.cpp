@@ -5,6 +5,8 @@
 #include "support/testsupport.h"
 
 #include "filtering/adfilterservice.h"
+#include "filtering/adrequestfilter.h"
+#include "filtering/dnrmatcher.h"
 #include "platform/clock.h"
 #include "platform/httpclient.h"
 #include "platform/paths.h"
@@ -78,6 +80,9 @@ private slots:
     void allowlistNormalisesAndCoversSubdomains();
     void blockingSwitches();
     void customRulesComeFirstAndRebuild();
+    void hostRulesHeldAsHostsBlockAsRulesDo_data();
+    void hostRulesHeldAsHostsBlockAsRulesDo();
+    void plainHidingHeldAsSelectorsHidesAsRulesDo();
 
 private:
     std::unique_ptr<AdFilterService> makeService();
@@ -175,7 +180,7 @@ void AdFilterServiceTest::firstStartSeedsAndFetchesAtTheFirstPage()
                            [](const FilterSubscription &s) { return s.lastUpdatedMs > 0; });
     };
     QTRY_VERIFY(allFetched());
-    QTRY_COMPARE(service.networkRules().size(), 4);
+    QTRY_COMPARE(service.networkRuleCount(), 4);
     QTRY_COMPARE(m_store->getInt(AdFilterService::lastAutoUpdateKey()).value_or(0), m_clock->now().toMSecsSinceEpoch());
     QTest::qWait(50); // quiet window: no fetch comes after the three
     QCOMPARE(m_server->requests().size(), 3);
@@ -224,7 +229,7 @@ void AdFilterServiceTest::aFailedFetchWaitsForTheNextRunsFirstPage()
     QCOMPARE(m_clock->pendingTimers(), 0);
     QCOMPARE(m_server->requests().size(), asked);
     next->noteWebPageOpening();
-    QTRY_COMPARE(next->networkRules().size(), 4);
+    QTRY_COMPARE(next->networkRuleCount(), 4);
     QCOMPARE(m_server->requests(kPresetPaths[0]).size(), 2);
 }
 
@@ -242,7 +247,7 @@ void AdFilterServiceTest::listsWaitForBlockingToBeOn()
     QCOMPARE(m_clock->pendingTimers(), 0);
     QCOMPARE(m_server->requests().size(), 0);
     m_prefs->set(settings::BrowserPrefs::Setting::AdBlockEnabled, true);
-    QTRY_COMPARE(service->networkRules().size(), 4);
+    QTRY_COMPARE(service->networkRuleCount(), 4);
     QTRY_VERIFY(!service->isUpdating());
     QCOMPARE(m_server->requests().size(), 3);
     // Off and on again in the same run: nothing more.
@@ -378,7 +383,7 @@ void AdFilterServiceTest::aFetchedListIsKeptAndReadOnWorkers()
     // The rebuild read the kept file into rules on a worker too.
     QCOMPARE(readers().size(), 2);
     QVERIFY(readers().last() != ui);
-    QCOMPARE(service->networkRules().size(), 1);
+    QCOMPARE(service->networkRuleCount(), 1);
 
     // Closed while the next update's read is held: the update ends, unanswered, at once.
     {
@@ -539,7 +544,7 @@ void AdFilterServiceTest::requestsDuringAPassLeadToOneMore()
     m_prefs->setCustomAdBlockFilters(lines);
     // Every pass the new rules started has ended (each ends with a new revision): the worker is idle.
     QTRY_VERIFY(service->rebuildPasses() > started && ended.size() == service->rebuildPasses() - started);
-    QCOMPARE(service->networkRules().size(), 50000);
+    QCOMPARE(service->networkRuleCount(), 50000);
     const int before = service->rebuildPasses();
     QSignalSpy revisions(service.get(), &AdFilterService::revisionChanged);
     service->rebuild().then([] {});
@@ -686,17 +691,101 @@ void AdFilterServiceTest::customRulesComeFirstAndRebuild()
     auto service = makeService();
     awaitTask(service->initialize());
     awaitTask(service->addSubscription(url));
-    QCOMPARE(service->networkRules().size(), 1);
-    m_prefs->setCustomAdBlockFilters({QStringLiteral("||custom.test^"), QStringLiteral("##.mine")});
-    QTRY_COMPARE(service->networkRules().size(), 2);
+    QCOMPARE(service->networkRuleCount(), 1);
+    m_prefs->setCustomAdBlockFilters(
+        {QStringLiteral("||custom.test^"), QStringLiteral("||custom.test^$script"), QStringLiteral("##.mine")});
+    QTRY_COMPARE(service->networkRuleCount(), 3);
+    // The host-only rules are held as their hosts, the user's first.
+    QCOMPARE(service->blockedHosts(), QStringLiteral("custom.test\nlist.test\n"));
     QCOMPARE(service->networkRules().first().urlFilter, QStringLiteral("||custom.test^"));
-    QCOMPARE(service->networkRules().first().id, 1);
-    QCOMPARE(service->cosmeticRules().size(), 1);
+    QCOMPARE(service->networkRules().first().id, 2);
+    QCOMPARE(service->cosmeticRuleCount(), 1);
     // A disabled list takes no part; its file stays.
     awaitTask(service->setSubscriptionEnabled(url, false));
-    QCOMPARE(service->networkRules().size(), 1);
+    QCOMPARE(service->networkRuleCount(), 2);
+    QCOMPARE(service->blockedHosts(), QStringLiteral("custom.test\n"));
     QVERIFY(QFile::exists(AdFilterService::cacheFileFor(url)));
 }
 
 QTEST_GUILESS_MAIN(AdFilterServiceTest)
+void AdFilterServiceTest::hostRulesHeldAsHostsBlockAsRulesDo_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<bool>("blocked");
+    const QString script = QStringLiteral("script");
+    QTest::newRow("the host") << "https://ads.test/x.js" << script << true;
+    QTest::newRow("a subdomain") << "https://a.b.ads.test/x.js" << script << true;
+    QTest::newRow("written in capitals in the list") << "http://tracker.test:8080/p" << script << true;
+    QTest::newRow("the exception's host") << "https://ok.ads.test/x.js" << script << false;
+    QTest::newRow("under the exception's host") << "https://cdn.ok.ads.test/x.js" << script << false;
+    QTest::newRow("a longer name ending alike") << "https://notads.test/x.js" << script << false;
+    QTest::newRow("the host as a label of another") << "https://ads.test.example/x.js" << script << false;
+    QTest::newRow("the host in the path") << "https://example.test/ads.test/x.js" << script << false;
+    QTest::newRow("an option-bound rule, its type") << "https://img.test/a.png" << QStringLiteral("image") << true;
+    QTest::newRow("an option-bound rule, another type") << "https://img.test/a.js" << script << false;
+    QTest::newRow("a hosts-file line") << "https://hosts-file.test/x" << script << false;
+}
+
+// Rules that name a host alone are held as their hosts, not as rules; a request to the host or
+// under it is still blocked, an exception still wins, and every address gets the verdict the
+// rules themselves give, fetched or read again after a restart.
+void AdFilterServiceTest::hostRulesHeldAsHostsBlockAsRulesDo()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, type);
+    QFETCH(bool, blocked);
+    const QStringList lines = {QStringLiteral("||ads.test^"), QStringLiteral("||Tracker.Test^"),
+                               QStringLiteral("@@||ok.ads.test^"), QStringLiteral("||img.test^$image"),
+                               QStringLiteral("0.0.0.0 hosts-file.test"), QStringLiteral("||ads.test^")};
+    m_store->setBool(AdFilterService::seededKey(), true);
+    m_prefs->setAdBlockEnabled(true);
+    const QString url = m_server->url("/hosts.txt").toString();
+    m_server->serve("/hosts.txt", ScriptedResponse::ok(lines.join(QLatin1Char('\n')).toUtf8(), "text/plain"));
+    const QUrl page(QStringLiteral("https://page.test/"));
+
+    // The same lines as rules, each a rule of its own.
+    DnrCompiler::invalidate();
+    const DnrMatcher rules(DnrCompiler::compile({}, AdFilterService::parseLines(lines, 0).network));
+    QCOMPARE(rules.match(QUrl(address), type, QStringLiteral("GET"), page.host()) != DnrMatcher::Verdict::Allow, blocked);
+
+    for (const bool restarted : {false, true}) {
+        auto service = makeService();
+        awaitTask(service->initialize());
+        if (!restarted)
+            awaitTask(service->addSubscription(url));
+        DnrCompiler::invalidate();
+        AdRequestFilter filter(service.get());
+        QCOMPARE(filter.shouldBlock(QUrl(address), type, QStringLiteral("GET"), page, false), blocked);
+        // Every rule counted; the three that name a host alone held as their hosts.
+        QCOMPARE(service->networkRuleCount(), 6);
+        QCOMPARE(service->blockedHosts(), QStringLiteral("ads.test\ntracker.test\nads.test\n"));
+        QCOMPARE(service->networkRules().size(), 3);
+    }
+}
+
+// Hiding by a selector alone is held as the selector, not as a rule: a page's names get the same
+// selectors, in the same order, as from the rules themselves.
+void AdFilterServiceTest::plainHidingHeldAsSelectorsHidesAsRulesDo()
+{
+    const QStringList lines = {QStringLiteral("##.ad"), QStringLiteral("##div.ad"), QStringLiteral("##.solo"),
+                               QStringLiteral("##a.ad"), QStringLiteral("shop.test##.ad"), QStringLiteral("#@#div.ad"),
+                               QStringLiteral("##.ad"), QStringLiteral("##p > .ad"), QStringLiteral("##span")};
+    m_store->setBool(AdFilterService::seededKey(), true);
+    auto service = makeService();
+    awaitTask(service->initialize());
+    m_prefs->setCustomAdBlockFilters(lines);
+    QTRY_COMPARE(service->cosmeticRuleCount(), lines.size());
+
+    AdFilterService asRules(m_store.get(), m_prefs.get());
+    asRules.applyCosmeticIndex(buildCosmeticIndex(AdFilterService::parseLines(lines, 0).cosmetic));
+    const QStringList names = {QStringLiteral(".ad"), QStringLiteral("span"), QStringLiteral(".solo"), QStringLiteral(".none")};
+    const QStringList expected = {QStringLiteral(".ad"), QStringLiteral("a.ad"), QStringLiteral("p > .ad"), QStringLiteral("span"),
+                                  QStringLiteral(".solo")};
+    QCOMPARE(asRules.cosmeticSelectorsFor(QStringLiteral("page.test"), names), expected);
+    QCOMPARE(service->cosmeticSelectorsFor(QStringLiteral("page.test"), names), expected);
+    for (const QString &host : {QStringLiteral("page.test"), QStringLiteral("shop.test")})
+        QCOMPARE(service->cosmeticHostCssFor(host), asRules.cosmeticHostCssFor(host));
+}
+
 #include "adfilterservicetest.moc"

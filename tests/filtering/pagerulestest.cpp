@@ -165,7 +165,7 @@ void PageRulesTest::initTestCase()
     settings::BrowserPrefs::instance().setCustomAdBlockFilters(
         {QStringLiteral("/adx/*"), QStringLiteral("@@/adx/ok*"), QStringLiteral("##.ad-box"), QStringLiteral("##.ad-banner"),
          QStringLiteral("##div#ad-late"), QStringLiteral("localhost#@#.ad-banner")});
-    QTRY_COMPARE(AdFilterService::instance().networkRules().size(), 2);
+    QTRY_COMPARE(AdFilterService::instance().networkRuleCount(), 2);
 
     QVERIFY(testsupport::showTestWindow(m_engine, m_window));
     QVERIFY(m_server.start());
