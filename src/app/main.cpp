@@ -320,8 +320,10 @@ void composeEngines(Composition &c, const Launch &launch, bool primary)
                                          c.downloadNotices.get());
     c.transfers = std::make_unique<downloads::DownloadService>(downloads::DownloadService::Options{.saver = c.downloadQueue->saver});
     // The video-site service and its downloads into the queue, before the audio library's
+    // The page streams' and the video site's working files go where the queue's partial files do.
+    const downloads::TempFolder temporaries = downloads::TempFolder::privateRootOf(platform::Paths::instance());
     // playlists that list through it.
-    c.videoSite = downloads::installVideoSite(*c.downloadQueue->queue, c.storageParts->service,
+    c.videoSite = downloads::installVideoSite(*c.downloadQueue->queue, c.storageParts->service, temporaries,
                                               &downloads::NetworkInformationConnectivity::systemMedium);
     c.downloadsRouter = std::make_unique<downloadsui::DownloadsRouter>(c.storageParts->service, c.platformLayers->launcher,
                                                                        c.platformLayers->shareSheet);
@@ -360,7 +362,7 @@ void composeEngines(Composition &c, const Launch &launch, bool primary)
                                                                                                     .server = c.extensionParts->server,
                                                                                                     .scripts = *c.userScripts,
                                                                                                     .downloads = *c.downloadQueue->queue});
-    c.pageMedia = media::install(c.storageParts->service, *c.downloadQueue->queue, c.web->profiles,
+    c.pageMedia = media::install(c.storageParts->service, *c.downloadQueue->queue, c.web->profiles, temporaries,
                                  launch.detachedWindow ? downloads::ProgramRole::Detached : downloads::ProgramRole::Primary);
     // A file a page made (a blob or data download) announces itself with the download-complete toast.
     c.pageMedia->pageServices.pageFileSaved = &desktop::NotificationService::announceDownloadComplete;

@@ -91,7 +91,7 @@ private:
     bool openVia(QObject *screen, const QString &title, const QString &option);
 
     QQuickItem *m_stack = nullptr;
-    downloads::PageStreamDownloads m_streams{{}};
+    downloads::PageStreamDownloads m_streams{{.tempDir = testsupport::installedTemporaries()}};
     std::unique_ptr<testsupport::ProgramQuickDownload> m_quickDownload;
 };
 
