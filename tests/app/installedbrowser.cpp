@@ -155,6 +155,7 @@ void InstalledBrowser::setUp()
     storage::attachStores(*m_engine, {.storage = *m_storage, .vault = *m_vault});
     downloadsui::attachVideoPlaylists(*m_engine, {.playlists = *m_videoPlaylists});
     downloadsui::attachDownloadsViews(*m_engine, {.queue = *m_queue, .router = *m_router});
+    navigation::attachNavigatorRequests(*m_engine, m_navigator);
     testsupport::attachProgramSiteIcons(*m_engine);
     filtering::attachUserScripts(*m_engine, {.scripts = m_scripts});
     uikit::attachTable(*m_engine, testsupport::quietSettingsScreens(*m_library, m_web->browserSettings));

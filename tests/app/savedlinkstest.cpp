@@ -105,7 +105,7 @@ void SavedLinksTest::initTestCase()
     assistant::registerScreenHost();
     m_quickDownload = testsupport::installProgramQuickDownload(m_streams, *m_queue, *m_storage);
     downloadsui::install({.router = *m_router,
-                          .navigator = navigation::NavigatorRequests::instance(),
+                          .navigator = m_navigator,
                           .quickDownload = [](const QString &url) { quickdl::openQuickDownload(url); }});
 }
 
