@@ -50,8 +50,8 @@ Installed::~Installed()
     if (autofill)
         browser::PlatformBrowserPageState::clearControllerHooks();
     platform::CloudSyncPolicy::setAccountSource(nullptr);
-    if (sync)
-        SiteStoreService::cloudPushHook = nullptr;
+    if (siteStore)
+        siteStore->setCloudPush({});
     platform::CloudDocs::setInstance(nullptr);
 }
 

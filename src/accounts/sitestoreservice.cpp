@@ -162,9 +162,9 @@ void SiteStoreService::persistOnly()
 
 void SiteStoreService::pushToCloud()
 {
-    if (cloudPushHook) {
+    if (m_cloudPush) {
         // Not awaited: the change is done once it is stored.
-        [[maybe_unused]] auto push = runPush(cloudPushHook);
+        [[maybe_unused]] auto push = runPush(m_cloudPush);
     }
 }
 

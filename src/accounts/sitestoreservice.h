@@ -39,7 +39,7 @@ struct SiteStoreCategory {
 };
 
 // The user's catalogue of favourite sites in named categories, kept under "site_store_v1" and
-// handed to cloud sync: every change pushes the whole catalogue through cloudPushHook, and a pull
+// handed to cloud sync: every change pushes the whole catalogue through its cloud push, and a pull
 // merges the cloud's copy into it (mergeRemote), so categories made here before the first sync
 // stay. Removed categories and sites are recorded under "site_store_deleted_v1" (and pushed beside
 // the catalogue), so that another device's copy does not bring them back. The main navigation's
@@ -56,9 +56,6 @@ public:
     // Categories and deletion records of other accounts, set aside on this device (platform::HeldRecords).
     static inline const QString heldKey = QStringLiteral("site_store_held_v1");
 
-    // Set by start-up to the sync service's push; while null, changes stay on the device.
-    static inline std::function<QCoro::Task<bool>()> cloudPushHook;
-
     // null store: PrefsStore::instance() at each use.
     explicit SiteStoreService(platform::PrefsStore *store = nullptr, QObject *parent = nullptr);
     ~SiteStoreService() override;
@@ -74,6 +71,11 @@ public:
     QCoro::Task<> removeCategory(QString id);
     QCoro::Task<> addSite(QString categoryId, QString url, QString title);
     QCoro::Task<> removeSite(QString categoryId, QString url);
+
+    // What each change pushes the catalogue through from now on (start-up hands the sync's push);
+    // while there is none, changes stay on the device.
+    void setCloudPush(std::function<QCoro::Task<bool>()> push) { m_cloudPush = std::move(push); }
+    const std::function<QCoro::Task<bool>()> &cloudPush() const { return m_cloudPush; }
 
     QJsonArray toJsonList() const;
     // The cloud copy replaces the catalogue wholesale (not pushed back); a value that is not an
@@ -115,6 +117,7 @@ private:
     void writeDeletions(const QJsonObject &deleted);
 
     platform::PrefsStore *m_store;
+    std::function<QCoro::Task<bool>()> m_cloudPush;
     QList<SiteStoreCategory> m_categories;
     bool m_loaded = false;
 };

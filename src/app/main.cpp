@@ -262,6 +262,8 @@ struct Composition {
     // downloads screens and the start-up steps share; let go after all of them.
     std::unique_ptr<downloads::BackgroundDownloadService> downloadNotices;
     std::unique_ptr<downloads::Installed> downloadQueue;
+    // What the router asks of the window's main navigation and what that reports back.
+    navigation::NavigatorRequests navigatorRequests{nullptr};
     // The one router of the download surfaces (tapped notices, the download-complete pop-up, the
     // saved links and the quick downloader opened from outside), handed to each of its users.
     std::unique_ptr<downloadsui::DownloadsRouter> downloadsRouter;
@@ -325,17 +327,19 @@ void composeEngines(Composition &c, const Launch &launch, bool primary)
                                          launch.detachedWindow ? downloads::ProgramRole::Detached : downloads::ProgramRole::Primary,
                                          &downloads::NetworkInformationConnectivity::systemMedium, c.failureReports.get(),
                                          c.downloadNotices.get());
+    // The page streams' and the video site's working files go where the queue's partial files do.
+    const downloads::TempFolder temporaries = downloads::TempFolder::privateRootOf(platform::Paths::instance());
     c.transfers = std::make_unique<downloads::DownloadService>(downloads::DownloadService::Options{.saver = c.downloadQueue->saver});
     // The video-site service and its downloads into the queue, before the audio library's
     // playlists that list through it.
-    c.videoSite = downloads::installVideoSite(*c.downloadQueue->queue, c.storageParts->service,
+    c.videoSite = downloads::installVideoSite(*c.downloadQueue->queue, c.storageParts->service, temporaries,
                                               &downloads::NetworkInformationConnectivity::systemMedium);
     c.downloadsRouter = std::make_unique<downloadsui::DownloadsRouter>(c.storageParts->service, c.platformLayers->launcher,
                                                                        c.platformLayers->shareSheet);
     downloadsui::install({.router = *c.downloadsRouter,
                           .queue = c.downloadQueue->queue.get(),
                           .notices = c.downloadNotices.get(),
-                          .navigator = navigation::NavigatorRequests::instance(),
+                          .navigator = c.navigatorRequests,
                           .quickDownload = [](const QString &url) { quickdl::openQuickDownload(url); },
                           // The notification service routes every tapped notice (start-up connects it).
                           .routeNoticeTaps = false});
@@ -367,7 +371,7 @@ void composeEngines(Composition &c, const Launch &launch, bool primary)
                                                                                                     .server = c.extensionParts->server,
                                                                                                     .scripts = *c.userScripts,
                                                                                                     .downloads = *c.downloadQueue->queue});
-    c.pageMedia = media::install(c.storageParts->service, *c.downloadQueue->queue, c.web->profiles,
+    c.pageMedia = media::install(c.storageParts->service, *c.downloadQueue->queue, c.web->profiles, temporaries,
                                  launch.detachedWindow ? downloads::ProgramRole::Detached : downloads::ProgramRole::Primary);
     // A file a page made (a blob or data download) announces itself with the download-complete toast.
     c.pageMedia->pageServices.pageFileSaved = &desktop::NotificationService::announceDownloadComplete;
@@ -546,6 +550,7 @@ bool openWindow(host::HostWindow &window, QGuiApplication &app, Composition &c)
     downloadsui::attachVideoPlaylists(window.engine(), {.playlists = *c.videoPlaylists});
     downloadsui::attachStorageManagerViews(window.engine(), {.cleaner = *c.storageCleaner});
     downloadsui::attachDownloadsViews(window.engine(), {.queue = *c.downloadQueue->queue, .router = *c.downloadsRouter});
+    navigation::attachNavigatorRequests(window.engine(), c.navigatorRequests);
     // The online page's download action: the browser for a page of the web, the quick downloader
     // for a known platform.
     video::attachViews(window.engine(), {.openInBrowser = [](const QString &url) { navigation::BrowserSession::instance().openInNewTab(url); },

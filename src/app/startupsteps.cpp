@@ -227,13 +227,14 @@ public:
         // The sync outlives the account service: while the service is there the sync is too, and
         // once it is gone a change of the site store pushes nothing.
         accounts::BrowserSyncService *sync = m_parts.accounts.sync;
-        if (!sync || !m_parts.accounts.account)
+        accounts::SiteStoreService *store = m_parts.accounts.siteStore;
+        if (!sync || !m_parts.accounts.account || !store)
             return;
-        accounts::SiteStoreService::cloudPushHook = [account = m_parts.accounts.account, sync]() -> QCoro::Task<bool> {
+        store->setCloudPush([account = m_parts.accounts.account, sync]() -> QCoro::Task<bool> {
             if (!account)
                 return []() -> QCoro::Task<bool> { co_return false; }();
             return sync->pushSiteStore();
-        };
+        });
     }
     QCoro::Task<> initQuickDownloader(QObject *service) override
     {
@@ -397,7 +398,7 @@ void useAssistant(const AssistantStartup &startup) { ShellSlots::instance().setF
 AccountsStartup useAccounts(const accounts::Installed &installed)
 {
     ShellSlots::instance().setDialogHost(installed.dialogHost);
-    return {.account = installed.account.get(), .sync = installed.sync.get(), .auth = installed.auth};
+    return {.account = installed.account.get(), .sync = installed.sync.get(), .auth = installed.auth, .siteStore = installed.siteStore.get()};
 }
 
 accounts::CloudSyncPeers cloudSyncPeers(filtering::UserScriptService &store, library::MediaSyncService &media)

@@ -13,6 +13,7 @@
 namespace corvane::accounts {
 class BrowserAccountService;
 class BrowserSyncService;
+class SiteStoreService;
 struct CloudSyncPeers;
 struct Installed;
 }
@@ -57,6 +58,7 @@ struct AccountsStartup {
     QPointer<accounts::BrowserAccountService> account{};
     accounts::BrowserSyncService *sync = nullptr;
     platform::CloudAuth *auth = nullptr;
+    QPointer<accounts::SiteStoreService> siteStore{};
 };
 // What the assistant's, the quick downloader's and the accounts' install functions answered, which
 // the start-up steps and their bootstrap services are handed by reference (the composition keeps it

@@ -14,7 +14,6 @@
 #include "platform/checkednumbers.h"
 #include "platform/httpclient.h"
 #include "platform/logging.h"
-#include "platform/paths.h"
 #include "platform/prefsstore.h"
 
 #include <QScopeGuard>
@@ -962,25 +961,6 @@ void CentralDownloadManager::maybePromoteFilenameFromResponse(const EntryPtr &en
                             << "for" << contentType.value_or(QString());
     t.fileName = promotion->newName;
     notify();
-}
-
-TempFolder TempFolder::privateRootOf(const platform::Paths &paths)
-{
-    return TempFolder([&paths] { return paths.tempRoot(); });
-}
-
-TempFolder::TempFolder(std::function<platform::Result<QString>()> read)
-    : m_read(std::move(read))
-{
-    if (!m_read)
-        qFatal("a download queue was handed no temporary folder");
-}
-
-TempFolder::TempFolder(const QString &folder)
-    : m_read([folder] { return platform::Result<QString>(folder); })
-{
-    if (folder.isEmpty())
-        qFatal("a download queue was handed no temporary folder");
 }
 
 platform::Result<QString> CentralDownloadManager::tempDir() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "downloads/downloadtask.h"
+#include "downloads/tempfolder.h"
 
 #include "platform/canceltoken.h"
 #include "platform/clock.h"
@@ -22,7 +23,6 @@
 
 namespace corvane::platform {
 class HttpClient;
-class Paths;
 class PrefsStore;
 struct HttpResponse;
 } // namespace corvane::platform
@@ -41,24 +41,6 @@ enum class AnswerFault;
 struct SpeedSample;
 struct AttemptVerdict;
 struct SegmentRun;
-
-// Where a download queue keeps its partial files: a folder it is always handed (there is no
-// default, and an empty folder ends the program at once), either read on each use (the program's
-// private temporary root, whose checks run every time) or one fixed folder.
-class TempFolder {
-public:
-    // The private temporary root of paths, which outlives the queue.
-    static TempFolder privateRootOf(const platform::Paths &paths);
-    // The folder read answers on each use (an error: none to write to now).
-    explicit TempFolder(std::function<platform::Result<QString>()> read);
-    // One folder the caller made and keeps.
-    TempFolder(const QString &folder);
-
-    platform::Result<QString> read() const { return m_read(); }
-
-private:
-    std::function<platform::Result<QString>()> m_read;
-};
 
 // The one app-wide download queue. Every download the product starts is a task here: the queue runs
 // its own transfers (six parts when the server allows, else one connection with resume and

@@ -16,7 +16,6 @@
 #include "platform/logging.h"
 #include "platform/notifier.h"
 #include "platform/offthreadread.h"
-#include "platform/paths.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -349,8 +348,7 @@ void PageStreamDownloads::setProgress(const Job &job, int percent)
 
 QString PageStreamDownloads::makeTempFolder(const QString &prefix) const
 {
-    const platform::Result<QString> tempRoot =
-        m_services.tempDir.isEmpty() ? platform::Paths::instance().tempRoot() : platform::Result<QString>(m_services.tempDir);
+    const platform::Result<QString> tempRoot = m_services.tempDir.read();
     if (!tempRoot)
         return {};
     const QString root = tempRoot.value();

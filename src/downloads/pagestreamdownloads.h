@@ -3,6 +3,7 @@
 #include "downloads/downloaditem.h"
 #include "downloads/hlsplaylist.h"
 #include "downloads/platformdownloadservice.h"
+#include "downloads/tempfolder.h"
 
 #include "platform/canceltoken.h"
 #include "platform/httpclient.h"
@@ -88,7 +89,8 @@ public:
         platform::HttpClient *http = nullptr;           // null: HttpClient::instance()
         const platform::FfmpegRunner *ffmpeg = nullptr; // null: FfmpegRunner::instance()
         platform::Notifier *notifier = nullptr;         // null: Notifier::instance()
-        QString tempDir;                                // empty: Paths::instance().tempRoot()
+        // Where each download makes its working folder (the program's: the private temporary root).
+        TempFolder tempDir;
     };
     using Item = std::shared_ptr<DownloadItem>;
 

@@ -92,12 +92,12 @@ QCoro::Task<void> VideoSiteDownloads::download(QString link)
 }
 
 std::unique_ptr<VideoSiteInstalled> installVideoSite(CentralDownloadManager &queue, storage::StorageService &storage,
+                                                     TempFolder temporaries,
                                                      NetworkInformationConnectivity::MediumSource medium)
 {
     auto installed = std::make_unique<VideoSiteInstalled>(storage, std::move(medium));
-    YoutubeDownloadService::Options options;
-    options.connectivity = &installed->connectivity;
-    installed->service = std::make_unique<YoutubeDownloadService>(options);
+    installed->service = std::make_unique<YoutubeDownloadService>(
+        YoutubeDownloadService::Options{.connectivity = &installed->connectivity, .tempDir = std::move(temporaries)});
     installed->downloads = std::make_unique<VideoSiteDownloads>(queue, installed->saver, *installed->service);
     return installed;
 }

@@ -45,7 +45,7 @@ private:
 };
 
 // The video-site service of the running program over the link whose medium medium reads, and its
-// queue downloads saved into storage.
+// queue downloads saved into storage; each download is written under temporaries first.
 struct VideoSiteInstalled {
     VideoSiteInstalled(storage::StorageService &storage, NetworkInformationConnectivity::MediumSource medium)
         : connectivity(std::move(medium))
@@ -59,6 +59,7 @@ struct VideoSiteInstalled {
 };
 
 std::unique_ptr<VideoSiteInstalled> installVideoSite(CentralDownloadManager &queue, storage::StorageService &storage,
+                                                     TempFolder temporaries,
                                                      NetworkInformationConnectivity::MediumSource medium);
 
 } // namespace corvane::downloads

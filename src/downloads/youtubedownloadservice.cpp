@@ -16,7 +16,6 @@
 #include "platform/jsonscan.h"
 #include "platform/labeltext.h"
 #include "platform/logging.h"
-#include "platform/paths.h"
 #include "platform/servicehosts.h"
 #include "storage/filenaming.h"
 #include "videosite/errors.h"
@@ -1003,13 +1002,10 @@ QCoro::Task<QString> YoutubeDownloadService::downloadStream(bool audioOnly, Prog
     Operation operation(this, token);
     co_await ensureNetworkConnection(token);
     checkCircuitBreaker();
-    QString tempDir = m_options.tempDir;
-    if (tempDir.isEmpty()) {
-        const auto root = platform::Paths::instance().tempRoot();
-        if (!root)
-            throw DownloadFailedException(root.error().message);
-        tempDir = *root;
-    }
+    const platform::Result<QString> root = m_options.tempDir.read();
+    if (!root)
+        throw DownloadFailedException(root.error().message);
+    const QString tempDir = *root;
     const Progress progress = onProgress ? onProgress : Progress([](double) {});
     const Status statusUpdate = onStatusUpdate ? onStatusUpdate : Status([](const QString &) {});
     const QString streamType = format.value(u"streamType"_s).toString();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "downloads/tempfolder.h"
 #include "platform/canceltoken.h"
 
 #include <QHash>
@@ -103,7 +104,9 @@ public:
     struct Options {
         IConnectivity *connectivity = nullptr; // null: always online
         bool prewarm = true;                   // warmUp() may warm the player API (off: it does nothing)
-        QString tempDir;                       // empty: Paths::tempRoot()
+        // Where downloads are written before the caller saves them (the program's: the private
+        // temporary root).
+        TempFolder tempDir;
     };
     // How long warmUp() waits before its request: a link analysed meanwhile makes it needless.
     static constexpr qint64 kPrewarmDelayMs = 10000;

@@ -10,19 +10,17 @@ namespace corvane::media {
 
 namespace {
 
-downloads::PageStreamDownloads::Services streamServices(downloads::IFileSaver *saver)
+downloads::PageStreamDownloads::Services streamServices(downloads::IFileSaver *saver, downloads::TempFolder temporaries)
 {
-    downloads::PageStreamDownloads::Services services;
-    services.saver = saver;
-    return services;
+    return downloads::PageStreamDownloads::Services{.saver = saver, .tempDir = std::move(temporaries)};
 }
 
 } // namespace
 
 Installed::Installed(storage::StorageService &storage, downloads::CentralDownloadManager &queue,
-                     PageDownloadRecordList::Writes writes)
+                     downloads::TempFolder temporaries, PageDownloadRecordList::Writes writes)
     : saver(storage)
-    , streams(streamServices(&saver))
+    , streams(streamServices(&saver, std::move(temporaries)))
     , records(platform::PrefsStore::instance(), queue, nullptr, writes)
     , pageServices{.queue = queue}
 {
@@ -45,9 +43,11 @@ Installed::Installed(storage::StorageService &storage, downloads::CentralDownloa
 Installed::~Installed() = default;
 
 std::unique_ptr<Installed> install(storage::StorageService &storage, downloads::CentralDownloadManager &queue,
-                                   webview::WebProfiles &profiles, downloads::ProgramRole role)
+                                   webview::WebProfiles &profiles, downloads::TempFolder temporaries,
+                                   downloads::ProgramRole role)
 {
-    auto installed = std::make_unique<Installed>(storage, queue, role == downloads::ProgramRole::Detached ? PageDownloadRecordList::Writes::MemoryOnly : PageDownloadRecordList::Writes::Stored);
+    auto installed = std::make_unique<Installed>(storage, queue, std::move(temporaries),
+                                                 role == downloads::ProgramRole::Detached ? PageDownloadRecordList::Writes::MemoryOnly : PageDownloadRecordList::Writes::Stored);
     for (webview::WebProfile *profile : {profiles.ordinary(), profiles.offTheRecord()})
         PageDownloadCoordinator::watchRequests(profile->interceptor());
     return installed;

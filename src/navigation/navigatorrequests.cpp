@@ -4,16 +4,11 @@
 
 namespace corvane::navigation {
 
-NavigatorRequests &NavigatorRequests::instance()
+NavigatorRequests *NavigatorRequests::create(QQmlEngine *engine, QJSEngine *)
 {
-    static NavigatorRequests requests;
+    NavigatorRequests *requests = &uikit::engineTable<NavigatorViews>(*engine, "NavigatorRequests").requests;
+    QJSEngine::setObjectOwnership(requests, QJSEngine::CppOwnership);
     return requests;
-}
-
-NavigatorRequests *NavigatorRequests::create(QQmlEngine *, QJSEngine *)
-{
-    QJSEngine::setObjectOwnership(&instance(), QJSEngine::CppOwnership);
-    return &instance();
 }
 
 void NavigatorRequests::setReady(bool ready)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "uikit/qmltables.h"
+
 #include <QObject>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
@@ -10,8 +12,10 @@ class QJSEngine;
 namespace corvane::navigation {
 
 // What other parts of the program ask of the main navigation, and what it reports back: the
-// composition root connects the asking side (the downloads router) to it, so the navigation knows
-// no folder above its own. MainNavigation.qml opens what is asked for and emits the reports.
+// composition root makes one, connects the asking side (the downloads router) to it and attaches it
+// to the engine of the window (attachNavigatorRequests), so the navigation knows no folder above its
+// own. MainNavigation.qml reads its engine's as the NavigatorRequests singleton, opens what is asked
+// for and emits the reports.
 class NavigatorRequests : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -19,8 +23,13 @@ class NavigatorRequests : public QObject {
     // The main navigation is there to open screens.
     Q_PROPERTY(bool ready READ ready WRITE setReady NOTIFY readyChanged)
 public:
-    static NavigatorRequests &instance();
-    static NavigatorRequests *create(QQmlEngine *, QJSEngine *);
+    // No default constructor: QML would make a singleton of its own with it, not the engine's.
+    explicit NavigatorRequests(QObject *parent)
+        : QObject(parent)
+    {
+    }
+    // The one attached to engine (a wiring fault of the program when there is none).
+    static NavigatorRequests *create(QQmlEngine *engine, QJSEngine *);
 
     bool ready() const { return m_ready; }
     void setReady(bool ready);
@@ -47,12 +56,17 @@ signals:
     void downloadsFolderRequested();
 
 private:
-    explicit NavigatorRequests(QObject *parent = nullptr)
-        : QObject(parent)
-    {
-    }
-
     bool m_ready = false;
 };
+
+// The requests the main navigation an engine makes answers.
+struct NavigatorViews {
+    NavigatorRequests &requests;
+};
+
+inline void attachNavigatorRequests(QQmlEngine &engine, NavigatorRequests &requests)
+{
+    uikit::attachTable(engine, NavigatorViews{.requests = requests});
+}
 
 } // namespace corvane::navigation

@@ -50,7 +50,7 @@ struct AccountsFixture {
         platform::PrefsStore::setInstance(&prefs);
         siteStore = std::make_unique<accounts::SiteStoreService>(&prefs);
         sync.peers().siteStore = siteStore.get();
-        accounts::SiteStoreService::cloudPushHook = [this] { return sync.pushSiteStore(); };
+        siteStore->setCloudPush([this] { return sync.pushSiteStore(); });
         start();
     }
 
@@ -59,7 +59,6 @@ struct AccountsFixture {
         service.reset();
         docs.reset();
         auth.reset();
-        accounts::SiteStoreService::cloudPushHook = nullptr;
         platform::CloudDocs::setInstance(nullptr);
         platform::CloudSyncPolicy::setAccountSource(nullptr);
         platform::PrefsStore::setInstance(nullptr);

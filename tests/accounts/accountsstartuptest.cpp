@@ -25,7 +25,7 @@ private slots:
     void startUpRunsTheAccountStart()
     {
         AccountsFixture f;
-        accounts::SiteStoreService::cloudPushHook = nullptr;
+        f.siteStore->setCloudPush({});
         f.initialize();
         const QString uid = f.signInWithGoogle(QStringLiteral("g-st"));
         f.start(); // a new process: the session is only in the secure store
@@ -37,7 +37,7 @@ private slots:
         library::PlayHistoryService history(platform::PrefsStore::instance(), [] {});
         filtering::UserScriptService scripts;
         downloads::CentralDownloadManager downloadQueue{corvane::testsupport::queueServices()};
-        const app::StartupParts startParts{.accounts = {.account = f.service.get(), .sync = &f.sync, .auth = f.auth.get()}};
+        const app::StartupParts startParts{.accounts = {.account = f.service.get(), .sync = &f.sync, .auth = f.auth.get(), .siteStore = f.siteStore.get()}};
         webview::BrowserSettingsService browserSettings(platform::PrefsStore::instance());
         app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue, browserSettings, startParts};
         QVERIFY(!steps.cloudAppInitialized());
@@ -45,7 +45,7 @@ private slots:
         QVERIFY(steps.cloudAppInitialized());
         shell::BootstrapServices &services = steps.bootstrapServices();
         services.installSiteStorePushHook();
-        QVERIFY(accounts::SiteStoreService::cloudPushHook);
+        QVERIFY(f.siteStore->cloudPush());
         QCoro::waitFor(services.initAccounts());
         QVERIFY(f.service->initialized());
         QTRY_COMPARE(f.service->currentUid(), uid);
@@ -56,7 +56,7 @@ private slots:
         // sync it ran is still there.
         const int commits = f.cloud.requestCount(QStringLiteral("commit"));
         f.service.reset();
-        QVERIFY(!QCoro::waitFor(accounts::SiteStoreService::cloudPushHook()));
+        QVERIFY(!QCoro::waitFor(f.siteStore->cloudPush()()));
         QCOMPARE(f.cloud.requestCount(QStringLiteral("commit")), commits);
     }
 };

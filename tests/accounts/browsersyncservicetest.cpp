@@ -971,7 +971,7 @@ void BrowserSyncServiceTest::siteStoreRemovalReachesTheOtherDevice()
     AccountsFixture f;
     signInWithGoogle(f);
     // Each step pushes by hand, in order.
-    accounts::SiteStoreService::cloudPushHook = nullptr;
+    f.siteStore->setCloudPush({});
     platform::PrefsStore deviceB;
     accounts::SiteStoreService storeB(&deviceB);
     accounts::SiteStoreService &storeA = *f.siteStore;
@@ -1014,7 +1014,7 @@ void BrowserSyncServiceTest::siteStoreRemovalDatedAheadGivesWayToALaterAddition(
     clock.setWallTime(QDateTime::currentDateTimeUtc());
     AccountsFixture f;
     const QString uid = signInWithGoogle(f);
-    accounts::SiteStoreService::cloudPushHook = nullptr;
+    f.siteStore->setCloudPush({});
     accounts::SiteStoreService &store = *f.siteStore;
     const QString url = u"https://a.test/"_s;
     const accounts::SiteStoreCategory kept = QCoro::waitFor(store.addCategory(u"Kept"_s));
@@ -1333,7 +1333,7 @@ void BrowserSyncServiceTest::siteStorePushUnderWayWhenTheSyncGoesLeavesTheStore(
 {
     AccountsFixture f;
     signInWithGoogle(f);
-    accounts::SiteStoreService::cloudPushHook = nullptr; // only this test's pushes
+    f.siteStore->setCloudPush({}); // only this test's pushes
     QCoro::waitFor(f.siteStore->addCategory(u"Unsynced"_s));
     const std::optional<QString> synced = f.prefs.getString(accounts::SiteStoreService::syncedKey);
     accounts::CloudSyncPeers peers;

@@ -98,6 +98,7 @@ private slots:
         QCOMPARE(started.account.data(), installed->account.get());
         QCOMPARE(started.sync, installed->sync.get());
         QCOMPARE(started.auth, &cloud.auth);
+        QCOMPARE(started.siteStore.data(), installed->siteStore.get());
         QCOMPARE(installed->sync->peers().siteStore.data(), installed->siteStore.get());
         QVERIFY(!shell::ShellSlots::instance().dialogHost().isEmpty());
         const settings::SettingsNeighbours &n = settings::SettingsNeighbours::current();

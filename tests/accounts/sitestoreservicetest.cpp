@@ -19,14 +19,13 @@ QString json(const char *text) { return QString::fromUtf8(QByteArray(text).repla
 // Counts the pushes the store starts.
 struct PushCounter {
     int pushes = 0;
-    PushCounter()
+    explicit PushCounter(SiteStoreService &store)
     {
-        SiteStoreService::cloudPushHook = [this]() -> QCoro::Task<bool> {
+        store.setCloudPush([this]() -> QCoro::Task<bool> {
             ++pushes;
             co_return true;
-        };
+        });
     }
-    ~PushCounter() { SiteStoreService::cloudPushHook = nullptr; }
 };
 } // namespace
 
@@ -38,6 +37,7 @@ private slots:
     void loadNotifiesOnce();
     void changesWriteAndPush();
     void refusedChangesWriteNothing();
+    void eachStorePushesThroughItsOwn();
     void applyRemoteReplacesWholesale();
     void mergeRemoteKeepsLocalAndHonoursRecords();
 };
@@ -100,7 +100,7 @@ void SiteStoreServiceTest::changesWriteAndPush()
     platform::PrefsStore prefs;
     prefs.setString(SiteStoreService::storeKey, json("[{'id':'cat_1','name':'Reading','sites':[]}]"));
     SiteStoreService store(&prefs);
-    PushCounter counter;
+    PushCounter counter(store);
     // A change before the first load acts on the stored catalogue.
     const SiteStoreCategory work = QCoro::waitFor(store.addCategory(QStringLiteral("  Work ")));
     QCOMPARE(work.name, QStringLiteral("Work"));
@@ -120,11 +120,32 @@ void SiteStoreServiceTest::changesWriteAndPush()
     QCOMPARE(counter.pushes, 7); // written and pushed although nothing matched
 }
 
+// A store pushes through the push it was handed, and only it does: another store's changes, with
+// none handed, stay on its device.
+void SiteStoreServiceTest::eachStorePushesThroughItsOwn()
+{
+    platform::PrefsStore prefs;
+    platform::PrefsStore otherPrefs;
+    SiteStoreService store(&prefs);
+    SiteStoreService other(&otherPrefs);
+    PushCounter counter(store);
+    QVERIFY(store.cloudPush());
+    QVERIFY(!other.cloudPush());
+    QCoro::waitFor(other.addCategory(QStringLiteral("Elsewhere")));
+    QCOMPARE(counter.pushes, 0);
+    QCoro::waitFor(store.addCategory(QStringLiteral("Here")));
+    QCOMPARE(counter.pushes, 1);
+    store.setCloudPush({});
+    QCoro::waitFor(store.addCategory(QStringLiteral("Kept here")));
+    QCOMPARE(counter.pushes, 1);
+    QCOMPARE(store.categories().size(), 2);
+}
+
 void SiteStoreServiceTest::refusedChangesWriteNothing()
 {
     platform::PrefsStore prefs;
     SiteStoreService store(&prefs);
-    PushCounter counter;
+    PushCounter counter(store);
     const SiteStoreCategory category = QCoro::waitFor(store.addCategory(QStringLiteral("A")));
     QCoro::waitFor(store.addSite(category.id, QStringLiteral("https://a.test"), QStringLiteral("A")));
     QSignalSpy written(&prefs, &platform::PrefsStore::valueChanged);
@@ -144,7 +165,7 @@ void SiteStoreServiceTest::applyRemoteReplacesWholesale()
 {
     platform::PrefsStore prefs;
     SiteStoreService store(&prefs);
-    PushCounter counter;
+    PushCounter counter(store);
     QCoro::waitFor(store.addCategory(QStringLiteral("Device only")));
     QCoro::waitFor(store.applyRemote(QJsonValue(QStringLiteral("not a list"))));
     QCOMPARE(store.categories().size(), 1);

@@ -128,7 +128,7 @@ void InstalledBrowser::setUp()
     queue.tempDir = queueTemp;
     m_queue = std::make_unique<downloads::CentralDownloadManager>(queue);
     m_router = std::make_unique<downloadsui::DownloadsRouter>(*m_storage, m_launcher, m_shareSheet);
-    m_media = media::install(*m_storage, *m_queue, m_web->profiles);
+    m_media = media::install(*m_storage, *m_queue, m_web->profiles, downloads::TempFolder::privateRootOf(*m_paths));
     // As the composition root: a file a page made raises the download-complete toast.
     m_media->pageServices.pageFileSaved = &desktop::NotificationService::announceDownloadComplete;
     m_videoPlaylists = std::make_unique<downloadsui::OnlineVideoPlaylistService>(m_prefs.get());
@@ -157,6 +157,7 @@ void InstalledBrowser::setUp()
     storage::attachStores(*m_engine, {.storage = *m_storage, .vault = *m_vault});
     downloadsui::attachVideoPlaylists(*m_engine, {.playlists = *m_videoPlaylists});
     downloadsui::attachDownloadsViews(*m_engine, {.queue = *m_queue, .router = *m_router});
+    navigation::attachNavigatorRequests(*m_engine, m_navigator);
     testsupport::attachProgramSiteIcons(*m_engine);
     filtering::attachUserScripts(*m_engine, {.scripts = m_scripts});
     uikit::attachTable(*m_engine, testsupport::quietSettingsScreens(*m_library, m_web->browserSettings));

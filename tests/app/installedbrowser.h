@@ -17,6 +17,7 @@
 #include "library/playhistoryservice.h"
 #include "library/urlaudiodownloader.h"
 #include "media/install.h"
+#include "navigation/navigatorrequests.h"
 #include "platform/camerapermission.h"
 #include "platform/jsonfileprefsstore.h"
 #include "platform/launcher.h"
@@ -99,6 +100,8 @@ protected:
     // launcher; the engine's views and the installs a test makes share it.
     corvane::platform::UnavailableShareSheet m_shareSheet;
     std::unique_ptr<corvane::downloadsui::DownloadsRouter> m_router;
+    // What the router asks of the engine's main navigation, as the composition root makes it.
+    corvane::navigation::NavigatorRequests m_navigator{nullptr};
     std::unique_ptr<corvane::media::Installed> m_media;
     // The online-video playlists the pages add to and their screen shows, over the test's preferences.
     std::unique_ptr<corvane::downloadsui::OnlineVideoPlaylistService> m_videoPlaylists;

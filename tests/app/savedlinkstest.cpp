@@ -91,7 +91,7 @@ private:
     bool openVia(QObject *screen, const QString &title, const QString &option);
 
     QQuickItem *m_stack = nullptr;
-    downloads::PageStreamDownloads m_streams{{}};
+    downloads::PageStreamDownloads m_streams{{.tempDir = testsupport::installedTemporaries()}};
     std::unique_ptr<testsupport::ProgramQuickDownload> m_quickDownload;
 };
 
@@ -105,7 +105,7 @@ void SavedLinksTest::initTestCase()
     assistant::registerScreenHost();
     m_quickDownload = testsupport::installProgramQuickDownload(m_streams, *m_queue, *m_storage);
     downloadsui::install({.router = *m_router,
-                          .navigator = navigation::NavigatorRequests::instance(),
+                          .navigator = m_navigator,
                           .quickDownload = [](const QString &url) { quickdl::openQuickDownload(url); }});
 }
 

@@ -525,7 +525,7 @@ void ThemedScreensTest::initTestCase()
     static app::SheetShareActions settingsShare(testsupport::quietDesktop().shareSheet);
     settings::SettingsNeighbours::install(app::settingsNeighbours({.dataTransfer = dataTransfer, .sensitiveCheck = sensitiveCheck}, settingsShare));
     // The downloads screen and the gallery by the routes the program registers for them.
-    downloadsui::install({.router = *m_router, .navigator = navigation::NavigatorRequests::instance()});
+    downloadsui::install({.router = *m_router, .navigator = m_navigator});
     storage::registerScreens();
     // The language screen the hub's tile opens, at the route the shell's install gives it.
     platform::AppNavigator::instance().registerRoute(platform::Routes::languageSelection,
@@ -1378,7 +1378,7 @@ void ThemedScreensTest::openScreen(const QString &screen, const QString &picture
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("video");
         file.close();
-        emit navigation::NavigatorRequests::instance().downloadCompletePopupRequested(saved);
+        emit m_navigator.downloadCompletePopupRequested(saved);
         QObject *popup = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((popup = mainNav->findChild<QObject *>(u"downloadCompletePopup"_s)) && popup->property("opened").toBool(), 10000);
         // It has come to rest where it shows.

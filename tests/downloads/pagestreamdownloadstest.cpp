@@ -118,6 +118,8 @@ private slots:
     void audioRenditionIsSavedWithTheVideo();
     void masterWithoutBandwidthsFailsClearly();
     void cancelWhileThePlaylistIsReadEndsAtOnce();
+    void workingFolderIsTheOneHandedIn_data();
+    void workingFolderIsTheOneHandedIn();
 
 private:
     struct Run {
@@ -126,8 +128,9 @@ private:
         int completed = 0;
         QStringList errors;
     };
+    // Into the test's temporary folder, unless folder names another.
     Run download(const QString &url, const platform::FfmpegRunner *runner, StreamOptions options = {},
-                 int timeoutMs = 120000);
+                 int timeoutMs = 120000, std::optional<TempFolder> folder = std::nullopt);
     // Serves a fixture folder from server, each answer shaped by tweak (path, request number).
     static void serveFixtures(ScriptedHttpServer &server, const QString &dir,
                               std::function<void(const QString &, int, ScriptedResponse &)> tweak = {});
@@ -250,14 +253,11 @@ void PageStreamDownloadsTest::serveFolder(const QString &dir)
 }
 
 PageStreamDownloadsTest::Run PageStreamDownloadsTest::download(const QString &url, const platform::FfmpegRunner *runner,
-                                                               StreamOptions options, int timeoutMs)
+                                                               StreamOptions options, int timeoutMs,
+                                                               std::optional<TempFolder> folder)
 {
-    PageStreamDownloads::Services services;
-    services.saver = m_saver.get();
-    services.ffmpeg = runner;
-    services.notifier = &m_notifier;
-    services.tempDir = m_tmp.filePath(u"temp"_s);
-    PageStreamDownloads downloads(services);
+    const TempFolder handed = folder.value_or(TempFolder(m_tmp.filePath(u"temp"_s)));
+    PageStreamDownloads downloads({.saver = m_saver.get(), .ffmpeg = runner, .notifier = &m_notifier, .tempDir = handed});
     Run run;
     run.item = std::make_shared<DownloadItem>();
     run.item->name = u"clip.mp4"_s;
@@ -274,7 +274,8 @@ PageStreamDownloadsTest::Run PageStreamDownloadsTest::download(const QString &ur
         options.cookies = hostCookies({{u"127.0.0.1"_s, "sid=abc"}});
     awaitTask(downloads.attemptHlsDashDownload(url, u"clip.m3u8"_s, run.item, callbacks, headers, options), timeoutMs);
     // Every temporary folder is gone, whatever the outcome.
-    [&] { QCOMPARE(QDir(services.tempDir).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList()); }();
+    if (const platform::Result<QString> temp = handed.read())
+        [&] { QCOMPARE(QDir(*temp).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList()); }();
     return run;
 }
 
@@ -545,7 +546,7 @@ void PageStreamDownloadsTest::masterIsFetchedOnce()
     platform::FfmpegRunner offline(platform::FfmpegPrograms{m_failingFfmpeg, u"ffprobe"_s});
     const QString url = m_server->url("/ts/master.m3u8").toString();
     // The quality sheet's fetch, then the download of the chosen variant over the same value.
-    PageStreamDownloads sheet(PageStreamDownloads::Services{});
+    PageStreamDownloads sheet({.tempDir = m_tmp.filePath(u"temp"_s)});
     StreamOptions options;
     options.playlists = awaitTask(sheet.openPlaylists(url, {}, {}));
     QCOMPARE(options.playlists->variants().size(), 2);
@@ -873,7 +874,7 @@ void PageStreamDownloadsTest::cancelWhileThePlaylistIsReadEndsAtOnce()
         const std::lock_guard lock(watch->lock);
         return watch->readers;
     };
-    PageStreamDownloads sheet(PageStreamDownloads::Services{});
+    PageStreamDownloads sheet({.tempDir = m_tmp.filePath(u"temp"_s)});
     platform::CancelToken cancel;
     StreamPlaylistsPtr opened;
     auto continuation = sheet.openPlaylists(m_server->url(path.toUtf8()).toString(), {}, {}, cancel).then([&](StreamPlaylistsPtr value) {
@@ -887,6 +888,55 @@ void PageStreamDownloadsTest::cancelWhileThePlaylistIsReadEndsAtOnce()
     QCOMPARE(readers(), 1);
     QVERIFY(!opened->top);
     QCOMPARE(opened->error, std::optional<QString>(u"user_cancelled"_s));
+}
+
+
+void PageStreamDownloadsTest::workingFolderIsTheOneHandedIn_data()
+{
+    QTest::addColumn<bool>("available");
+    QTest::addRow("a folder to write to") << true;
+    QTest::addRow("none to write to now") << false;
+}
+
+// A stream download makes its working folder where the folder it was handed says when it starts:
+// the file it saves comes from there. With none to write to, it fails clearly and saves nothing.
+void PageStreamDownloadsTest::workingFolderIsTheOneHandedIn()
+{
+    QFETCH(bool, available);
+    const QString handed = m_tmp.filePath(u"handed"_s);
+    QVERIFY(QDir().mkpath(handed));
+    int reads = 0;
+    const TempFolder folder([&]() -> platform::Result<QString> {
+        ++reads;
+        if (!available)
+            return platform::Error{platform::Error::Code::Unavailable, u"No room"_s};
+        return handed;
+    });
+    // The save is held while the test looks where the finished stream waits.
+    QStringList waiting;
+    m_saver->hold = true;
+    const auto look = connect(m_saver.get(), &testing::FakeSaver::saveStarted, this, [&] {
+        waiting = QDir(handed).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        // Released once the save waits for it.
+        QMetaObject::invokeMethod(m_saver.get(), [saver = m_saver.get()] { emit saver->released(); }, Qt::QueuedConnection);
+    });
+    platform::FfmpegRunner runner;
+    const int savesBefore = m_saver->calls;
+    const Run run = download(m_server->url("/ts/master.m3u8").toString(), &runner, {}, 120000, folder);
+    disconnect(look);
+    m_saver->hold = false;
+    QVERIFY(reads >= 1);
+    QCOMPARE(run.completed, available ? 1 : 0);
+    QCOMPARE(m_saver->calls, savesBefore + (available ? 1 : 0));
+    if (available) {
+        QCOMPARE(run.errors, QStringList());
+        QCOMPARE(waiting.size(), 1);
+        QVERIFY2(waiting.first().startsWith(u"corvane_hls_"_s), qPrintable(waiting.first()));
+    } else {
+        QCOMPARE(run.errors.size(), 1);
+        QVERIFY2(run.errors.first().contains(u"Could not create a temporary folder"_s), qPrintable(run.errors.first()));
+        QVERIFY(run.item->isFailed);
+    }
 }
 
 QTEST_GUILESS_MAIN(PageStreamDownloadsTest)

@@ -259,7 +259,7 @@ void TaskRecordsTest::anEmptyTempFolderEndsTheProgram()
     QVERIFY(child.waitForFinished(60000));
     const QString err = QString::fromUtf8(child.readAllStandardError());
     QCOMPARE(child.exitStatus(), QProcess::CrashExit);
-    QVERIFY2(err.contains(QStringLiteral("a download queue was handed no temporary folder")), qPrintable(err));
+    QVERIFY2(err.contains(QStringLiteral("a download was handed no temporary folder")), qPrintable(err));
 }
 
 void TaskRecordsTest::pausedTaskResumesAfterARestart_data()

@@ -2,12 +2,16 @@
 
 #include "downloads/centraldownloadmanager.h"
 #include "downloads/segmentplanner.h"
+#include "downloads/storagefilesaver.h"
 #include "downloads/videositedownloads.h"
 #include "downloads/youtubedownloadservice.h"
 
 #include "i18n/downloadpagestrings.h"
 #include "platform/clock.h"
 #include "platform/ffmpegrunner.h"
+#include "platform/paths.h"
+#include "platform/prefsstore.h"
+#include "storage/storageservice.h"
 #include "support/awaittask.h"
 #include "support/logcapture.h"
 #include "support/mediafixtures.h"
@@ -1122,6 +1126,63 @@ private slots:
         QVERIFY(file.open(QIODevice::ReadOnly));
         QVERIFY(file.readAll() == body);
         QCOMPARE(QDir(m_temp->path()).entryList(QDir::Files).size(), 0);
+    }
+
+    void queueDownloadsWriteWhereTheyWereHanded_data()
+    {
+        QTest::addColumn<bool>("available");
+        QTest::addRow("a folder to write to") << true;
+        QTest::addRow("none to write to now") << false;
+    }
+
+    // The video site's queue downloads write each file under the temporary folder the service was
+    // handed, read when the download starts, and save it into the storage they were handed. With
+    // no folder to write to, the task fails saying why and nothing is saved.
+    void queueDownloadsWriteWhereTheyWereHanded()
+    {
+        QFETCH(bool, available);
+        const QByteArray body = ScriptedHttpServer::makeBody(40000);
+        const QByteArray muxed = videoStream(22, "video/mp4; codecs=\"avc1.64001F, mp4a.40.2\"", "/m720", 720);
+        m_fake->serveVideo(kId, VideoSiteFake::playerResponse(kId, muxed, {}));
+        m_fake->serve(kCdn, "/m720", ScriptedResponse::ok(body, "video/mp4"));
+        QTemporaryDir home;
+        const platform::Paths paths(home.path());
+        platform::PrefsStore prefs;
+        storage::StorageService storage(paths, prefs);
+        CentralDownloadManager::Services services = corvane::testsupport::queueServices();
+        services.storage = storage;
+        services.tempDir = m_temp->path();
+        CentralDownloadManager queue(services);
+        QTemporaryDir handed;
+        int reads = 0;
+        YoutubeDownloadService service(YoutubeDownloadService::Options{
+            .connectivity = m_connectivity.get(), .prewarm = false, .tempDir = TempFolder([&]() -> platform::Result<QString> {
+                ++reads;
+                if (!available)
+                    return platform::Error{platform::Error::Code::Unavailable, u"No room for temporary files"_s};
+                return handed.path();
+            })});
+        StorageFileSaver saver(storage);
+        VideoSiteDownloads downloads(queue, saver, service);
+        QSignalSpy finished(&downloads, &VideoSiteDownloads::finished);
+        downloads.start(u"https://www.vsite.test/watch?v="_s + kId);
+        QVERIFY(finished.wait(20000));
+        const auto task = queue.taskById(finished.first().first().toString());
+        QVERIFY(task);
+        QCOMPARE(reads, 1);
+        QCOMPARE(QDir(handed.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+        if (available) {
+            QCOMPARE(task->status, DownloadStatus::Complete);
+            QVERIFY(task->savedPath);
+            QVERIFY2(task->savedPath->startsWith(storage.folderFor(storage::MediaType::Video)), qPrintable(*task->savedPath));
+            QFile file(*task->savedPath);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QVERIFY(file.readAll() == body);
+        } else {
+            QCOMPARE(task->status, DownloadStatus::Failed);
+            QCOMPARE(task->errorMessage, std::optional(u"No room for temporary files"_s));
+            QVERIFY(!task->savedPath);
+        }
     }
 };
 

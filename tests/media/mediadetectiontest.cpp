@@ -462,7 +462,7 @@ void MediaDetectionTest::pageDownloadsCarryTheSiteValuesFromPreferences()
     q.storage = &storage;
     q.downloadOnWifiOnly = [] { return true; };
     downloads::CentralDownloadManager queue(q);
-    media::Installed parts(storage, queue);
+    media::Installed parts(storage, queue, downloads::TempFolder::privateRootOf(paths));
     PageDownloadCoordinator::Services services = parts.pageServices;
     PageDownloadCoordinator page(services);
     webview::FakeWebViewController view(u"tab_1"_s);

@@ -146,10 +146,8 @@ void PageRoadTest::initTestCase()
     QDir().mkpath(m_tmp.filePath(u"queue-temp"_s));
     queueServices.tempDir = m_tmp.filePath(u"queue-temp"_s);
     m_queue = std::make_unique<downloads::CentralDownloadManager>(queueServices);
-    downloads::PageStreamDownloads::Services streamServices;
-    streamServices.saver = m_saver.get();
-    streamServices.notifier = &m_notifier;
-    streamServices.tempDir = m_tmp.filePath(u"stream-temp"_s);
+    const downloads::PageStreamDownloads::Services streamServices{
+        .saver = m_saver.get(), .notifier = &m_notifier, .tempDir = m_tmp.filePath(u"stream-temp"_s)};
     m_streams = std::make_unique<downloads::PageStreamDownloads>(streamServices);
 }
 

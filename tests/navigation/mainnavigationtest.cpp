@@ -69,6 +69,7 @@
 
 #include <functional>
 #include <memory>
+#include <type_traits>
 
 
 using namespace corvane;
@@ -91,6 +92,7 @@ private slots:
     }
     void downloadsScreenOpensAndLeads();
     void noticeTapAndFinishedDownload();
+    void eachEngineAnswersItsOwnRequests();
     void pagesAndTheStartPageLayout();
     void backgroundShowsWithoutRestart();
     void homePillOverTheNavigation();
@@ -148,7 +150,9 @@ struct Surfaces {
     platform::HttpClient http;
     platform::FakeLauncher launcher;
     platform::UnavailableShareSheet shareSheet;
-    // The one router of the download surfaces, as the composition root makes it.
+    // What the router asks of the engine's main navigation, and the one router of the download
+    // surfaces, as the composition root makes them.
+    navigation::NavigatorRequests navigator{nullptr};
     downloadsui::DownloadsRouter router{storage, launcher, shareSheet};
     std::unique_ptr<downloads::CentralDownloadManager> queue;
     // The site store of the apps sheet (a test that fills one attaches its own).
@@ -171,11 +175,12 @@ struct Surfaces {
         s.storage = &storage;
         s.records = &prefs;
         queue = std::make_unique<downloads::CentralDownloadManager>(s);
-        downloadsui::install({.router = router, .queue = queue.get(), .notices = &notices, .navigator = navigation::NavigatorRequests::instance()});
+        downloadsui::install({.router = router, .queue = queue.get(), .notices = &notices, .navigator = navigator});
         engine.addUrlInterceptor(&qmlFiles);
         engine.addImportPath(QStringLiteral("qrc:/"));
         testsupport::attachQuietViews(engine, storage);
         downloadsui::attachDownloadsViews(engine, {.queue = *queue, .router = router});
+        navigation::attachNavigatorRequests(engine, navigator);
         testsupport::attachProgramSiteIcons(engine);
         accounts::attachSiteStore(engine, {.store = siteStore});
         window.resize(900, 640);
@@ -250,6 +255,37 @@ public:
 };
 
 } // namespace
+
+// QML makes a singleton of its own for a type it can construct, never asking the engine's table.
+static_assert(!std::is_default_constructible_v<navigation::NavigatorRequests>);
+
+// The main navigation of an engine answers the requests attached to that engine: it is ready on
+// them while it is there, and what another engine's view does reaches only that engine's requests.
+void MainNavigationTest::eachEngineAnswersItsOwnRequests()
+{
+    Surfaces s;
+    QVERIFY(QTest::qWaitForWindowExposed(&s.window));
+    QVERIFY(!s.navigator.ready());
+    QVERIFY(s.mount());
+    QTRY_VERIFY(s.navigator.ready());
+    navigation::NavigatorRequests other{nullptr};
+    QQmlEngine second;
+    second.addImportPath(QStringLiteral("qrc:/"));
+    navigation::attachNavigatorRequests(second, other);
+    QQmlComponent component(&second);
+    component.setData("import QtQml\nimport Corvane.Navigation\nQtObject {\n"
+                      "    Component.onCompleted: NavigatorRequests.ready = true\n"
+                      "    Component.onDestruction: NavigatorRequests.ready = false\n}\n",
+                      QUrl(QStringLiteral("qrc:/secondwindow.qml")));
+    std::unique_ptr<QObject> view(component.create());
+    QVERIFY2(view, qPrintable(component.errorString()));
+    QVERIFY(other.ready());
+    s.nav.reset();
+    QTRY_VERIFY(!s.navigator.ready());
+    QVERIFY(other.ready());
+    view.reset();
+    QVERIFY(!other.ready());
+}
 
 // A tapped download notice opens the downloads screen, also when it came before the navigation
 // was there, and only one while it shows; a finished download shows the pop-up, whose folder

@@ -22,7 +22,7 @@ void InstallRouteTest::theRouteGoesWithItsScreens()
 {
     platform::AppNavigator &navigator = platform::AppNavigator::instance();
     const QString name(platform::Routes::quickDownload);
-    downloads::PageStreamDownloads streams{{}};
+    downloads::PageStreamDownloads streams{{.tempDir = testsupport::installedTemporaries()}};
     downloads::CentralDownloadManager queue{corvane::testsupport::queueServices()};
     QVERIFY(navigator.route(name).isEmpty());
 

@@ -96,6 +96,7 @@ private:
     platform::HttpClient m_http;
     platform::FakeLauncher m_launcher;
     platform::UnavailableShareSheet m_shareSheet;
+    navigation::NavigatorRequests m_navigator{nullptr};
     std::unique_ptr<downloadsui::DownloadsRouter> m_router;
     std::unique_ptr<downloads::CentralDownloadManager> m_queue;
     filtering::UserScriptService m_scripts;
@@ -147,7 +148,7 @@ void OpenHomeTest::initTestCase()
     queue.storage = m_storage.get();
     m_queue = std::make_unique<downloads::CentralDownloadManager>(queue);
     m_router = std::make_unique<downloadsui::DownloadsRouter>(*m_storage, m_launcher, m_shareSheet);
-    downloadsui::install({.router = *m_router, .queue = m_queue.get(), .notices = m_notices.get(), .navigator = navigation::NavigatorRequests::instance()});
+    downloadsui::install({.router = *m_router, .queue = m_queue.get(), .notices = m_notices.get(), .navigator = m_navigator});
     const QString browserPage = writePage(u"BrowserStandIn.qml"_s, "browserPageOfTest");
     m_otherScreen = writePage(u"OtherScreen.qml"_s, "otherScreenOfTest");
     QVERIFY(!browserPage.isEmpty() && !m_otherScreen.isEmpty());
@@ -168,6 +169,7 @@ void OpenHomeTest::initTestCase()
     m_view->engine()->addImportPath(u"qrc:/"_s);
     corvane::testsupport::attachQuietViews(*m_view->engine(), *m_storage);
     downloadsui::attachDownloadsViews(*m_view->engine(), {.queue = *m_queue, .router = *m_router});
+    navigation::attachNavigatorRequests(*m_view->engine(), m_navigator);
     corvane::testsupport::attachProgramSiteIcons(*m_view->engine());
     m_view->setSource(QUrl(u"qrc:/Corvane/Shell/Main.qml"_s));
     m_view->show();

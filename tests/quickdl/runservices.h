@@ -51,11 +51,7 @@ struct RunServices {
         return s;
     }()};
     corvane::downloads::PageStreamDownloads streams{[this] {
-        corvane::downloads::PageStreamDownloads::Services s;
-        s.saver = &saver;
-        s.notifier = &notifier;
-        s.tempDir = tempDir;
-        return s;
+        return corvane::downloads::PageStreamDownloads::Services{.saver = &saver, .notifier = &notifier, .tempDir = tempDir};
     }()};
 
     RunServices() { notices.initialize(); }

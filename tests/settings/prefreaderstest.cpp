@@ -110,6 +110,7 @@ struct Rig {
         , downloads(downloads::install(prefs, launcher, storage, paths, settings::BrowserPrefs::instance(), platform::HttpClient::instance(), downloads::ProgramRole::Detached, [this] {
             return linkMedium ? linkMedium : downloads::NetworkInformationConnectivity::systemMedium();
         }))
+        , media(media::install(storage, *downloads->queue, profiles, downloads::TempFolder::privateRootOf(paths)))
     {
         webview::followBrowserPreferences(profiles);
         webview::followProtectionPreferences(profiles);
@@ -187,7 +188,7 @@ struct Rig {
     // The medium of the machine's link as the queue reads it: the system's, unless a row sets one.
     std::optional<QNetworkInformation::TransportMedium> linkMedium;
     std::unique_ptr<downloads::Installed> downloads;
-    std::unique_ptr<media::Installed> media = media::install(storage, *downloads->queue, profiles);
+    std::unique_ptr<media::Installed> media;
     std::unique_ptr<testsupport::ProgramQuickDownload> quickDownload;
     filtering::AdFilterService filters;
     std::pair<int, int> filtersSettled; // revision, passes

@@ -7,6 +7,7 @@
 #include "downloads/youtubedownloadservice.h"
 #include "quickdl/install.h"
 #include "storage/storageservice.h"
+#include "support/queueservices.h"
 
 #include <memory>
 
@@ -23,7 +24,7 @@ struct ProgramQuickDownload {
     downloads::BackgroundDownloadService notices;
     downloads::StorageFileSaver saver;
     downloads::DownloadService transfers{downloads::DownloadService::Options{.saver = saver}};
-    downloads::YoutubeDownloadService videoSite{downloads::YoutubeDownloadService::Options{.connectivity = nullptr, .prewarm = false, .tempDir = {}}};
+    downloads::YoutubeDownloadService videoSite{downloads::YoutubeDownloadService::Options{.connectivity = nullptr, .prewarm = false, .tempDir = installedTemporaries()}};
     std::unique_ptr<quickdl::Installed> installed;
 };
 

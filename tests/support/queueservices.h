@@ -21,6 +21,13 @@ inline storage::StorageService &quietStorage()
     return storage;
 }
 
+// The private temporary root of the paths installed at each use: where a test's downloads that
+// name no folder of their own keep their working files.
+inline downloads::TempFolder installedTemporaries()
+{
+    return downloads::TempFolder([] { return platform::Paths::instance().tempRoot(); });
+}
+
 // A queue's services over the ones a test runs on: the test's quiet storage (its saver copies
 // into it), the installed HTTP client, the browser preferences and the private temporary root of
 // the paths installed at each use. A test changes what it hands its own before making the queue.
@@ -33,7 +40,7 @@ inline downloads::CentralDownloadManager::Services queueServices()
             .downloadOnWifiOnly = [] { return settings::BrowserPrefs::instance().downloadOnWifiOnly(); },
             .autoOpenDownloads = [] { return settings::BrowserPrefs::instance().autoOpenDownloads(); },
             .storage = storage,
-            .tempDir = downloads::TempFolder([] { return platform::Paths::instance().tempRoot(); })};
+            .tempDir = installedTemporaries()};
 }
 
 } // namespace corvane::testsupport

@@ -5,6 +5,7 @@
 #include "downloadsui/storagemanagerpagestate.h"
 #include "filtering/userscriptviews.h"
 #include "library/libraryviews.h"
+#include "navigation/navigatorrequests.h"
 #include "platform/paths.h"
 #include "platform/pingate.h"
 #include "platform/prefsstore.h"
@@ -122,6 +123,9 @@ inline void attachQuietViews(QQmlEngine &engine, storage::StorageService &files 
     static filtering::UserScriptService noScripts;
     filtering::attachUserScripts(engine, {.scripts = noScripts});
     quietDesktop().attachTo(engine);
+    // A main navigation's requests of the engine's own that nothing asks; a test that follows them
+    // attaches its own.
+    navigation::attachNavigatorRequests(engine, *new navigation::NavigatorRequests(&engine));
 }
 
 } // namespace corvane::testsupport
