@@ -1,6 +1,6 @@
 #include "accounts/transferfiles.h"
 
-#include "browser/browsinglibrary.h"
+#include "browser/historytitle.h"
 #include "platform/cloudsyncpolicy.h"
 #include "platform/orderedjson.h"
 
@@ -334,7 +334,7 @@ platform::Result<HistoryFile> readHistoryFile(const QJsonArray &stored, const QS
         if (!known.contains(key))
             ++file.added;
         const QJsonValue titleValue = element.value(u"title"_s);
-        const QString title = browser::BrowsingLibrary::historyTitle(titleValue.isUndefined() ? url : asText(titleValue));
+        const QString title = browser::historyTitle(titleValue.isUndefined() ? url : asText(titleValue));
         const QDateTime when = QDateTime::fromString(timestamp, Qt::ISODateWithMs);
         Dated dated{when.isValid() ? when.toMSecsSinceEpoch() : qint64(0), order++, {}};
         if (qsizetype(newest.size()) >= keep && (keep == 0 || !before(dated, newest.front())))

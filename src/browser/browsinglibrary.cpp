@@ -186,16 +186,6 @@ void BrowsingLibrary::recordVisit(const QString &url, const QString &title, bool
     writeArray(historyKey, list);
 }
 
-QString BrowsingLibrary::historyTitle(const QString &title)
-{
-    if (title.size() <= historyTitleChars)
-        return title;
-    QString cut = title.left(historyTitleChars);
-    if (cut.back().isHighSurrogate())
-        cut.chop(1);
-    return cut;
-}
-
 QJsonArray BrowsingLibrary::withinHistoryChars(const QJsonArray &newestFirst)
 {
     qsizetype chars = 0;

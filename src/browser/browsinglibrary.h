@@ -1,5 +1,7 @@
 #pragma once
 
+#include "browser/historytitle.h"
+
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QSet>
@@ -29,8 +31,6 @@ public:
     static inline const QString bookmarksKey = QStringLiteral("bookmarks");
     static inline const QString savedLinksKey = QStringLiteral("corvane_saved_links_v1");
     static constexpr int historyCap = 100;
-    // A history title as long as a list row can show: a longer one (a file's, a page's) is cut there.
-    static constexpr qsizetype historyTitleChars = 1024;
     // Most text the stored history holds in its addresses and titles: every visit reads and writes
     // it whole on the UI thread (16 MB of it held a visit 60 ms), so entries past it are dropped,
     // oldest first; the newest is always kept.
@@ -56,8 +56,6 @@ public:
 
     // A visit goes first, replacing an entry with the same address; at most 100 are kept.
     void recordVisit(const QString &url, const QString &title, bool isPrivate);
-    // The title cut to historyTitleChars (never inside a letter).
-    static QString historyTitle(const QString &title);
     // The leading entries of a newest-first history whose addresses and titles fit historyChars
     // (the first always).
     static QJsonArray withinHistoryChars(const QJsonArray &newestFirst);

@@ -236,12 +236,12 @@ void TransferFilesTest::historyImportCutsTitlesAndKeepsWithinItsSize()
     for (qsizetype i = 0; i < stored.size(); ++i) {
         const QJsonObject entry = stored.at(i).toObject();
         QVERIFY(entry.value(u"url"_s).toString().startsWith(u"https://long.example/%1?"_s.arg(i, 3, 10, QLatin1Char('0'))));
-        QCOMPARE(entry.value(u"title"_s).toString(), QString(browser::BrowsingLibrary::historyTitleChars, u't'));
+        QCOMPARE(entry.value(u"title"_s).toString(), QString(browser::historyTitleChars, u't'));
         chars += entry.value(u"url"_s).toString().size() + entry.value(u"title"_s).toString().size();
     }
     QVERIFY(chars <= browser::BrowsingLibrary::historyChars);
     // The next entry would not have fitted.
-    QVERIFY(chars + 20 * 1024 + browser::BrowsingLibrary::historyTitleChars > browser::BrowsingLibrary::historyChars);
+    QVERIFY(chars + 20 * 1024 + browser::historyTitleChars > browser::BrowsingLibrary::historyChars);
 }
 
 void TransferFilesTest::unreadableFilesLeaveTheStoreAlone_data()

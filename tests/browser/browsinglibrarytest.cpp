@@ -76,7 +76,7 @@ void BrowsingLibraryTest::historyStaysWithinItsSize()
     qsizetype chars = 0;
     for (const QJsonValue &value : list) {
         const QJsonObject entry = value.toObject();
-        QCOMPARE(entry.value(QStringLiteral("title")).toString().size(), BrowsingLibrary::historyTitleChars);
+        QCOMPARE(entry.value(QStringLiteral("title")).toString().size(), historyTitleChars);
         chars += entry.value(QStringLiteral("url")).toString().size() + entry.value(QStringLiteral("title")).toString().size();
     }
     QVERIFY(list.size() > 1 && list.size() < 100);
@@ -84,9 +84,9 @@ void BrowsingLibraryTest::historyStaysWithinItsSize()
     QCOMPARE(list.first().toObject().value(QStringLiteral("url")).toString(), longAddress + QStringLiteral("99"));
 
     // A title cut at its length, never inside a letter of two halves.
-    QString title = QString(BrowsingLibrary::historyTitleChars - 1, u'a') + QStringLiteral("\U0001F600") + QStringLiteral("tail");
+    QString title = QString(historyTitleChars - 1, u'a') + QStringLiteral("\U0001F600") + QStringLiteral("tail");
     library.recordVisit(QStringLiteral("https://emoji.test/"), title, false);
-    QCOMPARE(stored().first().toObject().value(QStringLiteral("title")).toString(), QString(BrowsingLibrary::historyTitleChars - 1, u'a'));
+    QCOMPARE(stored().first().toObject().value(QStringLiteral("title")).toString(), QString(historyTitleChars - 1, u'a'));
 
     // One address longer than the whole size: kept alone, the newest.
     const QString huge = QStringLiteral("https://huge.test/?") + QString(BrowsingLibrary::historyChars, u'h');

@@ -918,7 +918,8 @@ void PageStreamDownloadsTest::workingFolderIsTheOneHandedIn()
     const auto look = connect(m_saver.get(), &testing::FakeSaver::saveStarted, this, [&] {
         waiting = QDir(handed).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
         // Released once the save waits for it.
-        QMetaObject::invokeMethod(m_saver.get(), [saver = m_saver.get()] { emit saver->released(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            m_saver.get(), [saver = m_saver.get()] { emit saver->released(); }, Qt::QueuedConnection);
     });
     platform::FfmpegRunner runner;
     const int savesBefore = m_saver->calls;

@@ -1157,11 +1157,11 @@ private slots:
         int reads = 0;
         YoutubeDownloadService service(YoutubeDownloadService::Options{
             .connectivity = m_connectivity.get(), .prewarm = false, .tempDir = TempFolder([&]() -> platform::Result<QString> {
-                ++reads;
-                if (!available)
-                    return platform::Error{platform::Error::Code::Unavailable, u"No room for temporary files"_s};
-                return handed.path();
-            })});
+                                                                        ++reads;
+                                                                        if (!available)
+                                                                            return platform::Error{platform::Error::Code::Unavailable, u"No room for temporary files"_s};
+                                                                        return handed.path();
+                                                                    })});
         StorageFileSaver saver(storage);
         VideoSiteDownloads downloads(queue, saver, service);
         QSignalSpy finished(&downloads, &VideoSiteDownloads::finished);
