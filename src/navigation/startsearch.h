@@ -99,6 +99,9 @@ public:
     // process. The field then has the keyboard without its suggestions over the screen, which come
     // with the first key or a new press in it.
     Q_INVOKABLE bool claimStartFocus();
+    // The field has the keyboard back without the user asking (its page swiped back in front, the
+    // window raised again): typing opens the suggestions, the focus alone does not.
+    Q_INVOKABLE void takeQuietFocus() { m_quietFocus = true; }
     // The tab button's count as it shows it.
     Q_INVOKABLE static QString tabBadgeText(int count) { return SearchSuggestions::badgeText(count); }
     // The save-media card's subtitle: the first 40 characters, then "…".

@@ -1078,6 +1078,9 @@ void ThemedScreensTest::textsKeepContrast_data()
         // The start screen under the root navigator, its home page and its sheets.
         QTest::addRow("start screen, %s", theme) << u"start"_s << dark << false << false << QString();
         QTest::addRow("home, %s", theme) << u"home"_s << dark << false << false << QString();
+        // The start screen swiped back in front after the home page: its field has the keyboard again
+        // without the recent searches over the screen.
+        QTest::addRow("start screen after the home page, %s", theme) << u"startAfterHome"_s << dark << false << false << QString();
         // A user's own picture behind the start screen, pale and dark: the texts on it read by its luminance.
         QTest::addRow("start screen over a pale picture, %s", theme) << u"start"_s << dark << false << false << u"picture #ebf5ee"_s;
         QTest::addRow("start screen over a dark picture, %s", theme) << u"start"_s << dark << false << false << u"picture #1a2a3a"_s;
@@ -1253,9 +1256,16 @@ void ThemedScreensTest::openScreen(const QString &screen, const QString &picture
         scanned = pushScreen(desktop::notificationsScreenView(), {}, u"notificationsScreen"_s);
     } else if (screen == "downloads"_L1) {
         scanned = pushScreen(downloadsui::Pages::downloadsPage(), {}, u"downloadsPage"_s);
-    } else if (screen == "start"_L1 || screen == "home"_L1) {
+    } else if (screen == "start"_L1 || screen == "home"_L1 || screen == "startAfterHome"_L1) {
         QQuickItem *mainNav = itemNamed(u"mainNavigation"_s);
         QVERIFY(mainNav);
+        if (screen == "startAfterHome"_L1) {
+            QQuickItem *pages = itemNamed(u"mainNavPages"_s);
+            QVERIFY(pages);
+            pages->setProperty("currentIndex", 0);
+            QTRY_VERIFY(itemNamed(u"homePage"_s) && itemNamed(u"homePage"_s)->isVisible()
+                        && itemNamed(u"homePage"_s)->mapToScene(QPointF(0, 0)).x() == 0.0);
+        }
         background = mainNav->property("homeBackground").value<home::HomeBackgroundNotifier *>();
         QVERIFY(background);
         // A sheet of the row before has faded out, its shade with it.
@@ -1863,7 +1873,7 @@ void ThemedScreensTest::textsKeepContrast()
             background->resetToDefault();
     });
     // The start screen with sites the user visits often: their chips show under the shortcuts.
-    if (screen == "start"_L1 && m_library->historyList().isEmpty()) {
+    if ((screen == "start"_L1 || screen == "startAfterHome"_L1) && m_library->historyList().isEmpty()) {
         m_library->recordVisit(u"http://127.0.0.1:9/often"_s, u"Often"_s, false);
         m_library->recordVisit(u"http://localhost:9/daily"_s, u"Daily"_s, false);
     }
@@ -1887,7 +1897,7 @@ void ThemedScreensTest::textsKeepContrast()
     if (QTest::currentTestFailed())
         return;
     QVERIFY(scanned);
-    if (screen == "start"_L1)
+    if (screen == "start"_L1 || screen == "startAfterHome"_L1)
         QTRY_VERIFY(findItem(scanned, u"mostVisitedChip"_s));
     if (screen == "extensionLibrary"_L1) {
         // The library has faded in over the start screen.

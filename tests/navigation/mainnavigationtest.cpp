@@ -696,7 +696,7 @@ void MainNavigationTest::searchRowAndLibrarySheets()
     QVERIFY(overlay && !overlay->isVisible());
     QQuickItem *field = s.find("searchField");
     QVERIFY(field);
-    field->forceActiveFocus();
+    field->forceActiveFocus(Qt::MouseFocusReason); // as a press in it gives it
     QTRY_VERIFY(overlay->isVisible());
     QTRY_VERIFY(Surfaces::findIn(overlay, QStringLiteral("suggestionsSeeAll")));
     QTRY_VERIFY(Surfaces::findIn(overlay, QStringLiteral("suggestionRow")));

@@ -84,6 +84,10 @@ Item {
                 }
                 onTextEdited: row.nav.search.text = field.text
                 onActiveFocusChanged: {
+                    // Only a press, a tab or a shortcut into the field opens its suggestions.
+                    if (field.activeFocus && field.focusReason !== Qt.MouseFocusReason && field.focusReason !== Qt.TabFocusReason
+                            && field.focusReason !== Qt.BacktabFocusReason && field.focusReason !== Qt.ShortcutFocusReason)
+                        row.nav.search.takeQuietFocus()
                     row.nav.search.focused = field.activeFocus
                     if (field.activeFocus)
                         field.selectAll()
