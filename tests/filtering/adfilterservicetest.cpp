@@ -724,6 +724,10 @@ void AdFilterServiceTest::hostRulesHeldAsHostsBlockAsRulesDo_data()
     QTest::newRow("the host in the path") << "https://example.test/ads.test/x.js" << script << false;
     QTest::newRow("an option-bound rule, its type") << "https://img.test/a.png" << QStringLiteral("image") << true;
     QTest::newRow("an option-bound rule, another type") << "https://img.test/a.js" << script << false;
+    QTest::newRow("the host with a final dot") << "https://ads.test./x.js" << script << true;
+    QTest::newRow("a subdomain in capitals with a final dot") << "https://a.ADS.Test./x.js" << script << true;
+    QTest::newRow("the exception's host with a final dot") << "https://ok.ads.test./x.js" << script << false;
+    QTest::newRow("an option-bound rule's host with a final dot") << "https://img.test./a.png" << QStringLiteral("image") << true;
     QTest::newRow("a hosts-file line") << "https://hosts-file.test/x" << script << false;
 }
 
