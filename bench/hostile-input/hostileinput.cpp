@@ -2325,6 +2325,52 @@ int main(int argc, char **argv)
              (void)corvane::filtering::indexFilters(std::move(parsed), false);
          },
          true},
+        // The first request after a rebuild: the held hosts compiled and turned into the matcher's set.
+        {"filters: a list of N hosts and N hidden elements (read, matched)", 60'000, hostsAndHidingList,
+         [](const QString &input) {
+             corvane::filtering::ParsedFilters parsed;
+             (void)corvane::filtering::parseListText(input, 0, parsed, true);
+             const QString hosts = std::move(parsed.blockedHosts);
+             const QList<corvane::filtering::DnrRule> network = std::move(parsed.network);
+             // The index stays held, as the service holds it while the first request is matched.
+             const corvane::filtering::IndexedFilters indexed = corvane::filtering::indexFilters(std::move(parsed), false);
+             QElapsedTimer clock;
+             clock.start();
+             const corvane::filtering::DnrMatcher matcher(corvane::filtering::DnrCompiler::compile({}, network, hosts));
+             std::fprintf(stderr, "  matcher of %lld hosts built in %lld ms\n", static_cast<long long>(hosts.count(u'\n')),
+                          static_cast<long long>(clock.elapsed()));
+             if (matcher.match(QUrl(QStringLiteral("https://x.ad7.example/a.js")), QStringLiteral("script"),
+                               QStringLiteral("GET"), QStringLiteral("page.test"))
+                 == corvane::filtering::DnrMatcher::Verdict::Allow)
+                 std::abort();
+         },
+         true},
+        // The same for a list of hosts alone: about two million at the list cap.
+        {"filters: a list of N hosts (read, matched)", 120'000,
+         [](int units) {
+             QString list;
+             for (int i = 0; i < units; ++i)
+                 list += QStringLiteral("||ad%1.example^\n").arg(i);
+             return list;
+         },
+         [](const QString &input) {
+             corvane::filtering::ParsedFilters parsed;
+             (void)corvane::filtering::parseListText(input, 0, parsed, true);
+             const QString hosts = std::move(parsed.blockedHosts);
+             const QList<corvane::filtering::DnrRule> network = std::move(parsed.network);
+             // The index stays held, as the service holds it while the first request is matched.
+             const corvane::filtering::IndexedFilters indexed = corvane::filtering::indexFilters(std::move(parsed), false);
+             QElapsedTimer clock;
+             clock.start();
+             const corvane::filtering::DnrMatcher matcher(corvane::filtering::DnrCompiler::compile({}, network, hosts));
+             std::fprintf(stderr, "  matcher of %lld hosts built in %lld ms\n", static_cast<long long>(hosts.count(u'\n')),
+                          static_cast<long long>(clock.elapsed()));
+             if (matcher.match(QUrl(QStringLiteral("https://x.ad7.example/a.js")), QStringLiteral("script"),
+                               QStringLiteral("GET"), QStringLiteral("page.test"))
+                 == corvane::filtering::DnrMatcher::Verdict::Allow)
+                 std::abort();
+         },
+         true},
         {"filters: a list of N hosts and N hidden elements (read as rules)", 60'000, hostsAndHidingList,
          [](const QString &input) { (void)corvane::filtering::AdFilterService::parseLines(input.split(u'\n'), 0); }, true},
         {"sites: generic page that never ends (piece N KiB)", 64,
