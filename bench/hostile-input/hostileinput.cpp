@@ -1734,6 +1734,22 @@ int main(int argc, char **argv)
         {"cloud: reply of N typed entries", 10'000, cloudReply, readCloudAnswer, true},
         {"cloud: the same, parsed and fields decoded", 10'000, cloudReply, decodeCloudFields, true},
         {"cloud: reply of N maps 300 deep, long names", 3, cloudDeepReply, decodeCloudFields, true},
+        // Each entry names its keys twice, and every hundredth is a bare text where a map belongs.
+        {"cloud: reply of N entries, keys twice, wrong types", 10'000,
+         [](int units) {
+             QString values;
+             for (int i = 0; i < units; ++i) {
+                 values += i % 100 == 50
+                               ? QStringLiteral(R"("x",)")
+                               : QStringLiteral(
+                                     R"({"mapValue":{"fields":{"url":{"stringValue":"https://a.test/%1"},"url":{"stringValue":"https://b.test/%1"},"n":{"integerValue":"%1"},"n":{"booleanValue":true}}}},)")
+                                     .arg(i);
+             }
+             values.chop(1);
+             return QStringLiteral(R"({"name":"d","fields":{"history":{"arrayValue":{"values":[)") + values
+                    + QStringLiteral("]}}}}");
+         },
+         decodeCloudFields, true},
         {"store: add-on answer, 30 then N junk", 100'000, storeAnswer,
          [](const QString &input) { (void)corvane::extensions::ExtensionCatalogService::readFirefoxAnswer(input.toUtf8()); }, true},
         {"store: web-store page of N idless cards", 10'000, storePage,
