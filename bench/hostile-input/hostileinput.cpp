@@ -1734,6 +1734,22 @@ int main(int argc, char **argv)
         {"cloud: reply of N typed entries", 10'000, cloudReply, readCloudAnswer, true},
         {"cloud: the same, parsed and fields decoded", 10'000, cloudReply, decodeCloudFields, true},
         {"cloud: reply of N maps 300 deep, long names", 3, cloudDeepReply, decodeCloudFields, true},
+        // Each entry names its keys twice, and every hundredth is a bare text where a map belongs.
+        {"cloud: reply of N entries, keys twice, wrong types", 10'000,
+         [](int units) {
+             QString values;
+             for (int i = 0; i < units; ++i) {
+                 values += i % 100 == 50
+                               ? QStringLiteral(R"("x",)")
+                               : QStringLiteral(
+                                     R"({"mapValue":{"fields":{"url":{"stringValue":"https://a.test/%1"},"url":{"stringValue":"https://b.test/%1"},"n":{"integerValue":"%1"},"n":{"booleanValue":true}}}},)")
+                                     .arg(i);
+             }
+             values.chop(1);
+             return QStringLiteral(R"({"name":"d","fields":{"history":{"arrayValue":{"values":[)") + values
+                    + QStringLiteral("]}}}}");
+         },
+         decodeCloudFields, true},
         {"store: add-on answer, 30 then N junk", 100'000, storeAnswer,
          [](const QString &input) { (void)corvane::extensions::ExtensionCatalogService::readFirefoxAnswer(input.toUtf8()); }, true},
         {"store: web-store page of N idless cards", 10'000, storePage,
@@ -2323,6 +2339,52 @@ int main(int argc, char **argv)
              corvane::filtering::ParsedFilters parsed;
              (void)corvane::filtering::parseListText(input, 0, parsed, true);
              (void)corvane::filtering::indexFilters(std::move(parsed), false);
+         },
+         true},
+        // The first request after a rebuild: the held hosts compiled and turned into the matcher's set.
+        {"filters: a list of N hosts and N hidden elements (read, matched)", 60'000, hostsAndHidingList,
+         [](const QString &input) {
+             corvane::filtering::ParsedFilters parsed;
+             (void)corvane::filtering::parseListText(input, 0, parsed, true);
+             const QString hosts = std::move(parsed.blockedHosts);
+             const QList<corvane::filtering::DnrRule> network = std::move(parsed.network);
+             // The index stays held, as the service holds it while the first request is matched.
+             const corvane::filtering::IndexedFilters indexed = corvane::filtering::indexFilters(std::move(parsed), false);
+             QElapsedTimer clock;
+             clock.start();
+             const corvane::filtering::DnrMatcher matcher(corvane::filtering::DnrCompiler::compile({}, network, hosts));
+             std::fprintf(stderr, "  matcher of %lld hosts built in %lld ms\n", static_cast<long long>(hosts.count(u'\n')),
+                          static_cast<long long>(clock.elapsed()));
+             if (matcher.match(QUrl(QStringLiteral("https://x.ad7.example/a.js")), QStringLiteral("script"),
+                               QStringLiteral("GET"), QStringLiteral("page.test"))
+                 == corvane::filtering::DnrMatcher::Verdict::Allow)
+                 std::abort();
+         },
+         true},
+        // The same for a list of hosts alone: about two million at the list cap.
+        {"filters: a list of N hosts (read, matched)", 120'000,
+         [](int units) {
+             QString list;
+             for (int i = 0; i < units; ++i)
+                 list += QStringLiteral("||ad%1.example^\n").arg(i);
+             return list;
+         },
+         [](const QString &input) {
+             corvane::filtering::ParsedFilters parsed;
+             (void)corvane::filtering::parseListText(input, 0, parsed, true);
+             const QString hosts = std::move(parsed.blockedHosts);
+             const QList<corvane::filtering::DnrRule> network = std::move(parsed.network);
+             // The index stays held, as the service holds it while the first request is matched.
+             const corvane::filtering::IndexedFilters indexed = corvane::filtering::indexFilters(std::move(parsed), false);
+             QElapsedTimer clock;
+             clock.start();
+             const corvane::filtering::DnrMatcher matcher(corvane::filtering::DnrCompiler::compile({}, network, hosts));
+             std::fprintf(stderr, "  matcher of %lld hosts built in %lld ms\n", static_cast<long long>(hosts.count(u'\n')),
+                          static_cast<long long>(clock.elapsed()));
+             if (matcher.match(QUrl(QStringLiteral("https://x.ad7.example/a.js")), QStringLiteral("script"),
+                               QStringLiteral("GET"), QStringLiteral("page.test"))
+                 == corvane::filtering::DnrMatcher::Verdict::Allow)
+                 std::abort();
          },
          true},
         {"filters: a list of N hosts and N hidden elements (read as rules)", 60'000, hostsAndHidingList,

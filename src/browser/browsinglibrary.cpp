@@ -197,10 +197,19 @@ QJsonArray BrowsingLibrary::withinHistoryChars(const QJsonArray &newestFirst)
             break;
         ++kept;
     }
-    if (kept == newestFirst.size())
-        return newestFirst;
-    qCWarning(lcBrowser) << "stored history keeps its newest" << kept << "entries, within" << historyChars << "characters";
-    return firstOf(newestFirst, kept);
+    QJsonArray out = kept == newestFirst.size() ? newestFirst : firstOf(newestFirst, kept);
+    if (kept < newestFirst.size())
+        qCWarning(lcBrowser) << "stored history keeps its newest" << kept << "entries, within" << historyChars << "characters";
+    // Titles written by others (a second device's sync, an import) are cut as a visit's are.
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        QJsonObject entry = out.at(i).toObject();
+        const QString title = entry.value(QStringLiteral("title")).toString();
+        if (title.size() > historyTitleChars) {
+            entry.insert(QStringLiteral("title"), historyTitle(title));
+            out.replace(i, entry);
+        }
+    }
+    return out;
 }
 
 void BrowsingLibrary::clearHistory()

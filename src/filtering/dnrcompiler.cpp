@@ -618,6 +618,9 @@ std::optional<QString> DnrCompiler::pureHostAnchor(const std::optional<QString> 
     QString rest = filter->mid(2);
     if (rest.endsWith(QLatin1Char('^')))
         rest.chop(1);
+    // A host written with its final dot is the same host; addresses are matched without it.
+    while (rest.endsWith(QLatin1Char('.')))
+        rest.chop(1);
     if (rest.isEmpty() || !rest.contains(QLatin1Char('.')))
         return std::nullopt;
     for (QChar c : std::as_const(rest)) {

@@ -222,11 +222,18 @@ bool DnrMatcher::matches(const Index &index, const QString &url, const QString &
     return decide(index.rest).value_or(false);
 }
 
-DnrMatcher::Verdict DnrMatcher::match(const QUrl &url, const QString &type, const QString &method,
+DnrMatcher::Verdict DnrMatcher::match(const QUrl &rawUrl, const QString &type, const QString &method,
                                       const QString &rawPageHost) const
 {
-    if (!url.isValid() || url.isEmpty())
+    if (!rawUrl.isValid() || rawUrl.isEmpty())
         return Verdict::Allow;
+    // "ads.test." names the same host as "ads.test": every rule sees it without the final dots.
+    QUrl url = rawUrl;
+    if (QString dotted = url.host(); dotted.endsWith(QLatin1Char('.'))) {
+        while (dotted.endsWith(QLatin1Char('.')))
+            dotted.chop(1);
+        url.setHost(dotted);
+    }
     if (isChallengeUrl(url))
         return Verdict::Allow;
     const QString pageHost = rawPageHost.toLower();

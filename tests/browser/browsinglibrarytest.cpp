@@ -98,6 +98,17 @@ void BrowsingLibraryTest::historyStaysWithinItsSize()
     library.recordVisit(QStringLiteral("https://after.test/"), QStringLiteral("After"), false);
     QCOMPARE(stored().size(), 1);
     QCOMPARE(stored().first().toObject().value(QStringLiteral("url")).toString(), QStringLiteral("https://after.test/"));
+
+    // A list another writer hands over whole (a second device's sync) has its titles cut too.
+    QJsonArray synced;
+    for (int i = 0; i < 3; ++i)
+        synced.append(QJsonObject{{QStringLiteral("url"), QStringLiteral("https://synced.test/%1").arg(i)},
+                                  {QStringLiteral("title"), QString(200 * 1024, u't')}});
+    BrowsingLibrary::writeList(prefs, QStringLiteral("history"), synced);
+    list = stored();
+    QCOMPARE(list.size(), 3);
+    for (const QJsonValue &value : list)
+        QCOMPARE(value.toObject().value(QStringLiteral("title")).toString(), QString(historyTitleChars, u't'));
 }
 
 // The bookmark list holds at most its cap: a bookmark past it is refused (nothing written), a

@@ -724,6 +724,12 @@ void AdFilterServiceTest::hostRulesHeldAsHostsBlockAsRulesDo_data()
     QTest::newRow("the host in the path") << "https://example.test/ads.test/x.js" << script << false;
     QTest::newRow("an option-bound rule, its type") << "https://img.test/a.png" << QStringLiteral("image") << true;
     QTest::newRow("an option-bound rule, another type") << "https://img.test/a.js" << script << false;
+    QTest::newRow("the host with a final dot") << "https://ads.test./x.js" << script << true;
+    QTest::newRow("a subdomain in capitals with a final dot") << "https://a.ADS.Test./x.js" << script << true;
+    QTest::newRow("the exception's host with a final dot") << "https://ok.ads.test./x.js" << script << false;
+    QTest::newRow("an option-bound rule's host with a final dot") << "https://img.test./a.png" << QStringLiteral("image") << true;
+    QTest::newRow("a host listed with its final dot") << "https://dotted.test/x.js" << script << true;
+    QTest::newRow("a host listed with its final dot, asked with it") << "https://cdn.dotted.test./x.js" << script << true;
     QTest::newRow("a hosts-file line") << "https://hosts-file.test/x" << script << false;
 }
 
@@ -737,7 +743,8 @@ void AdFilterServiceTest::hostRulesHeldAsHostsBlockAsRulesDo()
     QFETCH(bool, blocked);
     const QStringList lines = {QStringLiteral("||ads.test^"), QStringLiteral("||Tracker.Test^"),
                                QStringLiteral("@@||ok.ads.test^"), QStringLiteral("||img.test^$image"),
-                               QStringLiteral("0.0.0.0 hosts-file.test"), QStringLiteral("||ads.test^")};
+                               QStringLiteral("0.0.0.0 hosts-file.test"), QStringLiteral("||ads.test^"),
+                               QStringLiteral("||dotted.test.^")};
     m_store->setBool(AdFilterService::seededKey(), true);
     m_prefs->setAdBlockEnabled(true);
     const QString url = m_server->url("/hosts.txt").toString();
@@ -757,9 +764,9 @@ void AdFilterServiceTest::hostRulesHeldAsHostsBlockAsRulesDo()
         DnrCompiler::invalidate();
         AdRequestFilter filter(service.get());
         QCOMPARE(filter.shouldBlock(QUrl(address), type, QStringLiteral("GET"), page, false), blocked);
-        // Every rule counted; the three that name a host alone held as their hosts.
-        QCOMPARE(service->networkRuleCount(), 6);
-        QCOMPARE(service->blockedHosts(), QStringLiteral("ads.test\ntracker.test\nads.test\n"));
+        // Every rule counted; the four that name a host alone held as their hosts.
+        QCOMPARE(service->networkRuleCount(), 7);
+        QCOMPARE(service->blockedHosts(), QStringLiteral("ads.test\ntracker.test\nads.test\ndotted.test\n"));
         QCOMPARE(service->networkRules().size(), 3);
     }
 }
