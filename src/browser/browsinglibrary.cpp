@@ -188,27 +188,29 @@ void BrowsingLibrary::recordVisit(const QString &url, const QString &title, bool
 
 QJsonArray BrowsingLibrary::withinHistoryChars(const QJsonArray &newestFirst)
 {
+    QJsonArray out;
     qsizetype chars = 0;
-    qsizetype kept = 0;
+    qsizetype tooLong = 0;
     for (const QJsonValue &value : newestFirst) {
-        const QJsonObject entry = value.toObject();
-        chars += entry.value(QStringLiteral("url")).toString().size() + entry.value(QStringLiteral("title")).toString().size();
-        if (kept > 0 && chars > historyChars)
-            break;
-        ++kept;
-    }
-    QJsonArray out = kept == newestFirst.size() ? newestFirst : firstOf(newestFirst, kept);
-    if (kept < newestFirst.size())
-        qCWarning(lcBrowser) << "stored history keeps its newest" << kept << "entries, within" << historyChars << "characters";
-    // Titles written by others (a second device's sync, an import) are cut as a visit's are.
-    for (qsizetype i = 0; i < out.size(); ++i) {
-        QJsonObject entry = out.at(i).toObject();
-        const QString title = entry.value(QStringLiteral("title")).toString();
-        if (title.size() > historyTitleChars) {
-            entry.insert(QStringLiteral("title"), historyTitle(title));
-            out.replace(i, entry);
+        QJsonObject entry = value.toObject();
+        const qsizetype urlChars = entry.value(QStringLiteral("url")).toString().size();
+        if (urlChars > historyUrlChars) {
+            ++tooLong;
+            continue;
         }
+        // Titles written by others (a second device's sync, an import) are cut as a visit's are.
+        const QString title = entry.value(QStringLiteral("title")).toString();
+        if (title.size() > historyTitleChars)
+            entry.insert(QStringLiteral("title"), historyTitle(title));
+        chars += urlChars + std::min(title.size(), historyTitleChars);
+        if (chars > historyChars)
+            break;
+        out.append(entry);
     }
+    if (tooLong > 0)
+        qCWarning(lcBrowser) << "stored history leaves out" << tooLong << "entries whose address is past" << historyUrlChars << "characters";
+    if (out.size() + tooLong < newestFirst.size())
+        qCWarning(lcBrowser) << "stored history keeps its newest" << out.size() << "entries, within" << historyChars << "characters";
     return out;
 }
 

@@ -33,8 +33,11 @@ public:
     static constexpr int historyCap = 100;
     // Most text the stored history holds in its addresses and titles: every visit reads and writes
     // it whole on the UI thread (16 MB of it held a visit 60 ms), so entries past it are dropped,
-    // oldest first; the newest is always kept.
+    // oldest first.
     static constexpr qsizetype historyChars = 1024 * 1024;
+    // The longest address a history entry keeps: a longer one (a page's, or a second device's
+    // synced entry) is left out of the stored history rather than pushing every other entry out.
+    static constexpr qsizetype historyUrlChars = 64 * 1024;
     static constexpr int savedLinksCap = 500;
     // The views read the whole list again at every change: 20,000 held the UI thread 55 ms.
     static constexpr int bookmarksCap = 10000;
@@ -56,8 +59,8 @@ public:
 
     // A visit goes first, replacing an entry with the same address; at most 100 are kept.
     void recordVisit(const QString &url, const QString &title, bool isPrivate);
-    // The leading entries of a newest-first history whose addresses and titles fit historyChars
-    // (the first always).
+    // The leading entries of a newest-first history whose addresses and titles fit historyChars,
+    // titles cut to historyTitleChars; entries whose address is past historyUrlChars left out.
     static QJsonArray withinHistoryChars(const QJsonArray &newestFirst);
     void clearHistory();
     // Removes the first stored entry with this url, title and timestamp (an entry stored without a

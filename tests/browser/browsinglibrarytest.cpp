@@ -88,16 +88,19 @@ void BrowsingLibraryTest::historyStaysWithinItsSize()
     library.recordVisit(QStringLiteral("https://emoji.test/"), title, false);
     QCOMPARE(stored().first().toObject().value(QStringLiteral("title")).toString(), QString(historyTitleChars - 1, u'a'));
 
-    // One address longer than the whole size: kept alone, the newest.
+    // An address past an entry's length (a page's, or a second device's synced entry) is left out,
+    // and every other entry stays: one entry never pushes the history out.
+    const QJsonArray before = stored();
     const QString huge = QStringLiteral("https://huge.test/?") + QString(BrowsingLibrary::historyChars, u'h');
     library.recordVisit(huge, QStringLiteral("Huge"), false);
-    list = stored();
-    QCOMPARE(list.size(), 1);
-    QCOMPARE(list.first().toObject().value(QStringLiteral("url")).toString(), huge);
-    // The next visit is kept, and the long one, no longer the newest, goes.
+    QCOMPARE(stored(), before);
+    const QString overEntry = QStringLiteral("https://long.test/?") + QString(BrowsingLibrary::historyUrlChars, u'l');
+    QJsonArray withLong = before;
+    withLong.prepend(QJsonObject{{QStringLiteral("url"), overEntry}, {QStringLiteral("title"), QStringLiteral("Long")}});
+    QCOMPARE(BrowsingLibrary::withinHistoryChars(withLong), before);
     library.recordVisit(QStringLiteral("https://after.test/"), QStringLiteral("After"), false);
-    QCOMPARE(stored().size(), 1);
     QCOMPARE(stored().first().toObject().value(QStringLiteral("url")).toString(), QStringLiteral("https://after.test/"));
+    QVERIFY(stored().size() >= before.size());
 
     // A list another writer hands over whole (a second device's sync) has its titles cut too.
     QJsonArray synced;
