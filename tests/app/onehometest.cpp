@@ -18,7 +18,7 @@ using namespace Qt::StringLiterals;
 
 // The built program over one home: a detached tab window on a home that never saw the welcome, a
 // user script handed at a start with no browser page on screen, a page download running at the
-// quit, and the tab open at "Delete all data".
+// quit, the tab open at "Delete all data", and the gallery opened from the start screen.
 class OneHomeTest : public QObject {
     Q_OBJECT
 private slots:
@@ -26,6 +26,7 @@ private slots:
     void userScriptHandedAtTheStartIsAsked();
     void runningPageDownloadKeepsItsProgressAtTheQuit();
     void deletedTabStaysGoneAfterTheRestart();
+    void galleryOpensFromTheMoreSheet();
 };
 
 namespace {
@@ -280,6 +281,34 @@ void OneHomeTest::deletedTabStaysGoneAfterTheRestart()
     QVERIFY(!home.prefsText().contains(oldId.toUtf8()));
     QDirIterator it(home.path(), {oldId + u"*"_s}, QDir::Files, QDirIterator::Subdirectories);
     QVERIFY2(!it.hasNext(), qPrintable(it.hasNext() ? it.next() : QString()));
+}
+
+// The gallery reads the window's desktop services (its share sheet) as it is made: opened as a
+// user opens it from the start screen, through the more sheet's video player, it shows with its
+// title and the program goes on running until asked to quit.
+void OneHomeTest::galleryOpensFromTheMoreSheet()
+{
+    ProgramHome home;
+    QVERIFY(home.isValid());
+    QVERIFY(home.writePrefs(pastOnboarding));
+    Program program;
+    QVERIFY(program.start(home, {}));
+    ProgramHook hook(home);
+    QTRY_VERIFY_WITH_TIMEOUT(hook.shows("startPage"), 60000);
+    QVERIFY(!hook.shows("galleryPage"));
+    // A program that stopped on the way answers nothing more: the failure says so, not the last
+    // answer it gave.
+    const auto why = [&] {
+        return program.process.state() == QProcess::Running ? hook.lastAnswer() : QByteArray("the program has stopped");
+    };
+    QVERIFY2(hook.clickOnceReady("moreButton", 30000), why().constData());
+    QVERIFY2(hook.clickOnceReady("moreVideos", 30000), why().constData());
+    QTRY_VERIFY_WITH_TIMEOUT(program.process.state() != QProcess::Running || hook.shows("galleryTitle"), 30000);
+    QVERIFY2(program.process.state() == QProcess::Running, why().constData());
+    QVERIFY(hook.shows("galleryPage"));
+    QVERIFY(program.quit());
+    QCOMPARE(program.process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.process.exitCode(), 0);
 }
 
 QTEST_MAIN(OneHomeTest)
