@@ -375,6 +375,12 @@ CurlJob::Head CurlJob::head() const
     return m_head;
 }
 
+qint64 CurlJob::writtenBytes() const
+{
+    std::lock_guard writing(m_writeMutex);
+    return m_bytes.load();
+}
+
 QByteArray CurlJob::memoryBody() const
 {
     std::lock_guard lock(m_writeMutex);

@@ -53,6 +53,9 @@ public:
     // When this returns, the worker writes nothing more for this job and posts no further event.
     void stop();
     qint64 bodyBytes() const { return m_bytes.load(); }
+    // The bytes the file holds: waits for a write in progress, whose bytes reach the file before
+    // its count does (for a caller that stores the count, at the quit; a stalled disk holds it up).
+    qint64 writtenBytes() const;
     QByteArray memoryBody() const;
     // After Done: 0 on success, else curl's code; writeErrno when writing the file failed.
     int resultCode() const { return m_result; }
@@ -118,8 +121,8 @@ private:
     std::thread m_writer;
 
     // m_mutex guards the state both threads read; m_writeMutex is held while body bytes are
-    // written, and only the worker, the writer and stop() take it, so that a write that blocks (a
-    // stalled disk) never holds up the owner's thread. Order: m_writeMutex before m_mutex;
+    // written, and only the worker, the writer, stop() and writtenBytes() take it, so that a write
+    // that blocks (a stalled disk) holds up the owner's thread only where it asks for that. Order: m_writeMutex before m_mutex;
     // m_blocksMutex is never held with either.
     mutable std::mutex m_mutex;
     mutable std::mutex m_writeMutex;

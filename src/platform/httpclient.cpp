@@ -787,9 +787,10 @@ void HttpTransfer::reportHeldProgress()
 {
     if (m_finished || !m_hasHeaders)
         return;
-    // libcurl writes the file on its own thread: its count is ahead of its last event.
+    // libcurl writes the file on its own thread: its count is ahead of its last event, and a write
+    // in progress may have reached the file before its count.
     if (m_job)
-        m_response.bodyBytes = m_job->bodyBytes();
+        m_response.bodyBytes = m_job->writtenBytes();
     reportProgress(true);
 }
 
