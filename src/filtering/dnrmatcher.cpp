@@ -121,6 +121,7 @@ DnrMatcher::DnrMatcher(std::shared_ptr<const CompiledDnr> compiled)
     m_allow = buildIndex(m_compiled->allow, true);
     for (const QString &host : m_compiled->hosts)
         m_hostSet.insert(host);
+    m_listHosts = m_compiled->listHosts.get();
 }
 
 DnrMatcher::Index DnrMatcher::buildIndex(const QList<CompiledRule> &rules, bool isAllow)
@@ -243,11 +244,16 @@ DnrMatcher::Verdict DnrMatcher::match(const QUrl &rawUrl, const QString &type, c
     if (matches(m_allow, address, type, method, pageHost))
         return Verdict::Allow;
     const QString host = url.host().toLower();
-    if (!host.isEmpty() && !m_hostSet.isEmpty()) {
-        const QStringList labels = host.split(QLatin1Char('.'));
-        for (qsizetype i = 0; i + 2 <= labels.size(); ++i) {
-            if (m_hostSet.contains(labels.mid(i).join(QLatin1Char('.'))))
+    const bool listed = m_listHosts && !m_listHosts->isEmpty();
+    if (!host.isEmpty() && (listed || !m_hostSet.isEmpty())) {
+        // The host and each name of two labels or more it ends with.
+        const qsizetype labels = host.count(QLatin1Char('.')) + 1;
+        qsizetype at = 0;
+        for (qsizetype i = 0; i + 2 <= labels; ++i) {
+            const QStringView name = QStringView(host).mid(at);
+            if ((listed && m_listHosts->contains(name)) || (!m_hostSet.isEmpty() && m_hostSet.contains(name.toString())))
                 return Verdict::BlockedByHost;
+            at = host.indexOf(QLatin1Char('.'), at) + 1;
         }
     }
     if (matches(m_block, address, type, method, pageHost))
