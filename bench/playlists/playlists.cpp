@@ -107,7 +107,7 @@ int runCase(const Case &c)
     QTemporaryDir temp;
     platform::FakeNotifier notifier;
     platform::HttpClient http;
-    const downloads::PageStreamDownloads::Services services{.http = &http, .notifier = &notifier, .tempDir = temp.path()};
+    const downloads::PageStreamDownloads::Services services{.http = http, .notifier = &notifier, .tempDir = temp.path()};
     downloads::PageStreamDownloads streams(services);
     auto item = std::make_shared<downloads::DownloadItem>();
     item->name = QStringLiteral("bench.mp4");

@@ -4,8 +4,10 @@
 #include "navigation/searchsuggestions.h"
 #include "navigation/timedfetch.h"
 #include "i18n/applocale.h"
+#include "platform/desktoplayers.h"
 #include "platform/httpclient.h"
 #include "settings/browserprefs.h"
+#include "uikit/qmltables.h"
 #include "webview/urlrules.h"
 #include "home/tasks.h"
 
@@ -28,6 +30,12 @@ QString entryText(const QVariant &entry, const char *key)
 
 UrlSuggestionsState::UrlSuggestionsState(QObject *parent)
     : QObject(parent)
+{
+}
+
+UrlSuggestionsState::UrlSuggestionsState(platform::HttpClient &http, QObject *parent)
+    : QObject(parent)
+    , m_http(&http)
 {
 }
 
@@ -140,8 +148,9 @@ QCoro::Task<> UrlSuggestionsState::fetch(QString query)
         settings::BrowserPrefs::instance().searchEngineId(), query,
         navigation::SearchSuggestions::languageCode(i18n::currentLocale(), QString()));
     QPointer<UrlSuggestionsState> self(this);
+    platform::HttpClient &http = m_http ? *m_http : uikit::tableOf<platform::DesktopLayers>(*this).http;
     const platform::HttpResult result =
-        co_await navigation::fetchWithin(platform::HttpClient::instance(), std::move(request), requestLimitMs,
+        co_await navigation::fetchWithin(http, std::move(request), requestLimitMs,
                                          navigation::SearchSuggestions::maxReplyBytes);
     // A closed field, a newer text, a failed or odd answer: nothing changes.
     if (!self || m_current != query || !result || result->status != 200)

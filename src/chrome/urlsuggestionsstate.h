@@ -11,6 +11,10 @@
 
 #include <optional>
 
+namespace corvane::platform {
+class HttpClient;
+}
+
 namespace corvane::chrome {
 
 // The suggestion list under an address field of the chrome: the typed text, matching history
@@ -44,7 +48,10 @@ public:
     // The start page's typing pause: one request for a word, not one per keystroke.
     static constexpr int typingPauseMs = 300;
 
+    // Made by QML: the web suggestions come through the client of its engine's table.
     explicit UrlSuggestionsState(QObject *parent = nullptr);
+    // Made in C++: through http.
+    explicit UrlSuggestionsState(platform::HttpClient &http, QObject *parent = nullptr);
 
     Kind kind() const { return m_kind; }
     void setKind(Kind kind);
@@ -98,6 +105,7 @@ private:
     // The field's current trimmed text: an answer for any other text is dropped.
     QString m_current;
     platform::TimerHandle m_pause;
+    platform::HttpClient *m_http = nullptr; // null: the engine's table
 };
 
 } // namespace corvane::chrome

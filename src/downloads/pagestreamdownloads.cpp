@@ -145,7 +145,7 @@ PageStreamDownloads::~PageStreamDownloads() = default;
 
 platform::HttpClient &PageStreamDownloads::http() const
 {
-    return m_services.http ? *m_services.http : platform::HttpClient::instance();
+    return m_services.http;
 }
 
 const platform::FfmpegRunner &PageStreamDownloads::ffmpeg() const

@@ -86,7 +86,7 @@ class PageStreamDownloads : public QObject {
 public:
     struct Services {
         IFileSaver *saver = nullptr;
-        platform::HttpClient *http = nullptr;           // null: HttpClient::instance()
+        platform::HttpClient &http;
         const platform::FfmpegRunner *ffmpeg = nullptr; // null: FfmpegRunner::instance()
         platform::Notifier *notifier = nullptr;         // null: Notifier::instance()
         // Where each download makes its working folder (the program's: the private temporary root).

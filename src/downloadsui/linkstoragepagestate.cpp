@@ -287,7 +287,7 @@ void LinkStoragePageState::fetchPreview(const QString &urlText)
     emit previewChanged();
     QPointer<LinkStoragePageState> self(this);
     const int generation = m_previewGeneration;
-    OGFetcher::fetch(QUrl(withScheme(url))).then([self, generation](const OGFetcher::Preview &preview) {
+    OGFetcher::fetch(uikit::tableOf<platform::DesktopLayers>(*this).http, QUrl(withScheme(url))).then([self, generation](const OGFetcher::Preview &preview) {
         // A fetch that ends after its sheet closed has nowhere to go.
         if (!self || generation != self->m_previewGeneration)
             return;

@@ -62,7 +62,7 @@ OGFetcher::Preview OGFetcher::read(const QString &page, const QUrl &url)
     return preview;
 }
 
-QCoro::Task<OGFetcher::Preview> OGFetcher::fetch(QUrl url)
+QCoro::Task<OGFetcher::Preview> OGFetcher::fetch(platform::HttpClient &http, QUrl url)
 {
     if (!url.isValid())
         co_return Preview{};
@@ -73,7 +73,7 @@ QCoro::Task<OGFetcher::Preview> OGFetcher::fetch(QUrl url)
     request.idleTimeoutMs = timeoutMs;
     // Stopped as the piece that passes it arrives, before it is kept.
     request.maxBodyBytes = bodyCap;
-    QPointer<platform::HttpTransfer> transfer = platform::HttpClient::instance().start(request);
+    QPointer<platform::HttpTransfer> transfer = http.start(request);
     if (!transfer)
         co_return Preview{};
     platform::TimerHandle limit = platform::Clock::instance().singleShot(timeoutMs, transfer, [t = transfer.data()] {

@@ -7,6 +7,10 @@
 
 #include <optional>
 
+namespace corvane::platform {
+class HttpClient;
+}
+
 namespace corvane::downloadsui {
 
 // The page preview of a saved link: one GET of the page (6 s at most, the first 2 MiB), whose Open
@@ -27,8 +31,8 @@ public:
     static inline const QString siteAddressKey = QStringLiteral("link_preview_site_address");
     static inline const QString defaultSiteAddress = QStringLiteral("https://corvane.app");
 
-    // Never fails: anything that goes wrong gives three nothings.
-    static QCoro::Task<Preview> fetch(QUrl url);
+    // Never fails: anything that goes wrong gives three nothings. The page comes through http.
+    static QCoro::Task<Preview> fetch(platform::HttpClient &http, QUrl url);
     // The tag's raw value: property then content, content then property, or name then content,
     // each double-quoted; no decoding of character references.
     static std::optional<QString> ogTag(const QString &page, const QString &tag);

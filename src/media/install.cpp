@@ -10,19 +10,20 @@ namespace corvane::media {
 
 namespace {
 
-downloads::PageStreamDownloads::Services streamServices(downloads::IFileSaver *saver, downloads::TempFolder temporaries)
+downloads::PageStreamDownloads::Services streamServices(downloads::IFileSaver *saver, platform::HttpClient &http,
+                                                        downloads::TempFolder temporaries)
 {
-    return downloads::PageStreamDownloads::Services{.saver = saver, .tempDir = std::move(temporaries)};
+    return downloads::PageStreamDownloads::Services{.saver = saver, .http = http, .tempDir = std::move(temporaries)};
 }
 
 } // namespace
 
-Installed::Installed(storage::StorageService &storage, downloads::CentralDownloadManager &queue,
+Installed::Installed(storage::StorageService &storage, downloads::CentralDownloadManager &queue, platform::HttpClient &http,
                      downloads::TempFolder temporaries, PageDownloadRecordList::Writes writes)
     : saver(storage)
-    , streams(streamServices(&saver, std::move(temporaries)))
+    , streams(streamServices(&saver, http, std::move(temporaries)))
     , records(platform::PrefsStore::instance(), queue, nullptr, writes)
-    , pageServices{.queue = queue}
+    , pageServices{.queue = queue, .http = http}
 {
     pageServices.records = &records;
     pageServices.streams = &streams;
@@ -43,10 +44,10 @@ Installed::Installed(storage::StorageService &storage, downloads::CentralDownloa
 Installed::~Installed() = default;
 
 std::unique_ptr<Installed> install(storage::StorageService &storage, downloads::CentralDownloadManager &queue,
-                                   webview::WebProfiles &profiles, downloads::TempFolder temporaries,
-                                   downloads::ProgramRole role)
+                                   platform::HttpClient &http, webview::WebProfiles &profiles,
+                                   downloads::TempFolder temporaries, downloads::ProgramRole role)
 {
-    auto installed = std::make_unique<Installed>(storage, queue, std::move(temporaries),
+    auto installed = std::make_unique<Installed>(storage, queue, http, std::move(temporaries),
                                                  role == downloads::ProgramRole::Detached ? PageDownloadRecordList::Writes::MemoryOnly : PageDownloadRecordList::Writes::Stored);
     for (webview::WebProfile *profile : {profiles.ordinary(), profiles.offTheRecord()})
         PageDownloadCoordinator::watchRequests(profile->interceptor());

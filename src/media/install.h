@@ -8,6 +8,9 @@
 
 #include <memory>
 
+namespace corvane::platform {
+class HttpClient;
+}
 namespace corvane::storage {
 class StorageService;
 }
@@ -20,8 +23,8 @@ namespace corvane::media {
 // What every browser page's media pill and download sheet share: the saver into storage, the page
 // streams, and the services each page's PageDownloadCoordinator is built with.
 struct Installed {
-    Installed(storage::StorageService &storage, downloads::CentralDownloadManager &queue, downloads::TempFolder temporaries,
-              PageDownloadRecordList::Writes writes = PageDownloadRecordList::Writes::Stored);
+    Installed(storage::StorageService &storage, downloads::CentralDownloadManager &queue, platform::HttpClient &http,
+              downloads::TempFolder temporaries, PageDownloadRecordList::Writes writes = PageDownloadRecordList::Writes::Stored);
     ~Installed();
 
     downloads::StorageFileSaver saver;
@@ -38,9 +41,9 @@ struct Installed {
 // asked, which the main navigation knows (navigation::install). The pills follow the
 // floating-button setting. A detached window
 // (ProgramRole::Detached) keeps its page download records in memory: the stored list is the running
-// program's.
+// program's. The streams and the pages' own fetches go through http.
 std::unique_ptr<Installed> install(storage::StorageService &storage, downloads::CentralDownloadManager &queue,
-                                   webview::WebProfiles &profiles, downloads::TempFolder temporaries,
+                                   platform::HttpClient &http, webview::WebProfiles &profiles, downloads::TempFolder temporaries,
                                    downloads::ProgramRole role = downloads::ProgramRole::Primary);
 
 } // namespace corvane::media

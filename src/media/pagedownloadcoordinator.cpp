@@ -740,7 +740,7 @@ QCoro::Task<void> PageDownloadCoordinator::runImageDownload(QUrl url, QString ti
     if (source.pageUrl.isValid())
         head.headers.append({"Referer", source.pageUrl.toEncoded()});
     head.connectTimeoutMs = 10000;
-    platform::HttpClient &client = m_services.http ? *m_services.http : platform::HttpClient::instance();
+    platform::HttpClient &client = m_services.http;
     auto asking = client.fetch(head);
     const platform::HttpResult answer = co_await asking;
     const QString type = answer ? QString::fromLatin1(answer->header("Content-Type")) : QString();

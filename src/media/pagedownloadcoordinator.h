@@ -80,6 +80,7 @@ public:
 
     struct Services {
         downloads::CentralDownloadManager &queue; // where the page's downloads go
+        platform::HttpClient &http;               // what the page's own fetches (a picture saved) go through
         downloads::PageStreamDownloads *streams = nullptr;
         downloads::PlatformDownloadService *requests = nullptr;
         // The site values the requests of page downloads carry (read for each download; null: none).
@@ -109,7 +110,6 @@ public:
         // Folder for the engine's own files until they are allowed (empty: the private temp root).
         QString tempDir{};
         bool desktopMode = true;
-        platform::HttpClient *http = nullptr; // null: HttpClient::instance()
         // The settings the pill follows (its floating-button switch); none: always shown.
         platform::PrefsStore *settings = nullptr;
         PageDownloadRecordList *records = nullptr; // the window's records of its pages' downloads (null: none kept)

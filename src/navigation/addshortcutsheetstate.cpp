@@ -3,8 +3,10 @@
 #include "navigation/faviconservice.h"
 #include "navigation/logging.h"
 #include "navigation/searchsuggestions.h"
+#include "platform/desktoplayers.h"
 #include "platform/httpclient.h"
 #include "platform/servicehosts.h"
+#include "uikit/qmltables.h"
 #include "webview/urlrules.h"
 
 #include <QJsonArray>
@@ -37,6 +39,12 @@ AddShortcutSheetState::AddShortcutSheetState(QObject *parent)
 {
 }
 
+AddShortcutSheetState::AddShortcutSheetState(platform::HttpClient &http, QObject *parent)
+    : QObject(parent)
+    , m_http(&http)
+{
+}
+
 AddShortcutSheetState::~AddShortcutSheetState()
 {
     m_suggestTimer.cancel();
@@ -45,7 +53,7 @@ AddShortcutSheetState::~AddShortcutSheetState()
 
 platform::HttpClient &AddShortcutSheetState::http() const
 {
-    return m_http ? *m_http : platform::HttpClient::instance();
+    return m_http ? *m_http : uikit::tableOf<platform::DesktopLayers>(*this).http;
 }
 
 QString AddShortcutSheetState::toUrl(const QString &text)

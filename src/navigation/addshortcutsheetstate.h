@@ -46,11 +46,11 @@ public:
     static constexpr int suggestionLimit = 8;
     static constexpr qint64 maxSuggestBytes = 256 * 1024;
 
+    // Made by QML: the suggestions and the probe go through the client of its engine's table.
     explicit AddShortcutSheetState(QObject *parent = nullptr);
+    // Made in C++: through http.
+    explicit AddShortcutSheetState(platform::HttpClient &http, QObject *parent = nullptr);
     ~AddShortcutSheetState() override;
-
-    // The client for tests (the installed one otherwise).
-    void setHttpClient(platform::HttpClient *http) { m_http = http; }
 
     // "http(s)://..." as typed; else the text without white space, ".com" added when it has no ".",
     // behind "https://".
@@ -105,7 +105,7 @@ private:
     Reach m_reach = Reach::Unknown;
     platform::TimerHandle m_suggestTimer;
     platform::TimerHandle m_probeTimer;
-    platform::HttpClient *m_http = nullptr;
+    platform::HttpClient *m_http = nullptr; // null: the engine's table
 };
 
 } // namespace corvane::navigation

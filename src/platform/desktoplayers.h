@@ -4,6 +4,7 @@ namespace corvane::platform {
 
 class Clipboard;
 class FilePicker;
+class HttpClient;
 class Launcher;
 class Notifier;
 class ShareSheet;
@@ -17,6 +18,8 @@ struct DesktopLayers {
     Launcher &launcher;
     Clipboard &clipboard;
     Notifier &notifier;
+    // The program's one HTTP client.
+    HttpClient &http;
 };
 
 } // namespace corvane::platform

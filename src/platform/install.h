@@ -38,7 +38,7 @@ struct Installed {
     // The desktop's layers as the views' engine holds them.
     DesktopLayers desktop()
     {
-        return {.filePicker = filePicker, .shareSheet = shareSheet, .launcher = launcher, .clipboard = clipboard, .notifier = notifier};
+        return {.filePicker = filePicker, .shareSheet = shareSheet, .launcher = launcher, .clipboard = clipboard, .notifier = notifier, .http = http};
     }
 
     JsonFilePrefsStore prefs;

@@ -15,6 +15,7 @@
 #include "navigation/navigatorrequests.h"
 #include "downloadsui/linkstorageservice.h"
 #include "i18n/applocale.h"
+#include "platform/httpclient.h"
 #include "platform/prefsstore.h"
 #include "platform/appnavigator.h"
 #include "quickdl/install.h"
@@ -91,7 +92,8 @@ private:
     bool openVia(QObject *screen, const QString &title, const QString &option);
 
     QQuickItem *m_stack = nullptr;
-    downloads::PageStreamDownloads m_streams{{.tempDir = testsupport::installedTemporaries()}};
+    platform::HttpClient m_http;
+    downloads::PageStreamDownloads m_streams{{.http = m_http, .tempDir = testsupport::installedTemporaries()}};
     std::unique_ptr<testsupport::ProgramQuickDownload> m_quickDownload;
 };
 

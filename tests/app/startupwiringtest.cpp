@@ -32,8 +32,10 @@
 #include "library/trackartworkstate.h"
 #include "navigation/faviconservice.h"
 #include "navigation/mainnavcontrollerstate.h"
+#include "navigation/searchsuggestions.h"
 #include "platform/appnavigator.h"
 #include "platform/camerapermission.h"
+#include "platform/clock.h"
 #include "platform/httpclient.h"
 #include "platform/install.h"
 #include "platform/launcher.h"
@@ -78,6 +80,8 @@
 #include <QJsonDocument>
 #include <QFile>
 #include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QSignalSpy>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QDir>
@@ -119,6 +123,7 @@ private slots:
     void sharesGoIntoTheSheetTheyAreGiven_data();
     void sharesGoIntoTheSheetTheyAreGiven();
     void viewsShareInTheProgramsSheet();
+    void viewsFetchThroughTheProgramsClient();
 };
 
 void StartupWiringTest::assistantStepsReachTheAssistant()
@@ -984,6 +989,57 @@ void StartupWiringTest::sharesGoIntoTheSheetTheyAreGiven()
         testsupport::awaitTask(settingsShare.shareText(shared, u"Settings"_s, QRectF()));
     QTRY_COMPARE(sheet.requests.size(), 1);
     QCOMPARE(sheet.requests.first().text, shared);
+}
+
+// The program's one HTTP client reaches the states its views' engine makes: the add-shortcut
+// sheet's suggestions and the address field's web suggestions both go out through it, and through
+// no other client of the process.
+void StartupWiringTest::viewsFetchThroughTheProgramsClient()
+{
+    const QString root = testsupport::makeScratchDir(u"desktop-http"_s);
+    platform::Installed layers(root + u"/prefs.json"_s);
+    platform::FakeClock clock;
+    testsupport::ScriptedHttpServer server;
+    QVERIFY(server.listen());
+    server.setHandler([](const testsupport::RecordedRequest &) -> std::optional<testsupport::ScriptedResponse> {
+        return testsupport::ScriptedResponse::ok("[]", "application/json");
+    });
+    navigation::SearchSuggestions::registerServiceHosts();
+    platform::ServiceHosts &hosts = platform::ServiceHosts::instance();
+    const QHash<QString, QUrl> before = [&hosts] {
+        QHash<QString, QUrl> bases;
+        for (const QString &service : hosts.services())
+            bases.insert(service, hosts.baseUrl(service));
+        return bases;
+    }();
+    const auto restore = qScopeGuard([&hosts, before] {
+        for (auto it = before.begin(); it != before.end(); ++it)
+            hosts.setBaseUrl(it.key(), it.value());
+    });
+    for (const QLatin1StringView service :
+         {navigation::SearchSuggestions::googleSuggest, navigation::SearchSuggestions::bingSuggest,
+          navigation::SearchSuggestions::duckDuckGoSuggest, navigation::SearchSuggestions::braveSuggest,
+          navigation::SearchSuggestions::ecosiaSuggest, navigation::SearchSuggestions::yahooSuggest,
+          navigation::SearchSuggestions::startpageSuggest, navigation::SearchSuggestions::baiduSuggest})
+        hosts.setBaseUrl(QString(service), server.url("/"));
+    QQmlEngine engine;
+    engine.addImportPath(u"qrc:/"_s);
+    attachDesktopLayers(engine, layers);
+    QSignalSpy answered(layers.http.networkAccessManager(), &QNetworkAccessManager::finished);
+    QQmlComponent sheetView(&engine);
+    sheetView.setData("import Corvane.Navigation\nAddShortcutSheetState {}\n", QUrl(u"qrc:/desktoplayers/shortcut.qml"_s));
+    std::unique_ptr<QObject> sheet(sheetView.create());
+    QVERIFY2(sheet, qPrintable(sheetView.errorString()));
+    QQmlComponent fieldView(&engine);
+    fieldView.setData("import Corvane.Chrome\nUrlSuggestionsState {}\n", QUrl(u"qrc:/desktoplayers/field.qml"_s));
+    std::unique_ptr<QObject> field(fieldView.create());
+    QVERIFY2(field, qPrintable(fieldView.errorString()));
+
+    QVERIFY(QMetaObject::invokeMethod(sheet.get(), "onChanged", Q_ARG(QString, u"git"_s)));
+    QVERIFY(QMetaObject::invokeMethod(field.get(), "textChanged", Q_ARG(QString, u"cat"_s)));
+    clock.advance(1000);
+    QTRY_COMPARE(server.requests().size(), 2);
+    QTRY_COMPARE(answered.count(), 2);
 }
 
 // The program's own sheet reaches a state its views' engine makes: on this desktop it has none, so

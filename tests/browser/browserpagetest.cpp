@@ -8,6 +8,7 @@
 #include "browser/platformbrowserpagestate.h"
 #include "media/mediapill.h"
 #include "media/pagedownloadcoordinator.h"
+#include "platform/httpclient.h"
 #include "platform/memorytrim.h"
 #include "platform/prefsstore.h"
 #include "settings/browserprefs.h"
@@ -191,7 +192,8 @@ void BrowserPageTest::mediaLayerFollowsTheCoordinator()
     QVERIFY(!visualChild(m_page, QStringLiteral("mediaPill")));
     // Where the page's downloads would go: a queue kept in memory.
     downloads::CentralDownloadManager queue{corvane::testsupport::queueServices()};
-    media::PageDownloadCoordinator coordinator({.queue = queue});
+    platform::HttpClient http;
+    media::PageDownloadCoordinator coordinator({.queue = queue, .http = http});
     m_state->media()->setCoordinator(&coordinator);
     QTRY_VERIFY(visualChild(m_page, QStringLiteral("mediaPill")));
     auto *pill = visualChild(m_page, QStringLiteral("mediaPill"));

@@ -255,7 +255,8 @@ void BrowserPageChromeStateTest::downloadsInProgressFollowThePageQueue()
     const QString done = queue.recordCompleted(u"old.mp4"_s, u"video"_s, u"/nowhere/old.mp4"_s);
     QVERIFY(!done.isEmpty());
     const QString running = queue.trackExternalDownload(u"one.mp4"_s, u"video"_s, true);
-    media::PageDownloadCoordinator coordinator({.queue = queue});
+    platform::HttpClient http;
+    media::PageDownloadCoordinator coordinator({.queue = queue, .http = http});
     QSignalSpy changed(&f.chromeState, &BrowserPageChromeState::downloadsInProgressChanged);
     f.page.media()->setCoordinator(&coordinator);
     QVERIFY(!changed.isEmpty());
@@ -272,3 +273,4 @@ void BrowserPageChromeStateTest::downloadsInProgressFollowThePageQueue()
 
 QTEST_GUILESS_MAIN(BrowserPageChromeStateTest)
 #include "browserpagechromestatetest.moc"
+#include "platform/httpclient.h"

@@ -2,6 +2,7 @@
 #include "chrome/urlsuggestionsstate.h"
 #include "navigation/searchsuggestions.h"
 #include "platform/clock.h"
+#include "platform/httpclient.h"
 #include "platform/prefsstore.h"
 #include "settings/browserprefs.h"
 #include "platform/servicehosts.h"
@@ -81,6 +82,7 @@ private:
     platform::FakeClock m_clock;
     platform::PrefsStore m_store;
     ScriptedHttpServer m_server;
+    platform::HttpClient m_http;
     // The answer to a query, and how many requests for it came before.
     std::function<ScriptedResponse(const QString &query, int earlier)> m_answer;
     QHash<QString, int> m_asked;
@@ -143,7 +145,7 @@ void UrlSuggestionsStateTest::typedTextComesFirstThenHistoryMatches()
     QFETCH(QVariantList, history);
     QFETCH(QString, typed);
     QFETCH(QStringList, rows);
-    UrlSuggestionsState state;
+    UrlSuggestionsState state(m_http);
     state.setHistory(history);
     state.textChanged(typed);
     QCOMPARE(state.suggestions(), rows);
@@ -170,7 +172,7 @@ void UrlSuggestionsStateTest::recentPagesSkipBlankOnes()
     QVariantList history{entry(u"about:blank"_s, u"Blank"_s), entry(QString(), u"No address"_s)};
     for (int i = 1; i < entries; ++i)
         history.append(entry(QStringLiteral("https://p%1.test/").arg(i), QString()));
-    UrlSuggestionsState state;
+    UrlSuggestionsState state(m_http);
     state.setKind(UrlSuggestionsState::Kind(kind));
     state.setHistory(history);
     QStringList shown;
@@ -206,7 +208,7 @@ void UrlSuggestionsStateTest::webAnswerMergesNewSuggestionsUpToEightRows()
     }
     expected += web;
     m_answer = [answer](const QString &, int) { return ScriptedResponse::ok(answer, "application/json"); };
-    UrlSuggestionsState state;
+    UrlSuggestionsState state(m_http);
     state.setHistory(history);
     type(state, QStringLiteral("cat"));
     QTRY_COMPARE(state.suggestions(), expected);
@@ -236,7 +238,7 @@ void UrlSuggestionsStateTest::malformedAnswersChangeNothing()
     m_answer = [bad](const QString &, int earlier) {
         return earlier == 0 ? bad : ScriptedResponse::ok(R"(["ab",["good"]])", "application/json");
     };
-    UrlSuggestionsState state;
+    UrlSuggestionsState state(m_http);
     state.setKind(UrlSuggestionsState::Sheet);
     state.setHistory({entry(u"https://ab.test/"_s, u"About ab"_s)});
     type(state, QStringLiteral("ab"));
@@ -256,14 +258,14 @@ void UrlSuggestionsStateTest::anAnswerForAnOlderTextIsDropped()
             r.headerDelayMs = 300;
         return r;
     };
-    UrlSuggestionsState state;
+    UrlSuggestionsState state(m_http);
     type(state, QStringLiteral("ab"));
     type(state, QStringLiteral("abc"));
     QTRY_COMPARE(state.suggestions(), (QStringList{u"abc"_s, u"for abc"_s}));
     QCOMPARE(sentFor(u"ab"_s), 1);
 
     // A state that is gone takes no answer (nothing to crash into).
-    auto *gone = new UrlSuggestionsState;
+    auto *gone = new UrlSuggestionsState(m_http);
     type(*gone, QStringLiteral("abc"));
     delete gone;
     QTRY_COMPARE(sentFor(u"abc"_s), 2);
@@ -279,7 +281,7 @@ void UrlSuggestionsStateTest::privateTabsSendNoRequest_data()
 void UrlSuggestionsStateTest::privateTabsSendNoRequest()
 {
     QFETCH(int, kind);
-    UrlSuggestionsState state;
+    UrlSuggestionsState state(m_http);
     state.setKind(UrlSuggestionsState::Kind(kind));
     state.setHistory({entry(u"https://secret.test/"_s, u"Secret page"_s)});
     if (kind == UrlSuggestionsState::Panel)
@@ -308,7 +310,7 @@ void UrlSuggestionsStateTest::cursorMovesAskOnlyFromTheSheet()
 {
     QFETCH(int, kind);
     QFETCH(int, requests);
-    UrlSuggestionsState state;
+    UrlSuggestionsState state(m_http);
     state.setKind(UrlSuggestionsState::Kind(kind));
     // A text, then two notifications that only moved the cursor (one with a trailing space).
     type(state, QStringLiteral("news"));
@@ -345,7 +347,7 @@ void UrlSuggestionsStateTest::rowGlyphsAndHosts()
 // Keys in quick succession ask nothing until the typing rests, then once, for the resting text.
 void UrlSuggestionsStateTest::aTypingBurstAsksOnceForTheRestingText()
 {
-    UrlSuggestionsState state;
+    UrlSuggestionsState state(m_http);
     state.setHistory({entry(u"https://catalog.test/"_s, u"Catalog"_s)});
     state.textChanged(QStringLiteral("c"));
     m_clock.advance(UrlSuggestionsState::typingPauseMs - 1);
@@ -374,7 +376,7 @@ void UrlSuggestionsStateTest::typedAddressesStayOnTheDevice_data()
 void UrlSuggestionsStateTest::typedAddressesStayOnTheDevice()
 {
     QFETCH(QString, address);
-    UrlSuggestionsState state;
+    UrlSuggestionsState state(m_http);
     type(state, address);
     QCOMPARE(state.suggestions().value(0), address); // the typed row still shows
     type(state, QStringLiteral("holiday clips"));
@@ -399,7 +401,7 @@ void UrlSuggestionsStateTest::theChosenEnginesServiceIsAsked()
     m_answer = [](const QString &q, int) {
         return ScriptedResponse::ok(QStringLiteral("[\"%1\",[\"%1 news\"]]").arg(q).toUtf8(), "application/json");
     };
-    UrlSuggestionsState state;
+    UrlSuggestionsState state(m_http);
     type(state, QStringLiteral("tea"));
     QTRY_COMPARE(state.suggestions(), (QStringList{u"tea"_s, u"tea news"_s}));
     QCOMPARE(m_server.requestCount(path), 1);

@@ -142,6 +142,7 @@ private:
     std::unique_ptr<ScriptedHttpServer> m_server;
     std::unique_ptr<testing::FakeSaver> m_saver;
     platform::FakeNotifier m_notifier;
+    platform::HttpClient m_http;
     QString m_failingFfmpeg;
 };
 
@@ -257,7 +258,7 @@ PageStreamDownloadsTest::Run PageStreamDownloadsTest::download(const QString &ur
                                                                std::optional<TempFolder> folder)
 {
     const TempFolder handed = folder.value_or(TempFolder(m_tmp.filePath(u"temp"_s)));
-    PageStreamDownloads downloads({.saver = m_saver.get(), .ffmpeg = runner, .notifier = &m_notifier, .tempDir = handed});
+    PageStreamDownloads downloads({.saver = m_saver.get(), .http = m_http, .ffmpeg = runner, .notifier = &m_notifier, .tempDir = handed});
     Run run;
     run.item = std::make_shared<DownloadItem>();
     run.item->name = u"clip.mp4"_s;
@@ -546,7 +547,7 @@ void PageStreamDownloadsTest::masterIsFetchedOnce()
     platform::FfmpegRunner offline(platform::FfmpegPrograms{m_failingFfmpeg, u"ffprobe"_s});
     const QString url = m_server->url("/ts/master.m3u8").toString();
     // The quality sheet's fetch, then the download of the chosen variant over the same value.
-    PageStreamDownloads sheet({.tempDir = m_tmp.filePath(u"temp"_s)});
+    PageStreamDownloads sheet({.http = m_http, .tempDir = m_tmp.filePath(u"temp"_s)});
     StreamOptions options;
     options.playlists = awaitTask(sheet.openPlaylists(url, {}, {}));
     QCOMPARE(options.playlists->variants().size(), 2);
@@ -874,7 +875,7 @@ void PageStreamDownloadsTest::cancelWhileThePlaylistIsReadEndsAtOnce()
         const std::lock_guard lock(watch->lock);
         return watch->readers;
     };
-    PageStreamDownloads sheet({.tempDir = m_tmp.filePath(u"temp"_s)});
+    PageStreamDownloads sheet({.http = m_http, .tempDir = m_tmp.filePath(u"temp"_s)});
     platform::CancelToken cancel;
     StreamPlaylistsPtr opened;
     auto continuation = sheet.openPlaylists(m_server->url(path.toUtf8()).toString(), {}, {}, cancel).then([&](StreamPlaylistsPtr value) {

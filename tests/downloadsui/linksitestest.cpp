@@ -149,7 +149,8 @@ void LinkSitesTest::previewOfPages()
     ScriptedResponse page = ScriptedResponse::ok("<html><head>" + html + "</head></html>", "text/html; charset=utf-8");
     page.status = status;
     server.serve("/page", page);
-    const OGFetcher::Preview preview = testsupport::awaitTask(OGFetcher::fetch(server.url("/page")));
+    platform::HttpClient http;
+    const OGFetcher::Preview preview = testsupport::awaitTask(OGFetcher::fetch(http, server.url("/page")));
     QCOMPARE(preview.title.value_or(QString()), title);
     QCOMPARE(preview.image.value_or(QString()), image);
     QCOMPARE(preview.desc.value_or(QString()), desc);
@@ -167,7 +168,8 @@ void LinkSitesTest::previewTimeLimit()
     server.serve("/slow", slow);
     bool done = false;
     OGFetcher::Preview preview;
-    auto waiting = OGFetcher::fetch(server.url("/slow")).then([&](OGFetcher::Preview p) {
+    platform::HttpClient http;
+    auto waiting = OGFetcher::fetch(http, server.url("/slow")).then([&](OGFetcher::Preview p) {
         preview = p;
         done = true;
     });

@@ -293,7 +293,8 @@ void LinkStorageQmlTest::shareWithoutASheetCopiesTheLink()
                                                        .shareSheet = hasSheet ? static_cast<platform::ShareSheet &>(fakeSheet) : noSheet,
                                                        .launcher = layers.launcher,
                                                        .clipboard = layers.clipboard,
-                                                       .notifier = layers.notifier});
+                                                       .notifier = layers.notifier,
+                                                       .http = layers.http});
     TestWindow shown;
     QQuickWindow &window = shown.window;
     QVERIFY(QTest::qWaitForWindowExposed(&window));

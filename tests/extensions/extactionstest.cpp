@@ -951,7 +951,8 @@ void ExtActionsTest::downloadsNeverTakeTheUsersOwn()
     QVERIFY(evil.listen());
     evil.serve("/statement.pdf", testsupport::ScriptedResponse::withStatus(404));
     downloads::CentralDownloadManager &queue = *here.queue;
-    media::PageDownloadCoordinator::Services pageServices{.queue = queue};
+    platform::HttpClient http;
+    media::PageDownloadCoordinator::Services pageServices{.queue = queue, .http = http};
     pageServices.strictDownloadsEnabled = [] { return false; };
     media::PageDownloadCoordinator pageDownloads(pageServices);
     QSignalSpy pageNotices(&pageDownloads, &media::PageDownloadCoordinator::noticeRequested);

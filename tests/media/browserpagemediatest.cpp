@@ -46,7 +46,8 @@ void BrowserPageMediaTest::followsTheActiveTab()
     };
     // Where the page's downloads would go: a queue kept in memory.
     downloads::CentralDownloadManager queue{corvane::testsupport::queueServices()};
-    media::PageDownloadCoordinator page({.queue = queue});
+    platform::HttpClient http;
+    media::PageDownloadCoordinator page({.queue = queue, .http = http});
     state.media()->setCoordinator(&page);
     QCOMPARE(state.media()->coordinator(), &page);
 
@@ -72,3 +73,4 @@ void BrowserPageMediaTest::followsTheActiveTab()
 
 QTEST_GUILESS_MAIN(BrowserPageMediaTest)
 #include "browserpagemediatest.moc"
+#include "platform/httpclient.h"

@@ -351,7 +351,8 @@ void MediaDetectionTest::questionsWaitTheirTurnAndRememberedAnswersSettleTheirSi
     QHash<QString, QString> policies;
     // Where the page's downloads would go: a queue kept in memory.
     downloads::CentralDownloadManager queue{corvane::testsupport::queueServices()};
-    PageDownloadCoordinator::Services services{.queue = queue};
+    platform::HttpClient http;
+    PageDownloadCoordinator::Services services{.queue = queue, .http = http};
     services.strictDownloadsEnabled = [] { return true; };
     services.hostPolicy = [&](const QString &host) { return policies.value(host); };
     services.setHostPolicy = [&](const QString &host, const QString &policy) { policies.insert(host, policy); };
@@ -395,7 +396,8 @@ void MediaDetectionTest::tapRoutesByTheSiteAndFollowsTheTab()
     webview::FakeWebViewController b(u"tab_b"_s);
     // Where the page's downloads would go: a queue kept in memory.
     downloads::CentralDownloadManager queue{corvane::testsupport::queueServices()};
-    PageDownloadCoordinator::Services services{.queue = queue};
+    platform::HttpClient http;
+    PageDownloadCoordinator::Services services{.queue = queue, .http = http};
     services.isQuickDownloaderSite = [](const QUrl &url) { return url.host() == "video.test"_L1; };
     PageDownloadCoordinator page(services);
     QSignalSpy quick(&page, &PageDownloadCoordinator::quickDownloaderRequested);
@@ -462,7 +464,7 @@ void MediaDetectionTest::pageDownloadsCarryTheSiteValuesFromPreferences()
     q.storage = &storage;
     q.downloadOnWifiOnly = [] { return true; };
     downloads::CentralDownloadManager queue(q);
-    media::Installed parts(storage, queue, downloads::TempFolder::privateRootOf(paths));
+    media::Installed parts(storage, queue, http, downloads::TempFolder::privateRootOf(paths));
     PageDownloadCoordinator::Services services = parts.pageServices;
     PageDownloadCoordinator page(services);
     webview::FakeWebViewController view(u"tab_1"_s);

@@ -8,6 +8,7 @@
 #include "downloads/pagestreamdownloads.h"
 #include "downloads/storagefilesaver.h"
 #include "platform/ffmpegrunner.h"
+#include "platform/httpclient.h"
 #include "platform/notifier.h"
 #include "platform/paths.h"
 #include "platform/prefsstore.h"
@@ -84,6 +85,8 @@ private:
 
     QTemporaryDir m_tmp;
     QString m_fixtures;
+    // What the queue, the page streams and the pages fetch through.
+    platform::HttpClient m_http;
     std::unique_ptr<webview::WebProfiles> m_profiles;
     std::unique_ptr<QQmlEngine> m_engine;
     std::unique_ptr<QQuickWindow> m_window;
@@ -142,12 +145,13 @@ void PageRoadTest::initTestCase()
     m_saver = std::make_unique<downloads::StorageFileSaver>(*m_storage);
     downloads::CentralDownloadManager::Services queueServices = corvane::testsupport::queueServices();
     queueServices.saver = m_saver.get();
+    queueServices.http = m_http;
     queueServices.notices = nullptr;
     QDir().mkpath(m_tmp.filePath(u"queue-temp"_s));
     queueServices.tempDir = m_tmp.filePath(u"queue-temp"_s);
     m_queue = std::make_unique<downloads::CentralDownloadManager>(queueServices);
     const downloads::PageStreamDownloads::Services streamServices{
-        .saver = m_saver.get(), .notifier = &m_notifier, .tempDir = m_tmp.filePath(u"stream-temp"_s)};
+        .saver = m_saver.get(), .http = m_http, .notifier = &m_notifier, .tempDir = m_tmp.filePath(u"stream-temp"_s)};
     m_streams = std::make_unique<downloads::PageStreamDownloads>(streamServices);
 }
 
@@ -179,7 +183,7 @@ void PageRoadTest::makeCoordinator()
 {
     m_controller = new webview::QuickWebViewController(u"tab_1"_s, m_profiles->ordinary());
     m_made.prepend(m_controller);
-    media::PageDownloadCoordinator::Services services{.queue = *m_queue};
+    media::PageDownloadCoordinator::Services services{.queue = *m_queue, .http = m_http};
     services.streams = m_streams.get();
     services.savedFiles = [this] { return m_storage->downloadedFiles(); };
     services.saver = m_saver.get();

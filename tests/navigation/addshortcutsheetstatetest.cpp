@@ -37,6 +37,7 @@ private slots:
 private:
     int requestsTo(const QByteArray &prefix, const QByteArray &method = {}) const;
     ScriptedHttpServer m_server;
+    platform::HttpClient m_http;
     quint16 m_closedPort = 0;
 };
 
@@ -140,7 +141,7 @@ void AddShortcutSheetStateTest::addresses()
 
 void AddShortcutSheetStateTest::commitAndDuplicates()
 {
-    AddShortcutSheetState state;
+    AddShortcutSheetState state(m_http);
     state.setExistingUrls({QStringLiteral("https://github.com/"), QStringLiteral("https://news.test/a")});
     // A known key: its glyph, no favicon address.
     const QVariantMap youtube = state.commit(QStringLiteral("youtube"));
@@ -169,7 +170,7 @@ void AddShortcutSheetStateTest::commitAndDuplicates()
 void AddShortcutSheetStateTest::suggestionsAfterThreeHundredMs()
 {
     platform::FakeClock clock;
-    AddShortcutSheetState state;
+    AddShortcutSheetState state(m_http);
     state.setExistingUrls({QStringLiteral("https://github.com")});
     state.onChanged(QStringLiteral("gi"));
     clock.advance(200);
@@ -216,7 +217,7 @@ void AddShortcutSheetStateTest::suggestionsAfterThreeHundredMs()
 void AddShortcutSheetStateTest::lateSuggestionIsDropped()
 {
     platform::FakeClock clock;
-    AddShortcutSheetState state;
+    AddShortcutSheetState state(m_http);
     ScriptedResponse slow = ScriptedResponse::ok(R"([{"phrase":"old"}])", "application/json");
     slow.headerDelayMs = 300;
     m_server.enqueue("/ac/", slow);
@@ -232,7 +233,7 @@ void AddShortcutSheetStateTest::lateSuggestionIsDropped()
 void AddShortcutSheetStateTest::oversizedSuggestionAnswerIsDropped()
 {
     platform::FakeClock clock;
-    AddShortcutSheetState state;
+    AddShortcutSheetState state(m_http);
     // A hostile service: a valid start, then an answer that never ends.
     ScriptedResponse endless = ScriptedResponse::ok(QByteArray(R"([{"phrase":"big"})") + QByteArray(64 * 1024, ' '),
                                                     "application/json");
@@ -264,7 +265,7 @@ void AddShortcutSheetStateTest::reachability()
     QFETCH(int, heads);
     QFETCH(int, gets);
     platform::FakeClock clock;
-    AddShortcutSheetState state;
+    AddShortcutSheetState state(m_http);
     state.onChanged(text);
     QCOMPARE(state.reach(), Reach::Checking);
     clock.advance(599);
@@ -289,7 +290,7 @@ void AddShortcutSheetStateTest::reachability()
 void AddShortcutSheetStateTest::twoWordsNeverProbe()
 {
     platform::FakeClock clock;
-    AddShortcutSheetState state;
+    AddShortcutSheetState state(m_http);
     state.onChanged(QStringLiteral("up.test"));
     QCOMPARE(state.reach(), Reach::Checking);
     // A late answer for an earlier host changes nothing: the field moved on to two words.

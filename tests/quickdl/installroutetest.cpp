@@ -1,5 +1,6 @@
 #include "downloads/pagestreamdownloads.h"
 #include "platform/appnavigator.h"
+#include "platform/httpclient.h"
 #include "quickdl/install.h"
 #include "support/programquickdownload.h"
 #include "support/queueservices.h"
@@ -22,7 +23,8 @@ void InstallRouteTest::theRouteGoesWithItsScreens()
 {
     platform::AppNavigator &navigator = platform::AppNavigator::instance();
     const QString name(platform::Routes::quickDownload);
-    downloads::PageStreamDownloads streams{{.tempDir = testsupport::installedTemporaries()}};
+    platform::HttpClient http;
+    downloads::PageStreamDownloads streams{{.http = http, .tempDir = testsupport::installedTemporaries()}};
     downloads::CentralDownloadManager queue{corvane::testsupport::queueServices()};
     QVERIFY(navigator.route(name).isEmpty());
 

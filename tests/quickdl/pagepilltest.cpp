@@ -2,6 +2,7 @@
 #include "media/mediapill.h"
 #include "media/pagedownloadcoordinator.h"
 #include "platform/appnavigator.h"
+#include "platform/httpclient.h"
 #include "platform/prefsstore.h"
 #include "quickdl/install.h"
 #include "quickdl/quickdownloaderservice.h"
@@ -38,7 +39,8 @@ void PagePillTest::pillOpensTheQuickDownloaderAndFollowsTheSwitch()
 
     // Where the page's downloads would go: a queue kept in memory.
     downloads::CentralDownloadManager queue{corvane::testsupport::queueServices()};
-    PageDownloadCoordinator::Services services{.queue = queue};
+    platform::HttpClient http;
+    PageDownloadCoordinator::Services services{.queue = queue, .http = http};
     services.isQuickDownloaderSite = &quickdl::isQuickDownloaderPage;
     services.openQuickDownloader = &quickdl::openQuickDownloadForPage;
     services.followFloatingButton = &quickdl::followFloatingButton;

@@ -6,6 +6,7 @@
 #include "downloads/pagestreamdownloads.h"
 #include "downloads/services.h"
 #include "downloads/storagefilesaver.h"
+#include "platform/httpclient.h"
 #include "platform/notifier.h"
 #include "platform/paths.h"
 #include "platform/prefsstore.h"
@@ -31,6 +32,8 @@ struct RunServices {
     corvane::downloads::DownloadService transfers{
         corvane::downloads::DownloadService::Options{.saver = &saver, .tempDir = tempDir}};
     corvane::platform::FakeNotifier notifier;
+    // What the queue and the page streams fetch through.
+    corvane::platform::HttpClient http;
     corvane::downloads::BackgroundDownloadService notices{&notifier};
     // The queue's failure reports.
     struct Reports : corvane::downloads::IFailureReporter {
@@ -43,6 +46,7 @@ struct RunServices {
     } reporter;
     corvane::downloads::CentralDownloadManager queue{[this] {
         corvane::downloads::CentralDownloadManager::Services s = corvane::testsupport::queueServices();
+        s.http = http;
         s.saver = &saver;
         s.notices = &notices;
         s.storage = &storage;
@@ -51,7 +55,7 @@ struct RunServices {
         return s;
     }()};
     corvane::downloads::PageStreamDownloads streams{[this] {
-        return corvane::downloads::PageStreamDownloads::Services{.saver = &saver, .notifier = &notifier, .tempDir = tempDir};
+        return corvane::downloads::PageStreamDownloads::Services{.saver = &saver, .http = http, .notifier = &notifier, .tempDir = tempDir};
     }()};
 
     RunServices() { notices.initialize(); }

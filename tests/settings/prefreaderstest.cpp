@@ -107,10 +107,10 @@ struct Rig {
         , logins(secrets, prefs, picker, sheet)
         , browser(browser::install(prefs, secrets))
         , storage(paths, prefs)
-        , downloads(downloads::install(prefs, launcher, storage, paths, settings::BrowserPrefs::instance(), platform::HttpClient::instance(), downloads::ProgramRole::Detached, [this] {
+        , downloads(downloads::install(prefs, launcher, storage, paths, settings::BrowserPrefs::instance(), http, downloads::ProgramRole::Detached, [this] {
             return linkMedium ? linkMedium : downloads::NetworkInformationConnectivity::systemMedium();
         }))
-        , media(media::install(storage, *downloads->queue, profiles, downloads::TempFolder::privateRootOf(paths)))
+        , media(media::install(storage, *downloads->queue, http, profiles, downloads::TempFolder::privateRootOf(paths)))
     {
         webview::followBrowserPreferences(profiles);
         webview::followProtectionPreferences(profiles);
@@ -187,6 +187,8 @@ struct Rig {
     storage::StorageService storage;
     // The medium of the machine's link as the queue reads it: the system's, unless a row sets one.
     std::optional<QNetworkInformation::TransportMedium> linkMedium;
+    // The one client the downloads and the pages' media fetch through.
+    platform::HttpClient http;
     std::unique_ptr<downloads::Installed> downloads;
     std::unique_ptr<media::Installed> media;
     std::unique_ptr<testsupport::ProgramQuickDownload> quickDownload;

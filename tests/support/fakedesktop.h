@@ -3,6 +3,7 @@
 #include "platform/desktoplayers.h"
 #include "platform/clipboard.h"
 #include "platform/filepicker.h"
+#include "platform/httpclient.h"
 #include "platform/launcher.h"
 #include "platform/notifier.h"
 #include "platform/sharesheet.h"
@@ -20,10 +21,12 @@ struct FakeDesktop {
     platform::FakeLauncher launcher;
     platform::FakeClipboard clipboard;
     platform::FakeNotifier notifier;
+    // A real client: what a screen fetches goes to the test's loopback servers.
+    platform::HttpClient http;
 
     platform::DesktopLayers layers()
     {
-        return {.filePicker = filePicker, .shareSheet = shareSheet, .launcher = launcher, .clipboard = clipboard, .notifier = notifier};
+        return {.filePicker = filePicker, .shareSheet = shareSheet, .launcher = launcher, .clipboard = clipboard, .notifier = notifier, .http = http};
     }
     void attachTo(QQmlEngine &engine) { uikit::attachTable(engine, layers()); }
 };
