@@ -10,17 +10,18 @@ namespace corvane::media {
 
 namespace {
 
-downloads::PageStreamDownloads::Services streamServices(downloads::IFileSaver *saver, downloads::TempFolder temporaries)
+downloads::PageStreamDownloads::Services streamServices(downloads::IFileSaver *saver, platform::Notifier &notifier,
+                                                        downloads::TempFolder temporaries)
 {
-    return downloads::PageStreamDownloads::Services{.saver = saver, .tempDir = std::move(temporaries)};
+    return downloads::PageStreamDownloads::Services{.saver = saver, .notifier = notifier, .tempDir = std::move(temporaries)};
 }
 
 } // namespace
 
-Installed::Installed(storage::StorageService &storage, downloads::CentralDownloadManager &queue,
+Installed::Installed(storage::StorageService &storage, downloads::CentralDownloadManager &queue, platform::Notifier &notifier,
                      downloads::TempFolder temporaries, PageDownloadRecordList::Writes writes)
     : saver(storage)
-    , streams(streamServices(&saver, std::move(temporaries)))
+    , streams(streamServices(&saver, notifier, std::move(temporaries)))
     , records(platform::PrefsStore::instance(), queue, nullptr, writes)
     , pageServices{.queue = queue}
 {
@@ -43,10 +44,10 @@ Installed::Installed(storage::StorageService &storage, downloads::CentralDownloa
 Installed::~Installed() = default;
 
 std::unique_ptr<Installed> install(storage::StorageService &storage, downloads::CentralDownloadManager &queue,
-                                   webview::WebProfiles &profiles, downloads::TempFolder temporaries,
-                                   downloads::ProgramRole role)
+                                   webview::WebProfiles &profiles, platform::Notifier &notifier,
+                                   downloads::TempFolder temporaries, downloads::ProgramRole role)
 {
-    auto installed = std::make_unique<Installed>(storage, queue, std::move(temporaries),
+    auto installed = std::make_unique<Installed>(storage, queue, notifier, std::move(temporaries),
                                                  role == downloads::ProgramRole::Detached ? PageDownloadRecordList::Writes::MemoryOnly : PageDownloadRecordList::Writes::Stored);
     for (webview::WebProfile *profile : {profiles.ordinary(), profiles.offTheRecord()})
         PageDownloadCoordinator::watchRequests(profile->interceptor());

@@ -18,6 +18,7 @@
 #include "platform/prefsstore.h"
 #include "platform/appnavigator.h"
 #include "quickdl/install.h"
+#include "support/fakedesktop.h"
 #include "support/programquickdownload.h"
 #include "support/logcapture.h"
 #include "webview/browsersettingsservice.h"
@@ -91,7 +92,7 @@ private:
     bool openVia(QObject *screen, const QString &title, const QString &option);
 
     QQuickItem *m_stack = nullptr;
-    downloads::PageStreamDownloads m_streams{{.tempDir = testsupport::installedTemporaries()}};
+    downloads::PageStreamDownloads m_streams{{.notifier = testsupport::quietDesktop().notifier, .tempDir = testsupport::installedTemporaries()}};
     std::unique_ptr<testsupport::ProgramQuickDownload> m_quickDownload;
 };
 

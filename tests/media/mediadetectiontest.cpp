@@ -452,7 +452,7 @@ void MediaDetectionTest::pageDownloadsCarryTheSiteValuesFromPreferences()
     platform::Paths paths(testsupport::makeScratchDir(u"sitevalues"_s));
     storage::StorageService storage(paths, prefs);
     platform::FakeNotifier notifier;
-    downloads::BackgroundDownloadService notices(&notifier);
+    downloads::BackgroundDownloadService notices(notifier);
     platform::HttpClient http;
     NoWifi connectivity;
     downloads::CentralDownloadManager::Services q = corvane::testsupport::queueServices();
@@ -462,7 +462,7 @@ void MediaDetectionTest::pageDownloadsCarryTheSiteValuesFromPreferences()
     q.storage = &storage;
     q.downloadOnWifiOnly = [] { return true; };
     downloads::CentralDownloadManager queue(q);
-    media::Installed parts(storage, queue, downloads::TempFolder::privateRootOf(paths));
+    media::Installed parts(storage, queue, notifier, downloads::TempFolder::privateRootOf(paths));
     PageDownloadCoordinator::Services services = parts.pageServices;
     PageDownloadCoordinator page(services);
     webview::FakeWebViewController view(u"tab_1"_s);

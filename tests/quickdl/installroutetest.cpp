@@ -1,6 +1,7 @@
 #include "downloads/pagestreamdownloads.h"
 #include "platform/appnavigator.h"
 #include "quickdl/install.h"
+#include "quickdl/quickdownloadpagestate.h"
 #include "support/programquickdownload.h"
 #include "support/queueservices.h"
 
@@ -8,6 +9,7 @@
 #include <QTest>
 
 using namespace corvane;
+using namespace Qt::StringLiterals;
 
 // The quick-download screen's route as its install makes it: the route lives as long as the screens
 // it hands every push, so the name never reaches screens that are gone.
@@ -16,13 +18,15 @@ class InstallRouteTest : public QObject {
 private slots:
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
     void theRouteGoesWithItsScreens();
+    void screensShowNoticesWhereTheDownloadNoticesDo();
 };
 
 void InstallRouteTest::theRouteGoesWithItsScreens()
 {
     platform::AppNavigator &navigator = platform::AppNavigator::instance();
     const QString name(platform::Routes::quickDownload);
-    downloads::PageStreamDownloads streams{{.tempDir = testsupport::installedTemporaries()}};
+    platform::FakeNotifier notifier;
+    downloads::PageStreamDownloads streams{{.notifier = notifier, .tempDir = testsupport::installedTemporaries()}};
     downloads::CentralDownloadManager queue{corvane::testsupport::queueServices()};
     QVERIFY(navigator.route(name).isEmpty());
 
@@ -37,6 +41,23 @@ void InstallRouteTest::theRouteGoesWithItsScreens()
     QVERIFY(!navigator.route(name).isEmpty());
     second.reset();
     QVERIFY(navigator.route(name).isEmpty());
+}
+
+// A screen the installed screens make shows its system notices with the notifier of the download
+// notices it was installed with, as the program's show with the platform's.
+void InstallRouteTest::screensShowNoticesWhereTheDownloadNoticesDo()
+{
+    platform::FakeNotifier streamNotices;
+    downloads::PageStreamDownloads streams{{.notifier = streamNotices, .tempDir = testsupport::installedTemporaries()}};
+    downloads::CentralDownloadManager queue{corvane::testsupport::queueServices()};
+    auto program = testsupport::installProgramQuickDownload(streams, queue, testsupport::quietStorage());
+    QObject view;
+    quickdl::QuickDownloadPageState *page = program->installed->screens.makePage(&view);
+    QVERIFY(page);
+    page->notices()->showProgress(u"clip"_s, false);
+    QCOMPARE(program->notifier.shown.size(), 1);
+    QCOMPARE(program->notifier.shown.first().title, u"clip"_s);
+    QVERIFY(streamNotices.shown.isEmpty());
 }
 
 QTEST_MAIN(InstallRouteTest)

@@ -31,7 +31,7 @@ struct RunServices {
     corvane::downloads::DownloadService transfers{
         corvane::downloads::DownloadService::Options{.saver = &saver, .tempDir = tempDir}};
     corvane::platform::FakeNotifier notifier;
-    corvane::downloads::BackgroundDownloadService notices{&notifier};
+    corvane::downloads::BackgroundDownloadService notices{notifier};
     // The queue's failure reports.
     struct Reports : corvane::downloads::IFailureReporter {
         void report(const QString &error, const QVariantMap &, const QString &, const QString &url) override
@@ -63,6 +63,7 @@ struct RunServices {
         services.queue = &queue;
         services.notices = &notices;
         services.storage = &storage;
+        services.notifier = &notifier;
         services.streams = &streams;
     }
     QString videosFolder() const { return storage.folderFor(corvane::storage::MediaType::Video); }
