@@ -23,7 +23,7 @@ int main(int argc, char *argv[])
     QTemporaryDir dir;
     platform::PrefsStore records;
     platform::FakeNotifier notifier;
-    downloads::BackgroundDownloadService notices(&notifier);
+    downloads::BackgroundDownloadService notices(notifier);
     platform::HttpClient http;
     const platform::Paths paths(dir.path());
     storage::StorageService storage(paths, records);

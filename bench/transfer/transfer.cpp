@@ -149,7 +149,7 @@ int runOne(const QString &url, const QString &dir, int parts, bool hash)
     storage::StorageService storage(paths, prefs);
     downloads::StorageFileSaver saver(storage);
     platform::FakeNotifier notifier;
-    downloads::BackgroundDownloadService notices(&notifier);
+    downloads::BackgroundDownloadService notices(notifier);
     platform::HttpClient http;
     downloads::CentralDownloadManager::Services services{
         .saver = saver,

@@ -321,7 +321,7 @@ void composeEngines(Composition &c, const Launch &launch, bool primary)
     c.failureReports = accounts::installFailureReports(c.platformLayers->http);
     // A detached tab window shares the temporary folder with the running program: only the program
     // that owns the profile sweeps it.
-    c.downloadNotices = std::make_unique<downloads::BackgroundDownloadService>();
+    c.downloadNotices = std::make_unique<downloads::BackgroundDownloadService>(c.platformLayers->notifier);
     c.downloadQueue = downloads::install(c.platformLayers->prefs, c.platformLayers->launcher, c.storageParts->service,
                                          platform::Paths::instance(), settings::BrowserPrefs::instance(), c.platformLayers->http,
                                          launch.detachedWindow ? downloads::ProgramRole::Detached : downloads::ProgramRole::Primary,
@@ -371,7 +371,7 @@ void composeEngines(Composition &c, const Launch &launch, bool primary)
                                                                                                     .server = c.extensionParts->server,
                                                                                                     .scripts = *c.userScripts,
                                                                                                     .downloads = *c.downloadQueue->queue});
-    c.pageMedia = media::install(c.storageParts->service, *c.downloadQueue->queue, c.platformLayers->http, c.web->profiles, temporaries,
+    c.pageMedia = media::install(c.storageParts->service, *c.downloadQueue->queue, c.platformLayers->http, c.web->profiles, c.platformLayers->notifier, temporaries,
                                  launch.detachedWindow ? downloads::ProgramRole::Detached : downloads::ProgramRole::Primary);
     // A file a page made (a blob or data download) announces itself with the download-complete toast.
     c.pageMedia->pageServices.pageFileSaved = &desktop::NotificationService::announceDownloadComplete;

@@ -345,10 +345,11 @@ public:
     QObject *notificationService() override
     {
         auto &service = desktop::NotificationService::instance();
-        // One notification plug-in per process: its taps reach the download notices, whose tap
-        // signal hands every payload to the service.
+        // One notification plug-in per process: the app's toasts are shown where the download
+        // notices are, and their taps reach those notices, whose tap signal hands every payload
+        // to the service.
         if (!service.hasPluginStarter())
-            service.setPlugin({nullptr, [notices = QPointer(&m_downloads.notices())] {
+            service.setPlugin({&m_downloads.notices().notifier(), [notices = QPointer(&m_downloads.notices())] {
                                    if (!notices)
                                        return platform::Status();
                                    notices->initialize();

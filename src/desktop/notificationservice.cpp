@@ -42,11 +42,6 @@ NotificationService::NotificationService(platform::PrefsStore *prefs, QObject *p
 
 platform::PrefsStore &NotificationService::prefs() const { return m_prefs ? *m_prefs : platform::PrefsStore::instance(); }
 
-platform::Notifier &NotificationService::notifier() const
-{
-    return m_plugin.notifier ? *m_plugin.notifier : platform::Notifier::instance();
-}
-
 QCoro::Task<platform::Status> NotificationService::initialize()
 {
     if (!m_initialized) {
@@ -54,8 +49,8 @@ QCoro::Task<platform::Status> NotificationService::initialize()
             const platform::Status up = m_plugin.initialize();
             if (!up.ok())
                 co_return up;
-        } else {
-            connect(&notifier(), &platform::Notifier::activated, this, &NotificationService::handleNotificationPayload,
+        } else if (m_plugin.notifier) {
+            connect(m_plugin.notifier, &platform::Notifier::activated, this, &NotificationService::handleNotificationPayload,
                     Qt::UniqueConnection);
         }
         loadSaved();
@@ -150,8 +145,12 @@ QCoro::Task<platform::Status> NotificationService::showDownloadComplete(QString 
     notice.payload = QString::fromUtf8(
         QJsonDocument(QJsonObject{{u"target"_s, u"downloads"_s}, {u"route"_s, u"/downloads"_s}}).toJson(QJsonDocument::Compact));
     notice.importance = platform::Notice::Importance::High;
+    if (!m_plugin.notifier) {
+        qCInfo(lcDesktop) << "[NotificationService] no system notices yet; skipping show()";
+        co_return platform::Status();
+    }
     // The notifier logs and swallows its own failures.
-    notifier().show(notice);
+    m_plugin.notifier->show(notice);
     co_return platform::Status();
 }
 

@@ -37,9 +37,9 @@ public:
         std::function<bool(std::function<void()> onClosed)> downloads;
         std::function<bool(std::function<void()> onClosed)> notifications;
     };
-    // The system notices: where toasts are shown (null: the installed notifier) and how the one
-    // plug-in of the process is brought up with its tap callback. Without an initialiser the
-    // service hears the notifier's taps itself.
+    // The system notices: where toasts are shown (null: none are, as before start-up hands the
+    // program's) and how the one plug-in of the process is brought up with its tap callback.
+    // Without an initialiser the service hears the notifier's taps itself.
     struct Plugin {
         platform::Notifier *notifier = nullptr;
         std::function<platform::Status()> initialize;
@@ -102,7 +102,6 @@ signals:
 
 private:
     platform::PrefsStore &prefs() const;
-    platform::Notifier &notifier() const;
     void loadSaved();
     void saveAndNotify();
     void openOrQueueFromData(const QVariantMap &data);

@@ -32,15 +32,10 @@ QString payloadFor(const char *source, const QString &fileName)
 
 } // namespace
 
-BackgroundDownloadService::BackgroundDownloadService(platform::Notifier *notifier, QObject *parent)
+BackgroundDownloadService::BackgroundDownloadService(platform::Notifier &notifier, QObject *parent)
     : QObject(parent)
     , m_notifier(notifier)
 {
-}
-
-platform::Notifier &BackgroundDownloadService::notifier() const
-{
-    return m_notifier ? *m_notifier : platform::Notifier::instance();
 }
 
 void BackgroundDownloadService::initialize()

@@ -23,9 +23,9 @@ public:
     static constexpr int kCompleteId = 901;
     static constexpr int kFailedId = 902;
 
-    // Over notifier (null: the installed Notifier). The program makes one and hands it to the
-    // queue, the quick downloader, the downloads screens and the start-up steps.
-    explicit BackgroundDownloadService(platform::Notifier *notifier = nullptr, QObject *parent = nullptr);
+    // Over notifier. The program makes one over its own and hands it to the queue, the quick
+    // downloader, the downloads screens and the start-up steps.
+    explicit BackgroundDownloadService(platform::Notifier &notifier, QObject *parent = nullptr);
 
     void initialize();
     void startDownload(const QString &key, const QString &fileName);
@@ -41,19 +41,20 @@ public:
     bool isRunning() const { return m_running; }
     QString language() const { return m_language; }
     void setLanguage(const QString &language) { m_language = language; }
+    // Where these notices are shown; the app's own toasts go there too.
+    platform::Notifier &notifier() const { return m_notifier; }
 
 signals:
     // A notice was tapped; the payload names the screen to open ({"target": "downloads", ...}).
     void notificationTapped(const QString &payload);
 
 private:
-    platform::Notifier &notifier() const;
     void showProgress(int percent, const QString &fileName);
     void showCompleteNotif(const QString &fileName);
     void showErrorNotif(const QString &fileName);
     void shutdownService();
 
-    platform::Notifier *m_notifier;
+    platform::Notifier &m_notifier;
     bool m_initialised = false;
     bool m_running = false;
     QSet<QString> m_active;

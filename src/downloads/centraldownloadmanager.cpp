@@ -14,6 +14,7 @@
 #include "platform/checkednumbers.h"
 #include "platform/httpclient.h"
 #include "platform/logging.h"
+#include "platform/notifier.h"
 #include "platform/prefsstore.h"
 
 #include <QScopeGuard>
@@ -133,7 +134,8 @@ CentralDownloadManager::CentralDownloadManager(Services services, QObject *paren
     , m_lastNotifyMs(std::numeric_limits<qint64>::min() / 2)
 {
     if (!m_services.notices) {
-        m_ownNotices = std::make_unique<BackgroundDownloadService>();
+        m_ownNotifier = std::make_unique<platform::FakeNotifier>();
+        m_ownNotices = std::make_unique<BackgroundDownloadService>(*m_ownNotifier);
         m_services.notices = m_ownNotices.get();
     }
     if (m_services.connectivity)

@@ -23,6 +23,7 @@
 
 namespace corvane::platform {
 class HttpClient;
+class Notifier;
 class PrefsStore;
 struct HttpResponse;
 } // namespace corvane::platform
@@ -55,7 +56,7 @@ public:
         // Copies each finished download where it belongs (the program's: the storage service).
         platform::Given<IFileSaver> saver;
         platform::Given<platform::HttpClient> http;
-        BackgroundDownloadService *notices = nullptr; // null: notices of the queue's own
+        BackgroundDownloadService *notices = nullptr; // null: notices of the queue's own, shown nowhere
         IFailureReporter *reporter = nullptr;         // null: failures are only logged
         IConnectivity *connectivity = nullptr;        // null: never waits for Wi-Fi
         // Read when needed, never written (the program's: the browser preferences
@@ -229,7 +230,9 @@ private:
     QCoro::Task<void> saveAndComplete(EntryPtr entry, quint64 generation, QString source, bool segmented);
     QCoro::Task<void> sleep(qint64 ms);
 
-    std::unique_ptr<BackgroundDownloadService> m_ownNotices; // when none were handed
+    // When none were handed: notices of the queue's own, shown by a notifier no one sees.
+    std::unique_ptr<platform::Notifier> m_ownNotifier;
+    std::unique_ptr<BackgroundDownloadService> m_ownNotices;
     Services m_services;
     QList<EntryPtr> m_tasks;
     QSet<QString> m_autoOpened;

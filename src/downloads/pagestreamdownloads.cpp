@@ -155,7 +155,7 @@ const platform::FfmpegRunner &PageStreamDownloads::ffmpeg() const
 
 platform::Notifier &PageStreamDownloads::notifier() const
 {
-    return m_services.notifier ? *m_services.notifier : platform::Notifier::instance();
+    return *m_services.notifier;
 }
 
 QString PageStreamDownloads::defaultUserAgent()

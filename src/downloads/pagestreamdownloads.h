@@ -7,6 +7,7 @@
 
 #include "platform/canceltoken.h"
 #include "platform/httpclient.h"
+#include "platform/required.h"
 #include "platform/result.h"
 
 #include <QHash>
@@ -88,7 +89,7 @@ public:
         IFileSaver *saver = nullptr;
         platform::HttpClient &http;
         const platform::FfmpegRunner *ffmpeg = nullptr; // null: FfmpegRunner::instance()
-        platform::Notifier *notifier = nullptr;         // null: Notifier::instance()
+        platform::Given<platform::Notifier> notifier;
         // Where each download makes its working folder (the program's: the private temporary root).
         TempFolder tempDir;
     };

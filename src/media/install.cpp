@@ -11,17 +11,17 @@ namespace corvane::media {
 namespace {
 
 downloads::PageStreamDownloads::Services streamServices(downloads::IFileSaver *saver, platform::HttpClient &http,
-                                                        downloads::TempFolder temporaries)
+                                                        platform::Notifier &notifier, downloads::TempFolder temporaries)
 {
-    return downloads::PageStreamDownloads::Services{.saver = saver, .http = http, .tempDir = std::move(temporaries)};
+    return downloads::PageStreamDownloads::Services{.saver = saver, .http = http, .notifier = notifier, .tempDir = std::move(temporaries)};
 }
 
 } // namespace
 
 Installed::Installed(storage::StorageService &storage, downloads::CentralDownloadManager &queue, platform::HttpClient &http,
-                     downloads::TempFolder temporaries, PageDownloadRecordList::Writes writes)
+                     platform::Notifier &notifier, downloads::TempFolder temporaries, PageDownloadRecordList::Writes writes)
     : saver(storage)
-    , streams(streamServices(&saver, http, std::move(temporaries)))
+    , streams(streamServices(&saver, http, notifier, std::move(temporaries)))
     , records(platform::PrefsStore::instance(), queue, nullptr, writes)
     , pageServices{.queue = queue, .http = http}
 {
@@ -44,10 +44,10 @@ Installed::Installed(storage::StorageService &storage, downloads::CentralDownloa
 Installed::~Installed() = default;
 
 std::unique_ptr<Installed> install(storage::StorageService &storage, downloads::CentralDownloadManager &queue,
-                                   platform::HttpClient &http, webview::WebProfiles &profiles,
+                                   platform::HttpClient &http, webview::WebProfiles &profiles, platform::Notifier &notifier,
                                    downloads::TempFolder temporaries, downloads::ProgramRole role)
 {
-    auto installed = std::make_unique<Installed>(storage, queue, http, std::move(temporaries),
+    auto installed = std::make_unique<Installed>(storage, queue, http, notifier, std::move(temporaries),
                                                  role == downloads::ProgramRole::Detached ? PageDownloadRecordList::Writes::MemoryOnly : PageDownloadRecordList::Writes::Stored);
     for (webview::WebProfile *profile : {profiles.ordinary(), profiles.offTheRecord()})
         PageDownloadCoordinator::watchRequests(profile->interceptor());

@@ -24,6 +24,7 @@ namespace corvane::media {
 // streams, and the services each page's PageDownloadCoordinator is built with.
 struct Installed {
     Installed(storage::StorageService &storage, downloads::CentralDownloadManager &queue, platform::HttpClient &http,
+              platform::Notifier &notifier,
               downloads::TempFolder temporaries, PageDownloadRecordList::Writes writes = PageDownloadRecordList::Writes::Stored);
     ~Installed();
 
@@ -35,15 +36,15 @@ struct Installed {
     PageDownloadCoordinator::Services pageServices;
 };
 
-// Media on pages over the queue, page streams (their working folders under temporaries) and
-// storage; the strict gate answers from the browser preferences; the media that both profiles'
-// interceptors see reach their page. The engine's own downloads go to the page of the tab that
-// asked, which the main navigation knows (navigation::install). The pills follow the
-// floating-button setting. A detached window
-// (ProgramRole::Detached) keeps its page download records in memory: the stored list is the running
-// program's. The streams and the pages' own fetches go through http.
+// Media on pages over the queue, page streams (their working folders under temporaries, their
+// notices shown by notifier) and storage; the strict gate answers from the browser preferences;
+// the media that both profiles' interceptors see reach their page. The engine's own downloads go
+// to the page of the tab that asked, which the main navigation knows (navigation::install). The
+// pills follow the floating-button setting. A detached window (ProgramRole::Detached) keeps its
+// page download records in memory: the stored list is the running program's. The streams and the
+// pages' own fetches go through http.
 std::unique_ptr<Installed> install(storage::StorageService &storage, downloads::CentralDownloadManager &queue,
-                                   platform::HttpClient &http, webview::WebProfiles &profiles, downloads::TempFolder temporaries,
-                                   downloads::ProgramRole role = downloads::ProgramRole::Primary);
+                                   platform::HttpClient &http, webview::WebProfiles &profiles, platform::Notifier &notifier,
+                                   downloads::TempFolder temporaries, downloads::ProgramRole role = downloads::ProgramRole::Primary);
 
 } // namespace corvane::media

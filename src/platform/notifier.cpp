@@ -8,7 +8,6 @@
 #include <QDBusInterface>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
-#include <QPointer>
 #include <QVariantMap>
 
 #include <utility>
@@ -23,25 +22,9 @@ const QString kInterface = QStringLiteral("org.freedesktop.Notifications");
 const QString kSaverService = QStringLiteral("org.freedesktop.ScreenSaver");
 const QString kSaverPath = QStringLiteral("/org/freedesktop/ScreenSaver");
 
-QPointer<Notifier> g_installed;
-
 } // namespace
 
 Notifier::~Notifier() = default;
-
-Notifier &Notifier::instance()
-{
-    if (!g_installed) {
-        static FakeNotifier silent;
-        return silent;
-    }
-    return *g_installed;
-}
-
-void Notifier::setInstance(Notifier *notifier)
-{
-    g_installed = notifier;
-}
 
 DBusNotifier::DBusNotifier(const QString &appName, QObject *parent)
     : Notifier(parent)

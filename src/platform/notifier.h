@@ -40,10 +40,6 @@ public:
     using QObject::QObject;
     ~Notifier() override;
 
-    // The notifier the composition root installed (a FakeNotifier until then, so nothing shows).
-    static Notifier &instance();
-    static void setInstance(Notifier *notifier);
-
     virtual void show(const Notice &notice) = 0;
     virtual void remove(const QList<int> &ids) = 0;
     // Keeps the display on while true.

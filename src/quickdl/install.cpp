@@ -1,5 +1,6 @@
 #include "quickdl/install.h"
 
+#include "downloads/backgrounddownloadservice.h"
 #include "downloads/services.h"
 #include "navigation/browsersession.h"
 #include "platform/logging.h"
@@ -308,6 +309,8 @@ Installed::Installed(const InstallServices &services)
           .queue = services.queue,
           .notices = services.notices,
           .storage = services.storage,
+          // The screens' notices show where the download notices do.
+          .notifier = services.notices.notifier(),
           .streams = services.streams,
           .makeExtractor = [] { return std::make_shared<OnDeviceExtractor>(); },
           .enableFloatingButton =

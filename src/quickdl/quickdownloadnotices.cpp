@@ -29,8 +29,9 @@ platform::Notice notice(int id, const QString &title, const QString &body, bool 
 
 } // namespace
 
-QuickDownloadNotices::QuickDownloadNotices(QObject *parent)
+QuickDownloadNotices::QuickDownloadNotices(platform::Notifier &notifier, QObject *parent)
     : QObject(parent)
+    , m_notifier(notifier)
 {
 }
 
@@ -46,7 +47,7 @@ int QuickDownloadNotices::notificationIdFor(const QString &key)
 void QuickDownloadNotices::showProgress(const QString &key, bool audio)
 {
     const int id = notificationIdFor(key);
-    platform::Notifier::instance().show(
+    m_notifier.show(
         notice(id, shortened(key, 50, 47), audio ? QStringLiteral("Downloading audio…") : QStringLiteral("Downloading…"),
                false, 0));
 }
@@ -69,20 +70,20 @@ void QuickDownloadNotices::updateProgress(const QString &key, const QString &tex
     if (body.isEmpty())
         body = (audio ? QStringLiteral("Downloading audio… ") : QStringLiteral("Downloading… "))
                + QString::number(percent) + u'%';
-    platform::Notifier::instance().show(notice(id, shortened(key, 50, 47), body, false, percent));
+    m_notifier.show(notice(id, shortened(key, 50, 47), body, false, percent));
 }
 
 void QuickDownloadNotices::showCompleted(const QString &key)
 {
     const int id = notificationIdFor(key);
-    platform::Notifier::instance().show(notice(id, shortened(key, 50, 47), QStringLiteral("Download complete ✓"), true));
+    m_notifier.show(notice(id, shortened(key, 50, 47), QStringLiteral("Download complete ✓"), true));
     m_notificationIds.remove(key);
 }
 
 void QuickDownloadNotices::showError(const QString &key, const QString &message)
 {
     const int id = notificationIdFor(key);
-    platform::Notifier::instance().show(
+    m_notifier.show(
         notice(id, shortened(key, 40, 37) + QStringLiteral(" — ") + message, QStringLiteral("Download failed"), true));
     m_notificationIds.remove(key);
 }
@@ -94,7 +95,7 @@ void QuickDownloadNotices::cancelItem(const QString &key)
     m_lastNotifiedProgress.remove(key);
     m_lastNotifiedAt.remove(key);
     if (id)
-        platform::Notifier::instance().remove({*id});
+        m_notifier.remove({*id});
 }
 
 void QuickDownloadNotices::forgetProgress(const QString &key)

@@ -5,6 +5,10 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
+namespace corvane::platform {
+class Notifier;
+}
+
 namespace corvane::quickdl {
 
 // The quick-download screen's messages outside its own frame: the system notices of its downloads
@@ -22,7 +26,9 @@ public:
     static constexpr int kFirstNotificationId = 2000;
     static constexpr qint64 kNotificationGapMs = 1100;
 
-    explicit QuickDownloadNotices(QObject *parent = nullptr);
+    // The system notices go to notifier.
+    explicit QuickDownloadNotices(platform::Notifier &notifier, QObject *parent = nullptr);
+    platform::Notifier &notifier() const { return m_notifier; }
 
     int notificationIdFor(const QString &key);
     // audio picks the words of a notice that has none of its own.
@@ -46,6 +52,7 @@ signals:
     void bannerChanged();
 
 private:
+    platform::Notifier &m_notifier;
     int m_nextNotificationId = kFirstNotificationId;
     QHash<QString, int> m_notificationIds;
     QHash<QString, double> m_lastNotifiedProgress;

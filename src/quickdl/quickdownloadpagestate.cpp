@@ -53,7 +53,7 @@ QuickDownloadPageState::Services withNotices(QuickDownloadPageState::Services se
                                              std::unique_ptr<downloads::BackgroundDownloadService> &own)
 {
     if (!services.notices) {
-        own = std::make_unique<downloads::BackgroundDownloadService>();
+        own = std::make_unique<downloads::BackgroundDownloadService>(*services.notifier);
         services.notices = own.get();
     }
     return services;

@@ -85,6 +85,8 @@ public:
         downloads::CentralDownloadManager *queue = nullptr;
         downloads::BackgroundDownloadService *notices = nullptr;
         platform::Given<storage::StorageService> storage;
+        // Where the screen's system notices (and own notices') are shown.
+        platform::Given<platform::Notifier> notifier;
         // HLS playlists and DASH manifests are copied into an MP4 here; null: such links fail.
         downloads::PageStreamDownloads *streams = nullptr;
         // The rating prompt's counting: a run that saved something, and a screen that opened.
@@ -185,7 +187,7 @@ private:
     QuickLinkField m_field;
     QuickBrowserHandoff m_browser;
     QuickDownloadHistory m_history;
-    QuickDownloadNotices m_notices;
+    QuickDownloadNotices m_notices{*m_services.notifier};
     QuickDownloadDialogs m_dialogs;
     QuickDownloadPreview m_preview;
     QuickDownloadChoice m_choice;

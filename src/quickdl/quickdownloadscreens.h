@@ -18,6 +18,7 @@ struct QuickDownloadScreenServices {
     downloads::CentralDownloadManager &queue;
     downloads::BackgroundDownloadService &notices;
     storage::StorageService &storage;
+    platform::Notifier &notifier;
     downloads::PageStreamDownloads &streams;
     std::function<std::shared_ptr<IPageExtractor>()> makeExtractor;
     std::function<void()> enableFloatingButton;

@@ -582,8 +582,8 @@ void QuickDownloadRuns::settlePlaylistItem(PlaylistBatch &batch, int position, c
     const auto withdrawNotice = [&] {
         if (screen)
             screen->m_notices.cancelItem(name);
-        else if (batch.noticeIds.contains(position))
-            platform::Notifier::instance().remove({batch.noticeIds.value(position)});
+        else if (batch.noticeIds.contains(position)) // the screen's notices show where the batch's do
+            batch.notices->notifier().remove({batch.noticeIds.value(position)});
     };
     if (!thrown && isTrueValue(result.value(QStringLiteral("cancelled")))) {
         withdrawNotice();

@@ -138,7 +138,7 @@ void FailureReportServiceTest::failedDownloadReachesTheBackend()
 {
     Backend b;
     platform::FakeNotifier notifier;
-    downloads::BackgroundDownloadService notices{&notifier};
+    downloads::BackgroundDownloadService notices{notifier};
     const QString root = testsupport::makeScratchDir(u"reports"_s);
     downloads::testing::FakeSaver saver{root + u"/saved"_s};
     downloads::CentralDownloadManager::Services services = corvane::testsupport::queueServices();

@@ -128,9 +128,11 @@ void InstalledBrowser::setUp()
     queue.tempDir = queueTemp;
     m_queue = std::make_unique<downloads::CentralDownloadManager>(queue);
     m_router = std::make_unique<downloadsui::DownloadsRouter>(*m_storage, m_launcher, m_shareSheet);
-    m_media = media::install(*m_storage, *m_queue, *queue.http, m_web->profiles, downloads::TempFolder::privateRootOf(*m_paths));
-    // As the composition root: a file a page made raises the download-complete toast.
+    m_media = media::install(*m_storage, *m_queue, *queue.http, m_web->profiles, m_desktop.notifier, downloads::TempFolder::privateRootOf(*m_paths));
+    // As the composition root: a file a page made raises the download-complete toast, which the
+    // start-up shows with the program's notifier.
     m_media->pageServices.pageFileSaved = &desktop::NotificationService::announceDownloadComplete;
+    desktop::NotificationService::instance().setPlugin({&m_desktop.notifier, {}});
     m_videoPlaylists = std::make_unique<downloadsui::OnlineVideoPlaylistService>(m_prefs.get());
     m_library = std::make_unique<browser::BrowsingLibrary>(*m_prefs);
     m_privateTabs = std::make_unique<browser::LockedPrivateTabs>(m_secrets, [] { return settings::BrowserPrefs::instance().lockIncognitoTabs(); });

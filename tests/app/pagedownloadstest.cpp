@@ -476,8 +476,7 @@ void PageDownloadsTest::allowedPageMadeFileReachesTheProductFolder()
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), QByteArray("hello blob"));
     // The saved file announces itself with the download-complete toast.
-    auto *notices = qobject_cast<platform::FakeNotifier *>(&platform::Notifier::instance());
-    QVERIFY(notices);
+    platform::FakeNotifier *notices = &m_desktop.notifier;
     const auto toastShown = [notices, name = QFileInfo(saved).fileName()] {
         return std::any_of(notices->shown.cbegin(), notices->shown.cend(), [&name](const platform::Notice &n) {
             return n.title == u"Download complete"_s && n.body == name && n.payload.contains(u"\"downloads\""_s);

@@ -19,6 +19,7 @@
 #include "platform/prefsstore.h"
 #include "platform/appnavigator.h"
 #include "quickdl/install.h"
+#include "support/fakedesktop.h"
 #include "support/programquickdownload.h"
 #include "support/logcapture.h"
 #include "webview/browsersettingsservice.h"
@@ -93,7 +94,7 @@ private:
 
     QQuickItem *m_stack = nullptr;
     platform::HttpClient m_http;
-    downloads::PageStreamDownloads m_streams{{.http = m_http, .tempDir = testsupport::installedTemporaries()}};
+    downloads::PageStreamDownloads m_streams{{.http = m_http, .notifier = testsupport::quietDesktop().notifier, .tempDir = testsupport::installedTemporaries()}};
     std::unique_ptr<testsupport::ProgramQuickDownload> m_quickDownload;
 };
 

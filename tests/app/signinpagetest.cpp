@@ -9,6 +9,7 @@
 #include "quickdl/install.h"
 #include "quickdl/quickdownloadpagestate.h"
 #include "webview/cookiejar.h"
+#include "support/fakedesktop.h"
 #include "support/queueservices.h"
 
 #include <QQmlComponent>
@@ -118,7 +119,7 @@ void SignInPageTest::pageWithoutCookiesHandsBackNone()
 {
     // The quick-download screen's sign-in road: a page that keeps no session gives nothing back,
     // and the screen says so.
-    quickdl::QuickDownloadPageState::Services services{.storage = testsupport::quietStorage()};
+    quickdl::QuickDownloadPageState::Services services{.storage = testsupport::quietStorage(), .notifier = testsupport::quietDesktop().notifier};
     services.browser = &quickdl::navigatorBrowserOpener();
     quickdl::QuickDownloadPageState screen(services, {});
     screen.initState();

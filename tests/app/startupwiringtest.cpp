@@ -19,6 +19,7 @@
 #include "channels/methodchannel.h"
 #include "chrome/chromeflags.h"
 #include "desktop/install.h"
+#include "desktop/notificationservice.h"
 #include "desktop/pagesaver.h"
 #include "desktop/widgetrouterservice.h"
 #include "downloadsui/downloadsrouter.h"
@@ -37,6 +38,7 @@
 #include "platform/camerapermission.h"
 #include "platform/clock.h"
 #include "platform/httpclient.h"
+#include "platform/notifier.h"
 #include "platform/install.h"
 #include "platform/launcher.h"
 #include "platform/messagebarhost.h"
@@ -116,6 +118,7 @@ private slots:
     void launcherLinksOpenTheirScreens();
     void appLockFollowsTheStoredSwitch();
     void startupRestoresTheQueueItIsGiven();
+    void downloadToastShowsWhereTheDownloadNoticesDo();
     void savedPageGoesIntoTheStorageItIsGiven();
     void settingsAndLockedFolderTablesReachTheirOwners();
     void browserPagesAddToTheOnlineVideoPlaylists();
@@ -181,7 +184,8 @@ void StartupWiringTest::startupRestoresTheQueueItIsGiven()
     records.setString(downloads::CentralDownloadManager::recordsKey(),
                       QString::fromUtf8(QJsonDocument(QJsonArray{record}).toJson(QJsonDocument::Compact)));
     // The program's download notices, handed to the queue the start-up is given.
-    downloads::BackgroundDownloadService notices;
+    platform::FakeNotifier notifier;
+    downloads::BackgroundDownloadService notices{notifier};
     downloads::CentralDownloadManager::Services kept = corvane::testsupport::queueServices();
     kept.records = &records;
     kept.notices = &notices;
@@ -212,6 +216,51 @@ void StartupWiringTest::startupRestoresTheQueueItIsGiven()
     shell::setDownloadNoticeLanguage(u"ja"_s);
     shell::setScreenCalls({});
     QCOMPARE(notices.language(), u"ja"_s);
+}
+
+// The start-up brings up the app's notification service over the notifier of the download notices
+// the program made (main.cpp makes them over the platform's own): the download-complete toast of a
+// saved file shows there, and a tap on it opens the downloads screen.
+void StartupWiringTest::downloadToastShowsWhereTheDownloadNoticesDo()
+{
+    platform::PrefsStore prefs;
+    platform::PrefsStore::setInstance(&prefs);
+    auto &service = desktop::NotificationService::instance();
+    const auto restore = qScopeGuard([&service] {
+        service.setPlugin({});
+        service.setScreens({});
+        platform::PrefsStore::setInstance(nullptr);
+    });
+    platform::FakeNotifier notifier;
+    downloads::BackgroundDownloadService notices{notifier};
+    downloads::CentralDownloadManager::Services handed = corvane::testsupport::queueServices();
+    handed.notices = &notices;
+    downloads::CentralDownloadManager queue{handed};
+    extensions::ExtensionThemeService extensionThemes;
+    audio::AudioArtworkService catalogue;
+    audio::AudioUrlService links;
+    library::PlayHistoryService history(prefs, [] {});
+    filtering::UserScriptService scripts;
+    const app::StartupParts startParts{};
+    webview::BrowserSettingsService browserSettings(prefs);
+    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, queue, browserSettings, startParts};
+    QCOMPARE(steps.bootstrapServices().notificationService(), &service);
+
+    QVERIFY(awaitTask(service.showDownloadComplete(u"clip.mp4"_s)));
+    QCOMPARE(notifier.shown.size(), 1);
+    QCOMPARE(notifier.shown.first().title, u"Download complete"_s);
+    QCOMPARE(notifier.shown.first().body, u"clip.mp4"_s);
+
+    QStringList opened;
+    desktop::NotificationService::Screens screens;
+    screens.navigatorReady = [] { return true; };
+    screens.downloads = [&opened](std::function<void()>) {
+        opened.append(u"downloads"_s);
+        return false;
+    };
+    service.setScreens(screens);
+    emit notifier.activated(notifier.shown.first().payload);
+    QCOMPARE(opened, QStringList{u"downloads"_s});
 }
 
 // The desktop wiring saves a browser page into the saved files the program hands it: the copy is

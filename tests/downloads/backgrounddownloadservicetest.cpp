@@ -24,7 +24,7 @@ private slots:
 void BackgroundDownloadServiceTest::firstCompletesSecondFails()
 {
     FakeNotifier notifier;
-    BackgroundDownloadService service(&notifier);
+    BackgroundDownloadService service(notifier);
     service.startDownload(QStringLiteral("t1"), QStringLiteral("a.mp4"));
     service.startDownload(QStringLiteral("t2"), QStringLiteral("b.mp4"));
     QVERIFY(notifier.keptAwake);
@@ -54,7 +54,7 @@ void BackgroundDownloadServiceTest::cancelledEndingShowsNothing()
     QFETCH(QString, message);
     QFETCH(bool, another);
     FakeNotifier notifier;
-    BackgroundDownloadService service(&notifier);
+    BackgroundDownloadService service(notifier);
     service.startDownload(QStringLiteral("t1"), QStringLiteral("a.mp4"));
     if (another)
         service.startDownload(QStringLiteral("t2"), QStringLiteral("b.mp4"));
@@ -76,7 +76,7 @@ void BackgroundDownloadServiceTest::progressPercent()
     QFETCH(double, fraction);
     QFETCH(QString, body);
     FakeNotifier notifier;
-    BackgroundDownloadService service(&notifier);
+    BackgroundDownloadService service(notifier);
     service.updateProgress(QStringLiteral("t1"), QStringLiteral("a.mp4"), 0.5);
     QVERIFY(notifier.shown.isEmpty());
     service.startDownload(QStringLiteral("t1"), QStringLiteral("a.mp4"));
@@ -87,7 +87,7 @@ void BackgroundDownloadServiceTest::progressPercent()
 void BackgroundDownloadServiceTest::countsByKeyNotName()
 {
     FakeNotifier notifier;
-    BackgroundDownloadService service(&notifier);
+    BackgroundDownloadService service(notifier);
     // Two downloads of the same name are two registrations; a renamed one still releases its own.
     service.startDownload(QStringLiteral("t1"), QStringLiteral("video.mp4"));
     service.startDownload(QStringLiteral("t2"), QStringLiteral("video.mp4"));
@@ -107,7 +107,7 @@ void BackgroundDownloadServiceTest::countsByKeyNotName()
 void BackgroundDownloadServiceTest::tapCarriesPayload()
 {
     FakeNotifier notifier;
-    BackgroundDownloadService service(&notifier);
+    BackgroundDownloadService service(notifier);
     QSignalSpy tapped(&service, &BackgroundDownloadService::notificationTapped);
     service.startDownload(QStringLiteral("t1"), QStringLiteral("Ä \"b\".mp4"));
     emit notifier.activated(notifier.visible.value(900).payload);

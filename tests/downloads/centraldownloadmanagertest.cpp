@@ -48,7 +48,7 @@ QByteArray readAll(const QString &path)
 struct Rig {
     platform::FakeClock clock;
     platform::FakeNotifier notifier;
-    BackgroundDownloadService notices{&notifier};
+    BackgroundDownloadService notices{notifier};
     platform::HttpClient http;
     QString root = testsupport::makeScratchDir(QStringLiteral("cdm"));
     FakeSaver saver{root + QStringLiteral("/saved")};

@@ -33,7 +33,7 @@ int main(int argc, char *argv[])
     platform::JsonFilePrefsStore prefs(root + QStringLiteral("/prefs.json"));
     prefs.load();
     platform::FakeNotifier notifier;
-    BackgroundDownloadService notices(&notifier);
+    BackgroundDownloadService notices(notifier);
     platform::HttpClient http;
     testing::FakeSaver saver(root + QStringLiteral("/saved"));
     const platform::Paths paths(root);

@@ -50,7 +50,7 @@ void LinkageTest::aDownloadingProcessLoadsNoPlayerLibrary()
     storage::StorageService storage(paths, prefs);
     StorageFileSaver saver(storage);
     platform::FakeNotifier notifier;
-    BackgroundDownloadService notices(&notifier);
+    BackgroundDownloadService notices(notifier);
     platform::HttpClient http;
     CentralDownloadManager::Services services = corvane::testsupport::queueServices();
     services.saver = &saver;

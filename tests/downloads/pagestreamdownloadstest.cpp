@@ -547,7 +547,7 @@ void PageStreamDownloadsTest::masterIsFetchedOnce()
     platform::FfmpegRunner offline(platform::FfmpegPrograms{m_failingFfmpeg, u"ffprobe"_s});
     const QString url = m_server->url("/ts/master.m3u8").toString();
     // The quality sheet's fetch, then the download of the chosen variant over the same value.
-    PageStreamDownloads sheet({.http = m_http, .tempDir = m_tmp.filePath(u"temp"_s)});
+    PageStreamDownloads sheet({.http = m_http, .notifier = m_notifier, .tempDir = m_tmp.filePath(u"temp"_s)});
     StreamOptions options;
     options.playlists = awaitTask(sheet.openPlaylists(url, {}, {}));
     QCOMPARE(options.playlists->variants().size(), 2);
@@ -875,7 +875,7 @@ void PageStreamDownloadsTest::cancelWhileThePlaylistIsReadEndsAtOnce()
         const std::lock_guard lock(watch->lock);
         return watch->readers;
     };
-    PageStreamDownloads sheet({.http = m_http, .tempDir = m_tmp.filePath(u"temp"_s)});
+    PageStreamDownloads sheet({.http = m_http, .notifier = m_notifier, .tempDir = m_tmp.filePath(u"temp"_s)});
     platform::CancelToken cancel;
     StreamPlaylistsPtr opened;
     auto continuation = sheet.openPlaylists(m_server->url(path.toUtf8()).toString(), {}, {}, cancel).then([&](StreamPlaylistsPtr value) {

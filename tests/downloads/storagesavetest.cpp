@@ -37,7 +37,7 @@ struct QueueOverStorage {
     storage::StorageService storage{paths, prefs};
     StorageFileSaver saver{storage};
     platform::FakeNotifier notifier;
-    BackgroundDownloadService notices{&notifier};
+    BackgroundDownloadService notices{notifier};
     platform::HttpClient http;
     std::unique_ptr<CentralDownloadManager> manager;
 

@@ -52,7 +52,7 @@ struct Queue {
     platform::PrefsStore prefs;
     storage::StorageService storage{paths, prefs};
     platform::FakeNotifier notifier;
-    downloads::BackgroundDownloadService notices{&notifier};
+    downloads::BackgroundDownloadService notices{notifier};
     platform::HttpClient http;
     std::unique_ptr<CentralDownloadManager> queue;
     Queue()

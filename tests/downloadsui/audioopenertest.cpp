@@ -69,7 +69,7 @@ void AudioOpenerTest::init()
     m_prefs = std::make_unique<platform::PrefsStore>();
     m_storage = std::make_unique<storage::StorageService>(*m_paths, *m_prefs);
     m_notifier = std::make_unique<platform::FakeNotifier>();
-    m_notices = std::make_unique<downloads::BackgroundDownloadService>(m_notifier.get());
+    m_notices = std::make_unique<downloads::BackgroundDownloadService>(*m_notifier);
     m_http = std::make_unique<platform::HttpClient>();
     downloads::CentralDownloadManager::Services s = corvane::testsupport::queueServices();
     s.http = m_http.get();

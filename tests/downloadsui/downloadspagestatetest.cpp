@@ -39,7 +39,7 @@ struct Rig {
     platform::PrefsStore prefs;
     storage::StorageService storage{paths, prefs};
     platform::FakeNotifier notifier;
-    downloads::BackgroundDownloadService notices{&notifier};
+    downloads::BackgroundDownloadService notices{notifier};
     platform::HttpClient http;
     std::unique_ptr<downloads::CentralDownloadManager> queue;
     platform::FfmpegRunner ffmpeg;

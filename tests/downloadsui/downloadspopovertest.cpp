@@ -27,7 +27,7 @@ private slots:
 private:
     struct Rig {
         platform::FakeNotifier notifier;
-        downloads::BackgroundDownloadService notices{&notifier};
+        downloads::BackgroundDownloadService notices{notifier};
         platform::HttpClient http;
         std::unique_ptr<downloads::CentralDownloadManager> queue;
         Rig()

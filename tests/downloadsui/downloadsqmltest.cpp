@@ -139,7 +139,7 @@ void DownloadsQmlTest::initTestCase()
     testsupport::awaitTask(m_gate->setUp(QStringLiteral("2468")));
     m_vault = std::make_unique<storage::PrivateVaultStore>(*m_paths, *m_prefs, *m_secrets, *m_gate, *m_storage);
     m_notifier = std::make_unique<platform::FakeNotifier>();
-    m_notices = std::make_unique<downloads::BackgroundDownloadService>(m_notifier.get());
+    m_notices = std::make_unique<downloads::BackgroundDownloadService>(*m_notifier);
     m_http = std::make_unique<platform::HttpClient>();
     downloads::CentralDownloadManager::Services s = corvane::testsupport::queueServices();
     s.saver = *m_saver;

@@ -143,7 +143,7 @@ void StorageManagerTest::pausedDownloadKeepsItsPartialFile()
     platform::PrefsStore::setInstance(&prefs);
     platform::FakeClock clock;
     platform::FakeNotifier notifier;
-    BackgroundDownloadService notices{&notifier};
+    BackgroundDownloadService notices{notifier};
     platform::HttpClient http;
     testing::FakeSaver saver{root + u"/saved"_s};
     testing::FakeReporter reporter;

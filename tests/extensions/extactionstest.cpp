@@ -689,7 +689,7 @@ struct QueueHere {
     }
 
     platform::FakeNotifier notifier;
-    downloads::BackgroundDownloadService notices{&notifier};
+    downloads::BackgroundDownloadService notices{notifier};
     platform::HttpClient http;
     QString root;
     QString tempDir = root + u"/tmp"_s;

@@ -454,7 +454,7 @@ void MediaDetectionTest::pageDownloadsCarryTheSiteValuesFromPreferences()
     platform::Paths paths(testsupport::makeScratchDir(u"sitevalues"_s));
     storage::StorageService storage(paths, prefs);
     platform::FakeNotifier notifier;
-    downloads::BackgroundDownloadService notices(&notifier);
+    downloads::BackgroundDownloadService notices(notifier);
     platform::HttpClient http;
     NoWifi connectivity;
     downloads::CentralDownloadManager::Services q = corvane::testsupport::queueServices();
@@ -464,7 +464,7 @@ void MediaDetectionTest::pageDownloadsCarryTheSiteValuesFromPreferences()
     q.storage = &storage;
     q.downloadOnWifiOnly = [] { return true; };
     downloads::CentralDownloadManager queue(q);
-    media::Installed parts(storage, queue, http, downloads::TempFolder::privateRootOf(paths));
+    media::Installed parts(storage, queue, http, notifier, downloads::TempFolder::privateRootOf(paths));
     PageDownloadCoordinator::Services services = parts.pageServices;
     PageDownloadCoordinator page(services);
     webview::FakeWebViewController view(u"tab_1"_s);

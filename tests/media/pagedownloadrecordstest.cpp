@@ -49,7 +49,7 @@ struct Run {
     explicit Run(platform::PrefsStore &prefs, const QString &root, Network network = Network::WaitsForWifi)
         : paths(root)
         , storage(paths, prefs)
-        , notices(&notifier)
+        , notices(notifier)
     {
         downloads::CentralDownloadManager::Services q = corvane::testsupport::queueServices();
         q.http = &http;

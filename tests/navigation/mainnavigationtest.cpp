@@ -146,7 +146,7 @@ struct Surfaces {
     storage::StorageService storage{paths, prefs};
     downloads::StorageFileSaver saver{storage};
     platform::FakeNotifier notifier;
-    downloads::BackgroundDownloadService notices{&notifier};
+    downloads::BackgroundDownloadService notices{notifier};
     platform::HttpClient http;
     platform::FakeLauncher launcher;
     platform::UnavailableShareSheet shareSheet;

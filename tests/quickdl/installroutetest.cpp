@@ -2,6 +2,7 @@
 #include "platform/appnavigator.h"
 #include "platform/httpclient.h"
 #include "quickdl/install.h"
+#include "quickdl/quickdownloadpagestate.h"
 #include "support/programquickdownload.h"
 #include "support/queueservices.h"
 
@@ -9,6 +10,7 @@
 #include <QTest>
 
 using namespace corvane;
+using namespace Qt::StringLiterals;
 
 // The quick-download screen's route as its install makes it: the route lives as long as the screens
 // it hands every push, so the name never reaches screens that are gone.
@@ -17,6 +19,7 @@ class InstallRouteTest : public QObject {
 private slots:
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
     void theRouteGoesWithItsScreens();
+    void screensShowNoticesWhereTheDownloadNoticesDo();
 };
 
 void InstallRouteTest::theRouteGoesWithItsScreens()
@@ -24,7 +27,8 @@ void InstallRouteTest::theRouteGoesWithItsScreens()
     platform::AppNavigator &navigator = platform::AppNavigator::instance();
     const QString name(platform::Routes::quickDownload);
     platform::HttpClient http;
-    downloads::PageStreamDownloads streams{{.http = http, .tempDir = testsupport::installedTemporaries()}};
+    platform::FakeNotifier notifier;
+    downloads::PageStreamDownloads streams{{.http = http, .notifier = notifier, .tempDir = testsupport::installedTemporaries()}};
     downloads::CentralDownloadManager queue{corvane::testsupport::queueServices()};
     QVERIFY(navigator.route(name).isEmpty());
 
@@ -39,6 +43,23 @@ void InstallRouteTest::theRouteGoesWithItsScreens()
     QVERIFY(!navigator.route(name).isEmpty());
     second.reset();
     QVERIFY(navigator.route(name).isEmpty());
+}
+
+// A screen the installed screens make shows its system notices with the notifier of the download
+// notices it was installed with, as the program's show with the platform's.
+void InstallRouteTest::screensShowNoticesWhereTheDownloadNoticesDo()
+{
+    platform::FakeNotifier streamNotices;
+    downloads::PageStreamDownloads streams{{.notifier = streamNotices, .tempDir = testsupport::installedTemporaries()}};
+    downloads::CentralDownloadManager queue{corvane::testsupport::queueServices()};
+    auto program = testsupport::installProgramQuickDownload(streams, queue, testsupport::quietStorage());
+    QObject view;
+    quickdl::QuickDownloadPageState *page = program->installed->screens.makePage(&view);
+    QVERIFY(page);
+    page->notices()->showProgress(u"clip"_s, false);
+    QCOMPARE(program->notifier.shown.size(), 1);
+    QCOMPARE(program->notifier.shown.first().title, u"clip"_s);
+    QVERIFY(streamNotices.shown.isEmpty());
 }
 
 QTEST_MAIN(InstallRouteTest)

@@ -140,7 +140,7 @@ void OpenHomeTest::initTestCase()
     m_prefs.setBool(u"corvane_first_launch_v1"_s, false);
     m_storage = std::make_unique<storage::StorageService>(*m_paths, m_prefs);
     m_saver = std::make_unique<downloads::StorageFileSaver>(*m_storage);
-    m_notices = std::make_unique<downloads::BackgroundDownloadService>(&m_notifier);
+    m_notices = std::make_unique<downloads::BackgroundDownloadService>(m_notifier);
     downloads::CentralDownloadManager::Services queue = corvane::testsupport::queueServices();
     queue.http = &m_http;
     queue.notices = m_notices.get();

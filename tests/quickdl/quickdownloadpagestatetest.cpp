@@ -336,6 +336,7 @@ std::unique_ptr<QuickDownloadPageState> QuickDownloadPageStateTest::makeState(qu
         .makeExtractor = [this] { return m_extractor; },
         .enableFloatingButton = [this] { ++m_floatingOn; },
         .storage = m_run->storage,
+        .notifier = m_run->notifier,
     };
     services.storeLink = [this](QString url, QString title) -> QCoro::Task<bool> {
         if (m_storeFails)
@@ -378,7 +379,7 @@ void QuickDownloadPageStateTest::analyse(QuickDownloadPageState &state, const QS
 // state asked for without a view (nothing would ever let it go) is refused.
 void QuickDownloadPageStateTest::screensMakeAPageForAViewWithTheirServices()
 {
-    const quickdl::QuickDownloadScreens screens(QuickDownloadPageState::Services{.videoSite = m_sitePtr.get(), .storage = m_run->storage});
+    const quickdl::QuickDownloadScreens screens(QuickDownloadPageState::Services{.videoSite = m_sitePtr.get(), .storage = m_run->storage, .notifier = m_run->notifier});
     QVERIFY(!screens.makePage(nullptr));
     QCOMPARE(m_sitePtr->warmUps, 0);
     auto view = std::make_unique<QObject>();
@@ -947,9 +948,10 @@ void QuickDownloadPageStateTest::historyKeepsNewestFirstWithoutRepeats()
 
 void QuickDownloadPageStateTest::notificationsAreThrottledAndShortened()
 {
-    platform::FakeNotifier notifier;
-    platform::Notifier::setInstance(&notifier);
+    // The screen's notices go to the notifier its services hand it.
+    platform::FakeNotifier &notifier = m_run->notifier;
     auto state = makeState();
+    notifier.shown.clear();
     const QString key = QString(60, u'k');
     state->notices()->showProgress(key, false);
     QCOMPARE(notifier.shown.size(), 1);
@@ -984,7 +986,6 @@ void QuickDownloadPageStateTest::notificationsAreThrottledAndShortened()
     const int other = notifier.shown.last().id;
     state->notices()->cancelItem(u"other"_s);
     QVERIFY(!notifier.visible.contains(other));
-    platform::Notifier::setInstance(nullptr);
 }
 
 void QuickDownloadPageStateTest::bannerKeepsItsOwnDuration()

@@ -24,6 +24,7 @@
 #include "quickdl/quickdownloadpagestate.h"
 #include "quickdl/quickdownloadscreens.h"
 #include "uikit/sharedholders.h"
+#include "support/fakedesktop.h"
 #include "support/mediafixtures.h"
 #include "support/queueservices.h"
 #include "support/quickitems.h"
@@ -277,7 +278,7 @@ private slots:
 private:
     std::unique_ptr<QObject> load(QQmlEngine &engine, QQuickWindow &window, const QString &file);
     // What the screens loaded next are made with, as the route hands them over.
-    QuickDownloadPageState::Services m_pageServices{.storage = testsupport::quietStorage()};
+    QuickDownloadPageState::Services m_pageServices{.storage = testsupport::quietStorage(), .notifier = testsupport::quietDesktop().notifier};
     // Shows the screen in a 520 wide window; false when it did not load.
     bool open(OpenScreen &screen, int height, QQmlNetworkAccessManagerFactory *network = nullptr);
     void snap(QQuickWindow &window, const QString &name);
@@ -316,7 +317,7 @@ private:
     // the extraction service reached through backend.
     QuickDownloadPageState::Services composed(RunServices &run, quickdl::ServiceBackend &backend) const
     {
-        QuickDownloadPageState::Services services{.storage = testsupport::quietStorage()};
+        QuickDownloadPageState::Services services{.storage = testsupport::quietStorage(), .notifier = testsupport::quietDesktop().notifier};
         services.browser = m_browser.get();
         services.makePlayer = platform::FakeMediaPlayer::videoFactory(m_players, nullptr);
         services.backend = &backend;
@@ -348,7 +349,7 @@ void QuickDownloadQmlTest::init()
     m_browser = std::make_unique<NoBrowser>();
     m_players = std::make_shared<platform::FakeMediaPlayer::Script>();
     m_players->fallback.videoSize = QSize(640, 360);
-    QuickDownloadPageState::Services services{.storage = testsupport::quietStorage()};
+    QuickDownloadPageState::Services services{.storage = testsupport::quietStorage(), .notifier = testsupport::quietDesktop().notifier};
     services.makeExtractor = [this] { return m_extractor; };
     services.browser = m_browser.get();
     services.makePlayer = platform::FakeMediaPlayer::videoFactory(m_players, nullptr);
@@ -357,7 +358,7 @@ void QuickDownloadQmlTest::init()
 
 void QuickDownloadQmlTest::cleanup()
 {
-    m_pageServices = {.storage = testsupport::quietStorage()};
+    m_pageServices = {.storage = testsupport::quietStorage(), .notifier = testsupport::quietDesktop().notifier};
     platform::Clipboard::setInstance(nullptr);
     platform::PrefsStore::setInstance(nullptr);
     m_clock.reset();
@@ -751,7 +752,7 @@ void QuickDownloadQmlTest::completedDownloadThroughTheScreen()
     QVERIFY(popup->property("hasFile").toBool());
     snap(window, u"7-completed-"_s + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-'));
     page.reset();
-    m_pageServices = {.storage = testsupport::quietStorage()};
+    m_pageServices = {.storage = testsupport::quietStorage(), .notifier = testsupport::quietDesktop().notifier};
 }
 
 // The states that last while a server has not answered, frozen by holding the loopback answers:
@@ -894,7 +895,7 @@ void QuickDownloadQmlTest::heldAnswersFreezeAnalysisAndDownload()
     clipGate->open();
     audioGate->open();
     screen.page.reset();
-    m_pageServices = {.storage = testsupport::quietStorage()};
+    m_pageServices = {.storage = testsupport::quietStorage(), .notifier = testsupport::quietDesktop().notifier};
 }
 
 // A run of several items held inside its first item: the item line, the progress line, the
@@ -905,7 +906,7 @@ void QuickDownloadQmlTest::heldItemOfSeveralShowsTheItemLine()
     using testsupport::ScriptedHttpServer;
     using testsupport::ScriptedResponse;
     RunServices run;
-    QuickDownloadPageState::Services services{.storage = testsupport::quietStorage()};
+    QuickDownloadPageState::Services services{.storage = testsupport::quietStorage(), .notifier = testsupport::quietDesktop().notifier};
     services.browser = m_browser.get();
     services.makePlayer = platform::FakeMediaPlayer::videoFactory(m_players, nullptr);
     services.makeExtractor = [this] { return m_extractor; };
@@ -981,7 +982,7 @@ void QuickDownloadQmlTest::heldItemOfSeveralShowsTheItemLine()
     QCOMPARE(glyphName(start), u"download"_s);
     QCOMPARE(text(root, u"quickDownloadCancel"_s), u"RESET"_s);
     screen.page.reset();
-    m_pageServices = {.storage = testsupport::quietStorage()};
+    m_pageServices = {.storage = testsupport::quietStorage(), .notifier = testsupport::quietDesktop().notifier};
 }
 
 // The screen's history and item texts in the app's language, the chosen-items count through the
@@ -1097,7 +1098,7 @@ void QuickDownloadQmlTest::analysisTextsInTheAppLanguage()
     QTRY_COMPARE(text(root, u"quickDownloadToastText"_s), u"Diese Plattform wird für direkte Downloads nicht unterstützt."_s);
     QCOMPARE(service.requestCount("/api/download"), 3);
     screen.page.reset();
-    m_pageServices = {.storage = testsupport::quietStorage()};
+    m_pageServices = {.storage = testsupport::quietStorage(), .notifier = testsupport::quietDesktop().notifier};
 }
 
 // The preview over the program's video back-end (libmpv) on a clip served on 127.0.0.1: the
@@ -1118,7 +1119,7 @@ void QuickDownloadQmlTest::previewShowsItsFirstFramePausedThroughLibmpv()
     server.serve("/clip.mp4", ScriptedResponse::ok(clipFile.readAll(), "video/mp4"));
 
     platform::VideoBackends::registerDefault();
-    QuickDownloadPageState::Services services{.storage = testsupport::quietStorage()};
+    QuickDownloadPageState::Services services{.storage = testsupport::quietStorage(), .notifier = testsupport::quietDesktop().notifier};
     services.makeExtractor = [this] { return m_extractor; };
     services.browser = m_browser.get();
     m_pageServices = services;
@@ -1167,7 +1168,7 @@ void QuickDownloadQmlTest::previewShowsItsFirstFramePausedThroughLibmpv()
     testsupport::click(&window, findItem(root, u"previewTapLayer"_s));
     QVERIFY(!player->playing());
     screen.page.reset();
-    m_pageServices = {.storage = testsupport::quietStorage()};
+    m_pageServices = {.storage = testsupport::quietStorage(), .notifier = testsupport::quietDesktop().notifier};
 }
 
 // "Store Link" in the history section saves through the program's own link store (what the
@@ -1175,7 +1176,7 @@ void QuickDownloadQmlTest::previewShowsItsFirstFramePausedThroughLibmpv()
 // de-duplication), newest first.
 void QuickDownloadQmlTest::storeLinkTwiceMakesTwoSavedLinks()
 {
-    QuickDownloadPageState::Services services{.storage = testsupport::quietStorage()};
+    QuickDownloadPageState::Services services{.storage = testsupport::quietStorage(), .notifier = testsupport::quietDesktop().notifier};
     services.storeLink = &quickdl::storeInSavedLinks;
     services.makeExtractor = [this] { return m_extractor; };
     services.browser = m_browser.get();
@@ -1227,7 +1228,7 @@ void QuickDownloadQmlTest::storeLinkTwiceMakesTwoSavedLinks()
     QCOMPARE(savedToasts, 2);
     snap(window, u"14-history-stored"_s);
     screen.page.reset();
-    m_pageServices = {.storage = testsupport::quietStorage()};
+    m_pageServices = {.storage = testsupport::quietStorage(), .notifier = testsupport::quietDesktop().notifier};
 }
 
 // A hostile page holds the parser for seconds per megabyte. The screen's analysis owns the parse:
@@ -1273,7 +1274,7 @@ void QuickDownloadQmlTest::ownerEndsThePageReadOfItsAnalysis()
         screen.page.reset();
         QTRY_VERIFY(!QFileInfo::exists(u"/proc/%1"_s.arg(helper)));
         QCOMPARE(pageReaders(), (QMap<int, qint64>()));
-        m_pageServices = {.storage = testsupport::quietStorage()};
+        m_pageServices = {.storage = testsupport::quietStorage(), .notifier = testsupport::quietDesktop().notifier};
         return;
     }
     m_clipboard->setText(u"https://vimeo.com/76979871"_s);
@@ -1284,7 +1285,7 @@ void QuickDownloadQmlTest::ownerEndsThePageReadOfItsAnalysis()
     QVERIFY(!quick->choice()->qualityOptions().isEmpty());
     QCOMPARE(pageReaders(), (QMap<int, qint64>()));
     screen.page.reset();
-    m_pageServices = {.storage = testsupport::quietStorage()};
+    m_pageServices = {.storage = testsupport::quietStorage(), .notifier = testsupport::quietDesktop().notifier};
 }
 
 // The extraction service's answer to an analysis trickles and never ends; closing the screen, or
@@ -1326,7 +1327,7 @@ void QuickDownloadQmlTest::ownerEndsTheBackendReadOfItsAnalysis()
         screen.page.reset();
     }
     QCOMPARE(service.requestCount("/api/download"), 1);
-    m_pageServices = {.storage = testsupport::quietStorage()};
+    m_pageServices = {.storage = testsupport::quietStorage(), .notifier = testsupport::quietDesktop().notifier};
 }
 
 // The same trickling answer with the screen left open: each attempt's request is stopped when the
@@ -1354,7 +1355,7 @@ void QuickDownloadQmlTest::answerTricklingWhileTheScreenStaysOpenEndsAtItsDeadli
     // Every attempt ran to the deadline, not to some other limit first.
     QVERIFY(m_clock->nowMs() - asked >= 3 * platform::wholeAnswerMs());
     screen.page.reset();
-    m_pageServices = {.storage = testsupport::quietStorage()};
+    m_pageServices = {.storage = testsupport::quietStorage(), .notifier = testsupport::quietDesktop().notifier};
 }
 
 // The screen's downloads button asks the router of the engine that made the screen (the one the

@@ -158,6 +158,7 @@ std::unique_ptr<QuickDownloadPageState> QuickDownloadRunsTest::analysed(const QV
         .makeExtractor = [this] { return m_extractor; },
         .enableFloatingButton = {},
         .storage = m_run->storage,
+        .notifier = m_run->notifier,
     };
     m_run->fill(services);
     auto state = std::make_unique<QuickDownloadPageState>(services, quickdl::QuickDownloadPage{});

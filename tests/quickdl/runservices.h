@@ -34,7 +34,7 @@ struct RunServices {
     corvane::platform::FakeNotifier notifier;
     // What the queue and the page streams fetch through.
     corvane::platform::HttpClient http;
-    corvane::downloads::BackgroundDownloadService notices{&notifier};
+    corvane::downloads::BackgroundDownloadService notices{notifier};
     // The queue's failure reports.
     struct Reports : corvane::downloads::IFailureReporter {
         void report(const QString &error, const QVariantMap &, const QString &, const QString &url) override
@@ -67,6 +67,7 @@ struct RunServices {
         services.queue = &queue;
         services.notices = &notices;
         services.storage = &storage;
+        services.notifier = &notifier;
         services.streams = &streams;
     }
     QString videosFolder() const { return storage.folderFor(corvane::storage::MediaType::Video); }

@@ -216,7 +216,6 @@ void VideoSiteRunsTest::init()
     m_secrets = std::make_unique<platform::FakeSecureStore>();
     platform::SecureStore::setInstance(m_secrets.get());
     m_run = std::make_unique<RunServices>();
-    platform::Notifier::setInstance(&m_run->notifier);
     m_site = std::make_unique<StreamSite>();
     m_site->tempDir = m_run->tempDir;
     m_players = std::make_shared<platform::FakeMediaPlayer::Script>();
@@ -225,7 +224,6 @@ void VideoSiteRunsTest::init()
 void VideoSiteRunsTest::cleanup()
 {
     m_site.reset();
-    platform::Notifier::setInstance(nullptr);
     m_run.reset();
     platform::SecureStore::setInstance(nullptr);
     platform::PrefsStore::setInstance(nullptr);
@@ -241,7 +239,7 @@ void VideoSiteRunsTest::settle(const std::function<bool()> &done)
 std::unique_ptr<QuickDownloadPageState> VideoSiteRunsTest::analysed(const QString &link, const QVariantMap &info)
 {
     m_site->infos.insert(link, info);
-    QuickDownloadPageState::Services services{.storage = m_run->storage};
+    QuickDownloadPageState::Services services{.storage = m_run->storage, .notifier = m_run->notifier};
     services.videoSite = m_site.get();
     services.makePlayer = platform::FakeMediaPlayer::videoFactory(m_players, nullptr);
     m_run->fill(services);

@@ -1,4 +1,5 @@
 #include "platform/filepicker.h"
+#include "platform/notifier.h"
 #include "platform/sharesheet.h"
 #include "platform/httpclient.h"
 #include "audio/audiourlservice.h"
@@ -110,7 +111,7 @@ struct Rig {
         , downloads(downloads::install(prefs, launcher, storage, paths, settings::BrowserPrefs::instance(), http, downloads::ProgramRole::Detached, [this] {
             return linkMedium ? linkMedium : downloads::NetworkInformationConnectivity::systemMedium();
         }))
-        , media(media::install(storage, *downloads->queue, http, profiles, downloads::TempFolder::privateRootOf(paths)))
+        , media(media::install(storage, *downloads->queue, http, profiles, notifier, downloads::TempFolder::privateRootOf(paths)))
     {
         webview::followBrowserPreferences(profiles);
         webview::followProtectionPreferences(profiles);
@@ -180,6 +181,7 @@ struct Rig {
     platform::FakeSecureStore secrets;
     platform::FakeFilePicker picker;
     platform::UnavailableShareSheet sheet;
+    platform::FakeNotifier notifier;
     accounts::DataTransferService logins;
     accounts::CredentialAutofill autofill{logins};
     std::unique_ptr<browser::Installed> browser;

@@ -36,7 +36,6 @@ void NotificationStartupTest::startupOffersTheServiceOnlyOnceItStarted()
     prefs.setBool(u"corvane_first_launch_v1"_s, false);
     prefs.setString(u"languageCode"_s, u"fr"_s);
     platform::FakeNotifier notifier;
-    platform::Notifier::setInstance(&notifier);
     auto &service = desktop::NotificationService::instance();
     QStringList opened;
     desktop::NotificationService::Screens screens;
@@ -47,7 +46,11 @@ void NotificationStartupTest::startupOffersTheServiceOnlyOnceItStarted()
     };
     service.setScreens(screens);
     corvane::filtering::UserScriptService scripts;
-    downloads::CentralDownloadManager downloadQueue{corvane::testsupport::queueServices()};
+    // The program's download notices, over the notifier the taps come from.
+    downloads::BackgroundDownloadService notices{notifier};
+    downloads::CentralDownloadManager::Services queueServices = corvane::testsupport::queueServices();
+    queueServices.notices = &notices;
+    downloads::CentralDownloadManager downloadQueue{queueServices};
     const app::StartupParts startParts{};
     const auto services = app::makeDefaultBootstrapServices(scripts, downloadQueue, startParts, nullptr);
 
@@ -85,7 +88,6 @@ void NotificationStartupTest::startupOffersTheServiceOnlyOnceItStarted()
     setDownloadNoticeLanguage(u"ja"_s);
     QCOMPARE(downloadQueue.notices().language(), u"ja"_s);
     setScreenCalls({});
-    platform::Notifier::setInstance(nullptr);
 }
 
 QTEST_MAIN(NotificationStartupTest)

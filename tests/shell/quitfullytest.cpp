@@ -29,7 +29,7 @@ void QuitFullyTest::cancelsUnfinishedDownloadsAndExitsWithZero()
     platform::PrefsStore::setInstance(&prefs);
     storage::StorageService storage(paths, prefs);
     platform::FakeNotifier notifier;
-    downloads::BackgroundDownloadService notices(&notifier);
+    downloads::BackgroundDownloadService notices(notifier);
     platform::HttpClient http;
     downloads::CentralDownloadManager::Services services = corvane::testsupport::queueServices();
     services.http = &http;

@@ -1,6 +1,7 @@
 #include "downloads/backgrounddownloadservice.h"
 #include "platform/clock.h"
 #include "platform/messagebarhost.h"
+#include "platform/notifier.h"
 #include "platform/prefsstore.h"
 #include "shell/languageselectionstate.h"
 #include "shell/localenotifier.h"
@@ -280,7 +281,8 @@ void ShellStatesTest::languagePick()
     LocaleNotifier locale(corvane::i18n::AppLocale(u"pt"_s, u"BR"_s));
     offerLocale(&locale);
     // The download notices the composition root hands the screens' calls.
-    corvane::downloads::BackgroundDownloadService notices;
+    corvane::platform::FakeNotifier notifier;
+    corvane::downloads::BackgroundDownloadService notices{notifier};
     ScreenCalls calls;
     calls.setDownloadNoticeLanguage = [&notices](const QString &code) { notices.setLanguage(code); };
     setScreenCalls(std::move(calls));

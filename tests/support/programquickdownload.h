@@ -5,6 +5,7 @@
 #include "downloads/downloadservice.h"
 #include "downloads/storagefilesaver.h"
 #include "downloads/youtubedownloadservice.h"
+#include "platform/notifier.h"
 #include "quickdl/install.h"
 #include "storage/storageservice.h"
 #include "support/queueservices.h"
@@ -21,7 +22,8 @@ struct ProgramQuickDownload {
         : saver(storage)
     {
     }
-    downloads::BackgroundDownloadService notices;
+    platform::FakeNotifier notifier;
+    downloads::BackgroundDownloadService notices{notifier};
     downloads::StorageFileSaver saver;
     downloads::DownloadService transfers{downloads::DownloadService::Options{.saver = saver}};
     downloads::YoutubeDownloadService videoSite{downloads::YoutubeDownloadService::Options{.connectivity = nullptr, .prewarm = false, .tempDir = installedTemporaries()}};
