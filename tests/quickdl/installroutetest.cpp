@@ -50,7 +50,8 @@ void InstallRouteTest::theRouteGoesWithItsScreens()
 void InstallRouteTest::screensShowNoticesWhereTheDownloadNoticesDo()
 {
     platform::FakeNotifier streamNotices;
-    downloads::PageStreamDownloads streams{{.notifier = streamNotices, .tempDir = testsupport::installedTemporaries()}};
+    platform::HttpClient http;
+    downloads::PageStreamDownloads streams{{.http = http, .notifier = streamNotices, .tempDir = testsupport::installedTemporaries()}};
     downloads::CentralDownloadManager queue{corvane::testsupport::queueServices()};
     auto program = testsupport::installProgramQuickDownload(streams, queue, testsupport::quietStorage());
     QObject view;
