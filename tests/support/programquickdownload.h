@@ -5,6 +5,7 @@
 #include "downloads/downloadservice.h"
 #include "downloads/storagefilesaver.h"
 #include "downloads/youtubedownloadservice.h"
+#include "downloadsui/linkstorageservice.h"
 #include "quickdl/install.h"
 #include "storage/storageservice.h"
 #include "support/queueservices.h"
@@ -22,6 +23,8 @@ struct ProgramQuickDownload {
     {
     }
     downloads::BackgroundDownloadService notices;
+    // The saved links the screen stores into, with no cloud.
+    downloadsui::LinkStorageService savedLinks{nullptr};
     downloads::StorageFileSaver saver;
     downloads::DownloadService transfers{downloads::DownloadService::Options{.saver = saver}};
     downloads::YoutubeDownloadService videoSite{downloads::YoutubeDownloadService::Options{.connectivity = nullptr, .prewarm = false, .tempDir = installedTemporaries()}};
@@ -40,6 +43,7 @@ inline std::unique_ptr<ProgramQuickDownload> installProgramQuickDownload(downloa
                                            .queue = queue,
                                            .notices = program->notices,
                                            .storage = storage,
+                                           .savedLinks = program->savedLinks,
                                            .downloadSucceeded = {},
                                            .sessionStarted = {}});
     return program;
