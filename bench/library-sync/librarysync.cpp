@@ -166,14 +166,13 @@ int run(int tracks)
     platform::RestCloudAuth auth(http, secrets, cloud->config());
     platform::CloudSyncPolicy::setAccountSource(platform::CloudSyncPolicy::currentUserOf(auth));
     platform::RestCloudDocs docs(http, auth, cloud->config());
-    platform::CloudDocs::setInstance(&docs);
     QCoro::waitFor(auth.initialize());
     const auto [favourites, playlists] = storedLibrary(tracks);
     prefs.setInt(library::LibraryService::kSchemaVersionKey, library::LibraryService::kSchemaVersion);
     prefs.setString(library::LibraryService::kFavouritesKey, favourites);
     prefs.setString(library::LibraryService::kPlaylistsKey, playlists);
     {
-        std::unique_ptr<library::Installed> installed = library::install(prefs, {}, {.auth = &auth});
+        std::unique_ptr<library::Installed> installed = library::install(prefs, {}, {.auth = &auth, .docs = &docs});
         if (!QCoro::waitFor(installed->library.untilLoaded()))
             return 1;
         QCoro::waitFor(auth.signInWithCredential({platform::CloudAuth::googleProviderId, QStringLiteral("bench-user"), {}}));
@@ -183,7 +182,6 @@ int run(int tracks)
         std::printf("%8d %18lld %18lld %18lld %10lld %10lld %10lld %s\n", tracks, first.longestBlockMs, pull.longestBlockMs,
                     again.longestBlockMs, first.wallMs, pull.wallMs, again.wallMs, first.ok && pull.ok && again.ok ? "ok" : "FAILED");
     }
-    platform::CloudDocs::setInstance(nullptr);
     platform::CloudSyncPolicy::setAccountSource(nullptr);
     platform::ServiceHosts::instance().clear();
     return 0;

@@ -111,7 +111,7 @@ platform::SecureStore &BrowserAccountService::secrets() const
 
 platform::CloudAuth *BrowserAccountService::auth() const { return m_auth; }
 
-platform::CloudDocs *BrowserAccountService::docs() const { return platform::CloudDocs::instance(); }
+platform::CloudDocs *BrowserAccountService::docs() const { return m_sync.docs(); }
 
 platform::CloudConfig BrowserAccountService::config() const
 {

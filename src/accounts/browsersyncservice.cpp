@@ -26,6 +26,8 @@
 namespace corvane::accounts {
 
 struct BrowserSyncService::State {
+    // The document store the composition root handed in (none: the build has no cloud project).
+    QPointer<platform::CloudDocs> docs;
     CloudSyncPeers peers;
     // Set while a pull writes a local list.
     bool applyingRemote = false;
@@ -130,10 +132,14 @@ struct Fetched {
     bool tooLong = false;
 };
 
-QCoro::Task<Fetched> fetch(QString path)
+QCoro::Task<Fetched> fetch(std::shared_ptr<State> sync, QString path)
 {
     Fetched fetched;
-    platform::CloudDocs *docs = platform::CloudDocs::instance();
+    QPointer<platform::CloudDocs> docs = sync->docs;
+    if (!docs) {
+        fetched.error = QStringLiteral("the cloud is not available");
+        co_return fetched;
+    }
     const auto result = co_await docs->get(path, BrowserSyncService::timeoutMs);
     if (!result) {
         fetched.error = errorText(result.error());
@@ -145,10 +151,12 @@ QCoro::Task<Fetched> fetch(QString path)
     co_return fetched;
 }
 
-QCoro::Task<platform::CloudDocsStatus> mergeWithTime(QString path, QJsonObject data)
+QCoro::Task<platform::CloudDocsStatus> mergeWithTime(std::shared_ptr<State> sync, QString path, QJsonObject data)
 {
-    return platform::CloudDocs::instance()->merge(std::move(path), std::move(data), QStringList(kUpdatedAt),
-                                                  BrowserSyncService::timeoutMs);
+    QPointer<platform::CloudDocs> docs = sync->docs;
+    if (!docs)
+        co_return platform::CloudDocsError{QStringLiteral("UNAVAILABLE"), QStringLiteral("the cloud is not available")};
+    co_return co_await docs->merge(std::move(path), std::move(data), QStringList(kUpdatedAt), BrowserSyncService::timeoutMs);
 }
 
 // One of the two preference lists that sync as a whole document ("bookmarks", "history").
@@ -569,7 +577,7 @@ QJsonArray withCloudEntries(const ListSync &list, const QJsonArray &own, const Q
 QCoro::Task<bool> pushList(ListSync list)
 {
     const auto uid = syncUid();
-    if (!uid || !platform::CloudDocs::instance() || !toggleOn(list.toggle))
+    if (!uid || !list.sync->docs || !toggleOn(list.toggle))
         co_return true;
     const platform::SyncStep step(*uid);
     QString error;
@@ -588,7 +596,7 @@ QCoro::Task<bool> pushList(ListSync list)
         sent.append(local->at(i));
     // The cloud's entries this device does not hold go on beside its own, read on a worker.
     const QString path = list.collection + QLatin1Char('/') + *uid;
-    auto fetching = fetch(path);
+    auto fetching = fetch(list.sync, path);
     const Fetched cloud = co_await fetching;
     if (!step.stillHolds() || !toggleOn(list.toggle))
         co_return true;
@@ -616,7 +624,7 @@ QCoro::Task<bool> pushList(ListSync list)
         data.insert(QStringLiteral("deleted"), deletionsForCloud(state));
     if (!state.clearedAt.isEmpty())
         data.insert(QStringLiteral("clearedAt"), state.clearedAt);
-    const auto written = co_await mergeWithTime(path, data);
+    const auto written = co_await mergeWithTime(list.sync, path, data);
     if (!written) {
         qCWarning(lcSync).noquote() << list.pushError << errorText(written.error());
         co_return false;
@@ -680,7 +688,7 @@ struct PulledList {
 QCoro::Task<std::optional<PulledList>> fetchPulled(ListSync list, QString uid, platform::SyncStep step)
 {
     PulledList pulled;
-    pulled.fetched = co_await fetch(list.collection + QLatin1Char('/') + uid);
+    pulled.fetched = co_await fetch(list.sync, list.collection + QLatin1Char('/') + uid);
     if (!step.stillHolds() || !toggleOn(list.toggle))
         co_return std::nullopt;
     pulled.error = pulled.fetched.error;
@@ -719,7 +727,7 @@ QCoro::Task<std::optional<PulledList>> fetchPulled(ListSync list, QString uid, p
 QCoro::Task<bool> pullList(ListSync list)
 {
     const auto uid = syncUid();
-    if (!uid || !platform::CloudDocs::instance() || !toggleOn(list.toggle))
+    if (!uid || !list.sync->docs || !toggleOn(list.toggle))
         co_return true;
     const platform::SyncStep step(*uid);
     auto fetching = fetchPulled(list, *uid, step);
@@ -769,8 +777,8 @@ QCoro::Task<bool> pullList(ListSync list)
         rebase(state, merged, list.timeField);
         writeState(list.key, state);
         qCInfo(lcSync).noquote() << list.pulled << merged.size() << "total";
-        if (const qsizetype expired = cloud.trim.removedFields.size(); expired > 0) {
-            auto trimming = platform::CloudDocs::instance()->commit({cloud.trim}, BrowserSyncService::timeoutMs);
+        if (const qsizetype expired = cloud.trim.removedFields.size(); expired > 0 && list.sync->docs) {
+            auto trimming = list.sync->docs->commit({cloud.trim}, BrowserSyncService::timeoutMs);
             const platform::CloudDocsStatus trimmed = co_await trimming;
             if (!trimmed)
                 qCWarning(lcSync).noquote() << list.pullError << errorText(trimmed.error());
@@ -799,7 +807,7 @@ ListSync historySync(std::shared_ptr<State> sync)
 QCoro::Task<bool> pushSiteStore(std::shared_ptr<State> sync)
 {
     const auto uid = syncUid();
-    if (!uid || !platform::CloudDocs::instance())
+    if (!uid || !sync->docs)
         co_return true;
     // The store, or the sync with it, may go while the cloud answers (the program quits): it is
     // looked up again after every wait.
@@ -817,7 +825,7 @@ QCoro::Task<bool> pushSiteStore(std::shared_ptr<State> sync)
     // The records go as map fields, beside those of other devices.
     if (const QJsonObject deleted = store->deletedJson(); !deleted.isEmpty())
         data.insert(QStringLiteral("deleted"), deleted);
-    const auto written = co_await mergeWithTime(QStringLiteral("users/%1/siteStore/data").arg(*uid), data);
+    const auto written = co_await mergeWithTime(sync, QStringLiteral("users/%1/siteStore/data").arg(*uid), data);
     if (!written) {
         qCWarning(lcSync).noquote() << "[Sync] Site Store push error:" << errorText(written.error());
         co_return false;
@@ -851,10 +859,10 @@ QCoro::Task<bool> syncExtensions(std::shared_ptr<State> sync, bool push)
 QCoro::Task<bool> pullSiteStore(std::shared_ptr<State> sync)
 {
     const auto uid = syncUid();
-    if (!uid || !platform::CloudDocs::instance())
+    if (!uid || !sync->docs)
         co_return true;
     const platform::SyncStep step(*uid);
-    const Fetched fetched = co_await fetch(QStringLiteral("users/%1/siteStore/data").arg(*uid));
+    const Fetched fetched = co_await fetch(sync, QStringLiteral("users/%1/siteStore/data").arg(*uid));
     // Of before a wipe, or for an account left meanwhile: nothing is merged.
     if (!step.stillHolds()) {
         qCInfo(lcSync).noquote() << "[Sync] Site Store pull dropped: the data or the account changed while it waited";
@@ -906,8 +914,8 @@ QCoro::Task<bool> pullSiteStore(std::shared_ptr<State> sync)
         if (!ourSites.contains(siteOf(it.value())))
             trim.removedFields.append(QStringList{QStringLiteral("deleted"), QStringLiteral("sites"), it.key()});
     }
-    if (!trim.removedFields.isEmpty()) {
-        auto trimming = platform::CloudDocs::instance()->commit({trim}, BrowserSyncService::timeoutMs);
+    if (!trim.removedFields.isEmpty() && sync->docs) {
+        auto trimming = sync->docs->commit({trim}, BrowserSyncService::timeoutMs);
         const platform::CloudDocsStatus trimmed = co_await trimming;
         if (!trimmed)
             qCWarning(lcSync).noquote() << "[Sync] Site Store pull error:" << errorText(trimmed.error());
@@ -1018,10 +1026,12 @@ QJsonArray BrowserSyncService::mergeHistory(const QJsonArray &local, const QJson
     return out;
 }
 
-BrowserSyncService::BrowserSyncService(CloudSyncPeers peers)
-    : m_state(std::make_shared<State>(State{.peers = completed(std::move(peers))}))
+BrowserSyncService::BrowserSyncService(platform::CloudDocs *docs, CloudSyncPeers peers)
+    : m_state(std::make_shared<State>(State{.docs = docs, .peers = completed(std::move(peers))}))
 {
 }
+
+platform::CloudDocs *BrowserSyncService::docs() const { return m_state->docs; }
 
 BrowserSyncService::~BrowserSyncService()
 {

@@ -11,6 +11,10 @@
 #include <functional>
 #include <memory>
 
+namespace corvane::platform {
+class CloudDocs;
+}
+
 namespace corvane::accounts {
 
 class SiteStoreService;
@@ -25,7 +29,7 @@ struct CloudSyncPeers {
     std::function<QCoro::Task<bool>(QString uid)> pullExtensions;
     // The uid the user-script store mirrors deletions to (empty: none).
     std::function<void(QString uid)> setExtensionSyncUid;
-    // LinkStorageService::syncFromFirestore with the uid.
+    // The saved links' syncFromFirestore (the one LinkStorageService of the program) with the uid.
     std::function<QCoro::Task<>(QString uid)> syncSavedLinks;
     // MediaSyncService: false when a step failed.
     std::function<QCoro::Task<bool>()> mediaPullAll;
@@ -56,7 +60,9 @@ public:
     static constexpr int timeoutMs = 8000;
     static constexpr int historyLimit = 200;
 
-    explicit BrowserSyncService(CloudSyncPeers peers = {});
+    // docs: the store the documents are read and written in (none when the build has no cloud
+    // project: every operation does nothing).
+    explicit BrowserSyncService(platform::CloudDocs *docs, CloudSyncPeers peers = {});
     ~BrowserSyncService();
     BrowserSyncService(const BrowserSyncService &) = delete;
     BrowserSyncService &operator=(const BrowserSyncService &) = delete;
@@ -90,6 +96,9 @@ public:
     static bool claimNewEntries(const QString &key);
     // True while a pull of this sync writes the local lists, so their change signals push nothing back.
     bool isApplyingRemote() const;
+
+    // The document store handed in.
+    platform::CloudDocs *docs() const;
 
     // The peers handed in, each missing one filled with one that does nothing.
     CloudSyncPeers &peers();

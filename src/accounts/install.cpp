@@ -52,7 +52,6 @@ Installed::~Installed()
     platform::CloudSyncPolicy::setAccountSource(nullptr);
     if (siteStore)
         siteStore->setCloudPush({});
-    platform::CloudDocs::setInstance(nullptr);
 }
 
 void followBrowsingLibrary(browser::BrowsingLibrary &library, BrowserSyncService &sync, const QObject &context)
@@ -111,11 +110,10 @@ std::unique_ptr<Installed> install(const InstallServices &services)
     platform::CloudConfig::registerDefaultHosts();
     installed->auth = &services.cloud.auth;
     installed->docs = services.cloud.docs.get();
-    platform::CloudDocs::setInstance(installed->docs);
     installed->siteStore = std::make_unique<SiteStoreService>(services.prefs);
     CloudSyncPeers peers = services.syncPeers;
     peers.siteStore = installed->siteStore.get();
-    installed->sync = std::make_unique<BrowserSyncService>(std::move(peers));
+    installed->sync = std::make_unique<BrowserSyncService>(installed->docs, std::move(peers));
     BrowserAccountService::Services accountServices;
     accountServices.prefs = services.prefs;
     accountServices.secrets = services.secrets;

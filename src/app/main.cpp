@@ -252,6 +252,9 @@ struct Composition {
     // The cloud's authentication and documents, made once over the platform's HTTP client and
     // secure store and handed to the accounts, the sync paths and the start-up.
     std::unique_ptr<platform::CloudClients> cloud;
+    // The saved links over the cloud's documents, handed to their screen, the quick downloader, the
+    // assistant and the account's sync.
+    std::unique_ptr<downloadsui::LinkStorageService> savedLinks;
     // The settings screens' sharing, over the platform's sheet.
     std::unique_ptr<app::SheetShareActions> settingsShare;
     std::unique_ptr<storage::Installed> storageParts;
@@ -308,6 +311,7 @@ void composeEngines(Composition &c, const Launch &launch, bool primary)
     c.appData = platform::Paths::instance().appDataDir();
     c.platformLayers = platform::install(c.appData);
     c.cloud = std::make_unique<platform::CloudClients>(c.platformLayers->http, c.platformLayers->secureStore);
+    c.savedLinks = std::make_unique<downloadsui::LinkStorageService>(c.cloud->docs.get());
     // The tab list and its groups are the primary's: a detached window's own tabs are never saved
     // over them.
     if (launch.detachedWindow)
@@ -363,7 +367,7 @@ void composeEngines(Composition &c, const Launch &launch, bool primary)
         downloadsui::ExitCleanUp::beginRun(c.platformLayers->prefs, *c.profileFolders);
     }
     c.web = webview::install(c.appData, c.platformLayers->prefs, c.platformLayers->memoryTrim);
-    c.userScripts = filtering::install(c.web->profiles);
+    c.userScripts = filtering::install(c.web->profiles, c.cloud->docs.get());
     c.extensionParts = extensions::install(c.web->profiles);
     c.browsing = browser::install(c.platformLayers->prefs, c.platformLayers->secureStore);
     c.extensionRuntime = std::make_unique<extensions::ExtensionRuntime>(extensions::RuntimeServices{.containers = c.browsing->containers,
@@ -378,7 +382,7 @@ void composeEngines(Composition &c, const Launch &launch, bool primary)
     c.playlists = app::videoSitePlaylists(*c.videoSite->service);
     c.audioServices = audio::install(c.platformLayers->http, c.platformLayers->prefs, platform::Paths::instance(), *c.playlists);
     // Cloud sync copies the online-video playlists both ways, with the audio library and the play history.
-    c.audioLibrary = library::install(c.platformLayers->prefs, downloadsui::videoPlaylistSync(*c.videoPlaylists), {.auth = &c.cloud->auth},
+    c.audioLibrary = library::install(c.platformLayers->prefs, downloadsui::videoPlaylistSync(*c.videoPlaylists), {.auth = &c.cloud->auth, .docs = c.cloud->docs.get()},
                                       library::OfflineFetch{.http = c.platformLayers->http, .links = c.audioServices->urls, .storage = c.storageParts->service},
                                       c.failureReports.get());
     c.lowerLayerLinks = linkLowerLayers(*c.transfers);
@@ -398,6 +402,7 @@ void composeQuickDownloader(Composition &c)
                                         .queue = *c.downloadQueue->queue,
                                         .notices = *c.downloadNotices,
                                         .storage = c.storageParts->service,
+                                        .savedLinks = *c.savedLinks,
                                         .downloadSucceeded =
                                             [rating] {
                                                 rating->recordSuccessfulDownload();
@@ -445,7 +450,7 @@ void composeScreens(Composition &c)
                                         .scripts = c.userScripts.get(),
                                         .downloads = *c.downloadQueue->queue,
                                         .pinGate = c.storageParts->pinGate,
-                                        .syncPeers = app::cloudSyncPeers(*c.userScripts, c.audioLibrary->sync)});
+                                        .syncPeers = app::cloudSyncPeers(*c.userScripts, c.audioLibrary->sync, *c.savedLinks)});
     // Google sign-in pages that pages open are given the account's e-mail as their login hint.
     navigation::BrowserSession::instance().setSignInHintSource(
         [account = c.accountParts->account.get()] { return account->webSignInHintEmail().value_or(QString()); });
@@ -492,7 +497,7 @@ void composeTools(Composition &c)
     if (c.profileFolders)
         c.exitCleanUp = std::make_unique<downloadsui::ExitCleanUp>(c.platformLayers->prefs, *c.profileFolders, *c.storageCleaner);
     chrome::install(app::chromeNeighbours(c.platformLayers->camera, c.platformLayers->shareSheet));
-    c.startupParts.assistant = assistant::install(*c.storageCleaner);
+    c.startupParts.assistant = assistant::install(*c.storageCleaner, *c.savedLinks);
     app::useAssistant(c.startupParts.assistant);
 }
 
@@ -550,6 +555,7 @@ bool openWindow(host::HostWindow &window, QGuiApplication &app, Composition &c)
     downloadsui::attachVideoPlaylists(window.engine(), {.playlists = *c.videoPlaylists});
     downloadsui::attachStorageManagerViews(window.engine(), {.cleaner = *c.storageCleaner});
     downloadsui::attachDownloadsViews(window.engine(), {.queue = *c.downloadQueue->queue, .router = *c.downloadsRouter});
+    downloadsui::attachSavedLinksViews(window.engine(), {.links = *c.savedLinks});
     navigation::attachNavigatorRequests(window.engine(), c.navigatorRequests);
     // The online page's download action: the browser for a page of the web, the quick downloader
     // for a known platform.

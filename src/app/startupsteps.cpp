@@ -402,13 +402,14 @@ AccountsStartup useAccounts(const accounts::Installed &installed)
     return {.account = installed.account.get(), .sync = installed.sync.get(), .auth = installed.auth, .siteStore = installed.siteStore.get()};
 }
 
-accounts::CloudSyncPeers cloudSyncPeers(filtering::UserScriptService &store, library::MediaSyncService &media)
+accounts::CloudSyncPeers cloudSyncPeers(filtering::UserScriptService &store, library::MediaSyncService &media,
+                                        downloadsui::LinkStorageService &links)
 {
     const ScriptStore scripts(&store);
     return {[scripts](QString uid) { return pushExtensions(scripts, std::move(uid)); },
             [scripts](QString uid) { return pullExtensions(scripts, std::move(uid)); },
             [scripts](QString uid) { setExtensionSyncUid(scripts, uid); },
-            &downloadsui::LinkStorageService::syncFromFirestore,
+            [&links](QString uid) { return links.syncFromFirestore(std::move(uid)); },
             [&media] { return media.pullAll(); },
             [&media] { return media.pushAll(); },
             [&media] { return pushQuietly(media.pushLibrary()); },

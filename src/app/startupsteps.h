@@ -25,6 +25,9 @@ namespace corvane::downloads {
 class BackgroundDownloadService;
 class CentralDownloadManager;
 }
+namespace corvane::downloadsui {
+class LinkStorageService;
+}
 namespace corvane::webview {
 class BrowserSettingsService;
 }
@@ -128,8 +131,9 @@ void useQuickDownloader(const QuickDownloaderStartup &startup);
 AccountsStartup useAccounts(const accounts::Installed &accounts);
 
 // Cloud sync's calls into the user scripts, the saved links and the audio library's media sync
-// (scripts and media outlive the sync); the accounts' install adds the site store it makes.
-accounts::CloudSyncPeers cloudSyncPeers(filtering::UserScriptService &scripts, library::MediaSyncService &media);
+// (all three outlive the sync); the accounts' install adds the site store it makes.
+accounts::CloudSyncPeers cloudSyncPeers(filtering::UserScriptService &scripts, library::MediaSyncService &media,
+                                        downloadsui::LinkStorageService &links);
 
 // The bootstrap services of this build, over the user-script store, the download queue, the parts
 // start-up starts (all three outlive the services) and the steps' frame hooks.

@@ -143,9 +143,7 @@ DispatcherServices dispatcherServices(const StartupHooks &startup)
         if (settings::ShareActions *share = settings::SettingsNeighbours::current().share)
             co_await share->shareText(url, QString(), QRectF());
     };
-    s.saveToReadingList = [](QString url, QString title) -> QCoro::Task<> {
-        co_await downloadsui::LinkStorageService::add(url, title);
-    };
+    s.saveToReadingList = startup.saveToReadingList;
     s.clearBrowsingData = startup.clearBrowsingData;
     s.showTranslateSheet = [](webview::IWebViewController *controller) {
         return desktop::TranslateSheetHost::instance().show(controller);
@@ -219,7 +217,7 @@ void detachHostBridge(navigation::MainNavControllerState *state)
 
 void openChatSheet() { OsselAssistantService::instance().requestChatSheet(); }
 
-StartupHooks install(const downloadsui::StorageCleaner &storage)
+StartupHooks install(const downloadsui::StorageCleaner &storage, downloadsui::LinkStorageService &links)
 {
     auto &service = OsselAssistantService::instance();
     service.setContextSource(appContext);
@@ -238,6 +236,9 @@ StartupHooks install(const downloadsui::StorageCleaner &storage)
         for (const Category category : {Category::History, Category::Cache, Category::Cookies})
             storage.clearCategory(category);
         co_return;
+    };
+    startup.saveToReadingList = [&links](QString url, QString title) -> QCoro::Task<> {
+        co_await links.add(std::move(url), std::move(title));
     };
     return startup;
 }

@@ -10,8 +10,9 @@
 class QObject;
 
 namespace corvane::downloadsui {
+class LinkStorageService;
 class StorageCleaner;
-}
+} // namespace corvane::downloadsui
 namespace corvane::navigation {
 class MainNavControllerState;
 }
@@ -53,14 +54,17 @@ struct StartupHooks {
     // cache and the cookies with the rest of the sites' data; the downloads stay) through the
     // cleaner install was given. Empty before install.
     std::function<QCoro::Task<>()> clearBrowsingData;
+    // The spoken "save this page": the page's link into the saved links install was given. Empty
+    // before install.
+    std::function<QCoro::Task<>(QString url, QString title)> saveToReadingList;
 };
 
 // The assistant in the running program: the settings switch and the voice input's unavailable
 // message; it answers the holders and the floating launcher. Called before the shell starts, whose
 // start-up reads the assistant's switches (OsselAssistantService and OsselVoiceService applyPrefs)
-// and installs the intent dispatcher over these hooks. storage is the program's cleaner, which outlives
-// the assistant.
-StartupHooks install(const downloadsui::StorageCleaner &storage);
+// and installs the intent dispatcher over these hooks. storage is the program's cleaner and links its
+// saved links, both of which outlive the assistant.
+StartupHooks install(const downloadsui::StorageCleaner &storage, downloadsui::LinkStorageService &links);
 
 // The settings card's on/off switch, and the settings' ways into the assistant's screens (its
 // servers and its diagnostics).

@@ -15,6 +15,7 @@ class CentralDownloadManager;
 namespace corvane::downloadsui {
 
 class DownloadsRouter;
+class LinkStorageService;
 
 // What the downloads screen, the downloads popover, the saved-links screen and the quick-download
 // screen that QML makes reach: the program's queue and its one router of the download surfaces
@@ -27,6 +28,14 @@ struct DownloadsViews {
 // The downloads screens and popovers this engine makes list and steer the tasks of views.queue and
 // open what they open through views.router.
 inline void attachDownloadsViews(QQmlEngine &engine, DownloadsViews views) { uikit::attachTable(engine, views); }
+
+// What the saved-links screens that QML makes save, edit and delete through: the program's one
+// store of saved links.
+struct SavedLinksViews {
+    LinkStorageService &links;
+};
+
+inline void attachSavedLinksViews(QQmlEngine &engine, SavedLinksViews views) { uikit::attachTable(engine, views); }
 
 // The downloads screen's state as QML makes it, registered under the state's name: the queue comes
 // from the engine's DownloadsViews, the saved files from its storage stores.

@@ -40,7 +40,19 @@ LinkStoragePageState::LinkStoragePageState(QObject *parent)
     load();
 }
 
+LinkStoragePageState::LinkStoragePageState(LinkStorageService &store, QObject *parent)
+    : LinkStoragePageState(parent)
+{
+    m_store = &store;
+}
+
 LinkStoragePageState::~LinkStoragePageState() = default;
+
+void LinkStoragePageState::classBegin()
+{
+    if (!m_store)
+        m_store = &uikit::tableOf<SavedLinksViews>(*this).links;
+}
 
 bool LinkStoragePageState::includeBookmarks() const
 {
@@ -239,8 +251,12 @@ void LinkStoragePageState::shareLink(const QString &url)
 
 void LinkStoragePageState::deleteLink(const QString &id)
 {
+    if (!m_store) {
+        qCWarning(lcDownloadsUi) << "a saved link could not be deleted: the screen has no store of links";
+        return;
+    }
     QPointer<LinkStoragePageState> self(this);
-    LinkStorageService::remove(id).then([self](const LinkStatus &status) {
+    m_store->remove(id).then([self](const LinkStatus &status) {
         if (!status)
             qCWarning(lcDownloadsUi) << "a saved link could not be deleted:" << status.error();
         else if (self)
@@ -305,6 +321,10 @@ bool LinkStoragePageState::saveLink(const QString &editingId, const QString &url
     const QString trimmedUrl = urlText.trimmed();
     if (trimmedUrl.isEmpty())
         return false;
+    if (!m_store) {
+        qCWarning(lcDownloadsUi) << "a saved link could not be stored: the screen has no store of links";
+        return false;
+    }
     const QString url = withScheme(trimmedUrl);
     QString title = titleText.trimmed();
     if (title.isEmpty())
@@ -324,7 +344,7 @@ bool LinkStoragePageState::saveLink(const QString &editingId, const QString &url
         self->load();
     };
     if (editingId.isEmpty()) {
-        LinkStorageService::add(url, title, image, desc).then([finished](const LinkResult &result) {
+        m_store->add(url, title, image, desc).then([finished](const LinkResult &result) {
             finished(result ? QString() : result.error());
         });
         return true;
@@ -341,7 +361,7 @@ bool LinkStoragePageState::saveLink(const QString &editingId, const QString &url
         edited.ogImage = image;
     if (desc)
         edited.ogDesc = desc;
-    LinkStorageService::update(edited).then([finished](const LinkStatus &status) {
+    m_store->update(edited).then([finished](const LinkStatus &status) {
         finished(status ? QString() : status.error());
     });
     return true;

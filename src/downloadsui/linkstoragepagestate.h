@@ -5,18 +5,23 @@
 #include <QColor>
 #include <QObject>
 #include <QPointer>
+#include <QQmlParserStatus>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 namespace corvane::downloadsui {
 
+class LinkStorageService;
+
 // The saved-links screen's state: the stored links and, while the browser preference asks for
 // it, the chosen bookmarks after them; the search, the three sort orders and the list or grid
 // form. It reloads when either bookmark preference changes; a load that is no longer the latest
 // drops its result. The screen's QML lays it out; the link actions go to the browser session and
-// the quick downloader from here, so every opener of the screen has them.
-class LinkStoragePageState : public QObject {
+// the quick downloader from here, so every opener of the screen has them. Adds, edits and deletes go
+// to the store it was handed (as QML makes it: the one of its engine's SavedLinksViews).
+class LinkStoragePageState : public QObject, public QQmlParserStatus {
     Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
     Q_PROPERTY(QVariantList visibleLinks READ visibleLinks NOTIFY linksChanged)
     Q_PROPERTY(int itemCount READ itemCount NOTIFY linksChanged)
@@ -29,8 +34,13 @@ class LinkStoragePageState : public QObject {
     Q_PROPERTY(QColor accent READ accent WRITE setAccent NOTIFY linksChanged)
     Q_PROPERTY(bool dark READ dark WRITE setDark NOTIFY linksChanged)
 public:
+    // As QML makes it: the store comes from the engine when it starts the state.
     explicit LinkStoragePageState(QObject *parent = nullptr);
+    explicit LinkStoragePageState(LinkStorageService &store, QObject *parent = nullptr);
     ~LinkStoragePageState() override;
+
+    void classBegin() override;
+    void componentComplete() override {}
 
     QVariantList visibleLinks() const;
     int itemCount() const { return int(m_links.size()); }
@@ -103,6 +113,7 @@ private:
     void finishLoad(int generation, QList<StoredLink> links, bool ok);
     QVariantMap entryOf(const StoredLink &link) const;
 
+    LinkStorageService *m_store = nullptr;
     QList<StoredLink> m_links;
     QList<StoredLink> m_visible;
     bool m_loading = true;

@@ -224,6 +224,11 @@ QString nextId(const StoredLinks &links)
     return QString::number(id);
 }
 
+// The cloud operations, defined below.
+QCoro::Task<> pushLinks(QPointer<platform::CloudDocs> docs, StoredLinks links);
+QCoro::Task<> pushLinksOf(QPointer<platform::CloudDocs> docs, QString uid, StoredLinks links, QStringList dropDeletions);
+QCoro::Task<> pullLinks(QPointer<platform::CloudDocs> docs, QString uid);
+
 } // namespace
 
 LinksResult LinkStorageService::getAll()
@@ -323,24 +328,38 @@ QCoro::Task<LinkStatus> LinkStorageService::remove(QString id)
     co_return LinkStatus();
 }
 
-platform::CloudDocs *LinkStorageService::firestoreInstance()
+LinkStorageService::LinkStorageService(platform::CloudDocs *docs)
+    : m_docs(docs)
 {
-    return platform::CloudDocs::instance();
 }
+
+platform::CloudDocs *LinkStorageService::firestoreInstance() const { return m_docs; }
 
 std::optional<QString> LinkStorageService::currentUid() { return platform::CloudSyncPolicy::syncUid(); }
 
-QCoro::Task<> LinkStorageService::syncToFirestore(StoredLinks links)
-{
-    const auto uid = currentUid();
-    if (!uid)
-        co_return;
-    co_await syncToFirestoreForUid(*uid, std::move(links));
-}
+QCoro::Task<> LinkStorageService::syncToFirestore(StoredLinks links) { return pushLinks(m_docs, std::move(links)); }
 
 QCoro::Task<> LinkStorageService::syncToFirestoreForUid(QString uid, StoredLinks links, QStringList dropDeletions)
 {
-    platform::CloudDocs *docs = firestoreInstance();
+    return pushLinksOf(m_docs, std::move(uid), std::move(links), std::move(dropDeletions));
+}
+
+QCoro::Task<> LinkStorageService::syncFromFirestore(QString uid) { return pullLinks(m_docs, std::move(uid)); }
+
+namespace {
+
+// The operations that wait for the cloud hold the store they were started over, not the service:
+// a push begun by an edit may outlive it.
+QCoro::Task<> pushLinks(QPointer<platform::CloudDocs> docs, StoredLinks links)
+{
+    const auto uid = LinkStorageService::currentUid();
+    if (!uid)
+        co_return;
+    co_await pushLinksOf(std::move(docs), *uid, std::move(links), {});
+}
+
+QCoro::Task<> pushLinksOf(QPointer<platform::CloudDocs> docs, QString uid, StoredLinks links, QStringList dropDeletions)
+{
     if (!docs || !platform::CloudSyncPolicy::mayLeaveDevice(uid))
         co_return;
     // The list still holds another account's links: the pull for this one sorts them out first.
@@ -348,23 +367,23 @@ QCoro::Task<> LinkStorageService::syncToFirestoreForUid(QString uid, StoredLinks
         co_return;
     // The list in use is uid's now (what was saved signed out too); only this account's links and
     // records go, those saved under another one never reach its copy.
-    if (const LinksResult stored = getAll())
+    if (const LinksResult stored = LinkStorageService::getAll())
         takeOverFor(uid, stored.value());
     links.removeIf([&uid](const StoredLink &link) { return !savedUnder(link.account, uid); });
     for (StoredLink &link : links)
         link.account = uid;
-    LinkDeletions deleted = deletions();
+    LinkDeletions deleted = LinkStorageService::deletions();
     deleted.removeIf([&uid](const LinkDeletion &d) { return !d.account.isEmpty() && d.account != uid; });
     QJsonObject data{{QStringLiteral("links"), toArray(links)}, {QStringLiteral("updatedAt"), now().toText()}};
     // Only the records this device holds are named: the others in the document stay.
     if (!deleted.isEmpty())
         data.insert(QStringLiteral("deleted"), deletionsToMap(deleted));
-    platform::CloudWrite write{platform::CloudWrite::Kind::Merge, collection + QLatin1Char('/') + uid, data, {}};
+    platform::CloudWrite write{platform::CloudWrite::Kind::Merge, LinkStorageService::collection + QLatin1Char('/') + uid, data, {}};
     // Records that left the window go from the document (other devices' among them).
     for (const QString &id : std::as_const(dropDeletions))
         write.removedFields.append(QStringList{QStringLiteral("deleted"), id});
     const platform::SyncStep step(uid);
-    auto writing = docs->commit({write}, cloudTimeoutMs);
+    auto writing = docs->commit({write}, LinkStorageService::cloudTimeoutMs);
     const platform::CloudDocsStatus written = co_await writing;
     if (!written) {
         qCWarning(lcDownloadsUi).noquote() << "[LinkSync] Push error:" << written.error().code << written.error().message;
@@ -380,9 +399,11 @@ QCoro::Task<> LinkStorageService::syncToFirestoreForUid(QString uid, StoredLinks
     for (const QString &id : std::as_const(synced.ids))
         ids.append(id);
     platform::PrefsStore::instance().setString(
-        syncedKey, QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("uid"), uid}, {QStringLiteral("ids"), ids}})
-                                         .toJson(QJsonDocument::Compact)));
+        LinkStorageService::syncedKey, QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("uid"), uid}, {QStringLiteral("ids"), ids}})
+                                                             .toJson(QJsonDocument::Compact)));
 }
+
+} // namespace
 
 MergedLinks LinkStorageService::merge(const StoredLinks &local, const LinkDeletions &localDeleted,
                                       const StoredLinks &remote, const LinkDeletions &remoteDeleted)
@@ -455,19 +476,16 @@ void saveAheadTimes(const platform::DeletionRecords::AheadTimes &ahead, const QS
         prefs.setString(LinkStorageService::aheadKey, QString::fromUtf8(QJsonDocument(met).toJson(QJsonDocument::Compact)));
 }
 
-} // namespace
-
-QCoro::Task<> LinkStorageService::syncFromFirestore(QString uid)
+QCoro::Task<> pullLinks(QPointer<platform::CloudDocs> docs, QString uid)
 {
-    platform::CloudDocs *docs = firestoreInstance();
     if (!docs || !platform::CloudSyncPolicy::mayLeaveDevice(uid))
         co_return;
-    if (LinksResult before = getAll(); !before) {
+    if (LinksResult before = LinkStorageService::getAll(); !before) {
         qCWarning(lcDownloadsUi).noquote() << "[LinkSync] Pull error:" << before.error();
         co_return;
     }
     const platform::SyncStep step(uid);
-    const auto read = co_await docs->get(collection + QLatin1Char('/') + uid, cloudTimeoutMs);
+    const auto read = co_await docs->get(LinkStorageService::collection + QLatin1Char('/') + uid, LinkStorageService::cloudTimeoutMs);
     // The answer is of before a wipe, or of an account the user has left meanwhile: nothing of it
     // is written.
     if (!step.stillHolds()) {
@@ -479,7 +497,7 @@ QCoro::Task<> LinkStorageService::syncFromFirestore(QString uid)
         co_return;
     }
     // The local list as it stands now: whatever changed while the cloud answered is kept.
-    LinksResult local = getAll();
+    LinksResult local = LinkStorageService::getAll();
     if (!local) {
         qCWarning(lcDownloadsUi).noquote() << "[LinkSync] Pull error:" << local.error();
         co_return;
@@ -488,7 +506,7 @@ QCoro::Task<> LinkStorageService::syncFromFirestore(QString uid)
     local = takeOverFor(uid, local.value());
     const std::optional<QJsonObject> &doc = read.value();
     if (!doc || !doc->value(QStringLiteral("links")).isArray()) {
-        co_await syncToFirestoreForUid(uid, local.value());
+        co_await pushLinksOf(docs, uid, local.value(), {});
         co_return;
     }
     const QJsonArray array = doc->value(QStringLiteral("links")).toArray();
@@ -506,7 +524,7 @@ QCoro::Task<> LinkStorageService::syncFromFirestore(QString uid)
     // Deletion records written by older versions do not exist: none is as good as an empty list.
     platform::DeletionRecords::AheadTimes ahead = aheadTimes();
     const LinkDeletions remoteDeleted = counted(ahead, deletionsFromMap(doc->value(QStringLiteral("deleted")).toObject()));
-    MergedLinks merged = merge(local.value(), deletions(), remote.value(), remoteDeleted);
+    MergedLinks merged = LinkStorageService::merge(local.value(), LinkStorageService::deletions(), remote.value(), remoteDeleted);
     // Everything in the list now is this account's, what came from its copy (written by a device
     // that did not name accounts yet) too.
     for (StoredLink &link : merged.links)
@@ -514,7 +532,7 @@ QCoro::Task<> LinkStorageService::syncFromFirestore(QString uid)
     for (LinkDeletion &d : merged.deleted)
         d.account = uid;
     saveDeletions(merged.deleted);
-    save(merged.links);
+    LinkStorageService::save(merged.links);
     saveSyncedWith(uid, merged.links);
     // The cloud's records the merge no longer keeps (past the window or the count, or unreadable).
     QSet<QString> keptIds;
@@ -527,7 +545,9 @@ QCoro::Task<> LinkStorageService::syncFromFirestore(QString uid)
         if (!keptIds.contains(it.key()))
             dropped.append(it.key());
     }
-    co_await syncToFirestoreForUid(uid, merged.links, dropped);
+    co_await pushLinksOf(std::move(docs), std::move(uid), std::move(merged.links), std::move(dropped));
 }
+
+} // namespace
 
 } // namespace corvane::downloadsui

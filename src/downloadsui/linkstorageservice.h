@@ -4,6 +4,7 @@
 #include "platform/result.h"
 
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -42,9 +43,11 @@ struct MergedLinks {
 // The user's saved links: a list under the preferences key "stored_links", with the records of deleted
 // links under "stored_links_deleted", both mirrored to the cloud document userLinks/{uid} ("links",
 // replaced whole, and "deleted", a map from id to time that every push adds to) while a provider account is signed in (the sync policy decides; an
-// anonymous account's links stay here). No state of its own: each operation reads the stored list,
-// changes it and writes it back. The saved-links screen adds, edits and deletes; the account service
-// starts a pull each time cloud sync starts.
+// anonymous account's links stay here). Made once by the composition root over its document store and
+// handed by reference to the saved-links screen, the quick downloader, the assistant and the account's
+// sync; it holds no list of its own: each operation reads the stored list, changes it and writes it
+// back. The saved-links screen adds, edits and deletes; the account service starts a pull each time
+// cloud sync starts.
 // The list is read and written in one turn of the UI thread, so local changes never interleave; a
 // pull merges with the list as it stands when the cloud has answered, by each link's updatedAt and
 // the deletion records, so nothing added, edited or deleted while it waited is lost, and a link
@@ -67,31 +70,36 @@ public:
     static inline const QString collection = QStringLiteral("userLinks");
     static constexpr int cloudTimeoutMs = 8000;
 
+    // docs: the store the cloud copy is read and written in (none: the links stay on this device).
+    explicit LinkStorageService(platform::CloudDocs *docs);
+    LinkStorageService(const LinkStorageService &) = delete;
+    LinkStorageService &operator=(const LinkStorageService &) = delete;
+
     // An absent value reads as an empty list; one that cannot be read fails with the reason.
     static LinksResult getAll();
     // A new link at the top; its id is its creation time in epoch milliseconds (moved on by one
     // until it is unique in the list and after the last id given out). Starts a push.
-    static QCoro::Task<LinkResult> add(QString url, QString title, std::optional<QString> ogImage = std::nullopt,
-                                       std::optional<QString> ogDesc = std::nullopt);
+    QCoro::Task<LinkResult> add(QString url, QString title, std::optional<QString> ogImage = std::nullopt,
+                                std::optional<QString> ogDesc = std::nullopt);
     // Replaces the stored link with link's id (updatedAt set to now) and pushes; an unknown id
     // writes nothing.
-    static QCoro::Task<LinkStatus> update(StoredLink link);
+    QCoro::Task<LinkStatus> update(StoredLink link);
     // Removes every link with that id, rewrites the list (also when nothing matched), records the
     // deletion when something matched, and pushes.
-    static QCoro::Task<LinkStatus> remove(QString id);
+    QCoro::Task<LinkStatus> remove(QString id);
     // Pulls userLinks/{uid}: the union of both lists by id (the later updatedAt wins, the cloud's on
     // equal times), less the links a deletion record of either side covers, newest first, saved and
     // pushed back. No document, or one without a "links" list: uploads the local list. Nothing when
     // uid is not the account the sync policy lets sync. Never fails; failures are logged.
-    static QCoro::Task<> syncFromFirestore(QString uid);
+    QCoro::Task<> syncFromFirestore(QString uid);
 
     // The deletion records; unreadable ones read as none.
     static LinkDeletions deletions();
     static void save(const StoredLinks &links);
-    static QCoro::Task<> syncToFirestore(StoredLinks links);
+    QCoro::Task<> syncToFirestore(StoredLinks links);
     // dropDeletions: deletion records to remove from the document (they left the window).
-    static QCoro::Task<> syncToFirestoreForUid(QString uid, StoredLinks links, QStringList dropDeletions = {});
-    static platform::CloudDocs *firestoreInstance();
+    QCoro::Task<> syncToFirestoreForUid(QString uid, StoredLinks links, QStringList dropDeletions = {});
+    platform::CloudDocs *firestoreInstance() const;
     static std::optional<QString> currentUid();
 
     // The merge of a pull: local order, then cloud-only entries; for an id on both sides the later
@@ -101,6 +109,9 @@ public:
     static MergedLinks merge(const StoredLinks &local, const LinkDeletions &localDeleted, const StoredLinks &remote,
                              const LinkDeletions &remoteDeleted);
     static QByteArray encode(const StoredLinks &links);
+
+private:
+    QPointer<platform::CloudDocs> m_docs;
 };
 
 } // namespace corvane::downloadsui

@@ -2,6 +2,9 @@
 
 #include <memory>
 
+namespace corvane::platform {
+class CloudDocs;
+}
 namespace corvane::webview {
 class WebProfiles;
 }
@@ -15,7 +18,8 @@ class UserScriptService;
 // the engine does not run natively), and every blocked request counted in the block audit. The navigation preference, the filter's
 // second switch, is tied in by the navigation's own install. The user-script store gets its store
 // hosts and is loaded once, so the address bar and cloud sync see the installed extensions from
-// the start. The store is made here, once: the caller holds it and hands it to its users.
-std::unique_ptr<UserScriptService> install(webview::WebProfiles &profiles);
+// the start; it syncs through docs (none: the build has no cloud project). The store is made here,
+// once: the caller holds it and hands it to its users.
+std::unique_ptr<UserScriptService> install(webview::WebProfiles &profiles, platform::CloudDocs *docs);
 
 } // namespace corvane::filtering

@@ -114,8 +114,9 @@ void InstallLock::release()
         release();
 }
 
-UserScriptService::UserScriptService(QObject *parent)
+UserScriptService::UserScriptService(platform::CloudDocs *docs, QObject *parent)
     : QObject(parent)
+    , m_docs(docs)
 {
 }
 

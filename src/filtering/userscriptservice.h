@@ -117,7 +117,9 @@ public:
     static constexpr auto kAddonsApiService = "addons_api";
     static constexpr auto kAddonsService = "addons";
 
-    explicit UserScriptService(QObject *parent = nullptr);
+    // docs: the document store the scripts sync through (none: nothing syncs, as in a build without
+    // a cloud project).
+    explicit UserScriptService(platform::CloudDocs *docs = nullptr, QObject *parent = nullptr);
     ~UserScriptService() override;
 
     static void registerHosts();
@@ -182,7 +184,7 @@ public:
     // Marks the entry's cloud document as deleted, with the removal's stamp in uid's ledger (its
     // deletion record, which other devices' pulls honour).
     QCoro::Task<> deleteFromFirestore(QString uid, QString id);
-    static platform::CloudDocs *firestoreOrNull();
+    platform::CloudDocs *firestoreOrNull() const;
     // The account the entry was installed under; empty: installed signed out (the next account takes it).
     QString accountOf(const QString &id) const;
     // Before anything of uid's copy is read or written: the entries of another account leave the
@@ -380,6 +382,7 @@ private:
     QHash<QString, QString> m_injectionCache;
     QSet<QString> m_nativeExtensionIds;
     std::optional<QString> m_syncUid;
+    QPointer<platform::CloudDocs> m_docs;
     // False after a load that could not read every stored entry: what it lost is no removal.
     bool m_readWhole = true;
 };

@@ -171,7 +171,7 @@ QHash<QString, QString> countedStamps(const QString &uid, const QJsonObject &cou
 
 } // namespace
 
-platform::CloudDocs *UserScriptService::firestoreOrNull() { return platform::CloudDocs::instance(); }
+platform::CloudDocs *UserScriptService::firestoreOrNull() const { return m_docs; }
 
 void UserScriptService::setEnabled(const QString &id, bool value)
 {

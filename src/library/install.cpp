@@ -10,6 +10,8 @@
 #include "audio/audiourlservice.h"
 #include "platform/appnavigator.h"
 
+#include <QPointer>
+
 namespace corvane::library {
 
 // Every save pushes its record to the signed-in user's documents.
@@ -20,7 +22,7 @@ Installed::Installed(platform::PrefsStore &prefs, VideoPlaylistSync videoPlaylis
     , sync({.prefs = &prefs,
             .library = &library,
             .history = &history,
-            .docs = [] { return platform::CloudDocs::instance(); },
+            .docs = [docs = QPointer<platform::CloudDocs>(cloud.docs)] { return docs.data(); },
             .uid = &platform::CloudSyncPolicy::syncUid,
             .auth = cloud.auth,
             .videoPlaylists = std::move(videoPlaylists)})

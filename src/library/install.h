@@ -18,6 +18,7 @@ class IFailureReporter;
 }
 namespace corvane::platform {
 class CloudAuth;
+class CloudDocs;
 class HttpClient;
 class PrefsStore;
 } // namespace corvane::platform
@@ -41,6 +42,8 @@ void openAudioLibrary(bool openedFromPlayer);
 struct SyncCloud {
     // Who is signed in.
     platform::CloudAuth *auth = nullptr;
+    // The document store the library and play history sync through.
+    platform::CloudDocs *docs = nullptr;
 };
 
 // The library store, the play history, their cloud sync and the offline download queue, which

@@ -20,8 +20,6 @@
 namespace corvane::platform {
 
 namespace {
-CloudDocs *g_docs = nullptr;
-
 // A document store reply larger than this is refused rather than parsed.
 constexpr qint64 kReplyLimit = 16 << 20;
 // Integers beyond this cannot pass through a JSON double unchanged.
@@ -29,16 +27,6 @@ constexpr double kExactIntegerLimit = 9007199254740992.0; // 2^53
 
 QString str(const char *text) { return QString::fromLatin1(text); }
 } // namespace
-
-CloudDocs::~CloudDocs()
-{
-    if (g_docs == this)
-        g_docs = nullptr;
-}
-
-CloudDocs *CloudDocs::instance() { return g_docs; }
-
-void CloudDocs::setInstance(CloudDocs *docs) { g_docs = docs; }
 
 bool CloudDocs::isValidPath(const QString &path, bool document)
 {

@@ -75,11 +75,6 @@ class CloudDocs : public QObject {
     Q_OBJECT
 public:
     using QObject::QObject;
-    ~CloudDocs() override;
-
-    // The store of the default cloud app; null when none is installed or the build has no cloud project.
-    static CloudDocs *instance();
-    static void setInstance(CloudDocs *docs);
 
     // The document's data, or std::nullopt when there is none.
     QCoro::Task<CloudDocsResult<std::optional<QJsonObject>>> get(QString path, int timeoutMs);

@@ -285,9 +285,9 @@ IBrowserOpener &navigatorBrowserOpener()
     return opener;
 }
 
-QCoro::Task<bool> storeInSavedLinks(QString url, QString title)
+QCoro::Task<bool> storeInSavedLinks(downloadsui::LinkStorageService &links, QString url, QString title)
 {
-    const downloadsui::LinkResult stored = co_await downloadsui::LinkStorageService::add(url, title);
+    const downloadsui::LinkResult stored = co_await links.add(std::move(url), std::move(title));
     co_return stored.ok();
 }
 
@@ -320,7 +320,7 @@ Installed::Installed(const InstallServices &services)
               },
           .downloadSucceeded = services.downloadSucceeded,
           .sessionStarted = services.sessionStarted,
-          .storeLink = &storeInSavedLinks,
+          .storeLink = [&links = services.savedLinks](QString url, QString title) { return storeInSavedLinks(links, std::move(url), std::move(title)); },
           .makePlayer = &platform::VideoBackends::create,
       })
 {

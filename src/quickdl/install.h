@@ -23,7 +23,8 @@ class YoutubeDownloadService;
 } // namespace corvane::downloads
 namespace corvane::downloadsui {
 class DownloadsRouter;
-}
+class LinkStorageService;
+} // namespace corvane::downloadsui
 namespace corvane::storage {
 class StorageService;
 }
@@ -48,6 +49,8 @@ struct InstallServices {
     downloads::CentralDownloadManager &queue;
     downloads::BackgroundDownloadService &notices;
     storage::StorageService &storage;
+    // The saved links the screen's "save the link" adds to.
+    downloadsui::LinkStorageService &savedLinks;
     // The rating prompt's counting: a run that saved something, and a screen that opened.
     std::function<void()> downloadSucceeded;
     std::function<void()> sessionStarted;
@@ -81,9 +84,8 @@ private:
 // answer's screens (QuickDownloadScreens). The route lives as long as the answer does.
 std::unique_ptr<Installed> install(const InstallServices &services);
 
-
 // The screen's "Store Link": the link kept among the user's saved links (true when stored).
-QCoro::Task<bool> storeInSavedLinks(QString url, QString title);
+QCoro::Task<bool> storeInSavedLinks(downloadsui::LinkStorageService &links, QString url, QString title);
 
 class IBrowserOpener;
 

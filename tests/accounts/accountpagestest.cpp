@@ -86,7 +86,7 @@ void AccountPagesTest::init()
     m_fixture->initialize();
     m_engine = std::make_unique<QQmlEngine>();
     m_engine->addImportPath(QStringLiteral("qrc:/"));
-    accounts::attachAccount(*m_engine, {.account = *m_fixture->service, .sync = m_fixture->sync});
+    accounts::attachAccount(*m_engine, {.account = *m_fixture->service, .sync = *m_fixture->sync});
 }
 
 void AccountPagesTest::cleanup()

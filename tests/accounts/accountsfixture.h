@@ -37,8 +37,9 @@ struct AccountsFixture {
     std::unique_ptr<platform::RestCloudAuth> auth;
     std::unique_ptr<platform::RestCloudDocs> docs;
     std::unique_ptr<accounts::SiteStoreService> siteStore;
-    // The browsing data's cloud sync, over the site store, which the account service runs.
-    accounts::BrowserSyncService sync;
+    // The browsing data's cloud sync over docs and the site store, which the account service runs;
+    // made again with them at every start.
+    std::unique_ptr<accounts::BrowserSyncService> sync;
     std::unique_ptr<accounts::BrowserAccountService> service;
     platform::FakeLauncher launcher;
 
@@ -49,17 +50,16 @@ struct AccountsFixture {
         cloud.install();
         platform::PrefsStore::setInstance(&prefs);
         siteStore = std::make_unique<accounts::SiteStoreService>(&prefs);
-        sync.peers().siteStore = siteStore.get();
-        siteStore->setCloudPush([this] { return sync.pushSiteStore(); });
+        siteStore->setCloudPush([this] { return sync->pushSiteStore(); });
         start();
     }
 
     ~AccountsFixture()
     {
         service.reset();
+        sync.reset();
         docs.reset();
         auth.reset();
-        platform::CloudDocs::setInstance(nullptr);
         platform::CloudSyncPolicy::setAccountSource(nullptr);
         platform::PrefsStore::setInstance(nullptr);
         platform::ServiceHosts::instance().clear();
@@ -69,18 +69,21 @@ struct AccountsFixture {
     void start()
     {
         service.reset();
+        sync.reset();
         docs.reset();
         auth = std::make_unique<platform::RestCloudAuth>(http, secrets, cloud.config());
         // Who may sync is who is signed in, until an account service says otherwise.
         platform::CloudSyncPolicy::setAccountSource(platform::CloudSyncPolicy::currentUserOf(*auth));
         docs = std::make_unique<platform::RestCloudDocs>(http, *auth, cloud.config());
-        platform::CloudDocs::setInstance(docs.get());
+        accounts::CloudSyncPeers peers;
+        peers.siteStore = siteStore.get();
+        sync = std::make_unique<accounts::BrowserSyncService>(docs.get(), std::move(peers));
         accounts::BrowserAccountService::Services services;
         services.prefs = &prefs;
         services.secrets = &secrets;
         services.config = cloud.config();
         services.launcher = &launcher;
-        service = std::make_unique<accounts::BrowserAccountService>(sync, auth.get(), services);
+        service = std::make_unique<accounts::BrowserAccountService>(*sync, auth.get(), services);
     }
 
     // Start-up as the program runs it: the stored session, then the account service.

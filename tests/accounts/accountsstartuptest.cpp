@@ -37,7 +37,7 @@ private slots:
         library::PlayHistoryService history(platform::PrefsStore::instance(), [] {});
         filtering::UserScriptService scripts;
         downloads::CentralDownloadManager downloadQueue{corvane::testsupport::queueServices()};
-        const app::StartupParts startParts{.accounts = {.account = f.service.get(), .sync = &f.sync, .auth = f.auth.get(), .siteStore = f.siteStore.get()}};
+        const app::StartupParts startParts{.accounts = {.account = f.service.get(), .sync = f.sync.get(), .auth = f.auth.get(), .siteStore = f.siteStore.get()}};
         webview::BrowserSettingsService browserSettings(platform::PrefsStore::instance());
         app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue, browserSettings, startParts};
         QVERIFY(!steps.cloudAppInitialized());

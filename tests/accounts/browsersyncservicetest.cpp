@@ -212,7 +212,7 @@ void BrowserSyncServiceTest::historyMerges()
     const QString uid = signInWithGoogle(f);
     f.prefs.setString(QStringLiteral("history"), text(local));
     f.cloud.putDocument(QStringLiteral("userHistory/") + uid, QJsonObject{{QStringLiteral("history"), remote}});
-    QVERIFY(QCoro::waitFor(f.sync.pullHistory()));
+    QVERIFY(QCoro::waitFor(f.sync->pullHistory()));
     QCOMPARE(field(stored(f.prefs, QStringLiteral("history")), "title"), titles);
     QCOMPARE(BrowserSyncService::parseTs(QStringLiteral("nonsense")),
              QDateTime(QDate(2000, 1, 1), QTime(0, 0), Qt::LocalTime));
@@ -228,7 +228,7 @@ void BrowserSyncServiceTest::bookmarksKeepLocalPositions()
     f.cloud.putDocument(QStringLiteral("userBookmarks/") + uid,
                         QJsonObject{{QStringLiteral("bookmarks"),
                                      array("[{'url':'https://d.test','title':'D'},{'url':'https://b.test','title':'B cloud'}]")}});
-    QVERIFY(QCoro::waitFor(f.sync.pullBookmarks()));
+    QVERIFY(QCoro::waitFor(f.sync->pullBookmarks()));
     const QJsonArray merged = stored(f.prefs, QStringLiteral("bookmarks"));
     QCOMPARE(field(merged, "url"), (QStringList{u"https://a.test"_s, u"https://b.test"_s, u"https://c.test"_s, u"https://d.test"_s}));
     QCOMPARE(field(merged, "title"), (QStringList{u"A"_s, u"B cloud"_s, u"C"_s, u"D"_s}));
@@ -247,7 +247,7 @@ void BrowserSyncServiceTest::pullOfAHugeListFillsTheListToItsCap()
         remote.append(QJsonObject{{QStringLiteral("url"), QStringLiteral("https://r.test/%1").arg(i)}, {QStringLiteral("title"), QStringLiteral("R")}});
     f.cloud.putDocument(QStringLiteral("userBookmarks/") + uid, QJsonObject{{QStringLiteral("bookmarks"), remote}});
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("list bookmarks is full at %1 entries; left out of the pull: 1").arg(cap)));
-    QVERIFY(QCoro::waitFor(f.sync.pullBookmarks()));
+    QVERIFY(QCoro::waitFor(f.sync->pullBookmarks()));
     const QJsonArray merged = stored(f.prefs, QStringLiteral("bookmarks"));
     QCOMPARE(merged.size(), cap);
     QCOMPARE(merged.first().toObject().value(QStringLiteral("url")).toString(), QStringLiteral("https://local.test"));
@@ -266,16 +266,16 @@ void BrowserSyncServiceTest::pullOfHugeEntriesKeepsWhatTheStoreHolds()
     for (int i = 0; i < 10; ++i)
         remote.append(QJsonObject{{u"url"_s, u"https://r.test/%1"_s.arg(i)}, {u"title"_s, QString(1 << 20, u'x')}});
     f.cloud.putDocument(u"userBookmarks/"_s + uid, QJsonObject{{u"bookmarks"_s, remote}});
-    QVERIFY(QCoro::waitFor(f.sync.pullBookmarks()));
+    QVERIFY(QCoro::waitFor(f.sync->pullBookmarks()));
     QVERIFY(f.prefs.getString(u"bookmarks"_s)->size() <= platform::PrefsStore::kMaxValueChars);
     const QStringList urls = field(stored(f.prefs, u"bookmarks"_s), "url");
     QCOMPARE(urls.size(), 7);
     QCOMPARE(urls.first(), u"https://local.test"_s);
     QCOMPARE(urls.last(), u"https://r.test/5"_s);
-    QVERIFY(QCoro::waitFor(f.sync.pushBookmarks()));
+    QVERIFY(QCoro::waitFor(f.sync->pushBookmarks()));
     QVERIFY(f.cloud.document(u"userBookmarks/"_s + uid)->value(u"deleted"_s).toObject().isEmpty());
     // The push keeps no more of the cloud's entries beside its own than a pull can read back.
-    QVERIFY(QCoro::waitFor(f.sync.pullBookmarks()));
+    QVERIFY(QCoro::waitFor(f.sync->pullBookmarks()));
 }
 
 // Another device's (or a hostile) history of 100,000 visits: it is cut to the 200 kept on a worker,
@@ -305,12 +305,12 @@ void BrowserSyncServiceTest::hugeHistoryPullIsCutOnAWorker()
     }
     // The first sync's pushes read their answers on workers too: pushes answered after theirs, and
     // every read ended, before the pull's reads are watched.
-    QVERIFY(QCoro::waitFor(f.sync.pushAll()));
+    QVERIFY(QCoro::waitFor(f.sync->pushAll()));
     QTRY_VERIFY(QThreadPool::globalInstance()->activeThreadCount() == 0);
     QCoreApplication::processEvents();
     f.cloud.putDocument(u"userHistory/"_s + uid, QJsonObject{{u"history"_s, remote}});
     testsupport::HeldReads held;
-    auto pull = f.sync.pullHistory();
+    auto pull = f.sync->pullHistory();
     // The answer is parsed and its document decoded first, then the list is cut: all on workers.
     // A hundred thousand entries take their time under the sanitizers: each read is waited for long.
     for (int read = 1; read <= 2; ++read) {
@@ -368,7 +368,7 @@ void BrowserSyncServiceTest::hugeDeletionMapIsReadOnAWorker()
                                     "{'url':'https://gone.test','title':'G','timestamp':'2024-01-01T00:00:00'},"
                                     "{'url':'https://ahead.test','title':'A','timestamp':'2024-01-01T00:00:00'}]");
     f.prefs.setString(u"history"_s, text(visits));
-    QVERIFY(QCoro::waitFor(f.sync.pushAll()));
+    QVERIFY(QCoro::waitFor(f.sync->pushAll()));
     QTRY_VERIFY(QThreadPool::globalInstance()->activeThreadCount() == 0);
     QCoreApplication::processEvents();
     const QString at = ahead ? u"2999-01-01T00:00:00.000Z"_s : u"2024-03-01T00:00:00.000Z"_s;
@@ -381,7 +381,7 @@ void BrowserSyncServiceTest::hugeDeletionMapIsReadOnAWorker()
     const std::optional<QString> before = f.prefs.getString(u"history"_s);
     WatchedClock clock;
     testsupport::HeldReads held;
-    auto pull = f.sync.pullHistory();
+    auto pull = f.sync->pullHistory();
     // The answer is parsed, its document decoded and its list cut, then its deletions are read (each
     // waited for long, as above).
     for (int read = 1; read <= 3; ++read) {
@@ -442,8 +442,8 @@ void BrowserSyncServiceTest::malformedCloudListsChangeNothing()
     f.prefs.setString(key, before);
     f.cloud.putDocument(document + uid, QJsonObject{{key, value}});
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("pull error")));
-    const bool pulled = QCoro::waitFor(key == QLatin1StringView("bookmarks") ? f.sync.pullBookmarks()
-                                                                             : f.sync.pullHistory());
+    const bool pulled = QCoro::waitFor(key == QLatin1StringView("bookmarks") ? f.sync->pullBookmarks()
+                                                                             : f.sync->pullHistory());
     QVERIFY(!pulled);
     QCOMPARE(f.prefs.getString(key), std::optional<QString>(before));
 }
@@ -456,7 +456,7 @@ void BrowserSyncServiceTest::historyPushIsCappedAt200()
     for (int i = 0; i < 250; ++i)
         history.append(QJsonObject{{QStringLiteral("url"), QStringLiteral("https://h.test/%1").arg(i)}});
     f.prefs.setString(QStringLiteral("history"), text(history));
-    QVERIFY(QCoro::waitFor(f.sync.pushHistory()));
+    QVERIFY(QCoro::waitFor(f.sync->pushHistory()));
     const QJsonObject doc = f.cloud.document(QStringLiteral("userHistory/") + uid).value();
     const QJsonArray pushed = doc.value(QStringLiteral("history")).toArray();
     QCOMPARE(pushed.size(), 200);
@@ -486,7 +486,7 @@ void BrowserSyncServiceTest::bookmarkAddedThroughTheLibraryIsPushed()
 {
     AccountsFixture f;
     browser::BrowsingLibrary library(f.prefs);
-    accounts::followBrowsingLibrary(library, f.sync, library);
+    accounts::followBrowsingLibrary(library, *f.sync, library);
     const QString uid = signInWithGoogle(f);
     const int before = f.cloud.requestCount(QStringLiteral("commit"));
     QCOMPARE(library.addBookmark(QStringLiteral("https://new.test/"), QStringLiteral("New"), false),
@@ -500,7 +500,7 @@ void BrowserSyncServiceTest::bookmarkAddedThroughTheLibraryIsPushed()
     // A pull that rewrites the list pushes nothing back by itself.
     f.cloud.putDocument(QStringLiteral("userBookmarks/") + uid,
                         QJsonObject{{QStringLiteral("bookmarks"), array("[{'url':'https://other.test','title':'O'}]")}});
-    QVERIFY(QCoro::waitFor(f.sync.pullBookmarks()));
+    QVERIFY(QCoro::waitFor(f.sync->pullBookmarks()));
     QCOMPARE(library.bookmarks().size(), 2);
     QCoreApplication::processEvents();
     QCOMPARE(f.cloud.requestCount(QStringLiteral("commit")), before + 2);
@@ -510,14 +510,14 @@ void BrowserSyncServiceTest::anonymousDataStaysOnTheDevice()
 {
     AccountsFixture f;
     browser::BrowsingLibrary library(f.prefs);
-    accounts::followBrowsingLibrary(library, f.sync, library);
+    accounts::followBrowsingLibrary(library, *f.sync, library);
     f.initialize();
     QCoro::waitFor(f.service->createAnonymousAccount());
     const QString uid = f.service->currentUid();
     QTRY_VERIFY(f.cloud.document(QStringLiteral("anonCodes/") + f.service->anonCode().value()));
     library.addBookmark(QStringLiteral("https://private.test/"), QStringLiteral("P"), false);
-    QVERIFY(QCoro::waitFor(f.sync.pushAll()));
-    QVERIFY(QCoro::waitFor(f.sync.pullAll()));
+    QVERIFY(QCoro::waitFor(f.sync->pushAll()));
+    QVERIFY(QCoro::waitFor(f.sync->pullAll()));
     QVERIFY(!QCoro::waitFor(f.service->syncNow()));
     // Only the restore code's document was written; nothing of the anonymous user's data.
     QCOMPARE(f.cloud.documentPaths(), QStringList{QStringLiteral("anonCodes/") + f.service->anonCode().value()});
@@ -542,8 +542,8 @@ void BrowserSyncServiceTest::switchedOffToggleStopsItsData()
     f.cloud.putDocument(QStringLiteral("userBookmarks/") + uid,
                         QJsonObject{{QStringLiteral("bookmarks"), array("[{'url':'https://cloud.test'}]")}});
     const int commits = f.cloud.requestCount(QStringLiteral("commit"));
-    QVERIFY(QCoro::waitFor(f.sync.pushBookmarks()));
-    QVERIFY(QCoro::waitFor(f.sync.pullBookmarks()));
+    QVERIFY(QCoro::waitFor(f.sync->pushBookmarks()));
+    QVERIFY(QCoro::waitFor(f.sync->pullBookmarks()));
     QCOMPARE(f.cloud.requestCount(QStringLiteral("commit")), commits);
     QCOMPARE(field(stored(f.prefs, QStringLiteral("bookmarks")), "url"), QStringList{u"https://mine.test"_s});
     // Switching it on again pushes at once; the cloud's entry, another device's, stays beside it.
@@ -579,7 +579,7 @@ void BrowserSyncServiceTest::siteStoreFirstPullKeepsLocalCategories()
                         QJsonObject{{QStringLiteral("categories"),
                                      array("[{'id':'cat_1','name':'Work','sites':[{'url':'https://w.test','title':'W'}]}]")}});
     const int commits = f.cloud.requestCount(QStringLiteral("commit"));
-    QVERIFY(QCoro::waitFor(f.sync.pullSiteStore()));
+    QVERIFY(QCoro::waitFor(f.sync->pullSiteStore()));
     QCOMPARE(store.categories().size(), 1); // nobody signed in yet: nothing pulled
     f.initialize();
     f.signInWithGoogle(QStringLiteral("g-sync"));
@@ -594,7 +594,7 @@ void BrowserSyncServiceTest::siteStoreFirstPullKeepsLocalCategories()
     // A pull by itself pushes nothing back.
     const int after = f.cloud.requestCount(QStringLiteral("commit"));
     QVERIFY(after > commits);
-    QVERIFY(QCoro::waitFor(f.sync.pullSiteStore()));
+    QVERIFY(QCoro::waitFor(f.sync->pullSiteStore()));
     QCoreApplication::processEvents();
     QCOMPARE(f.cloud.requestCount(QStringLiteral("commit")), after);
 }
@@ -614,7 +614,7 @@ void BrowserSyncServiceTest::deletionsReachTheOtherDevice()
     const QString uid = signInWithGoogle(f);
     const bool bookmarks = kind == u"bookmark"_s;
     const QString key = bookmarks ? u"bookmarks"_s : u"history"_s;
-    TwoDevices devices(f.prefs, f.sync, bookmarks);
+    TwoDevices devices(f.prefs, *f.sync, bookmarks);
     platform::PrefsStore &deviceB = devices.deviceB;
     browser::BrowsingLibrary &libraryA = devices.libraryA;
     const auto push = [&devices] { return devices.push(); };
@@ -681,7 +681,7 @@ void BrowserSyncServiceTest::entriesThisDeviceDoesNotHoldStayInTheCloud()
     const QString uid = signInWithGoogle(f);
     const bool bookmarks = key == u"bookmarks"_s;
     const QString path = (bookmarks ? u"userBookmarks/"_s : u"userHistory/"_s) + uid;
-    TwoDevices devices(f.prefs, f.sync, bookmarks);
+    TwoDevices devices(f.prefs, *f.sync, bookmarks);
     const auto push = [&devices] { return devices.push(); };
     const auto pull = [&devices] { return devices.pull(); };
     const auto onDevice = [&devices](bool b) { devices.onDevice(b); };
@@ -744,9 +744,9 @@ void BrowserSyncServiceTest::pushOverAnUnreadableCopyMakesItReadable()
     f.cloud.putDocument(u"userBookmarks/"_s + uid,
                         QJsonObject{{u"bookmarks"_s, QJsonArray{QJsonObject{{u"url"_s, u"https://huge.test"_s}, {u"title"_s, QString(17 << 20, u'x')}}}}});
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"Bookmark pull error.*too long"_s));
-    QVERIFY(!QCoro::waitFor(f.sync.pullBookmarks()));
-    QVERIFY(QCoro::waitFor(f.sync.pushBookmarks()));
-    QVERIFY(QCoro::waitFor(f.sync.pullBookmarks()));
+    QVERIFY(!QCoro::waitFor(f.sync->pullBookmarks()));
+    QVERIFY(QCoro::waitFor(f.sync->pushBookmarks()));
+    QVERIFY(QCoro::waitFor(f.sync->pullBookmarks()));
     QCOMPARE(field(f.cloud.document(u"userBookmarks/"_s + uid)->value(u"bookmarks"_s).toArray(), "url"), QStringList{u"https://local.test"_s});
 }
 
@@ -761,9 +761,9 @@ void BrowserSyncServiceTest::pushWhoseCopyTheServerRefusesWritesNothing()
     f.cloud.putDocument(u"userBookmarks/"_s + uid, QJsonObject{{u"bookmarks"_s, array("[{'url':'https://other.test','title':'O'}]")}});
     f.cloud.failNext(u"get"_s, 429, u"RESOURCE_EXHAUSTED"_s);
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"Bookmark push error"_s));
-    QVERIFY(!QCoro::waitFor(f.sync.pushBookmarks()));
+    QVERIFY(!QCoro::waitFor(f.sync->pushBookmarks()));
     QCOMPARE(field(f.cloud.document(u"userBookmarks/"_s + uid)->value(u"bookmarks"_s).toArray(), "url"), QStringList{u"https://other.test"_s});
-    QVERIFY(QCoro::waitFor(f.sync.pushBookmarks()));
+    QVERIFY(QCoro::waitFor(f.sync->pushBookmarks()));
     QCOMPARE(field(f.cloud.document(u"userBookmarks/"_s + uid)->value(u"bookmarks"_s).toArray(), "url"),
              (QStringList{u"https://local.test"_s, u"https://other.test"_s}));
 }
@@ -779,12 +779,12 @@ void BrowserSyncServiceTest::manyDeletedAtOnceStayDeleted()
     for (int i = 0; i < 600; ++i)
         many.append(QJsonObject{{u"url"_s, u"https://a.test/%1"_s.arg(i, 3, 10, QLatin1Char('0'))}, {u"title"_s, u"A"_s}, {u"added"_s, u"2024-05-01T10:00:00.000Z"_s}});
     f.cloud.putDocument(path, QJsonObject{{u"bookmarks"_s, many}});
-    QVERIFY(QCoro::waitFor(f.sync.pullBookmarks()));
+    QVERIFY(QCoro::waitFor(f.sync->pullBookmarks()));
     QCOMPARE(stored(f.prefs, u"bookmarks"_s).size(), 600);
     f.prefs.setString(u"bookmarks"_s, text(array("[{'url':'https://keep.test','title':'K'}]")));
-    QVERIFY(QCoro::waitFor(f.sync.pushBookmarks()));
+    QVERIFY(QCoro::waitFor(f.sync->pushBookmarks()));
     QCOMPARE(field(f.cloud.document(path)->value(u"bookmarks"_s).toArray(), "url"), QStringList{u"https://keep.test"_s});
-    QVERIFY(QCoro::waitFor(f.sync.pullBookmarks()));
+    QVERIFY(QCoro::waitFor(f.sync->pullBookmarks()));
     QCOMPARE(field(stored(f.prefs, u"bookmarks"_s), "url"), QStringList{u"https://keep.test"_s});
 }
 
@@ -811,8 +811,8 @@ void BrowserSyncServiceTest::visitInAnotherZoneBeforeAClearStaysCleared()
         qputenv("TZ", b ? "JST-9" : "UTC0");
         tzset();
     };
-    const auto push = [&f] { return QCoro::waitFor(f.sync.pushHistory()); };
-    const auto pull = [&f] { return QCoro::waitFor(f.sync.pullHistory()); };
+    const auto push = [&f] { return QCoro::waitFor(f.sync->pushHistory()); };
+    const auto pull = [&f] { return QCoro::waitFor(f.sync->pullHistory()); };
 
     // Device A's history is in the cloud; device B visits a page, and device A, which has not heard
     // of it, clears its history after.
@@ -865,16 +865,16 @@ void BrowserSyncServiceTest::clearDatedAheadOfTheClockKeepsLaterVisits()
     browser::BrowsingLibrary library(f.prefs);
     const QString path = QStringLiteral("userHistory/") + uid;
     f.cloud.putDocument(path, copy);
-    QVERIFY(QCoro::waitFor(f.sync.pullHistory()));
+    QVERIFY(QCoro::waitFor(f.sync->pullHistory()));
 
     clock.advance(1000);
     library.recordVisit(u"https://later.test/"_s, u"T"_s, false);
     clock.advance(1000);
-    QVERIFY(QCoro::waitFor(f.sync.pullHistory()));
+    QVERIFY(QCoro::waitFor(f.sync->pullHistory()));
     QCOMPARE(field(stored(f.prefs, u"history"_s), "url"), QStringList{u"https://later.test/"_s});
-    QVERIFY(QCoro::waitFor(f.sync.pushHistory()));
+    QVERIFY(QCoro::waitFor(f.sync->pushHistory()));
     clock.advance(1000);
-    QVERIFY(QCoro::waitFor(f.sync.pullHistory()));
+    QVERIFY(QCoro::waitFor(f.sync->pullHistory()));
     QCOMPARE(field(stored(f.prefs, u"history"_s), "url"), QStringList{u"https://later.test/"_s});
     const QJsonObject cloud = *f.cloud.document(path);
     QCOMPARE(field(cloud.value(u"history"_s).toArray(), "url"), QStringList{u"https://later.test/"_s});
@@ -903,14 +903,14 @@ void BrowserSyncServiceTest::pullAnsweredAfterDeleteAllDataWritesNothing()
     browser::BrowsingLibrary library(f.prefs);
     if (bookmarks) {
         library.addBookmark(u"https://synced.test/"_s, u"T"_s, false);
-        QVERIFY(QCoro::waitFor(f.sync.pushBookmarks()));
+        QVERIFY(QCoro::waitFor(f.sync->pushBookmarks()));
     } else {
         library.recordVisit(u"https://synced.test/"_s, u"T"_s, false);
-        QVERIFY(QCoro::waitFor(f.sync.pushHistory()));
+        QVERIFY(QCoro::waitFor(f.sync->pushHistory()));
     }
     const int gets = f.cloud.requestCount(u"get"_s);
     const auto gate = f.cloud.holdNext(u"get"_s);
-    auto pull = bookmarks ? f.sync.pullBookmarks() : f.sync.pullHistory();
+    auto pull = bookmarks ? f.sync->pullBookmarks() : f.sync->pullHistory();
     QTRY_COMPARE(f.cloud.requestCount(u"get"_s), gets + 1);
     const QString path = (bookmarks ? u"userBookmarks/"_s : u"userHistory/"_s) + uid;
     const QJsonObject before = *f.cloud.document(path);
@@ -936,7 +936,7 @@ void BrowserSyncServiceTest::pushAnsweredAfterDeleteAllDataLeavesNoTrace()
     library.recordVisit(u"https://pushed.test/"_s, u"T"_s, false);
     const int commits = f.cloud.requestCount(u"commit"_s);
     const auto gate = f.cloud.holdNext(u"commit"_s);
-    auto push = f.sync.pushHistory();
+    auto push = f.sync->pushHistory();
     QTRY_COMPARE(f.cloud.requestCount(u"commit"_s), commits + 1);
     QCoro::waitFor(f.service->deleteAllData());
     gate->open();
@@ -956,7 +956,7 @@ void BrowserSyncServiceTest::siteStorePullAnsweredAfterDeleteAllDataWritesNothin
                                                                              {u"sites"_s, QJsonArray()}}}}});
     const int gets = f.cloud.requestCount(u"get"_s);
     const auto gate = f.cloud.holdNext(u"get"_s);
-    auto pull = f.sync.pullSiteStore();
+    auto pull = f.sync->pullSiteStore();
     QTRY_COMPARE(f.cloud.requestCount(u"get"_s), gets + 1);
     QCoro::waitFor(f.service->deleteAllData());
     gate->open();
@@ -975,32 +975,32 @@ void BrowserSyncServiceTest::siteStoreRemovalReachesTheOtherDevice()
     platform::PrefsStore deviceB;
     accounts::SiteStoreService storeB(&deviceB);
     accounts::SiteStoreService &storeA = *f.siteStore;
-    const auto onDevice = [&](bool b) { f.sync.peers().siteStore = b ? &storeB : &storeA; };
+    const auto onDevice = [&](bool b) { f.sync->peers().siteStore = b ? &storeB : &storeA; };
 
     onDevice(false);
     const accounts::SiteStoreCategory gone = QCoro::waitFor(storeA.addCategory(u"Gone"_s));
     const accounts::SiteStoreCategory kept = QCoro::waitFor(storeA.addCategory(u"Kept"_s));
     QCoro::waitFor(storeA.addSite(kept.id, u"https://a.test/"_s, u"A"_s));
     QCoro::waitFor(storeA.addSite(kept.id, u"https://b.test/"_s, u"B"_s));
-    QVERIFY(QCoro::waitFor(f.sync.pushSiteStore()));
+    QVERIFY(QCoro::waitFor(f.sync->pushSiteStore()));
     onDevice(true);
-    QVERIFY(QCoro::waitFor(f.sync.pullSiteStore()));
+    QVERIFY(QCoro::waitFor(f.sync->pullSiteStore()));
     QCOMPARE(storeB.categories().size(), 2);
 
     onDevice(false);
     QCoro::waitFor(storeA.removeCategory(gone.id));
     QCoro::waitFor(storeA.removeSite(kept.id, u"https://a.test/"_s));
-    QVERIFY(QCoro::waitFor(f.sync.pushSiteStore()));
+    QVERIFY(QCoro::waitFor(f.sync->pushSiteStore()));
     onDevice(true);
-    QVERIFY(QCoro::waitFor(f.sync.pushSiteStore()));
-    QVERIFY(QCoro::waitFor(f.sync.pullSiteStore()));
+    QVERIFY(QCoro::waitFor(f.sync->pushSiteStore()));
+    QVERIFY(QCoro::waitFor(f.sync->pullSiteStore()));
     QCOMPARE(storeB.categories().size(), 1);
     QCOMPARE(storeB.categories().first().id, kept.id);
     QCOMPARE(storeB.categories().first().sites.size(), 1);
     QCOMPARE(storeB.categories().first().sites.first().url, u"https://b.test/"_s);
-    QVERIFY(QCoro::waitFor(f.sync.pushSiteStore()));
+    QVERIFY(QCoro::waitFor(f.sync->pushSiteStore()));
     onDevice(false);
-    QVERIFY(QCoro::waitFor(f.sync.pullSiteStore()));
+    QVERIFY(QCoro::waitFor(f.sync->pullSiteStore()));
     QCOMPARE(storeA.categories().size(), 1);
     QCOMPARE(storeA.categories().first().sites.size(), 1);
 }
@@ -1019,7 +1019,7 @@ void BrowserSyncServiceTest::siteStoreRemovalDatedAheadGivesWayToALaterAddition(
     const QString url = u"https://a.test/"_s;
     const accounts::SiteStoreCategory kept = QCoro::waitFor(store.addCategory(u"Kept"_s));
     QCoro::waitFor(store.addSite(kept.id, url, u"A"_s));
-    QVERIFY(QCoro::waitFor(f.sync.pushSiteStore()));
+    QVERIFY(QCoro::waitFor(f.sync->pushSiteStore()));
     const QString path = u"users/%1/siteStore/data"_s.arg(uid);
     const QString field =
         u's' + QString::fromLatin1(QCryptographicHash::hash((kept.id + u'\n' + url).toUtf8(), QCryptographicHash::Sha1).toHex());
@@ -1030,7 +1030,7 @@ void BrowserSyncServiceTest::siteStoreRemovalDatedAheadGivesWayToALaterAddition(
                                                                          {u"at"_s, u"2999-01-01T00:00:00.000Z"_s},
                                                                          {u"removed"_s, true}}}}}});
     f.cloud.putDocument(path, copy);
-    QVERIFY(QCoro::waitFor(f.sync.pullSiteStore()));
+    QVERIFY(QCoro::waitFor(f.sync->pullSiteStore()));
     QCOMPARE(store.categories().first().sites.size(), 0);
 
     const auto sites = [&store] {
@@ -1043,11 +1043,11 @@ void BrowserSyncServiceTest::siteStoreRemovalDatedAheadGivesWayToALaterAddition(
     clock.advance(1000);
     QCoro::waitFor(store.addSite(kept.id, url, u"A"_s));
     clock.advance(1000);
-    QVERIFY(QCoro::waitFor(f.sync.pullSiteStore()));
+    QVERIFY(QCoro::waitFor(f.sync->pullSiteStore()));
     QCOMPARE(sites(), QStringList{url});
-    QVERIFY(QCoro::waitFor(f.sync.pushSiteStore()));
+    QVERIFY(QCoro::waitFor(f.sync->pushSiteStore()));
     clock.advance(1000);
-    QVERIFY(QCoro::waitFor(f.sync.pullSiteStore()));
+    QVERIFY(QCoro::waitFor(f.sync->pullSiteStore()));
     QCOMPARE(sites(), QStringList{url});
     const QString at =
         f.cloud.document(path)->value(u"deleted"_s).toObject().value(u"sites"_s).toObject().value(field).toObject().value(u"at"_s).toString();
@@ -1058,7 +1058,7 @@ void BrowserSyncServiceTest::accountSwitchPushesNothingOfTheOther()
 {
     AccountsFixture f;
     browser::BrowsingLibrary library(f.prefs);
-    accounts::followBrowsingLibrary(library, f.sync, library);
+    accounts::followBrowsingLibrary(library, *f.sync, library);
     const QString alice = signInWithGoogle(f);
     library.addBookmark(u"https://alice.test/"_s, u"A"_s, false);
     library.recordVisit(u"https://alice-visit.test/"_s, u"A"_s, false);
@@ -1099,7 +1099,7 @@ void BrowserSyncServiceTest::unsyncedEntriesStayWithTheirAccount()
 {
     AccountsFixture f;
     browser::BrowsingLibrary library(f.prefs);
-    accounts::followBrowsingLibrary(library, f.sync, library);
+    accounts::followBrowsingLibrary(library, *f.sync, library);
     const QString alice = signInWithGoogle(f);
     library.recordVisit(u"https://alice-synced.test/"_s, u"A"_s, false);
     QTRY_COMPARE(field(f.cloud.document(u"userHistory/"_s + alice)->value(u"history"_s).toArray(), "url"),
@@ -1167,7 +1167,7 @@ void BrowserSyncServiceTest::entriesSyncedBeforeTheyNamedAnAccountStayWithIt()
 {
     AccountsFixture f;
     browser::BrowsingLibrary library(f.prefs);
-    accounts::followBrowsingLibrary(library, f.sync, library);
+    accounts::followBrowsingLibrary(library, *f.sync, library);
     const QString alice = signInWithGoogle(f);
     QCoro::waitFor(f.auth->signOut());
     const QString at = u"2024-06-10T12:00:00.000Z"_s;
@@ -1228,7 +1228,7 @@ void BrowserSyncServiceTest::cloudDeletionRecordsLeaveAfterTheWindow()
                                                          {u"at"_s, iso(now)},
                                                          {u"deletedAt"_s, iso(now.addDays(-1))}});
     f.cloud.putDocument(u"userBookmarks/"_s + uid, QJsonObject{{u"bookmarks"_s, QJsonArray()}, {u"deleted"_s, deleted}});
-    QVERIFY(QCoro::waitFor(f.sync.pullBookmarks()));
+    QVERIFY(QCoro::waitFor(f.sync->pullBookmarks()));
     // The deletion reached this device either way (it was in the document when it pulled).
     QCOMPARE(field(library.bookmarks(), "url"), QStringList());
     const QJsonObject left = f.cloud.document(u"userBookmarks/"_s + uid)->value(u"deleted"_s).toObject();
@@ -1253,7 +1253,7 @@ void BrowserSyncServiceTest::ownDeletionRecordsLeaveAfterTheWindow()
                                                        {u"https://untimed.test/"_s, old}}},
                             {u"deletedAt"_s, QJsonObject{{u"https://old.test/"_s, old}, {u"https://recent.test/"_s, recent}}}};
     f.prefs.setString(u"sync_state_bookmarks"_s, QString::fromUtf8(QJsonDocument(state).toJson(QJsonDocument::Compact)));
-    QVERIFY(QCoro::waitFor(f.sync.pushBookmarks()));
+    QVERIFY(QCoro::waitFor(f.sync->pushBookmarks()));
     QStringList sent;
     QString untimedAt;
     const QJsonObject deleted = f.cloud.document(u"userBookmarks/"_s + uid)->value(u"deleted"_s).toObject();
@@ -1286,7 +1286,7 @@ void BrowserSyncServiceTest::siteStoreDeletionRecordsLeaveAfterTheWindow()
         {u"sites"_s, QJsonObject{{u"sOld"_s, site(u"https://old.test/"_s, daysAgo(window + 3))},
                                  {u"sRecent"_s, site(u"https://recent.test/"_s, daysAgo(3))}}}};
     f.cloud.putDocument(u"users/%1/siteStore/data"_s.arg(uid), QJsonObject{{u"categories"_s, QJsonArray()}, {u"deleted"_s, deleted}});
-    QVERIFY(QCoro::waitFor(f.sync.pullSiteStore()));
+    QVERIFY(QCoro::waitFor(f.sync->pullSiteStore()));
     const QJsonObject left = f.cloud.document(u"users/%1/siteStore/data"_s.arg(uid))->value(u"deleted"_s).toObject();
     QStringList categories = left.value(u"categories"_s).toObject().keys();
     categories.sort();
@@ -1317,7 +1317,7 @@ void BrowserSyncServiceTest::syncGoneMidwayCallsNoPeerAgain()
         ++pushes;
         return []() -> QCoro::Task<bool> { co_return true; }();
     };
-    auto sync = std::make_unique<BrowserSyncService>(std::move(peers));
+    auto sync = std::make_unique<BrowserSyncService>(f.docs.get(), std::move(peers));
     bool ended = false;
     auto running = sync->pullThenPushAll().then([&ended](bool) { ended = true; });
     sync.reset();
@@ -1338,7 +1338,7 @@ void BrowserSyncServiceTest::siteStorePushUnderWayWhenTheSyncGoesLeavesTheStore(
     const std::optional<QString> synced = f.prefs.getString(accounts::SiteStoreService::syncedKey);
     accounts::CloudSyncPeers peers;
     peers.siteStore = f.siteStore.get();
-    auto sync = std::make_unique<BrowserSyncService>(std::move(peers));
+    auto sync = std::make_unique<BrowserSyncService>(f.docs.get(), std::move(peers));
     const int commits = f.cloud.requestCount(u"commit"_s);
     const auto gate = f.cloud.holdNext(u"commit"_s);
     bool ended = false;
@@ -1379,7 +1379,7 @@ void BrowserSyncServiceTest::accountGoneMidwaySyncsNoFurther()
         ++mediaPushes;
         return []() -> QCoro::Task<bool> { co_return true; }();
     };
-    auto sync = std::make_unique<BrowserSyncService>(std::move(peers));
+    auto sync = std::make_unique<BrowserSyncService>(f.docs.get(), std::move(peers));
     accounts::BrowserAccountService::Services services;
     services.prefs = &f.prefs;
     services.secrets = &f.secrets;

@@ -123,10 +123,11 @@ void DataWipeTest::saveAfterTheWipeKeepsNothingOld()
     downloads::CentralDownloadManager::Services queueServices = corvane::testsupport::queueServices();
     queueServices.records = &prefs;
     downloads::CentralDownloadManager queue(queueServices);
-    filtering::UserScriptService scripts;
+    filtering::UserScriptService scripts(cloud.docs.get());
+    downloadsui::LinkStorageService savedLinks(cloud.docs.get());
     auto accounts = accounts::install({.cloud = cloud, .secrets = &secrets, .prefs = &prefs, .library = &browsing, .launcher = &launcher, .filePicker = picker, .shareSheet = sheet, .scripts = &scripts, .downloads = queue, .pinGate = pins});
     downloadsui::OnlineVideoPlaylistService playlists(&prefs);
-    auto library = library::install(prefs, downloadsui::videoPlaylistSync(playlists), {.auth = &cloud.auth});
+    auto library = library::install(prefs, downloadsui::videoPlaylistSync(playlists), {.auth = &cloud.auth, .docs = cloud.docs.get()});
     downloadsui::installVideoPlaylists(playlists, [] {});
     scripts.load();
     platform::Paths &paths = platform::Paths::instance();
@@ -246,8 +247,8 @@ void DataWipeTest::saveAfterTheWipeKeepsNothingOld()
           },
           prefsText(settings::SiteSettingsService::recordKey())}},
         {u"saved links"_s,
-         {[](const QString &marker) {
-              QVERIFY(awaitTask(downloadsui::LinkStorageService::add(u"https://links.test/"_s + marker, marker)).ok());
+         {[&savedLinks](const QString &marker) {
+              QVERIFY(awaitTask(savedLinks.add(u"https://links.test/"_s + marker, marker)).ok());
           },
           [] {
               QStringList titles;

@@ -40,7 +40,12 @@ private slots:
         platform::PrefsStore::setInstance(&prefs);
         platform::HttpClient http;
         platform::FakeSecureStore secrets;
-        platform::CloudClients cloud(http, secrets);
+        // A build with a cloud project: its document store is the one the sync and the account use.
+        platform::CloudConfig project;
+        project.apiKey = QStringLiteral("key");
+        project.projectId = QStringLiteral("project");
+        platform::CloudClients cloud(http, secrets, project);
+        QVERIFY(cloud.docs);
         platform::PinGate pins(prefs, secrets);
         platform::FakeLauncher launcher;
         platform::FakeFilePicker picker;
@@ -50,6 +55,8 @@ private slots:
         auto installed = accounts::install({.cloud = cloud, .secrets = &secrets, .prefs = &prefs, .library = &library, .launcher = &launcher, .filePicker = picker, .shareSheet = sheet, .downloads = queue, .pinGate = pins});
         QCOMPARE(&accounts::signedInAccount(*installed).account, installed->account.get());
         QCOMPARE(installed->auth, &cloud.auth);
+        QCOMPARE(installed->docs, cloud.docs.get());
+        QCOMPARE(installed->sync->docs(), cloud.docs.get());
 
         settings::BrowserPrefs &browserPrefs = settings::BrowserPrefs::instance();
         browserPrefs.initialize();
@@ -70,7 +77,6 @@ private slots:
         QVERIFY(!reread.httpsOnly());
 
         installed.reset();
-        QVERIFY(!platform::CloudDocs::instance());
         platform::PrefsStore::setInstance(nullptr);
     }
 

@@ -36,7 +36,7 @@ struct EngineOver {
     platform::UnavailableShareSheet sheet;
     accounts::DataTransferService logins{secrets, prefs, picker, sheet};
     testsupport::OwnAccountScreens screens{{.paymentMethods = &cards, .dataTransfer = &logins}};
-    accounts::BrowserSyncService sync;
+    accounts::BrowserSyncService sync{nullptr};
     accounts::BrowserAccountService account{sync, nullptr, testsupport::quietAccountServices(prefs, secrets)};
     testsupport::OwnSignedInAccount signedIn{account, sync};
     QQmlEngine engine;

@@ -35,6 +35,7 @@ namespace {
 struct Syncs {
     accounts::BrowserSyncService &browsing;
     library::MediaSyncService &media;
+    downloadsui::LinkStorageService &links;
     // Who is signed in, as the program's cloud clients say.
     const platform::CloudAuth &auth;
 };
@@ -86,13 +87,13 @@ void CloudSyncPrivacyTest::anonymousAccountMakesNoRequest_data()
     QTest::addRow("history") << browsing(&BrowserSyncService::pushHistory, &BrowserSyncService::pullHistory);
     QTest::addRow("site store") << browsing(&BrowserSyncService::pushSiteStore, &BrowserSyncService::pullSiteStore);
     QTest::addRow("browsing data, all") << browsing(&BrowserSyncService::pushAll, &BrowserSyncService::pullAll);
-    QTest::addRow("saved link added") << SyncStep([](Syncs) -> QCoro::Task<> {
-        co_await downloadsui::LinkStorageService::add(u"https://saved.test/"_s, u"Saved"_s);
-        co_await downloadsui::LinkStorageService::syncToFirestore(downloadsui::LinkStorageService::getAll().value());
+    QTest::addRow("saved link added") << SyncStep([](Syncs syncs) -> QCoro::Task<> {
+        co_await syncs.links.add(u"https://saved.test/"_s, u"Saved"_s);
+        co_await syncs.links.syncToFirestore(downloadsui::LinkStorageService::getAll().value());
     });
     QTest::addRow("saved links pull") << SyncStep([](Syncs syncs) -> QCoro::Task<> {
         const QString uid = syncs.auth.currentUser()->uid;
-        co_await downloadsui::LinkStorageService::syncFromFirestore(uid);
+        co_await syncs.links.syncFromFirestore(uid);
     });
     QTest::addRow("playlists") << both(&MediaSyncService::pushVideoPlaylists, &MediaSyncService::pullVideoPlaylists);
     QTest::addRow("audio library") << both(&MediaSyncService::pushLibrary, &MediaSyncService::pullLibrary);
@@ -126,18 +127,19 @@ void CloudSyncPrivacyTest::anonymousAccountMakesNoRequest()
     awaitTask(siteStore.addCategory(u"News"_s));
     testsupport::VideoPlaylistsOfATest playlists;
     *playlists.playlists = QJsonArray{QJsonObject{{u"id"_s, u"p1"_s}, {u"name"_s, u"Cats"_s}}};
-    const auto installed = library::install(prefs, playlists.sync(), {.auth = cloud.auth.get()});
+    const auto installed = library::install(prefs, playlists.sync(), {.auth = cloud.auth.get(), .docs = cloud.docs.get()});
     installed->library.toggleFavourite(audio::LibraryTrack::youtube(u"v1"_s, u"Song"_s));
     extensions::ExtensionThemeService extensionThemes;
     audio::AudioArtworkService catalogue;
     audio::AudioUrlService links;
     library::PlayHistoryService history(platform::PrefsStore::instance(), [] {});
-    filtering::UserScriptService scripts;
+    filtering::UserScriptService scripts(cloud.docs.get());
     downloads::CentralDownloadManager downloadQueue{corvane::testsupport::queueServices()};
+    downloadsui::LinkStorageService savedLinks(cloud.docs.get());
     // The browsing data's sync with the peers the program hands it, and the site store the accounts' install adds.
-    accounts::CloudSyncPeers peers = app::cloudSyncPeers(scripts, installed->sync);
+    accounts::CloudSyncPeers peers = app::cloudSyncPeers(scripts, installed->sync, savedLinks);
     peers.siteStore = &siteStore;
-    accounts::BrowserSyncService sync(std::move(peers));
+    accounts::BrowserSyncService sync(cloud.docs.get(), std::move(peers));
     const app::StartupParts startParts{.accounts = {.sync = &sync, .auth = cloud.auth.get()}};
     webview::BrowserSettingsService browserSettings(platform::PrefsStore::instance());
     app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue, browserSettings, startParts};
@@ -150,14 +152,14 @@ void CloudSyncPrivacyTest::anonymousAccountMakesNoRequest()
         return cloud.server.requestCount(u"get"_s) + cloud.server.requestCount(u"commit"_s)
                + cloud.server.requestCount(u"runQuery"_s);
     };
-    awaitTask(step({.browsing = sync, .media = installed->sync, .auth = *cloud.auth}));
+    awaitTask(step({.browsing = sync, .media = installed->sync, .links = savedLinks, .auth = *cloud.auth}));
     QCOMPARE(documentRequests(), 0);
     QCOMPARE(cloud.server.documentPaths(), QStringList());
 
     // The same step for a provider account does reach the cloud.
     const QString provider = cloud.signInWithProvider();
     QCOMPARE(platform::CloudSyncPolicy::syncUid(), std::optional<QString>(provider));
-    awaitTask(step({.browsing = sync, .media = installed->sync, .auth = *cloud.auth}));
+    awaitTask(step({.browsing = sync, .media = installed->sync, .links = savedLinks, .auth = *cloud.auth}));
     QTRY_VERIFY(documentRequests() > 0);
 
     platform::PrefsStore::setInstance(nullptr);

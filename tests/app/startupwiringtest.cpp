@@ -114,6 +114,7 @@ private slots:
     void favouriteRemovedOfflineStaysRemovedAfterARestartAndThePull();
     void libraryChangeMadeAsTheProgramQuitsIsThereAfterARestart();
     void switchLeavesTheNextAccountsCloudWithoutThePreviousOnesUnsyncedRecords();
+    void oneDocumentStoreCarriesEverySyncAfterARestart();
     void launcherLinksOpenTheirScreens_data();
     void launcherLinksOpenTheirScreens();
     void appLockFollowsTheStoredSwitch();
@@ -389,7 +390,7 @@ void StartupWiringTest::cloudSyncRunsTheMediaSync()
     platform::PrefsStore prefs;
     platform::PrefsStore::setInstance(&prefs);
     testsupport::VideoPlaylistsOfATest playlists;
-    const auto installed = library::install(prefs, playlists.sync(), {.auth = cloud.auth.get()});
+    const auto installed = library::install(prefs, playlists.sync(), {.auth = cloud.auth.get(), .docs = cloud.docs.get()});
     const QString uid = cloud.signInWithProvider();
     QVERIFY(!uid.isEmpty());
     cloud.server.putDocument(u"userLibrary/"_s + uid,
@@ -408,7 +409,8 @@ void StartupWiringTest::cloudSyncRunsTheMediaSync()
     webview::BrowserSettingsService browserSettings(platform::PrefsStore::instance());
     app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue, browserSettings, startParts};
     awaitTask(steps.initCloudApp());
-    accounts::BrowserSyncService sync(app::cloudSyncPeers(scripts, installed->sync));
+    downloadsui::LinkStorageService savedLinks(cloud.docs.get());
+    accounts::BrowserSyncService sync(cloud.docs.get(), app::cloudSyncPeers(scripts, installed->sync, savedLinks));
     // The account service's full sync pulls the user's documents into the library and the playlists.
     QVERIFY(awaitTask(sync.peers().mediaPullAll()));
     QCOMPARE(installed->library.favourites().size(), 1);
@@ -495,10 +497,11 @@ void StartupWiringTest::siteStoreSyncAfterTheAccountsPartIsGoneDoesNothing()
     downloads::CentralDownloadManager downloadQueue{corvane::testsupport::queueServices()};
     // No library is installed: the media sync has nothing to copy.
     library::MediaSyncService media({});
-    const auto composed = [&scripts, &media](accounts::SiteStoreService *siteStore) {
-        accounts::CloudSyncPeers peers = app::cloudSyncPeers(scripts, media);
+    downloadsui::LinkStorageService savedLinks(cloud.docs.get());
+    const auto composed = [&scripts, &media, &savedLinks, &cloud](accounts::SiteStoreService *siteStore) {
+        accounts::CloudSyncPeers peers = app::cloudSyncPeers(scripts, media, savedLinks);
         peers.siteStore = siteStore;
-        return std::make_unique<accounts::BrowserSyncService>(std::move(peers));
+        return std::make_unique<accounts::BrowserSyncService>(cloud.docs.get(), std::move(peers));
     };
     const auto sync = composed(store.get());
     const app::StartupParts startParts{.accounts = {.sync = sync.get()}};
@@ -608,7 +611,7 @@ void StartupWiringTest::favouriteRemovedOfflineStaysRemovedAfterARestartAndThePu
         QVERIFY(prefs.load());
         platform::PrefsStore::setInstance(&prefs);
         testsupport::VideoPlaylistsOfATest playlists;
-        const auto installed = library::install(prefs, playlists.sync(), {.auth = cloud.auth.get()});
+        const auto installed = library::install(prefs, playlists.sync(), {.auth = cloud.auth.get(), .docs = cloud.docs.get()});
         extensions::ExtensionThemeService extensionThemes;
         audio::AudioArtworkService catalogue;
         audio::AudioUrlService links;
@@ -619,7 +622,8 @@ void StartupWiringTest::favouriteRemovedOfflineStaysRemovedAfterARestartAndThePu
         webview::BrowserSettingsService browserSettings(platform::PrefsStore::instance());
         app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue, browserSettings, startParts};
         awaitTask(steps.initCloudApp());
-        accounts::BrowserSyncService sync(app::cloudSyncPeers(scripts, installed->sync));
+        downloadsui::LinkStorageService savedLinks(cloud.docs.get());
+        accounts::BrowserSyncService sync(cloud.docs.get(), app::cloudSyncPeers(scripts, installed->sync, savedLinks));
         QVERIFY(awaitTask(sync.peers().mediaPullAll()));
         QCOMPARE(favourites(*installed), (QStringList{u"gone"_s, u"kept"_s}));
         cloud.server.failNext(u"commit"_s, 503, u"UNAVAILABLE"_s);
@@ -637,7 +641,7 @@ void StartupWiringTest::favouriteRemovedOfflineStaysRemovedAfterARestartAndThePu
     platform::PrefsStore::setInstance(&prefs);
     const auto restore = qScopeGuard([] { platform::PrefsStore::setInstance(nullptr); });
     testsupport::VideoPlaylistsOfATest playlists;
-    const auto installed = library::install(prefs, playlists.sync(), {.auth = cloud.auth.get()});
+    const auto installed = library::install(prefs, playlists.sync(), {.auth = cloud.auth.get(), .docs = cloud.docs.get()});
     extensions::ExtensionThemeService extensionThemes;
     audio::AudioArtworkService catalogue;
     audio::AudioUrlService links;
@@ -648,7 +652,8 @@ void StartupWiringTest::favouriteRemovedOfflineStaysRemovedAfterARestartAndThePu
     webview::BrowserSettingsService browserSettings(platform::PrefsStore::instance());
     app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue, browserSettings, startParts};
     awaitTask(steps.initCloudApp());
-    accounts::BrowserSyncService sync(app::cloudSyncPeers(scripts, installed->sync));
+    downloadsui::LinkStorageService savedLinks(cloud.docs.get());
+    accounts::BrowserSyncService sync(cloud.docs.get(), app::cloudSyncPeers(scripts, installed->sync, savedLinks));
     QVERIFY(awaitTask(sync.peers().mediaPullAll()));
     QCOMPARE(favourites(*installed), QStringList{u"kept"_s});
     QVERIFY(awaitTask(installed->sync.pushLibrary()));
@@ -712,6 +717,7 @@ void StartupWiringTest::switchLeavesTheNextAccountsCloudWithoutThePreviousOnesUn
     filteringtest::ExtensionFixture scripts;
     testsupport::LoopbackCloud cloud;
     QVERIFY(cloud.start());
+    scripts.useCloud(cloud.docs.get());
     extensions::ExtensionThemeService extensionThemes;
     audio::AudioArtworkService catalogue;
     audio::AudioUrlService links;
@@ -723,14 +729,15 @@ void StartupWiringTest::switchLeavesTheNextAccountsCloudWithoutThePreviousOnesUn
     awaitTask(steps.initCloudApp());
     // No library is installed: the media sync has nothing to copy.
     library::MediaSyncService media({});
-    accounts::BrowserSyncService sync(app::cloudSyncPeers(*scripts.store, media));
+    downloadsui::LinkStorageService savedLinks(cloud.docs.get());
+    accounts::BrowserSyncService sync(cloud.docs.get(), app::cloudSyncPeers(*scripts.store, media, savedLinks));
     const QString alice = cloud.signInWithProvider(u"alice"_s);
     QVERIFY(!alice.isEmpty());
     firstSyncOf(sync, alice);
 
     const int commits = cloud.server.requestCount(u"commit"_s);
     cloud.server.failNext(u"commit"_s, 503, u"UNAVAILABLE"_s);
-    QVERIFY(awaitTask(downloadsui::LinkStorageService::add(u"https://a.test/alice-offline"_s, u"A"_s)).ok());
+    QVERIFY(awaitTask(savedLinks.add(u"https://a.test/alice-offline"_s, u"A"_s)).ok());
     QTRY_COMPARE(cloud.server.requestCount(u"commit"_s), commits + 1);
     const QByteArray source = "// ==UserScript==\n// @name Alice's script\n// @match https://a.test/*\n// ==/UserScript==\nalice();\n";
     QVERIFY(awaitTask(scripts.store->installFromText(QString::fromUtf8(source))).ok());
@@ -753,6 +760,122 @@ void StartupWiringTest::switchLeavesTheNextAccountsCloudWithoutThePreviousOnesUn
     QCOMPARE(scriptDocuments(cloud.server, alice), QStringList{u"Alice's script"_s});
     QCOMPARE(linkUrls(cloud.server, alice), QStringList{u"https://a.test/alice-offline"_s});
     QCOMPARE(scriptDocuments(cloud.server, bob), QStringList());
+}
+
+namespace {
+
+// The program's cloud part over one preferences file, composed as src/app composes it: one set of
+// cloud clients, whose document store the saved links, the user scripts, the audio library and the
+// accounts' browsing-data sync are each handed, and the account's sync over their peers.
+struct CloudPart {
+    CloudPart(const QString &prefsFile, platform::HttpClient &http, platform::SecureStore &secrets, const platform::CloudConfig &config)
+        : prefs(prefsFile)
+        , loaded(prefs.load())
+        , cloud(http, secrets, config)
+        , savedLinks(cloud.docs.get())
+        , scripts(cloud.docs.get())
+        , pins(prefs, secrets)
+    {
+        platform::PrefsStore::setInstance(&prefs);
+        library = library::install(prefs, playlists.sync(), {.auth = &cloud.auth, .docs = cloud.docs.get()});
+        accountParts = accounts::install({.cloud = cloud,
+                                          .secrets = &secrets,
+                                          .prefs = &prefs,
+                                          .launcher = &launcher,
+                                          .filePicker = picker,
+                                          .shareSheet = sheet,
+                                          .scripts = &scripts,
+                                          .downloads = queue,
+                                          .pinGate = pins,
+                                          .syncPeers = app::cloudSyncPeers(scripts, library->sync, savedLinks)});
+    }
+    ~CloudPart()
+    {
+        accountParts.reset();
+        library.reset();
+        prefs.flush();
+        platform::PrefsStore::setInstance(nullptr);
+    }
+    // The stored session read, then the account service started, as the start-up does.
+    void start()
+    {
+        awaitTask(cloud.auth.initialize());
+        awaitTask(accountParts->account->initialize());
+    }
+
+    platform::JsonFilePrefsStore prefs;
+    bool loaded;
+    platform::CloudClients cloud;
+    downloadsui::LinkStorageService savedLinks;
+    filtering::UserScriptService scripts;
+    testsupport::VideoPlaylistsOfATest playlists;
+    std::unique_ptr<library::Installed> library;
+    platform::FakeLauncher launcher;
+    platform::FakeFilePicker picker;
+    platform::UnavailableShareSheet sheet;
+    platform::PinGate pins;
+    downloads::CentralDownloadManager queue{corvane::testsupport::queueServices()};
+    std::unique_ptr<accounts::Installed> accountParts;
+};
+
+QStringList urlsIn(const std::optional<QJsonObject> &document, const QString &field)
+{
+    QStringList urls;
+    for (const QJsonValue &entry : document.value_or(QJsonObject()).value(field).toArray())
+        urls.append(entry.toObject().value(u"url"_s).toString());
+    return urls;
+}
+
+} // namespace
+
+// What was saved signed out (a link, a bookmark, a favourite) is still there after a restart over
+// the same home, and when the user signs in there, the account's sync carries each into its cloud
+// copy through the one document store of the composition.
+void StartupWiringTest::oneDocumentStoreCarriesEverySyncAfterARestart()
+{
+    testsupport::FakeCloudServer server;
+    QVERIFY(server.listen());
+    server.install();
+    const auto restore = qScopeGuard([] { platform::ServiceHosts::instance().clear(); });
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    const QString prefsFile = home.filePath(u"prefs.json"_s);
+    platform::HttpClient http;
+    platform::FakeSecureStore secrets;
+    const QString link = u"https://saved.test/offline"_s;
+    const QString bookmark = u"https://bookmark.test/"_s;
+    {
+        CloudPart first(prefsFile, http, secrets, server.config());
+        QVERIFY(first.loaded);
+        first.start();
+        QVERIFY(awaitTask(first.savedLinks.add(link, u"Offline"_s)).ok());
+        first.prefs.setString(u"bookmarks"_s, QString::fromUtf8(QJsonDocument(QJsonArray{QJsonObject{
+                                                                                  {u"url"_s, bookmark}, {u"title"_s, u"B"_s}}})
+                                                                    .toJson(QJsonDocument::Compact)));
+        QVERIFY(awaitTask(first.library->library.untilLoaded()));
+        QVERIFY(first.library->library.toggleFavourite(audio::LibraryTrack::youtube(u"fav"_s, u"F"_s)));
+    }
+    QCOMPARE(server.documentPaths(), QStringList());
+
+    CloudPart second(prefsFile, http, secrets, server.config());
+    QVERIFY(second.loaded);
+    QVERIFY(second.cloud.docs);
+    QCOMPARE(second.accountParts->sync->docs(), second.cloud.docs.get());
+    QCOMPARE(second.scripts.firestoreOrNull(), second.cloud.docs.get());
+    QCOMPARE(second.savedLinks.firestoreInstance(), second.cloud.docs.get());
+    second.start();
+    QCOMPARE(downloadsui::LinkStorageService::getAll().value().size(), 1);
+    const platform::CloudUserResult user =
+        awaitTask(second.cloud.auth.signInWithCredential({platform::CloudAuth::googleProviderId, u"one-store"_s, QString()}));
+    QVERIFY(user.ok());
+    const QString uid = user.value().uid;
+    QTRY_COMPARE(urlsIn(server.document(u"userLinks/"_s + uid), u"links"_s), QStringList{link});
+    QTRY_COMPARE(urlsIn(server.document(u"userBookmarks/"_s + uid), u"bookmarks"_s), QStringList{bookmark});
+    QTRY_VERIFY(server.document(u"userLibrary/"_s + uid));
+    QTRY_COMPARE(server.document(u"userLibrary/"_s + uid)->value(u"favourites"_s).toArray().size(), 1);
+    QCOMPARE(server.document(u"userLibrary/"_s + uid)->value(u"favourites"_s).toArray().first().toObject().value(u"ref"_s).toString(),
+             u"fav"_s);
+    QTRY_COMPARE(second.library->sync.pushesUnderWay(), 0);
 }
 
 void StartupWiringTest::launcherLinksOpenTheirScreens_data()

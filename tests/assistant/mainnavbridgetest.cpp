@@ -18,6 +18,7 @@
 #include "filtering/userscriptservice.h"
 #include "audio/audioartworkservice.h"
 #include "support/awaittask.h"
+#include "support/downloadsrouting.h"
 #include "support/mainnavneighbours.h"
 #include "support/testsupport.h"
 #include "support/queueservices.h"
@@ -115,7 +116,7 @@ void MainNavBridgeTest::screensGoOntoTheRootNavigator()
     // What the storage manager's cleaner was asked to clear.
     QStringList cleared;
     const downloadsui::StorageCleaner cleaner({.storage = testsupport::quietStorage(), .clearHttpCache = [&] { cleared << u"cache"_s; }, .deleteAllCookies = [&] { cleared << u"cookies"_s; }, .clearHistory = [&] { cleared << u"history"_s; }});
-    const app::StartupParts startParts{.assistant = assistant::install(cleaner)};
+    const app::StartupParts startParts{.assistant = assistant::install(cleaner, testsupport::quietSavedLinks())};
     app::useAssistant(startParts.assistant);
     extensions::ExtensionThemeService extensionThemes;
     audio::AudioArtworkService catalogue;

@@ -151,7 +151,7 @@ void BrowserPageTest::initTestCase()
     testsupport::closeOutsideHosts();
     m_accounts = std::make_unique<accountstest::AccountsFixture>();
     m_accounts->initialize();
-    m_signedIn = std::make_unique<testsupport::OwnSignedInAccount>(*m_accounts->service, m_accounts->sync);
+    m_signedIn = std::make_unique<testsupport::OwnSignedInAccount>(*m_accounts->service, *m_accounts->sync);
     // The chrome places the downloads pop-over by its route, which the downloads screens register.
     platform::AppNavigator::instance().registerRoute(platform::Routes::downloadsPopover, downloadsui::Pages::downloadsPopover());
     setUpPage(QSize(1100, 760));

@@ -65,7 +65,7 @@ private slots:
 
 private:
     // The cloud sync the page pulls the user's extensions through (nobody is signed in).
-    accounts::BrowserSyncService m_sync;
+    accounts::BrowserSyncService m_sync{nullptr};
     // The picker of the pages that pick no file: it cancels.
     platform::FakeFilePicker m_picker;
 };

@@ -1,4 +1,5 @@
 #include "downloadsui/storagemanagerpagestate.h"
+#include "downloadsui/downloadsviews.h"
 #include "downloadsui/linkstoragepagestate.h"
 #include "downloadsui/linkstorageservice.h"
 #include "platform/clipboard.h"
@@ -82,6 +83,9 @@ private:
     std::unique_ptr<QObject> loadPage(QQmlEngine &engine, QQuickWindow &window);
 
     std::unique_ptr<platform::PrefsStore> m_prefs;
+    // The program's store of saved links, over no cloud; the screens the test's engines make save
+    // through it.
+    std::unique_ptr<LinkStorageService> m_links;
 };
 
 void LinkStorageQmlTest::init()
@@ -91,11 +95,13 @@ void LinkStorageQmlTest::init()
     m_prefs = std::make_unique<platform::PrefsStore>();
     platform::PrefsStore::setInstance(m_prefs.get());
     settings::BrowserPrefs::instance().initialize();
+    m_links = std::make_unique<LinkStorageService>(nullptr);
 }
 
 void LinkStorageQmlTest::cleanup()
 {
     settings::BrowserPrefs::instance().set(settings::BrowserPrefs::Setting::IncludeBookmarksInSavedLinks, false);
+    m_links.reset();
     platform::PrefsStore::setInstance(nullptr);
     m_prefs.reset();
 }
@@ -152,6 +158,7 @@ void LinkStorageQmlTest::bookmarkEntries()
 std::unique_ptr<QObject> LinkStorageQmlTest::loadPage(QQmlEngine &engine, QQuickWindow &window)
 {
     engine.addImportPath(QStringLiteral("qrc:/"));
+    downloadsui::attachSavedLinksViews(engine, {.links = *m_links});
     QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Corvane/Downloadsui/qml/LinkStoragePage.qml")));
     std::unique_ptr<QObject> page(component.create());
     if (!page)
@@ -178,7 +185,7 @@ void LinkStorageQmlTest::screenShowsEmptyStatesAndCards()
     QCOMPARE(emptyTitle->property("text").toString(), QStringLiteral("No saved links yet"));
     QCOMPARE(itemNamed(root, QStringLiteral("itemCount"))->property("visible").toBool(), false);
 
-    const auto added = testsupport::awaitTask(LinkStorageService::add(QStringLiteral("https://example.org/x"), QStringLiteral("Example")));
+    const auto added = testsupport::awaitTask(m_links->add(QStringLiteral("https://example.org/x"), QStringLiteral("Example")));
     QVERIFY(added.ok());
     QMetaObject::invokeMethod(page.get(), "reload");
     QTRY_COMPARE(itemNamed(root, QStringLiteral("emptyState"))->property("visible").toBool(), false);
@@ -204,7 +211,7 @@ void LinkStorageQmlTest::openSheetOffersTheDownloaderOnlyWhereItApplies()
 {
     QFETCH(QString, url);
     QFETCH(bool, quick);
-    testsupport::awaitTask(LinkStorageService::add(url, QStringLiteral("L")));
+    testsupport::awaitTask(m_links->add(url, QStringLiteral("L")));
     QQmlEngine engine;
     TestWindow shown;
     QQuickWindow &window = shown.window;
@@ -273,7 +280,7 @@ void LinkStorageQmlTest::shareWithoutASheetCopiesTheLink()
     QFETCH(bool, hasSheet);
     QFETCH(platform::ShareOutcome, outcome);
     const QString cleaned = QStringLiteral("https://example.org/article");
-    testsupport::awaitTask(LinkStorageService::add(cleaned + QStringLiteral("?utm_source=mail&fbclid=x1"), QStringLiteral("Shared")));
+    testsupport::awaitTask(m_links->add(cleaned + QStringLiteral("?utm_source=mail&fbclid=x1"), QStringLiteral("Shared")));
     platform::FakeClipboard clipboard;
     platform::Clipboard::setInstance(&clipboard);
     platform::FakeShareSheet fakeSheet;

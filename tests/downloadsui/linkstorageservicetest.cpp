@@ -70,6 +70,8 @@ private:
 
     std::unique_ptr<testsupport::LoopbackCloud> m_loopback;
     testsupport::FakeCloudServer *m_cloud = nullptr;
+    // The saved links over the loopback cloud's documents, as the program makes them.
+    std::unique_ptr<LinkStorageService> m_links;
     std::unique_ptr<platform::PrefsStore> m_prefs;
     std::unique_ptr<platform::FakeClock> m_clock;
     QString m_uid;
@@ -80,6 +82,7 @@ void LinkStorageServiceTest::init()
     m_loopback = std::make_unique<testsupport::LoopbackCloud>();
     QVERIFY(m_loopback->start());
     m_cloud = &m_loopback->server;
+    m_links = std::make_unique<LinkStorageService>(m_loopback->docs.get());
     m_prefs = std::make_unique<platform::PrefsStore>();
     platform::PrefsStore::setInstance(m_prefs.get());
     m_uid = m_loopback->signInWithProvider();
@@ -93,6 +96,7 @@ void LinkStorageServiceTest::cleanup()
     m_clock.reset();
     platform::PrefsStore::setInstance(nullptr);
     m_cloud = nullptr;
+    m_links.reset();
     m_loopback.reset();
 }
 
@@ -112,7 +116,7 @@ void LinkStorageServiceTest::freshInstallAndAdd()
     QVERIFY(LinkStorageService::getAll().ok());
     QVERIFY(LinkStorageService::getAll().value().isEmpty());
     QVERIFY(!m_prefs->contains(LinkStorageService::prefsKey));
-    const auto added = testsupport::awaitTask(LinkStorageService::add(QStringLiteral("https://a.test/x"), QStringLiteral("X")));
+    const auto added = testsupport::awaitTask(m_links->add(QStringLiteral("https://a.test/x"), QStringLiteral("X")));
     QVERIFY(added.ok());
     const qint64 ms = m_clock->now().toMSecsSinceEpoch();
     QCOMPARE(added.value().id, QString::number(ms));
@@ -124,24 +128,24 @@ void LinkStorageServiceTest::freshInstallAndAdd()
     // The stored form keeps its key order.
     QVERIFY(m_prefs->getString(LinkStorageService::prefsKey)->startsWith(QStringLiteral("[{\"id\":\"")));
     QVERIFY(m_prefs->getString(LinkStorageService::prefsKey)->contains(QStringLiteral("\"ogImage\":null,\"ogDesc\":null")));
-    const auto second = testsupport::awaitTask(LinkStorageService::add(QStringLiteral("https://b.test"), QStringLiteral("B")));
+    const auto second = testsupport::awaitTask(m_links->add(QStringLiteral("https://b.test"), QStringLiteral("B")));
     QCOMPARE(LinkStorageService::getAll().value().first().id, second.value().id);
     QTRY_COMPARE(pushedLinkIds(), second.value().id + QLatin1Char(',') + added.value().id);
 }
 
 void LinkStorageServiceTest::updateAndDeleteOfUnknownIds()
 {
-    const auto added = testsupport::awaitTask(LinkStorageService::add(QStringLiteral("https://a.test"), QStringLiteral("A")));
+    const auto added = testsupport::awaitTask(m_links->add(QStringLiteral("https://a.test"), QStringLiteral("A")));
     QTRY_COMPARE(m_cloud->requestCount(QStringLiteral("commit")), 1);
     const QString before = *m_prefs->getString(LinkStorageService::prefsKey);
 
     StoredLink stranger = added.value();
     stranger.id = QStringLiteral("nope");
     stranger.title = QStringLiteral("changed");
-    QVERIFY(testsupport::awaitTask(LinkStorageService::update(stranger)).ok());
+    QVERIFY(testsupport::awaitTask(m_links->update(stranger)).ok());
     QCOMPARE(*m_prefs->getString(LinkStorageService::prefsKey), before);
 
-    QVERIFY(testsupport::awaitTask(LinkStorageService::remove(QStringLiteral("nope"))).ok());
+    QVERIFY(testsupport::awaitTask(m_links->remove(QStringLiteral("nope"))).ok());
     QTRY_COMPARE(m_cloud->requestCount(QStringLiteral("commit")), 2);
     QCOMPARE(*m_prefs->getString(LinkStorageService::prefsKey), before);
     // The unknown update wrote nothing to the cloud either: only the add and the delete did.
@@ -150,7 +154,7 @@ void LinkStorageServiceTest::updateAndDeleteOfUnknownIds()
     StoredLink edited = added.value();
     edited.title = QStringLiteral("edited");
     m_clock->advance(5000);
-    QVERIFY(testsupport::awaitTask(LinkStorageService::update(edited)).ok());
+    QVERIFY(testsupport::awaitTask(m_links->update(edited)).ok());
     const StoredLink stored = LinkStorageService::getAll().value().first();
     QCOMPARE(stored.title, QStringLiteral("edited"));
     QCOMPARE(stored.updatedAt.micros - stored.createdAt.micros, qint64(5000) * 1000);
@@ -205,12 +209,12 @@ void LinkStorageServiceTest::pullAnsweredAfterAWipeWritesNothing()
 {
     m_cloud->putDocument(QStringLiteral("userLinks/") + m_uid,
                          QJsonObject{{QStringLiteral("links"), QJsonArray{linkJson(QStringLiteral("cloud"), QStringLiteral("2024-01-01T00:00:00.000Z"))}}});
-    const auto added = testsupport::awaitTask(LinkStorageService::add(QStringLiteral("https://a.test"), QStringLiteral("A")));
+    const auto added = testsupport::awaitTask(m_links->add(QStringLiteral("https://a.test"), QStringLiteral("A")));
     QVERIFY(added.ok());
     // The add's own push lands first: only what the pull would write is counted below.
     QTRY_COMPARE(pushedLinkIds(), added.value().id);
     const auto gate = m_cloud->holdNext(QStringLiteral("get"));
-    auto pull = LinkStorageService::syncFromFirestore(m_uid);
+    auto pull = m_links->syncFromFirestore(m_uid);
     QTRY_COMPARE(m_cloud->requestCount(QStringLiteral("get")), 1);
     m_prefs->clear();
     platform::DataWipe::instance().announce();
@@ -224,12 +228,12 @@ void LinkStorageServiceTest::pullAnsweredAfterAWipeWritesNothing()
 
 void LinkStorageServiceTest::pushAnsweredAfterAWipeNotesNothing()
 {
-    const auto added = testsupport::awaitTask(LinkStorageService::add(QStringLiteral("https://a.test"), QStringLiteral("A")));
+    const auto added = testsupport::awaitTask(m_links->add(QStringLiteral("https://a.test"), QStringLiteral("A")));
     QVERIFY(added.ok());
     QTRY_COMPARE(pushedLinkIds(), added.value().id);
     m_prefs->remove(LinkStorageService::syncedKey);
     const auto gate = m_cloud->holdNext(QStringLiteral("commit"));
-    auto push = LinkStorageService::syncToFirestoreForUid(m_uid, LinkStorageService::getAll().value());
+    auto push = m_links->syncToFirestoreForUid(m_uid, LinkStorageService::getAll().value());
     QTRY_COMPARE(m_cloud->requestCount(QStringLiteral("commit")), 2);
     m_prefs->clear();
     platform::DataWipe::instance().announce();
@@ -242,10 +246,10 @@ void LinkStorageServiceTest::pullWithoutDocumentUploads()
 {
     // Added while nobody is signed in: it stays local until the first pull.
     platform::CloudSyncPolicy::setAccountSource(nullptr);
-    const auto added = testsupport::awaitTask(LinkStorageService::add(QStringLiteral("https://a.test"), QStringLiteral("A")));
+    const auto added = testsupport::awaitTask(m_links->add(QStringLiteral("https://a.test"), QStringLiteral("A")));
     QCOMPARE(m_cloud->requestCount(QStringLiteral("commit")), 0);
     platform::CloudSyncPolicy::setAccountSource(platform::CloudSyncPolicy::currentUserOf(*m_loopback->auth));
-    testsupport::awaitTask(LinkStorageService::syncFromFirestore(m_uid));
+    testsupport::awaitTask(m_links->syncFromFirestore(m_uid));
     const auto doc = m_cloud->document(QStringLiteral("userLinks/") + m_uid);
     QVERIFY(doc.has_value());
     QCOMPARE(pushedLinkIds(), added.value().id);
@@ -263,7 +267,7 @@ void LinkStorageServiceTest::pullMergesCloudWinsNewestFirst()
                                                                                                          linkJson(QStringLiteral("cloudOnly"), QStringLiteral("2024-01-03T00:00:00.000")),
                                                                                                          linkJson(QStringLiteral("same"), QStringLiteral("2024-01-02T00:00:00.000"), QStringLiteral("cloud")),
                                                                                                      }}});
-    testsupport::awaitTask(LinkStorageService::syncFromFirestore(m_uid));
+    testsupport::awaitTask(m_links->syncFromFirestore(m_uid));
     const auto links = LinkStorageService::getAll().value();
     QCOMPARE(ids(links), (QStringList{QStringLiteral("localOnly"), QStringLiteral("cloudOnly"), QStringLiteral("same")}));
     QCOMPARE(links.last().title, QStringLiteral("cloud"));
@@ -272,9 +276,9 @@ void LinkStorageServiceTest::pullMergesCloudWinsNewestFirst()
 
 void LinkStorageServiceTest::changesDuringPullAreKept()
 {
-    const auto first = testsupport::awaitTask(LinkStorageService::add(QStringLiteral("https://a.test"), QStringLiteral("A")));
+    const auto first = testsupport::awaitTask(m_links->add(QStringLiteral("https://a.test"), QStringLiteral("A")));
     m_clock->advance(10);
-    const auto doomed = testsupport::awaitTask(LinkStorageService::add(QStringLiteral("https://c.test"), QStringLiteral("C")));
+    const auto doomed = testsupport::awaitTask(m_links->add(QStringLiteral("https://c.test"), QStringLiteral("C")));
     QTRY_COMPARE(m_cloud->requestCount(QStringLiteral("commit")), 2);
     QTRY_COMPARE(pushedLinkIds(), doomed.value().id + QLatin1Char(',') + first.value().id);
     QJsonObject cloudDoc = *m_cloud->document(QStringLiteral("userLinks/") + m_uid);
@@ -284,15 +288,15 @@ void LinkStorageServiceTest::changesDuringPullAreKept()
     m_cloud->putDocument(QStringLiteral("userLinks/") + m_uid, cloudDoc);
     // The cloud's answer is made when the pull asks (with both links as they were), and held.
     const auto gate = m_cloud->holdNext(QStringLiteral("get"));
-    auto pull = LinkStorageService::syncFromFirestore(m_uid);
+    auto pull = m_links->syncFromFirestore(m_uid);
     QTRY_COMPARE(m_cloud->requestCount(QStringLiteral("get")), 1);
     // While the pull waits for the cloud: an add, an edit of a link the cloud holds, and a delete of another.
     m_clock->advance(10);
-    const auto second = testsupport::awaitTask(LinkStorageService::add(QStringLiteral("https://b.test"), QStringLiteral("B")));
+    const auto second = testsupport::awaitTask(m_links->add(QStringLiteral("https://b.test"), QStringLiteral("B")));
     StoredLink edited = first.value();
     edited.title = QStringLiteral("edited");
-    QVERIFY(testsupport::awaitTask(LinkStorageService::update(edited)).ok());
-    QVERIFY(testsupport::awaitTask(LinkStorageService::remove(doomed.value().id)).ok());
+    QVERIFY(testsupport::awaitTask(m_links->update(edited)).ok());
+    QVERIFY(testsupport::awaitTask(m_links->remove(doomed.value().id)).ok());
     QTRY_COMPARE(m_cloud->requestCount(QStringLiteral("commit")), 5);
     gate->open();
     testsupport::awaitTask(std::move(pull));
@@ -312,19 +316,19 @@ void LinkStorageServiceTest::deletionOnOneDeviceIsHonouredOnAnother()
     const auto onDevice = [this, &deviceB](bool b) { platform::PrefsStore::setInstance(b ? &deviceB : m_prefs.get()); };
 
     onDevice(false);
-    const auto kept = testsupport::awaitTask(LinkStorageService::add(QStringLiteral("https://keep.test"), QStringLiteral("K")));
+    const auto kept = testsupport::awaitTask(m_links->add(QStringLiteral("https://keep.test"), QStringLiteral("K")));
     m_clock->advance(10);
-    const auto gone = testsupport::awaitTask(LinkStorageService::add(QStringLiteral("https://gone.test"), QStringLiteral("G")));
+    const auto gone = testsupport::awaitTask(m_links->add(QStringLiteral("https://gone.test"), QStringLiteral("G")));
     QTRY_COMPARE(pushedLinkIds(), gone.value().id + QLatin1Char(',') + kept.value().id);
 
     onDevice(true);
-    testsupport::awaitTask(LinkStorageService::syncFromFirestore(m_uid));
+    testsupport::awaitTask(m_links->syncFromFirestore(m_uid));
     QCOMPARE(ids(LinkStorageService::getAll().value()), (QStringList{gone.value().id, kept.value().id}));
 
     onDevice(false);
     m_clock->advance(1000);
     const int commits = m_cloud->requestCount(QStringLiteral("commit"));
-    QVERIFY(testsupport::awaitTask(LinkStorageService::remove(gone.value().id)).ok());
+    QVERIFY(testsupport::awaitTask(m_links->remove(gone.value().id)).ok());
     QTRY_COMPARE(m_cloud->requestCount(QStringLiteral("commit")), commits + 1);
     QTRY_COMPARE(pushedLinkIds(), kept.value().id);
 
@@ -334,14 +338,14 @@ void LinkStorageServiceTest::deletionOnOneDeviceIsHonouredOnAnother()
     m_clock->advance(1000);
     StoredLink edited = LinkStorageService::getAll().value().last();
     edited.title = QStringLiteral("edited on B");
-    QVERIFY(testsupport::awaitTask(LinkStorageService::update(edited)).ok());
+    QVERIFY(testsupport::awaitTask(m_links->update(edited)).ok());
     QTRY_COMPARE(m_cloud->requestCount(QStringLiteral("commit")), commits + 2);
-    testsupport::awaitTask(LinkStorageService::syncFromFirestore(m_uid));
+    testsupport::awaitTask(m_links->syncFromFirestore(m_uid));
     QCOMPARE(ids(LinkStorageService::getAll().value()), QStringList{kept.value().id});
     QCOMPARE(LinkStorageService::getAll().value().first().title, QStringLiteral("edited on B"));
 
     onDevice(false);
-    testsupport::awaitTask(LinkStorageService::syncFromFirestore(m_uid));
+    testsupport::awaitTask(m_links->syncFromFirestore(m_uid));
     QCOMPARE(ids(LinkStorageService::getAll().value()), QStringList{kept.value().id});
     QCOMPARE(LinkStorageService::getAll().value().first().title, QStringLiteral("edited on B"));
     QCOMPARE(pushedLinkIds(), kept.value().id);
@@ -354,7 +358,7 @@ void LinkStorageServiceTest::oldDocumentWithoutDeletionsLoads()
     m_cloud->putDocument(QStringLiteral("userLinks/") + m_uid,
                          QJsonObject{{QStringLiteral("links"), QJsonArray{linkJson(QStringLiteral("old"), QStringLiteral("2023-01-01T00:00:00.000"))}},
                                      {QStringLiteral("updatedAt"), QStringLiteral("2023-01-01T00:00:00.000")}});
-    testsupport::awaitTask(LinkStorageService::syncFromFirestore(m_uid));
+    testsupport::awaitTask(m_links->syncFromFirestore(m_uid));
     QCOMPARE(ids(LinkStorageService::getAll().value()), QStringList{QStringLiteral("old")});
     const auto doc = m_cloud->document(QStringLiteral("userLinks/") + m_uid);
     QCOMPARE(pushedLinkIds(), QStringLiteral("old"));
@@ -379,7 +383,7 @@ void LinkStorageServiceTest::deletionRecordsLeaveAfterTheWindow()
                                      {QStringLiteral("deleted"), QJsonObject{{QStringLiteral("theirsOld"), daysAgo(window + 1)},
                                                                              {QStringLiteral("theirsRecent"), daysAgo(window - 1)},
                                                                              {QStringLiteral("unreadable"), QStringLiteral("soon")}}}});
-    testsupport::awaitTask(LinkStorageService::syncFromFirestore(m_uid));
+    testsupport::awaitTask(m_links->syncFromFirestore(m_uid));
     QStringList local;
     for (const downloadsui::LinkDeletion &d : LinkStorageService::deletions())
         local.append(d.id);
@@ -397,7 +401,7 @@ void LinkStorageServiceTest::deletionDatedAheadCountsFromItsArrival()
     const QString path = QStringLiteral("userLinks/") + m_uid;
     m_cloud->putDocument(path, QJsonObject{{QStringLiteral("links"), QJsonArray{}},
                                            {QStringLiteral("deleted"), QJsonObject{{QStringLiteral("gone"), QStringLiteral("2999-01-01T00:00:00.000Z")}}}});
-    testsupport::awaitTask(LinkStorageService::syncFromFirestore(m_uid));
+    testsupport::awaitTask(m_links->syncFromFirestore(m_uid));
     const QString counted = m_cloud->document(path)->value(QStringLiteral("deleted")).toObject().value(QStringLiteral("gone")).toString();
     QVERIFY2(LinkTime::parse(counted) && LinkTime::parse(counted)->toDateTime() <= m_clock->now(), qPrintable(counted));
 
@@ -408,14 +412,14 @@ void LinkStorageServiceTest::deletionDatedAheadCountsFromItsArrival()
     copy.insert(QStringLiteral("links"), QJsonArray{edited});
     m_cloud->putDocument(path, copy);
     m_clock->advance(1000);
-    testsupport::awaitTask(LinkStorageService::syncFromFirestore(m_uid));
+    testsupport::awaitTask(m_links->syncFromFirestore(m_uid));
     QCOMPARE(ids(LinkStorageService::getAll().value()), QStringList{QStringLiteral("gone")});
 }
 
 void LinkStorageServiceTest::accountSwitchKeepsEachAccountsLinks()
 {
     const QString alice = m_uid;
-    const auto ofAlice = testsupport::awaitTask(LinkStorageService::add(QStringLiteral("https://alice.test"), QStringLiteral("A")));
+    const auto ofAlice = testsupport::awaitTask(m_links->add(QStringLiteral("https://alice.test"), QStringLiteral("A")));
     QTRY_COMPARE(pushedLinkIds(), ofAlice.value().id);
 
     // Another account signs in on this device: a save before its first pull sends nothing yet.
@@ -423,10 +427,10 @@ void LinkStorageServiceTest::accountSwitchKeepsEachAccountsLinks()
     QVERIFY(!m_uid.isEmpty() && m_uid != alice);
     m_clock->advance(10);
     const int commits = m_cloud->requestCount(QStringLiteral("commit"));
-    const auto ofBob = testsupport::awaitTask(LinkStorageService::add(QStringLiteral("https://bob.test"), QStringLiteral("B")));
-    testsupport::awaitTask(LinkStorageService::syncToFirestore(LinkStorageService::getAll().value()));
+    const auto ofBob = testsupport::awaitTask(m_links->add(QStringLiteral("https://bob.test"), QStringLiteral("B")));
+    testsupport::awaitTask(m_links->syncToFirestore(LinkStorageService::getAll().value()));
     QCOMPARE(m_cloud->requestCount(QStringLiteral("commit")), commits);
-    testsupport::awaitTask(LinkStorageService::syncFromFirestore(m_uid));
+    testsupport::awaitTask(m_links->syncFromFirestore(m_uid));
     // Nothing of the first account went into the second one's cloud copy, nor stays in its list.
     QCOMPARE(pushedLinkIds(), ofBob.value().id);
     QCOMPARE(ids(LinkStorageService::getAll().value()), QStringList{ofBob.value().id});
@@ -434,7 +438,7 @@ void LinkStorageServiceTest::accountSwitchKeepsEachAccountsLinks()
     // Back to the first account: its links come back from its own copy, and the second's stay there.
     m_uid = m_loopback->signInWithProvider();
     QCOMPARE(m_uid, alice);
-    testsupport::awaitTask(LinkStorageService::syncFromFirestore(m_uid));
+    testsupport::awaitTask(m_links->syncFromFirestore(m_uid));
     QCOMPARE(ids(LinkStorageService::getAll().value()), QStringList{ofAlice.value().id});
     QCOMPARE(pushedLinkIds(), ofAlice.value().id);
 }
@@ -445,31 +449,31 @@ void LinkStorageServiceTest::accountSwitchKeepsEachAccountsLinks()
 void LinkStorageServiceTest::unsyncedRecordsStayWithTheirAccount()
 {
     const QString alice = m_uid;
-    const auto synced = testsupport::awaitTask(LinkStorageService::add(QStringLiteral("https://a.test/synced"), QStringLiteral("S")));
+    const auto synced = testsupport::awaitTask(m_links->add(QStringLiteral("https://a.test/synced"), QStringLiteral("S")));
     QTRY_COMPARE(pushedLinkIds(), synced.value().id);
     const int commits = m_cloud->requestCount(QStringLiteral("commit"));
     m_cloud->failNext(QStringLiteral("commit"), 503, QStringLiteral("UNAVAILABLE"));
-    QVERIFY(testsupport::awaitTask(LinkStorageService::remove(synced.value().id)).ok());
+    QVERIFY(testsupport::awaitTask(m_links->remove(synced.value().id)).ok());
     QTRY_COMPARE(m_cloud->requestCount(QStringLiteral("commit")), commits + 1);
     m_clock->advance(10);
     m_cloud->failNext(QStringLiteral("commit"), 503, QStringLiteral("UNAVAILABLE"));
-    const auto unsynced = testsupport::awaitTask(LinkStorageService::add(QStringLiteral("https://a.test/offline"), QStringLiteral("O")));
+    const auto unsynced = testsupport::awaitTask(m_links->add(QStringLiteral("https://a.test/offline"), QStringLiteral("O")));
     QTRY_COMPARE(m_cloud->requestCount(QStringLiteral("commit")), commits + 2);
     QCOMPARE(pushedLinkIds(), synced.value().id);
 
     testsupport::awaitTask(m_loopback->auth->signOut());
     m_clock->advance(10);
-    const auto signedOut = testsupport::awaitTask(LinkStorageService::add(QStringLiteral("https://a.test/nobody"), QStringLiteral("N")));
+    const auto signedOut = testsupport::awaitTask(m_links->add(QStringLiteral("https://a.test/nobody"), QStringLiteral("N")));
     m_uid = m_loopback->signInWithProvider(QStringLiteral("bob"));
     QVERIFY(!m_uid.isEmpty() && m_uid != alice);
-    testsupport::awaitTask(LinkStorageService::syncFromFirestore(m_uid));
+    testsupport::awaitTask(m_links->syncFromFirestore(m_uid));
     QCOMPARE(pushedLinkIds(), signedOut.value().id);
     QVERIFY(!m_cloud->document(QStringLiteral("userLinks/") + m_uid)->contains(QStringLiteral("deleted")));
     QCOMPARE(ids(LinkStorageService::getAll().value()), QStringList{signedOut.value().id});
 
     m_uid = m_loopback->signInWithProvider();
     QCOMPARE(m_uid, alice);
-    testsupport::awaitTask(LinkStorageService::syncFromFirestore(m_uid));
+    testsupport::awaitTask(m_links->syncFromFirestore(m_uid));
     QCOMPARE(ids(LinkStorageService::getAll().value()), QStringList{unsynced.value().id});
     QCOMPARE(pushedLinkIds(), unsynced.value().id);
     QCOMPARE(m_cloud->document(QStringLiteral("userLinks/") + m_uid)->value(QStringLiteral("deleted")).toObject().keys(),
@@ -486,7 +490,7 @@ void LinkStorageServiceTest::latePullAndForeignRecordsWriteNothing()
     m_cloud->putDocument(QStringLiteral("userLinks/") + alice,
                          {{QStringLiteral("links"), QJsonArray{linkJson(QStringLiteral("1"), QStringLiteral("2024-06-10T09:00:00.000Z")), foreign}}});
     const auto gate = m_cloud->holdNext(QStringLiteral("get"));
-    auto pull = LinkStorageService::syncFromFirestore(alice);
+    auto pull = m_links->syncFromFirestore(alice);
     QTRY_COMPARE(m_cloud->requestCount(QStringLiteral("get")), 1);
     m_uid = m_loopback->signInWithProvider(QStringLiteral("bob"));
     gate->open();
@@ -494,7 +498,7 @@ void LinkStorageServiceTest::latePullAndForeignRecordsWriteNothing()
     QCOMPARE(ids(LinkStorageService::getAll().value()), QStringList{});
 
     m_uid = m_loopback->signInWithProvider();
-    testsupport::awaitTask(LinkStorageService::syncFromFirestore(m_uid));
+    testsupport::awaitTask(m_links->syncFromFirestore(m_uid));
     QCOMPARE(ids(LinkStorageService::getAll().value()), QStringList{QStringLiteral("1")});
 }
 
@@ -516,14 +520,14 @@ void LinkStorageServiceTest::anonymousAccountSendsNothing()
     }
     const int gets = m_cloud->requestCount(QStringLiteral("get"));
     const int commits = m_cloud->requestCount(QStringLiteral("commit"));
-    const auto added = testsupport::awaitTask(LinkStorageService::add(QStringLiteral("https://a.test/x"), QStringLiteral("X")));
+    const auto added = testsupport::awaitTask(m_links->add(QStringLiteral("https://a.test/x"), QStringLiteral("X")));
     StoredLink edited = added.value();
     edited.title = QStringLiteral("edited");
-    QVERIFY(testsupport::awaitTask(LinkStorageService::update(edited)).ok());
-    testsupport::awaitTask(LinkStorageService::syncFromFirestore(m_uid));
-    testsupport::awaitTask(LinkStorageService::syncToFirestore(LinkStorageService::getAll().value()));
-    QVERIFY(testsupport::awaitTask(LinkStorageService::remove(added.value().id)).ok());
-    testsupport::awaitTask(LinkStorageService::syncToFirestoreForUid(m_uid, {added.value()}));
+    QVERIFY(testsupport::awaitTask(m_links->update(edited)).ok());
+    testsupport::awaitTask(m_links->syncFromFirestore(m_uid));
+    testsupport::awaitTask(m_links->syncToFirestore(LinkStorageService::getAll().value()));
+    QVERIFY(testsupport::awaitTask(m_links->remove(added.value().id)).ok());
+    testsupport::awaitTask(m_links->syncToFirestoreForUid(m_uid, {added.value()}));
     QCOMPARE(m_cloud->requestCount(QStringLiteral("get")), gets);
     QCOMPARE(m_cloud->requestCount(QStringLiteral("commit")), commits);
     QVERIFY(!m_cloud->document(QStringLiteral("userLinks/") + m_uid));
@@ -531,8 +535,8 @@ void LinkStorageServiceTest::anonymousAccountSendsNothing()
 
 void LinkStorageServiceTest::linksInOneMillisecondGetDistinctIds()
 {
-    const auto a = testsupport::awaitTask(LinkStorageService::add(QStringLiteral("https://a.test"), QString()));
-    const auto b = testsupport::awaitTask(LinkStorageService::add(QStringLiteral("https://a.test"), QString()));
+    const auto a = testsupport::awaitTask(m_links->add(QStringLiteral("https://a.test"), QString()));
+    const auto b = testsupport::awaitTask(m_links->add(QStringLiteral("https://a.test"), QString()));
     QVERIFY(a.value().id != b.value().id);
     QCOMPARE(LinkStorageService::getAll().value().size(), 2);
 }
@@ -541,7 +545,7 @@ void LinkStorageServiceTest::unreadableStoreFailsBeforeWriting()
 {
     m_prefs->setString(LinkStorageService::prefsKey, QStringLiteral("[{\"id\":\"1\",\"url\":\"u\"}]"));
     QVERIFY(!LinkStorageService::getAll().ok());
-    const auto added = testsupport::awaitTask(LinkStorageService::add(QStringLiteral("https://a.test"), QString()));
+    const auto added = testsupport::awaitTask(m_links->add(QStringLiteral("https://a.test"), QString()));
     QVERIFY(!added.ok());
     QCOMPARE(*m_prefs->getString(LinkStorageService::prefsKey), QStringLiteral("[{\"id\":\"1\",\"url\":\"u\"}]"));
 }

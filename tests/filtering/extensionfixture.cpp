@@ -264,7 +264,12 @@ ExtensionFixture::ExtensionFixture()
     platform::Paths::setInstance(&paths);
     platform::PrefsStore::setInstance(&prefs);
     clock.setWallTime(QDateTime(QDate(2024, 5, 1), QTime(12, 0), Qt::UTC));
-    store = std::make_unique<filtering::UserScriptService>();
+    useCloud(nullptr);
+}
+
+void ExtensionFixture::useCloud(platform::CloudDocs *docs)
+{
+    store = std::make_unique<filtering::UserScriptService>(docs);
     QObject::connect(store.get(), &filtering::UserScriptService::events, store.get(),
                      [this](const filtering::UserScriptEvent &event) { events.append(event); });
 }

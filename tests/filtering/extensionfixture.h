@@ -68,6 +68,9 @@ struct ExtensionFixture {
     ExtensionFixture();
     ~ExtensionFixture();
 
+    // The store made again over docs, the cloud it syncs through (before anything is installed).
+    void useCloud(platform::CloudDocs *docs);
+
     QString extensionsDir() const { return paths.extensionsDir(); }
     // The store as stored: the ids of corvane_userscripts_v1, in order.
     QStringList storedIds() const;

@@ -73,12 +73,10 @@ struct Cloud {
         auth = std::make_unique<platform::RestCloudAuth>(http, secrets, server.config());
         QCoro::waitFor(auth->initialize());
         docs = std::make_unique<platform::RestCloudDocs>(http, *auth, server.config());
-        platform::CloudDocs::setInstance(docs.get());
         uid = QCoro::waitFor(auth->signInAnonymously())->uid;
     }
     ~Cloud()
     {
-        platform::CloudDocs::setInstance(nullptr);
         docs.reset();
         auth.reset();
         platform::ServiceHosts::instance().clear();
@@ -133,6 +131,10 @@ QJsonObject cloudScript(const QString &id, const QString &name)
 // A second device of the same user: preferences and a user-script store of its own, over the same
 // cloud; act() makes it the one the process's stores read.
 struct OtherDevice {
+    explicit OtherDevice(platform::CloudDocs *docs)
+        : store(docs)
+    {
+    }
     platform::PrefsStore prefs;
     UserScriptService store;
     void act() { platform::PrefsStore::setInstance(&prefs); }
@@ -439,6 +441,7 @@ void UserScriptInstallTest::pushAndRemovalMirrorTheCloud()
 {
     ExtensionFixture f;
     Cloud cloud;
+    f.useCloud(cloud.docs.get());
     const QList<UserScript> extension = installExtension(f);
     QCOMPARE(extension.size(), 2);
     f.store->setSyncUid(cloud.uid);
@@ -472,6 +475,7 @@ void UserScriptInstallTest::scriptsStayWithTheirAccount()
     ExtensionFixture f;
     testsupport::LoopbackCloud cloud;
     QVERIFY(cloud.start());
+    f.useCloud(cloud.docs.get());
     const QString alice = cloud.signInWithProvider(u"alice"_s);
     f.store->setSyncUid(alice);
     const InstallResult ofAlice = testsupport::awaitTask(f.store->installFromText(QString::fromUtf8(script("Alice's"))));
@@ -511,6 +515,7 @@ void UserScriptInstallTest::removalElsewhereHoldsAgainstAPush()
     ExtensionFixture f;
     testsupport::LoopbackCloud cloud;
     QVERIFY(cloud.start());
+    f.useCloud(cloud.docs.get());
     const QString alice = cloud.signInWithProvider(u"alice"_s);
     const InstallResult installed = installScript(*f.store, "Shared");
     QVERIFY(installed.ok());
@@ -533,6 +538,7 @@ void UserScriptInstallTest::latePullAndOfflineRemoval()
     ExtensionFixture f;
     testsupport::LoopbackCloud cloud;
     QVERIFY(cloud.start());
+    f.useCloud(cloud.docs.get());
     const QString alice = cloud.signInWithProvider(u"alice"_s);
     cloud.server.putDocument(u"users/%1/extensions/script_9"_s.arg(alice), cloudScript(u"script_9"_s, u"Alice's synced script"_s));
     const auto gate = cloud.server.holdNext(u"runQuery"_s);
@@ -563,6 +569,7 @@ void UserScriptInstallTest::pullStubsMissingFoldersAndKeepsEnabled()
 {
     ExtensionFixture f;
     Cloud cloud;
+    f.useCloud(cloud.docs.get());
     const QList<UserScript> extension = installExtension(f);
     f.store->setEnabled(extension.first().id, false);
     f.settle();
@@ -616,6 +623,7 @@ void UserScriptInstallTest::pullAnsweredAfterAWipeAddsNothing()
 {
     ExtensionFixture f;
     Cloud cloud;
+    f.useCloud(cloud.docs.get());
     QJsonObject data = UserScript{.id = u"script_9"_s, .name = u"Synced script"_s, .content = u"z();"_s}.toJsonObject();
     data.insert(u"updatedAt"_s, 1000.0);
     cloud.server.putDocument(cloud.path(u"script_9"_s), data);
@@ -630,12 +638,12 @@ void UserScriptInstallTest::pullAnsweredAfterAWipeAddsNothing()
         QVERIFY(entry.id != u"script_9"_s);
 }
 
-// No cloud store installed: push and pull answer at once and a removal sends nothing.
+// A store handed no cloud (a build without one): push and pull answer at once and a removal sends
+// nothing, though a cloud is there and signed in.
 void UserScriptInstallTest::withoutCloudNothingIsSent()
 {
     ExtensionFixture f;
     Cloud cloud;
-    platform::CloudDocs::setInstance(nullptr);
     const QList<UserScript> extension = installExtension(f);
     f.store->setSyncUid(cloud.uid);
     const int before = cloud.server.http().requests().size();
@@ -663,9 +671,10 @@ void UserScriptInstallTest::removalOnOneDeviceStaysRemovedAfterTheOthersPull()
     ExtensionFixture f;
     testsupport::LoopbackCloud cloud;
     QVERIFY(cloud.start());
+    f.useCloud(cloud.docs.get());
     const QString alice = cloud.signInWithProvider(u"alice"_s);
     const QDateTime start = f.clock.now();
-    OtherDevice installer;
+    OtherDevice installer(cloud.docs.get());
     installer.act();
     f.clock.setWallTime(start.addMSecs(otherClockAheadMs));
     const InstallResult shared = installScript(installer.store, "Shared");
@@ -713,6 +722,7 @@ void UserScriptInstallTest::removalDatedAheadOfTheClockCountsAsNow()
     ExtensionFixture f;
     testsupport::LoopbackCloud cloud;
     QVERIFY(cloud.start());
+    f.useCloud(cloud.docs.get());
     const QString alice = cloud.signInWithProvider(u"alice"_s);
     QStringList extension = ids(installExtension(f));
     extension.sort();
@@ -748,6 +758,7 @@ void UserScriptInstallTest::additionDatedAheadOfTheClockGivesWayToALaterRemoval(
     ExtensionFixture f;
     testsupport::LoopbackCloud cloud;
     QVERIFY(cloud.start());
+    f.useCloud(cloud.docs.get());
     const QString alice = cloud.signInWithProvider(u"alice"_s);
     QJsonObject data = cloudScript(u"script_9"_s, u"Synced script"_s);
     data.insert(u"addedAt"_s, u"2999-01-01T00:00:00.000Z"_s);
@@ -776,6 +787,7 @@ void UserScriptInstallTest::olderAccountAndDeletionMapsAreReadIntoTheLedger()
     ExtensionFixture f;
     testsupport::LoopbackCloud cloud;
     QVERIFY(cloud.start());
+    f.useCloud(cloud.docs.get());
     const QString alice = cloud.signInWithProvider(u"alice"_s);
     const QString bob = cloud.server.addFederatedUser(platform::CloudAuth::googleProviderId, u"bob"_s, {});
     QJsonObject data = UserScript{.id = u"script_7"_s, .name = u"Removed offline"_s, .content = u"r();"_s}.toJsonObject();
@@ -821,6 +833,7 @@ void UserScriptInstallTest::pushAnsweredAfterASwitchLeavesTheLedgerToTheNextAcco
     ExtensionFixture f;
     testsupport::LoopbackCloud cloud;
     QVERIFY(cloud.start());
+    f.useCloud(cloud.docs.get());
     const QString alice = cloud.signInWithProvider(u"alice"_s);
     QVERIFY(installScript(*f.store, "Alice's").ok());
     const auto gate = cloud.server.holdNext(u"commit"_s);
@@ -845,6 +858,7 @@ void UserScriptInstallTest::anotherAccountsExtensionIsSetAsideWithItsFolder()
     ExtensionFixture f;
     testsupport::LoopbackCloud cloud;
     QVERIFY(cloud.start());
+    f.useCloud(cloud.docs.get());
     const QString alice = cloud.signInWithProvider(u"alice"_s);
     const QList<UserScript> extension = installExtension(f);
     QVERIFY(testsupport::awaitTask(f.store->pushToFirestore(alice)).ok());
@@ -894,6 +908,7 @@ void UserScriptInstallTest::storeThatCouldNotBeReadRemovesNothing()
     ExtensionFixture f;
     testsupport::LoopbackCloud cloud;
     QVERIFY(cloud.start());
+    f.useCloud(cloud.docs.get());
     const QString alice = cloud.signInWithProvider(u"alice"_s);
     const InstallResult lost = installScript(*f.store, "Lost");
     QVERIFY(lost.ok());
@@ -945,6 +960,7 @@ void UserScriptInstallTest::hostileCopiesLeaveTheStoreWhole()
     ExtensionFixture f;
     testsupport::LoopbackCloud cloud;
     QVERIFY(cloud.start());
+    f.useCloud(cloud.docs.get());
     QFETCH(bool, pulls);
     const QString alice = cloud.signInWithProvider(u"alice"_s);
     const InstallResult kept = installScript(*f.store, "Kept");

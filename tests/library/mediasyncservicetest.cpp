@@ -151,17 +151,17 @@ private:
     // A second device of the same account: its own preferences and library; its(), the one that acts.
     // A second device, its library installed over preferences of its own (the sync acts for it once act() names it).
     struct Device {
-        explicit Device(platform::CloudAuth &auth)
-            : auth(auth)
+        explicit Device(library::SyncCloud cloud)
+            : cloud(cloud)
         {
         }
-        platform::CloudAuth &auth;
+        library::SyncCloud cloud;
         platform::PrefsStore prefs;
         testsupport::VideoPlaylistsOfATest videos;
-        std::unique_ptr<library::Installed> library = library::install(prefs, videos.sync(), {.auth = &auth});
+        std::unique_ptr<library::Installed> library = library::install(prefs, videos.sync(), cloud);
     };
-    // The sync's cloud as the program hands it: this case's authentication.
-    library::SyncCloud cloud() const { return {.auth = m_auth.get()}; }
+    // The sync's cloud as the program hands it: this case's authentication and documents.
+    library::SyncCloud cloud() const { return {.auth = m_auth.get(), .docs = m_docs.get()}; }
     void act(platform::PrefsStore &, library::Installed &installed, const testsupport::VideoPlaylistsOfATest &)
     {
         m_acting = &installed == m_library.get() ? nullptr : &installed.sync;
@@ -240,7 +240,6 @@ void MediaSyncServiceTest::init()
     m_auth = std::make_unique<platform::RestCloudAuth>(*m_http, *m_secrets, m_cloud->config());
     platform::CloudSyncPolicy::setAccountSource(platform::CloudSyncPolicy::currentUserOf(*m_auth));
     m_docs = std::make_unique<platform::RestCloudDocs>(*m_http, *m_auth, m_cloud->config());
-    platform::CloudDocs::setInstance(m_docs.get());
     QCoro::waitFor(m_auth->initialize());
     m_videos = testsupport::VideoPlaylistsOfATest();
     m_library = library::install(*m_prefs, m_videos.sync(), cloud());
@@ -254,7 +253,6 @@ void MediaSyncServiceTest::cleanup()
     if (m_library)
         QTRY_COMPARE(m_library->sync.pushesUnderWay(), 0);
     m_library.reset();
-    platform::CloudDocs::setInstance(nullptr);
     platform::CloudSyncPolicy::setAccountSource(nullptr);
     m_docs.reset();
     m_auth.reset();
@@ -707,7 +705,7 @@ void MediaSyncServiceTest::removalOnOneDeviceStaysRemovedOnTheOther()
     pushes += 4;
     QTRY_COMPARE(sync().pushesUnderWay(), 0);
     QVERIFY(ended() >= pushes);
-    Device two{*m_auth};
+    Device two{cloud()};
     act(two.prefs, *two.library, two.videos);
     QVERIFY(QCoro::waitFor(sync().pullAll()));
     QCOMPARE(favouriteRefs(*two.library), (QStringList{u"kept"_s, u"shared"_s}));
@@ -795,7 +793,7 @@ void MediaSyncServiceTest::removalDatedAheadOfTheClockGivesWayToALaterAddition()
     QVERIFY(m_library->library.favourites().isEmpty());
 
     // Device two pulls the same copy, then the user adds the favourite again there.
-    Device two{*m_auth};
+    Device two{cloud()};
     act(two.prefs, *two.library, two.videos);
     QVERIFY(QCoro::waitFor(sync().pullLibrary()));
     QVERIFY(two.library->library.favourites().isEmpty());
@@ -963,7 +961,7 @@ void MediaSyncServiceTest::recordsThisDeviceDoesNotHoldStayInTheCloud()
     QTRY_COMPARE(sync().pushesUnderWay(), 0);
     QVERIFY(QCoro::waitFor(sync().pushAll()));
 
-    Device two{*m_auth};
+    Device two{cloud()};
     act(two.prefs, *two.library, two.videos);
     two.library->library.toggleFavourite(LibraryTrack::youtube(QStringLiteral("mine"), QStringLiteral("M")));
     *two.videos.playlists = QJsonArray{QJsonObject{{u"id"_s, u"mineVideos"_s}, {u"name"_s, u"W"_s}, {u"entries"_s, QJsonArray()}}};
@@ -1086,7 +1084,7 @@ void MediaSyncServiceTest::manyRemovedFavouritesStayRemoved()
     QVERIFY(QCoro::waitFor(sync().pushLibrary()));
     QCOMPARE(cloudFavouriteRefs(m_cloud->document(path)).size(), 601);
 
-    Device two{*m_auth};
+    Device two{cloud()};
     act(two.prefs, *two.library, two.videos);
     QVERIFY(QCoro::waitFor(sync().pullLibrary()));
     two.library->library.toggleFavourite(LibraryTrack::youtube(u"theirs"_s));
@@ -1141,7 +1139,7 @@ void MediaSyncServiceTest::manyRemovalsReachADeviceThatPulledBeforeThem()
     QVERIFY(QCoro::waitFor(m_library->library.untilLoaded()));
     QVERIFY(QCoro::waitFor(sync().pushLibrary()));
 
-    Device two{*m_auth};
+    Device two{cloud()};
     act(two.prefs, *two.library, two.videos);
     QVERIFY(QCoro::waitFor(sync().pullLibrary()));
     QCOMPARE(favouriteRefs(*two.library).size(), 601);
@@ -1191,7 +1189,7 @@ void MediaSyncServiceTest::manyRemovalsReachADeviceThatPulledBeforeThem()
     QCOMPARE(favouriteRefs(*m_library), left);
     // And after a restart of the second device over its preferences.
     two.library.reset();
-    two.library = library::install(two.prefs, two.videos.sync(), {.auth = &two.auth});
+    two.library = library::install(two.prefs, two.videos.sync(), two.cloud);
     act(two.prefs, *two.library, two.videos);
     QVERIFY(QCoro::waitFor(sync().pullLibrary()));
     QCOMPARE(favouriteRefs(*two.library), left);
@@ -1580,10 +1578,10 @@ void MediaSyncServiceTest::pushThatThrowsLetsTheNextOneRun()
     MediaSyncService failing({.prefs = m_prefs.get(),
                               .library = &m_library->library,
                               .history = &m_library->history,
-                              .docs = [&throwing]() -> platform::CloudDocs * {
+                              .docs = [&throwing, docs = m_docs.get()]() -> platform::CloudDocs * {
                                   if (throwing)
                                       throw std::runtime_error("store failed");
-                                  return platform::CloudDocs::instance();
+                                  return docs;
                               },
                               .uid = &platform::CloudSyncPolicy::syncUid,
                               .videoPlaylists = m_videos.sync()});
@@ -1615,7 +1613,7 @@ void MediaSyncServiceTest::playlistTracksOfAnotherDeviceSurviveThisPush()
     const QString list = pushedPlaylist(u"Shared"_s);
     QVERIFY(!list.isEmpty());
 
-    Device two{*m_auth};
+    Device two{cloud()};
     act(two.prefs, *two.library, two.videos);
     QVERIFY(QCoro::waitFor(sync().pullLibrary()));
     two.library->library.addToPlaylist(list, LibraryTrack::youtube(u"t2"_s));
@@ -1658,7 +1656,7 @@ void MediaSyncServiceTest::playlistTrackRemovedOnOneDeviceLeavesTheOther()
     const QString list = pushedPlaylist(u"Shared"_s);
     QVERIFY(!list.isEmpty());
 
-    Device two{*m_auth};
+    Device two{cloud()};
     act(two.prefs, *two.library, two.videos);
     QVERIFY(QCoro::waitFor(sync().pullLibrary()));
     QCOMPARE(playlistRefs(two.library->library, list), (QStringList{u"t0"_s, u"t1"_s}));
@@ -1743,7 +1741,7 @@ void MediaSyncServiceTest::removalWhosePushFailedStaysRemovedThroughPullsAndARes
     QTRY_COMPARE(sync().pushesUnderWay(), 0);
     QVERIFY(QCoro::waitFor(sync().pushLibrary()));
 
-    auto two = std::make_unique<Device>(*m_auth);
+    auto two = std::make_unique<Device>(cloud());
     act(two->prefs, *two->library, two->videos);
     QVERIFY(QCoro::waitFor(sync().pullLibrary()));
     QCOMPARE(favouriteRefs(*two->library), (QStringList{u"f1"_s, u"f2"_s}));
@@ -1757,7 +1755,7 @@ void MediaSyncServiceTest::removalWhosePushFailedStaysRemovedThroughPullsAndARes
 
     // The same device started again over its preferences.
     two->library.reset();
-    two->library = library::install(two->prefs, two->videos.sync(), {.auth = &two->auth});
+    two->library = library::install(two->prefs, two->videos.sync(), two->cloud);
     act(two->prefs, *two->library, two->videos);
     QVERIFY(QCoro::waitFor(sync().pullLibrary()));
     QCOMPARE(favouriteRefs(*two->library), QStringList{u"f2"_s});
@@ -1779,7 +1777,7 @@ void MediaSyncServiceTest::playlistTrackAddedAgainAfterItsRemovalElsewhereStays(
     const QString path = u"userLibrary/"_s + uid;
     const QString list = pushedPlaylist(u"Shared"_s);
     QVERIFY(!list.isEmpty());
-    Device two{*m_auth};
+    Device two{cloud()};
     act(two.prefs, *two.library, two.videos);
     QVERIFY(QCoro::waitFor(sync().pullLibrary()));
     act(*m_prefs, *m_library, m_videos);
@@ -2071,7 +2069,7 @@ void MediaSyncServiceTest::copyMarkedIncompleteIsWholeAgainAfterAPushThatFits()
     const QJsonValue mark = m_cloud->document(path)->value(u"incomplete"_s);
     QVERIFY2(mark.isString() && !mark.toString().isEmpty(), qPrintable(documentText(path)));
 
-    Device two{*m_auth};
+    Device two{cloud()};
     act(two.prefs, *two.library, two.videos);
     QVERIFY(QCoro::waitFor(sync().pullLibrary()));
     QVERIFY(QCoro::waitFor(sync().pushLibrary()));
@@ -2104,7 +2102,7 @@ void MediaSyncServiceTest::deviceThatHasNotPushedSinceALossKeepsWhatTheCopyLacks
     m_library->library.addToPlaylist(list, LibraryTrack::youtube(u"t1"_s));
     QTRY_COMPARE(sync().pushesUnderWay(), 0);
 
-    Device two{*m_auth};
+    Device two{cloud()};
     act(two.prefs, *two.library, two.videos);
     QVERIFY(QCoro::waitFor(sync().pullLibrary()));
     two.library->library.addToPlaylist(list, LibraryTrack::youtube(u"t2"_s));
@@ -2158,7 +2156,7 @@ void MediaSyncServiceTest::playHistoryPastTheBudgetIsPushedReadable()
     QVERIFY(platform::CloudValues::storedSize(pushed) <= platform::CloudValues::kPushedListBudget);
     QCOMPARE(pushed.at(0).toObject().value(u"track"_s).toObject().value(u"ref"_s).toString(), u"h0"_s);
 
-    Device two{*m_auth};
+    Device two{cloud()};
     act(two.prefs, *two.library, two.videos);
     QVERIFY(QCoro::waitFor(sync().pullPlayHistory()));
     QCOMPARE(two.library->history.recent().size(), pushed.size());

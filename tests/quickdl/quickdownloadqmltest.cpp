@@ -1177,7 +1177,9 @@ void QuickDownloadQmlTest::previewShowsItsFirstFramePausedThroughLibmpv()
 void QuickDownloadQmlTest::storeLinkTwiceMakesTwoSavedLinks()
 {
     QuickDownloadPageState::Services services{.storage = testsupport::quietStorage(), .notifier = testsupport::quietDesktop().notifier};
-    services.storeLink = &quickdl::storeInSavedLinks;
+    // The program's store of saved links, with no cloud.
+    static downloadsui::LinkStorageService links(nullptr);
+    services.storeLink = [](QString url, QString title) { return quickdl::storeInSavedLinks(links, std::move(url), std::move(title)); };
     services.makeExtractor = [this] { return m_extractor; };
     services.browser = m_browser.get();
     services.makePlayer = platform::FakeMediaPlayer::videoFactory(m_players, nullptr);

@@ -208,7 +208,7 @@ struct Rig {
     chrome::ModernSearchBarState addressBar{scripts};
     std::unique_ptr<QObject> bars;
     // The extensions screen, open, as it reads its state.
-    accounts::BrowserSyncService sync;
+    accounts::BrowserSyncService sync{nullptr};
     chrome::ExtensionsPageState extensions{scripts, sync, picker};
     std::unique_ptr<QObject> extensionsScreen;
     // The pin key of the package installed into the extensions (on the first call of installedPackage).

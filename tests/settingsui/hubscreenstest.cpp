@@ -29,6 +29,7 @@
 #include "settingsui/install.h"
 #include "settingsui/settingskit.h"
 #include "settingsui/subpagestates.h"
+#include "support/downloadsrouting.h"
 #include "support/fakedesktop.h"
 #include "support/heldpipe.h"
 #include "support/quickitems.h"
@@ -176,7 +177,7 @@ void HubScreensTest::initTestCase()
         {.cloud = *m_cloud, .secrets = m_secrets.get(), .prefs = m_prefs.get(), .library = m_library.get(), .launcher = m_launcher.get(), .filePicker = *m_picker, .shareSheet = m_shareSheet, .downloads = *m_queue, .pinGate = *m_pins});
     accounts::installPersonalData(*m_accounts);
     static const downloadsui::StorageCleaner nothingToClear({.storage = testsupport::quietStorage()});
-    app::useAssistant(assistant::install(nothingToClear));
+    app::useAssistant(assistant::install(nothingToClear, testsupport::quietSavedLinks()));
     static app::SheetShareActions settingsShare(testsupport::quietDesktop().shareSheet);
     settings::SettingsNeighbours::install(
         app::settingsNeighbours({.dataTransfer = *m_accounts->dataTransfer, .sensitiveCheck = *m_accounts->gate}, settingsShare));

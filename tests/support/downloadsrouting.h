@@ -1,6 +1,7 @@
 #pragma once
 
 #include "downloadsui/downloadsrouter.h"
+#include "downloadsui/linkstorageservice.h"
 #include "support/fakedesktop.h"
 #include "support/queueservices.h"
 
@@ -13,6 +14,14 @@ inline downloadsui::DownloadsRouter &quietRouter()
 {
     static downloadsui::DownloadsRouter router(quietStorage(), quietDesktop().launcher, quietDesktop().shareSheet);
     return router;
+}
+
+// The saved links of a test that follows none of them into the cloud: kept in the test's
+// preferences, over no document store.
+inline downloadsui::LinkStorageService &quietSavedLinks()
+{
+    static downloadsui::LinkStorageService links(nullptr);
+    return links;
 }
 
 } // namespace corvane::testsupport

@@ -14,7 +14,6 @@ bool LoopbackCloud::start()
     auth = std::make_unique<platform::RestCloudAuth>(http, secrets, server.config());
     platform::CloudSyncPolicy::setAccountSource(platform::CloudSyncPolicy::currentUserOf(*auth));
     docs = std::make_unique<platform::RestCloudDocs>(http, *auth, server.config());
-    platform::CloudDocs::setInstance(docs.get());
     awaitTask(auth->initialize());
     return true;
 }
@@ -34,8 +33,6 @@ QString LoopbackCloud::signInWithProvider(const QString &subject)
 
 LoopbackCloud::~LoopbackCloud()
 {
-    if (platform::CloudDocs::instance() == docs.get())
-        platform::CloudDocs::setInstance(nullptr);
     if (auth)
         platform::CloudSyncPolicy::setAccountSource(nullptr);
     docs.reset();

@@ -5,6 +5,7 @@
 #include "downloads/downloadservice.h"
 #include "downloads/storagefilesaver.h"
 #include "downloads/youtubedownloadservice.h"
+#include "downloadsui/linkstorageservice.h"
 #include "platform/notifier.h"
 #include "quickdl/install.h"
 #include "storage/storageservice.h"
@@ -24,6 +25,8 @@ struct ProgramQuickDownload {
     }
     platform::FakeNotifier notifier;
     downloads::BackgroundDownloadService notices{notifier};
+    // The saved links the screen stores into, with no cloud.
+    downloadsui::LinkStorageService savedLinks{nullptr};
     downloads::StorageFileSaver saver;
     downloads::DownloadService transfers{downloads::DownloadService::Options{.saver = saver}};
     downloads::YoutubeDownloadService videoSite{downloads::YoutubeDownloadService::Options{.connectivity = nullptr, .prewarm = false, .tempDir = installedTemporaries()}};
@@ -42,6 +45,7 @@ inline std::unique_ptr<ProgramQuickDownload> installProgramQuickDownload(downloa
                                            .queue = queue,
                                            .notices = program->notices,
                                            .storage = storage,
+                                           .savedLinks = program->savedLinks,
                                            .downloadSucceeded = {},
                                            .sessionStarted = {}});
     return program;

@@ -118,6 +118,7 @@ inline void attachQuietViews(QQmlEngine &engine, storage::StorageService &files 
     // attaches its queue after these.
     static downloads::CentralDownloadManager noDownloads{corvane::testsupport::queueServices()};
     downloadsui::attachDownloadsViews(engine, {.queue = noDownloads, .router = quietRouter()});
+    downloadsui::attachSavedLinksViews(engine, {.links = quietSavedLinks()});
     video::attachViews(engine, {.openInBrowser = [](const QString &) {}, .openQuickDownload = [](const QString &) {}});
     // A store of scripts and extensions no one installs into (a test that does attaches its own).
     static filtering::UserScriptService noScripts;

@@ -44,7 +44,7 @@ public:
 private:
     platform::PrefsStore m_prefs;
     platform::FakeSecureStore m_secrets;
-    accounts::BrowserSyncService m_ownSync;
+    accounts::BrowserSyncService m_ownSync{nullptr};
     accounts::BrowserAccountService m_own;
     accounts::BrowserAccountService &m_account;
     accounts::BrowserSyncService &m_sync;
