@@ -991,7 +991,7 @@ void restoreBackup(const QString &input)
     QEventLoop done;
     auto restoring = [](corvane::accounts::DataTransferService &service, QByteArray bytes, QEventLoop &done) -> QCoro::Task<> {
         try {
-            const corvane::settings::RestoreSummary summary = co_await service.restoreFullBackup(std::move(bytes));
+            const corvane::settings::RestoreSummary summary = co_await service.restoreFullBackup(std::move(bytes), corvane::platform::CancelToken());
             std::fprintf(stderr, "  (history %s, bookmarks %s, settings %s)\n", summary.historyRestored ? "restored" : "not",
                          summary.bookmarksRestored ? "restored" : "not", summary.settingsRestored ? "restored" : "not");
         } catch (const std::exception &error) {

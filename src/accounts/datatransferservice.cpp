@@ -623,9 +623,11 @@ QCoro::Task<QByteArray> DataTransferService::buildFullBackupZip()
 }
 
 namespace {
-// One member of a backup as the worker read it: its error, or the member read.
+// One member of a backup as its worker read it: its error, or the member read; openError when the
+// bytes are no archive.
 template <typename T>
 struct BackupMember {
+    std::optional<QString> openError;
     bool present = false;
     QString error;
     std::optional<T> read;
@@ -638,48 +640,40 @@ struct StoredLists {
     QDateTime now;
 };
 
-// A backup as the worker read it: every member under the import's cap however far it inflates,
-// the passwords under the password file's own limits, and the history, bookmarks and settings
-// as their own imports read them.
-struct BackupRead {
-    std::optional<QString> openError;
-    BackupMember<PasswordFiles::Parsed> passwords;
-    BackupMember<platform::Result<TransferFiles::HistoryFile>> history;
-    BackupMember<BookmarkJoin> bookmarks;
-    BackupMember<platform::Result<QString>> settings;
-};
-
-BackupRead readBackup(const QByteArray &bytes, qint64 maxMemberBytes, const StoredLists &stored)
+// The member name of a backup, read on a worker: the archive opened from its bytes, the member
+// inflated under the import's cap however far it inflates, then read by reader. Once stopped is
+// set the inflating ends between its pieces and nothing more is read.
+template <typename T, typename R>
+BackupMember<T> readBackupMember(const QByteArray &bytes, const QString &name, const std::atomic_bool &stopped, R reader)
 {
-    BackupRead read;
+    BackupMember<T> member;
     const auto opened = filtering::ExtensionArchive::open(bytes);
     if (!opened.ok()) {
-        read.openError = opened.error();
-        return read;
+        member.openError = opened.error();
+        return member;
     }
-    const auto take = [&archive = opened.value(), maxMemberBytes](const QString &name, auto &member, auto reader) {
-        const std::optional<int> index = memberIndex(archive, name);
-        if (!index)
-            return;
-        member.present = true;
-        auto content = archive.read(*index, maxMemberBytes);
-        if (content.ok())
-            member.read = reader(content.value());
-        else
-            member.error = content.error();
-    };
-    take(kPasswordsMember, read.passwords, [](QByteArray bytes) {
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::ReadOnly);
-        return PasswordFiles::readPasswordFile(buffer);
+    const std::optional<int> index = memberIndex(opened.value(), name);
+    if (!index)
+        return member;
+    member.present = true;
+    auto content = opened.value().read(*index, DataTransferService::kMaxImportBytes, [&stopped] { return stopped.load(); });
+    if (!content.ok())
+        member.error = content.error();
+    else if (!stopped.load())
+        member.read = reader(content.value());
+    return member;
+}
+
+// Reads one member off the UI thread; none when stop came first.
+template <typename T, typename R>
+QCoro::Task<std::optional<BackupMember<T>>> readBackupMemberOffThread(platform::CancelToken stop, std::shared_ptr<std::atomic_bool> stopped,
+                                                                      QByteArray bytes, QString name, R reader)
+{
+    auto reading = platform::readOffThread(stop, [bytes = std::move(bytes), name = std::move(name), stopped, reader = std::move(reader)] {
+        return readBackupMember<T>(bytes, name, *stopped, reader);
     });
-    take(kHistoryMember, read.history, [&stored](const QByteArray &bytes) {
-        return TransferFiles::readHistoryFile(stored.history, QString::fromUtf8(bytes), stored.now, browser::BrowsingLibrary::historyCap);
-    });
-    take(kBookmarksMember, read.bookmarks,
-         [&stored](const QByteArray &bytes) { return readBookmarkFile(stored.bookmarks, bytes, stored.now); });
-    take(kSettingsMember, read.settings, [](const QByteArray &bytes) { return readSettingsFile(QString::fromUtf8(bytes)); });
-    return read;
+    std::optional<BackupMember<T>> member = co_await std::move(reading);
+    co_return member;
 }
 
 // The member as read, or its error thrown; none when the backup has no such member.
@@ -692,25 +686,100 @@ const T *readMember(const BackupMember<T> &member)
         throw std::runtime_error(member.error.toStdString());
     return &*member.read;
 }
+
+// What the restore read of a backup: its four members, each read (or found absent or unreadable).
+struct BackupRead {
+    BackupMember<PasswordFiles::Parsed> passwords;
+    BackupMember<platform::Result<TransferFiles::HistoryFile>> history;
+    BackupMember<BookmarkJoin> bookmarks;
+    BackupMember<platform::Result<QString>> settings;
+};
+
+// Reads the members of a backup one after the other, each on its own worker: the passwords under
+// the password file's own limits, the history, bookmarks and settings as their own imports read
+// them. None when stop came before all were read; what was read so far goes with it. Bytes that are
+// no archive throw.
+QCoro::Task<std::optional<BackupRead>> readBackup(platform::CancelToken stop, std::shared_ptr<std::atomic_bool> stopped, QByteArray bytes,
+                                                  StoredLists stored)
+{
+    BackupRead read;
+    auto passwords = readBackupMemberOffThread<PasswordFiles::Parsed>(stop, stopped, bytes, kPasswordsMember, [stopped](QByteArray content) {
+        QBuffer buffer(&content);
+        buffer.open(QIODevice::ReadOnly);
+        PasswordFiles::ReadControl control;
+        control.cancelled = [stopped] { return stopped->load(); };
+        return PasswordFiles::readPasswordFile(buffer, control);
+    });
+    std::optional<BackupMember<PasswordFiles::Parsed>> passwordsRead = co_await std::move(passwords);
+    if (!passwordsRead)
+        co_return std::nullopt;
+    if (passwordsRead->openError)
+        throw std::runtime_error(passwordsRead->openError->toStdString());
+    read.passwords = std::move(*passwordsRead);
+
+    auto history = readBackupMemberOffThread<platform::Result<TransferFiles::HistoryFile>>(
+        stop, stopped, bytes, kHistoryMember, [history = stored.history, now = stored.now](const QByteArray &content) {
+            return TransferFiles::readHistoryFile(history, QString::fromUtf8(content), now, browser::BrowsingLibrary::historyCap);
+        });
+    std::optional<BackupMember<platform::Result<TransferFiles::HistoryFile>>> historyRead = co_await std::move(history);
+    if (!historyRead)
+        co_return std::nullopt;
+    read.history = std::move(*historyRead);
+
+    auto bookmarks = readBackupMemberOffThread<BookmarkJoin>(stop, stopped, bytes, kBookmarksMember,
+                                                             [text = stored.bookmarks, now = stored.now](const QByteArray &content) {
+                                                                 return readBookmarkFile(text, content, now);
+                                                             });
+    std::optional<BackupMember<BookmarkJoin>> bookmarksRead = co_await std::move(bookmarks);
+    if (!bookmarksRead)
+        co_return std::nullopt;
+    read.bookmarks = std::move(*bookmarksRead);
+
+    auto settings = readBackupMemberOffThread<platform::Result<QString>>(
+        stop, stopped, bytes, kSettingsMember, [](const QByteArray &content) { return readSettingsFile(QString::fromUtf8(content)); });
+    std::optional<BackupMember<platform::Result<QString>>> settingsRead = co_await std::move(settings);
+    if (!settingsRead)
+        co_return std::nullopt;
+    read.settings = std::move(*settingsRead);
+    co_return read;
+}
 } // namespace
 
-QCoro::Task<settings::RestoreSummary> DataTransferService::restoreFullBackup(QByteArray bytes)
+QCoro::Task<settings::RestoreSummary> DataTransferService::restoreFullBackup(QByteArray bytes, platform::CancelToken stop)
 {
     QPointer<DataTransferService> self(this);
+    // The restore ends where its owner stops it or this service closes: a read in progress at once
+    // (its worker gives up between the pieces it inflates and what it made is dropped), the apply
+    // between two parts. Each part is one write of its own store entry, so it is there whole or not
+    // at all; what was applied before the stop stays (a roll-back would write older lists over what
+    // the browser stored meanwhile).
+    platform::CancelToken either;
+    const auto stopped = std::make_shared<std::atomic_bool>(false);
+    const std::unique_ptr<QObject> context = std::make_unique<QObject>();
+    for (const platform::CancelToken &owner : {stop, m_closed})
+        owner.onCancelled(context.get(), [either, stopped](const QString &reason) mutable {
+            stopped->store(true);
+            either.cancel(reason);
+        });
+    settings::RestoreSummary summary;
+    // Whether it was stopped (the service going shows as the service gone, checked before).
+    const auto ended = [&summary, stopped] {
+        summary.cancelled = stopped->load();
+        return summary.cancelled;
+    };
     // The archive is unpacked and every member read on a worker, each under its cap.
     StoredLists stored{loadHistory(), storedBookmarksText(), nowLocal()};
     const QString bookmarksRead = stored.bookmarks;
-    auto reading = platform::readOffThread(m_closed, [bytes = std::move(bytes), stored = std::move(stored)] {
-        return readBackup(bytes, kMaxImportBytes, stored);
-    });
+    auto reading = readBackup(either, stopped, std::move(bytes), std::move(stored));
     std::optional<BackupRead> backup = co_await std::move(reading);
-    if (!backup)
+    if (!self)
         throw stoppedRead();
+    // Only a stop leaves the read without an answer.
+    if (ended() || !backup)
+        co_return summary;
     const BackupRead read = std::move(*backup);
-    if (read.openError)
-        throw std::runtime_error(read.openError->toStdString());
+    backup.reset();
     // Each part on its own: one that cannot be read leaves the others restored.
-    settings::RestoreSummary summary;
     try {
         if (const PasswordFiles::Parsed *parsed = readMember(read.passwords)) {
             QCoro::Task<settings::PasswordImportSummary> importing = importParsed(*parsed);
@@ -719,7 +788,7 @@ QCoro::Task<settings::RestoreSummary> DataTransferService::restoreFullBackup(QBy
     } catch (const std::exception &error) {
         qCWarning(lcPersonalData).noquote() << "[DataTransfer] restore passwords error:" << error.what();
     }
-    if (!self)
+    if (!self || ended())
         co_return summary;
     try {
         if (const platform::Result<TransferFiles::HistoryFile> *file = readMember(read.history)) {
@@ -731,6 +800,8 @@ QCoro::Task<settings::RestoreSummary> DataTransferService::restoreFullBackup(QBy
     } catch (const std::exception &error) {
         qCWarning(lcPersonalData).noquote() << "[DataTransfer] restore history error:" << error.what();
     }
+    if (ended())
+        co_return summary;
     try {
         if (const BookmarkJoin *join = readMember(read.bookmarks)) {
             QCoro::Task<BookmarkJoin> storing = storeBookmarks(bookmarksRead, *join);
@@ -742,7 +813,7 @@ QCoro::Task<settings::RestoreSummary> DataTransferService::restoreFullBackup(QBy
         qCWarning(lcPersonalData).noquote() << "[DataTransfer] restore bookmarks error:" << error.what();
     }
     // The bookmarks may have waited for a worker again: the service may be gone since.
-    if (!self)
+    if (!self || ended())
         co_return summary;
     try {
         if (const platform::Result<QString> *record = readMember(read.settings)) {

@@ -102,7 +102,7 @@ public:
     QCoro::Task<settings::PasswordImportSummary> importPasswordFile(QString path, settings::PasswordImportControl control) override;
     QCoro::Task<int> importHistoryJson(QString text) override;
     QCoro::Task<bool> importSettingsJson(QString text) override;
-    QCoro::Task<settings::RestoreSummary> restoreFullBackup(QByteArray bytes) override;
+    QCoro::Task<settings::RestoreSummary> restoreFullBackup(QByteArray bytes, platform::CancelToken stop) override;
     QString dateStamp() override;
     QCoro::Task<std::optional<settings::PickedImportFile>> pickImportFile(QStringList extensions, platform::CancelToken stop) override;
     QCoro::Task<std::optional<QString>> pickImportPath(QStringList extensions) override;

@@ -217,7 +217,7 @@ std::optional<int> ExtensionArchive::indexOf(const QString &name) const
     return std::nullopt;
 }
 
-platform::Result<QByteArray, QString> ExtensionArchive::read(int index, qint64 maxBytes) const
+platform::Result<QByteArray, QString> ExtensionArchive::read(int index, qint64 maxBytes, const std::function<bool()> &stopped) const
 {
     if (!m_impl || index < 0 || index >= m_impl->entries.size())
         return QStringLiteral("No such archive entry.");
@@ -233,11 +233,14 @@ platform::Result<QByteArray, QString> ExtensionArchive::read(int index, qint64 m
     QByteArray data(entry.size + 1, Qt::Uninitialized);
     qint64 got = 0;
     int read = 0;
-    while (got < data.size()
+    bool given = false;
+    while (got < data.size() && !(given = stopped && stopped())
            && (read = unzReadCurrentFile(handle, data.data() + got, unsigned(std::min<qint64>(data.size() - got, 1 << 20)))) > 0)
         got += read;
     // Closing checks the entry's CRC once all of it was read.
     const int closed = unzCloseCurrentFile(handle);
+    if (given)
+        return QStringLiteral("The read of %1 was stopped.").arg(entry.name);
     if (read < 0 || got != entry.size || closed != UNZ_OK)
         return QStringLiteral("The archive entry %1 is damaged.").arg(entry.name);
     data.resize(got);

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -51,8 +52,10 @@ public:
     // The archive's own lookup: the first entry stored under exactly this name.
     std::optional<int> indexOf(const QString &name) const;
     // The uncompressed bytes of entry index, refused without inflating a byte when the archive
-    // states more than maxBytes for it (never more than kMaxEntryBytes).
-    platform::Result<QByteArray, QString> read(int index, qint64 maxBytes = kMaxEntryBytes) const;
+    // states more than maxBytes for it (never more than kMaxEntryBytes). stopped, when given, is
+    // asked between the pieces inflated: once it answers true the read ends, its bytes freed.
+    platform::Result<QByteArray, QString> read(int index, qint64 maxBytes = kMaxEntryBytes,
+                                               const std::function<bool()> &stopped = {}) const;
 
 private:
     struct Impl;

@@ -166,6 +166,9 @@ struct RestoreSummary {
     bool bookmarksRestored = false;
     // New bookmarks of the backup that did not go in, the bookmark list being full.
     int bookmarksLeftOut = 0;
+    // Its owner stopped it: the parts above were restored whole before it stopped, the others were
+    // not touched.
+    bool cancelled = false;
 };
 
 // The exports, imports and backups of the personal data (their formats are the data service's).
@@ -191,7 +194,10 @@ public:
     virtual QCoro::Task<int> importHistoryJson(QString text) = 0;
     // False when the file holds no settings. The file is read off the UI thread.
     virtual QCoro::Task<bool> importSettingsJson(QString text) = 0;
-    virtual QCoro::Task<RestoreSummary> restoreFullBackup(QByteArray bytes) = 0;
+    // The archive's members are read off the UI thread, one after the other, then applied one by
+    // one; stop (the asker's) given between or while they are read or applied ends the restore there
+    // (cancelled): a part is applied whole or not at all.
+    virtual QCoro::Task<RestoreSummary> restoreFullBackup(QByteArray bytes, platform::CancelToken stop) = 0;
     virtual QString dateStamp() = 0;
     // The file the user chose, read off the UI thread up to the import limit; none when the choice
     // was given up, the file was empty, or stop (the asker's) was cancelled before the read ended,

@@ -47,7 +47,11 @@ DataTransferFlows::DataTransferFlows(DataTransfer *transfer, SensitiveCheck *che
 {
 }
 
-DataTransferFlows::~DataTransferFlows() { m_reads.cancel(); }
+DataTransferFlows::~DataTransferFlows()
+{
+    m_reads.cancel();
+    m_restore.cancel();
+}
 
 void DataTransferFlows::exportPasswords() { platform::Zone::spawn(exportPasswordsFlow()); }
 void DataTransferFlows::importPasswords() { platform::Zone::spawn(importPasswordsFlow()); }
@@ -350,7 +354,7 @@ QString DataTransferFlows::restoredParts(const RestoreSummary &summary)
 QCoro::Task<> DataTransferFlows::restoreBackupFlow()
 {
     QPointer<DataTransferFlows> self(this);
-    if (!m_transfer || !co_await passCheck() || !self)
+    if (!m_transfer || restoring() || !co_await passCheck() || !self)
         co_return;
     const QStringList extensions{QStringLiteral("zip")};
     const auto file = co_await pickFile(extensions);
@@ -359,14 +363,36 @@ QCoro::Task<> DataTransferFlows::restoreBackupFlow()
     auto answer = qCoro(this, &DataTransferFlows::restoreAnswered);
     emit restoreConfirmRequested();
     const bool confirmed = co_await answer;
-    if (!self || !confirmed)
+    if (!self || !confirmed || m_restoring)
         co_return;
+    // The page shows the restore running and can stop it; leaving the page stops it too.
+    const platform::CancelToken stop;
+    m_restore = stop;
+    m_restoring = true;
+    emit restoringChanged();
+    const auto finished = [self] {
+        if (self && self->m_restoring) {
+            self->m_restoring = false;
+            emit self->restoringChanged();
+        }
+    };
     try {
         DataTransfer *transfer = m_transfer;
-        const RestoreSummary summary = co_await transfer->restoreFullBackup(file->bytes);
+        QCoro::Task<RestoreSummary> restoring = transfer->restoreFullBackup(file->bytes, stop);
+        const RestoreSummary summary = co_await std::move(restoring);
+        finished();
         if (!self)
             co_return;
         const QString parts = restoredParts(summary);
+        if (summary.settingsRestored)
+            BrowserPrefs::instance().initialize();
+        if (summary.cancelled) {
+            if (parts.isEmpty())
+                message("dt_import_cancelled");
+            else
+                message(dtText("dt_restore_cancelled", {{QStringLiteral("parts"), parts}}));
+            co_return;
+        }
         if (parts.isEmpty()) {
             message("dt_import_failed");
             co_return;
@@ -374,15 +400,20 @@ QCoro::Task<> DataTransferFlows::restoreBackupFlow()
         message(dtText("dt_backup_restored", {{QStringLiteral("parts"), parts}}));
         if (summary.bookmarksLeftOut > 0)
             message(dtText("dt_bookmarks_left_out", {{QStringLiteral("count"), QString::number(summary.bookmarksLeftOut)}}));
-        if (summary.settingsRestored) {
-            BrowserPrefs::instance().initialize();
+        if (summary.settingsRestored)
             message("dt_settings_imported");
-        }
     } catch (const std::exception &error) {
+        finished();
         qCWarning(lcSettings) << "restore failed:" << error.what();
         if (self)
             message("dt_import_failed");
     }
+}
+
+void DataTransferFlows::cancelRestore()
+{
+    if (m_restoring)
+        m_restore.cancel();
 }
 
 } // namespace corvane::settingsui

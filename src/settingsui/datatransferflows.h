@@ -32,10 +32,13 @@ class DataTransferFlows : public QObject {
     // A password file being read, and how far (0 to 1); cancelImport gives it up.
     Q_PROPERTY(bool importing READ importing NOTIFY importChanged)
     Q_PROPERTY(double importProgress READ importProgress NOTIFY importChanged)
+    // A confirmed backup restore running; cancelRestore stops it.
+    Q_PROPERTY(bool restoring READ restoring NOTIFY restoringChanged)
 public:
     explicit DataTransferFlows(QObject *parent = nullptr);
     DataTransferFlows(settings::DataTransfer *transfer, settings::SensitiveCheck *check, QObject *parent = nullptr);
-    // A picked file still being read is given up, and its worker ends.
+    // A picked file still being read is given up, and its worker ends; a restore stops as its
+    // cancel stops it.
     ~DataTransferFlows() override;
 
     Q_INVOKABLE void exportPasswords();
@@ -47,7 +50,11 @@ public:
     Q_INVOKABLE void createBackup();
     Q_INVOKABLE void restoreBackup();
     Q_INVOKABLE void cancelImport();
+    // Stops the restore in progress: the members still being read are given up, and no part not
+    // yet applied is; the user is told what came back before it stopped.
+    Q_INVOKABLE void cancelRestore();
     bool importing() const { return bool(m_importCancel); }
+    bool restoring() const { return m_restoring; }
     double importProgress() const { return m_importProgress; }
 
     QCoro::Task<> exportPasswordsFlow();
@@ -80,6 +87,7 @@ signals:
     // A result message was shown (for tests and the page).
     void messageShown(const QString &text);
     void importChanged();
+    void restoringChanged();
 
 private:
     QCoro::Task<bool> passCheck();
@@ -98,6 +106,8 @@ private:
     settings::SensitiveCheck *m_check;
     std::shared_ptr<std::atomic_bool> m_importCancel; // set while a password file is read
     platform::CancelToken m_reads;                    // the picked files being read
+    platform::CancelToken m_restore;                  // the restore in progress
+    bool m_restoring = false;
     double m_importProgress = 0;
 };
 

@@ -24,6 +24,7 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <quazip.h>
@@ -137,6 +138,8 @@ private slots:
     void filesNameNoAccount();
     void restoreParts_data();
     void restoreParts();
+    void restoreStoppedByItsOwner_data();
+    void restoreStoppedByItsOwner();
     void filesReadOffTheUiThread_data();
     void filesReadOffTheUiThread();
     void bookmarkImportStopsAtAFullList_data();
@@ -412,7 +415,7 @@ void TransferFilesTest::backupRoundTrip()
     QCOMPARE(members.at(1).second, from.service.exportHistoryJson().toUtf8());
 
     Store to;
-    const settings::RestoreSummary summary = awaitTask(to.service.restoreFullBackup(zip));
+    const settings::RestoreSummary summary = awaitTask(to.service.restoreFullBackup(zip, {}));
     QVERIFY(summary.passwords);
     QCOMPARE(summary.passwords->added, 1);
     QVERIFY(summary.historyRestored && summary.bookmarksRestored && summary.settingsRestored);
@@ -427,7 +430,7 @@ void TransferFilesTest::backupRoundTrip()
     const auto before = snapshot(other.prefs);
     const bool threw = awaitTask([](DataTransferService *service) -> QCoro::Task<bool> {
         try {
-            co_await service->restoreFullBackup("PK not really a zip");
+            co_await service->restoreFullBackup("PK not really a zip", platform::CancelToken());
         } catch (const std::exception &) {
             co_return true;
         }
@@ -466,7 +469,7 @@ void TransferFilesTest::filesNameNoAccount()
         const QByteArray zip = awaitTask(from.service.buildFullBackupZip());
         for (const auto &member : unzip(zip))
             file += member.second;
-        QVERIFY(awaitTask(to.service.restoreFullBackup(zip)).historyRestored);
+        QVERIFY(awaitTask(to.service.restoreFullBackup(zip, {})).historyRestored);
     } else {
         const QString text = road == u"older" ? TF::envelope(u"corvane_history"_s, u"entries"_s, from.list(kHistory), kNow)
                                               : from.service.exportHistoryJson();
@@ -541,7 +544,7 @@ void TransferFilesTest::restoreParts()
     Store to;
     const QString settingsBefore = u"{\"theme\":\"light\"}"_s;
     to.prefs.setString(settings::BrowserPrefs::recordKey(), settingsBefore);
-    const settings::RestoreSummary summary = awaitTask(to.service.restoreFullBackup(zipOf(members)));
+    const settings::RestoreSummary summary = awaitTask(to.service.restoreFullBackup(zipOf(members), {}));
     QCOMPARE(summary.passwords.has_value(), parts.contains(u'p'));
     QCOMPARE(summary.historyRestored, parts.contains(u'h'));
     QCOMPARE(summary.bookmarksRestored, parts.contains(u'b'));
@@ -551,6 +554,58 @@ void TransferFilesTest::restoreParts()
     QCOMPARE(!awaitTask(to.service.loadCredentials()).isEmpty(), parts.contains(u'p'));
     QCOMPARE(*to.prefs.getString(settings::BrowserPrefs::recordKey()),
              parts.contains(u's') ? u"{\"theme\":\"dark\"}"_s : settingsBefore);
+}
+
+// A restore its owner stops ends where it is: stopped while its first member is read, nothing is
+// written (its worker, let go later, reads no further member); stopped once the passwords were
+// written, they stay whole and no later part is applied. Either way the summary says cancelled.
+void TransferFilesTest::restoreStoppedByItsOwner_data()
+{
+    QTest::addColumn<bool>("whileRead");
+    QTest::addRow("while the first member is read") << true;
+    QTest::addRow("once the passwords are written") << false;
+}
+
+void TransferFilesTest::restoreStoppedByItsOwner()
+{
+    QFETCH(bool, whileRead);
+    Store from;
+    awaitTask(from.service.saveCredential(u"a.example"_s, u"ann"_s, u"pw"_s));
+    from.setList(kHistory, historyOf(2, 1));
+    from.setList(kBookmarks, R"([{"title":"B","url":"https://b.example/"}])");
+    from.prefs.setString(settings::BrowserPrefs::recordKey(), u"{\"theme\":\"dark\"}"_s);
+    const QByteArray zip = awaitTask(from.service.buildFullBackupZip());
+
+    Store to;
+    const auto before = snapshot(to.prefs);
+    platform::CancelToken stop;
+    std::optional<testsupport::HeldReads> held;
+    if (whileRead)
+        held.emplace();
+    else
+        connect(&to.service, &DataTransferService::credentialsChanged, &to.service, [stop]() mutable { stop.cancel(); });
+    std::optional<settings::RestoreSummary> got;
+    auto task = to.service.restoreFullBackup(zip, stop).then([&got](settings::RestoreSummary summary) { got = summary; });
+    if (whileRead) {
+        QTRY_COMPARE(held->started(), 1);
+        QVERIFY(!got);
+        stop.cancel();
+    }
+    QTRY_VERIFY(got);
+    QVERIFY(got->cancelled);
+    QVERIFY(!got->historyRestored && !got->bookmarksRestored && !got->settingsRestored);
+    QCOMPARE(got->passwords.has_value(), !whileRead);
+    if (held) {
+        held->release();
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(held->started(), 1);
+    }
+    QCOMPARE(snapshot(to.prefs), before);
+    const QJsonObject logins = awaitTask(to.service.loadCredentials());
+    QCOMPARE(logins.size(), whileRead ? 0 : 1);
+    if (!whileRead)
+        QCOMPARE(logins.value(u"a.example"_s).toObject().value(u"password"_s).toString(), u"pw"_s);
 }
 
 // A backup, and a history, bookmark or settings file, is read on a worker: while its read is held
@@ -583,7 +638,7 @@ void TransferFilesTest::filesReadOffTheUiThread()
     QCoro::Task<> reading = [](DataTransferService *service, QString file, QByteArray zip, QString history,
                                QString bookmarks, QString settings, std::optional<int> *done) -> QCoro::Task<> {
         if (file == u"backup"_s) {
-            const settings::RestoreSummary summary = co_await service->restoreFullBackup(zip);
+            const settings::RestoreSummary summary = co_await service->restoreFullBackup(zip, platform::CancelToken());
             *done = int(summary.passwords.has_value()) + int(summary.historyRestored) + int(summary.bookmarksRestored)
                     + int(summary.settingsRestored);
         } else if (file == u"history"_s) {
@@ -611,7 +666,8 @@ void TransferFilesTest::filesReadOffTheUiThread()
     QCOMPARE(to.list(kHistory).size(), file == u"backup"_s || file == u"history"_s ? 3 : 0);
     QCOMPARE(to.list(kBookmarks).size(), file == u"backup"_s || file == u"bookmarks"_s ? 2 : 1);
     QCOMPARE(to.prefs.getString(settings::BrowserPrefs::recordKey()).has_value(), file == u"backup"_s || file == u"settings"_s);
-    QCOMPARE(held.started(), 1);
+    // A backup's four members are read one after the other, each on a worker of its own.
+    QCOMPARE(held.started(), file == u"backup"_s ? 4 : 1);
 }
 
 // A bookmark file (alone or in a backup) of more new links than the list has room for, imported
@@ -661,7 +717,7 @@ void TransferFilesTest::bookmarkImportStopsAtAFullList()
         QCoro::Task<> importing = [](DataTransferService *service, bool backup, QString html, QByteArray zip,
                                      std::optional<std::pair<int, int>> *done) -> QCoro::Task<> {
             if (backup) {
-                const settings::RestoreSummary summary = co_await service->restoreFullBackup(zip);
+                const settings::RestoreSummary summary = co_await service->restoreFullBackup(zip, platform::CancelToken());
                 *done = {summary.bookmarksRestored ? -1 : -2, summary.bookmarksLeftOut};
             } else {
                 const accounts::BookmarkJoin join = co_await service->importBookmarksHtml(html);
@@ -673,8 +729,9 @@ void TransferFilesTest::bookmarkImportStopsAtAFullList()
             QCOMPARE(library.addBookmark(u"https://meanwhile.example/"_s, u"M"_s, false), browser::BrowsingLibrary::BookmarkResult::Added);
         held.release();
         QTRY_VERIFY(done);
-        // Made again on a worker when the list changed, never joined on the UI thread.
-        QCOMPARE(held.started(), addedMeanwhile ? 2 : 1);
+        // Made again on a worker when the list changed, never joined on the UI thread (a backup's
+        // four members read first, each on its own).
+        QCOMPARE(held.started(), (addedMeanwhile ? 2 : 1) + (backup ? 3 : 0));
         const int room = addedMeanwhile ? 9 : 10;
         added = done->first;
         leftOut = done->second;
@@ -722,7 +779,7 @@ void TransferFilesTest::bookmarkFileToTheImportCap()
     Store s;
     if (bytes > DataTransferService::kMaxImportBytes)
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"restore bookmarks error"_s));
-    const settings::RestoreSummary summary = awaitTask(s.service.restoreFullBackup(zipOf({{u"bookmarks.html"_s, html}})));
+    const settings::RestoreSummary summary = awaitTask(s.service.restoreFullBackup(zipOf({{u"bookmarks.html"_s, html}}), {}));
     html.clear();
     const QJsonArray stored = s.list(kBookmarks);
     if (bytes > DataTransferService::kMaxImportBytes) {

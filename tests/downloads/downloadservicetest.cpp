@@ -4,7 +4,6 @@
 #include "audio/audioextractorservice.h"
 #include "platform/clock.h"
 #include "platform/ffmpegrunner.h"
-#include "platform/offthreadwatch.h"
 #include "platform/httpclient.h"
 #include "platform/paths.h"
 #include "platform/prefsstore.h"
@@ -13,6 +12,7 @@
 #include "hostilenames.h"
 #include "partialanswers.h"
 #include "support/awaittask.h"
+#include "support/heldreads.h"
 #include "support/mediafixtures.h"
 #include "support/scriptedhttpserver.h"
 #include "support/refusingport.h"
@@ -34,8 +34,6 @@
 #include <QThread>
 
 #include <algorithm>
-#include <condition_variable>
-#include <mutex>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace corvane;
@@ -219,47 +217,23 @@ private slots:
         m_server->serve("/api/download", ScriptedResponse::ok("{\"success\":true,\"data\":{\"url\":\"https://cdn.test/v.mp4\","
                                                               "\"title\":\"My clip\",\"mediaItems\":[\"https://cdn.test/a.jpg\",\"https://cdn.test/a.jpg\"]}}",
                                                               "application/json"));
-        struct Watch {
-            std::mutex lock;
-            std::condition_variable changed;
-            QList<QThread *> readers;
-            bool held = true;
-        };
-        auto watch = std::make_shared<Watch>();
         QThread *const ui = QThread::currentThread();
-        platform::setOffThreadReadWatchForTests([watch, ui] {
-            std::unique_lock lock(watch->lock);
-            watch->readers << QThread::currentThread();
-            watch->changed.notify_all();
-            // A read on the test's own thread is not held: it would never be let go.
-            if (QThread::currentThread() != ui)
-                watch->changed.wait(lock, [&] { return !watch->held; });
-        });
-        const auto release = [watch] {
-            const std::lock_guard lock(watch->lock);
-            watch->held = false;
-            watch->changed.notify_all();
-        };
-        const auto readers = [watch] {
-            const std::lock_guard lock(watch->lock);
-            return watch->readers;
-        };
+        testsupport::HeldReads held;
         platform::CancelToken cancel;
         Running<QVariantMap> cancelled(m_service->fetchVideoUrl(u"https://site.test/p/1"_s, {}, cancel));
-        QTRY_COMPARE(readers().size(), 1);
-        QVERIFY(readers().first() != ui);
+        QTRY_COMPARE(held.started(), 1);
+        QVERIFY(held.thread() != ui);
         QVERIFY(!cancelled.done());
         cancel.cancel();
-        release();
+        held.release();
         QTRY_VERIFY(cancelled.done());
         QVERIFY(!cancelled.state->value);
         QCOMPARE(cancelled.state->failure, u"Request was cancelled."_s);
 
         Running<QVariantMap> whole(m_service->fetchVideoUrl(u"https://site.test/p/1"_s, {}));
         QTRY_VERIFY(whole.done());
-        platform::setOffThreadReadWatchForTests({});
-        QCOMPARE(readers().size(), 2);
-        QVERIFY(readers().last() != ui);
+        QCOMPARE(held.started(), 2);
+        QVERIFY(held.thread() != ui);
         QVERIFY(whole.state->value);
         QCOMPARE(whole.state->value->value(u"filename"_s).toString(), u"My clip"_s);
         QCOMPARE(whole.state->value->value(u"mediaItems"_s).toList().size(), 1);

@@ -1,6 +1,7 @@
 #include "audio/audiourlservice.h"
 #include "extensions/extensionthemeservice.h"
 #include "support/awaittask.h"
+#include "support/heldreads.h"
 #include "support/scriptedhttpserver.h"
 #include "support/testsupport.h"
 
@@ -11,7 +12,6 @@
 #include "platform/clock.h"
 #include "platform/httpclient.h"
 #include "platform/paths.h"
-#include "platform/offthreadwatch.h"
 #include "platform/prefsstore.h"
 #include "platform/servicehosts.h"
 #include "settings/browserprefs.h"
@@ -31,8 +31,6 @@
 #include <QStandardPaths>
 #include <QTest>
 #include <QThread>
-#include <condition_variable>
-#include <mutex>
 
 #include <memory>
 
@@ -357,59 +355,30 @@ void AdFilterServiceTest::aFetchedListIsKeptAndReadOnWorkers()
     awaitTask(service->initialize());
     const QString url = m_server->url("/list.txt").toString();
     m_server->serve("/list.txt", ScriptedResponse::ok(kEasyList, "text/plain"));
-    struct Watch {
-        std::mutex lock;
-        std::condition_variable changed;
-        QList<QThread *> readers;
-        bool held = true;
-    };
-    auto watch = std::make_shared<Watch>();
     QThread *const ui = QThread::currentThread();
-    platform::setOffThreadReadWatchForTests([watch, ui] {
-        std::unique_lock lock(watch->lock);
-        watch->readers << QThread::currentThread();
-        watch->changed.notify_all();
-        // A read on the test's own thread is not held: it would never be let go.
-        if (QThread::currentThread() != ui)
-            watch->changed.wait(lock, [&] { return !watch->held; });
-    });
-    const auto release = [watch] {
-        const std::lock_guard lock(watch->lock);
-        watch->held = false;
-        watch->changed.notify_all();
-    };
-    const auto readers = [watch] {
-        const std::lock_guard lock(watch->lock);
-        return watch->readers;
-    };
-    const auto cleared = qScopeGuard([release] {
-        release();
-        platform::setOffThreadReadWatchForTests({});
-    });
+    std::optional<testsupport::HeldReads> held;
+    held.emplace();
 
     bool done = false;
     auto task = service->addSubscription(url);
     auto continuation = task.then([&] { done = true; });
     // The fetched list waits on a worker; nothing of it is counted or kept yet.
-    QTRY_COMPARE(readers().size(), 1);
-    QVERIFY(readers().first() != ui);
+    QTRY_COMPARE(held->started(), 1);
+    QVERIFY(held->thread() != ui);
     QVERIFY(!done);
     QVERIFY(!QFile::exists(AdFilterService::cacheFileFor(url)));
     QCOMPARE(service->subscriptions().last().ruleCount, 0);
-    release();
+    held->release();
     QTRY_VERIFY(done);
     QCOMPARE(service->subscriptions().last().ruleCount, 3);
     QVERIFY(QFile::exists(AdFilterService::cacheFileFor(url)));
     // The rebuild read the kept file into rules on a worker too.
-    QCOMPARE(readers().size(), 2);
-    QVERIFY(readers().last() != ui);
+    QCOMPARE(held->started(), 2);
+    QVERIFY(held->thread() != ui);
     QCOMPARE(service->networkRuleCount(), 1);
 
     // Closed while the next update's read is held: the update ends, unanswered, at once.
-    {
-        const std::lock_guard lock(watch->lock);
-        watch->held = true;
-    }
+    held.emplace();
     done = false;
     bool result = true;
     m_clock->advance(3600000);
@@ -418,7 +387,7 @@ void AdFilterServiceTest::aFetchedListIsKeptAndReadOnWorkers()
         done = true;
         result = ok;
     });
-    QTRY_COMPARE(readers().size(), 3);
+    QTRY_COMPARE(held->started(), 1);
     QVERIFY(!done);
     service.reset();
     QTRY_VERIFY(done);

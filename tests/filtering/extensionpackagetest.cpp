@@ -216,6 +216,7 @@ private slots:
     void headerIsStripped();
     void archivePathsNormalise_data();
     void archivePathsNormalise();
+    void anArchiveReadEndsOnceStopped();
     void manifestNamesResolve_data();
     void manifestNamesResolve();
     void idsAreDerived_data();
@@ -292,6 +293,25 @@ void ExtensionPackageTest::archivePathsNormalise()
 {
     QFETCH(QString, path);
     QTEST(UserScriptService::normaliseArchivePath(path), "key");
+}
+
+// An entry being inflated asks its reader's stop between the pieces it inflates: once stopped, the
+// read ends there with an error and nothing of the entry is handed back.
+void ExtensionPackageTest::anArchiveReadEndsOnceStopped()
+{
+    const QByteArray big(16 * 1024 * 1024, 'a');
+    const auto archive = ExtensionArchive::open(zipOf({{u"big.txt"_s, big}}));
+    QVERIFY(archive.ok());
+    const int index = *archive->indexOf(u"big.txt"_s);
+    int asked = 0;
+    const auto stopped = archive->read(index, ExtensionArchive::kMaxEntryBytes, [&asked] { return ++asked > 2; });
+    QVERIFY(!stopped.ok());
+    QCOMPARE(asked, 3);
+    asked = 0;
+    const auto whole = archive->read(index, ExtensionArchive::kMaxEntryBytes, [&asked] { return ++asked < 0; });
+    QVERIFY(whole.ok());
+    QCOMPARE(*whole, big);
+    QVERIFY(asked > 3);
 }
 
 void ExtensionPackageTest::manifestNamesResolve_data()

@@ -378,7 +378,7 @@ void CompletenessTest::statedCounts_data()
     row("ios_account", "main", 35, "5x35");
     row("mcp", "main", 36, "42x36");
     row("site_settings", "main", 36, "50x36");
-    row("data_transfer", "main", 36, "55x36");
+    row("data_transfer", "main", 36, "56x36");
     row("settings_search", "main", 36, "3x36");
 }
 
@@ -900,7 +900,8 @@ void accountsSettingsPins()
         addPin("data_transfer", locale, "dt_import_result", Pin::OccursOnce, QStringLiteral("{added}\n{updated}\n{skipped}"));
         addPin("data_transfer", locale, "dt_import_result", Pin::FillsOnce, QStringLiteral("added\nupdated\nskipped"));
         for (const auto &[key, placeholder] : {std::pair{"dt_saved_to", "{path}"}, std::pair{"dt_history_imported", "{n}"},
-                                               std::pair{"dt_backup_restored", "{parts}"}, std::pair{"dt_delete_confirm", "{host}"}})
+                                               std::pair{"dt_backup_restored", "{parts}"}, std::pair{"dt_restore_cancelled", "{parts}"},
+                                               std::pair{"dt_delete_confirm", "{host}"}})
             addPin("data_transfer", locale, key, Pin::OccursOnce, QString::fromLatin1(placeholder));
         for (const QString &key : requiredKeys(QStringLiteral("data_transfer"), QStringLiteral("main"), QStringLiteral("en")))
             addPin("data_transfer", locale, qPrintable(key), Pin::NoneOf, QStringLiteral("\n\""));

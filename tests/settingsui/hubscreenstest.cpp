@@ -2,6 +2,7 @@
 #include "localonlynetwork.h"
 
 #include "accounts/datatransferservice.h"
+#include "accounts/passwordfiles.h"
 #include "accounts/install.h"
 #include "app/neighbours.h"
 #include "app/startupsteps.h"
@@ -32,12 +33,16 @@
 #include "support/downloadsrouting.h"
 #include "support/fakedesktop.h"
 #include "support/heldpipe.h"
+#include "support/heldreads.h"
 #include "support/quickitems.h"
 #include "support/quietsettingsviews.h"
 #include "video/videoplaybacksettings.h"
 #include "support/queueservices.h"
 
+#include <QBuffer>
 #include <QFile>
+#include <QJsonObject>
+#include <QThreadPool>
 #include <QPointer>
 #include <QScopeGuard>
 #include <QNetworkAccessManager>
@@ -54,6 +59,13 @@
 #include <QTest>
 
 #include <QCoroTask>
+
+#include <quazip.h>
+#include <quazipfile.h>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 
 using namespace corvane;
@@ -102,6 +114,35 @@ QQuickItem *buttonWithText(QQuickItem *from, const QString &text)
     return nullptr;
 }
 
+// A ZIP archive of these members, in this order.
+QByteArray zipOf(const QList<std::pair<QString, QByteArray>> &members)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    QuaZip zip(&buffer);
+    if (!zip.open(QuaZip::mdCreate))
+        return {};
+    for (const auto &[name, content] : members) {
+        QuaZipFile file(&zip);
+        if (!file.open(QIODevice::WriteOnly, QuaZipNewInfo(name)) || file.write(content) != content.size())
+            return {};
+        file.close();
+    }
+    zip.close();
+    return zip.getZipError() == ZIP_OK ? bytes : QByteArray();
+}
+
+// What the heap holds (glibc's count; -1 elsewhere).
+qint64 heapInUse()
+{
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
+    const struct mallinfo2 now = mallinfo2();
+    return qint64(now.uordblks + now.hblkhd);
+#else
+    return -1;
+#endif
+}
+
 } // namespace
 
 // The hub's rows served by other subsystems, with those subsystems installed as the program
@@ -118,6 +159,7 @@ private slots:
     void rowOpensItsScreen_data();
     void rowOpensItsScreen();
     void backupRowsUseTheDataService();
+    void aRestoreIsStoppedFromItsScreen();
     void videoQualityIsThePlayers();
     void notificationSettingsGoToTheLauncher();
     void diagnosticsPageGoesBack();
@@ -392,6 +434,97 @@ void HubScreensTest::backupRowsUseTheDataService()
 
 // The video options page's quality is the player's: a choice made on the quality page is the
 // player's preferred quality, and one the player stores shows on the open options page.
+// A restore of a large hostile backup (its history and bookmark files each inflate to the import's
+// cap) stopped from its screen while a member is being read, by the cancel of the restore's
+// progress: the user is told at once that nothing was changed, the profile is as it was (not the
+// backup's login, nor its settings), no further member is read once the held one is let go, and
+// the memory the restore took is the process's again.
+void HubScreensTest::aRestoreIsStoppedFromItsScreen()
+{
+    const auto d = [](const char *key) { return SettingsKit::text("data_transfer", key); };
+    settings::BrowserPrefs &prefs = settings::BrowserPrefs::instance();
+    accounts::DataTransferService &service = *m_accounts->dataTransfer;
+    const qint64 cap = accounts::DataTransferService::kMaxImportBytes;
+    const auto padded = [cap](QByteArray text) {
+        text += QByteArray(cap - text.size(), ' ');
+        return text;
+    };
+    QVERIFY(prefs.set(settings::BrowserPrefs::Setting::HttpsOnly, true));
+    const QByteArray settingsFile = service.exportSettingsJson().toUtf8();
+    QVERIFY(prefs.set(settings::BrowserPrefs::Setting::HttpsOnly, false));
+    const QJsonObject login{{QStringLiteral("evil.example"),
+                             QJsonObject{{QStringLiteral("username"), QStringLiteral("mallory")}, {QStringLiteral("password"), QStringLiteral("pw")}}}};
+    QTemporaryDir folder;
+    QFile backup(folder.filePath(QStringLiteral("hostile.zip")));
+    {
+        const QByteArray zip = zipOf({{QStringLiteral("passwords.json"), accounts::PasswordFiles::exportJson(login, QDateTime::currentDateTime()).toUtf8()},
+                                      {QStringLiteral("history.json"), padded(service.exportHistoryJson().toUtf8())},
+                                      {QStringLiteral("bookmarks.html"), padded("<A HREF=\"https://evil.example/\">evil</A>")},
+                                      {QStringLiteral("settings.json"), settingsFile}});
+        QVERIFY(!zip.isEmpty() && zip.size() < cap / 16);
+        QVERIFY(backup.open(QIODevice::WriteOnly) && backup.write(zip) == zip.size());
+        backup.close();
+    }
+    const auto profile = [this, &service] {
+        QVariantMap stored;
+        for (const QString &key : m_prefs->keys())
+            stored.insert(key, m_prefs->value(key));
+        stored.insert(QStringLiteral("login"), QCoro::waitFor(service.credentialForFill(QStringLiteral("evil.example"))));
+        return stored;
+    };
+    const QVariantMap before = profile();
+    m_clock->advance(61'000);
+
+    QQuickItem *hub = top();
+    tap(d("backup_data_title"));
+    QTRY_VERIFY(top() != hub);
+    QPointer<settingsui::DataTransferFlows> flows = top()->findChild<settingsui::DataTransferFlows *>();
+    QVERIFY(flows);
+    QSignalSpy messages(flows.data(), &settingsui::DataTransferFlows::messageShown);
+    connect(flows, &settingsui::DataTransferFlows::restoreConfirmRequested, flows, [flows] { flows->answerRestore(true); });
+    QThreadPool::globalInstance()->waitForDone();
+    const qint64 heapBefore = heapInUse();
+    {
+        testsupport::HeldReads held;
+        m_picker->answer = backup.fileName();
+        tap(d("dt_restore_backup"));
+        // The picked file, then the backup's login file, are let through; the 64 MiB history is held
+        // as its worker begins to read it.
+        QTRY_COMPARE(held.started(), 1);
+        held.passOne();
+        QTRY_COMPARE(held.started(), 2);
+        QVERIFY(flows->restoring());
+        QQuickItem *progress = testsupport::findItem(m_window->contentItem(), QStringLiteral("restoreProgress"));
+        QTRY_VERIFY(progress && progress->isVisible());
+        held.passOne();
+        QTRY_COMPARE(held.started(), 3);
+        QVERIFY(held.thread() != QThread::currentThread());
+        QVERIFY(messages.isEmpty());
+        QQuickItem *stop = testsupport::findItem(m_window->contentItem(), QStringLiteral("restoreStop"));
+        QVERIFY(stop);
+        QVERIFY(QMetaObject::invokeMethod(stop, "clicked"));
+        // Told at once, the worker still held.
+        QTRY_COMPARE(messages.size(), 1);
+        QCOMPARE(messages.at(0).at(0).toString(), d("dt_import_cancelled"));
+        QVERIFY(!flows->restoring());
+        QTRY_VERIFY(!progress->isVisible());
+        QCOMPARE(profile(), before);
+        held.release();
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(held.started(), 3);
+    }
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(profile(), before);
+    QVERIFY(!prefs.httpsOnly());
+    QCOMPARE(messages.size(), 1);
+    if (heapBefore >= 0) {
+        const qint64 kept = heapInUse() - heapBefore;
+        QVERIFY2(kept < cap / 8, qPrintable(QStringLiteral("%1 bytes kept after the restore stopped").arg(kept)));
+    }
+}
+
 void HubScreensTest::videoQualityIsThePlayers()
 {
     video::VideoPlaybackSettings &player = video::VideoPlaybackSettings::instance();

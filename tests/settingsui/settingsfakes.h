@@ -6,6 +6,12 @@
 #include "settings/neighbours.h"
 
 
+#include <QFuture>
+#include <QPromise>
+
+#include <QCoroFuture>
+
+#include <optional>
 #include <stdexcept>
 
 namespace corvane::settingsuitest {
@@ -136,6 +142,10 @@ public:
     int historyAdded = 0;
     bool settingsHeld = true;
     RestoreSummary restore;
+    // Set: a restore runs until its stop is given, then answers cancelled.
+    bool holdRestore = false;
+    // The stop the last restore was given.
+    std::optional<platform::CancelToken> restoreStop;
     bool unreadable = false;
     std::optional<QString> savedPath;
     QList<std::pair<QString, QByteArray>> saved;
@@ -187,9 +197,21 @@ public:
         settingsImported.append(text);
         co_return settingsHeld;
     }
-    QCoro::Task<RestoreSummary> restoreFullBackup(QByteArray) override
+    QCoro::Task<RestoreSummary> restoreFullBackup(QByteArray, platform::CancelToken stop) override
     {
         ++restores;
+        restoreStop = stop;
+        if (holdRestore) {
+            QPromise<void> given;
+            given.start();
+            QFuture<void> waiting = given.future();
+            QObject context;
+            stop.onCancelled(&context, [&given](const QString &) { given.finish(); });
+            co_await waiting;
+            RestoreSummary stopped;
+            stopped.cancelled = true;
+            co_return stopped;
+        }
         failIfUnreadable();
         if (restore.settingsRestored && onSettingsImport)
             onSettingsImport({});

@@ -155,6 +155,8 @@ private slots:
     void backupFlows();
     void fileTooLargeIsRefused_data();
     void fileTooLargeIsRefused();
+    void aRunningRestoreIsStoppedByItsPage_data();
+    void aRunningRestoreIsStoppedByItsPage();
     void backupWarnsOfPlainPasswords_data();
     void backupWarnsOfPlainPasswords();
     void protectedFlowsAskOnce();
@@ -761,6 +763,10 @@ void SettingsPagesTest::backupFlows_data()
     QTest::addRow("restore with settings asks for a restart")
         << QStringLiteral("restoreSettings")
         << QStringList{dt("dt_backup_restored", {{QStringLiteral("parts"), dt("dt_settings_header")}}), dt("dt_settings_imported")};
+    QTest::addRow("restore stopped before any part was applied") << QStringLiteral("restoreStopped") << QStringList{dt("dt_import_cancelled")};
+    QTest::addRow("restore stopped after the history and the bookmarks")
+        << QStringLiteral("restoreStoppedLate")
+        << QStringList{dt("dt_restore_cancelled", {{QStringLiteral("parts"), QStringLiteral("History, Bookmarks")}})};
     QTest::addRow("unreadable file") << QStringLiteral("unreadable") << QStringList{dt("dt_import_failed")};
     QTest::addRow("backup saved") << QStringLiteral("createBackup") << QStringList{dt("dt_saved_to", {{QStringLiteral("path"), QStringLiteral("/tmp/b.zip")}})};
 }
@@ -784,6 +790,10 @@ void SettingsPagesTest::backupFlows()
     } else if (flow == QLatin1StringView("restoreSettings")) {
         fake.restore.settingsRestored = true;
         flows.restoreBackup();
+    } else if (flow.startsWith(QLatin1StringView("restoreStopped"))) {
+        fake.restore.cancelled = true;
+        fake.restore.historyRestored = fake.restore.bookmarksRestored = flow.endsWith(QLatin1StringView("Late"));
+        flows.restoreBackup();
     } else if (flow == QLatin1StringView("unreadable")) {
         fake.unreadable = true;
         flows.importHistory();
@@ -797,6 +807,46 @@ void SettingsPagesTest::backupFlows()
         QCOMPARE(fake.saved.size(), 1);
         QCOMPARE(fake.saved.first().first, QStringLiteral("corvane_backup_2025-03-07.zip"));
     }
+}
+
+// A restore shows as running until it ends; the page's cancel, or the page going, gives the
+// restore its stop, and the user is told it was cancelled (when the page is still there).
+void SettingsPagesTest::aRunningRestoreIsStoppedByItsPage_data()
+{
+    QTest::addColumn<bool>("pageGoes");
+    QTest::addRow("its cancel") << false;
+    QTest::addRow("the page going") << true;
+}
+
+void SettingsPagesTest::aRunningRestoreIsStoppedByItsPage()
+{
+    QFETCH(bool, pageGoes);
+    auto &fake = m_neighbours->dataTransfer;
+    fake.picked = PickedImportFile{QStringLiteral("b.zip"), QByteArrayLiteral("PK")};
+    fake.holdRestore = true;
+    auto flows = std::make_unique<DataTransferFlows>(&fake, &m_neighbours->sensitiveCheck);
+    answerAll(*flows, QString(), QString());
+    QSignalSpy shown(flows.get(), &DataTransferFlows::messageShown);
+    QSignalSpy running(flows.get(), &DataTransferFlows::restoringChanged);
+    flows->restoreBackup();
+    QTRY_VERIFY(fake.restoreStop);
+    QVERIFY(flows->restoring());
+    QCOMPARE(running.size(), 1);
+    QVERIFY(!fake.restoreStop->isCancelled());
+    // A second restore is not started over the running one.
+    flows->restoreBackup();
+    QCOMPARE(fake.restores, 1);
+    if (pageGoes) {
+        flows.reset();
+        QVERIFY(fake.restoreStop->isCancelled());
+        return;
+    }
+    flows->cancelRestore();
+    QVERIFY(fake.restoreStop->isCancelled());
+    QTRY_COMPARE(shown.size(), 1);
+    QCOMPARE(shown.at(0).at(0).toString(), dt("dt_import_cancelled"));
+    QVERIFY(!flows->restoring());
+    QCOMPARE(running.size(), 2);
 }
 
 // A file past the import limit, or one that did not read, is refused with a message, whatever

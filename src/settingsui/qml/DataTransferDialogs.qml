@@ -7,8 +7,9 @@ import Corvane.Settings
 import Corvane.Ui
 
 // The dialogs of the data flows: the format choice, the delivery sheet (save or share), the
-// restore confirmation and the progress of a password file being read. Each answers its flow;
-// closing one any other way answers "nothing" (for the progress: gives the file up).
+// restore confirmation, the progress of a password file being read and the restore running. Each
+// answers its flow; closing one any other way answers "nothing" (the two progress dialogs close
+// only by their cancel, which gives the file up or stops the restore).
 Item {
     id: dialogs
     required property DataTransferFlows flows
@@ -257,6 +258,35 @@ Item {
         footer: DialogButtonBox {
             background: Item {}
             Button { objectName: "importCancel"; flat: true; text: dialogs.d("dt_cancel"); onClicked: dialogs.flows.cancelImport() }
+        }
+    }
+    Dialog {
+        id: restoringDialog
+        objectName: "restoreProgressDialog"
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        modal: true
+        Overlay.modal: Rectangle { color: ScreenTheme.colors.scrim }
+        closePolicy: Popup.NoAutoClose
+        visible: dialogs.flows.restoring
+        width: Math.min(parent ? parent.width - 48 : 388, 388)
+        background: Rectangle { radius: 14; color: dialogs.cardColor }
+        header: Label {
+            padding: 20
+            bottomPadding: 0
+            text: dialogs.d("dt_restore_backup")
+            textFormat: Text.PlainText
+            font.pixelSize: 16
+            font.weight: Font.DemiBold
+            color: dialogs.textColor
+        }
+        contentItem: ProgressBar {
+            objectName: "restoreProgress"
+            indeterminate: true
+        }
+        footer: DialogButtonBox {
+            background: Item {}
+            Button { objectName: "restoreStop"; flat: true; text: dialogs.d("dt_cancel"); onClicked: dialogs.flows.cancelRestore() }
         }
     }
 }
