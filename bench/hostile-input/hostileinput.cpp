@@ -43,6 +43,7 @@
 #include "filtering/extensionarchive.h"
 #include "filtering/dnrmatcher.h"
 #include "filtering/hostlookup.h"
+#include "filtering/requestrules.h"
 #include "filtering/userscriptservice.h"
 #include "library/libraryservice.h"
 #include "navigation/searchsuggestions.h"
@@ -1512,33 +1513,59 @@ long long utf8Bytes(const QString &text)
     return bytes;
 }
 
-// A list read as the rebuild's worker reads it (compact rules, the element-hiding index and the
-// hosts' look-up), then the first request after that rebuild: the request hook's build over what
-// the worker made, and the match. Prints how long each part took.
-Case readAndMatched(const char *name, int baseUnits, std::function<QString(int units)> build)
+// A list read as the rebuild's worker reads it (compact rules, the element-hiding index, the hosts'
+// look-up and the request hook's whole rules, compiled, ranked, capped and indexed), then the first
+// request after that rebuild, which only matches with them. Prints how long each part took; with
+// asBefore, also how long that request took when it built the rules itself (before the worker made
+// them), timed first and let go before the worker's share.
+struct FirstRequest {
+    const char *address;
+    const char *type;
+    const char *pageHost;
+};
+Case readAndMatched(const char *name, int baseUnits, std::function<QString(int units)> build,
+                    FirstRequest request = {"https://x.ad7.example/a.js", "script", "page.test"}, bool asBefore = false)
 {
     return {name, baseUnits, std::move(build),
-            [](const QString &input) {
+            [request, asBefore](const QString &input) {
+                using namespace corvane::filtering;
+                const QUrl url(QString::fromLatin1(request.address));
+                const QString type = QString::fromLatin1(request.type);
+                const QString pageHost = QString::fromLatin1(request.pageHost);
                 QElapsedTimer clock;
                 clock.start();
-                corvane::filtering::ParsedFilters parsed;
-                (void)corvane::filtering::parseListText(input, 0, parsed, true);
+                ParsedFilters parsed;
+                (void)parseListText(input, 0, parsed, true);
                 const QString hosts = std::move(parsed.blockedHosts);
-                const QList<corvane::filtering::DnrRule> network = std::move(parsed.network);
+                const QList<DnrRule> network = std::move(parsed.network);
                 // The index stays held, as the service holds it while the first request is matched.
-                const corvane::filtering::IndexedFilters indexed = corvane::filtering::indexFilters(std::move(parsed), false);
+                const IndexedFilters indexed = indexFilters(std::move(parsed), false);
                 const qint64 readMs = clock.restart();
-                const std::shared_ptr<const corvane::filtering::HostLookup> lookup = corvane::filtering::HostLookup::build(hosts);
+                const std::shared_ptr<const HostLookup> lookup = HostLookup::build(hosts);
                 const qint64 lookupMs = clock.restart();
-                corvane::filtering::DnrCompiler::invalidate();
+                qint64 beforeMs = -1;
+                if (asBefore) {
+                    DnrCompiler::invalidate();
+                    clock.restart();
+                    const DnrMatcher built(DnrCompiler::compile({}, network, lookup));
+                    if (built.match(url, type, QStringLiteral("GET"), pageHost) == DnrMatcher::Verdict::Allow)
+                        std::abort();
+                    beforeMs = clock.elapsed();
+                    DnrCompiler::invalidate();
+                }
                 clock.restart();
-                const corvane::filtering::DnrMatcher matcher(corvane::filtering::DnrCompiler::compile({}, network, lookup));
-                const bool blocked = matcher.match(QUrl(QStringLiteral("https://x.ad7.example/a.js")), QStringLiteral("script"),
-                                                   QStringLiteral("GET"), QStringLiteral("page.test"))
-                                     != corvane::filtering::DnrMatcher::Verdict::Allow;
-                std::fprintf(stderr, "  worker: read %lld ms, %lld hosts looked up in %lld ms; first request %lld ms\n",
+                const std::shared_ptr<const RequestRules> made = RequestRules::make({{}, network, lookup});
+                const qint64 madeMs = clock.restart();
+                const bool blocked = made->matcher->match(url, type, QStringLiteral("GET"), pageHost) != DnrMatcher::Verdict::Allow;
+                const qint64 requestMs = clock.elapsed();
+                std::fprintf(stderr, "  worker: read %lld ms, %lld hosts looked up in %lld ms, %lld + %lld rules made in %lld ms; first request %lld ms",
                              static_cast<long long>(readMs), static_cast<long long>(lookup->size()),
-                             static_cast<long long>(lookupMs), static_cast<long long>(clock.elapsed()));
+                             static_cast<long long>(lookupMs), static_cast<long long>(made->compiled->block.size()),
+                             static_cast<long long>(made->compiled->allow.size()), static_cast<long long>(madeMs),
+                             static_cast<long long>(requestMs));
+                if (asBefore)
+                    std::fprintf(stderr, " (built by the request itself: %lld ms)", static_cast<long long>(beforeMs));
+                std::fputc('\n', stderr);
                 if (!blocked)
                     std::abort();
             },
@@ -2385,6 +2412,17 @@ int main(int argc, char **argv)
                                list += QStringLiteral("||ad%1.example^\n").arg(i);
                            return list;
                        }),
+        // A list of rules the hook matches as expressions (a path bound to a type and a site, its
+        // exception, an expression) at the block cap at 1x, past it at 4x and 16x.
+        readAndMatched(
+            "filters: a list of N option-bound rules, exceptions and expressions (read, matched)", 3'000,
+            [](int units) {
+                QString list;
+                for (int i = 0; i < units; ++i)
+                    list += QStringLiteral("/adpath%1/*$script,domain=site%1.test\n@@/adpath%1/ok/$script\n/banner%1x[0-9]+\\.gif/\n").arg(i);
+                return list;
+            },
+            {"https://cdn.example/adpath7/a.js", "script", "site7.test"}, true),
         {"filters: a list of N hosts and N hidden elements (read as rules)", 60'000, hostsAndHidingList,
          [](const QString &input) { (void)corvane::filtering::AdFilterService::parseLines(input.split(u'\n'), 0); }, true},
         {"sites: generic page that never ends (piece N KiB)", 64,

@@ -11,6 +11,7 @@
 #include "extensions/extensionbridgejson.h"
 #include "browser/logging.h"
 #include "browser/tablistmodel.h"
+#include "filtering/adrequestfilter.h"
 #include "filtering/dnrcompiler.h"
 #include "filtering/userscriptservice.h"
 #include "platform/clockwait.h"
@@ -100,6 +101,7 @@ void NativeEngineExtensions::adoptNativeExtension(const QString &id, const QStri
     m_scripts.nativeExtensionIds().insert(id);
     // Its request rules leave the emulation, and the early bundle is built without them.
     filtering::DnrCompiler::invalidate();
+    filtering::AdRequestFilter::instance().noteEntriesChanged();
     m_runtime.rulesChanged();
 }
 

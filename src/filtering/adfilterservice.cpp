@@ -1,5 +1,6 @@
 #include "filtering/adfilterservice.h"
 
+#include "filtering/adrequestfilter.h"
 #include "filtering/logging.h"
 #include "platform/cappedfetch.h"
 #include "platform/checkednumbers.h"
@@ -21,7 +22,9 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <tuple>
 #include <utility>
 
 namespace corvane::filtering {
@@ -140,6 +143,8 @@ AdFilterService::AdFilterService(platform::PrefsStore *store, settings::BrowserP
     , m_store(store)
     , m_prefs(prefs)
 {
+    // Blocking on or off changes which rules the request hook matches.
+    connect(this, &AdFilterService::blockingEnabledChanged, this, &AdFilterService::refreshRequestRules);
 }
 
 AdFilterService::~AdFilterService() { m_closed.cancel(QStringLiteral("the ad blocker is closed")); }
@@ -601,10 +606,96 @@ QCoro::Task<> AdFilterService::rebuild()
     m_rebuilding = false;
 }
 
+void AdFilterService::setRequestEntriesSource(std::function<QList<UserScript>()> source)
+{
+    m_requestEntries = std::move(source);
+    refreshRequestRules();
+}
+
+RequestRules::Inputs AdFilterService::requestInputs(bool forPrivate) const
+{
+    RequestRules::Inputs inputs;
+    if (m_requestEntries)
+        inputs.entries = m_requestEntries();
+    if (forPrivate)
+        inputs.entries = AdRequestFilter::privateTabEntries(std::move(inputs.entries));
+    if (blockingEnabled()) {
+        inputs.rules = m_networkRules;
+        inputs.hosts = m_hostLookup;
+    }
+    return inputs;
+}
+
+namespace {
+
+// Both profiles' request rules, made once when the private pages' are the ordinary pages' own.
+RequestRuleSet makeRequestRules(std::array<RequestRules::Inputs, 2> inputs)
+{
+    RequestRuleSet made;
+    made[0] = RequestRules::make(std::move(inputs[0]));
+    if (made[0]->madeFrom(inputs[1].entries, inputs[1].rules, inputs[1].hosts.get()))
+        made[1] = made[0];
+    else
+        made[1] = RequestRules::make(std::move(inputs[1]));
+    return made;
+}
+
+} // namespace
+
+bool AdFilterService::adoptRequestRules(const RequestRuleSet &made)
+{
+    bool current = true;
+    for (const bool forPrivate : {false, true}) {
+        const std::shared_ptr<const RequestRules> &rules = made[forPrivate ? 1 : 0];
+        const RequestRules::Inputs now = requestInputs(forPrivate);
+        if (rules && rules->madeFrom(now.entries, now.rules, now.hosts.get()))
+            m_requestRules[forPrivate ? 1 : 0] = rules;
+        else
+            current = false;
+    }
+    return current;
+}
+
+void AdFilterService::refreshRequestRules()
+{
+    // Before the first rebuild there is nothing to match with; that rebuild makes them.
+    if (m_passes == 0)
+        return;
+    if (m_refreshingRequestRules) {
+        m_requestRulesPending = true;
+        return;
+    }
+    refreshRequestRulesLoop().then([] {}, [](const std::exception &e) { qCWarning(lcFiltering).noquote() << "[AdFilter] request rules failed:" << e.what(); });
+}
+
+QCoro::Task<> AdFilterService::refreshRequestRulesLoop()
+{
+    m_refreshingRequestRules = true;
+    QPointer<AdFilterService> self(this);
+    // A change while a worker makes them leads to one more pass; what a pass makes is handed over
+    // only while it is the rules as they stand (a rebuild may have handed over newer ones).
+    do {
+        m_requestRulesPending = false;
+        std::array<RequestRules::Inputs, 2> inputs = {requestInputs(false), requestInputs(true)};
+        auto making = platform::readOffThread(m_closed, [inputs = std::move(inputs)]() mutable {
+            return makeRequestRules(std::move(inputs));
+        });
+        const std::optional<RequestRuleSet> made = co_await std::move(making);
+        if (!self || !made)
+            co_return;
+        adoptRequestRules(*made);
+    } while (m_requestRulesPending);
+    m_refreshingRequestRules = false;
+}
+
 QCoro::Task<> AdFilterService::rebuildOnce()
 {
     ++m_passes;
     const QStringList custom = prefs().customAdBlockFilters();
+    // The request hook's rules are made with the lists, from the entries and the switch as they
+    // stand now (a change while the worker runs makes them again).
+    std::array<RequestRules::Inputs, 2> request = {requestInputs(false), requestInputs(true)};
+    const bool blocking = blockingEnabled();
     // The enabled lists' cache files, each with the address it is logged under.
     QList<std::pair<QString, QString>> lists;
     for (const FilterSubscription &s : std::as_const(m_subscriptions)) {
@@ -615,7 +706,7 @@ QCoro::Task<> AdFilterService::rebuildOnce()
     QPointer<AdFilterService> self(this);
     // Each text is read, parsed and let go before the next: one list's text at a time, never the
     // file's bytes and its text together past the decode.
-    auto indexing = platform::readOffThread(m_closed, [custom, lists] {
+    auto indexing = platform::readOffThread(m_closed, [custom, lists, request = std::move(request), blocking]() mutable {
         ParsedFilters parsed;
         int number = 0;
         if (!custom.isEmpty())
@@ -636,16 +727,29 @@ QCoro::Task<> AdFilterService::rebuildOnce()
         }
         // The request hook's look-up of the hosts is made here too, so no request waits for it.
         std::shared_ptr<const HostLookup> hosts = HostLookup::build(parsed.blockedHosts);
-        return std::pair(indexFilters(std::move(parsed), false), std::move(hosts));
+        IndexedFilters indexed = indexFilters(std::move(parsed), false);
+        // And the request hook's whole rules: the lists' with the entries', compiled, ranked,
+        // capped and indexed, so no request builds them.
+        for (RequestRules::Inputs &inputs : request) {
+            if (blocking) {
+                inputs.rules = indexed.parsed.network;
+                inputs.hosts = hosts;
+            }
+        }
+        RequestRuleSet requestRules = makeRequestRules(std::move(request));
+        return std::tuple(std::move(indexed), std::move(hosts), std::move(requestRules));
     });
     auto indexed = co_await std::move(indexing);
     if (!self || !indexed)
         co_return; // the service went away while the worker ran
-    IndexedFilters &result = indexed->first;
+    IndexedFilters &result = std::get<0>(*indexed);
     m_networkRules = std::move(result.parsed.network);
     m_blockedHosts = std::move(result.parsed.blockedHosts);
-    m_hostLookup = std::move(indexed->second);
+    m_hostLookup = std::move(std::get<1>(*indexed));
     m_blockedHostCount = result.parsed.blockedHostCount;
+    // Entries or the switch changed while the worker ran: the request rules are made again.
+    if (!adoptRequestRules(std::get<2>(*indexed)))
+        refreshRequestRules();
     applyCosmeticIndex(result.index);
     bump();
 }

@@ -2,6 +2,7 @@
 
 #include "filtering/filterlists.h"
 #include "filtering/hostlookup.h"
+#include "filtering/requestrules.h"
 #include "platform/canceltoken.h"
 
 #include <QCoroTask>
@@ -121,6 +122,20 @@ public:
     // before the first rebuild).
     const std::shared_ptr<const HostLookup> &hostLookup() const { return m_hostLookup; }
     qsizetype networkRuleCount() const { return m_networkRules.size() + m_blockedHostCount; }
+    // The emulated entries whose request rules are ranked and capped with the lists' rules (the
+    // request filter's source; none until set). Setting it makes the request rules anew.
+    void setRequestEntriesSource(std::function<QList<UserScript>()> source);
+    // The entries' rules changed: the request rules are made anew on a worker.
+    void noteRequestEntriesChanged() { refreshRequestRules(); }
+    // The request hook's whole rules of ordinary or private pages, made on a worker (with the lists
+    // on the rebuild's, or on a change of the entries or of the switch) and handed over only while
+    // they are the rules as they stand (null before).
+    const std::shared_ptr<const RequestRules> &requestRules(bool forPrivate) const
+    {
+        return m_requestRules[forPrivate ? 1 : 0];
+    }
+    // What the request hook's rules of a profile are made from as things stand.
+    RequestRules::Inputs requestInputs(bool forPrivate) const;
     // The element-hiding rules read (the index holds them; the rules themselves are not kept).
     qsizetype cosmeticRuleCount() const { return m_index.ruleCount; }
     bool isUpdating() const { return m_updating; }
@@ -193,6 +208,10 @@ private:
     platform::PrefsStore &store() const;
     settings::BrowserPrefs &prefs() const;
     QCoro::Task<> rebuildOnce();
+    // Installs those of the made rules that are the rules as they stand: whether both were.
+    bool adoptRequestRules(const RequestRuleSet &made);
+    void refreshRequestRules();
+    QCoro::Task<> refreshRequestRulesLoop();
     void bump();
     void persistSubs();
     void persistAllowlist();
@@ -214,6 +233,10 @@ private:
     QList<DnrRule> m_networkRules;
     QString m_blockedHosts;
     std::shared_ptr<const HostLookup> m_hostLookup;
+    std::function<QList<UserScript>()> m_requestEntries;
+    RequestRuleSet m_requestRules;
+    bool m_refreshingRequestRules = false;
+    bool m_requestRulesPending = false;
     qsizetype m_blockedHostCount = 0;
     QList<FilterSubscription> m_subscriptions;
     QStringList m_allowlist; // insertion order, unique

@@ -21,6 +21,35 @@ AdFilterService &AdRequestFilter::service() const
     return m_service ? *m_service : AdFilterService::instance();
 }
 
+void AdRequestFilter::setEntriesSource(EntriesSource source)
+{
+    m_entries = source;
+    service().setRequestEntriesSource(std::move(source));
+}
+
+void AdRequestFilter::noteEntriesChanged()
+{
+    service().noteRequestEntriesChanged();
+}
+
+std::shared_ptr<const RequestRules> AdRequestFilter::readyRules(bool forPrivate) const
+{
+    const AdFilterService &s = service();
+    const std::shared_ptr<const RequestRules> &made = s.requestRules(forPrivate);
+    if (!made)
+        return nullptr;
+    const bool blocking = s.blockingEnabled();
+    if (!made->madeFrom(emulatedEntries(forPrivate), blocking ? s.networkRules() : QList<DnrRule>(),
+                        blocking ? s.hostLookup().get() : nullptr))
+        return nullptr;
+    return made;
+}
+
+bool AdRequestFilter::rulesReady(bool forPrivate) const
+{
+    return bool(readyRules(forPrivate));
+}
+
 QList<UserScript> AdRequestFilter::emulatedEntries(bool forPrivate) const
 {
     QList<UserScript> entries = m_entries ? m_entries() : QList<UserScript>();
@@ -35,6 +64,9 @@ QList<UserScript> AdRequestFilter::privateTabEntries(QList<UserScript> entries)
 
 std::shared_ptr<const CompiledDnr> AdRequestFilter::currentRules(bool forPrivate) const
 {
+    if (const std::shared_ptr<const RequestRules> ready = readyRules(forPrivate))
+        return ready->compiled;
+    // A change whose worker has not handed its rules over yet: built here, once.
     static const QList<DnrRule> none;
     AdFilterService &s = service();
     const bool blocking = s.blockingEnabled();
@@ -52,15 +84,23 @@ bool AdRequestFilter::shouldBlock(const QUrl &url, const QString &type, const QS
     const QString pageHost = pageUrl.host();
     if (service().isAllowlisted(pageHost))
         return false;
-    const std::shared_ptr<const CompiledDnr> rules = currentRules(fromPrivateProfile);
+    std::shared_ptr<const DnrMatcher> matcher;
     Matching &matching = m_matching[fromPrivateProfile ? 1 : 0];
-    if (rules != matching.compiled || !matching.matcher) {
-        matching.compiled = rules;
-        matching.matcher = std::make_unique<DnrMatcher>(rules);
+    if (const std::shared_ptr<const RequestRules> ready = readyRules(fromPrivateProfile)) {
+        matcher = ready->matcher;
+        // What was built here while the worker made these is let go.
+        matching = {};
+    } else {
+        const std::shared_ptr<const CompiledDnr> rules = currentRules(fromPrivateProfile);
+        if (rules != matching.compiled || !matching.matcher) {
+            matching.compiled = rules;
+            matching.matcher = std::make_shared<const DnrMatcher>(rules);
+        }
+        matcher = matching.matcher;
     }
-    if (matching.matcher->isEmpty())
+    if (matcher->isEmpty())
         return false;
-    const DnrMatcher::Verdict verdict = matching.matcher->match(url, type, method, pageHost);
+    const DnrMatcher::Verdict verdict = matcher->match(url, type, method, pageHost);
     if (verdict == DnrMatcher::Verdict::Allow)
         return false;
     emit requestBlocked(url, pageUrl, verdict == DnrMatcher::Verdict::BlockedByHost);

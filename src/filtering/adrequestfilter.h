@@ -1,6 +1,7 @@
 #pragma once
 
 #include "filtering/dnrmatcher.h"
+#include "filtering/requestrules.h"
 #include "filtering/userscript.h"
 
 #include <QObject>
@@ -28,7 +29,14 @@ public:
     // The installed entries whose request rules are emulated (none until a source is set; the
     // program's install sets the store's enabled extensions that the engine does not run itself).
     // For the private profile only those the user allowed in private tabs.
-    void setEntriesSource(EntriesSource source) { m_entries = std::move(source); }
+    // The service makes the whole rules from the same source on its workers.
+    void setEntriesSource(EntriesSource source);
+    // The entries' request rules changed (an install, update, removal or switch): made anew on a
+    // worker; until they are handed over, a request builds what it matches with itself.
+    void noteEntriesChanged();
+    // Whether the rules a request of the profile is matched with now were made on a worker, for
+    // the rules as they stand (no request builds them).
+    bool rulesReady(bool forPrivate = false) const;
     QList<UserScript> emulatedEntries(bool forPrivate = false) const;
     // The entries of a private tab's page rules: those that run in private tabs.
     static QList<UserScript> privateTabEntries(QList<UserScript> entries);
@@ -51,9 +59,11 @@ private:
     // The matcher of each profile's rules (ordinary, private), rebuilt when its rules change.
     struct Matching {
         std::shared_ptr<const CompiledDnr> compiled;
-        std::unique_ptr<DnrMatcher> matcher;
+        std::shared_ptr<const DnrMatcher> matcher;
     };
     Matching m_matching[2];
+    // The service's rules for the profile when they are the rules as they stand, else null.
+    std::shared_ptr<const RequestRules> readyRules(bool forPrivate) const;
 };
 
 } // namespace corvane::filtering

@@ -3,14 +3,17 @@
 #include "filtering/logging.h"
 #include "settings/orderedjson.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
+#include <QThread>
 
 #include <algorithm>
+#include <atomic>
 #include <tuple>
 #include <utility>
 
@@ -1122,19 +1125,25 @@ void rankAndCap(CompiledDnr &out)
         out.headers.resize(DnrCompiler::kHeaderCap);
 }
 
+std::atomic<qint64> &buildsMade()
+{
+    static std::atomic<qint64> count{0};
+    return count;
+}
+
+std::atomic<qint64> &uiThreadBuildsMade()
+{
+    static std::atomic<qint64> count{0};
+    return count;
+}
+
 // A build made and kept in the cache under its key.
 std::shared_ptr<const CompiledDnr> compileUncached(const CacheKey &key, const QList<UserScript> &entries,
                                                    const QList<DnrRule> &extraRules,
                                                    std::shared_ptr<const HostLookup> extraHosts)
 {
     Cache &c = cache();
-    auto out = std::make_shared<CompiledDnr>();
-    takeRules(*out, entries, extraRules, std::move(extraHosts));
-    rankAndCap(*out);
-    assignTokens(out->block);
-    assignTokens(out->allow);
-    assignGrams(out->block);
-    assignGrams(out->allow);
+    std::shared_ptr<const CompiledDnr> out = DnrCompiler::build(entries, extraRules, std::move(extraHosts));
     c.builds.prepend({key, out});
     while (c.builds.size() > Cache::kBuilds)
         c.builds.removeLast();
@@ -1142,6 +1151,33 @@ std::shared_ptr<const CompiledDnr> compileUncached(const CacheKey &key, const QL
 }
 
 } // namespace
+
+std::shared_ptr<const CompiledDnr> DnrCompiler::build(const QList<UserScript> &entries, const QList<DnrRule> &extraRules,
+                                                      std::shared_ptr<const HostLookup> extraHosts)
+{
+    buildsMade().fetch_add(1, std::memory_order_relaxed);
+    const QCoreApplication *app = QCoreApplication::instance();
+    if (app && QThread::currentThread() == app->thread())
+        uiThreadBuildsMade().fetch_add(1, std::memory_order_relaxed);
+    auto out = std::make_shared<CompiledDnr>();
+    takeRules(*out, entries, extraRules, std::move(extraHosts));
+    rankAndCap(*out);
+    assignTokens(out->block);
+    assignTokens(out->allow);
+    assignGrams(out->block);
+    assignGrams(out->allow);
+    return out;
+}
+
+qint64 DnrCompiler::buildCount()
+{
+    return buildsMade().load(std::memory_order_relaxed);
+}
+
+qint64 DnrCompiler::uiThreadBuildCount()
+{
+    return uiThreadBuildsMade().load(std::memory_order_relaxed);
+}
 
 std::shared_ptr<const CompiledDnr> DnrCompiler::compile(const QList<UserScript> &entries, const QList<DnrRule> &extraRules,
                                                         std::shared_ptr<const HostLookup> extraHosts)

@@ -79,6 +79,13 @@ public:
     // them; their look-up is made here when the build is not cached.
     static std::shared_ptr<const CompiledDnr> compile(const QList<UserScript> &entries, const QList<DnrRule> &extraRules,
                                                       const QString &extraHosts);
+    // A build made here and now, not cached: the work of compile without its cache, which any thread
+    // may run (the ad filter makes the request hook's builds on its workers).
+    static std::shared_ptr<const CompiledDnr> build(const QList<UserScript> &entries, const QList<DnrRule> &extraRules,
+                                                    std::shared_ptr<const HostLookup> extraHosts);
+    // How many builds this process has made (cached or not), and how many of them on the UI thread.
+    static qint64 buildCount();
+    static qint64 uiThreadBuildCount();
     static void invalidate();
     static int generation();
 

@@ -1,6 +1,8 @@
 #include "filtering/dnrmatcher.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QThread>
 #include <QVarLengthArray>
 
 #include <algorithm>
@@ -112,9 +114,39 @@ bool isChallengeUrl(const QUrl &url)
            || path.startsWith(QLatin1StringView("/cdn-cgi/challenge/"));
 }
 
+namespace {
+
+std::atomic<qint64> &matchersMade()
+{
+    static std::atomic<qint64> count{0};
+    return count;
+}
+
+std::atomic<qint64> &uiThreadMatchersMade()
+{
+    static std::atomic<qint64> count{0};
+    return count;
+}
+
+} // namespace
+
+qint64 DnrMatcher::buildCount()
+{
+    return matchersMade().load(std::memory_order_relaxed);
+}
+
+qint64 DnrMatcher::uiThreadBuildCount()
+{
+    return uiThreadMatchersMade().load(std::memory_order_relaxed);
+}
+
 DnrMatcher::DnrMatcher(std::shared_ptr<const CompiledDnr> compiled)
     : m_compiled(std::move(compiled))
 {
+    matchersMade().fetch_add(1, std::memory_order_relaxed);
+    const QCoreApplication *app = QCoreApplication::instance();
+    if (app && QThread::currentThread() == app->thread())
+        uiThreadMatchersMade().fetch_add(1, std::memory_order_relaxed);
     if (!m_compiled)
         m_compiled = std::make_shared<CompiledDnr>();
     m_block = buildIndex(m_compiled->block, false);

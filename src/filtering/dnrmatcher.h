@@ -31,6 +31,9 @@ public:
         return m_hostSet.isEmpty() && (!m_listHosts || m_listHosts->isEmpty()) && m_block.size == 0 && m_allow.size == 0;
     }
     const CompiledDnr &compiled() const { return *m_compiled; }
+    // How many matchers this process has made, and how many of them on the UI thread.
+    static qint64 buildCount();
+    static qint64 uiThreadBuildCount();
     // Expression matches that ran out of their steps (BoundedRegex) and so counted as no match.
     qint64 stoppedMatches() const { return m_stoppedMatches.load(std::memory_order_relaxed); }
 

@@ -77,9 +77,12 @@ std::unique_ptr<UserScriptService> install(webview::WebProfiles &profiles, platf
     AdRequestFilter::instance().setEntriesSource([store = QPointer<UserScriptService>(store.get())] {
         return store ? emulatedRuleEntries(*store) : QList<UserScript>();
     });
-    // An install, update, removal or switch changes the rules: the next request compiles them anew.
-    QObject::connect(store.get(), &UserScriptService::events, &AdRequestFilter::instance(),
-                     [](const UserScriptEvent &) { DnrCompiler::invalidate(); });
+    // An install, update, removal or switch changes the rules: they are compiled anew (the request
+    // hook's on a worker).
+    QObject::connect(store.get(), &UserScriptService::events, &AdRequestFilter::instance(), [](const UserScriptEvent &) {
+        DnrCompiler::invalidate();
+        AdRequestFilter::instance().noteEntriesChanged();
+    });
 
     for (webview::WebProfile *profile : {profiles.ordinary(), profiles.offTheRecord()}) {
         // The private profile's pages get only the rules of extensions allowed in private tabs.

@@ -43,7 +43,7 @@ using corvane::testsupport::ScriptedResponse;
 namespace {
 
 const QByteArray kEasyList = "[Adblock Plus 2.0]\n! Title: EasyList\n||ads.test^\n##.banner\n";
-const QByteArray kPrivacy = "! Title: EasyPrivacy\n||track.test^\n";
+const QByteArray kPrivacy = "! Title: EasyPrivacy\n||track.test^\n/pixel/*$image\n@@/pixel/ok/$image\n";
 const QByteArray kHosts = "||served.test^\n||other.test^\n";
 
 const char *kPresetPaths[] = {"/easylist/easylist.txt", "/easylist/easyprivacy.txt", "/adservers/serverlist.php"};
@@ -82,6 +82,7 @@ private slots:
     void hostRulesHeldAsHostsBlockAsRulesDo_data();
     void hostRulesHeldAsHostsBlockAsRulesDo();
     void plainHidingHeldAsSelectorsHidesAsRulesDo();
+    void requestRulesAreMadeOnWorkers();
 
 private:
     std::unique_ptr<AdFilterService> makeService();
@@ -179,7 +180,7 @@ void AdFilterServiceTest::firstStartSeedsAndFetchesAtTheFirstPage()
                            [](const FilterSubscription &s) { return s.lastUpdatedMs > 0; });
     };
     QTRY_VERIFY(allFetched());
-    QTRY_COMPARE(service.networkRuleCount(), 4);
+    QTRY_COMPARE(service.networkRuleCount(), 6);
     QTRY_COMPARE(m_store->getInt(AdFilterService::lastAutoUpdateKey()).value_or(0), m_clock->now().toMSecsSinceEpoch());
     QTest::qWait(50); // quiet window: no fetch comes after the three
     QCOMPARE(m_server->requests().size(), 3);
@@ -195,16 +196,29 @@ void AdFilterServiceTest::firstStartSeedsAndFetchesAtTheFirstPage()
     DnrCompiler::invalidate();
     QVERIFY(service.hostLookup());
     QVERIFY(!service.hostLookup()->builtOnUiThread());
-    const qint64 lookups = HostLookup::buildCount();
-    const QUrl page(QStringLiteral("https://page.test/"));
     AdRequestFilter &hook = AdRequestFilter::instance();
+    // The lists' other rules too: compiled, ranked, capped and indexed there, for both profiles.
+    QVERIFY(hook.rulesReady(false));
+    QVERIFY(hook.rulesReady(true));
+    const qint64 lookups = HostLookup::buildCount();
+    const qint64 builds = DnrCompiler::buildCount();
+    const qint64 matchers = DnrMatcher::buildCount();
+    const QUrl page(QStringLiteral("https://page.test/"));
     QVERIFY(hook.shouldBlock(QUrl(QStringLiteral("https://cdn.served.test/a.js")), QStringLiteral("script"),
                              QStringLiteral("GET"), page, false));
     QVERIFY(hook.shouldBlock(QUrl(QStringLiteral("https://track.test/p")), QStringLiteral("image"), QStringLiteral("GET"),
                              page, true));
     QVERIFY(!hook.shouldBlock(QUrl(QStringLiteral("https://page.test/a.js")), QStringLiteral("script"),
                               QStringLiteral("GET"), page, false));
+    QVERIFY(hook.shouldBlock(QUrl(QStringLiteral("https://cdn.test/pixel/p.gif")), QStringLiteral("image"),
+                             QStringLiteral("GET"), page, false));
+    QVERIFY(!hook.shouldBlock(QUrl(QStringLiteral("https://cdn.test/pixel/ok/p.gif")), QStringLiteral("image"),
+                              QStringLiteral("GET"), page, true));
+    QVERIFY(!hook.shouldBlock(QUrl(QStringLiteral("https://cdn.test/pixel/p.js")), QStringLiteral("script"),
+                              QStringLiteral("GET"), page, true));
     QCOMPARE(HostLookup::buildCount(), lookups);
+    QCOMPARE(DnrCompiler::buildCount(), builds);
+    QCOMPARE(DnrMatcher::buildCount(), matchers);
     // Ordinary and private pages share the one look-up the service holds.
     QCOMPARE(hook.currentRules(false)->listHosts, service.hostLookup());
     QCOMPARE(hook.currentRules(true)->listHosts, service.hostLookup());
@@ -247,7 +261,7 @@ void AdFilterServiceTest::aFailedFetchWaitsForTheNextRunsFirstPage()
     QCOMPARE(m_clock->pendingTimers(), 0);
     QCOMPARE(m_server->requests().size(), asked);
     next->noteWebPageOpening();
-    QTRY_COMPARE(next->networkRuleCount(), 4);
+    QTRY_COMPARE(next->networkRuleCount(), 6);
     QCOMPARE(m_server->requests(kPresetPaths[0]).size(), 2);
 }
 
@@ -265,7 +279,7 @@ void AdFilterServiceTest::listsWaitForBlockingToBeOn()
     QCOMPARE(m_clock->pendingTimers(), 0);
     QCOMPARE(m_server->requests().size(), 0);
     m_prefs->set(settings::BrowserPrefs::Setting::AdBlockEnabled, true);
-    QTRY_COMPARE(service->networkRuleCount(), 4);
+    QTRY_COMPARE(service->networkRuleCount(), 6);
     QTRY_VERIFY(!service->isUpdating());
     QCOMPARE(m_server->requests().size(), 3);
     // Off and on again in the same run: nothing more.
@@ -696,6 +710,149 @@ void AdFilterServiceTest::customRulesComeFirstAndRebuild()
     QVERIFY(QFile::exists(AdFilterService::cacheFileFor(url)));
 }
 
+namespace {
+
+QJsonObject ruleJson(const char *json)
+{
+    return QJsonDocument::fromJson(json).object();
+}
+
+} // namespace
+
+// The request hook's whole rules (the lists' option-bound rules, exceptions and expressions with
+// an extension's rules, ranked and capped together) are made on workers: with the lists by the
+// rebuild, and again when the extension's rules or the switch change, the hook building nothing
+// itself once they are handed over; until then it builds what it matches with, so no verdict is
+// ever one of rules that no longer stand.
+void AdFilterServiceTest::requestRulesAreMadeOnWorkers()
+{
+    m_store->setBool(AdFilterService::seededKey(), true);
+    m_prefs->setAdBlockEnabled(true);
+    m_prefs->setCustomAdBlockFilters({QStringLiteral("||img.test^$image"), QStringLiteral("@@||img.test/ok/$image"),
+                                      QStringLiteral("/banner[0-9]+\\.gif/"), QStringLiteral("/track/*$script,domain=news.test")});
+    UserScript extension{.id = QStringLiteral("crx_r"), .name = QStringLiteral("Rules")};
+    extension.dnrRules = {ruleJson(R"({"id":1,"priority":1,"action":{"type":"block"},"condition":{"urlFilter":"/ext-a/"}})"),
+                          // Outranks the lists' block of the same address.
+                          ruleJson(R"({"id":2,"priority":5,"action":{"type":"allow"},"condition":{"urlFilter":"banner7.gif"}})")};
+    QList<UserScript> entries = {extension};
+    auto service = makeService();
+    AdRequestFilter filter(service.get());
+    filter.setEntriesSource([&entries] { return entries; });
+    awaitTask(service->initialize());
+    QCOMPARE(service->networkRules().size(), 4);
+
+    const QUrl page(QStringLiteral("https://news.test/"));
+    const QString get = QStringLiteral("GET");
+    const qint64 uiBuilds = DnrCompiler::uiThreadBuildCount();
+    const qint64 uiMatchers = DnrMatcher::uiThreadBuildCount();
+    struct Ask {
+        const char *address;
+        const char *type;
+        bool blocked;
+        bool blockedInPrivate;
+    };
+    // Each verdict in both profiles, with the hook building nothing.
+    const auto verdicts = [&](const QList<Ask> &asks) {
+        const qint64 builds = DnrCompiler::buildCount();
+        const qint64 matchers = DnrMatcher::buildCount();
+        for (const Ask &ask : asks) {
+            const QUrl url(QString::fromLatin1(ask.address));
+            const QString type = QString::fromLatin1(ask.type);
+            if (filter.shouldBlock(url, type, get, page, false) != ask.blocked
+                || filter.shouldBlock(url, type, get, page, true) != ask.blockedInPrivate) {
+                qWarning() << "wrong verdict on" << url;
+                return false;
+            }
+        }
+        return DnrCompiler::buildCount() == builds && DnrMatcher::buildCount() == matchers;
+    };
+    const auto ready = [&filter] { return filter.rulesReady(false) && filter.rulesReady(true); };
+
+    // The rebuild handed them over with the lists. The extension does not run in private tabs.
+    QVERIFY(ready());
+    QVERIFY(verdicts({{"https://img.test/a.png", "image", true, true},
+                      {"https://img.test/ok/a.png", "image", false, false},
+                      {"https://img.test/a.js", "script", false, false},
+                      {"https://media.test/banner12.gif", "image", true, true},
+                      {"https://media.test/banner7.gif", "image", false, true},
+                      {"https://cdn.test/track/t.js", "script", true, true},
+                      {"https://cdn.test/ext-a/x.js", "script", true, false},
+                      {"https://cdn.test/ext-b/x.js", "script", false, false}}));
+
+    // The extension's rules change: made anew on a worker, held here so that a request comes
+    // before the hand-over; that request is matched with the rules as they now stand, built for it.
+    struct Hold {
+        std::mutex lock;
+        std::condition_variable changed;
+        QList<QThread *> workers;
+        bool held = true;
+    };
+    auto hold = std::make_shared<Hold>();
+    QThread *const ui = QThread::currentThread();
+    platform::setOffThreadReadWatchForTests([hold, ui] {
+        std::unique_lock lock(hold->lock);
+        hold->workers << QThread::currentThread();
+        hold->changed.notify_all();
+        if (QThread::currentThread() != ui)
+            hold->changed.wait(lock, [&] { return !hold->held; });
+    });
+    const auto release = [hold] {
+        const std::lock_guard lock(hold->lock);
+        hold->held = false;
+        hold->changed.notify_all();
+    };
+    const auto workers = [hold] {
+        const std::lock_guard lock(hold->lock);
+        return hold->workers;
+    };
+    const auto cleared = qScopeGuard([release] {
+        release();
+        platform::setOffThreadReadWatchForTests({});
+    });
+    entries[0].dnrRules = {ruleJson(R"({"id":1,"priority":1,"action":{"type":"block"},"condition":{"urlFilter":"/ext-b/"}})")};
+    entries[0].allowedInPrivate = true;
+    filter.noteEntriesChanged();
+    QTRY_COMPARE(workers().size(), 1);
+    QVERIFY(workers().first() != ui);
+    QVERIFY(!filter.rulesReady(false));
+    QVERIFY(filter.shouldBlock(QUrl(QStringLiteral("https://cdn.test/ext-b/x.js")), QStringLiteral("script"), get, page, false));
+    QCOMPARE(DnrCompiler::uiThreadBuildCount(), uiBuilds + 1);
+    QCOMPARE(DnrMatcher::uiThreadBuildCount(), uiMatchers + 1);
+    release();
+    QTRY_VERIFY(ready());
+    QVERIFY(verdicts({{"https://cdn.test/ext-a/x.js", "script", false, false},
+                      {"https://cdn.test/ext-b/x.js", "script", true, true},
+                      {"https://media.test/banner7.gif", "image", true, true},
+                      {"https://img.test/a.png", "image", true, true}}));
+
+    // Blocking off, then on again: made on a worker each time.
+    m_prefs->setAdBlockEnabled(false);
+    QTRY_VERIFY(ready());
+    QVERIFY(verdicts({{"https://img.test/a.png", "image", false, false},
+                      {"https://media.test/banner12.gif", "image", false, false},
+                      {"https://cdn.test/ext-b/x.js", "script", true, true}}));
+    m_prefs->setAdBlockEnabled(true);
+    QTRY_VERIFY(ready());
+    QVERIFY(verdicts({{"https://img.test/a.png", "image", true, true}, {"https://cdn.test/ext-b/x.js", "script", true, true}}));
+    QVERIFY(std::none_of(workers().cbegin(), workers().cend(), [ui](QThread *t) { return t == ui; }));
+    QCOMPARE(DnrCompiler::uiThreadBuildCount(), uiBuilds + 1);
+    QCOMPARE(DnrMatcher::uiThreadBuildCount(), uiMatchers + 1);
+
+    // A restart over the same home: handed over with the lists again.
+    service.reset();
+    service = makeService();
+    AdRequestFilter restarted(service.get());
+    restarted.setEntriesSource([&entries] { return entries; });
+    awaitTask(service->initialize());
+    QVERIFY(restarted.rulesReady(false) && restarted.rulesReady(true));
+    const qint64 builds = DnrCompiler::buildCount();
+    QVERIFY(restarted.shouldBlock(QUrl(QStringLiteral("https://media.test/banner12.gif")), QStringLiteral("image"), get, page, true));
+    QVERIFY(restarted.shouldBlock(QUrl(QStringLiteral("https://cdn.test/ext-b/x.js")), QStringLiteral("script"), get, page, false));
+    QCOMPARE(DnrCompiler::buildCount(), builds);
+    QCOMPARE(DnrCompiler::uiThreadBuildCount(), uiBuilds + 1);
+    QCOMPARE(DnrMatcher::uiThreadBuildCount(), uiMatchers + 1);
+}
+
 QTEST_GUILESS_MAIN(AdFilterServiceTest)
 void AdFilterServiceTest::hostRulesHeldAsHostsBlockAsRulesDo_data()
 {
@@ -720,6 +877,9 @@ void AdFilterServiceTest::hostRulesHeldAsHostsBlockAsRulesDo_data()
     QTest::newRow("a host listed with its final dot") << "https://dotted.test/x.js" << script << true;
     QTest::newRow("a host listed with its final dot, asked with it") << "https://cdn.dotted.test./x.js" << script << true;
     QTest::newRow("a hosts-file line") << "https://hosts-file.test/x" << script << false;
+    QTest::newRow("an option-bound rule's exception") << "https://img.test/ok/a.png" << QStringLiteral("image") << false;
+    QTest::newRow("a regular expression") << "https://media.test/banner12.gif" << QStringLiteral("image") << true;
+    QTest::newRow("a regular expression, no digits") << "https://media.test/banner.gif" << QStringLiteral("image") << false;
 }
 
 // Rules that name a host alone are held as their hosts, not as rules; a request to the host or
@@ -733,7 +893,8 @@ void AdFilterServiceTest::hostRulesHeldAsHostsBlockAsRulesDo()
     const QStringList lines = {QStringLiteral("||ads.test^"), QStringLiteral("||Tracker.Test^"),
                                QStringLiteral("@@||ok.ads.test^"), QStringLiteral("||img.test^$image"),
                                QStringLiteral("0.0.0.0 hosts-file.test"), QStringLiteral("||ads.test^"),
-                               QStringLiteral("||dotted.test.^")};
+                               QStringLiteral("||dotted.test.^"), QStringLiteral("@@||img.test/ok/$image"),
+                               QStringLiteral("/banner[0-9]+\\.gif/")};
     m_store->setBool(AdFilterService::seededKey(), true);
     m_prefs->setAdBlockEnabled(true);
     const QString url = m_server->url("/hosts.txt").toString();
@@ -752,15 +913,23 @@ void AdFilterServiceTest::hostRulesHeldAsHostsBlockAsRulesDo()
             awaitTask(service->addSubscription(url));
         DnrCompiler::invalidate();
         AdRequestFilter filter(service.get());
-        // The hosts were looked up on the rebuild's worker; the request only reads that look-up.
+        // The hosts were looked up, and the other rules compiled, ranked and indexed, on the
+        // rebuild's worker and handed over with the lists; the request only matches with them.
         QVERIFY(service->hostLookup() && !service->hostLookup()->builtOnUiThread());
+        QVERIFY(filter.rulesReady(false));
+        QVERIFY(filter.rulesReady(true));
         const qint64 lookups = HostLookup::buildCount();
+        const qint64 builds = DnrCompiler::buildCount();
+        const qint64 matchers = DnrMatcher::buildCount();
         QCOMPARE(filter.shouldBlock(QUrl(address), type, QStringLiteral("GET"), page, false), blocked);
+        QCOMPARE(filter.shouldBlock(QUrl(address), type, QStringLiteral("GET"), page, true), blocked);
         QCOMPARE(HostLookup::buildCount(), lookups);
+        QCOMPARE(DnrCompiler::buildCount(), builds);
+        QCOMPARE(DnrMatcher::buildCount(), matchers);
         // Every rule counted; the four that name a host alone held as their hosts.
-        QCOMPARE(service->networkRuleCount(), 7);
+        QCOMPARE(service->networkRuleCount(), 9);
         QCOMPARE(service->blockedHosts(), QStringLiteral("ads.test\ntracker.test\nads.test\ndotted.test\n"));
-        QCOMPARE(service->networkRules().size(), 3);
+        QCOMPARE(service->networkRules().size(), 5);
     }
 }
 

@@ -14,7 +14,9 @@
 #include "browser/browsinglibrary.h"
 #include "browser/platformbrowserpagestate.h"
 #include "filtering/adfilterservice.h"
+#include "filtering/adrequestfilter.h"
 #include "filtering/dnrcompiler.h"
+#include "filtering/dnrmatcher.h"
 #include "navigation/navigationprefs.h"
 #include "platform/memorytrim.h"
 #include "platform/paths.h"
@@ -443,12 +445,22 @@ void PageRulesTest::installedExtensionRulesBlockAtTheNetwork()
         store.nativeExtensionIds().remove(id);
         store.remove(entryId);
     });
-    QCOMPARE(imageRequested(), std::optional<bool>(false));
+    // The request hook's rules are made anew on a worker at each change; once handed over, the
+    // first request the hook matches builds nothing.
+    filtering::AdRequestFilter &hook = filtering::AdRequestFilter::instance();
+    const auto requestedOnReadyRules = [&] {
+        if (!QTest::qWaitFor([&hook] { return hook.rulesReady(false); }, 10000))
+            return std::optional<bool>();
+        const qint64 matchers = filtering::DnrMatcher::buildCount();
+        const std::optional<bool> seen = imageRequested();
+        return filtering::DnrMatcher::buildCount() == matchers ? seen : std::optional<bool>();
+    };
+    QCOMPARE(requestedOnReadyRules(), std::optional<bool>(false));
 
     store.setEnabled(entryId, false);
-    QCOMPARE(imageRequested(), std::optional<bool>(true));
+    QCOMPARE(requestedOnReadyRules(), std::optional<bool>(true));
     store.setEnabled(entryId, true);
-    QCOMPARE(imageRequested(), std::optional<bool>(false));
+    QCOMPARE(requestedOnReadyRules(), std::optional<bool>(false));
 
     store.nativeExtensionIds().insert(id);
     QCOMPARE(imageRequested(), std::optional<bool>(true));
