@@ -49,8 +49,7 @@ bool AdRequestFilter::shouldBlock(const QUrl &url, const QString &type, const QS
     if (scheme != QLatin1StringView("http") && scheme != QLatin1StringView("https") && scheme != QLatin1StringView("ws")
         && scheme != QLatin1StringView("wss"))
         return false;
-    const QString pageHost = pageUrl.host();
-    if (service().isAllowlisted(pageHost))
+    if (service().isAllowlisted(pageUrl.host()))
         return false;
     const std::shared_ptr<const CompiledDnr> rules = currentRules(fromPrivateProfile);
     Matching &matching = m_matching[fromPrivateProfile ? 1 : 0];
@@ -60,7 +59,8 @@ bool AdRequestFilter::shouldBlock(const QUrl &url, const QString &type, const QS
     }
     if (matching.matcher->isEmpty())
         return false;
-    const DnrMatcher::Verdict verdict = matching.matcher->match(url, type, method, pageHost);
+    // Rules name a page's domain in the ASCII form of an international name.
+    const DnrMatcher::Verdict verdict = matching.matcher->match(url, type, method, pageUrl.host(QUrl::FullyEncoded));
     if (verdict == DnrMatcher::Verdict::Allow)
         return false;
     emit requestBlocked(url, pageUrl, verdict == DnrMatcher::Verdict::BlockedByHost);

@@ -9,6 +9,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
+#include <QUrl>
 
 #include <algorithm>
 #include <tuple>
@@ -589,6 +590,24 @@ QString DnrCompiler::urlFilterToRegex(const DnrRule &condition)
     if (p.startsWith(QLatin1StringView("||"))) {
         out += QStringLiteral("^https?:\\/\\/(?:[^\\/]+\\.)?");
         i = 2;
+        // "||.host" names the host and those under it, as "||host" does.
+        if (i < p.size() && p.at(i) == QLatin1Char('.'))
+            ++i;
+        // An international host is matched in the ASCII form that addresses carry.
+        qsizetype end = i;
+        bool ascii = true;
+        while (end < p.size() && !QStringView(u"/^*|:?").contains(p.at(end))) {
+            ascii = ascii && p.at(end).unicode() < 0x80;
+            ++end;
+        }
+        if (!ascii) {
+            const QByteArray ace = QUrl::toAce(p.mid(i, end - i));
+            if (!ace.isEmpty()) {
+                DnrRule asAscii = condition;
+                asAscii.urlFilter = QStringLiteral("||") + QString::fromLatin1(ace) + p.mid(end);
+                return urlFilterToRegex(asAscii);
+            }
+        }
     } else if (p.startsWith(QLatin1Char('|'))) {
         out += QLatin1Char('^');
         i = 1;
@@ -611,23 +630,41 @@ QString DnrCompiler::urlFilterToRegex(const DnrRule &condition)
     return out;
 }
 
+std::optional<QString> DnrCompiler::hostName(QStringView name)
+{
+    // A host written with its final dot is the same host; addresses are matched without it.
+    while (name.endsWith(QLatin1Char('.')))
+        name.chop(1);
+    if (name.isEmpty() || name.startsWith(QLatin1Char('.')) || !name.contains(QLatin1Char('.'))
+        || name.contains(QLatin1StringView("..")))
+        return std::nullopt;
+    bool ascii = true;
+    for (QChar c : name) {
+        if (c.unicode() >= 0x80)
+            ascii = false;
+        else if (!isPlainHostChar(c))
+            return std::nullopt;
+    }
+    if (ascii)
+        return name.toString().toLower();
+    // An international name is held, and compared, in the ASCII form that addresses carry.
+    const QByteArray ace = QUrl::toAce(name.toString());
+    if (ace.isEmpty() || !ace.contains('.'))
+        return std::nullopt;
+    return QString::fromLatin1(ace).toLower();
+}
+
 std::optional<QString> DnrCompiler::pureHostAnchor(const std::optional<QString> &filter)
 {
     if (!filter || !filter->startsWith(QLatin1StringView("||")))
         return std::nullopt;
-    QString rest = filter->mid(2);
+    QStringView rest = QStringView(*filter).mid(2);
     if (rest.endsWith(QLatin1Char('^')))
         rest.chop(1);
-    // A host written with its final dot is the same host; addresses are matched without it.
-    while (rest.endsWith(QLatin1Char('.')))
-        rest.chop(1);
-    if (rest.isEmpty() || !rest.contains(QLatin1Char('.')))
-        return std::nullopt;
-    for (QChar c : std::as_const(rest)) {
-        if (!isPlainHostChar(c))
-            return std::nullopt;
-    }
-    return rest.toLower();
+    // "||.host^": the host and the names under it, as "||host^".
+    if (rest.startsWith(QLatin1Char('.')))
+        rest = rest.mid(1);
+    return hostName(rest);
 }
 
 namespace {

@@ -242,7 +242,8 @@ DnrMatcher::Verdict DnrMatcher::match(const QUrl &rawUrl, const QString &type, c
     const QString address = QString::fromUtf8(url.toEncoded());
     if (matches(m_allow, address, type, method, pageHost))
         return Verdict::Allow;
-    const QString host = url.host().toLower();
+    // The host list holds international names in their ASCII form, as the address carries them.
+    const QString host = url.host(QUrl::FullyEncoded).toLower();
     if (!host.isEmpty() && !m_hostSet.isEmpty()) {
         const QStringList labels = host.split(QLatin1Char('.'));
         for (qsizetype i = 0; i + 2 <= labels.size(); ++i) {

@@ -3,6 +3,9 @@
 #include "filtering/adfilterservice.h"
 #include "filtering/dnrcompiler.h"
 
+#include <QUrl>
+
+#include <algorithm>
 #include <utility>
 
 namespace corvane::filtering {
@@ -57,6 +60,31 @@ void appendOnce(QStringList &list, const QString &value)
 {
     if (!list.contains(value))
         list.append(value);
+}
+
+// A page's domain of a "domain=" option as the request filter compares it: normalised, and an
+// international name in the ASCII form of addresses.
+QString initiatorDomain(QStringView entry)
+{
+    QString domain = AdFilterService::normHost(entry.toString());
+    if (std::any_of(domain.cbegin(), domain.cend(), [](QChar c) { return c.unicode() >= 0x80; })) {
+        if (const QByteArray ace = QUrl::toAce(domain); !ace.isEmpty())
+            domain = QString::fromLatin1(ace).toLower();
+    }
+    return domain;
+}
+
+// "||" with no host after it (or after one "."), or a host that starts with an empty label: no
+// address has such a host, and the expression it would make stops addresses of other kinds.
+bool namesNoHost(QStringView pattern)
+{
+    if (!pattern.startsWith(QLatin1StringView("||")))
+        return false;
+    QStringView host = pattern.mid(2);
+    if (host.startsWith(QLatin1Char('.')))
+        host = host.mid(1);
+    return host.isEmpty() || host.front() == QLatin1Char('.') || host.front() == QLatin1Char('^')
+           || host.front() == QLatin1Char('|');
 }
 
 } // namespace
@@ -163,7 +191,7 @@ std::optional<DnrRule> AdFilterService::tryParseNetwork(const QString &line, int
             return std::nullopt;
         rule.regexFilter = expression.toString();
     } else {
-        if (!exception && !isSpecificEnough(pattern.toString()))
+        if ((!exception && !isSpecificEnough(pattern.toString())) || namesNoHost(pattern))
             return std::nullopt;
         rule.urlFilter = pattern.toString();
         rule.hasUrlFilter = true;
@@ -182,9 +210,9 @@ std::optional<DnrRule> AdFilterService::tryParseNetwork(const QString &line, int
                     if (entry.isEmpty())
                         continue;
                     if (entry.startsWith(QLatin1Char('~')))
-                        rule.excludedInitiatorDomains.append(normHost(entry.mid(1).toString()));
+                        rule.excludedInitiatorDomains.append(initiatorDomain(entry.mid(1)));
                     else
-                        rule.initiatorDomains.append(normHost(entry.toString()));
+                        rule.initiatorDomains.append(initiatorDomain(entry));
                 }
                 continue;
             }
@@ -310,11 +338,132 @@ std::optional<QString> hostOnlyBlock(const QString &line)
     return DnrCompiler::pureHostAnchor(line);
 }
 
+// An IPv4 address written as four numbers ("0.0.0.0"): its first number, else -1.
+int ipv4FirstNumber(QStringView text)
+{
+    int first = -1;
+    int parts = 0;
+    for (QStringView part : text.split(QLatin1Char('.'))) {
+        if (part.isEmpty() || part.size() > 3 || !std::all_of(part.cbegin(), part.cend(), isAsciiDigit))
+            return -1;
+        const int value = part.toInt();
+        if (value > 255)
+            return -1;
+        if (parts++ == 0)
+            first = value;
+    }
+    return parts == 4 ? first : -1;
+}
+
+bool isIpv6Text(QStringView text)
+{
+    if (!text.contains(QLatin1Char(':')))
+        return false;
+    const qsizetype zone = text.indexOf(QLatin1Char('%'));
+    for (QChar c : zone < 0 ? text : text.left(zone)) {
+        if (!(isAsciiDigit(c) || (c.toLower() >= QLatin1Char('a') && c.toLower() <= QLatin1Char('f'))
+              || c == QLatin1Char(':') || c == QLatin1Char('.')))
+            return false;
+    }
+    return true;
+}
+
+enum class HostsAddress { None,
+                          Blocking,
+                          Other };
+
+// The address a hosts-file line starts with: one that lists point blocked names at (an unspecified
+// or a loopback address), another address, or no address (the line is a filter).
+HostsAddress hostsAddressOf(QStringView token)
+{
+    if (const int first = ipv4FirstNumber(token); first >= 0)
+        return first == 0 || first == 127 ? HostsAddress::Blocking : HostsAddress::Other;
+    if (!isIpv6Text(token))
+        return HostsAddress::None;
+    static const QLatin1StringView blocking[] = {QLatin1StringView("::"), QLatin1StringView("::0"),
+                                                 QLatin1StringView("::1"), QLatin1StringView("0:0:0:0:0:0:0:0"),
+                                                 QLatin1StringView("0:0:0:0:0:0:0:1")};
+    return std::find(std::cbegin(blocking), std::cend(blocking), token) != std::cend(blocking) ? HostsAddress::Blocking
+                                                                                               : HostsAddress::Other;
+}
+
+// A name no hosts line may block: the machine's own (localhost and the names under it, which the
+// program's loopback services answer on) or an address written as a name.
+bool isOwnOrAddressName(const QString &host)
+{
+    if (host == QLatin1StringView("localhost.localdomain") || host.endsWith(QLatin1StringView(".localhost")))
+        return true;
+    const QStringView last = QStringView(host).mid(host.lastIndexOf(QLatin1Char('.')) + 1);
+    return std::all_of(last.cbegin(), last.cend(), isAsciiDigit);
+}
+
+inline bool isBlank(QChar c)
+{
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t');
+}
+
+// A hosts-file line ("0.0.0.0 ads.example other.example # note"): none when the line is no such
+// line, else the hosts it blocks (as the host list holds them), which are none when it points its
+// names at a real address (that is a redirection, not a block).
+std::optional<QStringList> hostsLineHosts(QStringView line)
+{
+    if (line.isEmpty() || !(isAsciiDigit(line.front()) || line.front() == QLatin1Char(':')))
+        return std::nullopt;
+    const auto gap = std::find_if(line.cbegin(), line.cend(), isBlank);
+    if (gap == line.cend())
+        return std::nullopt;
+    const HostsAddress address = hostsAddressOf(line.left(gap - line.cbegin()));
+    if (address == HostsAddress::None)
+        return std::nullopt;
+    QStringList hosts;
+    if (address == HostsAddress::Other)
+        return hosts;
+    QStringView rest = line.mid(gap - line.cbegin());
+    while (!rest.isEmpty()) {
+        const auto start = std::find_if_not(rest.cbegin(), rest.cend(), isBlank);
+        const auto end = std::find_if(start, rest.cend(), isBlank);
+        const QStringView name = rest.mid(start - rest.cbegin(), end - start);
+        rest = rest.mid(end - rest.cbegin());
+        if (name.isEmpty() || name.startsWith(QLatin1Char('#')))
+            break;
+        const std::optional<QString> host = DnrCompiler::hostName(name);
+        if (host && !isOwnOrAddressName(*host))
+            hosts.append(*host);
+    }
+    return hosts;
+}
+
+// "# note": a hosts file's comment. Element hiding rules ("##", "#@#", "#?#", "#$#", "#%#") also
+// start with "#" and are not comments.
+bool isHostsComment(const QString &line)
+{
+    if (!line.startsWith(QLatin1Char('#')))
+        return false;
+    return line.size() == 1 || !QStringView(u"#@?$%").contains(line.at(1));
+}
+
 // One trimmed line into `out`; `next` is the number the next network rule takes.
 void parseLineInto(const QString &line, int &next, ParsedFilters &out, bool compact)
 {
-    if (line.isEmpty() || line.startsWith(QLatin1Char('!')) || line.startsWith(QLatin1Char('[')))
+    if (line.isEmpty() || line.startsWith(QLatin1Char('!')) || line.startsWith(QLatin1Char('['))
+        || isHostsComment(line))
         return;
+    // A hosts file's line blocks each of its hosts as "||host^" would.
+    if (const std::optional<QStringList> hosts = hostsLineHosts(line)) {
+        for (const QString &host : *hosts) {
+            if (compact) {
+                out.blockedHosts += host;
+                out.blockedHosts += QLatin1Char('\n');
+                ++out.blockedHostCount;
+                ++next;
+            } else if (std::optional<DnrRule> rule =
+                           AdFilterService::tryParseNetwork(QStringLiteral("||") + host + QLatin1Char('^'), next)) {
+                out.network.append(std::move(*rule));
+                ++next;
+            }
+        }
+        return;
+    }
     if (AdFilterService::hasCosmeticMarker(line)) {
         if (std::optional<CosmeticRule> rule = AdFilterService::tryParseCosmetic(line)) {
             if (compact && rule->domains.isEmpty() && rule->excludedDomains.isEmpty() && !rule->isException)

@@ -83,6 +83,8 @@ private slots:
     void hostRulesHeldAsHostsBlockAsRulesDo_data();
     void hostRulesHeldAsHostsBlockAsRulesDo();
     void plainHidingHeldAsSelectorsHidesAsRulesDo();
+    void listFormsBlockWhatTheyName_data();
+    void listFormsBlockWhatTheyName();
 
 private:
     std::unique_ptr<AdFilterService> makeService();
@@ -730,7 +732,7 @@ void AdFilterServiceTest::hostRulesHeldAsHostsBlockAsRulesDo_data()
     QTest::newRow("an option-bound rule's host with a final dot") << "https://img.test./a.png" << QStringLiteral("image") << true;
     QTest::newRow("a host listed with its final dot") << "https://dotted.test/x.js" << script << true;
     QTest::newRow("a host listed with its final dot, asked with it") << "https://cdn.dotted.test./x.js" << script << true;
-    QTest::newRow("a hosts-file line") << "https://hosts-file.test/x" << script << false;
+    QTest::newRow("a hosts-file line") << "https://hosts-file.test/x" << script << true;
 }
 
 // Rules that name a host alone are held as their hosts, not as rules; a request to the host or
@@ -764,10 +766,10 @@ void AdFilterServiceTest::hostRulesHeldAsHostsBlockAsRulesDo()
         DnrCompiler::invalidate();
         AdRequestFilter filter(service.get());
         QCOMPARE(filter.shouldBlock(QUrl(address), type, QStringLiteral("GET"), page, false), blocked);
-        // Every rule counted; the four that name a host alone held as their hosts.
+        // Every rule counted; the five that name a host alone held as their hosts.
         QCOMPARE(service->networkRuleCount(), 7);
-        QCOMPARE(service->blockedHosts(), QStringLiteral("ads.test\ntracker.test\nads.test\ndotted.test\n"));
-        QCOMPARE(service->networkRules().size(), 3);
+        QCOMPARE(service->blockedHosts(), QStringLiteral("ads.test\ntracker.test\nhosts-file.test\nads.test\ndotted.test\n"));
+        QCOMPARE(service->networkRules().size(), 2);
     }
 }
 
@@ -793,6 +795,138 @@ void AdFilterServiceTest::plainHidingHeldAsSelectorsHidesAsRulesDo()
     QCOMPARE(service->cosmeticSelectorsFor(QStringLiteral("page.test"), names), expected);
     for (const QString &host : {QStringLiteral("page.test"), QStringLiteral("shop.test")})
         QCOMPARE(service->cosmeticHostCssFor(host), asRules.cosmeticHostCssFor(host));
+}
+
+// What the request filter does with an address: lets it through, blocks it by a host of its host
+// list, or by a rule.
+enum ListVerdict : int { Allowed,
+                         ByHost,
+                         ByRule };
+
+void AdFilterServiceTest::listFormsBlockWhatTheyName_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QString>("address"); // "{loopback}": this test's own server on 127.0.0.1
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<int>("verdict");
+    const QString script = QStringLiteral("script");
+    const QString image = QStringLiteral("image");
+    const QString page = QStringLiteral("https://page.test/");
+    const auto sl = [](std::initializer_list<const char *> lines) {
+        QStringList out;
+        for (const char *line : lines)
+            out.append(QString::fromUtf8(line));
+        return out;
+    };
+    struct Row {
+        const char *name;
+        QStringList lines;
+        const char *address;
+        int verdict;
+    };
+    const QStringList leadingDot = sl({"||.ads.test^"});
+    const QStringList leadingDotTyped = sl({"||.typed.test^$script"});
+    const QStringList international = sl({"||Bücher.example^", "||пример.рф^$script", "||xn--bcher-kva.de^"});
+    const QStringList hosts = sl({"# A hosts file", "127.0.0.1 localhost", "127.0.0.1 localhost.localdomain", "::1 localhost ip6-localhost",
+                                  "255.255.255.255 broadcasthost", "fe80::1%lo0 localhost", "0.0.0.0 0.0.0.0", "127.0.0.1 127.0.0.1",
+                                  "0.0.0.0 ads.test", "127.0.0.1\tTracker.Test.   # moved from noted.test", "0.0.0.0 one.test two.test",
+                                  ":: six.test", "0.0.0.0 bücher.de", "93.184.216.34 pinned.test", "# 0.0.0.0 commented.test",
+                                  "127.0.0.1 ext.localhost", "0.0.0.0 #only.test"});
+    const QStringList hostile = sl({"||^", "||.^", "||..ads.test^", "||.^$script", "0.0.0.0 .", "0.0.0.0 ..test"});
+    const Row rows[] = {
+        {"leading dot: the host", leadingDot, "https://ads.test/x.js", ByHost},
+        {"leading dot: under the host", leadingDot, "https://a.b.ads.test/x.js", ByHost},
+        {"leading dot: a longer name ending alike", leadingDot, "https://notads.test/x.js", Allowed},
+        {"leading dot with a type: under the host", leadingDotTyped, "https://cdn.typed.test/x.js", ByRule},
+        {"leading dot with a type: the host", leadingDotTyped, "https://typed.test/x.js", ByRule},
+        {"international: written as the list writes it", international, "https://bücher.example/x.js", ByHost},
+        {"international: in capitals", international, "https://BÜCHER.example/x.js", ByHost},
+        {"international: its ASCII form", international, "https://xn--bcher-kva.example/x.js", ByHost},
+        {"international: under it", international, "https://cdn.bücher.example/x.js", ByHost},
+        {"international: the name without its accent", international, "https://bucher.example/x.js", Allowed},
+        {"international with a type", international, "https://пример.рф/a.js", ByRule},
+        {"international with a type, under it", international, "https://cdn.пример.рф/a.js", ByRule},
+        {"listed in ASCII form, asked in Unicode", international, "https://bücher.de/x.js", ByHost},
+        {"hosts: zeros", hosts, "https://ads.test/x.js", ByHost},
+        {"hosts: under a name", hosts, "https://a.ads.test/x.js", ByHost},
+        {"hosts: loopback, capitals, final dot, note", hosts, "https://tracker.test/p", ByHost},
+        {"hosts: first of two names", hosts, "https://one.test/p", ByHost},
+        {"hosts: second of two names", hosts, "https://two.test/p", ByHost},
+        {"hosts: IPv6 unspecified", hosts, "https://six.test/p", ByHost},
+        {"hosts: international name", hosts, "https://bücher.de/p", ByHost},
+        {"hosts: a name pointed at a real address", hosts, "https://pinned.test/p", Allowed},
+        {"hosts: a line commented out", hosts, "https://commented.test/p", Allowed},
+        {"hosts: a note where the name would be", hosts, "https://only.test/p", Allowed},
+        {"hosts: a name in a note", hosts, "https://noted.test/p", Allowed},
+        {"hosts: the program's loopback server", hosts, "{loopback}/stream", Allowed},
+        {"hosts: localhost", hosts, "http://localhost:17891/x.js", Allowed},
+        {"hosts: an extension's loopback origin", hosts, "http://ext.localhost:17891/x.js", Allowed},
+        {"hosts: the IPv6 loopback", hosts, "http://[::1]:17891/x.js", Allowed},
+        {"hosts: the unspecified address", hosts, "http://0.0.0.0:17891/x.js", Allowed},
+        {"hosts: localhost.localdomain", hosts, "http://localhost.localdomain/x.js", Allowed},
+        {"hostile: an ordinary host", hostile, "https://ads.test/x.js", Allowed},
+        {"hostile: the loopback server", hostile, "{loopback}/stream", Allowed},
+        {"hostile: the IPv6 loopback", hostile, "http://[::1]:17891/x.js", Allowed},
+        {"hostile: an IPv6 address", hostile, "https://[2001:db8::1]/x.js", Allowed},
+        {"hostile: a host with a final dot", hostile, "https://ads.test./x.js", Allowed},
+    };
+    for (const Row &row : rows)
+        QTest::addRow("%s", row.name) << row.lines << QString::fromUtf8(row.address) << page << script << row.verdict;
+    const QStringList typed = sl({"||.typed.test^$script"});
+    QTest::addRow("leading dot with a type: another type") << typed << "https://cdn.typed.test/a.png" << page << image << int(Allowed);
+    const QStringList byPage = sl({"||ads.test^$domain=Bücher.de"});
+    QTest::addRow("international page domain: that page") << byPage << "https://ads.test/x.js"
+                                                          << "https://bücher.de/" << script << int(ByRule);
+    QTest::addRow("international page domain: its ASCII form")
+        << byPage << "https://ads.test/x.js"
+        << "https://xn--bcher-kva.de/a" << script << int(ByRule);
+    QTest::addRow("international page domain: another page") << byPage << "https://ads.test/x.js" << page << script << int(Allowed);
+}
+
+// Forms of ordinary lists block the hosts they name: "||.host^", a host written in its own script,
+// a hosts file's lines. The request filter of the program gives each address the same verdict as
+// the lines read as rules, fetched and after a restart; and what names no host, or names the
+// machine itself, blocks nothing (above all not the program's own loopback services).
+void AdFilterServiceTest::listFormsBlockWhatTheyName()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(QString, address);
+    QFETCH(QString, page);
+    QFETCH(QString, type);
+    QFETCH(int, verdict);
+    const bool blocked = verdict != Allowed;
+    address.replace(QStringLiteral("{loopback}"), m_server->url("/").toString(QUrl::StripTrailingSlash));
+    const QUrl url(address);
+    QVERIFY2(url.isValid(), qPrintable(address));
+    // A rule every list holds: the list was read.
+    lines.append(QStringLiteral("||sentinel.test^"));
+    m_store->setBool(AdFilterService::seededKey(), true);
+    m_prefs->setAdBlockEnabled(true);
+    const QString list = m_server->url("/list.txt").toString();
+    m_server->serve("/list.txt", ScriptedResponse::ok(lines.join(QLatin1Char('\n')).toUtf8(), "text/plain"));
+
+    DnrCompiler::invalidate();
+    const DnrMatcher rules(DnrCompiler::compile({}, AdFilterService::parseLines(lines, 0).network));
+    const DnrMatcher::Verdict asRules = rules.match(url, type, QStringLiteral("GET"), QUrl(page).host(QUrl::FullyEncoded));
+    // A rule that names a host and nothing else is held as its host, whatever form it was written in.
+    QCOMPARE(int(asRules), int(verdict == ByHost   ? DnrMatcher::Verdict::BlockedByHost
+                               : verdict == ByRule ? DnrMatcher::Verdict::BlockedByRule
+                                                   : DnrMatcher::Verdict::Allow));
+
+    for (const bool restarted : {false, true}) {
+        auto service = makeService();
+        awaitTask(service->initialize());
+        if (!restarted)
+            awaitTask(service->addSubscription(list));
+        DnrCompiler::invalidate();
+        AdRequestFilter filter(service.get());
+        QVERIFY(filter.shouldBlock(QUrl(QStringLiteral("https://sentinel.test/x.js")), type, QStringLiteral("GET"), QUrl(page)));
+        QSignalSpy reports(&filter, &AdRequestFilter::requestBlocked);
+        QCOMPARE(filter.shouldBlock(url, type, QStringLiteral("GET"), QUrl(page), false), blocked);
+        if (blocked)
+            QCOMPARE(reports.takeFirst().at(2).toBool(), verdict == ByHost);
+    }
 }
 
 #include "adfilterservicetest.moc"

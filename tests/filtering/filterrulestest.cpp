@@ -110,8 +110,29 @@ void FilterRulesTest::networkRuleMaps_data()
     QTest::addRow("bare @@") << "@@" << QString();
     QTest::addRow("options only") << "$script"
                                   << block(QStringLiteral("{\"urlFilter\":\"$script\",\"excludedResourceTypes\":[\"main_frame\"]}"));
-    QTest::addRow("hosts file line") << "0.0.0.0 ads.test"
-                                     << block(QStringLiteral("{\"urlFilter\":\"0.0.0.0 ads.test\",\"excludedResourceTypes\":[\"main_frame\"]}"));
+    const QString asHostRule = block(QStringLiteral("{\"urlFilter\":\"||ads.test^\",\"excludedResourceTypes\":[\"main_frame\"]}"));
+    QTest::addRow("hosts file line") << "0.0.0.0 ads.test" << asHostRule;
+    QTest::addRow("hosts file line, loopback, tab, comment") << "127.0.0.1\tAds.Test.  # tracker" << asHostRule;
+    QTest::addRow("hosts file line, IPv6 loopback") << "::1 ads.test" << asHostRule;
+    QTest::addRow("hosts file line, international name")
+        << "0.0.0.0 bücher.example"
+        << block(QStringLiteral("{\"urlFilter\":\"||xn--bcher-kva.example^\",\"excludedResourceTypes\":[\"main_frame\"]}"));
+    QTest::addRow("hosts file line to a real address") << "93.184.216.34 ads.test" << QString();
+    QTest::addRow("hosts file line naming the machine") << "127.0.0.1 localhost" << QString();
+    QTest::addRow("hosts file line naming an address") << "0.0.0.0 0.0.0.0" << QString();
+    QTest::addRow("hosts file line naming a loopback name") << "127.0.0.1 ext.localhost" << QString();
+    QTest::addRow("hosts file line without a name") << "0.0.0.0 # nothing" << QString();
+    QTest::addRow("hosts file comment") << "# 0.0.0.0 ads.test" << QString();
+    QTest::addRow("leading dot kept in the filter")
+        << "||.ads.test^" << block(QStringLiteral("{\"urlFilter\":\"||.ads.test^\",\"excludedResourceTypes\":[\"main_frame\"]}"));
+    QTest::addRow("no host") << "||^" << QString();
+    QTest::addRow("a dot for a host") << "||.^" << QString();
+    QTest::addRow("an empty first label") << "||..ads.test^" << QString();
+    QTest::addRow("no host, an exception") << "@@||^$script" << QString();
+    QTest::addRow("international page domain")
+        << "||ads.test^$domain=Bücher.de"
+        << block(QStringLiteral("{\"urlFilter\":\"||ads.test^\",\"excludedResourceTypes\":[\"main_frame\"],"
+                                "\"initiatorDomains\":[\"xn--bcher-kva.de\"]}"));
     QTest::addRow("domains normalised") << "||ads.test^$domain= WWW.Shop.TEST |~www.Blog.test"
                                         << block(QStringLiteral("{\"urlFilter\":\"||ads.test^\",\"excludedResourceTypes\":[\"main_frame\"],"
                                                                 "\"initiatorDomains\":[\"shop.test\"],\"excludedInitiatorDomains\":[\"blog.test\"]}"));
@@ -529,6 +550,10 @@ void FilterRulesTest::urlFilterToRegex_data()
                            << ".*";
     QTest::addRow("specials") << "a+b?(c)[d]{e}$"
                               << "a\\+b\\?\\(c\\)\\[d\\]\\{e\\}\\$";
+    QTest::addRow("host anchor with a leading dot") << "||.ads.test^"
+                                                    << "^https?:\\/\\/(?:[^\\/]+\\.)?ads\\.test[^A-Za-z0-9_.%-]";
+    QTest::addRow("international host") << "||Bücher.de/ad*"
+                                        << "^https?:\\/\\/(?:[^\\/]+\\.)?xn--bcher-kva\\.de/ad.*";
 }
 
 void FilterRulesTest::urlFilterToRegex()
@@ -558,6 +583,20 @@ void FilterRulesTest::pureHostAnchor_data()
                                 << "";
     QTest::addRow("empty") << "||^"
                            << "";
+    QTest::addRow("leading dot") << "||.Ads.Test^"
+                                 << "ads.test";
+    QTest::addRow("a dot alone") << "||.^"
+                                 << "";
+    QTest::addRow("two leading dots") << "||..ads.test^"
+                                      << "";
+    QTest::addRow("an empty label inside") << "||ads..test^"
+                                           << "";
+    QTest::addRow("international") << "||Bücher.Example^"
+                                   << "xn--bcher-kva.example";
+    QTest::addRow("international, ASCII form") << "||XN--BCHER-KVA.example^"
+                                               << "xn--bcher-kva.example";
+    QTest::addRow("international, no valid ASCII form") << "||bü\u00a0cher.example^"
+                                                        << "";
 }
 
 void FilterRulesTest::pureHostAnchor()
