@@ -14,6 +14,7 @@
 #include "browser/browsinglibrary.h"
 #include "browser/platformbrowserpagestate.h"
 #include "filtering/adfilterservice.h"
+#include "filtering/adrequestfilter.h"
 #include "filtering/dnrcompiler.h"
 #include "navigation/navigationprefs.h"
 #include "platform/memorytrim.h"
@@ -114,6 +115,7 @@ private slots:
     void genericHidingFollowsTheDocumentsNames_data();
     void genericHidingFollowsTheDocumentsNames();
     void ownHtmlRequestsAreBlockedAtTheNetwork();
+    void hostFormsBlockInTheLoadedPage();
     void allowlistedHostAndSubdomainGetNothing();
     void eitherSwitchBringsOpenTabsInLine();
     void allowlistingAnOpenPagesHostTakesItsRulesAway();
@@ -348,6 +350,44 @@ void PageRulesTest::ownHtmlRequestsAreBlockedAtTheNetwork()
     QVERIFY(!m_server.seenHeaders.contains("/adx/first.png"));
     QVERIFY(m_server.seenHeaders.contains("/p.html"));
     QTRY_VERIFY(m_state->blockedAdCount() > before);
+}
+
+// Lines of ordinary lists that name hosts (a hosts file's, "||.host^", a host in its own script)
+// stop what a real page asks of those hosts at the network; the names of the machine that a hosts
+// file lists stay reachable, the page's own loopback server above all.
+void PageRulesTest::hostFormsBlockInTheLoadedPage()
+{
+    settings::BrowserPrefs &prefs = settings::BrowserPrefs::instance();
+    const QStringList before = prefs.customAdBlockFilters();
+    auto restore = qScopeGuard([&] { prefs.setCustomAdBlockFilters(before); });
+    prefs.setCustomAdBlockFilters(before
+                                  + QStringList{QStringLiteral("127.0.0.1 localhost"), QStringLiteral("127.0.0.1 own.localhost"),
+                                                QStringLiteral("0.0.0.0 0.0.0.0"), QStringLiteral("0.0.0.0 hosts.example # tracker"),
+                                                QStringLiteral("||.dotted.example^"), QStringLiteral("||Bücher.example^")});
+    QTRY_VERIFY(AdFilterService::instance().blockedHosts().contains(QLatin1StringView("hosts.example")));
+    m_server.setPage("/own.png", "x");
+    m_server.setPage("/local.png", "x");
+    m_server.setPage("/forms.html", "<html><head><meta charset='utf-8'></head><body>"
+                                    "<img src='http://hosts.example/a.png'><img src='http://cdn.dotted.example/b.png'>"
+                                    "<img src='http://b\xc3\xbc"
+                                    "cher.example/c.png'><img src='"
+                                        + m_server.url(QStringLiteral("own.localhost"), "/own.png").toEncoded()
+                                        + "'><img src='/local.png'></body></html>");
+    QSet<QString> blocked;
+    QObject guard;
+    QObject::connect(&filtering::AdRequestFilter::instance(), &filtering::AdRequestFilter::requestBlocked, &guard,
+                     [&](const QUrl &url, const QUrl &, bool byHost) {
+                         // Blocked as a host of the host list: counted as an ad server.
+                         blocked.insert(url.host(QUrl::FullyEncoded) + (byHost ? QStringLiteral(" host") : QStringLiteral(" rule")));
+                     });
+    BrowserTab *tab = openTab(m_server.url("/forms.html"));
+    QVERIFY(tab);
+    const QSet<QString> listed = {QStringLiteral("hosts.example host"), QStringLiteral("cdn.dotted.example host"),
+                                  QStringLiteral("xn--bcher-kva.example host")};
+    QTRY_COMPARE(blocked, listed);
+    QTRY_VERIFY(m_server.seenHeaders.contains("/own.png"));
+    QTRY_VERIFY(m_server.seenHeaders.contains("/local.png"));
+    QCOMPARE(blocked, listed);
 }
 
 void PageRulesTest::allowlistedHostAndSubdomainGetNothing()
