@@ -42,6 +42,7 @@
 #include "filtering/dnrcompiler.h"
 #include "filtering/extensionarchive.h"
 #include "filtering/dnrmatcher.h"
+#include "filtering/hostlookup.h"
 #include "filtering/userscriptservice.h"
 #include "library/libraryservice.h"
 #include "navigation/searchsuggestions.h"
@@ -1511,6 +1512,39 @@ long long utf8Bytes(const QString &text)
     return bytes;
 }
 
+// A list read as the rebuild's worker reads it (compact rules, the element-hiding index and the
+// hosts' look-up), then the first request after that rebuild: the request hook's build over what
+// the worker made, and the match. Prints how long each part took.
+Case readAndMatched(const char *name, int baseUnits, std::function<QString(int units)> build)
+{
+    return {name, baseUnits, std::move(build),
+            [](const QString &input) {
+                QElapsedTimer clock;
+                clock.start();
+                corvane::filtering::ParsedFilters parsed;
+                (void)corvane::filtering::parseListText(input, 0, parsed, true);
+                const QString hosts = std::move(parsed.blockedHosts);
+                const QList<corvane::filtering::DnrRule> network = std::move(parsed.network);
+                // The index stays held, as the service holds it while the first request is matched.
+                const corvane::filtering::IndexedFilters indexed = corvane::filtering::indexFilters(std::move(parsed), false);
+                const qint64 readMs = clock.restart();
+                const std::shared_ptr<const corvane::filtering::HostLookup> lookup = corvane::filtering::HostLookup::build(hosts);
+                const qint64 lookupMs = clock.restart();
+                corvane::filtering::DnrCompiler::invalidate();
+                clock.restart();
+                const corvane::filtering::DnrMatcher matcher(corvane::filtering::DnrCompiler::compile({}, network, lookup));
+                const bool blocked = matcher.match(QUrl(QStringLiteral("https://x.ad7.example/a.js")), QStringLiteral("script"),
+                                                   QStringLiteral("GET"), QStringLiteral("page.test"))
+                                     != corvane::filtering::DnrMatcher::Verdict::Allow;
+                std::fprintf(stderr, "  worker: read %lld ms, %lld hosts looked up in %lld ms; first request %lld ms\n",
+                             static_cast<long long>(readMs), static_cast<long long>(lookup->size()),
+                             static_cast<long long>(lookupMs), static_cast<long long>(clock.elapsed()));
+                if (!blocked)
+                    std::abort();
+            },
+            true};
+}
+
 // In a child: build the input, parse it once, write "milliseconds peak-growth-KiB bytes UI-ms" to fd.
 void measure(const Case &item, int units, int fd)
 {
@@ -2341,52 +2375,16 @@ int main(int argc, char **argv)
              (void)corvane::filtering::indexFilters(std::move(parsed), false);
          },
          true},
-        // The first request after a rebuild: the held hosts compiled and turned into the matcher's set.
-        {"filters: a list of N hosts and N hidden elements (read, matched)", 60'000, hostsAndHidingList,
-         [](const QString &input) {
-             corvane::filtering::ParsedFilters parsed;
-             (void)corvane::filtering::parseListText(input, 0, parsed, true);
-             const QString hosts = std::move(parsed.blockedHosts);
-             const QList<corvane::filtering::DnrRule> network = std::move(parsed.network);
-             // The index stays held, as the service holds it while the first request is matched.
-             const corvane::filtering::IndexedFilters indexed = corvane::filtering::indexFilters(std::move(parsed), false);
-             QElapsedTimer clock;
-             clock.start();
-             const corvane::filtering::DnrMatcher matcher(corvane::filtering::DnrCompiler::compile({}, network, hosts));
-             std::fprintf(stderr, "  matcher of %lld hosts built in %lld ms\n", static_cast<long long>(hosts.count(u'\n')),
-                          static_cast<long long>(clock.elapsed()));
-             if (matcher.match(QUrl(QStringLiteral("https://x.ad7.example/a.js")), QStringLiteral("script"),
-                               QStringLiteral("GET"), QStringLiteral("page.test"))
-                 == corvane::filtering::DnrMatcher::Verdict::Allow)
-                 std::abort();
-         },
-         true},
+        // The first request after a rebuild, with what the rebuild's worker made before it.
+        readAndMatched("filters: a list of N hosts and N hidden elements (read, matched)", 60'000, hostsAndHidingList),
         // The same for a list of hosts alone: about two million at the list cap.
-        {"filters: a list of N hosts (read, matched)", 120'000,
-         [](int units) {
-             QString list;
-             for (int i = 0; i < units; ++i)
-                 list += QStringLiteral("||ad%1.example^\n").arg(i);
-             return list;
-         },
-         [](const QString &input) {
-             corvane::filtering::ParsedFilters parsed;
-             (void)corvane::filtering::parseListText(input, 0, parsed, true);
-             const QString hosts = std::move(parsed.blockedHosts);
-             const QList<corvane::filtering::DnrRule> network = std::move(parsed.network);
-             // The index stays held, as the service holds it while the first request is matched.
-             const corvane::filtering::IndexedFilters indexed = corvane::filtering::indexFilters(std::move(parsed), false);
-             QElapsedTimer clock;
-             clock.start();
-             const corvane::filtering::DnrMatcher matcher(corvane::filtering::DnrCompiler::compile({}, network, hosts));
-             std::fprintf(stderr, "  matcher of %lld hosts built in %lld ms\n", static_cast<long long>(hosts.count(u'\n')),
-                          static_cast<long long>(clock.elapsed()));
-             if (matcher.match(QUrl(QStringLiteral("https://x.ad7.example/a.js")), QStringLiteral("script"),
-                               QStringLiteral("GET"), QStringLiteral("page.test"))
-                 == corvane::filtering::DnrMatcher::Verdict::Allow)
-                 std::abort();
-         },
-         true},
+        readAndMatched("filters: a list of N hosts (read, matched)", 120'000,
+                       [](int units) {
+                           QString list;
+                           for (int i = 0; i < units; ++i)
+                               list += QStringLiteral("||ad%1.example^\n").arg(i);
+                           return list;
+                       }),
         {"filters: a list of N hosts and N hidden elements (read as rules)", 60'000, hostsAndHidingList,
          [](const QString &input) { (void)corvane::filtering::AdFilterService::parseLines(input.split(u'\n'), 0); }, true},
         {"sites: generic page that never ends (piece N KiB)", 64,

@@ -634,14 +634,17 @@ QCoro::Task<> AdFilterService::rebuildOnce()
             }
             number = parseListText(text, number, parsed, true);
         }
-        return indexFilters(std::move(parsed), false);
+        // The request hook's look-up of the hosts is made here too, so no request waits for it.
+        std::shared_ptr<const HostLookup> hosts = HostLookup::build(parsed.blockedHosts);
+        return std::pair(indexFilters(std::move(parsed), false), std::move(hosts));
     });
-    std::optional<IndexedFilters> indexed = co_await std::move(indexing);
+    auto indexed = co_await std::move(indexing);
     if (!self || !indexed)
         co_return; // the service went away while the worker ran
-    IndexedFilters &result = *indexed;
+    IndexedFilters &result = indexed->first;
     m_networkRules = std::move(result.parsed.network);
     m_blockedHosts = std::move(result.parsed.blockedHosts);
+    m_hostLookup = std::move(indexed->second);
     m_blockedHostCount = result.parsed.blockedHostCount;
     applyCosmeticIndex(result.index);
     bump();

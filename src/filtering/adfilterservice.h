@@ -1,6 +1,7 @@
 #pragma once
 
 #include "filtering/filterlists.h"
+#include "filtering/hostlookup.h"
 #include "platform/canceltoken.h"
 
 #include <QCoroTask>
@@ -11,6 +12,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace corvane::platform {
@@ -115,6 +117,9 @@ public:
     // hosts alone (blockedHosts, one per line), which the request hook blocks the same way.
     const QList<DnrRule> &networkRules() const { return m_networkRules; }
     const QString &blockedHosts() const { return m_blockedHosts; }
+    // Those hosts as the request hook looks them up, made with them on the rebuild's worker (null
+    // before the first rebuild).
+    const std::shared_ptr<const HostLookup> &hostLookup() const { return m_hostLookup; }
     qsizetype networkRuleCount() const { return m_networkRules.size() + m_blockedHostCount; }
     // The element-hiding rules read (the index holds them; the rules themselves are not kept).
     qsizetype cosmeticRuleCount() const { return m_index.ruleCount; }
@@ -208,6 +213,7 @@ private:
     int m_revision = 0;
     QList<DnrRule> m_networkRules;
     QString m_blockedHosts;
+    std::shared_ptr<const HostLookup> m_hostLookup;
     qsizetype m_blockedHostCount = 0;
     QList<FilterSubscription> m_subscriptions;
     QStringList m_allowlist; // insertion order, unique

@@ -39,7 +39,7 @@ std::shared_ptr<const CompiledDnr> AdRequestFilter::currentRules(bool forPrivate
     AdFilterService &s = service();
     const bool blocking = s.blockingEnabled();
     return DnrCompiler::compile(emulatedEntries(forPrivate), blocking ? s.networkRules() : none,
-                                blocking ? s.blockedHosts() : QString());
+                                blocking ? s.hostLookup() : std::shared_ptr<const HostLookup>());
 }
 
 bool AdRequestFilter::shouldBlock(const QUrl &url, const QString &type, const QString &method, const QUrl &pageUrl,

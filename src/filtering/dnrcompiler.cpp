@@ -24,6 +24,7 @@ struct CacheKey {
     int scriptCount = -1;
     int ruleCount = -1;
     qsizetype hostChars = 0;
+    size_t hostHash = 0;
     std::optional<size_t> idHash;
     bool operator==(const CacheKey &other) const = default;
 };
@@ -45,11 +46,13 @@ Cache &cache()
     return c;
 }
 
-CacheKey keyFor(const QList<UserScript> &entries, const QList<DnrRule> &extraRules, const QString &extraHosts = {})
+CacheKey keyFor(const QList<UserScript> &entries, const QList<DnrRule> &extraRules, qsizetype hostChars = 0,
+                size_t hostHash = 0)
 {
     CacheKey key;
     key.generation = cache().generation;
-    key.hostChars = extraHosts.size();
+    key.hostChars = hostChars;
+    key.hostHash = hostHash;
     key.scriptCount = 0;
     key.ruleCount = int(extraRules.size());
     size_t hash = 0;
@@ -1120,10 +1123,10 @@ void takeRule(CompiledDnr &out, QSet<QString> &hostSet, const DnrRule &rule)
     (allow ? out.allow : out.block).append(compiledRuleOf(rule));
 }
 
-// The enabled entries' rules in entry order, then the extra rules (read in place: they are many),
-// then the extra hosts.
+// The enabled entries' rules in entry order, then the extra rules (read in place: they are many);
+// the extra hosts' look-up is held as it is.
 void takeRules(CompiledDnr &out, const QList<UserScript> &entries, const QList<DnrRule> &extraRules,
-               const QString &extraHosts)
+               std::shared_ptr<const HostLookup> extraHosts)
 {
     QSet<QString> hostSet;
     for (const UserScript &entry : entries) {
@@ -1134,13 +1137,7 @@ void takeRules(CompiledDnr &out, const QList<UserScript> &entries, const QList<D
     }
     for (const DnrRule &rule : extraRules)
         takeRule(out, hostSet, rule);
-    for (QStringView line : QStringView(extraHosts).tokenize(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-        const QString host = line.toString();
-        if (!hostSet.contains(host)) {
-            hostSet.insert(host);
-            out.hosts.append(host);
-        }
-    }
+    out.listHosts = std::move(extraHosts);
 }
 
 // The rules by priority (the highest first, ties in order), each list cut to its cap.
@@ -1153,7 +1150,7 @@ void rankAndCap(CompiledDnr &out)
         qCInfo(lcFiltering).noquote() << QStringLiteral("[DNR] regex-rule cap hit: keeping %1 of %2 (host rules unaffected: %3)")
                                              .arg(DnrCompiler::kBlockCap)
                                              .arg(out.block.size())
-                                             .arg(out.hosts.size());
+                                             .arg(out.hosts.size() + (out.listHosts ? out.listHosts->size() : 0));
         out.block.resize(DnrCompiler::kBlockCap);
     }
     if (out.allow.size() > DnrCompiler::kAllowCap)
@@ -1162,18 +1159,14 @@ void rankAndCap(CompiledDnr &out)
         out.headers.resize(DnrCompiler::kHeaderCap);
 }
 
-} // namespace
-
-std::shared_ptr<const CompiledDnr> DnrCompiler::compile(const QList<UserScript> &entries, const QList<DnrRule> &extraRules,
-                                                        const QString &extraHosts)
+// A build made and kept in the cache under its key.
+std::shared_ptr<const CompiledDnr> compileUncached(const CacheKey &key, const QList<UserScript> &entries,
+                                                   const QList<DnrRule> &extraRules,
+                                                   std::shared_ptr<const HostLookup> extraHosts)
 {
     Cache &c = cache();
-    const CacheKey key = keyFor(entries, extraRules, extraHosts);
-    if (std::shared_ptr<const CompiledDnr> cached = cachedBuild(c, key))
-        return cached;
-
     auto out = std::make_shared<CompiledDnr>();
-    takeRules(*out, entries, extraRules, extraHosts);
+    takeRules(*out, entries, extraRules, std::move(extraHosts));
     rankAndCap(*out);
     assignTokens(out->block);
     assignTokens(out->allow);
@@ -1184,6 +1177,30 @@ std::shared_ptr<const CompiledDnr> DnrCompiler::compile(const QList<UserScript> 
         c.builds.removeLast();
     return out;
 }
+
+} // namespace
+
+std::shared_ptr<const CompiledDnr> DnrCompiler::compile(const QList<UserScript> &entries, const QList<DnrRule> &extraRules,
+                                                        std::shared_ptr<const HostLookup> extraHosts)
+{
+    Cache &c = cache();
+    const CacheKey key = extraHosts ? keyFor(entries, extraRules, extraHosts->packed().size(), extraHosts->textHash())
+                                    : keyFor(entries, extraRules);
+    if (std::shared_ptr<const CompiledDnr> cached = cachedBuild(c, key))
+        return cached;
+    return compileUncached(key, entries, extraRules, std::move(extraHosts));
+}
+
+std::shared_ptr<const CompiledDnr> DnrCompiler::compile(const QList<UserScript> &entries, const QList<DnrRule> &extraRules,
+                                                        const QString &extraHosts)
+{
+    Cache &c = cache();
+    const CacheKey key = keyFor(entries, extraRules, extraHosts.size(), qHash(extraHosts, 0));
+    if (std::shared_ptr<const CompiledDnr> cached = cachedBuild(c, key))
+        return cached;
+    return compileUncached(key, entries, extraRules, HostLookup::build(extraHosts));
+}
+
 
 QString DnrCompiler::interceptorTemplate()
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "filtering/dnrrule.h"
+#include "filtering/hostlookup.h"
 #include "filtering/userscript.h"
 
 #include <QList>
@@ -41,8 +42,14 @@ struct CompiledDnr {
     QList<CompiledRule> block;
     QList<CompiledRule> allow;
     QStringList hosts;
+    // The filter lists' hosts, blocked like hosts (made with the lists, shared, never changed).
+    std::shared_ptr<const HostLookup> listHosts;
     QList<HeaderRule> headers;
-    bool isEmpty() const { return block.isEmpty() && allow.isEmpty() && hosts.isEmpty() && headers.isEmpty(); }
+    bool isEmpty() const
+    {
+        return block.isEmpty() && allow.isEmpty() && hosts.isEmpty() && (!listHosts || listHosts->isEmpty())
+               && headers.isEmpty();
+    }
 };
 
 // Compiles declarative request rules (those of the installed entries whose rules are emulated, and
@@ -64,10 +71,14 @@ public:
     // posted on the channel with the key (the key stays in the script's closures).
     static QString withBlockReports(const QString &interceptorJs, const QString &channel, const QString &key);
     // The compiled lists behind the script (cached with it). extraHosts: hosts blocked with their
-    // subdomains, one per line (lower case), as ParsedFilters::blockedHosts holds them; each is what
-    // a block rule "||host^" with no options would be.
+    // subdomains, each what a block rule "||host^" with no options would be, looked up as they are
+    // (the build only holds the look-up: it is made where the lists are read).
     static std::shared_ptr<const CompiledDnr> compile(const QList<UserScript> &entries, const QList<DnrRule> &extraRules,
-                                                      const QString &extraHosts = {});
+                                                      std::shared_ptr<const HostLookup> extraHosts = {});
+    // The same with the hosts one per line (lower case), as ParsedFilters::blockedHosts holds
+    // them; their look-up is made here when the build is not cached.
+    static std::shared_ptr<const CompiledDnr> compile(const QList<UserScript> &entries, const QList<DnrRule> &extraRules,
+                                                      const QString &extraHosts);
     static void invalidate();
     static int generation();
 

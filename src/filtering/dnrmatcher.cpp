@@ -121,6 +121,7 @@ DnrMatcher::DnrMatcher(std::shared_ptr<const CompiledDnr> compiled)
     m_allow = buildIndex(m_compiled->allow, true);
     for (const QString &host : m_compiled->hosts)
         m_hostSet.insert(host);
+    m_listHosts = m_compiled->listHosts.get();
 }
 
 DnrMatcher::Index DnrMatcher::buildIndex(const QList<CompiledRule> &rules, bool isAllow)
@@ -244,11 +245,16 @@ DnrMatcher::Verdict DnrMatcher::match(const QUrl &rawUrl, const QString &type, c
         return Verdict::Allow;
     // The host list holds international names in their ASCII form, as the address carries them.
     const QString host = url.host(QUrl::FullyEncoded).toLower();
-    if (!host.isEmpty() && !m_hostSet.isEmpty()) {
-        const QStringList labels = host.split(QLatin1Char('.'));
-        for (qsizetype i = 0; i + 2 <= labels.size(); ++i) {
-            if (m_hostSet.contains(labels.mid(i).join(QLatin1Char('.'))))
+    const bool listed = m_listHosts && !m_listHosts->isEmpty();
+    if (!host.isEmpty() && (listed || !m_hostSet.isEmpty())) {
+        // The host and each name of two labels or more it ends with.
+        const qsizetype labels = host.count(QLatin1Char('.')) + 1;
+        qsizetype at = 0;
+        for (qsizetype i = 0; i + 2 <= labels; ++i) {
+            const QStringView name = QStringView(host).mid(at);
+            if ((listed && m_listHosts->contains(name)) || (!m_hostSet.isEmpty() && m_hostSet.contains(name.toString())))
                 return Verdict::BlockedByHost;
+            at = host.indexOf(QLatin1Char('.'), at) + 1;
         }
     }
     if (matches(m_block, address, type, method, pageHost))

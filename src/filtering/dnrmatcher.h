@@ -26,7 +26,10 @@ public:
 
     // url: absolute address; type: a resource type of the rule form; pageHost: the page's host.
     Verdict match(const QUrl &url, const QString &type, const QString &method, const QString &pageHost) const;
-    bool isEmpty() const { return m_hostSet.isEmpty() && m_block.size == 0 && m_allow.size == 0; }
+    bool isEmpty() const
+    {
+        return m_hostSet.isEmpty() && (!m_listHosts || m_listHosts->isEmpty()) && m_block.size == 0 && m_allow.size == 0;
+    }
     const CompiledDnr &compiled() const { return *m_compiled; }
     // Expression matches that ran out of their steps (BoundedRegex) and so counted as no match.
     qint64 stoppedMatches() const { return m_stoppedMatches.load(std::memory_order_relaxed); }
@@ -50,7 +53,9 @@ private:
     std::shared_ptr<const CompiledDnr> m_compiled;
     Index m_block;
     Index m_allow;
+    // The hosts of the rules; the filter lists' hosts are looked up where they were made.
     QSet<QString> m_hostSet;
+    const HostLookup *m_listHosts = nullptr;
     mutable std::atomic<qint64> m_stoppedMatches{0};
 };
 

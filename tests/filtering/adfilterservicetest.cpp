@@ -7,6 +7,7 @@
 #include "filtering/adfilterservice.h"
 #include "filtering/adrequestfilter.h"
 #include "filtering/dnrmatcher.h"
+#include "filtering/hostlookup.h"
 #include "platform/clock.h"
 #include "platform/httpclient.h"
 #include "platform/paths.h"
@@ -192,6 +193,25 @@ void AdFilterServiceTest::firstStartSeedsAndFetchesAtTheFirstPage()
     QVERIFY(QFile::exists(AdFilterService::cacheFileFor(subs[1].url)));
     QCOMPARE(service.cosmeticCssFor(QStringLiteral("any.test")), AdFilterService::cssBlock({QStringLiteral(".banner")}));
     QCOMPARE(settings::BrowserPrefs::instance().adBlockFilterSubscriptions().size(), 3);
+    // The first request the program's request hook matches finds the lists' hosts looked up
+    // already: the rebuild's worker made the look-up, and no request makes another.
+    settings::BrowserPrefs::instance().setAdBlockEnabled(true);
+    DnrCompiler::invalidate();
+    QVERIFY(service.hostLookup());
+    QVERIFY(!service.hostLookup()->builtOnUiThread());
+    const qint64 lookups = HostLookup::buildCount();
+    const QUrl page(QStringLiteral("https://page.test/"));
+    AdRequestFilter &hook = AdRequestFilter::instance();
+    QVERIFY(hook.shouldBlock(QUrl(QStringLiteral("https://cdn.served.test/a.js")), QStringLiteral("script"),
+                             QStringLiteral("GET"), page, false));
+    QVERIFY(hook.shouldBlock(QUrl(QStringLiteral("https://track.test/p")), QStringLiteral("image"), QStringLiteral("GET"),
+                             page, true));
+    QVERIFY(!hook.shouldBlock(QUrl(QStringLiteral("https://page.test/a.js")), QStringLiteral("script"),
+                              QStringLiteral("GET"), page, false));
+    QCOMPARE(HostLookup::buildCount(), lookups);
+    // Ordinary and private pages share the one look-up the service holds.
+    QCOMPARE(hook.currentRules(false)->listHosts, service.hostLookup());
+    QCOMPARE(hook.currentRules(true)->listHosts, service.hostLookup());
     platform::PrefsStore::setInstance(nullptr);
 }
 
@@ -765,7 +785,11 @@ void AdFilterServiceTest::hostRulesHeldAsHostsBlockAsRulesDo()
             awaitTask(service->addSubscription(url));
         DnrCompiler::invalidate();
         AdRequestFilter filter(service.get());
+        // The hosts were looked up on the rebuild's worker; the request only reads that look-up.
+        QVERIFY(service->hostLookup() && !service->hostLookup()->builtOnUiThread());
+        const qint64 lookups = HostLookup::buildCount();
         QCOMPARE(filter.shouldBlock(QUrl(address), type, QStringLiteral("GET"), page, false), blocked);
+        QCOMPARE(HostLookup::buildCount(), lookups);
         // Every rule counted; the five that name a host alone held as their hosts.
         QCOMPARE(service->networkRuleCount(), 7);
         QCOMPARE(service->blockedHosts(), QStringLiteral("ads.test\ntracker.test\nhosts-file.test\nads.test\ndotted.test\n"));

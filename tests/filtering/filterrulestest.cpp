@@ -5,6 +5,7 @@
 #include "filtering/cosmeticscript.h"
 #include "filtering/dnrcompiler.h"
 #include "filtering/dnrmatcher.h"
+#include "filtering/hostlookup.h"
 #include "support/testsupport.h"
 
 #include <QFile>
@@ -69,6 +70,9 @@ private slots:
     void quickOnPageShapes();
     void slowExpressionsAreBoundedInTheRequestHook_data();
     void slowExpressionsAreBoundedInTheRequestHook();
+    void listHostsLookedUpInPlace_data();
+    void listHostsLookedUpInPlace();
+    void manyListHostsEachFound();
 };
 
 void FilterRulesTest::networkRuleMaps_data()
@@ -1136,6 +1140,68 @@ void FilterRulesTest::slowExpressionsAreBoundedInTheRequestHook()
     QVERIFY2(re.isValid(), qPrintable(re.errorString()));
     QCOMPARE(int(re.match(QString::fromUtf8(QUrl(hostile).toEncoded()))), int(BoundedRegex::Outcome::OutOfSteps));
     QCOMPARE(int(re.match(QString::fromUtf8(QUrl(matching).toEncoded()))), int(BoundedRegex::Outcome::Match));
+}
+
+void FilterRulesTest::listHostsLookedUpInPlace_data()
+{
+    QTest::addColumn<QString>("packed");
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<bool>("found");
+    QTest::addColumn<int>("distinct");
+    const QString list = QStringLiteral("ads.test\ntracker.test\n\nads.test\ncdn.ads.test\nlast.test");
+    QTest::newRow("a listed host") << list << "tracker.test" << true << 4;
+    QTest::newRow("the last line, no line end after it") << list << "last.test" << true << 4;
+    QTest::newRow("a repeated host") << list << "ads.test" << true << 4;
+    QTest::newRow("a subdomain listed of its own") << list << "cdn.ads.test" << true << 4;
+    QTest::newRow("a subdomain not listed") << list << "x.ads.test" << false << 4;
+    QTest::newRow("the start of a listed host") << list << "ads" << false << 4;
+    QTest::newRow("the end of a listed host") << list << "s.test" << false << 4;
+    QTest::newRow("a listed host and more") << list << "ads.tests" << false << 4;
+    QTest::newRow("two lines as one") << list << "ads.test\ntracker.test" << false << 4;
+    QTest::newRow("a line end") << list << "\n"
+                                << false << 4;
+    QTest::newRow("nothing") << list << "" << false << 4;
+    QTest::newRow("capitals are another host") << list << "Ads.Test" << false << 4;
+    QTest::newRow("an empty list") << QString() << "ads.test" << false << 0;
+    QTest::newRow("a list of line ends") << QStringLiteral("\n\n\n") << "" << false << 0;
+    QTest::newRow("one host, ended") << QStringLiteral("only.test\n") << "only.test" << true << 1;
+}
+
+// The lists' hosts are found by their whole line, through either width of the table.
+void FilterRulesTest::listHostsLookedUpInPlace()
+{
+    QFETCH(QString, packed);
+    QFETCH(QString, host);
+    QFETCH(bool, found);
+    QFETCH(int, distinct);
+    for (const HostLookup::Offsets offsets : {HostLookup::Offsets::Fitting, HostLookup::Offsets::Wide}) {
+        const std::shared_ptr<const HostLookup> lookup = HostLookup::build(packed, offsets);
+        QCOMPARE(lookup->contains(host), found);
+        QCOMPARE(lookup->size(), distinct);
+        QCOMPARE(lookup->isEmpty(), distinct == 0);
+        QCOMPARE(lookup->packed(), packed);
+    }
+}
+
+// Many hosts, many of them alike (each probe passes others of the same table): each is found, and
+// a name one letter off none.
+void FilterRulesTest::manyListHostsEachFound()
+{
+    QString packed;
+    for (int i = 0; i < 50'000; ++i)
+        packed += QStringLiteral("ad%1.example\n").arg(i);
+    packed += packed; // each twice
+    const std::shared_ptr<const HostLookup> lookup = HostLookup::build(packed);
+    QCOMPARE(lookup->size(), 50'000);
+    // The look-up holds the list's own text, not a copy of it.
+    QVERIFY(lookup->packed().isSharedWith(packed));
+    for (int i = 0; i < 50'000; ++i) {
+        QVERIFY2(lookup->contains(QStringLiteral("ad%1.example").arg(i)), qPrintable(QString::number(i)));
+        QVERIFY(!lookup->contains(QStringLiteral("ad%1.exampl").arg(i)));
+        // The start of this host and of many others, which the table's probes pass.
+        QVERIFY(!lookup->contains(QStringLiteral("ad%1").arg(i)));
+    }
+    QVERIFY(!lookup->contains(QStringLiteral("ad50000.example")));
 }
 
 QTEST_GUILESS_MAIN(FilterRulesTest)
