@@ -752,7 +752,7 @@ void AdFilterServiceTest::hostRulesHeldAsHostsBlockAsRulesDo_data()
     QTest::newRow("an option-bound rule's host with a final dot") << "https://img.test./a.png" << QStringLiteral("image") << true;
     QTest::newRow("a host listed with its final dot") << "https://dotted.test/x.js" << script << true;
     QTest::newRow("a host listed with its final dot, asked with it") << "https://cdn.dotted.test./x.js" << script << true;
-    QTest::newRow("a hosts-file line") << "https://hosts-file.test/x" << script << true;
+    QTest::newRow("a hosts-file line") << "https://hosts-file.test/x" << script << false;
 }
 
 // Rules that name a host alone are held as their hosts, not as rules; a request to the host or
@@ -790,10 +790,10 @@ void AdFilterServiceTest::hostRulesHeldAsHostsBlockAsRulesDo()
         const qint64 lookups = HostLookup::buildCount();
         QCOMPARE(filter.shouldBlock(QUrl(address), type, QStringLiteral("GET"), page, false), blocked);
         QCOMPARE(HostLookup::buildCount(), lookups);
-        // Every rule counted; the five that name a host alone held as their hosts.
+        // Every rule counted; the four that name a host alone held as their hosts.
         QCOMPARE(service->networkRuleCount(), 7);
-        QCOMPARE(service->blockedHosts(), QStringLiteral("ads.test\ntracker.test\nhosts-file.test\nads.test\ndotted.test\n"));
-        QCOMPARE(service->networkRules().size(), 2);
+        QCOMPARE(service->blockedHosts(), QStringLiteral("ads.test\ntracker.test\nads.test\ndotted.test\n"));
+        QCOMPARE(service->networkRules().size(), 3);
     }
 }
 
@@ -852,11 +852,9 @@ void AdFilterServiceTest::listFormsBlockWhatTheyName_data()
     const QStringList leadingDot = sl({"||.ads.test^"});
     const QStringList leadingDotTyped = sl({"||.typed.test^$script"});
     const QStringList international = sl({"||Bücher.example^", "||пример.рф^$script", "||xn--bcher-kva.de^"});
-    const QStringList hosts = sl({"# A hosts file", "127.0.0.1 localhost", "127.0.0.1 localhost.localdomain", "::1 localhost ip6-localhost",
-                                  "255.255.255.255 broadcasthost", "fe80::1%lo0 localhost", "0.0.0.0 0.0.0.0", "127.0.0.1 127.0.0.1",
-                                  "0.0.0.0 ads.test", "127.0.0.1\tTracker.Test.   # moved from noted.test", "0.0.0.0 one.test two.test",
-                                  ":: six.test", "0.0.0.0 bücher.de", "93.184.216.34 pinned.test", "# 0.0.0.0 commented.test",
-                                  "127.0.0.1 ext.localhost", "0.0.0.0 #only.test"});
+    // A hosts file is not a filter list: each of its lines is read as a pattern with a blank in it.
+    const QStringList hosts = sl({"# A hosts file", "127.0.0.1 localhost", "0.0.0.0 ads.test", "127.0.0.1\tTracker.Test.   # a note",
+                                  "0.0.0.0 one.test two.test", ":: six.test"});
     const QStringList hostile = sl({"||^", "||.^", "||..ads.test^", "||.^$script", "0.0.0.0 .", "0.0.0.0 ..test"});
     const Row rows[] = {
         {"leading dot: the host", leadingDot, "https://ads.test/x.js", ByHost},
@@ -872,23 +870,12 @@ void AdFilterServiceTest::listFormsBlockWhatTheyName_data()
         {"international with a type", international, "https://пример.рф/a.js", ByRule},
         {"international with a type, under it", international, "https://cdn.пример.рф/a.js", ByRule},
         {"listed in ASCII form, asked in Unicode", international, "https://bücher.de/x.js", ByHost},
-        {"hosts: zeros", hosts, "https://ads.test/x.js", ByHost},
-        {"hosts: under a name", hosts, "https://a.ads.test/x.js", ByHost},
-        {"hosts: loopback, capitals, final dot, note", hosts, "https://tracker.test/p", ByHost},
-        {"hosts: first of two names", hosts, "https://one.test/p", ByHost},
-        {"hosts: second of two names", hosts, "https://two.test/p", ByHost},
-        {"hosts: IPv6 unspecified", hosts, "https://six.test/p", ByHost},
-        {"hosts: international name", hosts, "https://bücher.de/p", ByHost},
-        {"hosts: a name pointed at a real address", hosts, "https://pinned.test/p", Allowed},
-        {"hosts: a line commented out", hosts, "https://commented.test/p", Allowed},
-        {"hosts: a note where the name would be", hosts, "https://only.test/p", Allowed},
-        {"hosts: a name in a note", hosts, "https://noted.test/p", Allowed},
+        {"hosts: zeros", hosts, "https://ads.test/x.js", Allowed},
+        {"hosts: loopback, capitals, final dot, note", hosts, "https://tracker.test/p", Allowed},
+        {"hosts: the second of two names", hosts, "https://two.test/p", Allowed},
+        {"hosts: IPv6 unspecified", hosts, "https://six.test/p", Allowed},
         {"hosts: the program's loopback server", hosts, "{loopback}/stream", Allowed},
         {"hosts: localhost", hosts, "http://localhost:17891/x.js", Allowed},
-        {"hosts: an extension's loopback origin", hosts, "http://ext.localhost:17891/x.js", Allowed},
-        {"hosts: the IPv6 loopback", hosts, "http://[::1]:17891/x.js", Allowed},
-        {"hosts: the unspecified address", hosts, "http://0.0.0.0:17891/x.js", Allowed},
-        {"hosts: localhost.localdomain", hosts, "http://localhost.localdomain/x.js", Allowed},
         {"hostile: an ordinary host", hostile, "https://ads.test/x.js", Allowed},
         {"hostile: the loopback server", hostile, "{loopback}/stream", Allowed},
         {"hostile: the IPv6 loopback", hostile, "http://[::1]:17891/x.js", Allowed},
@@ -908,10 +895,10 @@ void AdFilterServiceTest::listFormsBlockWhatTheyName_data()
     QTest::addRow("international page domain: another page") << byPage << "https://ads.test/x.js" << page << script << int(Allowed);
 }
 
-// Forms of ordinary lists block the hosts they name: "||.host^", a host written in its own script,
-// a hosts file's lines. The request filter of the program gives each address the same verdict as
-// the lines read as rules, fetched and after a restart; and what names no host, or names the
-// machine itself, blocks nothing (above all not the program's own loopback services).
+// Forms of ordinary lists block the hosts they name: "||.host^", a host written in its own script.
+// The request filter of the program gives each address the same verdict as the lines read as
+// rules, fetched and after a restart; and what names no host blocks nothing (above all not the
+// program's own loopback services), nor do a hosts file's lines.
 void AdFilterServiceTest::listFormsBlockWhatTheyName()
 {
     QFETCH(QStringList, lines);

@@ -114,19 +114,8 @@ void FilterRulesTest::networkRuleMaps_data()
     QTest::addRow("bare @@") << "@@" << QString();
     QTest::addRow("options only") << "$script"
                                   << block(QStringLiteral("{\"urlFilter\":\"$script\",\"excludedResourceTypes\":[\"main_frame\"]}"));
-    const QString asHostRule = block(QStringLiteral("{\"urlFilter\":\"||ads.test^\",\"excludedResourceTypes\":[\"main_frame\"]}"));
-    QTest::addRow("hosts file line") << "0.0.0.0 ads.test" << asHostRule;
-    QTest::addRow("hosts file line, loopback, tab, comment") << "127.0.0.1\tAds.Test.  # tracker" << asHostRule;
-    QTest::addRow("hosts file line, IPv6 loopback") << "::1 ads.test" << asHostRule;
-    QTest::addRow("hosts file line, international name")
-        << "0.0.0.0 bücher.example"
-        << block(QStringLiteral("{\"urlFilter\":\"||xn--bcher-kva.example^\",\"excludedResourceTypes\":[\"main_frame\"]}"));
-    QTest::addRow("hosts file line to a real address") << "93.184.216.34 ads.test" << QString();
-    QTest::addRow("hosts file line naming the machine") << "127.0.0.1 localhost" << QString();
-    QTest::addRow("hosts file line naming an address") << "0.0.0.0 0.0.0.0" << QString();
-    QTest::addRow("hosts file line naming a loopback name") << "127.0.0.1 ext.localhost" << QString();
-    QTest::addRow("hosts file line without a name") << "0.0.0.0 # nothing" << QString();
-    QTest::addRow("hosts file comment") << "# 0.0.0.0 ads.test" << QString();
+    QTest::addRow("hosts file line") << "0.0.0.0 ads.test"
+                                     << block(QStringLiteral("{\"urlFilter\":\"0.0.0.0 ads.test\",\"excludedResourceTypes\":[\"main_frame\"]}"));
     QTest::addRow("leading dot kept in the filter")
         << "||.ads.test^" << block(QStringLiteral("{\"urlFilter\":\"||.ads.test^\",\"excludedResourceTypes\":[\"main_frame\"]}"));
     QTest::addRow("no host") << "||^" << QString();

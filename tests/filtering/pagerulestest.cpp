@@ -352,19 +352,18 @@ void PageRulesTest::ownHtmlRequestsAreBlockedAtTheNetwork()
     QTRY_VERIFY(m_state->blockedAdCount() > before);
 }
 
-// Lines of ordinary lists that name hosts (a hosts file's, "||.host^", a host in its own script)
-// stop what a real page asks of those hosts at the network; the names of the machine that a hosts
-// file lists stay reachable, the page's own loopback server above all.
+// Lines of ordinary lists that name hosts ("||.host^", a host in its own script) stop what a real
+// page asks of those hosts at the network; a hosts file's line is no rule of a filter list and
+// blocks nothing, not even the name of this machine that it lists.
 void PageRulesTest::hostFormsBlockInTheLoadedPage()
 {
     settings::BrowserPrefs &prefs = settings::BrowserPrefs::instance();
     const QStringList before = prefs.customAdBlockFilters();
     auto restore = qScopeGuard([&] { prefs.setCustomAdBlockFilters(before); });
     prefs.setCustomAdBlockFilters(before
-                                  + QStringList{QStringLiteral("127.0.0.1 localhost"), QStringLiteral("127.0.0.1 own.localhost"),
-                                                QStringLiteral("0.0.0.0 0.0.0.0"), QStringLiteral("0.0.0.0 hosts.example # tracker"),
+                                  + QStringList{QStringLiteral("0.0.0.0 own.localhost"), QStringLiteral("0.0.0.0 hosts.example # tracker"),
                                                 QStringLiteral("||.dotted.example^"), QStringLiteral("||Bücher.example^")});
-    QTRY_VERIFY(AdFilterService::instance().blockedHosts().contains(QLatin1StringView("hosts.example")));
+    QTRY_VERIFY(AdFilterService::instance().blockedHosts().contains(QLatin1StringView("dotted.example")));
     m_server.setPage("/own.png", "x");
     m_server.setPage("/local.png", "x");
     m_server.setPage("/forms.html", "<html><head><meta charset='utf-8'></head><body>"
@@ -382,8 +381,7 @@ void PageRulesTest::hostFormsBlockInTheLoadedPage()
                      });
     BrowserTab *tab = openTab(m_server.url("/forms.html"));
     QVERIFY(tab);
-    const QSet<QString> listed = {QStringLiteral("hosts.example host"), QStringLiteral("cdn.dotted.example host"),
-                                  QStringLiteral("xn--bcher-kva.example host")};
+    const QSet<QString> listed = {QStringLiteral("cdn.dotted.example host"), QStringLiteral("xn--bcher-kva.example host")};
     QTRY_COMPARE(blocked, listed);
     QTRY_VERIFY(m_server.seenHeaders.contains("/own.png"));
     QTRY_VERIFY(m_server.seenHeaders.contains("/local.png"));
