@@ -1,6 +1,7 @@
 #include "filtering/adrequestfilter.h"
 
 #include "filtering/adfilterservice.h"
+#include "filtering/hostform.h"
 
 namespace corvane::filtering {
 
@@ -49,7 +50,8 @@ bool AdRequestFilter::shouldBlock(const QUrl &url, const QString &type, const QS
     if (scheme != QLatin1StringView("http") && scheme != QLatin1StringView("https") && scheme != QLatin1StringView("ws")
         && scheme != QLatin1StringView("wss"))
         return false;
-    if (service().isAllowlisted(pageUrl.host()))
+    const QString pageHost = hostForm(pageUrl);
+    if (service().isAllowlisted(pageHost))
         return false;
     const std::shared_ptr<const CompiledDnr> rules = currentRules(fromPrivateProfile);
     Matching &matching = m_matching[fromPrivateProfile ? 1 : 0];
@@ -59,8 +61,7 @@ bool AdRequestFilter::shouldBlock(const QUrl &url, const QString &type, const QS
     }
     if (matching.matcher->isEmpty())
         return false;
-    // Rules name a page's domain in the ASCII form of an international name.
-    const DnrMatcher::Verdict verdict = matching.matcher->match(url, type, method, pageUrl.host(QUrl::FullyEncoded));
+    const DnrMatcher::Verdict verdict = matching.matcher->match(url, type, method, pageHost);
     if (verdict == DnrMatcher::Verdict::Allow)
         return false;
     emit requestBlocked(url, pageUrl, verdict == DnrMatcher::Verdict::BlockedByHost);

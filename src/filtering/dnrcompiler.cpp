@@ -1,5 +1,6 @@
 #include "filtering/dnrcompiler.h"
 
+#include "filtering/hostform.h"
 #include "filtering/logging.h"
 #include "settings/orderedjson.h"
 
@@ -9,7 +10,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
-#include <QUrl>
 
 #include <algorithm>
 #include <tuple>
@@ -604,10 +604,10 @@ QString DnrCompiler::urlFilterToRegex(const DnrRule &condition)
             ++end;
         }
         if (!ascii) {
-            const QByteArray ace = QUrl::toAce(p.mid(i, end - i));
-            if (!ace.isEmpty()) {
+            const QString host = hostForm(QStringView(p).mid(i, end - i));
+            if (std::all_of(host.cbegin(), host.cend(), [](QChar c) { return c.unicode() < 0x80; })) {
                 DnrRule asAscii = condition;
-                asAscii.urlFilter = QStringLiteral("||") + QString::fromLatin1(ace) + p.mid(end);
+                asAscii.urlFilter = QStringLiteral("||") + host + p.mid(end);
                 return urlFilterToRegex(asAscii);
             }
         }
@@ -635,26 +635,15 @@ QString DnrCompiler::urlFilterToRegex(const DnrRule &condition)
 
 std::optional<QString> DnrCompiler::hostName(QStringView name)
 {
-    // A host written with its final dot is the same host; addresses are matched without it.
-    while (name.endsWith(QLatin1Char('.')))
-        name.chop(1);
-    if (name.isEmpty() || name.startsWith(QLatin1Char('.')) || !name.contains(QLatin1Char('.'))
-        || name.contains(QLatin1StringView("..")))
+    const QString host = hostForm(name);
+    if (host.isEmpty() || host.startsWith(QLatin1Char('.')) || !host.contains(QLatin1Char('.'))
+        || host.contains(QLatin1StringView("..")))
         return std::nullopt;
-    bool ascii = true;
-    for (QChar c : name) {
-        if (c.unicode() >= 0x80)
-            ascii = false;
-        else if (!isPlainHostChar(c))
+    for (QChar c : host) {
+        if (!isPlainHostChar(c))
             return std::nullopt;
     }
-    if (ascii)
-        return name.toString().toLower();
-    // An international name is held, and compared, in the ASCII form that addresses carry.
-    const QByteArray ace = QUrl::toAce(name.toString());
-    if (ace.isEmpty() || !ace.contains('.'))
-        return std::nullopt;
-    return QString::fromLatin1(ace).toLower();
+    return host;
 }
 
 std::optional<QString> DnrCompiler::pureHostAnchor(const std::optional<QString> &filter)

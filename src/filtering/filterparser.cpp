@@ -2,10 +2,8 @@
 // public lists use, reduced to what the page rules and the hiding style sheet can honour.
 #include "filtering/adfilterservice.h"
 #include "filtering/dnrcompiler.h"
+#include "filtering/hostform.h"
 
-#include <QUrl>
-
-#include <algorithm>
 #include <utility>
 
 namespace corvane::filtering {
@@ -62,18 +60,6 @@ void appendOnce(QStringList &list, const QString &value)
         list.append(value);
 }
 
-// A page's domain of a "domain=" option as the request filter compares it: normalised, and an
-// international name in the ASCII form of addresses.
-QString initiatorDomain(QStringView entry)
-{
-    QString domain = AdFilterService::normHost(entry.toString());
-    if (std::any_of(domain.cbegin(), domain.cend(), [](QChar c) { return c.unicode() >= 0x80; })) {
-        if (const QByteArray ace = QUrl::toAce(domain); !ace.isEmpty())
-            domain = QString::fromLatin1(ace).toLower();
-    }
-    return domain;
-}
-
 // "||" with no host after it (or after one "."), or a host that starts with an empty label: no
 // address has such a host, and the expression it would make stops addresses of other kinds.
 bool namesNoHost(QStringView pattern)
@@ -91,7 +77,7 @@ bool namesNoHost(QStringView pattern)
 
 QString AdFilterService::normHost(const QString &host)
 {
-    QString h = host.trimmed().toLower();
+    QString h = hostForm(QStringView(host).trimmed());
     if (h.startsWith(QLatin1StringView("www.")))
         h.remove(0, 4);
     return h;
@@ -210,9 +196,9 @@ std::optional<DnrRule> AdFilterService::tryParseNetwork(const QString &line, int
                     if (entry.isEmpty())
                         continue;
                     if (entry.startsWith(QLatin1Char('~')))
-                        rule.excludedInitiatorDomains.append(initiatorDomain(entry.mid(1)));
+                        rule.excludedInitiatorDomains.append(normHost(entry.mid(1).toString()));
                     else
-                        rule.initiatorDomains.append(initiatorDomain(entry));
+                        rule.initiatorDomains.append(normHost(entry.toString()));
                 }
                 continue;
             }

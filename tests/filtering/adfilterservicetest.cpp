@@ -86,6 +86,8 @@ private slots:
     void plainHidingHeldAsSelectorsHidesAsRulesDo();
     void listFormsBlockWhatTheyName_data();
     void listFormsBlockWhatTheyName();
+    void hostNamesMatchInEveryWrittenForm_data();
+    void hostNamesMatchInEveryWrittenForm();
 
 private:
     std::unique_ptr<AdFilterService> makeService();
@@ -919,7 +921,8 @@ void AdFilterServiceTest::listFormsBlockWhatTheyName()
 
     DnrCompiler::invalidate();
     const DnrMatcher rules(DnrCompiler::compile({}, AdFilterService::parseLines(lines, 0).network));
-    const DnrMatcher::Verdict asRules = rules.match(url, type, QStringLiteral("GET"), QUrl(page).host(QUrl::FullyEncoded));
+    // The page host as the program shows it (international names in Unicode).
+    const DnrMatcher::Verdict asRules = rules.match(url, type, QStringLiteral("GET"), QUrl(page).host());
     // A rule that names a host and nothing else is held as its host, whatever form it was written in.
     QCOMPARE(int(asRules), int(verdict == ByHost   ? DnrMatcher::Verdict::BlockedByHost
                                : verdict == ByRule ? DnrMatcher::Verdict::BlockedByRule
@@ -937,6 +940,115 @@ void AdFilterServiceTest::listFormsBlockWhatTheyName()
         QCOMPARE(filter.shouldBlock(url, type, QStringLiteral("GET"), QUrl(page), false), blocked);
         if (blocked)
             QCOMPARE(reports.takeFirst().at(2).toBool(), verdict == ByHost);
+    }
+}
+
+// What a row asks of the service for its page.
+enum HostAsk : int { HidesInPage,     // the page's hiding style sheet holds the selector
+                     OffersGeneric,   // the page is offered the generic selector for its name
+                     BlocksRequest }; // the request filter stops "https://ads.test/x.js" from the page
+
+void AdFilterServiceTest::hostNamesMatchInEveryWrittenForm_data()
+{
+    QTest::addColumn<QString>("allow"); // a host the user allowlists, or none
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<int>("ask");
+    QTest::addColumn<QString>("selector");
+    QTest::addColumn<bool>("expected");
+    struct Row {
+        const char *name;
+        const char *allow;
+        const char *page;
+        HostAsk ask;
+        const char *selector;
+        bool expected;
+    };
+    const Row rows[] = {
+        // Qt shows the host of some endings (".de", ".net") in Unicode, of others (".example") in ASCII.
+        {"hiding domain: the page as the address bar shows it", "", "https://bücher.de/", HidesInPage, ".idn-ad", true},
+        {"hiding domain: the page in ASCII form", "", "https://xn--bcher-kva.de/", HidesInPage, ".idn-ad", true},
+        {"hiding domain: under it, in capitals, final dot", "", "https://CDN.BÜCHER.de./", HidesInPage, ".idn-ad", true},
+        {"hiding domain: the name without its accent", "", "https://bucher.de/", HidesInPage, ".idn-ad", false},
+        {"hiding domain: a page shown in ASCII form", "", "https://bücher.example/", HidesInPage, ".idn-example", true},
+        {"hiding domain written in ASCII capitals", "", "https://bücher.de/", HidesInPage, ".ascii-ad", true},
+        {"hiding domain: an excluded international page", "", "https://bücher.localhost/", HidesInPage, ".ex-ad", false},
+        {"hiding domain: excluded, another page", "", "https://other.test/", HidesInPage, ".ex-ad", true},
+        {"hiding exception: an international page", "", "https://bücher.example/", OffersGeneric, ".gen-ex", false},
+        {"hiding exception: another page", "", "https://other.test/", OffersGeneric, ".gen-ex", true},
+        {"generichide: the host", "", "https://bücher.test/", OffersGeneric, ".gen", false},
+        {"generichide: under it, in ASCII form", "", "https://cdn.xn--bcher-kva.test/", OffersGeneric, ".gen", false},
+        {"generichide: the name without its accent", "", "https://bucher.test/", OffersGeneric, ".gen", true},
+        {"generichide written in ASCII form", "", "https://bücher.net/", OffersGeneric, ".gen", false},
+        {"generichide by page domain", "", "https://bücher.invalid/", OffersGeneric, ".gen", false},
+        {"elemhide: the host with a final dot", "", "https://bücher.org./", OffersGeneric, ".gen", false},
+        {"allowlist: the page as listed", "bücher.de", "https://bücher.de/", BlocksRequest, "", false},
+        {"allowlist: the page in ASCII form", "bücher.de", "https://xn--bcher-kva.de/", BlocksRequest, "", false},
+        {"allowlist: a page shown in ASCII form", "bücher.example", "https://bücher.example/", BlocksRequest, "", false},
+        {"allowlist: listed in ASCII capitals", "XN--BCHER-KVA.DE", "https://bücher.de/", BlocksRequest, "", false},
+        {"allowlist: listed with a final dot, a page under it", "Bücher.de.", "https://cdn.bücher.de./", BlocksRequest, "", false},
+        {"allowlist: the name without its accent", "bücher.de", "https://bucher.de/", BlocksRequest, "", true},
+    };
+    for (const Row &row : rows)
+        QTest::addRow("%s", row.name) << QString::fromUtf8(row.allow) << QString::fromUtf8(row.page) << int(row.ask)
+                                      << QString::fromUtf8(row.selector) << row.expected;
+}
+
+// A host is the same host however a list, the user or the address writes it: in its own script or
+// in ASCII form, in capitals, with a final dot. Element hiding domains, hiding exceptions and the
+// allowlist find the page's host in each form, from a fetched list, and after a restart.
+void AdFilterServiceTest::hostNamesMatchInEveryWrittenForm()
+{
+    QFETCH(QString, allow);
+    QFETCH(QString, page);
+    QFETCH(int, ask);
+    QFETCH(QString, selector);
+    QFETCH(bool, expected);
+    const QStringList lines = {QString::fromUtf8("bücher.de##.idn-ad"),
+                               QString::fromUtf8("bücher.example##.idn-example"),
+                               QStringLiteral("XN--BCHER-KVA.DE##.ascii-ad"),
+                               QString::fromUtf8("~bücher.localhost##.ex-ad"),
+                               QStringLiteral("##.gen-ex"),
+                               QString::fromUtf8("bücher.example#@#.gen-ex"),
+                               QStringLiteral("##.gen"),
+                               QString::fromUtf8("@@||bücher.test^$generichide"),
+                               QStringLiteral("@@||XN--BCHER-KVA.net^$generichide"),
+                               QString::fromUtf8("@@||x.test^$generichide,domain=Bücher.invalid"),
+                               QString::fromUtf8("@@||bücher.org^$elemhide"),
+                               QStringLiteral("||ads.test^")};
+    m_store->setBool(AdFilterService::seededKey(), true);
+    m_prefs->setAdBlockEnabled(true);
+    const QString list = m_server->url("/names.txt").toString();
+    m_server->serve("/names.txt", ScriptedResponse::ok(lines.join(QLatin1Char('\n')).toUtf8(), "text/plain"));
+    // The page's host as the program hands it over, which for these endings is in Unicode.
+    const QUrl pageUrl(page);
+    const QString host = pageUrl.host();
+
+    for (const bool restarted : {false, true}) {
+        auto service = makeService();
+        awaitTask(service->initialize());
+        if (!restarted) {
+            awaitTask(service->addSubscription(list));
+            if (!allow.isEmpty())
+                awaitTask(service->setAllowlisted(allow, true));
+        }
+        QCOMPARE(service->cosmeticRuleCount(), 7);
+        switch (ask) {
+        case HidesInPage:
+            QCOMPARE(service->cosmeticHostCssFor(host).contains(selector), expected);
+            QCOMPARE(service->cosmeticCssFor(host).contains(selector), expected);
+            break;
+        case OffersGeneric:
+            QCOMPARE(service->cosmeticSelectorsFor(host, {selector}).contains(selector), expected);
+            break;
+        default: {
+            DnrCompiler::invalidate();
+            AdRequestFilter filter(service.get());
+            QCOMPARE(service->isAllowlisted(host), !expected);
+            QCOMPARE(filter.shouldBlock(QUrl(QStringLiteral("https://ads.test/x.js")), QStringLiteral("script"),
+                                        QStringLiteral("GET"), pageUrl, false),
+                     expected);
+        }
+        }
     }
 }
 

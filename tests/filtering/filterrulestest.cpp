@@ -5,6 +5,7 @@
 #include "filtering/cosmeticscript.h"
 #include "filtering/dnrcompiler.h"
 #include "filtering/dnrmatcher.h"
+#include "filtering/hostform.h"
 #include "filtering/hostlookup.h"
 #include "support/testsupport.h"
 
@@ -50,6 +51,8 @@ private slots:
     void urlFilterToRegex();
     void pureHostAnchor_data();
     void pureHostAnchor();
+    void hostForm_data();
+    void hostForm();
     void compilerClassifiesAndCaps();
     void compilerCacheAndInvalidate();
     void ruleNumbersOutOfRangeSkipTheRule_data();
@@ -598,6 +601,43 @@ void FilterRulesTest::pureHostAnchor()
     QFETCH(QString, host);
     QCOMPARE(DnrCompiler::pureHostAnchor(filter).value_or(QString()), host);
     QVERIFY(!DnrCompiler::pureHostAnchor(std::nullopt));
+}
+
+void FilterRulesTest::hostForm_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("form");
+    QTest::addRow("plain") << "ads.test"
+                           << "ads.test";
+    QTest::addRow("capitals") << "Ads.TEST"
+                              << "ads.test";
+    QTest::addRow("a final dot") << "ads.test."
+                                 << "ads.test";
+    QTest::addRow("final dots") << "ads.test.."
+                                << "ads.test";
+    QTest::addRow("international") << "Bücher.de."
+                                   << "xn--bcher-kva.de";
+    QTest::addRow("ASCII form in capitals") << "XN--BCHER-KVA.DE"
+                                            << "xn--bcher-kva.de";
+    QTest::addRow("Cyrillic") << "Пример.РФ"
+                              << "xn--e1afmkfd.xn--p1ai";
+    QTest::addRow("an IPv6 address") << "::1"
+                                     << "::1";
+    QTest::addRow("no ASCII form") << "bü\u00a0cher.de"
+                                   << "bü\u00a0cher.de";
+    QTest::addRow("empty") << ""
+                           << "";
+}
+
+// The one form every host name is compared in; an address's host comes to the same form.
+void FilterRulesTest::hostForm()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, form);
+    QCOMPARE(corvane::filtering::hostForm(name), form);
+    // As an address's host (which holds no empty label, and an IPv6 address only in brackets).
+    if (!name.isEmpty() && !name.contains(QLatin1Char(':')) && !name.contains(QChar(0xa0)) && !name.contains(QLatin1StringView("..")))
+        QCOMPARE(corvane::filtering::hostForm(QUrl(QStringLiteral("https://") + name + QStringLiteral("/x"))), form);
 }
 
 static QJsonObject ruleJson(const char *json)
