@@ -183,6 +183,8 @@ public:
     static bool hasCosmeticMarker(const QString &line);
     static bool isSpecificEnough(const QString &pattern);
     static std::optional<QString> resourceTypeFor(const QString &option);
+    // A host as the allowlist, element hiding and "domain=" lists hold and compare it: hostForm,
+    // without blanks around it or a leading "www.".
     static QString normHost(const QString &host);
 
     // Cosmetic answers over the installed index.

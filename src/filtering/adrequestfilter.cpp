@@ -1,6 +1,7 @@
 #include "filtering/adrequestfilter.h"
 
 #include "filtering/adfilterservice.h"
+#include "filtering/hostform.h"
 
 namespace corvane::filtering {
 
@@ -81,7 +82,7 @@ bool AdRequestFilter::shouldBlock(const QUrl &url, const QString &type, const QS
     if (scheme != QLatin1StringView("http") && scheme != QLatin1StringView("https") && scheme != QLatin1StringView("ws")
         && scheme != QLatin1StringView("wss"))
         return false;
-    const QString pageHost = pageUrl.host();
+    const QString pageHost = hostForm(pageUrl);
     if (service().isAllowlisted(pageHost))
         return false;
     std::shared_ptr<const DnrMatcher> matcher;

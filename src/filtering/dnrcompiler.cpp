@@ -1,5 +1,6 @@
 #include "filtering/dnrcompiler.h"
 
+#include "filtering/hostform.h"
 #include "filtering/logging.h"
 #include "settings/orderedjson.h"
 
@@ -595,6 +596,24 @@ QString DnrCompiler::urlFilterToRegex(const DnrRule &condition)
     if (p.startsWith(QLatin1StringView("||"))) {
         out += QStringLiteral("^https?:\\/\\/(?:[^\\/]+\\.)?");
         i = 2;
+        // "||.host" names the host and those under it, as "||host" does.
+        if (i < p.size() && p.at(i) == QLatin1Char('.'))
+            ++i;
+        // An international host is matched in the ASCII form that addresses carry.
+        qsizetype end = i;
+        bool ascii = true;
+        while (end < p.size() && !QStringView(u"/^*|:?").contains(p.at(end))) {
+            ascii = ascii && p.at(end).unicode() < 0x80;
+            ++end;
+        }
+        if (!ascii) {
+            const QString host = hostForm(QStringView(p).mid(i, end - i));
+            if (std::all_of(host.cbegin(), host.cend(), [](QChar c) { return c.unicode() < 0x80; })) {
+                DnrRule asAscii = condition;
+                asAscii.urlFilter = QStringLiteral("||") + host + p.mid(end);
+                return urlFilterToRegex(asAscii);
+            }
+        }
     } else if (p.startsWith(QLatin1Char('|'))) {
         out += QLatin1Char('^');
         i = 1;
@@ -617,23 +636,30 @@ QString DnrCompiler::urlFilterToRegex(const DnrRule &condition)
     return out;
 }
 
+std::optional<QString> DnrCompiler::hostName(QStringView name)
+{
+    const QString host = hostForm(name);
+    if (host.isEmpty() || host.startsWith(QLatin1Char('.')) || !host.contains(QLatin1Char('.'))
+        || host.contains(QLatin1StringView("..")))
+        return std::nullopt;
+    for (QChar c : host) {
+        if (!isPlainHostChar(c))
+            return std::nullopt;
+    }
+    return host;
+}
+
 std::optional<QString> DnrCompiler::pureHostAnchor(const std::optional<QString> &filter)
 {
     if (!filter || !filter->startsWith(QLatin1StringView("||")))
         return std::nullopt;
-    QString rest = filter->mid(2);
+    QStringView rest = QStringView(*filter).mid(2);
     if (rest.endsWith(QLatin1Char('^')))
         rest.chop(1);
-    // A host written with its final dot is the same host; addresses are matched without it.
-    while (rest.endsWith(QLatin1Char('.')))
-        rest.chop(1);
-    if (rest.isEmpty() || !rest.contains(QLatin1Char('.')))
-        return std::nullopt;
-    for (QChar c : std::as_const(rest)) {
-        if (!isPlainHostChar(c))
-            return std::nullopt;
-    }
-    return rest.toLower();
+    // "||.host^": the host and the names under it, as "||host^".
+    if (rest.startsWith(QLatin1Char('.')))
+        rest = rest.mid(1);
+    return hostName(rest);
 }
 
 namespace {

@@ -102,7 +102,12 @@ public:
     static constexpr double kPageAddressLength = 2000;
     static constexpr double kPageRepeatBudget = kPageAddressLength * 64;
     static bool quickOnPage(const QString &regex);
+    // The host a block rule "||host^" (or "||.host^", the same) names when it names nothing else, as
+    // the host list holds it (hostName); none for any other filter.
     static std::optional<QString> pureHostAnchor(const std::optional<QString> &filter);
+    // A host name as the host list holds it (hostForm). None when no request can have it as its
+    // host or as a host under it: an empty label, a character no host name holds, a single label.
+    static std::optional<QString> hostName(QStringView name);
     // The lower-case three-letter pieces that every text the expression matches contains
     // (conservative: none when the expression has alternatives or is not understood).
     static QStringList requiredGrams(const QString &regex);

@@ -1,5 +1,7 @@
 #include "filtering/dnrmatcher.h"
 
+#include "filtering/hostform.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
@@ -269,13 +271,13 @@ DnrMatcher::Verdict DnrMatcher::match(const QUrl &rawUrl, const QString &type, c
     }
     if (isChallengeUrl(url))
         return Verdict::Allow;
-    const QString pageHost = rawPageHost.toLower();
+    const QString pageHost = hostForm(rawPageHost);
     if (isVideoSiteHost(pageHost) && videoSiteAllows(url))
         return Verdict::Allow;
     const QString address = QString::fromUtf8(url.toEncoded());
     if (matches(m_allow, address, type, method, pageHost))
         return Verdict::Allow;
-    const QString host = url.host().toLower();
+    const QString host = hostForm(url);
     const bool listed = m_listHosts && !m_listHosts->isEmpty();
     if (!host.isEmpty() && (listed || !m_hostSet.isEmpty())) {
         // The host and each name of two labels or more it ends with.

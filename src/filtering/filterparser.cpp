@@ -2,6 +2,7 @@
 // public lists use, reduced to what the page rules and the hiding style sheet can honour.
 #include "filtering/adfilterservice.h"
 #include "filtering/dnrcompiler.h"
+#include "filtering/hostform.h"
 
 #include <utility>
 
@@ -59,11 +60,24 @@ void appendOnce(QStringList &list, const QString &value)
         list.append(value);
 }
 
+// "||" with no host after it (or after one "."), or a host that starts with an empty label: no
+// address has such a host, and the expression it would make stops addresses of other kinds.
+bool namesNoHost(QStringView pattern)
+{
+    if (!pattern.startsWith(QLatin1StringView("||")))
+        return false;
+    QStringView host = pattern.mid(2);
+    if (host.startsWith(QLatin1Char('.')))
+        host = host.mid(1);
+    return host.isEmpty() || host.front() == QLatin1Char('.') || host.front() == QLatin1Char('^')
+           || host.front() == QLatin1Char('|');
+}
+
 } // namespace
 
 QString AdFilterService::normHost(const QString &host)
 {
-    QString h = host.trimmed().toLower();
+    QString h = hostForm(QStringView(host).trimmed());
     if (h.startsWith(QLatin1StringView("www.")))
         h.remove(0, 4);
     return h;
@@ -163,7 +177,7 @@ std::optional<DnrRule> AdFilterService::tryParseNetwork(const QString &line, int
             return std::nullopt;
         rule.regexFilter = expression.toString();
     } else {
-        if (!exception && !isSpecificEnough(pattern.toString()))
+        if ((!exception && !isSpecificEnough(pattern.toString())) || namesNoHost(pattern))
             return std::nullopt;
         rule.urlFilter = pattern.toString();
         rule.hasUrlFilter = true;

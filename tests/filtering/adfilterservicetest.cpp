@@ -83,6 +83,10 @@ private slots:
     void hostRulesHeldAsHostsBlockAsRulesDo();
     void plainHidingHeldAsSelectorsHidesAsRulesDo();
     void requestRulesAreMadeOnWorkers();
+    void listFormsBlockWhatTheyName_data();
+    void listFormsBlockWhatTheyName();
+    void hostNamesMatchInEveryWrittenForm_data();
+    void hostNamesMatchInEveryWrittenForm();
 
 private:
     std::unique_ptr<AdFilterService> makeService();
@@ -955,6 +959,235 @@ void AdFilterServiceTest::plainHidingHeldAsSelectorsHidesAsRulesDo()
     QCOMPARE(service->cosmeticSelectorsFor(QStringLiteral("page.test"), names), expected);
     for (const QString &host : {QStringLiteral("page.test"), QStringLiteral("shop.test")})
         QCOMPARE(service->cosmeticHostCssFor(host), asRules.cosmeticHostCssFor(host));
+}
+
+// What the request filter does with an address: lets it through, blocks it by a host of its host
+// list, or by a rule.
+enum ListVerdict : int { Allowed,
+                         ByHost,
+                         ByRule };
+
+void AdFilterServiceTest::listFormsBlockWhatTheyName_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QString>("address"); // "{loopback}": this test's own server on 127.0.0.1
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<int>("verdict");
+    const QString script = QStringLiteral("script");
+    const QString image = QStringLiteral("image");
+    const QString page = QStringLiteral("https://page.test/");
+    const auto sl = [](std::initializer_list<const char *> lines) {
+        QStringList out;
+        for (const char *line : lines)
+            out.append(QString::fromUtf8(line));
+        return out;
+    };
+    struct Row {
+        const char *name;
+        QStringList lines;
+        const char *address;
+        int verdict;
+    };
+    const QStringList leadingDot = sl({"||.ads.test^"});
+    const QStringList leadingDotTyped = sl({"||.typed.test^$script"});
+    const QStringList international = sl({"||Bücher.example^", "||пример.рф^$script", "||xn--bcher-kva.de^"});
+    // A hosts file is not a filter list: each of its lines is read as a pattern with a blank in it.
+    const QStringList hosts = sl({"# A hosts file", "127.0.0.1 localhost", "0.0.0.0 ads.test", "127.0.0.1\tTracker.Test.   # a note",
+                                  "0.0.0.0 one.test two.test", ":: six.test"});
+    const QStringList hostile = sl({"||^", "||.^", "||..ads.test^", "||.^$script", "0.0.0.0 .", "0.0.0.0 ..test"});
+    const Row rows[] = {
+        {"leading dot: the host", leadingDot, "https://ads.test/x.js", ByHost},
+        {"leading dot: under the host", leadingDot, "https://a.b.ads.test/x.js", ByHost},
+        {"leading dot: a longer name ending alike", leadingDot, "https://notads.test/x.js", Allowed},
+        {"leading dot with a type: under the host", leadingDotTyped, "https://cdn.typed.test/x.js", ByRule},
+        {"leading dot with a type: the host", leadingDotTyped, "https://typed.test/x.js", ByRule},
+        {"international: written as the list writes it", international, "https://bücher.example/x.js", ByHost},
+        {"international: in capitals", international, "https://BÜCHER.example/x.js", ByHost},
+        {"international: its ASCII form", international, "https://xn--bcher-kva.example/x.js", ByHost},
+        {"international: under it", international, "https://cdn.bücher.example/x.js", ByHost},
+        {"international: the name without its accent", international, "https://bucher.example/x.js", Allowed},
+        {"international with a type", international, "https://пример.рф/a.js", ByRule},
+        {"international with a type, under it", international, "https://cdn.пример.рф/a.js", ByRule},
+        {"listed in ASCII form, asked in Unicode", international, "https://bücher.de/x.js", ByHost},
+        {"hosts: zeros", hosts, "https://ads.test/x.js", Allowed},
+        {"hosts: loopback, capitals, final dot, note", hosts, "https://tracker.test/p", Allowed},
+        {"hosts: the second of two names", hosts, "https://two.test/p", Allowed},
+        {"hosts: IPv6 unspecified", hosts, "https://six.test/p", Allowed},
+        {"hosts: the program's loopback server", hosts, "{loopback}/stream", Allowed},
+        {"hosts: localhost", hosts, "http://localhost:17891/x.js", Allowed},
+        {"hostile: an ordinary host", hostile, "https://ads.test/x.js", Allowed},
+        {"hostile: the loopback server", hostile, "{loopback}/stream", Allowed},
+        {"hostile: the IPv6 loopback", hostile, "http://[::1]:17891/x.js", Allowed},
+        {"hostile: an IPv6 address", hostile, "https://[2001:db8::1]/x.js", Allowed},
+        {"hostile: a host with a final dot", hostile, "https://ads.test./x.js", Allowed},
+    };
+    for (const Row &row : rows)
+        QTest::addRow("%s", row.name) << row.lines << QString::fromUtf8(row.address) << page << script << row.verdict;
+    const QStringList typed = sl({"||.typed.test^$script"});
+    QTest::addRow("leading dot with a type: another type") << typed << "https://cdn.typed.test/a.png" << page << image << int(Allowed);
+    const QStringList byPage = sl({"||ads.test^$domain=Bücher.de"});
+    QTest::addRow("international page domain: that page") << byPage << "https://ads.test/x.js"
+                                                          << "https://bücher.de/" << script << int(ByRule);
+    QTest::addRow("international page domain: its ASCII form")
+        << byPage << "https://ads.test/x.js"
+        << "https://xn--bcher-kva.de/a" << script << int(ByRule);
+    QTest::addRow("international page domain: another page") << byPage << "https://ads.test/x.js" << page << script << int(Allowed);
+}
+
+// Forms of ordinary lists block the hosts they name: "||.host^", a host written in its own script.
+// The request filter of the program gives each address the same verdict as the lines read as
+// rules, fetched and after a restart; and what names no host blocks nothing (above all not the
+// program's own loopback services), nor do a hosts file's lines.
+void AdFilterServiceTest::listFormsBlockWhatTheyName()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(QString, address);
+    QFETCH(QString, page);
+    QFETCH(QString, type);
+    QFETCH(int, verdict);
+    const bool blocked = verdict != Allowed;
+    address.replace(QStringLiteral("{loopback}"), m_server->url("/").toString(QUrl::StripTrailingSlash));
+    const QUrl url(address);
+    QVERIFY2(url.isValid(), qPrintable(address));
+    // A rule every list holds: the list was read.
+    lines.append(QStringLiteral("||sentinel.test^"));
+    m_store->setBool(AdFilterService::seededKey(), true);
+    m_prefs->setAdBlockEnabled(true);
+    const QString list = m_server->url("/list.txt").toString();
+    m_server->serve("/list.txt", ScriptedResponse::ok(lines.join(QLatin1Char('\n')).toUtf8(), "text/plain"));
+
+    DnrCompiler::invalidate();
+    const DnrMatcher rules(DnrCompiler::compile({}, AdFilterService::parseLines(lines, 0).network));
+    // The page host as the program shows it (international names in Unicode).
+    const DnrMatcher::Verdict asRules = rules.match(url, type, QStringLiteral("GET"), QUrl(page).host());
+    // A rule that names a host and nothing else is held as its host, whatever form it was written in.
+    QCOMPARE(int(asRules), int(verdict == ByHost   ? DnrMatcher::Verdict::BlockedByHost
+                               : verdict == ByRule ? DnrMatcher::Verdict::BlockedByRule
+                                                   : DnrMatcher::Verdict::Allow));
+
+    for (const bool restarted : {false, true}) {
+        auto service = makeService();
+        awaitTask(service->initialize());
+        if (!restarted)
+            awaitTask(service->addSubscription(list));
+        DnrCompiler::invalidate();
+        AdRequestFilter filter(service.get());
+        QVERIFY(filter.shouldBlock(QUrl(QStringLiteral("https://sentinel.test/x.js")), type, QStringLiteral("GET"), QUrl(page)));
+        QSignalSpy reports(&filter, &AdRequestFilter::requestBlocked);
+        QCOMPARE(filter.shouldBlock(url, type, QStringLiteral("GET"), QUrl(page), false), blocked);
+        if (blocked)
+            QCOMPARE(reports.takeFirst().at(2).toBool(), verdict == ByHost);
+    }
+}
+
+// What a row asks of the service for its page.
+enum HostAsk : int { HidesInPage,     // the page's hiding style sheet holds the selector
+                     OffersGeneric,   // the page is offered the generic selector for its name
+                     BlocksRequest }; // the request filter stops "https://ads.test/x.js" from the page
+
+void AdFilterServiceTest::hostNamesMatchInEveryWrittenForm_data()
+{
+    QTest::addColumn<QString>("allow"); // a host the user allowlists, or none
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<int>("ask");
+    QTest::addColumn<QString>("selector");
+    QTest::addColumn<bool>("expected");
+    struct Row {
+        const char *name;
+        const char *allow;
+        const char *page;
+        HostAsk ask;
+        const char *selector;
+        bool expected;
+    };
+    const Row rows[] = {
+        // Qt shows the host of some endings (".de", ".net") in Unicode, of others (".example") in ASCII.
+        {"hiding domain: the page as the address bar shows it", "", "https://bücher.de/", HidesInPage, ".idn-ad", true},
+        {"hiding domain: the page in ASCII form", "", "https://xn--bcher-kva.de/", HidesInPage, ".idn-ad", true},
+        {"hiding domain: under it, in capitals, final dot", "", "https://CDN.BÜCHER.de./", HidesInPage, ".idn-ad", true},
+        {"hiding domain: the name without its accent", "", "https://bucher.de/", HidesInPage, ".idn-ad", false},
+        {"hiding domain: a page shown in ASCII form", "", "https://bücher.example/", HidesInPage, ".idn-example", true},
+        {"hiding domain written in ASCII capitals", "", "https://bücher.de/", HidesInPage, ".ascii-ad", true},
+        {"hiding domain: an excluded international page", "", "https://bücher.localhost/", HidesInPage, ".ex-ad", false},
+        {"hiding domain: excluded, another page", "", "https://other.test/", HidesInPage, ".ex-ad", true},
+        {"hiding exception: an international page", "", "https://bücher.example/", OffersGeneric, ".gen-ex", false},
+        {"hiding exception: another page", "", "https://other.test/", OffersGeneric, ".gen-ex", true},
+        {"generichide: the host", "", "https://bücher.test/", OffersGeneric, ".gen", false},
+        {"generichide: under it, in ASCII form", "", "https://cdn.xn--bcher-kva.test/", OffersGeneric, ".gen", false},
+        {"generichide: the name without its accent", "", "https://bucher.test/", OffersGeneric, ".gen", true},
+        {"generichide written in ASCII form", "", "https://bücher.net/", OffersGeneric, ".gen", false},
+        {"generichide by page domain", "", "https://bücher.invalid/", OffersGeneric, ".gen", false},
+        {"elemhide: the host with a final dot", "", "https://bücher.org./", OffersGeneric, ".gen", false},
+        {"allowlist: the page as listed", "bücher.de", "https://bücher.de/", BlocksRequest, "", false},
+        {"allowlist: the page in ASCII form", "bücher.de", "https://xn--bcher-kva.de/", BlocksRequest, "", false},
+        {"allowlist: a page shown in ASCII form", "bücher.example", "https://bücher.example/", BlocksRequest, "", false},
+        {"allowlist: listed in ASCII capitals", "XN--BCHER-KVA.DE", "https://bücher.de/", BlocksRequest, "", false},
+        {"allowlist: listed with a final dot, a page under it", "Bücher.de.", "https://cdn.bücher.de./", BlocksRequest, "", false},
+        {"allowlist: the name without its accent", "bücher.de", "https://bucher.de/", BlocksRequest, "", true},
+    };
+    for (const Row &row : rows)
+        QTest::addRow("%s", row.name) << QString::fromUtf8(row.allow) << QString::fromUtf8(row.page) << int(row.ask)
+                                      << QString::fromUtf8(row.selector) << row.expected;
+}
+
+// A host is the same host however a list, the user or the address writes it: in its own script or
+// in ASCII form, in capitals, with a final dot. Element hiding domains, hiding exceptions and the
+// allowlist find the page's host in each form, from a fetched list, and after a restart.
+void AdFilterServiceTest::hostNamesMatchInEveryWrittenForm()
+{
+    QFETCH(QString, allow);
+    QFETCH(QString, page);
+    QFETCH(int, ask);
+    QFETCH(QString, selector);
+    QFETCH(bool, expected);
+    const QStringList lines = {QString::fromUtf8("bücher.de##.idn-ad"),
+                               QString::fromUtf8("bücher.example##.idn-example"),
+                               QStringLiteral("XN--BCHER-KVA.DE##.ascii-ad"),
+                               QString::fromUtf8("~bücher.localhost##.ex-ad"),
+                               QStringLiteral("##.gen-ex"),
+                               QString::fromUtf8("bücher.example#@#.gen-ex"),
+                               QStringLiteral("##.gen"),
+                               QString::fromUtf8("@@||bücher.test^$generichide"),
+                               QStringLiteral("@@||XN--BCHER-KVA.net^$generichide"),
+                               QString::fromUtf8("@@||x.test^$generichide,domain=Bücher.invalid"),
+                               QString::fromUtf8("@@||bücher.org^$elemhide"),
+                               QStringLiteral("||ads.test^")};
+    m_store->setBool(AdFilterService::seededKey(), true);
+    m_prefs->setAdBlockEnabled(true);
+    const QString list = m_server->url("/names.txt").toString();
+    m_server->serve("/names.txt", ScriptedResponse::ok(lines.join(QLatin1Char('\n')).toUtf8(), "text/plain"));
+    // The page's host as the program hands it over, which for these endings is in Unicode.
+    const QUrl pageUrl(page);
+    const QString host = pageUrl.host();
+
+    for (const bool restarted : {false, true}) {
+        auto service = makeService();
+        awaitTask(service->initialize());
+        if (!restarted) {
+            awaitTask(service->addSubscription(list));
+            if (!allow.isEmpty())
+                awaitTask(service->setAllowlisted(allow, true));
+        }
+        QCOMPARE(service->cosmeticRuleCount(), 7);
+        switch (ask) {
+        case HidesInPage:
+            QCOMPARE(service->cosmeticHostCssFor(host).contains(selector), expected);
+            QCOMPARE(service->cosmeticCssFor(host).contains(selector), expected);
+            break;
+        case OffersGeneric:
+            QCOMPARE(service->cosmeticSelectorsFor(host, {selector}).contains(selector), expected);
+            break;
+        default: {
+            DnrCompiler::invalidate();
+            AdRequestFilter filter(service.get());
+            QCOMPARE(service->isAllowlisted(host), !expected);
+            QCOMPARE(filter.shouldBlock(QUrl(QStringLiteral("https://ads.test/x.js")), QStringLiteral("script"),
+                                        QStringLiteral("GET"), pageUrl, false),
+                     expected);
+        }
+        }
+    }
 }
 
 #include "adfilterservicetest.moc"

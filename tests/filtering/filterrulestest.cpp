@@ -5,6 +5,7 @@
 #include "filtering/cosmeticscript.h"
 #include "filtering/dnrcompiler.h"
 #include "filtering/dnrmatcher.h"
+#include "filtering/hostform.h"
 #include "filtering/hostlookup.h"
 #include "support/testsupport.h"
 
@@ -50,6 +51,8 @@ private slots:
     void urlFilterToRegex();
     void pureHostAnchor_data();
     void pureHostAnchor();
+    void hostForm_data();
+    void hostForm();
     void compilerClassifiesAndCaps();
     void compilerCacheAndInvalidate();
     void ruleNumbersOutOfRangeSkipTheRule_data();
@@ -116,6 +119,16 @@ void FilterRulesTest::networkRuleMaps_data()
                                   << block(QStringLiteral("{\"urlFilter\":\"$script\",\"excludedResourceTypes\":[\"main_frame\"]}"));
     QTest::addRow("hosts file line") << "0.0.0.0 ads.test"
                                      << block(QStringLiteral("{\"urlFilter\":\"0.0.0.0 ads.test\",\"excludedResourceTypes\":[\"main_frame\"]}"));
+    QTest::addRow("leading dot kept in the filter")
+        << "||.ads.test^" << block(QStringLiteral("{\"urlFilter\":\"||.ads.test^\",\"excludedResourceTypes\":[\"main_frame\"]}"));
+    QTest::addRow("no host") << "||^" << QString();
+    QTest::addRow("a dot for a host") << "||.^" << QString();
+    QTest::addRow("an empty first label") << "||..ads.test^" << QString();
+    QTest::addRow("no host, an exception") << "@@||^$script" << QString();
+    QTest::addRow("international page domain")
+        << "||ads.test^$domain=Bücher.de"
+        << block(QStringLiteral("{\"urlFilter\":\"||ads.test^\",\"excludedResourceTypes\":[\"main_frame\"],"
+                                "\"initiatorDomains\":[\"xn--bcher-kva.de\"]}"));
     QTest::addRow("domains normalised") << "||ads.test^$domain= WWW.Shop.TEST |~www.Blog.test"
                                         << block(QStringLiteral("{\"urlFilter\":\"||ads.test^\",\"excludedResourceTypes\":[\"main_frame\"],"
                                                                 "\"initiatorDomains\":[\"shop.test\"],\"excludedInitiatorDomains\":[\"blog.test\"]}"));
@@ -533,6 +546,10 @@ void FilterRulesTest::urlFilterToRegex_data()
                            << ".*";
     QTest::addRow("specials") << "a+b?(c)[d]{e}$"
                               << "a\\+b\\?\\(c\\)\\[d\\]\\{e\\}\\$";
+    QTest::addRow("host anchor with a leading dot") << "||.ads.test^"
+                                                    << "^https?:\\/\\/(?:[^\\/]+\\.)?ads\\.test[^A-Za-z0-9_.%-]";
+    QTest::addRow("international host") << "||Bücher.de/ad*"
+                                        << "^https?:\\/\\/(?:[^\\/]+\\.)?xn--bcher-kva\\.de/ad.*";
 }
 
 void FilterRulesTest::urlFilterToRegex()
@@ -562,6 +579,20 @@ void FilterRulesTest::pureHostAnchor_data()
                                 << "";
     QTest::addRow("empty") << "||^"
                            << "";
+    QTest::addRow("leading dot") << "||.Ads.Test^"
+                                 << "ads.test";
+    QTest::addRow("a dot alone") << "||.^"
+                                 << "";
+    QTest::addRow("two leading dots") << "||..ads.test^"
+                                      << "";
+    QTest::addRow("an empty label inside") << "||ads..test^"
+                                           << "";
+    QTest::addRow("international") << "||Bücher.Example^"
+                                   << "xn--bcher-kva.example";
+    QTest::addRow("international, ASCII form") << "||XN--BCHER-KVA.example^"
+                                               << "xn--bcher-kva.example";
+    QTest::addRow("international, no valid ASCII form") << "||bü\u00a0cher.example^"
+                                                        << "";
 }
 
 void FilterRulesTest::pureHostAnchor()
@@ -570,6 +601,43 @@ void FilterRulesTest::pureHostAnchor()
     QFETCH(QString, host);
     QCOMPARE(DnrCompiler::pureHostAnchor(filter).value_or(QString()), host);
     QVERIFY(!DnrCompiler::pureHostAnchor(std::nullopt));
+}
+
+void FilterRulesTest::hostForm_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("form");
+    QTest::addRow("plain") << "ads.test"
+                           << "ads.test";
+    QTest::addRow("capitals") << "Ads.TEST"
+                              << "ads.test";
+    QTest::addRow("a final dot") << "ads.test."
+                                 << "ads.test";
+    QTest::addRow("final dots") << "ads.test.."
+                                << "ads.test";
+    QTest::addRow("international") << "Bücher.de."
+                                   << "xn--bcher-kva.de";
+    QTest::addRow("ASCII form in capitals") << "XN--BCHER-KVA.DE"
+                                            << "xn--bcher-kva.de";
+    QTest::addRow("Cyrillic") << "Пример.РФ"
+                              << "xn--e1afmkfd.xn--p1ai";
+    QTest::addRow("an IPv6 address") << "::1"
+                                     << "::1";
+    QTest::addRow("no ASCII form") << "bü\u00a0cher.de"
+                                   << "bü\u00a0cher.de";
+    QTest::addRow("empty") << ""
+                           << "";
+}
+
+// The one form every host name is compared in; an address's host comes to the same form.
+void FilterRulesTest::hostForm()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, form);
+    QCOMPARE(corvane::filtering::hostForm(name), form);
+    // As an address's host (which holds no empty label, and an IPv6 address only in brackets).
+    if (!name.isEmpty() && !name.contains(QLatin1Char(':')) && !name.contains(QChar(0xa0)) && !name.contains(QLatin1StringView("..")))
+        QCOMPARE(corvane::filtering::hostForm(QUrl(QStringLiteral("https://") + name + QStringLiteral("/x"))), form);
 }
 
 static QJsonObject ruleJson(const char *json)

@@ -116,6 +116,9 @@ private slots:
     void genericHidingFollowsTheDocumentsNames_data();
     void genericHidingFollowsTheDocumentsNames();
     void ownHtmlRequestsAreBlockedAtTheNetwork();
+    void hostFormsBlockInTheLoadedPage();
+    void internationalPageFindsItsRules_data();
+    void internationalPageFindsItsRules();
     void allowlistedHostAndSubdomainGetNothing();
     void eitherSwitchBringsOpenTabsInLine();
     void allowlistingAnOpenPagesHostTakesItsRulesAway();
@@ -350,6 +353,114 @@ void PageRulesTest::ownHtmlRequestsAreBlockedAtTheNetwork()
     QVERIFY(!m_server.seenHeaders.contains("/adx/first.png"));
     QVERIFY(m_server.seenHeaders.contains("/p.html"));
     QTRY_VERIFY(m_state->blockedAdCount() > before);
+}
+
+// Lines of ordinary lists that name hosts ("||.host^", a host in its own script) stop what a real
+// page asks of those hosts at the network; a hosts file's line is no rule of a filter list and
+// blocks nothing, not even the name of this machine that it lists.
+void PageRulesTest::hostFormsBlockInTheLoadedPage()
+{
+    settings::BrowserPrefs &prefs = settings::BrowserPrefs::instance();
+    const QStringList before = prefs.customAdBlockFilters();
+    auto restore = qScopeGuard([&] { prefs.setCustomAdBlockFilters(before); });
+    prefs.setCustomAdBlockFilters(before
+                                  + QStringList{QStringLiteral("0.0.0.0 own.localhost"), QStringLiteral("0.0.0.0 hosts.example # tracker"),
+                                                QStringLiteral("||.dotted.example^"), QStringLiteral("||Bücher.example^")});
+    QTRY_VERIFY(AdFilterService::instance().blockedHosts().contains(QLatin1StringView("dotted.example")));
+    m_server.setPage("/own.png", "x");
+    m_server.setPage("/local.png", "x");
+    m_server.setPage("/forms.html", "<html><head><meta charset='utf-8'></head><body>"
+                                    "<img src='http://hosts.example/a.png'><img src='http://cdn.dotted.example/b.png'>"
+                                    "<img src='http://b\xc3\xbc"
+                                    "cher.example/c.png'><img src='"
+                                        + m_server.url(QStringLiteral("own.localhost"), "/own.png").toEncoded()
+                                        + "'><img src='/local.png'></body></html>");
+    QSet<QString> blocked;
+    QObject guard;
+    QObject::connect(&filtering::AdRequestFilter::instance(), &filtering::AdRequestFilter::requestBlocked, &guard,
+                     [&](const QUrl &url, const QUrl &, bool byHost) {
+                         // Blocked as a host of the host list: counted as an ad server.
+                         blocked.insert(url.host(QUrl::FullyEncoded) + (byHost ? QStringLiteral(" host") : QStringLiteral(" rule")));
+                     });
+    BrowserTab *tab = openTab(m_server.url("/forms.html"));
+    QVERIFY(tab);
+    const QSet<QString> listed = {QStringLiteral("cdn.dotted.example host"), QStringLiteral("xn--bcher-kva.example host")};
+    QTRY_COMPARE(blocked, listed);
+    QTRY_VERIFY(m_server.seenHeaders.contains("/own.png"));
+    QTRY_VERIFY(m_server.seenHeaders.contains("/local.png"));
+    QCOMPARE(blocked, listed);
+}
+
+void PageRulesTest::internationalPageFindsItsRules_data()
+{
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QString>("allow");         // as the user writes it, or none
+    QTest::addColumn<QString>("ownHiding");     // display of the element the host's own hiding rule names
+    QTest::addColumn<QString>("genericHiding"); // of the element a generic rule names
+    QTest::addColumn<bool>("imageFetched");     // the page's image that a block rule names
+    const QString idn = QString::fromUtf8("b\xc3\xbc"
+                                          "cher.localhost");
+    const QString none = QStringLiteral("\"none\"");
+    const QString shown = QStringLiteral("\"block\"");
+    QTest::addRow("the international page") << idn << QString() << none << none << false;
+    QTest::addRow("another page") << QStringLiteral("127.0.0.1") << QString() << shown << none << false;
+    QTest::addRow("the international page allowlisted as written")
+        << idn << QString::fromUtf8("B\xc3\xbc"
+                                    "cher.localhost.")
+        << shown << shown << true;
+    QTest::addRow("the international page allowlisted in ASCII form") << idn << QStringLiteral("XN--BCHER-KVA.localhost") << shown
+                                                                      << shown << true;
+}
+
+// A page whose host is an international name gets the hiding rules written for it in its own
+// script, and the user's allowlist entry for it, as the engine hands the program its address in
+// ASCII form.
+void PageRulesTest::internationalPageFindsItsRules()
+{
+    QFETCH(QString, host);
+    QFETCH(QString, allow);
+    QFETCH(QString, ownHiding);
+    QFETCH(QString, genericHiding);
+    QFETCH(bool, imageFetched);
+    settings::BrowserPrefs &prefs = settings::BrowserPrefs::instance();
+    const QStringList before = prefs.customAdBlockFilters();
+    const qsizetype rules = AdFilterService::instance().cosmeticRuleCount();
+    auto restore = qScopeGuard([&] {
+        prefs.setCustomAdBlockFilters(before);
+        if (!allow.isEmpty())
+            testsupport::awaitTask(AdFilterService::instance().setAllowlisted(allow, false));
+        // The next row starts from the rules as they were.
+        if (!QTest::qWaitFor([&] { return AdFilterService::instance().cosmeticRuleCount() == rules; }, 10000))
+            qWarning("the hiding rules did not go back to the row's start");
+    });
+    const QString rule = QString::fromUtf8("b\xc3\xbc"
+                                           "cher.localhost##.idn-own");
+    prefs.setCustomAdBlockFilters(before + QStringList{rule});
+    QTRY_COMPARE(AdFilterService::instance().cosmeticRuleCount(), rules + 1);
+    if (!allow.isEmpty())
+        testsupport::awaitTask(AdFilterService::instance().setAllowlisted(allow, true));
+    m_server.setPage("/idn.html", "<html><body><div class='idn-own' id='own'>own</div><div class='ad-box' id='ad'>ad</div>"
+                                  "<img src='/adx/idn.png'></body></html>");
+    QSet<QString> blocked;
+    QObject guard;
+    QObject::connect(&filtering::AdRequestFilter::instance(), &filtering::AdRequestFilter::requestBlocked, &guard,
+                     [&](const QUrl &url, const QUrl &, bool) { blocked.insert(url.path()); });
+    BrowserTab *tab = openTab(m_server.url(host, "/idn.html"));
+    QVERIFY(tab);
+    webview::IWebViewController *c = tab->controller();
+    if (imageFetched)
+        QTRY_VERIFY(m_server.seenHeaders.contains("/adx/idn.png"));
+    else
+        QTRY_VERIFY(blocked.contains(QStringLiteral("/adx/idn.png")));
+    const QString own = QStringLiteral("getComputedStyle(document.getElementById('own')).display");
+    const QString generic = QStringLiteral("getComputedStyle(document.getElementById('ad')).display");
+    // A rule that hides shows the hiding arrived; an allowlisted page gets none to wait for.
+    const QString hidden = QStringLiteral("\"none\"");
+    if (ownHiding == hidden || genericHiding == hidden)
+        QTRY_COMPARE_WITH_TIMEOUT(eval(c, ownHiding == hidden ? own : generic), hidden, 10000);
+    QVERIFY(settle(c));
+    QCOMPARE(eval(c, own), ownHiding);
+    QCOMPARE(eval(c, generic), genericHiding);
 }
 
 void PageRulesTest::allowlistedHostAndSubdomainGetNothing()
