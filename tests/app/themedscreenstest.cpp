@@ -36,6 +36,7 @@
 #include "navigation/mainnavcontrollerstate.h"
 #include "platform/appnavigator.h"
 #include "platform/videoplayer.h"
+#include "video/install.h"
 #include "quickdl/install.h"
 #include "quickdl/quickdownloadpagestate.h"
 #include "settings/browserprefs.h"
@@ -464,6 +465,7 @@ private:
     QQuickItem *openScreenIn(const QString &screen, const QString &locale);
     // The screens with the user's saved things in them (innerScreens, subPages), opened as a user reaches them.
     void openInnerScreen(const QString &screen, QQuickItem *&scanned);
+    void openSubtitleScreen(const QString &screen, QQuickItem *&scanned);
     // The arrows and chevrons of the icon font that the screen draws, and which way each points.
     QHash<QString, Pointing> directionGlyphs(QQuickItem *screen);
     // Where each text the screen shows lies in the window, by its nearest named item and its turn
@@ -1178,6 +1180,17 @@ void ThemedScreensTest::textsKeepContrast_data()
                 QTest::addRow("%s in %s, %s", screen, locale, theme) << QString::fromLatin1(screen) << dark << false << false << u"locale "_s + QString::fromLatin1(locale);
         }
     }
+    // The video viewer's subtitle hub at each of its tabs, its style sheet and its language dialog,
+    // in the theme's accent and in a pale one the user chose.
+    for (const bool dark : {true, false}) {
+        const char *theme = dark ? "dark" : "light";
+        for (const char *screen : {"subtitleHub:0", "subtitleHub:1", "subtitleHub:2", "subtitleStyle", "subtitleLanguage"}) {
+            QTest::addRow("%s, %s", screen, theme) << QString::fromLatin1(screen) << dark << false << false << QString();
+            QTest::addRow("%s with the accent #ffff00, %s", screen, theme) << QString::fromLatin1(screen) << dark << false << false << u"user #ffff00"_s;
+            for (const char *locale : {"de", "ar"})
+                QTest::addRow("%s in %s, %s", screen, locale, theme) << QString::fromLatin1(screen) << dark << false << false << u"locale "_s + QString::fromLatin1(locale);
+        }
+    }
 }
 
 // Screens the contrast test pushes as they are, by their row's name: view and object name.
@@ -1442,7 +1455,7 @@ void ThemedScreensTest::openScreen(const QString &screen, const QString &picture
             QTRY_VERIFY_WITH_TIMEOUT((popup = popupNamed(page, u"incognitoIntroSheet"_s)), 10000);
         }
         scanned = popupItemOf(popup);
-    } else if (screen == "videoViewer"_L1) {
+    } else if (screen == "videoViewer"_L1 || screen.startsWith("subtitle"_L1)) {
         // A short clip of the user's, playing in the program's viewer with its bar and controls.
         if (!platform::VideoBackends::hasBackend())
             platform::VideoBackends::registerDefault();
@@ -1457,6 +1470,8 @@ void ThemedScreensTest::openScreen(const QString &screen, const QString &picture
         QTRY_VERIFY_WITH_TIMEOUT((duration = findItem(scanned, u"timelineDuration"_s)) && duration->isVisible()
                                      && duration->property("text").toString() == u"00:20"_s,
                                  15000);
+        if (screen.startsWith("subtitle"_L1))
+            openSubtitleScreen(screen, scanned);
     } else if (screen == "gallery"_L1) {
         scanned = pushScreen(QUrl(u"qrc:/Corvane/Storage/qml/GalleryPage.qml"_s), {}, u"galleryPage"_s);
     } else if (screen == "audioLibrary"_L1) {
@@ -1631,6 +1646,53 @@ void ThemedScreensTest::openScreen(const QString &screen, const QString &picture
             scanned = popupItemOf(popup);
         }
     }
+}
+
+// The viewer's subtitle hub as its subtitles button opens it over the viewer in scanned:
+// "subtitleHub:<tab>" at that tab, "subtitleStyle" with its style sheet over it, "subtitleLanguage"
+// with its language dialog.
+void ThemedScreensTest::openSubtitleScreen(const QString &screen, QQuickItem *&scanned)
+{
+    QObject *viewer = nullptr;
+    for (QObject *child : scanned->findChildren<QObject *>())
+        if (child->inherits("corvane::video::MediaPreviewScreenState"))
+            viewer = child;
+    QVERIFY(viewer);
+    // The program's own route to the hub, as its start-up registers it.
+    platform::AppNavigator::instance().registerRoute(video::subtitleHubRoute(), video::subtitleHubPage());
+    QVERIFY(QMetaObject::invokeMethod(viewer, "pickAndLoadSubtitle"));
+    QQuickItem *hub = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((hub = itemNamed(u"subtitleHubPage"_s)) && hub->isVisible() && !navigator()->property("busy").toBool(), 20000);
+    scanned = hub;
+    if (screen.startsWith("subtitleHub:"_L1)) {
+        QObject *state = hub->property("hub").value<QObject *>();
+        QVERIFY(state);
+        const int tab = screen.section(u':', 1).toInt();
+        QVERIFY(state->setProperty("selectedTab", tab));
+        // The chips' fills have moved to the chosen one.
+        const auto chipColour = [hub](int index) {
+            QQuickItem *chip = findItem(hub, u"hubTab%1"_s.arg(index));
+            return chip ? chip->property("color").value<QColor>() : QColor();
+        };
+        QTRY_VERIFY(chipColour(tab) == uikit::ThemeColorService::instance().accentFillColor()
+                    && chipColour((tab + 1) % 3) == chipColour((tab + 2) % 3));
+        return;
+    }
+    QObject *popup = nullptr;
+    if (screen == "subtitleStyle"_L1) {
+        QQuickItem *button = findItem(hub, u"hubStyleButton"_s);
+        QVERIFY(button);
+        testsupport::click(m_window.get(), button);
+        QTRY_VERIFY_WITH_TIMEOUT((popup = popupNamed(hub, u"subtitleStyleSheet"_s)), 10000);
+    } else {
+        QQuickItem *button = findItem(hub, u"hubLanguageButton"_s);
+        QVERIFY(button);
+        testsupport::click(m_window.get(), button);
+        QTRY_VERIFY_WITH_TIMEOUT((popup = popupNamed(hub, u"hubLanguageDialog"_s)), 10000);
+    }
+    QTRY_COMPARE(popup->property("opacity").toDouble(), 1.0);
+    scanned = popupItemOf(popup);
+    QVERIFY(scanned);
 }
 
 void ThemedScreensTest::openInnerScreen(const QString &screen, QQuickItem *&scanned)
@@ -1955,8 +2017,9 @@ void ThemedScreensTest::textsKeepContrast()
     if (qEnvironmentVariableIsSet("CORVANE_SHOT_ALL"))
         keepShot();
     // (Over a user's picture, the ground is the picture; the find bar is dark in both themes.)
-    // (The video viewer is dark in both, as video is watched; the download's bar is its own fill.)
-    if (picture.isEmpty() && (screen != "find"_L1 || dark) && screen != "videoViewer"_L1 && screen != "downloadToast"_L1 && (dark ? luminance(ground) >= 0.1 : luminance(ground) <= 0.5)) {
+    // (The video viewer and its subtitle style sheet are dark in both, as video is watched; the
+    // download's bar is its own fill.)
+    if (picture.isEmpty() && (screen != "find"_L1 || dark) && screen != "videoViewer"_L1 && screen != "subtitleStyle"_L1 && screen != "downloadToast"_L1 && (dark ? luminance(ground) >= 0.1 : luminance(ground) <= 0.5)) {
         keepShot();
         QFAIL(qPrintable(u"the screen's ground %1 is not of the theme"_s.arg(QColor(ground).name())));
     }
