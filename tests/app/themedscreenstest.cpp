@@ -452,6 +452,8 @@ private slots:
     void programNameReadsAsWritten();
     void dialogsVeilTheScreenDarker_data();
     void dialogsVeilTheScreenDarker();
+    void keyboardFocusShowsARing_data();
+    void keyboardFocusShowsARing();
 
 private:
     void restPointer();
@@ -3193,6 +3195,82 @@ void ThemedScreensTest::dialogsVeilTheScreenDarker()
     QRgb shown = 0;
     QTRY_VERIFY2((shown = m_window->grabWindow().pixel(3, m_window->height() - 3), lightness(shown) <= lightness(ground.rgb()) + 2000),
                  qPrintable(u"%1 behind the dialog, the ground %2"_s.arg(QColor(shown).name(), ground.name())));
+}
+
+void ThemedScreensTest::keyboardFocusShowsARing_data()
+{
+    QTest::addColumn<QString>("screen");
+    QTest::addColumn<bool>("dark");
+    for (const bool dark : {true, false})
+        for (const char *screen : {"downloads", "settingsHub", "gallery"})
+            QTest::addRow("%s, %s", screen, dark ? "dark" : "light") << QString::fromLatin1(screen) << dark;
+}
+
+// A user who moves through a screen with Tab sees where the keyboard is: the control it reached
+// has a line round it that reads at 3:1 on the ground beside it, in both themes.
+void ThemedScreensTest::keyboardFocusShowsARing()
+{
+    QFETCH(QString, screen);
+    QFETCH(bool, dark);
+    m_state->theme()->setThemeMode(dark ? uikit::ThemeMode::Dark : uikit::ThemeMode::Light);
+    QCOMPARE(m_state->theme()->isDark(), dark);
+    QQuickItem *scanned = nullptr;
+    home::HomeBackgroundNotifier *background = nullptr;
+    openScreen(screen, QString(), background, scanned);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(scanned);
+    restPointer();
+    // The screen before Tab: what lies round the control before it has the keyboard.
+    // (Once it has come to rest: two shots alike.)
+    QImage before;
+    QTRY_VERIFY((before = m_window->grabWindow()) == m_window->grabWindow());
+    // Tab until a control of the screen has the keyboard as Tab gives it.
+    QQuickItem *focused = nullptr;
+    for (int press = 0; press < 12 && !focused; ++press) {
+        QTest::keyClick(m_window.get(), Qt::Key_Tab);
+        QQuickItem *item = m_window->activeFocusItem();
+        if (item && item->property("visualFocus").toBool() && item->width() > 0)
+            focused = item;
+    }
+    QVERIFY2(focused, "Tab gave no control of the screen the keyboard");
+    // The first two pixels outside each side of the control (those in the window), against what
+    // was there before: a side shows the ring where one of them reads at 3:1 (a ring of two
+    // colours reads on a ground of either brightness, as where the control meets the caption
+    // band); the faintest side counts.
+    double ratio = 0;
+    QString read;
+    const auto ringReads = [&] {
+        const QImage shot = m_window->grabWindow();
+        const double scale = shot.width() / double(m_window->width());
+        const QRectF box = focused->mapRectToScene(QRectF(0, 0, focused->width(), focused->height()));
+        const QPointF centre = box.center();
+        const QString control = u"the %1 at %2,%3 %4x%5"_s.arg(QString::fromUtf8(focused->metaObject()->className())).arg(box.x()).arg(box.y()).arg(box.width()).arg(box.height());
+        ratio = 100;
+        read = control;
+        const std::pair<QPointF, QPointF> sides[] = {
+            {QPointF(box.left() - 1, centre.y()), QPointF(-1, 0)}, {QPointF(box.right(), centre.y()), QPointF(1, 0)}, {QPointF(centre.x(), box.top() - 1), QPointF(0, -1)}, {QPointF(centre.x(), box.bottom()), QPointF(0, 1)}};
+        for (const auto &[first, out] : sides) {
+            double sideRatio = 0;
+            QString sideRead;
+            for (const QPointF pixel : {first, first + out}) {
+                const QPoint at = (pixel * scale).toPoint();
+                if (!shot.rect().contains(at) || !before.rect().contains(at))
+                    continue;
+                const double pixelRatio = testsupport::contrast(shot.pixel(at), before.pixel(at));
+                if (pixelRatio >= sideRatio) {
+                    sideRatio = pixelRatio;
+                    sideRead = u"%1 where %2 was"_s.arg(QColor(shot.pixel(at)).name(), QColor(before.pixel(at)).name());
+                }
+            }
+            if (!sideRead.isEmpty() && sideRatio < ratio) {
+                ratio = sideRatio;
+                read = sideRead + u", "_s + control;
+            }
+        }
+        return ratio >= 3.0 && ratio < 100;
+    };
+    QTRY_VERIFY2(ringReads(), qPrintable(u"%1:1, %2"_s.arg(ratio, 0, 'f', 2).arg(read)));
 }
 
 CORVANE_WEBENGINE_TEST_MAIN(ThemedScreensTest)
