@@ -2916,6 +2916,8 @@ void ThemedScreensTest::textsLieOnTheLeadingSide_data()
         QTest::addRow("audio player's lyrics header line, %s", qPrintable(locale)) << u"audioPlayerPlaying"_s << u"inlineLyricsHeaderLine"_s << QString() << locale;
         QTest::addRow("extension library's store names, %s", qPrintable(locale)) << u"extensionLibrary"_s << u"sourceLabel"_s << QString() << locale;
         QTest::addRow("split chooser's title, %s", qPrintable(locale)) << u"splitChooser"_s << u"splitChooserTitle"_s << QString() << locale;
+        // A tab's Latin title beside its site's icon on its card in the tab overview.
+        QTest::addRow("tab overview's tab titles, %s", qPrintable(locale)) << u"tabs"_s << u"tabTitle"_s << u"tabCard"_s << locale;
     }
 }
 
