@@ -3,6 +3,8 @@
 #include <QScreen>
 #include <QWindow>
 
+#include <algorithm>
+
 namespace corvane::shell {
 
 void QWindowManager::setWindow(QWindow *window) { m_window = window; }
@@ -30,6 +32,10 @@ QCoro::Task<bool> QWindowManager::setSize(QSize size)
 {
     if (!m_window)
         co_return false;
+    // Never more than the screen has room for: a size meant for a laptop's screen would put the
+    // caption band and its buttons off a smaller one.
+    if (const QScreen *screen = m_window->screen())
+        size = size.boundedTo(screen->availableGeometry().size());
     m_window->resize(size);
     co_return true;
 }
@@ -43,8 +49,9 @@ QCoro::Task<bool> QWindowManager::center()
         co_return false;
     const QRect area = screen->availableGeometry();
     const QSize size = m_window->size();
-    m_window->setPosition(area.x() + (area.width() - size.width()) / 2,
-                          area.y() + (area.height() - size.height()) / 2);
+    // A window larger than the screen (its minimum size) keeps its caption on the screen.
+    m_window->setPosition(area.x() + std::max(0, (area.width() - size.width()) / 2),
+                          area.y() + std::max(0, (area.height() - size.height()) / 2));
     co_return true;
 }
 

@@ -36,6 +36,7 @@
 #include "navigation/mainnavcontrollerstate.h"
 #include "platform/appnavigator.h"
 #include "platform/videoplayer.h"
+#include "video/install.h"
 #include "quickdl/install.h"
 #include "quickdl/quickdownloadpagestate.h"
 #include "settings/browserprefs.h"
@@ -451,6 +452,8 @@ private slots:
     void programNameReadsAsWritten();
     void dialogsVeilTheScreenDarker_data();
     void dialogsVeilTheScreenDarker();
+    void keyboardFocusShowsARing_data();
+    void keyboardFocusShowsARing();
 
 private:
     void restPointer();
@@ -464,6 +467,7 @@ private:
     QQuickItem *openScreenIn(const QString &screen, const QString &locale);
     // The screens with the user's saved things in them (innerScreens, subPages), opened as a user reaches them.
     void openInnerScreen(const QString &screen, QQuickItem *&scanned);
+    void openSubtitleScreen(const QString &screen, QQuickItem *&scanned);
     // The arrows and chevrons of the icon font that the screen draws, and which way each points.
     QHash<QString, Pointing> directionGlyphs(QQuickItem *screen);
     // Where each text the screen shows lies in the window, by its nearest named item and its turn
@@ -1178,6 +1182,17 @@ void ThemedScreensTest::textsKeepContrast_data()
                 QTest::addRow("%s in %s, %s", screen, locale, theme) << QString::fromLatin1(screen) << dark << false << false << u"locale "_s + QString::fromLatin1(locale);
         }
     }
+    // The video viewer's subtitle hub at each of its tabs, its style sheet and its language dialog,
+    // in the theme's accent and in a pale one the user chose.
+    for (const bool dark : {true, false}) {
+        const char *theme = dark ? "dark" : "light";
+        for (const char *screen : {"subtitleHub:0", "subtitleHub:1", "subtitleHub:2", "subtitleStyle", "subtitleLanguage"}) {
+            QTest::addRow("%s, %s", screen, theme) << QString::fromLatin1(screen) << dark << false << false << QString();
+            QTest::addRow("%s with the accent #ffff00, %s", screen, theme) << QString::fromLatin1(screen) << dark << false << false << u"user #ffff00"_s;
+            for (const char *locale : {"de", "ar"})
+                QTest::addRow("%s in %s, %s", screen, locale, theme) << QString::fromLatin1(screen) << dark << false << false << u"locale "_s + QString::fromLatin1(locale);
+        }
+    }
 }
 
 // Screens the contrast test pushes as they are, by their row's name: view and object name.
@@ -1442,7 +1457,7 @@ void ThemedScreensTest::openScreen(const QString &screen, const QString &picture
             QTRY_VERIFY_WITH_TIMEOUT((popup = popupNamed(page, u"incognitoIntroSheet"_s)), 10000);
         }
         scanned = popupItemOf(popup);
-    } else if (screen == "videoViewer"_L1) {
+    } else if (screen == "videoViewer"_L1 || screen.startsWith("subtitle"_L1)) {
         // A short clip of the user's, playing in the program's viewer with its bar and controls.
         if (!platform::VideoBackends::hasBackend())
             platform::VideoBackends::registerDefault();
@@ -1457,6 +1472,8 @@ void ThemedScreensTest::openScreen(const QString &screen, const QString &picture
         QTRY_VERIFY_WITH_TIMEOUT((duration = findItem(scanned, u"timelineDuration"_s)) && duration->isVisible()
                                      && duration->property("text").toString() == u"00:20"_s,
                                  15000);
+        if (screen.startsWith("subtitle"_L1))
+            openSubtitleScreen(screen, scanned);
     } else if (screen == "gallery"_L1) {
         scanned = pushScreen(QUrl(u"qrc:/Corvane/Storage/qml/GalleryPage.qml"_s), {}, u"galleryPage"_s);
     } else if (screen == "audioLibrary"_L1) {
@@ -1631,6 +1648,53 @@ void ThemedScreensTest::openScreen(const QString &screen, const QString &picture
             scanned = popupItemOf(popup);
         }
     }
+}
+
+// The viewer's subtitle hub as its subtitles button opens it over the viewer in scanned:
+// "subtitleHub:<tab>" at that tab, "subtitleStyle" with its style sheet over it, "subtitleLanguage"
+// with its language dialog.
+void ThemedScreensTest::openSubtitleScreen(const QString &screen, QQuickItem *&scanned)
+{
+    QObject *viewer = nullptr;
+    for (QObject *child : scanned->findChildren<QObject *>())
+        if (child->inherits("corvane::video::MediaPreviewScreenState"))
+            viewer = child;
+    QVERIFY(viewer);
+    // The program's own route to the hub, as its start-up registers it.
+    platform::AppNavigator::instance().registerRoute(video::subtitleHubRoute(), video::subtitleHubPage());
+    QVERIFY(QMetaObject::invokeMethod(viewer, "pickAndLoadSubtitle"));
+    QQuickItem *hub = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((hub = itemNamed(u"subtitleHubPage"_s)) && hub->isVisible() && !navigator()->property("busy").toBool(), 20000);
+    scanned = hub;
+    if (screen.startsWith("subtitleHub:"_L1)) {
+        QObject *state = hub->property("hub").value<QObject *>();
+        QVERIFY(state);
+        const int tab = screen.section(u':', 1).toInt();
+        QVERIFY(state->setProperty("selectedTab", tab));
+        // The chips' fills have moved to the chosen one.
+        const auto chipColour = [hub](int index) {
+            QQuickItem *chip = findItem(hub, u"hubTab%1"_s.arg(index));
+            return chip ? chip->property("color").value<QColor>() : QColor();
+        };
+        QTRY_VERIFY(chipColour(tab) == uikit::ThemeColorService::instance().accentFillColor()
+                    && chipColour((tab + 1) % 3) == chipColour((tab + 2) % 3));
+        return;
+    }
+    QObject *popup = nullptr;
+    if (screen == "subtitleStyle"_L1) {
+        QQuickItem *button = findItem(hub, u"hubStyleButton"_s);
+        QVERIFY(button);
+        testsupport::click(m_window.get(), button);
+        QTRY_VERIFY_WITH_TIMEOUT((popup = popupNamed(hub, u"subtitleStyleSheet"_s)), 10000);
+    } else {
+        QQuickItem *button = findItem(hub, u"hubLanguageButton"_s);
+        QVERIFY(button);
+        testsupport::click(m_window.get(), button);
+        QTRY_VERIFY_WITH_TIMEOUT((popup = popupNamed(hub, u"hubLanguageDialog"_s)), 10000);
+    }
+    QTRY_COMPARE(popup->property("opacity").toDouble(), 1.0);
+    scanned = popupItemOf(popup);
+    QVERIFY(scanned);
 }
 
 void ThemedScreensTest::openInnerScreen(const QString &screen, QQuickItem *&scanned)
@@ -1955,8 +2019,9 @@ void ThemedScreensTest::textsKeepContrast()
     if (qEnvironmentVariableIsSet("CORVANE_SHOT_ALL"))
         keepShot();
     // (Over a user's picture, the ground is the picture; the find bar is dark in both themes.)
-    // (The video viewer is dark in both, as video is watched; the download's bar is its own fill.)
-    if (picture.isEmpty() && (screen != "find"_L1 || dark) && screen != "videoViewer"_L1 && screen != "downloadToast"_L1 && (dark ? luminance(ground) >= 0.1 : luminance(ground) <= 0.5)) {
+    // (The video viewer and its subtitle style sheet are dark in both, as video is watched; the
+    // download's bar is its own fill.)
+    if (picture.isEmpty() && (screen != "find"_L1 || dark) && screen != "videoViewer"_L1 && screen != "subtitleStyle"_L1 && screen != "downloadToast"_L1 && (dark ? luminance(ground) >= 0.1 : luminance(ground) <= 0.5)) {
         keepShot();
         QFAIL(qPrintable(u"the screen's ground %1 is not of the theme"_s.arg(QColor(ground).name())));
     }
@@ -2851,6 +2916,8 @@ void ThemedScreensTest::textsLieOnTheLeadingSide_data()
         QTest::addRow("audio player's lyrics header line, %s", qPrintable(locale)) << u"audioPlayerPlaying"_s << u"inlineLyricsHeaderLine"_s << QString() << locale;
         QTest::addRow("extension library's store names, %s", qPrintable(locale)) << u"extensionLibrary"_s << u"sourceLabel"_s << QString() << locale;
         QTest::addRow("split chooser's title, %s", qPrintable(locale)) << u"splitChooser"_s << u"splitChooserTitle"_s << QString() << locale;
+        // A tab's Latin title beside its site's icon on its card in the tab overview.
+        QTest::addRow("tab overview's tab titles, %s", qPrintable(locale)) << u"tabs"_s << u"tabTitle"_s << u"tabCard"_s << locale;
     }
 }
 
@@ -3130,6 +3197,82 @@ void ThemedScreensTest::dialogsVeilTheScreenDarker()
     QRgb shown = 0;
     QTRY_VERIFY2((shown = m_window->grabWindow().pixel(3, m_window->height() - 3), lightness(shown) <= lightness(ground.rgb()) + 2000),
                  qPrintable(u"%1 behind the dialog, the ground %2"_s.arg(QColor(shown).name(), ground.name())));
+}
+
+void ThemedScreensTest::keyboardFocusShowsARing_data()
+{
+    QTest::addColumn<QString>("screen");
+    QTest::addColumn<bool>("dark");
+    for (const bool dark : {true, false})
+        for (const char *screen : {"downloads", "settingsHub", "gallery"})
+            QTest::addRow("%s, %s", screen, dark ? "dark" : "light") << QString::fromLatin1(screen) << dark;
+}
+
+// A user who moves through a screen with Tab sees where the keyboard is: the control it reached
+// has a line round it that reads at 3:1 on the ground beside it, in both themes.
+void ThemedScreensTest::keyboardFocusShowsARing()
+{
+    QFETCH(QString, screen);
+    QFETCH(bool, dark);
+    m_state->theme()->setThemeMode(dark ? uikit::ThemeMode::Dark : uikit::ThemeMode::Light);
+    QCOMPARE(m_state->theme()->isDark(), dark);
+    QQuickItem *scanned = nullptr;
+    home::HomeBackgroundNotifier *background = nullptr;
+    openScreen(screen, QString(), background, scanned);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(scanned);
+    restPointer();
+    // The screen before Tab: what lies round the control before it has the keyboard.
+    // (Once it has come to rest: two shots alike.)
+    QImage before;
+    QTRY_VERIFY((before = m_window->grabWindow()) == m_window->grabWindow());
+    // Tab until a control of the screen has the keyboard as Tab gives it.
+    QQuickItem *focused = nullptr;
+    for (int press = 0; press < 12 && !focused; ++press) {
+        QTest::keyClick(m_window.get(), Qt::Key_Tab);
+        QQuickItem *item = m_window->activeFocusItem();
+        if (item && item->property("visualFocus").toBool() && item->width() > 0)
+            focused = item;
+    }
+    QVERIFY2(focused, "Tab gave no control of the screen the keyboard");
+    // The first two pixels outside each side of the control (those in the window), against what
+    // was there before: a side shows the ring where one of them reads at 3:1 (a ring of two
+    // colours reads on a ground of either brightness, as where the control meets the caption
+    // band); the faintest side counts.
+    double ratio = 0;
+    QString read;
+    const auto ringReads = [&] {
+        const QImage shot = m_window->grabWindow();
+        const double scale = shot.width() / double(m_window->width());
+        const QRectF box = focused->mapRectToScene(QRectF(0, 0, focused->width(), focused->height()));
+        const QPointF centre = box.center();
+        const QString control = u"the %1 at %2,%3 %4x%5"_s.arg(QString::fromUtf8(focused->metaObject()->className())).arg(box.x()).arg(box.y()).arg(box.width()).arg(box.height());
+        ratio = 100;
+        read = control;
+        const std::pair<QPointF, QPointF> sides[] = {
+            {QPointF(box.left() - 1, centre.y()), QPointF(-1, 0)}, {QPointF(box.right(), centre.y()), QPointF(1, 0)}, {QPointF(centre.x(), box.top() - 1), QPointF(0, -1)}, {QPointF(centre.x(), box.bottom()), QPointF(0, 1)}};
+        for (const auto &[first, out] : sides) {
+            double sideRatio = 0;
+            QString sideRead;
+            for (const QPointF pixel : {first, first + out}) {
+                const QPoint at = (pixel * scale).toPoint();
+                if (!shot.rect().contains(at) || !before.rect().contains(at))
+                    continue;
+                const double pixelRatio = testsupport::contrast(shot.pixel(at), before.pixel(at));
+                if (pixelRatio >= sideRatio) {
+                    sideRatio = pixelRatio;
+                    sideRead = u"%1 where %2 was"_s.arg(QColor(shot.pixel(at)).name(), QColor(before.pixel(at)).name());
+                }
+            }
+            if (!sideRead.isEmpty() && sideRatio < ratio) {
+                ratio = sideRatio;
+                read = sideRead + u", "_s + control;
+            }
+        }
+        return ratio >= 3.0 && ratio < 100;
+    };
+    QTRY_VERIFY2(ringReads(), qPrintable(u"%1:1, %2"_s.arg(ratio, 0, 'f', 2).arg(read)));
 }
 
 CORVANE_WEBENGINE_TEST_MAIN(ThemedScreensTest)

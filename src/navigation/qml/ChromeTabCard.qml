@@ -78,6 +78,8 @@ Rectangle {
                 width: parent.width
                 text: card.cell.title || ""
                 textFormat: Text.PlainText
+                // Beside the site's icon whatever the title's script (a Latin title in Arabic too).
+                horizontalAlignment: Text.AlignLeft
                 elide: Text.ElideRight
                 font.pixelSize: 12
                 font.bold: true
@@ -88,6 +90,7 @@ Rectangle {
                 visible: (card.cell.domain || "") !== ""
                 text: card.cell.domain || ""
                 textFormat: Text.PlainText
+                horizontalAlignment: Text.AlignLeft
                 elide: Text.ElideRight
                 font.pixelSize: 10
                 color: card.mutedColor

@@ -81,6 +81,46 @@ Item {
         }
     }
 
+    // Where the keyboard is: a ring around the control that Tab or a shortcut gave the focus, in the
+    // theme's text colour over a line of its ground, so that it reads on the ground and on the
+    // control's own fill in both themes (the style's own focus tint reads at about 1.1:1).
+    Item {
+        id: focusRing
+        objectName: "focusRing"
+        readonly property Item target: root.Window.activeFocusItem
+        readonly property bool shown: focusRing.target !== null && focusRing.target.visualFocus === true && focusRing.target.visible
+        z: 1000000
+        visible: focusRing.shown
+        function place() {
+            if (!focusRing.shown)
+                return
+            const corner = focusRing.target.mapToItem(root, 0, 0)
+            focusRing.x = corner.x - 3
+            focusRing.y = corner.y - 3
+            focusRing.width = focusRing.target.width + 6
+            focusRing.height = focusRing.target.height + 6
+        }
+        onShownChanged: focusRing.place()
+        onTargetChanged: focusRing.place()
+        // The control moves with its list or page as well as by itself.
+        Timer { interval: 100; repeat: true; running: focusRing.shown; onTriggered: focusRing.place() }
+        Rectangle {
+            anchors.fill: parent
+            radius: 6
+            color: "transparent"
+            border.width: 2
+            border.color: root.appTheme.text
+            Rectangle {
+                anchors.fill: parent
+                anchors.margins: 2
+                radius: 4
+                color: "transparent"
+                border.width: 1
+                border.color: root.appTheme.scaffold
+            }
+        }
+    }
+
     AutoDismissMessenger {
         anchors.fill: parent
         dark: root.dark

@@ -14,7 +14,8 @@ Page {
     objectName: "subtitleHubPage"
 
     required property SubtitleHubPageState hub
-    readonly property color accent: ThemeColorService.accent
+    // The accent as text and symbols, where it reads on the page and its cards.
+    readonly property color accent: ScreenTheme.accentText
     readonly property bool dark: Material.theme === Material.Dark
     readonly property color cardColor: ThemeColorService.colorsFor(dark).chip
     readonly property color textColor: Material.foreground
@@ -169,6 +170,7 @@ Page {
                         objectName: "hubQueryField"
                         Layout.fillWidth: true
                         placeholderText: page.t("search_subtitles")
+                        placeholderTextColor: ScreenTheme.colors.textSecondary
                         text: page.hub.queryText
                         onTextEdited: page.hub.queryText = text
                         onAccepted: page.hub.searchOpenSubtitles()
@@ -243,6 +245,7 @@ Page {
                         objectName: "hubVideoInputField"
                         Layout.fillWidth: true
                         placeholderText: page.t("subtitle_yt_input_hint")
+                        placeholderTextColor: ScreenTheme.colors.textSecondary
                         text: page.hub.videoInputText
                         onTextEdited: page.hub.videoInputText = text
                     }
@@ -341,6 +344,7 @@ Page {
                             objectName: "hubPathField"
                             Layout.fillWidth: true
                             placeholderText: page.t("subtitle_path_hint")
+                            placeholderTextColor: ScreenTheme.colors.textSecondary
                             text: page.hub.pathText
                             onTextEdited: page.hub.pathText = text
                             onAccepted: page.hub.loadPath(text)

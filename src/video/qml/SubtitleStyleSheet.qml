@@ -13,7 +13,8 @@ ResponsiveBottomSheet {
     id: sheet
     objectName: "subtitleStyleSheet"
 
-    readonly property color accent: ThemeColorService.accent
+    // The accent as text and rings, where it reads on the sheet.
+    readonly property color accent: ThemeColorService.readableOn(ThemeColorService.accent, ScreenTheme.colors.videoSheet)
     backgroundColor: ScreenTheme.colors.videoSheet
     constraintMaxHeight: sheet.windowHeight * 0.78
 
@@ -35,13 +36,13 @@ ResponsiveBottomSheet {
         implicitWidth: pillLabel.implicitWidth + 28
         implicitHeight: 34
         radius: 17
-        color: pill.marked ? sheet.accent : ScreenTheme.colors.videoButton
+        color: pill.marked ? ThemeColorService.accentFill : ScreenTheme.colors.videoButton
         Behavior on color { ColorAnimation { duration: 140 } }
         Label {
             id: pillLabel
             anchors.centerIn: parent
             text: pill.text
-            color: ScreenTheme.colors.onVideo
+            color: pill.marked ? ThemeColorService.onAccent : ScreenTheme.colors.onVideo
             font.bold: pill.marked
         }
         TapHandler { onTapped: pill.tapped() }
