@@ -89,6 +89,8 @@ public:
     QCoro::Task<MediaItem> buildItemForTrack(LibraryTrack track);
 
     QCoro::Task<std::optional<QByteArray>> extractArt(QString file);
+    // Whether uri is the copy of the app's logo handed as the art of an item that has none.
+    bool isAppLogoArt(const QUrl &uri) const { return m_appLogoArtUri && *m_appLogoArtUri == uri; }
     // The bytes extractArt found for a file, when it has looked.
     std::optional<QByteArray> cachedArtBytes(const QString &file) const { return m_artBytesByPath.value(file); }
     QString artworkCacheFileForPath(const QString &path) const;

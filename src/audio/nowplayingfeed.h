@@ -50,6 +50,8 @@ public:
     const PlaybackState &playbackState() const { return m_playbackState; }
     const QList<MediaItem> &queue() const { return m_queue; }
     const std::optional<MediaItem> &currentItem() const { return m_currentItem; }
+    // Whether an item's art URI is only the app's logo standing in for art it lacks.
+    bool isAppLogoArt(const QUrl &uri) const { return m_art.isAppLogoArt(uri); }
     // The art bytes found for the current file (none beside an online track).
     std::optional<QByteArray> currentArtBytes() const;
 

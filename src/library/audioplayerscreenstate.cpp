@@ -368,7 +368,7 @@ void AudioPlayerScreenState::refreshArtwork()
         audio::WidgetAudioSyncService::syncManually();
     } else {
         const std::optional<audio::MediaItem> item = m_currentItem ? m_currentItem : m_mgr->feed().currentItem();
-        const QString uri = item ? item->artUri.toString() : QString();
+        const QString uri = item && !m_mgr->feed().isAppLogoArt(item->artUri) ? item->artUri.toString() : QString(); // the logo's stand-in: the generated cover
         if (!uri.isEmpty()) {
             m_artUri = uri;
             m_art = artPictureFor(std::nullopt, uri);

@@ -3,9 +3,15 @@
 #include "uikit/accessibilityservice.h"
 #include "uikit/sharedholders.h"
 #include "uikit/themecolorservice.h"
+#include "uikit/themepalette.h"
 
 #include <cmath>
 
+#include <QFont>
+#include <QGuiApplication>
+#include <QHash>
+#include <QImage>
+#include <QPainter>
 #include <QQmlEngine>
 
 namespace corvane::uikit {
@@ -48,6 +54,42 @@ QUrl ScreenTheme::logoFor(bool dark)
 {
     return QUrl(dark ? QStringLiteral("qrc:/Corvane/Ui/assets/images/app_logo_white.png")
                      : QStringLiteral("qrc:/Corvane/Ui/assets/images/app_logo.png"));
+}
+
+QUrl ScreenTheme::logoUnder(const QVariantList &fill, const QColor &veil)
+{
+    QList<QRgb> colours;
+    colours.reserve(fill.size());
+    for (const QVariant &colour : fill)
+        colours.append(colour.value<QColor>().rgb());
+    return logoFor(textColourUnder(colours, veil.rgba()) == 0xFFFFFFFF);
+}
+
+QColor ScreenTheme::plateFor(const QString &picture, int pixelSize, const QColor &ink, const QColor &ground)
+{
+    if (picture.isEmpty() || pixelSize <= 0 || pixelSize > 512)
+        return Qt::transparent;
+    // One drawing a picture, size and ground: the screens ask again at every binding.
+    static QHash<QString, QRgb> plates;
+    const QString key = picture + u'|' + QString::number(pixelSize) + u'|' + QString::number(ink.rgba(), 16) + u'|'
+                        + QString::number(ground.rgb(), 16);
+    if (const auto it = plates.constFind(key); it != plates.cend())
+        return QColor::fromRgba(*it);
+    QImage drawn(pixelSize * 2, pixelSize * 2, QImage::Format_ARGB32_Premultiplied);
+    drawn.fill(Qt::transparent);
+    {
+        QPainter painter(&drawn);
+        QFont font = QGuiApplication::font();
+        font.setPixelSize(pixelSize);
+        painter.setFont(font);
+        painter.setPen(ink);
+        painter.drawText(drawn.rect(), Qt::AlignCenter, picture);
+    }
+    if (plates.size() > 256)
+        plates.clear();
+    const QRgb plate = plateUnder(drawn, ground.rgb());
+    plates.insert(key, plate);
+    return QColor::fromRgba(plate);
 }
 
 QColor ScreenTheme::accentText() const

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QUrl>
+#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 class QQmlEngine;
@@ -42,6 +43,12 @@ public:
     // The program's logo drawn on a dark or a light ground: its white form on dark, its dark form
     // on light.
     Q_INVOKABLE static QUrl logoFor(bool dark);
+    // The logo drawn on a fill of these colours (a gradient's ends) under a translucent veil (a
+    // scrim laid over it; transparent for none): the form that reads on the colour the fill shows.
+    Q_INVOKABLE static QUrl logoUnder(const QVariantList &fill, const QColor &veil);
+    // The plate a picture of the emoji font at pixelSize (drawn in its own colours; a sign the font
+    // lacks in ink) needs under it to read on ground: clear when it reads there as it is (plateUnder).
+    Q_INVOKABLE static QColor plateFor(const QString &picture, int pixelSize, const QColor &ink, const QColor &ground);
 
 signals:
     void changed();

@@ -23,6 +23,41 @@ QRgb textColourOn(QRgb background)
     return contrastRatio(nearBlack, ground) > contrastRatio(white, ground) ? nearBlack : white;
 }
 
+QRgb shownUnder(const QList<QRgb> &fill, QRgb veil)
+{
+    double red = 0, green = 0, blue = 0;
+    for (const QRgb colour : fill)
+        red += qRed(colour), green += qGreen(colour), blue += qBlue(colour);
+    const double count = fill.isEmpty() ? 1.0 : double(fill.size());
+    const double alpha = qAlpha(veil) / 255.0;
+    const auto over = [&](double under, int top) {
+        return std::clamp(int(std::lround(under / count * (1 - alpha) + top * alpha)), 0, 255);
+    };
+    return qRgb(over(red, qRed(veil)), over(green, qGreen(veil)), over(blue, qBlue(veil)));
+}
+
+QRgb plateUnder(const QImage &picture, QRgb ground)
+{
+    const QImage image = picture.convertToFormat(QImage::Format_ARGB32);
+    qint64 opaque = 0, standing = 0;
+    double red = 0, green = 0, blue = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(line[x]) < 230)
+                continue;
+            ++opaque;
+            red += qRed(line[x]), green += qGreen(line[x]), blue += qBlue(line[x]);
+            if (contrastRatio(line[x] | 0xFF000000, ground | 0xFF000000) >= 3.0)
+                ++standing;
+        }
+    }
+    if (opaque == 0 || standing * 4 >= opaque)
+        return 0;
+    const auto mean = [opaque](double sum) { return int(std::lround(sum / double(opaque))); };
+    return textColourOn(qRgb(mean(red), mean(green), mean(blue)));
+}
+
 QRgb pictureGround(const QImage &picture, const QList<QRgb> &colours, double dim)
 {
     double sum = 0;

@@ -15,6 +15,15 @@ double relativeLuminance(QRgb colour);
 QRgb onAccentFor(QRgb accent);
 // Near-black (0xFF0A0A0A) or white over background, whichever has the higher contrast on it.
 QRgb textColourOn(QRgb background);
+// What a fill shows under a translucent veil (a scrim, a fade of its own): the mean of the fill's
+// colours (the middle of a gradient between them) with the veil composed over it by its alpha.
+QRgb shownUnder(const QList<QRgb> &fill, QRgb veil);
+// Near-black or white over that shown colour: what a mark drawn on the fill reads best as.
+inline QRgb textColourUnder(const QList<QRgb> &fill, QRgb veil) { return textColourOn(shownUnder(fill, veil)); }
+// The plate a picture drawn in its own colours (an emoji; premultiplied or not, on clear) needs under
+// it to read on ground as a symbol: none (0, clear) when a quarter of its opaque pixels stand out
+// there at 3:1, else near-black or white, whichever reads better on their mean colour.
+QRgb plateUnder(const QImage &picture, QRgb ground);
 // What a picture (a user's background) dimmed by a black layer at dim (0..1) is as a ground: the
 // grey of its mean luminance under that layer. A null picture counts as the mean of colours (a
 // solid or gradient background); none of either, as black.

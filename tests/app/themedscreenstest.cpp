@@ -454,6 +454,8 @@ private slots:
     void dialogsVeilTheScreenDarker();
     void keyboardFocusShowsARing_data();
     void keyboardFocusShowsARing();
+    void avatarPicturesReadOnTheirGround_data();
+    void avatarPicturesReadOnTheirGround();
 
 private:
     void restPointer();
@@ -1193,6 +1195,10 @@ void ThemedScreensTest::textsKeepContrast_data()
                 QTest::addRow("%s in %s, %s", screen, locale, theme) << QString::fromLatin1(screen) << dark << false << false << u"locale "_s + QString::fromLatin1(locale);
         }
     }
+    // A song without artwork whose load the engine holds: the player's generated cover under its
+    // loading layer.
+    for (const bool dark : {true, false})
+        QTest::addRow("audio player loading a song without artwork, %s", dark ? "dark" : "light") << u"audioPlayerCover"_s << dark << false << false << QString();
 }
 
 // Screens the contrast test pushes as they are, by their row's name: view and object name.
@@ -1230,6 +1236,18 @@ static QString songFile(const QString &folder)
     return path;
 }
 
+// A song without tags or a picture beside it: no cover is found for it (its title comes from its
+// name, which is never sent to a catalogue), so the player draws its generated cover.
+static QString songWithoutArtwork(const QString &folder)
+{
+    QDir(folder).mkpath(u"uncovered"_s);
+    const QString path = folder + u"/uncovered/night-drive.mp3"_s;
+    QFile file(path);
+    if (!file.exists() && file.open(QIODevice::WriteOnly))
+        file.write("ID3");
+    return path;
+}
+
 // Opens the screen a row of the screen tests names, as a user reaches it; picture, when given, is
 // the colour of the user's own background behind the start screen (background is then its owner).
 void ThemedScreensTest::openScreen(const QString &screen, const QString &picture, home::HomeBackgroundNotifier *&background,
@@ -1258,11 +1276,36 @@ void ThemedScreensTest::openScreen(const QString &screen, const QString &picture
         // The help centre's assistant tab, with its greeting.
         scanned = pushScreen(desktop::faqPageView(), {}, u"faqPage"_s);
         QVERIFY(scanned);
-        QQuickItem *tabs = findItem(scanned, u"faqTabs"_s);
-        QVERIFY(tabs);
-        tabs->setProperty("currentIndex", 1);
-        QTRY_VERIFY(findItem(scanned, u"chatComposer"_s) && findItem(scanned, u"chatText"_s));
-        QTRY_COMPARE(findItem(scanned, u"chatComposer"_s)->mapToScene(QPointF(0, 0)).x() >= 0, true);
+        // Chosen as a user chooses it: the chat tab pressed, and the pages slid over to the chat,
+        // which then lies in the page where the questions were.
+        QQuickItem *chatTab = findItem(scanned, u"chatTab"_s);
+        QVERIFY(chatTab);
+        QVERIFY(waitForFrame(m_window.get()));
+        QVERIFY(clickItem(chatTab));
+        const auto chatShown = [&] {
+            QQuickItem *composer = findItem(scanned, u"chatComposer"_s);
+            QQuickItem *pages = findItem(scanned, u"faqPages"_s);
+            if (!composer || !pages || !findItem(scanned, u"chatText"_s))
+                return false;
+            const QRectF view = pages->mapRectToScene(QRectF(0, 0, pages->width(), pages->height()));
+            const QRectF field = composer->mapRectToScene(QRectF(0, 0, composer->width(), composer->height()));
+            return view.adjusted(-1, -1, 1, 1).contains(field) && !pages->property("moving").toBool();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(chatShown(), 10000);
+        // The pointer leaves the tab it pressed, whose hover shade then fades: the tab is read once
+        // its ground has stopped changing.
+        restPointer();
+        const QPoint ground = chatTab->mapToScene(QPointF(4, 4)).toPoint();
+        QRgb last = 0;
+        int steady = 0;
+        const auto settled = [&] {
+            const QImage shot = m_window->grabWindow();
+            const QRgb now = shot.pixel(ground * shot.devicePixelRatio());
+            steady = now == last ? steady + 1 : 0;
+            last = now;
+            return steady >= 3;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(settled(), 10000);
     } else if (screen == "shortcuts"_L1) {
         scanned = pushScreen(desktop::keyboardShortcutsPageView(), {}, u"keyboardShortcutsPage"_s);
         QVERIFY(scanned);
@@ -1488,6 +1531,15 @@ void ThemedScreensTest::openScreen(const QString &screen, const QString &picture
         QVERIFY(scanned);
         QQuickItem *chip = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((chip = findItem(scanned, u"speedLabel"_s)) && chip->isVisible(), 10000);
+    } else if (screen == "audioPlayerCover"_L1) {
+        // The engine holds the song loading, so the player's loading layer stays over the cover.
+        const QString song = songWithoutArtwork(InstalledBrowser::m_root.path());
+        m_audioScript->sources[song].stallAtMs = 0;
+        scanned = pushScreen(QUrl(u"qrc:/Corvane/Library/qml/AudioPlayerScreen.qml"_s), {{u"file"_s, song}}, u"audioPlayerScreen"_s);
+        QVERIFY(scanned);
+        QQuickItem *cover = nullptr, *scrim = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((cover = findItem(scanned, u"generatedCover"_s, [](QQuickItem *item) { return item->isVisible(); })), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT((scrim = findItem(scanned, u"artworkScrim"_s)) && qFuzzyCompare(scrim->opacity(), 1.0), 10000);
     } else if (screen == "audioOptions"_L1 || screen == "audioQueue"_L1) {
         // A sheet of the playing player: its options, and the queue the options' "Up next" opens.
         QQuickItem *player = pushScreen(QUrl(u"qrc:/Corvane/Library/qml/AudioPlayerScreen.qml"_s),
@@ -3273,6 +3325,95 @@ void ThemedScreensTest::keyboardFocusShowsARing()
         return ratio >= 3.0 && ratio < 100;
     };
     QTRY_VERIFY2(ringReads(), qPrintable(u"%1:1, %2"_s.arg(ratio, 0, 'f', 2).arg(read)));
+void ThemedScreensTest::avatarPicturesReadOnTheirGround_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("light") << false;
+    QTest::newRow("dark") << true;
+}
+
+// The anonymous set-up's avatar pictures are the emoji font's, in its own colours: each chip's
+// picture, and the chosen one in the preview on each avatar colour, stands out from what is drawn
+// right behind it (its plate, or the card or colour when it needs none) as a symbol at 3:1.
+void ThemedScreensTest::avatarPicturesReadOnTheirGround()
+{
+    QFETCH(bool, dark);
+    m_state->theme()->setThemeMode(dark ? uikit::ThemeMode::Dark : uikit::ThemeMode::Light);
+    home::HomeBackgroundNotifier *background = nullptr;
+    QQuickItem *page = nullptr;
+    openScreen(u"anonymousSetup"_s, QString(), background, page);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(page);
+    restPointer();
+    const auto namedUnder = [](QQuickItem *root, const QString &name) {
+        QList<QQuickItem *> found;
+        for (QList<QQuickItem *> queue{root}; !queue.isEmpty();) {
+            QQuickItem *item = queue.takeFirst();
+            queue.append(item->childItems());
+            if (item->objectName() == name && item->isVisible())
+                found << item;
+        }
+        return found;
+    };
+    QList<QQuickItem *> chips;
+    QTRY_VERIFY_WITH_TIMEOUT((chips = namedUnder(page, u"emojiChipText"_s)).size() == 24, 10000);
+    // What is drawn right behind a picture: the window drawn again with the picture's text taken
+    // out (its plate, if any, stays). Its ink is what changed; the ground, the most common colour
+    // there in the second drawing; the picture reads by its pixel that stands out most from it.
+    const auto read = [this](QQuickItem *item) {
+        const QString text = item->property("text").toString();
+        const QImage with = m_window->grabWindow();
+        item->setProperty("text", QString());
+        const QImage without = m_window->grabWindow();
+        item->setProperty("text", text);
+        const QRect rect = item->mapRectToScene(QRectF(0, 0, item->width(), item->height())).toAlignedRect() & with.rect();
+        QHash<QRgb, int> behind;
+        QList<QRgb> ink;
+        for (int y = rect.top(); y <= rect.bottom(); ++y)
+            for (int x = rect.left(); x <= rect.right(); ++x)
+                if (const QRgb drawn = with.pixel(x, y) | 0xFF000000, under = without.pixel(x, y) | 0xFF000000; drawn != under)
+                    ink << drawn, ++behind[under];
+        if (behind.isEmpty())
+            return std::pair{0.0, QRgb(0)};
+        const QRgb ground = std::max_element(behind.cbegin(), behind.cend()).key();
+        double best = 1;
+        for (const QRgb pixel : std::as_const(ink))
+            best = std::max(best, contrast(pixel, ground));
+        return std::pair{best, ground};
+    };
+    QStringList weak;
+    for (QQuickItem *chip : std::as_const(chips)) {
+        const auto [ratio, ground] = read(chip);
+        if (ratio < 3.0)
+            weak << u"%1 %2 on %3"_s.arg(chip->property("text").toString()).arg(ratio, 0, 'f', 2).arg(QColor(ground).name());
+    }
+    // The moon chosen, on each colour the preview can take.
+    QQuickItem *moon = nullptr;
+    for (QQuickItem *chip : std::as_const(chips))
+        if (chip->property("text").toString() == u"\U0001F319"_s)
+            moon = chip->parentItem();
+    QVERIFY(moon && clickItem(moon));
+    QQuickItem *preview = findItem(page, u"avatarPreview"_s);
+    QVERIFY(preview);
+    const QList<QQuickItem *> inPreview = preview->childItems();
+    const auto shown = std::find_if(inPreview.cbegin(), inPreview.cend(), [](QQuickItem *child) { return isTextItem(child); });
+    QVERIFY(shown != inPreview.cend());
+    QTRY_COMPARE((*shown)->property("text").toString(), u"\U0001F319"_s);
+    QObject *setup = nullptr;
+    for (QObject *child : page->findChildren<QObject *>())
+        if (child->inherits("corvane::accounts::AnonSetupState"))
+            setup = child;
+    QVERIFY(setup);
+    const QVariantList colours = setup->property("colors").toList();
+    QCOMPARE(colours.size(), 9);
+    for (const QVariant &colour : colours) {
+        QVERIFY(setup->setProperty("color", colour));
+        const auto [ratio, ground] = read(*shown);
+        if (ratio < 3.0)
+            weak << u"the preview's moon on %1: %2 on %3"_s.arg(colour.value<QColor>().name()).arg(ratio, 0, 'f', 2).arg(QColor(ground).name());
+    }
+    QVERIFY2(weak.isEmpty(), qPrintable(weak.join(u", "_s)));
 }
 
 CORVANE_WEBENGINE_TEST_MAIN(ThemedScreensTest)

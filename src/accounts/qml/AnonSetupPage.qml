@@ -71,6 +71,17 @@ Page {
                         GradientStop { position: 0; color: ThemeColorService.faded(setup.color, 0.8) }
                         GradientStop { position: 1; color: setup.color }
                     }
+                    // A picture that does not stand out from the colour (the pale moon) reads on a
+                    // plate of its own: the colour is read at both ends of the gradient.
+                    Rectangle {
+                        objectName: "avatarPlate"
+                        readonly property color atFadedEnd: ScreenTheme.plateFor(setup.emoji, 48, page.textColor, Qt.tint(ThemeColorService.colorsFor(page.dark).background, ThemeColorService.faded(setup.color, 0.8)))
+                        anchors.centerIn: parent
+                        width: 68
+                        height: 68
+                        radius: 34
+                        color: atFadedEnd.a > 0 ? atFadedEnd : ScreenTheme.plateFor(setup.emoji, 48, page.textColor, setup.color)
+                    }
                     Text {
                         anchors.centerIn: parent
                         text: setup.emoji
@@ -106,6 +117,7 @@ Page {
                                     Behavior on color { ColorAnimation { duration: 150 } }
                                 }
                                 contentItem: Text {
+                                    objectName: "emojiChipText"
                                     textFormat: Text.PlainText
                                     text: chip.modelData
                                     // A sign the emoji font lacks is drawn in the text's colour.
@@ -113,6 +125,16 @@ Page {
                                     font.pixelSize: 24
                                     horizontalAlignment: Text.AlignHCenter
                                     verticalAlignment: Text.AlignVCenter
+                                    // A picture too pale (or too dark) for the card reads on a plate.
+                                    Rectangle {
+                                        objectName: "emojiPlate"
+                                        z: -1
+                                        anchors.centerIn: parent
+                                        width: 38
+                                        height: 38
+                                        radius: 10
+                                        color: ScreenTheme.plateFor(chip.modelData, 24, page.textColor, ThemeColorService.colorsFor(page.dark).card)
+                                    }
                                 }
                             }
                         }

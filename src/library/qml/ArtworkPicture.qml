@@ -9,6 +9,8 @@ Item {
     property string source: ""
     property string file: ""
     property color accent: PlayerLook.accentFor(picture.file)
+    // A translucent layer over the picture; the generated cover draws it under its logo.
+    property color veil: "transparent"
     readonly property bool showsCover: image.status !== Image.Ready
 
     GeneratedCover {
@@ -16,6 +18,7 @@ Item {
         visible: picture.showsCover
         file: picture.file
         accent: picture.accent
+        veil: picture.veil
     }
     Image {
         id: image

@@ -366,10 +366,13 @@ Page {
                         source: player.artSource
                         file: player.currentFile
                         accent: page.accent
+                        veil: player.busy ? ScreenTheme.colors.videoScrim : "transparent"
                     }
                     Rectangle {
+                        objectName: "artworkScrim"
                         anchors.fill: parent
-                        color: ScreenTheme.colors.videoScrim
+                        // Over a generated cover the cover draws the layer itself, under its logo.
+                        color: picture.showsCover ? "transparent" : ScreenTheme.colors.videoScrim
                         opacity: player.busy ? 1 : 0
                         Behavior on opacity { NumberAnimation { duration: 220 } }
                         EqualizerLoader {

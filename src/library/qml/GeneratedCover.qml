@@ -5,13 +5,16 @@ import Corvane.Library
 import Corvane.Ui
 
 // The cover of a file without artwork: a diagonal gradient from the screen accent to a second colour
-// of the file name's digest, with the app logo in the middle (a music note when it cannot load).
+// of the file name's digest, with the app logo in the middle (a music note when it cannot load). The
+// logo is drawn over the veil (a layer laid over the cover, such as the player's loading layer), in
+// the form that reads on the colour the tile shows under it.
 Item {
     id: cover
     objectName: "generatedCover"
     property string file: ""
     property color accent: PlayerLook.accentFor(cover.file)
     readonly property color secondColor: PlayerLook.coverSecondColor(cover.file)
+    property color veil: "transparent"
 
     Shape {
         anchors.fill: parent
@@ -30,13 +33,19 @@ Item {
             PathLine { x: 0; y: 0 }
         }
     }
+    // The layer laid over the cover (the player's loading layer), under the logo: the logo reads on
+    // the colour it leaves.
+    Rectangle {
+        anchors.fill: parent
+        color: cover.veil
+    }
     Image {
         id: logo
         anchors.centerIn: parent
         width: cover.width * 0.45
         height: width
         fillMode: Image.PreserveAspectFit
-        source: "qrc:/Corvane/Ui/assets/images/app_logo.png"
+        source: ScreenTheme.logoUnder([cover.accent, cover.secondColor], cover.veil)
     }
     PlayerIcon {
         anchors.centerIn: parent

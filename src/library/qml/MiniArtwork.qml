@@ -6,7 +6,9 @@ import Corvane.Library
 import Corvane.Ui
 
 // The 40 by 40 artwork of the now-playing bars: the item's picture, else the app's logo on a faint
-// square (a music note when the logo fails), with a busy overlay while the engine is busy.
+// square (a music note when the logo fails), with a busy overlay while the engine is busy. The logo
+// is drawn over that overlay, in the form that reads on the bar's card under it (the square's faint
+// ink left aside).
 Item {
     id: art
     property string source: ""
@@ -20,12 +22,19 @@ Item {
         radius: 6
         visible: picture.status !== Image.Ready
         color: ThemeColorService.colorsFor(art.dark).hairline
+        // The busy layer, under the logo: the logo reads on the colour it leaves.
+        Rectangle {
+            anchors.fill: parent
+            radius: 6
+            color: art.busy ? ScreenTheme.colors.videoScrim : "transparent"
+        }
         Image {
             id: logo
             anchors.fill: parent
             anchors.margins: 6
             fillMode: Image.PreserveAspectFit
-            source: "qrc:/Corvane/Ui/assets/images/app_logo.png"
+            // The form that reads on the square as it shows, the busy layer over it included.
+            source: ScreenTheme.logoUnder([ThemeColorService.colorsFor(art.dark).card], art.busy ? ScreenTheme.colors.videoScrim : "transparent")
         }
         PlayerIcon {
             anchors.centerIn: parent
@@ -50,7 +59,8 @@ Item {
         objectName: "miniArtworkBusy"
         anchors.fill: parent
         radius: 6
-        color: ScreenTheme.colors.videoScrim
+        // Over the logo's square that square draws the layer itself.
+        color: picture.status === Image.Ready ? ScreenTheme.colors.videoScrim : "transparent"
         opacity: art.busy ? 1 : 0
         visible: opacity > 0
         Behavior on opacity { NumberAnimation { duration: 180 } }
