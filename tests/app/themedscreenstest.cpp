@@ -3325,6 +3325,8 @@ void ThemedScreensTest::keyboardFocusShowsARing()
         return ratio >= 3.0 && ratio < 100;
     };
     QTRY_VERIFY2(ringReads(), qPrintable(u"%1:1, %2"_s.arg(ratio, 0, 'f', 2).arg(read)));
+}
+
 void ThemedScreensTest::avatarPicturesReadOnTheirGround_data()
 {
     QTest::addColumn<bool>("dark");
