@@ -1256,6 +1256,13 @@ QString regexRules(int units)
     return out;
 }
 
+// The network rules a row read from its list while building its input.
+QList<corvane::filtering::DnrRule> &listRules()
+{
+    static QList<corvane::filtering::DnrRule> rules;
+    return rules;
+}
+
 // The matcher a row made of its list while building its input.
 std::shared_ptr<corvane::filtering::DnrMatcher> &listMatcher()
 {
@@ -2313,6 +2320,27 @@ int main(int argc, char **argv)
          [](const QString &input) {
              (void)listMatcher()->match(QUrl(input), QStringLiteral("script"), QStringLiteral("GET"), QStringLiteral("page.test"));
          }},
+        // A list of N blocks bound to sites by $domain=, N exceptions and N expressions (16x is at the
+        // list cap), read before the measure; the first request after it compiles the rules and
+        // matches one address.
+        {"filters: first request, N $domain= blocks, exceptions, expressions", 15'000,
+         [](int units) {
+             QStringList lines;
+             for (int i = 0; i < units; ++i) {
+                 lines << QStringLiteral("||a%1.test^$domain=s%1.test|~t%1.test,script").arg(i)
+                       << QStringLiteral("@@||b%1.test^$domain=s%1.test").arg(i)
+                       << QStringLiteral("/x%1[0-9]+\\.js/$domain=s%1.test").arg(i);
+             }
+             listRules() = corvane::filtering::AdFilterService::parseLines(lines, 0).network;
+             return lines.join(u'\n');
+         },
+         [](const QString &) {
+             corvane::filtering::DnrCompiler::invalidate();
+             const corvane::filtering::DnrMatcher matcher(corvane::filtering::DnrCompiler::compile({}, listRules()));
+             (void)matcher.match(QUrl(QStringLiteral("https://cdn.s7.test/x7123.js")), QStringLiteral("script"), QStringLiteral("GET"),
+                                 QStringLiteral("s7.test"));
+         },
+         true},
         // The matcher is made while the input is built, so only the match is timed.
         {"list regex /\\/(.*,){12}z/, address z/a,a,...", 256,
          [](int units) {
