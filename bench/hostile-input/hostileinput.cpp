@@ -69,6 +69,9 @@
 
 #include <QCoreApplication>
 #include <QtEndian>
+#include <QBuffer>
+#include <QImage>
+#include <QImageReader>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -1149,6 +1152,60 @@ QString excludedPage(int units, const QString &shape)
 // A black PNG of side x side pixels (8-bit RGB, every row unfiltered), as bytes held in a Latin-1
 // string; its rows are deflated as they are made, so that building it holds no picture. Above the
 // decoder's pixel limit only the header is right: the decoder refuses it there.
+// A small JPEG with units comments of 64 KiB between its start and its header (each one kept by
+// the reader as it goes to the header), as its bytes in a Latin-1 text.
+QString jpegAfterComments(int units)
+{
+    QImage image(64, 48, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG");
+    const QByteArray jpeg = buffer.data();
+    const QByteArray comment = QByteArray("\xff\xfe\xff\xff", 4) + QByteArray(65533, 'c');
+    return QString::fromLatin1(jpeg.left(2) + comment.repeated(units) + jpeg.mid(2));
+}
+
+// A vector drawing of units shapes, as a page serves it under a picture's name.
+QString drawingOfShapes(int units)
+{
+    return QStringLiteral(R"(<svg xmlns="http://www.w3.org/2000/svg" width="300" height="200">)")
+           + repeated(QStringLiteral(R"(<g><rect width="1" height="1"/></g>)"), units) + QStringLiteral("</svg>");
+}
+
+// Where savedDownload wrote the last file.
+QString &savedPath()
+{
+    static QString path;
+    return path;
+}
+
+// The input saved as a downloaded file named name (written before the measure starts); the text
+// is handed on as well, so that the row counts the file's bytes.
+QString savedDownload(const QString &name, const QString &bytes)
+{
+    static QTemporaryDir dir;
+    savedPath() = dir.path() + u'/' + name;
+    QFile file(savedPath());
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes.toLatin1()) < 0)
+        std::abort();
+    return bytes;
+}
+
+void measureDownloadedPicture(const QString &)
+{
+    const QString &path = savedPath();
+    const QSize size = corvane::downloadsui::MediaInfoFormat::imageHeaderSize(path);
+    std::fprintf(stderr, "  (%s)\n", size.isValid() ? qPrintable(QStringLiteral("%1x%2").arg(size.width()).arg(size.height())) : "no size");
+}
+
+void measureDownloadedPictureByName(const QString &)
+{
+    const QString &path = savedPath();
+    const QSize size = QImageReader(path).size();
+    std::fprintf(stderr, "  (%s)\n", size.isValid() ? qPrintable(QStringLiteral("%1x%2").arg(size.width()).arg(size.height())) : "no size");
+}
+
 QString squarePng(int side)
 {
     const auto chunk = [](QByteArray &out, const char *type, const QByteArray &data) {
@@ -1198,6 +1255,13 @@ QString regexRules(int units)
     for (int i = 0; i < units; ++i)
         out += QStringLiteral("/[a-z]+%1[0-9]*\\.js/\n").arg(i);
     return out;
+}
+
+// The network rules a row read from its list while building its input.
+QList<corvane::filtering::DnrRule> &listRules()
+{
+    static QList<corvane::filtering::DnrRule> rules;
+    return rules;
 }
 
 // The matcher a row made of its list while building its input.
@@ -2227,6 +2291,17 @@ int main(int argc, char **argv)
         // stays small (16x is the decoder's pixel limit; past it only the header is read).
         {"image: PNG of N pixels, square", 1'048'576, [](int units) { return squarePng(int(std::sqrt(double(units)))); },
          [](const QString &input) { (void)corvane::platform::BoundedImage::decode(input.toLatin1(), QSize(256, 256)); }, true},
+        // A downloaded file the downloads screen measures: its header read on the probe's worker.
+        {"downloads: picture, JPEG after N 64 KiB comments", 25,
+         [](int units) { return savedDownload(QStringLiteral("c.jpg"), jpegAfterComments(units)); }, measureDownloadedPicture, true},
+        {"downloads: picture, the same, whole file (before)", 25,
+         [](int units) { return savedDownload(QStringLiteral("c.jpg"), jpegAfterComments(units)); }, measureDownloadedPictureByName},
+        {"downloads: picture, drawing of N shapes as .png", 200'000,
+         [](int units) { return savedDownload(QStringLiteral("d.png"), drawingOfShapes(units)); }, measureDownloadedPicture, true},
+        {"downloads: picture, the same, by name (before)", 200'000,
+         [](int units) { return savedDownload(QStringLiteral("d.png"), drawingOfShapes(units)); }, measureDownloadedPictureByName},
+        {"image: JPEG after N 64 KiB comments (decoded)", 25, jpegAfterComments,
+         [](const QString &input) { (void)corvane::platform::BoundedImage::decode(input.toLatin1(), QSize(256, 256)); }, true},
         {"userscript: a load against one @exclude of N stars", 8,
          [](int units) {
              excludes() << QStringLiteral("*a").repeated(units) + QStringLiteral("*b");
@@ -2272,6 +2347,27 @@ int main(int argc, char **argv)
          [](const QString &input) {
              (void)listMatcher()->match(QUrl(input), QStringLiteral("script"), QStringLiteral("GET"), QStringLiteral("page.test"));
          }},
+        // A list of N blocks bound to sites by $domain=, N exceptions and N expressions (16x is at the
+        // list cap), read before the measure; the first request after it compiles the rules and
+        // matches one address.
+        {"filters: first request, N $domain= blocks, exceptions, expressions", 15'000,
+         [](int units) {
+             QStringList lines;
+             for (int i = 0; i < units; ++i) {
+                 lines << QStringLiteral("||a%1.test^$domain=s%1.test|~t%1.test,script").arg(i)
+                       << QStringLiteral("@@||b%1.test^$domain=s%1.test").arg(i)
+                       << QStringLiteral("/x%1[0-9]+\\.js/$domain=s%1.test").arg(i);
+             }
+             listRules() = corvane::filtering::AdFilterService::parseLines(lines, 0).network;
+             return lines.join(u'\n');
+         },
+         [](const QString &) {
+             corvane::filtering::DnrCompiler::invalidate();
+             const corvane::filtering::DnrMatcher matcher(corvane::filtering::DnrCompiler::compile({}, listRules()));
+             (void)matcher.match(QUrl(QStringLiteral("https://cdn.s7.test/x7123.js")), QStringLiteral("script"), QStringLiteral("GET"),
+                                 QStringLiteral("s7.test"));
+         },
+         true},
         // The matcher is made while the input is built, so only the match is timed.
         {"list regex /\\/(.*,){12}z/, address z/a,a,...", 256,
          [](int units) {

@@ -3,12 +3,16 @@
 #include "downloadsui/logging.h"
 #include "platform/clocktext.h"
 #include "platform/ffmpegrunner.h"
+#include "platform/offthreadread.h"
 #include "storage/filenaming.h"
 
+#include <QBuffer>
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QList>
 #include <QPointer>
 
 #include <algorithm>
@@ -125,6 +129,23 @@ MediaFacts build(const QString &path, qint64 bytes, int width, int height, qint6
     return facts;
 }
 
+QSize imageHeaderSize(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QBuffer buffer;
+    buffer.setData(file.read(kImageHeaderBytes));
+    if (!buffer.open(QIODevice::ReadOnly))
+        return {};
+    QImageReader reader(&buffer);
+    reader.setDecideFormatFromContent(true);
+    static const QList<QByteArray> raster{"png", "jpeg", "gif", "webp", "bmp"};
+    if (!raster.contains(reader.format().toLower()))
+        return {};
+    return reader.size();
+}
+
 } // namespace MediaInfoFormat
 
 MediaInfoProbe::MediaInfoProbe(const platform::FfmpegRunner &runner, storage::MediaFactsCache &cache, QObject *parent)
@@ -214,12 +235,14 @@ QCoro::Task<MediaFacts> MediaInfoProbe::measure(QString path)
                                    << (probed.unreadable ? probed.parseError : QString());
         }
     } else if (bytes >= 0 && kind == Kind::Image) {
-        // The header is enough for the size; the picture itself is never decoded here.
-        QImageReader reader(path);
-        const QSize size = reader.size();
-        if (size.isValid()) {
-            width = size.width();
-            height = size.height();
+        const platform::CancelToken stop = m_stop;
+        QCoro::Task<std::optional<QSize>> reading = platform::readOffThread(stop, [path] { return imageHeaderSize(path); });
+        const std::optional<QSize> size = co_await reading;
+        if (!size || stop.isCancelled())
+            co_return MediaFacts{};
+        if (size->isValid()) {
+            width = size->width();
+            height = size->height();
         }
     }
     co_return build(path, bytes, width, height, seconds);

@@ -6,6 +6,7 @@
 
 #include <QObject>
 #include <QSet>
+#include <QSize>
 #include <QString>
 
 #include <QCoro/QCoroTask>
@@ -48,6 +49,13 @@ struct Probed {
     qint64 seconds = 0;
 };
 Probed fromProbe(const platform::FfprobeResult &probe, Kind kind);
+// A picture's header is read from at most this much of the file: a real header sits in its first
+// kilobytes, while a JPEG can carry any number of comments before it (each kept as it is read).
+constexpr qint64 kImageHeaderBytes = 4 * 1024 * 1024;
+// The size a raster picture's header states (PNG, JPEG, GIF, WebP or BMP, by its content, not its
+// name; invalid when it is none of these, or its header is not within kImageHeaderBytes). Blocking:
+// the probe runs it off the UI thread.
+QSize imageHeaderSize(const QString &path);
 } // namespace MediaInfoFormat
 
 // Measures stored files (ffprobe for video and audio, the image header for pictures) into the

@@ -1,17 +1,25 @@
 #include "downloadsui/mediainfo.h"
 #include "platform/ffmpegrunner.h"
+#include "platform/offthreadwatch.h"
 #include "platform/prefsstore.h"
 #include "support/awaittask.h"
 #include "support/mediafixtures.h"
 #include "support/testsupport.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QImage>
 #include <QTest>
+#include <QThread>
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 
 using namespace corvane;
 using namespace corvane::downloadsui;
@@ -34,6 +42,24 @@ QJsonObject ffprobe(const QString &path)
     return awaitTask(runner.probe(path)).json;
 }
 
+QByteArray encoded(int width, int height, const char *format)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return buffer.data();
+}
+
+// A JPEG with count comments of 64 KiB each between its start and its header.
+QByteArray jpegAfterComments(int count)
+{
+    const QByteArray jpeg = encoded(64, 48, "JPEG");
+    const QByteArray comment = QByteArray("\xff\xfe\xff\xff", 4) + QByteArray(65533, 'c');
+    return jpeg.left(2) + comment.repeated(count) + jpeg.mid(2);
+}
+
 } // namespace
 
 class MediaInfoTest : public QObject {
@@ -52,6 +78,9 @@ private slots:
     void persistedCacheSurvivesAndToleratesJunk();
     void oneProbeAtATimePerFile();
     void probeGoneStopsItsMeasurement();
+    void picturesMeasuredByTheirOwnHeader_data();
+    void picturesMeasuredByTheirOwnHeader();
+    void pictureHeaderReadOffTheUiThreadAndDroppedWithTheProbe();
 
 private:
     QString m_dir;
@@ -299,6 +328,108 @@ void MediaInfoTest::probeGoneStopsItsMeasurement()
     QTRY_VERIFY_WITH_TIMEOUT(ended && !QFileInfo::exists(process), 5000);
     QVERIFY(!cache.cached(path));
     QVERIFY(!prefs.getString(storage::MediaFactsCache::kCacheKey).value_or(QString()).contains(path));
+}
+
+// A downloaded picture is measured by what its bytes are, whatever its name says, and only by a
+// header near its start: a page can serve a large vector drawing as "photo.png" (read whole to
+// learn its size) or a JPEG with a hundred megabytes of comments before its header (each kept).
+void MediaInfoTest::picturesMeasuredByTheirOwnHeader_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("resolution");
+    const QString none;
+    QTest::addRow("png") << "a.png" << encoded(320, 240, "PNG") << QStringLiteral("320\u00D7240");
+    QTest::addRow("jpeg") << "a.jpg" << encoded(64, 48, "JPEG") << QStringLiteral("64\u00D748");
+    // Qt writes no GIF: a header of 30x20, two colours, one frame.
+    const QByteArray gif("GIF89a\x1e\x00\x14\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff"
+                         "\x2c\x00\x00\x00\x00\x1e\x00\x14\x00\x00\x02\x02\x44\x01\x00\x3b",
+                         35);
+    QTest::addRow("gif named .jpg") << "b.jpg" << gif << QStringLiteral("30\u00D720");
+    QTest::addRow("jpeg after 1 MiB of comments") << "c.jpg" << jpegAfterComments(16) << QStringLiteral("64\u00D748");
+    QTest::addRow("jpeg after 5 MiB of comments") << "d.jpg" << jpegAfterComments(80) << none;
+    QByteArray drawing(R"(<svg xmlns="http://www.w3.org/2000/svg" width="300" height="200">)");
+    drawing += QByteArray(R"(<g><rect width="1" height="1"/></g>)").repeated(1000) + "</svg>";
+    QTest::addRow("vector drawing named .png") << "e.png" << drawing << none;
+    QTest::addRow("text named .webp") << "f.webp" << QByteArray("just text") << none;
+    QTest::addRow("empty .bmp") << "g.bmp" << QByteArray() << none;
+}
+
+void MediaInfoTest::picturesMeasuredByTheirOwnHeader()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, resolution);
+    const QString path = m_dir + u'/' + name;
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+    file.close();
+    platform::FfmpegRunner runner;
+    platform::PrefsStore prefs;
+    storage::MediaFactsCache cache(prefs);
+    MediaInfoProbe probe(runner, cache);
+    const MediaFacts facts = awaitTask(probe.probe(path));
+    QCOMPARE(facts.value(QStringLiteral("resolution")), resolution);
+    QVERIFY(facts.contains(QStringLiteral("size")));
+}
+
+// The downloads screen asks for a picture's facts on the UI thread: the header is read on a worker,
+// and a probe let go while it reads hands back nothing and stores nothing.
+void MediaInfoTest::pictureHeaderReadOffTheUiThreadAndDroppedWithTheProbe()
+{
+    const QString path = m_dir + QStringLiteral("/held.png");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(encoded(320, 240, "PNG"));
+    file.close();
+    struct Watch {
+        std::mutex lock;
+        std::condition_variable changed;
+        QList<QThread *> readers;
+        bool held = true;
+    };
+    auto watch = std::make_shared<Watch>();
+    QThread *const ui = QThread::currentThread();
+    platform::setOffThreadReadWatchForTests([watch, ui] {
+        std::unique_lock lock(watch->lock);
+        watch->readers << QThread::currentThread();
+        watch->changed.notify_all();
+        if (QThread::currentThread() != ui)
+            watch->changed.wait(lock, [&] { return !watch->held; });
+    });
+    const auto release = [watch] {
+        const std::lock_guard lock(watch->lock);
+        watch->held = false;
+        watch->changed.notify_all();
+    };
+    const auto readers = [watch] {
+        const std::lock_guard lock(watch->lock);
+        return watch->readers;
+    };
+    platform::FfmpegRunner runner;
+    platform::PrefsStore prefs;
+    storage::MediaFactsCache cache(prefs);
+    auto probe = std::make_unique<MediaInfoProbe>(runner, cache);
+    bool ended = false;
+    MediaFacts got{{QStringLiteral("marker"), QStringLiteral("unset")}};
+    probe->probe(path).then([&](const MediaFacts &facts) {
+        got = facts;
+        ended = true;
+    });
+    QTRY_COMPARE(readers().size(), 1);
+    QVERIFY(readers().first() != ui);
+    QVERIFY(!ended);
+    probe.reset();
+    QTRY_VERIFY(ended);
+    release();
+    platform::setOffThreadReadWatchForTests({});
+    QVERIFY(got.isEmpty());
+    QVERIFY(!cache.cached(path));
+
+    // Read through, the same file is measured.
+    MediaInfoProbe again(runner, cache);
+    QCOMPARE(awaitTask(again.probe(path)).value(QStringLiteral("resolution")), QStringLiteral("320\u00D7240"));
 }
 
 QTEST_GUILESS_MAIN(MediaInfoTest)

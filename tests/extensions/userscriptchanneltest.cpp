@@ -112,6 +112,8 @@ private slots:
     void redirectsStayInTheConnectHosts_data();
     void redirectsStayInTheConnectHosts();
     void requestTimesOutAndAnswersItsOwnPage();
+    void requestBodyStopsAtItsLimit_data();
+    void requestBodyStopsAtItsLimit();
     void enablingInjectsOnce();
     void removalOpensTheUninstallPageAndRestoresTheTheme();
 };
@@ -322,6 +324,55 @@ void UserScriptChannelTest::requestTimesOutAndAnswersItsOwnPage()
     QCOMPARE(Fixture::answer(background, u"7"_s)->value(u"status"_s).toInt(), 0);
     QVERIFY(!Fixture::answer(background, u"7"_s)->value(u"error"_s).toString().isEmpty());
     QVERIFY(!Fixture::answer(front, u"7"_s));
+}
+
+// A server a script asks (the page's own, here) answers with more than the script may take in:
+// plainly, or in a few kilobytes that inflate past it. The request stops there and says why.
+void UserScriptChannelTest::requestBodyStopsAtItsLimit_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("deflated");
+    QTest::addColumn<QString>("error");
+    const qint64 limit = UserScriptChannel::requestMaxBytes;
+    // Runs of letters of random lengths: about 15 to 1 deflated, under the client's own guard
+    // against bombs (which refuses far steeper ratios by itself).
+    QByteArray runs;
+    quint32 seed = 7;
+    while (runs.size() <= limit) {
+        seed = seed * 1664525u + 1013904223u;
+        runs.append(qsizetype(1 + (seed >> 8) % 40), char('a' + (seed >> 20) % 26));
+    }
+    QTest::addRow("deflated, inflating within the limit") << QByteArray(1024 * 1024, 'a') << true << QString();
+    QTest::addRow("deflated, inflating past the limit") << runs << true << u"response too large"_s;
+    QTest::addRow("deflated far past the limit, 1000 to 1") << QByteArray(limit + 1, 'a') << true << u"Decompression failed: "_s;
+    QTest::addRow("plain, past the limit") << QByteArray(limit + 64 * 1024, 'a') << false << u"response too large"_s;
+}
+
+void UserScriptChannelTest::requestBodyStopsAtItsLimit()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(bool, deflated);
+    QFETCH(QString, error);
+    ScriptedHttpServer own;
+    QVERIFY(own.listen());
+    // qCompress gives a zlib stream after four bytes of length: the "deflate" coding.
+    ScriptedResponse answer = ScriptedResponse::ok(deflated ? qCompress(body, 9).mid(4) : body, "text/plain");
+    if (deflated)
+        answer.headers.emplaceBack("Content-Encoding", "deflate");
+    own.serve("/big", answer);
+    Fixture f({script(u"us_a"_s)});
+    FakeWebViewController *view = f.open(own.url("/page").toString());
+    Fixture::post(view, u"us_a"_s, {{u"a"_s, u"xhr"_s}, {u"id"_s, u"1"_s}, {u"url"_s, own.url("/big").toString()}});
+    QTRY_VERIFY_WITH_TIMEOUT(Fixture::answer(view, u"1"_s), 30000);
+    const QJsonObject got = *Fixture::answer(view, u"1"_s);
+    QCOMPARE(got.value(u"error"_s).toString(), error);
+    if (error.isEmpty()) {
+        QCOMPARE(got.value(u"status"_s).toInt(), 200);
+        QCOMPARE(got.value(u"body"_s).toString().size(), body.size());
+    } else {
+        QCOMPARE(got.value(u"status"_s).toInt(), 0);
+        QVERIFY(got.value(u"body"_s).toString().isEmpty());
+    }
 }
 
 void UserScriptChannelTest::enablingInjectsOnce()

@@ -254,12 +254,12 @@ QCoro::Task<> UserScriptChannel::performRequest(browser::BrowserTab *tab, QJsonO
                 return std::nullopt;
             return QStringLiteral("redirect to a host not allowed by @connect: ") + nextHost;
         };
-        const ExtensionFetchLimits limits{timeoutOf(*args), QStringLiteral("timeout")};
+        const ExtensionFetchLimits limits{timeoutOf(*args), QStringLiteral("timeout"), requestMaxBytes};
         auto fetching = fetchCheckingEachHop(gmHttpRequest(*args, url, pageUrl, view), mayReach, limits);
         const ExtensionFetchResult fetched = co_await fetching;
         if (!self)
             co_return;
-        payload = gmResponsePayload(fetched.result, args->address);
+        payload = fetched.tooLarge ? gmFailure(QStringLiteral("response too large")) : gmResponsePayload(fetched.result, args->address);
     }
     // Answered in the page that asked, wherever it is now, while the page and the tab are there.
     if (!self || !m_runtime.currentPage().isMounted() || !guard || !guard->controller())

@@ -30,6 +30,9 @@ class UserScriptChannel : public QObject {
 public:
     static constexpr qint64 tabGestureWindowMs = 2000;
     static constexpr qint64 requestDefaultTimeoutMs = 30000;
+    // The most body a script's request takes in (as it arrives, after its content coding is undone):
+    // past it the request stops and the script is told "response too large".
+    static constexpr qint64 requestMaxBytes = 32 * 1024 * 1024;
 
     // runtime: the page worked in and the check of the addresses a script opens.
     UserScriptChannel(ExtensionRuntime &runtime, filtering::UserScriptService &scripts, platform::PrefsStore &prefs);
