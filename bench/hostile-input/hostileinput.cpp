@@ -12,6 +12,7 @@
 // bytes (with room for noise: twice the bytes' growth, and small figures count as flat).
 
 #include "accounts/datatransferservice.h"
+#include "platform/offthreadwatch.h"
 #include "browser/pagetoolsmessages.h"
 #include "accounts/autofillmessages.h"
 #include "audio/cataloguehits.h"
@@ -75,6 +76,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
@@ -1004,6 +1006,43 @@ void restoreBackup(const QString &input)
         done.quit();
     }(service, input.toLatin1(), done);
     done.exec();
+}
+
+// The same restore stopped by its owner 100 ms after the history member's worker begins (the
+// second member; the passwords come first), as the restore's Cancel does: the time from the stop
+// to the summary the screen shows its message on.
+void restoreBackupStopped(const QString &input)
+{
+    auto &service = transferService();
+    corvane::platform::CancelToken stop;
+    QElapsedTimer sinceStop;
+    std::atomic_int begun{0};
+    corvane::platform::setOffThreadReadWatchForTests([&begun, &service, &stop, &sinceStop] {
+        if (begun.fetch_add(1) != 1)
+            return;
+        QMetaObject::invokeMethod(&service, [&stop, &sinceStop, &service] {
+            QTimer::singleShot(100, &service, [&stop, &sinceStop] {
+                sinceStop.start();
+                stop.cancel();
+            });
+        });
+    });
+    QEventLoop done;
+    auto restoring = [](corvane::accounts::DataTransferService &service, QByteArray bytes, corvane::platform::CancelToken stop,
+                        QElapsedTimer &sinceStop, QEventLoop &done) -> QCoro::Task<> {
+        try {
+            const corvane::settings::RestoreSummary summary = co_await service.restoreFullBackup(std::move(bytes), stop);
+            if (summary.cancelled)
+                std::fprintf(stderr, "  (stopped: %.1f ms from the stop to the message)\n", double(sinceStop.nsecsElapsed()) / 1e6);
+            else
+                std::fprintf(stderr, "  (read whole before the stop)\n");
+        } catch (const std::exception &error) {
+            std::fprintf(stderr, "  (refused: %s)\n", error.what());
+        }
+        done.quit();
+    }(service, input.toLatin1(), stop, sinceStop, done);
+    done.exec();
+    corvane::platform::setOffThreadReadWatchForTests({});
 }
 
 QString hostsAndHidingList(int units)
@@ -2489,6 +2528,19 @@ int main(int argc, char **argv)
              return zipOf({{"passwords.json", spaces}, {"history.json", spaces}, {"bookmarks.html", spaces}, {"settings.json", spaces}});
          },
          restoreBackup, false, true},
+        // At 16x each member is just under the import's cap: 4 x 64 MiB.
+        {"backup: four members of N entries, stopped mid-read", 45'000,
+         [](int units) {
+             const QByteArray history = historyFile(units).toUtf8();
+             QJsonArray links;
+             for (int i = 0; i < units; ++i)
+                 links.append(QJsonObject{{QStringLiteral("url"), QStringLiteral("https://b.test/%1").arg(i)}, {QStringLiteral("title"), QStringLiteral("b")}});
+             QByteArray html = corvane::accounts::TransferFiles::bookmarksToNetscapeHtml(links, QDateTime::currentDateTime()).toUtf8();
+             html.resize(history.size(), ' ');
+             const QByteArray spaces(history.size(), ' ');
+             return zipOf({{"passwords.json", spaces}, {"history.json", history}, {"bookmarks.html", html}, {"settings.json", spaces}});
+         },
+         restoreBackupStopped, false, true},
         {"filters: a list of N hosts and N hidden elements subscribed", 60'000, hostsAndHidingList, subscribeToList, false, true},
         // What the rebuild's worker does with a kept list: read into compact rules and indexed.
         {"filters: a list of N hosts and N hidden elements (read)", 60'000, hostsAndHidingList,

@@ -495,6 +495,16 @@ BookmarkJoin readBookmarkFile(const QString &storedText, const Text &html, const
     return joiner.finish();
 }
 
+// The same, ending between links once stopped answers true; what it joined then is dropped.
+BookmarkJoin readBookmarkFile(const QString &storedText, const QByteArray &html, const QDateTime &now, const std::function<bool()> &stopped)
+{
+    browser::BrowsingLibrary::BookmarkJoiner joiner(storedText);
+    if (!TransferFiles::readNetscapeLinks(
+            html, now, [&joiner](const QJsonObject &link) { joiner.take(link); }, stopped))
+        return {};
+    return joiner.finish();
+}
+
 // The settings record of a settings file as it is stored; empty when the file holds none.
 platform::Result<QString> readSettingsFile(const QString &text)
 {
@@ -718,8 +728,9 @@ QCoro::Task<std::optional<BackupRead>> readBackup(platform::CancelToken stop, st
     read.passwords = std::move(*passwordsRead);
 
     auto history = readBackupMemberOffThread<platform::Result<TransferFiles::HistoryFile>>(
-        stop, stopped, bytes, kHistoryMember, [history = stored.history, now = stored.now](const QByteArray &content) {
-            return TransferFiles::readHistoryFile(history, QString::fromUtf8(content), now, browser::BrowsingLibrary::historyCap);
+        stop, stopped, bytes, kHistoryMember, [history = stored.history, now = stored.now, stopped](const QByteArray &content) {
+            return TransferFiles::readHistoryFile(history, QString::fromUtf8(content), now, browser::BrowsingLibrary::historyCap,
+                                                  [stopped] { return stopped->load(); });
         });
     std::optional<BackupMember<platform::Result<TransferFiles::HistoryFile>>> historyRead = co_await std::move(history);
     if (!historyRead)
@@ -727,8 +738,8 @@ QCoro::Task<std::optional<BackupRead>> readBackup(platform::CancelToken stop, st
     read.history = std::move(*historyRead);
 
     auto bookmarks = readBackupMemberOffThread<BookmarkJoin>(stop, stopped, bytes, kBookmarksMember,
-                                                             [text = stored.bookmarks, now = stored.now](const QByteArray &content) {
-                                                                 return readBookmarkFile(text, content, now);
+                                                             [text = stored.bookmarks, now = stored.now, stopped](const QByteArray &content) {
+                                                                 return readBookmarkFile(text, content, now, [stopped] { return stopped->load(); });
                                                              });
     std::optional<BackupMember<BookmarkJoin>> bookmarksRead = co_await std::move(bookmarks);
     if (!bookmarksRead)

@@ -248,11 +248,26 @@ qsizetype pieceEnd(const QByteArray &utf8, qsizetype from)
 
 void readNetscapeLinks(const QByteArray &utf8, const QDateTime &now, const std::function<void(const QJsonObject &)> &take)
 {
-    for (qsizetype from = 0; from < utf8.size();) {
+    readNetscapeLinks(utf8, now, take, [] { return false; });
+}
+
+bool readNetscapeLinks(const QByteArray &utf8, const QDateTime &now, const std::function<void(const QJsonObject &)> &take,
+                       const std::function<bool()> &stopped)
+{
+    bool ended = false;
+    for (qsizetype from = 0; from < utf8.size() && !ended;) {
+        if ((ended = stopped()))
+            break;
         const qsizetype end = pieceEnd(utf8, from);
-        readNetscapeLinks(QString::fromUtf8(utf8.constData() + from, end - from), now, take);
+        readNetscapeLinks(QString::fromUtf8(utf8.constData() + from, end - from), now, [&](const QJsonObject &link) {
+            // The rest of this piece's links are passed over, not taken.
+            if (ended || (ended = stopped()))
+                return;
+            take(link);
+        });
         from = end;
     }
+    return !ended;
 }
 
 QJsonArray parseNetscapeHtml(const QString &html, const QDateTime &now)
@@ -286,6 +301,12 @@ void sortNewestFirst(QList<QJsonObject> &entries)
 
 platform::Result<HistoryFile> readHistoryFile(const QJsonArray &stored, const QString &text, const QDateTime &now, int cap)
 {
+    return readHistoryFile(stored, text, now, cap, [] { return false; });
+}
+
+platform::Result<HistoryFile> readHistoryFile(const QJsonArray &stored, const QString &text, const QDateTime &now, int cap,
+                                              const std::function<bool()> &stopped)
+{
     const auto decoded = decode(text);
     if (!decoded.ok())
         return decoded.error();
@@ -318,6 +339,8 @@ platform::Result<HistoryFile> readHistoryFile(const QJsonArray &stored, const QS
     std::vector<Dated> newest;
     qsizetype order = 0;
     for (const QJsonValue &value : incoming) {
+        if (stopped())
+            return platform::Error{platform::Error::Code::Cancelled, u"stopped"_s};
         if (!value.isObject())
             continue;
         const QJsonObject element = value.toObject();

@@ -46,6 +46,10 @@ QJsonArray parseNetscapeHtml(const QString &html, const QDateTime &now);
 // (no link spans one), so that its text is never held whole; a link longer than 4 MiB may be lost.
 void readNetscapeLinks(const QString &html, const QDateTime &now, const std::function<void(const QJsonObject &)> &take);
 void readNetscapeLinks(const QByteArray &utf8, const QDateTime &now, const std::function<void(const QJsonObject &)> &take);
+// The same, asking stopped before each piece and each link: once it answers true no more is read,
+// and false is returned (true when the file was read to its end).
+bool readNetscapeLinks(const QByteArray &utf8, const QDateTime &now, const std::function<void(const QJsonObject &)> &take,
+                       const std::function<bool()> &stopped);
 
 struct HistoryMerge {
     QJsonArray history; // newest first, at most cap entries
@@ -62,6 +66,10 @@ struct HistoryFile {
     int added = 0;
 };
 platform::Result<HistoryFile> readHistoryFile(const QJsonArray &stored, const QString &text, const QDateTime &now, int cap);
+// The same, asking stopped before each entry: once it answers true the read ends with a Cancelled
+// error.
+platform::Result<HistoryFile> readHistoryFile(const QJsonArray &stored, const QString &text, const QDateTime &now, int cap,
+                                              const std::function<bool()> &stopped);
 
 // Joins a history file's entries to the stored history: an entry whose url and timestamp are both
 // already there is skipped.

@@ -15,6 +15,7 @@
 #include "support/testsupport.h"
 
 #include <QBuffer>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -140,6 +141,8 @@ private slots:
     void restoreParts();
     void restoreStoppedByItsOwner_data();
     void restoreStoppedByItsOwner();
+    void aParseEndsOnceStopped_data();
+    void aParseEndsOnceStopped();
     void filesReadOffTheUiThread_data();
     void filesReadOffTheUiThread();
     void bookmarkImportStopsAtAFullList_data();
@@ -606,6 +609,69 @@ void TransferFilesTest::restoreStoppedByItsOwner()
     QCOMPARE(logins.size(), whileRead ? 0 : 1);
     if (!whileRead)
         QCOMPARE(logins.value(u"a.example"_s).toObject().value(u"password"_s).toString(), u"pw"_s);
+}
+
+// A restore's history and bookmark parse asks its stop before each entry (each link): a stop that
+// comes while the parse is held at its 100th question, on a worker, ends it there, the rest of the
+// file unread; a stop that never comes reads every entry.
+void TransferFilesTest::aParseEndsOnceStopped_data()
+{
+    QTest::addColumn<bool>("bookmarks");
+    QTest::addColumn<bool>("stopped");
+    QTest::addRow("history, stopped") << false << true;
+    QTest::addRow("history, never stopped") << false << false;
+    QTest::addRow("bookmarks, stopped") << true << true;
+    QTest::addRow("bookmarks, never stopped") << true << false;
+}
+
+void TransferFilesTest::aParseEndsOnceStopped()
+{
+    QFETCH(bool, bookmarks);
+    QFETCH(bool, stopped);
+    constexpr int kEntries = 5000;
+    constexpr int kHeldAt = 100;
+    QJsonArray links;
+    for (int i = 0; i < kEntries; ++i)
+        links.append(QJsonObject{{u"url"_s, u"https://b.example/"_s + QString::number(i)}, {u"title"_s, u"B"_s}});
+    const QByteArray history = historyOf(kEntries, 1);
+    const QByteArray html = TF::bookmarksToNetscapeHtml(links, kNow).toUtf8();
+
+    testsupport::HeldGate gate;
+    const std::function<void()> arrive = gate.arrival(1);
+    std::atomic_bool stop{false};
+    std::atomic_int asked{0};
+    const std::function<bool()> isStopped = [&] {
+        if (asked.fetch_add(1) + 1 == kHeldAt)
+            arrive();
+        return stop.load();
+    };
+    std::atomic_int read{0};
+    std::atomic_bool ended{false};
+    std::unique_ptr<QThread> worker(QThread::create([&] {
+        if (bookmarks) {
+            TF::readNetscapeLinks(
+                html, kNow, [&read](const QJsonObject &) { ++read; }, isStopped);
+        } else {
+            const auto file = TF::readHistoryFile(QJsonArray(), QString::fromUtf8(history), kNow, kEntries, isStopped);
+            ended = !file.ok() && file.error().code == platform::Error::Code::Cancelled;
+            read = file.ok() ? int(file->newest.size()) : 0;
+        }
+    }));
+    worker->start();
+    QTRY_COMPARE(gate.started(), 1);
+    if (stopped)
+        stop = true;
+    gate.release();
+    QVERIFY(worker->wait(QDeadlineTimer(60000)));
+    if (stopped) {
+        // Nothing more was asked, nor read, once the answer was stop.
+        QCOMPARE(asked.load(), kHeldAt);
+        QVERIFY(read.load() < kHeldAt);
+        QCOMPARE(ended.load(), !bookmarks);
+    } else {
+        QVERIFY(asked.load() >= kEntries);
+        QCOMPARE(read.load(), kEntries);
+    }
 }
 
 // A backup, and a history, bookmark or settings file, is read on a worker: while its read is held
