@@ -1183,6 +1183,8 @@ void ThemedScreensTest::textsKeepContrast_data()
             for (const char *locale : {"de", "ar"})
                 QTest::addRow("%s in %s, %s", screen, locale, theme) << QString::fromLatin1(screen) << dark << false << false << u"locale "_s + QString::fromLatin1(locale);
         }
+        // The help centre's chosen tab with the pointer on it, over its hover shade.
+        QTest::addRow("faqChat with the pointer on its tab, %s", theme) << u"faqChat"_s << dark << true << false << QString();
     }
     // The video viewer's subtitle hub at each of its tabs, its style sheet and its language dialog,
     // in the theme's accent and in a pale one the user chose.
@@ -1255,6 +1257,15 @@ void ThemedScreensTest::openScreen(const QString &screen, const QString &picture
 {
     if (innerScreens().contains(screen) || subPages().contains(screen)) {
         openInnerScreen(screen, scanned);
+        if (screen == "anonymousSetup"_L1 && scanned) {
+            // The set-up starts on an avatar drawn at random; the screen is read on one pair, the
+            // same every run (avatarPicturesReadOnTheirGround reads every pair).
+            for (QObject *setup : scanned->findChildren<QObject *>())
+                if (setup->inherits("corvane::accounts::AnonSetupState")) {
+                    QVERIFY(setup->setProperty("emoji", setup->property("emojis").toStringList().value(0)));
+                    QVERIFY(setup->setProperty("color", setup->property("colors").toList().value(0)));
+                }
+        }
         return;
     }
     if (screen.startsWith("welcome:"_L1)) {
@@ -1355,15 +1366,18 @@ void ThemedScreensTest::openScreen(const QString &screen, const QString &picture
         QTRY_VERIFY((scanned = itemNamed(name)) && scanned->isVisible() && scanned->width() > 0);
         // The swipe to the page has come to rest.
         QTRY_COMPARE(scanned->mapToScene(QPointF(0, 0)).x(), 0.0);
-        // The picture has faded in: a spot of it stays the same over a few frames.
+        // The picture has faded in, and what is drawn over it has followed its colour: the whole
+        // page stays the same over a few frames (a spot of the picture settles before the icons
+        // over it have ended their fade).
         if (!picture.isEmpty()) {
-            const QPoint spot = scanned->mapToScene(QPointF(4, scanned->height() - 4)).toPoint();
-            QRgb last = 0;
+            const QRect page = scanned->mapRectToScene(QRectF(0, 0, scanned->width(), scanned->height())).toAlignedRect();
+            QImage last;
             int steady = 0;
             const auto shown = [&] {
                 const QImage frame = m_window->grabWindow();
-                const QRgb now = frame.pixel(spot * frame.devicePixelRatio());
-                steady = now == last ? steady + 1 : 0;
+                const qreal ratio = frame.devicePixelRatio();
+                const QImage now = frame.copy(QRect(page.topLeft() * ratio, page.size() * ratio) & frame.rect());
+                steady = !last.isNull() && now == last ? steady + 1 : 0;
                 last = now;
                 return steady >= 3;
             };
@@ -2028,7 +2042,7 @@ void ThemedScreensTest::textsKeepContrast()
     // The pointer is where the row asks, over what has settled: a sheet that slid in under the resting
     // pointer may have left a row hovered on the way.
     if (hovered) {
-        QQuickItem *row = itemNamed(u"siteInfoCookies"_s);
+        QQuickItem *row = itemNamed(screen == "faqChat"_L1 ? u"chatTab"_s : u"siteInfoCookies"_s);
         QVERIFY(row);
         QTest::mouseMove(m_window.get(), row->mapToScene(QPointF(row->width() / 2, row->height() / 2)).toPoint());
         QTRY_VERIFY(row->property("hovered").toBool());
@@ -3335,7 +3349,7 @@ void ThemedScreensTest::avatarPicturesReadOnTheirGround_data()
 }
 
 // The anonymous set-up's avatar pictures are the emoji font's, in its own colours: each chip's
-// picture, and the chosen one in the preview on each avatar colour, stands out from what is drawn
+// picture, and each picture in the preview on each avatar colour, stands out from what is drawn
 // right behind it (its plate, or the card or colour when it needs none) as a symbol at 3:1.
 void ThemedScreensTest::avatarPicturesReadOnTheirGround()
 {
@@ -3407,13 +3421,27 @@ void ThemedScreensTest::avatarPicturesReadOnTheirGround()
         if (child->inherits("corvane::accounts::AnonSetupState"))
             setup = child;
     QVERIFY(setup);
+    // The set-up starts on a pair drawn at random: every picture on every colour reads.
     const QVariantList colours = setup->property("colors").toList();
     QCOMPARE(colours.size(), 9);
-    for (const QVariant &colour : colours) {
-        QVERIFY(setup->setProperty("color", colour));
-        const auto [ratio, ground] = read(*shown);
-        if (ratio < 3.0)
-            weak << u"the preview's moon on %1: %2 on %3"_s.arg(colour.value<QColor>().name()).arg(ratio, 0, 'f', 2).arg(QColor(ground).name());
+    const QStringList emojis = setup->property("emojis").toStringList();
+    QCOMPARE(emojis.size(), 24);
+    for (const QString &emoji : emojis) {
+        QVERIFY(setup->setProperty("emoji", emoji));
+        QCOMPARE((*shown)->property("text").toString(), emoji);
+        for (const QVariant &colour : colours) {
+            QVERIFY(setup->setProperty("color", colour));
+            const auto [ratio, ground] = read(*shown);
+            if (ratio < 3.0)
+                weak << u"the preview's %1 on %2: %3 on %4"_s.arg(emoji, colour.value<QColor>().name()).arg(ratio, 0, 'f', 2).arg(QColor(ground).name());
+            // Its ink (a sign the font lacks is drawn in it) reads as text on the gradient's middle,
+            // where the picture is centred.
+            const QRgb ink = (*shown)->property("color").value<QColor>().rgb();
+            const QColor faded = preview->property("fadedEnd").value<QColor>(), full = colour.value<QColor>();
+            const QColor middle((faded.red() + full.red()) / 2, (faded.green() + full.green()) / 2, (faded.blue() + full.blue()) / 2);
+            if (const double inkRatio = contrast(ink, middle.rgb()); inkRatio < 4.5)
+                weak << u"the preview's ink on %1: %2 on %3"_s.arg(full.name()).arg(inkRatio, 0, 'f', 2).arg(middle.name());
+        }
     }
     QVERIFY2(weak.isEmpty(), qPrintable(weak.join(u", "_s)));
 }

@@ -20,6 +20,7 @@
 #include "storage/screens.h"
 
 #include "audio/audiolyricsservice.h"
+#include "audio/widgetaudiosyncservice.h"
 #include "platform/httpclient.h"
 #include "platform/servicehosts.h"
 #include "support/awaittask.h"
@@ -85,6 +86,7 @@ private slots:
     void artworkSources_data();
     void artworkSources();
     void failedStartLaterShowsARetryBar();
+    void widgetToldOfASongWithoutArt();
     void favouriteOfLocalAndOnlineItems();
     void heartFollowsTheLibraryOnEveryScreen();
     void wakeLockAcquiredAndReleased();
@@ -554,6 +556,40 @@ void AudioPlayerScreenTest::failedStartLaterShowsARetryBar()
     run(0);
     QCOMPARE(m_manager->playQueue().currentIndex(), 1);
     QCOMPARE(main().loadedTarget(), files.at(1));
+}
+
+namespace {
+class RecordingWidgetStore : public audio::IHomeWidgetStore {
+public:
+    QCoro::Task<bool> saveWidgetData(QString key, QVariant value) override
+    {
+        saved.insert(key, value);
+        co_return true;
+    }
+    QVariantMap saved;
+};
+} // namespace
+
+// A song with a cover, then one without (the app's logo stands in for its art): the audio widget
+// is told of the second, with no art, and keeps nothing of the first.
+void AudioPlayerScreenTest::widgetToldOfASongWithoutArt()
+{
+    const QStringList files{file(QStringLiteral("covered.mp3")), file(QStringLiteral("bare.mp3"))};
+    m_tags.insert(files.at(0), AudioMetadata{QStringLiteral("Covered"), QStringLiteral("Ann"), QByteArray("\x89PNG\r\n\x1a\n cover"), std::nullopt});
+    m_tags.insert(files.at(1), AudioMetadata{QStringLiteral("Bare"), QStringLiteral("Ben"), std::nullopt, std::nullopt});
+    auto state = open(files.first(), files, 0);
+    QCOMPARE(m_manager->playQueue().currentIndex(), 0);
+    RecordingWidgetStore store;
+    audio::WidgetAudioSyncService::instance().setStore(&store);
+    const auto unhooked = qScopeGuard([] { audio::WidgetAudioSyncService::instance().setStore(nullptr); });
+    store.saved.insert(QStringLiteral("audio_artist"), QStringLiteral("Ann"));
+    store.saved.insert(QStringLiteral("audio_artwork_path"), QStringLiteral("/old/widget_current_art.jpg"));
+    m_manager->runner().skipToIndex(1);
+    run(0);
+    QCOMPARE(m_manager->playQueue().currentIndex(), 1);
+    QVERIFY(m_manager->feed().isAppLogoArt(m_manager->feed().currentItem()->artUri));
+    QCOMPARE(store.saved.value(QStringLiteral("audio_artist")).toString(), QStringLiteral("Ben"));
+    QCOMPARE(store.saved.value(QStringLiteral("audio_artwork_path")).toString(), QString());
 }
 
 void AudioPlayerScreenTest::favouriteOfLocalAndOnlineItems()

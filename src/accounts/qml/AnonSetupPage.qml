@@ -62,6 +62,7 @@ Page {
                 width: parent.width
                 spacing: 14
                 Rectangle {
+                    id: preview
                     objectName: "avatarPreview"
                     Layout.alignment: Qt.AlignHCenter
                     width: 100
@@ -71,20 +72,25 @@ Page {
                         GradientStop { position: 0; color: ThemeColorService.faded(setup.color, 0.8) }
                         GradientStop { position: 1; color: setup.color }
                     }
+                    // The gradient's faded end as the page shows it, and its ink: a sign the emoji
+                    // font lacks is drawn near-black or white by the colour's luminance.
+                    readonly property color fadedEnd: Qt.tint(ThemeColorService.colorsFor(page.dark).background, ThemeColorService.faded(setup.color, 0.8))
+                    readonly property color ink: ThemeColorService.textOverPicture("", [preview.fadedEnd, setup.color], 0)
                     // A picture that does not stand out from the colour (the pale moon) reads on a
                     // plate of its own: the colour is read at both ends of the gradient.
                     Rectangle {
                         objectName: "avatarPlate"
-                        readonly property color atFadedEnd: ScreenTheme.plateFor(setup.emoji, 48, page.textColor, Qt.tint(ThemeColorService.colorsFor(page.dark).background, ThemeColorService.faded(setup.color, 0.8)))
+                        readonly property color atFadedEnd: ScreenTheme.plateFor(setup.emoji, 48, preview.ink, preview.fadedEnd)
                         anchors.centerIn: parent
                         width: 68
                         height: 68
                         radius: 34
-                        color: atFadedEnd.a > 0 ? atFadedEnd : ScreenTheme.plateFor(setup.emoji, 48, page.textColor, setup.color)
+                        color: atFadedEnd.a > 0 ? atFadedEnd : ScreenTheme.plateFor(setup.emoji, 48, preview.ink, setup.color)
                     }
                     Text {
                         anchors.centerIn: parent
                         text: setup.emoji
+                        color: preview.ink
                         font.pixelSize: 48
                         textFormat: Text.PlainText
                     }

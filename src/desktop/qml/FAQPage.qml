@@ -95,8 +95,10 @@ Page {
             Layout.alignment: Qt.AlignHCenter
             Layout.leftMargin: 16
             Layout.rightMargin: 16
-            // The chosen tab's label and line are drawn in the accent: as text on the bar it keeps its contrast.
-            Material.accent: ThemeColorService.readableOn(page.accent, tabs.Material.backgroundColor)
+            // The chosen tab's label and line are drawn in the accent: as text on the bar it keeps its
+            // contrast, on the bar's hover shade as well (lighter than the bar in the dark theme, darker
+            // in the light one, so it holds on the bar too).
+            Material.accent: ThemeColorService.readableOn(page.accent, Qt.tint(tabs.Material.backgroundColor, tabs.Material.rippleColor))
             TabButton { objectName: "faqTab"; text: page.f("faq_tab"); font.pixelSize: 16; font.bold: true }
             TabButton { objectName: "chatTab"; text: page.f("ai_assistant_tab"); font.pixelSize: 16; font.bold: true }
         }
