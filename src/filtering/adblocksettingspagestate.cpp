@@ -63,7 +63,14 @@ bool AdBlockSettingsPageState::siteBlocked() const { return !service().isAllowli
 int AdBlockSettingsPageState::networkRuleCount() const { return int(service().networkRuleCount()); }
 int AdBlockSettingsPageState::cosmeticRuleCount() const { return int(service().cosmeticRuleCount()); }
 bool AdBlockSettingsPageState::isUpdating() const { return service().isUpdating(); }
-QStringList AdBlockSettingsPageState::allowlist() const { return service().allowlistedHosts(); }
+QStringList AdBlockSettingsPageState::allowlist() const
+{
+    // Held in ASCII form; listed as the user wrote it (an entry removed in this form is found again).
+    QStringList shown = service().allowlistedHosts();
+    for (QString &host : shown)
+        host = QUrl::fromAce(host.toLatin1());
+    return shown;
+}
 QStringList AdBlockSettingsPageState::customRules() const { return prefs().customAdBlockFilters(); }
 
 QString AdBlockSettingsPageState::listStat() const

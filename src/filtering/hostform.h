@@ -7,9 +7,9 @@ class QUrl;
 
 namespace corvane::filtering {
 
-// The one form the ad blocker compares host names in, on the rules' side (host rules, "domain="
-// lists, element hiding domains, hiding exceptions) and on the side of requests, pages and the
-// allowlist: without final dots, an international name in the ASCII form addresses carry, lower
+// The one form host names are compared in: by the ad blocker, on the rules' side (host rules,
+// "domain=" lists, element hiding domains, hiding exceptions) and on the side of requests, pages and
+// the allowlist; by scripts' @match/@include hosts and extensions' host permissions: without final dots, an international name in the ASCII form addresses carry, lower
 // case. A name with no ASCII form is only lowered (no address has it as its host).
 QString hostForm(QStringView name);
 // The host of an address in that form.

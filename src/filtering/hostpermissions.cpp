@@ -1,5 +1,6 @@
 #include "filtering/hostpermissions.h"
 
+#include "filtering/hostform.h"
 #include "filtering/userscript.h"
 
 #include <QRegularExpression>
@@ -21,13 +22,6 @@ struct Pattern {
     std::optional<int> port; // none: any port
     QString path;            // from the first "/" on
 };
-
-QString withoutTrailingDot(QString host)
-{
-    if (host.endsWith(u'.'))
-        host.chop(1);
-    return host;
-}
 
 std::optional<Pattern> parse(const QString &text)
 {
@@ -74,8 +68,7 @@ std::optional<Pattern> parse(const QString &text)
         return std::nullopt;
     if (authority.startsWith(u'[') && authority.endsWith(u']'))
         authority = authority.mid(1, authority.size() - 2);
-    const QString ascii = QString::fromLatin1(QUrl::toAce(withoutTrailingDot(authority)));
-    p.host = ascii.isEmpty() ? withoutTrailingDot(authority) : ascii.toLower();
+    p.host = hostForm(authority);
     return p;
 }
 
@@ -121,8 +114,6 @@ bool isAllUrlsScheme(const QString &scheme)
            || scheme == QLatin1StringView("wss") || scheme == QLatin1StringView("ftp") || scheme == QLatin1StringView("file");
 }
 
-QString urlHost(const QUrl &url) { return withoutTrailingDot(url.host(QUrl::FullyEncoded).toLower()); }
-
 } // namespace
 
 HostPermissions::HostPermissions(QStringList patterns)
@@ -155,7 +146,7 @@ bool HostPermissions::patternGrants(const QString &pattern, const QUrl &url)
         if (!p->host.isEmpty() && p->host != QLatin1StringView("*"))
             return false;
     } else {
-        const QString host = urlHost(url);
+        const QString host = hostForm(url);
         if (host.isEmpty() || p->host.isEmpty() || !hostMatches(*p, host))
             return false;
         if (p->port && *p->port != url.port(defaultPort(scheme)))
@@ -180,7 +171,7 @@ bool HostPermissions::grants(const QUrl &url) const
 
 bool HostPermissions::grantsHost(const QString &scheme, const QString &host) const
 {
-    const QString lower = withoutTrailingDot(host.toLower());
+    const QString lower = hostForm(host);
     if (lower.isEmpty() || lower.startsWith(u'.'))
         return false;
     for (const QString &pattern : m_patterns) {

@@ -3,6 +3,8 @@
 // entry runs. Static and free of the store, so the installer, the injector and the tests share them.
 #include "filtering/userscriptservice.h"
 
+#include "filtering/hostform.h"
+
 #include <QRegularExpression>
 #include <QUrl>
 
@@ -156,13 +158,14 @@ bool UserScriptService::matchChrome(const QString &pattern, const QString &url)
     } else if (scheme != urlScheme) {
         return false;
     }
-    const QString host = parsed.host().toLower();
+    // Both names in one form: an international name in either of its forms, any final dot.
+    const QString host = hostForm(parsed);
     if (hostPart != QLatin1StringView("*")) {
         if (hostPart.startsWith(QStringLiteral("*."))) {
-            const QString name = hostPart.mid(2);
+            const QString name = hostForm(QStringView(hostPart).mid(2));
             if (host != name && !host.endsWith(u'.' + name))
                 return false;
-        } else if (normaliseHost(hostPart) != normaliseHost(host)) {
+        } else if (normaliseHost(hostForm(hostPart)) != normaliseHost(host)) {
             return false;
         }
     }

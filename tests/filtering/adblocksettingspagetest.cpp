@@ -35,6 +35,8 @@ private slots:
     void metadataLines();
     void siteSwitchUnderAParentDomainEntry();
     void dialogsAndRules();
+    void allowlistListsEntriesAsWritten_data();
+    void allowlistListsEntriesAsWritten();
     void rowTitlesAndPresets();
     void pageLoads();
     void pageIsBuiltOfTheSettingsRows();
@@ -175,6 +177,46 @@ void AdBlockSettingsPageTest::dialogsAndRules()
     state.dispose();
     state.addList(QStringLiteral("ftp://x"));
     QCOMPARE(messages.size(), 0);
+}
+
+void AdBlockSettingsPageTest::allowlistListsEntriesAsWritten_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("listed");
+    QTest::addRow("international") << "bücher.de"
+                                   << "xn--bcher-kva.de"
+                                   << "bücher.de";
+    QTest::addRow("ASCII form, capitals, final dot") << "XN--BCHER-KVA.DE."
+                                                     << "xn--bcher-kva.de"
+                                                     << "bücher.de";
+    QTest::addRow("Cyrillic") << "Пример.рф"
+                              << "xn--e1afmkfd.xn--p1ai"
+                              << "пример.рф";
+    QTest::addRow("plain") << "Shop.example"
+                           << "shop.example"
+                           << "shop.example";
+    QTest::addRow("ASCII form of no name") << "xn--zz.de"
+                                           << "xn--zz.de"
+                                           << "xn--zz.de";
+}
+
+// The allowlist holds hosts in ASCII form; the page lists them in the form users write, and an
+// entry removed from the list in that form is gone.
+void AdBlockSettingsPageTest::allowlistListsEntriesAsWritten()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, stored);
+    QFETCH(QString, listed);
+    AdBlockSettingsPageState state(m_service.get(), m_prefs.get());
+    state.addAllowlisted(typed);
+    QTRY_COMPARE(m_service->allowlistedHosts(), QStringList{stored});
+    QCOMPARE(state.allowlist(), QStringList{listed});
+    state.setHost(listed);
+    QVERIFY(!state.siteBlocked());
+    state.removeAllowlisted(state.allowlist().constFirst());
+    QTRY_VERIFY(m_service->allowlistedHosts().isEmpty());
+    QVERIFY(state.allowlist().isEmpty());
 }
 
 void AdBlockSettingsPageTest::rowTitlesAndPresets()

@@ -51,6 +51,10 @@ void HostPermissionsTest::grants_data()
     QTest::addRow("a bare word is no pattern") << u"example.com"_s << u"https://example.com/"_s << false;
     QTest::addRow("user info is no pattern") << u"https://a.test@b.test/*"_s << u"https://b.test/"_s << false;
     QTest::addRow("trailing dot of a host") << u"https://a.test/*"_s << u"https://a.test./"_s << true;
+    QTest::addRow("international grant, address in ASCII") << u"https://bücher.de/*"_s << u"https://xn--bcher-kva.de/"_s << true;
+    QTest::addRow("international grant, address in Unicode") << u"https://Bücher.de/*"_s << u"https://bücher.de./"_s << true;
+    QTest::addRow("ASCII grant, address in Unicode") << u"https://*.XN--BCHER-KVA.de./*"_s << u"https://shop.bücher.de/"_s << true;
+    QTest::addRow("international grant, unaccented address") << u"https://bücher.de/*"_s << u"https://bucher.de/"_s << false;
 }
 
 void HostPermissionsTest::grants()
@@ -75,6 +79,8 @@ void HostPermissionsTest::grantsHost_data()
     QTest::addRow("a path does not narrow a host") << QStringList{u"https://a.test/only/*"_s} << u"a.test"_s << true;
     QTest::addRow("other scheme") << QStringList{u"http://a.test/*"_s} << u"a.test"_s << false;
     QTest::addRow("all urls") << QStringList{u"<all_urls>"_s} << u"bank.test"_s << true;
+    QTest::addRow("international host, ASCII grant") << QStringList{u"https://*.xn--bcher-kva.de/*"_s} << u"Shop.Bücher.de."_s << true;
+    QTest::addRow("ASCII host, international grant") << QStringList{u"https://bücher.de/*"_s} << u"xn--bcher-kva.de"_s << true;
 }
 
 void HostPermissionsTest::grantsHost()

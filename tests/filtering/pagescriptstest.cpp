@@ -85,6 +85,8 @@ private slots:
     void momentsRunOncePerWindow();
     void pagesLeftAlone_data();
     void pagesLeftAlone();
+    void internationalMatchHostsRun_data();
+    void internationalMatchHostsRun();
     void gmValuesRoundTrip();
     void sendersAreCheckedByToken();
     void tokensLastOneDocument_data();
@@ -163,7 +165,9 @@ void PageScriptsTest::initTestCase()
                       {QStringLiteral("*://127.0.0.1/gm.html*")}),
                script(QStringLiteral("t_gmstart"), QStringLiteral("document-start"), QStringLiteral("GM_setValue('s', 1);"),
                       {QStringLiteral("*://127.0.0.1/gmstart*")}),
-               frames, oddName});
+               frames, oddName,
+               script(QStringLiteral("t_idn"), QStringLiteral("document-end"), mark.arg(QStringLiteral("idn")),
+                      {QStringLiteral("*://Bücher.localhost/p.html")})});
     m_scripts->load();
 
     m_storage = std::make_unique<QTemporaryDir>();
@@ -281,6 +285,32 @@ void PageScriptsTest::pagesLeftAlone()
                                   QStringLiteral("\"1\""), 10000);
     else
         QCOMPARE(eval(c, QStringLiteral("String(document.documentElement.getAttribute('data-cv-end'))")), QStringLiteral("\"null\""));
+}
+
+// A script's @match host is one name in whichever form the address carries it.
+void PageScriptsTest::internationalMatchHostsRun_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("runs");
+    QTest::addRow("as written") << "http://bücher.localhost:%1/p.html" << true;
+    QTest::addRow("ASCII form") << "http://xn--bcher-kva.localhost:%1/p.html" << true;
+    QTest::addRow("final dot") << "http://bücher.localhost.:%1/p.html" << true;
+    QTest::addRow("unaccented name") << "http://bucher.localhost:%1/p.html" << false;
+    QTest::addRow("under it") << "http://a.bücher.localhost:%1/p.html" << false;
+}
+
+void PageScriptsTest::internationalMatchHostsRun()
+{
+    QFETCH(QString, address);
+    QFETCH(bool, runs);
+    BrowserTab *tab = openTab(QUrl(address.arg(m_server.serverPort())));
+    QVERIFY(tab);
+    webview::IWebViewController *c = tab->controller();
+    // The page's own script ran, so the document-end scripts have had their turn.
+    QTRY_COMPARE_WITH_TIMEOUT(eval(c, QStringLiteral("document.documentElement.getAttribute('data-cv-end')")),
+                              QStringLiteral("\"1\""), 10000);
+    QCOMPARE(eval(c, QStringLiteral("String(document.documentElement.getAttribute('data-cv-idn'))")),
+             runs ? QStringLiteral("\"1\"") : QStringLiteral("\"null\""));
 }
 
 void PageScriptsTest::gmValuesRoundTrip()

@@ -66,6 +66,23 @@ void UserScriptInjectionTest::patternMatches_data()
     QTest::addColumn<QString>("pattern");
     QTest::addColumn<QString>("url");
     QTest::addColumn<bool>("matches");
+    // International hosts: one name in either form, with or without a final dot, on both sides.
+    for (const QString &form : {QStringLiteral("@match"), QStringLiteral("@include")}) {
+        const QString star = form == QLatin1StringView("@match") ? QStringLiteral("*") : QStringLiteral("https");
+        const auto row = [&](const char *name, const QString &host, const QString &url, bool matches) {
+            QTest::addRow("%s %s", qPrintable(form), name) << QString(star + QStringLiteral("://") + host + QStringLiteral("/*")) << url << matches;
+        };
+        row("international, address in Unicode", QStringLiteral("bücher.de"), QStringLiteral("https://bücher.de/a"), true);
+        row("international, address in ASCII", QStringLiteral("bücher.de"), QStringLiteral("https://xn--bcher-kva.de/a"), true);
+        row("international, address with a final dot", QStringLiteral("bücher.de"), QStringLiteral("https://bücher.de./a"), true);
+        row("international in capitals", QStringLiteral("BÜCHER.de"), QStringLiteral("https://xn--bcher-kva.de/"), true);
+        row("ASCII form, address in Unicode", QStringLiteral("XN--BCHER-KVA.de"), QStringLiteral("https://bücher.de/"), true);
+        row("pattern with a final dot", QStringLiteral("bücher.de."), QStringLiteral("https://bücher.de/"), true);
+        row("star-dot, international", QStringLiteral("*.bücher.de"), QStringLiteral("https://shop.xn--bcher-kva.de/"), true);
+        row("star-dot, address with a final dot", QStringLiteral("*.xn--bcher-kva.de"), QStringLiteral("https://shop.bücher.de./"), true);
+        row("unaccented name", QStringLiteral("bücher.de"), QStringLiteral("https://bucher.de/"), false);
+        row("Cyrillic", QStringLiteral("пример.рф"), QStringLiteral("https://xn--e1afmkfd.xn--p1ai/"), true);
+    }
     QTest::addRow("star matches about:blank") << "*"
                                               << "about:blank" << true;
     QTest::addRow("all_urls web") << "<all_urls>"
