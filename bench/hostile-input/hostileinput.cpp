@@ -46,6 +46,7 @@
 #include "filtering/hostlookup.h"
 #include "filtering/requestrules.h"
 #include "filtering/userscriptservice.h"
+#include "extensions/runtime/userscriptchannel.h"
 #include "library/libraryservice.h"
 #include "navigation/searchsuggestions.h"
 #include "platform/filepicker.h"
@@ -128,6 +129,31 @@ struct Case {
     bool onWorker = false;  // the program runs this reader off the UI thread
     bool ownWorker = false; // parse runs on the UI thread and starts the program's worker itself
 };
+
+// A user script's request answered with N KiB of quotes (each escaped twice on its way into the
+// page's script text): the script made for the page, as the channel makes it. The body is made with
+// the input, so that its making is not counted.
+QByteArray &answerBody()
+{
+    static QByteArray body;
+    return body;
+}
+
+QString quotesAnswer(int units)
+{
+    answerBody() = QByteArray(qsizetype(units) * 1024, '"');
+    return QString::fromLatin1(answerBody());
+}
+
+void makeAnswerScript(const QString &)
+{
+    corvane::platform::HttpResponse response;
+    response.status = 200;
+    response.headers.append({QByteArray("content-type"), QByteArray("text/plain; charset=utf-8")});
+    response.body = answerBody();
+    const corvane::platform::HttpResult result(std::move(response));
+    (void)corvane::extensions::UserScriptChannel::requestAnswerScript(QStringLiteral("r1"), result, QStringLiteral("https://a.test/"));
+}
 
 void parseHtml(const QString &input)
 {
@@ -2277,6 +2303,9 @@ int main(int argc, char **argv)
         // A user script's metadata block, as the install review reads it on the UI thread: openers
         // that never close, one line the key pattern starts at again and again, and a large block
         // of ordinary lines.
+        // 16x is the 32 MiB a request takes in; before, the script was made on the UI thread.
+        {"userscript: answer of N KiB of quotes made for the page (before, UI thread)", 2'048, quotesAnswer, makeAnswerScript},
+        {"userscript: answer of N KiB of quotes made for the page", 2'048, quotesAnswer, makeAnswerScript, true},
         {"userscript: N unclosed ==UserScript== openers", 2'000,
          [](int units) { return repeated(QStringLiteral("// ==UserScript==\n"), units) + QStringLiteral("alert(1)\n"); },
          [](const QString &input) { (void)corvane::filtering::UserScriptService::parseMeta(input); }},
@@ -2571,6 +2600,18 @@ int main(int argc, char **argv)
                 return list;
             },
             {"https://cdn.example/adpath7/a.js", "script", "site7.test"}, true),
+        // The site-bound list of the first-request row above, read by the rebuild's worker: 16x is
+        // at the list's 32 MiB cap.
+        readAndMatched(
+            "filters: a list of N $domain= blocks, exceptions, expressions (read, matched)", 15'000,
+            [](int units) {
+                QString list;
+                for (int i = 0; i < units; ++i)
+                    list += QStringLiteral("||a%1.test^$domain=s%1.test|~t%1.test,script\n@@||b%1.test^$domain=s%1.test\n/x%1[0-9]+\\.js/$domain=s%1.test\n")
+                                .arg(i);
+                return list;
+            },
+            {"https://cdn.s7.test/x7123.js", "script", "s7.test"}, true),
         {"filters: a list of N hosts and N hidden elements (read as rules)", 60'000, hostsAndHidingList,
          [](const QString &input) { (void)corvane::filtering::AdFilterService::parseLines(input.split(u'\n'), 0); }, true},
         {"sites: generic page that never ends (piece N KiB)", 64,

@@ -325,8 +325,11 @@ HlsManifest HlsManifest::parse(const QString &text, const platform::ReadStop &st
     if (text.count(u'\n') >= kMaxLines)
         throw FormatError(QStringLiteral("The HLS manifest has more than %1 lines").arg(kMaxLines));
     HlsManifest manifest;
-    const QStringList lines = text.trimmed().split(u'\n');
-    for (const QString &line : lines) {
+    // Lines end in LF or CR LF: a CR left on a stream's address would be read as part of it.
+    QStringList lines = text.trimmed().split(u'\n');
+    for (QString &line : lines) {
+        if (line.endsWith(u'\r'))
+            line.chop(1);
         if (line.size() > kMaxLineChars)
             throw FormatError(QStringLiteral("The HLS manifest has a line longer than %1 characters").arg(kMaxLineChars));
     }

@@ -14,6 +14,7 @@
 #include "filtering/userscriptservice.h"
 #include "platform/clock.h"
 #include "platform/httpclient.h"
+#include "platform/offthreadwatch.h"
 #include "platform/paths.h"
 #include "platform/prefsstore.h"
 #include "support/scriptedhttpserver.h"
@@ -26,9 +27,12 @@
 #include <QJsonObject>
 #include <QNetworkCookie>
 #include <QScopeGuard>
+#include <QSemaphore>
 #include <QStandardPaths>
 #include <QTest>
+#include <QThread>
 
+#include <atomic>
 #include <memory>
 
 using namespace corvane;
@@ -114,6 +118,7 @@ private slots:
     void requestTimesOutAndAnswersItsOwnPage();
     void requestBodyStopsAtItsLimit_data();
     void requestBodyStopsAtItsLimit();
+    void requestAnswerMadeOffTheUiThread();
     void enablingInjectsOnce();
     void removalOpensTheUninstallPageAndRestoresTheTheme();
 };
@@ -373,6 +378,37 @@ void UserScriptChannelTest::requestBodyStopsAtItsLimit()
         QCOMPARE(got.value(u"status"_s).toInt(), 0);
         QVERIFY(got.value(u"body"_s).toString().isEmpty());
     }
+}
+
+// An answer of up to the limit is decoded and quoted twice for the page: held while it is made, the
+// answer is made on another thread and the page has nothing yet; let go, the page gets it whole.
+void UserScriptChannelTest::requestAnswerMadeOffTheUiThread()
+{
+    ScriptedHttpServer own;
+    QVERIFY(own.listen());
+    own.serve("/data", ScriptedResponse::ok("made \"there\"", "text/plain"));
+    Fixture f({script(u"us_a"_s)});
+    FakeWebViewController *view = f.open(own.url("/page").toString());
+    struct Held {
+        std::atomic<QThread *> reader = nullptr;
+        QSemaphore release;
+    };
+    const auto held = std::make_shared<Held>();
+    platform::setOffThreadReadWatchForTests([held] {
+        held->reader = QThread::currentThread();
+        held->release.acquire();
+    });
+    const auto unwatch = qScopeGuard([held] {
+        platform::setOffThreadReadWatchForTests({});
+        held->release.release(64);
+    });
+    Fixture::post(view, u"us_a"_s, {{u"a"_s, u"xhr"_s}, {u"id"_s, u"1"_s}, {u"url"_s, own.url("/data").toString()}});
+    QTRY_VERIFY(held->reader.load());
+    QVERIFY(held->reader.load() != QThread::currentThread());
+    QVERIFY(!Fixture::answer(view, u"1"_s));
+    held->release.release();
+    QTRY_VERIFY(Fixture::answer(view, u"1"_s));
+    QCOMPARE(Fixture::answer(view, u"1"_s)->value(u"body"_s).toString(), u"made \"there\""_s);
 }
 
 void UserScriptChannelTest::enablingInjectsOnce()

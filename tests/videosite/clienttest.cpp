@@ -510,13 +510,23 @@ private slots:
         QCOMPARE(m_fake->requestCount(kWeb, "/sw.js_data"), 1);
     }
 
+    // Servers write playlists with LF or CR LF line ends; both read the same (the stream's address
+    // is not the playlist's last line, which the text's own trim would mend).
+    void manifestReadsDashAndHls_data()
+    {
+        QTest::addColumn<QByteArray>("lineEnd");
+        QTest::addRow("LF") << QByteArray("\n");
+        QTest::addRow("CR LF") << QByteArray("\r\n");
+    }
+
     void manifestReadsDashAndHls()
     {
+        QFETCH(QByteArray, lineEnd);
         m_fake->serveVideo(kId, VideoSiteFake::playerResponse(kId, {}, {},
                                                               "\"dashManifestUrl\":\"https://cdn.vsite.test/dash.mpd\","
                                                               "\"hlsManifestUrl\":\"https://cdn.vsite.test/master.m3u8\""));
         m_fake->serve(kCdn, "/dash.mpd", ScriptedResponse::ok(VideoSiteFake::dashManifest(), "application/dash+xml"));
-        m_fake->serve(kCdn, "/master.m3u8", ScriptedResponse::ok(VideoSiteFake::hlsManifest(), "application/vnd.apple.mpegurl"));
+        m_fake->serve(kCdn, "/master.m3u8", ScriptedResponse::ok(QByteArray(VideoSiteFake::hlsManifest() + "# packaged\n").replace("\n", lineEnd), "application/vnd.apple.mpegurl"));
         m_fake->serveStream("/dash/137/", 3000);
         m_fake->serveStream("/dash/140/", 700);
         const auto outcome = wait(m_client->videos.streams.getManifest(kId, QList<YoutubeApiClient>{YoutubeApiClient::web()}));
@@ -534,6 +544,7 @@ private slots:
         QCOMPARE(video.fragments.first().path, QStringLiteral("init.mp4"));
         QCOMPARE(outcome.value->audioOnly().value(0).qualityLabel, QStringLiteral("DASH"));
         const StreamInfo hlsVideo = outcome.value->streams().last();
+        QCOMPARE(hlsVideo.url, QUrl(u"https://cdn.vsite.test/hls/itag/270/sgovp/clen%3D5000/index.m3u8"_s));
         QCOMPARE(hlsVideo.audioItag, std::optional<qint64>(233));
         QCOMPARE(hlsVideo.size.totalBytes, 5000);
         QCOMPARE(hlsVideo.bitrate.bitsPerSecond, 1500000);

@@ -12,6 +12,7 @@
 #include "platform/clock.h"
 #include "platform/clockwait.h"
 #include "platform/httpclient.h"
+#include "platform/offthreadread.h"
 #include "platform/prefsstore.h"
 #include "webview/cookiemirror.h"
 #include "webview/pagechannels.h"
@@ -123,7 +124,18 @@ QJsonObject gmResponsePayload(const platform::HttpResult &result, const QString 
                        {QStringLiteral("finalUrl"), response.url.isValid() ? response.url.toString() : address}};
 }
 
+QString answerScript(const QString &id, const QJsonObject &payload)
+{
+    return QStringLiteral("try{window.__cvXhrResolve(%1,JSON.parse(%2));}catch(e){}")
+        .arg(jsonText(QJsonValue(id)), jsonText(QJsonValue(jsonText(payload))));
+}
+
 } // namespace
+
+QString UserScriptChannel::requestAnswerScript(const QString &id, const platform::HttpResult &result, const QString &address)
+{
+    return answerScript(id, gmResponsePayload(result, address));
+}
 
 UserScriptChannel::UserScriptChannel(ExtensionRuntime &runtime, UserScriptService &scripts, platform::PrefsStore &prefs)
     : m_runtime(runtime)
@@ -239,12 +251,12 @@ QCoro::Task<> UserScriptChannel::performRequest(browser::BrowserTab *tab, QJsonO
     const QUrl pageUrl = view ? view->url() : QUrl(tab->url());
     const QUrl url(args->address, QUrl::StrictMode);
     const QString host = url.host().toLower();
-    QJsonObject payload;
+    QString script;
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || host.isEmpty() || (scheme != QLatin1StringView("http") && scheme != QLatin1StringView("https"))) {
-        payload = gmFailure(QStringLiteral("bad url"));
+        script = answerScript(args->id, gmFailure(QStringLiteral("bad url")));
     } else if (host != pageUrl.host().toLower() && !hostAllowed(host, sender.connectHosts)) {
-        payload = gmFailure(QStringLiteral("host not allowed by @connect: ") + host);
+        script = answerScript(args->id, gmFailure(QStringLiteral("host not allowed by @connect: ") + host));
     } else {
         // A redirect may lead only where the request itself could have gone.
         const QString pageHost = pageUrl.host().toLower();
@@ -259,13 +271,22 @@ QCoro::Task<> UserScriptChannel::performRequest(browser::BrowserTab *tab, QJsonO
         const ExtensionFetchResult fetched = co_await fetching;
         if (!self)
             co_return;
-        payload = fetched.tooLarge ? gmFailure(QStringLiteral("response too large")) : gmResponsePayload(fetched.result, args->address);
+        if (fetched.tooLarge) {
+            script = answerScript(args->id, gmFailure(QStringLiteral("response too large")));
+        } else {
+            // An answer of up to requestMaxBytes is decoded and quoted twice: not on the UI thread.
+            auto making = platform::readOffThread(platform::CancelToken(), [id = args->id, result = fetched.result, address = args->address] {
+                return requestAnswerScript(id, result, address);
+            });
+            std::optional<QString> made = co_await making;
+            if (!self || !made)
+                co_return;
+            script = std::move(*made);
+        }
     }
     // Answered in the page that asked, wherever it is now, while the page and the tab are there.
     if (!self || !m_runtime.currentPage().isMounted() || !guard || !guard->controller())
         co_return;
-    const QString script = QStringLiteral("try{window.__cvXhrResolve(%1,JSON.parse(%2));}catch(e){}")
-                               .arg(jsonText(QJsonValue(args->id)), jsonText(QJsonValue(jsonText(payload))));
     // Answered in the world that asked (the token was good only there).
     m_runtime.currentPage().safeRunJS(guard->controller(), script, QStringLiteral("GM_xhr"), world);
 }

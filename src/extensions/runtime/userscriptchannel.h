@@ -1,6 +1,7 @@
 #pragma once
 
 #include "filtering/userscript.h"
+#include "platform/httpclient.h"
 #include "webview/iwebviewcontroller.h"
 
 #include <QCoroTask>
@@ -33,6 +34,10 @@ public:
     // The most body a script's request takes in (as it arrives, after its content coding is undone):
     // past it the request stops and the script is told "response too large".
     static constexpr qint64 requestMaxBytes = 32 * 1024 * 1024;
+
+    // The script that hands a request's answer to the page (the body decoded, the headers, all put
+    // in JSON and quoted in the script's text). A body up to requestMaxBytes: made off the UI thread.
+    static QString requestAnswerScript(const QString &id, const platform::HttpResult &result, const QString &address);
 
     // runtime: the page worked in and the check of the addresses a script opens.
     UserScriptChannel(ExtensionRuntime &runtime, filtering::UserScriptService &scripts, platform::PrefsStore &prefs);
