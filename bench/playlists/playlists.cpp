@@ -5,6 +5,7 @@
 #include "downloads/downloaditem.h"
 #include "downloads/pagestreamdownloads.h"
 
+#include "platform/ffmpegrunner.h"
 #include "platform/httpclient.h"
 #include "platform/notifier.h"
 
@@ -107,7 +108,8 @@ int runCase(const Case &c)
     QTemporaryDir temp;
     platform::FakeNotifier notifier;
     platform::HttpClient http;
-    const downloads::PageStreamDownloads::Services services{.http = http, .notifier = &notifier, .tempDir = temp.path()};
+    const platform::FfmpegRunner ffmpeg;
+    const downloads::PageStreamDownloads::Services services{.http = http, .ffmpeg = ffmpeg, .notifier = &notifier, .tempDir = temp.path()};
     downloads::PageStreamDownloads streams(services);
     auto item = std::make_shared<downloads::DownloadItem>();
     item->name = QStringLiteral("bench.mp4");

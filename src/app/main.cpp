@@ -375,7 +375,7 @@ void composeEngines(Composition &c, const Launch &launch, bool primary)
                                                                                                     .server = c.extensionParts->server,
                                                                                                     .scripts = *c.userScripts,
                                                                                                     .downloads = *c.downloadQueue->queue});
-    c.pageMedia = media::install(c.storageParts->service, *c.downloadQueue->queue, c.platformLayers->http, c.web->profiles, c.platformLayers->notifier, temporaries,
+    c.pageMedia = media::install(c.storageParts->service, *c.downloadQueue->queue, c.platformLayers->http, c.platformLayers->ffmpeg, c.web->profiles, c.platformLayers->notifier, temporaries,
                                  launch.detachedWindow ? downloads::ProgramRole::Detached : downloads::ProgramRole::Primary);
     // A file a page made (a blob or data download) announces itself with the download-complete toast.
     c.pageMedia->pageServices.pageFileSaved = &desktop::NotificationService::announceDownloadComplete;

@@ -150,7 +150,7 @@ platform::HttpClient &PageStreamDownloads::http() const
 
 const platform::FfmpegRunner &PageStreamDownloads::ffmpeg() const
 {
-    return m_services.ffmpeg ? *m_services.ffmpeg : platform::FfmpegRunner::instance();
+    return m_services.ffmpeg;
 }
 
 platform::Notifier &PageStreamDownloads::notifier() const

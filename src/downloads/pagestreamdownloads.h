@@ -88,7 +88,7 @@ public:
     struct Services {
         IFileSaver *saver = nullptr;
         platform::HttpClient &http;
-        const platform::FfmpegRunner *ffmpeg = nullptr; // null: FfmpegRunner::instance()
+        const platform::FfmpegRunner &ffmpeg;
         platform::Given<platform::Notifier> notifier;
         // Where each download makes its working folder (the program's: the private temporary root).
         TempFolder tempDir;

@@ -11,17 +11,19 @@ namespace corvane::media {
 namespace {
 
 downloads::PageStreamDownloads::Services streamServices(downloads::IFileSaver *saver, platform::HttpClient &http,
-                                                        platform::Notifier &notifier, downloads::TempFolder temporaries)
+                                                        const platform::FfmpegRunner &ffmpeg, platform::Notifier &notifier,
+                                                        downloads::TempFolder temporaries)
 {
-    return downloads::PageStreamDownloads::Services{.saver = saver, .http = http, .notifier = notifier, .tempDir = std::move(temporaries)};
+    return downloads::PageStreamDownloads::Services{
+        .saver = saver, .http = http, .ffmpeg = ffmpeg, .notifier = notifier, .tempDir = std::move(temporaries)};
 }
 
 } // namespace
 
 Installed::Installed(storage::StorageService &storage, downloads::CentralDownloadManager &queue, platform::HttpClient &http,
-                     platform::Notifier &notifier, downloads::TempFolder temporaries, PageDownloadRecordList::Writes writes)
+                     const platform::FfmpegRunner &ffmpeg, platform::Notifier &notifier, downloads::TempFolder temporaries, PageDownloadRecordList::Writes writes)
     : saver(storage)
-    , streams(streamServices(&saver, http, notifier, std::move(temporaries)))
+    , streams(streamServices(&saver, http, ffmpeg, notifier, std::move(temporaries)))
     , records(platform::PrefsStore::instance(), queue, nullptr, writes)
     , pageServices{.queue = queue, .http = http}
 {
@@ -44,10 +46,10 @@ Installed::Installed(storage::StorageService &storage, downloads::CentralDownloa
 Installed::~Installed() = default;
 
 std::unique_ptr<Installed> install(storage::StorageService &storage, downloads::CentralDownloadManager &queue,
-                                   platform::HttpClient &http, webview::WebProfiles &profiles, platform::Notifier &notifier,
-                                   downloads::TempFolder temporaries, downloads::ProgramRole role)
+                                   platform::HttpClient &http, const platform::FfmpegRunner &ffmpeg, webview::WebProfiles &profiles,
+                                   platform::Notifier &notifier, downloads::TempFolder temporaries, downloads::ProgramRole role)
 {
-    auto installed = std::make_unique<Installed>(storage, queue, http, notifier, std::move(temporaries),
+    auto installed = std::make_unique<Installed>(storage, queue, http, ffmpeg, notifier, std::move(temporaries),
                                                  role == downloads::ProgramRole::Detached ? PageDownloadRecordList::Writes::MemoryOnly : PageDownloadRecordList::Writes::Stored);
     for (webview::WebProfile *profile : {profiles.ordinary(), profiles.offTheRecord()})
         PageDownloadCoordinator::watchRequests(profile->interceptor());

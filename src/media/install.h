@@ -24,7 +24,7 @@ namespace corvane::media {
 // streams, and the services each page's PageDownloadCoordinator is built with.
 struct Installed {
     Installed(storage::StorageService &storage, downloads::CentralDownloadManager &queue, platform::HttpClient &http,
-              platform::Notifier &notifier,
+              const platform::FfmpegRunner &ffmpeg, platform::Notifier &notifier,
               downloads::TempFolder temporaries, PageDownloadRecordList::Writes writes = PageDownloadRecordList::Writes::Stored);
     ~Installed();
 
@@ -42,9 +42,10 @@ struct Installed {
 // to the page of the tab that asked, which the main navigation knows (navigation::install). The
 // pills follow the floating-button setting. A detached window (ProgramRole::Detached) keeps its
 // page download records in memory: the stored list is the running program's. The streams and the
-// pages' own fetches go through http.
+// pages' own fetches go through http, their FFmpeg runs through ffmpeg.
 std::unique_ptr<Installed> install(storage::StorageService &storage, downloads::CentralDownloadManager &queue,
-                                   platform::HttpClient &http, webview::WebProfiles &profiles, platform::Notifier &notifier,
-                                   downloads::TempFolder temporaries, downloads::ProgramRole role = downloads::ProgramRole::Primary);
+                                   platform::HttpClient &http, const platform::FfmpegRunner &ffmpeg, webview::WebProfiles &profiles,
+                                   platform::Notifier &notifier, downloads::TempFolder temporaries,
+                                   downloads::ProgramRole role = downloads::ProgramRole::Primary);
 
 } // namespace corvane::media

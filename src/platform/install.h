@@ -3,6 +3,7 @@
 #include "platform/camerapermission.h"
 #include "platform/clipboard.h"
 #include "platform/desktoplayers.h"
+#include "platform/ffmpegrunner.h"
 #include "platform/httpclient.h"
 #include "platform/jsonfileprefsstore.h"
 #include "platform/launcher.h"
@@ -54,6 +55,8 @@ struct Installed {
     DesktopCameraPermission camera;
     // The C library's trim after the web views' bursts, handed to the web view host.
     MemoryTrim memoryTrim;
+    // The ffmpeg and ffprobe programs on PATH, handed to the media services that run them.
+    FfmpegRunner ffmpeg;
     std::unique_ptr<CachedQmlNetwork> qmlNetwork;
 };
 

@@ -128,7 +128,7 @@ void InstalledBrowser::setUp()
     queue.tempDir = queueTemp;
     m_queue = std::make_unique<downloads::CentralDownloadManager>(queue);
     m_router = std::make_unique<downloadsui::DownloadsRouter>(*m_storage, m_launcher, m_shareSheet);
-    m_media = media::install(*m_storage, *m_queue, *queue.http, m_web->profiles, m_desktop.notifier, downloads::TempFolder::privateRootOf(*m_paths));
+    m_media = media::install(*m_storage, *m_queue, *queue.http, m_ffmpeg, m_web->profiles, m_desktop.notifier, downloads::TempFolder::privateRootOf(*m_paths));
     // As the composition root: a file a page made raises the download-complete toast, which the
     // start-up shows with the program's notifier.
     m_media->pageServices.pageFileSaved = &desktop::NotificationService::announceDownloadComplete;

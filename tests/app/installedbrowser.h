@@ -19,6 +19,7 @@
 #include "media/install.h"
 #include "navigation/navigatorrequests.h"
 #include "platform/camerapermission.h"
+#include "platform/ffmpegrunner.h"
 #include "platform/jsonfileprefsstore.h"
 #include "platform/launcher.h"
 #include "platform/memorytrim.h"
@@ -89,6 +90,7 @@ protected:
     corvane::platform::FakeLauncher m_launcher;
     // The desktop's layers the screens reach, attached to the engine as the program attaches its own.
     corvane::testsupport::FakeDesktop m_desktop;
+    const corvane::platform::FfmpegRunner m_ffmpeg;
     corvane::platform::MemoryTrim m_trim;
     std::unique_ptr<corvane::webview::Installed> m_web;
     std::unique_ptr<corvane::storage::StorageService> m_storage;

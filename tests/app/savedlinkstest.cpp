@@ -15,6 +15,7 @@
 #include "navigation/navigatorrequests.h"
 #include "downloadsui/linkstorageservice.h"
 #include "i18n/applocale.h"
+#include "platform/ffmpegrunner.h"
 #include "platform/httpclient.h"
 #include "platform/prefsstore.h"
 #include "platform/appnavigator.h"
@@ -94,7 +95,8 @@ private:
 
     QQuickItem *m_stack = nullptr;
     platform::HttpClient m_http;
-    downloads::PageStreamDownloads m_streams{{.http = m_http, .notifier = testsupport::quietDesktop().notifier, .tempDir = testsupport::installedTemporaries()}};
+    const platform::FfmpegRunner m_ffmpeg;
+    downloads::PageStreamDownloads m_streams{{.http = m_http, .ffmpeg = m_ffmpeg, .notifier = testsupport::quietDesktop().notifier, .tempDir = testsupport::installedTemporaries()}};
     std::unique_ptr<testsupport::ProgramQuickDownload> m_quickDownload;
 };
 

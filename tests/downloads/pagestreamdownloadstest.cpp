@@ -143,6 +143,7 @@ private:
     std::unique_ptr<testing::FakeSaver> m_saver;
     platform::FakeNotifier m_notifier;
     platform::HttpClient m_http;
+    const platform::FfmpegRunner m_ffmpeg;
     QString m_failingFfmpeg;
 };
 
@@ -258,7 +259,7 @@ PageStreamDownloadsTest::Run PageStreamDownloadsTest::download(const QString &ur
                                                                std::optional<TempFolder> folder)
 {
     const TempFolder handed = folder.value_or(TempFolder(m_tmp.filePath(u"temp"_s)));
-    PageStreamDownloads downloads({.saver = m_saver.get(), .http = m_http, .ffmpeg = runner, .notifier = &m_notifier, .tempDir = handed});
+    PageStreamDownloads downloads({.saver = m_saver.get(), .http = m_http, .ffmpeg = runner ? *runner : m_ffmpeg, .notifier = &m_notifier, .tempDir = handed});
     Run run;
     run.item = std::make_shared<DownloadItem>();
     run.item->name = u"clip.mp4"_s;
@@ -547,7 +548,7 @@ void PageStreamDownloadsTest::masterIsFetchedOnce()
     platform::FfmpegRunner offline(platform::FfmpegPrograms{m_failingFfmpeg, u"ffprobe"_s});
     const QString url = m_server->url("/ts/master.m3u8").toString();
     // The quality sheet's fetch, then the download of the chosen variant over the same value.
-    PageStreamDownloads sheet({.http = m_http, .notifier = m_notifier, .tempDir = m_tmp.filePath(u"temp"_s)});
+    PageStreamDownloads sheet({.http = m_http, .ffmpeg = m_ffmpeg, .notifier = m_notifier, .tempDir = m_tmp.filePath(u"temp"_s)});
     StreamOptions options;
     options.playlists = awaitTask(sheet.openPlaylists(url, {}, {}));
     QCOMPARE(options.playlists->variants().size(), 2);
@@ -875,7 +876,7 @@ void PageStreamDownloadsTest::cancelWhileThePlaylistIsReadEndsAtOnce()
         const std::lock_guard lock(watch->lock);
         return watch->readers;
     };
-    PageStreamDownloads sheet({.http = m_http, .notifier = m_notifier, .tempDir = m_tmp.filePath(u"temp"_s)});
+    PageStreamDownloads sheet({.http = m_http, .ffmpeg = m_ffmpeg, .notifier = m_notifier, .tempDir = m_tmp.filePath(u"temp"_s)});
     platform::CancelToken cancel;
     StreamPlaylistsPtr opened;
     auto continuation = sheet.openPlaylists(m_server->url(path.toUtf8()).toString(), {}, {}, cancel).then([&](StreamPlaylistsPtr value) {

@@ -7,6 +7,7 @@
 #include "media/pagedownloadcoordinator.h"
 #include "media/pagedownloadrecords.h"
 
+#include "platform/ffmpegrunner.h"
 #include "platform/httpclient.h"
 #include "platform/notifier.h"
 #include "platform/paths.h"
@@ -464,7 +465,8 @@ void MediaDetectionTest::pageDownloadsCarryTheSiteValuesFromPreferences()
     q.storage = &storage;
     q.downloadOnWifiOnly = [] { return true; };
     downloads::CentralDownloadManager queue(q);
-    media::Installed parts(storage, queue, http, notifier, downloads::TempFolder::privateRootOf(paths));
+    const platform::FfmpegRunner ffmpeg;
+    media::Installed parts(storage, queue, http, ffmpeg, notifier, downloads::TempFolder::privateRootOf(paths));
     PageDownloadCoordinator::Services services = parts.pageServices;
     PageDownloadCoordinator page(services);
     webview::FakeWebViewController view(u"tab_1"_s);

@@ -87,6 +87,7 @@ private:
     QString m_fixtures;
     // What the queue, the page streams and the pages fetch through.
     platform::HttpClient m_http;
+    const platform::FfmpegRunner m_ffmpeg;
     std::unique_ptr<webview::WebProfiles> m_profiles;
     std::unique_ptr<QQmlEngine> m_engine;
     std::unique_ptr<QQuickWindow> m_window;
@@ -151,7 +152,7 @@ void PageRoadTest::initTestCase()
     queueServices.tempDir = m_tmp.filePath(u"queue-temp"_s);
     m_queue = std::make_unique<downloads::CentralDownloadManager>(queueServices);
     const downloads::PageStreamDownloads::Services streamServices{
-        .saver = m_saver.get(), .http = m_http, .notifier = &m_notifier, .tempDir = m_tmp.filePath(u"stream-temp"_s)};
+        .saver = m_saver.get(), .http = m_http, .ffmpeg = m_ffmpeg, .notifier = &m_notifier, .tempDir = m_tmp.filePath(u"stream-temp"_s)};
     m_streams = std::make_unique<downloads::PageStreamDownloads>(streamServices);
 }
 

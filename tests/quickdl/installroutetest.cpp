@@ -1,5 +1,6 @@
 #include "downloads/pagestreamdownloads.h"
 #include "platform/appnavigator.h"
+#include "platform/ffmpegrunner.h"
 #include "platform/httpclient.h"
 #include "quickdl/install.h"
 #include "quickdl/quickdownloadpagestate.h"
@@ -27,8 +28,9 @@ void InstallRouteTest::theRouteGoesWithItsScreens()
     platform::AppNavigator &navigator = platform::AppNavigator::instance();
     const QString name(platform::Routes::quickDownload);
     platform::HttpClient http;
+    const platform::FfmpegRunner ffmpeg;
     platform::FakeNotifier notifier;
-    downloads::PageStreamDownloads streams{{.http = http, .notifier = notifier, .tempDir = testsupport::installedTemporaries()}};
+    downloads::PageStreamDownloads streams{{.http = http, .ffmpeg = ffmpeg, .notifier = notifier, .tempDir = testsupport::installedTemporaries()}};
     downloads::CentralDownloadManager queue{corvane::testsupport::queueServices()};
     QVERIFY(navigator.route(name).isEmpty());
 
@@ -51,7 +53,8 @@ void InstallRouteTest::screensShowNoticesWhereTheDownloadNoticesDo()
 {
     platform::FakeNotifier streamNotices;
     platform::HttpClient http;
-    downloads::PageStreamDownloads streams{{.http = http, .notifier = streamNotices, .tempDir = testsupport::installedTemporaries()}};
+    const platform::FfmpegRunner ffmpeg;
+    downloads::PageStreamDownloads streams{{.http = http, .ffmpeg = ffmpeg, .notifier = streamNotices, .tempDir = testsupport::installedTemporaries()}};
     downloads::CentralDownloadManager queue{corvane::testsupport::queueServices()};
     auto program = testsupport::installProgramQuickDownload(streams, queue, testsupport::quietStorage());
     QObject view;

@@ -6,6 +6,7 @@
 #include "downloads/pagestreamdownloads.h"
 #include "downloads/services.h"
 #include "downloads/storagefilesaver.h"
+#include "platform/ffmpegrunner.h"
 #include "platform/httpclient.h"
 #include "platform/notifier.h"
 #include "platform/paths.h"
@@ -34,6 +35,7 @@ struct RunServices {
     corvane::platform::FakeNotifier notifier;
     // What the queue and the page streams fetch through.
     corvane::platform::HttpClient http;
+    const corvane::platform::FfmpegRunner ffmpeg;
     corvane::downloads::BackgroundDownloadService notices{notifier};
     // The queue's failure reports.
     struct Reports : corvane::downloads::IFailureReporter {
@@ -55,7 +57,7 @@ struct RunServices {
         return s;
     }()};
     corvane::downloads::PageStreamDownloads streams{[this] {
-        return corvane::downloads::PageStreamDownloads::Services{.saver = &saver, .http = http, .notifier = &notifier, .tempDir = tempDir};
+        return corvane::downloads::PageStreamDownloads::Services{.saver = &saver, .http = http, .ffmpeg = ffmpeg, .notifier = &notifier, .tempDir = tempDir};
     }()};
 
     RunServices() { notices.initialize(); }

@@ -1,4 +1,5 @@
 #include "platform/filepicker.h"
+#include "platform/ffmpegrunner.h"
 #include "platform/notifier.h"
 #include "platform/sharesheet.h"
 #include "platform/httpclient.h"
@@ -111,7 +112,7 @@ struct Rig {
         , downloads(downloads::install(prefs, launcher, storage, paths, settings::BrowserPrefs::instance(), http, downloads::ProgramRole::Detached, [this] {
             return linkMedium ? linkMedium : downloads::NetworkInformationConnectivity::systemMedium();
         }))
-        , media(media::install(storage, *downloads->queue, http, profiles, notifier, downloads::TempFolder::privateRootOf(paths)))
+        , media(media::install(storage, *downloads->queue, http, ffmpeg, profiles, notifier, downloads::TempFolder::privateRootOf(paths)))
     {
         webview::followBrowserPreferences(profiles);
         webview::followProtectionPreferences(profiles);
@@ -191,6 +192,7 @@ struct Rig {
     std::optional<QNetworkInformation::TransportMedium> linkMedium;
     // The one client the downloads and the pages' media fetch through.
     platform::HttpClient http;
+    const platform::FfmpegRunner ffmpeg;
     std::unique_ptr<downloads::Installed> downloads;
     std::unique_ptr<media::Installed> media;
     std::unique_ptr<testsupport::ProgramQuickDownload> quickDownload;
