@@ -454,6 +454,7 @@ private slots:
     void dialogsVeilTheScreenDarker();
     void keyboardFocusShowsARing_data();
     void keyboardFocusShowsARing();
+    void startScreenTabReachesItsControls();
     void avatarPicturesReadOnTheirGround_data();
     void avatarPicturesReadOnTheirGround();
 
@@ -3270,7 +3271,7 @@ void ThemedScreensTest::keyboardFocusShowsARing_data()
     QTest::addColumn<QString>("screen");
     QTest::addColumn<bool>("dark");
     for (const bool dark : {true, false})
-        for (const char *screen : {"downloads", "settingsHub", "gallery"})
+        for (const char *screen : {"downloads", "settingsHub", "gallery", "appmenu", "addFilterRule", "historySheet", "customise"})
             QTest::addRow("%s, %s", screen, dark ? "dark" : "light") << QString::fromLatin1(screen) << dark;
 }
 
@@ -3293,15 +3294,22 @@ void ThemedScreensTest::keyboardFocusShowsARing()
     // (Once it has come to rest: two shots alike.)
     QImage before;
     QTRY_VERIFY((before = m_window->grabWindow()) == m_window->grabWindow());
-    // Tab until a control of the screen has the keyboard as Tab gives it.
+    // Tab until a control of the screen (inside the menu, dialog or sheet, for those) has the
+    // keyboard as Tab gives it.
     QQuickItem *focused = nullptr;
+    QStringList path;
     for (int press = 0; press < 12 && !focused; ++press) {
         QTest::keyClick(m_window.get(), Qt::Key_Tab);
         QQuickItem *item = m_window->activeFocusItem();
-        if (item && item->property("visualFocus").toBool() && item->width() > 0)
+        if (!item)
+            continue;
+        const QRectF box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        path << u"%1 at %2,%3"_s.arg(QString::fromUtf8(item->metaObject()->className())).arg(box.x()).arg(box.y());
+        if (item->property("visualFocus").toBool() && item->width() > 0 && scanned->isAncestorOf(item)
+            && QRectF(0, 0, m_window->width(), m_window->height()).contains(box))
             focused = item;
     }
-    QVERIFY2(focused, "Tab gave no control of the screen the keyboard");
+    QVERIFY2(focused, qPrintable(u"Tab gave no control of the screen the keyboard: "_s + path.join(u", "_s)));
     // The first two pixels outside each side of the control (those in the window), against what
     // was there before: a side shows the ring where one of them reads at 3:1 (a ring of two
     // colours reads on a ground of either brightness, as where the control meets the caption
@@ -3339,6 +3347,55 @@ void ThemedScreensTest::keyboardFocusShowsARing()
         return ratio >= 3.0 && ratio < 100;
     };
     QTRY_VERIFY2(ringReads(), qPrintable(u"%1:1, %2"_s.arg(ratio, 0, 'f', 2).arg(read)));
+}
+
+// On the start screen the keys go on from the search field through the screen's own controls:
+// the apps button (Shift+Tab), "Edit" and the shortcut tiles (Tab) are each reached, each shows
+// the ring, and every control reached lies on the start screen as it shows.
+void ThemedScreensTest::startScreenTabReachesItsControls()
+{
+    m_state->theme()->setThemeMode(uikit::ThemeMode::Dark);
+    QQuickItem *start = nullptr;
+    home::HomeBackgroundNotifier *background = nullptr;
+    openScreen(u"start"_s, QString(), background, start);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(start);
+    restPointer();
+    QQuickItem *field = findItem(start, u"searchField"_s);
+    QVERIFY(field);
+    field->forceActiveFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(field->hasActiveFocus());
+    const QRectF shown = start->mapRectToScene(QRectF(0, 0, start->width(), start->height()));
+    // The ring, shown or not (it shows once Tab reaches a control).
+    QQuickItem *ring = nullptr;
+    for (QList<QQuickItem *> queue{m_window->contentItem()}; !queue.isEmpty() && !ring;) {
+        QQuickItem *item = queue.takeFirst();
+        queue.append(item->childItems());
+        if (item->objectName() == "focusRing"_L1)
+            ring = item;
+    }
+    QVERIFY(ring);
+    // The apps button lies before the field: Shift+Tab reaches it; Tab goes on to "Edit" and the tiles.
+    QSet<QString> wanted{u"appsButton"_s, u"editShortcutsChip"_s, u"shortcutTile"_s};
+    QStringList path;
+    for (int press = 0; press < 30 && !wanted.isEmpty(); ++press) {
+        if (press == 1)
+            field->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(m_window.get(), Qt::Key_Tab, press == 0 ? Qt::ShiftModifier : Qt::NoModifier);
+        QQuickItem *item = m_window->activeFocusItem();
+        QVERIFY(item);
+        const QString name = item->objectName();
+        path << name;
+        const QRectF box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        QVERIFY2(start->isAncestorOf(item) && shown.intersects(box),
+                 qPrintable(u"Tab left the start screen for the %1 \"%2\" at %3,%4 (%5)"_s.arg(QString::fromUtf8(item->metaObject()->className()), name).arg(box.x()).arg(box.y()).arg(path.join(u", "_s))));
+        if (wanted.remove(name)) {
+            QVERIFY2(item->property("visualFocus").toBool(), qPrintable(name));
+            QTRY_VERIFY2(ring->isVisible() && ring->mapRectToScene(QRectF(0, 0, ring->width(), ring->height())).contains(box), qPrintable(name));
+        }
+    }
+    QVERIFY2(wanted.isEmpty(), qPrintable(u"never reached: %1 (Tab went %2)"_s.arg(QStringList(wanted.cbegin(), wanted.cend()).join(u", "_s), path.join(u", "_s))));
 }
 
 void ThemedScreensTest::avatarPicturesReadOnTheirGround_data()

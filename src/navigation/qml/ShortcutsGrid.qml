@@ -60,6 +60,21 @@ Item {
                 objectName: "shortcutTile"
                 width: grid.cellWidth
                 height: grid.cellHeight + 8
+                // Reached by Tab like a button: Return or Space opens the shortcut, or takes it
+                // off while the grid is being edited (as its badge does).
+                activeFocusOnTab: true
+                readonly property bool visualFocus: cell.activeFocus
+                Accessible.role: Accessible.Button
+                Accessible.name: tileLabel.text
+                Keys.onReturnPressed: cell.activate()
+                Keys.onEnterPressed: cell.activate()
+                Keys.onSpacePressed: cell.activate()
+                function activate() {
+                    if (grid.editing)
+                        grid.removeRequested(cell.index)
+                    else
+                        grid.openRequested(cell.modelData.url)
+                }
                 readonly property var def: ShortcutIcons.iconFor(cell.modelData.iconKey)
 
                 Rectangle {
@@ -129,8 +144,16 @@ Item {
             }
         }
         Item {
+            id: addTile
             objectName: "addShortcutTile"
             visible: grid.editing
+            activeFocusOnTab: true
+            readonly property bool visualFocus: addTile.activeFocus
+            Accessible.role: Accessible.Button
+            Accessible.name: addLabel.text
+            Keys.onReturnPressed: grid.addRequested()
+            Keys.onEnterPressed: grid.addRequested()
+            Keys.onSpacePressed: grid.addRequested()
             width: grid.cellWidth
             height: grid.cellHeight + 8
             Rectangle {

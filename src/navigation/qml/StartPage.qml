@@ -123,6 +123,14 @@ Page {
                     Rectangle {
                         id: editChip
                         objectName: "editShortcutsChip"
+                        // Reached by Tab like a button; Return or Space switches the editing.
+                        activeFocusOnTab: true
+                        readonly property bool visualFocus: editChip.activeFocus
+                        Accessible.role: Accessible.Button
+                        Accessible.name: chipText.text
+                        Keys.onReturnPressed: page.nav.tiles.editing = !page.nav.tiles.editing
+                        Keys.onEnterPressed: page.nav.tiles.editing = !page.nav.tiles.editing
+                        Keys.onSpacePressed: page.nav.tiles.editing = !page.nav.tiles.editing
                         anchors.right: parent.right
                         anchors.rightMargin: page.tablet ? 28 : 20
                         anchors.verticalCenter: parent.verticalCenter

@@ -83,10 +83,13 @@ Item {
 
     // Where the keyboard is: a ring around the control that Tab or a shortcut gave the focus, in the
     // theme's text colour over a line of its ground, so that it reads on the ground and on the
-    // control's own fill in both themes (the style's own focus tint reads at about 1.1:1).
+    // control's own fill in both themes (the style's own focus tint reads at about 1.1:1). It lies
+    // in the window's overlay, above the menus, dialogs and sheets, so a control inside one shows
+    // it too.
     Item {
         id: focusRing
         objectName: "focusRing"
+        parent: root.Overlay.overlay ?? root
         readonly property Item target: root.Window.activeFocusItem
         readonly property bool shown: focusRing.target !== null && focusRing.target.visualFocus === true && focusRing.target.visible
         z: 1000000
@@ -94,11 +97,13 @@ Item {
         function place() {
             if (!focusRing.shown)
                 return
-            const corner = focusRing.target.mapToItem(root, 0, 0)
-            focusRing.x = corner.x - 3
-            focusRing.y = corner.y - 3
-            focusRing.width = focusRing.target.width + 6
-            focusRing.height = focusRing.target.height + 6
+            // On whole pixels: a control at a fractional place (a dialog's centred buttons) would
+            // otherwise blur the ring's lines into its ground.
+            const corner = focusRing.target.mapToItem(focusRing.parent, 0, 0)
+            focusRing.x = Math.round(corner.x) - 3
+            focusRing.y = Math.round(corner.y) - 3
+            focusRing.width = Math.round(focusRing.target.width) + 6
+            focusRing.height = Math.round(focusRing.target.height) + 6
         }
         onShownChanged: focusRing.place()
         onTargetChanged: focusRing.place()
