@@ -1,18 +1,19 @@
 #pragma once
 
 #include "desktop/notificationmodel.h"
+#include "platform/notifier.h"
 #include "platform/result.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QVariantMap>
 
 #include <functional>
 #include <optional>
 
 namespace corvane::platform {
-class Notifier;
 class PrefsStore;
 } // namespace corvane::platform
 
@@ -41,7 +42,8 @@ public:
     // program's) and how the one plug-in of the process is brought up with its tap callback.
     // Without an initialiser the service hears the notifier's taps itself.
     struct Plugin {
-        platform::Notifier *notifier = nullptr;
+        // Watched: the composition's notifier goes before this process-wide service at quit.
+        QPointer<platform::Notifier> notifier;
         std::function<platform::Status()> initialize;
     };
 

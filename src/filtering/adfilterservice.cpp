@@ -18,6 +18,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QRegularExpression>
 #include <QSaveFile>
 
@@ -672,6 +673,11 @@ QCoro::Task<> AdFilterService::refreshRequestRulesLoop()
 {
     m_refreshingRequestRules = true;
     QPointer<AdFilterService> self(this);
+    // However the loop ends (a worker that threw included), the next change may start one again.
+    const auto ended = qScopeGuard([this, self] {
+        if (self)
+            m_refreshingRequestRules = false;
+    });
     // A change while a worker makes them leads to one more pass; what a pass makes is handed over
     // only while it is the rules as they stand (a rebuild may have handed over newer ones).
     do {
@@ -685,7 +691,6 @@ QCoro::Task<> AdFilterService::refreshRequestRulesLoop()
             co_return;
         adoptRequestRules(*made);
     } while (m_requestRulesPending);
-    m_refreshingRequestRules = false;
 }
 
 QCoro::Task<> AdFilterService::rebuildOnce()

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QHash>
+#include <QHashSeed>
 #include <QThread>
 
 #include <atomic>
@@ -17,7 +18,6 @@ std::atomic<qint64> &builds()
     return count;
 }
 
-size_t hostHash(QStringView host) { return qHash(host, 0); }
 
 } // namespace
 
@@ -28,6 +28,8 @@ std::shared_ptr<const HostLookup> HostLookup::build(QString packed, Offsets offs
     std::shared_ptr<HostLookup> lookup(new HostLookup);
     lookup->m_packed = std::move(packed);
     lookup->m_textHash = qHash(lookup->m_packed, 0);
+    // The slots come from a seed a list cannot know, so no list can choose hosts that share one run.
+    lookup->m_seed = QHashSeed::globalSeed();
     const QCoreApplication *app = QCoreApplication::instance();
     lookup->m_builtOnUiThread = app && QThread::currentThread() == app->thread();
     const qsizetype lines = lookup->m_packed.count(QLatin1Char('\n')) + 1;
@@ -63,7 +65,7 @@ void HostLookup::fill(std::vector<Slot> &table, qsizetype lines)
             end = text.size();
         const QStringView host = text.mid(start, end - start);
         if (!host.isEmpty()) {
-            for (size_t at = hostHash(host) & m_mask;; at = (at + 1) & m_mask) {
+            for (size_t at = qHash(host, m_seed) & m_mask;; at = (at + 1) & m_mask) {
                 if (table[at] == 0) {
                     table[at] = Slot(start + 1);
                     ++m_count;
@@ -92,7 +94,7 @@ bool HostLookup::contains(QStringView host) const
 {
     if (m_count == 0 || host.isEmpty() || host.contains(QLatin1Char('\n')))
         return false;
-    const size_t hash = hostHash(host);
+    const size_t hash = qHash(host, m_seed);
     return m_narrow.empty() ? find(m_wide, host, hash) : find(m_narrow, host, hash);
 }
 

@@ -48,6 +48,7 @@ private:
     size_t m_mask = 0;
     qsizetype m_count = 0;
     size_t m_textHash = 0;
+    size_t m_seed = 0;
     bool m_builtOnUiThread = false;
 };
 

@@ -97,6 +97,7 @@ private slots:
     void storedFormRoundTrips();
     void listOperationsSaveAndNotify();
     void masterSwitchGovernsTheToast();
+    void toastAfterItsNotifierWentIsSkipped();
     void failedPluginLeavesItToRetry();
     void routesPayloads_data();
     void routesPayloads();
@@ -207,6 +208,24 @@ void NotificationServiceTest::listOperationsSaveAndNotify()
     rig.service.markAllAsRead(); // also on an empty list
     QCOMPARE(changed.size(), before + 1);
     QCOMPARE(rig.prefs.getStringList(u"notifications"_s), QStringList());
+}
+
+// The program's notifier goes before this process-wide service at quit: a download that ends then
+// shows nothing instead of reaching the notifier that was.
+void NotificationServiceTest::toastAfterItsNotifierWentIsSkipped()
+{
+    Rig rig;
+    QVERIFY(rig.service.setEnabled(true));
+    QVERIFY(QCoro::waitFor(rig.service.showDownloadComplete(u"first.mp4"_s)).ok());
+    {
+        platform::FakeNotifier going;
+        rig.service.setPlugin({&going, {}});
+        QVERIFY(QCoro::waitFor(rig.service.showDownloadComplete(u"second.mp4"_s)).ok());
+        QCOMPARE(going.shown.size(), 1);
+    }
+    QTest::ignoreMessage(QtInfoMsg, "[NotificationService] no system notices yet; skipping show()");
+    QVERIFY(QCoro::waitFor(rig.service.showDownloadComplete(u"third.mp4"_s)).ok());
+    QCOMPARE(rig.notifier.shown.size(), 1);
 }
 
 void NotificationServiceTest::masterSwitchGovernsTheToast()
