@@ -197,11 +197,12 @@ desktop::ShareIntentCoordinator::Installer extensionInstaller(const ScriptStore 
 class DefaultBootstrapServices : public BootstrapServices {
 public:
     DefaultBootstrapServices(filtering::UserScriptService &scripts, downloads::CentralDownloadManager &downloads,
-                             const StartupParts &parts, DefaultStartupSteps::FrameHook *frameHook,
-                             DefaultStartupSteps::FrameHook *firstFrameHook)
+                             const StartupParts &parts, platform::Lifecycle &lifecycle,
+                             DefaultStartupSteps::FrameHook *frameHook, DefaultStartupSteps::FrameHook *firstFrameHook)
         : m_scripts(&scripts)
         , m_downloads(downloads)
         , m_parts(parts)
+        , m_lifecycle(lifecycle)
         , m_frameHook(frameHook)
         , m_firstFrameHook(firstFrameHook)
     {
@@ -283,7 +284,7 @@ public:
             platform::MessageBarHost::instance().show(text, 4000);
         };
         services.initialLink = [] { return desktop::AppLinks::instance().initialLink(); };
-        auto *coordinator = new desktop::ShareIntentCoordinator(std::move(services));
+        auto *coordinator = new desktop::ShareIntentCoordinator(std::move(services), m_lifecycle);
         QObject::connect(&desktop::AppLinks::instance(), &desktop::AppLinks::linkReceived, coordinator,
                          [coordinator](const QString &link) { coordinator->handleIncomingLink(link); });
         QObject::connect(&desktop::AppLinks::instance(), &desktop::AppLinks::argumentsReceived, coordinator,
@@ -388,6 +389,7 @@ private:
     const ScriptStore m_scripts;
     downloads::CentralDownloadManager &m_downloads;
     const StartupParts &m_parts;
+    platform::Lifecycle &m_lifecycle;
     DefaultStartupSteps::FrameHook *m_frameHook;
     DefaultStartupSteps::FrameHook *m_firstFrameHook;
 };
@@ -424,16 +426,18 @@ void useQuickDownloader(const QuickDownloaderStartup &startup)
 std::unique_ptr<BootstrapServices> makeDefaultBootstrapServices(filtering::UserScriptService &scripts,
                                                                 downloads::CentralDownloadManager &downloads,
                                                                 const StartupParts &parts,
+                                                                platform::Lifecycle &lifecycle,
                                                                 DefaultStartupSteps::FrameHook *frameHook,
                                                                 DefaultStartupSteps::FrameHook *firstFrameHook)
 {
-    return std::make_unique<DefaultBootstrapServices>(scripts, downloads, parts, frameHook, firstFrameHook);
+    return std::make_unique<DefaultBootstrapServices>(scripts, downloads, parts, lifecycle, frameHook, firstFrameHook);
 }
 
 DefaultStartupSteps::DefaultStartupSteps(extensions::ExtensionThemeService &extensionThemes, audio::AudioArtworkService &catalogue,
                                          audio::AudioUrlService &links, filtering::UserScriptService &scripts,
                                          library::PlayHistoryService &history, downloads::CentralDownloadManager &downloads,
-                                         webview::BrowserSettingsService &browserSettings, const StartupParts &parts)
+                                         webview::BrowserSettingsService &browserSettings, const StartupParts &parts,
+                                         platform::Lifecycle &lifecycle)
     : m_extensionThemes(extensionThemes)
     , m_catalogue(catalogue)
     , m_links(links)
@@ -442,7 +446,7 @@ DefaultStartupSteps::DefaultStartupSteps(extensions::ExtensionThemeService &exte
     , m_browserSettings(browserSettings)
     , m_parts(parts)
 {
-    setBootstrapServices(makeDefaultBootstrapServices(m_scripts, downloads, m_parts, frameHook(), firstFrameHook()));
+    setBootstrapServices(makeDefaultBootstrapServices(m_scripts, downloads, m_parts, lifecycle, frameHook(), firstFrameHook()));
 }
 
 DefaultStartupSteps::~DefaultStartupSteps() = default;

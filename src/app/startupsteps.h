@@ -43,6 +43,7 @@ class PlayHistoryService;
 }
 namespace corvane::platform {
 class CloudAuth;
+class Lifecycle;
 }
 
 namespace corvane::app {
@@ -81,11 +82,13 @@ public:
     // history that loads and then follows the audio engine (bootstrapPlayHistory); downloads: the
     // download queue whose kept tasks the start-up restores; browserSettings: the older browser
     // switches the assistant's dispatcher reads and sets; parts: the assistant, quick downloader
-    // and accounts it starts (outliving this too).
+    // and accounts it starts (outliving this too); lifecycle: the returns to the front the share
+    // intake follows (outliving this).
     DefaultStartupSteps(extensions::ExtensionThemeService &extensionThemes, audio::AudioArtworkService &catalogue,
                         audio::AudioUrlService &links, filtering::UserScriptService &scripts,
                         library::PlayHistoryService &history, downloads::CentralDownloadManager &downloads,
-                        webview::BrowserSettingsService &browserSettings, const StartupParts &parts);
+                        webview::BrowserSettingsService &browserSettings, const StartupParts &parts,
+                        platform::Lifecycle &lifecycle);
     ~DefaultStartupSteps() override;
 
     void ensureUiBinding() override;
@@ -136,10 +139,12 @@ accounts::CloudSyncPeers cloudSyncPeers(filtering::UserScriptService &scripts, l
                                         downloadsui::LinkStorageService &links);
 
 // The bootstrap services of this build, over the user-script store, the download queue, the parts
-// start-up starts (all three outlive the services) and the steps' frame hooks.
+// start-up starts, the lifecycle the share intake follows (all four outlive the services) and the
+// steps' frame hooks.
 std::unique_ptr<shell::BootstrapServices> makeDefaultBootstrapServices(filtering::UserScriptService &scripts,
                                                                        downloads::CentralDownloadManager &downloads,
                                                                        const StartupParts &parts,
+                                                                       platform::Lifecycle &lifecycle,
                                                                        DefaultStartupSteps::FrameHook *frameHook,
                                                                        DefaultStartupSteps::FrameHook *firstFrameHook = nullptr);
 

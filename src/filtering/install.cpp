@@ -68,11 +68,12 @@ QList<UserScript> emulatedRuleEntries(UserScriptService &store)
 
 } // namespace
 
-std::unique_ptr<UserScriptService> install(webview::WebProfiles &profiles, platform::CloudDocs *docs)
+std::unique_ptr<UserScriptService> install(webview::WebProfiles &profiles, platform::CloudDocs *docs, platform::Lifecycle &lifecycle)
 {
     AdFilterService::registerHosts();
     UserScriptService::registerHosts();
     auto store = std::make_unique<UserScriptService>(docs);
+    store->storeAtTheEndOf(lifecycle);
     store->load();
     AdRequestFilter::instance().setEntriesSource([store = QPointer<UserScriptService>(store.get())] {
         return store ? emulatedRuleEntries(*store) : QList<UserScript>();

@@ -225,10 +225,6 @@ void UserScriptService::save()
     } else {
         m_unsaved = m_scripts;
         m_unsavedWipes = platform::DataWipe::instance().generation();
-        // A save still being made is stored as the application quits, before the preferences are
-        // written out for the last time.
-        connect(&platform::Lifecycle::instance(), &platform::Lifecycle::aboutToQuit, this, &UserScriptService::quitting,
-                Qt::UniqueConnection);
         platform::Zone::spawn(saveOnWorker(turn));
     }
     // Every entry belongs to the account it was installed under, from its first save on; a synced
@@ -260,6 +256,11 @@ void UserScriptService::finishSaving()
     const QList<UserScript> scripts = *std::exchange(m_unsaved, std::nullopt);
     if (!platform::DataWipe::instance().wipedSince(m_unsavedWipes))
         storeList(storedForm(scripts));
+}
+
+void UserScriptService::storeAtTheEndOf(platform::Lifecycle &lifecycle)
+{
+    connect(&lifecycle, &platform::Lifecycle::aboutToQuit, this, &UserScriptService::quitting, Qt::UniqueConnection);
 }
 
 void UserScriptService::quitting()

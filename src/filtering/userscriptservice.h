@@ -27,6 +27,10 @@
 #include <memory>
 #include <optional>
 
+namespace corvane::platform {
+class Lifecycle;
+}
+
 namespace corvane::filtering {
 
 namespace detail {
@@ -123,6 +127,9 @@ public:
     ~UserScriptService() override;
 
     static void registerHosts();
+    // A save still on its worker as lifecycle reports the end of the process is stored then, and
+    // every save after that at once, before the preferences are written out for the last time.
+    void storeAtTheEndOf(platform::Lifecycle &lifecycle);
 
     // ---- The store and its record
     QList<UserScript> scripts() const { return m_scripts; }

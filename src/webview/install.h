@@ -10,9 +10,9 @@ namespace corvane::webview {
 
 // The two profiles, the host that makes each tab's view over them and the older browser switches.
 struct Installed {
-    Installed(const QString &storageRoot, platform::PrefsStore &prefs, platform::MemoryTrim &trim)
+    Installed(const QString &storageRoot, platform::PrefsStore &prefs, platform::MemoryTrim &trim, platform::Lifecycle &lifecycle)
         : profiles(storageRoot)
-        , views(&profiles, trim)
+        , views(&profiles, trim, lifecycle)
         , browserSettings(prefs)
     {
     }
@@ -26,7 +26,8 @@ struct Installed {
 // program's store, which the older browser switches are kept in; trim takes what the views free. The
 // schemes and the engine's switches come earlier, before the application object
 // (WebProfiles::registerSchemes and prepareEngine).
-std::unique_ptr<Installed> install(const QString &appDataDir, platform::PrefsStore &prefs, platform::MemoryTrim &trim);
+std::unique_ptr<Installed> install(const QString &appDataDir, platform::PrefsStore &prefs, platform::MemoryTrim &trim,
+                                   platform::Lifecycle &lifecycle);
 
 // What the browser preferences and the app's language decide for both profiles, followed from
 // now on: Do Not Track, the user agent and Accept-Language. Part of install.

@@ -14,6 +14,7 @@
 class QWebEngineDownloadRequest;
 
 namespace corvane::platform {
+class Lifecycle;
 class MemoryTrim;
 }
 
@@ -35,8 +36,9 @@ public:
     // How long after a press on a page a navigation of that page counts as the user's.
     static constexpr qint64 linkGestureWindowMs = 1000;
 
-    // trim takes the memory each view's loads and its closing free (it outlives the host's views).
-    WebViewHost(WebProfiles *profiles, platform::MemoryTrim &trim, QObject *parent = nullptr);
+    // trim takes the memory each view's loads and its closing free (it outlives the host's views);
+    // leaving the front as lifecycle reports stops the video site's playback.
+    WebViewHost(WebProfiles *profiles, platform::MemoryTrim &trim, platform::Lifecycle &lifecycle, QObject *parent = nullptr);
 
     QuickWebViewController *createController(const QString &tabId, bool isPrivate, QObject *parent = nullptr);
     NavigationPolicy *policy() const { return m_policy; }

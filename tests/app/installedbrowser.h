@@ -92,6 +92,7 @@ protected:
     corvane::testsupport::FakeDesktop m_desktop;
     const corvane::platform::FfmpegRunner m_ffmpeg;
     corvane::platform::MemoryTrim m_trim;
+    corvane::platform::FakeLifecycle m_lifecycle;
     std::unique_ptr<corvane::webview::Installed> m_web;
     std::unique_ptr<corvane::storage::StorageService> m_storage;
     std::unique_ptr<corvane::storage::PrivateVaultStore> m_vault;

@@ -150,7 +150,7 @@ void StartupWiringTest::assistantStepsReachTheAssistant()
     // The older browser switches of the program, in a store of their own here.
     platform::PrefsStore olderSwitches;
     webview::BrowserSettingsService browserSettings(olderSwitches);
-    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue, browserSettings, startParts};
+    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue, browserSettings, startParts, testsupport::quietDesktop().lifecycle};
     steps.applyAssistantPrefs(prefs);
     steps.applyVoicePrefs(prefs);
     steps.installIntentDispatcher();
@@ -201,7 +201,7 @@ void StartupWiringTest::startupRestoresTheQueueItIsGiven()
     filtering::UserScriptService scripts;
     const app::StartupParts startParts{};
     webview::BrowserSettingsService browserSettings(platform::PrefsStore::instance());
-    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, queue, browserSettings, startParts};
+    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, queue, browserSettings, startParts, testsupport::quietDesktop().lifecycle};
     awaitTask(steps.bootstrapServices().initBackgroundDownloads());
 
     QCOMPARE(restored.size(), 1);
@@ -244,7 +244,7 @@ void StartupWiringTest::downloadToastShowsWhereTheDownloadNoticesDo()
     filtering::UserScriptService scripts;
     const app::StartupParts startParts{};
     webview::BrowserSettingsService browserSettings(prefs);
-    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, queue, browserSettings, startParts};
+    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, queue, browserSettings, startParts, testsupport::quietDesktop().lifecycle};
     QCOMPARE(steps.bootstrapServices().notificationService(), &service);
 
     QVERIFY(awaitTask(service.showDownloadComplete(u"clip.mp4"_s)));
@@ -316,7 +316,7 @@ void StartupWiringTest::appLockFollowsTheStoredSwitch()
     downloads::CentralDownloadManager downloadQueue{corvane::testsupport::queueServices()};
     const app::StartupParts startParts{};
     webview::BrowserSettingsService browserSettings(platform::PrefsStore::instance());
-    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue, browserSettings, startParts};
+    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue, browserSettings, startParts, testsupport::quietDesktop().lifecycle};
     awaitTask(steps.initBrowserPrefs());
     QCOMPARE(setting.enabled(), browser.appLockEnabled());
     browser.setAppLockEnabled(true);
@@ -407,7 +407,7 @@ void StartupWiringTest::cloudSyncRunsTheMediaSync()
     downloads::CentralDownloadManager downloadQueue{corvane::testsupport::queueServices()};
     const app::StartupParts startParts{};
     webview::BrowserSettingsService browserSettings(platform::PrefsStore::instance());
-    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue, browserSettings, startParts};
+    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue, browserSettings, startParts, testsupport::quietDesktop().lifecycle};
     awaitTask(steps.initCloudApp());
     downloadsui::LinkStorageService savedLinks(cloud.docs.get());
     accounts::BrowserSyncService sync(cloud.docs.get(), app::cloudSyncPeers(scripts, installed->sync, savedLinks));
@@ -470,7 +470,7 @@ void StartupWiringTest::startUpReadsTheSessionIntoTheAccountsAuthentication()
     library::PlayHistoryService history(prefs, [] {});
     filtering::UserScriptService scripts;
     webview::BrowserSettingsService browserSettings(prefs);
-    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue, browserSettings, startParts};
+    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue, browserSettings, startParts, testsupport::quietDesktop().lifecycle};
     QVERIFY(!steps.cloudAppInitialized());
     awaitTask(steps.initCloudApp());
     QVERIFY(steps.cloudAppInitialized());
@@ -506,7 +506,7 @@ void StartupWiringTest::siteStoreSyncAfterTheAccountsPartIsGoneDoesNothing()
     const auto sync = composed(store.get());
     const app::StartupParts startParts{.accounts = {.sync = sync.get()}};
     webview::BrowserSettingsService browserSettings(platform::PrefsStore::instance());
-    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue, browserSettings, startParts};
+    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue, browserSettings, startParts, testsupport::quietDesktop().lifecycle};
     awaitTask(steps.initCloudApp());
     const QString uid = cloud.signInWithProvider();
     QVERIFY(!uid.isEmpty());
@@ -620,7 +620,7 @@ void StartupWiringTest::favouriteRemovedOfflineStaysRemovedAfterARestartAndThePu
         downloads::CentralDownloadManager downloadQueue{corvane::testsupport::queueServices()};
         const app::StartupParts startParts{};
         webview::BrowserSettingsService browserSettings(platform::PrefsStore::instance());
-        app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue, browserSettings, startParts};
+        app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue, browserSettings, startParts, testsupport::quietDesktop().lifecycle};
         awaitTask(steps.initCloudApp());
         downloadsui::LinkStorageService savedLinks(cloud.docs.get());
         accounts::BrowserSyncService sync(cloud.docs.get(), app::cloudSyncPeers(scripts, installed->sync, savedLinks));
@@ -650,7 +650,7 @@ void StartupWiringTest::favouriteRemovedOfflineStaysRemovedAfterARestartAndThePu
     downloads::CentralDownloadManager downloadQueue{corvane::testsupport::queueServices()};
     const app::StartupParts startParts{};
     webview::BrowserSettingsService browserSettings(platform::PrefsStore::instance());
-    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue, browserSettings, startParts};
+    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue, browserSettings, startParts, testsupport::quietDesktop().lifecycle};
     awaitTask(steps.initCloudApp());
     downloadsui::LinkStorageService savedLinks(cloud.docs.get());
     accounts::BrowserSyncService sync(cloud.docs.get(), app::cloudSyncPeers(scripts, installed->sync, savedLinks));
@@ -725,7 +725,7 @@ void StartupWiringTest::switchLeavesTheNextAccountsCloudWithoutThePreviousOnesUn
     downloads::CentralDownloadManager downloadQueue{corvane::testsupport::queueServices()};
     const app::StartupParts startParts{};
     webview::BrowserSettingsService browserSettings(platform::PrefsStore::instance());
-    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, *scripts.store, history, downloadQueue, browserSettings, startParts};
+    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, *scripts.store, history, downloadQueue, browserSettings, startParts, testsupport::quietDesktop().lifecycle};
     awaitTask(steps.initCloudApp());
     // No library is installed: the media sync has nothing to copy.
     library::MediaSyncService media({});

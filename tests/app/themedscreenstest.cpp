@@ -546,7 +546,7 @@ void ThemedScreensTest::initTestCase()
     shell::ShellSlots::instance().setMainNavigation(QUrl(u"qrc:/Corvane/Navigation/qml/MainNavigation.qml"_s));
     shell::AppLockServices::current().setting->setEnabled(false);
     m_prefs->setBool(u"corvane_first_launch_v1"_s, false);
-    m_services = app::makeDefaultBootstrapServices(m_scripts, *m_queue, m_startParts, nullptr);
+    m_services = app::makeDefaultBootstrapServices(m_scripts, *m_queue, m_startParts, testsupport::quietDesktop().lifecycle, nullptr);
     m_state = std::make_unique<shell::BootstrapState>(*m_prefs, QStringList{}, *m_services);
     m_state->start();
     m_state->theme()->setThemeMode(uikit::ThemeMode::Dark);

@@ -17,7 +17,9 @@
 #include "library/playhistoryservice.h"
 #include "filtering/userscriptservice.h"
 #include "audio/audioartworkservice.h"
+#include "platform/lifecycle.h"
 #include "support/awaittask.h"
+#include "support/fakedesktop.h"
 #include "support/downloadsrouting.h"
 #include "support/mainnavneighbours.h"
 #include "support/testsupport.h"
@@ -61,7 +63,8 @@ void MainNavBridgeTest::actionsReachTheLivingStartScreen()
     navigation::MainNavNeighbours::install(neighbours);
     OsselHostBridge &bridge = OsselHostBridge::instance();
 
-    auto nav = std::make_unique<MainNavControllerState>(&store, &tabs, &session);
+    platform::FakeLifecycle lifecycle;
+    auto nav = std::make_unique<MainNavControllerState>(&store, &tabs, &session, &lifecycle);
     nav->initState();
     QVERIFY(bridge.attached());
     QCOMPARE(testsupport::awaitTask(bridge.addBookmark(QStringLiteral("   "), QString())), QStringLiteral("unavailable"));
@@ -89,7 +92,7 @@ void MainNavBridgeTest::actionsReachTheLivingStartScreen()
     QCOMPARE(nav->tabCount(), 0);
 
     // A newer start screen takes the bridge; the older one ending leaves it attached.
-    auto newer = std::make_unique<MainNavControllerState>(&store, &tabs, &session);
+    auto newer = std::make_unique<MainNavControllerState>(&store, &tabs, &session, &lifecycle);
     newer->initState();
     nav.reset();
     QVERIFY(bridge.attached());
@@ -126,7 +129,7 @@ void MainNavBridgeTest::screensGoOntoTheRootNavigator()
     downloads::CentralDownloadManager downloadQueue{corvane::testsupport::queueServices()};
     // The switches outlive the dispatcher this installs, which stays with the assistant.
     static webview::BrowserSettingsService browserSettings(platform::PrefsStore::instance());
-    app::DefaultStartupSteps(extensionThemes, catalogue, links, scripts, history, downloadQueue, browserSettings, startParts)
+    app::DefaultStartupSteps(extensionThemes, catalogue, links, scripts, history, downloadQueue, browserSettings, startParts, testsupport::quietDesktop().lifecycle)
         .installIntentDispatcher();
     assistant::OsselIntentDispatcher *dispatcher = assistant::OsselAssistantService::instance().dispatcher();
     QVERIFY(dispatcher);

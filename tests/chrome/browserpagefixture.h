@@ -8,6 +8,7 @@
 #include "filtering/userscriptviews.h"
 #include "chrome/browserpagechromestate.h"
 #include "platform/camerapermission.h"
+#include "platform/lifecycle.h"
 #include "platform/memorytrim.h"
 #include "platform/prefsstore.h"
 #include "support/signedinaccount.h"
@@ -69,6 +70,7 @@ protected:
     std::unique_ptr<corvane::webview::WebProfiles> m_profiles;
     // What the views free goes back through this trim, which hands nothing back.
     corvane::platform::MemoryTrim m_trim{[] {}};
+    corvane::platform::FakeLifecycle m_lifecycle;
     std::unique_ptr<corvane::webview::WebViewHost> m_host;
     std::unique_ptr<corvane::browser::BrowsingLibrary> m_library;
     std::unique_ptr<QQmlNetworkAccessManagerFactory> m_networkFactory;

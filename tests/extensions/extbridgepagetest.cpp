@@ -20,6 +20,7 @@
 #include "filtering/userscriptservice.h"
 #include "support/awaittask.h"
 #include "platform/clock.h"
+#include "platform/lifecycle.h"
 #include "platform/memorytrim.h"
 #include "platform/paths.h"
 #include "platform/prefsstore.h"
@@ -209,6 +210,7 @@ private:
     std::unique_ptr<webview::WebProfiles> m_profiles;
     // What the views free goes back through this trim, which hands nothing back.
     corvane::platform::MemoryTrim m_trim{[] {}};
+    corvane::platform::FakeLifecycle m_lifecycle;
     std::unique_ptr<webview::WebViewHost> m_host;
     std::unique_ptr<QQmlEngine> m_engine;
     std::unique_ptr<QQuickWindow> m_window;
@@ -375,7 +377,7 @@ void ExtBridgePageTest::initTestCase()
     m_storage = std::make_unique<QTemporaryDir>();
     m_profiles = std::make_unique<webview::WebProfiles>(m_storage->path());
     QVERIFY(testsupport::serveExtensions(m_extensionParts, m_extServer, *m_profiles));
-    m_host = std::make_unique<webview::WebViewHost>(m_profiles.get(), m_trim);
+    m_host = std::make_unique<webview::WebViewHost>(m_profiles.get(), m_trim, m_lifecycle);
     QVERIFY(testsupport::showTestWindow(m_engine, m_window));
     m_server.setPage("/p.html", kPage);
     m_server.setPage("/port.html", kPage);

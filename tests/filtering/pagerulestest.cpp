@@ -18,6 +18,7 @@
 #include "filtering/dnrcompiler.h"
 #include "filtering/dnrmatcher.h"
 #include "navigation/navigationprefs.h"
+#include "platform/lifecycle.h"
 #include "platform/memorytrim.h"
 #include "platform/paths.h"
 #include "platform/prefsstore.h"
@@ -143,6 +144,7 @@ private:
     std::unique_ptr<webview::WebProfiles> m_profiles;
     // What the views free goes back through this trim, which hands nothing back.
     corvane::platform::MemoryTrim m_trim{[] {}};
+    corvane::platform::FakeLifecycle m_lifecycle;
     std::unique_ptr<filtering::UserScriptService> m_scripts;
     std::unique_ptr<webview::WebViewHost> m_host;
     std::unique_ptr<QQmlEngine> m_engine;
@@ -161,8 +163,8 @@ void PageRulesTest::initTestCase()
     m_store.setBool(AdFilterService::seededKey(), true);
     m_storage = std::make_unique<QTemporaryDir>();
     m_profiles = std::make_unique<webview::WebProfiles>(m_storage->path());
-    m_host = std::make_unique<webview::WebViewHost>(m_profiles.get(), m_trim);
-    m_scripts = filtering::install(*m_profiles, nullptr);
+    m_host = std::make_unique<webview::WebViewHost>(m_profiles.get(), m_trim, m_lifecycle);
+    m_scripts = filtering::install(*m_profiles, nullptr, m_lifecycle);
     navigation::installAdBlockSwitch();
     navigation::NavigationPrefs::instance().setAdBlock(false); // the browser switch decides below
     settings::BrowserPrefs::instance().setAdBlockEnabled(true);

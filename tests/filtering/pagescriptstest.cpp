@@ -14,6 +14,7 @@
 #include "filtering/dnrcompiler.h"
 #include "filtering/userscriptservice.h"
 #include "platform/clock.h"
+#include "platform/lifecycle.h"
 #include "platform/memorytrim.h"
 #include "platform/paths.h"
 #include "platform/prefsstore.h"
@@ -118,6 +119,7 @@ private:
     std::unique_ptr<webview::WebProfiles> m_profiles;
     // What the views free goes back through this trim, which hands nothing back.
     corvane::platform::MemoryTrim m_trim{[] {}};
+    corvane::platform::FakeLifecycle m_lifecycle;
     std::unique_ptr<webview::WebViewHost> m_host;
     std::unique_ptr<QQmlEngine> m_engine;
     std::unique_ptr<QQuickWindow> m_window;
@@ -172,7 +174,7 @@ void PageScriptsTest::initTestCase()
 
     m_storage = std::make_unique<QTemporaryDir>();
     m_profiles = std::make_unique<webview::WebProfiles>(m_storage->path());
-    m_host = std::make_unique<webview::WebViewHost>(m_profiles.get(), m_trim);
+    m_host = std::make_unique<webview::WebViewHost>(m_profiles.get(), m_trim, m_lifecycle);
     QVERIFY(testsupport::showTestWindow(m_engine, m_window));
     QVERIFY(m_server.start());
     for (const char *path : {"/p.html", "/login", "/x.user.js", "/gm.html", "/gmstart.html"})

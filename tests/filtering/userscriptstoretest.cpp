@@ -475,8 +475,7 @@ void UserScriptStoreTest::largeListSavesOffTheUIThread()
 {
     ExtensionFixture f;
     platform::FakeLifecycle lifecycle;
-    platform::Lifecycle::setInstance(&lifecycle);
-    const auto ends = qScopeGuard([] { platform::Lifecycle::setInstance(nullptr); });
+    f.store->storeAtTheEndOf(lifecycle);
     const QString file = QDir(f.root).filePath(u"prefs.json"_s);
     auto prefs = std::make_unique<platform::JsonFilePrefsStore>(file);
     QVERIFY(prefs->load().ok());
@@ -564,8 +563,7 @@ void UserScriptStoreTest::saveBeforeAWipeIsNotWrittenBack()
 {
     ExtensionFixture f;
     platform::FakeLifecycle lifecycle;
-    platform::Lifecycle::setInstance(&lifecycle);
-    const auto ends = qScopeGuard([] { platform::Lifecycle::setInstance(nullptr); });
+    f.store->storeAtTheEndOf(lifecycle);
     f.store->load();
     const QString key = QString::fromLatin1(UserScriptService::kStoreKey);
     testsupport::HeldReads held;

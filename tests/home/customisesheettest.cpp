@@ -1,3 +1,4 @@
+#include "support/fakedesktop.h"
 #include "support/homescreens.h"
 #include "home/bgtheme.h"
 #include "home/customisesheetstate.h"
@@ -125,6 +126,7 @@ void CustomiseSheetTest::tappedTileIsSetAsTheBackground()
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/"));
     testsupport::attachPosterBackgrounds(engine);
+    testsupport::quietDesktop().attachTo(engine);
     QQmlComponent component(&engine);
     component.setData(kWindow, QUrl(QStringLiteral("qrc:/customisesheettest.qml")));
     std::unique_ptr<QObject> root(component.create());
@@ -193,6 +195,7 @@ bool CustomiseSheetTest::show(Shown &ui, HomeBackgroundNotifier *background)
     ui.engine = std::make_unique<QQmlEngine>();
     ui.engine->addImportPath(QStringLiteral("qrc:/"));
     testsupport::attachPosterBackgrounds(*ui.engine);
+    testsupport::quietDesktop().attachTo(*ui.engine);
     QQmlComponent component(ui.engine.get());
     component.setData(kWindow, QUrl(QStringLiteral("qrc:/customisesheettest.qml")));
     ui.root.reset(component.create());

@@ -160,7 +160,7 @@ void OpenHomeTest::initTestCase()
     m_startParts.quickDownloader = quickdl::installService(*m_router);
     app::useQuickDownloader(m_startParts.quickDownloader);
     navigation::MainNavNeighbours::install(app::mainNavNeighbours(m_library, corvane::testsupport::quietHomeScreens(), *m_queue, testsupport::quietDesktop().shareSheet));
-    m_services = app::makeDefaultBootstrapServices(m_scripts, *m_queue, m_startParts, nullptr);
+    m_services = app::makeDefaultBootstrapServices(m_scripts, *m_queue, m_startParts, testsupport::quietDesktop().lifecycle, nullptr);
     m_state = std::make_unique<shell::BootstrapState>(m_prefs, QStringList{}, *m_services);
     m_state->start();
     m_view = std::make_unique<QQuickView>();

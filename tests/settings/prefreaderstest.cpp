@@ -42,6 +42,7 @@
 #include "platform/prefsstore.h"
 #include "platform/securestore.h"
 #include "quickdl/install.h"
+#include "support/fakedesktop.h"
 #include "support/programquickdownload.h"
 #include "settings/browserprefs.h"
 #include "settings/searchengine.h"
@@ -104,7 +105,6 @@ const QString keptBookmark = QStringLiteral("https://kept.example/page");
 struct Rig {
     explicit Rig(const QString &folder, platform::Paths &paths, platform::PrefsStore &prefs)
         : root(folder)
-        , lifecycleInstalled((platform::Lifecycle::setInstance(&lifecycle), true))
         , profiles(folder + QStringLiteral("/web"))
         , logins(secrets, prefs, picker, sheet)
         , browser(browser::install(prefs, secrets))
@@ -173,11 +173,9 @@ struct Rig {
     QString root;
     // The program's lifecycle, which a row sends to the background and back.
     platform::FakeLifecycle lifecycle;
-    bool lifecycleInstalled;
-    const QScopeGuard<std::function<void()>> lifecycleBack{[] { platform::Lifecycle::setInstance(nullptr); }};
     webview::WebProfiles profiles;
     platform::MemoryTrim trim{[] {}};
-    webview::WebViewHost views{&profiles, trim};
+    webview::WebViewHost views{&profiles, trim, lifecycle};
     std::unique_ptr<webview::QuickWebViewController> openView;
     platform::FakeSecureStore secrets;
     platform::FakeFilePicker picker;
@@ -230,9 +228,9 @@ struct Rig {
     downloads::CentralDownloadManager downloadQueue{corvane::testsupport::queueServices()};
     const app::StartupParts startParts{};
     webview::BrowserSettingsService browserSettings{platform::PrefsStore::instance()};
-    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue, browserSettings, startParts};
+    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue, browserSettings, startParts, testsupport::quietDesktop().lifecycle};
     app::DefaultStartupSteps::FrameHook frames = [](std::function<void()> callback) { callback(); };
-    std::unique_ptr<shell::BootstrapServices> bootstrap = app::makeDefaultBootstrapServices(scripts, downloadQueue, startParts, &frames);
+    std::unique_ptr<shell::BootstrapServices> bootstrap = app::makeDefaultBootstrapServices(scripts, downloadQueue, startParts, testsupport::quietDesktop().lifecycle, &frames);
     std::unique_ptr<QObject> shareCoordinator;
     // A tab's real view in a window, made when a row first needs a page loaded.
     std::unique_ptr<QQuickWindow> window;
@@ -999,6 +997,7 @@ const QHash<QString, Effect> &effects()
               services.createPlayer = platform::FakeMediaPlayer::videoFactory(std::make_shared<platform::FakeMediaPlayer::Script>(), nullptr);
               services.showMessage = [](const QString &, int) {};
               services.setWindowFullScreen = [](bool) {};
+              services.lifecycle = &rig.lifecycle;
               video::MediaPreviewScreenState opened(services);
               opened.setFile(path);
               opened.setFiles({path});

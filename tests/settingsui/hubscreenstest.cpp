@@ -250,6 +250,7 @@ void HubScreensTest::init()
     m_engine->setNetworkAccessManagerFactory(&m_network);
     m_engine->addImportPath(QStringLiteral("qrc:/"));
     settingsui::attachViews(*m_engine, testsupport::quietSettingsScreens(*m_library, *m_browserSettings, *m_pins));
+    testsupport::quietDesktop().attachTo(*m_engine);
     QQmlComponent component(m_engine.get());
     component.setData(kWindow, QUrl(QStringLiteral("qrc:/hubscreenstest.qml")));
     m_root.reset(component.create());

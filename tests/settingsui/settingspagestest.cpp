@@ -1,5 +1,6 @@
 #include "localonlynetwork.h"
 #include "settingsfakes.h"
+#include "support/fakedesktop.h"
 #include "support/programsiteicons.h"
 #include "support/quietpins.h"
 #include "support/homescreens.h"
@@ -218,6 +219,7 @@ void SettingsPagesTest::init()
     testsupport::attachProgramSiteIcons(*m_engine);
     m_engine->addImportPath(QStringLiteral("qrc:/"));
     testsupport::attachPosterBackgrounds(*m_engine);
+    testsupport::quietDesktop().attachTo(*m_engine);
     settingsui::attachViews(*m_engine, {.library = *m_library,
                                         .requestDefaultBrowser = [this]() -> QCoro::Task<> {
                                             ++m_defaultBrowserAsks;
@@ -1026,6 +1028,7 @@ void SettingsPagesTest::viewsReachTheTableOfTheirEngine()
     for (Side *side : {&first, &second}) {
         side->engine.addImportPath(QStringLiteral("qrc:/"));
         testsupport::attachProgramSiteIcons(side->engine);
+        testsupport::quietDesktop().attachTo(side->engine);
         settingsui::attachViews(side->engine, {.library = side->library,
                                                .requestDefaultBrowser = [side]() -> QCoro::Task<> {
                                                    ++side->defaultBrowserAsks;

@@ -63,7 +63,7 @@ void LockTextsTest::enterPinFollowsTheLanguage()
         corvane::filtering::UserScriptService scripts;
         downloads::CentralDownloadManager downloadQueue{corvane::testsupport::queueServices()};
         const app::StartupParts startParts{};
-        const auto services = app::makeDefaultBootstrapServices(scripts, downloadQueue, startParts, nullptr);
+        const auto services = app::makeDefaultBootstrapServices(scripts, downloadQueue, startParts, testsupport::quietDesktop().lifecycle, nullptr);
         BootstrapState state(prefs, {}, *services);
         state.start();
         QQuickView view;

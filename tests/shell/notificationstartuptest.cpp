@@ -9,6 +9,7 @@
 #include "app/startupsteps.h"
 #include "downloads/centraldownloadmanager.h"
 #include "filtering/userscriptservice.h"
+#include "support/fakedesktop.h"
 #include "support/queueservices.h"
 
 #include <QSignalSpy>
@@ -52,7 +53,7 @@ void NotificationStartupTest::startupOffersTheServiceOnlyOnceItStarted()
     queueServices.notices = &notices;
     downloads::CentralDownloadManager downloadQueue{queueServices};
     const app::StartupParts startParts{};
-    const auto services = app::makeDefaultBootstrapServices(scripts, downloadQueue, startParts, nullptr);
+    const auto services = app::makeDefaultBootstrapServices(scripts, downloadQueue, startParts, testsupport::quietDesktop().lifecycle, nullptr);
 
     // The service's own start fails first: the screens get none. (The service is the process's
     // one instance, so the failing start comes before the one that succeeds.)

@@ -43,7 +43,7 @@ struct App {
     corvane::filtering::UserScriptService scripts;
     corvane::downloads::CentralDownloadManager downloadQueue{corvane::testsupport::queueServices()};
     const corvane::app::StartupParts startParts{};
-    std::unique_ptr<BootstrapServices> services = corvane::app::makeDefaultBootstrapServices(scripts, downloadQueue, startParts, nullptr);
+    std::unique_ptr<BootstrapServices> services = corvane::app::makeDefaultBootstrapServices(scripts, downloadQueue, startParts, corvane::testsupport::quietDesktop().lifecycle, nullptr);
     std::unique_ptr<BootstrapState> state;
     // Declared before the view, whose engine reads through it.
     corvane::testsupport::QmlFileLog qmlFiles;

@@ -93,7 +93,7 @@ void ThemedControlsTest::wordmarkFollowsTheTheme()
         corvane::filtering::UserScriptService scripts;
         downloads::CentralDownloadManager downloadQueue{corvane::testsupport::queueServices()};
         const app::StartupParts startParts{};
-        const auto services = app::makeDefaultBootstrapServices(scripts, downloadQueue, startParts, nullptr);
+        const auto services = app::makeDefaultBootstrapServices(scripts, downloadQueue, startParts, testsupport::quietDesktop().lifecycle, nullptr);
         BootstrapState state(prefs, {}, *services);
         state.start();
         QCOMPARE(state.theme()->isDark(), dark);
