@@ -440,7 +440,7 @@ void composeScreens(Composition &c)
                          .pageView = QUrl(QStringLiteral("qrc:/Corvane/Chrome/qml/BrowserPage.qml")),
                          .pages = app::pageNeighbours(c.browsing->lockedPrivateTabs, *c.videoPlaylists)});
     c.accountParts = accounts::install({.cloud = *c.cloud,
-                                        .secrets = &c.platformLayers->secureStore,
+                                        .secrets = c.platformLayers->secureStore,
                                         .prefs = &c.platformLayers->prefs,
                                         .library = &c.browsing->library,
                                         .launcher = &c.platformLayers->launcher,

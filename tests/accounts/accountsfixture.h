@@ -80,10 +80,9 @@ struct AccountsFixture {
         sync = std::make_unique<accounts::BrowserSyncService>(docs.get(), std::move(peers));
         accounts::BrowserAccountService::Services services;
         services.prefs = &prefs;
-        services.secrets = &secrets;
         services.config = cloud.config();
         services.launcher = &launcher;
-        service = std::make_unique<accounts::BrowserAccountService>(*sync, auth.get(), services);
+        service = std::make_unique<accounts::BrowserAccountService>(*sync, auth.get(), secrets, services);
     }
 
     // Start-up as the program runs it: the stored session, then the account service.

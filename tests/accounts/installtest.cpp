@@ -16,6 +16,7 @@
 #include "app/startupsteps.h"
 #include "filtering/userscriptservice.h"
 #include "shell/shellslots.h"
+#include "support/fakedesktop.h"
 #include "support/queueservices.h"
 
 #include <QSignalSpy>
@@ -52,7 +53,7 @@ private slots:
         platform::UnavailableShareSheet sheet;
         browser::BrowsingLibrary library(prefs);
         downloads::CentralDownloadManager queue{corvane::testsupport::queueServices()};
-        auto installed = accounts::install({.cloud = cloud, .secrets = &secrets, .prefs = &prefs, .library = &library, .launcher = &launcher, .filePicker = picker, .shareSheet = sheet, .downloads = queue, .pinGate = pins});
+        auto installed = accounts::install({.cloud = cloud, .secrets = secrets, .prefs = &prefs, .library = &library, .launcher = &launcher, .filePicker = picker, .shareSheet = sheet, .downloads = queue, .pinGate = pins});
         QCOMPARE(&accounts::signedInAccount(*installed).account, installed->account.get());
         QCOMPARE(installed->auth, &cloud.auth);
         QCOMPARE(installed->docs, cloud.docs.get());
@@ -98,7 +99,7 @@ private slots:
         platform::FakeFilePicker picker;
         platform::UnavailableShareSheet sheet;
         downloads::CentralDownloadManager queue{corvane::testsupport::queueServices()};
-        auto installed = accounts::install({.cloud = cloud, .secrets = &secrets, .prefs = &prefs, .launcher = &launcher, .filePicker = picker, .shareSheet = sheet, .downloads = queue, .pinGate = pins});
+        auto installed = accounts::install({.cloud = cloud, .secrets = secrets, .prefs = &prefs, .launcher = &launcher, .filePicker = picker, .shareSheet = sheet, .downloads = queue, .pinGate = pins});
         accounts::installPersonalData(*installed);
         const app::AccountsStartup started = app::useAccounts(*installed);
         QCOMPARE(started.account.data(), installed->account.get());
@@ -135,7 +136,7 @@ private slots:
         corvane::filtering::UserScriptService scripts;
         downloads::CentralDownloadManager downloadQueue{corvane::testsupport::queueServices()};
         const app::StartupParts startParts{};
-        const auto services = app::makeDefaultBootstrapServices(scripts, downloadQueue, startParts, nullptr);
+        const auto services = app::makeDefaultBootstrapServices(scripts, downloadQueue, startParts, testsupport::quietDesktop().lifecycle, nullptr);
         std::unique_ptr<QObject> backend(services->createBackend());
         QVERIFY(qobject_cast<accounts::BackendService *>(backend.get()));
     }

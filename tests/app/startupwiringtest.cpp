@@ -456,7 +456,7 @@ void StartupWiringTest::startUpReadsTheSessionIntoTheAccountsAuthentication()
     platform::PinGate pins(prefs, secrets);
     downloads::CentralDownloadManager downloadQueue{corvane::testsupport::queueServices()};
     const auto accountParts = accounts::install({.cloud = cloud,
-                                                 .secrets = &secrets,
+                                                 .secrets = secrets,
                                                  .prefs = &prefs,
                                                  .launcher = &launcher,
                                                  .filePicker = picker,
@@ -779,7 +779,7 @@ struct CloudPart {
         platform::PrefsStore::setInstance(&prefs);
         library = library::install(prefs, playlists.sync(), {.auth = &cloud.auth, .docs = cloud.docs.get()});
         accountParts = accounts::install({.cloud = cloud,
-                                          .secrets = &secrets,
+                                          .secrets = secrets,
                                           .prefs = &prefs,
                                           .launcher = &launcher,
                                           .filePicker = picker,

@@ -216,7 +216,7 @@ void HubScreensTest::initTestCase()
     // In the order of the composition root.
     settingsui::install();
     m_accounts = accounts::install(
-        {.cloud = *m_cloud, .secrets = m_secrets.get(), .prefs = m_prefs.get(), .library = m_library.get(), .launcher = m_launcher.get(), .filePicker = *m_picker, .shareSheet = m_shareSheet, .downloads = *m_queue, .pinGate = *m_pins});
+        {.cloud = *m_cloud, .secrets = *m_secrets, .prefs = m_prefs.get(), .library = m_library.get(), .launcher = m_launcher.get(), .filePicker = *m_picker, .shareSheet = m_shareSheet, .downloads = *m_queue, .pinGate = *m_pins});
     accounts::installPersonalData(*m_accounts);
     static const downloadsui::StorageCleaner nothingToClear({.storage = testsupport::quietStorage()});
     app::useAssistant(assistant::install(nothingToClear, testsupport::quietSavedLinks()));

@@ -75,13 +75,13 @@ inline library::LibraryViews quietLibraryViews()
 }
 
 // The gallery's and locked folder's stores of a test that follows neither: the storage it is
-// handed, and a locked folder of the engine's own over the process's folders, preferences and
-// keychain, behind the test's quiet PIN gate.
+// handed, and a locked folder of the engine's own over the process's folders and preferences and a
+// keychain of the test's own, behind the test's quiet PIN gate.
 inline storage::StorageStores quietStorageStores(QQmlEngine &engine, storage::StorageService &files)
 {
+    static platform::FakeSecureStore secrets;
     auto *vault = new storage::PrivateVaultStore(platform::Paths::instance(), platform::PrefsStore::instance(),
-                                                 platform::SecureStore::instance(), quietPins(),
-                                                 files, &engine);
+                                                 secrets, quietPins(), files, &engine);
     return {.storage = files, .vault = *vault};
 }
 
