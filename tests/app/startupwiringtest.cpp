@@ -69,6 +69,7 @@
 #include "support/scriptedhttpserver.h"
 #include "support/testsupport.h"
 #include "support/heldreads.h"
+#include "support/notificationscreens.h"
 #include "support/videoplaylistsofatest.h"
 #include "support/homescreens.h"
 #include "support/quietviews.h"
@@ -253,13 +254,7 @@ void StartupWiringTest::downloadToastShowsWhereTheDownloadNoticesDo()
     QCOMPARE(notifier.shown.first().body, u"clip.mp4"_s);
 
     QStringList opened;
-    desktop::NotificationService::Screens screens;
-    screens.navigatorReady = [] { return true; };
-    screens.downloads = [&opened](std::function<void()>) {
-        opened.append(u"downloads"_s);
-        return false;
-    };
-    service.setScreens(screens);
+    service.setScreens(corvane::testsupport::recordingNotificationScreens(opened));
     emit notifier.activated(notifier.shown.first().payload);
     QCOMPARE(opened, QStringList{u"downloads"_s});
 }

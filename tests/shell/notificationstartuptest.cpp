@@ -9,6 +9,7 @@
 #include "app/startupsteps.h"
 #include "downloads/centraldownloadmanager.h"
 #include "filtering/userscriptservice.h"
+#include "support/notificationscreens.h"
 #include "support/queueservices.h"
 
 #include <QSignalSpy>
@@ -38,13 +39,7 @@ void NotificationStartupTest::startupOffersTheServiceOnlyOnceItStarted()
     platform::FakeNotifier notifier;
     auto &service = desktop::NotificationService::instance();
     QStringList opened;
-    desktop::NotificationService::Screens screens;
-    screens.navigatorReady = [] { return true; };
-    screens.downloads = [&opened](std::function<void()>) {
-        opened.append(u"downloads"_s);
-        return false;
-    };
-    service.setScreens(screens);
+    service.setScreens(corvane::testsupport::recordingNotificationScreens(opened));
     corvane::filtering::UserScriptService scripts;
     // The program's download notices, over the notifier the taps come from.
     downloads::BackgroundDownloadService notices{notifier};
