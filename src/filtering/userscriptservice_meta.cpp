@@ -256,9 +256,10 @@ std::optional<bool> UserScriptService::matchGlobByParts(const QString &pattern, 
     if (hostPart.startsWith(u'[') && hostPart.endsWith(u']'))
         hostPart = hostPart.mid(1, hostPart.size() - 2);
 
+    // An address without a host (a file, a data: address) has none to mistake: its text is matched.
     const QUrl parsed(url, QUrl::StrictMode);
     if (!parsed.isValid() || parsed.host().isEmpty())
-        return false;
+        return std::nullopt;
     if (!glob(schemePart.toString(), parsed.scheme()))
         return false;
     const QString host = hostForm(parsed);

@@ -229,6 +229,8 @@ void UserScriptInjectionTest::patternMatches_data()
                                                      << "https://evil.test:443/example.com" << false;
     QTest::addRow("bare star word anywhere") << "*example*"
                                              << "https://evil.test/?example" << true;
+    QTest::addRow("file address under a host glob") << "file://*"
+                                                    << "file:///tmp/a.html" << true;
     QTest::addRow("file pattern as glob") << "file:///tmp/*"
                                           << "file:///tmp/a.html" << true;
     QTest::addRow("trimmed") << "  *://*/*  "
