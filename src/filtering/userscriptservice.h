@@ -271,6 +271,8 @@ public:
     // An extension's pattern, read as a match pattern only: anything else matches nothing.
     static bool matchExtensionPattern(const QString &pattern, const QString &url);
     static bool glob(const QString &pattern, const QString &text);
+    // A glob that names a host, matched by the address's parts; none for one that names no host.
+    static std::optional<bool> matchGlobByParts(const QString &pattern, const QString &url);
     static QString normaliseHost(const QString &host);
     static std::optional<QRegularExpression> compiledPattern(const QString &key,
                                                              const std::function<QRegularExpression()> &build);
