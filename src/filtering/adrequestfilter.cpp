@@ -22,10 +22,10 @@ AdFilterService &AdRequestFilter::service() const
     return m_service ? *m_service : AdFilterService::instance();
 }
 
-void AdRequestFilter::setEntriesSource(EntriesSource source)
+void AdRequestFilter::setEntriesSource(EntriesSource source, std::function<quint64()> revision)
 {
     m_entries = source;
-    service().setRequestEntriesSource(std::move(source));
+    service().setRequestEntriesSource(std::move(source), std::move(revision));
 }
 
 void AdRequestFilter::noteEntriesChanged()
@@ -37,11 +37,7 @@ std::shared_ptr<const RequestRules> AdRequestFilter::readyRules(bool forPrivate)
 {
     const AdFilterService &s = service();
     const std::shared_ptr<const RequestRules> &made = s.requestRules(forPrivate);
-    if (!made)
-        return nullptr;
-    const bool blocking = s.blockingEnabled();
-    if (!made->madeFrom(emulatedEntries(forPrivate), blocking ? s.networkRules() : QList<DnrRule>(),
-                        blocking ? s.hostLookup().get() : nullptr))
+    if (!made || !s.isCurrent(*made))
         return nullptr;
     return made;
 }

@@ -126,6 +126,9 @@ public:
 
     // ---- The store and its record
     QList<UserScript> scripts() const { return m_scripts; }
+    // Moves with every change of the entries (each change fires an event; the count moves when it
+    // is fired, before the event reaches its listeners) and with every list put in the store.
+    quint64 changeCount() const { return m_changeCount; }
     // One entry per group: every extension once, as its first entry; cached until the list changes.
     QList<UserScript> visibleScripts();
     QList<QJsonObject> getInstallHistory();
@@ -374,6 +377,7 @@ private:
 
     QList<UserScript> m_scripts;
     quint64 m_listGeneration = 0;
+    quint64 m_changeCount = 0;
     std::optional<QList<UserScript>> m_visibleCache;
     quint64 m_visibleGeneration = 0;
     qsizetype m_visibleLength = -1;

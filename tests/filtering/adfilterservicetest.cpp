@@ -83,6 +83,7 @@ private slots:
     void hostRulesHeldAsHostsBlockAsRulesDo();
     void plainHidingHeldAsSelectorsHidesAsRulesDo();
     void requestRulesAreMadeOnWorkers();
+    void requestRulesFollowTheEntriesRevision();
     void listFormsBlockWhatTheyName_data();
     void listFormsBlockWhatTheyName();
     void hostNamesMatchInEveryWrittenForm_data();
@@ -855,6 +856,52 @@ void AdFilterServiceTest::requestRulesAreMadeOnWorkers()
     QCOMPARE(DnrCompiler::buildCount(), builds);
     QCOMPARE(DnrCompiler::uiThreadBuildCount(), uiBuilds + 1);
     QCOMPARE(DnrMatcher::uiThreadBuildCount(), uiMatchers + 1);
+}
+
+// A request tells its rules current by the entries' revision alone: a change the source counts
+// (before any note of it) is matched with the rules as they now stand, never with the old ones.
+void AdFilterServiceTest::requestRulesFollowTheEntriesRevision()
+{
+    m_store->setBool(AdFilterService::seededKey(), true);
+    m_prefs->setAdBlockEnabled(true);
+    m_prefs->setCustomAdBlockFilters({QStringLiteral("||img.test^$image")});
+    UserScript extension{.id = QStringLiteral("crx_v"), .name = QStringLiteral("Rules"), .allowedInPrivate = true};
+    extension.dnrRules = {ruleJson(R"({"id":1,"priority":1,"action":{"type":"block"},"condition":{"urlFilter":"/ext-a/"}})")};
+    QList<UserScript> entries = {extension};
+    quint64 changes = 0;
+    auto service = makeService();
+    AdRequestFilter filter(service.get());
+    filter.setEntriesSource([&entries] { return entries; }, [&changes] { return changes; });
+    awaitTask(service->initialize());
+    QVERIFY(filter.rulesReady(false) && filter.rulesReady(true));
+    const QUrl page(QStringLiteral("https://news.test/"));
+    const QString get = QStringLiteral("GET");
+    const QUrl a(QStringLiteral("https://cdn.test/ext-a/x.js"));
+    const QUrl b(QStringLiteral("https://cdn.test/ext-b/x.js"));
+    const QString script = QStringLiteral("script");
+    QVERIFY(filter.shouldBlock(a, script, get, page, false));
+    QVERIFY(!filter.shouldBlock(b, script, get, page, true));
+
+    // The extension's rules change and the source counts it; nothing has noted it yet.
+    entries[0].dnrRules = {ruleJson(R"({"id":1,"priority":1,"action":{"type":"block"},"condition":{"urlFilter":"/ext-b/"}})")};
+    ++changes;
+    QVERIFY(!filter.rulesReady(false) && !filter.rulesReady(true));
+    for (const bool inPrivate : {false, true}) {
+        QVERIFY(!filter.shouldBlock(a, script, get, page, inPrivate));
+        QVERIFY(filter.shouldBlock(b, script, get, page, inPrivate));
+    }
+    // Switched off: the same.
+    entries[0].enabled = false;
+    ++changes;
+    QVERIFY(!filter.shouldBlock(b, script, get, page, false));
+    QVERIFY(filter.shouldBlock(QUrl(QStringLiteral("https://img.test/a.png")), QStringLiteral("image"), get, page, false));
+    // Noted (as the store's event does): made on a worker and handed over for the rules as they stand.
+    filter.noteEntriesChanged();
+    QTRY_VERIFY(filter.rulesReady(false) && filter.rulesReady(true));
+    const qint64 builds = DnrCompiler::buildCount();
+    QVERIFY(!filter.shouldBlock(b, script, get, page, false));
+    QVERIFY(filter.shouldBlock(QUrl(QStringLiteral("https://img.test/a.png")), QStringLiteral("image"), get, page, true));
+    QCOMPARE(DnrCompiler::buildCount(), builds);
 }
 
 QTEST_GUILESS_MAIN(AdFilterServiceTest)
