@@ -2,6 +2,7 @@
 
 #include "filtering/adfilterservice.h"
 #include "filtering/hostform.h"
+#include "platform/loopbackhttpserver.h"
 
 namespace corvane::filtering {
 
@@ -77,6 +78,10 @@ bool AdRequestFilter::shouldBlock(const QUrl &url, const QString &type, const QS
     const QString scheme = url.scheme();
     if (scheme != QLatin1StringView("http") && scheme != QLatin1StringView("https") && scheme != QLatin1StringView("ws")
         && scheme != QLatin1StringView("wss"))
+        return false;
+    // The program's own pages on this machine (the extensions' origins among them) are no list's to
+    // stop, whatever "||localhost^" a list guarding the local network holds.
+    if (platform::LoopbackHttpServer::isOwnOrigin(url))
         return false;
     const QString pageHost = hostForm(pageUrl);
     if (service().isAllowlisted(pageHost))

@@ -7,6 +7,7 @@
 
 #include "filtering/adfilterservice.h"
 #include "filtering/adrequestfilter.h"
+#include "platform/loopbackhttpserver.h"
 #include "filtering/dnrmatcher.h"
 #include "filtering/hostlookup.h"
 #include "platform/clock.h"
@@ -84,6 +85,7 @@ private slots:
     void plainHidingHeldAsSelectorsHidesAsRulesDo();
     void requestRulesAreMadeOnWorkers();
     void requestRulesFollowTheEntriesRevision();
+    void ownLocalOriginsPassEveryList();
     void listFormsBlockWhatTheyName_data();
     void listFormsBlockWhatTheyName();
     void hostNamesMatchInEveryWrittenForm_data();
@@ -902,6 +904,52 @@ void AdFilterServiceTest::requestRulesFollowTheEntriesRevision()
     QVERIFY(!filter.shouldBlock(b, script, get, page, false));
     QVERIFY(filter.shouldBlock(QUrl(QStringLiteral("https://img.test/a.png")), QStringLiteral("image"), get, page, true));
     QCOMPARE(DnrCompiler::buildCount(), builds);
+}
+
+// Lists that guard the local network ("||localhost^", "||127.0.0.1^") stop what they name, but never
+// the program's own servers on this machine (the extensions' origins under ".localhost" among them)
+// while they listen.
+void AdFilterServiceTest::ownLocalOriginsPassEveryList()
+{
+    m_store->setBool(AdFilterService::seededKey(), true);
+    m_prefs->setAdBlockEnabled(true);
+    m_prefs->setCustomAdBlockFilters({QStringLiteral("||localhost^"), QStringLiteral("||127.0.0.1^"), QStringLiteral("/panel.js")});
+    auto service = makeService();
+    AdRequestFilter filter(service.get());
+    awaitTask(service->initialize());
+    platform::LoopbackHttpServer own;
+    QVERIFY(own.listen());
+    platform::LoopbackHttpServer closed;
+    QVERIFY(closed.listen());
+    const int ownPort = own.port();
+    const int closedPort = closed.port();
+    closed.close();
+    const QString id = QString(32, u'b');
+    struct Row {
+        const char *name;
+        QString address;
+        bool blocked;
+    };
+    const QList<Row> rows = {
+        {"an extension's origin", QStringLiteral("http://%1.localhost:%2/panel.html").arg(id).arg(ownPort), false},
+        {"an extension's script a rule names", QStringLiteral("http://%1.localhost:%2/panel.js").arg(id).arg(ownPort), false},
+        {"the server's own address", QStringLiteral("http://127.0.0.1:%1/x").arg(ownPort), false},
+        {"localhost at that port", QStringLiteral("http://LOCALHOST:%1/x").arg(ownPort), false},
+        {"an extension's origin in capitals", QStringLiteral("http://%1.LocalHost:%2/").arg(id.toUpper()).arg(ownPort), false},
+        {"another port under .localhost", QStringLiteral("http://%1.localhost:%2/").arg(id).arg(ownPort == 65535 ? 1 : ownPort + 1), true},
+        {"a server of the program that closed", QStringLiteral("http://%1.localhost:%2/").arg(id).arg(closedPort), true},
+        {"localhost without a port", QStringLiteral("http://localhost/x"), true},
+        {"https at that port", QStringLiteral("https://127.0.0.1:%1/x").arg(ownPort), true},
+        {"another host at that port", QStringLiteral("http://router.lan:%1/panel.js").arg(ownPort), true},
+        {"a web address", QStringLiteral("https://cdn.test/panel.js"), true},
+    };
+    const QUrl page(QStringLiteral("https://news.test/"));
+    for (const Row &row : rows) {
+        for (const bool inPrivate : {false, true}) {
+            if (filter.shouldBlock(QUrl(row.address), QStringLiteral("script"), QStringLiteral("GET"), page, inPrivate) != row.blocked)
+                QFAIL(qPrintable(QStringLiteral("%1 (%2): blocked is not %3").arg(QString::fromLatin1(row.name), row.address).arg(row.blocked)));
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(AdFilterServiceTest)
