@@ -599,16 +599,19 @@ QString DnrCompiler::urlFilterToRegex(const DnrRule &condition)
         // "||.host" names the host and those under it, as "||host" does.
         if (i < p.size() && p.at(i) == QLatin1Char('.'))
             ++i;
-        // An international host is matched in the ASCII form that addresses carry.
+        // An international host is matched in the ASCII form that addresses carry. The host ends at
+        // the first ASCII character no host name holds (the pattern's delimiters among them), found
+        // before the mapping; a character the mapping would turn into a delimiter (a full-width "/"
+        // or "*") leaves the host as written (no address has it), never a shorter host.
         qsizetype end = i;
         bool ascii = true;
-        while (end < p.size() && !QStringView(u"/^*|:?").contains(p.at(end))) {
+        while (end < p.size() && (p.at(end).unicode() >= 0x80 || isPlainHostChar(p.at(end)))) {
             ascii = ascii && p.at(end).unicode() < 0x80;
             ++end;
         }
         if (!ascii) {
             const QString host = hostForm(QStringView(p).mid(i, end - i));
-            if (std::all_of(host.cbegin(), host.cend(), [](QChar c) { return c.unicode() < 0x80; })) {
+            if (!host.isEmpty() && std::all_of(host.cbegin(), host.cend(), isPlainHostChar)) {
                 DnrRule asAscii = condition;
                 asAscii.urlFilter = QStringLiteral("||") + host + p.mid(end);
                 return urlFilterToRegex(asAscii);

@@ -553,6 +553,27 @@ void FilterRulesTest::urlFilterToRegex_data()
                                                     << "^https?:\\/\\/(?:[^\\/]+\\.)?ads\\.test[^A-Za-z0-9_.%-]";
     QTest::addRow("international host") << "||Bücher.de/ad*"
                                         << "^https?:\\/\\/(?:[^\\/]+\\.)?xn--bcher-kva\\.de/ad.*";
+    // Characters the mapping turns into a delimiter are no delimiters of the pattern: the host is
+    // left as written (no address has it), never cut short into another rule.
+    const QString unmapped = QStringLiteral("^https?:\\/\\/(?:[^\\/]+\\.)?Bücher\\.de");
+    QTest::addRow("international host, full-width slash") << "||Bücher.de\uFF0Fads^" << unmapped + QString::fromUtf8("\uFF0Fads[^A-Za-z0-9_.%-]");
+    QTest::addRow("international host, full-width star") << "||Bücher.de\uFF0Aads" << unmapped + QString::fromUtf8("\uFF0Aads");
+    QTest::addRow("international host, full-width caret") << "||Bücher.de\uFF3E" << unmapped + QString::fromUtf8("\uFF3E");
+    QTest::addRow("international host, full-width colon") << "||Bücher.de\uFF1A8080/x" << unmapped + QString::fromUtf8("\uFF1A8080/x");
+    QTest::addRow("international host, full-width question mark") << "||Bücher.de\uFF1Fq=1" << unmapped + QString::fromUtf8("\uFF1Fq=1");
+    QTest::addRow("international host, full-width bar") << "||Bücher.de\uFF5C" << unmapped + QString::fromUtf8("\uFF5C");
+    // A full-width or ideographic full stop is a dot of the host, mapped as one.
+    QTest::addRow("international host, full-width dot") << "||Bücher\uFF0Ede/ad^"
+                                                        << "^https?:\\/\\/(?:[^\\/]+\\.)?xn--bcher-kva\\.de/ad[^A-Za-z0-9_.%-]";
+    QTest::addRow("international host, ideographic full stop") << "||Bücher\u3002de^"
+                                                               << "^https?:\\/\\/(?:[^\\/]+\\.)?xn--bcher-kva\\.de[^A-Za-z0-9_.%-]";
+    // The host ends at the first character no host holds, whichever it is.
+    QTest::addRow("international host, then '='") << "||Bücher.de=x"
+                                                  << "^https?:\\/\\/(?:[^\\/]+\\.)?xn--bcher-kva\\.de=x";
+    QTest::addRow("international host, then '&' and a percent sign") << "||Bücher.de&%2F"
+                                                                     << "^https?:\\/\\/(?:[^\\/]+\\.)?xn--bcher-kva\\.de&%2F";
+    QTest::addRow("ASCII host, full-width slash after it") << "||ads.test\uFF0Fx"
+                                                           << "^https?:\\/\\/(?:[^\\/]+\\.)?ads\\.test\uFF0Fx";
 }
 
 void FilterRulesTest::urlFilterToRegex()
