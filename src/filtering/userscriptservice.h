@@ -142,7 +142,19 @@ public:
     QList<UserScript> siblingsOf(const UserScript &entry) const;
     std::optional<QString> syncUid() const { return m_syncUid; }
     void setSyncUid(const std::optional<QString> &uid) { m_syncUid = uid; }
-    QSet<QString> &nativeExtensionIds() { return m_nativeExtensionIds; }
+    // The extensions the engine runs itself (their rules and scripts leave the emulation).
+    const QSet<QString> &nativeExtensionIds() const { return m_nativeExtensionIds; }
+    // Marks one so or not; a change of the set counts as a change of the entries.
+    void setNativeExtension(const QString &id, bool native)
+    {
+        if (native == m_nativeExtensionIds.contains(id))
+            return;
+        if (native)
+            m_nativeExtensionIds.insert(id);
+        else
+            m_nativeExtensionIds.remove(id);
+        ++m_changeCount;
+    }
 
     void fire(const QString &kind, const std::optional<UserScript> &script = std::nullopt);
     // Stores the list as it is now. A list holding kSaveOnWorkerChars of text or more (a script

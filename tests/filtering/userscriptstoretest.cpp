@@ -310,6 +310,12 @@ void UserScriptStoreTest::eventsArriveAfterTheFiringCall()
     QCOMPARE(f.store->changeCount(), changes + 1);
     f.store->setEnabled(QStringLiteral("__builtin_video_enhancer__"), true);
     QCOMPARE(f.store->changeCount(), changes + 2);
+    // An extension the engine comes to run itself leaves the emulated rules: a change too.
+    f.store->setNativeExtension(QStringLiteral("crx_native"), true);
+    f.store->setNativeExtension(QStringLiteral("crx_native"), true);
+    QCOMPARE(f.store->changeCount(), changes + 3);
+    f.store->setNativeExtension(QStringLiteral("crx_native"), false);
+    QCOMPARE(f.store->changeCount(), changes + 4);
     QVERIFY(f.events.isEmpty());
     f.settle();
     QStringList kinds;
