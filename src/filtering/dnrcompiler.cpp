@@ -1,20 +1,18 @@
 #include "filtering/dnrcompiler.h"
 
+#include "filtering/buildcounter.h"
 #include "filtering/hostform.h"
 #include "filtering/logging.h"
 #include "settings/orderedjson.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
-#include <QThread>
 
 #include <algorithm>
-#include <atomic>
 #include <tuple>
 #include <utility>
 
@@ -1233,16 +1231,10 @@ qsizetype DnrCompiler::dropUnkept(QList<DnrRule> &rules)
 
 namespace {
 
-std::atomic<qint64> &buildsMade()
+BuildCounter &buildsMade()
 {
-    static std::atomic<qint64> count{0};
-    return count;
-}
-
-std::atomic<qint64> &uiThreadBuildsMade()
-{
-    static std::atomic<qint64> count{0};
-    return count;
+    static BuildCounter counter;
+    return counter;
 }
 
 // A build made and kept in the cache under its key.
@@ -1263,10 +1255,7 @@ std::shared_ptr<const CompiledDnr> compileUncached(const CacheKey &key, const QL
 std::shared_ptr<const CompiledDnr> DnrCompiler::build(const QList<UserScript> &entries, const QList<DnrRule> &extraRules,
                                                       std::shared_ptr<const HostLookup> extraHosts)
 {
-    buildsMade().fetch_add(1, std::memory_order_relaxed);
-    const QCoreApplication *app = QCoreApplication::instance();
-    if (app && QThread::currentThread() == app->thread())
-        uiThreadBuildsMade().fetch_add(1, std::memory_order_relaxed);
+    buildsMade().count();
     auto out = std::make_shared<CompiledDnr>();
     takeRules(*out, entries, extraRules, std::move(extraHosts));
     assignTokens(out->block);
@@ -1278,12 +1267,12 @@ std::shared_ptr<const CompiledDnr> DnrCompiler::build(const QList<UserScript> &e
 
 qint64 DnrCompiler::buildCount()
 {
-    return buildsMade().load(std::memory_order_relaxed);
+    return buildsMade().all();
 }
 
 qint64 DnrCompiler::uiThreadBuildCount()
 {
-    return uiThreadBuildsMade().load(std::memory_order_relaxed);
+    return buildsMade().onUiThread();
 }
 
 std::shared_ptr<const CompiledDnr> DnrCompiler::compile(const QList<UserScript> &entries, const QList<DnrRule> &extraRules,
