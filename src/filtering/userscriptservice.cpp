@@ -169,6 +169,7 @@ void UserScriptService::replaceList(QList<UserScript> scripts)
     scripts.removeIf([](const UserScript &entry) { return !admittedToStore(entry); });
     m_scripts = std::move(scripts);
     ++m_listGeneration;
+    ++m_changeCount;
 }
 
 QList<UserScript> UserScriptService::visibleScripts()
@@ -206,6 +207,7 @@ QList<UserScript> UserScriptService::siblingsOf(const UserScript &entry) const
 void UserScriptService::fire(const QString &kind, const std::optional<UserScript> &script)
 {
     m_visibleCache.reset();
+    ++m_changeCount;
     const UserScriptEvent event{kind, script};
     // Listeners see the event after the firing call has returned; queued calls keep their order.
     QMetaObject::invokeMethod(

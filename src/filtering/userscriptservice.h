@@ -126,6 +126,9 @@ public:
 
     // ---- The store and its record
     QList<UserScript> scripts() const { return m_scripts; }
+    // Moves with every change of the entries (each change fires an event; the count moves when it
+    // is fired, before the event reaches its listeners) and with every list put in the store.
+    quint64 changeCount() const { return m_changeCount; }
     // One entry per group: every extension once, as its first entry; cached until the list changes.
     QList<UserScript> visibleScripts();
     QList<QJsonObject> getInstallHistory();
@@ -139,7 +142,19 @@ public:
     QList<UserScript> siblingsOf(const UserScript &entry) const;
     std::optional<QString> syncUid() const { return m_syncUid; }
     void setSyncUid(const std::optional<QString> &uid) { m_syncUid = uid; }
-    QSet<QString> &nativeExtensionIds() { return m_nativeExtensionIds; }
+    // The extensions the engine runs itself (their rules and scripts leave the emulation).
+    const QSet<QString> &nativeExtensionIds() const { return m_nativeExtensionIds; }
+    // Marks one so or not; a change of the set counts as a change of the entries.
+    void setNativeExtension(const QString &id, bool native)
+    {
+        if (native == m_nativeExtensionIds.contains(id))
+            return;
+        if (native)
+            m_nativeExtensionIds.insert(id);
+        else
+            m_nativeExtensionIds.remove(id);
+        ++m_changeCount;
+    }
 
     void fire(const QString &kind, const std::optional<UserScript> &script = std::nullopt);
     // Stores the list as it is now. A list holding kSaveOnWorkerChars of text or more (a script
@@ -376,6 +391,7 @@ private:
 
     QList<UserScript> m_scripts;
     quint64 m_listGeneration = 0;
+    quint64 m_changeCount = 0;
     std::optional<QList<UserScript>> m_visibleCache;
     quint64 m_visibleGeneration = 0;
     qsizetype m_visibleLength = -1;

@@ -553,7 +553,7 @@ void PageRulesTest::installedExtensionRulesBlockAtTheNetwork()
     QVERIFY2(installed.ok(), installed.ok() ? "" : qPrintable(installed.error().key + u' ' + installed.error().detail));
     const QString entryId = installed.value().id;
     const auto removeAgain = qScopeGuard([&store, entryId, id] {
-        store.nativeExtensionIds().remove(id);
+        store.setNativeExtension(id, false);
         store.remove(entryId);
     });
     // The request hook's rules are made anew on a worker at each change; once handed over, the
@@ -573,7 +573,7 @@ void PageRulesTest::installedExtensionRulesBlockAtTheNetwork()
     store.setEnabled(entryId, true);
     QCOMPARE(requestedOnReadyRules(), std::optional<bool>(false));
 
-    store.nativeExtensionIds().insert(id);
+    store.setNativeExtension(id, true);
     QCOMPARE(imageRequested(), std::optional<bool>(true));
 }
 

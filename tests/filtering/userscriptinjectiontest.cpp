@@ -295,7 +295,7 @@ void UserScriptInjectionTest::selectionRules()
     storeList(f.prefs, {every, match, badRegexFirst, excluded, disabled, start, privateOk, privateRefused, extension, globs, native});
     f.store->load();
     f.settle();
-    f.store->nativeExtensionIds().insert(QStringLiteral("t_native"));
+    f.store->setNativeExtension(QStringLiteral("t_native"), true);
     QCOMPARE(idsOf(f.store->matchingScripts(url, runAt, incognito), QStringLiteral("t_")).join(u','), expected);
 }
 

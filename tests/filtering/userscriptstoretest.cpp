@@ -303,8 +303,19 @@ void UserScriptStoreTest::eventsArriveAfterTheFiringCall()
 {
     ExtensionFixture f;
     f.store->load();
+    // The change count moves with each change at once: the request filter reads it before the
+    // events come.
+    const quint64 changes = f.store->changeCount();
     f.store->setEnabled(QStringLiteral("__builtin_video_enhancer__"), false);
+    QCOMPARE(f.store->changeCount(), changes + 1);
     f.store->setEnabled(QStringLiteral("__builtin_video_enhancer__"), true);
+    QCOMPARE(f.store->changeCount(), changes + 2);
+    // An extension the engine comes to run itself leaves the emulated rules: a change too.
+    f.store->setNativeExtension(QStringLiteral("crx_native"), true);
+    f.store->setNativeExtension(QStringLiteral("crx_native"), true);
+    QCOMPARE(f.store->changeCount(), changes + 3);
+    f.store->setNativeExtension(QStringLiteral("crx_native"), false);
+    QCOMPARE(f.store->changeCount(), changes + 4);
     QVERIFY(f.events.isEmpty());
     f.settle();
     QStringList kinds;
