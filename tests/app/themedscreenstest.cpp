@@ -1307,16 +1307,7 @@ void ThemedScreensTest::openScreen(const QString &screen, const QString &picture
         // The pointer leaves the tab it pressed, whose hover shade then fades: the tab is read once
         // its ground has stopped changing.
         restPointer();
-        const QPoint ground = chatTab->mapToScene(QPointF(4, 4)).toPoint();
-        QRgb last = 0;
-        int steady = 0;
-        const auto settled = [&] {
-            const QImage shot = m_window->grabWindow();
-            const QRgb now = shot.pixel(ground * shot.devicePixelRatio());
-            steady = now == last ? steady + 1 : 0;
-            last = now;
-            return steady >= 3;
-        };
+        testsupport::SteadyPixel settled(m_window.get(), chatTab->mapToScene(QPointF(4, 4)).toPoint());
         QTRY_VERIFY_WITH_TIMEOUT(settled(), 10000);
     } else if (screen == "shortcuts"_L1) {
         scanned = pushScreen(desktop::keyboardShortcutsPageView(), {}, u"keyboardShortcutsPage"_s);
@@ -2048,16 +2039,7 @@ void ThemedScreensTest::textsKeepContrast()
         QTest::mouseMove(m_window.get(), row->mapToScene(QPointF(row->width() / 2, row->height() / 2)).toPoint());
         QTRY_VERIFY(row->property("hovered").toBool());
         // The hover's shade fades in: the row is measured once its ground has stopped changing.
-        const QPoint ground = row->mapToScene(QPointF(row->width() - 6, 4)).toPoint();
-        QRgb last = 0;
-        int steady = 0;
-        const auto settled = [&] {
-            const QImage shot = m_window->grabWindow();
-            const QRgb now = shot.pixel(ground * shot.devicePixelRatio());
-            steady = now == last ? steady + 1 : 0;
-            last = now;
-            return steady >= 3;
-        };
+        testsupport::SteadyPixel settled(m_window.get(), row->mapToScene(QPointF(row->width() - 6, 4)).toPoint());
         QTRY_VERIFY_WITH_TIMEOUT(settled(), 10000);
     } else {
         restPointer();
