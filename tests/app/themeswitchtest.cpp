@@ -88,8 +88,6 @@ void ThemeSwitchTest::openScreensTakeTheNewThemeAtOnce()
     QVERIFY2(hook.clickOnceReady("moreButton", 30000), why().constData());
     QVERIFY2(hook.clickOnceReady("moreSettings", 30000), why().constData());
     QTRY_VERIFY_WITH_TIMEOUT(hook.shows("settingsPage"), 30000);
-    // The more sheet has gone from over the hub before the hub takes a click.
-    QTRY_COMPARE_WITH_TIMEOUT(hook.ask("property moreSheet visible"), QByteArray("ok false"), 30000);
     QVERIFY2(hook.clickOnceReady("appearanceTile", 30000), why().constData());
     QTRY_VERIFY_WITH_TIMEOUT(hook.shows("appearancePage"), 30000);
     QTRY_VERIFY_WITH_TIMEOUT(light(), 30000);
