@@ -1307,16 +1307,7 @@ void ThemedScreensTest::openScreen(const QString &screen, const QString &picture
         // The pointer leaves the tab it pressed, whose hover shade then fades: the tab is read once
         // its ground has stopped changing.
         restPointer();
-        const QPoint ground = chatTab->mapToScene(QPointF(4, 4)).toPoint();
-        QRgb last = 0;
-        int steady = 0;
-        const auto settled = [&] {
-            const QImage shot = m_window->grabWindow();
-            const QRgb now = shot.pixel(ground * shot.devicePixelRatio());
-            steady = now == last ? steady + 1 : 0;
-            last = now;
-            return steady >= 3;
-        };
+        testsupport::SteadyPixel settled(m_window.get(), chatTab->mapToScene(QPointF(4, 4)).toPoint());
         QTRY_VERIFY_WITH_TIMEOUT(settled(), 10000);
     } else if (screen == "shortcuts"_L1) {
         scanned = pushScreen(desktop::keyboardShortcutsPageView(), {}, u"keyboardShortcutsPage"_s);
@@ -2048,16 +2039,7 @@ void ThemedScreensTest::textsKeepContrast()
         QTest::mouseMove(m_window.get(), row->mapToScene(QPointF(row->width() / 2, row->height() / 2)).toPoint());
         QTRY_VERIFY(row->property("hovered").toBool());
         // The hover's shade fades in: the row is measured once its ground has stopped changing.
-        const QPoint ground = row->mapToScene(QPointF(row->width() - 6, 4)).toPoint();
-        QRgb last = 0;
-        int steady = 0;
-        const auto settled = [&] {
-            const QImage shot = m_window->grabWindow();
-            const QRgb now = shot.pixel(ground * shot.devicePixelRatio());
-            steady = now == last ? steady + 1 : 0;
-            last = now;
-            return steady >= 3;
-        };
+        testsupport::SteadyPixel settled(m_window.get(), row->mapToScene(QPointF(row->width() - 6, 4)).toPoint());
         QTRY_VERIFY_WITH_TIMEOUT(settled(), 10000);
     } else {
         restPointer();
@@ -3407,7 +3389,8 @@ void ThemedScreensTest::avatarPicturesReadOnTheirGround_data()
 
 // The anonymous set-up's avatar pictures are the emoji font's, in its own colours: each chip's
 // picture, and each picture in the preview on each avatar colour, stands out from what is drawn
-// right behind it (its plate, or the card or colour when it needs none) as a symbol at 3:1.
+// right behind it (its plate, or the card or colour when it needs none) as a symbol at 3:1; the
+// preview's ink at 3:1 on each point of its gradient.
 void ThemedScreensTest::avatarPicturesReadOnTheirGround()
 {
     QFETCH(bool, dark);
@@ -3491,14 +3474,39 @@ void ThemedScreensTest::avatarPicturesReadOnTheirGround()
             const auto [ratio, ground] = read(*shown);
             if (ratio < 3.0)
                 weak << u"the preview's %1 on %2: %3 on %4"_s.arg(emoji, colour.value<QColor>().name()).arg(ratio, 0, 'f', 2).arg(QColor(ground).name());
-            // Its ink (a sign the font lacks is drawn in it) reads as text on the gradient's middle,
-            // where the picture is centred.
-            const QRgb ink = (*shown)->property("color").value<QColor>().rgb();
-            const QColor faded = preview->property("fadedEnd").value<QColor>(), full = colour.value<QColor>();
-            const QColor middle((faded.red() + full.red()) / 2, (faded.green() + full.green()) / 2, (faded.blue() + full.blue()) / 2);
-            if (const double inkRatio = contrast(ink, middle.rgb()); inkRatio < 4.5)
-                weak << u"the preview's ink on %1: %2 on %3"_s.arg(full.name()).arg(inkRatio, 0, 'f', 2).arg(middle.name());
         }
+    }
+    // Its ink (a sign the font lacks is drawn in it, 48 px high: a picture, 3:1) reads on every
+    // point of the gradient, both ends as well: the avatar drawn with no picture and no plate, each
+    // pixel inside its round edge.
+    QQuickItem *plate = findItem(page, u"avatarPlate"_s);
+    QVERIFY(plate);
+    for (const QVariant &colour : colours) {
+        QVERIFY(setup->setProperty("color", colour));
+        const QRgb ink = (*shown)->property("color").value<QColor>().rgb();
+        const QString text = (*shown)->property("text").toString();
+        (*shown)->setProperty("text", QString());
+        plate->setVisible(false);
+        const QImage ground = m_window->grabWindow();
+        plate->setVisible(true);
+        (*shown)->setProperty("text", text);
+        const double ratio = ground.devicePixelRatio();
+        const QRectF disc = preview->mapRectToScene(QRectF(0, 0, preview->width(), preview->height()));
+        const QPointF centre = disc.center() * ratio;
+        const double inside = (disc.width() / 2 - 1.5) * ratio;
+        double worst = 21;
+        QRgb worstAt = 0;
+        for (int y = int(centre.y() - inside); y <= int(centre.y() + inside); ++y)
+            for (int x = int(centre.x() - inside); x <= int(centre.x() + inside); ++x) {
+                if (std::hypot(x + 0.5 - centre.x(), y + 0.5 - centre.y()) > inside || !ground.rect().contains(x, y))
+                    continue;
+                const QRgb under = ground.pixel(x, y) | 0xFF000000;
+                if (const double at = contrast(ink, under); at < worst)
+                    worst = at, worstAt = under;
+            }
+        QVERIFY2(worst < 21, "no pixel of the avatar was read");
+        if (worst < 3.0)
+            weak << u"the preview's ink %1 on %2: %3 on %4"_s.arg(QColor(ink).name(), colour.value<QColor>().name()).arg(worst, 0, 'f', 2).arg(QColor(worstAt).name());
     }
     QVERIFY2(weak.isEmpty(), qPrintable(weak.join(u", "_s)));
 }

@@ -25,6 +25,9 @@ ResponsiveBottomSheet {
     signal videosRequested()
 
     backgroundColor: sheet.theme.card
+    // Closing takes the sheet away at once: its actions open a screen under it, and a sheet still
+    // fading out over that screen would take the screen's first click.
+    exit: null
     constraintMaxHeight: sheet.windowHeight * 0.92
     onAboutToShow: {
         sheet.made = true
