@@ -93,7 +93,8 @@ Item {
         readonly property Item target: root.Window.activeFocusItem
         // The keyboard gave the control its focus (a click gives none of these a visual focus).
         readonly property bool keyed: focusRing.target !== null && focusRing.target.visualFocus === true
-        readonly property var frame: focusRing.frameOf(focusRing.target)
+        // (Read only while the keyboard has a control: the focus a click gives costs nothing.)
+        readonly property var frame: focusRing.keyed ? focusRing.frameOf(focusRing.target) : focusRing.frameOf(null)
         readonly property bool shown: focusRing.keyed && focusRing.target.visible && focusRing.frame.seen
         z: 1000000
         visible: focusRing.shown
