@@ -1164,8 +1164,8 @@ void StartupWiringTest::sharesGoIntoTheSheetTheyAreGiven()
 }
 
 // The program's one HTTP client reaches the states its views' engine makes: the add-shortcut
-// sheet's suggestions and the address field's web suggestions both go out through it, and through
-// no other client of the process.
+// sheet's suggestions, the address field's web suggestions and the add-site sheet's all go out
+// through it, and through no other client of the process.
 void StartupWiringTest::viewsFetchThroughTheProgramsClient()
 {
     const QString root = testsupport::makeScratchDir(u"desktop-http"_s);
@@ -1206,12 +1206,18 @@ void StartupWiringTest::viewsFetchThroughTheProgramsClient()
     fieldView.setData("import Corvane.Chrome\nUrlSuggestionsState {}\n", QUrl(u"qrc:/desktoplayers/field.qml"_s));
     std::unique_ptr<QObject> field(fieldView.create());
     QVERIFY2(field, qPrintable(fieldView.errorString()));
+    QQmlComponent siteView(&engine);
+    siteView.setData("import Corvane.Accounts\nAddSiteSheetState {}\n", QUrl(u"qrc:/desktoplayers/site.qml"_s));
+    std::unique_ptr<QObject> site(siteView.create());
+    QVERIFY2(site, qPrintable(siteView.errorString()));
 
     QVERIFY(QMetaObject::invokeMethod(sheet.get(), "onChanged", Q_ARG(QString, u"git"_s)));
     QVERIFY(QMetaObject::invokeMethod(field.get(), "textChanged", Q_ARG(QString, u"cat"_s)));
+    QVERIFY(QMetaObject::invokeMethod(site.get(), "open"));
+    QVERIFY(QMetaObject::invokeMethod(site.get(), "onChanged", Q_ARG(QString, u"dog"_s)));
     clock.advance(1000);
-    QTRY_COMPARE(server.requests().size(), 2);
-    QTRY_COMPARE(answered.count(), 2);
+    QTRY_COMPARE(server.requests().size(), 3);
+    QTRY_COMPARE(answered.count(), 3);
 }
 
 // The program's own sheet reaches a state its views' engine makes: on this desktop it has none, so
