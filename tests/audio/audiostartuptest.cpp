@@ -139,7 +139,8 @@ void AudioStartupTest::playlistsAreReadByTheVideoSiteDownloads()
 
     platform::Paths paths(testsupport::makeScratchDir(QStringLiteral("playlists")));
     platform::PrefsStore prefs;
-    const auto installed = audio::install(platform::HttpClient::instance(), prefs, paths, *programPlaylists);
+    platform::HttpClient http;
+    const auto installed = audio::install(http, prefs, paths, *programPlaylists);
     QCOMPARE(testsupport::awaitTask(listedTitles(installed->urls, link)), (QStringList{QStringLiteral("Track 0"), QStringLiteral("Track 1")}));
 }
 
