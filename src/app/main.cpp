@@ -403,6 +403,7 @@ void composeQuickDownloader(Composition &c)
                                         .notices = *c.downloadNotices,
                                         .storage = c.storageParts->service,
                                         .savedLinks = *c.savedLinks,
+                                        .http = c.platformLayers->http,
                                         .downloadSucceeded =
                                             [rating] {
                                                 rating->recordSuccessfulDownload();
