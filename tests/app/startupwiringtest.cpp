@@ -63,6 +63,7 @@
 #include "audio/audioservices.h"
 #include "audio/audiourlservice.h"
 #include "audio/videositeclient.h"
+#include "support/quiethttp.h"
 #include "support/fakedesktop.h"
 #include "support/awaittask.h"
 #include "support/loopbackcloud.h"
@@ -141,16 +142,16 @@ void StartupWiringTest::assistantStepsReachTheAssistant()
 
     extensions::ExtensionThemeService extensionThemes;
 
-    audio::AudioArtworkService catalogue;
+    audio::AudioArtworkService catalogue{testsupport::quietHttp()};
     audio::AudioUrlService links;
     library::PlayHistoryService history(platform::PrefsStore::instance(), [] {});
-    filtering::UserScriptService scripts;
+    filtering::UserScriptService scripts{testsupport::quietHttp()};
     downloads::CentralDownloadManager downloadQueue{corvane::testsupport::queueServices()};
     const app::StartupParts startParts{};
     // The older browser switches of the program, in a store of their own here.
     platform::PrefsStore olderSwitches;
     webview::BrowserSettingsService browserSettings(olderSwitches);
-    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue, browserSettings, startParts};
+    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue, browserSettings, testsupport::quietHttp(), startParts};
     steps.applyAssistantPrefs(prefs);
     steps.applyVoicePrefs(prefs);
     steps.installIntentDispatcher();
@@ -195,13 +196,13 @@ void StartupWiringTest::startupRestoresTheQueueItIsGiven()
     QVERIFY(!queue.taskById(u"kept-1"_s));
 
     extensions::ExtensionThemeService extensionThemes;
-    audio::AudioArtworkService catalogue;
+    audio::AudioArtworkService catalogue{testsupport::quietHttp()};
     audio::AudioUrlService links;
     library::PlayHistoryService history(records, [] {});
-    filtering::UserScriptService scripts;
+    filtering::UserScriptService scripts{testsupport::quietHttp()};
     const app::StartupParts startParts{};
     webview::BrowserSettingsService browserSettings(platform::PrefsStore::instance());
-    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, queue, browserSettings, startParts};
+    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, queue, browserSettings, testsupport::quietHttp(), startParts};
     awaitTask(steps.bootstrapServices().initBackgroundDownloads());
 
     QCOMPARE(restored.size(), 1);
@@ -238,13 +239,13 @@ void StartupWiringTest::downloadToastShowsWhereTheDownloadNoticesDo()
     handed.notices = &notices;
     downloads::CentralDownloadManager queue{handed};
     extensions::ExtensionThemeService extensionThemes;
-    audio::AudioArtworkService catalogue;
+    audio::AudioArtworkService catalogue{testsupport::quietHttp()};
     audio::AudioUrlService links;
     library::PlayHistoryService history(prefs, [] {});
-    filtering::UserScriptService scripts;
+    filtering::UserScriptService scripts{testsupport::quietHttp()};
     const app::StartupParts startParts{};
     webview::BrowserSettingsService browserSettings(prefs);
-    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, queue, browserSettings, startParts};
+    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, queue, browserSettings, testsupport::quietHttp(), startParts};
     QCOMPARE(steps.bootstrapServices().notificationService(), &service);
 
     QVERIFY(awaitTask(service.showDownloadComplete(u"clip.mp4"_s)));
@@ -309,14 +310,14 @@ void StartupWiringTest::appLockFollowsTheStoredSwitch()
     shell::AppLockSetting *const before = std::exchange(shell::AppLockServices::current().setting, &setting);
     settings::BrowserPrefs &browser = settings::BrowserPrefs::instance();
     extensions::ExtensionThemeService extensionThemes;
-    audio::AudioArtworkService catalogue;
+    audio::AudioArtworkService catalogue{testsupport::quietHttp()};
     audio::AudioUrlService links;
     library::PlayHistoryService history(platform::PrefsStore::instance(), [] {});
-    filtering::UserScriptService scripts;
+    filtering::UserScriptService scripts{testsupport::quietHttp()};
     downloads::CentralDownloadManager downloadQueue{corvane::testsupport::queueServices()};
     const app::StartupParts startParts{};
     webview::BrowserSettingsService browserSettings(platform::PrefsStore::instance());
-    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue, browserSettings, startParts};
+    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue, browserSettings, testsupport::quietHttp(), startParts};
     awaitTask(steps.initBrowserPrefs());
     QCOMPARE(setting.enabled(), browser.appLockEnabled());
     browser.setAppLockEnabled(true);
@@ -400,14 +401,14 @@ void StartupWiringTest::cloudSyncRunsTheMediaSync()
 
     extensions::ExtensionThemeService extensionThemes;
 
-    audio::AudioArtworkService catalogue;
+    audio::AudioArtworkService catalogue{testsupport::quietHttp()};
     audio::AudioUrlService links;
     library::PlayHistoryService history(platform::PrefsStore::instance(), [] {});
-    filtering::UserScriptService scripts;
+    filtering::UserScriptService scripts{testsupport::quietHttp()};
     downloads::CentralDownloadManager downloadQueue{corvane::testsupport::queueServices()};
     const app::StartupParts startParts{};
     webview::BrowserSettingsService browserSettings(platform::PrefsStore::instance());
-    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue, browserSettings, startParts};
+    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue, browserSettings, testsupport::quietHttp(), startParts};
     awaitTask(steps.initCloudApp());
     downloadsui::LinkStorageService savedLinks(cloud.docs.get());
     accounts::BrowserSyncService sync(cloud.docs.get(), app::cloudSyncPeers(scripts, installed->sync, savedLinks));
@@ -465,12 +466,12 @@ void StartupWiringTest::startUpReadsTheSessionIntoTheAccountsAuthentication()
                                                  .pinGate = pins});
     const app::StartupParts startParts{.accounts = app::useAccounts(*accountParts)};
     extensions::ExtensionThemeService extensionThemes;
-    audio::AudioArtworkService catalogue;
+    audio::AudioArtworkService catalogue{testsupport::quietHttp()};
     audio::AudioUrlService links;
     library::PlayHistoryService history(prefs, [] {});
-    filtering::UserScriptService scripts;
+    filtering::UserScriptService scripts{testsupport::quietHttp()};
     webview::BrowserSettingsService browserSettings(prefs);
-    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue, browserSettings, startParts};
+    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue, browserSettings, testsupport::quietHttp(), startParts};
     QVERIFY(!steps.cloudAppInitialized());
     awaitTask(steps.initCloudApp());
     QVERIFY(steps.cloudAppInitialized());
@@ -490,10 +491,10 @@ void StartupWiringTest::siteStoreSyncAfterTheAccountsPartIsGoneDoesNothing()
     const auto restore = qScopeGuard([] { platform::PrefsStore::setInstance(nullptr); });
     auto store = std::make_unique<accounts::SiteStoreService>(&prefs);
     extensions::ExtensionThemeService extensionThemes;
-    audio::AudioArtworkService catalogue;
+    audio::AudioArtworkService catalogue{testsupport::quietHttp()};
     audio::AudioUrlService links;
     library::PlayHistoryService history(platform::PrefsStore::instance(), [] {});
-    filtering::UserScriptService scripts;
+    filtering::UserScriptService scripts{testsupport::quietHttp()};
     downloads::CentralDownloadManager downloadQueue{corvane::testsupport::queueServices()};
     // No library is installed: the media sync has nothing to copy.
     library::MediaSyncService media({});
@@ -506,7 +507,7 @@ void StartupWiringTest::siteStoreSyncAfterTheAccountsPartIsGoneDoesNothing()
     const auto sync = composed(store.get());
     const app::StartupParts startParts{.accounts = {.sync = sync.get()}};
     webview::BrowserSettingsService browserSettings(platform::PrefsStore::instance());
-    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue, browserSettings, startParts};
+    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue, browserSettings, testsupport::quietHttp(), startParts};
     awaitTask(steps.initCloudApp());
     const QString uid = cloud.signInWithProvider();
     QVERIFY(!uid.isEmpty());
@@ -613,14 +614,14 @@ void StartupWiringTest::favouriteRemovedOfflineStaysRemovedAfterARestartAndThePu
         testsupport::VideoPlaylistsOfATest playlists;
         const auto installed = library::install(prefs, playlists.sync(), {.auth = cloud.auth.get(), .docs = cloud.docs.get()});
         extensions::ExtensionThemeService extensionThemes;
-        audio::AudioArtworkService catalogue;
+        audio::AudioArtworkService catalogue{testsupport::quietHttp()};
         audio::AudioUrlService links;
         library::PlayHistoryService history(platform::PrefsStore::instance(), [] {});
-        filtering::UserScriptService scripts;
+        filtering::UserScriptService scripts{testsupport::quietHttp()};
         downloads::CentralDownloadManager downloadQueue{corvane::testsupport::queueServices()};
         const app::StartupParts startParts{};
         webview::BrowserSettingsService browserSettings(platform::PrefsStore::instance());
-        app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue, browserSettings, startParts};
+        app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue, browserSettings, testsupport::quietHttp(), startParts};
         awaitTask(steps.initCloudApp());
         downloadsui::LinkStorageService savedLinks(cloud.docs.get());
         accounts::BrowserSyncService sync(cloud.docs.get(), app::cloudSyncPeers(scripts, installed->sync, savedLinks));
@@ -643,14 +644,14 @@ void StartupWiringTest::favouriteRemovedOfflineStaysRemovedAfterARestartAndThePu
     testsupport::VideoPlaylistsOfATest playlists;
     const auto installed = library::install(prefs, playlists.sync(), {.auth = cloud.auth.get(), .docs = cloud.docs.get()});
     extensions::ExtensionThemeService extensionThemes;
-    audio::AudioArtworkService catalogue;
+    audio::AudioArtworkService catalogue{testsupport::quietHttp()};
     audio::AudioUrlService links;
     library::PlayHistoryService history(platform::PrefsStore::instance(), [] {});
-    filtering::UserScriptService scripts;
+    filtering::UserScriptService scripts{testsupport::quietHttp()};
     downloads::CentralDownloadManager downloadQueue{corvane::testsupport::queueServices()};
     const app::StartupParts startParts{};
     webview::BrowserSettingsService browserSettings(platform::PrefsStore::instance());
-    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue, browserSettings, startParts};
+    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue, browserSettings, testsupport::quietHttp(), startParts};
     awaitTask(steps.initCloudApp());
     downloadsui::LinkStorageService savedLinks(cloud.docs.get());
     accounts::BrowserSyncService sync(cloud.docs.get(), app::cloudSyncPeers(scripts, installed->sync, savedLinks));
@@ -719,13 +720,13 @@ void StartupWiringTest::switchLeavesTheNextAccountsCloudWithoutThePreviousOnesUn
     QVERIFY(cloud.start());
     scripts.useCloud(cloud.docs.get());
     extensions::ExtensionThemeService extensionThemes;
-    audio::AudioArtworkService catalogue;
+    audio::AudioArtworkService catalogue{testsupport::quietHttp()};
     audio::AudioUrlService links;
     library::PlayHistoryService history(platform::PrefsStore::instance(), [] {});
     downloads::CentralDownloadManager downloadQueue{corvane::testsupport::queueServices()};
     const app::StartupParts startParts{};
     webview::BrowserSettingsService browserSettings(platform::PrefsStore::instance());
-    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, *scripts.store, history, downloadQueue, browserSettings, startParts};
+    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, *scripts.store, history, downloadQueue, browserSettings, testsupport::quietHttp(), startParts};
     awaitTask(steps.initCloudApp());
     // No library is installed: the media sync has nothing to copy.
     library::MediaSyncService media({});
@@ -773,7 +774,7 @@ struct CloudPart {
         , loaded(prefs.load())
         , cloud(http, secrets, config)
         , savedLinks(cloud.docs.get())
-        , scripts(cloud.docs.get())
+        , scripts(http, cloud.docs.get())
         , pins(prefs, secrets)
     {
         platform::PrefsStore::setInstance(&prefs);
@@ -807,7 +808,7 @@ struct CloudPart {
     bool loaded;
     platform::CloudClients cloud;
     downloadsui::LinkStorageService savedLinks;
-    filtering::UserScriptService scripts;
+    filtering::UserScriptService scripts{testsupport::quietHttp()};
     testsupport::VideoPlaylistsOfATest playlists;
     std::unique_ptr<library::Installed> library;
     platform::FakeLauncher launcher;
@@ -957,8 +958,8 @@ void StartupWiringTest::libraryTilesShareTheBrowsersSiteIcons()
     // The browser shows the site's icon first.
     QVERIFY(awaitTask(navigation::FaviconCacheService::instance().bytesFor(u"https://seen.test/page"_s)));
     QCOMPARE(sites.requestCount("/seen.test/favicon.ico"), 1);
-    audio::AudioLyricsService lyrics;
-    audio::AudioArtworkService catalogue;
+    audio::AudioLyricsService lyrics{testsupport::quietHttp()};
+    audio::AudioArtworkService catalogue{testsupport::quietHttp()};
     audio::AudioUrlService links;
     const auto tileOf = [&links, &lyrics, &catalogue](const QString &url) {
         auto tile = std::make_unique<library::TrackArtworkState>(app::libraryViews(links, lyrics, catalogue));
@@ -1022,8 +1023,8 @@ void StartupWiringTest::libraryViewsSearchTheLinkServiceTheyAreGiven()
     platform::PrefsStore store;
     audio::AudioUrlService first({.makeClient = [] { return std::make_unique<OneSongSite>(u"First"_s); }, .prefs = &store});
     audio::AudioUrlService second({.makeClient = [] { return std::make_unique<OneSongSite>(u"Second"_s); }, .prefs = &store});
-    audio::AudioLyricsService lyrics;
-    audio::AudioArtworkService catalogue;
+    audio::AudioLyricsService lyrics{testsupport::quietHttp()};
+    audio::AudioArtworkService catalogue{testsupport::quietHttp()};
     const library::LibraryViews one = app::libraryViews(first, lyrics, catalogue);
     const library::LibraryViews two = app::libraryViews(second, lyrics, catalogue);
     const QList<audio::YouTubeMusicSearchResult> fromOne = awaitTask(one.music.search(u"song"_s));
@@ -1043,14 +1044,14 @@ void StartupWiringTest::linksResolveThroughTheServiceTheyAreGiven()
     audio::AudioUrlService second({.makeClient = {}, .prefs = &store});
     const QString link = u"https://songs.test/tune.mp3"_s;
     first.prime({.streamUrl = u"https://cdn.test/known.mp3"_s, .sourceUrl = link, .title = u"Known"_s, .author = u"Band"_s, .thumbnailUrl = std::nullopt, .isYouTube = false, .durationMs = std::nullopt});
-    audio::AudioLyricsService lyrics;
-    audio::AudioArtworkService catalogue;
+    audio::AudioLyricsService lyrics{testsupport::quietHttp()};
+    audio::AudioArtworkService catalogue{testsupport::quietHttp()};
     const library::LibraryViews one = app::libraryViews(first, lyrics, catalogue);
     const library::LibraryViews two = app::libraryViews(second, lyrics, catalogue);
     QCOMPARE(awaitTask(one.links.resolve(link)).title, u"Known"_s);
     QCOMPARE(awaitTask(two.links.resolve(link)).title, u"tune"_s);
 
-    audio::AudioServices engine;
+    audio::AudioServices engine{.http = testsupport::quietHttp()};
     audio::askLinks(engine, first);
     QCOMPARE(awaitTask(engine.resolve(link)).title, u"Known"_s);
     engine.forget(link);
@@ -1110,7 +1111,7 @@ void StartupWiringTest::viewsPickFilesInTheProgramsPicker()
 {
     const QString root = testsupport::makeScratchDir(u"desktop-layers"_s);
     platform::Installed layers(root + u"/prefs.json"_s);
-    filtering::UserScriptService scripts;
+    filtering::UserScriptService scripts{testsupport::quietHttp()};
     QQuickWindow window;
     window.resize(800, 600);
     window.show();

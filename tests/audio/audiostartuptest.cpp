@@ -1,3 +1,4 @@
+#include "support/quiethttp.h"
 #include "support/ownextensionthemes.h"
 #include "audio/audiomanager.h"
 #include "audio/audiourlservice.h"
@@ -43,7 +44,7 @@ const app::StartupParts kNoStartParts{};
 class WindowlessSteps : private testsupport::OwnExtensionThemes, public app::DefaultStartupSteps {
 public:
     WindowlessSteps()
-        : DefaultStartupSteps(extensionThemes, catalogue, links, scripts, history, downloadQueue, browserSettings, kNoStartParts)
+        : DefaultStartupSteps(extensionThemes, catalogue, links, scripts, history, downloadQueue, browserSettings, testsupport::quietHttp(), kNoStartParts)
     {
     }
     void mountRoot(platform::PrefsStore &, const QStringList &) override {}
