@@ -1160,6 +1160,13 @@ void installScript(const QString &input, corvane::filtering::UserScriptService &
 
 // N user scripts of 250 page expressions each in the store, installed while the input is built;
 // the store's first page load runs then too, so the row times the next one.
+// The client of the user-script stores below, which fetch nothing: one for the run.
+corvane::platform::HttpClient &storeClient()
+{
+    static corvane::platform::HttpClient *const client = new corvane::platform::HttpClient;
+    return *client;
+}
+
 corvane::filtering::UserScriptService *&expressionStore()
 {
     static corvane::filtering::UserScriptService *store = nullptr;
@@ -1168,7 +1175,7 @@ corvane::filtering::UserScriptService *&expressionStore()
 
 QString storeOfExpressions(int scripts)
 {
-    expressionStore() = new corvane::filtering::UserScriptService;
+    expressionStore() = new corvane::filtering::UserScriptService(storeClient());
     for (int script = 0; script < scripts; ++script) {
         QString text = QStringLiteral("// ==UserScript==\n// @name Many %1\n// @match https://*/*\n// @run-at document-end\n").arg(script);
         for (int i = 0; i < 250; ++i)
@@ -2384,7 +2391,7 @@ int main(int argc, char **argv)
                     + repeated(QStringLiteral("// @description ") + QString(84, u'x') + QStringLiteral("\n"), units)
                     + QStringLiteral("// ==/UserScript==\nmain();\n");
          },
-         [](const QString &input) { installScript(input, *new corvane::filtering::UserScriptService); }, false, true},
+         [](const QString &input) { installScript(input, *new corvane::filtering::UserScriptService(storeClient())); }, false, true},
         // Read as the store reads a block it keeps, on its worker.
         {"userscript: N ordinary @match lines", 20'000,
          [](int units) {
@@ -2406,7 +2413,7 @@ int main(int argc, char **argv)
                  text += QStringLiteral("// @exclude /x%1\\.test\\//\n").arg(i);
              return text + QStringLiteral("// ==/UserScript==\nmain();\n");
          },
-         [](const QString &input) { installScript(input, *new corvane::filtering::UserScriptService); }, false, true},
+         [](const QString &input) { installScript(input, *new corvane::filtering::UserScriptService(storeClient())); }, false, true},
         // A picture from outside (cover, catalogue art, site icon) of N pixels, black so that its file
         // stays small (16x is the decoder's pixel limit; past it only the header is read).
         {"image: PNG of N pixels, square", 1'048'576, [](int units) { return squarePng(int(std::sqrt(double(units)))); },

@@ -68,11 +68,11 @@ QList<UserScript> emulatedRuleEntries(UserScriptService &store)
 
 } // namespace
 
-std::unique_ptr<UserScriptService> install(webview::WebProfiles &profiles, platform::CloudDocs *docs)
+std::unique_ptr<UserScriptService> install(webview::WebProfiles &profiles, platform::HttpClient &http, platform::CloudDocs *docs)
 {
     AdFilterService::registerHosts();
     UserScriptService::registerHosts();
-    auto store = std::make_unique<UserScriptService>(docs);
+    auto store = std::make_unique<UserScriptService>(http, docs);
     store->load();
     // The store's change count tells a request that its rules are current without reading them.
     AdRequestFilter::instance().setEntriesSource(

@@ -114,8 +114,9 @@ void InstallLock::release()
         release();
 }
 
-UserScriptService::UserScriptService(platform::CloudDocs *docs, QObject *parent)
+UserScriptService::UserScriptService(platform::HttpClient &http, platform::CloudDocs *docs, QObject *parent)
     : QObject(parent)
+    , m_http(http)
     , m_docs(docs)
 {
 }

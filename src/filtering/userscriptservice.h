@@ -117,10 +117,14 @@ public:
     static constexpr auto kAddonsApiService = "addons_api";
     static constexpr auto kAddonsService = "addons";
 
-    // docs: the document store the scripts sync through (none: nothing syncs, as in a build without
-    // a cloud project).
-    explicit UserScriptService(platform::CloudDocs *docs = nullptr, QObject *parent = nullptr);
+    // http: what scripts, their libraries and extension packages are fetched through; docs: the
+    // document store the scripts sync through (none: nothing syncs, as in a build without a cloud
+    // project).
+    explicit UserScriptService(platform::HttpClient &http, platform::CloudDocs *docs = nullptr, QObject *parent = nullptr);
     ~UserScriptService() override;
+
+    // The client the scripts' and the extensions' own fetches go through.
+    platform::HttpClient &http() const { return m_http; }
 
     static void registerHosts();
 
@@ -400,6 +404,7 @@ private:
     QHash<QString, QString> m_injectionCache;
     QSet<QString> m_nativeExtensionIds;
     std::optional<QString> m_syncUid;
+    platform::HttpClient &m_http;
     QPointer<platform::CloudDocs> m_docs;
     // False after a load that could not read every stored entry: what it lost is no removal.
     bool m_readWhole = true;

@@ -48,6 +48,7 @@
 #include "shell/localenotifier.h"
 #include "shell/shellslots.h"
 #include "storage/screens.h"
+#include "support/quiethttp.h"
 #include "support/fakedesktop.h"
 #include "support/awaittask.h"
 #include "support/mainnavneighbours.h"
@@ -548,7 +549,7 @@ void ThemedScreensTest::initTestCase()
     shell::ShellSlots::instance().setMainNavigation(QUrl(u"qrc:/Corvane/Navigation/qml/MainNavigation.qml"_s));
     shell::AppLockServices::current().setting->setEnabled(false);
     m_prefs->setBool(u"corvane_first_launch_v1"_s, false);
-    m_services = app::makeDefaultBootstrapServices(m_scripts, *m_queue, m_startParts, nullptr);
+    m_services = app::makeDefaultBootstrapServices(m_scripts, *m_queue, testsupport::quietHttp(), m_startParts, nullptr);
     m_state = std::make_unique<shell::BootstrapState>(*m_prefs, QStringList{}, *m_services);
     m_state->start();
     m_state->theme()->setThemeMode(uikit::ThemeMode::Dark);
@@ -568,7 +569,7 @@ void ThemedScreensTest::initTestCase()
     m_root->setSize(m_window->size());
     QTRY_VERIFY(navigator());
     // The audio engine, as the start-up makes it, over the test's preferences and folders.
-    audio::AudioManager::Services audioServices;
+    audio::AudioManager::Services audioServices{.http = testsupport::quietHttp()};
     audioServices.createPlayer = platform::FakeMediaPlayer::factory(m_audioScript, &m_audioPlayers);
     audioServices.prefs = m_prefs.get();
     audioServices.paths = m_paths.get();

@@ -17,6 +17,7 @@
 #include "library/playhistoryservice.h"
 #include "filtering/userscriptservice.h"
 #include "audio/audioartworkservice.h"
+#include "support/quiethttp.h"
 #include "support/awaittask.h"
 #include "support/downloadsrouting.h"
 #include "support/mainnavneighbours.h"
@@ -119,14 +120,14 @@ void MainNavBridgeTest::screensGoOntoTheRootNavigator()
     const app::StartupParts startParts{.assistant = assistant::install(cleaner, testsupport::quietSavedLinks())};
     app::useAssistant(startParts.assistant);
     extensions::ExtensionThemeService extensionThemes;
-    audio::AudioArtworkService catalogue;
+    audio::AudioArtworkService catalogue{testsupport::quietHttp()};
     audio::AudioUrlService links;
     library::PlayHistoryService history(platform::PrefsStore::instance(), [] {});
-    filtering::UserScriptService scripts;
+    filtering::UserScriptService scripts{testsupport::quietHttp()};
     downloads::CentralDownloadManager downloadQueue{corvane::testsupport::queueServices()};
     // The switches outlive the dispatcher this installs, which stays with the assistant.
     static webview::BrowserSettingsService browserSettings(platform::PrefsStore::instance());
-    app::DefaultStartupSteps(extensionThemes, catalogue, links, scripts, history, downloadQueue, browserSettings, startParts)
+    app::DefaultStartupSteps(extensionThemes, catalogue, links, scripts, history, downloadQueue, browserSettings, testsupport::quietHttp(), startParts)
         .installIntentDispatcher();
     assistant::OsselIntentDispatcher *dispatcher = assistant::OsselAssistantService::instance().dispatcher();
     QVERIFY(dispatcher);

@@ -4,6 +4,7 @@
 // unchanged, and a storage change reaches only the extension's own other pages.
 #include "webview/pageserver.h"
 #include "extensions/pageaccess.h"
+#include "support/quiethttp.h"
 #include "support/browserpageview.h"
 #include "support/runtimeservices.h"
 #include "support/testbrowserpage.h"
@@ -227,7 +228,7 @@ void ExtBridgePageTest::initTestCase()
     m_paths = std::make_unique<platform::Paths>(testsupport::makeScratchDir(QStringLiteral("extbridgepage")));
     platform::Paths::setInstance(m_paths.get());
     platform::PrefsStore::setInstance(&m_store);
-    m_scripts = std::make_unique<UserScriptService>();
+    m_scripts = std::make_unique<UserScriptService>(testsupport::quietHttp());
     // The content script reads its storage and leaves the answer where the test can see it.
     UserScript a = contentScript(kExtA, QStringLiteral("chrome.storage.local.get(['k']).then(function(v){"
                                                        "document.documentElement.setAttribute('data-got', JSON.stringify(v)); });"));

@@ -1,5 +1,6 @@
 #include "audio/audiourlservice.h"
 #include "extensions/extensionthemeservice.h"
+#include "support/quiethttp.h"
 #include "support/awaittask.h"
 #include "support/heldreads.h"
 #include "support/scriptedhttpserver.h"
@@ -159,14 +160,14 @@ void AdFilterServiceTest::firstStartSeedsAndFetchesAtTheFirstPage()
             seededFirst = true;
     });
     extensions::ExtensionThemeService extensionThemes;
-    audio::AudioArtworkService catalogue;
+    audio::AudioArtworkService catalogue{testsupport::quietHttp()};
     audio::AudioUrlService links;
     library::PlayHistoryService history(platform::PrefsStore::instance(), [] {});
-    filtering::UserScriptService scripts;
+    filtering::UserScriptService scripts{testsupport::quietHttp()};
     downloads::CentralDownloadManager downloadQueue{corvane::testsupport::queueServices()};
     const app::StartupParts startParts{};
     webview::BrowserSettingsService browserSettings(platform::PrefsStore::instance());
-    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue, browserSettings, startParts};
+    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue, browserSettings, testsupport::quietHttp(), startParts};
     awaitTask(steps.initAdFilter());
     AdFilterService &service = AdFilterService::instance();
     QVERIFY(seededFirst);

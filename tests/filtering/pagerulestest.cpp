@@ -23,6 +23,7 @@
 #include "platform/prefsstore.h"
 #include "settings/browserprefs.h"
 #include "settings/safetyauditservice.h"
+#include "support/quiethttp.h"
 #include "support/testsupport.h"
 #include "webview/quickwebviewcontroller.h"
 #include "webview/webprofiles.h"
@@ -162,7 +163,7 @@ void PageRulesTest::initTestCase()
     m_storage = std::make_unique<QTemporaryDir>();
     m_profiles = std::make_unique<webview::WebProfiles>(m_storage->path());
     m_host = std::make_unique<webview::WebViewHost>(m_profiles.get(), m_trim);
-    m_scripts = filtering::install(*m_profiles, nullptr);
+    m_scripts = filtering::install(*m_profiles, testsupport::quietHttp(), nullptr);
     navigation::installAdBlockSwitch();
     navigation::NavigationPrefs::instance().setAdBlock(false); // the browser switch decides below
     settings::BrowserPrefs::instance().setAdBlockEnabled(true);

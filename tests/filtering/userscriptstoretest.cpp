@@ -7,6 +7,7 @@
 #include "platform/jsonfileprefsstore.h"
 #include "platform/lifecycle.h"
 #include "platform/offthreadwatch.h"
+#include "support/quiethttp.h"
 #include "support/awaittask.h"
 #include "support/heldreads.h"
 
@@ -340,7 +341,7 @@ void UserScriptStoreTest::historyKeepsSixtyFourNewestFirst()
     f.store->recordInstallHistory(QStringLiteral("https://s.test/10"), QStringLiteral("again"));
     f.store->recordInstallHistory(QStringLiteral("  "), QStringLiteral("nothing"));
     // Read back as stored, through a new store.
-    filtering::UserScriptService fresh;
+    filtering::UserScriptService fresh{testsupport::quietHttp()};
     history = fresh.getInstallHistory();
     QCOMPARE(history.size(), 64);
     QCOMPARE(history.first().value(u"name"_s).toString(), QStringLiteral("again"));
@@ -564,7 +565,7 @@ void UserScriptStoreTest::largeListSavesOffTheUIThread()
     prefs = std::make_unique<platform::JsonFilePrefsStore>(file);
     QVERIFY(prefs->load().ok());
     platform::PrefsStore::setInstance(prefs.get());
-    f.store = std::make_unique<UserScriptService>();
+    f.store = std::make_unique<UserScriptService>(testsupport::quietHttp());
     f.store->load();
     QCOMPARE(stored(), (Switches{{big, false}}));
 }

@@ -1086,7 +1086,7 @@ void AudioPlayerScreenTest::lyricsSheetShowsWhatTheServerSent()
     // Its remembered outcomes in a store of its own: a lookup an earlier test's screen started (against
     // the closed port) may still end during this one and remember its failure in the shared store.
     platform::PrefsStore lyricsPrefs;
-    audio::AudioLyricsService lyrics(&http, &lyricsPrefs);
+    audio::AudioLyricsService lyrics(http, &lyricsPrefs);
     // The screens shown from here on ask this service.
     m_lyrics = library::lyricsOf(lyrics);
     const auto resetService = qScopeGuard([this] { m_lyrics.reset(); });
@@ -1171,7 +1171,7 @@ void AudioPlayerScreenTest::lyricsPanelSendsOnlyTheTags()
     platform::ServiceHosts::instance().setBaseUrl(QString::fromLatin1(audio::AudioLyricsService::kLrclibService), server.url("/"));
     platform::HttpClient http;
     platform::PrefsStore lyricsPrefs;
-    audio::AudioLyricsService lyrics(&http, &lyricsPrefs);
+    audio::AudioLyricsService lyrics(http, &lyricsPrefs);
     // The screens shown from here on ask this service.
     m_lyrics = library::lyricsOf(lyrics);
     const auto resetService = qScopeGuard([this] { m_lyrics.reset(); });

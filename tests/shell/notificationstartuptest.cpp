@@ -10,6 +10,7 @@
 #include "downloads/centraldownloadmanager.h"
 #include "filtering/userscriptservice.h"
 #include "support/notificationscreens.h"
+#include "support/quiethttp.h"
 #include "support/queueservices.h"
 
 #include <QSignalSpy>
@@ -40,14 +41,14 @@ void NotificationStartupTest::startupOffersTheServiceOnlyOnceItStarted()
     auto &service = desktop::NotificationService::instance();
     QStringList opened;
     service.setScreens(corvane::testsupport::recordingNotificationScreens(opened));
-    corvane::filtering::UserScriptService scripts;
+    corvane::filtering::UserScriptService scripts{corvane::testsupport::quietHttp()};
     // The program's download notices, over the notifier the taps come from.
     downloads::BackgroundDownloadService notices{notifier};
     downloads::CentralDownloadManager::Services queueServices = corvane::testsupport::queueServices();
     queueServices.notices = &notices;
     downloads::CentralDownloadManager downloadQueue{queueServices};
     const app::StartupParts startParts{};
-    const auto services = app::makeDefaultBootstrapServices(scripts, downloadQueue, startParts, nullptr);
+    const auto services = app::makeDefaultBootstrapServices(scripts, downloadQueue, testsupport::quietHttp(), startParts, nullptr);
 
     // The service's own start fails first: the screens get none. (The service is the process's
     // one instance, so the failing start comes before the one that succeeds.)

@@ -365,7 +365,7 @@ QCoro::Task<> UserScriptChannel::performRequest(browser::BrowserTab *tab, QJsonO
             return QStringLiteral("redirect to a host not allowed by @connect: ") + nextHost;
         };
         const ExtensionFetchLimits limits{timeoutOf(*args), QStringLiteral("timeout"), requestMaxBytes};
-        auto fetching = fetchCheckingEachHop(gmHttpRequest(*args, url, pageUrl, view), mayReach, limits);
+        auto fetching = fetchCheckingEachHop(m_scripts.http(), gmHttpRequest(*args, url, pageUrl, view), mayReach, limits);
         const ExtensionFetchResult fetched = co_await fetching;
         if (!self)
             co_return;
