@@ -56,6 +56,7 @@
 #include "platform/ffmpegrunner.h"
 #include "platform/html.h"
 #include "platform/httpclient.h"
+#include "platform/jsliteral.h"
 #include "platform/orderedjson.h"
 #include "platform/prefsstore.h"
 #include "platform/securestore.h"
@@ -130,9 +131,10 @@ struct Case {
     bool ownWorker = false; // parse runs on the UI thread and starts the program's worker itself
 };
 
-// A user script's request answered with N KiB of quotes (each escaped twice on its way into the
-// page's script text): the script made for the page, as the channel makes it. The body is made with
-// the input, so that its making is not counted.
+// A user script's request answered with N KiB of quotes or of control bytes (the texts that swell
+// most when quoted): the script made for the page, as the channel makes it, and as it was made
+// before, its JSON quoted a second time inside a string. The body is made with the input, so that
+// its making is not counted; the length of the script the page would get is printed.
 QByteArray &answerBody()
 {
     static QByteArray body;
@@ -145,14 +147,50 @@ QString quotesAnswer(int units)
     return QString::fromLatin1(answerBody());
 }
 
-void makeAnswerScript(const QString &)
+QString controlAnswer(int units)
+{
+    answerBody() = QByteArray(qsizetype(units) * 1024, '\x01');
+    return QString::fromLatin1(answerBody());
+}
+
+corvane::platform::HttpResult answerResult()
 {
     corvane::platform::HttpResponse response;
     response.status = 200;
     response.headers.append({QByteArray("content-type"), QByteArray("text/plain; charset=utf-8")});
     response.body = answerBody();
-    const corvane::platform::HttpResult result(std::move(response));
-    (void)corvane::extensions::UserScriptChannel::requestAnswerScript(QStringLiteral("r1"), result, QStringLiteral("https://a.test/"));
+    return corvane::platform::HttpResult(std::move(response));
+}
+
+void printScriptLength(const QString &script)
+{
+    std::fprintf(stderr, "  (script of %lld characters%s)\n", static_cast<long long>(script.size()),
+                 script.contains(QLatin1StringView("response too large")) ? ", \"response too large\"" : "");
+}
+
+void makeAnswerScript(const QString &)
+{
+    printScriptLength(corvane::extensions::UserScriptChannel::requestAnswerScript(QStringLiteral("r1"), answerResult(),
+                                                                                  QStringLiteral("https://a.test/")));
+}
+
+// The script as it was made before: the answer put in JSON, and that JSON quoted again as a string
+// the page parsed.
+void makeAnswerScriptQuotedTwice(const QString &)
+{
+    const corvane::platform::HttpResult result = answerResult();
+    const corvane::platform::HttpResponse &response = result.value();
+    QString lines;
+    for (const auto &[name, value] : response.headers)
+        lines += QString::fromUtf8(name) + QStringLiteral(": ") + QString::fromUtf8(value) + u'\n';
+    const QJsonObject payload{{QStringLiteral("status"), response.status},
+                              {QStringLiteral("statusText"), QString::fromUtf8(response.reason)},
+                              {QStringLiteral("body"), QString::fromUtf8(response.body)},
+                              {QStringLiteral("headers"), lines},
+                              {QStringLiteral("finalUrl"), QStringLiteral("https://a.test/")}};
+    printScriptLength(QStringLiteral("try{window.__cvXhrResolve(%1,JSON.parse(%2));}catch(e){}")
+                          .arg(corvane::platform::jsValueLiteral(QJsonValue(QStringLiteral("r1"))),
+                               corvane::platform::jsValueLiteral(QJsonValue(corvane::platform::jsValueLiteral(payload)))));
 }
 
 void parseHtml(const QString &input)
@@ -1122,6 +1160,13 @@ void installScript(const QString &input, corvane::filtering::UserScriptService &
 
 // N user scripts of 250 page expressions each in the store, installed while the input is built;
 // the store's first page load runs then too, so the row times the next one.
+// The client of the user-script stores below, which fetch nothing: one for the run.
+corvane::platform::HttpClient &storeClient()
+{
+    static corvane::platform::HttpClient *const client = new corvane::platform::HttpClient;
+    return *client;
+}
+
 corvane::filtering::UserScriptService *&expressionStore()
 {
     static corvane::filtering::UserScriptService *store = nullptr;
@@ -1130,7 +1175,7 @@ corvane::filtering::UserScriptService *&expressionStore()
 
 QString storeOfExpressions(int scripts)
 {
-    expressionStore() = new corvane::filtering::UserScriptService;
+    expressionStore() = new corvane::filtering::UserScriptService(storeClient());
     for (int script = 0; script < scripts; ++script) {
         QString text = QStringLiteral("// ==UserScript==\n// @name Many %1\n// @match https://*/*\n// @run-at document-end\n").arg(script);
         for (int i = 0; i < 250; ++i)
@@ -2303,9 +2348,23 @@ int main(int argc, char **argv)
         // A user script's metadata block, as the install review reads it on the UI thread: openers
         // that never close, one line the key pattern starts at again and again, and a large block
         // of ordinary lines.
-        // 16x is the 32 MiB a request takes in; before, the script was made on the UI thread.
-        {"userscript: answer of N KiB of quotes made for the page (before, UI thread)", 2'048, quotesAnswer, makeAnswerScript},
+        // 16x is the 32 MiB a request takes in. Before, the answer's JSON was quoted a second time
+        // (and, earlier still, on the UI thread); now once, and a script past the page's cap is
+        // answered "response too large".
+        {"userscript: answer of N KiB of quotes made for the page, quoted twice (before)", 2'048, quotesAnswer,
+         makeAnswerScriptQuotedTwice, true},
         {"userscript: answer of N KiB of quotes made for the page", 2'048, quotesAnswer, makeAnswerScript, true},
+        // At 16x the longest answer of quotes the page is still given whole.
+        {"userscript: answer of N KiB of quotes, 16x just within the cap", 1'500, quotesAnswer, makeAnswerScript, true},
+        {"userscript: answer of N KiB of control bytes, quoted twice (before)", 2'048, controlAnswer,
+         makeAnswerScriptQuotedTwice, true},
+        {"userscript: answer of N KiB of control bytes made for the page", 2'048, controlAnswer, makeAnswerScript, true},
+        {"userscript: answer of N KiB of plain text made for the page", 2'048,
+         [](int units) {
+             answerBody() = QByteArray(qsizetype(units) * 1024, 'a');
+             return QString::fromLatin1(answerBody());
+         },
+         makeAnswerScript, true},
         {"userscript: N unclosed ==UserScript== openers", 2'000,
          [](int units) { return repeated(QStringLiteral("// ==UserScript==\n"), units) + QStringLiteral("alert(1)\n"); },
          [](const QString &input) { (void)corvane::filtering::UserScriptService::parseMeta(input); }},
@@ -2332,7 +2391,7 @@ int main(int argc, char **argv)
                     + repeated(QStringLiteral("// @description ") + QString(84, u'x') + QStringLiteral("\n"), units)
                     + QStringLiteral("// ==/UserScript==\nmain();\n");
          },
-         [](const QString &input) { installScript(input, *new corvane::filtering::UserScriptService); }, false, true},
+         [](const QString &input) { installScript(input, *new corvane::filtering::UserScriptService(storeClient())); }, false, true},
         // Read as the store reads a block it keeps, on its worker.
         {"userscript: N ordinary @match lines", 20'000,
          [](int units) {
@@ -2354,7 +2413,7 @@ int main(int argc, char **argv)
                  text += QStringLiteral("// @exclude /x%1\\.test\\//\n").arg(i);
              return text + QStringLiteral("// ==/UserScript==\nmain();\n");
          },
-         [](const QString &input) { installScript(input, *new corvane::filtering::UserScriptService); }, false, true},
+         [](const QString &input) { installScript(input, *new corvane::filtering::UserScriptService(storeClient())); }, false, true},
         // A picture from outside (cover, catalogue art, site icon) of N pixels, black so that its file
         // stays small (16x is the decoder's pixel limit; past it only the header is read).
         {"image: PNG of N pixels, square", 1'048'576, [](int units) { return squarePng(int(std::sqrt(double(units)))); },

@@ -367,7 +367,7 @@ void composeEngines(Composition &c, const Launch &launch, bool primary)
         downloadsui::ExitCleanUp::beginRun(c.platformLayers->prefs, *c.profileFolders);
     }
     c.web = webview::install(c.appData, c.platformLayers->prefs, c.platformLayers->memoryTrim, c.platformLayers->lifecycle);
-    c.userScripts = filtering::install(c.web->profiles, c.cloud->docs.get(), c.platformLayers->lifecycle);
+    c.userScripts = filtering::install(c.web->profiles, c.platformLayers->http, c.cloud->docs.get(), c.platformLayers->lifecycle);
     c.extensionParts = extensions::install(c.web->profiles);
     c.browsing = browser::install(c.platformLayers->prefs, c.platformLayers->secureStore);
     c.extensionRuntime = std::make_unique<extensions::ExtensionRuntime>(extensions::RuntimeServices{.containers = c.browsing->containers,
@@ -403,6 +403,7 @@ void composeQuickDownloader(Composition &c)
                                         .notices = *c.downloadNotices,
                                         .storage = c.storageParts->service,
                                         .savedLinks = *c.savedLinks,
+                                        .http = c.platformLayers->http,
                                         .downloadSucceeded =
                                             [rating] {
                                                 rating->recordSuccessfulDownload();
@@ -587,7 +588,7 @@ std::unique_ptr<shell::Installed> installShell(host::HostWindow &window, const L
         .tabView = webview::QuickWebViewController::viewComponent(),
         .startup = std::make_unique<app::DefaultStartupSteps>(c.extensionParts->themes, c.audioServices->artwork, c.audioServices->urls, *c.userScripts,
                                                               c.audioLibrary->history, *c.downloadQueue->queue, c.web->browserSettings,
-                                                              c.startupParts, c.platformLayers->lifecycle),
+                                                              c.platformLayers->http, c.startupParts, c.platformLayers->lifecycle),
         .desktopCommands = [](const channels::MethodCall &call, const channels::Responder &responder) { desktop::DesktopCommandDispatcher::instance().handleMethodCall(call, responder); },
         .entryArguments = launch.arguments,
         .pinGate = c.storageParts->pinGate,

@@ -114,8 +114,9 @@ void InstallLock::release()
         release();
 }
 
-UserScriptService::UserScriptService(platform::CloudDocs *docs, QObject *parent)
+UserScriptService::UserScriptService(platform::HttpClient &http, platform::CloudDocs *docs, QObject *parent)
     : QObject(parent)
+    , m_http(http)
     , m_docs(docs)
 {
 }
@@ -169,6 +170,7 @@ void UserScriptService::replaceList(QList<UserScript> scripts)
     scripts.removeIf([](const UserScript &entry) { return !admittedToStore(entry); });
     m_scripts = std::move(scripts);
     ++m_listGeneration;
+    ++m_changeCount;
 }
 
 QList<UserScript> UserScriptService::visibleScripts()
@@ -206,6 +208,7 @@ QList<UserScript> UserScriptService::siblingsOf(const UserScript &entry) const
 void UserScriptService::fire(const QString &kind, const std::optional<UserScript> &script)
 {
     m_visibleCache.reset();
+    ++m_changeCount;
     const UserScriptEvent event{kind, script};
     // Listeners see the event after the firing call has returned; queued calls keep their order.
     QMetaObject::invokeMethod(

@@ -51,6 +51,8 @@ struct InstallServices {
     storage::StorageService &storage;
     // The saved links the screen's "save the link" adds to.
     downloadsui::LinkStorageService &savedLinks;
+    // The program's client, which the screens' own fetches go through.
+    platform::HttpClient &http;
     // The rating prompt's counting: a run that saved something, and a screen that opened.
     std::function<void()> downloadSucceeded;
     std::function<void()> sessionStarted;

@@ -17,6 +17,7 @@
 #include "filtering/userscriptservice.h"
 #include "shell/shellslots.h"
 #include "support/fakedesktop.h"
+#include "support/quiethttp.h"
 #include "support/queueservices.h"
 
 #include <QSignalSpy>
@@ -133,10 +134,10 @@ private slots:
     // The start-up makes the backend holder it offers the screens.
     void backendHolder()
     {
-        corvane::filtering::UserScriptService scripts;
+        corvane::filtering::UserScriptService scripts{corvane::testsupport::quietHttp()};
         downloads::CentralDownloadManager downloadQueue{corvane::testsupport::queueServices()};
         const app::StartupParts startParts{};
-        const auto services = app::makeDefaultBootstrapServices(scripts, downloadQueue, startParts, testsupport::quietDesktop().lifecycle, nullptr);
+        const auto services = app::makeDefaultBootstrapServices(scripts, downloadQueue, testsupport::quietHttp(), startParts, testsupport::quietDesktop().lifecycle, nullptr);
         std::unique_ptr<QObject> backend(services->createBackend());
         QVERIFY(qobject_cast<accounts::BackendService *>(backend.get()));
     }

@@ -18,6 +18,7 @@
 #include "filtering/userscriptservice.h"
 #include "audio/audioartworkservice.h"
 #include "platform/lifecycle.h"
+#include "support/quiethttp.h"
 #include "support/awaittask.h"
 #include "support/fakedesktop.h"
 #include "support/downloadsrouting.h"
@@ -122,14 +123,14 @@ void MainNavBridgeTest::screensGoOntoTheRootNavigator()
     const app::StartupParts startParts{.assistant = assistant::install(cleaner, testsupport::quietSavedLinks())};
     app::useAssistant(startParts.assistant);
     extensions::ExtensionThemeService extensionThemes;
-    audio::AudioArtworkService catalogue;
+    audio::AudioArtworkService catalogue{testsupport::quietHttp()};
     audio::AudioUrlService links;
     library::PlayHistoryService history(platform::PrefsStore::instance(), [] {});
-    filtering::UserScriptService scripts;
+    filtering::UserScriptService scripts{testsupport::quietHttp()};
     downloads::CentralDownloadManager downloadQueue{corvane::testsupport::queueServices()};
     // The switches outlive the dispatcher this installs, which stays with the assistant.
     static webview::BrowserSettingsService browserSettings(platform::PrefsStore::instance());
-    app::DefaultStartupSteps(extensionThemes, catalogue, links, scripts, history, downloadQueue, browserSettings, startParts, testsupport::quietDesktop().lifecycle)
+    app::DefaultStartupSteps(extensionThemes, catalogue, links, scripts, history, downloadQueue, browserSettings, testsupport::quietHttp(), startParts, testsupport::quietDesktop().lifecycle)
         .installIntentDispatcher();
     assistant::OsselIntentDispatcher *dispatcher = assistant::OsselAssistantService::instance().dispatcher();
     QVERIFY(dispatcher);

@@ -11,6 +11,7 @@
 #include "platform/lifecycle.h"
 #include "platform/memorytrim.h"
 #include "platform/prefsstore.h"
+#include "support/quiethttp.h"
 #include "support/signedinaccount.h"
 #include "webview/iwebviewcontroller.h"
 #include "webview/webprofiles.h"
@@ -64,7 +65,7 @@ protected:
     corvane::platform::PrefsStore m_store;
     // The store of scripts the pages opened from now on and the views the engine makes from now on
     // work with: the fixture's own unless a test's OwnScripts is alive.
-    corvane::filtering::UserScriptService m_fixtureScripts;
+    corvane::filtering::UserScriptService m_fixtureScripts{corvane::testsupport::quietHttp()};
     corvane::filtering::UserScriptService *m_pageScripts = &m_fixtureScripts;
     std::unique_ptr<QTemporaryDir> m_storage;
     std::unique_ptr<corvane::webview::WebProfiles> m_profiles;
@@ -109,7 +110,7 @@ public:
         use(&m_fixture.m_fixtureScripts);
         m_fixture.m_store.remove(key());
     }
-    corvane::filtering::UserScriptService scripts;
+    corvane::filtering::UserScriptService scripts{corvane::testsupport::quietHttp()};
 
 private:
     void use(corvane::filtering::UserScriptService *store)

@@ -4,6 +4,7 @@
 // page replaces while it boots, and the namespaces every extension may touch.
 #include "webview/pageserver.h"
 #include "extensions/pageaccess.h"
+#include "support/quiethttp.h"
 #include "support/browserpageview.h"
 #include "support/runtimeservices.h"
 #include "support/testbrowserpage.h"
@@ -114,7 +115,7 @@ void ExtensionPageApiTest::initTestCase()
     m_paths = std::make_unique<platform::Paths>(testsupport::makeScratchDir(QStringLiteral("extensionpageapi")));
     platform::Paths::setInstance(m_paths.get());
     platform::PrefsStore::setInstance(&m_store);
-    m_scripts = std::make_unique<UserScriptService>();
+    m_scripts = std::make_unique<UserScriptService>(testsupport::quietHttp());
     QVERIFY(m_server.start());
     m_server.setPage("/p.html", kPage);
     m_server.setPage("/q.html", kPage);

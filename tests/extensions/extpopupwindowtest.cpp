@@ -5,6 +5,7 @@
 // when the extension page starts the flow through its own chrome.identity under a configured host.
 #include "webview/pageserver.h"
 #include "extensions/pageaccess.h"
+#include "support/quiethttp.h"
 #include "support/browserpageview.h"
 #include "support/runtimeservices.h"
 #include "support/testbrowserpage.h"
@@ -113,7 +114,7 @@ void ExtPopupWindowTest::initTestCase()
     m_paths = std::make_unique<platform::Paths>(testsupport::makeScratchDir(QStringLiteral("extpopupwindow")));
     platform::Paths::setInstance(m_paths.get());
     platform::PrefsStore::setInstance(&m_store);
-    m_scripts = std::make_unique<UserScriptService>();
+    m_scripts = std::make_unique<UserScriptService>(testsupport::quietHttp());
     const QString folder = m_paths->extensionsDir() + u'/' + kExt;
     writeFile(folder + u"/manifest.json"_s, R"({"name": "Pop", "action": {"default_popup": "popup.html"}})");
     writeFile(folder + u"/popup.html"_s, kPopup);

@@ -24,6 +24,7 @@
 #include "platform/prefsstore.h"
 #include "settings/browserprefs.h"
 #include "settings/safetyauditservice.h"
+#include "support/quiethttp.h"
 #include "support/testsupport.h"
 #include "webview/quickwebviewcontroller.h"
 #include "webview/webprofiles.h"
@@ -164,7 +165,7 @@ void PageRulesTest::initTestCase()
     m_storage = std::make_unique<QTemporaryDir>();
     m_profiles = std::make_unique<webview::WebProfiles>(m_storage->path());
     m_host = std::make_unique<webview::WebViewHost>(m_profiles.get(), m_trim, m_lifecycle);
-    m_scripts = filtering::install(*m_profiles, nullptr, m_lifecycle);
+    m_scripts = filtering::install(*m_profiles, testsupport::quietHttp(), nullptr, m_lifecycle);
     navigation::installAdBlockSwitch();
     navigation::NavigationPrefs::instance().setAdBlock(false); // the browser switch decides below
     settings::BrowserPrefs::instance().setAdBlockEnabled(true);
@@ -555,7 +556,7 @@ void PageRulesTest::installedExtensionRulesBlockAtTheNetwork()
     QVERIFY2(installed.ok(), installed.ok() ? "" : qPrintable(installed.error().key + u' ' + installed.error().detail));
     const QString entryId = installed.value().id;
     const auto removeAgain = qScopeGuard([&store, entryId, id] {
-        store.nativeExtensionIds().remove(id);
+        store.setNativeExtension(id, false);
         store.remove(entryId);
     });
     // The request hook's rules are made anew on a worker at each change; once handed over, the
@@ -575,7 +576,7 @@ void PageRulesTest::installedExtensionRulesBlockAtTheNetwork()
     store.setEnabled(entryId, true);
     QCOMPARE(requestedOnReadyRules(), std::optional<bool>(false));
 
-    store.nativeExtensionIds().insert(id);
+    store.setNativeExtension(id, true);
     QCOMPARE(imageRequested(), std::optional<bool>(true));
 }
 

@@ -3,6 +3,7 @@
 // handler) and entries that run in every same-origin frame.
 #include "webview/pageserver.h"
 #include "extensions/pageaccess.h"
+#include "support/quiethttp.h"
 #include "support/browserpageview.h"
 #include "support/testbrowserpage.h"
 #include "webview/webenginetestmain.h"
@@ -139,7 +140,7 @@ void PageScriptsTest::initTestCase()
     platform::PrefsStore::setInstance(&m_store);
     m_clock = std::make_unique<platform::FakeClock>();
     m_clock->advance(100000);
-    m_scripts = std::make_unique<UserScriptService>();
+    m_scripts = std::make_unique<UserScriptService>(testsupport::quietHttp());
     const QString mark = QStringLiteral("var d=document.documentElement;d.setAttribute('data-cv-%1',String(Number(d.getAttribute('data-cv-%1')||0)+1));");
     UserScript frames = script(QStringLiteral("t_frames"), QStringLiteral("document-end"), mark.arg(QStringLiteral("frame")),
                                {QStringLiteral("*://127.0.0.1/frames*")});

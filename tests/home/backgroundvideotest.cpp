@@ -121,9 +121,8 @@ void BackgroundVideoTest::init()
 {
     m_prefs = std::make_unique<platform::PrefsStore>();
     m_http = std::make_unique<platform::HttpClient>();
-    HomeBackgroundNotifier::Services services;
+    HomeBackgroundNotifier::Services services{.http = m_http.get()};
     services.prefs = m_prefs.get();
-    services.http = m_http.get();
     services.documentsDir = testsupport::makeScratchDir(QStringLiteral("bgvideo-docs"));
     services.platformDark = [] { return true; };
     m_bg = std::make_unique<HomeBackgroundNotifier>(services);

@@ -1,4 +1,5 @@
 #include "support/fakedesktop.h"
+#include "support/quiethttp.h"
 #include "support/homescreens.h"
 #include "home/bgtheme.h"
 #include "home/customisesheetstate.h"
@@ -117,9 +118,7 @@ void CustomiseSheetTest::tappedTileIsSetAsTheBackground()
     platform::PrefsStore prefs;
     platform::PrefsStore::setInstance(&prefs);
     const auto restore = qScopeGuard([] { platform::PrefsStore::setInstance(nullptr); });
-    HomeBackgroundNotifier background({.prefs = &prefs,
-                                       .documentsDir = testsupport::makeScratchDir(QStringLiteral("customise-sheet")),
-                                       .platformDark = [] { return false; }});
+    HomeBackgroundNotifier background({.prefs = &prefs, .http = testsupport::quietHttp(), .documentsDir = testsupport::makeScratchDir(QStringLiteral("customise-sheet")), .platformDark = [] { return false; }});
     const QString applied = QStringLiteral("sol_midnight");
     background.applySolid(home::bgThemeById(applied), true, true);
 
@@ -218,9 +217,7 @@ bool CustomiseSheetTest::show(Shown &ui, HomeBackgroundNotifier *background)
 void CustomiseSheetTest::warmUpFetchesAheadOfTheGrid()
 {
     platform::PrefsStore prefs;
-    HomeBackgroundNotifier background({.prefs = &prefs,
-                                       .documentsDir = testsupport::makeScratchDir(QStringLiteral("customise-warm")),
-                                       .platformDark = [] { return false; }});
+    HomeBackgroundNotifier background({.prefs = &prefs, .http = testsupport::quietHttp(), .documentsDir = testsupport::makeScratchDir(QStringLiteral("customise-warm")), .platformDark = [] { return false; }});
     Shown ui;
     QVERIFY(show(ui, &background));
     const auto requested = [&](const QString &url) {
@@ -263,9 +260,7 @@ void CustomiseSheetTest::toolsPanelWritesAtOnce()
     QTest::failOnWarning(QRegularExpression(QStringLiteral(
         "TypeError|ReferenceError|Unable to assign|is not a function|Required property|Binding loop")));
     platform::PrefsStore prefs;
-    HomeBackgroundNotifier background({.prefs = &prefs,
-                                       .documentsDir = testsupport::makeScratchDir(QStringLiteral("customise-tools")),
-                                       .platformDark = [] { return false; }});
+    HomeBackgroundNotifier background({.prefs = &prefs, .http = testsupport::quietHttp(), .documentsDir = testsupport::makeScratchDir(QStringLiteral("customise-tools")), .platformDark = [] { return false; }});
     background.setOverlayOpacity(0.35);
     background.setBlur(6.6);
     Shown ui;
@@ -355,9 +350,7 @@ void CustomiseSheetTest::modeControlAndSetButtonLook()
     QTest::failOnWarning(QRegularExpression(QStringLiteral(
         "TypeError|ReferenceError|Unable to assign|is not a function|Required property|Binding loop")));
     platform::PrefsStore prefs;
-    HomeBackgroundNotifier background({.prefs = &prefs,
-                                       .documentsDir = testsupport::makeScratchDir(QStringLiteral("customise-look")),
-                                       .platformDark = [] { return false; }});
+    HomeBackgroundNotifier background({.prefs = &prefs, .http = testsupport::quietHttp(), .documentsDir = testsupport::makeScratchDir(QStringLiteral("customise-look")), .platformDark = [] { return false; }});
     const auto restore = qScopeGuard([this] { m_override = {}; });
     Shown ui;
     QVERIFY(show(ui, &background));

@@ -43,6 +43,7 @@
 #include "platform/securestore.h"
 #include "quickdl/install.h"
 #include "support/fakedesktop.h"
+#include "support/quiethttp.h"
 #include "support/programquickdownload.h"
 #include "settings/browserprefs.h"
 #include "settings/searchengine.h"
@@ -198,7 +199,7 @@ struct Rig {
     std::pair<int, int> filtersSettled; // revision, passes
     // The program's one store of scripts and extensions, which the bars, the menu, the extensions
     // screen and the start-up steps read.
-    filtering::UserScriptService scripts;
+    filtering::UserScriptService scripts{testsupport::quietHttp()};
     // The browser menu, open, as its sheet reads it (bound to its properties).
     chrome::BrowserMenu menu{scripts};
     QQmlEngine qml;
@@ -222,15 +223,15 @@ struct Rig {
     shell::AppLockSetting *const programLock = std::exchange(shell::AppLockServices::current().setting, &lockSetting);
     const QScopeGuard<std::function<void()>> lockBack{[this] { shell::AppLockServices::current().setting = programLock; }};
     extensions::ExtensionThemeService extensionThemes;
-    audio::AudioArtworkService catalogue;
+    audio::AudioArtworkService catalogue{testsupport::quietHttp()};
     audio::AudioUrlService links;
     library::PlayHistoryService history{platform::PrefsStore::instance(), [] {}};
     downloads::CentralDownloadManager downloadQueue{corvane::testsupport::queueServices()};
     const app::StartupParts startParts{};
     webview::BrowserSettingsService browserSettings{platform::PrefsStore::instance()};
-    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue, browserSettings, startParts, testsupport::quietDesktop().lifecycle};
+    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue, browserSettings, testsupport::quietHttp(), startParts, testsupport::quietDesktop().lifecycle};
     app::DefaultStartupSteps::FrameHook frames = [](std::function<void()> callback) { callback(); };
-    std::unique_ptr<shell::BootstrapServices> bootstrap = app::makeDefaultBootstrapServices(scripts, downloadQueue, startParts, testsupport::quietDesktop().lifecycle, &frames);
+    std::unique_ptr<shell::BootstrapServices> bootstrap = app::makeDefaultBootstrapServices(scripts, downloadQueue, testsupport::quietHttp(), startParts, testsupport::quietDesktop().lifecycle, &frames);
     std::unique_ptr<QObject> shareCoordinator;
     // A tab's real view in a window, made when a row first needs a page loaded.
     std::unique_ptr<QQuickWindow> window;

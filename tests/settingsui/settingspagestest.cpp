@@ -1,6 +1,7 @@
 #include "localonlynetwork.h"
 #include "settingsfakes.h"
 #include "support/fakedesktop.h"
+#include "support/quiethttp.h"
 #include "support/programsiteicons.h"
 #include "support/quietpins.h"
 #include "support/homescreens.h"
@@ -1210,7 +1211,7 @@ void SettingsPagesTest::colourSheetQuickPressesApplyOnce()
 void SettingsPagesTest::customiseHomeTileShowsTheBackground()
 {
     QTemporaryDir folder;
-    home::HomeBackgroundNotifier background({.prefs = m_prefs.get(), .documentsDir = folder.path(), .platformDark = [] { return false; }});
+    home::HomeBackgroundNotifier background({.prefs = m_prefs.get(), .http = testsupport::quietHttp(), .documentsDir = folder.path(), .platformDark = [] { return false; }});
     QQuickItem *tile = item("customiseHomeTile");
     QVERIFY(tile);
     QCOMPARE(tile->property("backgroundName").toString(), i18n::ThemesStrings::get(QStringLiteral("bg_default")));
@@ -1236,7 +1237,7 @@ void SettingsPagesTest::customiseHomeTileShowsTheBackground()
 void SettingsPagesTest::customiseHomeTileOpensTheSheet()
 {
     QTemporaryDir folder;
-    home::HomeBackgroundNotifier background({.prefs = m_prefs.get(), .documentsDir = folder.path(), .platformDark = [] { return false; }});
+    home::HomeBackgroundNotifier background({.prefs = m_prefs.get(), .http = testsupport::quietHttp(), .documentsDir = folder.path(), .platformDark = [] { return false; }});
     home::HomeBackgroundOffer::instance().offer(&background);
     const auto restore = qScopeGuard([] { home::HomeBackgroundOffer::instance().offer(nullptr); });
     QQuickItem *tile = item("customiseHomeTile");

@@ -46,6 +46,7 @@ inline std::unique_ptr<ProgramQuickDownload> installProgramQuickDownload(downloa
                                            .notices = program->notices,
                                            .storage = storage,
                                            .savedLinks = program->savedLinks,
+                                           .http = quietHttp(),
                                            .downloadSucceeded = {},
                                            .sessionStarted = {}});
     return program;

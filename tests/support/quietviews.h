@@ -16,6 +16,7 @@
 #include "storage/privatevaultstore.h"
 #include "storage/screens.h"
 #include "storage/storageservice.h"
+#include "support/quiethttp.h"
 #include "support/fakedesktop.h"
 #include "support/homescreens.h"
 #include "uikit/qmltables.h"
@@ -121,7 +122,7 @@ inline void attachQuietViews(QQmlEngine &engine, storage::StorageService &files 
     downloadsui::attachSavedLinksViews(engine, {.links = quietSavedLinks()});
     video::attachViews(engine, {.openInBrowser = [](const QString &) {}, .openQuickDownload = [](const QString &) {}});
     // A store of scripts and extensions no one installs into (a test that does attaches its own).
-    static filtering::UserScriptService noScripts;
+    static filtering::UserScriptService noScripts{testsupport::quietHttp()};
     filtering::attachUserScripts(engine, {.scripts = noScripts});
     quietDesktop().attachTo(engine);
     // A main navigation's requests of the engine's own that nothing asks; a test that follows them

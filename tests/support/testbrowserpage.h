@@ -9,6 +9,7 @@
 #include "extensions/extensionserver.h"
 #include "extensions/extensionthemeservice.h"
 #include "platform/securestore.h"
+#include "support/quiethttp.h"
 #include "support/queueservices.h"
 
 #include <memory>
@@ -35,7 +36,7 @@ struct OwnExtensionRuntime {
             extensions::RuntimeServices{.containers = ownContainers, .themes = ownThemes, .server = server, .scripts = scripts, .downloads = ownQueue}))
     {
     }
-    filtering::UserScriptService ownScripts;
+    filtering::UserScriptService ownScripts{testsupport::quietHttp()};
     browser::ContainerStoreService ownContainers;
     extensions::ExtensionThemeService ownThemes;
     // Where the extensions' downloads go: a queue kept in memory.

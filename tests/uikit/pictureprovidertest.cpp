@@ -83,6 +83,25 @@ QByteArray iconOfEntries(int entries)
     return bytes + data;
 }
 
+// A JPEG segment: its marker, its length and body.
+QByteArray segment(quint8 code, const QByteArray &body)
+{
+    QByteArray bytes("\xff", 1);
+    bytes.append(char(code));
+    bytes.append(char(((body.size() + 2) >> 8) & 0xff));
+    bytes.append(char((body.size() + 2) & 0xff));
+    return bytes + body;
+}
+
+// The JPEG with segments put right after its start.
+QByteArray jpegWith(const QByteArray &jpeg, const QByteArray &segments) { return jpeg.left(2) + segments + jpeg.mid(2); }
+
+// An EXIF block saying the picture is to be turned a quarter clockwise (orientation 6).
+QByteArray exifTurned()
+{
+    return QByteArray("Exif\0\0MM\0\x2a\0\0\0\x08\0\x01\x01\x12\0\x03\0\0\0\x01\0\x06\0\0\0\0\0\0", 32);
+}
+
 // What the provider answers for id, waited for on its own signal.
 QImage answer(PictureProvider &provider, const QString &id, QSize requested)
 {
@@ -108,6 +127,8 @@ private slots:
     void hostilePicturesStayWithinTheLimits();
     void aKeyAnswersOnlyWhileItsPictureIsHeld();
     void decodedPicturesKeepToTheBudget();
+    void jpegMetadataIsNotKept_data();
+    void jpegMetadataIsNotKept();
     void pictureFilesAreReadOnlyWhenRegular_data();
     void pictureFilesAreReadOnlyWhenRegular();
 };
@@ -187,6 +208,46 @@ void PictureProviderTest::decodedPicturesKeepToTheBudget()
     }
     // Nearly the whole budget is in use: the pictures are kept, only within it.
     QVERIFY(PictureProvider::cachedBytes() > PictureProvider::kCacheBytes - 2 * 600 * 600 * 4);
+}
+
+// A JPEG's comments and foreign application data never reach its reader (it would hold every one
+// of them, thousands of 64 KiB comments too): the picture decodes as it would without them, with
+// none of their text; what the picture itself needs (its EXIF orientation, its own marker forms)
+// is kept.
+void PictureProviderTest::jpegMetadataIsNotKept_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QByteArray>("plain");
+    const QByteArray jpeg = encoded(filled(64, 48, Qt::red), "JPEG");
+    const QByteArray comment = segment(0xfe, QByteArray(16 * 1024 - 2, 'c'));
+    QTest::addRow("3000 comments of 16 KiB before the header") << jpegWith(jpeg, comment.repeated(3000)) << jpeg;
+    const QByteArray frame = QByteArray("\xff\xc0", 2);
+    const qsizetype at = jpeg.indexOf(frame);
+    QTest::addRow("comments between the tables and the frame")
+        << jpeg.left(at) + segment(0xfe, "Description: hostile").repeated(100) + jpeg.mid(at) << jpeg;
+    QTest::addRow("foreign application data, fill bytes and garbage between segments")
+        << jpegWith(jpeg, segment(0xe1, "http://ns.adobe.com/xap/1.0/\0" + QByteArray(60000, 'x')) + segment(0xed, QByteArray(60000, 'p'))
+                              + QByteArray("junk\xff\xff", 6) + comment.mid(1))
+        << jpeg;
+    const QByteArray turned = jpegWith(jpeg, segment(0xe1, exifTurned()));
+    QTest::addRow("EXIF orientation, then comments") << jpegWith(turned, comment.repeated(10)) << turned;
+    QTest::addRow("after the picture, a comment cut short") << jpeg + QByteArray::fromHex("fffe4000") + "abc" << jpeg;
+}
+
+void PictureProviderTest::jpegMetadataIsNotKept()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QByteArray, plain);
+    const QImage decoded = PictureProvider::decode(bytes, QSize());
+    // As the reader itself makes the picture without them.
+    const QImage expected = QImage::fromData(plain);
+    QVERIFY(!expected.isNull());
+    QCOMPARE(decoded.size(), expected.size());
+    QCOMPARE(decoded.pixelColor(decoded.width() / 2, decoded.height() / 2), expected.pixelColor(expected.width() / 2, expected.height() / 2));
+    // The reader was handed none of the comments (it turns each into the picture's text).
+    QCOMPARE(decoded.textKeys(), expected.textKeys());
+    QVERIFY(!decoded.text().contains(QLatin1String("hostile")));
+    QVERIFY(!decoded.text().contains(QLatin1String("ccc")));
 }
 
 // A picture file the program keeps (a downloaded cover) is read on a decoding thread, and only when

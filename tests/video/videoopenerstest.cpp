@@ -21,6 +21,7 @@
 #include "storage/privatevaultstore.h"
 #include "storage/storageservice.h"
 #include "storage/screens.h"
+#include "support/quiethttp.h"
 #include "support/awaittask.h"
 #include "support/mediafixtures.h"
 #include "support/quietviews.h"
@@ -722,7 +723,7 @@ void VideoOpenersTest::backgroundPlayParksTheVideoAndShowsTheAudioPage()
     const auto quietAgain = qScopeGuard([this] { testsupport::quietDesktop().attachTo(*m_engine); });
     auto script = std::make_shared<platform::FakeMediaPlayer::Script>();
     QList<QPointer<platform::FakeMediaPlayer>> made;
-    audio::AudioManager::Services services;
+    audio::AudioManager::Services services{.http = testsupport::quietHttp()};
     services.createPlayer = platform::FakeMediaPlayer::factory(script, &made);
     services.prefs = m_prefs.get();
     services.paths = m_paths.get();
