@@ -75,6 +75,7 @@
 #include <QBuffer>
 #include <QImage>
 #include <QImageReader>
+#include <QImageWriter>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -1269,6 +1270,59 @@ QString jpegAfterComments(int units)
     return QString::fromLatin1(jpeg.left(2) + comment.repeated(units) + jpeg.mid(2));
 }
 
+// A 16 px PNG with units compressed texts of nearly 8 MB each (the most its reader inflates for
+// one) between its header and its data, as its bytes in a Latin-1 text.
+QString pngOfCompressedTexts(int units)
+{
+    QImage image(16, 16, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    const QByteArray png = buffer.data();
+    const QByteArray typed = QByteArray("zTXtk\0\0", 7) + qCompress(QByteArray(7'900'000, '\0'), 9).mid(4);
+    QByteArray text(4, '\0');
+    qToBigEndian<quint32>(quint32(typed.size() - 4), text.data());
+    text.append(typed);
+    char crc[4];
+    qToBigEndian<quint32>(quint32(crc32(0, reinterpret_cast<const Bytef *>(typed.constData()), uInt(typed.size()))), crc);
+    text.append(crc, 4);
+    return QString::fromLatin1(png.left(8 + 25) + text.repeated(units) + png.mid(8 + 25));
+}
+
+// A 546-byte progressive JPEG whose frame claims units x units pixels.
+QString progressiveJpegClaiming(int units)
+{
+    QImage image(64, 64, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setProgressiveScanWrite(true);
+    writer.write(image);
+    QByteArray jpeg = buffer.data();
+    const qsizetype frame = jpeg.indexOf(QByteArray("\xff\xc2", 2));
+    qToBigEndian<quint16>(quint16(std::min(units, 65535)), jpeg.data() + frame + 5);
+    qToBigEndian<quint16>(quint16(std::min(units, 65535)), jpeg.data() + frame + 7);
+    return QString::fromLatin1(jpeg);
+}
+
+QString squarePng(int side);
+
+// An icon file whose list says 16 px, holding a black PNG of units pixels, square.
+QString iconHoldingSquarePng(int units)
+{
+    const QByteArray png = squarePng(int(std::sqrt(double(units)))).toLatin1();
+    QByteArray entry(16, '\0');
+    entry[0] = 16;
+    entry[1] = 16;
+    entry[4] = 1;
+    entry[6] = 32;
+    qToLittleEndian<quint32>(quint32(png.size()), entry.data() + 8);
+    qToLittleEndian<quint32>(quint32(6 + 16), entry.data() + 12);
+    return QString::fromLatin1(QByteArray("\0\0\1\0\1\0", 6) + entry + png);
+}
+
 // A vector drawing of units shapes, as a page serves it under a picture's name.
 QString drawingOfShapes(int units)
 {
@@ -2421,6 +2475,18 @@ int main(int argc, char **argv)
         {"downloads: picture, the same, by name (before)", 200'000,
          [](int units) { return savedDownload(QStringLiteral("d.png"), drawingOfShapes(units)); }, measureDownloadedPictureByName},
         {"image: JPEG after N 64 KiB comments (decoded)", 25, jpegAfterComments,
+         [](const QString &input) { (void)corvane::platform::BoundedImage::decode(input.toLatin1(), QSize(256, 256)); }, true},
+        // A PNG's compressed texts: each inflated to the reader's own 8 MB cap before the header
+        // was answered (4.7 s per MB of input), on the decoder's worker and the downloads probe's.
+        {"image: PNG of N compressed 8 MB texts (decoded)", 10, pngOfCompressedTexts,
+         [](const QString &input) { (void)corvane::platform::BoundedImage::decode(input.toLatin1(), QSize(256, 256)); }, true},
+        {"downloads: picture, PNG of N compressed 8 MB texts", 10,
+         [](int units) { return savedDownload(QStringLiteral("t.png"), pngOfCompressedTexts(units)); }, measureDownloadedPicture, true},
+        // A progressive JPEG's reader holds the whole frame at any scale (802 MiB at 16384 px).
+        {"image: progressive JPEG claiming N px a side (decoded)", 4'096, progressiveJpegClaiming,
+         [](const QString &input) { (void)corvane::platform::BoundedImage::decode(input.toLatin1(), QSize(256, 256)); }, true},
+        // An icon's list says 16 px over a PNG of any size (the PNG's own limits were never asked).
+        {"image: icon of 16 px holding a PNG of N pixels (decoded)", 1'048'576, iconHoldingSquarePng,
          [](const QString &input) { (void)corvane::platform::BoundedImage::decode(input.toLatin1(), QSize(256, 256)); }, true},
         {"userscript: a load against one @exclude of N stars", 8,
          [](int units) {
