@@ -2699,6 +2699,29 @@ int main(int argc, char **argv)
          true},
         // The first request after a rebuild, with what the rebuild's worker made before it.
         readAndMatched("filters: a list of N hosts and N hidden elements (read, matched)", 60'000, hostsAndHidingList),
+        // One enormous line each (a list's lines are not capped, only the list): a request rule
+        // bound to N sites, a hiding rule for N sites, a rule of N options, a line of N letters.
+        readAndMatched("filters: one rule whose $domain= names N sites (read, matched)", 100'000,
+                       [](int units) {
+                           QString list = QStringLiteral("/a.js$script,domain=page.test");
+                           for (int i = 0; i < units; ++i)
+                               list += QStringLiteral("|s%1.test").arg(i);
+                           return list + u'\n';
+                       }),
+        readAndMatched("filters: one hiding rule for N sites (read, matched)", 100'000,
+                       [](int units) {
+                           QString list;
+                           for (int i = 0; i < units; ++i)
+                               list += QStringLiteral("s%1.test,").arg(i);
+                           return list + QStringLiteral("page.test##.ad\n||x.ad7.example^\n");
+                       }),
+        readAndMatched("filters: one rule of N options (read, matched)", 100'000,
+                       [](int units) {
+                           return QStringLiteral("||x.ad7.example^$script") + QStringLiteral(",third-party,~image").repeated(units)
+                                  + QStringLiteral("\n||x.ad7.example^\n");
+                       }),
+        readAndMatched("filters: one line of N KiB of letters (read, matched)", 1'024,
+                       [](int units) { return QString(units * 1024, u'a') + QStringLiteral("\n||x.ad7.example^\n"); }),
         // The same for a list of hosts alone: about two million at the list cap.
         readAndMatched("filters: a list of N hosts (read, matched)", 120'000,
                        [](int units) {
