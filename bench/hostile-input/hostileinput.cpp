@@ -2675,6 +2675,40 @@ int main(int argc, char **argv)
              return zipOf({{"passwords.json", spaces}, {"history.json", spaces}, {"bookmarks.html", spaces}, {"settings.json", spaces}});
          },
          restoreBackup, false, true},
+        // A backup another device or a hostile page wrote: many members besides the four read,
+        // the four under one name many times, a settings member of N keys, bookmarks nested N deep.
+        {"backup: N thousand small members, then the four", 2,
+         [](int thousands) {
+             QList<std::pair<QByteArray, QByteArray>> files;
+             for (int i = 0; i < thousands * 1000; ++i)
+                 files.append(std::pair<QByteArray, QByteArray>("extra/" + QByteArray::number(i), "x"));
+             for (const auto &[name, bytes] : {std::pair<QByteArray, QByteArray>{"history.json", "[]"}, {"bookmarks.html", "<DL></DL>"}, {"settings.json", "{}"}, {"passwords.json", "[]"}})
+                 files.append(std::pair<QByteArray, QByteArray>(name, bytes));
+             return zipOf(files);
+         },
+         restoreBackup, false, true},
+        {"backup: the history member named N times", 1'000,
+         [](int units) {
+             QList<std::pair<QByteArray, QByteArray>> files;
+             for (int i = 0; i < units; ++i)
+                 files.append(std::pair<QByteArray, QByteArray>("history.json", "[]"));
+             return zipOf(files);
+         },
+         restoreBackup, false, true},
+        {"backup: settings member of N keys", 50'000,
+         [](int units) {
+             QByteArray settings("{");
+             for (int i = 0; i < units; ++i)
+                 settings += (i ? ",\"k" : "\"k") + QByteArray::number(i) + "\":{\"type\":\"string\",\"value\":\"v\"}";
+             return zipOf({{"settings.json", settings + '}'}});
+         },
+         restoreBackup, false, true},
+        {"backup: bookmarks member of one link under N folders", 2'000,
+         [](int units) {
+             const QByteArray folders = QByteArray("<DT><H3>f</H3><DL><p>").repeated(units);
+             return zipOf({{"bookmarks.html", "<DL><p>" + folders + "<DT><A HREF=\"https://b.test/\">b</A>" + QByteArray("</DL><p>").repeated(units) + "</DL>"}});
+         },
+         restoreBackup, false, true},
         // At 16x each member is just under the import's cap: 4 x 64 MiB.
         {"backup: four members of N entries, stopped mid-read", 45'000,
          [](int units) {
