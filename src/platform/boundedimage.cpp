@@ -90,13 +90,64 @@ QByteArray pngInIcon(const QByteArray &bytes)
     return image.startsWith(QByteArray::fromRawData(kPngSignature, 8)) ? image : QByteArray();
 }
 
+// What a JPEG's reader holds when it keeps the whole frame's coefficients (64 of two bytes a block
+// of each component, at the component's sampling), from its frame header's body.
+qint64 frameCoefficientBytes(const char *body, qsizetype length)
+{
+    const qint64 height = bigEndian16(body + 1);
+    const qint64 width = bigEndian16(body + 3);
+    const int components = quint8(body[5]);
+    if (length < 6 + 3 * components)
+        return 0;
+    int largestH = 1;
+    int largestV = 1;
+    for (int i = 0; i < components; ++i) {
+        largestH = std::max(largestH, quint8(body[6 + 3 * i + 1]) >> 4);
+        largestV = std::max(largestV, quint8(body[6 + 3 * i + 1]) & 0x0f);
+    }
+    qint64 bytes = 0;
+    for (int i = 0; i < components; ++i) {
+        const int h = std::max(1, quint8(body[6 + 3 * i + 1]) >> 4);
+        const int v = std::max(1, quint8(body[6 + 3 * i + 1]) & 0x0f);
+        // Whole blocks of whole units (the reader pads each edge to them).
+        const qint64 across = ((width * h + largestH - 1) / largestH + 7) / 8 + h;
+        const qint64 down = ((height * v + largestV - 1) / largestV + 7) / 8 + v;
+        bytes += across * down * 64 * 2;
+    }
+    return bytes;
+}
+
+// Whether a JPEG's reader holds its whole frame, and how much that is: a progressive frame, or a
+// first scan of fewer components than the frame's, makes it keep the whole picture's coefficients
+// at any scale it is asked to decode at.
+struct FrameFacts {
+    int components = -1;
+    qint64 bytes = 0;
+    bool held = false;
+    bool scanSeen = false;
+
+    void note(quint8 code, const char *body, qsizetype length)
+    {
+        if ((code == 0xc2 || code == 0xc6 || code == 0xca || code == 0xce) && length >= 6)
+            held = true;
+        if (code >= 0xc0 && code <= 0xcf && code != 0xc4 && code != 0xc8 && code != 0xcc && length >= 6 && components < 0) {
+            components = quint8(body[5]);
+            bytes = frameCoefficientBytes(body, length);
+        }
+        if (code == 0xda && length >= 1 && !scanSeen) {
+            scanSeen = true;
+            held = held || (components > 0 && quint8(body[0]) < components);
+        }
+    }
+};
+
 // A JPEG as its reader needs it: comments and application segments other than the picture's own
 // (JFIF, the first EXIF for orientation, the colour profile up to kLargestJpegProfile, Adobe's
 // colour transform) are left out, since the reader keeps every one in memory as it passes it
 // (thousands of 64 KiB comments would otherwise all be held). Segments are found as the reader
 // finds them: garbage between them skipped to the next marker, stuffed and restart markers inside
 // the coded data passed over. The bytes come back untouched when nothing is left out.
-QByteArray withoutExtraSegments(const QByteArray &bytes, bool *wholeFrameHeld)
+QByteArray withoutExtraSegments(const QByteArray &bytes, qint64 *wholeFrameBytes)
 {
     const qsizetype size = bytes.size();
     const char *data = bytes.constData();
@@ -104,8 +155,7 @@ QByteArray withoutExtraSegments(const QByteArray &bytes, bool *wholeFrameHeld)
     qsizetype copiedTo = 0;
     qsizetype profileBytes = 0;
     bool exifKept = false;
-    int frameComponents = -1;
-    bool scanSeen = false;
+    FrameFacts frame;
     const auto dropped = [&](qsizetype from, qsizetype to) {
         if (kept.isNull())
             kept.reserve(size);
@@ -141,17 +191,7 @@ QByteArray withoutExtraSegments(const QByteArray &bytes, bool *wholeFrameHeld)
         const qsizetype body = at + 2;
         const qsizetype end = at + length;
         bool keep = true;
-        // A progressive frame, or a first scan of fewer components than the frame's, makes the
-        // reader hold the whole picture's coefficients, at any scale it is asked to decode at.
-        if ((code == 0xc2 || code == 0xc6 || code == 0xca || code == 0xce) && length >= 8)
-            *wholeFrameHeld = true;
-        if ((code >= 0xc0 && code <= 0xcf && code != 0xc4 && code != 0xc8 && code != 0xcc) && length >= 8 && frameComponents < 0)
-            frameComponents = quint8(data[body + 5]);
-        if (code == 0xda && length >= 3 && !scanSeen) {
-            scanSeen = true;
-            if (frameComponents > 0 && quint8(data[body]) < frameComponents)
-                *wholeFrameHeld = true;
-        }
+        frame.note(code, data + body, length - 2);
         if (code == 0xfe) {
             keep = false;
         } else if (code == 0xe0) {
@@ -172,17 +212,19 @@ QByteArray withoutExtraSegments(const QByteArray &bytes, bool *wholeFrameHeld)
             dropped(start, end);
         at = end;
     }
+    *wholeFrameBytes = frame.held ? frame.bytes : 0;
     if (kept.isNull())
         return bytes;
     kept.append(data + copiedTo, size - copiedTo);
     return kept;
 }
 
-// The bytes handed to a reader; wholeFrameHeld tells whether a JPEG's reader holds its whole frame.
-QByteArray forReader(const QByteArray &bytes, bool *wholeFrameHeld)
+// The bytes handed to a reader; wholeFrameBytes receives what a JPEG's reader holds of its whole
+// frame (nothing when it decodes as it reads).
+QByteArray forReader(const QByteArray &bytes, qint64 *wholeFrameBytes)
 {
     if (bytes.startsWith("\xff\xd8"))
-        return withoutExtraSegments(bytes, wholeFrameHeld);
+        return withoutExtraSegments(bytes, wholeFrameBytes);
     if (bytes.startsWith(QByteArray::fromRawData(kPngSignature, 8)))
         return withoutExtraChunks(bytes);
     return bytes;
@@ -192,8 +234,8 @@ QByteArray forReader(const QByteArray &bytes, bool *wholeFrameHeld)
 
 QByteArray BoundedImage::readerBytes(const QByteArray &bytes)
 {
-    bool wholeFrameHeld = false;
-    return forReader(bytes, &wholeFrameHeld);
+    qint64 wholeFrameBytes = 0;
+    return forReader(bytes, &wholeFrameBytes);
 }
 
 QImage BoundedImage::decode(const QByteArray &bytes, QSize requestedSize, QSize *sourceSize)
@@ -202,8 +244,8 @@ QImage BoundedImage::decode(const QByteArray &bytes, QSize requestedSize, QSize 
     if (!iconPng.isEmpty())
         return decode(iconPng, requestedSize, sourceSize);
     QBuffer buffer;
-    bool wholeFrameHeld = false;
-    buffer.setData(forReader(bytes, &wholeFrameHeld));
+    qint64 wholeFrameBytes = 0;
+    buffer.setData(forReader(bytes, &wholeFrameBytes));
     if (!buffer.open(QIODevice::ReadOnly))
         return {};
     QImageReader reader(&buffer);
@@ -218,7 +260,9 @@ QImage BoundedImage::decode(const QByteArray &bytes, QSize requestedSize, QSize 
         *sourceSize = size;
     if (!size.isValid() || size.isEmpty() || size.width() > kLargestSourceEdge || size.height() > kLargestSourceEdge)
         return {};
-    if ((format != "jpeg" || wholeFrameHeld) && qint64(size.width()) * size.height() > kLargestSourcePixels)
+    if (format != "jpeg" && qint64(size.width()) * size.height() > kLargestSourcePixels)
+        return {};
+    if (format == "jpeg" && wholeFrameBytes > kLargestJpegFrameBytes)
         return {};
     const QSize target = fitted(size, requestedSize);
     if (target != size)

@@ -16,9 +16,12 @@ class BoundedImage {
 public:
     // The largest edge a picture is decoded to when no size is asked: more than any view shows.
     static constexpr int kLargestEdge = 1024;
-    // A JPEG is decoded straight at a fraction of its size, so it may say up to this edge (but not a
-    // progressive one, whose reader holds the whole frame: it keeps to the pixels below).
+    // A JPEG is decoded straight at a fraction of its size, so it may say up to this edge.
     static constexpr int kLargestSourceEdge = 16384;
+    // But a progressive JPEG's reader (or one whose first scan holds fewer components than its
+    // frame) holds the whole frame's coefficients at any scale: at most this many bytes of them (a
+    // 33 Mi-pixel photo of the usual colour sampling, 16 Mi pixels of full colour sampling).
+    static constexpr qint64 kLargestJpegFrameBytes = 96LL * 1024 * 1024;
     // Other formats are decoded whole before scaling: at most this many pixels (64 MiB as RGBA).
     static constexpr qint64 kLargestSourcePixels = 4096LL * 4096LL;
     // A JPEG's colour profile is kept up to this many bytes; its comments and other application

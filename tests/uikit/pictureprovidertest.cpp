@@ -56,8 +56,9 @@ QByteArray jpegClaiming(quint16 width, quint16 height)
     return bytes;
 }
 
-// A JPEG of width x height coded progressively, its frame header then made to claim side x side.
-QByteArray progressiveJpeg(int width, int height, quint16 side = 0)
+// A JPEG of width x height coded progressively, its frame header then made to claim side x side
+// (or the claimed size).
+QByteArray progressiveJpeg(int width, int height, quint16 side = 0, QSize claimed = QSize())
 {
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -69,6 +70,11 @@ QByteArray progressiveJpeg(int width, int height, quint16 side = 0)
         const qsizetype frame = bytes.indexOf(QByteArray("\xff\xc2", 2));
         qToBigEndian(side, bytes.data() + frame + 5);
         qToBigEndian(side, bytes.data() + frame + 7);
+    }
+    if (claimed.isValid()) {
+        const qsizetype frame = bytes.indexOf(QByteArray("\xff\xc2", 2));
+        qToBigEndian(quint16(claimed.height()), bytes.data() + frame + 5);
+        qToBigEndian(quint16(claimed.width()), bytes.data() + frame + 7);
     }
     return bytes;
 }
@@ -226,6 +232,8 @@ void PictureProviderTest::hostilePicturesStayWithinTheLimits_data()
     QTest::addRow("progressive jpeg claiming 8192 px") << progressiveJpeg(64, 64, 8192) << QSize(96, 96) << QSize();
     QTest::addRow("jpeg whose first scan has one component, claiming 8192 px") << jpegOfPartialScan(8192) << QSize(96, 96) << QSize();
     QTest::addRow("progressive jpeg of 1400 x 700") << progressiveJpeg(1400, 700) << QSize(96, 0) << QSize(96, 48);
+    // A photo's size of the usual colour sampling is within what its reader may hold (72 MiB).
+    QTest::addRow("progressive jpeg claiming 6000 x 4000") << progressiveJpeg(64, 64, 0, QSize(6000, 4000)) << QSize(96, 0) << QSize(96, 64);
     QTest::addRow("baseline jpeg claiming 8192 px") << jpegClaiming(8192, 8192) << QSize(96, 96) << QSize(96, 96);
     // An icon's list says 16 px, whatever the PNG it holds is.
     QTest::addRow("icon holding a 4200 px png") << iconHoldingPng(encoded(filled(4200, 4200, Qt::black, QImage::Format_Grayscale8), "PNG"))
