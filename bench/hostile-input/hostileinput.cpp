@@ -75,6 +75,7 @@
 #include <QBuffer>
 #include <QImage>
 #include <QImageReader>
+#include <QImageWriter>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -1276,6 +1277,59 @@ QString jpegAfterComments(int units)
     return QString::fromLatin1(jpeg.left(2) + comment.repeated(units) + jpeg.mid(2));
 }
 
+// A 16 px PNG with units compressed texts of nearly 8 MB each (the most its reader inflates for
+// one) between its header and its data, as its bytes in a Latin-1 text.
+QString pngOfCompressedTexts(int units)
+{
+    QImage image(16, 16, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    const QByteArray png = buffer.data();
+    const QByteArray typed = QByteArray("zTXtk\0\0", 7) + qCompress(QByteArray(7'900'000, '\0'), 9).mid(4);
+    QByteArray text(4, '\0');
+    qToBigEndian<quint32>(quint32(typed.size() - 4), text.data());
+    text.append(typed);
+    char crc[4];
+    qToBigEndian<quint32>(quint32(crc32(0, reinterpret_cast<const Bytef *>(typed.constData()), uInt(typed.size()))), crc);
+    text.append(crc, 4);
+    return QString::fromLatin1(png.left(8 + 25) + text.repeated(units) + png.mid(8 + 25));
+}
+
+// A 546-byte progressive JPEG whose frame claims units x units pixels.
+QString progressiveJpegClaiming(int units)
+{
+    QImage image(64, 64, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setProgressiveScanWrite(true);
+    writer.write(image);
+    QByteArray jpeg = buffer.data();
+    const qsizetype frame = jpeg.indexOf(QByteArray("\xff\xc2", 2));
+    qToBigEndian<quint16>(quint16(std::min(units, 65535)), jpeg.data() + frame + 5);
+    qToBigEndian<quint16>(quint16(std::min(units, 65535)), jpeg.data() + frame + 7);
+    return QString::fromLatin1(jpeg);
+}
+
+QString squarePng(int side);
+
+// An icon file whose list says 16 px, holding a black PNG of units pixels, square.
+QString iconHoldingSquarePng(int units)
+{
+    const QByteArray png = squarePng(int(std::sqrt(double(units)))).toLatin1();
+    QByteArray entry(16, '\0');
+    entry[0] = 16;
+    entry[1] = 16;
+    entry[4] = 1;
+    entry[6] = 32;
+    qToLittleEndian<quint32>(quint32(png.size()), entry.data() + 8);
+    qToLittleEndian<quint32>(quint32(6 + 16), entry.data() + 12);
+    return QString::fromLatin1(QByteArray("\0\0\1\0\1\0", 6) + entry + png);
+}
+
 // A vector drawing of units shapes, as a page serves it under a picture's name.
 QString drawingOfShapes(int units)
 {
@@ -2429,6 +2483,18 @@ int main(int argc, char **argv)
          [](int units) { return savedDownload(QStringLiteral("d.png"), drawingOfShapes(units)); }, measureDownloadedPictureByName},
         {"image: JPEG after N 64 KiB comments (decoded)", 25, jpegAfterComments,
          [](const QString &input) { (void)corvane::platform::BoundedImage::decode(input.toLatin1(), QSize(256, 256)); }, true},
+        // A PNG's compressed texts: each inflated to the reader's own 8 MB cap before the header
+        // was answered (4.7 s per MB of input), on the decoder's worker and the downloads probe's.
+        {"image: PNG of N compressed 8 MB texts (decoded)", 10, pngOfCompressedTexts,
+         [](const QString &input) { (void)corvane::platform::BoundedImage::decode(input.toLatin1(), QSize(256, 256)); }, true},
+        {"downloads: picture, PNG of N compressed 8 MB texts", 10,
+         [](int units) { return savedDownload(QStringLiteral("t.png"), pngOfCompressedTexts(units)); }, measureDownloadedPicture, true},
+        // A progressive JPEG's reader holds the whole frame at any scale (802 MiB at 16384 px).
+        {"image: progressive JPEG claiming N px a side (decoded)", 4'096, progressiveJpegClaiming,
+         [](const QString &input) { (void)corvane::platform::BoundedImage::decode(input.toLatin1(), QSize(256, 256)); }, true},
+        // An icon's list says 16 px over a PNG of any size (the PNG's own limits were never asked).
+        {"image: icon of 16 px holding a PNG of N pixels (decoded)", 1'048'576, iconHoldingSquarePng,
+         [](const QString &input) { (void)corvane::platform::BoundedImage::decode(input.toLatin1(), QSize(256, 256)); }, true},
         {"userscript: a load against one @exclude of N stars", 8,
          [](int units) {
              excludes() << QStringLiteral("*a").repeated(units) + QStringLiteral("*b");
@@ -2616,6 +2682,40 @@ int main(int argc, char **argv)
              return zipOf({{"passwords.json", spaces}, {"history.json", spaces}, {"bookmarks.html", spaces}, {"settings.json", spaces}});
          },
          restoreBackup, false, true},
+        // A backup another device or a hostile page wrote: many members besides the four read,
+        // the four under one name many times, a settings member of N keys, bookmarks nested N deep.
+        {"backup: N thousand small members, then the four", 2,
+         [](int thousands) {
+             QList<std::pair<QByteArray, QByteArray>> files;
+             for (int i = 0; i < thousands * 1000; ++i)
+                 files.append(std::pair<QByteArray, QByteArray>("extra/" + QByteArray::number(i), "x"));
+             for (const auto &[name, bytes] : {std::pair<QByteArray, QByteArray>{"history.json", "[]"}, {"bookmarks.html", "<DL></DL>"}, {"settings.json", "{}"}, {"passwords.json", "[]"}})
+                 files.append(std::pair<QByteArray, QByteArray>(name, bytes));
+             return zipOf(files);
+         },
+         restoreBackup, false, true},
+        {"backup: the history member named N times", 1'000,
+         [](int units) {
+             QList<std::pair<QByteArray, QByteArray>> files;
+             for (int i = 0; i < units; ++i)
+                 files.append(std::pair<QByteArray, QByteArray>("history.json", "[]"));
+             return zipOf(files);
+         },
+         restoreBackup, false, true},
+        {"backup: settings member of N keys", 50'000,
+         [](int units) {
+             QByteArray settings("{");
+             for (int i = 0; i < units; ++i)
+                 settings += (i ? ",\"k" : "\"k") + QByteArray::number(i) + "\":{\"type\":\"string\",\"value\":\"v\"}";
+             return zipOf({{"settings.json", settings + '}'}});
+         },
+         restoreBackup, false, true},
+        {"backup: bookmarks member of one link under N folders", 2'000,
+         [](int units) {
+             const QByteArray folders = QByteArray("<DT><H3>f</H3><DL><p>").repeated(units);
+             return zipOf({{"bookmarks.html", "<DL><p>" + folders + "<DT><A HREF=\"https://b.test/\">b</A>" + QByteArray("</DL><p>").repeated(units) + "</DL>"}});
+         },
+         restoreBackup, false, true},
         // At 16x each member is just under the import's cap: 4 x 64 MiB.
         {"backup: four members of N entries, stopped mid-read", 45'000,
          [](int units) {
@@ -2640,6 +2740,29 @@ int main(int argc, char **argv)
          true},
         // The first request after a rebuild, with what the rebuild's worker made before it.
         readAndMatched("filters: a list of N hosts and N hidden elements (read, matched)", 60'000, hostsAndHidingList),
+        // One enormous line each (a list's lines are not capped, only the list): a request rule
+        // bound to N sites, a hiding rule for N sites, a rule of N options, a line of N letters.
+        readAndMatched("filters: one rule whose $domain= names N sites (read, matched)", 100'000,
+                       [](int units) {
+                           QString list = QStringLiteral("/a.js$script,domain=page.test");
+                           for (int i = 0; i < units; ++i)
+                               list += QStringLiteral("|s%1.test").arg(i);
+                           return list + u'\n';
+                       }),
+        readAndMatched("filters: one hiding rule for N sites (read, matched)", 100'000,
+                       [](int units) {
+                           QString list;
+                           for (int i = 0; i < units; ++i)
+                               list += QStringLiteral("s%1.test,").arg(i);
+                           return list + QStringLiteral("page.test##.ad\n||x.ad7.example^\n");
+                       }),
+        readAndMatched("filters: one rule of N options (read, matched)", 100'000,
+                       [](int units) {
+                           return QStringLiteral("||x.ad7.example^$script") + QStringLiteral(",third-party,~image").repeated(units)
+                                  + QStringLiteral("\n||x.ad7.example^\n");
+                       }),
+        readAndMatched("filters: one line of N KiB of letters (read, matched)", 1'024,
+                       [](int units) { return QString(units * 1024, u'a') + QStringLiteral("\n||x.ad7.example^\n"); }),
         // The same for a list of hosts alone: about two million at the list cap.
         readAndMatched("filters: a list of N hosts (read, matched)", 120'000,
                        [](int units) {
