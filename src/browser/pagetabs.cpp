@@ -4,6 +4,7 @@
 #include "browser/browsertab.h"
 #include "browser/logging.h"
 #include "browser/tablistmodel.h"
+#include "i18n/browserwindowstrings.h"
 #include "platform/clock.h"
 #include "settings/browserprefs.h"
 
@@ -13,7 +14,11 @@ namespace corvane::browser {
 
 namespace {
 
-const QString kNewTabTitle = QStringLiteral("New Tab");
+// A tab's title until its page gives one, in the interface's language.
+QString newTabTitle()
+{
+    return i18n::BrowserUIStrings::get(QStringLiteral("new_tab_title"));
+}
 const QString kLoadingTitle = QStringLiteral("Loading...");
 
 bool isWebOrLocal(const QString &scheme)
@@ -102,7 +107,7 @@ BrowserTab *PageTabs::openTabAt(int index, const QString &initialUrl, bool isInc
         url = isIncognito ? QStringLiteral("about:blank") : m_page->homePage();
     BrowserTab::Options options;
     options.isIncognito = isIncognito;
-    auto *tab = new BrowserTab(kNewTabTitle, url, options);
+    auto *tab = new BrowserTab(newTabTitle(), url, options);
     tab->setParent(parent());
     m_page->ensureController(tab);
     insertTab(std::clamp(index, 0, m_tabs->count()), tab, true);
@@ -388,7 +393,7 @@ void PageTabs::restoreTabs(const QList<StoredTab> &stored, int currentIndex, boo
         if (m_tabs->indexOfId(stored[i].id) < 0)
             options.id = stored[i].id;
         options.isPinned = stored[i].isPinned;
-        auto *tab = new BrowserTab(stored[i].title.isEmpty() ? kNewTabTitle : stored[i].title, stored[i].url, options);
+        auto *tab = new BrowserTab(stored[i].title.isEmpty() ? newTabTitle() : stored[i].title, stored[i].url, options);
         tab->setParent(parent());
         m_tabs->insert(i, tab);
     }

@@ -3359,6 +3359,25 @@ void ThemedScreensTest::tabGoesRoundEveryControlInView_data()
                                                               u"moreHistoryRow"_s};
         QTest::addRow("bookmarks sheet, %s", theme) << u"bookmarksSheet"_s << dark << QString()
                                                     << QStringList{u"bookmarksClose"_s, u"bookmarkRow"_s, u"bookmarkMenuButton"_s};
+        QTest::addRow("home page, %s", theme) << u"home"_s << dark << QString()
+                                              << QStringList{u"homeSearchField"_s, u"platformTile"_s, u"quickDownloaderCard"_s, u"viewAllLinks"_s,
+                                                             u"customiseButton"_s};
+        QTest::addRow("customise sheet, %s", theme) << u"customise"_s << dark << QString()
+                                                    << QStringList{u"closeCustomise"_s, u"modeSegment0"_s, u"modeSegment2"_s, u"toolsHeader"_s,
+                                                                   u"categoryChips"_s, u"themeGrid"_s, u"addPhoto"_s};
+        QTest::addRow("tab overview, %s", theme) << u"tabs"_s << dark << QString()
+                                                 << QStringList{u"addTabButton"_s, u"pillTabsSegment"_s, u"pillGroupsSegment"_s, u"tabsSearchField"_s,
+                                                                u"tabCard"_s, u"tabMoreButton"_s, u"tabCloseButton"_s, u"overviewNewTabButton"_s};
+        QTest::addRow("settings hub, %s", theme) << u"settingsHub"_s << dark << QString()
+                                                 << QStringList{u"appearanceTile"_s, u"customiseHomeTile"_s, u"languageTile"_s, u"notificationsTile"_s,
+                                                                u"privacyTile"_s, u"aboutTile"_s};
+        // Every settings page goes round; the rows name a control of the pages that had one Tab never reached.
+        const QHash<QString, QStringList> settingsControls{
+            {u"toolbarSettingsPage"_s, {u"customizeToolbarRow"_s}},
+            {u"supportRequestPage"_s, {u"supportIssue"_s, u"supportSend"_s}},
+        };
+        for (const QString &page : settingsPages() + hubPages())
+            QTest::addRow("settings %s, %s", qPrintable(page), theme) << page << dark << QString() << settingsControls.value(page);
     }
 }
 
@@ -3412,7 +3431,7 @@ void ThemedScreensTest::tabGoesRoundEveryControlInView()
     };
     // One press: the control it reached lies on the screen, wholly inside everything that clips
     // it and the window, and the ring already lies round it.
-    const auto press = [&](Qt::KeyboardModifiers modifiers, QList<QQuickItem *> &reached, QStringList &path) {
+    const auto press = [&](Qt::KeyboardModifiers modifiers, QList<QPointer<QQuickItem>> &reached, QStringList &path) {
         QTest::keyClick(m_window.get(), Qt::Key_Tab, modifiers);
         QQuickItem *item = m_window->activeFocusItem();
         QVERIFY(item);
@@ -3423,7 +3442,13 @@ void ThemedScreensTest::tabGoesRoundEveryControlInView()
         for (QQuickItem *holder = item->parentItem(); holder; holder = holder->parentItem())
             if (holder->clip())
                 view &= sceneBox(holder);
-        QVERIFY2(view.adjusted(-0.5, -0.5, 0.5, 0.5).contains(box),
+        // A control longer than its view (a tall tile in a short grid) shows from its start and fills the view.
+        const auto shown = [](qreal start, qreal size, qreal from, qreal length) {
+            if (size <= length + 0.5)
+                return start >= from - 0.5 && start + size <= from + length + 0.5;
+            return start >= from - 0.5 && start < from + length && start + size >= from + length - 0.5;
+        };
+        QVERIFY2(shown(box.x(), box.width(), view.x(), view.width()) && shown(box.y(), box.height(), view.y(), view.height()),
                  qPrintable(u"out of sight (the view %1,%2 %3x%4): "_s.arg(view.x()).arg(view.y()).arg(view.width()).arg(view.height()) + path.join(u", "_s)));
         // (A text field shows its caret instead.)
         if (!item->inherits("QQuickTextInput") && !item->inherits("QQuickTextEdit")) {
@@ -3434,7 +3459,8 @@ void ThemedScreensTest::tabGoesRoundEveryControlInView()
         reached << item;
     };
     // Forwards until the keys come back to the first control they reached.
-    QList<QQuickItem *> forwards;
+    // (Held weakly: a grid lets go of the tiles it scrolls away.)
+    QList<QPointer<QQuickItem>> forwards;
     QStringList path;
     for (int presses = 0; presses < 80 && (forwards.size() < 2 || forwards.last() != forwards.first()); ++presses) {
         press(Qt::NoModifier, forwards, path);
@@ -3444,18 +3470,18 @@ void ThemedScreensTest::tabGoesRoundEveryControlInView()
     QVERIFY2(forwards.size() > 2 && forwards.last() == forwards.first(), qPrintable(u"Tab never came round: "_s + path.join(u", "_s)));
     forwards.removeLast();
     QSet<QString> missing(wanted.cbegin(), wanted.cend());
-    for (QQuickItem *item : std::as_const(forwards))
-        missing.remove(nameOf(item));
+    for (const QString &step : std::as_const(path))
+        missing.remove(step.section(u" at "_s, 0, 0));
     QVERIFY2(missing.isEmpty(), qPrintable(u"never reached: %1 (Tab went %2)"_s.arg(QStringList(missing.cbegin(), missing.cend()).join(u", "_s), path.join(u", "_s))));
     // Backwards from there: the same controls in the other order, round to the start.
-    QList<QQuickItem *> backwards;
+    QList<QPointer<QQuickItem>> backwards;
     QStringList back;
     for (qsizetype presses = 0; presses < forwards.size(); ++presses) {
         press(Qt::ShiftModifier, backwards, back);
         if (QTest::currentTestFailed())
             return;
     }
-    QList<QQuickItem *> expected;
+    QList<QPointer<QQuickItem>> expected;
     for (qsizetype at = forwards.size() - 1; at >= 0; --at)
         expected << forwards.at(at);
     QVERIFY2(backwards == expected, qPrintable(u"Shift+Tab went "_s + back.join(u", "_s) + u"; Tab went "_s + path.join(u", "_s)));

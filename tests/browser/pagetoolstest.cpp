@@ -109,6 +109,7 @@ private slots:
     void lastVisitComesFromTheHistory();
     void olderVisitIsDatedInTheInterfaceLanguage_data();
     void olderVisitIsDatedInTheInterfaceLanguage();
+    void newTabIsTitledInTheInterfaceLanguage();
     void lastVisitTimesAreChecked_data();
     void lastVisitTimesAreChecked();
     void siteInfoProbeAnswers_data();
@@ -624,6 +625,18 @@ void PageToolsTest::olderVisitIsDatedInTheInterfaceLanguage()
     const auto english = qScopeGuard([] { i18n::AppLocaleSource::instance().setLocale(i18n::AppLocale(QStringLiteral("en"))); });
     const QDateTime now(QDate(2026, 12, 20), QTime(12, 0));
     QCOMPARE(PageTools::formatLastVisited(QDateTime(QDate(2026, 12, 5), QTime(12, 0)), now), expected);
+}
+
+// A tab whose page has not given a title yet (a download opened from outside, a page still loading)
+// is named in the interface's language in the tab strip, not in English.
+void PageToolsTest::newTabIsTitledInTheInterfaceLanguage()
+{
+    i18n::AppLocaleSource::instance().setLocale(i18n::AppLocale(QStringLiteral("de")));
+    const auto english = qScopeGuard([] { i18n::AppLocaleSource::instance().setLocale(i18n::AppLocale(QStringLiteral("en"))); });
+    Fixture f;
+    BrowserTab *tab = f.state.pageTabs()->addNewTab(QStringLiteral("http://127.0.0.1:9/file.bin"));
+    QVERIFY(tab);
+    QCOMPARE(tab->title(), QStringLiteral("Neuer Tab"));
 }
 
 // A stored visit time is whole milliseconds in the range a date holds (about 270 000 years either

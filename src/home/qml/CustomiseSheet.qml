@@ -327,6 +327,7 @@ Popup {
                     Behavior on rotation { NumberAnimation { duration: 200; easing.type: Easing.OutQuad } }
                 }
             }
+            KeyStop { name: toolsHeader.Accessible.name; onActivated: sheetState.toggleTools() }
             TapHandler { onTapped: sheetState.toggleTools() }
         }
 
@@ -440,6 +441,7 @@ Popup {
                             color: ThemeColorService.success
                         }
                         HoverHandler { id: autoToggleHover }
+                        KeyStop { name: sheet.t("bg_auto_switch"); onActivated: sheetState.toggleAutoCard() }
                         TapHandler { onTapped: sheetState.toggleAutoCard() }
                     }
                 }
@@ -526,6 +528,9 @@ Popup {
             Layout.preferredHeight: 40
             orientation: ListView.Horizontal
             spacing: 8
+            // Every chip is made at once and kept, so that Tab meets them in their order both ways
+            // (a chip made late, as the row scrolls, would come last in the keys' order).
+            cacheBuffer: 20000
             model: sheetState.chips
             delegate: Rectangle {
                 id: chip
@@ -545,6 +550,7 @@ Popup {
                     font.weight: chip.chosen ? Font.DemiBold : Font.Normal
                     color: chip.chosen ? ThemeColorService.onAccent : sheet.textColor
                 }
+                KeyStop { name: chipLabel.text; onActivated: sheetState.selectedCategory = chip.modelData.category }
                 TapHandler { onTapped: sheetState.selectedCategory = chip.modelData.category }
             }
         }
@@ -576,6 +582,14 @@ Popup {
             cellWidth: width / columns
             cellHeight: (cellWidth - 10) / 0.82 + 10
             model: sheetState.themes
+            // One Tab stop: the arrows move among the tiles, Return or Space picks the one marked.
+            activeFocusOnTab: true
+            Accessible.role: Accessible.List
+            Accessible.name: themeGrid.currentItem ? themeGrid.currentItem.label : ""
+            Keys.onReturnPressed: themeGrid.pick()
+            Keys.onEnterPressed: themeGrid.pick()
+            Keys.onSpacePressed: themeGrid.pick()
+            function pick() { if (themeGrid.currentItem) sheetState.onTileSelected(themeGrid.currentItem.themeId) }
             // Dragging the grid puts a keyboard away.
             onDraggingChanged: if (themeGrid.dragging) { themeGrid.forceActiveFocus(); Qt.inputMethod.hide() }
             delegate: Item {
@@ -592,6 +606,8 @@ Popup {
                 readonly property var stops: tile.theme.gradientFor(tile.tileDark)
                 width: themeGrid.cellWidth
                 height: themeGrid.cellHeight
+                // The tile the arrows marked holds the grid's focus: the keyboard ring lies round it.
+                readonly property bool visualFocus: tile.activeFocus
 
                 Item {
                     id: thumb

@@ -227,6 +227,7 @@ Page {
                                 }
                             }
                             Text {
+                                id: tileLabel
                                 anchors.top: box.bottom
                                 anchors.topMargin: 8
                                 width: parent.width
@@ -237,6 +238,7 @@ Page {
                                 font.pixelSize: 11
                                 color: page.withBackground ? page.foreground : ScreenTheme.colors.textSecondary
                             }
+                            KeyStop { name: tileLabel.text; onActivated: home.tapPlatform(tile.index) }
                             TapHandler { onTapped: home.tapPlatform(tile.index) }
                         }
                     }
@@ -289,6 +291,7 @@ Page {
                         color: ThemeColorService.accentFill
                         GlyphIcon { anchors.centerIn: parent; glyph: PlatformGlyphs.stock("arrow_forward"); size: 18; color: ThemeColorService.onAccent }
                     }
+                    KeyStop { name: page.t("quick_downloader"); onActivated: home.openQuickDownloader() }
                     TapHandler { onTapped: home.openQuickDownloader() }
                 }
                 Item { width: 1; height: 32 }
@@ -325,6 +328,7 @@ Page {
                         text: page.t("view_all")
                         font.pixelSize: 13
                         color: page.accent
+                        KeyStop { name: page.t("view_all"); onActivated: home.openLinkStorage() }
                         TapHandler { onTapped: home.openLinkStorage() }
                     }
                 }
@@ -406,6 +410,7 @@ Page {
                                 size: 20
                                 color: ScreenTheme.colors.textSecondary
                             }
+                            KeyStop { name: link.modelData.name; onActivated: home.openLink(link.modelData.url) }
                             TapHandler { onTapped: home.openLink(link.modelData.url) }
                         }
                     }
@@ -422,6 +427,7 @@ Page {
                             GlyphIcon { anchors.horizontalCenter: parent.horizontalCenter; glyph: PlatformGlyphs.stock("bookmark_add"); size: 28; color: ScreenTheme.colors.textSecondary }
                             Text { text: page.t("no_saved_links"); font.pixelSize: 13; color: page.withBackground ? page.foreground : ScreenTheme.colors.textSecondary }
                         }
+                        KeyStop { name: page.t("no_saved_links"); onActivated: home.openLinkStorage() }
                         TapHandler { onTapped: home.openLinkStorage() }
                     }
                 }
@@ -446,6 +452,11 @@ Page {
                         text: page.credit.shown ? page.credit.text : ""
                         font.pixelSize: 10
                         color: page.theme.onMedia
+                    }
+                    KeyStop {
+                        enabled: page.credit.shown === true && page.credit.link !== ""
+                        name: creditText.text
+                        onActivated: page.browserRequested(page.credit.link)
                     }
                     TapHandler {
                         enabled: page.credit.shown === true && page.credit.link !== ""

@@ -79,6 +79,7 @@ Rectangle {
                         color: segment.ink
                     }
                 }
+                KeyStop { name: label.text; onActivated: control.segmentTapped(segment.index) }
                 TapHandler { onTapped: control.segmentTapped(segment.index) }
             }
         }

@@ -1,5 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
+import Corvane.I18n
 import Corvane.Navigation
 import Corvane.Ui
 
@@ -40,6 +41,7 @@ Rectangle {
     Accessible.name: card.cell.accessibleName || ""
     Accessible.selected: card.highlighted
 
+    KeyStop { name: card.Accessible.name; onActivated: card.tapped() }
     TapHandler { onTapped: card.tapped() }
 
     Row {
@@ -104,6 +106,7 @@ Rectangle {
             height: 24
             anchors.verticalCenter: parent.verticalCenter
             GlyphIcon { anchors.centerIn: parent; glyph: PlatformGlyphs.stock("more_horiz"); size: 18; color: card.mutedColor }
+            KeyStop { name: Catalog.text("media_player", "tooltip_more"); onActivated: card.moreClicked() }
             TapHandler { onTapped: card.moreClicked() }
         }
         Item {
@@ -122,6 +125,7 @@ Rectangle {
                 color: card.theme.overlay
                 GlyphIcon { anchors.centerIn: parent; glyph: PlatformGlyphs.close; size: 13; color: card.mutedColor }
             }
+            KeyStop { name: Catalog.text("desktop_menu", "close_tab"); onActivated: card.closeClicked() }
             TapHandler { onTapped: card.closeClicked() }
         }
     }

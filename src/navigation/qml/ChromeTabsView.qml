@@ -164,6 +164,7 @@ Item {
                             font.bold: true
                             color: !overview.showGroups ? ThemeColorService.onAccent : view.titleColor
                         }
+                        KeyStop { name: view.t("tabs_all_tabs"); onActivated: overview.showGroups = false }
                         TapHandler { onTapped: overview.showGroups = false }
                     }
                     Item {
@@ -176,6 +177,7 @@ Item {
                             size: 18
                             color: overview.showGroups ? ThemeColorService.onAccent : view.titleColor
                         }
+                        KeyStop { name: view.t("tabs_groups"); onActivated: overview.showGroups = true }
                         TapHandler { onTapped: overview.showGroups = true }
                     }
                 }
@@ -311,6 +313,7 @@ Item {
                             color: segment.chosen ? segment.ink : view.titleColor
                         }
                     }
+                    KeyStop { name: segment.Accessible.name; onActivated: overview.privacyFilter = segment.modelData.value }
                     TapHandler { onTapped: overview.privacyFilter = segment.modelData.value }
                 }
             }

@@ -28,6 +28,7 @@ Rectangle {
     border.color: tile.cell.containsCurrent === true ? Qt.alpha(tile.accent, 0.55)
                                                     : tile.theme.overlay
 
+    KeyStop { name: tile.cell.name || ""; onActivated: tile.tapped() }
     TapHandler {
         onTapped: tile.tapped()
         onLongPressed: tile.moreClicked()

@@ -10,6 +10,8 @@ import Corvane.Ui
 // palette's name.
 ItemDelegate {
     id: tile
+    // A stop of the keyboard's Tab order (a delegate is none by default).
+    focusPolicy: Qt.StrongFocus
     property bool dark: false
     property color cardColor: ScreenTheme.colors.card
     property string modeName

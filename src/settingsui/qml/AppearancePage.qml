@@ -86,6 +86,7 @@ SubPage {
                 model: [["system", "brightness_auto_rounded"], ["light", "light_mode_rounded"], ["dark", "dark_mode_rounded"]]
                 delegate: ItemDelegate {
                     id: modeButton
+                    focusPolicy: Qt.StrongFocus
                     required property var modelData
                     required property int index
                     objectName: "themeButton_" + modeButton.modelData[0]
@@ -223,6 +224,7 @@ SubPage {
                             [TextScale.XLarge, 1.4, "a11y_text_size_xlarge"]]
                     delegate: ItemDelegate {
                         id: segment
+                        focusPolicy: Qt.StrongFocus
                         required property var modelData
                         objectName: "textScale_" + segment.modelData[0]
                         readonly property bool selected: AccessibilityService.textScale === segment.modelData[0]

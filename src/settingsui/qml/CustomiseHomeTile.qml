@@ -10,6 +10,8 @@ import Corvane.Ui
 // and its name.
 ItemDelegate {
     id: tile
+    // A stop of the keyboard's Tab order (a delegate is none by default).
+    focusPolicy: Qt.StrongFocus
     property bool dark: false
     property color cardColor: ScreenTheme.colors.card
     // The home background's swatch colour, picture and name; the defaults while none applies.

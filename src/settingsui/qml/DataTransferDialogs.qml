@@ -91,6 +91,7 @@ Item {
                 model: formatDialog.choices
                 delegate: ItemDelegate {
                     id: choice
+                    focusPolicy: Qt.StrongFocus
                     required property var modelData
                     objectName: "format_" + choice.modelData.id
                     Layout.fillWidth: true
@@ -171,6 +172,7 @@ Item {
                 }
             }
             ItemDelegate {
+                focusPolicy: Qt.StrongFocus
                 objectName: "deliverSave"
                 Layout.fillWidth: true
                 horizontalPadding: 16
@@ -182,6 +184,7 @@ Item {
                 }
             }
             ItemDelegate {
+                focusPolicy: Qt.StrongFocus
                 objectName: "deliverShare"
                 Layout.fillWidth: true
                 Layout.bottomMargin: 14

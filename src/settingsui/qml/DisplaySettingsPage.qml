@@ -56,6 +56,7 @@ SubPage {
                     model: display.presets
                     delegate: ItemDelegate {
                         id: preset
+                        focusPolicy: Qt.StrongFocus
                         required property int modelData
                         objectName: "zoomPreset" + preset.modelData
                         readonly property bool selected: display.zoom === preset.modelData

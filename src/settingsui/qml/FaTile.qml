@@ -8,6 +8,8 @@ import Corvane.Ui
 // A tile whose badge is a brand glyph.
 ItemDelegate {
     id: tile
+    // A stop of the keyboard's Tab order (a delegate is none by default).
+    focusPolicy: Qt.StrongFocus
     property string brand
     property string title
     property string subtitle

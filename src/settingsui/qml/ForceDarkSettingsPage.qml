@@ -61,6 +61,7 @@ SubPage {
                 spacing: 0
                 Divider { visible: mode.index > 0; dark: page.dark }
                 ItemDelegate {
+                    focusPolicy: Qt.StrongFocus
                     objectName: "forceDarkMode_" + mode.modelData[0]
                     Layout.fillWidth: true
                     horizontalPadding: 14

@@ -64,6 +64,7 @@ SubPage {
         Layout.topMargin: 12
         fill: page.cardColor
         ItemDelegate {
+            focusPolicy: Qt.StrongFocus
             Layout.fillWidth: true
             padding: 14
             background: Item {}

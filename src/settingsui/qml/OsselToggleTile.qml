@@ -76,6 +76,7 @@ Rectangle {
                         ["extension_rounded", Catalog.text("mcp", "mcp_section_title"), "McpServers"]]
                 delegate: ItemDelegate {
                     id: link
+                    focusPolicy: Qt.StrongFocus
                     required property var modelData
                     padding: 4
                     background: Rectangle { radius: 8; color: link.down ? SettingsKit.alpha(card.accent, 0.12) : "transparent" }

@@ -9,6 +9,8 @@ import Corvane.Ui
 // chosen, a check mark and an accent border.
 ItemDelegate {
     id: card
+    // A stop of the keyboard's Tab order (a delegate is none by default).
+    focusPolicy: Qt.StrongFocus
     property bool dark: false
     property bool selected: false
     property color cardColor: ScreenTheme.colors.card

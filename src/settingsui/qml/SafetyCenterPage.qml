@@ -120,6 +120,7 @@ Page {
                 model: [page.b("safety_tab_controls"), page.b("safety_tab_audit")]
                 delegate: ItemDelegate {
                     id: pill
+                    focusPolicy: Qt.StrongFocus
                     required property string modelData
                     required property int index
                     objectName: "safetyPill" + pill.index
@@ -300,6 +301,7 @@ Page {
                                 model: [page.s("safety_cookies_opt_allow"), page.s("safety_cookies_opt_block_3p"), page.s("safety_cookies_opt_block_all")]
                                 delegate: ItemDelegate {
                                     id: choice
+                                    focusPolicy: Qt.StrongFocus
                                     required property string modelData
                                     required property int index
                                     objectName: "cookieChoice" + choice.index
@@ -387,6 +389,7 @@ Page {
                     onToggled: value => safety.setPref("clearOnExit", value)
                 }
                 ItemDelegate {
+                    focusPolicy: Qt.StrongFocus
                     objectName: "clearBrowsingDataAction"
                     Layout.fillWidth: true
                     padding: 14

@@ -80,6 +80,7 @@ SubPage {
                 anchors.rightMargin: 4
                 spacing: 12
                 ItemDelegate {
+                    focusPolicy: Qt.StrongFocus
                     objectName: "chooseCustomEngine"
                     Layout.fillWidth: true
                     background: Item {}

@@ -111,6 +111,7 @@ ColumnLayout {
                     spacing: 0
 
                     ItemDelegate {
+                        focusPolicy: Qt.StrongFocus
                         objectName: "settingsSearchResult"
                         Layout.fillWidth: true
                         horizontalPadding: 12

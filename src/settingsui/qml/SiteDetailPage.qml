@@ -74,6 +74,7 @@ SubPage {
                         model: [["site_state_ask", page.accent], ["site_state_grant", ScreenTheme.colors.successText], ["site_state_block", ScreenTheme.colors.errorText]]
                         delegate: ItemDelegate {
                             id: chip
+                            focusPolicy: Qt.StrongFocus
                             required property var modelData
                             required property int index
                             objectName: "stateChip" + chip.index

@@ -114,6 +114,7 @@ SubPage {
             model: [["all", "site_filter_all"], ["allowed", "site_filter_allowed"], ["blocked", "site_filter_blocked"]]
             delegate: ItemDelegate {
                 id: pill
+                focusPolicy: Qt.StrongFocus
                 required property var modelData
                 objectName: "sitePill_" + pill.modelData[0]
                 readonly property bool selected: sites.filter === pill.modelData[0]
@@ -176,6 +177,7 @@ SubPage {
                 spacing: 0
                 Divider { visible: siteRow.index > 0; dark: page.dark }
                 ItemDelegate {
+                    focusPolicy: Qt.StrongFocus
                     objectName: "siteRow"
                     Layout.fillWidth: true
                     horizontalPadding: 14

@@ -47,6 +47,12 @@ SubPage {
         wrapMode: TextEdit.Wrap
         color: page.textColor
         background: Rectangle { radius: 14; color: page.cardColor }
+        // Tab goes on to the next control, as in any form, instead of typing a tab into the text.
+        Keys.onTabPressed: event => {
+            const back = (event.modifiers & Qt.ShiftModifier) !== 0
+            issue.nextItemInFocusChain(!back).forceActiveFocus(back ? Qt.BacktabFocusReason : Qt.TabFocusReason)
+        }
+        Keys.onBacktabPressed: issue.nextItemInFocusChain(false).forceActiveFocus(Qt.BacktabFocusReason)
     }
     Button {
         objectName: "supportSend"

@@ -178,6 +178,7 @@ ResponsiveBottomSheet {
                 model: colour.palettes
                 delegate: ItemDelegate {
                     id: swatch
+                    focusPolicy: Qt.StrongFocus
                     required property var modelData
                     objectName: "swatch_" + swatch.modelData.id
                     width: (grid.width - 12 * (grid.columns - 1)) / grid.columns

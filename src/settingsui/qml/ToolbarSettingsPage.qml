@@ -25,6 +25,7 @@ SubPage {
         color: ThemeColorService.colorsFor(page.dark).textSecondary
     }
     ItemDelegate {
+        focusPolicy: Qt.StrongFocus
         objectName: "customizeToolbarRow"
         Layout.fillWidth: true
         horizontalPadding: 16

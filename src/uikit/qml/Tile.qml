@@ -8,6 +8,8 @@ import Corvane.Ui
 // without one, a chevron. The whole row is the button.
 ItemDelegate {
     id: tile
+    // A stop of the keyboard's Tab order (a delegate is none by default).
+    focusPolicy: Qt.StrongFocus
     property string iconName
     property string title
     property string subtitle
