@@ -1793,6 +1793,9 @@ Case readAndMatched(const char *name, int baseUnits, std::function<QString(int u
                              static_cast<long long>(requestMs));
                 if (asBefore)
                     std::fprintf(stderr, " (built by the request itself: %lld ms)", static_cast<long long>(beforeMs));
+                if (indexed.parsed.droppedCosmeticRules > 0)
+                    std::fprintf(stderr, "; %lld hiding rule(s) dropped at the sites' caps",
+                                 static_cast<long long>(indexed.parsed.droppedCosmeticRules));
                 std::fputc('\n', stderr);
                 if (!blocked)
                     std::abort();
@@ -2754,6 +2757,15 @@ int main(int argc, char **argv)
                            QString list;
                            for (int i = 0; i < units; ++i)
                                list += QStringLiteral("s%1.test,").arg(i);
+                           return list + QStringLiteral("page.test##.ad\n||x.ad7.example^\n");
+                       }),
+        // The same sites in rules of as many sites as one rule may name.
+        readAndMatched("filters: hiding rules for N sites in all, the most each (read, matched)", 100'000,
+                       [](int units) {
+                           QString list;
+                           const int each = int(corvane::filtering::ParsedFilters::kMaxSitesPerHidingRule) - 1;
+                           for (int i = 0; i < units; ++i)
+                               list += QStringLiteral("s%1.test").arg(i) + ((i + 1) % each == 0 ? QStringLiteral(",page.test##.ad\n") : QStringLiteral(","));
                            return list + QStringLiteral("page.test##.ad\n||x.ad7.example^\n");
                        }),
         readAndMatched("filters: one rule of N options (read, matched)", 100'000,

@@ -17,6 +17,7 @@
 #include "storage/filenaming.h"
 
 #include <atomic>
+#include <functional>
 #include <QCoroFuture>
 #include <QtConcurrent/QtConcurrentRun>
 #include <QCoreApplication>
@@ -505,6 +506,11 @@ BookmarkJoin readBookmarkFile(const QString &storedText, const QByteArray &html,
     return joiner.finish();
 }
 
+platform::Error settingsTooLarge()
+{
+    return platform::Error{platform::Error::Code::Corrupt, u"The settings are larger than %1 bytes"_s.arg(DataTransferService::kMaxSettingsBytes)};
+}
+
 // The settings record of a settings file as it is stored; empty when the file holds none.
 platform::Result<QString> readSettingsFile(const QString &text)
 {
@@ -516,7 +522,7 @@ platform::Result<QString> readSettingsFile(const QString &text)
     const QByteArray stored = QJsonDocument(*record).toJson(QJsonDocument::Compact);
     // The record is read at every start: one that outgrows any settings a user has is refused.
     if (stored.size() > DataTransferService::kMaxSettingsBytes)
-        return platform::Error{platform::Error::Code::Corrupt, u"The settings are larger than %1 bytes"_s.arg(DataTransferService::kMaxSettingsBytes)};
+        return settingsTooLarge();
     return QString::fromUtf8(stored);
 }
 
@@ -651,10 +657,12 @@ struct StoredLists {
 };
 
 // The member name of a backup, read on a worker: the archive opened from its bytes, the member
-// inflated under the import's cap however far it inflates, then read by reader. Once stopped is
-// set the inflating ends between its pieces and nothing more is read.
+// inflated under maxBytes however far it inflates, then read by reader. Once stopped is set the
+// inflating ends between its pieces and nothing more is read. A member whose archive states more
+// than maxBytes is not inflated at all: it reads as overCap gives it, when given.
 template <typename T, typename R>
-BackupMember<T> readBackupMember(const QByteArray &bytes, const QString &name, const std::atomic_bool &stopped, R reader)
+BackupMember<T> readBackupMember(const QByteArray &bytes, const QString &name, const std::atomic_bool &stopped, R reader,
+                                 qint64 maxBytes = DataTransferService::kMaxImportBytes, std::function<T()> overCap = {})
 {
     BackupMember<T> member;
     const auto opened = filtering::ExtensionArchive::open(bytes);
@@ -666,7 +674,11 @@ BackupMember<T> readBackupMember(const QByteArray &bytes, const QString &name, c
     if (!index)
         return member;
     member.present = true;
-    auto content = opened.value().read(*index, DataTransferService::kMaxImportBytes, [&stopped] { return stopped.load(); });
+    if (overCap && opened.value().entries().at(*index).size > maxBytes) {
+        member.read = overCap();
+        return member;
+    }
+    auto content = opened.value().read(*index, maxBytes, [&stopped] { return stopped.load(); });
     if (!content.ok())
         member.error = content.error();
     else if (!stopped.load())
@@ -677,10 +689,13 @@ BackupMember<T> readBackupMember(const QByteArray &bytes, const QString &name, c
 // Reads one member off the UI thread; none when stop came first.
 template <typename T, typename R>
 QCoro::Task<std::optional<BackupMember<T>>> readBackupMemberOffThread(platform::CancelToken stop, std::shared_ptr<std::atomic_bool> stopped,
-                                                                      QByteArray bytes, QString name, R reader)
+                                                                      QByteArray bytes, QString name, R reader,
+                                                                      qint64 maxBytes = DataTransferService::kMaxImportBytes,
+                                                                      std::function<T()> overCap = {})
 {
-    auto reading = platform::readOffThread(stop, [bytes = std::move(bytes), name = std::move(name), stopped, reader = std::move(reader)] {
-        return readBackupMember<T>(bytes, name, *stopped, reader);
+    auto reading = platform::readOffThread(stop, [bytes = std::move(bytes), name = std::move(name), stopped, reader = std::move(reader), maxBytes,
+                                                  overCap = std::move(overCap)] {
+        return readBackupMember<T>(bytes, name, *stopped, reader, maxBytes, overCap);
     });
     std::optional<BackupMember<T>> member = co_await std::move(reading);
     co_return member;
@@ -747,7 +762,8 @@ QCoro::Task<std::optional<BackupRead>> readBackup(platform::CancelToken stop, st
     read.bookmarks = std::move(*bookmarksRead);
 
     auto settings = readBackupMemberOffThread<platform::Result<QString>>(
-        stop, stopped, bytes, kSettingsMember, [](const QByteArray &content) { return readSettingsFile(QString::fromUtf8(content)); });
+        stop, stopped, bytes, kSettingsMember, [](const QByteArray &content) { return readSettingsFile(QString::fromUtf8(content)); },
+        DataTransferService::kMaxSettingsFileBytes, [] { return platform::Result<QString>(settingsTooLarge()); });
     std::optional<BackupMember<platform::Result<QString>>> settingsRead = co_await std::move(settings);
     if (!settingsRead)
         co_return std::nullopt;

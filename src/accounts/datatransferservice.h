@@ -42,6 +42,10 @@ public:
     static constexpr qint64 kMaxImportBytes = 64 * 1024 * 1024;
     // The largest settings record an import or a restore stores (compact JSON).
     static constexpr qint64 kMaxSettingsBytes = 1024 * 1024;
+    // The most a backup's settings member may inflate to: twice the record, room for the
+    // indentation of the file a backup writes, so the member is never inflated and parsed whole
+    // only to be refused.
+    static constexpr qint64 kMaxSettingsFileBytes = 2 * kMaxSettingsBytes;
 
     DataTransferService(platform::SecureStore &secrets, platform::PrefsStore &prefs, platform::FilePicker &picker, platform::ShareSheet &sheet,
                         QObject *parent = nullptr);

@@ -762,6 +762,8 @@ QCoro::Task<> AdFilterService::rebuildOnce()
     m_hostLookup = std::move(std::get<1>(*indexed));
     m_blockedHostCount = result.parsed.blockedHostCount;
     m_droppedRuleCount = result.parsed.droppedNetworkRules;
+    if (result.parsed.droppedCosmeticRules > 0)
+        qCInfo(lcFiltering).noquote() << "[AdFilter] dropped" << result.parsed.droppedCosmeticRules << "hiding rule(s) naming too many sites";
     // Entries or the switch changed while the worker ran: the request rules are made again.
     if (!adoptRequestRules(std::get<2>(*indexed)))
         refreshRequestRules();

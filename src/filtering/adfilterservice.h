@@ -192,7 +192,7 @@ public:
     // Parsing (pure, used on the rebuild's worker).
     static ParsedFilters parseLines(const QStringList &lines, int startingNumber);
     static std::optional<DnrRule> tryParseNetwork(const QString &line, int id);
-    static std::optional<CosmeticRule> tryParseCosmetic(const QString &line);
+    static std::optional<CosmeticRule> tryParseCosmetic(const QString &line, qsizetype maxSites = ParsedFilters::kMaxSitesPerHidingRule, bool *overCap = nullptr);
     static bool hasCosmeticMarker(const QString &line);
     static bool isSpecificEnough(const QString &pattern);
     static std::optional<QString> resourceTypeFor(const QString &option);

@@ -33,6 +33,14 @@ struct ParsedFilters {
     // same parse: the selectors alone, in line order, rather than rules.
     QStringList plainHiding;
     QList<CosmeticRule> cosmetic;
+    // Element hiding is held to the sites it names: a rule naming more than kMaxSitesPerHidingRule
+    // (its "~" exclusions with them), or more than the kMaxHidingSites all the lists' hiding rules
+    // may name together leave, is dropped whole before its sites are read, and only counted.
+    // Ordinary lists name a few hundred sites in a rule at most.
+    static constexpr qsizetype kMaxSitesPerHidingRule = 5000;
+    static constexpr qsizetype kMaxHidingSites = 300000;
+    qsizetype hidingSites = 0;
+    qsizetype droppedCosmeticRules = 0;
     // The hosts (normalised) of "@@||host^$generichide" and "$elemhide" exceptions (or their
     // "domain=" lists): their pages get no generic hiding, or no hiding at all.
     QStringList genericHideHosts;

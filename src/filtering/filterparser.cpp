@@ -222,8 +222,10 @@ std::optional<DnrRule> AdFilterService::tryParseNetwork(const QString &line, int
     return rule;
 }
 
-std::optional<CosmeticRule> AdFilterService::tryParseCosmetic(const QString &line)
+std::optional<CosmeticRule> AdFilterService::tryParseCosmetic(const QString &line, qsizetype maxSites, bool *overCap)
 {
+    if (overCap)
+        *overCap = false;
     if (line.contains(QLatin1StringView("#$#")) || line.contains(QLatin1StringView("#?#"))
         || line.contains(QLatin1StringView("##^")) || line.contains(QLatin1StringView("#@#^")))
         return std::nullopt;
@@ -255,7 +257,17 @@ std::optional<CosmeticRule> AdFilterService::tryParseCosmetic(const QString &lin
     rule.isException = exception;
     const QStringView domainPart = QStringView(line).left(at);
     if (!domainPart.isEmpty()) {
-        for (QStringView entry : domainPart.split(QLatin1Char(','))) {
+        // Counted before any is made a string: a rule naming more sites than it may is not read.
+        qsizetype sites = 0;
+        for (QStringView entry : domainPart.tokenize(QLatin1Char(','))) {
+            if (!entry.trimmed().isEmpty() && ++sites > maxSites) {
+                if (overCap)
+                    *overCap = true;
+                return std::nullopt;
+            }
+        }
+        rule.domains.reserve(sites);
+        for (QStringView entry : domainPart.tokenize(QLatin1Char(','))) {
             entry = entry.trimmed();
             if (entry.isEmpty())
                 continue;
@@ -331,7 +343,14 @@ void parseLineInto(const QString &line, int &next, ParsedFilters &out, bool comp
     if (line.isEmpty() || line.startsWith(QLatin1Char('!')) || line.startsWith(QLatin1Char('[')))
         return;
     if (AdFilterService::hasCosmeticMarker(line)) {
-        if (std::optional<CosmeticRule> rule = AdFilterService::tryParseCosmetic(line)) {
+        const qsizetype sitesLeft = std::max<qsizetype>(0, ParsedFilters::kMaxHidingSites - out.hidingSites);
+        bool overCap = false;
+        std::optional<CosmeticRule> rule =
+            AdFilterService::tryParseCosmetic(line, std::min(ParsedFilters::kMaxSitesPerHidingRule, sitesLeft), &overCap);
+        if (overCap)
+            ++out.droppedCosmeticRules;
+        if (rule) {
+            out.hidingSites += rule->domains.size() + rule->excludedDomains.size();
             if (compact && rule->domains.isEmpty() && rule->excludedDomains.isEmpty() && !rule->isException)
                 out.plainHiding.append(std::move(rule->selector));
             else
@@ -418,6 +437,9 @@ IndexedFilters indexFilters(ParsedFilters parsed, bool keepCosmeticRules)
     } else {
         out.index = buildCosmeticIndex(std::exchange(out.parsed.cosmetic, {}), std::exchange(out.parsed.plainHiding, {}));
     }
+    // The hiding rules dropped at the sites' caps are counted with those kept, as the request
+    // rules past theirs are.
+    out.index.ruleCount += int(out.parsed.droppedCosmeticRules);
     out.index.genericHideHosts = out.parsed.genericHideHosts;
     out.index.elemHideHosts = out.parsed.elemHideHosts;
     return out;

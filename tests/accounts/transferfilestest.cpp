@@ -530,7 +530,13 @@ void TransferFilesTest::restoreParts_data()
     QTest::addRow("passwords.json past the password file's cap leaves the other three")
         << four << u"hbs"_s << false << u"passwords.json"_s << qint64(accounts::PasswordFiles::kMaxJsonBytes);
     QTest::addRow("a member inflating past the import's cap leaves the other three")
-        << four << u"phb"_s << false << u"settings.json"_s << DataTransferService::kMaxImportBytes;
+        << four << u"phs"_s << false << u"bookmarks.html"_s << DataTransferService::kMaxImportBytes;
+    // The settings member is held to its own, smaller cap: a few bytes of record padded past it
+    // are refused as a record past the settings' cap is, before any of it is inflated.
+    QTest::addRow("settings.json inflating past its own cap leaves the other three")
+        << four << u"phb"_s << false << u"settings.json"_s << DataTransferService::kMaxSettingsFileBytes;
+    QTest::addRow("settings.json padded within its cap is restored")
+        << four << u"phbs"_s << false << u"settings.json"_s << DataTransferService::kMaxSettingsFileBytes - 4096;
 }
 
 void TransferFilesTest::restoreParts()
@@ -565,6 +571,8 @@ void TransferFilesTest::restoreParts()
     Store to;
     const QString settingsBefore = u"{\"theme\":\"light\"}"_s;
     to.prefs.setString(settings::BrowserPrefs::recordKey(), settingsBefore);
+    if (names.contains(u"settings.json"_s) && !parts.contains(u's'))
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"restore settings error: The settings are larger than 1048576 bytes"_s));
     const settings::RestoreSummary summary = awaitTask(to.service.restoreFullBackup(zipOf(members), {}));
     QCOMPARE(summary.passwords.has_value(), parts.contains(u'p'));
     QCOMPARE(summary.historyRestored, parts.contains(u'h'));

@@ -33,6 +33,8 @@ private slots:
     void networkRuleMaps();
     void commentsAndHeadersUseNoId();
     void cosmeticLines_data();
+    void hidingRulesAreHeldToTheirSites_data();
+    void hidingRulesAreHeldToTheirSites();
     void cosmeticLines();
     void realListsParse_data();
     void realListsParse();
@@ -209,6 +211,69 @@ void FilterRulesTest::cosmeticLines()
     QTEST(rule.isException, "exception");
 }
 
+namespace {
+// A hiding rule naming `sites` sites (every tenth written with "~"), from `first` on.
+QString hidingRuleOf(qsizetype sites, qsizetype first = 0)
+{
+    QString line;
+    for (qsizetype i = 0; i < sites; ++i)
+        line += (i % 10 == 9 ? QStringLiteral("~s%1.test,") : QStringLiteral("s%1.test,")).arg(first + i);
+    return line + QStringLiteral("page.test##.ad");
+}
+} // namespace
+
+void FilterRulesTest::hidingRulesAreHeldToTheirSites_data()
+{
+    const qsizetype perRule = ParsedFilters::kMaxSitesPerHidingRule;
+    const qsizetype rulesToFill = ParsedFilters::kMaxHidingSites / perRule;
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<int>("kept");        // cosmetic rules held, the plain ones with them
+    QTest::addColumn<int>("dropped");     // counted, not held
+    QTest::addColumn<bool>("pageHidden"); // the rules naming page.test hide its ".ad"
+    QTest::addColumn<bool>("shopHidden"); // "shop.test##.banner" hides
+    // One site less than the cap, with page.test it names the cap.
+    QTest::addRow("a rule at the cap") << QStringList{hidingRuleOf(perRule - 1)} << 1 << 0 << true << false;
+    QTest::addRow("a rule past the cap, its exclusions counted")
+        << QStringList{hidingRuleOf(perRule), QStringLiteral("shop.test##.banner"), QStringLiteral("##.x")} << 2 << 1 << false << true;
+    QTest::addRow("an exception past the cap") << QStringList{hidingRuleOf(perRule).replace(QStringLiteral("##"), QStringLiteral("#@#"))}
+                                               << 0 << 1 << false << false;
+    QTest::addRow("empty entries are no sites")
+        << QStringList{QString(perRule * 3, u',') + QStringLiteral(" , shop.test##.banner")} << 1 << 0 << false << true;
+    QStringList filling;
+    for (qsizetype i = 0; i < rulesToFill; ++i)
+        filling.append(hidingRuleOf(perRule - 1, i * perRule));
+    QTest::addRow("rules that fill the lists' sites") << filling << int(rulesToFill) << 0 << true << false;
+    filling << QStringLiteral("shop.test##.banner") << QStringLiteral("##.x") << QStringLiteral("#@#.y");
+    QTest::addRow("past the lists' sites only rules naming sites are dropped")
+        << filling << int(rulesToFill) + 2 << 1 << true << false;
+}
+
+void FilterRulesTest::hidingRulesAreHeldToTheirSites()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(int, kept);
+    QFETCH(int, dropped);
+    QFETCH(bool, pageHidden);
+    QFETCH(bool, shopHidden);
+    ParsedFilters parsed;
+    (void)parseListText(lines.join(u'\n'), 0, parsed, true);
+    QCOMPARE(parsed.cosmetic.size() + parsed.plainHiding.size(), kept);
+    QCOMPARE(parsed.droppedCosmeticRules, dropped);
+    QVERIFY(parsed.hidingSites <= ParsedFilters::kMaxHidingSites);
+    for (const CosmeticRule &rule : std::as_const(parsed.cosmetic)) {
+        QVERIFY(rule.domains.size() + rule.excludedDomains.size() <= ParsedFilters::kMaxSitesPerHidingRule);
+        if (rule.selector == QStringLiteral(".ad"))
+            QCOMPARE(rule.domains.size() + rule.excludedDomains.size(), ParsedFilters::kMaxSitesPerHidingRule);
+    }
+    // A rule kept hides where it names; the settings page counts the dropped ones with the rest.
+    const IndexedFilters indexed = indexFilters(std::move(parsed), false);
+    QCOMPARE(indexed.index.ruleCount, kept + dropped);
+    AdFilterService service;
+    service.applyCosmeticIndex(indexed.index);
+    QCOMPARE(service.cosmeticCssFor(QStringLiteral("page.test")).contains(QStringLiteral(".ad")), pageHidden);
+    QCOMPARE(service.cosmeticCssFor(QStringLiteral("shop.test")).contains(QStringLiteral(".banner")), shopHidden);
+}
+
 void FilterRulesTest::realListsParse_data()
 {
     QTest::addColumn<QStringList>("files");
@@ -229,6 +294,8 @@ void FilterRulesTest::realListsParse()
         texts.append(QString::fromUtf8(file.readAll()));
     }
     const IndexedFilters result = parseFilterTextsIndexed(texts);
+    // Real lists name a few hundred sites in a hiding rule at most: none is dropped at the caps.
+    QCOMPARE(result.parsed.droppedCosmeticRules, 0);
     QVERIFY(result.parsed.network.size() > 10000);
     QVERIFY(result.parsed.cosmetic.size() > 10000);
     for (qsizetype i = 0; i < result.parsed.network.size(); ++i)
