@@ -568,7 +568,8 @@ void extractFrom(QCoro::Task<corvane::extractors::MultiPlatformDownloadService::
                  const char *page, const QString &input)
 {
     SiteAnswers answers(input.toUtf8());
-    corvane::extractors::MultiPlatformDownloadService service;
+    const corvane::platform::FfmpegRunner ffmpeg;
+    corvane::extractors::MultiPlatformDownloadService service(ffmpeg);
     (void)QCoro::waitFor((service.*step)(QString::fromLatin1(page)));
     service.dispose();
 }
@@ -601,7 +602,8 @@ private:
 void genericFrom(const QString &input)
 {
     SiteAnswers answers(input.toUtf8());
-    corvane::extractors::MultiPlatformDownloadService service;
+    const corvane::platform::FfmpegRunner ffmpeg;
+    corvane::extractors::MultiPlatformDownloadService service(ffmpeg);
     (void)QCoro::waitFor(service.generic(QStringLiteral("https://www.dailymotion.com/page.html")));
     service.dispose();
 }
@@ -611,7 +613,8 @@ void genericRaw(const QString &input)
 {
     answerType() = "text/html; charset=EUC-JP";
     SiteAnswers answers(input.toLatin1());
-    corvane::extractors::MultiPlatformDownloadService service;
+    const corvane::platform::FfmpegRunner ffmpeg;
+    corvane::extractors::MultiPlatformDownloadService service(ffmpeg);
     (void)QCoro::waitFor(service.generic(QStringLiteral("https://www.dailymotion.com/page.html")));
     service.dispose();
 }
@@ -619,7 +622,8 @@ void genericRaw(const QString &input)
 void genericGrowing(const QString &input)
 {
     GrowingAnswer answer(input.toUtf8());
-    corvane::extractors::MultiPlatformDownloadService service;
+    const corvane::platform::FfmpegRunner ffmpeg;
+    corvane::extractors::MultiPlatformDownloadService service(ffmpeg);
     QElapsedTimer t;
     t.start();
     const auto got = QCoro::waitFor(service.generic(QStringLiteral("https://pages.test/page.html")));

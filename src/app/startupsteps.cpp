@@ -433,13 +433,15 @@ std::unique_ptr<BootstrapServices> makeDefaultBootstrapServices(filtering::UserS
 DefaultStartupSteps::DefaultStartupSteps(extensions::ExtensionThemeService &extensionThemes, audio::AudioArtworkService &catalogue,
                                          audio::AudioUrlService &links, filtering::UserScriptService &scripts,
                                          library::PlayHistoryService &history, downloads::CentralDownloadManager &downloads,
-                                         webview::BrowserSettingsService &browserSettings, const StartupParts &parts)
+                                         webview::BrowserSettingsService &browserSettings, const platform::FfmpegRunner &ffmpeg,
+                                         const StartupParts &parts)
     : m_extensionThemes(extensionThemes)
     , m_catalogue(catalogue)
     , m_links(links)
     , m_scripts(scripts)
     , m_history(history)
     , m_browserSettings(browserSettings)
+    , m_ffmpeg(ffmpeg)
     , m_parts(parts)
 {
     setBootstrapServices(makeDefaultBootstrapServices(m_scripts, downloads, m_parts, frameHook(), firstFrameHook()));
@@ -549,6 +551,7 @@ QCoro::Task<> DefaultStartupSteps::initAudioService()
     // Without an engine the app still starts; the audio screens then show that it failed.
     try {
         audio::AudioManager::Services services;
+        services.ffmpeg = &m_ffmpeg;
         audio::askCatalogue(services, m_catalogue);
         audio::askLinks(services, m_links);
         co_await audio::initAudioService(std::move(services));

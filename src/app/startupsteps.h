@@ -28,6 +28,9 @@ class CentralDownloadManager;
 namespace corvane::downloadsui {
 class LinkStorageService;
 }
+namespace corvane::platform {
+class FfmpegRunner;
+}
 namespace corvane::webview {
 class BrowserSettingsService;
 }
@@ -80,12 +83,14 @@ public:
     // user-script store that cloud sync copies and shared files install into; history: the play
     // history that loads and then follows the audio engine (bootstrapPlayHistory); downloads: the
     // download queue whose kept tasks the start-up restores; browserSettings: the older browser
-    // switches the assistant's dispatcher reads and sets; parts: the assistant, quick downloader
-    // and accounts it starts (outliving this too).
+    // switches the assistant's dispatcher reads and sets; ffmpeg: the program's runner, whose
+    // frames the audio engine makes a video file's cover of; parts: the assistant, quick
+    // downloader and accounts it starts (outliving this too).
     DefaultStartupSteps(extensions::ExtensionThemeService &extensionThemes, audio::AudioArtworkService &catalogue,
                         audio::AudioUrlService &links, filtering::UserScriptService &scripts,
                         library::PlayHistoryService &history, downloads::CentralDownloadManager &downloads,
-                        webview::BrowserSettingsService &browserSettings, const StartupParts &parts);
+                        webview::BrowserSettingsService &browserSettings, const platform::FfmpegRunner &ffmpeg,
+                        const StartupParts &parts);
     ~DefaultStartupSteps() override;
 
     void ensureUiBinding() override;
@@ -121,6 +126,7 @@ private:
     filtering::UserScriptService &m_scripts;
     library::PlayHistoryService &m_history;
     webview::BrowserSettingsService &m_browserSettings;
+    const platform::FfmpegRunner &m_ffmpeg;
     const StartupParts &m_parts;
 };
 

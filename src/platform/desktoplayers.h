@@ -3,6 +3,7 @@
 namespace corvane::platform {
 
 class Clipboard;
+class FfmpegRunner;
 class FilePicker;
 class HttpClient;
 class Launcher;
@@ -20,6 +21,8 @@ struct DesktopLayers {
     Notifier &notifier;
     // The program's one HTTP client.
     HttpClient &http;
+    // The program's one runner of ffmpeg and ffprobe (thumbnails, media facts, preview frames).
+    const FfmpegRunner &ffmpeg;
 };
 
 } // namespace corvane::platform

@@ -25,7 +25,6 @@ std::unique_ptr<Installed> install(const QString &appDataDir)
     Launcher::setInstance(&layers->launcher);
     Clipboard::setInstance(&layers->clipboard);
     Lifecycle::setInstance(&layers->lifecycle);
-    FfmpegRunner::setInstance(&layers->ffmpeg);
     return layers;
 }
 

@@ -312,7 +312,7 @@ Installed::Installed(const InstallServices &services)
           // The screens' notices show where the download notices do.
           .notifier = services.notices.notifier(),
           .streams = services.streams,
-          .makeExtractor = [] { return std::make_shared<OnDeviceExtractor>(); },
+          .makeExtractor = [&ffmpeg = services.ffmpeg] { return std::make_shared<OnDeviceExtractor>(ffmpeg); },
           .enableFloatingButton =
               [] {
                   if (QuickDownloaderService *service = QuickDownloaderService::current())

@@ -13,6 +13,9 @@
 #include <functional>
 #include <memory>
 
+namespace corvane::platform {
+class FfmpegRunner;
+}
 namespace corvane::downloads {
 class BackgroundDownloadService;
 class CentralDownloadManager;
@@ -51,6 +54,8 @@ struct InstallServices {
     storage::StorageService &storage;
     // The saved links the screen's "save the link" adds to.
     downloadsui::LinkStorageService &savedLinks;
+    // The program's runner, which joins the two-stream sites' picture and sound.
+    const platform::FfmpegRunner &ffmpeg;
     // The rating prompt's counting: a run that saved something, and a screen that opened.
     std::function<void()> downloadSucceeded;
     std::function<void()> sessionStarted;

@@ -9,6 +9,7 @@
 #include "library/playhistoryservice.h"
 #include "filtering/userscriptservice.h"
 #include "audio/audioartworkservice.h"
+#include "support/pathffmpeg.h"
 #include "support/queueservices.h"
 #include "webview/browsersettingsservice.h"
 
@@ -39,7 +40,7 @@ private slots:
         downloads::CentralDownloadManager downloadQueue{corvane::testsupport::queueServices()};
         const app::StartupParts startParts{.accounts = {.account = f.service.get(), .sync = f.sync.get(), .auth = f.auth.get(), .siteStore = f.siteStore.get()}};
         webview::BrowserSettingsService browserSettings(platform::PrefsStore::instance());
-        app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue, browserSettings, startParts};
+        app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue, browserSettings, testsupport::pathFfmpeg(), startParts};
         QVERIFY(!steps.cloudAppInitialized());
         QCoro::waitFor(steps.initCloudApp());
         QVERIFY(steps.cloudAppInitialized());

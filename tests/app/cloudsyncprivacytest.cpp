@@ -11,6 +11,7 @@
 #include "library/install.h"
 #include "platform/cloudsyncpolicy.h"
 #include "platform/prefsstore.h"
+#include "support/pathffmpeg.h"
 #include "support/awaittask.h"
 #include "support/loopbackcloud.h"
 #include "support/videoplaylistsofatest.h"
@@ -142,7 +143,7 @@ void CloudSyncPrivacyTest::anonymousAccountMakesNoRequest()
     accounts::BrowserSyncService sync(cloud.docs.get(), std::move(peers));
     const app::StartupParts startParts{.accounts = {.sync = &sync, .auth = cloud.auth.get()}};
     webview::BrowserSettingsService browserSettings(platform::PrefsStore::instance());
-    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue, browserSettings, startParts};
+    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue, browserSettings, testsupport::pathFfmpeg(), startParts};
     awaitTask(steps.initCloudApp());
 
     const QString anonymous = cloud.signInAnonymously();

@@ -63,6 +63,7 @@
 #include "audio/audioservices.h"
 #include "audio/audiourlservice.h"
 #include "audio/videositeclient.h"
+#include "support/pathffmpeg.h"
 #include "support/fakedesktop.h"
 #include "support/awaittask.h"
 #include "support/loopbackcloud.h"
@@ -151,7 +152,7 @@ void StartupWiringTest::assistantStepsReachTheAssistant()
     // The older browser switches of the program, in a store of their own here.
     platform::PrefsStore olderSwitches;
     webview::BrowserSettingsService browserSettings(olderSwitches);
-    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue, browserSettings, startParts};
+    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue, browserSettings, testsupport::pathFfmpeg(), startParts};
     steps.applyAssistantPrefs(prefs);
     steps.applyVoicePrefs(prefs);
     steps.installIntentDispatcher();
@@ -202,7 +203,7 @@ void StartupWiringTest::startupRestoresTheQueueItIsGiven()
     filtering::UserScriptService scripts;
     const app::StartupParts startParts{};
     webview::BrowserSettingsService browserSettings(platform::PrefsStore::instance());
-    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, queue, browserSettings, startParts};
+    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, queue, browserSettings, testsupport::pathFfmpeg(), startParts};
     awaitTask(steps.bootstrapServices().initBackgroundDownloads());
 
     QCOMPARE(restored.size(), 1);
@@ -245,7 +246,7 @@ void StartupWiringTest::downloadToastShowsWhereTheDownloadNoticesDo()
     filtering::UserScriptService scripts;
     const app::StartupParts startParts{};
     webview::BrowserSettingsService browserSettings(prefs);
-    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, queue, browserSettings, startParts};
+    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, queue, browserSettings, testsupport::pathFfmpeg(), startParts};
     QCOMPARE(steps.bootstrapServices().notificationService(), &service);
 
     QVERIFY(awaitTask(service.showDownloadComplete(u"clip.mp4"_s)));
@@ -311,7 +312,7 @@ void StartupWiringTest::appLockFollowsTheStoredSwitch()
     downloads::CentralDownloadManager downloadQueue{corvane::testsupport::queueServices()};
     const app::StartupParts startParts{};
     webview::BrowserSettingsService browserSettings(platform::PrefsStore::instance());
-    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue, browserSettings, startParts};
+    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue, browserSettings, testsupport::pathFfmpeg(), startParts};
     awaitTask(steps.initBrowserPrefs());
     QCOMPARE(setting.enabled(), browser.appLockEnabled());
     browser.setAppLockEnabled(true);
@@ -402,7 +403,7 @@ void StartupWiringTest::cloudSyncRunsTheMediaSync()
     downloads::CentralDownloadManager downloadQueue{corvane::testsupport::queueServices()};
     const app::StartupParts startParts{};
     webview::BrowserSettingsService browserSettings(platform::PrefsStore::instance());
-    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue, browserSettings, startParts};
+    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue, browserSettings, testsupport::pathFfmpeg(), startParts};
     awaitTask(steps.initCloudApp());
     downloadsui::LinkStorageService savedLinks(cloud.docs.get());
     accounts::BrowserSyncService sync(cloud.docs.get(), app::cloudSyncPeers(scripts, installed->sync, savedLinks));
@@ -465,7 +466,7 @@ void StartupWiringTest::startUpReadsTheSessionIntoTheAccountsAuthentication()
     library::PlayHistoryService history(prefs, [] {});
     filtering::UserScriptService scripts;
     webview::BrowserSettingsService browserSettings(prefs);
-    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue, browserSettings, startParts};
+    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue, browserSettings, testsupport::pathFfmpeg(), startParts};
     QVERIFY(!steps.cloudAppInitialized());
     awaitTask(steps.initCloudApp());
     QVERIFY(steps.cloudAppInitialized());
@@ -501,7 +502,7 @@ void StartupWiringTest::siteStoreSyncAfterTheAccountsPartIsGoneDoesNothing()
     const auto sync = composed(store.get());
     const app::StartupParts startParts{.accounts = {.sync = sync.get()}};
     webview::BrowserSettingsService browserSettings(platform::PrefsStore::instance());
-    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue, browserSettings, startParts};
+    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue, browserSettings, testsupport::pathFfmpeg(), startParts};
     awaitTask(steps.initCloudApp());
     const QString uid = cloud.signInWithProvider();
     QVERIFY(!uid.isEmpty());
@@ -615,7 +616,7 @@ void StartupWiringTest::favouriteRemovedOfflineStaysRemovedAfterARestartAndThePu
         downloads::CentralDownloadManager downloadQueue{corvane::testsupport::queueServices()};
         const app::StartupParts startParts{};
         webview::BrowserSettingsService browserSettings(platform::PrefsStore::instance());
-        app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue, browserSettings, startParts};
+        app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue, browserSettings, testsupport::pathFfmpeg(), startParts};
         awaitTask(steps.initCloudApp());
         downloadsui::LinkStorageService savedLinks(cloud.docs.get());
         accounts::BrowserSyncService sync(cloud.docs.get(), app::cloudSyncPeers(scripts, installed->sync, savedLinks));
@@ -645,7 +646,7 @@ void StartupWiringTest::favouriteRemovedOfflineStaysRemovedAfterARestartAndThePu
     downloads::CentralDownloadManager downloadQueue{corvane::testsupport::queueServices()};
     const app::StartupParts startParts{};
     webview::BrowserSettingsService browserSettings(platform::PrefsStore::instance());
-    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue, browserSettings, startParts};
+    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue, browserSettings, testsupport::pathFfmpeg(), startParts};
     awaitTask(steps.initCloudApp());
     downloadsui::LinkStorageService savedLinks(cloud.docs.get());
     accounts::BrowserSyncService sync(cloud.docs.get(), app::cloudSyncPeers(scripts, installed->sync, savedLinks));
@@ -720,7 +721,7 @@ void StartupWiringTest::switchLeavesTheNextAccountsCloudWithoutThePreviousOnesUn
     downloads::CentralDownloadManager downloadQueue{corvane::testsupport::queueServices()};
     const app::StartupParts startParts{};
     webview::BrowserSettingsService browserSettings(platform::PrefsStore::instance());
-    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, *scripts.store, history, downloadQueue, browserSettings, startParts};
+    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, *scripts.store, history, downloadQueue, browserSettings, testsupport::pathFfmpeg(), startParts};
     awaitTask(steps.initCloudApp());
     // No library is installed: the media sync has nothing to copy.
     library::MediaSyncService media({});

@@ -17,6 +17,7 @@
 #include "library/playhistoryservice.h"
 #include "filtering/userscriptservice.h"
 #include "audio/audioartworkservice.h"
+#include "support/pathffmpeg.h"
 #include "support/awaittask.h"
 #include "support/downloadsrouting.h"
 #include "support/mainnavneighbours.h"
@@ -126,7 +127,7 @@ void MainNavBridgeTest::screensGoOntoTheRootNavigator()
     downloads::CentralDownloadManager downloadQueue{corvane::testsupport::queueServices()};
     // The switches outlive the dispatcher this installs, which stays with the assistant.
     static webview::BrowserSettingsService browserSettings(platform::PrefsStore::instance());
-    app::DefaultStartupSteps(extensionThemes, catalogue, links, scripts, history, downloadQueue, browserSettings, startParts)
+    app::DefaultStartupSteps(extensionThemes, catalogue, links, scripts, history, downloadQueue, browserSettings, testsupport::pathFfmpeg(), startParts)
         .installIntentDispatcher();
     assistant::OsselIntentDispatcher *dispatcher = assistant::OsselAssistantService::instance().dispatcher();
     QVERIFY(dispatcher);

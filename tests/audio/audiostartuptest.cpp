@@ -1,9 +1,11 @@
+#include "support/pathffmpeg.h"
 #include "support/ownextensionthemes.h"
 #include "audio/audiomanager.h"
 #include "audio/audiourlservice.h"
 #include "audio/install.h"
 #include "audio/videositeclient.h"
 #include "downloads/youtubedownloadservice.h"
+#include "platform/ffmpegrunner.h"
 #include "platform/httpclient.h"
 #include "platform/paths.h"
 #include "platform/prefsstore.h"
@@ -43,7 +45,7 @@ const app::StartupParts kNoStartParts{};
 class WindowlessSteps : private testsupport::OwnExtensionThemes, public app::DefaultStartupSteps {
 public:
     WindowlessSteps()
-        : DefaultStartupSteps(extensionThemes, catalogue, links, scripts, history, downloadQueue, browserSettings, kNoStartParts)
+        : DefaultStartupSteps(extensionThemes, catalogue, links, scripts, history, downloadQueue, browserSettings, testsupport::pathFfmpeg(), kNoStartParts)
     {
     }
     void mountRoot(platform::PrefsStore &, const QStringList &) override {}
@@ -122,7 +124,8 @@ void AudioStartupTest::playlistsAreReadByTheVideoSiteDownloads()
     site.serve(web, "/playlist", ScriptedResponse::ok(page, "text/html"));
     site.serve(web, "/oembed", ScriptedResponse::withStatus(404));
     QTemporaryDir temp;
-    downloads::YoutubeDownloadService service({.connectivity = nullptr, .prewarm = false, .tempDir = temp.path()});
+    const platform::FfmpegRunner ffmpeg;
+    downloads::YoutubeDownloadService service({.connectivity = nullptr, .prewarm = false, .tempDir = temp.path(), .ffmpeg = ffmpeg});
     const std::unique_ptr<audio::IPlaylistService> programPlaylists = app::videoSitePlaylists(service);
     audio::IPlaylistService *playlists = programPlaylists.get();
     const QString link = QStringLiteral("https://www.vsite.test/playlist?list=PLroad");

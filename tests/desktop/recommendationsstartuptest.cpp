@@ -1,4 +1,5 @@
 #include "audio/audiourlservice.h"
+#include "support/pathffmpeg.h"
 #include "support/ownextensionthemes.h"
 #include "desktop/libraryrecommendations.h"
 #include "desktop/recommendationsservice.h"
@@ -32,7 +33,7 @@ const app::StartupParts kNoStartParts{};
 class WindowlessSteps : private testsupport::OwnExtensionThemes, public app::DefaultStartupSteps {
 public:
     WindowlessSteps()
-        : DefaultStartupSteps(extensionThemes, catalogue, links, scripts, history, downloadQueue, browserSettings, kNoStartParts)
+        : DefaultStartupSteps(extensionThemes, catalogue, links, scripts, history, downloadQueue, browserSettings, testsupport::pathFfmpeg(), kNoStartParts)
     {
     }
     void mountRoot(platform::PrefsStore &, const QStringList &) override {}

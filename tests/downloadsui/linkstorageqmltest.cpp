@@ -301,7 +301,8 @@ void LinkStorageQmlTest::shareWithoutASheetCopiesTheLink()
                                                        .launcher = layers.launcher,
                                                        .clipboard = layers.clipboard,
                                                        .notifier = layers.notifier,
-                                                       .http = layers.http});
+                                                       .http = layers.http,
+                                                       .ffmpeg = layers.ffmpeg});
     TestWindow shown;
     QQuickWindow &window = shown.window;
     QVERIFY(QTest::qWaitForWindowExposed(&window));

@@ -1,5 +1,6 @@
 #include "audio/audiourlservice.h"
 #include "extensions/extensionthemeservice.h"
+#include "support/pathffmpeg.h"
 #include "support/awaittask.h"
 #include "support/heldreads.h"
 #include "support/scriptedhttpserver.h"
@@ -163,7 +164,7 @@ void AdFilterServiceTest::firstStartSeedsAndFetchesAtTheFirstPage()
     downloads::CentralDownloadManager downloadQueue{corvane::testsupport::queueServices()};
     const app::StartupParts startParts{};
     webview::BrowserSettingsService browserSettings(platform::PrefsStore::instance());
-    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue, browserSettings, startParts};
+    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue, browserSettings, testsupport::pathFfmpeg(), startParts};
     awaitTask(steps.initAdFilter());
     AdFilterService &service = AdFilterService::instance();
     QVERIFY(seededFirst);

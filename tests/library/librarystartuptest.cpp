@@ -1,4 +1,5 @@
 #include "audio/audiourlservice.h"
+#include "support/pathffmpeg.h"
 #include "support/ownextensionthemes.h"
 #include "audio/audioartworkservice.h"
 #include "audio/audiomanager.h"
@@ -41,7 +42,7 @@ class WindowlessSteps : private testsupport::OwnExtensionThemes, public app::Def
 public:
     // played: the installed library's play history, which start-up loads and sets following the engine.
     explicit WindowlessSteps(library::PlayHistoryService &played)
-        : DefaultStartupSteps(extensionThemes, catalogue, links, scripts, played, downloadQueue, browserSettings, kNoStartParts)
+        : DefaultStartupSteps(extensionThemes, catalogue, links, scripts, played, downloadQueue, browserSettings, testsupport::pathFfmpeg(), kNoStartParts)
     {
     }
     void mountRoot(platform::PrefsStore &, const QStringList &) override {}

@@ -42,6 +42,7 @@
 #include "platform/prefsstore.h"
 #include "platform/securestore.h"
 #include "quickdl/install.h"
+#include "support/pathffmpeg.h"
 #include "support/programquickdownload.h"
 #include "settings/browserprefs.h"
 #include "settings/searchengine.h"
@@ -230,7 +231,7 @@ struct Rig {
     downloads::CentralDownloadManager downloadQueue{corvane::testsupport::queueServices()};
     const app::StartupParts startParts{};
     webview::BrowserSettingsService browserSettings{platform::PrefsStore::instance()};
-    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue, browserSettings, startParts};
+    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue, browserSettings, testsupport::pathFfmpeg(), startParts};
     app::DefaultStartupSteps::FrameHook frames = [](std::function<void()> callback) { callback(); };
     std::unique_ptr<shell::BootstrapServices> bootstrap = app::makeDefaultBootstrapServices(scripts, downloadQueue, startParts, &frames);
     std::unique_ptr<QObject> shareCoordinator;

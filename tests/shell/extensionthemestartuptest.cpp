@@ -9,6 +9,7 @@
 #include "filtering/userscriptservice.h"
 #include "audio/audioartworkservice.h"
 #include "uikit/themecolorservice.h"
+#include "support/pathffmpeg.h"
 #include "support/awaittask.h"
 #include "support/queueservices.h"
 #include "webview/browsersettingsservice.h"
@@ -43,7 +44,7 @@ void ExtensionThemeStartupTest::storedAccentAfterRestart()
     downloads::CentralDownloadManager downloadQueue{corvane::testsupport::queueServices()};
     const app::StartupParts startParts{};
     webview::BrowserSettingsService browserSettings(platform::PrefsStore::instance());
-    app::DefaultStartupSteps steps{themes, catalogue, links, scripts, history, downloadQueue, browserSettings, startParts};
+    app::DefaultStartupSteps steps{themes, catalogue, links, scripts, history, downloadQueue, browserSettings, testsupport::pathFfmpeg(), startParts};
     testsupport::awaitTask(steps.loadExtensionTheme());
     QCOMPARE(uikit::ThemeColorService::instance().accent(), QRgb(0xFF123456));
     themes.reset(u"ext"_s);

@@ -2,6 +2,7 @@
 
 #include "platform/desktoplayers.h"
 #include "platform/clipboard.h"
+#include "platform/ffmpegrunner.h"
 #include "platform/filepicker.h"
 #include "platform/httpclient.h"
 #include "platform/launcher.h"
@@ -23,10 +24,12 @@ struct FakeDesktop {
     platform::FakeNotifier notifier;
     // A real client: what a screen fetches goes to the test's loopback servers.
     platform::HttpClient http;
+    // A runner of the ffmpeg and ffprobe on PATH, as the program's.
+    platform::FfmpegRunner ffmpeg;
 
     platform::DesktopLayers layers()
     {
-        return {.filePicker = filePicker, .shareSheet = shareSheet, .launcher = launcher, .clipboard = clipboard, .notifier = notifier, .http = http};
+        return {.filePicker = filePicker, .shareSheet = shareSheet, .launcher = launcher, .clipboard = clipboard, .notifier = notifier, .http = http, .ffmpeg = ffmpeg};
     }
     void attachTo(QQmlEngine &engine) { uikit::attachTable(engine, layers()); }
 };
