@@ -1,4 +1,3 @@
-#include "support/pathffmpeg.h"
 #include "support/ownextensionthemes.h"
 #include "audio/audiomanager.h"
 #include "audio/audiourlservice.h"
@@ -13,10 +12,13 @@
 #include "app/startupsteps.h"
 #include "filtering/userscriptservice.h"
 #include "support/awaittask.h"
+#include "support/mediafixtures.h"
+#include "support/pathffmpeg.h"
 #include "support/recommendationhosts.h"
 #include "support/testsupport.h"
 #include "support/videositefake.h"
 
+#include <QDir>
 #include <QLoggingCategory>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -95,6 +97,14 @@ void AudioStartupTest::startupMakesTheEngineWithoutStandIns()
 
     QVERIFY(audio::AudioManager::exists());
     QCOMPARE(QByteArray(std::setlocale(LC_NUMERIC, nullptr)), QByteArray("C"));
+    // The engine makes a video's cover from a frame, with the runner the start-up was handed.
+    QDir().mkpath(paths.videosDir());
+    const QString video = paths.videosDir() + QStringLiteral("/clip.mp4");
+    QVERIFY(testsupport::runFfmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                    QStringLiteral("testsrc=size=160x120:rate=10:duration=2"), QStringLiteral("-pix_fmt"),
+                                    QStringLiteral("yuv420p"), video}));
+    const std::optional<QByteArray> cover = testsupport::awaitTask(audio::AudioManager::instance().art().extractArt(video));
+    QVERIFY(cover && cover->startsWith("\xFF\xD8"));
     // The shell's debug lines are captured like its stand-in lines would be.
     static const QLoggingCategory shellCategory("corvane.shell");
     qCDebug(shellCategory) << "capture check";
