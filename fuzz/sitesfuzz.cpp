@@ -11,6 +11,7 @@
 #include "extractors/siteclient.h"
 #include "extractors/sitehosts.h"
 
+#include "platform/ffmpegrunner.h"
 #include "platform/httpclient.h"
 
 #include <QByteArray>
@@ -96,7 +97,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     Answering &server = answering();
     const Site &site = kSites[data[0] % kSiteCount];
     server.body = QByteArray(reinterpret_cast<const char *>(data + 1), qsizetype(size - 1));
-    Service service;
+    static const corvane::platform::FfmpegRunner ffmpeg;
+    Service service(ffmpeg);
     const Service::Extraction found = corvane::fuzzing::waitFor((service.*site.step)(QString::fromLatin1(site.page)));
     const QString url = found ? found->text(QStringLiteral("url")) : QString();
     if (!url.isEmpty() && !isWebAddress(url))

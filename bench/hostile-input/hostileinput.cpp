@@ -569,7 +569,8 @@ void extractFrom(QCoro::Task<corvane::extractors::MultiPlatformDownloadService::
                  const char *page, const QString &input)
 {
     SiteAnswers answers(input.toUtf8());
-    corvane::extractors::MultiPlatformDownloadService service;
+    const corvane::platform::FfmpegRunner ffmpeg;
+    corvane::extractors::MultiPlatformDownloadService service(ffmpeg);
     (void)QCoro::waitFor((service.*step)(QString::fromLatin1(page)));
     service.dispose();
 }
@@ -602,7 +603,8 @@ private:
 void genericFrom(const QString &input)
 {
     SiteAnswers answers(input.toUtf8());
-    corvane::extractors::MultiPlatformDownloadService service;
+    const corvane::platform::FfmpegRunner ffmpeg;
+    corvane::extractors::MultiPlatformDownloadService service(ffmpeg);
     (void)QCoro::waitFor(service.generic(QStringLiteral("https://www.dailymotion.com/page.html")));
     service.dispose();
 }
@@ -612,7 +614,8 @@ void genericRaw(const QString &input)
 {
     answerType() = "text/html; charset=EUC-JP";
     SiteAnswers answers(input.toLatin1());
-    corvane::extractors::MultiPlatformDownloadService service;
+    const corvane::platform::FfmpegRunner ffmpeg;
+    corvane::extractors::MultiPlatformDownloadService service(ffmpeg);
     (void)QCoro::waitFor(service.generic(QStringLiteral("https://www.dailymotion.com/page.html")));
     service.dispose();
 }
@@ -620,7 +623,8 @@ void genericRaw(const QString &input)
 void genericGrowing(const QString &input)
 {
     GrowingAnswer answer(input.toUtf8());
-    corvane::extractors::MultiPlatformDownloadService service;
+    const corvane::platform::FfmpegRunner ffmpeg;
+    corvane::extractors::MultiPlatformDownloadService service(ffmpeg);
     QElapsedTimer t;
     t.start();
     const auto got = QCoro::waitFor(service.generic(QStringLiteral("https://pages.test/page.html")));

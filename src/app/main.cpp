@@ -120,12 +120,12 @@ struct LowerLayerLinks {
 // The lower layers declare what they call of a higher one; here each is handed the real one: the
 // download engine the audio engine's extractor, the audio library the desktop's recommendations.
 // Made before any screen.
-std::unique_ptr<LowerLayerLinks> linkLowerLayers(downloads::DownloadService &transfers)
+std::unique_ptr<LowerLayerLinks> linkLowerLayers(downloads::DownloadService &transfers, const platform::FfmpegRunner &ffmpeg)
 {
     auto links = std::make_unique<LowerLayerLinks>();
     transfers.setAudioExtractor(
-        [](QString input, audio::AudioExtractorService::Progress progress, QString output, platform::CancelToken cancel) {
-            return audio::AudioExtractorService::extractAudio(std::move(input), std::move(progress), std::move(output),
+        [&ffmpeg](QString input, audio::AudioExtractorService::Progress progress, QString output, platform::CancelToken cancel) {
+            return audio::AudioExtractorService::extractAudio(std::move(input), std::move(progress), std::move(output), ffmpeg,
                                                               std::move(cancel));
         });
     links->recommendations = std::make_unique<desktop::LibraryRecommendations>(desktop::RecommendationsService::instance());
@@ -336,7 +336,7 @@ void composeEngines(Composition &c, const Launch &launch, bool primary)
     c.transfers = std::make_unique<downloads::DownloadService>(downloads::DownloadService::Options{.saver = c.downloadQueue->saver});
     // The video-site service and its downloads into the queue, before the audio library's
     // playlists that list through it.
-    c.videoSite = downloads::installVideoSite(*c.downloadQueue->queue, c.storageParts->service, temporaries,
+    c.videoSite = downloads::installVideoSite(*c.downloadQueue->queue, c.storageParts->service, temporaries, c.platformLayers->ffmpeg,
                                               &downloads::NetworkInformationConnectivity::systemMedium);
     c.downloadsRouter = std::make_unique<downloadsui::DownloadsRouter>(c.storageParts->service, c.platformLayers->launcher,
                                                                        c.platformLayers->shareSheet);
@@ -385,7 +385,7 @@ void composeEngines(Composition &c, const Launch &launch, bool primary)
     c.audioLibrary = library::install(c.platformLayers->prefs, downloadsui::videoPlaylistSync(*c.videoPlaylists), {.auth = &c.cloud->auth, .docs = c.cloud->docs.get()},
                                       library::OfflineFetch{.http = c.platformLayers->http, .links = c.audioServices->urls, .storage = c.storageParts->service},
                                       c.failureReports.get());
-    c.lowerLayerLinks = linkLowerLayers(*c.transfers);
+    c.lowerLayerLinks = linkLowerLayers(*c.transfers, c.platformLayers->ffmpeg);
 }
 
 // The quick downloader: it reports failed runs, and counts saved ones towards the rating prompt.
@@ -404,6 +404,7 @@ void composeQuickDownloader(Composition &c)
                                         .storage = c.storageParts->service,
                                         .savedLinks = *c.savedLinks,
                                         .http = c.platformLayers->http,
+                                        .ffmpeg = c.platformLayers->ffmpeg,
                                         .downloadSucceeded =
                                             [rating] {
                                                 rating->recordSuccessfulDownload();
@@ -588,7 +589,8 @@ std::unique_ptr<shell::Installed> installShell(host::HostWindow &window, const L
         .tabView = webview::QuickWebViewController::viewComponent(),
         .startup = std::make_unique<app::DefaultStartupSteps>(c.extensionParts->themes, c.audioServices->artwork, c.audioServices->urls, *c.userScripts,
                                                               c.audioLibrary->history, *c.downloadQueue->queue, c.web->browserSettings,
-                                                              c.platformLayers->http, c.startupParts, c.platformLayers->lifecycle),
+                                                              c.platformLayers->http, c.platformLayers->ffmpeg, c.startupParts,
+                                                              c.platformLayers->lifecycle),
         .desktopCommands = [](const channels::MethodCall &call, const channels::Responder &responder) { desktop::DesktopCommandDispatcher::instance().handleMethodCall(call, responder); },
         .entryArguments = launch.arguments,
         .pinGate = c.storageParts->pinGate,

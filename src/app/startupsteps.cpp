@@ -439,7 +439,8 @@ DefaultStartupSteps::DefaultStartupSteps(extensions::ExtensionThemeService &exte
                                          audio::AudioUrlService &links, filtering::UserScriptService &scripts,
                                          library::PlayHistoryService &history, downloads::CentralDownloadManager &downloads,
                                          webview::BrowserSettingsService &browserSettings, platform::HttpClient &http,
-                                         const StartupParts &parts, platform::Lifecycle &lifecycle)
+                                         const platform::FfmpegRunner &ffmpeg, const StartupParts &parts,
+                                         platform::Lifecycle &lifecycle)
     : m_extensionThemes(extensionThemes)
     , m_catalogue(catalogue)
     , m_links(links)
@@ -447,6 +448,7 @@ DefaultStartupSteps::DefaultStartupSteps(extensions::ExtensionThemeService &exte
     , m_history(history)
     , m_browserSettings(browserSettings)
     , m_http(http)
+    , m_ffmpeg(ffmpeg)
     , m_parts(parts)
 {
     setBootstrapServices(makeDefaultBootstrapServices(m_scripts, downloads, m_http, m_parts, lifecycle, frameHook(), firstFrameHook()));
@@ -556,6 +558,7 @@ QCoro::Task<> DefaultStartupSteps::initAudioService()
     // Without an engine the app still starts; the audio screens then show that it failed.
     try {
         audio::AudioManager::Services services{.http = m_http};
+        services.ffmpeg = &m_ffmpeg;
         audio::askCatalogue(services, m_catalogue);
         audio::askLinks(services, m_links);
         co_await audio::initAudioService(std::move(services));

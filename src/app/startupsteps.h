@@ -28,6 +28,9 @@ class CentralDownloadManager;
 namespace corvane::downloadsui {
 class LinkStorageService;
 }
+namespace corvane::platform {
+class FfmpegRunner;
+}
 namespace corvane::webview {
 class BrowserSettingsService;
 }
@@ -83,14 +86,15 @@ public:
     // history that loads and then follows the audio engine (bootstrapPlayHistory); downloads: the
     // download queue whose kept tasks the start-up restores; browserSettings: the older browser
     // switches the assistant's dispatcher reads and sets; http: the program's client, which the
-    // audio engine and the home background fetch through; parts: the assistant, quick downloader
-    // and accounts it starts (outliving this too); lifecycle: the returns to the front the share
-    // intake follows (outliving this).
+    // audio engine and the home background fetch through; ffmpeg: the program's runner, whose
+    // frames the audio engine makes a video file's cover of; parts: the assistant, quick
+    // downloader and accounts it starts (outliving this too); lifecycle: the returns to the front
+    // the share intake follows (outliving this).
     DefaultStartupSteps(extensions::ExtensionThemeService &extensionThemes, audio::AudioArtworkService &catalogue,
                         audio::AudioUrlService &links, filtering::UserScriptService &scripts,
                         library::PlayHistoryService &history, downloads::CentralDownloadManager &downloads,
-                        webview::BrowserSettingsService &browserSettings, platform::HttpClient &http, const StartupParts &parts,
-                        platform::Lifecycle &lifecycle);
+                        webview::BrowserSettingsService &browserSettings, platform::HttpClient &http,
+                        const platform::FfmpegRunner &ffmpeg, const StartupParts &parts, platform::Lifecycle &lifecycle);
     ~DefaultStartupSteps() override;
 
     void ensureUiBinding() override;
@@ -127,6 +131,7 @@ private:
     library::PlayHistoryService &m_history;
     webview::BrowserSettingsService &m_browserSettings;
     platform::HttpClient &m_http;
+    const platform::FfmpegRunner &m_ffmpeg;
     const StartupParts &m_parts;
 };
 

@@ -42,13 +42,6 @@ platform::Error cancelled() { return platform::Error{platform::Error::Code::Canc
 } // namespace
 
 QCoro::Task<platform::Result<QString>> AudioExtractorService::extractAudio(QString input, Progress progress, QString output,
-                                                                           platform::CancelToken cancel)
-{
-    co_return co_await extractAudio(std::move(input), std::move(progress), std::move(output), platform::FfmpegRunner::instance(),
-                                    std::move(cancel));
-}
-
-QCoro::Task<platform::Result<QString>> AudioExtractorService::extractAudio(QString input, Progress progress, QString output,
                                                                            const platform::FfmpegRunner &runner,
                                                                            platform::CancelToken cancel)
 {

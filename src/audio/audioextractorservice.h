@@ -28,8 +28,6 @@ public:
 
     // The output path, or why there is none (Cancelled when cancel fired).
     static QCoro::Task<platform::Result<QString>> extractAudio(QString input, Progress progress, QString output,
-                                                               platform::CancelToken cancel = {});
-    static QCoro::Task<platform::Result<QString>> extractAudio(QString input, Progress progress, QString output,
                                                                const platform::FfmpegRunner &runner,
                                                                platform::CancelToken cancel = {});
 };

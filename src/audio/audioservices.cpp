@@ -13,7 +13,7 @@ DurationClip::Sources AudioServices::durationSources() const
 
 NowPlayingArt::Sources AudioServices::artSources(std::function<std::optional<qint64>()> currentDuration) const
 {
-    return NowPlayingArt::Sources{paths, http.get(), readTags, fetchArtwork, cachedArtworkFile, appLogoAsset,
+    return NowPlayingArt::Sources{paths, http.get(), ffmpeg, readTags, fetchArtwork, cachedArtworkFile, appLogoAsset,
                                   std::move(currentDuration)};
 }
 

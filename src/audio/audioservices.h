@@ -18,6 +18,7 @@
 #include <optional>
 
 namespace corvane::platform {
+class FfmpegRunner;
 class HttpClient;
 class Paths;
 class PrefsStore;
@@ -34,6 +35,9 @@ struct AudioServices {
     const platform::Paths *paths = nullptr;
     // Artwork downloads and the download fallback: the program's client.
     platform::Given<platform::HttpClient> http;
+    // The program's runner, whose ffmpeg makes a video file's cover from a frame (none: a video
+    // gets its cover elsewhere, from its sidecar picture, the catalogue or the logo).
+    const platform::FfmpegRunner *ffmpeg = nullptr;
     // Each takes its texts by reference and copies what it keeps before its first wait.
     // Tags of a local file.
     std::function<QCoro::Task<AudioMetadata>(const QString &path)> readTags{};

@@ -69,8 +69,9 @@ QString sizeText(const std::optional<QByteArray> &bytes)
 NowPlayingArt::NowPlayingArt(Sources sources, QObject *context)
     : m_sources(std::move(sources))
     , m_context(context)
-    , m_thumbnailService(std::make_unique<storage::ThumbnailService>(platform::FfmpegRunner::instance(),
-                                                                     storage::ThumbnailService::diskCacheDir(*m_sources.paths)))
+    , m_thumbnailService(m_sources.ffmpeg ? std::make_unique<storage::ThumbnailService>(
+                             *m_sources.ffmpeg, storage::ThumbnailService::diskCacheDir(*m_sources.paths))
+                                          : nullptr)
     , m_wipeOwner(std::make_unique<QObject>())
 {
     platform::DataWipe::instance().registerStore(QStringLiteral("now-playing covers"), m_wipeOwner.get(), [this] { forgetAll(); });
@@ -296,7 +297,7 @@ QCoro::Task<NowPlayingArt::FoundArt> NowPlayingArt::findArt(QString file)
         co_return FoundArt{};
     if (tags.picture && !tags.picture->isEmpty())
         co_return FoundArt{tags.picture, QStringLiteral("embedded-tag")};
-    if (storage::ThumbnailService::isVideoFile(file)) {
+    if (m_thumbnailService && storage::ThumbnailService::isVideoFile(file)) {
         std::optional<QByteArray> frame = co_await m_thumbnailService->getVideoThumbnail(file);
         if (!self)
             co_return FoundArt{};

@@ -21,6 +21,7 @@
 class QObject;
 
 namespace corvane::platform {
+class FfmpegRunner;
 class HttpClient;
 class Paths;
 } // namespace corvane::platform
@@ -71,6 +72,8 @@ public:
     struct Sources {
         const platform::Paths *paths = nullptr;
         platform::HttpClient *http = nullptr;
+        // Makes a video file's cover from a frame (none: no frame covers).
+        const platform::FfmpegRunner *ffmpeg = nullptr;
         std::function<QCoro::Task<AudioMetadata>(const QString &path)> readTags;
         std::function<QCoro::Task<std::optional<QByteArray>>(const QString &artist, const QString &title)> fetchArtwork;
         std::function<QCoro::Task<std::optional<QString>>(const QString &artist, const QString &title)> cachedArtworkFile;

@@ -92,12 +92,12 @@ QCoro::Task<void> VideoSiteDownloads::download(QString link)
 }
 
 std::unique_ptr<VideoSiteInstalled> installVideoSite(CentralDownloadManager &queue, storage::StorageService &storage,
-                                                     TempFolder temporaries,
+                                                     TempFolder temporaries, const platform::FfmpegRunner &ffmpeg,
                                                      NetworkInformationConnectivity::MediumSource medium)
 {
     auto installed = std::make_unique<VideoSiteInstalled>(storage, std::move(medium));
     installed->service = std::make_unique<YoutubeDownloadService>(
-        YoutubeDownloadService::Options{.connectivity = &installed->connectivity, .tempDir = std::move(temporaries)});
+        YoutubeDownloadService::Options{.connectivity = &installed->connectivity, .tempDir = std::move(temporaries), .ffmpeg = ffmpeg});
     installed->downloads = std::make_unique<VideoSiteDownloads>(queue, installed->saver, *installed->service);
     return installed;
 }

@@ -59,7 +59,7 @@ struct VideoSiteInstalled {
 };
 
 std::unique_ptr<VideoSiteInstalled> installVideoSite(CentralDownloadManager &queue, storage::StorageService &storage,
-                                                     TempFolder temporaries,
+                                                     TempFolder temporaries, const platform::FfmpegRunner &ffmpeg,
                                                      NetworkInformationConnectivity::MediumSource medium);
 
 } // namespace corvane::downloads

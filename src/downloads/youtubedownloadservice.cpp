@@ -162,7 +162,7 @@ QVariantList byQualityDescending(QVariantList formats)
 
 // Arguments of one FFmpeg run, with the last lines of its log when it fails. A cancel of the
 // operation's token kills the process at once.
-QCoro::Task<platform::FfmpegResult> runFfmpeg(QStringList arguments, platform::CancelToken token)
+QCoro::Task<platform::FfmpegResult> runFfmpeg(const platform::FfmpegRunner *ffmpeg, QStringList arguments, platform::CancelToken token)
 {
     platform::FfmpegRequest request;
     request.arguments = std::move(arguments);
@@ -172,7 +172,7 @@ QCoro::Task<platform::FfmpegResult> runFfmpeg(QStringList arguments, platform::C
         none.status = platform::FfmpegStatus::Cancelled;
         co_return none;
     }
-    const std::unique_ptr<platform::FfmpegJob> job = platform::FfmpegRunner::instance().start(request);
+    const std::unique_ptr<platform::FfmpegJob> job = ffmpeg->start(request);
     platform::FfmpegJob *running = job.get();
     token.onCancelled(running, [running](const QString &) { running->cancel(); });
     auto waiting = job->waitForFinished();
@@ -1045,7 +1045,7 @@ QCoro::Task<QString> YoutubeDownloadService::downloadAudioDirect(platform::Cance
                                                     u"-movflags"_s, u"+faststart"_s, final}
                                       : QStringList{u"-y"_s, u"-i"_s, raw, u"-vn"_s, u"-c:a"_s, u"aac"_s, u"-b:a"_s, u"192k"_s,
                                                     u"-movflags"_s, u"+faststart"_s, final};
-    const platform::FfmpegResult result = co_await runFfmpeg(arguments, token);
+    const platform::FfmpegResult result = co_await runFfmpeg(&m_options.ffmpeg, arguments, token);
     if (token.isCancelled()) {
         // Stopped while it rewrapped: neither the stream nor a half-written result is kept.
         tryDelete(raw);
@@ -1207,7 +1207,7 @@ QCoro::Task<void> YoutubeDownloadService::muxVideoAudio(QString video, QString a
 {
     const QStringList arguments{u"-y"_s, u"-i"_s, video, u"-i"_s, audio, u"-c:v"_s, u"copy"_s, u"-c:a"_s, u"copy"_s,
                                 u"-shortest"_s, u"-movflags"_s, u"+faststart"_s, output};
-    const platform::FfmpegResult result = co_await runFfmpeg(arguments, token);
+    const platform::FfmpegResult result = co_await runFfmpeg(&m_options.ffmpeg, arguments, token);
     if (token.isCancelled()) {
         tryDelete(output);
         throw DownloadCancelledException();

@@ -19,6 +19,7 @@
 #include <string>
 
 namespace corvane::platform {
+class FfmpegRunner;
 class HttpClient;
 }
 namespace corvane::videosite {
@@ -107,6 +108,9 @@ public:
         // Where downloads are written before the caller saves them (the program's: the private
         // temporary root).
         TempFolder tempDir;
+        // What joins the picture and the sound and rewraps a sound track (the program's one runner;
+        // it outlives the service).
+        const platform::FfmpegRunner &ffmpeg;
     };
     // How long warmUp() waits before its request: a link analysed meanwhile makes it needless.
     static constexpr qint64 kPrewarmDelayMs = 10000;

@@ -62,12 +62,14 @@ QString filesWord(qsizetype count)
 
 } // namespace
 
-DownloadsPageState::DownloadsPageState(downloads::CentralDownloadManager &queue, storage::StorageService &storage, Services services, QObject *parent)
-    : DownloadsPageState(&queue, &storage, std::move(services), parent)
+DownloadsPageState::DownloadsPageState(downloads::CentralDownloadManager &queue, storage::StorageService &storage,
+                                       const platform::FfmpegRunner &ffmpeg, Services services, QObject *parent)
+    : DownloadsPageState(std::move(services), parent)
 {
+    take(queue, storage, ffmpeg);
 }
 
-DownloadsPageState::DownloadsPageState(downloads::CentralDownloadManager *queue, storage::StorageService *storage, Services services, QObject *parent)
+DownloadsPageState::DownloadsPageState(Services services, QObject *parent)
     : QObject(parent)
     , m_services(std::move(services))
     , m_prefs(m_services.prefs ? *m_services.prefs : platform::PrefsStore::instance())
@@ -76,16 +78,13 @@ DownloadsPageState::DownloadsPageState(downloads::CentralDownloadManager *queue,
 {
     for (auto &tab : m_tabs)
         tab = std::make_unique<DownloadListModel>();
-    if (queue && storage)
-        take(*queue, *storage);
 }
 
-void DownloadsPageState::take(downloads::CentralDownloadManager &queue, storage::StorageService &storage)
+void DownloadsPageState::take(downloads::CentralDownloadManager &queue, storage::StorageService &storage, const platform::FfmpegRunner &ffmpeg)
 {
     m_queue = &queue;
     connect(m_queue, &downloads::CentralDownloadManager::tasksChanged, this, &DownloadsPageState::handleQueueChanged);
     m_storage = &storage;
-    const platform::FfmpegRunner &ffmpeg = m_services.ffmpeg ? *m_services.ffmpeg : platform::FfmpegRunner::instance();
     m_probe = std::make_unique<MediaInfoProbe>(ffmpeg, m_storage->mediaFacts());
     m_thumbnails = std::make_unique<storage::ThumbnailService>(ffmpeg, m_storage->thumbnailCacheDir());
     connect(m_probe.get(), &MediaInfoProbe::probed, this, &DownloadsPageState::publish);

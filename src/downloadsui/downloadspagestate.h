@@ -112,7 +112,6 @@ public:
     using SharedFile = platform::SharedFile;
     struct Services {
         platform::PrefsStore *prefs = nullptr;
-        const platform::FfmpegRunner *ffmpeg = nullptr;
         const platform::Paths *paths = nullptr;
         // Opens files with the system's default application (null: the installed launcher).
         platform::Launcher *launcher = nullptr;
@@ -124,7 +123,8 @@ public:
         platform::VideoPlayerFactory createVideoPlayer;
     };
 
-    DownloadsPageState(downloads::CentralDownloadManager &queue, storage::StorageService &storage, Services services, QObject *parent = nullptr);
+    // ffmpeg makes the thumbnails and reads the media facts (it outlives the state).
+    DownloadsPageState(downloads::CentralDownloadManager &queue, storage::StorageService &storage, const platform::FfmpegRunner &ffmpeg, Services services, QObject *parent = nullptr);
     ~DownloadsPageState() override;
 
     int currentTabIndex() const { return m_currentTabIndex; }
@@ -253,9 +253,9 @@ signals:
     void messageShown(const QString &text);
 
 protected:
-    // A state QML makes takes its queue and storage from its engine once it has one (take).
-    DownloadsPageState(downloads::CentralDownloadManager *queue, storage::StorageService *storage, Services services, QObject *parent);
-    void take(downloads::CentralDownloadManager &queue, storage::StorageService &storage);
+    // A state QML makes takes its queue, storage and runner from its engine once it has one (take).
+    DownloadsPageState(Services services, QObject *parent);
+    void take(downloads::CentralDownloadManager &queue, storage::StorageService &storage, const platform::FfmpegRunner &ffmpeg);
 
 private:
     struct Entry {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "downloadsui/downloadspagestate.h"
+#include "platform/desktoplayers.h"
 #include "storage/screens.h"
 #include "uikit/qmltables.h"
 
@@ -45,10 +46,14 @@ class DownloadsPageView : public DownloadsPageState, public QQmlParserStatus {
     QML_NAMED_ELEMENT(DownloadsPageState)
 public:
     DownloadsPageView()
-        : DownloadsPageState(nullptr, nullptr, {}, nullptr)
+        : DownloadsPageState({}, nullptr)
     {
     }
-    void classBegin() override { take(uikit::tableOf<DownloadsViews>(*this).queue, storage::storesOf(*this).storage); }
+    void classBegin() override
+    {
+        take(uikit::tableOf<DownloadsViews>(*this).queue, storage::storesOf(*this).storage,
+             uikit::tableOf<platform::DesktopLayers>(*this).ffmpeg);
+    }
     void componentComplete() override {}
 };
 

@@ -119,9 +119,10 @@ QSet<const MultiPlatformDownloadService *> &liveServices()
 }
 } // namespace
 
-MultiPlatformDownloadService::MultiPlatformDownloadService(QObject *parent)
+MultiPlatformDownloadService::MultiPlatformDownloadService(const platform::FfmpegRunner &ffmpeg, QObject *parent)
     : QObject(parent)
     , m_client(new SiteClient(this))
+    , m_ffmpeg(ffmpeg)
 {
     m_client->setDefaultHeaders(baseHeaders());
     registerExtractors();

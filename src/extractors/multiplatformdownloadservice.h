@@ -20,6 +20,10 @@
 #include <memory>
 #include <optional>
 
+namespace corvane::platform {
+class FfmpegRunner;
+}
+
 namespace corvane::extractors {
 
 // Why a two-stream download did not hand back a file.
@@ -60,7 +64,8 @@ public:
     static constexpr int kAttempts = 5;
     static constexpr qint64 kTransferReceiveTimeoutMs = 1800 * 1000;
 
-    explicit MultiPlatformDownloadService(QObject *parent = nullptr);
+    // ffmpeg joins and converts the two-stream downloads (it outlives the service).
+    explicit MultiPlatformDownloadService(const platform::FfmpegRunner &ffmpeg, QObject *parent = nullptr);
     ~MultiPlatformDownloadService() override;
     // Whether service is one that lives (on the UI thread, where services are made and destroyed).
     // The address alone is compared, so a step that kept a pointer to a service its owner destroyed
@@ -206,6 +211,7 @@ private:
     void unregisterDownload(quint64 id);
 
     SiteClient *m_client;
+    const platform::FfmpegRunner &m_ffmpeg;
     qint64 m_retryCount = 0;
     quint64 m_extractionRound = 0; // moved on by stopExtractions()
     QHash<QString, Extractor> m_extractors;

@@ -116,7 +116,7 @@ QCoro::Task<std::optional<DownloadFailure>> fetchStream(SiteClient *client, QStr
     co_return last;
 }
 
-QCoro::Task<RunEnd> runFfmpeg(QStringList arguments, QString logPrefix, platform::CancelToken token)
+QCoro::Task<RunEnd> runFfmpeg(const platform::FfmpegRunner *ffmpeg, QStringList arguments, QString logPrefix, platform::CancelToken token)
 {
     if (token.isCancelled())
         co_return RunEnd::Cancelled;
@@ -126,7 +126,7 @@ QCoro::Task<RunEnd> runFfmpeg(QStringList arguments, QString logPrefix, platform
     request.timeout = std::chrono::milliseconds::zero();
     request.reportProgress = true;
     request.idleTimeout = std::chrono::minutes(2);
-    const std::unique_ptr<platform::FfmpegJob> job = platform::FfmpegRunner::instance().start(request);
+    const std::unique_ptr<platform::FfmpegJob> job = ffmpeg->start(request);
     platform::FfmpegJob *running = job.get();
     token.onCancelled(running, [running](const QString &) { running->cancel(); });
     auto waiting = job->waitForFinished();
@@ -273,7 +273,7 @@ using Report = MultiPlatformDownloadService::ProgressCallback;
 using Service = MultiPlatformDownloadService;
 
 // Sound only: the stream copied into an M4A, or encoded into one when a copy fails.
-QCoro::Task<DownloadOutcome> soundOnly(SiteClient *client, Plan plan, QString stem, platform::CancelToken token, Report report)
+QCoro::Task<DownloadOutcome> soundOnly(SiteClient *client, const platform::FfmpegRunner *ffmpeg, Plan plan, QString stem, platform::CancelToken token, Report report)
 {
     const QStringList urls = plan->soundUrls.isEmpty() ? plan->videoUrls : plan->soundUrls;
     const QString source = tempPath(stem, QStringLiteral("_audio_src.") + plan->audioSourceExtension);
@@ -281,10 +281,10 @@ QCoro::Task<DownloadOutcome> soundOnly(SiteClient *client, Plan plan, QString st
     auto fetching = fetchStream(client, urls, source, plan->headers, token, [report](double p) { report(p * 0.9); }, {});
     if (const std::optional<DownloadFailure> failure = co_await fetching)
         co_return *failure;
-    auto copying = runFfmpeg(soundCopyArguments(source, result), plan->ffmpegLogPrefix, token);
+    auto copying = runFfmpeg(ffmpeg, soundCopyArguments(source, result), plan->ffmpegLogPrefix, token);
     RunEnd end = co_await copying;
     if (end == RunEnd::Failed) {
-        auto encoding = runFfmpeg(soundEncodeArguments(source, result), plan->ffmpegLogPrefix, token);
+        auto encoding = runFfmpeg(ffmpeg, soundEncodeArguments(source, result), plan->ffmpegLogPrefix, token);
         end = co_await encoding;
     }
     Service::tryDeleteFile(source);
@@ -297,7 +297,7 @@ QCoro::Task<DownloadOutcome> soundOnly(SiteClient *client, Plan plan, QString st
 }
 
 // Picture and sound fetched side by side, then joined into one MP4.
-QCoro::Task<DownloadOutcome> muxedPair(SiteClient *client, QObject *context, Plan plan, QString stem,
+QCoro::Task<DownloadOutcome> muxedPair(SiteClient *client, const platform::FfmpegRunner *ffmpeg, QObject *context, Plan plan, QString stem,
                                        platform::CancelToken token, Report report)
 {
     const QString video = tempPath(stem, QStringLiteral("_v.") + plan->muxStreamExtension);
@@ -332,7 +332,7 @@ QCoro::Task<DownloadOutcome> muxedPair(SiteClient *client, QObject *context, Pla
         co_return token.isCancelled() ? cancelledFailure() : *pair->first;
     }
     report(0.9);
-    auto muxing = runFfmpeg(muxArguments(video, sound, result), plan->ffmpegLogPrefix, token);
+    auto muxing = runFfmpeg(ffmpeg, muxArguments(video, sound, result), plan->ffmpegLogPrefix, token);
     const RunEnd end = co_await muxing;
     Service::tryDeleteFile(video);
     Service::tryDeleteFile(sound);
@@ -347,7 +347,7 @@ QCoro::Task<DownloadOutcome> muxedPair(SiteClient *client, QObject *context, Pla
 }
 
 // One stream remuxed into an MP4; when that fails, the site's own stream is the file.
-QCoro::Task<DownloadOutcome> remuxedSingle(SiteClient *client, Plan plan, QString stem, platform::CancelToken token,
+QCoro::Task<DownloadOutcome> remuxedSingle(SiteClient *client, const platform::FfmpegRunner *ffmpeg, Plan plan, QString stem, platform::CancelToken token,
                                            Report report)
 {
     const QString source = tempPath(stem, plan->flv ? QStringLiteral(".flv") : QStringLiteral(".m4s"));
@@ -356,7 +356,7 @@ QCoro::Task<DownloadOutcome> remuxedSingle(SiteClient *client, Plan plan, QStrin
                                 [report](double p) { report(p * 0.9); }, {});
     if (const std::optional<DownloadFailure> failure = co_await fetching)
         co_return *failure;
-    auto remuxing = runFfmpeg(remuxArguments(source, result), plan->ffmpegLogPrefix, token);
+    auto remuxing = runFfmpeg(ffmpeg, remuxArguments(source, result), plan->ffmpegLogPrefix, token);
     const RunEnd end = co_await remuxing;
     if (end == RunEnd::Cancelled) {
         Service::tryDeleteFile(source);
@@ -405,12 +405,12 @@ QCoro::Task<DownloadOutcome> MultiPlatformDownloadService::runTwoStream(std::sha
         co_return DownloadFailure{DownloadFailure::Kind::Transfer, QStringLiteral("No private folder for the streams"), 0};
 
     if (plan->audioOnly) {
-        auto running = soundOnly(m_client, plan, stem, token, report);
+        auto running = soundOnly(m_client, &m_ffmpeg, plan, stem, token, report);
         const DownloadOutcome outcome = co_await running;
         co_return outcome;
     }
     if (plan->mux) {
-        auto running = muxedPair(m_client, this, plan, stem, token, report);
+        auto running = muxedPair(m_client, &m_ffmpeg, this, plan, stem, token, report);
         const DownloadOutcome outcome = co_await running;
         co_return outcome;
     }
@@ -422,7 +422,7 @@ QCoro::Task<DownloadOutcome> MultiPlatformDownloadService::runTwoStream(std::sha
         report(1.0);
         co_return DownloadOutcome(std::optional<QString>(result));
     }
-    auto running = remuxedSingle(m_client, plan, stem, token, report);
+    auto running = remuxedSingle(m_client, &m_ffmpeg, plan, stem, token, report);
     const DownloadOutcome outcome = co_await running;
     co_return outcome;
 }

@@ -3,6 +3,7 @@
 namespace corvane::platform {
 
 class Clipboard;
+class FfmpegRunner;
 class FilePicker;
 class HttpClient;
 class Launcher;
@@ -23,6 +24,8 @@ struct DesktopLayers {
     HttpClient &http;
     // Focus, the background and the end of the process.
     Lifecycle &lifecycle;
+    // The program's one runner of ffmpeg and ffprobe (thumbnails, media facts, preview frames).
+    const FfmpegRunner &ffmpeg;
 };
 
 } // namespace corvane::platform

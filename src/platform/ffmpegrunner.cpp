@@ -22,8 +22,6 @@ using namespace Qt::StringLiterals;
 
 constexpr qsizetype kStderrTailBytes = 16 * 1024;
 
-FfmpegRunner *g_instance = nullptr;
-
 qint64 toInt(const QString &value)
 {
     bool ok = false;
@@ -256,23 +254,6 @@ FfmpegRunner::FfmpegRunner(Programs programs)
     : m_programs(std::move(programs))
 {
 }
-
-FfmpegRunner::~FfmpegRunner()
-{
-    if (g_instance == this)
-        g_instance = nullptr;
-}
-
-FfmpegRunner &FfmpegRunner::instance()
-{
-    if (!g_instance) {
-        static FfmpegRunner fallback;
-        return fallback;
-    }
-    return *g_instance;
-}
-
-void FfmpegRunner::setInstance(FfmpegRunner *runner) { g_instance = runner; }
 
 QString FfmpegRunner::programPath(FfmpegProgram program) const
 {

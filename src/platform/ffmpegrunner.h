@@ -170,18 +170,14 @@ struct FfmpegPrograms {
 };
 
 // Runs the ffmpeg and ffprobe programs through QProcess with argument lists, never through a shell.
-// Services that transcode, mux, grab frames or read media facts use it; tests may install one that
-// points at other programs.
+// The composition root makes the program's one (platform::Installed) and hands it to the services
+// that transcode, mux, grab frames or read media facts; a test hands its own, which may point at
+// other programs.
 class FfmpegRunner {
 public:
     using Programs = FfmpegPrograms;
 
     explicit FfmpegRunner(Programs programs = Programs());
-    ~FfmpegRunner();
-
-    static FfmpegRunner &instance();
-    // Installs the runner instance() answers (nullptr: back to the default one).
-    static void setInstance(FfmpegRunner *runner);
 
     // Whether the program is found (a name is looked up on PATH).
     bool isAvailable(FfmpegProgram program = FfmpegProgram::Ffmpeg) const;

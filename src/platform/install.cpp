@@ -24,7 +24,6 @@ std::unique_ptr<Installed> install(const QString &appDataDir)
     HttpClient::setInstance(&layers->http);
     Launcher::setInstance(&layers->launcher);
     Clipboard::setInstance(&layers->clipboard);
-    FfmpegRunner::setInstance(&layers->ffmpeg);
     return layers;
 }
 

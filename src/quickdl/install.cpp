@@ -313,7 +313,7 @@ Installed::Installed(const InstallServices &services)
           .notifier = services.notices.notifier(),
           .http = services.http,
           .streams = services.streams,
-          .makeExtractor = [] { return std::make_shared<OnDeviceExtractor>(); },
+          .makeExtractor = [&ffmpeg = services.ffmpeg] { return std::make_shared<OnDeviceExtractor>(ffmpeg); },
           .enableFloatingButton =
               [] {
                   if (QuickDownloaderService *service = QuickDownloaderService::current())

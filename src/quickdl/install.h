@@ -13,6 +13,9 @@
 #include <functional>
 #include <memory>
 
+namespace corvane::platform {
+class FfmpegRunner;
+}
 namespace corvane::downloads {
 class BackgroundDownloadService;
 class CentralDownloadManager;
@@ -53,6 +56,8 @@ struct InstallServices {
     downloadsui::LinkStorageService &savedLinks;
     // The program's client, which the screens' own fetches go through.
     platform::HttpClient &http;
+    // The program's runner, which joins the two-stream sites' picture and sound.
+    const platform::FfmpegRunner &ffmpeg;
     // The rating prompt's counting: a run that saved something, and a screen that opened.
     std::function<void()> downloadSucceeded;
     std::function<void()> sessionStarted;

@@ -172,8 +172,8 @@ QCoro::Task<std::optional<QString>> ServiceBackend::detectMediaType(QString link
     co_return co_await service().detectMediaType(link);
 }
 
-OnDeviceExtractor::OnDeviceExtractor()
-    : m_service(std::make_unique<extractors::MultiPlatformDownloadService>())
+OnDeviceExtractor::OnDeviceExtractor(const platform::FfmpegRunner &ffmpeg)
+    : m_service(std::make_unique<extractors::MultiPlatformDownloadService>(ffmpeg))
 {
 }
 

@@ -17,6 +17,9 @@
 namespace corvane::extractors {
 class MultiPlatformDownloadService;
 }
+namespace corvane::platform {
+class FfmpegRunner;
+}
 namespace corvane::downloads {
 class DownloadService;
 class YoutubeDownloadService;
@@ -147,7 +150,8 @@ private:
 
 class OnDeviceExtractor : public IPageExtractor {
 public:
-    OnDeviceExtractor();
+    // ffmpeg joins and converts the two-stream downloads (it outlives the extractor).
+    explicit OnDeviceExtractor(const platform::FfmpegRunner &ffmpeg);
     ~OnDeviceExtractor() override;
     QCoro::Task<std::optional<QVariantMap>> fetchVideoUrl(QString link) override;
     QCoro::Task<TwoStreamOutcome> downloadTwoStream(QString site, bool audioOnly, std::optional<QVariantMap> format,

@@ -61,25 +61,27 @@ GalleryModel::GalleryModel(QObject *parent)
 }
 
 GalleryModel::GalleryModel(StorageService &storage, PrivateVaultStore &vault, const platform::Paths &paths,
-                           platform::ShareSheet &sheet, QObject *parent)
+                           platform::ShareSheet &sheet, const platform::FfmpegRunner &ffmpeg, QObject *parent)
     : QAbstractListModel(parent)
 {
-    take(storage, vault, paths, sheet);
+    take(storage, vault, paths, sheet, ffmpeg);
 }
 
 void GalleryModel::classBegin()
 {
     const StorageStores stores = storesOf(*this);
-    take(stores.storage, stores.vault, platform::Paths::instance(), uikit::tableOf<platform::DesktopLayers>(*this).shareSheet);
+    const platform::DesktopLayers desktop = uikit::tableOf<platform::DesktopLayers>(*this);
+    take(stores.storage, stores.vault, platform::Paths::instance(), desktop.shareSheet, desktop.ffmpeg);
 }
 
-void GalleryModel::take(StorageService &storage, PrivateVaultStore &vault, const platform::Paths &paths, platform::ShareSheet &sheet)
+void GalleryModel::take(StorageService &storage, PrivateVaultStore &vault, const platform::Paths &paths, platform::ShareSheet &sheet,
+                        const platform::FfmpegRunner &ffmpeg)
 {
     m_sheet = &sheet;
     m_storage = &storage;
     m_vault = &vault;
     m_paths = &paths;
-    m_thumbnails = std::make_unique<ThumbnailService>(platform::FfmpegRunner::instance(), storage.thumbnailCacheDir());
+    m_thumbnails = std::make_unique<ThumbnailService>(ffmpeg, storage.thumbnailCacheDir());
     // The delete road: a file deleted, locked away or renamed anywhere leaves the grid at once
     // (with its preview); new files and new names come with a reload.
     connect(m_storage, &StorageService::fileRemoved, this, &GalleryModel::dropPath);

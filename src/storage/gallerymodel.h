@@ -14,6 +14,7 @@
 #include <QCoro/QCoroTask>
 
 namespace corvane::platform {
+class FfmpegRunner;
 class Paths;
 class ShareSheet;
 }
@@ -47,7 +48,7 @@ public:
     // The grid QML makes: its engine hands it the StorageStores attached to it as it starts it.
     explicit GalleryModel(QObject *parent = nullptr);
     GalleryModel(StorageService &storage, PrivateVaultStore &vault, const platform::Paths &paths, platform::ShareSheet &sheet,
-                 QObject *parent = nullptr);
+                 const platform::FfmpegRunner &ffmpeg, QObject *parent = nullptr);
     ~GalleryModel() override;
 
     void classBegin() override;
@@ -96,7 +97,8 @@ private:
     void setRows(QList<Row> rows);
     void dropPath(const QString &path);
     void requestThumbnails();
-    void take(StorageService &storage, PrivateVaultStore &vault, const platform::Paths &paths, platform::ShareSheet &sheet);
+    void take(StorageService &storage, PrivateVaultStore &vault, const platform::Paths &paths, platform::ShareSheet &sheet,
+              const platform::FfmpegRunner &ffmpeg);
 
     // Set at construction, or from the engine's table for the grid QML makes.
     StorageService *m_storage = nullptr;

@@ -74,11 +74,6 @@ platform::FfmpegRequest frameRequest(const QString &path, const char *seek)
 
 } // namespace
 
-ThumbnailService::ThumbnailService(QObject *parent)
-    : ThumbnailService(platform::FfmpegRunner::instance(), diskCacheDir(platform::Paths::instance()), parent)
-{
-}
-
 ThumbnailService::ThumbnailService(const platform::FfmpegRunner &runner, QString diskCacheDir, QObject *parent)
     : QObject(parent)
     , m_runner(runner)

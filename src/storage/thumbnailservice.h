@@ -31,8 +31,7 @@ class ThumbnailService : public QObject {
 public:
     static constexpr int kMemoryCacheSize = 50;
 
-    // Over FfmpegRunner::instance() and diskCacheDir(Paths::instance()).
-    explicit ThumbnailService(QObject *parent = nullptr);
+    // runner makes the frames (it outlives the service); diskCacheDir is diskCacheDir(paths).
     ThumbnailService(const platform::FfmpegRunner &runner, QString diskCacheDir, QObject *parent = nullptr);
     ~ThumbnailService() override;
 

@@ -1,7 +1,9 @@
 #include "video/playergesturestate.h"
 
 #include "platform/clocktext.h"
+#include "platform/desktoplayers.h"
 #include "platform/ffmpegrunner.h"
+#include "uikit/qmltables.h"
 #include "video/logging.h"
 
 #include <cmath>
@@ -20,23 +22,7 @@ constexpr qint64 kBucketMs = 2000;
 
 const QString kMinus = QStringLiteral("\u2212");
 
-} // namespace
-
-PlayerGestureState::PlayerGestureState(QObject *parent)
-    : QObject(parent)
-    , m_extract(&PlayerGestureState::extractWithFfmpeg)
-{
-}
-
-PlayerGestureState::~PlayerGestureState()
-{
-    m_tapSeekTimer.cancel();
-    m_hudHideTimer.cancel();
-    // A boost never outlives the layer.
-    endBoost();
-}
-
-QCoro::Task<std::optional<QByteArray>> PlayerGestureState::extractWithFfmpeg(QString path, qint64 positionMs)
+QCoro::Task<std::optional<QByteArray>> extractWithFfmpeg(const platform::FfmpegRunner *ffmpeg, QString path, qint64 positionMs)
 {
     platform::FfmpegRequest request;
     request.arguments = {QStringLiteral("-ss"), QString::number(double(positionMs) / 1000.0, 'f', 3),
@@ -50,12 +36,32 @@ QCoro::Task<std::optional<QByteArray>> PlayerGestureState::extractWithFfmpeg(QSt
                          QStringLiteral("pipe:1")};
     request.timeout = std::chrono::seconds(15);
     request.maxOutputBytes = 4 * 1024 * 1024;
-    const platform::FfmpegResult result = co_await platform::FfmpegRunner::instance().run(request);
+    const platform::FfmpegResult result = co_await ffmpeg->run(request);
     if (!result.ok() || result.output.isEmpty()) {
         qCDebug(lcVideo) << "preview frame failed:" << result.errorText;
         co_return std::nullopt;
     }
     co_return result.output;
+}
+
+} // namespace
+
+PlayerGestureState::PlayerGestureState(QObject *parent)
+    : QObject(parent)
+{
+}
+
+PlayerGestureState::FrameExtractor PlayerGestureState::ffmpegExtractor(const platform::FfmpegRunner &ffmpeg)
+{
+    return [runner = &ffmpeg](QString path, qint64 positionMs) { return extractWithFfmpeg(runner, std::move(path), positionMs); };
+}
+
+PlayerGestureState::~PlayerGestureState()
+{
+    m_tapSeekTimer.cancel();
+    m_hudHideTimer.cancel();
+    // A boost never outlives the layer.
+    endBoost();
 }
 
 void PlayerGestureState::setEnabled(bool enabled)
@@ -215,7 +221,9 @@ void PlayerGestureState::requestPreviewFrame(qint64 targetMs)
     if (bucket == m_previewBucket)
         return;
     m_wantedBucket = bucket;
-    if (m_previewBusy)
+    if (!m_extract && qmlEngine(this))
+        m_extract = ffmpegExtractor(uikit::tableOf<platform::DesktopLayers>(*this).ffmpeg);
+    if (m_previewBusy || !m_extract)
         return;
     m_previewBusy = true;
     generateWantedPreview().then([] {});

@@ -14,6 +14,10 @@
 #include <functional>
 #include <optional>
 
+namespace corvane::platform {
+class FfmpegRunner;
+}
+
 namespace corvane::video {
 
 // The state and arithmetic of the gesture surface laid over a playing video (the viewer's video
@@ -64,9 +68,9 @@ public:
     explicit PlayerGestureState(QObject *parent = nullptr);
     ~PlayerGestureState() override;
 
-    // The extractor behind preview frames (FFmpeg by default).
+    // Preview frames' maker (unset: a layer QML made takes its engine's runner at its first preview).
     void setFrameExtractor(FrameExtractor extractor) { m_extract = std::move(extractor); }
-    static QCoro::Task<std::optional<QByteArray>> extractWithFfmpeg(QString path, qint64 positionMs);
+    static FrameExtractor ffmpegExtractor(const platform::FfmpegRunner &ffmpeg);
 
     bool enabled() const { return m_enabled; }
     void setEnabled(bool enabled);

@@ -97,7 +97,7 @@ void AudioExtractorServiceTest::copiesTheAudioStream()
     const QString output = m_dir + QStringLiteral("/copied.m4a");
     QList<double> fractions;
     const auto result = testsupport::awaitTask(AudioExtractorService::extractAudio(
-        m_aacVideo, [&fractions](double fraction, const QString &) { fractions.append(fraction); }, output));
+        m_aacVideo, [&fractions](double fraction, const QString &) { fractions.append(fraction); }, output, platform::FfmpegRunner()));
     QVERIFY2(result.ok(), qPrintable(result.ok() ? QString() : result.error().message));
     QCOMPARE(result.value(), output);
     QCOMPARE(fractions, QList<double>({0.05, 0.15, 1.0}));
@@ -108,7 +108,7 @@ void AudioExtractorServiceTest::pcmInMatroskaFallsBackToAac()
 {
     // An .m4a cannot hold PCM, so the stream copy fails and the audio is re-encoded.
     const QString output = m_dir + QStringLiteral("/from-pcm.m4a");
-    const auto result = testsupport::awaitTask(AudioExtractorService::extractAudio(m_pcmVideo, {}, output));
+    const auto result = testsupport::awaitTask(AudioExtractorService::extractAudio(m_pcmVideo, {}, output, platform::FfmpegRunner()));
     QVERIFY2(result.ok(), qPrintable(result.ok() ? QString() : result.error().message));
     QCOMPARE(codecOf(output), QStringLiteral("aac"));
 }
@@ -141,7 +141,7 @@ void AudioExtractorServiceTest::awkwardFileNamesWork()
     const QString input = m_dir + QStringLiteral("/-in \"quoted\" $(touch pwned-in).mp4");
     const QString output = m_dir + QStringLiteral("/-out \"x\" $(touch pwned-out).m4a");
     QVERIFY(QFile::copy(m_aacVideo, input));
-    const auto result = testsupport::awaitTask(AudioExtractorService::extractAudio(input, {}, output));
+    const auto result = testsupport::awaitTask(AudioExtractorService::extractAudio(input, {}, output, platform::FfmpegRunner()));
     QVERIFY2(result.ok(), qPrintable(result.ok() ? QString() : result.error().message));
     QVERIFY(QFileInfo(output).size() >= 1024);
     QVERIFY(!QFile::exists(m_dir + QStringLiteral("/pwned-in")));

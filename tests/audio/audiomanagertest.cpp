@@ -4,6 +4,7 @@
 #include "audio/sleeptimerservice.h"
 #include "audio/widgetaudiosyncservice.h"
 #include "platform/datawipe.h"
+#include "platform/ffmpegrunner.h"
 #include "platform/httpclient.h"
 #include "platform/securestore.h"
 #include "storage/install.h"
@@ -111,6 +112,8 @@ private:
     // The shuffle pick's draw while set; else the secure source.
     std::function<int(int count)> m_shuffleDraw;
     platform::HttpClient m_http;
+    // The runner whose ffmpeg makes a video's cover from a frame.
+    platform::FfmpegRunner m_ffmpeg;
     QString m_logoAsset;
 };
 
@@ -130,6 +133,7 @@ void AudioManagerTest::cleanup() { stopEngine(); }
 void AudioManagerTest::customize(AudioManager::Services &services)
 {
     services.http = &m_http;
+    services.ffmpeg = &m_ffmpeg;
     services.appLogoAsset = m_logoAsset;
     services.shuffleDraw = [this](int count) {
         return m_shuffleDraw ? m_shuffleDraw(count) : int(QRandomGenerator::system()->bounded(quint32(count)));

@@ -6,6 +6,7 @@
 #include "audio/install.h"
 #include "audio/videositeclient.h"
 #include "downloads/youtubedownloadservice.h"
+#include "platform/ffmpegrunner.h"
 #include "platform/httpclient.h"
 #include "platform/paths.h"
 #include "platform/prefsstore.h"
@@ -13,10 +14,13 @@
 #include "app/startupsteps.h"
 #include "filtering/userscriptservice.h"
 #include "support/awaittask.h"
+#include "support/mediafixtures.h"
+#include "support/pathffmpeg.h"
 #include "support/recommendationhosts.h"
 #include "support/testsupport.h"
 #include "support/videositefake.h"
 
+#include <QDir>
 #include <QLoggingCategory>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -45,7 +49,7 @@ const app::StartupParts kNoStartParts{};
 class WindowlessSteps : private testsupport::OwnExtensionThemes, public app::DefaultStartupSteps {
 public:
     WindowlessSteps()
-        : DefaultStartupSteps(extensionThemes, catalogue, links, scripts, history, downloadQueue, browserSettings, testsupport::quietHttp(), kNoStartParts, testsupport::quietDesktop().lifecycle)
+        : DefaultStartupSteps(extensionThemes, catalogue, links, scripts, history, downloadQueue, browserSettings, testsupport::quietHttp(), testsupport::pathFfmpeg(), kNoStartParts, testsupport::quietDesktop().lifecycle)
     {
     }
     void mountRoot(platform::PrefsStore &, const QStringList &) override {}
@@ -95,6 +99,14 @@ void AudioStartupTest::startupMakesTheEngineWithoutStandIns()
 
     QVERIFY(audio::AudioManager::exists());
     QCOMPARE(QByteArray(std::setlocale(LC_NUMERIC, nullptr)), QByteArray("C"));
+    // The engine makes a video's cover from a frame, with the runner the start-up was handed.
+    QDir().mkpath(paths.videosDir());
+    const QString video = paths.videosDir() + QStringLiteral("/clip.mp4");
+    QVERIFY(testsupport::runFfmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                    QStringLiteral("testsrc=size=160x120:rate=10:duration=2"), QStringLiteral("-pix_fmt"),
+                                    QStringLiteral("yuv420p"), video}));
+    const std::optional<QByteArray> cover = testsupport::awaitTask(audio::AudioManager::instance().art().extractArt(video));
+    QVERIFY(cover && cover->startsWith("\xFF\xD8"));
     // The shell's debug lines are captured like its stand-in lines would be.
     static const QLoggingCategory shellCategory("corvane.shell");
     qCDebug(shellCategory) << "capture check";
@@ -124,7 +136,8 @@ void AudioStartupTest::playlistsAreReadByTheVideoSiteDownloads()
     site.serve(web, "/playlist", ScriptedResponse::ok(page, "text/html"));
     site.serve(web, "/oembed", ScriptedResponse::withStatus(404));
     QTemporaryDir temp;
-    downloads::YoutubeDownloadService service({.connectivity = nullptr, .prewarm = false, .tempDir = temp.path()});
+    const platform::FfmpegRunner ffmpeg;
+    downloads::YoutubeDownloadService service({.connectivity = nullptr, .prewarm = false, .tempDir = temp.path(), .ffmpeg = ffmpeg});
     const std::unique_ptr<audio::IPlaylistService> programPlaylists = app::videoSitePlaylists(service);
     audio::IPlaylistService *playlists = programPlaylists.get();
     const QString link = QStringLiteral("https://www.vsite.test/playlist?list=PLroad");

@@ -94,6 +94,8 @@ private:
     std::unique_ptr<platform::PrefsStore> m_prefs;
     std::unique_ptr<storage::StorageService> m_storage;
     std::unique_ptr<StorageFileSaver> m_saver;
+    // The runner the audio extractor is handed (the ffmpeg on PATH unless a test hands another).
+    std::unique_ptr<platform::FfmpegRunner> m_ffmpeg;
     std::unique_ptr<DownloadService> m_service;
 
     QString media(const QString &path) const { return u"https://"_s + kMediaHost + path; }
@@ -132,9 +134,10 @@ private slots:
         QDir().mkpath(m_root->filePath(u"tmp"_s));
         m_service = std::make_unique<DownloadService>(DownloadService::Options{.saver = m_saver.get(), .tempDir = m_root->filePath(u"tmp"_s)});
         // The audio engine's extractor, as the composition root hands it in.
-        m_service->setAudioExtractor([](QString input, audio::AudioExtractorService::Progress progress, QString output,
-                                        platform::CancelToken cancel) {
-            return audio::AudioExtractorService::extractAudio(std::move(input), std::move(progress), std::move(output),
+        m_ffmpeg = std::make_unique<platform::FfmpegRunner>();
+        m_service->setAudioExtractor([this](QString input, audio::AudioExtractorService::Progress progress, QString output,
+                                            platform::CancelToken cancel) {
+            return audio::AudioExtractorService::extractAudio(std::move(input), std::move(progress), std::move(output), *m_ffmpeg,
                                                               std::move(cancel));
         });
     }
@@ -142,6 +145,7 @@ private slots:
     void cleanup()
     {
         m_service.reset();
+        m_ffmpeg.reset();
         m_saver.reset();
         m_storage.reset();
         platform::HttpClient::clearTestHostMap();
@@ -460,7 +464,7 @@ private slots:
         QCOMPARE(result.value(u"method"_s).toString(), u"extraction"_s);
         const QString saved = result.value(u"filePath"_s).toString();
         QVERIFY(saved.endsWith(u".m4a"_s));
-        const auto probe = testsupport::awaitTask(platform::FfmpegRunner::instance().probe(saved));
+        const auto probe = testsupport::awaitTask(m_ffmpeg->probe(saved));
         const QJsonArray streams = probe.json.value(u"streams"_s).toArray();
         QCOMPARE(streams.size(), 1);
         QCOMPARE(streams.first().toObject().value(u"codec_type"_s).toString(), u"audio"_s);
@@ -482,8 +486,7 @@ private slots:
         QFile::remove(source);
         testsupport::StuckFfmpeg stuck;
         QVERIFY(stuck.isValid());
-        platform::FfmpegRunner runner(platform::FfmpegPrograms{.ffmpeg = stuck.program()});
-        platform::FfmpegRunner::setInstance(&runner);
+        m_ffmpeg = std::make_unique<platform::FfmpegRunner>(platform::FfmpegPrograms{.ffmpeg = stuck.program()});
         Running<QVariantMap> running(
             m_service->downloadVideo(QVariantMap{{u"url"_s, media(u"/clip"_s)}, {u"filename"_s, u"clip.mp4"_s}}, true, {}));
         QTRY_VERIFY_WITH_TIMEOUT(!stuck.processPath().isEmpty(), 30000);
@@ -491,7 +494,6 @@ private slots:
         QVERIFY(!running.done());
         m_service->cancelDownload();
         QTRY_VERIFY_WITH_TIMEOUT(running.done(), 20000);
-        platform::FfmpegRunner::setInstance(nullptr);
         QVERIFY(running.state->value);
         QCOMPARE(running.state->value->value(u"cancelled"_s).toBool(), true);
         QVERIFY(!running.state->value->value(u"success"_s).toBool());

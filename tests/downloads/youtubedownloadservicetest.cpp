@@ -124,6 +124,8 @@ class YoutubeDownloadServiceTest : public QObject {
 private:
     std::unique_ptr<VideoSiteFake> m_fake;
     std::unique_ptr<platform::FakeClock> m_clock;
+    // The services' runner: the ffmpeg and ffprobe on PATH.
+    const platform::FfmpegRunner m_ffmpeg;
     std::unique_ptr<testing::FakeConnectivity> m_connectivity;
     std::unique_ptr<QTemporaryDir> m_temp;
     std::unique_ptr<YoutubeDownloadService> m_service;
@@ -181,7 +183,7 @@ private slots:
         m_connectivity = std::make_unique<testing::FakeConnectivity>();
         m_temp = std::make_unique<QTemporaryDir>();
         m_service = std::make_unique<YoutubeDownloadService>(
-            YoutubeDownloadService::Options{.connectivity = m_connectivity.get(), .prewarm = false, .tempDir = m_temp->path()});
+            YoutubeDownloadService::Options{.connectivity = m_connectivity.get(), .prewarm = false, .tempDir = m_temp->path(), .ffmpeg = m_ffmpeg});
         m_fake->serve(kWeb, "/oembed", ScriptedResponse::withStatus(404));
     }
 
@@ -202,7 +204,7 @@ private slots:
         corvane::testsupport::LogCapture streams("corvane.videosite.streams");
         const auto asked = [&] { return streams.lines().filter(u"jNQXAC9IVRw"_s).size(); };
         {
-            YoutubeDownloadService idle(YoutubeDownloadService::Options{.connectivity = m_connectivity.get(), .tempDir = m_temp->path()});
+            YoutubeDownloadService idle(YoutubeDownloadService::Options{.connectivity = m_connectivity.get(), .tempDir = m_temp->path(), .ffmpeg = m_ffmpeg});
             for (int i = 0; i < 10; ++i) {
                 m_clock->advance(YoutubeDownloadService::kPrewarmDelayMs);
                 QCoreApplication::processEvents();
@@ -211,7 +213,7 @@ private slots:
             QVERIFY(m_fake->server().requests().isEmpty());
         }
         {
-            YoutubeDownloadService busy(YoutubeDownloadService::Options{.connectivity = m_connectivity.get(), .tempDir = m_temp->path()});
+            YoutubeDownloadService busy(YoutubeDownloadService::Options{.connectivity = m_connectivity.get(), .tempDir = m_temp->path(), .ffmpeg = m_ffmpeg});
             busy.warmUp();
             Running<QVariantMap> analysis(busy.fetchVideoInfo(u"https://www.vsite.test/watch?v=notavalid"_s));
             QTRY_VERIFY(analysis.done());
@@ -223,7 +225,7 @@ private slots:
         {
             // No route: nothing goes out, neither at the opening nor when the route comes back
             // later by itself; the next opening with a route warms the client.
-            YoutubeDownloadService offline(YoutubeDownloadService::Options{.connectivity = m_connectivity.get(), .tempDir = m_temp->path()});
+            YoutubeDownloadService offline(YoutubeDownloadService::Options{.connectivity = m_connectivity.get(), .tempDir = m_temp->path(), .ffmpeg = m_ffmpeg});
             m_connectivity->any = false;
             offline.warmUp();
             for (int i = 0; i < 10; ++i) {
@@ -243,7 +245,7 @@ private slots:
             const auto asks = [&] { return m_fake->server().requests().size(); };
             const qsizetype before = asks();
             const qsizetype watchBefore = m_fake->requests(kWeb, "/watch").size();
-            YoutubeDownloadService refused(YoutubeDownloadService::Options{.connectivity = m_connectivity.get(), .tempDir = m_temp->path()});
+            YoutubeDownloadService refused(YoutubeDownloadService::Options{.connectivity = m_connectivity.get(), .tempDir = m_temp->path(), .ffmpeg = m_ffmpeg});
             refused.warmUp();
             m_clock->advance(YoutubeDownloadService::kPrewarmDelayMs);
             QTRY_VERIFY(asks() - before >= 2);
@@ -260,7 +262,7 @@ private slots:
         }
         // Last: the warm-up's manifest request is left to run out, past the service's end.
         {
-            YoutubeDownloadService warmed(YoutubeDownloadService::Options{.connectivity = m_connectivity.get(), .tempDir = m_temp->path()});
+            YoutubeDownloadService warmed(YoutubeDownloadService::Options{.connectivity = m_connectivity.get(), .tempDir = m_temp->path(), .ffmpeg = m_ffmpeg});
             const qsizetype askedBefore = asked();
             const qsizetype requestsBefore = m_fake->server().requests().size();
             warmed.warmUp();
@@ -598,7 +600,7 @@ private slots:
         QCOMPARE(fractions.last(), 1.0);
         QCOMPARE(statuses, (QStringList{i18n::YoutubeStrings::getWithCode(u"downloading_video_audio"_s),
                                         i18n::YoutubeStrings::getWithCode(u"merging_audio_video"_s), u"Download complete!"_s}));
-        const auto probe = testsupport::awaitTask(platform::FfmpegRunner::instance().probe(*running.state->value));
+        const auto probe = testsupport::awaitTask(m_ffmpeg.probe(*running.state->value));
         QVERIFY(probe.ok());
         QCOMPARE(probe.json.value(u"streams"_s).toArray().size(), 2);
         QCOMPARE(QDir(m_temp->path()).entryList(QDir::Files), QStringList{QFileInfo(*running.state->value).fileName()});
@@ -618,19 +620,19 @@ private slots:
         // An ffmpeg that writes part of its output and then never ends, until it is killed.
         testsupport::StuckFfmpeg stuck;
         QVERIFY(stuck.isValid());
-        platform::FfmpegRunner runner(platform::FfmpegPrograms{.ffmpeg = stuck.program()});
-        platform::FfmpegRunner::setInstance(&runner);
+        const platform::FfmpegRunner runner(platform::FfmpegPrograms{.ffmpeg = stuck.program()});
+        YoutubeDownloadService service(
+            YoutubeDownloadService::Options{.connectivity = m_connectivity.get(), .prewarm = false, .tempDir = m_temp->path(), .ffmpeg = runner});
 
         QStringList statuses;
-        Running<QString> running(m_service->downloadStream(true, {}, {{u"url"_s, VideoSiteFake::cdnUrl("/aac")}, {u"streamType"_s, u"audioOnly"_s}, {u"container"_s, u"mp4"_s}, {u"qualityNum"_s, 128}},
-                                                           kId, [&](const QString &s) { statuses << s; }));
+        Running<QString> running(service.downloadStream(true, {}, {{u"url"_s, VideoSiteFake::cdnUrl("/aac")}, {u"streamType"_s, u"audioOnly"_s}, {u"container"_s, u"mp4"_s}, {u"qualityNum"_s, 128}},
+                                                        kId, [&](const QString &s) { statuses << s; }));
         QTRY_VERIFY_WITH_TIMEOUT(!stuck.processPath().isEmpty(), 30000);
         const QString proc = stuck.processPath();
         QVERIFY(QFileInfo::exists(proc));
         QVERIFY(!running.done());
-        m_service->cancelDownload();
+        service.cancelDownload();
         QTRY_VERIFY_WITH_TIMEOUT(running.done(), 20000);
-        platform::FfmpegRunner::setInstance(nullptr);
         QVERIFY(!running.state->value);
         QVERIFY(!running.state->failure.isEmpty());
         QVERIFY(!statuses.contains(u"Audio download complete!"_s));
@@ -653,7 +655,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(running.done(), 30000);
         QVERIFY2(running.state->value, qPrintable(running.state->failure));
         QVERIFY(running.state->value->endsWith(u"_final.m4a"_s));
-        const auto probe = testsupport::awaitTask(platform::FfmpegRunner::instance().probe(*running.state->value));
+        const auto probe = testsupport::awaitTask(m_ffmpeg.probe(*running.state->value));
         const QJsonArray streams = probe.json.value(u"streams"_s).toArray();
         QCOMPARE(streams.size(), 1);
         QCOMPARE(streams.first().toObject().value(u"codec_name"_s).toString(), u"aac"_s);
@@ -1161,7 +1163,8 @@ private slots:
                                                                         if (!available)
                                                                             return platform::Error{platform::Error::Code::Unavailable, u"No room for temporary files"_s};
                                                                         return handed.path();
-                                                                    })});
+                                                                    }),
+            .ffmpeg = m_ffmpeg});
         StorageFileSaver saver(storage);
         VideoSiteDownloads downloads(queue, saver, service);
         QSignalSpy finished(&downloads, &VideoSiteDownloads::finished);

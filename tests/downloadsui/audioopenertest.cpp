@@ -112,12 +112,11 @@ std::unique_ptr<DownloadsPageState> AudioOpenerTest::page()
 {
     DownloadsPageState::Services s;
     s.prefs = m_prefs.get();
-    s.ffmpeg = &m_ffmpeg;
     s.paths = m_paths.get();
     s.launcher = &m_launcher;
     s.shareSheet = &m_shareSheet;
     s.showMessage = [this](const QString &text) { m_messages.append(text); };
-    auto state = std::make_unique<DownloadsPageState>(*m_queue, *m_storage, s);
+    auto state = std::make_unique<DownloadsPageState>(*m_queue, *m_storage, m_ffmpeg, s);
     awaitTask(state->buildListFromStorage(false));
     return state;
 }

@@ -62,13 +62,12 @@ struct Rig {
     {
         DownloadsPageState::Services s;
         s.prefs = &prefs;
-        s.ffmpeg = &ffmpeg;
         s.paths = &paths;
         s.launcher = &launcher;
         s.shareSheet = &shareSheet;
         s.showMessage = [this](const QString &text) { messages.append(text); };
         s.createVideoPlayer = platform::FakeMediaPlayer::videoFactory(videoScript, &videoPlayers);
-        return std::make_unique<DownloadsPageState>(*queue, storage, s);
+        return std::make_unique<DownloadsPageState>(*queue, storage, ffmpeg, s);
     }
     QString file(const QString &folder, const QString &name, const QByteArray &body = "data")
     {

@@ -9,6 +9,7 @@
 #include "downloadsui/downloadsrouter.h"
 #include "downloadsui/pages.h"
 #include "i18n/applocale.h"
+#include "platform/ffmpegrunner.h"
 #include "platform/httpclient.h"
 #include "platform/launcher.h"
 #include "platform/sharesheet.h"
@@ -21,6 +22,8 @@
 #include "storage/storageservice.h"
 #include "storage/screens.h"
 #include "support/awaittask.h"
+#include "support/fakedesktop.h"
+#include "support/mediafixtures.h"
 #include "support/quickitems.h"
 #include "support/quietviews.h"
 #include "support/scriptedhttpserver.h"
@@ -83,6 +86,7 @@ private slots:
     void init() { QTest::failOnWarning(QRegularExpression(QStringLiteral("."))); }
     void cleanupTestCase();
     void downloadsPageShowsFilesAndTasks();
+    void thumbnailsRunTheEnginesFfmpeg();
     void pagesLoadByTheirUrls();
     void codeRunningFileAsksInTheView();
     void otherViewsLoad_data();
@@ -102,7 +106,9 @@ private slots:
 
 private:
     // The views over queue (none: the test's own).
-    std::unique_ptr<QObject> load(QQmlEngine &engine, const QByteArray &qml, downloads::CentralDownloadManager *queue = nullptr);
+    // ffmpeg: the runner of the engine's desktop layers (none: the quiet desktop's).
+    std::unique_ptr<QObject> load(QQmlEngine &engine, const QByteArray &qml, downloads::CentralDownloadManager *queue = nullptr,
+                                  const platform::FfmpegRunner *ffmpeg = nullptr);
     // The downloads screen filling a window.
     std::unique_ptr<QObject> loadDownloadsPage(QQmlEngine &engine, downloads::CentralDownloadManager *queue = nullptr);
     QString m_root;
@@ -160,10 +166,22 @@ void DownloadsQmlTest::cleanupTestCase()
 {
 }
 
-std::unique_ptr<QObject> DownloadsQmlTest::load(QQmlEngine &engine, const QByteArray &qml, downloads::CentralDownloadManager *queue)
+std::unique_ptr<QObject> DownloadsQmlTest::load(QQmlEngine &engine, const QByteArray &qml, downloads::CentralDownloadManager *queue,
+                                                const platform::FfmpegRunner *ffmpeg)
 {
     engine.addImportPath(QStringLiteral("qrc:/"));
     testsupport::attachQuietViews(engine, *m_storage);
+    if (ffmpeg) {
+        const platform::DesktopLayers quiet = testsupport::quietDesktop().layers();
+        uikit::attachTable(engine, platform::DesktopLayers{.filePicker = quiet.filePicker,
+                                                           .shareSheet = quiet.shareSheet,
+                                                           .launcher = quiet.launcher,
+                                                           .clipboard = quiet.clipboard,
+                                                           .notifier = quiet.notifier,
+                                                           .http = quiet.http,
+                                                           .lifecycle = quiet.lifecycle,
+                                                           .ffmpeg = *ffmpeg});
+    }
     downloadsui::attachDownloadsViews(engine, {.queue = queue ? *queue : *m_queue, .router = *m_router});
     storage::attachStores(engine, {.storage = *m_storage, .vault = *m_vault});
     QQmlComponent component(&engine);
@@ -180,6 +198,22 @@ std::unique_ptr<QObject> DownloadsQmlTest::loadDownloadsPage(QQmlEngine &engine,
                         "ApplicationWindow { width: 800; height: 600; visible: true\n"
                         "  DownloadsPage { objectName: 'page'; anchors.fill: parent } }\n",
                 queue);
+}
+
+// The downloads page makes its videos' thumbnails with its engine's runner (the program's one).
+void DownloadsQmlTest::thumbnailsRunTheEnginesFfmpeg()
+{
+    testsupport::StuckFfmpeg stuck;
+    QVERIFY(stuck.isValid());
+    const platform::FfmpegRunner handed(platform::FfmpegPrograms{.ffmpeg = stuck.program()});
+    QQmlEngine engine;
+    auto window = load(engine,
+                       "import QtQuick\nimport QtQuick.Controls\nimport Corvane.Downloadsui\n"
+                       "ApplicationWindow { width: 800; height: 600; visible: true\n"
+                       "  DownloadsPage { objectName: 'page'; anchors.fill: parent } }\n",
+                       nullptr, &handed);
+    QVERIFY(window);
+    QTRY_VERIFY_WITH_TIMEOUT(!stuck.processPath().isEmpty(), 30000);
 }
 
 void DownloadsQmlTest::downloadsPageShowsFilesAndTasks()

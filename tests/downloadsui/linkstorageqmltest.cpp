@@ -302,7 +302,8 @@ void LinkStorageQmlTest::shareWithoutASheetCopiesTheLink()
                                                        .clipboard = layers.clipboard,
                                                        .notifier = layers.notifier,
                                                        .http = layers.http,
-                                                       .lifecycle = layers.lifecycle});
+                                                       .lifecycle = layers.lifecycle,
+                                                       .ffmpeg = layers.ffmpeg});
     TestWindow shown;
     QQuickWindow &window = shown.window;
     QVERIFY(QTest::qWaitForWindowExposed(&window));

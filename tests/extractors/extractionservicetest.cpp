@@ -3,6 +3,7 @@
 #include "i18n/applocale.h"
 
 #include "platform/clock.h"
+#include "platform/ffmpegrunner.h"
 
 #include "support/awaittask.h"
 #include "support/heldreads.h"
@@ -28,6 +29,9 @@ using namespace corvane::extractors;
 using namespace corvane::testsupport;
 using namespace Qt::StringLiterals;
 using Service = MultiPlatformDownloadService;
+
+// The ffmpeg and ffprobe on PATH, which the services of these tests run.
+const platform::FfmpegRunner kFfmpeg;
 using Extraction = Service::Extraction;
 
 namespace {
@@ -195,7 +199,7 @@ void ExtractionServiceTest::nothingToAskFor()
     const auto sites = startSites();
     QVERIFY(sites);
     sites->serve({u"www.instagram.com"_s, "/p/abc/"}, ScriptedResponse::ok("<video src=\"https://x/v.mp4\">", "text/html"));
-    Service service;
+    Service service(kFfmpeg);
     QCOMPARE(awaitTask(service.fetchVideoUrl(input)), Extraction());
     QCOMPARE(sites->requestCount(), 0);
     QCOMPARE(service.retryCount(), 0);
@@ -207,7 +211,7 @@ void ExtractionServiceTest::fiveAttemptsRotateTheUserAgent()
     const auto sites = startSites();
     QVERIFY(sites);
     sites->serveFixture({u"vimeo.com"_s, "/76979871"}, u"generic"_s, u"not-media.html"_s, "text/html; charset=utf-8");
-    Service service;
+    Service service(kFfmpeg);
     QStringList agentsSeen;
     service.setExtractor(u"vimeo"_s, [&service, &agentsSeen](QString) {
         for (const auto &[name, value] : service.client().defaultHeaders()) {
@@ -260,7 +264,7 @@ void ExtractionServiceTest::attemptFailureLines()
     platform::FakeClock clock;
     const auto sites = startSites();
     QVERIFY(sites);
-    Service service;
+    Service service(kFfmpeg);
     if (failure == u"throw"_s) {
         service.setExtractor(u"vimeo"_s, [](QString) { return failWith(u"the reply had no data"_s); });
     } else {
@@ -307,7 +311,7 @@ void ExtractionServiceTest::genericDecidesOnTheHead()
     answer.stallAfterBytes = 0;
     answer.stallMs = 120000;
     sites->serve({kCdnHost, "/files/clip.mp4"}, answer);
-    Service service;
+    Service service(kFfmpeg);
 
     bool finished = false;
     Extraction result;
@@ -382,7 +386,7 @@ void ExtractionServiceTest::genericPages()
     QVERIFY(sites);
     sites->serveFixture({kPageHost, "/watch/1"}, u"generic"_s, fixture, "text/html; charset=utf-8");
     sites->serveFixture({kCdnHost, "/hls/master.m3u8"}, u"hls"_s, u"master-four.m3u8"_s, "application/vnd.apple.mpegurl");
-    Service service;
+    Service service(kFfmpeg);
 
     const Driven driven = drive(service.fetchVideoUrl(u"https://video.example.test/watch/1"_s), clock);
     QVERIFY(driven.finished);
@@ -451,7 +455,7 @@ void ExtractionServiceTest::pageMediaResolvesAgainstThePage()
     QVERIFY(sites);
     sites->serve({kPageHost, "/watch/1"},
                  ScriptedResponse::ok("<html><head><title>Clip</title></head><body>" + body + "</body></html>", "text/html"));
-    Service service;
+    Service service(kFfmpeg);
     bool finished = false;
     Extraction result;
     auto continuation = service.generic(u"https://video.example.test/watch/1"_s).then([&](Extraction value) {
@@ -501,7 +505,7 @@ void ExtractionServiceTest::bareHlsResultIsExpanded()
     QVERIFY(sites);
     sites->serveFixture({kCdnHost, "/hls/MASTER.M3U8"}, u"hls"_s, u"master-three.m3u8"_s, "application/x-mpegURL");
     sites->serveFixture({kCdnHost, "/hls/one.m3u8"}, u"hls"_s, u"master-one.m3u8"_s, "application/x-mpegURL");
-    Service service;
+    Service service(kFfmpeg);
     ExtractionResult found{{u"url"_s, media}, {u"title"_s, u"Clip"_s}, {u"platform"_s, u"vimeo"_s}};
     if (withEmptyFormats)
         found.insert(u"formats"_s, MediaFormats());
@@ -534,7 +538,7 @@ void ExtractionServiceTest::disposeStopsEverything()
     ScriptedResponse slowPage = ScriptedResponse::ok("<html></html>", "text/html");
     slowPage.headerDelayMs = 60000;
     sites->serve({u"vimeo.com"_s, "/3"}, slowPage);
-    Service service;
+    Service service(kFfmpeg);
     // Straight to the page reader, whose request is the one in flight.
     service.setExtractor(u"vimeo"_s, [](QString) { return findNothing(); });
     bool finished = false;
@@ -585,7 +589,7 @@ void ExtractionServiceTest::ownerStopsAPageParse()
                  ScriptedResponse::ok("<html><head><title>Plain</title></head><body>"
                                       "<video src='https://cdn.example.test/v.mp4'></video></body></html>",
                                       "text/html"));
-    auto service = std::make_unique<Service>();
+    auto service = std::make_unique<Service>(kFfmpeg);
     service->setExtractor(u"vimeo"_s, [](QString) { return findNothing(); });
     bool finished = false;
     Extraction result = ExtractionResult{{u"url"_s, u"unset"_s}};
@@ -637,7 +641,7 @@ void ExtractionServiceTest::aRequestAfterTheServiceWentTouchesNothing()
     const auto sites = startSites();
     QVERIFY(sites);
     sites->serve({kPageHost, "/answer"}, SiteFake::status(503));
-    const QStringList ends = awaitTask(failThenAskAgain(reader, u"https://"_s + kPageHost + u"/answer"_s, new Service));
+    const QStringList ends = awaitTask(failThenAskAgain(reader, u"https://"_s + kPageHost + u"/answer"_s, new Service(kFfmpeg)));
     QCOMPARE(ends, (QStringList{firstEnd, againEnd}));
     // The second request never went out: nothing of the destroyed service was used for it.
     QCOMPARE(sites->requestCount(), 1);
@@ -660,7 +664,7 @@ void ExtractionServiceTest::anAnswersReadEndsWithItsOwner()
     QVERIFY(sites);
     sites->serve({kPageHost, "/api"}, ScriptedResponse::ok(R"({"video":{"url":"https://cdn.example.test/v.mp4"}})", "application/json"));
     HeldReads held;
-    auto *service = new Service;
+    auto *service = new Service(kFfmpeg);
     std::optional<QString> ended;
     askOnce(u"json"_s, u"https://"_s + kPageHost + u"/api"_s, service).then([&ended](const QString &end) { ended = end; });
     QTRY_COMPARE_WITH_TIMEOUT(held.started(), 1, 20000);

@@ -3,6 +3,7 @@
 #include "i18n/applocale.h"
 
 #include "platform/clock.h"
+#include "platform/ffmpegrunner.h"
 #include "platform/prefsstore.h"
 #include "platform/wholeanswer.h"
 
@@ -23,6 +24,9 @@ using namespace corvane::extractors;
 using namespace corvane::testsupport;
 using namespace Qt::StringLiterals;
 using Service = MultiPlatformDownloadService;
+
+// The ffmpeg and ffprobe on PATH, which the services of these tests run.
+const platform::FfmpegRunner kFfmpeg;
 using Extraction = Service::Extraction;
 
 namespace {
@@ -204,7 +208,7 @@ void SiteExtractorsTest::runCase()
     const auto sites = startSites();
     QVERIFY(sites);
     serveAll(*sites, serve);
-    Service service;
+    Service service(kFfmpeg);
     LogCapture log;
     // "via": the site's operation itself, for links that recognition leaves to the page reader.
     const QString via = expect.take(u"via"_s).toString();
@@ -978,7 +982,7 @@ void SiteExtractorsTest::failuresFallBackToGeneric()
     sites->enqueue(route, failure);
     serveAll(*sites, serve);
 
-    Service service;
+    Service service(kFfmpeg);
     LogCapture log;
     bool finished = false;
     Extraction result;
@@ -1122,7 +1126,7 @@ void SiteExtractorsTest::pageAddressesResolveAgainstThePage()
     sites->serve(routeOf(page), ScriptedResponse::ok(body, type));
     if (routeOf(page).path != QUrl(url).path(QUrl::FullyEncoded).toUtf8())
         sites->serve(routeOf(url.mid(8).section(u'?', 0, 0)), ScriptedResponse::ok("<html><body>nothing here</body></html>", "text/html"));
-    Service service;
+    Service service(kFfmpeg);
     LogCapture log;
     const Extraction result = awaitTask(via == u"weibo"_s ? service.weibo(url) : service.dispatch(url));
     m_lines = log.lines();

@@ -23,6 +23,9 @@ using namespace corvane::testsupport;
 using namespace Qt::StringLiterals;
 using Service = MultiPlatformDownloadService;
 
+// The ffmpeg and ffprobe on PATH, which the services of these tests run.
+const platform::FfmpegRunner kFfmpeg;
+
 namespace {
 
 const QString kCdnHost = u"cdn.example.test"_s;
@@ -46,7 +49,7 @@ QByteArray readAll(const QString &path)
 // "codec_type:codec_name" per stream, as ffprobe reads the file.
 QStringList streamsOf(const QString &path)
 {
-    const platform::FfprobeResult probe = awaitTask(platform::FfmpegRunner::instance().probe(path));
+    const platform::FfprobeResult probe = awaitTask(kFfmpeg.probe(path));
     QStringList streams;
     for (const QJsonValue &stream : probe.json.value(u"streams"_s).toArray())
         streams.append(stream[u"codec_type"_s].toString() + u':' + stream[u"codec_name"_s].toString());
@@ -166,7 +169,7 @@ void TwoStreamDownloadsTest::redditStreamsBecomeOneFile()
     // In pieces, so that progress is reported along the way.
     sites->serve({kCdnHost, "/r/DASH_480.mp4"}, SiteFake::slow(m_video, "video/mp4", 4096, 1));
     sites->serve({kCdnHost, "/r/DASH_AUDIO_128.mp4"}, SiteFake::slow(m_audio, "video/mp4", 4096, 1));
-    Service service;
+    Service service(kFfmpeg);
     const ExtractionResult info{{u"url"_s, cdn(u"/r/DASH_480.mp4"_s)},
                                 {u"audioUrl"_s, cdn(u"/r/DASH_AUDIO_128.mp4"_s)},
                                 {u"needsMux"_s, true},
@@ -208,7 +211,7 @@ void TwoStreamDownloadsTest::bilibiliFallsBackToTheBackupAddress()
     sites->serve({kCdnHost, "/upgcxcode/primary.m4s"}, SiteFake::status(500));
     sites->serve({kCdnHost, "/upgcxcode/backup.m4s"}, ScriptedResponse::ok(m_video, "video/mp4"));
     sites->serve({kCdnHost, "/upgcxcode/audio.m4s"}, ScriptedResponse::ok(m_audio, "video/mp4"));
-    Service service;
+    Service service(kFfmpeg);
     const ExtractionResult info{{u"url"_s, cdn(u"/upgcxcode/primary.m4s"_s)},
                                 {u"audioUrl"_s, cdn(u"/upgcxcode/audio.m4s"_s)},
                                 {u"audioBackupUrls"_s, QStringList{}},
@@ -252,7 +255,7 @@ void TwoStreamDownloadsTest::bilibiliSingleFileWhoseRemuxFails()
     const auto sites = startSites();
     QVERIFY(sites);
     sites->serve({kCdnHost, QUrl(url).path().toUtf8()}, ScriptedResponse::ok(m_flv, "video/x-flv"));
-    Service service;
+    Service service(kFfmpeg);
     MediaFormat format{{u"url"_s, url}, {u"needsMux"_s, false}};
     if (!extension.isEmpty())
         format.insert(u"extension"_s, extension);
@@ -274,7 +277,7 @@ void TwoStreamDownloadsTest::soundCopyFallsBackToAac()
     const auto sites = startSites();
     QVERIFY(sites);
     sites->serve({kCdnHost, "/r/DASH_AUDIO.mp4"}, ScriptedResponse::ok(m_pcm, "video/mp4"));
-    Service service;
+    Service service(kFfmpeg);
     // Sound only needs no picture address.
     const ExtractionResult info{{u"url"_s, u""_s}, {u"audioUrl"_s, cdn(u"/r/DASH_AUDIO.mp4"_s)}, {u"platform"_s, u"reddit"_s}};
     QList<double> progress;
@@ -284,7 +287,7 @@ void TwoStreamDownloadsTest::soundCopyFallsBackToAac()
     const QString path = outcome.value().value_or(QString());
     QVERIFY2(path.endsWith(u"_audio.m4a"_s), qPrintable(path));
     QCOMPARE(streamsOf(path), QStringList{u"audio:aac"_s});
-    const platform::FfprobeResult probe = awaitTask(platform::FfmpegRunner::instance().probe(path));
+    const platform::FfprobeResult probe = awaitTask(kFfmpeg.probe(path));
     const int bitRate = probe.json[u"streams"_s][0][u"bit_rate"_s].toString().toInt();
     QVERIFY2(bitRate > 100000, qPrintable(QString::number(bitRate)));
     QCOMPARE(tempFiles(), QStringList{QFileInfo(path).fileName()});
@@ -307,7 +310,7 @@ void TwoStreamDownloadsTest::failedSoundTransferLeavesNoFile()
     QVERIFY(sites);
     if (cutOff)
         sites->serve({kCdnHost, "/a/sound.m4s"}, SiteFake::cut(m_audio, "video/mp4", m_audio.size() / 2));
-    Service service;
+    Service service(kFfmpeg);
     const ExtractionResult info{{u"url"_s, cdn(u"/v/picture.m4s"_s)},
                                 {u"audioUrl"_s, cdn(u"/a/sound.m4s"_s)},
                                 {u"audioBackupUrls"_s, QStringList{cdn(u"/a/sound-backup.m4s"_s)}},
@@ -331,7 +334,7 @@ void TwoStreamDownloadsTest::cancelReachesEveryRunningDownload()
     sites->serve({kPageHost, "/watch/9"},
                  ScriptedResponse::ok("<html><head><meta property=\"og:video\" content=\"https://cdn.example.test/v.mp4\"></head></html>",
                                       "text/html"));
-    Service service;
+    Service service(kFfmpeg);
     std::vector<QCoro::Task<>> keep;
     const auto first = std::make_unique<Run>();
     const auto second = std::make_unique<Run>();
@@ -396,7 +399,7 @@ void TwoStreamDownloadsTest::extractedPostsBecomeOneFile()
         sites->serve({kCdnHost, "/b/v.m4s"}, ScriptedResponse::ok(m_video, "video/mp4"));
         sites->serve({kCdnHost, "/b/a.m4s"}, ScriptedResponse::ok(m_audio, "video/mp4"));
     }
-    Service service;
+    Service service(kFfmpeg);
     const Service::Extraction info = awaitTask(service.dispatch(page));
     QVERIFY(info);
     QCOMPARE(info->text(u"platform"_s), site);

@@ -321,7 +321,7 @@ private:
         services.browser = m_browser.get();
         services.makePlayer = platform::FakeMediaPlayer::videoFactory(m_players, nullptr);
         services.backend = &backend;
-        services.makeExtractor = [] { return std::make_shared<quickdl::OnDeviceExtractor>(); };
+        services.makeExtractor = [&ffmpeg = run.ffmpeg] { return std::make_shared<quickdl::OnDeviceExtractor>(ffmpeg); };
         run.fill(services);
         return services;
     }
@@ -703,7 +703,7 @@ void QuickDownloadQmlTest::completedDownloadThroughTheScreen()
         videoSite->serve(cdn, "/m360", ScriptedResponse::ok(clip360, "video/mp4"));
         videoSite->serve(cdn, "/m720", ScriptedResponse::ok(clip720, "video/mp4"));
         youtube = std::make_unique<downloads::YoutubeDownloadService>(
-            downloads::YoutubeDownloadService::Options{.connectivity = nullptr, .prewarm = false, .tempDir = run.tempDir});
+            downloads::YoutubeDownloadService::Options{.connectivity = nullptr, .prewarm = false, .tempDir = run.tempDir, .ffmpeg = run.ffmpeg});
         youtubeSource = std::make_unique<quickdl::YoutubeSource>(*youtube);
         services.videoSite = youtubeSource.get();
     }

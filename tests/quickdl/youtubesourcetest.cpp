@@ -2,6 +2,7 @@
 
 #include "downloads/youtubedownloadservice.h"
 #include "platform/clock.h"
+#include "platform/ffmpegrunner.h"
 #include "quickdl/quickdownloadsources.h"
 #include "support/videositefake.h"
 
@@ -79,8 +80,9 @@ void YoutubeSourceTest::resetEndsOnlyItsOwnOperations()
     fake.serve(QString::fromLatin1(VideoSiteFake::kWebHost), "/oembed", ScriptedResponse::withStatus(404));
     downloads::testing::FakeConnectivity connectivity;
     QTemporaryDir temp;
+    const platform::FfmpegRunner ffmpeg;
     downloads::YoutubeDownloadService service(
-        downloads::YoutubeDownloadService::Options{.connectivity = &connectivity, .prewarm = false, .tempDir = temp.path()});
+        downloads::YoutubeDownloadService::Options{.connectivity = &connectivity, .prewarm = false, .tempDir = temp.path(), .ffmpeg = ffmpeg});
     // Both transfers meet a failing server and wait in the service's pause before the next try.
     fake.serve(kCdn, "/queue", ScriptedResponse::withStatus(500));
     fake.serve(kCdn, "/quick", ScriptedResponse::withStatus(500));

@@ -1,6 +1,7 @@
 #include "i18n/applocale.h"
 #include "i18n/mediastrings.h"
 #include "platform/clock.h"
+#include "platform/ffmpegrunner.h"
 #include "platform/lifecycle.h"
 #include "platform/paths.h"
 #include "platform/pingate.h"
@@ -14,6 +15,7 @@
 #include "storage/privatevaultstore.h"
 #include "storage/storageservice.h"
 #include "support/awaittask.h"
+#include "support/mediafixtures.h"
 #include "support/quietviews.h"
 #include "support/testsupport.h"
 
@@ -44,6 +46,8 @@ struct Rig {
     testsupport::NoKeptPrivateTabs noTabs;
     // The sheet of this desktop, which has none.
     platform::UnavailableShareSheet sheet;
+    // What makes the video previews: the ffmpeg on PATH.
+    platform::FfmpegRunner ffmpeg;
     QString file(const QString &dir, const QString &name, const QByteArray &body = "x")
     {
         QDir().mkpath(dir);
@@ -89,6 +93,7 @@ private slots:
     void unreachableKeyringIsSaidInTheUsersLanguage();
     void appLockAndLockedFolderShareOneCount();
     void tilesGetPreviews();
+    void previewsRunTheHandedFfmpeg();
     void lockedVideoLeavesNoTraces();
 };
 
@@ -99,7 +104,7 @@ void GalleryTest::chipsFilter()
     rig.file(rig.paths.videosDir(), QStringLiteral("b.mp4"));
     rig.file(rig.paths.audioDir(), QStringLiteral("c.mp3"));
     rig.file(rig.paths.documentsDir(), QStringLiteral("d.pdf"));
-    GalleryModel model(rig.storage, rig.vault, rig.paths, rig.sheet);
+    GalleryModel model(rig.storage, rig.vault, rig.paths, rig.sheet, rig.ffmpeg);
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     awaitTask(model.reload());
     QCOMPARE(names(model), (QStringList{QStringLiteral("a.png"), QStringLiteral("b.mp4"), QStringLiteral("c.mp3")}));
@@ -114,7 +119,7 @@ void GalleryTest::shareGoesToTheShareSheet()
     Rig rig;
     const QString image = rig.file(rig.paths.imagesDir(), QStringLiteral("a b.png"));
     platform::UnavailableShareSheet none;
-    GalleryModel unshared(rig.storage, rig.vault, rig.paths, none);
+    GalleryModel unshared(rig.storage, rig.vault, rig.paths, none, rig.ffmpeg);
     QSignalSpy failures(&unshared, &GalleryModel::message);
     // No share sheet on this desktop: the gallery says so.
     unshared.share(image);
@@ -122,7 +127,7 @@ void GalleryTest::shareGoesToTheShareSheet()
     QCOMPARE(failures.at(0).at(0).toString(), i18n::MediaPlayerStrings::get(QStringLiteral("share_failed")));
     {
         platform::FakeShareSheet sheet;
-        GalleryModel model(rig.storage, rig.vault, rig.paths, sheet);
+        GalleryModel model(rig.storage, rig.vault, rig.paths, sheet, rig.ffmpeg);
         QSignalSpy messages(&model, &GalleryModel::message);
         model.share(image);
         QCOMPARE(sheet.requests.size(), 1);
@@ -137,7 +142,7 @@ void GalleryTest::deleteRemovesTheFile()
     Rig rig;
     const QString a = rig.file(rig.paths.imagesDir(), QStringLiteral("a.png"));
     const QString b = rig.file(rig.paths.videosDir(), QStringLiteral("a.mp4"));
-    GalleryModel model(rig.storage, rig.vault, rig.paths, rig.sheet);
+    GalleryModel model(rig.storage, rig.vault, rig.paths, rig.sheet, rig.ffmpeg);
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     awaitTask(model.reload());
     QVERIFY(model.remove(a));
@@ -150,7 +155,7 @@ void GalleryTest::lockedFileLeavesGalleryAndNeedsPin()
 {
     Rig rig;
     const QString photo = rig.file(rig.paths.imagesDir(), QStringLiteral("secret.png"), "pixels");
-    GalleryModel model(rig.storage, rig.vault, rig.paths, rig.sheet);
+    GalleryModel model(rig.storage, rig.vault, rig.paths, rig.sheet, rig.ffmpeg);
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     awaitTask(model.reload());
     QSignalSpy messages(&model, &GalleryModel::message);
@@ -317,7 +322,7 @@ void GalleryTest::tilesGetPreviews()
     const QString video = rig.paths.videosDir() + QStringLiteral("/clip.mp4");
     QVERIFY(makeVideo(video));
     const QString image = rig.file(rig.paths.imagesDir(), QStringLiteral("a b#.png"));
-    GalleryModel model(rig.storage, rig.vault, rig.paths, rig.sheet);
+    GalleryModel model(rig.storage, rig.vault, rig.paths, rig.sheet, rig.ffmpeg);
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     awaitTask(model.reload());
     const auto previewOf = [&](const QString &path) {
@@ -334,6 +339,21 @@ void GalleryTest::tilesGetPreviews()
     QVERIFY(jpeg.read(2) == QByteArray("\xFF\xD8"));
 }
 
+// A video's preview is made by the runner the grid is handed (the program's one), not by another.
+void GalleryTest::previewsRunTheHandedFfmpeg()
+{
+    Rig rig;
+    QDir().mkpath(rig.paths.videosDir());
+    QVERIFY(makeVideo(rig.paths.videosDir() + QStringLiteral("/clip.mp4")));
+    testsupport::StuckFfmpeg stuck;
+    QVERIFY(stuck.isValid());
+    const platform::FfmpegRunner handed(platform::FfmpegPrograms{.ffmpeg = stuck.program()});
+    GalleryModel model(rig.storage, rig.vault, rig.paths, rig.sheet, handed);
+    awaitTask(model.reload());
+    QCOMPARE(model.rowCount(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(!stuck.processPath().isEmpty(), 30000);
+}
+
 // A video with a thumbnail and measured facts moved into the locked folder: no cache keeps a
 // picture or a fact of it, and the grid lets go of it at once.
 void GalleryTest::lockedVideoLeavesNoTraces()
@@ -343,7 +363,7 @@ void GalleryTest::lockedVideoLeavesNoTraces()
     const QString video = rig.paths.videosDir() + QStringLiteral("/private.mp4");
     QVERIFY(makeVideo(video));
     rig.storage.insertDownloadedFile(video);
-    GalleryModel model(rig.storage, rig.vault, rig.paths, rig.sheet);
+    GalleryModel model(rig.storage, rig.vault, rig.paths, rig.sheet, rig.ffmpeg);
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     awaitTask(model.reload());
     QCOMPARE(model.rowCount(), 1);

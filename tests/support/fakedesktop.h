@@ -2,6 +2,7 @@
 
 #include "platform/desktoplayers.h"
 #include "platform/clipboard.h"
+#include "platform/ffmpegrunner.h"
 #include "platform/filepicker.h"
 #include "platform/httpclient.h"
 #include "platform/launcher.h"
@@ -26,10 +27,12 @@ struct FakeDesktop {
     platform::HttpClient http;
     // Focused and in front until the test says otherwise.
     platform::FakeLifecycle lifecycle;
+    // A runner of the ffmpeg and ffprobe on PATH, as the program's.
+    platform::FfmpegRunner ffmpeg;
 
     platform::DesktopLayers layers()
     {
-        return {.filePicker = filePicker, .shareSheet = shareSheet, .launcher = launcher, .clipboard = clipboard, .notifier = notifier, .http = http, .lifecycle = lifecycle};
+        return {.filePicker = filePicker, .shareSheet = shareSheet, .launcher = launcher, .clipboard = clipboard, .notifier = notifier, .http = http, .lifecycle = lifecycle, .ffmpeg = ffmpeg};
     }
     void attachTo(QQmlEngine &engine) { uikit::attachTable(engine, layers()); }
 };

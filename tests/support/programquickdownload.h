@@ -6,6 +6,7 @@
 #include "downloads/storagefilesaver.h"
 #include "downloads/youtubedownloadservice.h"
 #include "downloadsui/linkstorageservice.h"
+#include "platform/ffmpegrunner.h"
 #include "platform/notifier.h"
 #include "quickdl/install.h"
 #include "storage/storageservice.h"
@@ -29,7 +30,10 @@ struct ProgramQuickDownload {
     downloadsui::LinkStorageService savedLinks{nullptr};
     downloads::StorageFileSaver saver;
     downloads::DownloadService transfers{downloads::DownloadService::Options{.saver = saver}};
-    downloads::YoutubeDownloadService videoSite{downloads::YoutubeDownloadService::Options{.connectivity = nullptr, .prewarm = false, .tempDir = installedTemporaries()}};
+    // The ffmpeg and ffprobe on PATH, as the program's runner.
+    const platform::FfmpegRunner ffmpeg;
+    downloads::YoutubeDownloadService videoSite{
+        downloads::YoutubeDownloadService::Options{.connectivity = nullptr, .prewarm = false, .tempDir = installedTemporaries(), .ffmpeg = ffmpeg}};
     std::unique_ptr<quickdl::Installed> installed;
 };
 
@@ -47,6 +51,7 @@ inline std::unique_ptr<ProgramQuickDownload> installProgramQuickDownload(downloa
                                            .storage = storage,
                                            .savedLinks = program->savedLinks,
                                            .http = quietHttp(),
+                                           .ffmpeg = program->ffmpeg,
                                            .downloadSucceeded = {},
                                            .sessionStarted = {}});
     return program;

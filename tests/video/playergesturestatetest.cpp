@@ -1,9 +1,14 @@
 #include "platform/clock.h"
 #include "platform/clockwait.h"
 #include "platform/fakemediaplayer.h"
+#include "platform/ffmpegrunner.h"
+#include "support/fakedesktop.h"
+#include "support/mediafixtures.h"
 #include "support/awaittask.h"
 #include "video/playergesturestate.h"
 
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -47,6 +52,8 @@ private slots:
     void boostRestoresTheSpeed();
     void verticalDragSetsTheVolume();
     void previewsOneAtATimeEndingOnTheLatest();
+    void previewFramesRunTheEnginesFfmpeg_data();
+    void previewFramesRunTheEnginesFfmpeg();
     void formats_data();
     void formats();
 };
@@ -219,6 +226,59 @@ void PlayerGestureStateTest::previewsOneAtATimeEndingOnTheLatest()
     // The bucket on screen is not asked for again.
     rig.layer.onHorizontalUpdate(1, 1000);
     QCOMPARE(asked.size(), 2);
+}
+
+void PlayerGestureStateTest::previewFramesRunTheEnginesFfmpeg_data()
+{
+    QTest::addColumn<bool>("madeByQml");
+    QTest::addRow("made by QML") << true;
+    QTest::addRow("made in C++") << false;
+}
+
+// A scrub's preview frame is made by the runner the layer is handed: its QML engine's (the
+// program's one), or the one a C++ maker hands.
+void PlayerGestureStateTest::previewFramesRunTheEnginesFfmpeg()
+{
+    QFETCH(bool, madeByQml);
+    testsupport::StuckFfmpeg stuck;
+    QVERIFY(stuck.isValid());
+    const platform::FfmpegRunner handed(platform::FfmpegPrograms{.ffmpeg = stuck.program()});
+    testsupport::FakeDesktop desktop;
+    const platform::DesktopLayers layers = desktop.layers();
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    uikit::attachTable(engine, platform::DesktopLayers{.filePicker = layers.filePicker,
+                                                       .shareSheet = layers.shareSheet,
+                                                       .launcher = layers.launcher,
+                                                       .clipboard = layers.clipboard,
+                                                       .notifier = layers.notifier,
+                                                       .http = layers.http,
+                                                       .lifecycle = layers.lifecycle,
+                                                       .ffmpeg = handed});
+    std::unique_ptr<QObject> made;
+    if (madeByQml) {
+        QQmlComponent component(&engine);
+        component.setData("import Corvane.Video\nPlayerGestureState {}\n", QUrl(QStringLiteral("qrc:/gestures.qml")));
+        made.reset(component.create());
+        QVERIFY2(made, qPrintable(component.errorString()));
+    } else {
+        auto inCpp = std::make_unique<PlayerGestureState>();
+        inCpp->setFrameExtractor(PlayerGestureState::ffmpegExtractor(handed));
+        made = std::move(inCpp);
+    }
+    auto *layer = qobject_cast<PlayerGestureState *>(made.get());
+    QVERIFY(layer);
+    std::shared_ptr<FakeMediaPlayer::Script> script = std::make_shared<FakeMediaPlayer::Script>();
+    script->fallback.durationMs = 600000;
+    std::unique_ptr<platform::VideoPlayer> player =
+        FakeMediaPlayer::videoFactory(script, nullptr)(platform::MediaSource::file(QStringLiteral("/v/a.mp4")));
+    testsupport::awaitTask(player->initialize());
+    layer->setPlayer(player.get());
+    layer->setVideoPath(QStringLiteral("/v/a.mp4"));
+    layer->onHorizontalStart(400, 800);
+    layer->onHorizontalUpdate(50, 1000);
+    QTRY_VERIFY_WITH_TIMEOUT(!stuck.processPath().isEmpty(), 30000);
+    QVERIFY(layer->previewBusy());
 }
 
 void PlayerGestureStateTest::formats_data()

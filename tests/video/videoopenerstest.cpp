@@ -719,7 +719,8 @@ void VideoOpenersTest::backgroundPlayParksTheVideoAndShowsTheAudioPage()
                                                           .clipboard = desktop.clipboard,
                                                           .notifier = desktop.notifier,
                                                           .http = desktop.http,
-                                                          .lifecycle = lifecycle});
+                                                          .lifecycle = lifecycle,
+                                                          .ffmpeg = desktop.ffmpeg});
     const auto quietAgain = qScopeGuard([this] { testsupport::quietDesktop().attachTo(*m_engine); });
     auto script = std::make_shared<platform::FakeMediaPlayer::Script>();
     QList<QPointer<platform::FakeMediaPlayer>> made;

@@ -1,5 +1,6 @@
 #include "audio/audiourlservice.h"
 #include "support/fakedesktop.h"
+#include "support/pathffmpeg.h"
 #include "support/quiethttp.h"
 #include "support/ownextensionthemes.h"
 #include "platform/paths.h"
@@ -37,7 +38,7 @@ const app::StartupParts kNoStartParts{};
 class WindowlessSteps : private testsupport::OwnExtensionThemes, public app::DefaultStartupSteps {
 public:
     WindowlessSteps()
-        : DefaultStartupSteps(extensionThemes, catalogue, links, scripts, history, downloadQueue, browserSettings, testsupport::quietHttp(), kNoStartParts, testsupport::quietDesktop().lifecycle)
+        : DefaultStartupSteps(extensionThemes, catalogue, links, scripts, history, downloadQueue, browserSettings, testsupport::quietHttp(), testsupport::pathFfmpeg(), kNoStartParts, testsupport::quietDesktop().lifecycle)
     {
     }
     void mountRoot(platform::PrefsStore &, const QStringList &) override {}
