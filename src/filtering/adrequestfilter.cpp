@@ -6,6 +6,18 @@
 
 namespace corvane::filtering {
 
+namespace {
+
+// Whether a request comes from the program itself: no page (an extension's background document, the
+// program's own fetches), one of its internal pages, or a page its own servers serve.
+bool isOwnFirstParty(const QUrl &pageUrl)
+{
+    return pageUrl.isEmpty() || pageUrl.scheme() == QLatin1StringView("corvane")
+           || platform::LoopbackHttpServer::isOwnOrigin(pageUrl);
+}
+
+} // namespace
+
 AdRequestFilter::AdRequestFilter(AdFilterService *service, QObject *parent)
     : QObject(parent)
     , m_service(service)
@@ -79,9 +91,11 @@ bool AdRequestFilter::shouldBlock(const QUrl &url, const QString &type, const QS
     if (scheme != QLatin1StringView("http") && scheme != QLatin1StringView("https") && scheme != QLatin1StringView("ws")
         && scheme != QLatin1StringView("wss"))
         return false;
-    // The program's own pages on this machine (the extensions' origins among them) are no list's to
-    // stop, whatever "||localhost^" a list guarding the local network holds.
-    if (platform::LoopbackHttpServer::isOwnOrigin(url))
+    // What the program's own pages on this machine (the extensions' origins among them) load from
+    // their own servers is no list's to stop, whatever "||localhost^" a list guarding the local
+    // network holds. A web page's requests to those ports stay with the lists: keeping public pages
+    // off this machine is what such rules are for.
+    if (platform::LoopbackHttpServer::isOwnOrigin(url) && isOwnFirstParty(pageUrl))
         return false;
     const QString pageHost = hostForm(pageUrl);
     if (service().isAllowlisted(pageHost))

@@ -1119,9 +1119,59 @@ QList<const DnrRule *> rankedAndCut(QList<const DnrRule *> rules, qsizetype cap)
     return rules;
 }
 
-// The enabled entries' rules in entry order, then the extra rules (read in place: they are many),
-// sorted by kind first; only the rules that stand after the ranking and the caps are compiled.
-// The extra hosts' look-up is held as it is.
+// What a build keeps of the rules, by kind: the header rules in order up to the cap (no expression
+// made past it), every host rule, and the block and allow rules ranked and cut to their caps. The
+// build compiles these and a parse keeps only these, so the two cannot part.
+struct KeptRules {
+    struct Header {
+        const DnrRule *rule;
+        HeaderRule header;
+    };
+    QList<Header> headers;
+    QList<const DnrRule *> hosts;
+    QList<const DnrRule *> block;
+    QList<const DnrRule *> allow;
+    // The block rules there were before the cut.
+    qsizetype blockOffered = 0;
+};
+
+// The rules of the lists in their order, sorted into kinds and cut (read in place: they are many).
+KeptRules keptRules(std::initializer_list<const QList<DnrRule> *> lists)
+{
+    KeptRules kept;
+    QList<const DnrRule *> block;
+    QList<const DnrRule *> allow;
+    for (const QList<DnrRule> *list : lists) {
+        for (const DnrRule &rule : *list) {
+            switch (kindOf(rule)) {
+            case RuleKind::Skipped:
+                break;
+            case RuleKind::Header:
+                if (kept.headers.size() < DnrCompiler::kHeaderCap) {
+                    if (std::optional<HeaderRule> header = headerRuleOf(rule))
+                        kept.headers.append({&rule, std::move(*header)});
+                }
+                break;
+            case RuleKind::Host:
+                kept.hosts.append(&rule);
+                break;
+            case RuleKind::Block:
+                block.append(&rule);
+                break;
+            case RuleKind::Allow:
+                allow.append(&rule);
+                break;
+            }
+        }
+    }
+    kept.blockOffered = block.size();
+    kept.block = rankedAndCut(std::move(block), DnrCompiler::kBlockCap);
+    kept.allow = rankedAndCut(std::move(allow), DnrCompiler::kAllowCap);
+    return kept;
+}
+
+// The enabled entries' rules in entry order, then the extra rules; only the rules a build keeps
+// are compiled. The extra hosts' look-up is held as it is.
 void takeRules(CompiledDnr &out, const QList<UserScript> &entries, const QList<DnrRule> &extraRules,
                std::shared_ptr<const HostLookup> extraHosts)
 {
@@ -1132,50 +1182,27 @@ void takeRules(CompiledDnr &out, const QList<UserScript> &entries, const QList<D
         for (const QJsonObject &rule : entry.dnrRules)
             entryRules.append(DnrRule::fromJson(rule));
     }
+    KeptRules kept = keptRules({&entryRules, &extraRules});
+    for (KeptRules::Header &header : kept.headers)
+        out.headers.append(std::move(header.header));
     QSet<QString> hostSet;
-    QList<const DnrRule *> block;
-    QList<const DnrRule *> allow;
-    const auto take = [&](const DnrRule &rule) {
-        switch (kindOf(rule)) {
-        case RuleKind::Skipped:
-            break;
-        case RuleKind::Header:
-            // Kept in order up to the cap, so no expression is made past it.
-            if (out.headers.size() < DnrCompiler::kHeaderCap) {
-                if (std::optional<HeaderRule> header = headerRuleOf(rule))
-                    out.headers.append(std::move(*header));
-            }
-            break;
-        case RuleKind::Host: {
-            const QString host = *DnrCompiler::pureHostAnchor(rule.urlFilter);
-            if (!hostSet.contains(host)) {
-                hostSet.insert(host);
-                out.hosts.append(host);
-            }
-            break;
+    for (const DnrRule *rule : std::as_const(kept.hosts)) {
+        const QString host = *DnrCompiler::pureHostAnchor(rule->urlFilter);
+        if (!hostSet.contains(host)) {
+            hostSet.insert(host);
+            out.hosts.append(host);
         }
-        case RuleKind::Block:
-            block.append(&rule);
-            break;
-        case RuleKind::Allow:
-            allow.append(&rule);
-            break;
-        }
-    };
-    for (const DnrRule &rule : std::as_const(entryRules))
-        take(rule);
-    for (const DnrRule &rule : extraRules)
-        take(rule);
+    }
     out.listHosts = std::move(extraHosts);
-    if (block.size() > DnrCompiler::kBlockCap) {
+    if (kept.blockOffered > DnrCompiler::kBlockCap) {
         qCInfo(lcFiltering).noquote() << QStringLiteral("[DNR] regex-rule cap hit: keeping %1 of %2 (host rules unaffected: %3)")
                                              .arg(DnrCompiler::kBlockCap)
-                                             .arg(block.size())
+                                             .arg(kept.blockOffered)
                                              .arg(out.hosts.size() + (out.listHosts ? out.listHosts->size() : 0));
     }
-    for (const DnrRule *rule : rankedAndCut(std::move(block), DnrCompiler::kBlockCap))
+    for (const DnrRule *rule : std::as_const(kept.block))
         out.block.append(compiledRuleOf(*rule));
-    for (const DnrRule *rule : rankedAndCut(std::move(allow), DnrCompiler::kAllowCap))
+    for (const DnrRule *rule : std::as_const(kept.allow))
         out.allow.append(compiledRuleOf(*rule));
 }
 
@@ -1183,37 +1210,17 @@ void takeRules(CompiledDnr &out, const QList<UserScript> &entries, const QList<D
 
 qsizetype DnrCompiler::dropUnkept(QList<DnrRule> &rules)
 {
-    const DnrRule *const first = rules.constData();
-    QList<const DnrRule *> block;
-    QList<const DnrRule *> allow;
+    const DnrRule *const first = std::as_const(rules).constData();
     QList<bool> kept(rules.size(), false);
-    int headers = 0;
-    for (qsizetype i = 0; i < rules.size(); ++i) {
-        const DnrRule &rule = first[i];
-        switch (kindOf(rule)) {
-        case RuleKind::Skipped:
-            break;
-        case RuleKind::Header:
-            if (headers < kHeaderCap && headerRuleOf(rule)) {
-                ++headers;
-                kept[i] = true;
-            }
-            break;
-        case RuleKind::Host:
-            kept[i] = true;
-            break;
-        case RuleKind::Block:
-            block.append(&rule);
-            break;
-        case RuleKind::Allow:
-            allow.append(&rule);
-            break;
+    {
+        const KeptRules keep = keptRules({&rules});
+        for (const KeptRules::Header &header : keep.headers)
+            kept[header.rule - first] = true;
+        for (const QList<const DnrRule *> *kind : {&keep.hosts, &keep.block, &keep.allow}) {
+            for (const DnrRule *rule : *kind)
+                kept[rule - first] = true;
         }
     }
-    for (const DnrRule *rule : rankedAndCut(std::move(block), kBlockCap))
-        kept[rule - first] = true;
-    for (const DnrRule *rule : rankedAndCut(std::move(allow), kAllowCap))
-        kept[rule - first] = true;
     const qsizetype left = std::count(kept.cbegin(), kept.cend(), true);
     if (left == rules.size())
         return 0;

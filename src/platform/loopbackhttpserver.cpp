@@ -93,8 +93,11 @@ bool LoopbackHttpServer::isOwnOrigin(const QUrl &url)
 {
     if (url.scheme() != QLatin1StringView("http") || url.port() <= 0)
         return false;
+    // The servers listen on 127.0.0.1 alone, reached by that address or by the names the engine
+    // sends there: another loopback address (127.0.0.2, ::1) is some other process's.
     const QString host = url.host();
-    if (!isLoopbackHost(host) && !host.endsWith(QLatin1StringView(".localhost"), Qt::CaseInsensitive))
+    if (host != QLatin1StringView("127.0.0.1") && host.compare(QLatin1StringView("localhost"), Qt::CaseInsensitive) != 0
+        && !host.endsWith(QLatin1StringView(".localhost"), Qt::CaseInsensitive))
         return false;
     OwnPorts &own = ownPorts();
     const std::lock_guard guard(own.lock);

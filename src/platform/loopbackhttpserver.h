@@ -65,8 +65,8 @@ public:
     QString origin() const;
     void setHandler(Handler handler) { m_handler = std::move(handler); }
     // Whether the address is served by one of this program's own servers while it listens: http
-    // to this machine (a loopback host, or a name under ".localhost", which the engine sends here)
-    // at the port of one of them. Such origins are the program's own pages, never web content.
+    // to 127.0.0.1 (by that address, "localhost" or a name under ".localhost", which the engine
+    // sends there) at the port of one of them. Such origins are the program's own pages, never web content.
     static bool isOwnOrigin(const QUrl &url);
 
 private:

@@ -910,8 +910,8 @@ void AdFilterServiceTest::requestRulesFollowTheEntriesRevision()
 }
 
 // Lists that guard the local network ("||localhost^", "||127.0.0.1^") stop what they name, but never
-// the program's own servers on this machine (the extensions' origins under ".localhost" among them)
-// while they listen.
+// what the program's own pages (the extensions' origins under ".localhost" among them) load from its
+// own servers while they listen. A web page's requests to those servers stay with the lists.
 void AdFilterServiceTest::ownLocalOriginsPassEveryList()
 {
     m_store->setBool(AdFilterService::seededKey(), true);
@@ -928,31 +928,46 @@ void AdFilterServiceTest::ownLocalOriginsPassEveryList()
     const int closedPort = closed.port();
     closed.close();
     const QString id = QString(32, u'b');
+    const QString ownPage = QStringLiteral("http://%1.localhost:%2/panel.html").arg(id).arg(ownPort);
     struct Row {
         const char *name;
         QString address;
+        QString page;
         bool blocked;
     };
     const QList<Row> rows = {
-        {"an extension's origin", QStringLiteral("http://%1.localhost:%2/panel.html").arg(id).arg(ownPort), false},
-        {"an extension's script a rule names", QStringLiteral("http://%1.localhost:%2/panel.js").arg(id).arg(ownPort), false},
-        {"the server's own address", QStringLiteral("http://127.0.0.1:%1/x").arg(ownPort), false},
-        {"localhost at that port", QStringLiteral("http://LOCALHOST:%1/x").arg(ownPort), false},
-        {"an extension's origin in capitals", QStringLiteral("http://%1.LocalHost:%2/").arg(id.toUpper()).arg(ownPort), false},
-        {"another port under .localhost", QStringLiteral("http://%1.localhost:%2/").arg(id).arg(ownPort == 65535 ? 1 : ownPort + 1), true},
-        {"a server of the program that closed", QStringLiteral("http://%1.localhost:%2/").arg(id).arg(closedPort), true},
-        {"localhost without a port", QStringLiteral("http://localhost/x"), true},
-        {"https at that port", QStringLiteral("https://127.0.0.1:%1/x").arg(ownPort), true},
-        {"another host at that port", QStringLiteral("http://router.lan:%1/panel.js").arg(ownPort), true},
-        {"a web address", QStringLiteral("https://cdn.test/panel.js"), true},
+        {"an extension's origin, from its page", ownPage, ownPage, false},
+        {"an extension's script a rule names", QStringLiteral("http://%1.localhost:%2/panel.js").arg(id).arg(ownPort), ownPage, false},
+        {"the server's own address", QStringLiteral("http://127.0.0.1:%1/x").arg(ownPort), ownPage, false},
+        {"localhost at that port", QStringLiteral("http://LOCALHOST:%1/x").arg(ownPort), ownPage, false},
+        {"an extension's origin in capitals", QStringLiteral("http://%1.LocalHost:%2/").arg(id.toUpper()).arg(ownPort), ownPage, false},
+        {"an extension's origin with no page", QStringLiteral("http://%1.localhost:%2/panel.js").arg(id).arg(ownPort), QString(), false},
+        {"the server, from an internal page", QStringLiteral("http://127.0.0.1:%1/x").arg(ownPort), QStringLiteral("corvane://settings/"), false},
+        {"the server, from a web page", QStringLiteral("http://127.0.0.1:%1/x").arg(ownPort), QStringLiteral("https://news.test/"), true},
+        {"localhost, from a web page", QStringLiteral("http://localhost:%1/x").arg(ownPort), QStringLiteral("https://news.test/"), true},
+        {"an extension's origin, from a web page", QStringLiteral("http://%1.localhost:%2/panel.html").arg(id).arg(ownPort), QStringLiteral("https://news.test/"), true},
+        {"the server, from a web page on this machine", QStringLiteral("http://127.0.0.1:%1/x").arg(ownPort), QStringLiteral("http://127.0.0.2:%1/").arg(ownPort), true},
+        {"another loopback address at that port", QStringLiteral("http://127.0.0.2:%1/panel.js").arg(ownPort), ownPage, true},
+        {"the IPv6 loopback at that port", QStringLiteral("http://[::1]:%1/panel.js").arg(ownPort), ownPage, true},
+        {"another port under .localhost", QStringLiteral("http://%1.localhost:%2/").arg(id).arg(ownPort == 65535 ? 1 : ownPort + 1), ownPage, true},
+        {"a server of the program that closed", QStringLiteral("http://%1.localhost:%2/").arg(id).arg(closedPort), ownPage, true},
+        {"localhost without a port", QStringLiteral("http://localhost/x"), ownPage, true},
+        {"https at that port", QStringLiteral("https://127.0.0.1:%1/x").arg(ownPort), ownPage, true},
+        {"another host at that port", QStringLiteral("http://router.lan:%1/panel.js").arg(ownPort), ownPage, true},
+        {"a web address", QStringLiteral("https://cdn.test/panel.js"), ownPage, true},
     };
-    const QUrl page(QStringLiteral("https://news.test/"));
+    // Every row is tried, so a failure names all the rows that break.
+    QStringList wrong;
     for (const Row &row : rows) {
         for (const bool inPrivate : {false, true}) {
-            if (filter.shouldBlock(QUrl(row.address), QStringLiteral("script"), QStringLiteral("GET"), page, inPrivate) != row.blocked)
-                QFAIL(qPrintable(QStringLiteral("%1 (%2): blocked is not %3").arg(QString::fromLatin1(row.name), row.address).arg(row.blocked)));
+            if (filter.shouldBlock(QUrl(row.address), QStringLiteral("script"), QStringLiteral("GET"), QUrl(row.page), inPrivate) != row.blocked)
+                wrong.append(QStringLiteral("%1 (%2 from \"%3\", %4): blocked is not %5")
+                                 .arg(QString::fromLatin1(row.name), row.address, row.page,
+                                      inPrivate ? QStringLiteral("private") : QStringLiteral("ordinary"))
+                                 .arg(row.blocked));
         }
     }
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("; "))));
 }
 
 QTEST_GUILESS_MAIN(AdFilterServiceTest)
