@@ -89,9 +89,19 @@ const QRegularExpression &UserScriptService::kChromePatternShape()
 namespace {
 
 // An address as the browser reads it: leniently, as a page's own address is written ("a b", "a|b",
-// a lone "%"), so that a strict reading's refusal never sends it to be matched by its text.
+// a lone "%"), so that a strict reading's refusal never sends it to be matched by its text. A
+// backslash in the part naming the host ends that part where a browser reads it, not here: such an
+// address is none ("https://evil.test\\@example.com/" is no address of example.com).
 QUrl readAddress(const QString &url)
 {
+    if (const qsizetype sep = url.indexOf(QLatin1StringView("://")); sep >= 0) {
+        const qsizetype start = sep + 3;
+        qsizetype end = start;
+        while (end < url.size() && url[end] != u'/' && url[end] != u'?' && url[end] != u'#')
+            ++end;
+        if (QStringView(url).mid(start, end - start).contains(u'\\'))
+            return {};
+    }
     return QUrl(url, QUrl::TolerantMode);
 }
 

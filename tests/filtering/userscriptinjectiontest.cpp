@@ -241,6 +241,11 @@ void UserScriptInjectionTest::patternMatches_data()
                                                                << "https://example.com%zz/" << false;
     QTest::addRow("loose address, a host with a space") << "http*://example.com*"
                                                         << "https://example.com evil/" << false;
+    // A backslash ends the host where a browser reads the address: what follows is no host of its.
+    QTest::addRow("loose address, a backslash before a user name") << "http*://example.com*"
+                                                                   << "https://evil.test\\@example.com/" << false;
+    QTest::addRow("loose address, a backslash before a user name, match pattern") << "*://example.com/*"
+                                                                                  << "https://evil.test\\@example.com/" << false;
     QTest::addRow("loose address, its own host with a space in the path") << "http*://example.com*"
                                                                           << "https://example.com/a b" << true;
     QTest::addRow("loose address, its own host with a bar in the query") << "*example.com*"
