@@ -86,13 +86,45 @@ const QRegularExpression &UserScriptService::kChromePatternShape()
     return shape;
 }
 
+namespace {
+
+// An address as the browser reads it: leniently, as a page's own address is written ("a b", "a|b",
+// a lone "%"), so that a strict reading's refusal never sends it to be matched by its text. A
+// backslash in the part naming the host ends that part where a browser reads it, not here: such an
+// address is none ("https://evil.test\\@example.com/" is no address of example.com).
+QUrl readAddress(const QString &url)
+{
+    if (const qsizetype sep = url.indexOf(QLatin1StringView("://")); sep >= 0) {
+        const qsizetype start = sep + 3;
+        qsizetype end = start;
+        while (end < url.size() && url[end] != u'/' && url[end] != u'?' && url[end] != u'#')
+            ++end;
+        if (QStringView(url).mid(start, end - start).contains(u'\\'))
+            return {};
+    }
+    return QUrl(url, QUrl::TolerantMode);
+}
+
+// What follows the host as the address reads: the decoded path, its query and its fragment.
+QString afterHost(const QUrl &parsed)
+{
+    QString text = parsed.path(QUrl::PrettyDecoded);
+    if (parsed.hasQuery())
+        text += u'?' + parsed.query(QUrl::PrettyDecoded);
+    if (parsed.hasFragment())
+        text += u'#' + parsed.fragment(QUrl::PrettyDecoded);
+    return text;
+}
+
+} // namespace
+
 bool UserScriptService::match(const QString &rawPattern, const QString &url)
 {
     const QString pattern = rawPattern.trimmed();
     if (pattern == QLatin1StringView("*"))
         return true;
     if (pattern == QLatin1StringView("<all_urls>")) {
-        const QUrl parsed(url, QUrl::StrictMode);
+        const QUrl parsed = readAddress(url);
         const QString scheme = parsed.scheme().toLower();
         return parsed.isValid()
                && (scheme == QLatin1StringView("http") || scheme == QLatin1StringView("https")
@@ -104,8 +136,15 @@ bool UserScriptService::match(const QString &rawPattern, const QString &url)
             compiledPattern(QStringLiteral("re|") + pattern, [&body] { return QRegularExpression(body); });
         return re && re->match(url).hasMatch();
     }
-    if (kChromePatternShape().match(pattern).hasMatch())
-        return matchChrome(pattern, url);
+    if (kChromePatternShape().match(pattern).hasMatch()) {
+        if (matchChrome(pattern, url))
+            return true;
+        // A script's pattern also reads its path as the address reads: decoded, with its fragment
+        // ("https://mail.example.com/#inbox*", "https://de.example.org/wiki/Straße*").
+        const qsizetype slash = pattern.indexOf(u'/', pattern.indexOf(QLatin1StringView("://")) + 3);
+        return matchChrome(pattern.left(slash) + QStringLiteral("/*"), url)
+               && glob(pattern.mid(slash), afterHost(readAddress(url)));
+    }
     if (const std::optional<bool> byParts = matchGlobByParts(pattern, url))
         return *byParts;
     return glob(pattern, url);
@@ -151,7 +190,7 @@ bool UserScriptService::matchChrome(const QString &pattern, const QString &url)
         }
     }
 
-    const QUrl parsed(url, QUrl::StrictMode);
+    const QUrl parsed = readAddress(url);
     if (!parsed.isValid() || parsed.scheme().isEmpty())
         return false;
     const QString urlScheme = parsed.scheme().toLower();
@@ -257,8 +296,11 @@ std::optional<bool> UserScriptService::matchGlobByParts(const QString &pattern, 
         hostPart = hostPart.mid(1, hostPart.size() - 2);
 
     // An address without a host (a file, a data: address) has none to mistake: its text is matched.
-    const QUrl parsed(url, QUrl::StrictMode);
-    if (!parsed.isValid() || parsed.host().isEmpty())
+    // One that names a host but cannot be read is matched by nothing: its text could name any host.
+    const QUrl parsed = readAddress(url);
+    if (!parsed.isValid())
+        return false;
+    if (parsed.host().isEmpty())
         return std::nullopt;
     if (!glob(schemePart.toString(), parsed.scheme()))
         return false;
@@ -281,10 +323,7 @@ std::optional<bool> UserScriptService::matchGlobByParts(const QString &pattern, 
     }
     if (pathPart == QLatin1StringView("*"))
         return true;
-    QString path = parsed.path(QUrl::FullyEncoded);
-    if (parsed.hasQuery())
-        path += u'?' + parsed.query(QUrl::FullyEncoded);
-    return glob(pathPart, path);
+    return glob(pathPart, afterHost(parsed));
 }
 
 // '*' any run (line breaks too), '?' any one character, the rest itself in any case; the whole

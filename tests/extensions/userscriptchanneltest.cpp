@@ -313,7 +313,9 @@ void UserScriptChannelTest::connectHostsInOneForm()
     const auto unmap = qScopeGuard([] { platform::HttpClient::clearTestHostMap(); });
     Fixture f({script(u"us_a"_s, {connect})});
     FakeWebViewController *view = f.open(u"https://page.test/"_s);
-    Fixture::post(view, u"us_a"_s, {{u"a"_s, u"xhr"_s}, {u"id"_s, u"1"_s}, {u"url"_s, target.toString()}});
+    // Posted as written: a request naming an international host names it in Unicode.
+    const QString written = u"http://"_s + host + u':' + QString::number(api.port()) + u"/data"_s;
+    Fixture::post(view, u"us_a"_s, {{u"a"_s, u"xhr"_s}, {u"id"_s, u"1"_s}, {u"url"_s, written}});
     QTRY_VERIFY(Fixture::answer(view, u"1"_s));
     const QJsonObject got = *Fixture::answer(view, u"1"_s);
     if (made) {

@@ -229,6 +229,60 @@ void UserScriptInjectionTest::patternMatches_data()
                                                      << "https://evil.test:443/example.com" << false;
     QTest::addRow("bare star word anywhere") << "*example*"
                                              << "https://evil.test/?example" << true;
+    // Addresses a page can reach that a strict reading refuses: they are read as a browser reads
+    // them, never matched by their text, so a host named in their path or query is no host.
+    for (const char *glob : {"http*://example.com*", "*example.com*"}) {
+        for (const char *address : {"https://evil.test/a%20b?u=https://example.com", "https://evil.test/a b?u=https://example.com",
+                                    "https://evil.test/a%zz?u=https://example.com", "https://evil.test/a|b?u=https://example.com",
+                                    "https://evil.test/?u=a|b%zz https://example.com/", "https://evil.test/a^b`c{d}#https://example.com"})
+            QTest::addRow("loose address, %s on %s", glob, address) << glob << address << false;
+    }
+    QTest::addRow("loose address, a host that does not parse") << "http*://example.com*"
+                                                               << "https://example.com%zz/" << false;
+    QTest::addRow("loose address, a host with a space") << "http*://example.com*"
+                                                        << "https://example.com evil/" << false;
+    // A backslash ends the host where a browser reads the address: what follows is no host of its.
+    QTest::addRow("loose address, a backslash before a user name") << "http*://example.com*"
+                                                                   << "https://evil.test\\@example.com/" << false;
+    QTest::addRow("loose address, a backslash before a user name, match pattern") << "*://example.com/*"
+                                                                                  << "https://evil.test\\@example.com/" << false;
+    QTest::addRow("loose address, its own host with a space in the path") << "http*://example.com*"
+                                                                          << "https://example.com/a b" << true;
+    QTest::addRow("loose address, its own host with a bar in the query") << "*example.com*"
+                                                                         << "https://example.com/?a|b" << true;
+    // The path part is matched as the address reads: decoded, with its query and its fragment.
+    QTest::addRow("glob path, a hash route") << "https://mail.example.com/#inbox*"
+                                             << "https://mail.example.com/#inbox/1" << true;
+    QTest::addRow("glob path, another hash route") << "https://mail.example.com/#inbox*"
+                                                   << "https://mail.example.com/#sent" << false;
+    QTest::addRow("glob path, international as written") << "https://de.example.org/wiki/Straße*"
+                                                         << "https://de.example.org/wiki/Straße_1" << true;
+    QTest::addRow("glob path, international encoded") << "https://de.example.org/wiki/Straße*"
+                                                      << "https://de.example.org/wiki/Stra%C3%9Fe" << true;
+    QTest::addRow("glob path, a space as written") << "https://example.com/a b/*"
+                                                   << "https://example.com/a b/c" << true;
+    QTest::addRow("glob path, a space encoded") << "https://example.com/a b/*"
+                                                << "https://example.com/a%20b/c" << true;
+    QTest::addRow("glob host, a hash route") << "http*://mail.example.com/#inbox*"
+                                             << "https://mail.example.com/#inbox/1" << true;
+    QTest::addRow("glob host, an international path encoded") << "*example.org/wiki/Straße*"
+                                                              << "https://de.example.org/wiki/Stra%C3%9Fe" << true;
+    QTest::addRow("glob host, a space encoded") << "http*://example.com/a b/*"
+                                                << "https://example.com/a%20b/c" << true;
+    QTest::addRow("match pattern, a space encoded") << "*://example.com/*"
+                                                    << "https://example.com/a%20b" << true;
+    QTest::addRow("match pattern, a space as written") << "https://example.com/*"
+                                                       << "https://example.com/a b?c d" << true;
+    QTest::addRow("match pattern, a bar and a lone percent") << "https://*.example.com/*"
+                                                             << "https://www.example.com/a|b%zz" << true;
+    QTest::addRow("match pattern, another host with a space") << "https://example.com/*"
+                                                              << "https://evil.test/a b?https://example.com/" << false;
+    QTest::addRow("all addresses, a space") << "<all_urls>"
+                                            << "https://example.com/a b" << true;
+    QTest::addRow("all addresses, an encoded space") << "<all_urls>"
+                                                     << "http://example.com/a%20b|c" << true;
+    QTest::addRow("all addresses, not another scheme") << "<all_urls>"
+                                                       << "javascript:alert(1) x" << false;
     QTest::addRow("file address under a host glob") << "file://*"
                                                     << "file:///tmp/a.html" << true;
     QTest::addRow("file pattern as glob") << "file:///tmp/*"

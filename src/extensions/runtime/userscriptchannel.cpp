@@ -382,8 +382,9 @@ QCoro::Task<> UserScriptChannel::performRequest(browser::BrowserTab *tab, QJsonO
             script = std::move(*made);
         }
     }
-    // Answered in the page that asked, wherever it is now, while the page and the tab are there.
-    if (!self || !m_runtime.currentPage().isMounted() || !guard || !guard->controller())
+    // Answered in the page that asked, wherever it is now, while the page and the tab are there;
+    // an answer that could not be written (an id past its cap) is not run at all.
+    if (script.isEmpty() || !self || !m_runtime.currentPage().isMounted() || !guard || !guard->controller())
         co_return;
     // Answered in the world that asked (the token was good only there).
     m_runtime.currentPage().safeRunJS(guard->controller(), script, QStringLiteral("GM_xhr"), world);
