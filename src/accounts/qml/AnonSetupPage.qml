@@ -73,9 +73,13 @@ Page {
                         GradientStop { position: 1; color: setup.color }
                     }
                     // The gradient's faded end as the page shows it, and its ink: a sign the emoji
-                    // font lacks is drawn near-black or white by the colour's luminance.
+                    // font lacks is drawn black or white by the colour's luminance (black, not the
+                    // theme's near-black: the red of the palette reads 4.5:1 only under pure black).
                     readonly property color fadedEnd: Qt.tint(ThemeColorService.colorsFor(page.dark).background, ThemeColorService.faded(setup.color, 0.8))
-                    readonly property color ink: ThemeColorService.textOverPicture("", [preview.fadedEnd, setup.color], 0)
+                    readonly property color ink: {
+                        const picked = ThemeColorService.textOverPicture("", [preview.fadedEnd, setup.color], 0)
+                        return picked.hslLightness < 0.5 ? Qt.rgba(0, 0, 0, 1) : picked
+                    }
                     // A picture that does not stand out from the colour (the pale moon) reads on a
                     // plate of its own: the colour is read at both ends of the gradient.
                     Rectangle {
