@@ -36,6 +36,14 @@ namespace corvane::media {
 
 namespace {
 
+// The site a download's question names and its remembered answer keys on: the page's, or for a
+// download with no page (a link opened from outside into a new tab) the file's own address.
+QString siteHostOf(const QUrl &pageUrl, const QUrl &url)
+{
+    const QString host = pageUrl.host();
+    return (host.isEmpty() ? url.host() : host).toLower();
+}
+
 // The string a script gave, from its JSON text; none for any other value.
 std::optional<QString> decodeScriptString(const QString &json)
 {
@@ -800,7 +808,7 @@ void PageDownloadCoordinator::requestSiteDownload(const QUrl &url, const QString
 {
     if (!(url.scheme() == "http"_L1 || url.scheme() == "https"_L1))
         return;
-    const QString host = source.pageUrl.host().toLower();
+    const QString host = siteHostOf(source.pageUrl, url);
     const QString name = uniqueName(suggestedName.isEmpty() ? proposedName(url, MediaKind::None) : suggestedName);
     switch (gateFor(host, url, source)) {
     case GateDecision::Block:
@@ -861,7 +869,7 @@ void PageDownloadCoordinator::answerStrictPrompt(bool allow, bool remember)
     if (remember && m_services.setHostPolicy && !answered.host.isEmpty())
         m_services.setHostPolicy(answered.host, allow ? u"allow"_s : u"block"_s);
     settle(answered, allow);
-    if (remember) {
+    if (remember && !answered.host.isEmpty()) {
         // What else waits from that site takes the answer it now has.
         for (qsizetype i = 0; i < m_strict.size();) {
             if (m_strict.at(i).host == answered.host)
@@ -890,7 +898,7 @@ void PageDownloadCoordinator::handleEngineDownload(QWebEngineDownloadRequest *re
         request->cancel();
         return;
     }
-    const QString host = source.pageUrl.host().toLower();
+    const QString host = siteHostOf(source.pageUrl, url);
     const GateDecision decision = gateFor(host, url, source);
     if (decision == GateDecision::Block) {
         qCInfo(lcMedia) << "a page-made download was blocked by the site's policy";

@@ -67,6 +67,8 @@ private slots:
     void tapRoutesByTheSiteAndFollowsTheTab();
     void pageDownloadsCarryTheSiteValuesFromPreferences();
     void questionsWaitTheirTurnAndRememberedAnswersSettleTheirSite();
+    void questionNamesTheFilesSiteWhenThereIsNoPage_data();
+    void questionNamesTheFilesSiteWhenThereIsNoPage();
 };
 
 void MediaDetectionTest::classify_data()
@@ -483,6 +485,63 @@ void MediaDetectionTest::pageDownloadsCarryTheSiteValuesFromPreferences()
     QCOMPARE(queue.tasks().first().headers.value(u"X-IG-App-ID"_s), u"4242"_s);
     queue.removeTask(queue.tasks().first().id);
     platform::PrefsStore::setInstance(nullptr);
+}
+
+void MediaDetectionTest::questionNamesTheFilesSiteWhenThereIsNoPage_data()
+{
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("site");
+    // A link opened from outside lands in a new tab that never loaded a page.
+    QTest::newRow("no page") << QString() << u"https://files.test/report.pdf"_s << u"files.test"_s;
+    QTest::newRow("no page, upper case") << QString() << u"https://FILES.Test/report.pdf"_s << u"files.test"_s;
+    QTest::newRow("page names its own site") << u"https://a.test/page"_s << u"https://cdn.test/report.pdf"_s
+                                             << u"a.test"_s;
+    // Neither has a host: nothing can be remembered, and nothing else is answered with it.
+    QTest::newRow("no host at all") << QString() << u"https:///report.pdf"_s << QString();
+}
+
+void MediaDetectionTest::questionNamesTheFilesSiteWhenThereIsNoPage()
+{
+    QFETCH(QString, page);
+    QFETCH(QString, file);
+    QFETCH(QString, site);
+    webview::FakeWebViewController tab(u"tab_new"_s);
+    if (!page.isEmpty())
+        tab.finishLoad(QUrl(page));
+    QHash<QString, QString> policies;
+    downloads::CentralDownloadManager queue{corvane::testsupport::queueServices()};
+    platform::HttpClient http;
+    PageDownloadCoordinator::Services services{.queue = queue, .http = http};
+    services.strictDownloadsEnabled = [] { return true; };
+    services.hostPolicy = [&](const QString &host) { return policies.value(host); };
+    services.setHostPolicy = [&](const QString &host, const QString &policy) { policies.insert(host, policy); };
+    services.recentUserGesture = [](const QString &) { return false; };
+    PageDownloadCoordinator coordinator(services);
+    QSignalSpy asked(&coordinator, &PageDownloadCoordinator::strictPromptRequested);
+    const auto source = PageDownloadCoordinator::sourceOf(&tab);
+    coordinator.requestSiteDownload(QUrl(file), u"report.pdf"_s, source);
+    coordinator.requestSiteDownload(QUrl(file), u"second.pdf"_s, source);
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked.first().at(0).toString(), site);
+    QCOMPARE(coordinator.strictHost(), site);
+
+    // "Remember for this site", blocked: the rule keys on the site named, never on an empty host.
+    coordinator.answerStrictPrompt(false, true);
+    QVERIFY(!policies.contains(QString()));
+    if (site.isEmpty()) {
+        QVERIFY(policies.isEmpty());
+        // The other download is still asked about, not refused along with it.
+        QCOMPARE(asked.size(), 2);
+        QCOMPARE(coordinator.strictFileName(), u"second.pdf"_s);
+        return;
+    }
+    QCOMPARE(policies, (QHash<QString, QString>{{site, u"block"_s}}));
+    QVERIFY(!coordinator.strictPromptShown());
+    // The next one from there is refused without a question.
+    coordinator.requestSiteDownload(QUrl(file), u"third.pdf"_s, source);
+    QCOMPARE(asked.size(), 1);
+    QVERIFY(!coordinator.strictPromptShown());
 }
 
 QTEST_GUILESS_MAIN(MediaDetectionTest)
