@@ -311,6 +311,7 @@ Installed::Installed(const InstallServices &services)
           .storage = services.storage,
           // The screens' notices show where the download notices do.
           .notifier = services.notices.notifier(),
+          .launcher = services.launcher,
           .streams = services.streams,
           .makeExtractor = [] { return std::make_shared<OnDeviceExtractor>(); },
           .enableFloatingButton =

@@ -13,6 +13,9 @@
 #include <functional>
 #include <memory>
 
+namespace corvane::platform {
+class Launcher;
+}
 namespace corvane::downloads {
 class BackgroundDownloadService;
 class CentralDownloadManager;
@@ -51,6 +54,8 @@ struct InstallServices {
     storage::StorageService &storage;
     // The saved links the screen's "save the link" adds to.
     downloadsui::LinkStorageService &savedLinks;
+    // Where the screens hand torrent links to the system.
+    platform::Launcher &launcher;
     // The rating prompt's counting: a run that saved something, and a screen that opened.
     std::function<void()> downloadSucceeded;
     std::function<void()> sessionStarted;

@@ -87,6 +87,8 @@ public:
         platform::Given<storage::StorageService> storage;
         // Where the screen's system notices (and own notices') are shown.
         platform::Given<platform::Notifier> notifier;
+        // Where the torrent dialog hands its link to the system.
+        platform::Given<platform::Launcher> launcher;
         // HLS playlists and DASH manifests are copied into an MP4 here; null: such links fail.
         downloads::PageStreamDownloads *streams = nullptr;
         // The rating prompt's counting: a run that saved something, and a screen that opened.

@@ -71,9 +71,10 @@ void followProtectionPreferences(WebProfiles &profiles)
                      });
 }
 
-std::unique_ptr<Installed> install(const QString &appDataDir, platform::PrefsStore &prefs, platform::MemoryTrim &trim)
+std::unique_ptr<Installed> install(const QString &appDataDir, platform::PrefsStore &prefs, platform::MemoryTrim &trim,
+                                   platform::Launcher &launcher)
 {
-    auto installed = std::make_unique<Installed>(appDataDir + QStringLiteral("/web"), prefs, trim);
+    auto installed = std::make_unique<Installed>(appDataDir + QStringLiteral("/web"), prefs, trim, launcher);
     followBrowserPreferences(installed->profiles);
     followProtectionPreferences(installed->profiles);
     for (WebProfile *profile : {installed->profiles.ordinary(), installed->profiles.offTheRecord()})

@@ -119,6 +119,8 @@ private:
     std::unique_ptr<downloads::CentralDownloadManager> m_queue;
     // The download surfaces' router the engine's views open through, as the composition root makes it.
     platform::FakeLauncher m_launcher;
+    // What the screens a case loads open files with (none: the quiet desktop's).
+    platform::FakeLauncher *m_screenLauncher = nullptr;
     platform::UnavailableShareSheet m_shareSheet;
     std::unique_ptr<downloadsui::DownloadsRouter> m_router;
 };
@@ -164,6 +166,7 @@ std::unique_ptr<QObject> DownloadsQmlTest::load(QQmlEngine &engine, const QByteA
 {
     engine.addImportPath(QStringLiteral("qrc:/"));
     testsupport::attachQuietViews(engine, *m_storage);
+    testsupport::attachQuietDesktop(engine, {.launcher = m_screenLauncher});
     downloadsui::attachDownloadsViews(engine, {.queue = queue ? *queue : *m_queue, .router = *m_router});
     storage::attachStores(engine, {.storage = *m_storage, .vault = *m_vault});
     QQmlComponent component(&engine);
@@ -396,7 +399,7 @@ void DownloadsQmlTest::captionButtonsStayFree()
 void DownloadsQmlTest::rowTapOpensTheFile()
 {
     platform::FakeLauncher launcher;
-    platform::Launcher::setInstance(&launcher);
+    m_screenLauncher = &launcher;
     QDir().mkpath(m_paths->documentsDir());
     const QString path = m_paths->documentsDir() + QStringLiteral("/tapped notes.pdf");
     QFile f(path);
@@ -407,7 +410,7 @@ void DownloadsQmlTest::rowTapOpensTheFile()
     const auto restore = qScopeGuard([this, path] {
         m_storage->removeDownloadedFile(path);
         QFile::remove(path);
-        platform::Launcher::setInstance(nullptr);
+        m_screenLauncher = nullptr;
     });
     // Earlier cases leave listed files that are gone. The page drops them with its own rescan when
     // it opens, which remakes every row: a row taken before that would be gone when tapped. The
@@ -486,7 +489,7 @@ void DownloadsQmlTest::popoverRowOpensItsFile()
     QFETCH(bool, showsDownloads);
     QFETCH(QString, shown);
     platform::FakeLauncher launcher;
-    platform::Launcher::setInstance(&launcher);
+    m_screenLauncher = &launcher;
     QDir().mkpath(m_paths->documentsDir());
     const QString path = m_paths->documentsDir() + u'/' + name;
     QString id;
@@ -504,7 +507,7 @@ void DownloadsQmlTest::popoverRowOpensItsFile()
     const auto restore = qScopeGuard([this, id, path] {
         m_queue->removeTask(id);
         QFile::remove(path);
-        platform::Launcher::setInstance(nullptr);
+        m_screenLauncher = nullptr;
     });
     QSignalSpy toScreen(m_router.get(), &downloadsui::DownloadsRouter::downloadedFileOpenRequested);
     QQmlEngine engine;

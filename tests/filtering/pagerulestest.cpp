@@ -161,7 +161,7 @@ void PageRulesTest::initTestCase()
     m_store.setBool(AdFilterService::seededKey(), true);
     m_storage = std::make_unique<QTemporaryDir>();
     m_profiles = std::make_unique<webview::WebProfiles>(m_storage->path());
-    m_host = std::make_unique<webview::WebViewHost>(m_profiles.get(), m_trim);
+    m_host = std::make_unique<webview::WebViewHost>(m_profiles.get(), m_trim, testsupport::quietDesktop().launcher);
     m_scripts = filtering::install(*m_profiles, nullptr);
     navigation::installAdBlockSwitch();
     navigation::NavigationPrefs::instance().setAdBlock(false); // the browser switch decides below

@@ -304,7 +304,6 @@ void QuickDownloadPageStateTest::init()
     m_clipboard = std::make_unique<platform::FakeClipboard>();
     platform::Clipboard::setInstance(m_clipboard.get());
     m_launcher = std::make_unique<platform::FakeLauncher>();
-    platform::Launcher::setInstance(m_launcher.get());
     m_sitePtr = std::make_unique<FakeVideoSite>();
     m_backendPtr = std::make_unique<FakeBackend>();
     m_extractor = std::make_shared<FakeExtractor>();
@@ -319,7 +318,6 @@ void QuickDownloadPageStateTest::init()
 
 void QuickDownloadPageStateTest::cleanup()
 {
-    platform::Launcher::setInstance(nullptr);
     platform::Clipboard::setInstance(nullptr);
     platform::PrefsStore::setInstance(nullptr);
     platform::SecureStore::setInstance(nullptr);
@@ -337,6 +335,7 @@ std::unique_ptr<QuickDownloadPageState> QuickDownloadPageStateTest::makeState(qu
         .enableFloatingButton = [this] { ++m_floatingOn; },
         .storage = m_run->storage,
         .notifier = m_run->notifier,
+        .launcher = *m_launcher,
     };
     services.storeLink = [this](QString url, QString title) -> QCoro::Task<bool> {
         if (m_storeFails)
@@ -379,7 +378,7 @@ void QuickDownloadPageStateTest::analyse(QuickDownloadPageState &state, const QS
 // state asked for without a view (nothing would ever let it go) is refused.
 void QuickDownloadPageStateTest::screensMakeAPageForAViewWithTheirServices()
 {
-    const quickdl::QuickDownloadScreens screens(QuickDownloadPageState::Services{.videoSite = m_sitePtr.get(), .storage = m_run->storage, .notifier = m_run->notifier});
+    const quickdl::QuickDownloadScreens screens(QuickDownloadPageState::Services{.videoSite = m_sitePtr.get(), .storage = m_run->storage, .notifier = m_run->notifier, .launcher = *m_launcher});
     QVERIFY(!screens.makePage(nullptr));
     QCOMPARE(m_sitePtr->warmUps, 0);
     auto view = std::make_unique<QObject>();

@@ -159,6 +159,7 @@ std::unique_ptr<QuickDownloadPageState> QuickDownloadRunsTest::analysed(const QV
         .enableFloatingButton = {},
         .storage = m_run->storage,
         .notifier = m_run->notifier,
+        .launcher = testsupport::quietDesktop().launcher,
     };
     m_run->fill(services);
     auto state = std::make_unique<QuickDownloadPageState>(services, quickdl::QuickDownloadPage{});

@@ -42,6 +42,7 @@
 #include "platform/prefsstore.h"
 #include "platform/securestore.h"
 #include "quickdl/install.h"
+#include "support/fakedesktop.h"
 #include "support/programquickdownload.h"
 #include "settings/browserprefs.h"
 #include "settings/searchengine.h"
@@ -177,7 +178,7 @@ struct Rig {
     const QScopeGuard<std::function<void()>> lifecycleBack{[] { platform::Lifecycle::setInstance(nullptr); }};
     webview::WebProfiles profiles;
     platform::MemoryTrim trim{[] {}};
-    webview::WebViewHost views{&profiles, trim};
+    webview::WebViewHost views{&profiles, trim, testsupport::quietDesktop().launcher};
     std::unique_ptr<webview::QuickWebViewController> openView;
     platform::FakeSecureStore secrets;
     platform::FakeFilePicker picker;

@@ -45,4 +45,22 @@ inline FakeDesktop &quietDesktop()
     return desktop;
 }
 
+// What a test hands its engine in place of the quiet desktop's own layers.
+struct DesktopOverrides {
+    platform::Launcher *launcher = nullptr;
+    platform::Clipboard *clipboard = nullptr;
+};
+
+// The quiet desktop's layers as engine's table, with the test's own where it hands them.
+inline void attachQuietDesktop(QQmlEngine &engine, DesktopOverrides own)
+{
+    FakeDesktop &quiet = quietDesktop();
+    uikit::attachTable(engine, platform::DesktopLayers{.filePicker = quiet.filePicker,
+                                                       .shareSheet = quiet.shareSheet,
+                                                       .launcher = own.launcher ? *own.launcher : quiet.launcher,
+                                                       .clipboard = own.clipboard ? *own.clipboard : quiet.clipboard,
+                                                       .notifier = quiet.notifier,
+                                                       .http = quiet.http});
+}
+
 } // namespace corvane::testsupport

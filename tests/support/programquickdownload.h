@@ -10,6 +10,7 @@
 #include "quickdl/install.h"
 #include "storage/storageservice.h"
 #include "support/queueservices.h"
+#include "support/fakedesktop.h"
 
 #include <memory>
 
@@ -46,6 +47,7 @@ inline std::unique_ptr<ProgramQuickDownload> installProgramQuickDownload(downloa
                                            .notices = program->notices,
                                            .storage = storage,
                                            .savedLinks = program->savedLinks,
+                                           .launcher = quietDesktop().launcher,
                                            .downloadSucceeded = {},
                                            .sessionStarted = {}});
     return program;

@@ -5,15 +5,17 @@
 #include "accounts/views.h"
 #include "platform/prefsstore.h"
 #include "platform/securestore.h"
+#include "support/fakedesktop.h"
 
 #include <QQmlEngine>
 
 namespace corvane::testsupport {
 
-// An account service over these stores (handed no authentication: no cloud behind it, never signed in).
+// An account service over these stores (handed no authentication: no cloud behind it, never signed
+// in; the quiet desktop's launcher, which opens nothing).
 inline accounts::BrowserAccountService::Services quietAccountServices(platform::PrefsStore &prefs, platform::SecureStore &secrets)
 {
-    accounts::BrowserAccountService::Services services;
+    accounts::BrowserAccountService::Services services{.launcher = quietDesktop().launcher};
     services.prefs = &prefs;
     services.secrets = &secrets;
     return services;
