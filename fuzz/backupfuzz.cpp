@@ -49,6 +49,13 @@ void readHistory(const QString &text)
     if (file.ok())
         (void)mergeHistory(storedHistory(), file.value(), 100);
 }
+// As the restore reads its history member: from the bytes as they are.
+void readHistoryBytes(const QByteArray &bytes)
+{
+    const auto file = readHistoryFile(storedHistory(), QByteArrayView(bytes), now(), 100, [] { return false; });
+    if (file.ok())
+        (void)mergeHistory(storedHistory(), file.value(), 100);
+}
 void readSettings(const QString &text) { (void)settingsFromJson(text); }
 void readPasswords(const QString &text) { (void)accounts::PasswordFiles::parsePasswordFile(text); }
 
@@ -77,7 +84,9 @@ void readBackup(const QByteArray &bytes)
             if (entry.name != member.name && !entry.name.endsWith(u'/' + member.name))
                 continue;
             const auto content = archive.read(i);
-            if (content.ok())
+            if (content.ok() && member.read == readHistory)
+                readHistoryBytes(content.value());
+            else if (content.ok())
                 member.read(QString::fromUtf8(content.value()));
             break;
         }
@@ -98,6 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QString text = QString::fromUtf8(bytes);
     readBookmarks(text);
     readHistory(text);
+    readHistoryBytes(bytes);
     readSettings(text);
     return 0;
 }

@@ -56,6 +56,7 @@
 #include "platform/ffmpegrunner.h"
 #include "platform/html.h"
 #include "platform/httpclient.h"
+#include "platform/jsliteral.h"
 #include "platform/orderedjson.h"
 #include "platform/prefsstore.h"
 #include "platform/securestore.h"
@@ -74,6 +75,7 @@
 #include <QBuffer>
 #include <QImage>
 #include <QImageReader>
+#include <QImageWriter>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -130,9 +132,10 @@ struct Case {
     bool ownWorker = false; // parse runs on the UI thread and starts the program's worker itself
 };
 
-// A user script's request answered with N KiB of quotes (each escaped twice on its way into the
-// page's script text): the script made for the page, as the channel makes it. The body is made with
-// the input, so that its making is not counted.
+// A user script's request answered with N KiB of quotes or of control bytes (the texts that swell
+// most when quoted): the script made for the page, as the channel makes it, and as it was made
+// before, its JSON quoted a second time inside a string. The body is made with the input, so that
+// its making is not counted; the length of the script the page would get is printed.
 QByteArray &answerBody()
 {
     static QByteArray body;
@@ -145,14 +148,50 @@ QString quotesAnswer(int units)
     return QString::fromLatin1(answerBody());
 }
 
-void makeAnswerScript(const QString &)
+QString controlAnswer(int units)
+{
+    answerBody() = QByteArray(qsizetype(units) * 1024, '\x01');
+    return QString::fromLatin1(answerBody());
+}
+
+corvane::platform::HttpResult answerResult()
 {
     corvane::platform::HttpResponse response;
     response.status = 200;
     response.headers.append({QByteArray("content-type"), QByteArray("text/plain; charset=utf-8")});
     response.body = answerBody();
-    const corvane::platform::HttpResult result(std::move(response));
-    (void)corvane::extensions::UserScriptChannel::requestAnswerScript(QStringLiteral("r1"), result, QStringLiteral("https://a.test/"));
+    return corvane::platform::HttpResult(std::move(response));
+}
+
+void printScriptLength(const QString &script)
+{
+    std::fprintf(stderr, "  (script of %lld characters%s)\n", static_cast<long long>(script.size()),
+                 script.contains(QLatin1StringView("response too large")) ? ", \"response too large\"" : "");
+}
+
+void makeAnswerScript(const QString &)
+{
+    printScriptLength(corvane::extensions::UserScriptChannel::requestAnswerScript(QStringLiteral("r1"), answerResult(),
+                                                                                  QStringLiteral("https://a.test/")));
+}
+
+// The script as it was made before: the answer put in JSON, and that JSON quoted again as a string
+// the page parsed.
+void makeAnswerScriptQuotedTwice(const QString &)
+{
+    const corvane::platform::HttpResult result = answerResult();
+    const corvane::platform::HttpResponse &response = result.value();
+    QString lines;
+    for (const auto &[name, value] : response.headers)
+        lines += QString::fromUtf8(name) + QStringLiteral(": ") + QString::fromUtf8(value) + u'\n';
+    const QJsonObject payload{{QStringLiteral("status"), response.status},
+                              {QStringLiteral("statusText"), QString::fromUtf8(response.reason)},
+                              {QStringLiteral("body"), QString::fromUtf8(response.body)},
+                              {QStringLiteral("headers"), lines},
+                              {QStringLiteral("finalUrl"), QStringLiteral("https://a.test/")}};
+    printScriptLength(QStringLiteral("try{window.__cvXhrResolve(%1,JSON.parse(%2));}catch(e){}")
+                          .arg(corvane::platform::jsValueLiteral(QJsonValue(QStringLiteral("r1"))),
+                               corvane::platform::jsValueLiteral(QJsonValue(corvane::platform::jsValueLiteral(payload)))));
 }
 
 void parseHtml(const QString &input)
@@ -1122,6 +1161,13 @@ void installScript(const QString &input, corvane::filtering::UserScriptService &
 
 // N user scripts of 250 page expressions each in the store, installed while the input is built;
 // the store's first page load runs then too, so the row times the next one.
+// The client of the user-script stores below, which fetch nothing: one for the run.
+corvane::platform::HttpClient &storeClient()
+{
+    static corvane::platform::HttpClient *const client = new corvane::platform::HttpClient;
+    return *client;
+}
+
 corvane::filtering::UserScriptService *&expressionStore()
 {
     static corvane::filtering::UserScriptService *store = nullptr;
@@ -1130,7 +1176,7 @@ corvane::filtering::UserScriptService *&expressionStore()
 
 QString storeOfExpressions(int scripts)
 {
-    expressionStore() = new corvane::filtering::UserScriptService;
+    expressionStore() = new corvane::filtering::UserScriptService(storeClient());
     for (int script = 0; script < scripts; ++script) {
         QString text = QStringLiteral("// ==UserScript==\n// @name Many %1\n// @match https://*/*\n// @run-at document-end\n").arg(script);
         for (int i = 0; i < 250; ++i)
@@ -1229,6 +1275,59 @@ QString jpegAfterComments(int units)
     const QByteArray jpeg = buffer.data();
     const QByteArray comment = QByteArray("\xff\xfe\xff\xff", 4) + QByteArray(65533, 'c');
     return QString::fromLatin1(jpeg.left(2) + comment.repeated(units) + jpeg.mid(2));
+}
+
+// A 16 px PNG with units compressed texts of nearly 8 MB each (the most its reader inflates for
+// one) between its header and its data, as its bytes in a Latin-1 text.
+QString pngOfCompressedTexts(int units)
+{
+    QImage image(16, 16, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    const QByteArray png = buffer.data();
+    const QByteArray typed = QByteArray("zTXtk\0\0", 7) + qCompress(QByteArray(7'900'000, '\0'), 9).mid(4);
+    QByteArray text(4, '\0');
+    qToBigEndian<quint32>(quint32(typed.size() - 4), text.data());
+    text.append(typed);
+    char crc[4];
+    qToBigEndian<quint32>(quint32(crc32(0, reinterpret_cast<const Bytef *>(typed.constData()), uInt(typed.size()))), crc);
+    text.append(crc, 4);
+    return QString::fromLatin1(png.left(8 + 25) + text.repeated(units) + png.mid(8 + 25));
+}
+
+// A 546-byte progressive JPEG whose frame claims units x units pixels.
+QString progressiveJpegClaiming(int units)
+{
+    QImage image(64, 64, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setProgressiveScanWrite(true);
+    writer.write(image);
+    QByteArray jpeg = buffer.data();
+    const qsizetype frame = jpeg.indexOf(QByteArray("\xff\xc2", 2));
+    qToBigEndian<quint16>(quint16(std::min(units, 65535)), jpeg.data() + frame + 5);
+    qToBigEndian<quint16>(quint16(std::min(units, 65535)), jpeg.data() + frame + 7);
+    return QString::fromLatin1(jpeg);
+}
+
+QString squarePng(int side);
+
+// An icon file whose list says 16 px, holding a black PNG of units pixels, square.
+QString iconHoldingSquarePng(int units)
+{
+    const QByteArray png = squarePng(int(std::sqrt(double(units)))).toLatin1();
+    QByteArray entry(16, '\0');
+    entry[0] = 16;
+    entry[1] = 16;
+    entry[4] = 1;
+    entry[6] = 32;
+    qToLittleEndian<quint32>(quint32(png.size()), entry.data() + 8);
+    qToLittleEndian<quint32>(quint32(6 + 16), entry.data() + 12);
+    return QString::fromLatin1(QByteArray("\0\0\1\0\1\0", 6) + entry + png);
 }
 
 // A vector drawing of units shapes, as a page serves it under a picture's name.
@@ -2303,9 +2402,23 @@ int main(int argc, char **argv)
         // A user script's metadata block, as the install review reads it on the UI thread: openers
         // that never close, one line the key pattern starts at again and again, and a large block
         // of ordinary lines.
-        // 16x is the 32 MiB a request takes in; before, the script was made on the UI thread.
-        {"userscript: answer of N KiB of quotes made for the page (before, UI thread)", 2'048, quotesAnswer, makeAnswerScript},
+        // 16x is the 32 MiB a request takes in. Before, the answer's JSON was quoted a second time
+        // (and, earlier still, on the UI thread); now once, and a script past the page's cap is
+        // answered "response too large".
+        {"userscript: answer of N KiB of quotes made for the page, quoted twice (before)", 2'048, quotesAnswer,
+         makeAnswerScriptQuotedTwice, true},
         {"userscript: answer of N KiB of quotes made for the page", 2'048, quotesAnswer, makeAnswerScript, true},
+        // At 16x the longest answer of quotes the page is still given whole.
+        {"userscript: answer of N KiB of quotes, 16x just within the cap", 1'500, quotesAnswer, makeAnswerScript, true},
+        {"userscript: answer of N KiB of control bytes, quoted twice (before)", 2'048, controlAnswer,
+         makeAnswerScriptQuotedTwice, true},
+        {"userscript: answer of N KiB of control bytes made for the page", 2'048, controlAnswer, makeAnswerScript, true},
+        {"userscript: answer of N KiB of plain text made for the page", 2'048,
+         [](int units) {
+             answerBody() = QByteArray(qsizetype(units) * 1024, 'a');
+             return QString::fromLatin1(answerBody());
+         },
+         makeAnswerScript, true},
         {"userscript: N unclosed ==UserScript== openers", 2'000,
          [](int units) { return repeated(QStringLiteral("// ==UserScript==\n"), units) + QStringLiteral("alert(1)\n"); },
          [](const QString &input) { (void)corvane::filtering::UserScriptService::parseMeta(input); }},
@@ -2332,7 +2445,7 @@ int main(int argc, char **argv)
                     + repeated(QStringLiteral("// @description ") + QString(84, u'x') + QStringLiteral("\n"), units)
                     + QStringLiteral("// ==/UserScript==\nmain();\n");
          },
-         [](const QString &input) { installScript(input, *new corvane::filtering::UserScriptService); }, false, true},
+         [](const QString &input) { installScript(input, *new corvane::filtering::UserScriptService(storeClient())); }, false, true},
         // Read as the store reads a block it keeps, on its worker.
         {"userscript: N ordinary @match lines", 20'000,
          [](int units) {
@@ -2354,7 +2467,7 @@ int main(int argc, char **argv)
                  text += QStringLiteral("// @exclude /x%1\\.test\\//\n").arg(i);
              return text + QStringLiteral("// ==/UserScript==\nmain();\n");
          },
-         [](const QString &input) { installScript(input, *new corvane::filtering::UserScriptService); }, false, true},
+         [](const QString &input) { installScript(input, *new corvane::filtering::UserScriptService(storeClient())); }, false, true},
         // A picture from outside (cover, catalogue art, site icon) of N pixels, black so that its file
         // stays small (16x is the decoder's pixel limit; past it only the header is read).
         {"image: PNG of N pixels, square", 1'048'576, [](int units) { return squarePng(int(std::sqrt(double(units)))); },
@@ -2369,6 +2482,18 @@ int main(int argc, char **argv)
         {"downloads: picture, the same, by name (before)", 200'000,
          [](int units) { return savedDownload(QStringLiteral("d.png"), drawingOfShapes(units)); }, measureDownloadedPictureByName},
         {"image: JPEG after N 64 KiB comments (decoded)", 25, jpegAfterComments,
+         [](const QString &input) { (void)corvane::platform::BoundedImage::decode(input.toLatin1(), QSize(256, 256)); }, true},
+        // A PNG's compressed texts: each inflated to the reader's own 8 MB cap before the header
+        // was answered (4.7 s per MB of input), on the decoder's worker and the downloads probe's.
+        {"image: PNG of N compressed 8 MB texts (decoded)", 10, pngOfCompressedTexts,
+         [](const QString &input) { (void)corvane::platform::BoundedImage::decode(input.toLatin1(), QSize(256, 256)); }, true},
+        {"downloads: picture, PNG of N compressed 8 MB texts", 10,
+         [](int units) { return savedDownload(QStringLiteral("t.png"), pngOfCompressedTexts(units)); }, measureDownloadedPicture, true},
+        // A progressive JPEG's reader holds the whole frame at any scale (802 MiB at 16384 px).
+        {"image: progressive JPEG claiming N px a side (decoded)", 4'096, progressiveJpegClaiming,
+         [](const QString &input) { (void)corvane::platform::BoundedImage::decode(input.toLatin1(), QSize(256, 256)); }, true},
+        // An icon's list says 16 px over a PNG of any size (the PNG's own limits were never asked).
+        {"image: icon of 16 px holding a PNG of N pixels (decoded)", 1'048'576, iconHoldingSquarePng,
          [](const QString &input) { (void)corvane::platform::BoundedImage::decode(input.toLatin1(), QSize(256, 256)); }, true},
         {"userscript: a load against one @exclude of N stars", 8,
          [](int units) {
@@ -2557,6 +2682,40 @@ int main(int argc, char **argv)
              return zipOf({{"passwords.json", spaces}, {"history.json", spaces}, {"bookmarks.html", spaces}, {"settings.json", spaces}});
          },
          restoreBackup, false, true},
+        // A backup another device or a hostile page wrote: many members besides the four read,
+        // the four under one name many times, a settings member of N keys, bookmarks nested N deep.
+        {"backup: N thousand small members, then the four", 2,
+         [](int thousands) {
+             QList<std::pair<QByteArray, QByteArray>> files;
+             for (int i = 0; i < thousands * 1000; ++i)
+                 files.append(std::pair<QByteArray, QByteArray>("extra/" + QByteArray::number(i), "x"));
+             for (const auto &[name, bytes] : {std::pair<QByteArray, QByteArray>{"history.json", "[]"}, {"bookmarks.html", "<DL></DL>"}, {"settings.json", "{}"}, {"passwords.json", "[]"}})
+                 files.append(std::pair<QByteArray, QByteArray>(name, bytes));
+             return zipOf(files);
+         },
+         restoreBackup, false, true},
+        {"backup: the history member named N times", 1'000,
+         [](int units) {
+             QList<std::pair<QByteArray, QByteArray>> files;
+             for (int i = 0; i < units; ++i)
+                 files.append(std::pair<QByteArray, QByteArray>("history.json", "[]"));
+             return zipOf(files);
+         },
+         restoreBackup, false, true},
+        {"backup: settings member of N keys", 50'000,
+         [](int units) {
+             QByteArray settings("{");
+             for (int i = 0; i < units; ++i)
+                 settings += (i ? ",\"k" : "\"k") + QByteArray::number(i) + "\":{\"type\":\"string\",\"value\":\"v\"}";
+             return zipOf({{"settings.json", settings + '}'}});
+         },
+         restoreBackup, false, true},
+        {"backup: bookmarks member of one link under N folders", 2'000,
+         [](int units) {
+             const QByteArray folders = QByteArray("<DT><H3>f</H3><DL><p>").repeated(units);
+             return zipOf({{"bookmarks.html", "<DL><p>" + folders + "<DT><A HREF=\"https://b.test/\">b</A>" + QByteArray("</DL><p>").repeated(units) + "</DL>"}});
+         },
+         restoreBackup, false, true},
         // At 16x each member is just under the import's cap: 4 x 64 MiB.
         {"backup: four members of N entries, stopped mid-read", 45'000,
          [](int units) {
@@ -2581,6 +2740,29 @@ int main(int argc, char **argv)
          true},
         // The first request after a rebuild, with what the rebuild's worker made before it.
         readAndMatched("filters: a list of N hosts and N hidden elements (read, matched)", 60'000, hostsAndHidingList),
+        // One enormous line each (a list's lines are not capped, only the list): a request rule
+        // bound to N sites, a hiding rule for N sites, a rule of N options, a line of N letters.
+        readAndMatched("filters: one rule whose $domain= names N sites (read, matched)", 100'000,
+                       [](int units) {
+                           QString list = QStringLiteral("/a.js$script,domain=page.test");
+                           for (int i = 0; i < units; ++i)
+                               list += QStringLiteral("|s%1.test").arg(i);
+                           return list + u'\n';
+                       }),
+        readAndMatched("filters: one hiding rule for N sites (read, matched)", 100'000,
+                       [](int units) {
+                           QString list;
+                           for (int i = 0; i < units; ++i)
+                               list += QStringLiteral("s%1.test,").arg(i);
+                           return list + QStringLiteral("page.test##.ad\n||x.ad7.example^\n");
+                       }),
+        readAndMatched("filters: one rule of N options (read, matched)", 100'000,
+                       [](int units) {
+                           return QStringLiteral("||x.ad7.example^$script") + QStringLiteral(",third-party,~image").repeated(units)
+                                  + QStringLiteral("\n||x.ad7.example^\n");
+                       }),
+        readAndMatched("filters: one line of N KiB of letters (read, matched)", 1'024,
+                       [](int units) { return QString(units * 1024, u'a') + QStringLiteral("\n||x.ad7.example^\n"); }),
         // The same for a list of hosts alone: about two million at the list cap.
         readAndMatched("filters: a list of N hosts (read, matched)", 120'000,
                        [](int units) {

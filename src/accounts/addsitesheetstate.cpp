@@ -6,9 +6,11 @@
 #include "navigation/clipboardlinks.h"
 #include "navigation/searchsuggestions.h"
 #include "platform/cappedfetch.h"
+#include "platform/desktoplayers.h"
 #include "platform/httpclient.h"
 #include "platform/servicehosts.h"
 #include "settings/orderedjson.h"
+#include "uikit/qmltables.h"
 #include "webview/urlrules.h"
 
 #include <QJsonArray>
@@ -28,7 +30,18 @@ AddSiteSheetState::AddSiteSheetState(QObject *parent)
 {
 }
 
+AddSiteSheetState::AddSiteSheetState(platform::HttpClient &http, QObject *parent)
+    : QObject(parent)
+    , m_http(&http)
+{
+}
+
 AddSiteSheetState::~AddSiteSheetState() { m_debounce.cancel(); }
+
+platform::HttpClient &AddSiteSheetState::http() const
+{
+    return m_http ? *m_http : uikit::tableOf<platform::DesktopLayers>(*this).http;
+}
 
 QString AddSiteSheetState::toUrl(const QString &text)
 {
@@ -177,7 +190,7 @@ QCoro::Task<> AddSiteSheetState::fetch(QString text)
     platform::CancelToken token = request.cancel;
     platform::TimerHandle limit = platform::Clock::instance().singleShot(
         requestLimitMs, this, [token]() mutable { token.cancel(QStringLiteral("Time limit reached")); });
-    auto exchange = platform::fetchCapped(std::move(request), maxReplyBytes);
+    auto exchange = platform::fetchCapped(http(), std::move(request), maxReplyBytes);
     const platform::CappedFetch answer = co_await std::move(exchange);
     limit.cancel();
     if (!self || session != m_session)

@@ -13,6 +13,10 @@
 
 #include <QCoroTask>
 
+namespace corvane::platform {
+class HttpClient;
+}
+
 namespace corvane::accounts {
 
 // The add-site sheet of the site store section: what is typed becomes a site address, the
@@ -35,7 +39,10 @@ public:
     // An autocomplete answer is a short list; anything past this is no answer.
     static constexpr qint64 maxReplyBytes = 256 * 1024;
 
+    // Made by QML: fetches through the client of its engine's table (platform::DesktopLayers).
     explicit AddSiteSheetState(QObject *parent = nullptr);
+    // Made in C++: through http.
+    explicit AddSiteSheetState(platform::HttpClient &http, QObject *parent = nullptr);
     ~AddSiteSheetState() override;
 
     QString text() const { return m_text; }
@@ -78,7 +85,9 @@ private:
     void setSuggestions(const QStringList &list);
     void setLoading(bool loading);
     void setShown(bool shown);
+    platform::HttpClient &http() const;
 
+    platform::HttpClient *m_http = nullptr; // null: the engine's table
     QString m_text;
     QStringList m_suggestions;
     bool m_loading = false;

@@ -82,10 +82,12 @@ const QList<quint32> &BrowserAccountService::anonColors()
     return colors;
 }
 
-BrowserAccountService::BrowserAccountService(BrowserSyncService &sync, platform::CloudAuth *auth, Services services, QObject *parent)
+BrowserAccountService::BrowserAccountService(BrowserSyncService &sync, platform::CloudAuth *auth, platform::SecureStore &secrets,
+                                             Services services, QObject *parent)
     : QObject(parent)
     , m_sync(sync)
     , m_auth(auth)
+    , m_secrets(secrets)
     , m_services(std::move(services))
 {
 }
@@ -102,11 +104,6 @@ BrowserAccountService *BrowserAccountService::create(QQmlEngine *engine, QJSEngi
 platform::PrefsStore &BrowserAccountService::prefs() const
 {
     return m_services.prefs ? *m_services.prefs : platform::PrefsStore::instance();
-}
-
-platform::SecureStore &BrowserAccountService::secrets() const
-{
-    return m_services.secrets ? *m_services.secrets : platform::SecureStore::instance();
 }
 
 platform::CloudAuth *BrowserAccountService::auth() const { return m_auth; }
@@ -494,7 +491,7 @@ QCoro::Task<> BrowserAccountService::deleteAllData()
     platform::PrefsStore &store = prefs();
     // Secrets first: the names of the tool servers' tokens are read from the preferences.
     for (const QString &key : personalSecretKeys(store)) {
-        const platform::Status removed = co_await secrets().remove(key);
+        const platform::Status removed = co_await m_secrets.remove(key);
         if (!removed)
             qCWarning(lcAccounts).noquote() << "[BrowserAccount] deleteAllData error:" << removed.error().message;
     }

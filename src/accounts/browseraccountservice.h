@@ -87,7 +87,6 @@ public:
         // Opens the system's default browser for sign-in.
         platform::Launcher &launcher;
         platform::PrefsStore *prefs = nullptr;                      // null: PrefsStore::instance()
-        platform::SecureStore *secrets = nullptr;                   // null: SecureStore::instance()
         std::optional<platform::CloudConfig> config = std::nullopt; // none: CloudConfig::current()
     };
 
@@ -112,9 +111,9 @@ public:
     // The colour of a restored identity that has none.
     static constexpr quint32 defaultAnonColor = 0xFF5E5CE6;
 
-    // The composition root makes the one the program uses, over the sync its switches and sign-ins run and the cloud
-    // authentication it signs in with (both outlive it; none: never signed in); create() answers its engine's SignedInAccount.
-    BrowserAccountService(BrowserSyncService &sync, platform::CloudAuth *auth, Services services, QObject *parent = nullptr);
+    // The composition root makes the one the program uses, over the sync its switches and sign-ins run, the cloud authentication it signs in
+    // with (none: never signed in) and the keychain "Delete all data" empties of personal secrets (all three outlive it); create() answers its engine's SignedInAccount.
+    BrowserAccountService(BrowserSyncService &sync, platform::CloudAuth *auth, platform::SecureStore &secrets, Services services, QObject *parent = nullptr);
     ~BrowserAccountService() override;
 
     static BrowserAccountService *create(QQmlEngine *engine, QJSEngine *);
@@ -203,7 +202,6 @@ signals:
 
 private:
     platform::PrefsStore &prefs() const;
-    platform::SecureStore &secrets() const;
     platform::CloudAuth *auth() const;
     platform::CloudDocs *docs() const;
     platform::CloudConfig config() const;
@@ -240,6 +238,7 @@ private:
 
     BrowserSyncService &m_sync;
     platform::CloudAuth *m_auth;
+    platform::SecureStore &m_secrets;
     Services m_services;
     bool m_busy = false;
     std::optional<QString> m_busyProvider;

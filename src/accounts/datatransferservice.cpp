@@ -729,7 +729,7 @@ QCoro::Task<std::optional<BackupRead>> readBackup(platform::CancelToken stop, st
 
     auto history = readBackupMemberOffThread<platform::Result<TransferFiles::HistoryFile>>(
         stop, stopped, bytes, kHistoryMember, [history = stored.history, now = stored.now, stopped](const QByteArray &content) {
-            return TransferFiles::readHistoryFile(history, QString::fromUtf8(content), now, browser::BrowsingLibrary::historyCap,
+            return TransferFiles::readHistoryFile(history, QByteArrayView(content), now, browser::BrowsingLibrary::historyCap,
                                                   [stopped] { return stopped->load(); });
         });
     std::optional<BackupMember<platform::Result<TransferFiles::HistoryFile>>> historyRead = co_await std::move(history);

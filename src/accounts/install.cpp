@@ -116,9 +116,8 @@ std::unique_ptr<Installed> install(const InstallServices &services)
     installed->sync = std::make_unique<BrowserSyncService>(installed->docs, std::move(peers));
     BrowserAccountService::Services accountServices{.launcher = services.launcher};
     accountServices.prefs = services.prefs;
-    accountServices.secrets = services.secrets;
     accountServices.config = config;
-    installed->account = std::make_unique<BrowserAccountService>(*installed->sync, &services.cloud.auth, accountServices);
+    installed->account = std::make_unique<BrowserAccountService>(*installed->sync, &services.cloud.auth, services.secrets, accountServices);
     // Whether the user's data may leave the device follows the account service's account.
     platform::CloudSyncPolicy::setAccountSource([account = installed->account.get()] { return account->syncAccount(); });
     if (services.library)
@@ -139,12 +138,12 @@ std::unique_ptr<Installed> install(const InstallServices &services)
     wipe.registerStore(QStringLiteral("downloads"), siteStore, [queue = &services.downloads] { queue->forgetAll(); });
     installed->gate = std::make_unique<SensitiveActionGate>(services.pinGate,
                                                             services.localAuth);
-    installed->dataTransfer = std::make_unique<DataTransferService>(*services.secrets, *services.prefs, services.filePicker, services.shareSheet);
+    installed->dataTransfer = std::make_unique<DataTransferService>(services.secrets, *services.prefs, services.filePicker, services.shareSheet);
     installed->dataTransfer->setGate(installed->gate.get());
     // The logins an open screen read through the gate are gone with their secure entry.
     wipe.registerStore(QStringLiteral("passwords"), installed->dataTransfer.get(),
                        [logins = installed->dataTransfer.get()] { logins->dropShownCredentials(); });
-    installed->paymentMethods = std::make_unique<PaymentMethodsService>(*services.secrets);
+    installed->paymentMethods = std::make_unique<PaymentMethodsService>(services.secrets);
     installed->paymentMethods->setGate(installed->gate.get());
     // The deleted cards would otherwise be offered on pages and written back by the next save.
     wipe.registerStore(QStringLiteral("cards"), installed->paymentMethods.get(),

@@ -43,7 +43,8 @@ namespace corvane::accounts {
 struct InstallServices {
     // The cloud clients the composition root made; they outlive the accounts part.
     platform::CloudClients &cloud;
-    platform::SecureStore *secrets = nullptr;
+    // The keychain the saved passwords, cards and the account's secrets are kept in.
+    platform::SecureStore &secrets;
     platform::PrefsStore *prefs = nullptr;
     browser::BrowsingLibrary *library = nullptr;
     // Opens the system browser for provider sign-in, and the product's page from the rating prompt.

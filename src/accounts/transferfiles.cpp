@@ -10,6 +10,8 @@
 #include <QSet>
 
 #include <algorithm>
+#include <functional>
+#include <optional>
 #include <vector>
 
 namespace corvane::accounts::TransferFiles {
@@ -44,19 +46,224 @@ QString asText(const QJsonValue &value)
     return QString();
 }
 
+platform::Error tooLarge()
+{
+    return platform::Error{platform::Error::Code::Corrupt, u"The file's values would take more than %1 MiB"_s.arg(platform::kMaxJsonTreeBytes >> 20)};
+}
+
 platform::Result<QJsonDocument> decode(const QString &text)
 {
     const QByteArray utf8 = text.trimmed().toUtf8();
     // A file whose values would take far more memory than the file (a list of small lists) is
     // refused unread: up to the import limit it would take gigabytes.
     if (platform::qtJsonLimit(utf8) == platform::JsonLimit::TooLarge)
-        return platform::Error{platform::Error::Code::Corrupt, u"The file's values would take more than %1 MiB"_s.arg(platform::kMaxJsonTreeBytes >> 20)};
+        return tooLarge();
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(utf8, &error);
     if (error.error != QJsonParseError::NoError)
         return platform::Error{platform::Error::Code::Corrupt, error.errorString()};
     return document;
 }
+
+// A history file's entries decoded one at a time, so that its read can stop between any two of
+// them and never holds the file's whole tree: the file is either a list of entries or an object
+// whose "entries" is that list. Each value is found by a scan (its brackets balanced, strings
+// passed over) and decoded alone; every other value of the object is decoded too, a list of them
+// element by element, so that a file broken anywhere is refused as the whole decoder refused it.
+class HistoryEntries {
+public:
+    HistoryEntries(QByteArrayView text, const std::function<bool()> &stopped, const std::function<void(const QJsonValue &)> &take)
+        : m_text(text)
+        , m_stopped(stopped)
+        , m_take(take)
+    {
+    }
+
+    std::optional<platform::Error> read()
+    {
+        skipSpace();
+        if (m_at >= m_text.size())
+            return corrupt(u"illegal value"_s);
+        if (m_text.at(m_at) == '[')
+            return list(true);
+        if (m_text.at(m_at) != '{') {
+            // One value alone: JSON, but no history.
+            QJsonValue alone;
+            if (auto error = value(alone))
+                return error;
+            if (auto error = end())
+                return error;
+            return platform::Error{platform::Error::Code::Corrupt, u"Unrecognised history JSON"_s};
+        }
+        bool named = false;
+        if (auto error = members(named))
+            return error;
+        if (!named)
+            return platform::Error{platform::Error::Code::Corrupt, u"Unrecognised history JSON"_s};
+        return end();
+    }
+
+private:
+    static platform::Error corrupt(const QString &why) { return platform::Error{platform::Error::Code::Corrupt, why}; }
+
+    void skipSpace()
+    {
+        while (m_at < m_text.size() && (m_text.at(m_at) == ' ' || m_text.at(m_at) == '\t' || m_text.at(m_at) == '\n' || m_text.at(m_at) == '\r'))
+            ++m_at;
+    }
+
+    bool expect(char c)
+    {
+        skipSpace();
+        if (m_at >= m_text.size() || m_text.at(m_at) != c)
+            return false;
+        ++m_at;
+        return true;
+    }
+
+    std::optional<platform::Error> end()
+    {
+        skipSpace();
+        if (m_at != m_text.size())
+            return corrupt(u"garbage at the end of the document"_s);
+        return std::nullopt;
+    }
+
+    // Where the value at m_at ends: a string to its closing quote, a list or object to the bracket
+    // that balances it, anything else to the next separator. Its content is checked by decoding it.
+    std::optional<qsizetype> valueEnd() const
+    {
+        qsizetype at = m_at;
+        const qsizetype size = m_text.size();
+        if (at >= size)
+            return std::nullopt;
+        const char first = m_text.at(at);
+        if (first != '"' && first != '[' && first != '{') {
+            while (at < size && !QByteArrayView(",]} \t\r\n").contains(m_text.at(at)))
+                ++at;
+            return at > m_at ? std::optional<qsizetype>(at) : std::nullopt;
+        }
+        qsizetype depth = 0;
+        bool inString = false;
+        for (; at < size; ++at) {
+            const char c = m_text.at(at);
+            if (inString) {
+                if (c == '\\')
+                    ++at;
+                else if (c == '"')
+                    inString = false;
+                if (!inString && depth == 0)
+                    return at + 1;
+                continue;
+            }
+            if (c == '"')
+                inString = true;
+            else if (c == '[' || c == '{')
+                ++depth;
+            else if ((c == ']' || c == '}') && --depth == 0)
+                return at + 1;
+        }
+        return std::nullopt;
+    }
+
+    // The value at m_at decoded alone (wrapped in a list, so that any value is a document).
+    std::optional<platform::Error> value(QJsonValue &out)
+    {
+        skipSpace();
+        const std::optional<qsizetype> to = valueEnd();
+        if (!to)
+            return corrupt(u"unterminated value"_s);
+        QByteArray wrapped;
+        wrapped.reserve(*to - m_at + 2);
+        wrapped.append('[').append(m_text.sliced(m_at, *to - m_at)).append(']');
+        QJsonParseError error;
+        const QJsonDocument document = QJsonDocument::fromJson(wrapped, &error);
+        if (error.error != QJsonParseError::NoError || document.array().size() != 1)
+            return corrupt(error.error != QJsonParseError::NoError ? error.errorString() : u"illegal value"_s);
+        out = document.array().first();
+        m_at = *to;
+        return std::nullopt;
+    }
+
+    // The list at m_at, its values one by one (handed on when they are entries), asking the stop
+    // before each.
+    std::optional<platform::Error> list(bool entries)
+    {
+        ++m_at;
+        skipSpace();
+        if (m_at < m_text.size() && m_text.at(m_at) == ']') {
+            ++m_at;
+            return entries && m_depth == 0 ? end() : std::nullopt;
+        }
+        for (;;) {
+            if (m_stopped())
+                return platform::Error{platform::Error::Code::Cancelled, u"stopped"_s};
+            QJsonValue element;
+            if (auto error = value(element))
+                return error;
+            if (entries)
+                m_take(element);
+            skipSpace();
+            if (m_at < m_text.size() && m_text.at(m_at) == ',') {
+                ++m_at;
+                continue;
+            }
+            if (!expect(']'))
+                return corrupt(u"unterminated array"_s);
+            return entries && m_depth == 0 ? end() : std::nullopt;
+        }
+    }
+
+    // The top object's members: "entries" read as the list of entries (named says it was), every
+    // other value decoded and let go.
+    std::optional<platform::Error> members(bool &named)
+    {
+        ++m_at;
+        ++m_depth;
+        skipSpace();
+        if (m_at < m_text.size() && m_text.at(m_at) == '}') {
+            ++m_at;
+            return std::nullopt;
+        }
+        for (;;) {
+            skipSpace();
+            if (m_at >= m_text.size() || m_text.at(m_at) != '"')
+                return corrupt(u"missing name"_s);
+            QJsonValue key;
+            if (auto error = value(key))
+                return error;
+            if (!expect(':'))
+                return corrupt(u"missing name separator"_s);
+            skipSpace();
+            const bool entries = key.toString() == u"entries"_s && m_at < m_text.size() && m_text.at(m_at) == '[';
+            if (entries && named)
+                return corrupt(u"The file names its entries twice"_s);
+            if (m_at < m_text.size() && m_text.at(m_at) == '[') {
+                if (auto error = list(entries))
+                    return error;
+                named = named || entries;
+            } else {
+                QJsonValue other;
+                if (auto error = value(other))
+                    return error;
+            }
+            skipSpace();
+            if (m_at < m_text.size() && m_text.at(m_at) == ',') {
+                ++m_at;
+                continue;
+            }
+            if (!expect('}'))
+                return corrupt(u"unterminated object"_s);
+            return std::nullopt;
+        }
+    }
+
+    QByteArrayView m_text;
+    const std::function<bool()> &m_stopped;
+    const std::function<void(const QJsonValue &)> &m_take;
+    qsizetype m_at = 0;
+    int m_depth = 0;
+};
 
 // Qt's four-space indentation, every level halved to two.
 QStringList twoSpaceLines(const QJsonDocument &document)
@@ -307,17 +514,24 @@ platform::Result<HistoryFile> readHistoryFile(const QJsonArray &stored, const QS
 platform::Result<HistoryFile> readHistoryFile(const QJsonArray &stored, const QString &text, const QDateTime &now, int cap,
                                               const std::function<bool()> &stopped)
 {
-    const auto decoded = decode(text);
-    if (!decoded.ok())
-        return decoded.error();
-    QJsonArray incoming;
-    if (decoded->isObject() && decoded->object().value(u"entries"_s).isArray())
-        incoming = decoded->object().value(u"entries"_s).toArray();
-    else if (decoded->isArray())
-        incoming = decoded->array();
-    else
-        return platform::Error{platform::Error::Code::Corrupt, u"Unrecognised history JSON"_s};
+    return readHistoryFile(stored, QByteArrayView(text.trimmed().toUtf8()), now, cap, stopped);
+}
 
+platform::Result<HistoryFile> readHistoryFile(const QJsonArray &stored, QByteArrayView bytes, const QDateTime &now, int cap,
+                                              const std::function<bool()> &stopped)
+{
+    // Bytes that are not UTF-8 throughout are read as their text would be, each bad sequence a
+    // replacement character, rather than refused whole.
+    QByteArray mended;
+    if (!bytes.isValidUtf8()) {
+        mended = QString::fromUtf8(bytes).toUtf8();
+        bytes = mended;
+    }
+    if (bytes.startsWith("\xef\xbb\xbf"))
+        bytes = bytes.sliced(3);
+    const QByteArrayView utf8 = bytes;
+    if (platform::qtJsonLimit(utf8) == platform::JsonLimit::TooLarge)
+        return tooLarge();
     QSet<QString> known;
     for (const QJsonValue &value : stored)
         known.insert(historyKey(value.toObject()));
@@ -338,21 +552,19 @@ platform::Result<HistoryFile> readHistoryFile(const QJsonArray &stored, const QS
     // A heap whose top is the last of those held.
     std::vector<Dated> newest;
     qsizetype order = 0;
-    for (const QJsonValue &value : incoming) {
-        if (stopped())
-            return platform::Error{platform::Error::Code::Cancelled, u"stopped"_s};
+    const std::function<void(const QJsonValue &)> take = [&](const QJsonValue &value) {
         if (!value.isObject())
-            continue;
+            return;
         const QJsonObject element = value.toObject();
         const QJsonValue urlValue = element.value(u"url"_s);
         const QString url = urlValue.isUndefined() ? QString() : asText(urlValue);
         if (url.isEmpty())
-            continue;
+            return;
         const QJsonValue stamp = element.value(u"timestamp"_s);
         const QString timestamp = stamp.isUndefined() ? localTimestamp(now) : asText(stamp);
         const QString key = url + u'|' + timestamp;
         if (seen.contains(key))
-            continue;
+            return;
         seen.insert(key);
         if (!known.contains(key))
             ++file.added;
@@ -361,7 +573,7 @@ platform::Result<HistoryFile> readHistoryFile(const QJsonArray &stored, const QS
         const QDateTime when = QDateTime::fromString(timestamp, Qt::ISODateWithMs);
         Dated dated{when.isValid() ? when.toMSecsSinceEpoch() : qint64(0), order++, {}};
         if (qsizetype(newest.size()) >= keep && (keep == 0 || !before(dated, newest.front())))
-            continue;
+            return;
         dated.entry = QJsonObject{{u"url"_s, url}, {u"title"_s, title}, {u"timestamp"_s, timestamp}};
         if (qsizetype(newest.size()) >= keep) {
             std::pop_heap(newest.begin(), newest.end(), before);
@@ -370,7 +582,9 @@ platform::Result<HistoryFile> readHistoryFile(const QJsonArray &stored, const QS
             newest.push_back(std::move(dated));
         }
         std::push_heap(newest.begin(), newest.end(), before);
-    }
+    };
+    if (auto error = HistoryEntries(utf8, stopped, take).read())
+        return *error;
     std::sort_heap(newest.begin(), newest.end(), before);
     for (Dated &dated : newest)
         file.newest.append(std::move(dated.entry));

@@ -70,6 +70,10 @@ platform::Result<HistoryFile> readHistoryFile(const QJsonArray &stored, const QS
 // error.
 platform::Result<HistoryFile> readHistoryFile(const QJsonArray &stored, const QString &text, const QDateTime &now, int cap,
                                               const std::function<bool()> &stopped);
+// The same from the file's bytes as they are (UTF-8), with no copy of them as text: the read holds
+// no more of the file than the entry it is at.
+platform::Result<HistoryFile> readHistoryFile(const QJsonArray &stored, QByteArrayView bytes, const QDateTime &now, int cap,
+                                              const std::function<bool()> &stopped);
 
 // Joins a history file's entries to the stored history: an entry whose url and timestamp are both
 // already there is skipped.

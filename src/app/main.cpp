@@ -369,8 +369,8 @@ void composeEngines(Composition &c, const Launch &launch, bool primary)
                             quickdl::QuickDownloaderService::pendingShareTimeKey}});
         downloadsui::ExitCleanUp::beginRun(c.platformLayers->prefs, *c.profileFolders);
     }
-    c.web = webview::install(c.appData, c.platformLayers->prefs, c.platformLayers->memoryTrim, c.platformLayers->launcher);
-    c.userScripts = filtering::install(c.web->profiles, c.cloud->docs.get());
+    c.web = webview::install(c.appData, c.platformLayers->prefs, c.platformLayers->memoryTrim, c.platformLayers->launcher, c.platformLayers->lifecycle);
+    c.userScripts = filtering::install(c.web->profiles, c.platformLayers->http, c.cloud->docs.get(), c.platformLayers->lifecycle);
     c.extensionParts = extensions::install(c.web->profiles);
     c.browsing = browser::install(c.platformLayers->prefs, c.platformLayers->secureStore);
     c.extensionRuntime = std::make_unique<extensions::ExtensionRuntime>(extensions::RuntimeServices{.containers = c.browsing->containers,
@@ -407,6 +407,7 @@ void composeQuickDownloader(Composition &c)
                                         .storage = c.storageParts->service,
                                         .savedLinks = *c.savedLinks,
                                         .launcher = c.platformLayers->launcher,
+                                        .http = c.platformLayers->http,
                                         .downloadSucceeded =
                                             [rating] {
                                                 rating->recordSuccessfulDownload();
@@ -444,7 +445,7 @@ void composeScreens(Composition &c)
                          .pageView = QUrl(QStringLiteral("qrc:/Corvane/Chrome/qml/BrowserPage.qml")),
                          .pages = app::pageNeighbours(c.browsing->lockedPrivateTabs, *c.videoPlaylists, c.platformLayers->launcher)});
     c.accountParts = accounts::install({.cloud = *c.cloud,
-                                        .secrets = &c.platformLayers->secureStore,
+                                        .secrets = c.platformLayers->secureStore,
                                         .prefs = &c.platformLayers->prefs,
                                         .library = &c.browsing->library,
                                         .launcher = c.platformLayers->launcher,
@@ -592,7 +593,7 @@ std::unique_ptr<shell::Installed> installShell(host::HostWindow &window, const L
         .tabView = webview::QuickWebViewController::viewComponent(),
         .startup = std::make_unique<app::DefaultStartupSteps>(c.extensionParts->themes, c.audioServices->artwork, c.audioServices->urls, *c.userScripts,
                                                               c.audioLibrary->history, *c.downloadQueue->queue, c.web->browserSettings,
-                                                              c.startupParts),
+                                                              c.platformLayers->http, c.startupParts, c.platformLayers->lifecycle),
         .desktopCommands = [](const channels::MethodCall &call, const channels::Responder &responder) { desktop::DesktopCommandDispatcher::instance().handleMethodCall(call, responder); },
         .entryArguments = launch.arguments,
         .pinGate = c.storageParts->pinGate,

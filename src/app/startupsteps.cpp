@@ -197,11 +197,13 @@ desktop::ShareIntentCoordinator::Installer extensionInstaller(const ScriptStore 
 class DefaultBootstrapServices : public BootstrapServices {
 public:
     DefaultBootstrapServices(filtering::UserScriptService &scripts, downloads::CentralDownloadManager &downloads,
-                             const StartupParts &parts, DefaultStartupSteps::FrameHook *frameHook,
-                             DefaultStartupSteps::FrameHook *firstFrameHook)
+                             platform::HttpClient &http, const StartupParts &parts, platform::Lifecycle &lifecycle,
+                             DefaultStartupSteps::FrameHook *frameHook, DefaultStartupSteps::FrameHook *firstFrameHook)
         : m_scripts(&scripts)
         , m_downloads(downloads)
+        , m_http(http)
         , m_parts(parts)
+        , m_lifecycle(lifecycle)
         , m_frameHook(frameHook)
         , m_firstFrameHook(firstFrameHook)
     {
@@ -213,7 +215,7 @@ public:
     }
     QObject *createHomeBackground() override
     {
-        home::HomeBackgroundNotifier::Services services;
+        home::HomeBackgroundNotifier::Services services{.http = m_http};
         services.documentsDir = platform::Paths::instance().appDataDir();
         services.platformDark = &uikit::ThemeNotifier::platformPrefersDark;
         auto *background = new home::HomeBackgroundNotifier(std::move(services));
@@ -283,7 +285,7 @@ public:
             platform::MessageBarHost::instance().show(text, 4000);
         };
         services.initialLink = [] { return desktop::AppLinks::instance().initialLink(); };
-        auto *coordinator = new desktop::ShareIntentCoordinator(std::move(services));
+        auto *coordinator = new desktop::ShareIntentCoordinator(std::move(services), m_lifecycle);
         QObject::connect(&desktop::AppLinks::instance(), &desktop::AppLinks::linkReceived, coordinator,
                          [coordinator](const QString &link) { coordinator->handleIncomingLink(link); });
         QObject::connect(&desktop::AppLinks::instance(), &desktop::AppLinks::argumentsReceived, coordinator,
@@ -387,7 +389,9 @@ public:
 private:
     const ScriptStore m_scripts;
     downloads::CentralDownloadManager &m_downloads;
+    platform::HttpClient &m_http;
     const StartupParts &m_parts;
+    platform::Lifecycle &m_lifecycle;
     DefaultStartupSteps::FrameHook *m_frameHook;
     DefaultStartupSteps::FrameHook *m_firstFrameHook;
 };
@@ -423,26 +427,29 @@ void useQuickDownloader(const QuickDownloaderStartup &startup)
 
 std::unique_ptr<BootstrapServices> makeDefaultBootstrapServices(filtering::UserScriptService &scripts,
                                                                 downloads::CentralDownloadManager &downloads,
-                                                                const StartupParts &parts,
+                                                                platform::HttpClient &http, const StartupParts &parts,
+                                                                platform::Lifecycle &lifecycle,
                                                                 DefaultStartupSteps::FrameHook *frameHook,
                                                                 DefaultStartupSteps::FrameHook *firstFrameHook)
 {
-    return std::make_unique<DefaultBootstrapServices>(scripts, downloads, parts, frameHook, firstFrameHook);
+    return std::make_unique<DefaultBootstrapServices>(scripts, downloads, http, parts, lifecycle, frameHook, firstFrameHook);
 }
 
 DefaultStartupSteps::DefaultStartupSteps(extensions::ExtensionThemeService &extensionThemes, audio::AudioArtworkService &catalogue,
                                          audio::AudioUrlService &links, filtering::UserScriptService &scripts,
                                          library::PlayHistoryService &history, downloads::CentralDownloadManager &downloads,
-                                         webview::BrowserSettingsService &browserSettings, const StartupParts &parts)
+                                         webview::BrowserSettingsService &browserSettings, platform::HttpClient &http,
+                                         const StartupParts &parts, platform::Lifecycle &lifecycle)
     : m_extensionThemes(extensionThemes)
     , m_catalogue(catalogue)
     , m_links(links)
     , m_scripts(scripts)
     , m_history(history)
     , m_browserSettings(browserSettings)
+    , m_http(http)
     , m_parts(parts)
 {
-    setBootstrapServices(makeDefaultBootstrapServices(m_scripts, downloads, m_parts, frameHook(), firstFrameHook()));
+    setBootstrapServices(makeDefaultBootstrapServices(m_scripts, downloads, m_http, m_parts, lifecycle, frameHook(), firstFrameHook()));
 }
 
 DefaultStartupSteps::~DefaultStartupSteps() = default;
@@ -548,7 +555,7 @@ QCoro::Task<> DefaultStartupSteps::initAudioService()
 {
     // Without an engine the app still starts; the audio screens then show that it failed.
     try {
-        audio::AudioManager::Services services;
+        audio::AudioManager::Services services{.http = m_http};
         audio::askCatalogue(services, m_catalogue);
         audio::askLinks(services, m_links);
         co_await audio::initAudioService(std::move(services));

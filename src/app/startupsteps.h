@@ -43,6 +43,8 @@ class PlayHistoryService;
 }
 namespace corvane::platform {
 class CloudAuth;
+class HttpClient;
+class Lifecycle;
 }
 
 namespace corvane::app {
@@ -80,12 +82,15 @@ public:
     // user-script store that cloud sync copies and shared files install into; history: the play
     // history that loads and then follows the audio engine (bootstrapPlayHistory); downloads: the
     // download queue whose kept tasks the start-up restores; browserSettings: the older browser
-    // switches the assistant's dispatcher reads and sets; parts: the assistant, quick downloader
-    // and accounts it starts (outliving this too).
+    // switches the assistant's dispatcher reads and sets; http: the program's client, which the
+    // audio engine and the home background fetch through; parts: the assistant, quick downloader
+    // and accounts it starts (outliving this too); lifecycle: the returns to the front the share
+    // intake follows (outliving this).
     DefaultStartupSteps(extensions::ExtensionThemeService &extensionThemes, audio::AudioArtworkService &catalogue,
                         audio::AudioUrlService &links, filtering::UserScriptService &scripts,
                         library::PlayHistoryService &history, downloads::CentralDownloadManager &downloads,
-                        webview::BrowserSettingsService &browserSettings, const StartupParts &parts);
+                        webview::BrowserSettingsService &browserSettings, platform::HttpClient &http, const StartupParts &parts,
+                        platform::Lifecycle &lifecycle);
     ~DefaultStartupSteps() override;
 
     void ensureUiBinding() override;
@@ -121,6 +126,7 @@ private:
     filtering::UserScriptService &m_scripts;
     library::PlayHistoryService &m_history;
     webview::BrowserSettingsService &m_browserSettings;
+    platform::HttpClient &m_http;
     const StartupParts &m_parts;
 };
 
@@ -135,11 +141,13 @@ AccountsStartup useAccounts(const accounts::Installed &accounts);
 accounts::CloudSyncPeers cloudSyncPeers(filtering::UserScriptService &scripts, library::MediaSyncService &media,
                                         downloadsui::LinkStorageService &links);
 
-// The bootstrap services of this build, over the user-script store, the download queue, the parts
-// start-up starts (all three outlive the services) and the steps' frame hooks.
+// The bootstrap services of this build, over the user-script store, the download queue, the
+// program's HTTP client, the parts start-up starts, the lifecycle the share intake follows (all five
+// outlive the services) and the steps' frame hooks.
 std::unique_ptr<shell::BootstrapServices> makeDefaultBootstrapServices(filtering::UserScriptService &scripts,
                                                                        downloads::CentralDownloadManager &downloads,
-                                                                       const StartupParts &parts,
+                                                                       platform::HttpClient &http, const StartupParts &parts,
+                                                                       platform::Lifecycle &lifecycle,
                                                                        DefaultStartupSteps::FrameHook *frameHook,
                                                                        DefaultStartupSteps::FrameHook *firstFrameHook = nullptr);
 

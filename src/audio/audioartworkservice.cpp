@@ -141,7 +141,7 @@ QString TrackDurationLookup::toString() const
         .arg(catalogue, variant);
 }
 
-AudioArtworkService::AudioArtworkService(platform::HttpClient *http, const platform::Paths *paths, QObject *parent)
+AudioArtworkService::AudioArtworkService(platform::HttpClient &http, const platform::Paths *paths, QObject *parent)
     : QObject(parent)
     , m_http(http)
     , m_paths(paths)
@@ -439,7 +439,7 @@ QCoro::Task<std::optional<TrackDurationLookup>> AudioArtworkService::fetchTrackD
 // failed request or an answer that is not JSON throws.
 QCoro::Task<QJsonArray> AudioArtworkService::catalogueResults(QUrl url, bool forDuration, const char *field)
 {
-    platform::HttpClient &http = m_http ? *m_http : platform::HttpClient::instance();
+    platform::HttpClient &http = m_http;
     const platform::HttpResult result =
         co_await lookup::getWithin(http, url, catalogueHeaders(), forDuration ? kDurationQueryMs : kArtworkQueryMs, this);
     if (!result.ok() || result.value().status != 200)
@@ -480,7 +480,7 @@ QCoro::Task<QList<AudioArtworkService::CatalogueHit>> AudioArtworkService::query
 
 QCoro::Task<std::optional<QByteArray>> AudioArtworkService::downloadImage(QString url)
 {
-    platform::HttpClient &http = m_http ? *m_http : platform::HttpClient::instance();
+    platform::HttpClient &http = m_http;
     const QUrl target(url, QUrl::StrictMode);
     const platform::HttpResult result = co_await lookup::getWithin(http, target, catalogueHeaders(), kImageMs, this, kMaxImageBytes);
     if (result.ok() && result.value().status == 200 && !result.value().body.isEmpty()) {

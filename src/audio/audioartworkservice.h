@@ -50,9 +50,8 @@ public:
     static constexpr int kMinArtworkScore = 55;
     static constexpr int kDurationFloor = 30;
 
-    // Over the given client and folders (null: the process's own).
-    explicit AudioArtworkService(platform::HttpClient *http = nullptr, const platform::Paths *paths = nullptr,
-                                 QObject *parent = nullptr);
+    // Over the given client and folders (null paths: the process's own).
+    explicit AudioArtworkService(platform::HttpClient &http, const platform::Paths *paths = nullptr, QObject *parent = nullptr);
     ~AudioArtworkService() override;
 
     // The catalogues' public endpoints as ServiceHosts defaults.
@@ -120,7 +119,7 @@ private:
     void addToMemCache(const QString &key, const std::optional<QByteArray> &bytes);
     void addDurationToCache(const QString &key, const std::optional<TrackDurationLookup> &lookup);
 
-    platform::HttpClient *m_http;
+    platform::HttpClient &m_http;
     const platform::Paths *m_paths;
     QHash<QString, std::optional<QByteArray>> m_memCache;
     QStringList m_memOrder;

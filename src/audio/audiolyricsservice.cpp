@@ -156,7 +156,7 @@ std::optional<AudioLyricsResult> AudioLyricsResult::fromJson(const QJsonObject &
     return std::nullopt;
 }
 
-AudioLyricsService::AudioLyricsService(platform::HttpClient *http, platform::PrefsStore *prefs, QObject *parent)
+AudioLyricsService::AudioLyricsService(platform::HttpClient &http, platform::PrefsStore *prefs, QObject *parent)
     : QObject(parent)
     , m_http(http)
     , m_prefs(prefs)
@@ -551,7 +551,7 @@ QCoro::Task<AudioLyricsService::Outcome> AudioLyricsService::queryVariant(QueryV
     }
     requests.append({QStringLiteral("/api/search"), {{QStringLiteral("q"), joinQuery(variant.artist, variant.title)}}});
 
-    platform::HttpClient &http = m_http ? *m_http : platform::HttpClient::instance();
+    platform::HttpClient &http = m_http;
     for (const auto &[path, parameters] : std::as_const(requests)) {
         if (stop.isCancelled())
             break;

@@ -70,8 +70,8 @@ public:
     static constexpr qint64 kMissTtlMs = 86400000LL;
     static constexpr int kMinScore = 80;
 
-    explicit AudioLyricsService(platform::HttpClient *http = nullptr, platform::PrefsStore *prefs = nullptr,
-                                QObject *parent = nullptr);
+    // Over the given client (and preferences; null: the process's own).
+    explicit AudioLyricsService(platform::HttpClient &http, platform::PrefsStore *prefs = nullptr, QObject *parent = nullptr);
     ~AudioLyricsService() override;
 
     static void registerHosts();
@@ -123,7 +123,7 @@ private:
     void writeCache(const QString &key, const AudioLyricsResult &result, qint64 ttlMs);
     platform::PrefsStore &prefs() const;
 
-    platform::HttpClient *m_http;
+    platform::HttpClient &m_http;
     platform::PrefsStore *m_prefs;
     platform::JoinedLookups<QString, AudioLyricsResult> m_lookups;
     QHash<QString, std::shared_ptr<Waiting>> m_waiting;

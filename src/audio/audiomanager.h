@@ -167,7 +167,7 @@ private:
 
 // Makes the one engine (once) and answers it; its start-up (preferences, prebuffer purge) runs on.
 // Fails when no playback back-end can make its players.
-QCoro::Task<AudioManager *> initAudioService(AudioManager::Services services = {});
+QCoro::Task<AudioManager *> initAudioService(AudioManager::Services services);
 
 } // namespace corvane::audio
 

@@ -13,13 +13,13 @@ DurationClip::Sources AudioServices::durationSources() const
 
 NowPlayingArt::Sources AudioServices::artSources(std::function<std::optional<qint64>()> currentDuration) const
 {
-    return NowPlayingArt::Sources{paths, http, readTags, fetchArtwork, cachedArtworkFile, appLogoAsset,
+    return NowPlayingArt::Sources{paths, http.get(), readTags, fetchArtwork, cachedArtworkFile, appLogoAsset,
                                   std::move(currentDuration)};
 }
 
 RemoteStart::Sources AudioServices::remoteSources() const
 {
-    return RemoteStart::Sources{paths, http, resolve, forget, prime, cachedDurationFor};
+    return RemoteStart::Sources{paths, http.get(), resolve, forget, prime, cachedDurationFor};
 }
 
 void askCatalogue(AudioServices &services, AudioArtworkService &catalogue)
@@ -48,8 +48,6 @@ AudioServices withProcessDefaults(AudioServices services)
         services.prefs = &platform::PrefsStore::instance();
     if (!services.paths)
         services.paths = &platform::Paths::instance();
-    if (!services.http)
-        services.http = &platform::HttpClient::instance();
     if (!services.readTags)
         services.readTags = [](const QString &path) { return AudioMetadataService::instance().read(path); };
     if (!services.fetchTrackDurationScored)

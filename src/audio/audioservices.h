@@ -7,6 +7,7 @@
 #include "audio/nowplayingart.h"
 #include "audio/remotestart.h"
 #include "platform/mediaplayer.h"
+#include "platform/required.h"
 
 #include <QByteArray>
 #include <QString>
@@ -24,34 +25,34 @@ class PrefsStore;
 
 namespace corvane::audio {
 
-// What the audio engine uses of the rest of the system; withProcessDefaults fills the unset members
-// with the process's own (the music catalogue and the link service are handed in: askCatalogue,
+// What the audio engine uses of the rest of the system (the HTTP client must be handed);
+// withProcessDefaults fills the unset members with the process's own (the music catalogue and the link service are handed in: askCatalogue,
 // askLinks). The engine hands each of its owners the part it needs.
 struct AudioServices {
-    platform::MediaPlayerFactory createPlayer;
+    platform::MediaPlayerFactory createPlayer{};
     platform::PrefsStore *prefs = nullptr;
     const platform::Paths *paths = nullptr;
-    // Artwork downloads and the download fallback.
-    platform::HttpClient *http = nullptr;
+    // Artwork downloads and the download fallback: the program's client.
+    platform::Given<platform::HttpClient> http;
     // Each takes its texts by reference and copies what it keeps before its first wait.
     // Tags of a local file.
-    std::function<QCoro::Task<AudioMetadata>(const QString &path)> readTags;
+    std::function<QCoro::Task<AudioMetadata>(const QString &path)> readTags{};
     // The music catalogue: a length, art bytes and the art's disk-cache file for artist and title.
     std::function<QCoro::Task<std::optional<TrackDurationLookup>>(const QString &artist, const QString &title)>
-        fetchTrackDurationScored;
-    std::function<QCoro::Task<std::optional<QByteArray>>(const QString &artist, const QString &title)> fetchArtwork;
-    std::function<QCoro::Task<std::optional<QString>>(const QString &artist, const QString &title)> cachedArtworkFile;
+        fetchTrackDurationScored{};
+    std::function<QCoro::Task<std::optional<QByteArray>>(const QString &artist, const QString &title)> fetchArtwork{};
+    std::function<QCoro::Task<std::optional<QString>>(const QString &artist, const QString &title)> cachedArtworkFile{};
     // The link resolver: a resolution (fails with its exception), forgetting and priming its
     // cache, the length it holds for a source link, and the length of a video-site video.
-    std::function<QCoro::Task<ResolvedAudio>(const QString &link)> resolve;
-    std::function<void(const QString &link)> forget;
-    std::function<void(const ResolvedAudio &audio)> prime;
-    std::function<std::optional<qint64>(const QString &sourceUrl)> cachedDurationFor;
-    std::function<QCoro::Task<std::optional<qint64>>(const QString &videoId)> durationForYouTubeId;
+    std::function<QCoro::Task<ResolvedAudio>(const QString &link)> resolve{};
+    std::function<void(const QString &link)> forget{};
+    std::function<void(const ResolvedAudio &audio)> prime{};
+    std::function<std::optional<qint64>(const QString &sourceUrl)> cachedDurationFor{};
+    std::function<QCoro::Task<std::optional<qint64>>(const QString &videoId)> durationForYouTubeId{};
     // The app's logo, copied out as the cover of last resort.
-    QString appLogoAsset;
+    QString appLogoAsset{};
     // The draw of the shuffle pick, an index below count; unset: the system's secure source.
-    std::function<int(int count)> shuffleDraw;
+    std::function<int(int count)> shuffleDraw{};
 
     // The parts the owners take; currentDuration answers the engine's effective length.
     DurationClip::Sources durationSources() const;

@@ -8,8 +8,8 @@ namespace corvane::audio {
 
 Installed::Installed(platform::HttpClient &http, platform::PrefsStore &prefs, const platform::Paths &paths,
                      IPlaylistService &playlists)
-    : artwork(&http, &paths)
-    , lyrics(&http, &prefs)
+    : artwork(http, &paths)
+    , lyrics(http, &prefs)
     , urls(AudioUrlService::Services{.makeClient = {}, .prefs = &prefs, .playlists = &playlists})
 {
 }

@@ -49,19 +49,11 @@ int utf8Length(char32_t c) { return c < 0x80 ? 1 : c < 0x800 ? 2
 
 } // namespace
 
-PageTranslationService &PageTranslationService::instance()
-{
-    static PageTranslationService service;
-    return service;
-}
-
-PageTranslationService::PageTranslationService(platform::HttpClient *http)
+PageTranslationService::PageTranslationService(platform::HttpClient &http)
     : m_http(http)
 {
     platform::ServiceHosts::instance().setDefault(QString(serviceName), QUrl(u"https://api.mymemory.translated.net"_s));
 }
-
-platform::HttpClient &PageTranslationService::http() const { return m_http ? *m_http : platform::HttpClient::instance(); }
 
 QString PageTranslationService::collectionScript() { return readResource(u":/corvane/desktop/translatecollect.js"_s); }
 

@@ -39,9 +39,8 @@ public:
     static constexpr QLatin1StringView contactKey{"translate_contact_email"};
     static constexpr QLatin1StringView siteKey{"translate_site_url"};
 
-    static PageTranslationService &instance();
-    // http null: the installed client.
-    explicit PageTranslationService(platform::HttpClient *http = nullptr);
+    // Every piece is asked through http.
+    explicit PageTranslationService(platform::HttpClient &http);
 
     QCoro::Task<platform::Result<PageTranslationResult>> translate(webview::IWebViewController *controller, QString target);
 
@@ -65,8 +64,8 @@ public:
     static std::optional<QString> readAnswer(const QByteArray &type, const QByteArray &body);
 
 private:
-    platform::HttpClient &http() const;
-    platform::HttpClient *m_http;
+    platform::HttpClient &http() const { return m_http; }
+    platform::HttpClient &m_http;
 };
 
 } // namespace corvane::desktop

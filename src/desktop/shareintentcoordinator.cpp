@@ -67,9 +67,10 @@ void clearSharedContent()
 
 } // namespace
 
-ShareIntentCoordinator::ShareIntentCoordinator(Services services, QObject *parent)
+ShareIntentCoordinator::ShareIntentCoordinator(Services services, platform::Lifecycle &lifecycle, QObject *parent)
     : QObject(parent)
     , m_s(std::move(services))
+    , m_lifecycle(lifecycle)
 {
 }
 
@@ -186,7 +187,7 @@ QCoro::Task<> ShareIntentCoordinator::start()
         co_return;
     m_started = true;
     // Each return to the front asks the share channel again, briefly.
-    connect(&platform::Lifecycle::instance(), &platform::Lifecycle::resumed, this,
+    connect(&m_lifecycle, &platform::Lifecycle::resumed, this,
             [this] { pollNativeSharedTextBriefly(kPollTriesOnResume); });
     QPointer<ShareIntentCoordinator> self(this);
     co_await handleInitial();
@@ -197,7 +198,7 @@ QCoro::Task<> ShareIntentCoordinator::start()
 void ShareIntentCoordinator::dispose()
 {
     // A poll under way runs out its tries.
-    disconnect(&platform::Lifecycle::instance(), nullptr, this, nullptr);
+    disconnect(&m_lifecycle, nullptr, this, nullptr);
 }
 
 QCoro::Task<> ShareIntentCoordinator::handleInitial()

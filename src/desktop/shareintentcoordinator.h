@@ -14,6 +14,10 @@
 #include <memory>
 #include <optional>
 
+namespace corvane::platform {
+class Lifecycle;
+}
+
 namespace corvane::desktop {
 
 // The intake of what reaches the app from outside: the launch arguments, links handed over by a
@@ -79,7 +83,8 @@ public:
         std::function<qint64()> nowMs;
     };
 
-    explicit ShareIntentCoordinator(Services services, QObject *parent = nullptr);
+    // Each return to the front that lifecycle reports asks the share channel again.
+    ShareIntentCoordinator(Services services, platform::Lifecycle &lifecycle, QObject *parent = nullptr);
 
     QCoro::Task<> start();
     // Stops following the app's returns to the front.
@@ -161,6 +166,7 @@ private:
     qint64 now() const;
 
     Services m_s;
+    platform::Lifecycle &m_lifecycle;
     bool m_started = false;
     bool m_draining = false;
     bool m_pendingLive = false;

@@ -6,7 +6,9 @@
 #include "desktop/pagetranslationservice.h"
 #include "desktop/tasks.h"
 #include "i18n/catalogregistry.h"
+#include "platform/desktoplayers.h"
 #include "platform/prefsstore.h"
+#include "uikit/qmltables.h"
 #include "webview/iwebviewcontroller.h"
 
 #include <QJSEngine>
@@ -78,6 +80,17 @@ TranslateSheetState::TranslateSheetState(QObject *parent)
     auto &prefs = platform::PrefsStore::instance();
     m_target = prefs.getString(kTargetKey).value_or(u"en"_s);
     m_recent = prefs.getStringList(kRecentKey).value_or(QStringList());
+}
+
+TranslateSheetState::TranslateSheetState(platform::HttpClient &http, QObject *parent)
+    : TranslateSheetState(parent)
+{
+    m_http = &http;
+}
+
+platform::HttpClient &TranslateSheetState::http() const
+{
+    return m_http ? *m_http : uikit::tableOf<platform::DesktopLayers>(*this).http;
 }
 
 void TranslateSheetState::setController(webview::IWebViewController *controller)
@@ -155,8 +168,9 @@ void TranslateSheetState::saveTargetAndRun(const QString &code)
 
 void TranslateSheetState::runTranslation()
 {
-    detach([](QPointer<TranslateSheetState> self, QPointer<webview::IWebViewController> controller, QString target) -> QCoro::Task<> {
-        const auto outcome = co_await PageTranslationService::instance().translate(controller.data(), target);
+    detach([](QPointer<TranslateSheetState> self, PageTranslationService service, QPointer<webview::IWebViewController> controller,
+              QString target) -> QCoro::Task<> {
+        const auto outcome = co_await service.translate(controller.data(), target);
         if (!self)
             co_return;
         // Every request failed: the service could not be reached, and the user may pick again.
@@ -178,7 +192,7 @@ void TranslateSheetState::runTranslation()
         self->m_running = false;
         emit self->runningChanged();
         emit self->messageRequested(i18n::catalogText(u"browser_extra"_s, u"translate_unreachable"_s), 4000);
-    }(this, m_controller, m_target),
+    }(this, PageTranslationService(http()), m_controller, m_target),
            "the page translation");
 }
 

@@ -8,6 +8,10 @@
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
+namespace corvane::platform {
+class HttpClient;
+}
+
 class QQmlEngine;
 class QJSEngine;
 
@@ -37,7 +41,10 @@ public:
     };
     static const QList<Language> &table();
 
+    // Made by QML: translates through the client of its engine's table (platform::DesktopLayers).
     explicit TranslateSheetState(QObject *parent = nullptr);
+    // Made in C++: through http.
+    explicit TranslateSheetState(platform::HttpClient &http, QObject *parent = nullptr);
 
     webview::IWebViewController *controller() const { return m_controller; }
     void setController(webview::IWebViewController *controller);
@@ -65,7 +72,9 @@ signals:
 
 private:
     void runTranslation();
+    platform::HttpClient &http() const;
 
+    platform::HttpClient *m_http = nullptr; // null: the engine's table
     QPointer<webview::IWebViewController> m_controller;
     QString m_target = QStringLiteral("en");
     QStringList m_recent;

@@ -1,6 +1,7 @@
 #include "downloadsui/mediainfo.h"
 
 #include "downloadsui/logging.h"
+#include "platform/boundedimage.h"
 #include "platform/clocktext.h"
 #include "platform/ffmpegrunner.h"
 #include "platform/offthreadread.h"
@@ -14,8 +15,10 @@
 #include <QJsonObject>
 #include <QList>
 #include <QPointer>
+#include <QtEndian>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <limits>
 
@@ -134,8 +137,17 @@ QSize imageHeaderSize(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
+    const QByteArray head = file.read(kImageHeaderBytes);
+    // A PNG states its size in its first chunk, which is all that is read of it (its reader would
+    // first read every chunk up to the pixels: texts of megabytes, each inflated).
+    if (head.startsWith("\x89PNG\r\n\x1a\n") && head.size() >= 24 && head.mid(12, 4) == "IHDR") {
+        const auto edge = [&head](int at) { return qFromBigEndian<quint32>(head.constData() + at); };
+        if (edge(16) == 0 || edge(20) == 0 || edge(16) > quint32(INT_MAX) || edge(20) > quint32(INT_MAX))
+            return {};
+        return QSize(int(edge(16)), int(edge(20)));
+    }
     QBuffer buffer;
-    buffer.setData(file.read(kImageHeaderBytes));
+    buffer.setData(platform::BoundedImage::readerBytes(head));
     if (!buffer.open(QIODevice::ReadOnly))
         return {};
     QImageReader reader(&buffer);

@@ -295,7 +295,7 @@ QCoro::Task<ExtensionCatalogService::SearchResult> ExtensionCatalogService::fetc
     filtering::FetchLimits limits;
     limits.wholeMs = wholeMs;
     limits.maxBytes = maxReplyBytes;
-    QCoro::Task<platform::HttpResult> fetching = filtering::boundedFetch(request, limits);
+    QCoro::Task<platform::HttpResult> fetching = filtering::boundedFetch(m_http, request, limits);
     const platform::HttpResult reply = co_await fetching;
     if (!reply.ok())
         co_return CatalogFailure{CatalogFailure::Kind::Unreachable, 0, reply.error().message};

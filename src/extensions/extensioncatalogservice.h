@@ -100,6 +100,12 @@ public:
     // The product's web site named in the add-on request's user agent (a build setting).
     static constexpr auto kProductSite = "https://corvane.app";
 
+    // The stores are asked through http.
+    explicit ExtensionCatalogService(platform::HttpClient &http)
+        : m_http(http)
+    {
+    }
+
     QCoro::Task<SearchResult> search(ExtensionCatalogSource source, QString query);
     QCoro::Task<SearchResult> searchFirefox(QString query);
     QCoro::Task<SearchResult> searchChrome(QString query);
@@ -132,6 +138,7 @@ private:
     QCoro::Task<SearchResult> fetchAnswer(platform::HttpRequest request, qint64 wholeMs, QString store,
                                           SearchResult (*read)(const QByteArray &));
 
+    platform::HttpClient &m_http;
     bool m_disposed = false;
     platform::CancelToken m_closed;
 };

@@ -24,7 +24,7 @@ platform::HttpError errorOf(platform::HttpError::Code code, const QString &messa
 
 } // namespace
 
-QCoro::Task<ExtensionFetchResult> fetchCheckingEachHop(platform::HttpRequest request, ReachCheck mayReach,
+QCoro::Task<ExtensionFetchResult> fetchCheckingEachHop(platform::HttpClient &http, platform::HttpRequest request, ReachCheck mayReach,
                                                        ExtensionFetchLimits limits)
 {
     // The client hands every redirect back; the hops are ours to judge and follow.
@@ -44,7 +44,7 @@ QCoro::Task<ExtensionFetchResult> fetchCheckingEachHop(platform::HttpRequest req
         request.method = hop.method;
         request.body = hop.body;
         request.headers = hop.headers;
-        std::unique_ptr<platform::HttpTransfer, DeleteLater> transfer(platform::HttpClient::instance().start(request));
+        std::unique_ptr<platform::HttpTransfer, DeleteLater> transfer(http.start(request));
         platform::HttpTransfer *raw = transfer.get();
         auto tooLarge = std::make_shared<bool>(false);
         if (limits.maxBytes >= 0) {

@@ -33,8 +33,8 @@ struct ExtensionFetchResult {
 // script's cross-origin request). Their redirects are followed here one hop at a time, by the HTTP
 // client's rules, so that every address a hop leads to is checked before anything is sent there:
 // an extension allowed one host cannot read another through a redirect. The first address is the
-// caller's to check.
-QCoro::Task<ExtensionFetchResult> fetchCheckingEachHop(platform::HttpRequest request, ReachCheck mayReach,
+// caller's to check. Every hop goes through http.
+QCoro::Task<ExtensionFetchResult> fetchCheckingEachHop(platform::HttpClient &http, platform::HttpRequest request, ReachCheck mayReach,
                                                        ExtensionFetchLimits limits);
 
 } // namespace corvane::extensions

@@ -46,6 +46,7 @@ ExtensionLibraryPageState::ExtensionLibraryPageState(UserScriptService &scripts,
     : ExtensionLibraryPageState(parent)
 {
     m_scripts = &scripts;
+    m_catalog.emplace(scripts.http());
 }
 
 ExtensionLibraryPageState::~ExtensionLibraryPageState()
@@ -57,6 +58,8 @@ void ExtensionLibraryPageState::classBegin()
 {
     if (!m_scripts)
         m_scripts = &filtering::userScriptsOf(*this);
+    if (!m_catalog)
+        m_catalog.emplace(m_scripts->http());
 }
 
 ExtensionLibraryPageState::Installers ExtensionLibraryPageState::installers() const
@@ -104,7 +107,8 @@ void ExtensionLibraryPageState::dispose()
         return;
     m_mounted = false;
     m_debounce.cancel();
-    m_catalog.dispose();
+    if (m_catalog)
+        m_catalog->dispose();
     const auto reviews = std::exchange(m_reviews, {});
     for (platform::Completion<bool> answer : reviews)
         answer.complete(false);
@@ -135,7 +139,7 @@ QCoro::Task<> ExtensionLibraryPageState::runSearch(QString query)
     m_error.reset();
     emit changed();
     const QPointer<ExtensionLibraryPageState> self(this);
-    QCoro::Task<ExtensionCatalogService::SearchResult> running = m_catalog.search(m_source, m_query);
+    QCoro::Task<ExtensionCatalogService::SearchResult> running = m_catalog->search(m_source, m_query);
     const ExtensionCatalogService::SearchResult answer = co_await running;
     if (!self || !m_mounted)
         co_return;

@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace corvane::extensions {
 
@@ -104,7 +105,8 @@ private:
     Installers installers() const;
 
     QPointer<filtering::UserScriptService> m_scripts;
-    ExtensionCatalogService m_catalog;
+    // Asked through the scripts' client; made once the scripts are known.
+    std::optional<ExtensionCatalogService> m_catalog;
     Installers m_installers;
     QHash<QString, InstallProgress> m_installs;
     ExtensionCatalogSource m_source = ExtensionCatalogSource::chrome;

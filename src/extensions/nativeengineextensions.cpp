@@ -98,7 +98,7 @@ NativeEngineExtensions::~NativeEngineExtensions() = default;
 void NativeEngineExtensions::adoptNativeExtension(const QString &id, const QString &engineId)
 {
     m_nativeIds.insert(id, engineId);
-    m_scripts.nativeExtensionIds().insert(id);
+    m_scripts.setNativeExtension(id, true);
     // Its request rules leave the emulation, and the early bundle is built without them.
     filtering::DnrCompiler::invalidate();
     filtering::AdRequestFilter::instance().noteEntriesChanged();
@@ -311,7 +311,7 @@ QCoro::Task<> NativeEngineExtensions::syncWindowsNativeExtensionEvent(UserScript
             controller->setEngineExtensionEnabled(native, false);
     } else if (event.kind == QLatin1StringView("removed")) {
         const QString native = m_nativeIds.take(id);
-        m_scripts.nativeExtensionIds().remove(id);
+        m_scripts.setNativeExtension(id, false);
         platform::PrefsStore::instance().remove(QString::fromLatin1(kNativeExtensionPrefix) + id);
         if (!native.isEmpty())
             controller->removeEngineExtension(native);

@@ -607,15 +607,18 @@ QCoro::Task<> AdFilterService::rebuild()
     m_rebuilding = false;
 }
 
-void AdFilterService::setRequestEntriesSource(std::function<QList<UserScript>()> source)
+void AdFilterService::setRequestEntriesSource(std::function<QList<UserScript>()> source, std::function<quint64()> revision)
 {
     m_requestEntries = std::move(source);
+    m_entriesRevision = std::move(revision);
+    ++m_entriesNoted;
     refreshRequestRules();
 }
 
 RequestRules::Inputs AdFilterService::requestInputs(bool forPrivate) const
 {
     RequestRules::Inputs inputs;
+    inputs.entriesRevision = requestEntriesRevision();
     if (m_requestEntries)
         inputs.entries = m_requestEntries();
     if (forPrivate)
@@ -648,13 +651,19 @@ bool AdFilterService::adoptRequestRules(const RequestRuleSet &made)
     bool current = true;
     for (const bool forPrivate : {false, true}) {
         const std::shared_ptr<const RequestRules> &rules = made[forPrivate ? 1 : 0];
-        const RequestRules::Inputs now = requestInputs(forPrivate);
-        if (rules && rules->madeFrom(now.entries, now.rules, now.hosts.get()))
+        if (rules && isCurrent(*rules))
             m_requestRules[forPrivate ? 1 : 0] = rules;
         else
             current = false;
     }
     return current;
+}
+
+bool AdFilterService::isCurrent(const RequestRules &rules) const
+{
+    static const QList<DnrRule> none;
+    const bool blocking = blockingEnabled();
+    return rules.madeAt(requestEntriesRevision(), blocking ? m_networkRules : none, blocking ? m_hostLookup.get() : nullptr);
 }
 
 void AdFilterService::refreshRequestRules()
@@ -752,6 +761,7 @@ QCoro::Task<> AdFilterService::rebuildOnce()
     m_blockedHosts = std::move(result.parsed.blockedHosts);
     m_hostLookup = std::move(std::get<1>(*indexed));
     m_blockedHostCount = result.parsed.blockedHostCount;
+    m_droppedRuleCount = result.parsed.droppedNetworkRules;
     // Entries or the switch changed while the worker ran: the request rules are made again.
     if (!adoptRequestRules(std::get<2>(*indexed)))
         refreshRequestRules();

@@ -115,18 +115,28 @@ public:
     int revision() const { return m_revision; }
     bool isInitialized() const { return m_initialized; }
     // The network rules, less those that name a host and nothing else: those are held as their
-    // hosts alone (blockedHosts, one per line), which the request hook blocks the same way.
+    // hosts alone (blockedHosts, one per line), which the request hook blocks the same way; and
+    // less those ranked past the request rules' caps, which no build could keep (only counted).
     const QList<DnrRule> &networkRules() const { return m_networkRules; }
     const QString &blockedHosts() const { return m_blockedHosts; }
     // Those hosts as the request hook looks them up, made with them on the rebuild's worker (null
     // before the first rebuild).
     const std::shared_ptr<const HostLookup> &hostLookup() const { return m_hostLookup; }
-    qsizetype networkRuleCount() const { return m_networkRules.size() + m_blockedHostCount; }
+    qsizetype networkRuleCount() const { return m_networkRules.size() + m_droppedRuleCount + m_blockedHostCount; }
     // The emulated entries whose request rules are ranked and capped with the lists' rules (the
-    // request filter's source; none until set). Setting it makes the request rules anew.
-    void setRequestEntriesSource(std::function<QList<UserScript>()> source);
+    // request filter's source; none until set), and a count that moves with every change of them
+    // (an install, removal or switch; none: only the changes noted here count). Setting them makes
+    // the request rules anew.
+    void setRequestEntriesSource(std::function<QList<UserScript>()> source, std::function<quint64()> revision = {});
     // The entries' rules changed: the request rules are made anew on a worker.
-    void noteRequestEntriesChanged() { refreshRequestRules(); }
+    void noteRequestEntriesChanged()
+    {
+        ++m_entriesNoted;
+        refreshRequestRules();
+    }
+    // Moves with every change of the entries (noted here or counted by the source): request rules
+    // made at another revision are not the rules as they stand.
+    quint64 requestEntriesRevision() const { return m_entriesNoted + (m_entriesRevision ? m_entriesRevision() : 0); }
     // The request hook's whole rules of ordinary or private pages, made on a worker (with the lists
     // on the rebuild's, or on a change of the entries or of the switch) and handed over only while
     // they are the rules as they stand (null before).
@@ -136,6 +146,9 @@ public:
     }
     // What the request hook's rules of a profile are made from as things stand.
     RequestRules::Inputs requestInputs(bool forPrivate) const;
+    // Whether rules made on a worker are the rules as they stand: made at the entries' revision
+    // from the lists' rules held now (while blocking is on), without looking at the entries.
+    bool isCurrent(const RequestRules &rules) const;
     // The element-hiding rules read (the index holds them; the rules themselves are not kept).
     qsizetype cosmeticRuleCount() const { return m_index.ruleCount; }
     bool isUpdating() const { return m_updating; }
@@ -236,10 +249,13 @@ private:
     QString m_blockedHosts;
     std::shared_ptr<const HostLookup> m_hostLookup;
     std::function<QList<UserScript>()> m_requestEntries;
+    std::function<quint64()> m_entriesRevision;
+    quint64 m_entriesNoted = 0;
     RequestRuleSet m_requestRules;
     bool m_refreshingRequestRules = false;
     bool m_requestRulesPending = false;
     qsizetype m_blockedHostCount = 0;
+    qsizetype m_droppedRuleCount = 0;
     QList<FilterSubscription> m_subscriptions;
     QStringList m_allowlist; // insertion order, unique
     bool m_initialized = false;

@@ -2,6 +2,7 @@
 
 #include "filtering/adfilterservice.h"
 #include "filtering/hostform.h"
+#include "platform/loopbackhttpserver.h"
 
 namespace corvane::filtering {
 
@@ -22,10 +23,10 @@ AdFilterService &AdRequestFilter::service() const
     return m_service ? *m_service : AdFilterService::instance();
 }
 
-void AdRequestFilter::setEntriesSource(EntriesSource source)
+void AdRequestFilter::setEntriesSource(EntriesSource source, std::function<quint64()> revision)
 {
     m_entries = source;
-    service().setRequestEntriesSource(std::move(source));
+    service().setRequestEntriesSource(std::move(source), std::move(revision));
 }
 
 void AdRequestFilter::noteEntriesChanged()
@@ -37,11 +38,7 @@ std::shared_ptr<const RequestRules> AdRequestFilter::readyRules(bool forPrivate)
 {
     const AdFilterService &s = service();
     const std::shared_ptr<const RequestRules> &made = s.requestRules(forPrivate);
-    if (!made)
-        return nullptr;
-    const bool blocking = s.blockingEnabled();
-    if (!made->madeFrom(emulatedEntries(forPrivate), blocking ? s.networkRules() : QList<DnrRule>(),
-                        blocking ? s.hostLookup().get() : nullptr))
+    if (!made || !s.isCurrent(*made))
         return nullptr;
     return made;
 }
@@ -81,6 +78,10 @@ bool AdRequestFilter::shouldBlock(const QUrl &url, const QString &type, const QS
     const QString scheme = url.scheme();
     if (scheme != QLatin1StringView("http") && scheme != QLatin1StringView("https") && scheme != QLatin1StringView("ws")
         && scheme != QLatin1StringView("wss"))
+        return false;
+    // The program's own pages on this machine (the extensions' origins among them) are no list's to
+    // stop, whatever "||localhost^" a list guarding the local network holds.
+    if (platform::LoopbackHttpServer::isOwnOrigin(url))
         return false;
     const QString pageHost = hostForm(pageUrl);
     if (service().isAllowlisted(pageHost))

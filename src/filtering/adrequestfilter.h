@@ -29,8 +29,10 @@ public:
     // The installed entries whose request rules are emulated (none until a source is set; the
     // program's install sets the store's enabled extensions that the engine does not run itself).
     // For the private profile only those the user allowed in private tabs.
-    // The service makes the whole rules from the same source on its workers.
-    void setEntriesSource(EntriesSource source);
+    // The service makes the whole rules from the same source on its workers. revision: a count
+    // that moves with every change of the entries, so that a request knows its rules current
+    // without reading the entries (noteEntriesChanged moves it too).
+    void setEntriesSource(EntriesSource source, std::function<quint64()> revision = {});
     // The entries' request rules changed (an install, update, removal or switch): made anew on a
     // worker; until they are handed over, a request builds what it matches with itself.
     void noteEntriesChanged();

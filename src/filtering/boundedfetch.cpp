@@ -14,9 +14,9 @@ struct DeleteLater {
 };
 } // namespace
 
-QCoro::Task<platform::HttpResult> boundedFetch(platform::HttpRequest request, FetchLimits limits)
+QCoro::Task<platform::HttpResult> boundedFetch(platform::HttpClient &http, platform::HttpRequest request, FetchLimits limits)
 {
-    std::unique_ptr<platform::HttpTransfer, DeleteLater> transfer(platform::HttpClient::instance().start(std::move(request)));
+    std::unique_ptr<platform::HttpTransfer, DeleteLater> transfer(http.start(std::move(request)));
     platform::HttpTransfer *raw = transfer.get();
     auto timedOut = std::make_shared<bool>(false);
     auto tooLarge = std::make_shared<bool>(false);

@@ -26,7 +26,7 @@ struct FetchLimits {
     std::function<void(qint64 received, qint64 total)> onBody;
 };
 
-QCoro::Task<platform::HttpResult> boundedFetch(platform::HttpRequest request, FetchLimits limits);
+QCoro::Task<platform::HttpResult> boundedFetch(platform::HttpClient &http, platform::HttpRequest request, FetchLimits limits);
 
 // A failed transfer as one line of text: time-outs say "timeout", network failures "connection".
 QString failureText(const platform::HttpError &error);

@@ -1,20 +1,18 @@
 #include "filtering/dnrcompiler.h"
 
+#include "filtering/buildcounter.h"
 #include "filtering/hostform.h"
 #include "filtering/logging.h"
 #include "settings/orderedjson.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
-#include <QThread>
 
 #include <algorithm>
-#include <atomic>
 #include <tuple>
 #include <utility>
 
@@ -599,16 +597,19 @@ QString DnrCompiler::urlFilterToRegex(const DnrRule &condition)
         // "||.host" names the host and those under it, as "||host" does.
         if (i < p.size() && p.at(i) == QLatin1Char('.'))
             ++i;
-        // An international host is matched in the ASCII form that addresses carry.
+        // An international host is matched in the ASCII form that addresses carry. The host ends at
+        // the first ASCII character no host name holds (the pattern's delimiters among them), found
+        // before the mapping; a character the mapping would turn into a delimiter (a full-width "/"
+        // or "*") leaves the host as written (no address has it), never a shorter host.
         qsizetype end = i;
         bool ascii = true;
-        while (end < p.size() && !QStringView(u"/^*|:?").contains(p.at(end))) {
+        while (end < p.size() && (p.at(end).unicode() >= 0x80 || isPlainHostChar(p.at(end)))) {
             ascii = ascii && p.at(end).unicode() < 0x80;
             ++end;
         }
         if (!ascii) {
             const QString host = hostForm(QStringView(p).mid(i, end - i));
-            if (std::all_of(host.cbegin(), host.cend(), [](QChar c) { return c.unicode() < 0x80; })) {
+            if (!host.isEmpty() && std::all_of(host.cbegin(), host.cend(), isPlainHostChar)) {
                 DnrRule asAscii = condition;
                 asAscii.urlFilter = QStringLiteral("||") + host + p.mid(end);
                 return urlFilterToRegex(asAscii);
@@ -1055,27 +1056,6 @@ std::shared_ptr<const CompiledDnr> cachedBuild(Cache &c, const CacheKey &key)
     return nullptr;
 }
 
-// A block rule that names a host and nothing else goes to the host list (once per host): whether
-// the rule went there.
-bool takeHostRule(CompiledDnr &out, QSet<QString> &hostSet, const DnrRule &rule)
-{
-    if (!rule.resourceTypes.isEmpty() || !rule.initiatorDomains.isEmpty() || !rule.excludedInitiatorDomains.isEmpty()
-        || !rule.requestMethods.isEmpty()
-        || !std::all_of(rule.excludedResourceTypes.cbegin(), rule.excludedResourceTypes.cend(),
-                        [](const QString &t) { return t == QLatin1StringView("main_frame"); })
-        || !rule.regexFilter.isEmpty())
-        return false;
-    const std::optional<QString> host =
-        DnrCompiler::pureHostAnchor(rule.hasUrlFilter ? std::optional<QString>(rule.urlFilter) : std::nullopt);
-    if (!host)
-        return false;
-    if (!hostSet.contains(*host)) {
-        hostSet.insert(*host);
-        out.hosts.append(*host);
-    }
-    return true;
-}
-
 CompiledRule compiledRuleOf(const DnrRule &rule)
 {
     CompiledRule compiled;
@@ -1090,77 +1070,171 @@ CompiledRule compiledRuleOf(const DnrRule &rule)
     return compiled;
 }
 
-// Files one rule into the build's lists; a rule of another kind, or without a condition, is left out.
-void takeRule(CompiledDnr &out, QSet<QString> &hostSet, const DnrRule &rule)
+// What a build does with a rule, told from the rule alone (no expression made).
+enum class RuleKind { Skipped,
+                      Header,
+                      Host,
+                      Block,
+                      Allow };
+
+RuleKind kindOf(const DnrRule &rule)
 {
-    if (!rule.numbersFit)
-        return;
+    if (!rule.numbersFit || !rule.hasCondition)
+        return RuleKind::Skipped;
     const QString &type = rule.actionType;
-    if (type == QLatin1StringView("modifyHeaders")) {
-        if (!rule.hasCondition)
-            return;
-        HeaderRule header{DnrCompiler::urlFilterToRegex(rule), rule.requestHeaders};
-        // Header rules run only on the page, so an expression too slow for it is no rule at all:
-        // left in, it would hold every content script's request of every page.
-        if (!header.operations.isEmpty() && DnrCompiler::quickOnPage(header.regex))
-            out.headers.append(header);
-        return;
-    }
-    const bool allow = type == QLatin1StringView("allow") || type == QLatin1StringView("allowAllRequests");
-    const bool block = type == QLatin1StringView("block") || type == QLatin1StringView("redirect");
-    if ((!allow && !block) || !rule.hasCondition)
-        return;
-    if (block && takeHostRule(out, hostSet, rule))
-        return;
-    (allow ? out.allow : out.block).append(compiledRuleOf(rule));
+    if (type == QLatin1StringView("modifyHeaders"))
+        return rule.requestHeaders.isEmpty() ? RuleKind::Skipped : RuleKind::Header;
+    if (type == QLatin1StringView("allow") || type == QLatin1StringView("allowAllRequests"))
+        return RuleKind::Allow;
+    if (type != QLatin1StringView("block") && type != QLatin1StringView("redirect"))
+        return RuleKind::Skipped;
+    const bool hostOnly =
+        rule.resourceTypes.isEmpty() && rule.initiatorDomains.isEmpty() && rule.excludedInitiatorDomains.isEmpty()
+        && rule.requestMethods.isEmpty()
+        && std::all_of(rule.excludedResourceTypes.cbegin(), rule.excludedResourceTypes.cend(),
+                       [](const QString &t) { return t == QLatin1StringView("main_frame"); })
+        && rule.regexFilter.isEmpty()
+        && DnrCompiler::pureHostAnchor(rule.hasUrlFilter ? std::optional<QString>(rule.urlFilter) : std::nullopt);
+    return hostOnly ? RuleKind::Host : RuleKind::Block;
 }
 
-// The enabled entries' rules in entry order, then the extra rules (read in place: they are many);
-// the extra hosts' look-up is held as it is.
+// A header rule's place on the page: its rule, or none when its expression is too slow for the
+// page (header rules run only there, so such a rule is no rule at all: left in, it would hold
+// every content script's request of every page).
+std::optional<HeaderRule> headerRuleOf(const DnrRule &rule)
+{
+    HeaderRule header{DnrCompiler::urlFilterToRegex(rule), rule.requestHeaders};
+    if (!DnrCompiler::quickOnPage(header.regex))
+        return std::nullopt;
+    return header;
+}
+
+// The rules of one kind in the order taken, the highest priority first (ties in order), cut to
+// the cap: the stable ranking, made on the rules' places alone.
+QList<const DnrRule *> rankedAndCut(QList<const DnrRule *> rules, qsizetype cap)
+{
+    std::stable_sort(rules.begin(), rules.end(), [](const DnrRule *a, const DnrRule *b) { return a->priority > b->priority; });
+    if (rules.size() > cap)
+        rules.resize(cap);
+    return rules;
+}
+
+// The enabled entries' rules in entry order, then the extra rules (read in place: they are many),
+// sorted by kind first; only the rules that stand after the ranking and the caps are compiled.
+// The extra hosts' look-up is held as it is.
 void takeRules(CompiledDnr &out, const QList<UserScript> &entries, const QList<DnrRule> &extraRules,
                std::shared_ptr<const HostLookup> extraHosts)
 {
-    QSet<QString> hostSet;
+    QList<DnrRule> entryRules;
     for (const UserScript &entry : entries) {
         if (!entry.enabled)
             continue;
         for (const QJsonObject &rule : entry.dnrRules)
-            takeRule(out, hostSet, DnrRule::fromJson(rule));
+            entryRules.append(DnrRule::fromJson(rule));
     }
+    QSet<QString> hostSet;
+    QList<const DnrRule *> block;
+    QList<const DnrRule *> allow;
+    const auto take = [&](const DnrRule &rule) {
+        switch (kindOf(rule)) {
+        case RuleKind::Skipped:
+            break;
+        case RuleKind::Header:
+            // Kept in order up to the cap, so no expression is made past it.
+            if (out.headers.size() < DnrCompiler::kHeaderCap) {
+                if (std::optional<HeaderRule> header = headerRuleOf(rule))
+                    out.headers.append(std::move(*header));
+            }
+            break;
+        case RuleKind::Host: {
+            const QString host = *DnrCompiler::pureHostAnchor(rule.urlFilter);
+            if (!hostSet.contains(host)) {
+                hostSet.insert(host);
+                out.hosts.append(host);
+            }
+            break;
+        }
+        case RuleKind::Block:
+            block.append(&rule);
+            break;
+        case RuleKind::Allow:
+            allow.append(&rule);
+            break;
+        }
+    };
+    for (const DnrRule &rule : std::as_const(entryRules))
+        take(rule);
     for (const DnrRule &rule : extraRules)
-        takeRule(out, hostSet, rule);
+        take(rule);
     out.listHosts = std::move(extraHosts);
-}
-
-// The rules by priority (the highest first, ties in order), each list cut to its cap.
-void rankAndCap(CompiledDnr &out)
-{
-    auto byPriority = [](const CompiledRule &a, const CompiledRule &b) { return a.priority > b.priority; };
-    std::stable_sort(out.block.begin(), out.block.end(), byPriority);
-    std::stable_sort(out.allow.begin(), out.allow.end(), byPriority);
-    if (out.block.size() > DnrCompiler::kBlockCap) {
+    if (block.size() > DnrCompiler::kBlockCap) {
         qCInfo(lcFiltering).noquote() << QStringLiteral("[DNR] regex-rule cap hit: keeping %1 of %2 (host rules unaffected: %3)")
                                              .arg(DnrCompiler::kBlockCap)
-                                             .arg(out.block.size())
+                                             .arg(block.size())
                                              .arg(out.hosts.size() + (out.listHosts ? out.listHosts->size() : 0));
-        out.block.resize(DnrCompiler::kBlockCap);
     }
-    if (out.allow.size() > DnrCompiler::kAllowCap)
-        out.allow.resize(DnrCompiler::kAllowCap);
-    if (out.headers.size() > DnrCompiler::kHeaderCap)
-        out.headers.resize(DnrCompiler::kHeaderCap);
+    for (const DnrRule *rule : rankedAndCut(std::move(block), DnrCompiler::kBlockCap))
+        out.block.append(compiledRuleOf(*rule));
+    for (const DnrRule *rule : rankedAndCut(std::move(allow), DnrCompiler::kAllowCap))
+        out.allow.append(compiledRuleOf(*rule));
 }
 
-std::atomic<qint64> &buildsMade()
+} // namespace
+
+qsizetype DnrCompiler::dropUnkept(QList<DnrRule> &rules)
 {
-    static std::atomic<qint64> count{0};
-    return count;
+    const DnrRule *const first = rules.constData();
+    QList<const DnrRule *> block;
+    QList<const DnrRule *> allow;
+    QList<bool> kept(rules.size(), false);
+    int headers = 0;
+    for (qsizetype i = 0; i < rules.size(); ++i) {
+        const DnrRule &rule = first[i];
+        switch (kindOf(rule)) {
+        case RuleKind::Skipped:
+            break;
+        case RuleKind::Header:
+            if (headers < kHeaderCap && headerRuleOf(rule)) {
+                ++headers;
+                kept[i] = true;
+            }
+            break;
+        case RuleKind::Host:
+            kept[i] = true;
+            break;
+        case RuleKind::Block:
+            block.append(&rule);
+            break;
+        case RuleKind::Allow:
+            allow.append(&rule);
+            break;
+        }
+    }
+    for (const DnrRule *rule : rankedAndCut(std::move(block), kBlockCap))
+        kept[rule - first] = true;
+    for (const DnrRule *rule : rankedAndCut(std::move(allow), kAllowCap))
+        kept[rule - first] = true;
+    const qsizetype left = std::count(kept.cbegin(), kept.cend(), true);
+    if (left == rules.size())
+        return 0;
+    QList<DnrRule> keep;
+    keep.reserve(left);
+    const bool own = rules.isDetached();
+    for (qsizetype i = 0; i < rules.size(); ++i) {
+        if (kept.at(i))
+            keep.append(own ? std::move(rules[i]) : rules.at(i));
+    }
+    const qsizetype dropped = rules.size() - keep.size();
+    rules = std::move(keep);
+    return dropped;
 }
 
-std::atomic<qint64> &uiThreadBuildsMade()
+namespace {
+
+BuildCounter &buildsMade()
 {
-    static std::atomic<qint64> count{0};
-    return count;
+    static BuildCounter counter;
+    return counter;
 }
 
 // A build made and kept in the cache under its key.
@@ -1181,13 +1255,9 @@ std::shared_ptr<const CompiledDnr> compileUncached(const CacheKey &key, const QL
 std::shared_ptr<const CompiledDnr> DnrCompiler::build(const QList<UserScript> &entries, const QList<DnrRule> &extraRules,
                                                       std::shared_ptr<const HostLookup> extraHosts)
 {
-    buildsMade().fetch_add(1, std::memory_order_relaxed);
-    const QCoreApplication *app = QCoreApplication::instance();
-    if (app && QThread::currentThread() == app->thread())
-        uiThreadBuildsMade().fetch_add(1, std::memory_order_relaxed);
+    buildsMade().count();
     auto out = std::make_shared<CompiledDnr>();
     takeRules(*out, entries, extraRules, std::move(extraHosts));
-    rankAndCap(*out);
     assignTokens(out->block);
     assignTokens(out->allow);
     assignGrams(out->block);
@@ -1197,12 +1267,12 @@ std::shared_ptr<const CompiledDnr> DnrCompiler::build(const QList<UserScript> &e
 
 qint64 DnrCompiler::buildCount()
 {
-    return buildsMade().load(std::memory_order_relaxed);
+    return buildsMade().all();
 }
 
 qint64 DnrCompiler::uiThreadBuildCount()
 {
-    return uiThreadBuildsMade().load(std::memory_order_relaxed);
+    return buildsMade().onUiThread();
 }
 
 std::shared_ptr<const CompiledDnr> DnrCompiler::compile(const QList<UserScript> &entries, const QList<DnrRule> &extraRules,

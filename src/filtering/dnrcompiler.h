@@ -63,6 +63,12 @@ public:
     static constexpr int kAllowCap = 2000;
     static constexpr int kHeaderCap = 1000;
 
+    // Drops the rules no build can keep, whatever rules come before or after them: those a build
+    // skips, the block and allow rules ranked past their caps among these rules (more rules can only
+    // rank them lower), and the header rules past the first kHeaderCap the page takes. Every build
+    // with the rules left gives what it gives with all of them; answers how many were dropped.
+    static qsizetype dropUnkept(QList<DnrRule> &rules);
+
     static QString buildInterceptorJs(const QList<UserScript> &entries, const QList<DnrRule> &extraRules);
     // The header script alone, for the world of the content scripts, whose fetch the page rules do
     // not wrap: it sets that world's __cvHeaderRules (to an empty list when there are none).

@@ -1,10 +1,9 @@
 #include "filtering/dnrmatcher.h"
 
+#include "filtering/buildcounter.h"
 #include "filtering/hostform.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QThread>
 #include <QVarLengthArray>
 
 #include <algorithm>
@@ -118,37 +117,28 @@ bool isChallengeUrl(const QUrl &url)
 
 namespace {
 
-std::atomic<qint64> &matchersMade()
+BuildCounter &matchersMade()
 {
-    static std::atomic<qint64> count{0};
-    return count;
-}
-
-std::atomic<qint64> &uiThreadMatchersMade()
-{
-    static std::atomic<qint64> count{0};
-    return count;
+    static BuildCounter counter;
+    return counter;
 }
 
 } // namespace
 
 qint64 DnrMatcher::buildCount()
 {
-    return matchersMade().load(std::memory_order_relaxed);
+    return matchersMade().all();
 }
 
 qint64 DnrMatcher::uiThreadBuildCount()
 {
-    return uiThreadMatchersMade().load(std::memory_order_relaxed);
+    return matchersMade().onUiThread();
 }
 
 DnrMatcher::DnrMatcher(std::shared_ptr<const CompiledDnr> compiled)
     : m_compiled(std::move(compiled))
 {
-    matchersMade().fetch_add(1, std::memory_order_relaxed);
-    const QCoreApplication *app = QCoreApplication::instance();
-    if (app && QThread::currentThread() == app->thread())
-        uiThreadMatchersMade().fetch_add(1, std::memory_order_relaxed);
+    matchersMade().count();
     if (!m_compiled)
         m_compiled = std::make_shared<CompiledDnr>();
     m_block = buildIndex(m_compiled->block, false);

@@ -26,6 +26,9 @@ struct ParsedFilters {
     // them and their subdomains as it would the rules (DnrCompiler takes them as extraHosts).
     QString blockedHosts;
     qsizetype blockedHostCount = 0;
+    // Network rules that no build of the request rules could keep (ranked past the caps), counted
+    // by the same parse rather than held (DnrCompiler::dropUnkept).
+    qsizetype droppedNetworkRules = 0;
     // Element hiding by a selector alone ("##selector": no domains, no exception), held so by the
     // same parse: the selectors alone, in line order, rather than rules.
     QStringList plainHiding;
@@ -83,7 +86,8 @@ IndexedFilters indexFilters(ParsedFilters parsed, bool keepCosmeticRules);
 
 // Parses the lines of one list text (LF, CR LF or CR) into `out`, numbering its network rules from
 // startingNumber + 1 on, without a copy of the text's lines; answers the last number used.
-// compact: host-only block rules go to out.blockedHosts, plain hiding to out.plainHiding.
+// compact: host-only block rules go to out.blockedHosts, plain hiding to out.plainHiding, and the
+// network rules no build can keep are let go while the text is read (out.droppedNetworkRules).
 int parseListText(QStringView text, int startingNumber, ParsedFilters &out, bool compact);
 
 // The lines of a text at LF, CR LF or CR (as splitListLines gives them), each as a view.

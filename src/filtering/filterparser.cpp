@@ -4,6 +4,7 @@
 #include "filtering/dnrcompiler.h"
 #include "filtering/hostform.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace corvane::filtering {
@@ -368,7 +369,23 @@ ParsedFilters AdFilterService::parseLines(const QStringList &lines, int starting
 int parseListText(QStringView text, int startingNumber, ParsedFilters &out, bool compact)
 {
     int next = startingNumber + 1;
-    forEachListLine(text, [&](QStringView raw) { parseLineInto(raw.trimmed().toString(), next, out, compact); });
+    if (!compact) {
+        forEachListLine(text, [&](QStringView raw) { parseLineInto(raw.trimmed().toString(), next, out, false); });
+        return next - 1;
+    }
+    // The rules no build can keep are let go as the lines are read, each time the rules held have
+    // doubled since the last such pass: a list at its cap never holds all its rules at once.
+    constexpr qsizetype kFewestHeld = 32 * 1024;
+    qsizetype dropAt = std::max(kFewestHeld, 2 * out.network.size());
+    forEachListLine(text, [&](QStringView raw) {
+        parseLineInto(raw.trimmed().toString(), next, out, true);
+        if (out.network.size() >= dropAt) {
+            out.droppedNetworkRules += DnrCompiler::dropUnkept(out.network);
+            dropAt = std::max(kFewestHeld, 2 * out.network.size());
+        }
+    });
+    out.droppedNetworkRules += DnrCompiler::dropUnkept(out.network);
+    out.network.squeeze();
     return next - 1;
 }
 

@@ -68,15 +68,18 @@ QList<UserScript> emulatedRuleEntries(UserScriptService &store)
 
 } // namespace
 
-std::unique_ptr<UserScriptService> install(webview::WebProfiles &profiles, platform::CloudDocs *docs)
+std::unique_ptr<UserScriptService> install(webview::WebProfiles &profiles, platform::HttpClient &http, platform::CloudDocs *docs,
+                                           platform::Lifecycle &lifecycle)
 {
     AdFilterService::registerHosts();
     UserScriptService::registerHosts();
-    auto store = std::make_unique<UserScriptService>(docs);
+    auto store = std::make_unique<UserScriptService>(http, docs);
+    store->storeAtTheEndOf(lifecycle);
     store->load();
-    AdRequestFilter::instance().setEntriesSource([store = QPointer<UserScriptService>(store.get())] {
-        return store ? emulatedRuleEntries(*store) : QList<UserScript>();
-    });
+    // The store's change count tells a request that its rules are current without reading them.
+    AdRequestFilter::instance().setEntriesSource(
+        [store = QPointer<UserScriptService>(store.get())] { return store ? emulatedRuleEntries(*store) : QList<UserScript>(); },
+        [store = QPointer<UserScriptService>(store.get())] { return store ? store->changeCount() : quint64(0); });
     // An install, update, removal or switch changes the rules: they are compiled anew (the request
     // hook's on a worker).
     QObject::connect(store.get(), &UserScriptService::events, &AdRequestFilter::instance(), [](const UserScriptEvent &) {

@@ -4,6 +4,8 @@
 
 namespace corvane::platform {
 class CloudDocs;
+class HttpClient;
+class Lifecycle;
 }
 namespace corvane::webview {
 class WebProfiles;
@@ -20,6 +22,7 @@ class UserScriptService;
 // hosts and is loaded once, so the address bar and cloud sync see the installed extensions from
 // the start; it syncs through docs (none: the build has no cloud project). The store is made here,
 // once: the caller holds it and hands it to its users.
-std::unique_ptr<UserScriptService> install(webview::WebProfiles &profiles, platform::CloudDocs *docs);
+std::unique_ptr<UserScriptService> install(webview::WebProfiles &profiles, platform::HttpClient &http, platform::CloudDocs *docs,
+                                           platform::Lifecycle &lifecycle);
 
 } // namespace corvane::filtering

@@ -26,6 +26,11 @@ bool RequestRules::madeFrom(const QList<UserScript> &entries, const QList<DnrRul
     return true;
 }
 
+bool RequestRules::madeAt(quint64 entriesRevision, const QList<DnrRule> &rules, const HostLookup *hosts) const
+{
+    return inputs.entriesRevision == entriesRevision && inputs.hosts.get() == hosts && sameData(inputs.rules, rules);
+}
+
 std::shared_ptr<const RequestRules> RequestRules::make(Inputs inputs)
 {
     auto made = std::make_shared<RequestRules>();

@@ -22,6 +22,8 @@ struct RequestRules {
         QList<UserScript> entries;
         QList<DnrRule> rules;
         std::shared_ptr<const HostLookup> hosts;
+        // The entries' revision when they were read (AdFilterService::requestEntriesRevision).
+        quint64 entriesRevision = 0;
     };
 
     Inputs inputs;
@@ -31,6 +33,9 @@ struct RequestRules {
     // Whether these were made from the very rules given (not a copy of equal content: the same
     // data), so they give the verdicts a build of those rules would.
     bool madeFrom(const QList<UserScript> &entries, const QList<DnrRule> &rules, const HostLookup *hosts) const;
+    // Whether these were made from the entries at the revision and from the very rules given: what
+    // a request asks, so that no request copies or compares the entries.
+    bool madeAt(quint64 entriesRevision, const QList<DnrRule> &rules, const HostLookup *hosts) const;
     // Compiles and indexes (the work of a worker).
     static std::shared_ptr<const RequestRules> make(Inputs inputs);
 };

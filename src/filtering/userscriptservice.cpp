@@ -114,8 +114,9 @@ void InstallLock::release()
         release();
 }
 
-UserScriptService::UserScriptService(platform::CloudDocs *docs, QObject *parent)
+UserScriptService::UserScriptService(platform::HttpClient &http, platform::CloudDocs *docs, QObject *parent)
     : QObject(parent)
+    , m_http(http)
     , m_docs(docs)
 {
 }
@@ -169,6 +170,7 @@ void UserScriptService::replaceList(QList<UserScript> scripts)
     scripts.removeIf([](const UserScript &entry) { return !admittedToStore(entry); });
     m_scripts = std::move(scripts);
     ++m_listGeneration;
+    ++m_changeCount;
 }
 
 QList<UserScript> UserScriptService::visibleScripts()
@@ -206,6 +208,7 @@ QList<UserScript> UserScriptService::siblingsOf(const UserScript &entry) const
 void UserScriptService::fire(const QString &kind, const std::optional<UserScript> &script)
 {
     m_visibleCache.reset();
+    ++m_changeCount;
     const UserScriptEvent event{kind, script};
     // Listeners see the event after the firing call has returned; queued calls keep their order.
     QMetaObject::invokeMethod(
@@ -225,10 +228,6 @@ void UserScriptService::save()
     } else {
         m_unsaved = m_scripts;
         m_unsavedWipes = platform::DataWipe::instance().generation();
-        // A save still being made is stored as the application quits, before the preferences are
-        // written out for the last time.
-        connect(&platform::Lifecycle::instance(), &platform::Lifecycle::aboutToQuit, this, &UserScriptService::quitting,
-                Qt::UniqueConnection);
         platform::Zone::spawn(saveOnWorker(turn));
     }
     // Every entry belongs to the account it was installed under, from its first save on; a synced
@@ -260,6 +259,11 @@ void UserScriptService::finishSaving()
     const QList<UserScript> scripts = *std::exchange(m_unsaved, std::nullopt);
     if (!platform::DataWipe::instance().wipedSince(m_unsavedWipes))
         storeList(storedForm(scripts));
+}
+
+void UserScriptService::storeAtTheEndOf(platform::Lifecycle &lifecycle)
+{
+    connect(&lifecycle, &platform::Lifecycle::aboutToQuit, this, &UserScriptService::quitting, Qt::UniqueConnection);
 }
 
 void UserScriptService::quitting()

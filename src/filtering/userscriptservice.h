@@ -27,6 +27,10 @@
 #include <memory>
 #include <optional>
 
+namespace corvane::platform {
+class Lifecycle;
+}
+
 namespace corvane::filtering {
 
 namespace detail {
@@ -117,15 +121,25 @@ public:
     static constexpr auto kAddonsApiService = "addons_api";
     static constexpr auto kAddonsService = "addons";
 
-    // docs: the document store the scripts sync through (none: nothing syncs, as in a build without
-    // a cloud project).
-    explicit UserScriptService(platform::CloudDocs *docs = nullptr, QObject *parent = nullptr);
+    // http: what scripts, their libraries and extension packages are fetched through; docs: the
+    // document store the scripts sync through (none: nothing syncs, as in a build without a cloud
+    // project).
+    explicit UserScriptService(platform::HttpClient &http, platform::CloudDocs *docs = nullptr, QObject *parent = nullptr);
     ~UserScriptService() override;
 
+    // The client the scripts' and the extensions' own fetches go through.
+    platform::HttpClient &http() const { return m_http; }
+
     static void registerHosts();
+    // A save still on its worker as lifecycle reports the end of the process is stored then, and
+    // every save after that at once, before the preferences are written out for the last time.
+    void storeAtTheEndOf(platform::Lifecycle &lifecycle);
 
     // ---- The store and its record
     QList<UserScript> scripts() const { return m_scripts; }
+    // Moves with every change of the entries (each change fires an event; the count moves when it
+    // is fired, before the event reaches its listeners) and with every list put in the store.
+    quint64 changeCount() const { return m_changeCount; }
     // One entry per group: every extension once, as its first entry; cached until the list changes.
     QList<UserScript> visibleScripts();
     QList<QJsonObject> getInstallHistory();
@@ -139,7 +153,19 @@ public:
     QList<UserScript> siblingsOf(const UserScript &entry) const;
     std::optional<QString> syncUid() const { return m_syncUid; }
     void setSyncUid(const std::optional<QString> &uid) { m_syncUid = uid; }
-    QSet<QString> &nativeExtensionIds() { return m_nativeExtensionIds; }
+    // The extensions the engine runs itself (their rules and scripts leave the emulation).
+    const QSet<QString> &nativeExtensionIds() const { return m_nativeExtensionIds; }
+    // Marks one so or not; a change of the set counts as a change of the entries.
+    void setNativeExtension(const QString &id, bool native)
+    {
+        if (native == m_nativeExtensionIds.contains(id))
+            return;
+        if (native)
+            m_nativeExtensionIds.insert(id);
+        else
+            m_nativeExtensionIds.remove(id);
+        ++m_changeCount;
+    }
 
     void fire(const QString &kind, const std::optional<UserScript> &script = std::nullopt);
     // Stores the list as it is now. A list holding kSaveOnWorkerChars of text or more (a script
@@ -271,6 +297,8 @@ public:
     // An extension's pattern, read as a match pattern only: anything else matches nothing.
     static bool matchExtensionPattern(const QString &pattern, const QString &url);
     static bool glob(const QString &pattern, const QString &text);
+    // A glob that names a host, matched by the address's parts; none for one that names no host.
+    static std::optional<bool> matchGlobByParts(const QString &pattern, const QString &url);
     static QString normaliseHost(const QString &host);
     static std::optional<QRegularExpression> compiledPattern(const QString &key,
                                                              const std::function<QRegularExpression()> &build);
@@ -374,6 +402,7 @@ private:
 
     QList<UserScript> m_scripts;
     quint64 m_listGeneration = 0;
+    quint64 m_changeCount = 0;
     std::optional<QList<UserScript>> m_visibleCache;
     quint64 m_visibleGeneration = 0;
     qsizetype m_visibleLength = -1;
@@ -382,6 +411,7 @@ private:
     QHash<QString, QString> m_injectionCache;
     QSet<QString> m_nativeExtensionIds;
     std::optional<QString> m_syncUid;
+    platform::HttpClient &m_http;
     QPointer<platform::CloudDocs> m_docs;
     // False after a load that could not read every stored entry: what it lost is no removal.
     bool m_readWhole = true;

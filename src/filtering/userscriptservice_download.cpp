@@ -55,7 +55,7 @@ QString hexHead(const QByteArray &body)
 // One download of a package into memory. The store path reports progress before the body and
 // throttles by a change of one percentage point or 33 ms (100 ms without a size); the package
 // path reports every 33 ms with an unclamped fraction. Both cap the body at 100 MiB.
-QCoro::Task<platform::Result<PackageReply, QString>> downloadPackage(QUrl url, bool storePath,
+QCoro::Task<platform::Result<PackageReply, QString>> downloadPackage(platform::HttpClient &http, QUrl url, bool storePath,
                                                                      UserScriptService::InstallProgress onProgress)
 {
     platform::HttpRequest request;
@@ -111,7 +111,7 @@ QCoro::Task<platform::Result<PackageReply, QString>> downloadPackage(QUrl url, b
                        received, throttle->total.value_or(-1));
         }
     };
-    const platform::HttpResult result = co_await boundedFetch(request, limits);
+    const platform::HttpResult result = co_await boundedFetch(http, request, limits);
     if (!result)
         co_return failureText(result.error());
     if (onProgress && (throttle->total || !storePath))
@@ -176,7 +176,7 @@ QCoro::Task<InstallResult> UserScriptService::installFromExtensionId(QString id,
     static constexpr int kWaitsMs[] = {2000, 4000, 8000};
     platform::Result<PackageReply, QString> reply = QStringLiteral("not started");
     for (int attempt = 1; attempt <= 4; ++attempt) {
-        reply = co_await downloadPackage(url, true, onProgress);
+        reply = co_await downloadPackage(http(), url, true, onProgress);
         if (reply)
             break;
         if (attempt == 4) {
@@ -231,7 +231,7 @@ QCoro::Task<InstallResult> UserScriptService::installFromXpiUrl(QString url, Con
     qCInfo(lcExtensions).noquote() << "[XPI]   downloading" << forLog(address);
     platform::Result<PackageReply, QString> reply = QStringLiteral("not started");
     for (int attempt = 1; attempt <= 2; ++attempt) {
-        reply = co_await downloadPackage(address, false, onProgress);
+        reply = co_await downloadPackage(http(), address, false, onProgress);
         if (reply)
             break;
         qCWarning(lcExtensions).noquote() << QStringLiteral("[XPI]   attempt %1 failed: %2").arg(attempt).arg(reply.error());
@@ -282,7 +282,7 @@ QCoro::Task<InstallResult> UserScriptService::installFromAmoSlug(QString slug, C
     FetchLimits limits;
     limits.wholeMs = 30000;
     limits.maxBytes = kMaxScriptBytes;
-    const platform::HttpResult result = co_await boundedFetch(request, limits);
+    const platform::HttpResult result = co_await boundedFetch(http(), request, limits);
     if (!result) {
         const bool timeout = result.error().code == platform::HttpError::Code::ConnectTimeout
                              || result.error().code == platform::HttpError::Code::IdleTimeout;

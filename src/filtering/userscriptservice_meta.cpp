@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QUrl>
 
+#include <algorithm>
 #include <optional>
 
 namespace corvane::filtering {
@@ -105,6 +106,8 @@ bool UserScriptService::match(const QString &rawPattern, const QString &url)
     }
     if (kChromePatternShape().match(pattern).hasMatch())
         return matchChrome(pattern, url);
+    if (const std::optional<bool> byParts = matchGlobByParts(pattern, url))
+        return *byParts;
     return glob(pattern, url);
 }
 
@@ -181,6 +184,106 @@ bool UserScriptService::matchChrome(const QString &pattern, const QString &url)
         path += u'?' + parsed.query(QUrl::FullyEncoded);
     if (pathPart == QLatin1StringView("/*"))
         return true;
+    return glob(pathPart, path);
+}
+
+namespace {
+
+// A glob's host in the one host form, label by label: labels with a star stay as written (lowered),
+// an international name takes its ASCII form, final dots go.
+QString hostGlobForm(QStringView host)
+{
+    while (host.endsWith(u'.'))
+        host.chop(1);
+    QStringList labels;
+    for (const QStringView label : host.split(u'.'))
+        labels << (label.contains(u'*') || label.contains(u'?') ? label.toString().toLower() : hostForm(label));
+    return labels.join(u'.');
+}
+
+} // namespace
+
+// A glob that names a host ("http*://example.com*", "*example.com/*", "*://*.example.*/*") is
+// matched part by part: its scheme against the address's scheme, its host against the address's
+// host in the one host form, its path against the path and query. Its stars then never reach from
+// the host into a user name, another host's name or the query, as they would over the address's
+// text ("https://example.com.evil.test/", "https://example.com@evil.test/", "https://evil.test/?example.com").
+// None when the glob names no host: it is matched over the whole address then.
+std::optional<bool> UserScriptService::matchGlobByParts(const QString &pattern, const QString &url)
+{
+    QStringView schemePart;
+    QStringView rest;
+    bool bareStar = false;
+    if (const qsizetype sep = pattern.indexOf(QLatin1StringView("://")); sep > 0) {
+        schemePart = QStringView(pattern).left(sep);
+        rest = QStringView(pattern).mid(sep + 3);
+        const auto schemeChar = [](QChar c) {
+            return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'+' || c == u'-'
+                   || c == u'.' || c == u'*' || c == u'?';
+        };
+        if (!std::all_of(schemePart.cbegin(), schemePart.cend(), schemeChar))
+            return std::nullopt;
+    } else if (pattern.startsWith(u'*') && pattern.indexOf(QLatin1StringView("//")) < 0) {
+        // "*example.com*": the leading star stands for the scheme and the names under the host.
+        schemePart = QStringView(u"*");
+        rest = QStringView(pattern);
+        bareStar = true;
+    } else {
+        return std::nullopt;
+    }
+    const qsizetype slash = rest.indexOf(u'/');
+    QStringView hostPart = slash < 0 ? rest : rest.left(slash);
+    QString pathPart = slash < 0 ? QString() : rest.mid(slash).toString();
+    // A name after a bare scheme star must look like a host to be read as one: "*example*" is a word
+    // looked for anywhere in the address.
+    if (hostPart.isEmpty() || hostPart.contains(u'@') || (bareStar && !hostPart.contains(u'.')))
+        return std::nullopt;
+    // "example.com*" with nothing after: the star is the path's (any port, any path), not more of the
+    // name; "www.example.*" and "ex*" keep theirs in the name.
+    if (slash < 0) {
+        pathPart = QStringLiteral("*");
+        if (hostPart.endsWith(u'*')) {
+            const QStringView name = hostPart.chopped(1);
+            if (!name.isEmpty() && !name.endsWith(u'.') && !name.endsWith(u'*') && name.contains(u'.'))
+                hostPart = name;
+        }
+    }
+    std::optional<QStringView> portPart;
+    if (const qsizetype colon = hostPart.lastIndexOf(u':'); colon >= 0 && colon > hostPart.lastIndexOf(u']')) {
+        portPart = hostPart.mid(colon + 1);
+        hostPart = hostPart.left(colon);
+    }
+    if (hostPart.startsWith(u'[') && hostPart.endsWith(u']'))
+        hostPart = hostPart.mid(1, hostPart.size() - 2);
+
+    // An address without a host (a file, a data: address) has none to mistake: its text is matched.
+    const QUrl parsed(url, QUrl::StrictMode);
+    if (!parsed.isValid() || parsed.host().isEmpty())
+        return std::nullopt;
+    if (!glob(schemePart.toString(), parsed.scheme()))
+        return false;
+    const QString host = hostForm(parsed);
+    const QString name = hostGlobForm(hostPart);
+    // "*example.com": the name itself or a name under it, never "badexample.com".
+    if (name.startsWith(u'*') && name.size() > 1 && name[1] != u'.' && name[1] != u'*') {
+        if (!glob(name.mid(1), host) && !glob(QStringLiteral("*.") + name.mid(1), host))
+            return false;
+    } else if (!glob(name, host)) {
+        return false;
+    }
+    if (portPart) {
+        const QString scheme = parsed.scheme().toLower();
+        const int defaultPort = scheme == QLatin1StringView("https") || scheme == QLatin1StringView("wss") ? 443
+                                : scheme == QLatin1StringView("ftp")                                       ? 21
+                                                                                                           : 80;
+        if (!glob(portPart->toString(), QString::number(parsed.port(defaultPort))))
+            return false;
+    }
+    if (pathPart == QLatin1StringView("*"))
+        return true;
+    QString path = parsed.path(QUrl::FullyEncoded);
+    if (parsed.hasQuery())
+        path += u'?' + parsed.query(QUrl::FullyEncoded);
     return glob(pathPart, path);
 }
 

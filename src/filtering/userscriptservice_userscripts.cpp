@@ -174,7 +174,7 @@ struct Fetched {
 
 // budget: the bytes the script may still pull in, less this library's when it comes. The caller
 // awaits at once, so the reference outlives the coroutine.
-QCoro::Task<Fetched> fetchLibrary(QUrl address, qint64 &budget)
+QCoro::Task<Fetched> fetchLibrary(platform::HttpClient &http, QUrl address, qint64 &budget)
 {
     Fetched out;
     QString &failure = out.failure;
@@ -184,7 +184,7 @@ QCoro::Task<Fetched> fetchLibrary(QUrl address, qint64 &budget)
         failure = QStringLiteral("libraries are loaded only over https");
     } else {
         const platform::HttpResult result =
-            co_await boundedFetch(scriptRequest(address.adjusted(QUrl::RemoveFragment), kScriptAccept), scriptLimits(10000, budget));
+            co_await boundedFetch(http, scriptRequest(address.adjusted(QUrl::RemoveFragment), kScriptAccept), scriptLimits(10000, budget));
         if (!result) {
             failure = failureText(result.error());
         } else if (!result->isSuccess()) {
@@ -248,7 +248,7 @@ QCoro::Task<InstallResult> UserScriptService::installFromUrl(QString link, Scrip
     const QUrl url(normalised, QUrl::StrictMode);
     if (!url.isValid())
         co_return ExtensionInstallError::failed(QStringLiteral("ext_err_script_bad_url"), {}, url.errorString());
-    const platform::HttpResult result = co_await boundedFetch(scriptRequest(url, kScriptAccept), scriptLimits(20000));
+    const platform::HttpResult result = co_await boundedFetch(http(), scriptRequest(url, kScriptAccept), scriptLimits(20000));
     if (!result)
         co_return ExtensionInstallError::failed(QStringLiteral("ext_err_network"), {}, failureText(result.error()));
     const QString text = decodeBody(*result, "ISO-8859-1", false).value_or(QString());
@@ -308,7 +308,7 @@ QCoro::Task<InstallResult> UserScriptService::installContent(QString text, MetaM
         const std::optional<QUrl> address = resolveUserScriptAssetUrl(value, sourceUrl);
         if (!address)
             co_return ExtensionInstallError::failed(QStringLiteral("ext_err_script_bad_require"), {{QStringLiteral("url"), value}});
-        QCoro::Task<Fetched> fetching = fetchLibrary(*address, budget);
+        QCoro::Task<Fetched> fetching = fetchLibrary(http(), *address, budget);
         const Fetched library = co_await fetching;
         libraries += library.text;
         if (!library.failure.isEmpty()) {
@@ -334,7 +334,7 @@ QCoro::Task<InstallResult> UserScriptService::installContent(QString text, MetaM
             qCWarning(lcExtensions).noquote() << QStringLiteral("[UserScriptService] invalid @resource URL (%1)").arg(value);
             continue;
         }
-        const platform::HttpResult result = co_await boundedFetch(scriptRequest(*address, "*/*"), scriptLimits(10000, budget));
+        const platform::HttpResult result = co_await boundedFetch(http(), scriptRequest(*address, "*/*"), scriptLimits(10000, budget));
         if (!result) {
             qCWarning(lcExtensions).noquote() << QStringLiteral("[UserScriptService] @resource failed (%1 %2):").arg(resourceName, forLog(*address))
                                               << failureText(result.error());

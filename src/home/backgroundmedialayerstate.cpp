@@ -1,6 +1,7 @@
 #include "home/backgroundmedialayerstate.h"
 
 #include "home/logging.h"
+#include "platform/desktoplayers.h"
 #include "platform/lifecycle.h"
 #include "platform/mediaplayer.h"
 #include "platform/videoplayer.h"
@@ -44,13 +45,17 @@ int BackgroundMediaLayerState::mountedLayers()
     return count;
 }
 
-BackgroundMediaLayerState::BackgroundMediaLayerState(BackgroundVideo video, QObject *parent)
+BackgroundMediaLayerState::BackgroundMediaLayerState(BackgroundVideo video, platform::Lifecycle &lifecycle, QObject *parent)
     : QObject(parent)
     , m_video(std::move(video))
+    , m_lifecycle(&lifecycle)
 {
 }
 
-void BackgroundMediaLayerView::classBegin() { takeVideo(uikit::tableOf<BackgroundVideo>(*this)); }
+void BackgroundMediaLayerView::classBegin()
+{
+    take(uikit::tableOf<BackgroundVideo>(*this), uikit::tableOf<platform::DesktopLayers>(*this).lifecycle);
+}
 
 BackgroundMediaLayerState::~BackgroundMediaLayerState()
 {
@@ -117,17 +122,18 @@ void BackgroundMediaLayerState::mount()
     if (m_mounted || m_disposed)
         return;
     m_mounted = true;
-    platform::Lifecycle &lifecycle = platform::Lifecycle::instance();
-    m_appResumed = !lifecycle.inBackground();
-    // Leaving the app releases the video; coming back gives it to the newest visible layer.
-    connect(&lifecycle, &platform::Lifecycle::suspended, this, [this] {
-        setAppResumed(false);
-        refreshVideoOwner();
-    });
-    connect(&lifecycle, &platform::Lifecycle::resumed, this, [this] {
-        setAppResumed(true);
-        refreshVideoOwner();
-    });
+    if (m_lifecycle) {
+        m_appResumed = !m_lifecycle->inBackground();
+        // Leaving the app releases the video; coming back gives it to the newest visible layer.
+        connect(m_lifecycle, &platform::Lifecycle::suspended, this, [this] {
+            setAppResumed(false);
+            refreshVideoOwner();
+        });
+        connect(m_lifecycle, &platform::Lifecycle::resumed, this, [this] {
+            setAppResumed(true);
+            refreshVideoOwner();
+        });
+    }
     layers().append(this);
     refreshVideoOwner();
 }
@@ -157,7 +163,8 @@ void BackgroundMediaLayerState::dispose()
         owner() = nullptr;
     if (wasMounted)
         refreshVideoOwner();
-    disconnect(&platform::Lifecycle::instance(), nullptr, this, nullptr);
+    if (m_lifecycle)
+        disconnect(m_lifecycle, nullptr, this, nullptr);
     disposeController(takeController());
 }
 

@@ -2,6 +2,7 @@
 
 #include "home/bgtheme.h"
 #include "platform/clock.h"
+#include "platform/lifecycle.h"
 #include "platform/required.h"
 #include "platform/videoplayer.h"
 
@@ -51,7 +52,8 @@ public:
     static BackgroundMediaLayerState *videoOwner();
     static int mountedLayers();
 
-    explicit BackgroundMediaLayerState(BackgroundVideo video, QObject *parent = nullptr);
+    // Leaves the front and comes back as lifecycle reports.
+    BackgroundMediaLayerState(BackgroundVideo video, platform::Lifecycle &lifecycle, QObject *parent = nullptr);
     ~BackgroundMediaLayerState() override;
 
     BgTheme theme() const { return m_theme; }
@@ -88,9 +90,13 @@ signals:
     void videoChanged();
 
 protected:
-    // The view's state, whose back-end its engine hands it as it starts it (takeVideo).
+    // The view's state, whose back-end and lifecycle its engine hands it as it starts it (take).
     BackgroundMediaLayerState() = default;
-    void takeVideo(BackgroundVideo video) { m_video.emplace(std::move(video)); }
+    void take(BackgroundVideo video, platform::Lifecycle &lifecycle)
+    {
+        m_video.emplace(std::move(video));
+        m_lifecycle = &lifecycle;
+    }
 
 private:
     static void refreshVideoOwner();
@@ -126,6 +132,7 @@ private:
     bool m_mounted = false;
     bool m_disposed = false;
     std::optional<BackgroundVideo> m_video;
+    QPointer<platform::Lifecycle> m_lifecycle;
 };
 
 // BackgroundMediaLayer.qml's BackgroundMediaLayerState: the engine makes it and hands it the

@@ -53,8 +53,6 @@ HomeBackgroundNotifier::HomeBackgroundNotifier(Services services, QObject *paren
 {
     if (!m_services.prefs)
         m_services.prefs = &platform::PrefsStore::instance();
-    if (!m_services.http)
-        m_services.http = &platform::HttpClient::instance();
 }
 
 HomeBackgroundNotifier::~HomeBackgroundNotifier()

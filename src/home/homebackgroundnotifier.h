@@ -3,6 +3,7 @@
 #include "home/bgtheme.h"
 #include "platform/canceltoken.h"
 #include "platform/clock.h"
+#include "platform/required.h"
 #include "platform/result.h"
 #include "uikit/offeredobject.h"
 
@@ -50,11 +51,11 @@ class HomeBackgroundNotifier : public QObject {
 public:
     struct Services {
         platform::PrefsStore *prefs = nullptr;
-        platform::HttpClient *http = nullptr;
+        platform::Given<platform::HttpClient> http; // what background files are fetched through
         // Where the background files go (the app's own data folder).
-        QString documentsDir;
+        QString documentsDir{};
         // The platform's brightness (the system setting, not the app's theme choice).
-        std::function<bool()> platformDark;
+        std::function<bool()> platformDark{};
     };
 
     static constexpr qint64 kUsableBytes = 512;

@@ -6,9 +6,10 @@
 #include "navigation/shortcutservice.h"
 #include "navigation/tabmanagementservice.h"
 #include "platform/clock.h"
-#include "platform/lifecycle.h"
+#include "platform/desktoplayers.h"
 #include "platform/prefsstore.h"
 #include "settings/browserprefs.h"
+#include "uikit/qmltables.h"
 
 #include <QTimer>
 
@@ -34,14 +35,15 @@ void MainNavNeighbours::uninstall() { g_neighbours.reset(); }
 MainNavControllerState *MainNavControllerState::active() { return g_active.data(); }
 
 MainNavControllerState::MainNavControllerState(QObject *parent)
-    : MainNavControllerState(nullptr, nullptr, nullptr, parent)
+    : MainNavControllerState(nullptr, nullptr, nullptr, nullptr, parent)
 {
 }
 
 MainNavControllerState::MainNavControllerState(platform::PrefsStore *store, TabManagementService *tabs,
-                                               BrowserSession *session, QObject *parent)
+                                               BrowserSession *session, platform::Lifecycle *lifecycle, QObject *parent)
     : QObject(parent)
     , m_store(store)
+    , m_lifecycle(lifecycle)
     , m_tabs(tabs)
     , m_session(session)
 {
@@ -112,7 +114,8 @@ void MainNavControllerState::initState()
         if (self && self->m_mounted)
             self->m_pill->check();
     });
-    connect(&platform::Lifecycle::instance(), &platform::Lifecycle::resumed, this, [this] {
+    m_lifecycle = m_lifecycle ? m_lifecycle.get() : &uikit::tableOf<platform::DesktopLayers>(*this).lifecycle;
+    connect(m_lifecycle, &platform::Lifecycle::resumed, this, [this] {
         if (!m_mounted)
             return;
         loadPrefs();
@@ -146,7 +149,8 @@ void MainNavControllerState::dispose()
     m_pill->stop();
     m_search->stop();
     m_jump->stop();
-    disconnect(&platform::Lifecycle::instance(), nullptr, this, nullptr);
+    if (m_lifecycle)
+        disconnect(m_lifecycle, nullptr, this, nullptr);
     disconnect(&NavigationPrefs::instance(), nullptr, m_lists, nullptr);
     if (m_attached) {
         session().detachNavigator();

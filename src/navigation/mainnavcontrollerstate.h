@@ -7,6 +7,7 @@
 #include "navigation/startlists.h"
 #include "navigation/startsearch.h"
 #include "platform/clock.h"
+#include "platform/lifecycle.h"
 #include "platform/required.h"
 #include "navigation/shortcut.h"
 
@@ -104,10 +105,11 @@ class MainNavControllerState : public QObject {
 public:
     static constexpr int historyShown = StartLists::historyShown;
 
-    // Null services: the process-wide ones.
+    // Null services: the process-wide ones; the returns to the front it follows are those lifecycle
+    // reports (null: its engine's, platform::DesktopLayers, as QML makes it).
     explicit MainNavControllerState(QObject *parent = nullptr);
     MainNavControllerState(platform::PrefsStore *store, TabManagementService *tabs, BrowserSession *session,
-                           QObject *parent = nullptr);
+                           platform::Lifecycle *lifecycle, QObject *parent = nullptr);
     ~MainNavControllerState() override;
 
     StartSearch *search() const { return m_search; }
@@ -217,6 +219,7 @@ private:
     void onHomeRequestsChanged();
 
     platform::PrefsStore *m_store = nullptr;
+    QPointer<platform::Lifecycle> m_lifecycle;
     TabManagementService *m_tabs = nullptr;
     BrowserSession *m_session = nullptr;
     int m_tabCount = 0;

@@ -6,6 +6,7 @@ class Clipboard;
 class FilePicker;
 class HttpClient;
 class Launcher;
+class Lifecycle;
 class Notifier;
 class ShareSheet;
 
@@ -20,6 +21,8 @@ struct DesktopLayers {
     Notifier &notifier;
     // The program's one HTTP client.
     HttpClient &http;
+    // Focus, the background and the end of the process.
+    Lifecycle &lifecycle;
 };
 
 } // namespace corvane::platform

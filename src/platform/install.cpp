@@ -23,7 +23,6 @@ std::unique_ptr<Installed> install(const QString &appDataDir)
     SecureStore::setInstance(&layers->secureStore);
     HttpClient::setInstance(&layers->http);
     Clipboard::setInstance(&layers->clipboard);
-    Lifecycle::setInstance(&layers->lifecycle);
     FfmpegRunner::setInstance(&layers->ffmpeg);
     return layers;
 }

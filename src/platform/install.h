@@ -39,7 +39,7 @@ struct Installed {
     // The desktop's layers as the views' engine holds them.
     DesktopLayers desktop()
     {
-        return {.filePicker = filePicker, .shareSheet = shareSheet, .launcher = launcher, .clipboard = clipboard, .notifier = notifier, .http = http};
+        return {.filePicker = filePicker, .shareSheet = shareSheet, .launcher = launcher, .clipboard = clipboard, .notifier = notifier, .http = http, .lifecycle = lifecycle};
     }
 
     JsonFilePrefsStore prefs;

@@ -5,27 +5,7 @@
 
 namespace corvane::platform {
 
-namespace {
-
-QPointer<Lifecycle> g_installed;
-
-} // namespace
-
 Lifecycle::~Lifecycle() = default;
-
-Lifecycle &Lifecycle::instance()
-{
-    if (!g_installed) {
-        static FakeLifecycle front;
-        return front;
-    }
-    return *g_installed;
-}
-
-void Lifecycle::setInstance(Lifecycle *lifecycle)
-{
-    g_installed = lifecycle;
-}
 
 void Lifecycle::report(bool focused, bool inBackground)
 {

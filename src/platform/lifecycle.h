@@ -10,17 +10,15 @@ namespace corvane::platform {
 // Where the app stands with the user: focused or not, in the background or not, and the end of the
 // process. Only a hidden or minimised window puts the app in the background; a window that merely
 // loses focus is still in front of the user. Subsystems that react to these (the app lock, players,
-// the share intake) listen to the installed lifecycle; the composition root installs GuiLifecycle,
-// tests FakeLifecycle. Signals go out only on a change.
+// the share intake) listen to the lifecycle they are handed: the composition root makes one
+// GuiLifecycle (platform::Installed) and hands it to them, by reference or as the views' engine's
+// desktop layers (platform::DesktopLayers); tests hand a FakeLifecycle. Signals go out only on a
+// change.
 class Lifecycle : public QObject {
     Q_OBJECT
 public:
     using QObject::QObject;
     ~Lifecycle() override;
-
-    // The lifecycle the composition root installed (a FakeLifecycle, focused, until then).
-    static Lifecycle &instance();
-    static void setInstance(Lifecycle *lifecycle);
 
     bool focused() const { return m_focused; }
     bool inBackground() const { return m_background; }

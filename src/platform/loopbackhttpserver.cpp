@@ -1,9 +1,14 @@
 #include "platform/loopbackhttpserver.h"
 
+#include "platform/hostnames.h"
+
 #include <QHostAddress>
+#include <QMultiHash>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QUrl>
+
+#include <mutex>
 
 namespace corvane::platform {
 
@@ -67,6 +72,35 @@ LoopbackResponse LoopbackResponse::text(int status, const QByteArray &body)
     return response;
 }
 
+namespace {
+
+// The ports the program's own servers listen on (a port may be noted twice: a closed server's
+// port taken again by another).
+struct OwnPorts {
+    std::mutex lock;
+    QMultiHash<quint16, const void *> ports;
+};
+
+OwnPorts &ownPorts()
+{
+    static OwnPorts own;
+    return own;
+}
+
+} // namespace
+
+bool LoopbackHttpServer::isOwnOrigin(const QUrl &url)
+{
+    if (url.scheme() != QLatin1StringView("http") || url.port() <= 0)
+        return false;
+    const QString host = url.host();
+    if (!isLoopbackHost(host) && !host.endsWith(QLatin1StringView(".localhost"), Qt::CaseInsensitive))
+        return false;
+    OwnPorts &own = ownPorts();
+    const std::lock_guard guard(own.lock);
+    return own.ports.contains(quint16(url.port()));
+}
+
 LoopbackHttpServer::LoopbackHttpServer(QObject *parent)
     : QObject(parent)
     , m_server(new QTcpServer(this))
@@ -76,7 +110,18 @@ LoopbackHttpServer::LoopbackHttpServer(QObject *parent)
 
 LoopbackHttpServer::~LoopbackHttpServer() { close(); }
 
-bool LoopbackHttpServer::listen(quint16 port) { return m_server->listen(QHostAddress::LocalHost, port); }
+bool LoopbackHttpServer::listen(quint16 port)
+{
+    if (!m_server->listen(QHostAddress::LocalHost, port))
+        return false;
+    OwnPorts &own = ownPorts();
+    const std::lock_guard guard(own.lock);
+    if (m_ownPort != 0)
+        own.ports.remove(m_ownPort, this);
+    m_ownPort = m_server->serverPort();
+    own.ports.insert(m_ownPort, this);
+    return true;
+}
 
 QString LoopbackHttpServer::errorString() const { return m_server->errorString(); }
 
@@ -89,6 +134,12 @@ QString LoopbackHttpServer::origin() const { return QStringLiteral("http://127.0
 void LoopbackHttpServer::close()
 {
     m_server->close();
+    if (m_ownPort != 0) {
+        OwnPorts &own = ownPorts();
+        const std::lock_guard guard(own.lock);
+        own.ports.remove(m_ownPort, this);
+        m_ownPort = 0;
+    }
     const QList<QTcpSocket *> sockets = m_buffers.keys();
     m_buffers.clear();
     for (QTcpSocket *socket : sockets) {

@@ -64,6 +64,10 @@ public:
     // "http://127.0.0.1:<port>"
     QString origin() const;
     void setHandler(Handler handler) { m_handler = std::move(handler); }
+    // Whether the address is served by one of this program's own servers while it listens: http
+    // to this machine (a loopback host, or a name under ".localhost", which the engine sends here)
+    // at the port of one of them. Such origins are the program's own pages, never web content.
+    static bool isOwnOrigin(const QUrl &url);
 
 private:
     void handleNewConnection();
@@ -74,6 +78,8 @@ private:
     Handler m_handler;
     std::function<bool(const QByteArray &host)> m_hostFilter;
     QHash<QTcpSocket *, QByteArray> m_buffers;
+    // The port noted among the program's own while listening (0: none).
+    quint16 m_ownPort = 0;
 };
 
 } // namespace corvane::platform

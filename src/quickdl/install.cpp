@@ -312,6 +312,7 @@ Installed::Installed(const InstallServices &services)
           // The screens' notices show where the download notices do.
           .notifier = services.notices.notifier(),
           .launcher = services.launcher,
+          .http = services.http,
           .streams = services.streams,
           .makeExtractor = [] { return std::make_shared<OnDeviceExtractor>(); },
           .enableFloatingButton =

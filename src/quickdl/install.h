@@ -56,6 +56,8 @@ struct InstallServices {
     downloadsui::LinkStorageService &savedLinks;
     // Where the screens hand torrent links to the system.
     platform::Launcher &launcher;
+    // The program's client, which the screens' own fetches go through.
+    platform::HttpClient &http;
     // The rating prompt's counting: a run that saved something, and a screen that opened.
     std::function<void()> downloadSucceeded;
     std::function<void()> sessionStarted;

@@ -65,10 +65,7 @@ QuickDownloadPageState::QuickDownloadPageState(Services services, QuickDownloadP
     : QObject(parent)
     , m_services(withNotices(std::move(services), m_ownNotices))
     , m_page(std::move(page))
-    , m_field({[this] { return m_mounted; }, [this] { m_analysis.process(); },
-               [this](std::optional<QString> text) { m_browser.open(std::move(text)); },
-               [this] { return m_result->info().value(QStringLiteral("sourceUrl")).toString(); },
-               [this](const QString &message, bool isSuccess) { showToast(message, isSuccess); }},
+    , m_field(*m_services.http, {[this] { return m_mounted; }, [this] { m_analysis.process(); }, [this](std::optional<QString> text) { m_browser.open(std::move(text)); }, [this] { return m_result->info().value(QStringLiteral("sourceUrl")).toString(); }, [this](const QString &message, bool isSuccess) { showToast(message, isSuccess); }},
               this)
     , m_browser(m_services.browser, {[this] { return m_mounted; }, [this] { return m_field.text(); },
                                      [this](const QString &message, bool isSuccess) { showToast(message, isSuccess); },

@@ -89,6 +89,8 @@ public:
         platform::Given<platform::Notifier> notifier;
         // Where the torrent dialog hands its link to the system.
         platform::Given<platform::Launcher> launcher;
+        // What the link field's preview picture is fetched through.
+        platform::Given<platform::HttpClient> http;
         // HLS playlists and DASH manifests are copied into an MP4 here; null: such links fail.
         downloads::PageStreamDownloads *streams = nullptr;
         // The rating prompt's counting: a run that saved something, and a screen that opened.

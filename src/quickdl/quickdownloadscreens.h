@@ -20,6 +20,7 @@ struct QuickDownloadScreenServices {
     storage::StorageService &storage;
     platform::Notifier &notifier;
     platform::Launcher &launcher;
+    platform::HttpClient &http;
     downloads::PageStreamDownloads &streams;
     std::function<std::shared_ptr<IPageExtractor>()> makeExtractor;
     std::function<void()> enableFloatingButton;

@@ -20,8 +20,9 @@ QString qs(const char *key) { return i18n::QuickDownloadStrings::get(QLatin1Stri
 
 } // namespace
 
-QuickLinkField::QuickLinkField(Screen screen, QObject *parent)
+QuickLinkField::QuickLinkField(platform::HttpClient &http, Screen screen, QObject *parent)
     : QObject(parent)
+    , m_http(http)
     , m_screen(std::move(screen))
 {
     // The preview's title is worded in the app's language: a switch rewords the one on show.
@@ -205,7 +206,7 @@ QCoro::Task<> QuickLinkField::fetchPreviewPicture(QString address, quint64 gener
             return QStringLiteral("a preview picture may not lead to this machine or its network");
         return std::nullopt;
     };
-    auto fetching = platform::fetchCapped(request, kMaxPreviewBytes);
+    auto fetching = platform::fetchCapped(m_http, request, kMaxPreviewBytes);
     const platform::CappedFetch fetched = co_await fetching;
     if (!self || generation != self->m_previewGeneration || !fetched.result.ok() || !fetched.result.value().isSuccess())
         co_return;

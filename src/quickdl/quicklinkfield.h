@@ -14,6 +14,10 @@
 #include <memory>
 #include <optional>
 
+namespace corvane::platform {
+class HttpClient;
+}
+
 namespace corvane::uikit {
 class Picture;
 }
@@ -51,7 +55,8 @@ public:
         std::function<QString()> resultSource;
         std::function<void(const QString &message, bool isSuccess)> showToast;
     };
-    explicit QuickLinkField(Screen screen, QObject *parent = nullptr);
+    // The preview picture comes through http.
+    QuickLinkField(platform::HttpClient &http, Screen screen, QObject *parent = nullptr);
     // A preview picture still coming is stopped.
     ~QuickLinkField() override;
 
@@ -95,6 +100,7 @@ private:
     void openInBrowser(std::optional<QString> text = std::nullopt) { m_screen.openInBrowser(std::move(text)); }
     QCoro::Task<> fetchPreviewPicture(QString address, quint64 generation);
 
+    platform::HttpClient &m_http;
     Screen m_screen;
     QString m_text;
     bool m_isValidUrl = false;

@@ -1,8 +1,10 @@
 #include "settingsui/notificationsstate.h"
 
+#include "platform/desktoplayers.h"
 #include "platform/lifecycle.h"
 #include "settings/neighbours.h"
 #include "settingsui/settingskit.h"
+#include "uikit/qmltables.h"
 
 namespace corvane::settingsui {
 
@@ -10,8 +12,12 @@ using settings::NotificationSwitch;
 using settings::SettingsNeighbours;
 
 NotificationsSettingsState::NotificationsSettingsState(QObject *parent)
-    : NotificationsSettingsState(SettingsNeighbours::current().notifications, platform::Lifecycle::instance(), parent)
+    : QObject(parent)
+    , m_service(SettingsNeighbours::current().notifications)
 {
+    if (m_service)
+        connect(m_service, &NotificationSwitch::enabledChanged, this, &NotificationsSettingsState::followPermission);
+    refresh();
 }
 
 NotificationsSettingsState::NotificationsSettingsState(NotificationSwitch *service, platform::Lifecycle &lifecycle,
@@ -21,13 +27,20 @@ NotificationsSettingsState::NotificationsSettingsState(NotificationSwitch *servi
 {
     if (service)
         connect(service, &NotificationSwitch::enabledChanged, this, &NotificationsSettingsState::followPermission);
+    follow(lifecycle);
+    refresh();
+}
+
+void NotificationsSettingsState::classBegin() { follow(uikit::tableOf<platform::DesktopLayers>(*this).lifecycle); }
+
+void NotificationsSettingsState::follow(platform::Lifecycle &lifecycle)
+{
     connect(&lifecycle, &platform::Lifecycle::resumed, this, [this] {
         if (m_page)
             followPermission();
         else
             refresh();
     });
-    refresh();
 }
 
 void NotificationsSettingsState::setPage(bool page)

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QQmlParserStatus>
 #include <QtQml/qqmlregistration.h>
 
 namespace corvane::platform {
@@ -18,8 +19,9 @@ namespace corvane::settingsui {
 // switch and of the system's permission, kept current while shown. A refresh or a change made
 // elsewhere can only turn the switch off (when the system blocks notifications); turning it on is
 // the user's switch or the permission request.
-class NotificationsSettingsState : public QObject {
+class NotificationsSettingsState : public QObject, public QQmlParserStatus {
     Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
     // The page (true) or the hub's tile (false); they differ in what returning to the front does.
     Q_PROPERTY(bool page READ page WRITE setPage NOTIFY pageChanged)
@@ -28,8 +30,13 @@ class NotificationsSettingsState : public QObject {
     Q_PROPERTY(bool busy READ busy NOTIFY changed)
     Q_PROPERTY(QString statusText READ statusText NOTIFY changed)
 public:
+    // As QML makes it: the settings' switch, and the lifecycle of its engine's desktop layers
+    // (platform::DesktopLayers, read in classBegin).
     explicit NotificationsSettingsState(QObject *parent = nullptr);
     NotificationsSettingsState(settings::NotificationSwitch *service, platform::Lifecycle &lifecycle, QObject *parent = nullptr);
+
+    void classBegin() override;
+    void componentComplete() override {}
 
     bool page() const { return m_page; }
     void setPage(bool page);
@@ -51,6 +58,8 @@ signals:
     void changed();
 
 private:
+    // Each return to the front reads the permission again.
+    void follow(platform::Lifecycle &lifecycle);
     // Off while the system denies; then the copies follow.
     void followPermission();
     void show(bool enabled, bool granted);

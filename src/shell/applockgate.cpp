@@ -1,6 +1,7 @@
 #include "shell/applockgate.h"
 
 #include "channels/channelnames.h"
+#include "platform/desktoplayers.h"
 #include "platform/lifecycle.h"
 #include "platform/pingate.h"
 #include "shell/logging.h"
@@ -67,7 +68,6 @@ AppLockGateState::AppLockGateState(QObject *parent)
     , m_auth(*AppLockServices::current().localAuth)
     , m_setting(*AppLockServices::current().setting)
 {
-    follow(platform::Lifecycle::instance());
 }
 
 AppLockGateState::AppLockGateState(LocalAuth &auth, platform::PinGate &pins, AppLockSetting &setting,
@@ -96,7 +96,11 @@ void AppLockGateState::takePins(platform::PinGate &pins)
     });
 }
 
-void AppLockGateState::classBegin() { takePins(uikit::tableOf<AppLockViews>(*this).pins); }
+void AppLockGateState::classBegin()
+{
+    takePins(uikit::tableOf<AppLockViews>(*this).pins);
+    follow(uikit::tableOf<platform::DesktopLayers>(*this).lifecycle);
+}
 
 AppLockGateState::~AppLockGateState()
 {

@@ -92,9 +92,10 @@ class AppLockGateState : public QObject, public QQmlParserStatus {
     // What the PIN entry says under the field: the wait during the pause, or nothing.
     Q_PROPERTY(QString pinMessage READ pinMessage NOTIFY changed)
 public:
-    // As QML makes it: the PIN gate comes from its engine's AppLockViews (classBegin).
+    // As QML makes it: the PIN gate comes from its engine's AppLockViews and the focus it follows
+    // from its engine's desktop layers (platform::DesktopLayers), both read in classBegin.
     explicit AppLockGateState(QObject *parent = nullptr);
-    // Follows the focus that lifecycle reports (the installed one for gates built by QML).
+    // Follows the focus that lifecycle reports.
     AppLockGateState(LocalAuth &auth, platform::PinGate &pins, AppLockSetting &setting, platform::Lifecycle &lifecycle,
                      QObject *parent = nullptr);
     ~AppLockGateState() override;

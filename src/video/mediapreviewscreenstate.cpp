@@ -103,7 +103,8 @@ MediaPreviewScreenState::~MediaPreviewScreenState()
     // Closing: the background session, timers, the players, full-screen mode, the wake lock and
     // the brightness override.
     m_shown = false;
-    disconnect(&platform::Lifecycle::instance(), nullptr, this, nullptr);
+    if (m_lifecycle)
+        disconnect(m_lifecycle, nullptr, this, nullptr);
     m_handoff.dispose();
     m_controls.stop();
     m_subtitles.stop();
@@ -158,7 +159,9 @@ void MediaPreviewScreenState::start()
     m_shown = true;
     m_pageList.open(m_filesGiven ? m_givenFiles : QStringList{m_file}, m_initialIndex);
     // Background play starts as the preferences say and follows the app's lifecycle from here on.
-    platform::Lifecycle &lifecycle = platform::Lifecycle::instance();
+    platform::Lifecycle &lifecycle = m_services.lifecycle ? *m_services.lifecycle : uikit::tableOf<platform::DesktopLayers>(*this).lifecycle;
+    m_lifecycle = &lifecycle;
+    m_online.followLifecycle(lifecycle);
     m_handoff.begin(prefs().videoBackgroundContinue(), !lifecycle.inBackground());
     connect(&lifecycle, &platform::Lifecycle::suspended, this, [this] { didChangeAppLifecycleState(AppLifecycleState::Paused); });
     connect(&lifecycle, &platform::Lifecycle::resumed, this, [this] { didChangeAppLifecycleState(AppLifecycleState::Resumed); });

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/clock.h"
+#include "platform/lifecycle.h"
 #include "platform/videoplayer.h"
 #include "video/backgroundplaybridge.h"
 #include "video/subtitlecues.h"
@@ -86,6 +87,9 @@ public:
         // The share sheet and the subtitle hub's file dialog (null: the engine's, platform::DesktopLayers).
         platform::ShareSheet *shareSheet = nullptr;
         platform::FilePicker *filePicker = nullptr;
+        // Where the app stands with the user, which background play follows (null: the engine's,
+        // platform::DesktopLayers).
+        platform::Lifecycle *lifecycle = nullptr;
         // A message for the bar and how long it stays (empty: the app's message bars).
         std::function<void(const QString &text, int durationMs)> showMessage;
         // Full screen for the window (empty: the host's window-chrome channel).
@@ -219,6 +223,8 @@ private:
     settings::BrowserPrefs &prefs() const;
 
     Services m_services;
+    // The lifecycle followed since start.
+    QPointer<platform::Lifecycle> m_lifecycle;
     bool m_started = false;
     bool m_shown = false;
     QString m_file;

@@ -45,7 +45,7 @@ OnlineVideoPageState::~OnlineVideoPageState()
 {
     m_open = false;
     m_captionCancel.cancel();
-    disconnect(&platform::Lifecycle::instance(), nullptr, this, nullptr);
+    disconnect(m_services.lifecycle, nullptr, this, nullptr);
     ++m_bg.generation;
     if (m_bg.active())
         BackgroundPlayBridge::stop().then([] {});
@@ -92,7 +92,7 @@ void OnlineVideoPageState::start()
     attach(m_active.get());
     // Background play starts as the preferences say and follows the app's lifecycle from here on.
     m_bg.on = prefs().videoBackgroundContinue();
-    platform::Lifecycle &lifecycle = platform::Lifecycle::instance();
+    platform::Lifecycle &lifecycle = *m_services.lifecycle;
     m_bg.appResumed = !lifecycle.inBackground();
     connect(&lifecycle, &platform::Lifecycle::suspended, this, [this] { didChangeAppLifecycleState(AppLifecycleState::Paused); });
     connect(&lifecycle, &platform::Lifecycle::resumed, this, [this] { didChangeAppLifecycleState(AppLifecycleState::Resumed); });

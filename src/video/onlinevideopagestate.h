@@ -21,6 +21,10 @@
 #include <memory>
 #include <optional>
 
+namespace corvane::platform {
+class Lifecycle;
+}
+
 namespace corvane::settings {
 class BrowserPrefs;
 }
@@ -34,7 +38,8 @@ class OnlineAudioSidecar;
 // it, and the one a quality switch puts in its place), the controls and their timers, the lock, the
 // aspect modes and speed steps, the quality list with the preferred quality and the switch between
 // streams, the error panel's retry, the video site's captions and the download action. Made by the
-// media viewer and handed to OnlineVideoPage.qml; it closes the page by closeRequested.
+// media viewer and handed to OnlineVideoPage.qml; it closes the page by closeRequested. Background
+// play follows the lifecycle the viewer hands it (Services::lifecycle, which every page is given).
 class OnlineVideoPageState : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -88,12 +93,12 @@ public:
         std::function<void(const QString &text, int durationMs)> showMessage{};
         // Full screen for the window (empty: the host's window-chrome channel).
         std::function<void(bool on)> setWindowFullScreen{};
-        // The download action's two ways (empty: the page has no such way, and the action only
-        // closes it).
+        // The download action's two ways (empty: none, and the action only closes the page).
         std::function<void(const QString &url)> openInBrowser{};
         std::function<void(const QString &url)> openQuickDownload{};
         // Video-site captions (empty: YouTubeSubtitleService's over the program's own client).
         PageCaptionLoader loadCaptions{};
+        platform::Lifecycle *lifecycle = nullptr;
     };
     struct Opened {
         std::unique_ptr<platform::VideoPlayer> player;

@@ -47,6 +47,8 @@ public:
 
     // The download action of the pages made from here on (those of the viewer's engine).
     void setPageOpeners(const VideoViews &views);
+    // The lifecycle the pages made from here on follow (the viewer's).
+    void followLifecycle(platform::Lifecycle &lifecycle) { m_hooks.page.lifecycle = &lifecycle; }
 
     bool loading() const { return m_loading; }
     QString error() const { return m_error; }

@@ -55,7 +55,8 @@ QString scriptResource(const QString &name)
 
 } // namespace
 
-WebViewHost::WebViewHost(WebProfiles *profiles, platform::MemoryTrim &trim, platform::Launcher &launcher, QObject *parent)
+WebViewHost::WebViewHost(WebProfiles *profiles, platform::MemoryTrim &trim, platform::Launcher &launcher, platform::Lifecycle &lifecycle,
+                         QObject *parent)
     : QObject(parent)
     , m_profiles(profiles)
     , m_trim(trim)
@@ -89,7 +90,7 @@ WebViewHost::WebViewHost(WebProfiles *profiles, platform::MemoryTrim &trim, plat
     connect(&prefs, &settings::BrowserPrefs::ytRemoveRecommendationsChanged, this, &WebViewHost::refreshVideoSiteScripts);
     connect(&prefs, &settings::BrowserPrefs::youtubeAutoplayNextChanged, this, &WebViewHost::refreshVideoSiteScripts);
     // Leaving the front stops the video site's playback unless background play is on.
-    connect(&platform::Lifecycle::instance(), &platform::Lifecycle::suspended, this, [this] {
+    connect(&lifecycle, &platform::Lifecycle::suspended, this, [this] {
         if (settings::BrowserPrefs::instance().backgroundAudioEnabled())
             return;
         for (const auto &view : std::as_const(m_controllers)) {

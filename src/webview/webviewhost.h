@@ -15,6 +15,7 @@ class QWebEngineDownloadRequest;
 
 namespace corvane::platform {
 class Launcher;
+class Lifecycle;
 class MemoryTrim;
 } // namespace corvane::platform
 
@@ -37,8 +38,10 @@ public:
     static constexpr qint64 linkGestureWindowMs = 1000;
 
     // trim takes the memory each view's loads and its closing free; the scanner page's mail links
-    // open through launcher (both outlive the host's views).
-    WebViewHost(WebProfiles *profiles, platform::MemoryTrim &trim, platform::Launcher &launcher, QObject *parent = nullptr);
+    // open through launcher (both outlive the host's views); leaving the front as lifecycle reports
+    // stops the video site's playback.
+    WebViewHost(WebProfiles *profiles, platform::MemoryTrim &trim, platform::Launcher &launcher, platform::Lifecycle &lifecycle,
+                QObject *parent = nullptr);
 
     QuickWebViewController *createController(const QString &tabId, bool isPrivate, QObject *parent = nullptr);
     NavigationPolicy *policy() const { return m_policy; }

@@ -80,9 +80,8 @@ struct AccountsFixture {
         sync = std::make_unique<accounts::BrowserSyncService>(docs.get(), std::move(peers));
         accounts::BrowserAccountService::Services services{.launcher = launcher};
         services.prefs = &prefs;
-        services.secrets = &secrets;
         services.config = cloud.config();
-        service = std::make_unique<accounts::BrowserAccountService>(*sync, auth.get(), services);
+        service = std::make_unique<accounts::BrowserAccountService>(*sync, auth.get(), secrets, services);
     }
 
     // Start-up as the program runs it: the stored session, then the account service.

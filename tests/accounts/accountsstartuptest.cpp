@@ -9,6 +9,8 @@
 #include "library/playhistoryservice.h"
 #include "filtering/userscriptservice.h"
 #include "audio/audioartworkservice.h"
+#include "support/fakedesktop.h"
+#include "support/quiethttp.h"
 #include "support/queueservices.h"
 #include "webview/browsersettingsservice.h"
 
@@ -32,14 +34,14 @@ private slots:
 
         extensions::ExtensionThemeService extensionThemes;
 
-        audio::AudioArtworkService catalogue;
+        audio::AudioArtworkService catalogue{testsupport::quietHttp()};
         audio::AudioUrlService links;
         library::PlayHistoryService history(platform::PrefsStore::instance(), [] {});
-        filtering::UserScriptService scripts;
+        filtering::UserScriptService scripts{testsupport::quietHttp()};
         downloads::CentralDownloadManager downloadQueue{corvane::testsupport::queueServices()};
         const app::StartupParts startParts{.accounts = {.account = f.service.get(), .sync = f.sync.get(), .auth = f.auth.get(), .siteStore = f.siteStore.get()}};
         webview::BrowserSettingsService browserSettings(platform::PrefsStore::instance());
-        app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue, browserSettings, startParts};
+        app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue, browserSettings, testsupport::quietHttp(), startParts, testsupport::quietDesktop().lifecycle};
         QVERIFY(!steps.cloudAppInitialized());
         QCoro::waitFor(steps.initCloudApp());
         QVERIFY(steps.cloudAppInitialized());

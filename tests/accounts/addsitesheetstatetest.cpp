@@ -1,5 +1,6 @@
 #include "accounts/addsitesheetstate.h"
 #include "i18n/applocale.h"
+#include "platform/httpclient.h"
 #include "platform/clock.h"
 #include "platform/servicehosts.h"
 #include "support/scriptedhttpserver.h"
@@ -47,7 +48,8 @@ QStringList kinds(const AddSiteSheetState &sheet)
 // The sheet over a virtual clock and an autocomplete service on loopback.
 struct Sheet {
     platform::FakeClock clock;
-    AddSiteSheetState state;
+    platform::HttpClient http;
+    AddSiteSheetState state{http};
     QSignalSpy picked{&state, &AddSiteSheetState::picked};
     QSignalSpy searched{&state, &AddSiteSheetState::webSearchRequested};
 

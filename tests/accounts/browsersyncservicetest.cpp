@@ -1382,9 +1382,8 @@ void BrowserSyncServiceTest::accountGoneMidwaySyncsNoFurther()
     auto sync = std::make_unique<BrowserSyncService>(f.docs.get(), std::move(peers));
     accounts::BrowserAccountService::Services services{.launcher = f.launcher};
     services.prefs = &f.prefs;
-    services.secrets = &f.secrets;
     services.config = f.cloud.config();
-    auto account = std::make_unique<accounts::BrowserAccountService>(*sync, f.auth.get(), services);
+    auto account = std::make_unique<accounts::BrowserAccountService>(*sync, f.auth.get(), f.secrets, services);
     const int commits = f.cloud.requestCount(u"commit"_s);
     // "Sync now" is waited out to its end; the first sync's media push would follow its pull at once.
     bool ended = !syncNow;

@@ -22,6 +22,7 @@
 #include "settings/sitesettingsservice.h"
 #include "storage/artcache.h"
 #include "storage/install.h"
+#include "support/quiethttp.h"
 #include "support/awaittask.h"
 #include "support/mediafixtures.h"
 #include "support/queueservices.h"
@@ -123,9 +124,9 @@ void DataWipeTest::saveAfterTheWipeKeepsNothingOld()
     downloads::CentralDownloadManager::Services queueServices = corvane::testsupport::queueServices();
     queueServices.records = &prefs;
     downloads::CentralDownloadManager queue(queueServices);
-    filtering::UserScriptService scripts(cloud.docs.get());
+    filtering::UserScriptService scripts(testsupport::quietHttp(), cloud.docs.get());
     downloadsui::LinkStorageService savedLinks(cloud.docs.get());
-    auto accounts = accounts::install({.cloud = cloud, .secrets = &secrets, .prefs = &prefs, .library = &browsing, .launcher = launcher, .filePicker = picker, .shareSheet = sheet, .scripts = &scripts, .downloads = queue, .pinGate = pins});
+    auto accounts = accounts::install({.cloud = cloud, .secrets = secrets, .prefs = &prefs, .library = &browsing, .launcher = launcher, .filePicker = picker, .shareSheet = sheet, .scripts = &scripts, .downloads = queue, .pinGate = pins});
     downloadsui::OnlineVideoPlaylistService playlists(&prefs);
     auto library = library::install(prefs, downloadsui::videoPlaylistSync(playlists), {.auth = &cloud.auth, .docs = cloud.docs.get()});
     downloadsui::installVideoPlaylists(playlists, [] {});
@@ -134,7 +135,7 @@ void DataWipeTest::saveAfterTheWipeKeepsNothingOld()
     auto storage = storage::install(paths, prefs, secrets);
     navigation::FaviconCacheService &icons = navigation::FaviconCacheService::instance();
     // The covers of the player and the library tiles, as the audio engine makes them.
-    audio::AudioArtworkService artwork(&http, &paths);
+    audio::AudioArtworkService artwork(http, &paths);
     QObject player;
     audio::NowPlayingArt nowPlaying(
         audio::NowPlayingArt::Sources{

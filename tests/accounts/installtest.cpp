@@ -16,6 +16,8 @@
 #include "app/startupsteps.h"
 #include "filtering/userscriptservice.h"
 #include "shell/shellslots.h"
+#include "support/fakedesktop.h"
+#include "support/quiethttp.h"
 #include "support/queueservices.h"
 
 #include <QSignalSpy>
@@ -52,7 +54,7 @@ private slots:
         platform::UnavailableShareSheet sheet;
         browser::BrowsingLibrary library(prefs);
         downloads::CentralDownloadManager queue{corvane::testsupport::queueServices()};
-        auto installed = accounts::install({.cloud = cloud, .secrets = &secrets, .prefs = &prefs, .library = &library, .launcher = launcher, .filePicker = picker, .shareSheet = sheet, .downloads = queue, .pinGate = pins});
+        auto installed = accounts::install({.cloud = cloud, .secrets = secrets, .prefs = &prefs, .library = &library, .launcher = launcher, .filePicker = picker, .shareSheet = sheet, .downloads = queue, .pinGate = pins});
         QCOMPARE(&accounts::signedInAccount(*installed).account, installed->account.get());
         QCOMPARE(installed->auth, &cloud.auth);
         QCOMPARE(installed->docs, cloud.docs.get());
@@ -98,7 +100,7 @@ private slots:
         platform::FakeFilePicker picker;
         platform::UnavailableShareSheet sheet;
         downloads::CentralDownloadManager queue{corvane::testsupport::queueServices()};
-        auto installed = accounts::install({.cloud = cloud, .secrets = &secrets, .prefs = &prefs, .launcher = launcher, .filePicker = picker, .shareSheet = sheet, .downloads = queue, .pinGate = pins});
+        auto installed = accounts::install({.cloud = cloud, .secrets = secrets, .prefs = &prefs, .launcher = launcher, .filePicker = picker, .shareSheet = sheet, .downloads = queue, .pinGate = pins});
         accounts::installPersonalData(*installed);
         const app::AccountsStartup started = app::useAccounts(*installed);
         QCOMPARE(started.account.data(), installed->account.get());
@@ -132,10 +134,10 @@ private slots:
     // The start-up makes the backend holder it offers the screens.
     void backendHolder()
     {
-        corvane::filtering::UserScriptService scripts;
+        corvane::filtering::UserScriptService scripts{corvane::testsupport::quietHttp()};
         downloads::CentralDownloadManager downloadQueue{corvane::testsupport::queueServices()};
         const app::StartupParts startParts{};
-        const auto services = app::makeDefaultBootstrapServices(scripts, downloadQueue, startParts, nullptr);
+        const auto services = app::makeDefaultBootstrapServices(scripts, downloadQueue, testsupport::quietHttp(), startParts, testsupport::quietDesktop().lifecycle, nullptr);
         std::unique_ptr<QObject> backend(services->createBackend());
         QVERIFY(qobject_cast<accounts::BackendService *>(backend.get()));
     }

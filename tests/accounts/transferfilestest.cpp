@@ -143,6 +143,10 @@ private slots:
     void restoreStoppedByItsOwner();
     void aParseEndsOnceStopped_data();
     void aParseEndsOnceStopped();
+    void historyBytesReadAsTheirText_data();
+    void historyBytesReadAsTheirText();
+    void aHistoryReadStopsBeforeTheRestIsDecoded_data();
+    void aHistoryReadStopsBeforeTheRestIsDecoded();
     void filesReadOffTheUiThread_data();
     void filesReadOffTheUiThread();
     void bookmarkImportStopsAtAFullList_data();
@@ -175,6 +179,11 @@ void TransferFilesTest::historyImport_data()
         << 2 << 2 << u"https://a.example/"_s;
     QTest::addRow("no timestamp is now, so first")
         << three << QByteArray(R"([{"url":"https://undated.example/"}])") << 1 << 4 << u"https://undated.example/"_s;
+    QTest::addRow("other values around the entries, brackets in their strings")
+        << QByteArray()
+        << QByteArray(R"( {"format":"x","meta":{"a":[1,{"b":"]}"}]},"tags":["[\"",2,[]],"entries":)"
+                      R"([ {"url":"https://s.example/\"]}","timestamp":"2025-03-01T10:00:00.000"} , 7 ],"n":-1.5e3} )")
+        << 1 << 1 << u"https://s.example/\"]}"_s;
 }
 
 void TransferFilesTest::historyImport()
@@ -257,6 +266,15 @@ void TransferFilesTest::unreadableFilesLeaveTheStoreAlone_data()
     QTest::addColumn<QString>("error");
     QTest::addRow("history: no JSON") << false << u"name,url\n"_s << QString();
     QTest::addRow("history: an object without entries") << false << u"{\"items\":[]}"_s << u"Unrecognised history JSON"_s;
+    QTest::addRow("history: one value alone") << false << u"\"https://a.test/\""_s << u"Unrecognised history JSON"_s;
+    QTest::addRow("history: the entries named twice")
+        << false << u"{\"entries\":[],\"entries\":[{\"url\":\"https://a.test/\"}]}"_s << u"The file names its entries twice"_s;
+    QTest::addRow("history: garbage after the entries") << false << u"[{\"url\":\"https://a.test/\"}] x"_s << QString();
+    QTest::addRow("history: a broken value beside the entries")
+        << false << u"{\"x\":[1,,2],\"entries\":[{\"url\":\"https://a.test/\"}]}"_s << QString();
+    QTest::addRow("history: an entry cut short") << false << u"[{\"url\":\"https://a.test/\"},{\"url\":"_s << QString();
+    QTest::addRow("history: a string never closed") << false << u"[{\"url\":\"https://a.test/}]"_s << QString();
+    QTest::addRow("history: two values") << false << u"[{\"url\":\"https://a.test/\"}][]"_s << QString();
     QTest::addRow("settings: a list") << true << u"[1]"_s << u"Unrecognised settings JSON"_s;
     QTest::addRow("settings: cut short") << true << u"{\"prefs\":{"_s << QString();
     // Far under the import limit, but values that would take fifty times the file.
@@ -672,6 +690,60 @@ void TransferFilesTest::aParseEndsOnceStopped()
         QVERIFY(asked.load() >= kEntries);
         QCOMPARE(read.load(), kEntries);
     }
+}
+
+// A restore reads its history member from the bytes as they are: what the member's text says is
+// read, whatever marks or bad sequences the bytes carry.
+void TransferFilesTest::historyBytesReadAsTheirText_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("title");
+    QTest::addRow("plain") << QByteArray(R"([{"url":"https://a.test/","title":"A"}])") << u"A"_s;
+    QTest::addRow("a byte-order mark and spaces")
+        << QByteArray("\xef\xbb\xbf \n[{\"url\":\"https://a.test/\",\"title\":\"A\"}]\r\n") << u"A"_s;
+    QTest::addRow("a bad sequence in a title")
+        << QByteArray("[{\"url\":\"https://a.test/\",\"title\":\"A\xff\xfe\"}]") << QString::fromUtf8(QByteArray("A\xff\xfe"));
+}
+
+void TransferFilesTest::historyBytesReadAsTheirText()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, title);
+    const auto file = TF::readHistoryFile(QJsonArray(), QByteArrayView(bytes), kNow, 100, [] { return false; });
+    QVERIFY2(file.ok(), file.ok() ? "" : qPrintable(file.error().message));
+    QCOMPARE(file->newest.size(), 1);
+    QCOMPARE(file->newest.first().value(u"title"_s).toString(), title);
+    // As the same text read as a file is.
+    const auto asText = TF::readHistoryFile(QJsonArray(), QString::fromUtf8(bytes), kNow, 100);
+    QVERIFY(asText.ok());
+    QCOMPARE(asText->newest, file->newest);
+}
+
+// A history file is decoded entry by entry as it is walked: a stop asked at its first entry ends the
+// read there, before the rest of the file is decoded (a file broken at its end is not even found
+// broken), and the read holds no more of the file than an entry.
+void TransferFilesTest::aHistoryReadStopsBeforeTheRestIsDecoded_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    const QByteArray entries = historyOf(20000, 1);
+    const QByteArray broken = entries.chopped(1) + R"(,{"url":)";
+    QTest::addRow("a list of entries") << broken;
+    QTest::addRow("our own form") << QByteArray(R"({"format":"corvane_history","entries":)") + broken;
+}
+
+void TransferFilesTest::aHistoryReadStopsBeforeTheRestIsDecoded()
+{
+    QFETCH(QByteArray, file);
+    const QString text = QString::fromUtf8(file);
+    // Never stopped, the file is found broken.
+    const auto whole = TF::readHistoryFile(QJsonArray(), text, kNow, 100);
+    QVERIFY(!whole.ok());
+    QCOMPARE(whole.error().code, platform::Error::Code::Corrupt);
+    int asked = 0;
+    const auto stopped = TF::readHistoryFile(QJsonArray(), text, kNow, 100, [&asked] { return ++asked >= 1; });
+    QVERIFY(!stopped.ok());
+    QCOMPARE(stopped.error().code, platform::Error::Code::Cancelled);
+    QCOMPARE(asked, 1);
 }
 
 // A backup, and a history, bookmark or settings file, is read on a worker: while its read is held

@@ -37,7 +37,7 @@ struct EngineOver {
     accounts::DataTransferService logins{secrets, prefs, picker, sheet};
     testsupport::OwnAccountScreens screens{{.paymentMethods = &cards, .dataTransfer = &logins}};
     accounts::BrowserSyncService sync{nullptr};
-    accounts::BrowserAccountService account{sync, nullptr, testsupport::quietAccountServices(prefs, secrets)};
+    accounts::BrowserAccountService account{sync, nullptr, secrets, testsupport::quietAccountServices(prefs)};
     testsupport::OwnSignedInAccount signedIn{account, sync};
     QQmlEngine engine;
 

@@ -11,6 +11,8 @@
 #include "library/install.h"
 #include "platform/cloudsyncpolicy.h"
 #include "platform/prefsstore.h"
+#include "support/fakedesktop.h"
+#include "support/quiethttp.h"
 #include "support/awaittask.h"
 #include "support/loopbackcloud.h"
 #include "support/videoplaylistsofatest.h"
@@ -130,10 +132,10 @@ void CloudSyncPrivacyTest::anonymousAccountMakesNoRequest()
     const auto installed = library::install(prefs, playlists.sync(), {.auth = cloud.auth.get(), .docs = cloud.docs.get()});
     installed->library.toggleFavourite(audio::LibraryTrack::youtube(u"v1"_s, u"Song"_s));
     extensions::ExtensionThemeService extensionThemes;
-    audio::AudioArtworkService catalogue;
+    audio::AudioArtworkService catalogue{testsupport::quietHttp()};
     audio::AudioUrlService links;
     library::PlayHistoryService history(platform::PrefsStore::instance(), [] {});
-    filtering::UserScriptService scripts(cloud.docs.get());
+    filtering::UserScriptService scripts(testsupport::quietHttp(), cloud.docs.get());
     downloads::CentralDownloadManager downloadQueue{corvane::testsupport::queueServices()};
     downloadsui::LinkStorageService savedLinks(cloud.docs.get());
     // The browsing data's sync with the peers the program hands it, and the site store the accounts' install adds.
@@ -142,7 +144,7 @@ void CloudSyncPrivacyTest::anonymousAccountMakesNoRequest()
     accounts::BrowserSyncService sync(cloud.docs.get(), std::move(peers));
     const app::StartupParts startParts{.accounts = {.sync = &sync, .auth = cloud.auth.get()}};
     webview::BrowserSettingsService browserSettings(platform::PrefsStore::instance());
-    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue, browserSettings, startParts};
+    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue, browserSettings, testsupport::quietHttp(), startParts, testsupport::quietDesktop().lifecycle};
     awaitTask(steps.initCloudApp());
 
     const QString anonymous = cloud.signInAnonymously();

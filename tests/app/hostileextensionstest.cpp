@@ -4,6 +4,7 @@
 #include "filtering/userscriptservice.h"
 #include "platform/jsonfileprefsstore.h"
 #include "platform/paths.h"
+#include "support/quiethttp.h"
 #include "support/awaittask.h"
 #include "support/scriptedhttpserver.h"
 
@@ -171,7 +172,7 @@ bool installInto(const ProgramHome &home, ScriptedHttpServer &server, QString *e
         platform::JsonFilePrefsStore prefs(home.filePath(u"data/corvane/prefs.json"_s));
         prefs.load();
         platform::PrefsStore::setInstance(&prefs);
-        filtering::UserScriptService store;
+        filtering::UserScriptService store{testsupport::quietHttp()};
         store.load();
         const auto install = [&](filtering::InstallResult result) {
             if (!result.ok()) {

@@ -103,7 +103,7 @@ void InstalledBrowser::setUp()
     settings::BrowserPrefs::instance().initialize();
     uikit::PlatformGlyphs::loadFonts();
 
-    m_web = webview::install(m_root.filePath(u"data"_s), *m_prefs, m_trim, m_launcher);
+    m_web = webview::install(m_root.filePath(u"data"_s), *m_prefs, m_trim, m_launcher, m_lifecycle);
     // Nothing leaves the machine: a request to any host but the loopback names is refused.
     for (webview::WebProfile *profile : {m_web->profiles.ordinary(), m_web->profiles.offTheRecord()}) {
         profile->interceptor()->addHook([](QWebEngineUrlRequestInfo &info) {

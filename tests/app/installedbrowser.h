@@ -32,6 +32,7 @@
 #include "webview/install.h"
 #include "webview/quickwebviewcontroller.h"
 
+#include "support/quiethttp.h"
 #include "support/fakedesktop.h"
 #include "support/loopbackonlynetwork.h"
 #include "support/signedinaccount.h"
@@ -93,6 +94,7 @@ protected:
     corvane::platform::FakeLauncher &m_launcher = m_desktop.launcher;
     const corvane::platform::FfmpegRunner m_ffmpeg;
     corvane::platform::MemoryTrim m_trim;
+    corvane::platform::FakeLifecycle m_lifecycle;
     std::unique_ptr<corvane::webview::Installed> m_web;
     std::unique_ptr<corvane::storage::StorageService> m_storage;
     std::unique_ptr<corvane::storage::PrivateVaultStore> m_vault;
@@ -114,7 +116,7 @@ protected:
     corvane::extensions::ExtensionThemeService m_themes;
     corvane::extensions::ExtensionServer m_extensionServer{0};
     // The one store of scripts and extensions, which the runtime and the views the engine makes read.
-    corvane::filtering::UserScriptService m_scripts;
+    corvane::filtering::UserScriptService m_scripts{corvane::testsupport::quietHttp()};
     std::unique_ptr<corvane::extensions::ExtensionRuntime> m_extensions;
     // The account the browser menu shows and the site store of the start screen's apps sheet:
     // quiet ones of the test's own, made before the engine, which outlives them.

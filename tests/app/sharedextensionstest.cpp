@@ -1,3 +1,4 @@
+#include "support/quiethttp.h"
 #include "installedbrowser.h"
 
 #include "extensions/pageaccess.h"
@@ -63,7 +64,7 @@ private:
 void SharedExtensionsTest::initTestCase()
 {
     setUp();
-    m_services = app::makeDefaultBootstrapServices(m_scripts, *m_queue, m_startParts, nullptr);
+    m_services = app::makeDefaultBootstrapServices(m_scripts, *m_queue, testsupport::quietHttp(), m_startParts, testsupport::quietDesktop().lifecycle, nullptr);
     m_coordinator.reset(qobject_cast<desktop::ShareIntentCoordinator *>(m_services->createShareCoordinator(nullptr, {})));
     QVERIFY(m_coordinator);
 }
@@ -155,3 +156,4 @@ void SharedExtensionsTest::sharedPackageWaitsForTheReview()
 
 CORVANE_WEBENGINE_TEST_MAIN(SharedExtensionsTest)
 #include "sharedextensionstest.moc"
+#include "support/fakedesktop.h"

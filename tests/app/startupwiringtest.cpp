@@ -63,12 +63,14 @@
 #include "audio/audioservices.h"
 #include "audio/audiourlservice.h"
 #include "audio/videositeclient.h"
+#include "support/quiethttp.h"
 #include "support/fakedesktop.h"
 #include "support/awaittask.h"
 #include "support/loopbackcloud.h"
 #include "support/scriptedhttpserver.h"
 #include "support/testsupport.h"
 #include "support/heldreads.h"
+#include "support/notificationscreens.h"
 #include "support/videoplaylistsofatest.h"
 #include "support/homescreens.h"
 #include "support/quietviews.h"
@@ -141,16 +143,16 @@ void StartupWiringTest::assistantStepsReachTheAssistant()
 
     extensions::ExtensionThemeService extensionThemes;
 
-    audio::AudioArtworkService catalogue;
+    audio::AudioArtworkService catalogue{testsupport::quietHttp()};
     audio::AudioUrlService links;
     library::PlayHistoryService history(platform::PrefsStore::instance(), [] {});
-    filtering::UserScriptService scripts;
+    filtering::UserScriptService scripts{testsupport::quietHttp()};
     downloads::CentralDownloadManager downloadQueue{corvane::testsupport::queueServices()};
     const app::StartupParts startParts{};
     // The older browser switches of the program, in a store of their own here.
     platform::PrefsStore olderSwitches;
     webview::BrowserSettingsService browserSettings(olderSwitches);
-    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue, browserSettings, startParts};
+    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue, browserSettings, testsupport::quietHttp(), startParts, testsupport::quietDesktop().lifecycle};
     steps.applyAssistantPrefs(prefs);
     steps.applyVoicePrefs(prefs);
     steps.installIntentDispatcher();
@@ -195,13 +197,13 @@ void StartupWiringTest::startupRestoresTheQueueItIsGiven()
     QVERIFY(!queue.taskById(u"kept-1"_s));
 
     extensions::ExtensionThemeService extensionThemes;
-    audio::AudioArtworkService catalogue;
+    audio::AudioArtworkService catalogue{testsupport::quietHttp()};
     audio::AudioUrlService links;
     library::PlayHistoryService history(records, [] {});
-    filtering::UserScriptService scripts;
+    filtering::UserScriptService scripts{testsupport::quietHttp()};
     const app::StartupParts startParts{};
     webview::BrowserSettingsService browserSettings(platform::PrefsStore::instance());
-    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, queue, browserSettings, startParts};
+    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, queue, browserSettings, testsupport::quietHttp(), startParts, testsupport::quietDesktop().lifecycle};
     awaitTask(steps.bootstrapServices().initBackgroundDownloads());
 
     QCOMPARE(restored.size(), 1);
@@ -238,13 +240,13 @@ void StartupWiringTest::downloadToastShowsWhereTheDownloadNoticesDo()
     handed.notices = &notices;
     downloads::CentralDownloadManager queue{handed};
     extensions::ExtensionThemeService extensionThemes;
-    audio::AudioArtworkService catalogue;
+    audio::AudioArtworkService catalogue{testsupport::quietHttp()};
     audio::AudioUrlService links;
     library::PlayHistoryService history(prefs, [] {});
-    filtering::UserScriptService scripts;
+    filtering::UserScriptService scripts{testsupport::quietHttp()};
     const app::StartupParts startParts{};
     webview::BrowserSettingsService browserSettings(prefs);
-    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, queue, browserSettings, startParts};
+    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, queue, browserSettings, testsupport::quietHttp(), startParts, testsupport::quietDesktop().lifecycle};
     QCOMPARE(steps.bootstrapServices().notificationService(), &service);
 
     QVERIFY(awaitTask(service.showDownloadComplete(u"clip.mp4"_s)));
@@ -253,13 +255,7 @@ void StartupWiringTest::downloadToastShowsWhereTheDownloadNoticesDo()
     QCOMPARE(notifier.shown.first().body, u"clip.mp4"_s);
 
     QStringList opened;
-    desktop::NotificationService::Screens screens;
-    screens.navigatorReady = [] { return true; };
-    screens.downloads = [&opened](std::function<void()>) {
-        opened.append(u"downloads"_s);
-        return false;
-    };
-    service.setScreens(screens);
+    service.setScreens(corvane::testsupport::recordingNotificationScreens(opened));
     emit notifier.activated(notifier.shown.first().payload);
     QCOMPARE(opened, QStringList{u"downloads"_s});
 }
@@ -309,14 +305,14 @@ void StartupWiringTest::appLockFollowsTheStoredSwitch()
     shell::AppLockSetting *const before = std::exchange(shell::AppLockServices::current().setting, &setting);
     settings::BrowserPrefs &browser = settings::BrowserPrefs::instance();
     extensions::ExtensionThemeService extensionThemes;
-    audio::AudioArtworkService catalogue;
+    audio::AudioArtworkService catalogue{testsupport::quietHttp()};
     audio::AudioUrlService links;
     library::PlayHistoryService history(platform::PrefsStore::instance(), [] {});
-    filtering::UserScriptService scripts;
+    filtering::UserScriptService scripts{testsupport::quietHttp()};
     downloads::CentralDownloadManager downloadQueue{corvane::testsupport::queueServices()};
     const app::StartupParts startParts{};
     webview::BrowserSettingsService browserSettings(platform::PrefsStore::instance());
-    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue, browserSettings, startParts};
+    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue, browserSettings, testsupport::quietHttp(), startParts, testsupport::quietDesktop().lifecycle};
     awaitTask(steps.initBrowserPrefs());
     QCOMPARE(setting.enabled(), browser.appLockEnabled());
     browser.setAppLockEnabled(true);
@@ -396,14 +392,14 @@ void StartupWiringTest::cloudSyncRunsTheMediaSync()
 
     extensions::ExtensionThemeService extensionThemes;
 
-    audio::AudioArtworkService catalogue;
+    audio::AudioArtworkService catalogue{testsupport::quietHttp()};
     audio::AudioUrlService links;
     library::PlayHistoryService history(platform::PrefsStore::instance(), [] {});
-    filtering::UserScriptService scripts;
+    filtering::UserScriptService scripts{testsupport::quietHttp()};
     downloads::CentralDownloadManager downloadQueue{corvane::testsupport::queueServices()};
     const app::StartupParts startParts{};
     webview::BrowserSettingsService browserSettings(platform::PrefsStore::instance());
-    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue, browserSettings, startParts};
+    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue, browserSettings, testsupport::quietHttp(), startParts, testsupport::quietDesktop().lifecycle};
     awaitTask(steps.initCloudApp());
     downloadsui::LinkStorageService savedLinks(cloud.docs.get());
     accounts::BrowserSyncService sync(cloud.docs.get(), app::cloudSyncPeers(scripts, installed->sync, savedLinks));
@@ -452,7 +448,7 @@ void StartupWiringTest::startUpReadsTheSessionIntoTheAccountsAuthentication()
     platform::PinGate pins(prefs, secrets);
     downloads::CentralDownloadManager downloadQueue{corvane::testsupport::queueServices()};
     const auto accountParts = accounts::install({.cloud = cloud,
-                                                 .secrets = &secrets,
+                                                 .secrets = secrets,
                                                  .prefs = &prefs,
                                                  .launcher = launcher,
                                                  .filePicker = picker,
@@ -461,12 +457,12 @@ void StartupWiringTest::startUpReadsTheSessionIntoTheAccountsAuthentication()
                                                  .pinGate = pins});
     const app::StartupParts startParts{.accounts = app::useAccounts(*accountParts)};
     extensions::ExtensionThemeService extensionThemes;
-    audio::AudioArtworkService catalogue;
+    audio::AudioArtworkService catalogue{testsupport::quietHttp()};
     audio::AudioUrlService links;
     library::PlayHistoryService history(prefs, [] {});
-    filtering::UserScriptService scripts;
+    filtering::UserScriptService scripts{testsupport::quietHttp()};
     webview::BrowserSettingsService browserSettings(prefs);
-    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue, browserSettings, startParts};
+    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue, browserSettings, testsupport::quietHttp(), startParts, testsupport::quietDesktop().lifecycle};
     QVERIFY(!steps.cloudAppInitialized());
     awaitTask(steps.initCloudApp());
     QVERIFY(steps.cloudAppInitialized());
@@ -486,10 +482,10 @@ void StartupWiringTest::siteStoreSyncAfterTheAccountsPartIsGoneDoesNothing()
     const auto restore = qScopeGuard([] { platform::PrefsStore::setInstance(nullptr); });
     auto store = std::make_unique<accounts::SiteStoreService>(&prefs);
     extensions::ExtensionThemeService extensionThemes;
-    audio::AudioArtworkService catalogue;
+    audio::AudioArtworkService catalogue{testsupport::quietHttp()};
     audio::AudioUrlService links;
     library::PlayHistoryService history(platform::PrefsStore::instance(), [] {});
-    filtering::UserScriptService scripts;
+    filtering::UserScriptService scripts{testsupport::quietHttp()};
     downloads::CentralDownloadManager downloadQueue{corvane::testsupport::queueServices()};
     // No library is installed: the media sync has nothing to copy.
     library::MediaSyncService media({});
@@ -502,7 +498,7 @@ void StartupWiringTest::siteStoreSyncAfterTheAccountsPartIsGoneDoesNothing()
     const auto sync = composed(store.get());
     const app::StartupParts startParts{.accounts = {.sync = sync.get()}};
     webview::BrowserSettingsService browserSettings(platform::PrefsStore::instance());
-    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue, browserSettings, startParts};
+    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue, browserSettings, testsupport::quietHttp(), startParts, testsupport::quietDesktop().lifecycle};
     awaitTask(steps.initCloudApp());
     const QString uid = cloud.signInWithProvider();
     QVERIFY(!uid.isEmpty());
@@ -609,14 +605,14 @@ void StartupWiringTest::favouriteRemovedOfflineStaysRemovedAfterARestartAndThePu
         testsupport::VideoPlaylistsOfATest playlists;
         const auto installed = library::install(prefs, playlists.sync(), {.auth = cloud.auth.get(), .docs = cloud.docs.get()});
         extensions::ExtensionThemeService extensionThemes;
-        audio::AudioArtworkService catalogue;
+        audio::AudioArtworkService catalogue{testsupport::quietHttp()};
         audio::AudioUrlService links;
         library::PlayHistoryService history(platform::PrefsStore::instance(), [] {});
-        filtering::UserScriptService scripts;
+        filtering::UserScriptService scripts{testsupport::quietHttp()};
         downloads::CentralDownloadManager downloadQueue{corvane::testsupport::queueServices()};
         const app::StartupParts startParts{};
         webview::BrowserSettingsService browserSettings(platform::PrefsStore::instance());
-        app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue, browserSettings, startParts};
+        app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue, browserSettings, testsupport::quietHttp(), startParts, testsupport::quietDesktop().lifecycle};
         awaitTask(steps.initCloudApp());
         downloadsui::LinkStorageService savedLinks(cloud.docs.get());
         accounts::BrowserSyncService sync(cloud.docs.get(), app::cloudSyncPeers(scripts, installed->sync, savedLinks));
@@ -639,14 +635,14 @@ void StartupWiringTest::favouriteRemovedOfflineStaysRemovedAfterARestartAndThePu
     testsupport::VideoPlaylistsOfATest playlists;
     const auto installed = library::install(prefs, playlists.sync(), {.auth = cloud.auth.get(), .docs = cloud.docs.get()});
     extensions::ExtensionThemeService extensionThemes;
-    audio::AudioArtworkService catalogue;
+    audio::AudioArtworkService catalogue{testsupport::quietHttp()};
     audio::AudioUrlService links;
     library::PlayHistoryService history(platform::PrefsStore::instance(), [] {});
-    filtering::UserScriptService scripts;
+    filtering::UserScriptService scripts{testsupport::quietHttp()};
     downloads::CentralDownloadManager downloadQueue{corvane::testsupport::queueServices()};
     const app::StartupParts startParts{};
     webview::BrowserSettingsService browserSettings(platform::PrefsStore::instance());
-    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue, browserSettings, startParts};
+    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue, browserSettings, testsupport::quietHttp(), startParts, testsupport::quietDesktop().lifecycle};
     awaitTask(steps.initCloudApp());
     downloadsui::LinkStorageService savedLinks(cloud.docs.get());
     accounts::BrowserSyncService sync(cloud.docs.get(), app::cloudSyncPeers(scripts, installed->sync, savedLinks));
@@ -715,13 +711,13 @@ void StartupWiringTest::switchLeavesTheNextAccountsCloudWithoutThePreviousOnesUn
     QVERIFY(cloud.start());
     scripts.useCloud(cloud.docs.get());
     extensions::ExtensionThemeService extensionThemes;
-    audio::AudioArtworkService catalogue;
+    audio::AudioArtworkService catalogue{testsupport::quietHttp()};
     audio::AudioUrlService links;
     library::PlayHistoryService history(platform::PrefsStore::instance(), [] {});
     downloads::CentralDownloadManager downloadQueue{corvane::testsupport::queueServices()};
     const app::StartupParts startParts{};
     webview::BrowserSettingsService browserSettings(platform::PrefsStore::instance());
-    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, *scripts.store, history, downloadQueue, browserSettings, startParts};
+    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, *scripts.store, history, downloadQueue, browserSettings, testsupport::quietHttp(), startParts, testsupport::quietDesktop().lifecycle};
     awaitTask(steps.initCloudApp());
     // No library is installed: the media sync has nothing to copy.
     library::MediaSyncService media({});
@@ -769,13 +765,13 @@ struct CloudPart {
         , loaded(prefs.load())
         , cloud(http, secrets, config)
         , savedLinks(cloud.docs.get())
-        , scripts(cloud.docs.get())
+        , scripts(http, cloud.docs.get())
         , pins(prefs, secrets)
     {
         platform::PrefsStore::setInstance(&prefs);
         library = library::install(prefs, playlists.sync(), {.auth = &cloud.auth, .docs = cloud.docs.get()});
         accountParts = accounts::install({.cloud = cloud,
-                                          .secrets = &secrets,
+                                          .secrets = secrets,
                                           .prefs = &prefs,
                                           .launcher = launcher,
                                           .filePicker = picker,
@@ -803,7 +799,7 @@ struct CloudPart {
     bool loaded;
     platform::CloudClients cloud;
     downloadsui::LinkStorageService savedLinks;
-    filtering::UserScriptService scripts;
+    filtering::UserScriptService scripts{testsupport::quietHttp()};
     testsupport::VideoPlaylistsOfATest playlists;
     std::unique_ptr<library::Installed> library;
     platform::FakeLauncher launcher;
@@ -953,8 +949,8 @@ void StartupWiringTest::libraryTilesShareTheBrowsersSiteIcons()
     // The browser shows the site's icon first.
     QVERIFY(awaitTask(navigation::FaviconCacheService::instance().bytesFor(u"https://seen.test/page"_s)));
     QCOMPARE(sites.requestCount("/seen.test/favicon.ico"), 1);
-    audio::AudioLyricsService lyrics;
-    audio::AudioArtworkService catalogue;
+    audio::AudioLyricsService lyrics{testsupport::quietHttp()};
+    audio::AudioArtworkService catalogue{testsupport::quietHttp()};
     audio::AudioUrlService links;
     const auto tileOf = [&links, &lyrics, &catalogue](const QString &url) {
         auto tile = std::make_unique<library::TrackArtworkState>(app::libraryViews(links, lyrics, catalogue));
@@ -1018,8 +1014,8 @@ void StartupWiringTest::libraryViewsSearchTheLinkServiceTheyAreGiven()
     platform::PrefsStore store;
     audio::AudioUrlService first({.makeClient = [] { return std::make_unique<OneSongSite>(u"First"_s); }, .prefs = &store});
     audio::AudioUrlService second({.makeClient = [] { return std::make_unique<OneSongSite>(u"Second"_s); }, .prefs = &store});
-    audio::AudioLyricsService lyrics;
-    audio::AudioArtworkService catalogue;
+    audio::AudioLyricsService lyrics{testsupport::quietHttp()};
+    audio::AudioArtworkService catalogue{testsupport::quietHttp()};
     const library::LibraryViews one = app::libraryViews(first, lyrics, catalogue);
     const library::LibraryViews two = app::libraryViews(second, lyrics, catalogue);
     const QList<audio::YouTubeMusicSearchResult> fromOne = awaitTask(one.music.search(u"song"_s));
@@ -1039,14 +1035,14 @@ void StartupWiringTest::linksResolveThroughTheServiceTheyAreGiven()
     audio::AudioUrlService second({.makeClient = {}, .prefs = &store});
     const QString link = u"https://songs.test/tune.mp3"_s;
     first.prime({.streamUrl = u"https://cdn.test/known.mp3"_s, .sourceUrl = link, .title = u"Known"_s, .author = u"Band"_s, .thumbnailUrl = std::nullopt, .isYouTube = false, .durationMs = std::nullopt});
-    audio::AudioLyricsService lyrics;
-    audio::AudioArtworkService catalogue;
+    audio::AudioLyricsService lyrics{testsupport::quietHttp()};
+    audio::AudioArtworkService catalogue{testsupport::quietHttp()};
     const library::LibraryViews one = app::libraryViews(first, lyrics, catalogue);
     const library::LibraryViews two = app::libraryViews(second, lyrics, catalogue);
     QCOMPARE(awaitTask(one.links.resolve(link)).title, u"Known"_s);
     QCOMPARE(awaitTask(two.links.resolve(link)).title, u"tune"_s);
 
-    audio::AudioServices engine;
+    audio::AudioServices engine{.http = testsupport::quietHttp()};
     audio::askLinks(engine, first);
     QCOMPARE(awaitTask(engine.resolve(link)).title, u"Known"_s);
     engine.forget(link);
@@ -1106,7 +1102,7 @@ void StartupWiringTest::viewsPickFilesInTheProgramsPicker()
 {
     const QString root = testsupport::makeScratchDir(u"desktop-layers"_s);
     platform::Installed layers(root + u"/prefs.json"_s);
-    filtering::UserScriptService scripts;
+    filtering::UserScriptService scripts{testsupport::quietHttp()};
     QQuickWindow window;
     window.resize(800, 600);
     window.show();
@@ -1160,8 +1156,8 @@ void StartupWiringTest::sharesGoIntoTheSheetTheyAreGiven()
 }
 
 // The program's one HTTP client reaches the states its views' engine makes: the add-shortcut
-// sheet's suggestions and the address field's web suggestions both go out through it, and through
-// no other client of the process.
+// sheet's suggestions, the address field's web suggestions and the add-site sheet's all go out
+// through it, and through no other client of the process.
 void StartupWiringTest::viewsFetchThroughTheProgramsClient()
 {
     const QString root = testsupport::makeScratchDir(u"desktop-http"_s);
@@ -1202,12 +1198,18 @@ void StartupWiringTest::viewsFetchThroughTheProgramsClient()
     fieldView.setData("import Corvane.Chrome\nUrlSuggestionsState {}\n", QUrl(u"qrc:/desktoplayers/field.qml"_s));
     std::unique_ptr<QObject> field(fieldView.create());
     QVERIFY2(field, qPrintable(fieldView.errorString()));
+    QQmlComponent siteView(&engine);
+    siteView.setData("import Corvane.Accounts\nAddSiteSheetState {}\n", QUrl(u"qrc:/desktoplayers/site.qml"_s));
+    std::unique_ptr<QObject> site(siteView.create());
+    QVERIFY2(site, qPrintable(siteView.errorString()));
 
     QVERIFY(QMetaObject::invokeMethod(sheet.get(), "onChanged", Q_ARG(QString, u"git"_s)));
     QVERIFY(QMetaObject::invokeMethod(field.get(), "textChanged", Q_ARG(QString, u"cat"_s)));
+    QVERIFY(QMetaObject::invokeMethod(site.get(), "open"));
+    QVERIFY(QMetaObject::invokeMethod(site.get(), "onChanged", Q_ARG(QString, u"dog"_s)));
     clock.advance(1000);
-    QTRY_COMPARE(server.requests().size(), 2);
-    QTRY_COMPARE(answered.count(), 2);
+    QTRY_COMPARE(server.requests().size(), 3);
+    QTRY_COMPARE(answered.count(), 3);
 }
 
 // The program's own sheet reaches a state its views' engine makes: on this desktop it has none, so

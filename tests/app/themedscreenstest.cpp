@@ -48,6 +48,7 @@
 #include "shell/localenotifier.h"
 #include "shell/shellslots.h"
 #include "storage/screens.h"
+#include "support/quiethttp.h"
 #include "support/fakedesktop.h"
 #include "support/awaittask.h"
 #include "support/mainnavneighbours.h"
@@ -454,7 +455,9 @@ private slots:
     void dialogsVeilTheScreenDarker();
     void keyboardFocusShowsARing_data();
     void keyboardFocusShowsARing();
-    void startScreenTabReachesItsControls();
+    void tabGoesRoundEveryControlInView_data();
+    void tabGoesRoundEveryControlInView();
+    void ringFollowsItsControlAsItsListScrolls();
     void avatarPicturesReadOnTheirGround_data();
     void avatarPicturesReadOnTheirGround();
 
@@ -547,7 +550,7 @@ void ThemedScreensTest::initTestCase()
     shell::ShellSlots::instance().setMainNavigation(QUrl(u"qrc:/Corvane/Navigation/qml/MainNavigation.qml"_s));
     shell::AppLockServices::current().setting->setEnabled(false);
     m_prefs->setBool(u"corvane_first_launch_v1"_s, false);
-    m_services = app::makeDefaultBootstrapServices(m_scripts, *m_queue, m_startParts, nullptr);
+    m_services = app::makeDefaultBootstrapServices(m_scripts, *m_queue, testsupport::quietHttp(), m_startParts, testsupport::quietDesktop().lifecycle, nullptr);
     m_state = std::make_unique<shell::BootstrapState>(*m_prefs, QStringList{}, *m_services);
     m_state->start();
     m_state->theme()->setThemeMode(uikit::ThemeMode::Dark);
@@ -567,7 +570,7 @@ void ThemedScreensTest::initTestCase()
     m_root->setSize(m_window->size());
     QTRY_VERIFY(navigator());
     // The audio engine, as the start-up makes it, over the test's preferences and folders.
-    audio::AudioManager::Services audioServices;
+    audio::AudioManager::Services audioServices{.http = testsupport::quietHttp()};
     audioServices.createPlayer = platform::FakeMediaPlayer::factory(m_audioScript, &m_audioPlayers);
     audioServices.prefs = m_prefs.get();
     audioServices.paths = m_paths.get();
@@ -1308,16 +1311,7 @@ void ThemedScreensTest::openScreen(const QString &screen, const QString &picture
         // The pointer leaves the tab it pressed, whose hover shade then fades: the tab is read once
         // its ground has stopped changing.
         restPointer();
-        const QPoint ground = chatTab->mapToScene(QPointF(4, 4)).toPoint();
-        QRgb last = 0;
-        int steady = 0;
-        const auto settled = [&] {
-            const QImage shot = m_window->grabWindow();
-            const QRgb now = shot.pixel(ground * shot.devicePixelRatio());
-            steady = now == last ? steady + 1 : 0;
-            last = now;
-            return steady >= 3;
-        };
+        testsupport::SteadyPixel settled(m_window.get(), chatTab->mapToScene(QPointF(4, 4)).toPoint());
         QTRY_VERIFY_WITH_TIMEOUT(settled(), 10000);
     } else if (screen == "shortcuts"_L1) {
         scanned = pushScreen(desktop::keyboardShortcutsPageView(), {}, u"keyboardShortcutsPage"_s);
@@ -2049,16 +2043,7 @@ void ThemedScreensTest::textsKeepContrast()
         QTest::mouseMove(m_window.get(), row->mapToScene(QPointF(row->width() / 2, row->height() / 2)).toPoint());
         QTRY_VERIFY(row->property("hovered").toBool());
         // The hover's shade fades in: the row is measured once its ground has stopped changing.
-        const QPoint ground = row->mapToScene(QPointF(row->width() - 6, 4)).toPoint();
-        QRgb last = 0;
-        int steady = 0;
-        const auto settled = [&] {
-            const QImage shot = m_window->grabWindow();
-            const QRgb now = shot.pixel(ground * shot.devicePixelRatio());
-            steady = now == last ? steady + 1 : 0;
-            last = now;
-            return steady >= 3;
-        };
+        testsupport::SteadyPixel settled(m_window.get(), row->mapToScene(QPointF(row->width() - 6, 4)).toPoint());
         QTRY_VERIFY_WITH_TIMEOUT(settled(), 10000);
     } else {
         restPointer();
@@ -3350,25 +3335,60 @@ void ThemedScreensTest::keyboardFocusShowsARing()
     QTRY_VERIFY2(ringReads(), qPrintable(u"%1:1, %2"_s.arg(ratio, 0, 'f', 2).arg(read)));
 }
 
-// On the start screen the keys go on from the search field through the screen's own controls:
-// the apps button (Shift+Tab), "Edit" and the shortcut tiles (Tab) are each reached, each shows
-// the ring, and every control reached lies on the start screen as it shows.
-void ThemedScreensTest::startScreenTabReachesItsControls()
+void ThemedScreensTest::tabGoesRoundEveryControlInView_data()
 {
-    m_state->theme()->setThemeMode(uikit::ThemeMode::Dark);
-    QQuickItem *start = nullptr;
+    QTest::addColumn<QString>("screen");
+    QTest::addColumn<bool>("dark");
+    // Where the keyboard starts (none: the screen's first Tab stop), and the controls (by their
+    // name or that of the row that holds them) Tab must reach.
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QStringList>("wanted");
+    for (const bool dark : {true, false}) {
+        const char *theme = dark ? "dark" : "light";
+        QTest::addRow("start screen, %s", theme) << u"start"_s << dark << u"searchField"_s
+                                                 << QStringList{u"appsButton"_s, u"searchField"_s, u"editShortcutsChip"_s, u"shortcutTile"_s,
+                                                                u"mostVisitedChip"_s};
+        QTest::addRow("browser menu, %s", theme) << u"menu"_s << dark << QString()
+                                                 << QStringList{u"tile-bottom_nav"_s, u"tile-force_dark"_s, u"tile-media_detection"_s,
+                                                                u"tile-downloads"_s, u"tile-customize_menu"_s};
+        QTest::addRow("site information, %s", theme) << u"siteinfo"_s << dark << QString()
+                                                     << QStringList{u"siteInfoConnection"_s, u"siteInfoCookies"_s, u"siteInfoHistory"_s};
+        QTest::addRow("more sheet, %s", theme) << u"moreSheet"_s << dark << QString()
+                                               << QStringList{u"moreHistory"_s, u"moreBookmarks"_s, u"moreQuit"_s, u"moreSaved"_s,
+                                                              u"moreSettings"_s, u"moreAccount"_s, u"moreDownloads"_s, u"moreAudio"_s,
+                                                              u"moreVideos"_s, u"moreBottomBar"_s, u"moreFavourite"_s, u"moreViewAllHistory"_s,
+                                                              u"moreHistoryRow"_s};
+        QTest::addRow("bookmarks sheet, %s", theme) << u"bookmarksSheet"_s << dark << QString()
+                                                    << QStringList{u"bookmarksClose"_s, u"bookmarkRow"_s, u"bookmarkMenuButton"_s};
+    }
+}
+
+// A user who moves through a screen, menu or sheet with Tab reaches each of its controls, each in
+// sight (a control in a scrolled list is scrolled into its view) with the ring round it at once,
+// and comes round to where they started, forwards with Tab and backwards, the same way, with
+// Shift+Tab: the keys never stay caught among some of the controls.
+void ThemedScreensTest::tabGoesRoundEveryControlInView()
+{
+    QFETCH(QString, screen);
+    QFETCH(bool, dark);
+    QFETCH(QString, first);
+    QFETCH(QStringList, wanted);
+    m_state->theme()->setThemeMode(dark ? uikit::ThemeMode::Dark : uikit::ThemeMode::Light);
+    // Sites visited and one kept: the start screen's chips, the sheets' rows of them.
+    if (m_library->historyList().isEmpty()) {
+        m_library->recordVisit(u"http://127.0.0.1:9/often"_s, u"Often"_s, false);
+        m_library->recordVisit(u"http://localhost:9/daily"_s, u"Daily"_s, false);
+    }
+    const QString kept = u"http://127.0.0.1:9/kept"_s;
+    m_library->addBookmark(kept, u"Kept"_s, false);
+    const auto unkept = qScopeGuard([this, &kept] { m_library->removeBookmark(kept); });
+    QQuickItem *scanned = nullptr;
     home::HomeBackgroundNotifier *background = nullptr;
-    openScreen(u"start"_s, QString(), background, start);
+    openScreen(screen, QString(), background, scanned);
     if (QTest::currentTestFailed())
         return;
-    QVERIFY(start);
+    QVERIFY(scanned);
     restPointer();
-    QQuickItem *field = findItem(start, u"searchField"_s);
-    QVERIFY(field);
-    field->forceActiveFocus(Qt::TabFocusReason);
-    QTRY_VERIFY(field->hasActiveFocus());
-    const QRectF shown = start->mapRectToScene(QRectF(0, 0, start->width(), start->height()));
-    // The ring, shown or not (it shows once Tab reaches a control).
     QQuickItem *ring = nullptr;
     for (QList<QQuickItem *> queue{m_window->contentItem()}; !queue.isEmpty() && !ring;) {
         QQuickItem *item = queue.takeFirst();
@@ -3377,26 +3397,126 @@ void ThemedScreensTest::startScreenTabReachesItsControls()
             ring = item;
     }
     QVERIFY(ring);
-    // The apps button lies before the field: Shift+Tab reaches it; Tab goes on to "Edit" and the tiles.
-    QSet<QString> wanted{u"appsButton"_s, u"editShortcutsChip"_s, u"shortcutTile"_s};
-    QStringList path;
-    for (int press = 0; press < 30 && !wanted.isEmpty(); ++press) {
-        if (press == 1)
-            field->forceActiveFocus(Qt::TabFocusReason);
-        QTest::keyClick(m_window.get(), Qt::Key_Tab, press == 0 ? Qt::ShiftModifier : Qt::NoModifier);
+    if (!first.isEmpty()) {
+        QQuickItem *start = findItem(scanned, first);
+        QVERIFY(start);
+        start->forceActiveFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(start->hasActiveFocus());
+    }
+    const auto sceneBox = [](QQuickItem *item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); };
+    // A control by its own name or that of the nearest named item holding it.
+    const auto nameOf = [scanned](QQuickItem *item) {
+        for (QQuickItem *named = item; named && named != scanned; named = named->parentItem())
+            if (!named->objectName().isEmpty())
+                return named->objectName();
+        return QString::fromUtf8(item->metaObject()->className());
+    };
+    // One press: the control it reached lies on the screen, wholly inside everything that clips
+    // it and the window, and the ring already lies round it.
+    const auto press = [&](Qt::KeyboardModifiers modifiers, QList<QQuickItem *> &reached, QStringList &path) {
+        QTest::keyClick(m_window.get(), Qt::Key_Tab, modifiers);
         QQuickItem *item = m_window->activeFocusItem();
         QVERIFY(item);
-        const QString name = item->objectName();
-        path << name;
-        const QRectF box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
-        QVERIFY2(start->isAncestorOf(item) && shown.intersects(box),
-                 qPrintable(u"Tab left the start screen for the %1 \"%2\" at %3,%4 (%5)"_s.arg(QString::fromUtf8(item->metaObject()->className()), name).arg(box.x()).arg(box.y()).arg(path.join(u", "_s))));
-        if (wanted.remove(name)) {
-            QVERIFY2(item->property("visualFocus").toBool(), qPrintable(name));
-            QTRY_VERIFY2(ring->isVisible() && ring->mapRectToScene(QRectF(0, 0, ring->width(), ring->height())).contains(box), qPrintable(name));
+        const QRectF box = sceneBox(item);
+        path << u"%1 at %2,%3"_s.arg(nameOf(item)).arg(box.x()).arg(box.y());
+        QVERIFY2(scanned->isAncestorOf(item), qPrintable(u"Tab left the screen: "_s + path.join(u", "_s)));
+        QRectF view(0, 0, m_window->width(), m_window->height());
+        for (QQuickItem *holder = item->parentItem(); holder; holder = holder->parentItem())
+            if (holder->clip())
+                view &= sceneBox(holder);
+        QVERIFY2(view.adjusted(-0.5, -0.5, 0.5, 0.5).contains(box),
+                 qPrintable(u"out of sight (the view %1,%2 %3x%4): "_s.arg(view.x()).arg(view.y()).arg(view.width()).arg(view.height()) + path.join(u", "_s)));
+        // (A text field shows its caret instead.)
+        if (!item->inherits("QQuickTextInput") && !item->inherits("QQuickTextEdit")) {
+            QVERIFY2(item->property("visualFocus").toBool(), qPrintable(u"no visual focus: "_s + path.join(u", "_s)));
+            QVERIFY2(ring->isVisible() && sceneBox(ring).contains(box),
+                     qPrintable(u"the ring at %1,%2 %3x%4: "_s.arg(sceneBox(ring).x()).arg(sceneBox(ring).y()).arg(ring->width()).arg(ring->height()) + path.join(u", "_s)));
         }
+        reached << item;
+    };
+    // Forwards until the keys come back to the first control they reached.
+    QList<QQuickItem *> forwards;
+    QStringList path;
+    for (int presses = 0; presses < 80 && (forwards.size() < 2 || forwards.last() != forwards.first()); ++presses) {
+        press(Qt::NoModifier, forwards, path);
+        if (QTest::currentTestFailed())
+            return;
     }
-    QVERIFY2(wanted.isEmpty(), qPrintable(u"never reached: %1 (Tab went %2)"_s.arg(QStringList(wanted.cbegin(), wanted.cend()).join(u", "_s), path.join(u", "_s))));
+    QVERIFY2(forwards.size() > 2 && forwards.last() == forwards.first(), qPrintable(u"Tab never came round: "_s + path.join(u", "_s)));
+    forwards.removeLast();
+    QSet<QString> missing(wanted.cbegin(), wanted.cend());
+    for (QQuickItem *item : std::as_const(forwards))
+        missing.remove(nameOf(item));
+    QVERIFY2(missing.isEmpty(), qPrintable(u"never reached: %1 (Tab went %2)"_s.arg(QStringList(missing.cbegin(), missing.cend()).join(u", "_s), path.join(u", "_s))));
+    // Backwards from there: the same controls in the other order, round to the start.
+    QList<QQuickItem *> backwards;
+    QStringList back;
+    for (qsizetype presses = 0; presses < forwards.size(); ++presses) {
+        press(Qt::ShiftModifier, backwards, back);
+        if (QTest::currentTestFailed())
+            return;
+    }
+    QList<QQuickItem *> expected;
+    for (qsizetype at = forwards.size() - 1; at >= 0; --at)
+        expected << forwards.at(at);
+    QVERIFY2(backwards == expected, qPrintable(u"Shift+Tab went "_s + back.join(u", "_s) + u"; Tab went "_s + path.join(u", "_s)));
+}
+
+// The ring stays on the control Tab reached while what holds it moves: the browser menu scrolled
+// under the keyboard's switch, and the menu's panel moved, bring the ring along at once.
+void ThemedScreensTest::ringFollowsItsControlAsItsListScrolls()
+{
+    m_state->theme()->setThemeMode(uikit::ThemeMode::Dark);
+    QQuickItem *panel = nullptr;
+    home::HomeBackgroundNotifier *background = nullptr;
+    openScreen(u"menu"_s, QString(), background, panel);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(panel);
+    restPointer();
+    QQuickItem *ring = nullptr;
+    for (QList<QQuickItem *> queue{m_window->contentItem()}; !queue.isEmpty() && !ring;) {
+        QQuickItem *item = queue.takeFirst();
+        queue.append(item->childItems());
+        if (item->objectName() == "focusRing"_L1)
+            ring = item;
+    }
+    QVERIFY(ring);
+    QQuickItem *body = findItem(panel, u"menuTilesBody"_s);
+    QVERIFY(body);
+    const auto contentY = [body] { return body->property("contentY").toReal(); };
+    // Tab to the last row, at the end of the scrolled list.
+    QQuickItem *last = findItem(panel, u"tile-customize_menu"_s);
+    QVERIFY(last);
+    QQuickItem *focused = nullptr;
+    for (int presses = 0; presses < 80 && !focused; ++presses) {
+        QTest::keyClick(m_window.get(), Qt::Key_Tab);
+        if (last->isAncestorOf(m_window->activeFocusItem()) || last == m_window->activeFocusItem())
+            focused = m_window->activeFocusItem();
+    }
+    QVERIFY(focused);
+    QVERIFY(contentY() > 40);
+    const auto sceneBox = [](QQuickItem *item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); };
+    const auto ringRound = [&] {
+        const QRectF box = sceneBox(focused);
+        const QRectF around = sceneBox(ring);
+        // Round it, a few pixels out on each side.
+        return ring->isVisible() && around.contains(box) && around.width() - box.width() <= 8 && around.height() - box.height() <= 8;
+    };
+    QVERIFY(ringRound());
+    // The list scrolled back by 30 px, as the wheel would: no wait, the ring is there already.
+    const QRectF before = sceneBox(focused);
+    body->setProperty("contentY", contentY() - 30);
+    QCOMPARE(sceneBox(focused).y(), before.y() + 30);
+    QVERIFY2(ringRound(), qPrintable(u"ring at %1, control at %2"_s.arg(sceneBox(ring).y()).arg(sceneBox(focused).y())));
+    // The panel moved aside.
+    panel->setX(panel->x() - 50);
+    QVERIFY2(ringRound(), qPrintable(u"ring at %1, control at %2"_s.arg(sceneBox(ring).x()).arg(sceneBox(focused).x())));
+    // Scrolled out of its list's sight, the ring goes with it (it is not drawn over what lies
+    // beyond the list).
+    body->setProperty("contentY", 0.0);
+    QVERIFY(!sceneBox(body).intersects(sceneBox(focused)));
+    QVERIFY(!ring->isVisible());
 }
 
 void ThemedScreensTest::avatarPicturesReadOnTheirGround_data()
@@ -3408,7 +3528,8 @@ void ThemedScreensTest::avatarPicturesReadOnTheirGround_data()
 
 // The anonymous set-up's avatar pictures are the emoji font's, in its own colours: each chip's
 // picture, and each picture in the preview on each avatar colour, stands out from what is drawn
-// right behind it (its plate, or the card or colour when it needs none) as a symbol at 3:1.
+// right behind it (its plate, or the card or colour when it needs none) as a symbol at 3:1; the
+// preview's ink at 3:1 on each point of its gradient.
 void ThemedScreensTest::avatarPicturesReadOnTheirGround()
 {
     QFETCH(bool, dark);
@@ -3492,14 +3613,39 @@ void ThemedScreensTest::avatarPicturesReadOnTheirGround()
             const auto [ratio, ground] = read(*shown);
             if (ratio < 3.0)
                 weak << u"the preview's %1 on %2: %3 on %4"_s.arg(emoji, colour.value<QColor>().name()).arg(ratio, 0, 'f', 2).arg(QColor(ground).name());
-            // Its ink (a sign the font lacks is drawn in it) reads as text on the gradient's middle,
-            // where the picture is centred.
-            const QRgb ink = (*shown)->property("color").value<QColor>().rgb();
-            const QColor faded = preview->property("fadedEnd").value<QColor>(), full = colour.value<QColor>();
-            const QColor middle((faded.red() + full.red()) / 2, (faded.green() + full.green()) / 2, (faded.blue() + full.blue()) / 2);
-            if (const double inkRatio = contrast(ink, middle.rgb()); inkRatio < 4.5)
-                weak << u"the preview's ink on %1: %2 on %3"_s.arg(full.name()).arg(inkRatio, 0, 'f', 2).arg(middle.name());
         }
+    }
+    // Its ink (a sign the font lacks is drawn in it, 48 px high: a picture, 3:1) reads on every
+    // point of the gradient, both ends as well: the avatar drawn with no picture and no plate, each
+    // pixel inside its round edge.
+    QQuickItem *plate = findItem(page, u"avatarPlate"_s);
+    QVERIFY(plate);
+    for (const QVariant &colour : colours) {
+        QVERIFY(setup->setProperty("color", colour));
+        const QRgb ink = (*shown)->property("color").value<QColor>().rgb();
+        const QString text = (*shown)->property("text").toString();
+        (*shown)->setProperty("text", QString());
+        plate->setVisible(false);
+        const QImage ground = m_window->grabWindow();
+        plate->setVisible(true);
+        (*shown)->setProperty("text", text);
+        const double ratio = ground.devicePixelRatio();
+        const QRectF disc = preview->mapRectToScene(QRectF(0, 0, preview->width(), preview->height()));
+        const QPointF centre = disc.center() * ratio;
+        const double inside = (disc.width() / 2 - 1.5) * ratio;
+        double worst = 21;
+        QRgb worstAt = 0;
+        for (int y = int(centre.y() - inside); y <= int(centre.y() + inside); ++y)
+            for (int x = int(centre.x() - inside); x <= int(centre.x() + inside); ++x) {
+                if (std::hypot(x + 0.5 - centre.x(), y + 0.5 - centre.y()) > inside || !ground.rect().contains(x, y))
+                    continue;
+                const QRgb under = ground.pixel(x, y) | 0xFF000000;
+                if (const double at = contrast(ink, under); at < worst)
+                    worst = at, worstAt = under;
+            }
+        QVERIFY2(worst < 21, "no pixel of the avatar was read");
+        if (worst < 3.0)
+            weak << u"the preview's ink %1 on %2: %3 on %4"_s.arg(QColor(ink).name(), colour.value<QColor>().name()).arg(worst, 0, 'f', 2).arg(QColor(worstAt).name());
     }
     QVERIFY2(weak.isEmpty(), qPrintable(weak.join(u", "_s)));
 }

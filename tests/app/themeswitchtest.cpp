@@ -1,5 +1,6 @@
 #include "programhome.h"
 #include "programhook.h"
+#include "support/programprocess.h"
 
 #include <QGuiApplication>
 #include <QHash>
@@ -27,28 +28,6 @@ namespace {
 
 // Past the welcome, in the light theme.
 const QByteArray lightHome = R"("corvane_first_launch_v1":{"type":"bool","value":false},"theme_mode":{"type":"int","value":1})";
-
-// The built program in home; it ends (terminated, then killed) with the guard.
-struct Program {
-    QProcess process;
-    bool start(const ProgramHome &home)
-    {
-        process.setProcessEnvironment(home.withHook());
-        process.setProcessChannelMode(QProcess::ForwardedChannels);
-        process.start(QStringLiteral(CORVANE_PROGRAM), {});
-        return process.waitForStarted();
-    }
-    ~Program()
-    {
-        if (process.state() == QProcess::NotRunning)
-            return;
-        process.terminate();
-        if (!process.waitForFinished(30000)) {
-            process.kill();
-            process.waitForFinished();
-        }
-    }
-};
 
 // The program's shown window as the display draws it (null while it shows none).
 QImage windowShot(const QProcess &program)
@@ -92,8 +71,8 @@ void ThemeSwitchTest::openScreensTakeTheNewThemeAtOnce()
     ProgramHome home;
     QVERIFY(home.isValid());
     QVERIFY(home.writePrefs(lightHome));
-    Program program;
-    QVERIFY(program.start(home));
+    corvane::testsupport::ProgramProcess program;
+    QVERIFY(program.start(QStringLiteral(CORVANE_PROGRAM), home.withHook()));
     ProgramHook hook(home);
     const auto why = [&] {
         return program.process.state() == QProcess::Running ? hook.lastAnswer() : QByteArray("the program has stopped");
@@ -109,8 +88,6 @@ void ThemeSwitchTest::openScreensTakeTheNewThemeAtOnce()
     QVERIFY2(hook.clickOnceReady("moreButton", 30000), why().constData());
     QVERIFY2(hook.clickOnceReady("moreSettings", 30000), why().constData());
     QTRY_VERIFY_WITH_TIMEOUT(hook.shows("settingsPage"), 30000);
-    // The more sheet has gone from over the hub before the hub takes a click.
-    QTRY_COMPARE_WITH_TIMEOUT(hook.ask("property moreSheet visible"), QByteArray("ok false"), 30000);
     QVERIFY2(hook.clickOnceReady("appearanceTile", 30000), why().constData());
     QTRY_VERIFY_WITH_TIMEOUT(hook.shows("appearancePage"), 30000);
     QTRY_VERIFY_WITH_TIMEOUT(light(), 30000);

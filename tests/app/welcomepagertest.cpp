@@ -1,6 +1,7 @@
 #include "programhome.h"
 #include "programhook.h"
 #include "support/localerows.h"
+#include "support/programprocess.h"
 
 #include <QProcess>
 #include <QTest>
@@ -17,34 +18,6 @@ private slots:
 };
 
 namespace {
-
-// The built program in home, its system language the one given; it ends (terminated, then killed)
-// with the guard.
-struct Program {
-    QProcess process;
-    bool start(const ProgramHome &home, const QString &lang, const QString &language)
-    {
-        QProcessEnvironment env = home.withHook();
-        env.remove(u"LC_ALL"_s);
-        env.remove(u"LC_MESSAGES"_s);
-        env.insert(u"LANG"_s, lang);
-        env.insert(u"LANGUAGE"_s, language);
-        process.setProcessEnvironment(env);
-        process.setProcessChannelMode(QProcess::ForwardedChannels);
-        process.start(QStringLiteral(CORVANE_PROGRAM), {});
-        return process.waitForStarted();
-    }
-    ~Program()
-    {
-        if (process.state() == QProcess::NotRunning)
-            return;
-        process.terminate();
-        if (!process.waitForFinished(30000)) {
-            process.kill();
-            process.waitForFinished();
-        }
-    }
-};
 
 // The page of the welcome the window shows (its middle inside the window), of the first three.
 QByteArray shownPage(ProgramHook &hook)
@@ -75,8 +48,14 @@ void WelcomePagerTest::welcomeShowsItsPagesInTheSystemLanguage()
     QFETCH(QString, language);
     ProgramHome home;
     QVERIFY(home.isValid());
-    Program program;
-    QVERIFY(program.start(home, lang, language));
+    // The system language the one given.
+    QProcessEnvironment env = home.withHook();
+    env.remove(u"LC_ALL"_s);
+    env.remove(u"LC_MESSAGES"_s);
+    env.insert(u"LANG"_s, lang);
+    env.insert(u"LANGUAGE"_s, language);
+    corvane::testsupport::ProgramProcess program;
+    QVERIFY(program.start(QStringLiteral(CORVANE_PROGRAM), env));
     ProgramHook hook(home);
     QTRY_VERIFY_WITH_TIMEOUT(hook.shows("splashScreen"), 60000);
     QTRY_COMPARE_WITH_TIMEOUT(hook.ask("property welcomeContent opacity"), QByteArray("ok 1"), 30000);

@@ -17,7 +17,10 @@
 #include "library/playhistoryservice.h"
 #include "filtering/userscriptservice.h"
 #include "audio/audioartworkservice.h"
+#include "platform/lifecycle.h"
+#include "support/quiethttp.h"
 #include "support/awaittask.h"
+#include "support/fakedesktop.h"
 #include "support/downloadsrouting.h"
 #include "support/mainnavneighbours.h"
 #include "support/testsupport.h"
@@ -61,7 +64,8 @@ void MainNavBridgeTest::actionsReachTheLivingStartScreen()
     navigation::MainNavNeighbours::install(neighbours);
     OsselHostBridge &bridge = OsselHostBridge::instance();
 
-    auto nav = std::make_unique<MainNavControllerState>(&store, &tabs, &session);
+    platform::FakeLifecycle lifecycle;
+    auto nav = std::make_unique<MainNavControllerState>(&store, &tabs, &session, &lifecycle);
     nav->initState();
     QVERIFY(bridge.attached());
     QCOMPARE(testsupport::awaitTask(bridge.addBookmark(QStringLiteral("   "), QString())), QStringLiteral("unavailable"));
@@ -89,7 +93,7 @@ void MainNavBridgeTest::actionsReachTheLivingStartScreen()
     QCOMPARE(nav->tabCount(), 0);
 
     // A newer start screen takes the bridge; the older one ending leaves it attached.
-    auto newer = std::make_unique<MainNavControllerState>(&store, &tabs, &session);
+    auto newer = std::make_unique<MainNavControllerState>(&store, &tabs, &session, &lifecycle);
     newer->initState();
     nav.reset();
     QVERIFY(bridge.attached());
@@ -119,14 +123,14 @@ void MainNavBridgeTest::screensGoOntoTheRootNavigator()
     const app::StartupParts startParts{.assistant = assistant::install(cleaner, testsupport::quietSavedLinks())};
     app::useAssistant(startParts.assistant);
     extensions::ExtensionThemeService extensionThemes;
-    audio::AudioArtworkService catalogue;
+    audio::AudioArtworkService catalogue{testsupport::quietHttp()};
     audio::AudioUrlService links;
     library::PlayHistoryService history(platform::PrefsStore::instance(), [] {});
-    filtering::UserScriptService scripts;
+    filtering::UserScriptService scripts{testsupport::quietHttp()};
     downloads::CentralDownloadManager downloadQueue{corvane::testsupport::queueServices()};
     // The switches outlive the dispatcher this installs, which stays with the assistant.
     static webview::BrowserSettingsService browserSettings(platform::PrefsStore::instance());
-    app::DefaultStartupSteps(extensionThemes, catalogue, links, scripts, history, downloadQueue, browserSettings, startParts)
+    app::DefaultStartupSteps(extensionThemes, catalogue, links, scripts, history, downloadQueue, browserSettings, testsupport::quietHttp(), startParts, testsupport::quietDesktop().lifecycle)
         .installIntentDispatcher();
     assistant::OsselIntentDispatcher *dispatcher = assistant::OsselAssistantService::instance().dispatcher();
     QVERIFY(dispatcher);

@@ -93,7 +93,7 @@ void AudioArtworkServiceTest::init()
     QVERIFY(m_deezer->listen());
     platform::ServiceHosts::instance().setBaseUrl(QString::fromLatin1(AudioArtworkService::kItunesService), m_itunes->url("/"));
     platform::ServiceHosts::instance().setBaseUrl(QString::fromLatin1(AudioArtworkService::kDeezerService), m_deezer->url("/"));
-    m_service = std::make_unique<AudioArtworkService>(m_http.get(), m_paths.get());
+    m_service = std::make_unique<AudioArtworkService>(*m_http, m_paths.get());
 }
 
 void AudioArtworkServiceTest::cleanup()

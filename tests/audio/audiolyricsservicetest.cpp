@@ -68,7 +68,7 @@ void AudioLyricsServiceTest::init()
     m_server = std::make_unique<ScriptedHttpServer>();
     QVERIFY(m_server->listen());
     platform::ServiceHosts::instance().setBaseUrl(QString::fromLatin1(AudioLyricsService::kLrclibService), m_server->url("/"));
-    m_service = std::make_unique<AudioLyricsService>(m_http.get(), m_prefs.get());
+    m_service = std::make_unique<AudioLyricsService>(*m_http, m_prefs.get());
 }
 
 void AudioLyricsServiceTest::cleanup()

@@ -9,6 +9,7 @@
 #include "storage/install.h"
 #include "storage/storageservice.h"
 #include "support/mediafixtures.h"
+#include "support/recordingwidgetstore.h"
 #include "support/scriptedhttpserver.h"
 
 #include <QDirIterator>
@@ -787,17 +788,7 @@ void AudioManagerTest::widgetTimes()
     QCOMPARE(audio::WidgetAudioSyncService::formatMs(ms), text);
 }
 
-namespace {
-class RecordingWidgetStore : public audio::IHomeWidgetStore {
-public:
-    QCoro::Task<bool> saveWidgetData(QString key, QVariant value) override
-    {
-        saved.insert(key, value);
-        co_return true;
-    }
-    QVariantMap saved;
-};
-} // namespace
+using corvane::testsupport::RecordingWidgetStore;
 
 void AudioManagerTest::syncReachesTheWidgetStore()
 {

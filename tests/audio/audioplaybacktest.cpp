@@ -2,6 +2,7 @@
 #include "platform/mpvmediaplayer.h"
 #include "platform/paths.h"
 #include "platform/prefsstore.h"
+#include "support/quiethttp.h"
 #include "support/mediafixtures.h"
 #include "support/scriptedhttpserver.h"
 #include "support/testsupport.h"
@@ -52,7 +53,7 @@ void AudioPlaybackTest::init()
     QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
     m_prefs = std::make_unique<platform::PrefsStore>();
     m_paths = std::make_unique<platform::Paths>(m_dir);
-    AudioManager::Services services;
+    AudioManager::Services services{.http = testsupport::quietHttp()};
     services.createPlayer = [](const platform::PlayerBuffering &buffering) -> std::unique_ptr<platform::MediaPlayer> {
         return std::make_unique<platform::MpvMediaPlayer>(platform::MpvMediaPlayer::Options{buffering, QStringLiteral("null")});
     };

@@ -1,3 +1,5 @@
+#include "support/fakedesktop.h"
+#include "support/quiethttp.h"
 #include "support/ownextensionthemes.h"
 #include "audio/audiomanager.h"
 #include "audio/audiourlservice.h"
@@ -43,7 +45,7 @@ const app::StartupParts kNoStartParts{};
 class WindowlessSteps : private testsupport::OwnExtensionThemes, public app::DefaultStartupSteps {
 public:
     WindowlessSteps()
-        : DefaultStartupSteps(extensionThemes, catalogue, links, scripts, history, downloadQueue, browserSettings, kNoStartParts)
+        : DefaultStartupSteps(extensionThemes, catalogue, links, scripts, history, downloadQueue, browserSettings, testsupport::quietHttp(), kNoStartParts, testsupport::quietDesktop().lifecycle)
     {
     }
     void mountRoot(platform::PrefsStore &, const QStringList &) override {}
@@ -139,7 +141,8 @@ void AudioStartupTest::playlistsAreReadByTheVideoSiteDownloads()
 
     platform::Paths paths(testsupport::makeScratchDir(QStringLiteral("playlists")));
     platform::PrefsStore prefs;
-    const auto installed = audio::install(platform::HttpClient::instance(), prefs, paths, *programPlaylists);
+    platform::HttpClient http;
+    const auto installed = audio::install(http, prefs, paths, *programPlaylists);
     QCOMPARE(testsupport::awaitTask(listedTitles(installed->urls, link)), (QStringList{QStringLiteral("Track 0"), QStringLiteral("Track 1")}));
 }
 

@@ -5,6 +5,7 @@
 #include "platform/fakemediaplayer.h"
 #include "platform/paths.h"
 #include "platform/prefsstore.h"
+#include "support/quiethttp.h"
 #include "support/testsupport.h"
 
 #include <QDir>
@@ -68,7 +69,7 @@ protected:
     {
         m_manager.reset();
         m_made.clear();
-        audio::AudioManager::Services services;
+        audio::AudioManager::Services services{.http = testsupport::quietHttp()};
         services.createPlayer = platform::FakeMediaPlayer::factory(m_script, &m_made);
         services.prefs = m_prefs.get();
         services.paths = m_paths.get();

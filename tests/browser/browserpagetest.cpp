@@ -9,6 +9,7 @@
 #include "media/mediapill.h"
 #include "media/pagedownloadcoordinator.h"
 #include "platform/httpclient.h"
+#include "platform/lifecycle.h"
 #include "platform/memorytrim.h"
 #include "platform/prefsstore.h"
 #include "settings/browserprefs.h"
@@ -55,6 +56,7 @@ private:
     std::unique_ptr<webview::WebProfiles> m_profiles;
     // What the views free goes back through this trim, which hands nothing back.
     corvane::platform::MemoryTrim m_trim{[] {}};
+    corvane::platform::FakeLifecycle m_lifecycle;
     std::unique_ptr<webview::WebViewHost> m_host;
     std::unique_ptr<QQmlEngine> m_engine;
     std::unique_ptr<QQuickWindow> m_window;
@@ -69,7 +71,7 @@ void BrowserPageTest::initTestCase()
 {
     m_storage = std::make_unique<QTemporaryDir>();
     m_profiles = std::make_unique<webview::WebProfiles>(m_storage->path());
-    m_host = std::make_unique<webview::WebViewHost>(m_profiles.get(), m_trim, testsupport::quietDesktop().launcher);
+    m_host = std::make_unique<webview::WebViewHost>(m_profiles.get(), m_trim, testsupport::quietDesktop().launcher, m_lifecycle);
     m_engine = std::make_unique<QQmlEngine>();
     m_engine->addImportPath(QStringLiteral("qrc:/"));
     m_window = std::make_unique<QQuickWindow>();

@@ -1,3 +1,4 @@
+#include "support/quiethttp.h"
 #include "chrome/browsermenu.h"
 #include "filtering/userscriptservice.h"
 #include "platform/prefsstore.h"
@@ -83,7 +84,7 @@ BrowserMenu::Snapshot snapshot()
 class BrowserMenuTest : public QObject {
     Q_OBJECT
     platform::PrefsStore m_store;
-    filtering::UserScriptService m_scripts;
+    filtering::UserScriptService m_scripts{testsupport::quietHttp()};
 private slots:
     void initTestCase();
     void init();

@@ -9,8 +9,10 @@
 #include "chrome/browserpagechromestate.h"
 #include "platform/camerapermission.h"
 #include "platform/launcher.h"
+#include "platform/lifecycle.h"
 #include "platform/memorytrim.h"
 #include "platform/prefsstore.h"
+#include "support/quiethttp.h"
 #include "support/signedinaccount.h"
 #include "webview/iwebviewcontroller.h"
 #include "webview/webprofiles.h"
@@ -64,7 +66,7 @@ protected:
     corvane::platform::PrefsStore m_store;
     // The store of scripts the pages opened from now on and the views the engine makes from now on
     // work with: the fixture's own unless a test's OwnScripts is alive.
-    corvane::filtering::UserScriptService m_fixtureScripts;
+    corvane::filtering::UserScriptService m_fixtureScripts{corvane::testsupport::quietHttp()};
     corvane::filtering::UserScriptService *m_pageScripts = &m_fixtureScripts;
     std::unique_ptr<QTemporaryDir> m_storage;
     std::unique_ptr<corvane::webview::WebProfiles> m_profiles;
@@ -72,6 +74,7 @@ protected:
     corvane::platform::MemoryTrim m_trim{[] {}};
     // What the views and the chrome hand to the system.
     corvane::platform::FakeLauncher m_launcher;
+    corvane::platform::FakeLifecycle m_lifecycle;
     std::unique_ptr<corvane::webview::WebViewHost> m_host;
     std::unique_ptr<corvane::browser::BrowsingLibrary> m_library;
     std::unique_ptr<QQmlNetworkAccessManagerFactory> m_networkFactory;
@@ -110,7 +113,7 @@ public:
         use(&m_fixture.m_fixtureScripts);
         m_fixture.m_store.remove(key());
     }
-    corvane::filtering::UserScriptService scripts;
+    corvane::filtering::UserScriptService scripts{corvane::testsupport::quietHttp()};
 
 private:
     void use(corvane::filtering::UserScriptService *store)

@@ -5,6 +5,7 @@
 #include "filtering/userscriptservice.h"
 #include "platform/paths.h"
 #include "platform/prefsstore.h"
+#include "support/quiethttp.h"
 #include "support/testsupport.h"
 
 #include <QSignalSpy>
@@ -20,7 +21,7 @@ class ChromeRulesTest : public QObject {
     Q_OBJECT
     corvane::platform::Paths m_paths{corvane::testsupport::makeScratchDir(QStringLiteral("chrome"))};
     corvane::platform::PrefsStore m_prefs;
-    corvane::filtering::UserScriptService m_store;
+    corvane::filtering::UserScriptService m_store{corvane::testsupport::quietHttp()};
 private slots:
     void initTestCase();
     void formatUrl_data();

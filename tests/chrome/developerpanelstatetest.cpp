@@ -1,3 +1,4 @@
+#include "support/quiethttp.h"
 #include "chrome/developerpanelstate.h"
 #include "filtering/userscriptservice.h"
 #include "platform/prefsstore.h"
@@ -83,7 +84,7 @@ void DeveloperPanelStateTest::developerModeIsStoredAndReadAtStart()
 {
     platform::PrefsStore store;
     platform::PrefsStore::setInstance(&store);
-    filtering::UserScriptService scripts;
+    filtering::UserScriptService scripts{testsupport::quietHttp()};
     {
         DeveloperPanelState panel(scripts);
         QVERIFY(!panel.developerMode());

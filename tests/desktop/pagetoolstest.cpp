@@ -30,6 +30,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QScopeGuard>
+#include <QNetworkAccessManager>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThreadPool>
@@ -86,6 +87,8 @@ private slots:
     void devToolsReadsThePageOffTheUiThread();
 
 private:
+    // What the translations in these tests are asked through.
+    platform::HttpClient m_http;
     QObject *pushReader(webview::IWebViewController *controller, const QUrl &url);
     QObject *pushPage(const QUrl &view, webview::IWebViewController *controller, const QUrl &url);
     DevToolsPageState *openDevTools(webview::IWebViewController *controller);
@@ -185,7 +188,7 @@ void PageToolsTest::translatesInPlace()
                           "<ul><li>Same text</li><li>Same text</li><li>Same text</li><li>Same text</li><li>Same text</li></ul>"
                           "<p style='display:none'>Hidden words</p><p>!</p><script>var x = 'code';</script></body></html>");
     QVERIFY(page);
-    const auto result = QCoro::waitFor(PageTranslationService().translate(page, u"fr"_s));
+    const auto result = QCoro::waitFor(PageTranslationService(m_http).translate(page, u"fr"_s));
     QVERIFY2(result.ok(), qPrintable(result.ok() ? QString() : result.error().message));
     // Hello world, Menu button, five times Same text, the title.
     QCOMPARE(result.value().translatedCount, 8);
@@ -209,17 +212,17 @@ void PageToolsTest::sameLanguageSendsNothingAndSecondLanguageSendsOriginals()
 {
     auto *page = openPage("<html lang='en-US'><body><p id='p'>Good morning</p></body></html>");
     QVERIFY(page);
-    auto same = QCoro::waitFor(PageTranslationService().translate(page, u"en"_s));
+    auto same = QCoro::waitFor(PageTranslationService(m_http).translate(page, u"en"_s));
     QVERIFY(same.ok());
     QCOMPARE(same.value().translatedCount, 1);
     QCOMPARE(m_translator.requestCount("/get"), 0);
     QCOMPARE(eval(page, u"document.documentElement.lang"_s), u"en"_s);
 
-    QVERIFY(QCoro::waitFor(PageTranslationService().translate(page, u"fr"_s)).ok());
+    QVERIFY(QCoro::waitFor(PageTranslationService(m_http).translate(page, u"fr"_s)).ok());
     QCOMPARE(eval(page, u"document.getElementById('p').textContent"_s), u"[en|fr] Good morning"_s);
     QCOMPARE(eval(page, u"document.documentElement.lang"_s), u"fr"_s);
     m_translator.clearRequests();
-    QVERIFY(QCoro::waitFor(PageTranslationService().translate(page, u"de_DE"_s)).ok());
+    QVERIFY(QCoro::waitFor(PageTranslationService(m_http).translate(page, u"de_DE"_s)).ok());
     QCOMPARE(m_translator.requestCount("/get"), 1);
     const QUrlQuery q = queryOf(m_translator.requests("/get").first());
     QCOMPARE(q.queryItemValue(u"q"_s, QUrl::FullyDecoded), u"Good morning"_s);
@@ -336,7 +339,7 @@ void PageToolsTest::oversizedAnswerIsCut()
     }
     hostileServer.serve("/get", hostile);
     platform::ServiceHosts::instance().setBaseUrl(QString(PageTranslationService::serviceName), hostileServer.url("/"));
-    PageTranslationService service;
+    PageTranslationService service(m_http);
     std::optional<std::optional<QString>> outcome;
     auto task = service.translateText(u"Hello"_s, u"en"_s, u"fr"_s).then([&](std::optional<QString> r) { outcome = r; });
     QTRY_VERIFY_WITH_TIMEOUT(outcome.has_value(), 20000);
@@ -366,7 +369,7 @@ void PageToolsTest::answerIsReadOffTheCallersThread()
     });
     const std::optional<QString> alone = PageTranslationService::readAnswer(type, body);
     QVERIFY(alone && alone->startsWith(u"<'\" <"_s));
-    PageTranslationService service;
+    PageTranslationService service(m_http);
 
     testsupport::HeldReads held;
     std::optional<std::optional<QString>> outcome;
@@ -400,7 +403,7 @@ void PageToolsTest::pageTextsAreReadOffTheCallersThread()
     m_translator.clearRequests();
     testsupport::HeldReads held;
     std::optional<platform::Result<PageTranslationResult>> result;
-    PageTranslationService service;
+    PageTranslationService service(m_http);
     auto task = service.translate(page, u"fr"_s).then([&](platform::Result<PageTranslationResult> r) { result = r; });
     QTRY_COMPARE(held.started(), 1);
     bool ticked = false;
@@ -433,7 +436,7 @@ void PageToolsTest::closingThePageStopsItsTranslation()
     auto *page = openPage("<html lang='en'><body><p>Hello world</p></body></html>");
     QVERIFY(page);
     std::optional<platform::Result<PageTranslationResult>> result;
-    PageTranslationService service;
+    PageTranslationService service(m_http);
     auto task = service.translate(page, u"fr"_s).then([&](platform::Result<PageTranslationResult> r) { result = r; });
     QTRY_COMPARE(slowServer.requestCount("/get"), 1);
     QTRY_COMPARE(slowServer.openConnections(), 1);
@@ -460,7 +463,7 @@ void PageToolsTest::sheetKeepsRecentsAndRunsOneAtATime()
     auto *page = openPage("<html lang='en'><body><p>Some words</p></body></html>");
     QVERIFY(page);
     {
-        TranslateSheetState sheet;
+        TranslateSheetState sheet(m_http);
         QCOMPARE(sheet.target(), u"en"_s);
         QVERIFY(sheet.recentLanguages().isEmpty());
         sheet.setQuery(u" zh "_s);
@@ -470,8 +473,9 @@ void PageToolsTest::sheetKeepsRecentsAndRunsOneAtATime()
         sheet.setQuery(QString());
         QCOMPARE(sheet.languages().size(), 38);
     }
+    QSignalSpy handed(m_http.networkAccessManager(), &QNetworkAccessManager::finished);
     for (const QString &code : {u"ja"_s, u"fr"_s, u"ja"_s, u"de"_s, u"it"_s, u"es"_s}) {
-        TranslateSheetState sheet;
+        TranslateSheetState sheet(m_http);
         sheet.setController(page);
         QSignalSpy closed(&sheet, &TranslateSheetState::closeRequested);
         sheet.saveTargetAndRun(code);
@@ -480,7 +484,9 @@ void PageToolsTest::sheetKeepsRecentsAndRunsOneAtATime()
         QVERIFY(closed.wait(20000));
         QCOMPARE(platform::PrefsStore::instance().getString(u"translate_target_v1"_s), code);
     }
-    TranslateSheetState sheet;
+    // Every translation went out through the client the sheets were handed.
+    QVERIFY(handed.count() >= 6);
+    TranslateSheetState sheet(m_http);
     QCOMPARE(sheet.recent(), (QStringList{u"es"_s, u"it"_s, u"de"_s, u"ja"_s}));
     QCOMPARE(sheet.target(), u"es"_s);
 }
@@ -490,7 +496,7 @@ void PageToolsTest::sheetStaysOpenWhenTranslatorIsDown()
     auto *page = openPage("<html lang='en'><body><p>Some words</p></body></html>");
     QVERIFY(page);
     m_translatorDown = true;
-    TranslateSheetState sheet;
+    TranslateSheetState sheet(m_http);
     sheet.setController(page);
     QSignalSpy closed(&sheet, &TranslateSheetState::closeRequested);
     QSignalSpy message(&sheet, &TranslateSheetState::messageRequested);

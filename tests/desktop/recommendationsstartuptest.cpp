@@ -1,4 +1,6 @@
 #include "audio/audiourlservice.h"
+#include "support/fakedesktop.h"
+#include "support/quiethttp.h"
 #include "support/ownextensionthemes.h"
 #include "desktop/libraryrecommendations.h"
 #include "desktop/recommendationsservice.h"
@@ -32,7 +34,7 @@ const app::StartupParts kNoStartParts{};
 class WindowlessSteps : private testsupport::OwnExtensionThemes, public app::DefaultStartupSteps {
 public:
     WindowlessSteps()
-        : DefaultStartupSteps(extensionThemes, catalogue, links, scripts, history, downloadQueue, browserSettings, kNoStartParts)
+        : DefaultStartupSteps(extensionThemes, catalogue, links, scripts, history, downloadQueue, browserSettings, testsupport::quietHttp(), kNoStartParts, testsupport::quietDesktop().lifecycle)
     {
     }
     void mountRoot(platform::PrefsStore &, const QStringList &) override {}

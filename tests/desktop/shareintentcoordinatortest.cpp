@@ -31,6 +31,8 @@ struct Fixture {
     bool navigator = true;
     bool approve = false;
     std::atomic<QThread *> inspectedOn = nullptr;
+    // Focused and in front until a test moves it.
+    platform::FakeLifecycle lifecycle;
     std::unique_ptr<Coordinator> c;
 
     Fixture()
@@ -87,7 +89,7 @@ struct Fixture {
             note(QStringLiteral("install-script"));
             co_return Coordinator::InstallOutcome{false, QStringLiteral("Exception: File does not contain a ==UserScript== block.")};
         };
-        c = std::make_unique<Coordinator>(std::move(s));
+        c = std::make_unique<Coordinator>(std::move(s), lifecycle);
     }
     // Runs the frames queued so far (and those they queue), as the window would draw them.
     void drawFrames()
@@ -429,8 +431,6 @@ void ShareIntentCoordinatorTest::sharedExtensionFiles()
 void ShareIntentCoordinatorTest::sharePollAtStartAndOnResume()
 {
     platform::FakeClock clock;
-    platform::FakeLifecycle lifecycle;
-    platform::Lifecycle::setInstance(&lifecycle);
     int asked = 0;
     QString waiting;
     channels::ChannelRegistry::instance().setHandler(
@@ -447,7 +447,6 @@ void ShareIntentCoordinatorTest::sharePollAtStartAndOnResume()
         });
     auto cleanup = qScopeGuard([] {
         channels::ChannelRegistry::instance().setHandler(QStringLiteral("com.corvane/share"), {});
-        platform::Lifecycle::setInstance(nullptr);
     });
     const auto runFor = [&clock](int ms) {
         for (int t = 0; t < ms; t += 100) {
@@ -456,6 +455,7 @@ void ShareIntentCoordinatorTest::sharePollAtStartAndOnResume()
         }
     };
     Fixture f;
+    platform::FakeLifecycle &lifecycle = f.lifecycle;
     testsupport::awaitTask(f.c->start());
     QCOMPARE(asked, 1); // the initial read
     runFor(300);

@@ -194,7 +194,7 @@ void TaskRecordsTest::startUpSweepKeepsWhatStoredTasksOwn()
     platform::PrefsStore prefs;
     storage::StorageService storage(paths, prefs);
     platform::FakeLauncher launcher;
-    const auto installed = downloads::install(records, launcher, storage, paths, settings::BrowserPrefs::instance(), platform::HttpClient::instance(),
+    const auto installed = downloads::install(records, launcher, storage, paths, settings::BrowserPrefs::instance(), testsupport::quietHttp(),
                                               detached ? downloads::ProgramRole::Detached : downloads::ProgramRole::Primary, &downloads::NetworkInformationConnectivity::systemMedium);
     QStringList left = QDir(tmp).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     left.sort();
@@ -237,7 +237,7 @@ void TaskRecordsTest::partialFilesGoUnderTheFoldersHandedIn()
     platform::FakeLauncher launcher;
     {
         const auto installed = downloads::install(records, launcher, storage, handed, settings::BrowserPrefs::instance(),
-                                                  platform::HttpClient::instance(), downloads::ProgramRole::Primary,
+                                                  testsupport::quietHttp(), downloads::ProgramRole::Primary,
                                                   &downloads::NetworkInformationConnectivity::systemMedium);
         const QString id = installed->queue->startDownload(QStringLiteral("clip.mp4"), QStringLiteral("video"), server.url("/clip.mp4").toString());
         QTRY_VERIFY_WITH_TIMEOUT(installed->queue->taskById(id)->progress >= 30, 20000);
@@ -335,7 +335,7 @@ void TaskRecordsTest::pausedTaskResumesAfterARestart()
     QString id;
     qint64 held = 0;
     {
-        const auto running = downloads::install(records, launcher, storage, paths, settings::BrowserPrefs::instance(), platform::HttpClient::instance(), downloads::ProgramRole::Primary, &downloads::NetworkInformationConnectivity::systemMedium);
+        const auto running = downloads::install(records, launcher, storage, paths, settings::BrowserPrefs::instance(), testsupport::quietHttp(), downloads::ProgramRole::Primary, &downloads::NetworkInformationConnectivity::systemMedium);
         running->queue->restore();
         id = running->queue->startDownload(QStringLiteral("clip.mp4"), QStringLiteral("video"), url);
         if (sixParts)
@@ -363,7 +363,7 @@ void TaskRecordsTest::pausedTaskResumesAfterARestart()
     // The program starts again.
     second = true;
     server.clearRequests();
-    const auto restarted = downloads::install(records, launcher, storage, paths, settings::BrowserPrefs::instance(), platform::HttpClient::instance(), downloads::ProgramRole::Primary, &downloads::NetworkInformationConnectivity::systemMedium);
+    const auto restarted = downloads::install(records, launcher, storage, paths, settings::BrowserPrefs::instance(), testsupport::quietHttp(), downloads::ProgramRole::Primary, &downloads::NetworkInformationConnectivity::systemMedium);
     restarted->queue->restore();
     QCOMPARE(restarted->queue->taskById(id)->status, DownloadStatus::Paused);
     if (!sixParts)

@@ -598,7 +598,7 @@ void DownloadsQmlTest::pausedDownloadResumesAfterARestart()
     QString id;
     qint64 held = 0;
     {
-        const auto running = downloads::install(records, launcher, *m_storage, *m_paths, settings::BrowserPrefs::instance(), platform::HttpClient::instance(), downloads::ProgramRole::Primary, &downloads::NetworkInformationConnectivity::systemMedium);
+        const auto running = downloads::install(records, launcher, *m_storage, *m_paths, settings::BrowserPrefs::instance(), testsupport::quietHttp(), downloads::ProgramRole::Primary, &downloads::NetworkInformationConnectivity::systemMedium);
         running->queue->restore();
         QQmlEngine engine;
         auto window = loadDownloadsPage(engine, running->queue.get());
@@ -628,7 +628,7 @@ void DownloadsQmlTest::pausedDownloadResumesAfterARestart()
     // The program starts again: the start-up sweep, a fresh queue over the records, a new screen.
     restarted = true;
     server.clearRequests();
-    const auto again = downloads::install(records, launcher, *m_storage, *m_paths, settings::BrowserPrefs::instance(), platform::HttpClient::instance(), downloads::ProgramRole::Primary, &downloads::NetworkInformationConnectivity::systemMedium);
+    const auto again = downloads::install(records, launcher, *m_storage, *m_paths, settings::BrowserPrefs::instance(), testsupport::quietHttp(), downloads::ProgramRole::Primary, &downloads::NetworkInformationConnectivity::systemMedium);
     again->queue->restore();
     QCOMPARE(again->queue->taskById(id)->status, downloads::DownloadStatus::Paused);
     QQmlEngine engine;
@@ -684,7 +684,7 @@ void DownloadsQmlTest::failedDownloadSaysWhyInTheAppLanguage()
     };
     const auto started = [&](const QString &tag) {
         i18n::AppLocaleSource::instance().setLocaleTag(tag);
-        auto running = downloads::install(records, launcher, *m_storage, *m_paths, settings::BrowserPrefs::instance(), platform::HttpClient::instance(), downloads::ProgramRole::Primary,
+        auto running = downloads::install(records, launcher, *m_storage, *m_paths, settings::BrowserPrefs::instance(), testsupport::quietHttp(), downloads::ProgramRole::Primary,
                                           &downloads::NetworkInformationConnectivity::systemMedium);
         running->queue->restore();
         return running;

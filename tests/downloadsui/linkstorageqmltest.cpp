@@ -297,7 +297,8 @@ void LinkStorageQmlTest::shareWithoutASheetCopiesTheLink()
                                                        .launcher = layers.launcher,
                                                        .clipboard = clipboard,
                                                        .notifier = layers.notifier,
-                                                       .http = layers.http});
+                                                       .http = layers.http,
+                                                       .lifecycle = layers.lifecycle});
     TestWindow shown;
     QQuickWindow &window = shown.window;
     QVERIFY(QTest::qWaitForWindowExposed(&window));

@@ -15,11 +15,14 @@
 #include <QSignalSpy>
 #include <QImage>
 #include <QTest>
+#include <QtEndian>
 #include <QThread>
 
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+
+#include <zlib.h>
 
 using namespace corvane;
 using namespace corvane::downloadsui;
@@ -58,6 +61,24 @@ QByteArray jpegAfterComments(int count)
     const QByteArray jpeg = encoded(64, 48, "JPEG");
     const QByteArray comment = QByteArray("\xff\xfe\xff\xff", 4) + QByteArray(65533, 'c');
     return jpeg.left(2) + comment.repeated(count) + jpeg.mid(2);
+}
+
+// A PNG chunk: its length, type, data and check.
+QByteArray pngChunk(const char *type, const QByteArray &data)
+{
+    const QByteArray typed = QByteArray(type, 4) + data;
+    QByteArray bytes(4, '\0');
+    qToBigEndian(quint32(data.size()), bytes.data());
+    QByteArray check(4, '\0');
+    qToBigEndian(quint32(crc32(0, reinterpret_cast<const Bytef *>(typed.constData()), uInt(typed.size()))), check.data());
+    return bytes + typed + check;
+}
+
+// A PNG of width x height with a text of textBytes right after its header.
+QByteArray pngWithText(int width, int height, int textBytes)
+{
+    const QByteArray png = encoded(width, height, "PNG");
+    return png.left(8 + 25) + pngChunk("tEXt", "Comment" + QByteArray(1, '\0') + QByteArray(textBytes, 't')) + png.mid(8 + 25);
 }
 
 } // namespace
@@ -348,6 +369,8 @@ void MediaInfoTest::picturesMeasuredByTheirOwnHeader_data()
     QTest::addRow("gif named .jpg") << "b.jpg" << gif << QStringLiteral("30\u00D720");
     QTest::addRow("jpeg after 1 MiB of comments") << "c.jpg" << jpegAfterComments(16) << QStringLiteral("64\u00D748");
     QTest::addRow("jpeg after 5 MiB of comments") << "d.jpg" << jpegAfterComments(80) << none;
+    // Its texts are never read for the size: here one past the head the screen reads.
+    QTest::addRow("png with 5 MiB of text after its header") << "t.png" << pngWithText(320, 240, 5 * 1024 * 1024) << QStringLiteral("320\u00D7240");
     QByteArray drawing(R"(<svg xmlns="http://www.w3.org/2000/svg" width="300" height="200">)");
     drawing += QByteArray(R"(<g><rect width="1" height="1"/></g>)").repeated(1000) + "</svg>";
     QTest::addRow("vector drawing named .png") << "e.png" << drawing << none;

@@ -4,6 +4,7 @@
 // unchanged, and a storage change reaches only the extension's own other pages.
 #include "webview/pageserver.h"
 #include "extensions/pageaccess.h"
+#include "support/quiethttp.h"
 #include "support/browserpageview.h"
 #include "support/runtimeservices.h"
 #include "support/testbrowserpage.h"
@@ -16,10 +17,12 @@
 #include "extensions/extensionserver.h"
 #include "extensions/extensionstorage.h"
 #include "extensions/install.h"
+#include "extensions/runtime/userscriptchannel.h"
 #include "filtering/adfilterservice.h"
 #include "filtering/userscriptservice.h"
 #include "support/awaittask.h"
 #include "platform/clock.h"
+#include "platform/lifecycle.h"
 #include "platform/memorytrim.h"
 #include "platform/paths.h"
 #include "platform/prefsstore.h"
@@ -151,6 +154,7 @@ private slots:
     void otherScriptsSeeNothingOfAnExtension();
     void contentStorageLongAfterLoad();
     void gmValuesAreTheScriptsAlone();
+    void userScriptAnswersReachThePageWhole();
     void userScriptTabsNeverShowExtensionPages_data();
     void userScriptTabsNeverShowExtensionPages();
     void tabMessagesReachOnlyTheSender_data();
@@ -209,6 +213,7 @@ private:
     std::unique_ptr<webview::WebProfiles> m_profiles;
     // What the views free goes back through this trim, which hands nothing back.
     corvane::platform::MemoryTrim m_trim{[] {}};
+    corvane::platform::FakeLifecycle m_lifecycle;
     std::unique_ptr<webview::WebViewHost> m_host;
     std::unique_ptr<QQmlEngine> m_engine;
     std::unique_ptr<QQuickWindow> m_window;
@@ -225,7 +230,7 @@ void ExtBridgePageTest::initTestCase()
     m_paths = std::make_unique<platform::Paths>(testsupport::makeScratchDir(QStringLiteral("extbridgepage")));
     platform::Paths::setInstance(m_paths.get());
     platform::PrefsStore::setInstance(&m_store);
-    m_scripts = std::make_unique<UserScriptService>();
+    m_scripts = std::make_unique<UserScriptService>(testsupport::quietHttp());
     // The content script reads its storage and leaves the answer where the test can see it.
     UserScript a = contentScript(kExtA, QStringLiteral("chrome.storage.local.get(['k']).then(function(v){"
                                                        "document.documentElement.setAttribute('data-got', JSON.stringify(v)); });"));
@@ -375,7 +380,7 @@ void ExtBridgePageTest::initTestCase()
     m_storage = std::make_unique<QTemporaryDir>();
     m_profiles = std::make_unique<webview::WebProfiles>(m_storage->path());
     QVERIFY(testsupport::serveExtensions(m_extensionParts, m_extServer, *m_profiles));
-    m_host = std::make_unique<webview::WebViewHost>(m_profiles.get(), m_trim, testsupport::quietDesktop().launcher);
+    m_host = std::make_unique<webview::WebViewHost>(m_profiles.get(), m_trim, testsupport::quietDesktop().launcher, m_lifecycle);
     QVERIFY(testsupport::showTestWindow(m_engine, m_window));
     m_server.setPage("/p.html", kPage);
     m_server.setPage("/port.html", kPage);
@@ -535,6 +540,62 @@ void ExtBridgePageTest::gmValuesAreTheScriptsAlone()
     QVERIFY(again);
     QTRY_COMPARE_WITH_TIMEOUT(attributeOf(again->controller(), QStringLiteral("data-victim-read")), QStringLiteral("\"\\\"VICTIM-VALUE\\\"\""),
                               15000);
+}
+
+// A user script's large answer, of every character quoting must take care of, reaches the script
+// in the page whole; one whose quoting would swell past what the page is given is answered
+// "response too large", the page's own text untouched.
+void ExtBridgePageTest::userScriptAnswersReachThePageWhole()
+{
+    // Quotes, backslashes, control bytes, line breaks, line and paragraph separators, a character
+    // outside the basic plane, a script's end tag and plain letters.
+    const QByteArray unit = "\"\\\x01\x1f\n\r\t\xe2\x80\xa8\xe2\x80\xa9\xf0\x9f\x8e\x9e</script>abc";
+    QByteArray large;
+    while (large.size() < 8 * 1024 * 1024)
+        large += unit;
+    // Another port of the page's host: another origin, so the request goes through the app.
+    testsupport::ScriptedHttpServer other;
+    QVERIFY(other.listen());
+    other.serve("/answer-large", testsupport::ScriptedResponse::ok(large, "text/plain; charset=utf-8"));
+    const qint64 tooLong = UserScriptChannel::requestAnswerMaxChars / 2 + 1024;
+    QVERIFY(tooLong < UserScriptChannel::requestMaxBytes);
+    other.serve("/answer-too-long", testsupport::ScriptedResponse::ok(QByteArray(tooLong, '"'), "text/plain; charset=utf-8"));
+    // The same sum the page takes over the text's UTF-16 units.
+    const QString text = QString::fromUtf8(large);
+    quint32 sum = 0;
+    for (const QChar c : text)
+        sum = sum * 31 + c.unicode();
+
+    BrowserTab *tab = openTab(m_server.url("/gm.html"));
+    QVERIFY(tab);
+    webview::IWebViewController *c = tab->controller();
+    const std::optional<ScriptWorld> world =
+        PageScriptTokens::of(c).worldOf(PageScriptTokens::userScriptOwner(QStringLiteral("us_requests")));
+    QVERIFY(world);
+    QTRY_COMPARE_WITH_TIMEOUT(eval(c, QStringLiteral("typeof window.__gmRequest"), *world), QStringLiteral("\"function\""), 15000);
+    eval(c, QStringLiteral("window.__askBig = function(u, n){ var put = function(v){ document.documentElement.setAttribute(n, JSON.stringify(v)); };"
+                           "  __gmRequest({url: u, onload: function(r){ var t = r.responseText, s = 0;"
+                           "    for (var i = 0; i < t.length; i++) s = (Math.imul(s, 31) + t.charCodeAt(i)) >>> 0;"
+                           "    put(['load', r.status, t.length, s]); },"
+                           "  onerror: function(e){ put(['error', String(e.error || e.statusText)]); } }); }; true"),
+         *world);
+    const auto answerOf = [&](const char *path, QJsonArray *answer) {
+        const QString name = QStringLiteral("data") + QString::fromLatin1(path).replace(u'/', u'-');
+        eval(c, QStringLiteral("__askBig('%1', '%2'); true").arg(other.url(path).toString(), name), *world);
+        QString value;
+        const auto settled = [&] {
+            value = attributeOf(c, name);
+            return !value.isEmpty() && value != QLatin1StringView("\"\"");
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(settled(), 60000);
+        *answer = QJsonDocument::fromJson(QJsonDocument::fromJson("[" + value.toUtf8() + "]").array().at(0).toString().toUtf8()).array();
+    };
+    QJsonArray whole;
+    answerOf("/answer-large", &whole);
+    QCOMPARE(whole, (QJsonArray{QStringLiteral("load"), 200, text.size(), qint64(sum)}));
+    QJsonArray refused;
+    answerOf("/answer-too-long", &refused);
+    QCOMPARE(refused, (QJsonArray{QStringLiteral("error"), QStringLiteral("response too large")}));
 }
 
 void ExtBridgePageTest::userScriptTabsNeverShowExtensionPages_data()

@@ -5,6 +5,7 @@
 
 #include "filtering/userscriptservice.h"
 #include "platform/servicehosts.h"
+#include "support/quiethttp.h"
 #include "support/awaittask.h"
 #include "support/heldreads.h"
 #include "support/scriptedhttpserver.h"
@@ -45,7 +46,7 @@ QString card(const QString &id, const char *name, const char *extra = "")
 
 struct Stores {
     ScriptedHttpServer server;
-    ExtensionCatalogService catalog;
+    ExtensionCatalogService catalog{testsupport::quietHttp()};
     Stores()
     {
         if (!server.listen())

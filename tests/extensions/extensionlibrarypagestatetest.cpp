@@ -10,6 +10,7 @@
 #include "platform/paths.h"
 #include "platform/prefsstore.h"
 #include "platform/servicehosts.h"
+#include "support/quiethttp.h"
 #include "support/scriptedhttpserver.h"
 #include "support/testsupport.h"
 
@@ -63,7 +64,7 @@ struct Library {
     platform::FakeClock clock;
     platform::PrefsStore prefs;
     platform::Paths paths{testsupport::makeScratchDir(QStringLiteral("extensionlibrary"))};
-    UserScriptService scripts;
+    UserScriptService scripts{testsupport::quietHttp()};
     ScriptedHttpServer server;
     std::unique_ptr<ExtensionLibraryPageState> state;
     std::shared_ptr<PendingInstall> pending = std::make_shared<PendingInstall>();

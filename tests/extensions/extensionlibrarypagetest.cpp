@@ -7,6 +7,7 @@
 #include "platform/paths.h"
 #include "platform/prefsstore.h"
 #include "platform/servicehosts.h"
+#include "support/quiethttp.h"
 #include "support/quickitems.h"
 #include "support/scriptedhttpserver.h"
 #include "support/testsupport.h"
@@ -68,7 +69,7 @@ void ExtensionLibraryPageTest::initTestCase()
     m_paths = std::make_unique<platform::Paths>(testsupport::makeScratchDir(QStringLiteral("extensionlibrarypage")));
     platform::Paths::setInstance(m_paths.get());
     platform::PrefsStore::setInstance(&m_prefs);
-    m_scripts = std::make_unique<UserScriptService>();
+    m_scripts = std::make_unique<UserScriptService>(testsupport::quietHttp());
     QVERIFY(m_store.listen());
     for (const char *service : {UserScriptService::kWebStoreService, UserScriptService::kWebStoreUpdateService,
                                 UserScriptService::kAddonsApiService})

@@ -8,6 +8,7 @@
 #include "extensions/extensiontabactions.h"
 #include "platform/paths.h"
 #include "platform/prefsstore.h"
+#include "support/quiethttp.h"
 #include "support/awaittask.h"
 #include "support/runtimeservices.h"
 #include "support/testsupport.h"
@@ -33,7 +34,7 @@ struct Fixture {
     platform::PrefsStore prefs;
     platform::Paths paths{testsupport::makeScratchDir(QStringLiteral("extensiontabactions"))};
     extensions::ExtensionServer server{0};
-    filtering::UserScriptService scripts;
+    filtering::UserScriptService scripts{testsupport::quietHttp()};
     // The runtime's own address rules (whose pages an address is, which an extension may open).
     testsupport::OwnExtensionRuntime rules{server, scripts};
     TabListModel model;

@@ -5,6 +5,7 @@
 // sheet's rows and the extensions page's results.
 #include "browser/browsertab.h"
 #include "extensions/pageaccess.h"
+#include "support/quiethttp.h"
 #include "support/testbrowserpage.h"
 #include "browser/browsinglibrary.h"
 #include "browser/platformbrowserpagestate.h"
@@ -87,7 +88,7 @@ struct Fixture {
     platform::FakeClock clock;
     platform::PrefsStore prefs;
     platform::Paths paths{testsupport::makeScratchDir(QStringLiteral("extinstallprompts"))};
-    UserScriptService scripts;
+    UserScriptService scripts{testsupport::quietHttp()};
     BrowsingLibrary library{prefs};
     testsupport::UnkeptPrivateTabs privateTabs;
     std::unique_ptr<PlatformBrowserPageState> state;

@@ -5,6 +5,7 @@
 // when the extension page starts the flow through its own chrome.identity under a configured host.
 #include "webview/pageserver.h"
 #include "extensions/pageaccess.h"
+#include "support/quiethttp.h"
 #include "support/browserpageview.h"
 #include "support/runtimeservices.h"
 #include "support/testbrowserpage.h"
@@ -18,6 +19,7 @@
 #include "extensions/extensionstorage.h"
 #include "extensions/install.h"
 #include "filtering/userscriptservice.h"
+#include "platform/lifecycle.h"
 #include "platform/memorytrim.h"
 #include "platform/paths.h"
 #include "platform/prefsstore.h"
@@ -96,6 +98,7 @@ private:
     std::unique_ptr<webview::WebProfiles> m_profiles;
     // What the views free goes back through this trim, which hands nothing back.
     corvane::platform::MemoryTrim m_trim{[] {}};
+    corvane::platform::FakeLifecycle m_lifecycle;
     std::unique_ptr<webview::WebViewHost> m_host;
     std::unique_ptr<QQmlEngine> m_engine;
     std::unique_ptr<QQuickWindow> m_window;
@@ -111,7 +114,7 @@ void ExtPopupWindowTest::initTestCase()
     m_paths = std::make_unique<platform::Paths>(testsupport::makeScratchDir(QStringLiteral("extpopupwindow")));
     platform::Paths::setInstance(m_paths.get());
     platform::PrefsStore::setInstance(&m_store);
-    m_scripts = std::make_unique<UserScriptService>();
+    m_scripts = std::make_unique<UserScriptService>(testsupport::quietHttp());
     const QString folder = m_paths->extensionsDir() + u'/' + kExt;
     writeFile(folder + u"/manifest.json"_s, R"({"name": "Pop", "action": {"default_popup": "popup.html"}})");
     writeFile(folder + u"/popup.html"_s, kPopup);
@@ -127,7 +130,7 @@ void ExtPopupWindowTest::initTestCase()
     m_storage = std::make_unique<QTemporaryDir>();
     m_profiles = std::make_unique<webview::WebProfiles>(m_storage->path());
     QVERIFY(testsupport::serveExtensions(m_extensionParts, m_extServer, *m_profiles));
-    m_host = std::make_unique<webview::WebViewHost>(m_profiles.get(), m_trim, testsupport::quietDesktop().launcher);
+    m_host = std::make_unique<webview::WebViewHost>(m_profiles.get(), m_trim, testsupport::quietDesktop().launcher, m_lifecycle);
     QVERIFY(testsupport::showTestWindow(m_engine, m_window, {1000, 700}));
     QVERIFY(m_server.start());
     m_server.setPage("/p.html", "<html><body>page</body></html>");

@@ -79,15 +79,20 @@ struct Fixture : testsupport::RuntimeServices {
         message.insert(u"t"_s, PageScriptTokens::of(view).mint(entryId));
         view->post(webview::PageChannels::UserScriptBridge, json(message));
     }
+    // The answer the view was given for the request id: one call of the page's resolver with the
+    // id and one object of JSON text, nothing quoted a second time.
     static std::optional<QJsonObject> answer(const FakeWebViewController *view, const QString &id)
     {
+        const QString head = u"try{window.__cvXhrResolve("_s + u'"' + id + u'"' + u',';
+        const QString tail = u");}catch(e){}"_s;
         for (const QString &s : view->scripts) {
-            const QString head = u"try{window.__cvXhrResolve("_s + u'"' + id + u'"' + u",JSON.parse("_s;
-            if (!s.startsWith(head))
+            if (!s.startsWith(head) || !s.endsWith(tail))
                 continue;
-            const QString literal = s.mid(head.size(), s.size() - head.size() - QStringLiteral("));}catch(e){}").size());
-            const QString inner = QJsonDocument::fromJson('[' + literal.toUtf8() + ']').array().at(0).toString();
-            return QJsonDocument::fromJson(inner.toUtf8()).object();
+            QJsonParseError error;
+            const QJsonDocument payload = QJsonDocument::fromJson(QStringView(s).mid(head.size(), s.size() - head.size() - tail.size()).toUtf8(), &error);
+            if (error.error != QJsonParseError::NoError || !payload.isObject())
+                return QJsonObject{{u"unreadable"_s, error.errorString()}};
+            return payload.object();
         }
         return std::nullopt;
     }
@@ -113,12 +118,16 @@ private slots:
     void tabsNeverShowExtensionPages();
     void extensionsHaveNoUserScriptChannel();
     void requestHostsAndHeaders();
+    void connectHostsInOneForm_data();
+    void connectHostsInOneForm();
     void redirectsStayInTheConnectHosts_data();
     void redirectsStayInTheConnectHosts();
     void requestTimesOutAndAnswersItsOwnPage();
     void requestBodyStopsAtItsLimit_data();
     void requestBodyStopsAtItsLimit();
     void requestAnswerMadeOffTheUiThread();
+    void requestAnswerQuotedOnceWithinItsCap_data();
+    void requestAnswerQuotedOnceWithinItsCap();
     void enablingInjectsOnce();
     void removalOpensTheUninstallPageAndRestoresTheTheme();
 };
@@ -267,6 +276,56 @@ void UserScriptChannelTest::requestHostsAndHeaders()
     QVERIFY(!Fixture::answer(view, u"5"_s));
 }
 
+void UserScriptChannelTest::connectHostsInOneForm_data()
+{
+    QTest::addColumn<QString>("connect");
+    QTest::addColumn<QString>("host"); // the host the request names
+    QTest::addColumn<bool>("made");
+    QTest::addRow("the name") << u"example.test"_s << u"example.test"_s << true;
+    QTest::addRow("a name under it") << u"example.test"_s << u"api.example.test"_s << true;
+    QTest::addRow("upper case connect") << u"EXAMPLE.Test"_s << u"api.example.test"_s << true;
+    QTest::addRow("final dot on the connect") << u"example.test."_s << u"api.example.test"_s << true;
+    QTest::addRow("final dot on the request") << u"example.test"_s << u"api.example.test."_s << true;
+    QTest::addRow("international connect, ASCII request") << u"bücher.test"_s << u"xn--bcher-kva.test"_s << true;
+    QTest::addRow("ASCII connect, international request") << u"xn--bcher-kva.test"_s << u"bücher.test"_s << true;
+    QTest::addRow("upper-case international connect") << u"BÜCHER.test"_s << u"xn--bcher-kva.test"_s << true;
+    QTest::addRow("the name before another host") << u"example.test"_s << u"example.test.evil.test"_s << false;
+    QTest::addRow("a name ending in it") << u"example.test"_s << u"badexample.test"_s << false;
+    QTest::addRow("a dot alone") << u"."_s << u"example.test"_s << false;
+    QTest::addRow("another international name") << u"bücher.test"_s << u"xn--bcher-kva.test.evil.test"_s << false;
+}
+
+// The @connect names and the requested host compared in one host form: whatever case, final dot or
+// form of an international name either is written in, and no other host for it.
+void UserScriptChannelTest::connectHostsInOneForm()
+{
+    QFETCH(QString, connect);
+    QFETCH(QString, host);
+    QFETCH(bool, made);
+    ScriptedHttpServer api;
+    QVERIFY(api.listen());
+    api.serve("/data", ScriptedResponse::ok("reached", "text/plain"));
+    const QUrl target(u"http://"_s + host + u':' + QString::number(api.port()) + u"/data"_s);
+    QVERIFY(target.isValid());
+    // Whatever host the request names reaches the loopback server.
+    platform::HttpClient::mapTestHost(target.host(), api.port());
+    platform::HttpClient::mapTestHost(host, api.port());
+    const auto unmap = qScopeGuard([] { platform::HttpClient::clearTestHostMap(); });
+    Fixture f({script(u"us_a"_s, {connect})});
+    FakeWebViewController *view = f.open(u"https://page.test/"_s);
+    Fixture::post(view, u"us_a"_s, {{u"a"_s, u"xhr"_s}, {u"id"_s, u"1"_s}, {u"url"_s, target.toString()}});
+    QTRY_VERIFY(Fixture::answer(view, u"1"_s));
+    const QJsonObject got = *Fixture::answer(view, u"1"_s);
+    if (made) {
+        QCOMPARE(got.value(u"error"_s).toString(), QString());
+        QCOMPARE(got.value(u"body"_s).toString(), u"reached"_s);
+        QCOMPARE(api.requestCount("/data"), 1);
+    } else {
+        QVERIFY2(got.value(u"error"_s).toString().startsWith(u"host not allowed by @connect: "_s), qPrintable(got.value(u"error"_s).toString()));
+        QCOMPARE(api.requestCount("/data"), 0);
+    }
+}
+
 void UserScriptChannelTest::redirectsStayInTheConnectHosts_data()
 {
     QTest::addColumn<QStringList>("connect");
@@ -409,6 +468,47 @@ void UserScriptChannelTest::requestAnswerMadeOffTheUiThread()
     held->release.release();
     QTRY_VERIFY(Fixture::answer(view, u"1"_s));
     QCOMPARE(Fixture::answer(view, u"1"_s)->value(u"body"_s).toString(), u"made \"there\""_s);
+}
+
+void UserScriptChannelTest::requestAnswerQuotedOnceWithinItsCap_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("whole");
+    const qint64 cap = UserScriptChannel::requestAnswerMaxChars;
+    const QByteArray unit = "\"\\\x01\x1f\n\r\t\xe2\x80\xa8\xe2\x80\xa9\xf0\x9f\x8e\x9e</script>abc";
+    QTest::addRow("every character quoting takes care of") << unit.repeated(4096) << true;
+    QTest::addRow("a body near its cap, plain") << QByteArray(UserScriptChannel::requestMaxBytes - 1024, 'a') << true;
+    QTest::addRow("quotes just within the cap") << QByteArray(cap / 2 - 1024, '"') << true;
+    QTest::addRow("quotes past the cap") << QByteArray(cap / 2 + 1024, '"') << false;
+    QTest::addRow("control bytes past the cap") << QByteArray(cap / 6 + 1024, '\x01') << false;
+}
+
+// An answer's text quoted once, in one object of JSON the page's resolver is given: what comes
+// back out of it is the body as it was; one whose quoting would pass the cap of the page's script
+// is answered "response too large", and no script the page gets is longer than the cap.
+void UserScriptChannelTest::requestAnswerQuotedOnceWithinItsCap()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(bool, whole);
+    ScriptedHttpServer own;
+    QVERIFY(own.listen());
+    own.serve("/data", ScriptedResponse::ok(body, "text/plain; charset=utf-8"));
+    Fixture f({script(u"us_a"_s)});
+    FakeWebViewController *view = f.open(own.url("/page").toString());
+    Fixture::post(view, u"us_a"_s, {{u"a"_s, u"xhr"_s}, {u"id"_s, u"1"_s}, {u"url"_s, own.url("/data").toString()}});
+    QTRY_VERIFY_WITH_TIMEOUT(Fixture::answer(view, u"1"_s), 30000);
+    const QJsonObject got = *Fixture::answer(view, u"1"_s);
+    for (const QString &s : view->scripts)
+        QVERIFY(s.size() <= UserScriptChannel::requestAnswerMaxChars);
+    if (whole) {
+        QCOMPARE(got.value(u"error"_s).toString(), QString());
+        QCOMPARE(got.value(u"status"_s).toInt(), 200);
+        QVERIFY(got.value(u"body"_s).toString() == QString::fromUtf8(body));
+    } else {
+        QCOMPARE(got.value(u"error"_s).toString(), u"response too large"_s);
+        QCOMPARE(got.value(u"status"_s).toInt(), 0);
+        QVERIFY(got.value(u"body"_s).toString().isEmpty());
+    }
 }
 
 void UserScriptChannelTest::enablingInjectsOnce()

@@ -1,5 +1,7 @@
 #include "audio/audiourlservice.h"
 #include "extensions/extensionthemeservice.h"
+#include "support/fakedesktop.h"
+#include "support/quiethttp.h"
 #include "support/awaittask.h"
 #include "support/heldreads.h"
 #include "support/scriptedhttpserver.h"
@@ -7,6 +9,7 @@
 
 #include "filtering/adfilterservice.h"
 #include "filtering/adrequestfilter.h"
+#include "platform/loopbackhttpserver.h"
 #include "filtering/dnrmatcher.h"
 #include "filtering/hostlookup.h"
 #include "platform/clock.h"
@@ -83,6 +86,8 @@ private slots:
     void hostRulesHeldAsHostsBlockAsRulesDo();
     void plainHidingHeldAsSelectorsHidesAsRulesDo();
     void requestRulesAreMadeOnWorkers();
+    void requestRulesFollowTheEntriesRevision();
+    void ownLocalOriginsPassEveryList();
     void listFormsBlockWhatTheyName_data();
     void listFormsBlockWhatTheyName();
     void hostNamesMatchInEveryWrittenForm_data();
@@ -156,14 +161,14 @@ void AdFilterServiceTest::firstStartSeedsAndFetchesAtTheFirstPage()
             seededFirst = true;
     });
     extensions::ExtensionThemeService extensionThemes;
-    audio::AudioArtworkService catalogue;
+    audio::AudioArtworkService catalogue{testsupport::quietHttp()};
     audio::AudioUrlService links;
     library::PlayHistoryService history(platform::PrefsStore::instance(), [] {});
-    filtering::UserScriptService scripts;
+    filtering::UserScriptService scripts{testsupport::quietHttp()};
     downloads::CentralDownloadManager downloadQueue{corvane::testsupport::queueServices()};
     const app::StartupParts startParts{};
     webview::BrowserSettingsService browserSettings(platform::PrefsStore::instance());
-    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue, browserSettings, startParts};
+    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue, browserSettings, testsupport::quietHttp(), startParts, testsupport::quietDesktop().lifecycle};
     awaitTask(steps.initAdFilter());
     AdFilterService &service = AdFilterService::instance();
     QVERIFY(seededFirst);
@@ -855,6 +860,98 @@ void AdFilterServiceTest::requestRulesAreMadeOnWorkers()
     QCOMPARE(DnrCompiler::buildCount(), builds);
     QCOMPARE(DnrCompiler::uiThreadBuildCount(), uiBuilds + 1);
     QCOMPARE(DnrMatcher::uiThreadBuildCount(), uiMatchers + 1);
+}
+
+// A request tells its rules current by the entries' revision alone: a change the source counts
+// (before any note of it) is matched with the rules as they now stand, never with the old ones.
+void AdFilterServiceTest::requestRulesFollowTheEntriesRevision()
+{
+    m_store->setBool(AdFilterService::seededKey(), true);
+    m_prefs->setAdBlockEnabled(true);
+    m_prefs->setCustomAdBlockFilters({QStringLiteral("||img.test^$image")});
+    UserScript extension{.id = QStringLiteral("crx_v"), .name = QStringLiteral("Rules"), .allowedInPrivate = true};
+    extension.dnrRules = {ruleJson(R"({"id":1,"priority":1,"action":{"type":"block"},"condition":{"urlFilter":"/ext-a/"}})")};
+    QList<UserScript> entries = {extension};
+    quint64 changes = 0;
+    auto service = makeService();
+    AdRequestFilter filter(service.get());
+    filter.setEntriesSource([&entries] { return entries; }, [&changes] { return changes; });
+    awaitTask(service->initialize());
+    QVERIFY(filter.rulesReady(false) && filter.rulesReady(true));
+    const QUrl page(QStringLiteral("https://news.test/"));
+    const QString get = QStringLiteral("GET");
+    const QUrl a(QStringLiteral("https://cdn.test/ext-a/x.js"));
+    const QUrl b(QStringLiteral("https://cdn.test/ext-b/x.js"));
+    const QString script = QStringLiteral("script");
+    QVERIFY(filter.shouldBlock(a, script, get, page, false));
+    QVERIFY(!filter.shouldBlock(b, script, get, page, true));
+
+    // The extension's rules change and the source counts it; nothing has noted it yet.
+    entries[0].dnrRules = {ruleJson(R"({"id":1,"priority":1,"action":{"type":"block"},"condition":{"urlFilter":"/ext-b/"}})")};
+    ++changes;
+    QVERIFY(!filter.rulesReady(false) && !filter.rulesReady(true));
+    for (const bool inPrivate : {false, true}) {
+        QVERIFY(!filter.shouldBlock(a, script, get, page, inPrivate));
+        QVERIFY(filter.shouldBlock(b, script, get, page, inPrivate));
+    }
+    // Switched off: the same.
+    entries[0].enabled = false;
+    ++changes;
+    QVERIFY(!filter.shouldBlock(b, script, get, page, false));
+    QVERIFY(filter.shouldBlock(QUrl(QStringLiteral("https://img.test/a.png")), QStringLiteral("image"), get, page, false));
+    // Noted (as the store's event does): made on a worker and handed over for the rules as they stand.
+    filter.noteEntriesChanged();
+    QTRY_VERIFY(filter.rulesReady(false) && filter.rulesReady(true));
+    const qint64 builds = DnrCompiler::buildCount();
+    QVERIFY(!filter.shouldBlock(b, script, get, page, false));
+    QVERIFY(filter.shouldBlock(QUrl(QStringLiteral("https://img.test/a.png")), QStringLiteral("image"), get, page, true));
+    QCOMPARE(DnrCompiler::buildCount(), builds);
+}
+
+// Lists that guard the local network ("||localhost^", "||127.0.0.1^") stop what they name, but never
+// the program's own servers on this machine (the extensions' origins under ".localhost" among them)
+// while they listen.
+void AdFilterServiceTest::ownLocalOriginsPassEveryList()
+{
+    m_store->setBool(AdFilterService::seededKey(), true);
+    m_prefs->setAdBlockEnabled(true);
+    m_prefs->setCustomAdBlockFilters({QStringLiteral("||localhost^"), QStringLiteral("||127.0.0.1^"), QStringLiteral("/panel.js")});
+    auto service = makeService();
+    AdRequestFilter filter(service.get());
+    awaitTask(service->initialize());
+    platform::LoopbackHttpServer own;
+    QVERIFY(own.listen());
+    platform::LoopbackHttpServer closed;
+    QVERIFY(closed.listen());
+    const int ownPort = own.port();
+    const int closedPort = closed.port();
+    closed.close();
+    const QString id = QString(32, u'b');
+    struct Row {
+        const char *name;
+        QString address;
+        bool blocked;
+    };
+    const QList<Row> rows = {
+        {"an extension's origin", QStringLiteral("http://%1.localhost:%2/panel.html").arg(id).arg(ownPort), false},
+        {"an extension's script a rule names", QStringLiteral("http://%1.localhost:%2/panel.js").arg(id).arg(ownPort), false},
+        {"the server's own address", QStringLiteral("http://127.0.0.1:%1/x").arg(ownPort), false},
+        {"localhost at that port", QStringLiteral("http://LOCALHOST:%1/x").arg(ownPort), false},
+        {"an extension's origin in capitals", QStringLiteral("http://%1.LocalHost:%2/").arg(id.toUpper()).arg(ownPort), false},
+        {"another port under .localhost", QStringLiteral("http://%1.localhost:%2/").arg(id).arg(ownPort == 65535 ? 1 : ownPort + 1), true},
+        {"a server of the program that closed", QStringLiteral("http://%1.localhost:%2/").arg(id).arg(closedPort), true},
+        {"localhost without a port", QStringLiteral("http://localhost/x"), true},
+        {"https at that port", QStringLiteral("https://127.0.0.1:%1/x").arg(ownPort), true},
+        {"another host at that port", QStringLiteral("http://router.lan:%1/panel.js").arg(ownPort), true},
+        {"a web address", QStringLiteral("https://cdn.test/panel.js"), true},
+    };
+    const QUrl page(QStringLiteral("https://news.test/"));
+    for (const Row &row : rows) {
+        for (const bool inPrivate : {false, true}) {
+            if (filter.shouldBlock(QUrl(row.address), QStringLiteral("script"), QStringLiteral("GET"), page, inPrivate) != row.blocked)
+                QFAIL(qPrintable(QStringLiteral("%1 (%2): blocked is not %3").arg(QString::fromLatin1(row.name), row.address).arg(row.blocked)));
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(AdFilterServiceTest)

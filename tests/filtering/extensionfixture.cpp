@@ -1,6 +1,7 @@
 #include "extensionfixture.h"
 
 #include "extensions/installmessage.h"
+#include "support/quiethttp.h"
 #include "support/testsupport.h"
 
 #include <QBuffer>
@@ -269,7 +270,7 @@ ExtensionFixture::ExtensionFixture()
 
 void ExtensionFixture::useCloud(platform::CloudDocs *docs)
 {
-    store = std::make_unique<filtering::UserScriptService>(docs);
+    store = std::make_unique<filtering::UserScriptService>(testsupport::quietHttp(), docs);
     QObject::connect(store.get(), &filtering::UserScriptService::events, store.get(),
                      [this](const filtering::UserScriptEvent &event) { events.append(event); });
 }

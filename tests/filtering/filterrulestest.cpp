@@ -55,6 +55,9 @@ private slots:
     void hostForm();
     void compilerClassifiesAndCaps();
     void compilerCacheAndInvalidate();
+    void rulesNoBuildKeepsAreDropped_data();
+    void rulesNoBuildKeepsAreDropped();
+    void listsPastTheCapsAreNotHeldWhole();
     void ruleNumbersOutOfRangeSkipTheRule_data();
     void ruleNumbersOutOfRangeSkipTheRule();
     void placeholdersInListTextStayData();
@@ -550,6 +553,27 @@ void FilterRulesTest::urlFilterToRegex_data()
                                                     << "^https?:\\/\\/(?:[^\\/]+\\.)?ads\\.test[^A-Za-z0-9_.%-]";
     QTest::addRow("international host") << "||Bücher.de/ad*"
                                         << "^https?:\\/\\/(?:[^\\/]+\\.)?xn--bcher-kva\\.de/ad.*";
+    // Characters the mapping turns into a delimiter are no delimiters of the pattern: the host is
+    // left as written (no address has it), never cut short into another rule.
+    const QString unmapped = QStringLiteral("^https?:\\/\\/(?:[^\\/]+\\.)?Bücher\\.de");
+    QTest::addRow("international host, full-width slash") << "||Bücher.de\uFF0Fads^" << unmapped + QString::fromUtf8("\uFF0Fads[^A-Za-z0-9_.%-]");
+    QTest::addRow("international host, full-width star") << "||Bücher.de\uFF0Aads" << unmapped + QString::fromUtf8("\uFF0Aads");
+    QTest::addRow("international host, full-width caret") << "||Bücher.de\uFF3E" << unmapped + QString::fromUtf8("\uFF3E");
+    QTest::addRow("international host, full-width colon") << "||Bücher.de\uFF1A8080/x" << unmapped + QString::fromUtf8("\uFF1A8080/x");
+    QTest::addRow("international host, full-width question mark") << "||Bücher.de\uFF1Fq=1" << unmapped + QString::fromUtf8("\uFF1Fq=1");
+    QTest::addRow("international host, full-width bar") << "||Bücher.de\uFF5C" << unmapped + QString::fromUtf8("\uFF5C");
+    // A full-width or ideographic full stop is a dot of the host, mapped as one.
+    QTest::addRow("international host, full-width dot") << "||Bücher\uFF0Ede/ad^"
+                                                        << "^https?:\\/\\/(?:[^\\/]+\\.)?xn--bcher-kva\\.de/ad[^A-Za-z0-9_.%-]";
+    QTest::addRow("international host, ideographic full stop") << "||Bücher\u3002de^"
+                                                               << "^https?:\\/\\/(?:[^\\/]+\\.)?xn--bcher-kva\\.de[^A-Za-z0-9_.%-]";
+    // The host ends at the first character no host holds, whichever it is.
+    QTest::addRow("international host, then '='") << "||Bücher.de=x"
+                                                  << "^https?:\\/\\/(?:[^\\/]+\\.)?xn--bcher-kva\\.de=x";
+    QTest::addRow("international host, then '&' and a percent sign") << "||Bücher.de&%2F"
+                                                                     << "^https?:\\/\\/(?:[^\\/]+\\.)?xn--bcher-kva\\.de&%2F";
+    QTest::addRow("ASCII host, full-width slash after it") << "||ads.test\uFF0Fx"
+                                                           << "^https?:\\/\\/(?:[^\\/]+\\.)?ads\\.test\uFF0Fx";
 }
 
 void FilterRulesTest::urlFilterToRegex()
@@ -643,6 +667,116 @@ void FilterRulesTest::hostForm()
 static QJsonObject ruleJson(const char *json)
 {
     return QJsonDocument::fromJson(json).object();
+}
+
+namespace {
+
+DnrRule listRule(const QString &type, int priority, const QString &filter)
+{
+    DnrRule r;
+    r.actionType = type;
+    r.priority = priority;
+    r.urlFilter = filter;
+    r.hasUrlFilter = true;
+    return r;
+}
+
+// What a build holds, in a form two builds compare by.
+QStringList shapeOf(const CompiledDnr &built)
+{
+    QStringList out;
+    for (const auto *list : {&built.block, &built.allow}) {
+        for (const CompiledRule &r : *list)
+            out << QStringLiteral("%1|%2|%3|%4|%5").arg(r.pattern).arg(r.priority).arg(r.types.join(u',')).arg(r.onPage).arg(r.token);
+        out << QStringLiteral("--");
+    }
+    out << built.hosts;
+    for (const HeaderRule &h : built.headers)
+        out << QStringLiteral("h:") + h.regex + h.operations.value(0).value;
+    return out;
+}
+
+} // namespace
+
+void FilterRulesTest::rulesNoBuildKeepsAreDropped_data()
+{
+    QTest::addColumn<QList<DnrRule>>("rules");
+    QTest::addColumn<qsizetype>("dropped");
+    QList<DnrRule> block;
+    for (int i = 0; i < 7000; ++i)
+        block << listRule(QStringLiteral("block"), (i * 7919) % 5 + 1, QStringLiteral("/b%1/").arg(i));
+    QTest::addRow("block rules past the cap, priorities mixed") << block << qsizetype(1000);
+    QList<DnrRule> allow;
+    for (int i = 0; i < 2600; ++i)
+        allow << listRule(i % 3 ? QStringLiteral("allow") : QStringLiteral("allowAllRequests"), 1000 + i % 4, QStringLiteral("/a%1/").arg(i));
+    QTest::addRow("allow rules past the cap") << allow << qsizetype(600);
+    QList<DnrRule> headers;
+    for (int i = 0; i < 1800; ++i) {
+        DnrRule r = listRule(QStringLiteral("modifyHeaders"), 1, QStringLiteral("/h%1/").arg(i));
+        // Every third too slow for the page: no header rule, and not counted toward the cap.
+        if (i % 3 == 0)
+            r.regexFilter = QStringLiteral("(a+)+h%1").arg(i);
+        r.requestHeaders = {DnrHeaderOperation{.header = QStringLiteral("X-H"), .value = QString::number(i)}};
+        headers << r;
+    }
+    QTest::addRow("header rules past the cap, some too slow for the page") << headers << qsizetype(600 + 200);
+    QList<DnrRule> hosts = block;
+    for (int i = 0; i < 3000; ++i)
+        hosts.insert(i * 2, listRule(QStringLiteral("block"), 1, QStringLiteral("||h%1.test^").arg(i % 2500)));
+    QTest::addRow("host rules kept whatever their number") << hosts << qsizetype(1000);
+    QList<DnrRule> skipped = block.mid(0, 6000);
+    DnrRule unfit = listRule(QStringLiteral("block"), 9, QStringLiteral("/unfit/"));
+    unfit.numbersFit = false;
+    DnrRule noCondition = listRule(QStringLiteral("block"), 9, QStringLiteral("/none/"));
+    noCondition.hasCondition = false;
+    skipped << unfit << noCondition << listRule(QStringLiteral("upgradeScheme"), 9, QStringLiteral("/up/"));
+    QTest::addRow("rules a build skips") << skipped << qsizetype(3);
+    QTest::addRow("within the caps") << block.mid(0, 5000) + allow.mid(0, 100) << qsizetype(0);
+}
+
+// The rules past the caps are let go before any of them is compiled, and every build, with an
+// extension's rules before them or not, is what it was with all of them.
+void FilterRulesTest::rulesNoBuildKeepsAreDropped()
+{
+    QFETCH(QList<DnrRule>, rules);
+    QFETCH(qsizetype, dropped);
+    QList<DnrRule> left = rules;
+    QCOMPARE(DnrCompiler::dropUnkept(left), dropped);
+    QCOMPARE(left.size(), rules.size() - dropped);
+    UserScript ext{.id = QStringLiteral("crx_a"), .name = QStringLiteral("Ext")};
+    for (int i = 0; i < 300; ++i) {
+        ext.dnrRules << ruleJson(QStringLiteral(R"({"id":%1,"priority":%2,"action":{"type":"%3"},"condition":{"urlFilter":"/e%1/"}})")
+                                     .arg(i + 1)
+                                     .arg(i % 6)
+                                     .arg(i % 2 ? QStringLiteral("block") : QStringLiteral("allow"))
+                                     .toUtf8()
+                                     .constData());
+    }
+    for (const QList<UserScript> &entries : {QList<UserScript>{}, QList<UserScript>{ext}}) {
+        const QStringList whole = shapeOf(*DnrCompiler::build(entries, rules, {}));
+        const QStringList kept = shapeOf(*DnrCompiler::build(entries, left, {}));
+        QCOMPARE(kept.size(), whole.size());
+        QCOMPARE(kept, whole);
+    }
+}
+
+// A list at its cap read as the rebuild reads it: never all its rules held, the count of its rules
+// whole, and its verdicts those of the list read rule by rule.
+void FilterRulesTest::listsPastTheCapsAreNotHeldWhole()
+{
+    QString list;
+    for (int i = 0; i < 40000; ++i) {
+        list += QStringLiteral("||a%1.test^$domain=s%1.test|~t%1.test,script\n@@||b%1.test^$domain=s%1.test\n/x%1[0-9]+\\.js/$domain=s%1.test\n")
+                    .arg(i);
+    }
+    list += QStringLiteral("||host.test^$~main_frame\n");
+    ParsedFilters compact;
+    QCOMPARE(parseListText(list, 0, compact, true), 120001);
+    const ParsedFilters whole = AdFilterService::parseLines(splitListLines(list), 0);
+    QCOMPARE(whole.network.size(), 120001);
+    QCOMPARE(compact.network.size() + compact.droppedNetworkRules, whole.network.size());
+    QCOMPARE(compact.network.size(), DnrCompiler::kBlockCap + DnrCompiler::kAllowCap + 1);
+    QCOMPARE(shapeOf(*DnrCompiler::build({}, compact.network, {})), shapeOf(*DnrCompiler::build({}, whole.network, {})));
 }
 
 // An extension's rule whose id or priority no int holds is skipped, not ranked by a wrapped value.

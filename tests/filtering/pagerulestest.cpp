@@ -18,11 +18,13 @@
 #include "filtering/dnrcompiler.h"
 #include "filtering/dnrmatcher.h"
 #include "navigation/navigationprefs.h"
+#include "platform/lifecycle.h"
 #include "platform/memorytrim.h"
 #include "platform/paths.h"
 #include "platform/prefsstore.h"
 #include "settings/browserprefs.h"
 #include "settings/safetyauditservice.h"
+#include "support/quiethttp.h"
 #include "support/testsupport.h"
 #include "webview/quickwebviewcontroller.h"
 #include "webview/webprofiles.h"
@@ -143,6 +145,7 @@ private:
     std::unique_ptr<webview::WebProfiles> m_profiles;
     // What the views free goes back through this trim, which hands nothing back.
     corvane::platform::MemoryTrim m_trim{[] {}};
+    corvane::platform::FakeLifecycle m_lifecycle;
     std::unique_ptr<filtering::UserScriptService> m_scripts;
     std::unique_ptr<webview::WebViewHost> m_host;
     std::unique_ptr<QQmlEngine> m_engine;
@@ -161,8 +164,8 @@ void PageRulesTest::initTestCase()
     m_store.setBool(AdFilterService::seededKey(), true);
     m_storage = std::make_unique<QTemporaryDir>();
     m_profiles = std::make_unique<webview::WebProfiles>(m_storage->path());
-    m_host = std::make_unique<webview::WebViewHost>(m_profiles.get(), m_trim, testsupport::quietDesktop().launcher);
-    m_scripts = filtering::install(*m_profiles, nullptr);
+    m_host = std::make_unique<webview::WebViewHost>(m_profiles.get(), m_trim, testsupport::quietDesktop().launcher, m_lifecycle);
+    m_scripts = filtering::install(*m_profiles, testsupport::quietHttp(), nullptr, m_lifecycle);
     navigation::installAdBlockSwitch();
     navigation::NavigationPrefs::instance().setAdBlock(false); // the browser switch decides below
     settings::BrowserPrefs::instance().setAdBlockEnabled(true);
@@ -553,7 +556,7 @@ void PageRulesTest::installedExtensionRulesBlockAtTheNetwork()
     QVERIFY2(installed.ok(), installed.ok() ? "" : qPrintable(installed.error().key + u' ' + installed.error().detail));
     const QString entryId = installed.value().id;
     const auto removeAgain = qScopeGuard([&store, entryId, id] {
-        store.nativeExtensionIds().remove(id);
+        store.setNativeExtension(id, false);
         store.remove(entryId);
     });
     // The request hook's rules are made anew on a worker at each change; once handed over, the
@@ -573,7 +576,7 @@ void PageRulesTest::installedExtensionRulesBlockAtTheNetwork()
     store.setEnabled(entryId, true);
     QCOMPARE(requestedOnReadyRules(), std::optional<bool>(false));
 
-    store.nativeExtensionIds().insert(id);
+    store.setNativeExtension(id, true);
     QCOMPARE(imageRequested(), std::optional<bool>(true));
 }
 

@@ -3,6 +3,7 @@
 // handler) and entries that run in every same-origin frame.
 #include "webview/pageserver.h"
 #include "extensions/pageaccess.h"
+#include "support/quiethttp.h"
 #include "support/browserpageview.h"
 #include "support/testbrowserpage.h"
 #include "webview/webenginetestmain.h"
@@ -14,6 +15,7 @@
 #include "filtering/dnrcompiler.h"
 #include "filtering/userscriptservice.h"
 #include "platform/clock.h"
+#include "platform/lifecycle.h"
 #include "platform/memorytrim.h"
 #include "platform/paths.h"
 #include "platform/prefsstore.h"
@@ -118,6 +120,7 @@ private:
     std::unique_ptr<webview::WebProfiles> m_profiles;
     // What the views free goes back through this trim, which hands nothing back.
     corvane::platform::MemoryTrim m_trim{[] {}};
+    corvane::platform::FakeLifecycle m_lifecycle;
     std::unique_ptr<webview::WebViewHost> m_host;
     std::unique_ptr<QQmlEngine> m_engine;
     std::unique_ptr<QQuickWindow> m_window;
@@ -137,7 +140,7 @@ void PageScriptsTest::initTestCase()
     platform::PrefsStore::setInstance(&m_store);
     m_clock = std::make_unique<platform::FakeClock>();
     m_clock->advance(100000);
-    m_scripts = std::make_unique<UserScriptService>();
+    m_scripts = std::make_unique<UserScriptService>(testsupport::quietHttp());
     const QString mark = QStringLiteral("var d=document.documentElement;d.setAttribute('data-cv-%1',String(Number(d.getAttribute('data-cv-%1')||0)+1));");
     UserScript frames = script(QStringLiteral("t_frames"), QStringLiteral("document-end"), mark.arg(QStringLiteral("frame")),
                                {QStringLiteral("*://127.0.0.1/frames*")});
@@ -172,7 +175,7 @@ void PageScriptsTest::initTestCase()
 
     m_storage = std::make_unique<QTemporaryDir>();
     m_profiles = std::make_unique<webview::WebProfiles>(m_storage->path());
-    m_host = std::make_unique<webview::WebViewHost>(m_profiles.get(), m_trim, testsupport::quietDesktop().launcher);
+    m_host = std::make_unique<webview::WebViewHost>(m_profiles.get(), m_trim, testsupport::quietDesktop().launcher, m_lifecycle);
     QVERIFY(testsupport::showTestWindow(m_engine, m_window));
     QVERIFY(m_server.start());
     for (const char *path : {"/p.html", "/login", "/x.user.js", "/gm.html", "/gmstart.html"})

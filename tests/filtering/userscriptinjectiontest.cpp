@@ -167,6 +167,70 @@ void UserScriptInjectionTest::patternMatches_data()
                                                       << QString(QStringLiteral("https://b.test/") + QString(4000, u'a') + u'!') << true;
     QTest::addRow("glob of many stars, no match") << QString(QStringLiteral("*a").repeated(25) + QStringLiteral("*b"))
                                                   << QString(QStringLiteral("https://b.test/") + QString(4000, u'a')) << false;
+    QTest::addRow("glob host, the host itself") << "http*://example.com*"
+                                                << "https://example.com/a?b" << true;
+    QTest::addRow("glob host, the host with a port") << "http*://example.com*"
+                                                     << "https://example.com:8443/a" << true;
+    QTest::addRow("glob host, the name before another host") << "http*://example.com*"
+                                                             << "https://example.com.evil.test/" << false;
+    QTest::addRow("glob host, a user name before another host") << "http*://example.com*"
+                                                                << "https://example.com@evil.test/" << false;
+    QTest::addRow("glob host, in the query of another host") << "http*://example.com*"
+                                                             << "https://evil.test/?example.com" << false;
+    QTest::addRow("glob host, in the path of another host") << "http*://example.com*"
+                                                            << "https://evil.test/example.com/" << false;
+    QTest::addRow("glob host, upper case address") << "http*://example.com*"
+                                                   << "HTTPS://EXAMPLE.COM/A" << true;
+    QTest::addRow("glob host, upper case pattern") << "HTTP*://EXAMPLE.COM/*"
+                                                   << "https://example.com/a" << true;
+    QTest::addRow("glob host, final dot on the address") << "http*://example.com*"
+                                                         << "https://example.com./" << true;
+    QTest::addRow("glob host, final dot on the pattern") << "http*://example.com./*"
+                                                         << "https://example.com/a" << true;
+    QTest::addRow("glob host, international pattern") << "http*://bücher.example*"
+                                                      << "https://xn--bcher-kva.example/" << true;
+    QTest::addRow("glob host, international address") << "http*://xn--bcher-kva.example/*"
+                                                      << "https://bücher.example/a" << true;
+    QTest::addRow("glob host, scheme glob") << "http?://example.com/*"
+                                            << "ftp://example.com/a" << false;
+    QTest::addRow("glob host, port as written") << "http*://example.com:8080/*"
+                                                << "http://example.com:8080/a" << true;
+    QTest::addRow("glob host, not another port") << "http*://example.com:8080/*"
+                                                 << "http://example.com:8081/a" << false;
+    QTest::addRow("glob host, port glob") << "http*://example.com:80*/*"
+                                          << "http://example.com:8081/a" << true;
+    QTest::addRow("glob host, path glob kept") << "http*://example.com/*/watch*"
+                                               << "https://example.com/a/watch?v=1" << true;
+    QTest::addRow("glob host, path glob other path") << "http*://example.com/*/watch*"
+                                                     << "https://example.com/watch" << false;
+    QTest::addRow("glob host, star in the name") << "*://www.example.*/*"
+                                                 << "https://www.example.co.uk/a" << true;
+    QTest::addRow("glob host, star in the name not the path") << "*://www.example.*/*"
+                                                              << "https://evil.test/www.example.com/" << false;
+    QTest::addRow("bare star, the host") << "*example.com*"
+                                         << "https://example.com/" << true;
+    QTest::addRow("bare star, a name under it") << "*example.com*"
+                                                << "http://a.b.example.com/x" << true;
+    QTest::addRow("bare star, a name ending in it") << "*example.com*"
+                                                    << "https://badexample.com/" << false;
+    QTest::addRow("bare star, the name before another host") << "*example.com*"
+                                                             << "https://example.com.evil.test/" << false;
+    QTest::addRow("bare star, a user name") << "*example.com*"
+                                            << "https://example.com@evil.test/" << false;
+    QTest::addRow("bare star, in the query") << "*example.com*"
+                                             << "https://evil.test/?example.com" << false;
+    QTest::addRow("bare star, in a user name and password") << "*example.com*"
+                                                            << "https://example.com:pw@evil.test/" << false;
+    QTest::addRow("bare star, with a path") << "*.example.com/a/*"
+                                            << "https://www.example.com/a/b" << true;
+    QTest::addRow("bare star, with a path not the bare name") << "*.example.com/a/*"
+                                                              << "https://example.com/a/b" << false;
+    QTest::addRow("bare star, port of another host") << "*example.com*"
+                                                     << "https://evil.test:443/example.com" << false;
+    QTest::addRow("bare star word anywhere") << "*example*"
+                                             << "https://evil.test/?example" << true;
+    QTest::addRow("file address under a host glob") << "file://*"
+                                                    << "file:///tmp/a.html" << true;
     QTest::addRow("file pattern as glob") << "file:///tmp/*"
                                           << "file:///tmp/a.html" << true;
     QTest::addRow("trimmed") << "  *://*/*  "
@@ -231,7 +295,7 @@ void UserScriptInjectionTest::selectionRules()
     storeList(f.prefs, {every, match, badRegexFirst, excluded, disabled, start, privateOk, privateRefused, extension, globs, native});
     f.store->load();
     f.settle();
-    f.store->nativeExtensionIds().insert(QStringLiteral("t_native"));
+    f.store->setNativeExtension(QStringLiteral("t_native"), true);
     QCOMPARE(idsOf(f.store->matchingScripts(url, runAt, incognito), QStringLiteral("t_")).join(u','), expected);
 }
 

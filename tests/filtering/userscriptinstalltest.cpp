@@ -10,6 +10,7 @@
 #include "platform/httpclient.h"
 #include "platform/offthreadwatch.h"
 #include "platform/securestore.h"
+#include "support/quiethttp.h"
 #include "support/awaittask.h"
 #include "support/fakecloudserver.h"
 #include "support/loopbackcloud.h"
@@ -21,8 +22,10 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QNetworkAccessManager>
 #include <QScopeGuard>
 #include <QSemaphore>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
 #include <QTimeZone>
@@ -132,7 +135,7 @@ QJsonObject cloudScript(const QString &id, const QString &name)
 // cloud; act() makes it the one the process's stores read.
 struct OtherDevice {
     explicit OtherDevice(platform::CloudDocs *docs)
-        : store(docs)
+        : store(testsupport::quietHttp(), docs)
     {
     }
     platform::PrefsStore prefs;
@@ -252,7 +255,7 @@ void UserScriptInstallTest::metadataBlockReadsAsWritten()
     QCOMPARE(shown.join(u"; "_s), meta);
 }
 
-// A script page of a loopback host: its library in front, a found resource kept as text and data
+// A script page of a loopback host, fetched through the store's client: its library in front, a found resource kept as text and data
 // address, a missing one skipped; named, matched and recorded as its block says.
 void UserScriptInstallTest::scriptInstallsWithLibrariesAndResources()
 {
@@ -268,10 +271,14 @@ void UserScriptInstallTest::scriptInstallsWithLibrariesAndResources()
     server.serve("/s/lib.js", ScriptedResponse::ok(library, "text/javascript"));
     server.serve("/style.css", ScriptedResponse::ok("a{}", "text/css; charset=utf-8"));
     const QString link = server.url("/s/tidy.user.js").toString();
+    QSignalSpy handed(f.store->http().networkAccessManager(), &QNetworkAccessManager::finished);
 
     const InstallResult result = testsupport::awaitTask(f.store->installFromUrl(link));
     QVERIFY2(result.ok(), qPrintable(messageOf(result)));
     f.settle();
+    // The script, its library and its resources all came through the store's own client.
+    QCOMPARE(handed.count(), server.requests().size());
+    QCOMPARE(handed.count(), 4);
     const UserScript &entry = *result;
     QCOMPARE(entry.id, u"script_%1"_s.arg(f.clock.now().toMSecsSinceEpoch()));
     QCOMPARE(entry.name, u"Tidy"_s);

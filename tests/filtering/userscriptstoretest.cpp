@@ -7,6 +7,7 @@
 #include "platform/jsonfileprefsstore.h"
 #include "platform/lifecycle.h"
 #include "platform/offthreadwatch.h"
+#include "support/quiethttp.h"
 #include "support/awaittask.h"
 #include "support/heldreads.h"
 
@@ -303,8 +304,19 @@ void UserScriptStoreTest::eventsArriveAfterTheFiringCall()
 {
     ExtensionFixture f;
     f.store->load();
+    // The change count moves with each change at once: the request filter reads it before the
+    // events come.
+    const quint64 changes = f.store->changeCount();
     f.store->setEnabled(QStringLiteral("__builtin_video_enhancer__"), false);
+    QCOMPARE(f.store->changeCount(), changes + 1);
     f.store->setEnabled(QStringLiteral("__builtin_video_enhancer__"), true);
+    QCOMPARE(f.store->changeCount(), changes + 2);
+    // An extension the engine comes to run itself leaves the emulated rules: a change too.
+    f.store->setNativeExtension(QStringLiteral("crx_native"), true);
+    f.store->setNativeExtension(QStringLiteral("crx_native"), true);
+    QCOMPARE(f.store->changeCount(), changes + 3);
+    f.store->setNativeExtension(QStringLiteral("crx_native"), false);
+    QCOMPARE(f.store->changeCount(), changes + 4);
     QVERIFY(f.events.isEmpty());
     f.settle();
     QStringList kinds;
@@ -329,7 +341,7 @@ void UserScriptStoreTest::historyKeepsSixtyFourNewestFirst()
     f.store->recordInstallHistory(QStringLiteral("https://s.test/10"), QStringLiteral("again"));
     f.store->recordInstallHistory(QStringLiteral("  "), QStringLiteral("nothing"));
     // Read back as stored, through a new store.
-    filtering::UserScriptService fresh;
+    filtering::UserScriptService fresh{testsupport::quietHttp()};
     history = fresh.getInstallHistory();
     QCOMPARE(history.size(), 64);
     QCOMPARE(history.first().value(u"name"_s).toString(), QStringLiteral("again"));
@@ -475,8 +487,7 @@ void UserScriptStoreTest::largeListSavesOffTheUIThread()
 {
     ExtensionFixture f;
     platform::FakeLifecycle lifecycle;
-    platform::Lifecycle::setInstance(&lifecycle);
-    const auto ends = qScopeGuard([] { platform::Lifecycle::setInstance(nullptr); });
+    f.store->storeAtTheEndOf(lifecycle);
     const QString file = QDir(f.root).filePath(u"prefs.json"_s);
     auto prefs = std::make_unique<platform::JsonFilePrefsStore>(file);
     QVERIFY(prefs->load().ok());
@@ -553,7 +564,7 @@ void UserScriptStoreTest::largeListSavesOffTheUIThread()
     prefs = std::make_unique<platform::JsonFilePrefsStore>(file);
     QVERIFY(prefs->load().ok());
     platform::PrefsStore::setInstance(prefs.get());
-    f.store = std::make_unique<UserScriptService>();
+    f.store = std::make_unique<UserScriptService>(testsupport::quietHttp());
     f.store->load();
     QCOMPARE(stored(), (Switches{{big, false}}));
 }
@@ -564,8 +575,7 @@ void UserScriptStoreTest::saveBeforeAWipeIsNotWrittenBack()
 {
     ExtensionFixture f;
     platform::FakeLifecycle lifecycle;
-    platform::Lifecycle::setInstance(&lifecycle);
-    const auto ends = qScopeGuard([] { platform::Lifecycle::setInstance(nullptr); });
+    f.store->storeAtTheEndOf(lifecycle);
     f.store->load();
     const QString key = QString::fromLatin1(UserScriptService::kStoreKey);
     testsupport::HeldReads held;

@@ -3,7 +3,9 @@
 #include "home/install.h"
 #include "platform/clock.h"
 #include "platform/fakemediaplayer.h"
+#include "platform/lifecycle.h"
 #include "platform/videoplayer.h"
+#include "support/fakedesktop.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -12,6 +14,7 @@
 #include <QStandardPaths>
 #include <QTest>
 
+#include <map>
 #include <vector>
 
 using namespace corvane;
@@ -33,6 +36,7 @@ private:
     static home::BgTheme videoTheme(const QString &address);
     home::BackgroundVideo install(std::shared_ptr<FakeMediaPlayer::Script> script);
     QList<QPointer<FakeMediaPlayer>> m_made;
+    platform::FakeLifecycle m_lifecycle;
 };
 
 void BackgroundMediaLayerStateTest::initTestCase()
@@ -62,13 +66,13 @@ void BackgroundMediaLayerStateTest::newestLayerOwnsTheVideo()
     const home::BackgroundVideo video = install(std::make_shared<FakeMediaPlayer::Script>());
     QVERIFY(videoTheme(QStringLiteral("http://127.0.0.1:1/a.mp4")).hasVideo());
 
-    auto first = std::make_unique<BackgroundMediaLayerState>(video);
+    auto first = std::make_unique<BackgroundMediaLayerState>(video, m_lifecycle);
     first->setTheme(videoTheme(QStringLiteral("http://127.0.0.1:1/a.mp4")));
     first->mount();
     QTRY_VERIFY(first->videoReady());
     QVERIFY(first->isVideoOwner());
 
-    auto second = std::make_unique<BackgroundMediaLayerState>(video);
+    auto second = std::make_unique<BackgroundMediaLayerState>(video, m_lifecycle);
     second->setTheme(videoTheme(QStringLiteral("http://127.0.0.1:1/b.mp4")));
     second->mount();
     QTRY_VERIFY(second->videoReady());
@@ -93,7 +97,7 @@ void BackgroundMediaLayerStateTest::failingSourceIsRetriedTwice()
     script->fallback.failAll = true;
     const home::BackgroundVideo video = install(script);
 
-    BackgroundMediaLayerState layer(video);
+    BackgroundMediaLayerState layer(video, m_lifecycle);
     layer.setTheme(videoTheme(QStringLiteral("http://127.0.0.1:1/broken.mp4")));
     layer.mount();
     QTRY_VERIFY(!m_made.isEmpty());
@@ -128,7 +132,7 @@ void BackgroundMediaLayerStateTest::playbackFailureFallsBackToThePoster()
 {
     platform::FakeClock clock;
     const home::BackgroundVideo video = install(std::make_shared<FakeMediaPlayer::Script>());
-    BackgroundMediaLayerState layer(video);
+    BackgroundMediaLayerState layer(video, m_lifecycle);
     layer.setTheme(videoTheme(QStringLiteral("http://127.0.0.1:1/cut.mp4")));
     layer.mount();
     QTRY_VERIFY(layer.videoReady());
@@ -160,8 +164,11 @@ void BackgroundMediaLayerStateTest::layerPlaysOnTheBackEndOfItsEngine()
     QStringList asked;
     QQmlEngine first;
     QQmlEngine other;
-    const auto attach = [&asked, &faked](QQmlEngine &engine, const QString &name) {
+    std::map<const QQmlEngine *, std::unique_ptr<testsupport::FakeDesktop>> desktops;
+    const auto attach = [&asked, &faked, &desktops](QQmlEngine &engine, const QString &name) {
         engine.addImportPath(QStringLiteral("qrc:/"));
+        desktops[&engine] = std::make_unique<testsupport::FakeDesktop>();
+        desktops[&engine]->attachTo(engine);
         home::attachBackgroundVideo(engine, {.makePlayer = [&asked, faked, name](const platform::MediaSource &source) {
                                         asked << name;
                                         return faked.makePlayer(source);
@@ -181,6 +188,13 @@ void BackgroundMediaLayerStateTest::layerPlaysOnTheBackEndOfItsEngine()
         QTRY_VERIFY(layer->videoReady());
     }
     QCOMPARE(asked, (QStringList{QStringLiteral("first"), QStringLiteral("other")}));
+    // Each follows the lifecycle its engine's desktop reports: the first engine's window going to
+    // the background leaves the other's layer in front.
+    desktops[&first]->lifecycle.setState(false, true);
+    QVERIFY(!qobject_cast<BackgroundMediaLayerState *>(made.front().get())->appResumed());
+    QVERIFY(qobject_cast<BackgroundMediaLayerState *>(made.back().get())->appResumed());
+    desktops[&first]->lifecycle.setState(true, false);
+    QVERIFY(qobject_cast<BackgroundMediaLayerState *>(made.front().get())->appResumed());
     for (const auto &layer : made)
         qobject_cast<BackgroundMediaLayerState *>(layer.get())->dispose();
 }

@@ -7,6 +7,7 @@
 #include "platform/prefsstore.h"
 #include "platform/servicehosts.h"
 #include "platform/videoplayer.h"
+#include "support/fakedesktop.h"
 #include "support/awaittask.h"
 #include "support/mediafixtures.h"
 #include "support/quickitems.h"
@@ -120,14 +121,14 @@ void BackgroundVideoTest::init()
 {
     m_prefs = std::make_unique<platform::PrefsStore>();
     m_http = std::make_unique<platform::HttpClient>();
-    HomeBackgroundNotifier::Services services;
+    HomeBackgroundNotifier::Services services{.http = m_http.get()};
     services.prefs = m_prefs.get();
-    services.http = m_http.get();
     services.documentsDir = testsupport::makeScratchDir(QStringLiteral("bgvideo-docs"));
     services.platformDark = [] { return true; };
     m_bg = std::make_unique<HomeBackgroundNotifier>(services);
     m_engine = std::make_unique<QQmlEngine>();
     home::attachBackgroundVideo(*m_engine, home::backgroundVideoOnBackends());
+    testsupport::quietDesktop().attachTo(*m_engine);
     m_window = std::make_unique<QQuickWindow>();
     m_window->resize(400, 300);
     m_window->show();

@@ -42,9 +42,8 @@ private:
         CustomiseSheetState sheet;
         explicit Fixture(const QString &name)
         {
-            HomeBackgroundNotifier::Services services;
+            HomeBackgroundNotifier::Services services{.http = &http};
             services.prefs = &prefs;
-            services.http = &http;
             services.documentsDir = testsupport::makeScratchDir(name);
             bg = std::make_unique<HomeBackgroundNotifier>(services);
             sheet.setBackground(bg.get());

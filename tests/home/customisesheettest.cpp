@@ -1,3 +1,5 @@
+#include "support/fakedesktop.h"
+#include "support/quiethttp.h"
 #include "support/homescreens.h"
 #include "home/bgtheme.h"
 #include "home/customisesheetstate.h"
@@ -116,15 +118,14 @@ void CustomiseSheetTest::tappedTileIsSetAsTheBackground()
     platform::PrefsStore prefs;
     platform::PrefsStore::setInstance(&prefs);
     const auto restore = qScopeGuard([] { platform::PrefsStore::setInstance(nullptr); });
-    HomeBackgroundNotifier background({.prefs = &prefs,
-                                       .documentsDir = testsupport::makeScratchDir(QStringLiteral("customise-sheet")),
-                                       .platformDark = [] { return false; }});
+    HomeBackgroundNotifier background({.prefs = &prefs, .http = testsupport::quietHttp(), .documentsDir = testsupport::makeScratchDir(QStringLiteral("customise-sheet")), .platformDark = [] { return false; }});
     const QString applied = QStringLiteral("sol_midnight");
     background.applySolid(home::bgThemeById(applied), true, true);
 
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/"));
     testsupport::attachPosterBackgrounds(engine);
+    testsupport::quietDesktop().attachTo(engine);
     QQmlComponent component(&engine);
     component.setData(kWindow, QUrl(QStringLiteral("qrc:/customisesheettest.qml")));
     std::unique_ptr<QObject> root(component.create());
@@ -193,6 +194,7 @@ bool CustomiseSheetTest::show(Shown &ui, HomeBackgroundNotifier *background)
     ui.engine = std::make_unique<QQmlEngine>();
     ui.engine->addImportPath(QStringLiteral("qrc:/"));
     testsupport::attachPosterBackgrounds(*ui.engine);
+    testsupport::quietDesktop().attachTo(*ui.engine);
     QQmlComponent component(ui.engine.get());
     component.setData(kWindow, QUrl(QStringLiteral("qrc:/customisesheettest.qml")));
     ui.root.reset(component.create());
@@ -215,9 +217,7 @@ bool CustomiseSheetTest::show(Shown &ui, HomeBackgroundNotifier *background)
 void CustomiseSheetTest::warmUpFetchesAheadOfTheGrid()
 {
     platform::PrefsStore prefs;
-    HomeBackgroundNotifier background({.prefs = &prefs,
-                                       .documentsDir = testsupport::makeScratchDir(QStringLiteral("customise-warm")),
-                                       .platformDark = [] { return false; }});
+    HomeBackgroundNotifier background({.prefs = &prefs, .http = testsupport::quietHttp(), .documentsDir = testsupport::makeScratchDir(QStringLiteral("customise-warm")), .platformDark = [] { return false; }});
     Shown ui;
     QVERIFY(show(ui, &background));
     const auto requested = [&](const QString &url) {
@@ -260,9 +260,7 @@ void CustomiseSheetTest::toolsPanelWritesAtOnce()
     QTest::failOnWarning(QRegularExpression(QStringLiteral(
         "TypeError|ReferenceError|Unable to assign|is not a function|Required property|Binding loop")));
     platform::PrefsStore prefs;
-    HomeBackgroundNotifier background({.prefs = &prefs,
-                                       .documentsDir = testsupport::makeScratchDir(QStringLiteral("customise-tools")),
-                                       .platformDark = [] { return false; }});
+    HomeBackgroundNotifier background({.prefs = &prefs, .http = testsupport::quietHttp(), .documentsDir = testsupport::makeScratchDir(QStringLiteral("customise-tools")), .platformDark = [] { return false; }});
     background.setOverlayOpacity(0.35);
     background.setBlur(6.6);
     Shown ui;
@@ -352,9 +350,7 @@ void CustomiseSheetTest::modeControlAndSetButtonLook()
     QTest::failOnWarning(QRegularExpression(QStringLiteral(
         "TypeError|ReferenceError|Unable to assign|is not a function|Required property|Binding loop")));
     platform::PrefsStore prefs;
-    HomeBackgroundNotifier background({.prefs = &prefs,
-                                       .documentsDir = testsupport::makeScratchDir(QStringLiteral("customise-look")),
-                                       .platformDark = [] { return false; }});
+    HomeBackgroundNotifier background({.prefs = &prefs, .http = testsupport::quietHttp(), .documentsDir = testsupport::makeScratchDir(QStringLiteral("customise-look")), .platformDark = [] { return false; }});
     const auto restore = qScopeGuard([this] { m_override = {}; });
     Shown ui;
     QVERIFY(show(ui, &background));

@@ -69,9 +69,8 @@ std::unique_ptr<HomeBackgroundNotifierTest::Fixture> HomeBackgroundNotifierTest:
 {
     auto f = std::make_unique<Fixture>();
     f->dir = testsupport::makeScratchDir(name);
-    HomeBackgroundNotifier::Services services;
+    HomeBackgroundNotifier::Services services{.http = &f->http};
     services.prefs = &f->prefs;
-    services.http = &f->http;
     services.documentsDir = f->dir;
     services.platformDark = [dark] { return dark; };
     f->bg = std::make_unique<HomeBackgroundNotifier>(services);
@@ -194,9 +193,8 @@ void HomeBackgroundNotifierTest::slotsAndReset()
 
     // What was written comes back in a new notifier.
     bg.applySolid(home::bgThemeById(QStringLiteral("sol_teal")), true, true);
-    HomeBackgroundNotifier::Services services;
+    HomeBackgroundNotifier::Services services{.http = &f->http};
     services.prefs = &f->prefs;
-    services.http = &f->http;
     services.documentsDir = f->dir;
     HomeBackgroundNotifier again(services);
     testsupport::awaitTask(again.load());

@@ -21,6 +21,7 @@
 #include "platform/messagebarhost.h"
 #include "storage/storageservice.h"
 #include "uikit/platformglyphs.h"
+#include "support/quiethttp.h"
 #include "support/awaittask.h"
 #include "support/heldreads.h"
 #include "support/mediafixtures.h"
@@ -258,7 +259,7 @@ void AudioLibraryPageTest::initTestCase()
     hosts.setBaseUrl(QString::fromLatin1(desktop::RecommendationsService::deezerService), QUrl(QStringLiteral("http://127.0.0.1:9")));
     hosts.setBaseUrl(QString::fromLatin1(audio::AudioArtworkService::kItunesService), m_web->url("/itunes"));
     hosts.setBaseUrl(QString::fromLatin1(audio::AudioArtworkService::kDeezerService), QUrl(QStringLiteral("http://127.0.0.1:9")));
-    m_catalogue = std::make_unique<audio::AudioArtworkService>(nullptr, m_paths.get());
+    m_catalogue = std::make_unique<audio::AudioArtworkService>(testsupport::quietHttp(), m_paths.get());
     m_links = std::make_unique<audio::AudioUrlService>(audio::AudioUrlService::Services{.makeClient = {}, .prefs = m_prefs.get(), .playlists = nullptr});
     desktop::RecommendationsService::instance().setLocaleName(QStringLiteral("en_US"));
     // The library shows the recommendations service's feed, as the composition root hands it in.
@@ -273,7 +274,7 @@ void AudioLibraryPageTest::initTestCase()
                                                    "application/json"));
     m_web->serve("/recs/search", testsupport::ScriptedResponse::ok(json({{QStringLiteral("results"), QJsonArray()}}), "application/json"));
     m_web->serve("/itunes/search", testsupport::ScriptedResponse::ok(json({{QStringLiteral("results"), QJsonArray()}}), "application/json"));
-    audio::AudioManager::Services services;
+    audio::AudioManager::Services services{.http = testsupport::quietHttp()};
     // A video-site track plays the tone the loopback server serves; other links resolve as usual.
     services.resolve = [this](const QString &link) -> QCoro::Task<audio::ResolvedAudio> {
         if (link.contains(QLatin1String("youtube.com/watch")))

@@ -18,6 +18,7 @@
 #include "storage/privatevaultstore.h"
 #include "storage/storageservice.h"
 #include "storage/screens.h"
+#include "support/quiethttp.h"
 #include "support/awaittask.h"
 #include "support/mediafixtures.h"
 #include "support/quickitems.h"
@@ -148,7 +149,7 @@ void AudioPlayerOpenersTest::initTestCase()
     m_launcher = std::make_unique<platform::FakeLauncher>();
     m_library = library::install(*m_prefs, testsupport::VideoPlaylistsOfATest().sync(), {});
 
-    audio::AudioManager::Services services;
+    audio::AudioManager::Services services{.http = testsupport::quietHttp()};
     services.createPlayer = [](const platform::PlayerBuffering &buffering) -> std::unique_ptr<platform::MediaPlayer> {
         return std::make_unique<platform::MpvMediaPlayer>(platform::MpvMediaPlayer::Options{buffering, QStringLiteral("null")});
     };

@@ -24,6 +24,7 @@
 #include "platform/httpclient.h"
 #include "platform/servicehosts.h"
 #include "support/awaittask.h"
+#include "support/recordingwidgetstore.h"
 #include "support/quickitems.h"
 #include "support/quietviews.h"
 #include "support/scriptedhttpserver.h"
@@ -558,17 +559,7 @@ void AudioPlayerScreenTest::failedStartLaterShowsARetryBar()
     QCOMPARE(main().loadedTarget(), files.at(1));
 }
 
-namespace {
-class RecordingWidgetStore : public audio::IHomeWidgetStore {
-public:
-    QCoro::Task<bool> saveWidgetData(QString key, QVariant value) override
-    {
-        saved.insert(key, value);
-        co_return true;
-    }
-    QVariantMap saved;
-};
-} // namespace
+using corvane::testsupport::RecordingWidgetStore;
 
 // A song with a cover, then one without (the app's logo stands in for its art): the audio widget
 // is told of the second, with no art, and keeps nothing of the first.
@@ -1095,7 +1086,7 @@ void AudioPlayerScreenTest::lyricsSheetShowsWhatTheServerSent()
     // Its remembered outcomes in a store of its own: a lookup an earlier test's screen started (against
     // the closed port) may still end during this one and remember its failure in the shared store.
     platform::PrefsStore lyricsPrefs;
-    audio::AudioLyricsService lyrics(&http, &lyricsPrefs);
+    audio::AudioLyricsService lyrics(http, &lyricsPrefs);
     // The screens shown from here on ask this service.
     m_lyrics = library::lyricsOf(lyrics);
     const auto resetService = qScopeGuard([this] { m_lyrics.reset(); });
@@ -1180,7 +1171,7 @@ void AudioPlayerScreenTest::lyricsPanelSendsOnlyTheTags()
     platform::ServiceHosts::instance().setBaseUrl(QString::fromLatin1(audio::AudioLyricsService::kLrclibService), server.url("/"));
     platform::HttpClient http;
     platform::PrefsStore lyricsPrefs;
-    audio::AudioLyricsService lyrics(&http, &lyricsPrefs);
+    audio::AudioLyricsService lyrics(http, &lyricsPrefs);
     // The screens shown from here on ask this service.
     m_lyrics = library::lyricsOf(lyrics);
     const auto resetService = qScopeGuard([this] { m_lyrics.reset(); });

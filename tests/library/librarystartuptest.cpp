@@ -1,4 +1,6 @@
 #include "audio/audiourlservice.h"
+#include "support/fakedesktop.h"
+#include "support/quiethttp.h"
 #include "support/ownextensionthemes.h"
 #include "audio/audioartworkservice.h"
 #include "audio/audiomanager.h"
@@ -41,7 +43,7 @@ class WindowlessSteps : private testsupport::OwnExtensionThemes, public app::Def
 public:
     // played: the installed library's play history, which start-up loads and sets following the engine.
     explicit WindowlessSteps(library::PlayHistoryService &played)
-        : DefaultStartupSteps(extensionThemes, catalogue, links, scripts, played, downloadQueue, browserSettings, kNoStartParts)
+        : DefaultStartupSteps(extensionThemes, catalogue, links, scripts, played, downloadQueue, browserSettings, testsupport::quietHttp(), kNoStartParts, testsupport::quietDesktop().lifecycle)
     {
     }
     void mountRoot(platform::PrefsStore &, const QStringList &) override {}

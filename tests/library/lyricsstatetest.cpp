@@ -97,7 +97,7 @@ struct HeldLyricsServer {
             return false;
         platform::ServiceHosts::instance().setBaseUrl(QString::fromLatin1(audio::AudioLyricsService::kLrclibService),
                                                       server.url("/"));
-        service = std::make_unique<audio::AudioLyricsService>(&http, &prefs);
+        service = std::make_unique<audio::AudioLyricsService>(http, &prefs);
         auto held = testsupport::ScriptedResponse::ok("[]", "application/json");
         held.gate = gate;
         server.enqueue("/api/get", held);

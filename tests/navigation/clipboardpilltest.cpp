@@ -84,7 +84,8 @@ void ClipboardPillTest::copiedTexts()
     platform::PrefsStore store;
     navigation::TabManagementService tabs(&store, testsupport::makeScratchDir(QStringLiteral("pill")));
     navigation::BrowserSession session(&tabs);
-    MainNavControllerState nav(&store, &tabs, &session);
+    platform::FakeLifecycle lifecycle;
+    MainNavControllerState nav(&store, &tabs, &session, &lifecycle);
     nav.initState();
 
     // A video-site address without a scheme: the pill, for 7 s.
@@ -154,7 +155,8 @@ void ClipboardPillTest::firstUseDialogComesOnce()
     platform::PrefsStore store;
     navigation::TabManagementService tabs(&store, testsupport::makeScratchDir(QStringLiteral("pill2")));
     navigation::BrowserSession session(&tabs);
-    MainNavControllerState nav(&store, &tabs, &session);
+    platform::FakeLifecycle lifecycle;
+    MainNavControllerState nav(&store, &tabs, &session, &lifecycle);
     nav.initState();
     QSignalSpy prompt(nav.pill(), &navigation::ClipboardPill::promptRequested);
 
@@ -186,7 +188,6 @@ void ClipboardPillTest::checksAtStartAndOnResume()
     platform::FakeClipboard clipboard;
     platform::Clipboard::setInstance(&clipboard);
     platform::FakeLifecycle lifecycle;
-    platform::Lifecycle::setInstance(&lifecycle);
     Memory memory;
     memory.prompted = true;
     MainNavNeighbours::install(neighbours(memory));
@@ -194,7 +195,7 @@ void ClipboardPillTest::checksAtStartAndOnResume()
     navigation::TabManagementService tabs(&store, testsupport::makeScratchDir(QStringLiteral("pill3")));
     navigation::BrowserSession session(&tabs);
     clipboard.setText(QStringLiteral("https://vimeo.com/1"));
-    MainNavControllerState nav(&store, &tabs, &session);
+    MainNavControllerState nav(&store, &tabs, &session, &lifecycle);
     nav.initState();
     clock.advance(MainNavControllerState::clipboardCheckAtStartMs - 1);
     QVERIFY(!nav.pill()->visible());
@@ -219,7 +220,6 @@ void ClipboardPillTest::checksAtStartAndOnResume()
     clock.advance(MainNavControllerState::pillShownMs);
     QCOMPARE(nav.pill()->url(), QStringLiteral("https://vimeo.com/2"));
     QVERIFY(nav.pill()->visible());
-    platform::Lifecycle::setInstance(nullptr);
     platform::Clipboard::setInstance(nullptr);
     MainNavNeighbours::uninstall();
 }

@@ -3,6 +3,7 @@
 #include "navigation/tabmanagementservice.h"
 #include "platform/prefsstore.h"
 #include "settings/browserprefs.h"
+#include "platform/lifecycle.h"
 #include "support/testsupport.h"
 
 #include <QSignalSpy>
@@ -40,7 +41,8 @@ void MainNavControllerStateTest::swipeOpensTheCurrentStoredTabOnce()
     navigation::BrowserSession session(&tabs);
     for (int i = 0; i < 3; ++i)
         tabs.openUrl(QStringLiteral("https://t%1.test/").arg(i));
-    MainNavControllerState nav(&store, &tabs, &session);
+    platform::FakeLifecycle lifecycle;
+    MainNavControllerState nav(&store, &tabs, &session, &lifecycle);
     nav.initState();
     QCOMPARE(nav.tabCount(), 3);
 
@@ -65,7 +67,8 @@ void MainNavControllerStateTest::swipeWithoutTabsOpensTheEngineHome()
     platform::PrefsStore store;
     TabManagementService tabs(&store, testsupport::makeScratchDir(QStringLiteral("mainnav2")));
     navigation::BrowserSession session(&tabs);
-    MainNavControllerState nav(&store, &tabs, &session);
+    platform::FakeLifecycle lifecycle;
+    MainNavControllerState nav(&store, &tabs, &session, &lifecycle);
     nav.initState();
     QSignalSpy opened(&nav, &MainNavControllerState::browserRequested);
     nav.launchBrowserFromSwipe();
@@ -83,7 +86,8 @@ void MainNavControllerStateTest::storedStateLoadsTogetherOrNotAtAll()
         entries.append(QStringLiteral("{\"url\":\"https://h%1.test/\",\"title\":\"H\"}").arg(i));
     store.setString(QStringLiteral("history"), QLatin1Char('[') + entries.join(QLatin1Char(',')) + QLatin1Char(']'));
     store.setBool(QStringLiteral("bottom_navigation_enabled"), true);
-    MainNavControllerState nav(&store, &tabs, &session);
+    platform::FakeLifecycle lifecycle;
+    MainNavControllerState nav(&store, &tabs, &session, &lifecycle);
     nav.initState();
     QCOMPARE(nav.lists()->history().size(), 30);
     QVERIFY(nav.lists()->bottomLayout());
@@ -99,7 +103,8 @@ void MainNavControllerStateTest::internalPagesAreRouted()
     platform::PrefsStore store;
     TabManagementService tabs(&store, testsupport::makeScratchDir(QStringLiteral("mainnav4")));
     navigation::BrowserSession session(&tabs);
-    MainNavControllerState nav(&store, &tabs, &session);
+    platform::FakeLifecycle lifecycle;
+    MainNavControllerState nav(&store, &tabs, &session, &lifecycle);
     QSignalSpy history(&nav, &MainNavControllerState::historySheetRequested);
     QSignalSpy store_(&nav, &MainNavControllerState::extensionStoreRequested);
     QSignalSpy opened(&nav, &MainNavControllerState::browserRequested);
@@ -120,7 +125,8 @@ void MainNavControllerStateTest::eachStoredListTellsItsOwnReaders()
     TabManagementService tabs(&store, testsupport::makeScratchDir(QStringLiteral("mainnav5")));
     navigation::BrowserSession session(&tabs);
     store.setString(QStringLiteral("history"), QStringLiteral("[{\"url\":\"https://h.test/\",\"title\":\"H\"}]"));
-    MainNavControllerState nav(&store, &tabs, &session);
+    platform::FakeLifecycle lifecycle;
+    MainNavControllerState nav(&store, &tabs, &session, &lifecycle);
     nav.initState();
     QSignalSpy history(nav.lists(), &navigation::StartLists::historyChanged);
     QSignalSpy bookmarks(nav.lists(), &navigation::StartLists::bookmarksChanged);

@@ -543,9 +543,8 @@ void MainNavigationTest::pagesAndTheStartPageLayout()
 void MainNavigationTest::backgroundShowsWithoutRestart()
 {
     Surfaces s;
-    home::HomeBackgroundNotifier::Services services;
+    home::HomeBackgroundNotifier::Services services{.http = &s.http};
     services.prefs = &s.prefs;
-    services.http = &s.http;
     services.documentsDir = s.root;
     home::HomeBackgroundNotifier background(services);
     home::HomeBackgroundOffer::instance().offer(&background);

@@ -6,6 +6,7 @@
 #include "navigation/mainnavcontrollerstate.h"
 #include "navigation/searchsuggestions.h"
 #include "navigation/tabmanagementservice.h"
+#include "platform/lifecycle.h"
 #include "platform/clock.h"
 #include "platform/prefsstore.h"
 #include "platform/servicehosts.h"
@@ -66,7 +67,8 @@ private:
         navigation::TabManagementService tabs{&store, testsupport::makeScratchDir(QStringLiteral("mainnavsearch"))};
         navigation::BrowserSession session{&tabs};
         browser::BrowsingLibrary library{store};
-        MainNavControllerState nav{&store, &tabs, &session};
+        platform::FakeLifecycle lifecycle;
+        MainNavControllerState nav{&store, &tabs, &session, &lifecycle};
     };
     void startNav(Fixture &f);
 

@@ -7,6 +7,7 @@
 #include "navigation/tabmanagementservice.h"
 #include "platform/prefsstore.h"
 #include "settings/browserprefs.h"
+#include "platform/lifecycle.h"
 #include "support/testsupport.h"
 
 #include <QJsonArray>
@@ -156,7 +157,8 @@ void ShortcutTest::damagedListFallsBackToTheDefaults()
     platform::PrefsStore::setInstance(&store);
     navigation::TabManagementService tabs(&store, testsupport::makeScratchDir(QStringLiteral("shortcuts-damaged")));
     navigation::BrowserSession session(&tabs);
-    navigation::MainNavControllerState state(&store, &tabs, &session);
+    platform::FakeLifecycle lifecycle;
+    navigation::MainNavControllerState state(&store, &tabs, &session, &lifecycle);
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("\\[shortcuts\\] load failed")));
     state.loadPrefs();
     QCOMPARE(state.tiles()->list(), Shortcuts::defaultShortcuts());
@@ -196,7 +198,8 @@ void ShortcutTest::changesKeepWhatOthersStored()
     platform::PrefsStore::setInstance(&store);
     navigation::TabManagementService tabs(&store, testsupport::makeScratchDir(QStringLiteral("shortcuts-change")));
     navigation::BrowserSession session(&tabs);
-    navigation::MainNavControllerState state(&store, &tabs, &session);
+    platform::FakeLifecycle lifecycle;
+    navigation::MainNavControllerState state(&store, &tabs, &session, &lifecycle);
     state.loadPrefs();
     QCOMPARE(state.tiles()->list().size(), 12);
 

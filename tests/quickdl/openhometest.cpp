@@ -29,6 +29,7 @@
 #include "filtering/userscriptservice.h"
 #include "platform/clock.h"
 #include "storage/storageservice.h"
+#include "support/quiethttp.h"
 #include "support/fakedesktop.h"
 #include "support/quickitems.h"
 #include "support/testsupport.h"
@@ -99,7 +100,7 @@ private:
     navigation::NavigatorRequests m_navigator{nullptr};
     std::unique_ptr<downloadsui::DownloadsRouter> m_router;
     std::unique_ptr<downloads::CentralDownloadManager> m_queue;
-    filtering::UserScriptService m_scripts;
+    filtering::UserScriptService m_scripts{testsupport::quietHttp()};
     app::StartupParts m_startParts;
     std::unique_ptr<shell::BootstrapServices> m_services;
     std::unique_ptr<shell::BootstrapState> m_state;
@@ -160,7 +161,7 @@ void OpenHomeTest::initTestCase()
     m_startParts.quickDownloader = quickdl::installService(*m_router);
     app::useQuickDownloader(m_startParts.quickDownloader);
     navigation::MainNavNeighbours::install(app::mainNavNeighbours(m_library, corvane::testsupport::quietHomeScreens(), *m_queue, testsupport::quietDesktop().shareSheet));
-    m_services = app::makeDefaultBootstrapServices(m_scripts, *m_queue, m_startParts, nullptr);
+    m_services = app::makeDefaultBootstrapServices(m_scripts, *m_queue, testsupport::quietHttp(), m_startParts, testsupport::quietDesktop().lifecycle, nullptr);
     m_state = std::make_unique<shell::BootstrapState>(m_prefs, QStringList{}, *m_services);
     m_state->start();
     m_view = std::make_unique<QQuickView>();

@@ -37,6 +37,7 @@
 #include <QQmlEngine>
 #include <QQmlExpression>
 #include <QScopeGuard>
+#include <QNetworkAccessManager>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QStandardPaths>
@@ -336,6 +337,7 @@ std::unique_ptr<QuickDownloadPageState> QuickDownloadPageStateTest::makeState(qu
         .storage = m_run->storage,
         .notifier = m_run->notifier,
         .launcher = *m_launcher,
+        .http = m_run->http,
     };
     services.storeLink = [this](QString url, QString title) -> QCoro::Task<bool> {
         if (m_storeFails)
@@ -378,7 +380,7 @@ void QuickDownloadPageStateTest::analyse(QuickDownloadPageState &state, const QS
 // state asked for without a view (nothing would ever let it go) is refused.
 void QuickDownloadPageStateTest::screensMakeAPageForAViewWithTheirServices()
 {
-    const quickdl::QuickDownloadScreens screens(QuickDownloadPageState::Services{.videoSite = m_sitePtr.get(), .storage = m_run->storage, .notifier = m_run->notifier, .launcher = *m_launcher});
+    const quickdl::QuickDownloadScreens screens(QuickDownloadPageState::Services{.videoSite = m_sitePtr.get(), .storage = m_run->storage, .notifier = m_run->notifier, .launcher = *m_launcher, .http = m_run->http});
     QVERIFY(!screens.makePage(nullptr));
     QCOMPARE(m_sitePtr->warmUps, 0);
     auto view = std::make_unique<QObject>();
@@ -1350,8 +1352,8 @@ void QuickDownloadPageStateTest::historyToastsSpeakTheInterfaceLanguage()
     QCOMPARE(toasts.size(), 4);
 }
 
-// A link's preview picture is fetched by the screen and handed to the view through the picture
-// provider, never as the outside address.
+// A link's preview picture is fetched by the screen through the client it was handed and handed to
+// the view through the picture provider, never as the outside address.
 void QuickDownloadPageStateTest::previewPictureComesThroughTheProvider()
 {
     QImage image(4, 4, QImage::Format_RGB32);
@@ -1367,10 +1369,12 @@ void QuickDownloadPageStateTest::previewPictureComesThroughTheProvider()
     platform::HttpClient::mapTestHost(QStringLiteral("www.instagram.com"), server.port());
     const auto unmap = qScopeGuard([] { platform::HttpClient::clearTestHostMap(); });
     auto state = makeState();
+    QSignalSpy handed(m_run->http.networkAccessManager(), &QNetworkAccessManager::finished);
     state->field()->loadLinkPreview(QStringLiteral("https://www.instagram.com/p/Cx1AbCdEfGh/"));
     QVERIFY(state->field()->previewPicture().isEmpty());
     QTRY_COMPARE(server.requests("/p/Cx1AbCdEfGh/media/").size(), 1);
     QTRY_VERIFY(state->field()->previewPicture().startsWith(QStringLiteral("image://picture/")));
+    QCOMPARE(handed.count(), 1);
 }
 
 void QuickDownloadPageStateTest::previewPictureStopsWithItsOwner_data()

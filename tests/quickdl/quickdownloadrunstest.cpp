@@ -160,6 +160,7 @@ std::unique_ptr<QuickDownloadPageState> QuickDownloadRunsTest::analysed(const QV
         .storage = m_run->storage,
         .notifier = m_run->notifier,
         .launcher = testsupport::quietDesktop().launcher,
+        .http = m_run->http,
     };
     m_run->fill(services);
     auto state = std::make_unique<QuickDownloadPageState>(services, quickdl::QuickDownloadPage{});

@@ -1,5 +1,6 @@
 #include "platform/clipboard.h"
 #include "platform/clock.h"
+#include "platform/httpclient.h"
 #include "platform/prefsstore.h"
 #include "quickdl/quickdownloadhistory.h"
 #include "quickdl/quicklinkfield.h"
@@ -37,6 +38,7 @@ private:
     std::unique_ptr<platform::FakeClock> m_clock;
     std::unique_ptr<platform::PrefsStore> m_prefs;
     std::unique_ptr<platform::FakeClipboard> m_clipboard;
+    platform::HttpClient m_http;
     bool m_mounted = true;
     QString m_resultSource;
     // What the field asked of the screen, in order.
@@ -101,7 +103,7 @@ void QuickLinkFieldTest::typedText()
     QFETCH(QStringList, asked);
     m_resultSource = resultSource;
     m_mounted = mounted;
-    QuickLinkField field(screen());
+    QuickLinkField field(m_http, screen());
     QSignalSpy changed(&field, &QuickLinkField::changed);
     field.edit(text);
     QCOMPARE(field.text(), text);
@@ -136,7 +138,7 @@ void QuickLinkFieldTest::clipboard()
     QFETCH(bool, shakes);
     QFETCH(QStringList, pasteAsks);
     m_clipboard->setText(clip);
-    QuickLinkField checked(screen());
+    QuickLinkField checked(m_http, screen());
     checked.setText(fieldText);
     checked.checkClipboard();
     QCOMPARE(checked.shaking(), shakes);
@@ -144,7 +146,7 @@ void QuickLinkFieldTest::clipboard()
     QVERIFY(!checked.shaking());
     m_asked.clear();
 
-    QuickLinkField pasted(screen());
+    QuickLinkField pasted(m_http, screen());
     pasted.setText(fieldText);
     pasted.paste();
     QCOMPARE(m_asked, pasteAsks);
@@ -171,7 +173,7 @@ void QuickLinkFieldTest::submitted()
     QFETCH(QString, text);
     QFETCH(QStringList, submitAsks);
     QFETCH(QStringList, analyseAsks);
-    QuickLinkField field(screen());
+    QuickLinkField field(m_http, screen());
     field.setText(text);
     field.submit();
     QCOMPARE(m_asked, submitAsks);

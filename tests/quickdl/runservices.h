@@ -71,6 +71,7 @@ struct RunServices {
         services.notices = &notices;
         services.storage = &storage;
         services.notifier = &notifier;
+        services.http = &http;
         services.streams = &streams;
     }
     QString videosFolder() const { return storage.folderFor(corvane::storage::MediaType::Video); }

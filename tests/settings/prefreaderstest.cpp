@@ -43,6 +43,7 @@
 #include "platform/securestore.h"
 #include "quickdl/install.h"
 #include "support/fakedesktop.h"
+#include "support/quiethttp.h"
 #include "support/programquickdownload.h"
 #include "settings/browserprefs.h"
 #include "settings/searchengine.h"
@@ -105,7 +106,6 @@ const QString keptBookmark = QStringLiteral("https://kept.example/page");
 struct Rig {
     explicit Rig(const QString &folder, platform::Paths &paths, platform::PrefsStore &prefs)
         : root(folder)
-        , lifecycleInstalled((platform::Lifecycle::setInstance(&lifecycle), true))
         , profiles(folder + QStringLiteral("/web"))
         , logins(secrets, prefs, picker, sheet)
         , browser(browser::install(prefs, secrets))
@@ -174,11 +174,9 @@ struct Rig {
     QString root;
     // The program's lifecycle, which a row sends to the background and back.
     platform::FakeLifecycle lifecycle;
-    bool lifecycleInstalled;
-    const QScopeGuard<std::function<void()>> lifecycleBack{[] { platform::Lifecycle::setInstance(nullptr); }};
     webview::WebProfiles profiles;
     platform::MemoryTrim trim{[] {}};
-    webview::WebViewHost views{&profiles, trim, testsupport::quietDesktop().launcher};
+    webview::WebViewHost views{&profiles, trim, testsupport::quietDesktop().launcher, lifecycle};
     std::unique_ptr<webview::QuickWebViewController> openView;
     platform::FakeSecureStore secrets;
     platform::FakeFilePicker picker;
@@ -201,7 +199,7 @@ struct Rig {
     std::pair<int, int> filtersSettled; // revision, passes
     // The program's one store of scripts and extensions, which the bars, the menu, the extensions
     // screen and the start-up steps read.
-    filtering::UserScriptService scripts;
+    filtering::UserScriptService scripts{testsupport::quietHttp()};
     // The browser menu, open, as its sheet reads it (bound to its properties).
     chrome::BrowserMenu menu{scripts};
     QQmlEngine qml;
@@ -225,15 +223,15 @@ struct Rig {
     shell::AppLockSetting *const programLock = std::exchange(shell::AppLockServices::current().setting, &lockSetting);
     const QScopeGuard<std::function<void()>> lockBack{[this] { shell::AppLockServices::current().setting = programLock; }};
     extensions::ExtensionThemeService extensionThemes;
-    audio::AudioArtworkService catalogue;
+    audio::AudioArtworkService catalogue{testsupport::quietHttp()};
     audio::AudioUrlService links;
     library::PlayHistoryService history{platform::PrefsStore::instance(), [] {}};
     downloads::CentralDownloadManager downloadQueue{corvane::testsupport::queueServices()};
     const app::StartupParts startParts{};
     webview::BrowserSettingsService browserSettings{platform::PrefsStore::instance()};
-    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue, browserSettings, startParts};
+    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue, browserSettings, testsupport::quietHttp(), startParts, testsupport::quietDesktop().lifecycle};
     app::DefaultStartupSteps::FrameHook frames = [](std::function<void()> callback) { callback(); };
-    std::unique_ptr<shell::BootstrapServices> bootstrap = app::makeDefaultBootstrapServices(scripts, downloadQueue, startParts, &frames);
+    std::unique_ptr<shell::BootstrapServices> bootstrap = app::makeDefaultBootstrapServices(scripts, downloadQueue, testsupport::quietHttp(), startParts, testsupport::quietDesktop().lifecycle, &frames);
     std::unique_ptr<QObject> shareCoordinator;
     // A tab's real view in a window, made when a row first needs a page loaded.
     std::unique_ptr<QQuickWindow> window;
@@ -1000,6 +998,7 @@ const QHash<QString, Effect> &effects()
               services.createPlayer = platform::FakeMediaPlayer::videoFactory(std::make_shared<platform::FakeMediaPlayer::Script>(), nullptr);
               services.showMessage = [](const QString &, int) {};
               services.setWindowFullScreen = [](bool) {};
+              services.lifecycle = &rig.lifecycle;
               video::MediaPreviewScreenState opened(services);
               opened.setFile(path);
               opened.setFiles({path});

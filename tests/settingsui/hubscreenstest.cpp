@@ -218,7 +218,7 @@ void HubScreensTest::initTestCase()
     // In the order of the composition root.
     settingsui::install();
     m_accounts = accounts::install(
-        {.cloud = *m_cloud, .secrets = m_secrets.get(), .prefs = m_prefs.get(), .library = m_library.get(), .launcher = *m_launcher, .filePicker = *m_picker, .shareSheet = m_shareSheet, .downloads = *m_queue, .pinGate = *m_pins});
+        {.cloud = *m_cloud, .secrets = *m_secrets, .prefs = m_prefs.get(), .library = m_library.get(), .launcher = *m_launcher, .filePicker = *m_picker, .shareSheet = m_shareSheet, .downloads = *m_queue, .pinGate = *m_pins});
     accounts::installPersonalData(*m_accounts);
     static const downloadsui::StorageCleaner nothingToClear({.storage = testsupport::quietStorage()});
     app::useAssistant(assistant::install(nothingToClear, testsupport::quietSavedLinks()));
@@ -253,6 +253,7 @@ void HubScreensTest::init()
     m_engine->setNetworkAccessManagerFactory(&m_network);
     m_engine->addImportPath(QStringLiteral("qrc:/"));
     settingsui::attachViews(*m_engine, testsupport::quietSettingsScreens(*m_library, *m_browserSettings, *m_pins));
+    testsupport::quietDesktop().attachTo(*m_engine);
     QQmlComponent component(m_engine.get());
     component.setData(kWindow, QUrl(QStringLiteral("qrc:/hubscreenstest.qml")));
     m_root.reset(component.create());

@@ -1,5 +1,7 @@
 #include "localonlynetwork.h"
 #include "settingsfakes.h"
+#include "support/fakedesktop.h"
+#include "support/quiethttp.h"
 #include "support/programsiteicons.h"
 #include "support/quietpins.h"
 #include "support/homescreens.h"
@@ -1028,6 +1030,7 @@ void SettingsPagesTest::viewsReachTheTableOfTheirEngine()
     for (Side *side : {&first, &second}) {
         side->engine.addImportPath(QStringLiteral("qrc:/"));
         testsupport::attachProgramSiteIcons(side->engine);
+        testsupport::quietDesktop().attachTo(side->engine);
         settingsui::attachViews(side->engine, {.library = side->library,
                                                .requestDefaultBrowser = [side]() -> QCoro::Task<> {
                                                    ++side->defaultBrowserAsks;
@@ -1209,7 +1212,7 @@ void SettingsPagesTest::colourSheetQuickPressesApplyOnce()
 void SettingsPagesTest::customiseHomeTileShowsTheBackground()
 {
     QTemporaryDir folder;
-    home::HomeBackgroundNotifier background({.prefs = m_prefs.get(), .documentsDir = folder.path(), .platformDark = [] { return false; }});
+    home::HomeBackgroundNotifier background({.prefs = m_prefs.get(), .http = testsupport::quietHttp(), .documentsDir = folder.path(), .platformDark = [] { return false; }});
     QQuickItem *tile = item("customiseHomeTile");
     QVERIFY(tile);
     QCOMPARE(tile->property("backgroundName").toString(), i18n::ThemesStrings::get(QStringLiteral("bg_default")));
@@ -1235,7 +1238,7 @@ void SettingsPagesTest::customiseHomeTileShowsTheBackground()
 void SettingsPagesTest::customiseHomeTileOpensTheSheet()
 {
     QTemporaryDir folder;
-    home::HomeBackgroundNotifier background({.prefs = m_prefs.get(), .documentsDir = folder.path(), .platformDark = [] { return false; }});
+    home::HomeBackgroundNotifier background({.prefs = m_prefs.get(), .http = testsupport::quietHttp(), .documentsDir = folder.path(), .platformDark = [] { return false; }});
     home::HomeBackgroundOffer::instance().offer(&background);
     const auto restore = qScopeGuard([] { home::HomeBackgroundOffer::instance().offer(nullptr); });
     QQuickItem *tile = item("customiseHomeTile");

@@ -17,6 +17,7 @@
 #include "settingsui/settingspagestate.h"
 #include "../settingsui/settingsfakes.h"
 #include "app/neighbours.h"
+#include "support/quiethttp.h"
 #include "support/fakedesktop.h"
 #include "support/quickitems.h"
 #include "support/quietsettingsviews.h"
@@ -135,7 +136,7 @@ void ExtensionScreensTest::initTestCase()
     platform::Paths::setInstance(m_paths.get());
     platform::PrefsStore::setInstance(&m_prefs);
     settings::BrowserPrefs::instance().initialize();
-    m_scripts = std::make_unique<UserScriptService>();
+    m_scripts = std::make_unique<UserScriptService>(testsupport::quietHttp());
     QVERIFY(m_store.listen());
     for (const char *service : {UserScriptService::kWebStoreService, UserScriptService::kAddonsApiService})
         platform::ServiceHosts::instance().setBaseUrl(QString::fromLatin1(service), m_store.url("/"));

@@ -9,6 +9,8 @@
 #include "filtering/userscriptservice.h"
 #include "audio/audioartworkservice.h"
 #include "uikit/themecolorservice.h"
+#include "support/fakedesktop.h"
+#include "support/quiethttp.h"
 #include "support/awaittask.h"
 #include "support/queueservices.h"
 #include "webview/browsersettingsservice.h"
@@ -36,14 +38,14 @@ void ExtensionThemeStartupTest::storedAccentAfterRestart()
     }
     const QRgb palette = uikit::ThemeColorService::instance().accent();
     extensions::ExtensionThemeService themes;
-    audio::AudioArtworkService catalogue;
+    audio::AudioArtworkService catalogue{testsupport::quietHttp()};
     audio::AudioUrlService links;
     library::PlayHistoryService history(platform::PrefsStore::instance(), [] {});
-    filtering::UserScriptService scripts;
+    filtering::UserScriptService scripts{testsupport::quietHttp()};
     downloads::CentralDownloadManager downloadQueue{corvane::testsupport::queueServices()};
     const app::StartupParts startParts{};
     webview::BrowserSettingsService browserSettings(platform::PrefsStore::instance());
-    app::DefaultStartupSteps steps{themes, catalogue, links, scripts, history, downloadQueue, browserSettings, startParts};
+    app::DefaultStartupSteps steps{themes, catalogue, links, scripts, history, downloadQueue, browserSettings, testsupport::quietHttp(), startParts, testsupport::quietDesktop().lifecycle};
     testsupport::awaitTask(steps.loadExtensionTheme());
     QCOMPARE(uikit::ThemeColorService::instance().accent(), QRgb(0xFF123456));
     themes.reset(u"ext"_s);

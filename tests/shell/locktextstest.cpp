@@ -12,6 +12,7 @@
 #include "filtering/userscriptservice.h"
 
 #include "finditem.h"
+#include "support/quiethttp.h"
 #include "support/homescreens.h"
 #include "support/quietviews.h"
 #include "support/queueservices.h"
@@ -60,10 +61,10 @@ void LockTextsTest::enterPinFollowsTheLanguage()
     QVERIFY(QCoro::waitFor(pins.setUp(u"2468"_s)).ok());
     AppLockServices::current().setting->setEnabled(true);
     {
-        corvane::filtering::UserScriptService scripts;
+        corvane::filtering::UserScriptService scripts{corvane::testsupport::quietHttp()};
         downloads::CentralDownloadManager downloadQueue{corvane::testsupport::queueServices()};
         const app::StartupParts startParts{};
-        const auto services = app::makeDefaultBootstrapServices(scripts, downloadQueue, startParts, nullptr);
+        const auto services = app::makeDefaultBootstrapServices(scripts, downloadQueue, testsupport::quietHttp(), startParts, testsupport::quietDesktop().lifecycle, nullptr);
         BootstrapState state(prefs, {}, *services);
         state.start();
         QQuickView view;

@@ -9,6 +9,9 @@
 #include "app/startupsteps.h"
 #include "downloads/centraldownloadmanager.h"
 #include "filtering/userscriptservice.h"
+#include "support/fakedesktop.h"
+#include "support/notificationscreens.h"
+#include "support/quiethttp.h"
 #include "support/queueservices.h"
 
 #include <QSignalSpy>
@@ -38,21 +41,15 @@ void NotificationStartupTest::startupOffersTheServiceOnlyOnceItStarted()
     platform::FakeNotifier notifier;
     auto &service = desktop::NotificationService::instance();
     QStringList opened;
-    desktop::NotificationService::Screens screens;
-    screens.navigatorReady = [] { return true; };
-    screens.downloads = [&opened](std::function<void()>) {
-        opened.append(u"downloads"_s);
-        return false;
-    };
-    service.setScreens(screens);
-    corvane::filtering::UserScriptService scripts;
+    service.setScreens(corvane::testsupport::recordingNotificationScreens(opened));
+    corvane::filtering::UserScriptService scripts{corvane::testsupport::quietHttp()};
     // The program's download notices, over the notifier the taps come from.
     downloads::BackgroundDownloadService notices{notifier};
     downloads::CentralDownloadManager::Services queueServices = corvane::testsupport::queueServices();
     queueServices.notices = &notices;
     downloads::CentralDownloadManager downloadQueue{queueServices};
     const app::StartupParts startParts{};
-    const auto services = app::makeDefaultBootstrapServices(scripts, downloadQueue, startParts, nullptr);
+    const auto services = app::makeDefaultBootstrapServices(scripts, downloadQueue, testsupport::quietHttp(), startParts, testsupport::quietDesktop().lifecycle, nullptr);
 
     // The service's own start fails first: the screens get none. (The service is the process's
     // one instance, so the failing start comes before the one that succeeds.)

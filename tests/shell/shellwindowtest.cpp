@@ -13,6 +13,7 @@
 #include "app/startupsteps.h"
 #include "downloads/centraldownloadmanager.h"
 #include "filtering/userscriptservice.h"
+#include "support/quiethttp.h"
 #include "support/quickitems.h"
 #include "support/homescreens.h"
 #include "support/quietviews.h"
@@ -40,10 +41,10 @@ namespace {
 
 // The root element in a window, over a bootstrap state of its own.
 struct App {
-    corvane::filtering::UserScriptService scripts;
+    corvane::filtering::UserScriptService scripts{corvane::testsupport::quietHttp()};
     corvane::downloads::CentralDownloadManager downloadQueue{corvane::testsupport::queueServices()};
     const corvane::app::StartupParts startParts{};
-    std::unique_ptr<BootstrapServices> services = corvane::app::makeDefaultBootstrapServices(scripts, downloadQueue, startParts, nullptr);
+    std::unique_ptr<BootstrapServices> services = corvane::app::makeDefaultBootstrapServices(scripts, downloadQueue, corvane::testsupport::quietHttp(), startParts, corvane::testsupport::quietDesktop().lifecycle, nullptr);
     std::unique_ptr<BootstrapState> state;
     // Declared before the view, whose engine reads through it.
     corvane::testsupport::QmlFileLog qmlFiles;

@@ -8,6 +8,7 @@
 #include "filtering/userscriptservice.h"
 #include "uikit/themecolorservice.h"
 #include "uikit/themenotifier.h"
+#include "support/quiethttp.h"
 #include "support/testsupport.h"
 #include "support/homescreens.h"
 #include "support/quietviews.h"
@@ -90,10 +91,10 @@ void ThemedControlsTest::wordmarkFollowsTheTheme()
     ShellSlots::instance().setMainNavigation(QUrl(u"qrc:/Corvane/Navigation/qml/MainNavigation.qml"_s));
 
     {
-        corvane::filtering::UserScriptService scripts;
+        corvane::filtering::UserScriptService scripts{corvane::testsupport::quietHttp()};
         downloads::CentralDownloadManager downloadQueue{corvane::testsupport::queueServices()};
         const app::StartupParts startParts{};
-        const auto services = app::makeDefaultBootstrapServices(scripts, downloadQueue, startParts, nullptr);
+        const auto services = app::makeDefaultBootstrapServices(scripts, downloadQueue, testsupport::quietHttp(), startParts, testsupport::quietDesktop().lifecycle, nullptr);
         BootstrapState state(prefs, {}, *services);
         state.start();
         QCOMPARE(state.theme()->isDark(), dark);

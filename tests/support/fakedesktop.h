@@ -5,6 +5,7 @@
 #include "platform/filepicker.h"
 #include "platform/httpclient.h"
 #include "platform/launcher.h"
+#include "platform/lifecycle.h"
 #include "platform/notifier.h"
 #include "platform/sharesheet.h"
 #include "uikit/qmltables.h"
@@ -23,10 +24,12 @@ struct FakeDesktop {
     platform::FakeNotifier notifier;
     // A real client: what a screen fetches goes to the test's loopback servers.
     platform::HttpClient http;
+    // Focused and in front until the test says otherwise.
+    platform::FakeLifecycle lifecycle;
 
     platform::DesktopLayers layers()
     {
-        return {.filePicker = filePicker, .shareSheet = shareSheet, .launcher = launcher, .clipboard = clipboard, .notifier = notifier, .http = http};
+        return {.filePicker = filePicker, .shareSheet = shareSheet, .launcher = launcher, .clipboard = clipboard, .notifier = notifier, .http = http, .lifecycle = lifecycle};
     }
     void attachTo(QQmlEngine &engine) { uikit::attachTable(engine, layers()); }
 };
@@ -60,7 +63,8 @@ inline void attachQuietDesktop(QQmlEngine &engine, DesktopOverrides own)
                                                        .launcher = own.launcher ? *own.launcher : quiet.launcher,
                                                        .clipboard = own.clipboard ? *own.clipboard : quiet.clipboard,
                                                        .notifier = quiet.notifier,
-                                                       .http = quiet.http});
+                                                       .http = quiet.http,
+                                                       .lifecycle = quiet.lifecycle});
 }
 
 } // namespace corvane::testsupport

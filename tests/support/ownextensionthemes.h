@@ -7,6 +7,7 @@
 #include "filtering/userscriptservice.h"
 #include "library/playhistoryservice.h"
 #include "platform/prefsstore.h"
+#include "support/quiethttp.h"
 #include "support/queueservices.h"
 #include "webview/browsersettingsservice.h"
 
@@ -17,9 +18,9 @@ namespace corvane::testsupport {
 // the older browser switches (over the same preferences) of a test's start-up steps, made before the steps that are handed them (a base listed ahead of the steps).
 struct OwnExtensionThemes {
     extensions::ExtensionThemeService extensionThemes;
-    audio::AudioArtworkService catalogue;
+    audio::AudioArtworkService catalogue{testsupport::quietHttp()};
     audio::AudioUrlService links;
-    filtering::UserScriptService scripts;
+    filtering::UserScriptService scripts{testsupport::quietHttp()};
     library::PlayHistoryService history{platform::PrefsStore::instance(), [] {}};
     downloads::CentralDownloadManager downloadQueue{corvane::testsupport::queueServices()};
     webview::BrowserSettingsService browserSettings{platform::PrefsStore::instance()};

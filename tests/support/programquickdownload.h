@@ -48,6 +48,7 @@ inline std::unique_ptr<ProgramQuickDownload> installProgramQuickDownload(downloa
                                            .storage = storage,
                                            .savedLinks = program->savedLinks,
                                            .launcher = quietDesktop().launcher,
+                                           .http = quietHttp(),
                                            .downloadSucceeded = {},
                                            .sessionStarted = {}});
     return program;

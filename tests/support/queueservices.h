@@ -2,11 +2,11 @@
 
 #include "downloads/centraldownloadmanager.h"
 #include "downloads/storagefilesaver.h"
-#include "platform/httpclient.h"
 #include "platform/paths.h"
 #include "platform/prefsstore.h"
 #include "settings/browserprefs.h"
 #include "storage/storageservice.h"
+#include "support/quiethttp.h"
 #include "support/testsupport.h"
 
 namespace corvane::testsupport {
@@ -29,14 +29,14 @@ inline downloads::TempFolder installedTemporaries()
 }
 
 // A queue's services over the ones a test runs on: the test's quiet storage (its saver copies
-// into it), the installed HTTP client, the browser preferences and the private temporary root of
+// into it), the test's quiet HTTP client, the browser preferences and the private temporary root of
 // the paths installed at each use. A test changes what it hands its own before making the queue.
 inline downloads::CentralDownloadManager::Services queueServices()
 {
     storage::StorageService &storage = quietStorage();
     static downloads::StorageFileSaver saver(storage);
     return {.saver = saver,
-            .http = platform::HttpClient::instance(),
+            .http = quietHttp(),
             .downloadOnWifiOnly = [] { return settings::BrowserPrefs::instance().downloadOnWifiOnly(); },
             .autoOpenDownloads = [] { return settings::BrowserPrefs::instance().autoOpenDownloads(); },
             .storage = storage,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDeadlineTimer>
+#include <QImage>
 #include <QPointer>
 #include <QMutex>
 #include <QQmlAbstractUrlInterceptor>
@@ -153,5 +154,30 @@ inline QRectF paintedLine(QQuickItem *item)
     }
     return QRectF(left, 0, drawn, item->height());
 }
+
+// A condition to wait on (QTRY_VERIFY) while a fade ends under a point: each call grabs the window
+// once and holds when the pixel at point (scene coordinates) came out alike in the last four grabs.
+class SteadyPixel {
+public:
+    SteadyPixel(QQuickWindow *window, QPoint point)
+        : m_window(window)
+        , m_point(point)
+    {
+    }
+    bool operator()()
+    {
+        const QImage shot = m_window->grabWindow();
+        const QRgb now = shot.pixel(m_point * shot.devicePixelRatio());
+        m_steady = now == m_last ? m_steady + 1 : 0;
+        m_last = now;
+        return m_steady >= 3;
+    }
+
+private:
+    QQuickWindow *m_window;
+    QPoint m_point;
+    QRgb m_last = 0;
+    int m_steady = 0;
+};
 
 } // namespace corvane::testsupport

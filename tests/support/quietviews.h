@@ -16,6 +16,7 @@
 #include "storage/privatevaultstore.h"
 #include "storage/screens.h"
 #include "storage/storageservice.h"
+#include "support/quiethttp.h"
 #include "support/fakedesktop.h"
 #include "support/homescreens.h"
 #include "uikit/qmltables.h"
@@ -75,13 +76,13 @@ inline library::LibraryViews quietLibraryViews()
 }
 
 // The gallery's and locked folder's stores of a test that follows neither: the storage it is
-// handed, and a locked folder of the engine's own over the process's folders, preferences and
-// keychain, behind the test's quiet PIN gate.
+// handed, and a locked folder of the engine's own over the process's folders and preferences and a
+// keychain of the test's own, behind the test's quiet PIN gate.
 inline storage::StorageStores quietStorageStores(QQmlEngine &engine, storage::StorageService &files)
 {
+    static platform::FakeSecureStore secrets;
     auto *vault = new storage::PrivateVaultStore(platform::Paths::instance(), platform::PrefsStore::instance(),
-                                                 platform::SecureStore::instance(), quietPins(),
-                                                 files, &engine);
+                                                 secrets, quietPins(), files, &engine);
     return {.storage = files, .vault = *vault};
 }
 
@@ -121,7 +122,7 @@ inline void attachQuietViews(QQmlEngine &engine, storage::StorageService &files 
     downloadsui::attachSavedLinksViews(engine, {.links = quietSavedLinks()});
     video::attachViews(engine, {.openInBrowser = [](const QString &) {}, .openQuickDownload = [](const QString &) {}});
     // A store of scripts and extensions no one installs into (a test that does attaches its own).
-    static filtering::UserScriptService noScripts;
+    static filtering::UserScriptService noScripts{testsupport::quietHttp()};
     filtering::attachUserScripts(engine, {.scripts = noScripts});
     quietDesktop().attachTo(engine);
     // A main navigation's requests of the engine's own that nothing asks; a test that follows them

@@ -10,6 +10,7 @@
 #include "platform/clock.h"
 #include "platform/paths.h"
 #include "platform/prefsstore.h"
+#include "support/quiethttp.h"
 #include "support/testbrowserpage.h"
 #include "support/testsupport.h"
 #include "webview/fakewebviewcontroller.h"
@@ -73,7 +74,7 @@ struct RuntimeServices {
     platform::FakeClock clock;
     platform::PrefsStore prefs;
     platform::Paths paths;
-    filtering::UserScriptService scripts;
+    filtering::UserScriptService scripts{testsupport::quietHttp()};
     extensions::ExtensionServer server{0};
     browser::BrowsingLibrary library{prefs};
     // Where the extensions' downloads go unless a test hands its own: a queue kept in memory.

@@ -11,13 +11,12 @@
 
 namespace corvane::testsupport {
 
-// An account service over these stores (handed no authentication: no cloud behind it, never signed
-// in; the quiet desktop's launcher, which opens nothing).
-inline accounts::BrowserAccountService::Services quietAccountServices(platform::PrefsStore &prefs, platform::SecureStore &secrets)
+// An account service over these preferences (handed no authentication: no cloud behind it, never
+// signed in; the quiet desktop's launcher, which opens nothing).
+inline accounts::BrowserAccountService::Services quietAccountServices(platform::PrefsStore &prefs)
 {
     accounts::BrowserAccountService::Services services{.launcher = quietDesktop().launcher};
     services.prefs = &prefs;
-    services.secrets = &secrets;
     return services;
 }
 
@@ -27,13 +26,13 @@ inline accounts::BrowserAccountService::Services quietAccountServices(platform::
 class OwnSignedInAccount {
 public:
     OwnSignedInAccount()
-        : m_own(m_ownSync, nullptr, quietAccountServices(m_prefs, m_secrets))
+        : m_own(m_ownSync, nullptr, m_secrets, quietAccountServices(m_prefs))
         , m_account(m_own)
         , m_sync(m_ownSync)
     {
     }
     OwnSignedInAccount(accounts::BrowserAccountService &given, accounts::BrowserSyncService &sync)
-        : m_own(m_ownSync, nullptr, quietAccountServices(m_prefs, m_secrets))
+        : m_own(m_ownSync, nullptr, m_secrets, quietAccountServices(m_prefs))
         , m_account(given)
         , m_sync(sync)
     {

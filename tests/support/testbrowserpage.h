@@ -10,6 +10,7 @@
 #include "extensions/extensionthemeservice.h"
 #include "platform/securestore.h"
 #include "support/fakedesktop.h"
+#include "support/quiethttp.h"
 #include "support/queueservices.h"
 
 #include <memory>
@@ -36,7 +37,7 @@ struct OwnExtensionRuntime {
             extensions::RuntimeServices{.containers = ownContainers, .themes = ownThemes, .server = server, .scripts = scripts, .downloads = ownQueue}))
     {
     }
-    filtering::UserScriptService ownScripts;
+    filtering::UserScriptService ownScripts{testsupport::quietHttp()};
     browser::ContainerStoreService ownContainers;
     extensions::ExtensionThemeService ownThemes;
     // Where the extensions' downloads go: a queue kept in memory.

@@ -1,7 +1,10 @@
 #include "uikit/pictureprovider.h"
 
+#include "platform/boundedimage.h"
+
 #include <QBuffer>
 #include <QImage>
+#include <QImageWriter>
 #include <QQuickTextureFactory>
 #include <QSignalSpy>
 #include <QTest>
@@ -10,6 +13,7 @@
 #include <QFile>
 
 #include <sys/stat.h>
+#include <zlib.h>
 
 #include <memory>
 
@@ -52,6 +56,72 @@ QByteArray jpegClaiming(quint16 width, quint16 height)
     return bytes;
 }
 
+// A JPEG of width x height coded progressively, its frame header then made to claim side x side
+// (or the claimed size).
+QByteArray progressiveJpeg(int width, int height, quint16 side = 0, QSize claimed = QSize())
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setProgressiveScanWrite(true);
+    writer.write(filled(width, height, Qt::red));
+    if (side > 0) {
+        const qsizetype frame = bytes.indexOf(QByteArray("\xff\xc2", 2));
+        qToBigEndian(side, bytes.data() + frame + 5);
+        qToBigEndian(side, bytes.data() + frame + 7);
+    }
+    if (claimed.isValid()) {
+        const qsizetype frame = bytes.indexOf(QByteArray("\xff\xc2", 2));
+        qToBigEndian(quint16(claimed.height()), bytes.data() + frame + 5);
+        qToBigEndian(quint16(claimed.width()), bytes.data() + frame + 7);
+    }
+    return bytes;
+}
+
+// A baseline JPEG claiming side x side whose first scan names one of its three components (its
+// reader then holds the whole frame, as for a progressive one).
+QByteArray jpegOfPartialScan(quint16 side)
+{
+    QByteArray bytes = jpegClaiming(side, side);
+    const qsizetype scan = bytes.indexOf(QByteArray("\xff\xda", 2));
+    const int length = (quint8(bytes.at(scan + 2)) << 8) | quint8(bytes.at(scan + 3));
+    const QByteArray body = bytes.mid(scan + 4, length - 2);
+    const QByteArray partial = QByteArray(1, '\1') + body.mid(1, 2) + body.mid(7);
+    QByteArray header("\xff\xda", 2);
+    header.append(char(((partial.size() + 2) >> 8) & 0xff));
+    header.append(char((partial.size() + 2) & 0xff));
+    return bytes.left(scan) + header + partial + bytes.mid(scan + 2 + length);
+}
+
+// An icon file whose list says 16 px and whose picture is the PNG png.
+QByteArray iconHoldingPng(const QByteArray &png)
+{
+    QByteArray bytes("\0\0\1\0\1\0", 6);
+    QByteArray entry(16, '\0');
+    entry[0] = 16;
+    entry[1] = 16;
+    entry[4] = 1;
+    entry[6] = 32;
+    qToLittleEndian(quint32(png.size()), entry.data() + 8);
+    qToLittleEndian(quint32(6 + 16), entry.data() + 12);
+    return bytes + entry + png;
+}
+
+// A PNG chunk: its length, type, data and check.
+QByteArray pngChunk(const char *type, const QByteArray &data)
+{
+    QByteArray typed = QByteArray(type, 4) + data;
+    QByteArray bytes(4, '\0');
+    qToBigEndian(quint32(data.size()), bytes.data());
+    QByteArray check(4, '\0');
+    qToBigEndian(quint32(crc32(0, reinterpret_cast<const Bytef *>(typed.constData()), uInt(typed.size()))), check.data());
+    return bytes + typed + check;
+}
+
+// The PNG with chunks put right after its header.
+QByteArray pngWith(const QByteArray &png, const QByteArray &chunks) { return png.left(8 + 25) + chunks + png.mid(8 + 25); }
+
 // A GIF of a 12 x 8 screen with `frames` frames of one pixel each.
 QByteArray gifOfFrames(int frames)
 {
@@ -83,6 +153,25 @@ QByteArray iconOfEntries(int entries)
     return bytes + data;
 }
 
+// A JPEG segment: its marker, its length and body.
+QByteArray segment(quint8 code, const QByteArray &body)
+{
+    QByteArray bytes("\xff", 1);
+    bytes.append(char(code));
+    bytes.append(char(((body.size() + 2) >> 8) & 0xff));
+    bytes.append(char((body.size() + 2) & 0xff));
+    return bytes + body;
+}
+
+// The JPEG with segments put right after its start.
+QByteArray jpegWith(const QByteArray &jpeg, const QByteArray &segments) { return jpeg.left(2) + segments + jpeg.mid(2); }
+
+// An EXIF block saying the picture is to be turned a quarter clockwise (orientation 6).
+QByteArray exifTurned()
+{
+    return QByteArray("Exif\0\0MM\0\x2a\0\0\0\x08\0\x01\x01\x12\0\x03\0\0\0\x01\0\x06\0\0\0\0\0\0", 32);
+}
+
 // What the provider answers for id, waited for on its own signal.
 QImage answer(PictureProvider &provider, const QString &id, QSize requested)
 {
@@ -108,6 +197,10 @@ private slots:
     void hostilePicturesStayWithinTheLimits();
     void aKeyAnswersOnlyWhileItsPictureIsHeld();
     void decodedPicturesKeepToTheBudget();
+    void jpegMetadataIsNotKept_data();
+    void jpegMetadataIsNotKept();
+    void pngTextsAreNotRead_data();
+    void pngTextsAreNotRead();
     void pictureFilesAreReadOnlyWhenRegular_data();
     void pictureFilesAreReadOnlyWhenRegular();
 };
@@ -134,6 +227,19 @@ void PictureProviderTest::hostilePicturesStayWithinTheLimits_data()
         << QSize(64, 64) << QSize();
     QTest::addRow("gif of 20000 frames: the first") << gifOfFrames(20000) << QSize() << QSize(12, 8);
     QTest::addRow("icon listing 256 images") << iconOfEntries(256) << QSize(32, 32) << QSize(16, 16);
+    // A progressive reader holds the whole frame's coefficients at any scale: 546 bytes claiming
+    // 16384 px took 800 MiB.
+    QTest::addRow("progressive jpeg claiming 8192 px") << progressiveJpeg(64, 64, 8192) << QSize(96, 96) << QSize();
+    QTest::addRow("jpeg whose first scan has one component, claiming 8192 px") << jpegOfPartialScan(8192) << QSize(96, 96) << QSize();
+    QTest::addRow("progressive jpeg of 1400 x 700") << progressiveJpeg(1400, 700) << QSize(96, 0) << QSize(96, 48);
+    // A photo's size of the usual colour sampling is within what its reader may hold (72 MiB).
+    QTest::addRow("progressive jpeg claiming 6000 x 4000") << progressiveJpeg(64, 64, 0, QSize(6000, 4000)) << QSize(96, 0) << QSize(96, 64);
+    QTest::addRow("baseline jpeg claiming 8192 px") << jpegClaiming(8192, 8192) << QSize(96, 96) << QSize(96, 96);
+    // An icon's list says 16 px, whatever the PNG it holds is.
+    QTest::addRow("icon holding a 4200 px png") << iconHoldingPng(encoded(filled(4200, 4200, Qt::black, QImage::Format_Grayscale8), "PNG"))
+                                                << QSize(96, 96) << QSize();
+    QTest::addRow("icon holding a 1400 x 700 png") << iconHoldingPng(encoded(filled(1400, 700, Qt::green), "PNG")) << QSize(96, 0)
+                                                   << QSize(96, 48);
     QTest::addRow("empty") << QByteArray() << QSize() << QSize();
 }
 
@@ -187,6 +293,77 @@ void PictureProviderTest::decodedPicturesKeepToTheBudget()
     }
     // Nearly the whole budget is in use: the pictures are kept, only within it.
     QVERIFY(PictureProvider::cachedBytes() > PictureProvider::kCacheBytes - 2 * 600 * 600 * 4);
+}
+
+// A JPEG's comments and foreign application data never reach its reader (it would hold every one
+// of them, thousands of 64 KiB comments too): the picture decodes as it would without them, with
+// none of their text; what the picture itself needs (its EXIF orientation, its own marker forms)
+// is kept.
+void PictureProviderTest::jpegMetadataIsNotKept_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QByteArray>("plain");
+    const QByteArray jpeg = encoded(filled(64, 48, Qt::red), "JPEG");
+    const QByteArray comment = segment(0xfe, QByteArray(16 * 1024 - 2, 'c'));
+    QTest::addRow("3000 comments of 16 KiB before the header") << jpegWith(jpeg, comment.repeated(3000)) << jpeg;
+    const QByteArray frame = QByteArray("\xff\xc0", 2);
+    const qsizetype at = jpeg.indexOf(frame);
+    QTest::addRow("comments between the tables and the frame")
+        << jpeg.left(at) + segment(0xfe, "Description: hostile").repeated(100) + jpeg.mid(at) << jpeg;
+    QTest::addRow("foreign application data, fill bytes and garbage between segments")
+        << jpegWith(jpeg, segment(0xe1, "http://ns.adobe.com/xap/1.0/\0" + QByteArray(60000, 'x')) + segment(0xed, QByteArray(60000, 'p'))
+                              + QByteArray("junk\xff\xff", 6) + comment.mid(1))
+        << jpeg;
+    const QByteArray turned = jpegWith(jpeg, segment(0xe1, exifTurned()));
+    QTest::addRow("EXIF orientation, then comments") << jpegWith(turned, comment.repeated(10)) << turned;
+    QTest::addRow("after the picture, a comment cut short") << jpeg + QByteArray::fromHex("fffe4000") + "abc" << jpeg;
+}
+
+void PictureProviderTest::jpegMetadataIsNotKept()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QByteArray, plain);
+    const QImage decoded = PictureProvider::decode(bytes, QSize());
+    // As the reader itself makes the picture without them.
+    const QImage expected = QImage::fromData(plain);
+    QVERIFY(!expected.isNull());
+    QCOMPARE(decoded.size(), expected.size());
+    QCOMPARE(decoded.pixelColor(decoded.width() / 2, decoded.height() / 2), expected.pixelColor(expected.width() / 2, expected.height() / 2));
+    // The reader was handed none of the comments (it turns each into the picture's text).
+    QCOMPARE(decoded.textKeys(), expected.textKeys());
+    QVERIFY(!decoded.text().contains(QLatin1String("hostile")));
+    QVERIFY(!decoded.text().contains(QLatin1String("ccc")));
+}
+
+// A PNG's texts never reach its reader (it inflates every compressed one before the first pixel,
+// megabytes each from a few kilobytes): the picture decodes as it would without them.
+void PictureProviderTest::pngTextsAreNotRead_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    const QByteArray png = encoded(filled(64, 48, Qt::red), "PNG");
+    const QByteArray text = pngChunk("tEXt", QByteArray("Comment\0hostile", 15));
+    QByteArray deflated = qCompress(QByteArray(100000, 'c')).mid(4);
+    const QByteArray compressed = pngChunk("zTXt", QByteArray("Comment\0\0", 9) + deflated);
+    const QByteArray international = pngChunk("iTXt", QByteArray("Comment\0\0\0\0\0hostile", 19));
+    QTest::addRow("a text") << pngWith(png, text);
+    QTest::addRow("200 compressed texts") << pngWith(png, compressed.repeated(200));
+    QTest::addRow("international texts and an unknown chunk") << pngWith(png, international + pngChunk("zzZz", "hostile"));
+    QTest::addRow("texts after the picture's data") << png.left(png.size() - 12) + text + png.right(12);
+}
+
+void PictureProviderTest::pngTextsAreNotRead()
+{
+    QFETCH(QByteArray, bytes);
+    QVERIFY(!QImage::fromData(bytes).isNull());
+    const QImage decoded = PictureProvider::decode(bytes, QSize());
+    QCOMPARE(decoded.size(), QSize(64, 48));
+    QCOMPARE(decoded.pixelColor(32, 24), QColor(Qt::red));
+    QCOMPARE(decoded.textKeys(), QStringList());
+    // A header read alone is handed the same bytes.
+    const QByteArray forHeader = corvane::platform::BoundedImage::readerBytes(bytes);
+    QVERIFY(!forHeader.contains("hostile"));
+    QVERIFY(!forHeader.contains("zTXt"));
+    QCOMPARE(QImage::fromData(forHeader).size(), QSize(64, 48));
 }
 
 // A picture file the program keeps (a downloaded cover) is read on a decoding thread, and only when

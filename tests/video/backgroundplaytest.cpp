@@ -96,7 +96,6 @@ void BackgroundPlayTest::init()
 {
     startEngine(QStringLiteral("bgplay"));
     m_lifecycle = std::make_unique<platform::FakeLifecycle>();
-    platform::Lifecycle::setInstance(m_lifecycle.get());
     m_store = std::make_unique<platform::PrefsStore>();
     m_browserPrefs = std::make_unique<settings::BrowserPrefs>(m_store.get());
     m_playback = std::make_unique<VideoPlaybackSettings>(m_store.get());
@@ -112,7 +111,6 @@ void BackgroundPlayTest::cleanup()
     m_viewer.reset();
     m_page.reset();
     run(0);
-    platform::Lifecycle::setInstance(nullptr);
     stopEngine();
 }
 
@@ -128,6 +126,7 @@ MediaPreviewScreenState &BackgroundPlayTest::openViewer(const QStringList &names
     s.subtitleStyle = m_style.get();
     s.showMessage = [this](const QString &text, int ms) { m_messages.append(text + u'|' + QString::number(ms)); };
     s.setWindowFullScreen = [](bool) {};
+    s.lifecycle = m_lifecycle.get();
     m_viewer = std::make_unique<MediaPreviewScreenState>(s);
     m_viewer->setFile(paths.value(index));
     m_viewer->setFiles(paths);
@@ -154,6 +153,7 @@ OnlineVideoPageState &BackgroundPlayTest::openOnline(const QString &sourceUrl, c
     s.showMessage = [this](const QString &text, int ms) { m_messages.append(text + u'|' + QString::number(ms)); };
     s.setWindowFullScreen = [](bool) {};
     s.loadCaptions = [](QString, QString, platform::CancelToken) -> QCoro::Task<std::optional<std::pair<QString, CueList>>> { co_return std::nullopt; };
+    s.lifecycle = m_lifecycle.get();
     m_page = std::make_unique<OnlineVideoPageState>(std::move(opened), s);
     m_page->start();
     run(0);

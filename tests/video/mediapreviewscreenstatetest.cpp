@@ -1,3 +1,4 @@
+#include "platform/lifecycle.h"
 #include "platform/appnavigator.h"
 #include "platform/clock.h"
 #include "platform/fakemediaplayer.h"
@@ -36,6 +37,7 @@ struct Rig {
     QList<QPointer<platform::VideoPlayer>> made;
     QStringList messages;
     QList<bool> windowFullScreen;
+    platform::FakeLifecycle front;
     std::unique_ptr<MediaPreviewScreenState> state;
 
     Rig() { script->fallback.durationMs = 3000; }
@@ -64,6 +66,7 @@ struct Rig {
         s.shareSheet = &shareSheet;
         s.showMessage = [this](const QString &text, int) { messages.append(text); };
         s.setWindowFullScreen = [this](bool on) { windowFullScreen.append(on); };
+        s.lifecycle = &front;
         state = std::make_unique<MediaPreviewScreenState>(s);
         state->setFile(paths.value(qBound(0, initialIndex, int(paths.size()) - 1)));
         state->setFiles(paths);

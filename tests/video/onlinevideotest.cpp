@@ -1,3 +1,4 @@
+#include "platform/lifecycle.h"
 #include "platform/clock.h"
 #include "platform/clockdelay.h"
 #include "platform/fakemediaplayer.h"
@@ -125,6 +126,7 @@ struct PageRig {
     // What the download action opened; without ways the page is made with none.
     QStringList downloadOpened;
     bool downloadWays = true;
+    platform::FakeLifecycle front;
     std::unique_ptr<OnlineVideoPageState> page;
 
     std::unique_ptr<platform::VideoPlayer> makePlayer(const QString &url)
@@ -157,6 +159,7 @@ struct PageRig {
             s.openQuickDownload = [this](const QString &url) { downloadOpened.append(QStringLiteral("quick ") + url); };
         }
         s.loadCaptions = [](QString, QString, platform::CancelToken) -> QCoro::Task<std::optional<std::pair<QString, CueList>>> { co_return std::nullopt; };
+        s.lifecycle = &front;
         page = std::make_unique<OnlineVideoPageState>(std::move(opened), s);
         page->start();
         return *page;
@@ -641,6 +644,8 @@ void OnlineVideoTest::viewerPlaysADirectUrl()
         closePage = std::move(closed);
         return true;
     };
+    platform::FakeLifecycle front;
+    s.lifecycle = &front;
     MediaPreviewScreenState viewer(s);
     viewer.setFile(file);
     viewer.start();
@@ -693,8 +698,10 @@ void OnlineVideoTest::aPlayRunsOnceAndNotPastTheViewer()
     QList<QPointer<OnlineVideoPageState>> pages;
     QList<std::function<void()>> closers;
     bool onScreen = true;
+    platform::FakeLifecycle front;
     ViewerOnlinePlay::Hooks hooks;
     hooks.createPlayer = FakeMediaPlayer::videoFactory(script, &made);
+    hooks.page.lifecycle = &front;
     hooks.page.playback = &playback;
     hooks.page.prefs = &prefs;
     hooks.page.showMessage = [](const QString &, int) {};
@@ -772,6 +779,8 @@ void OnlineVideoTest::viewerOpenedForAUrlClosesAfterIt()
         return true;
     };
     // As the home-screen routes open it: no file, only the address.
+    platform::FakeLifecycle front;
+    s.lifecycle = &front;
     MediaPreviewScreenState viewer(s);
     viewer.setOnlineUrl(url);
     viewer.start();

@@ -1,4 +1,5 @@
 #include "channels/methodchannel.h"
+#include "platform/lifecycle.h"
 #include "platform/clock.h"
 #include "platform/fakemediaplayer.h"
 #include "platform/paths.h"
@@ -58,6 +59,7 @@ struct Viewer {
     SubtitleStyleService style{&store};
     platform::FakeShareSheet shareSheet;
     std::shared_ptr<platform::FakeMediaPlayer::Script> script = std::make_shared<platform::FakeMediaPlayer::Script>();
+    platform::FakeLifecycle front;
     std::unique_ptr<MediaPreviewScreenState> state;
 
     MediaPreviewScreenState &open(QSize size)
@@ -73,6 +75,7 @@ struct Viewer {
         s.shareSheet = &shareSheet;
         s.showMessage = [](const QString &, int) {};
         s.setWindowFullScreen = [](bool) {};
+        s.lifecycle = &front;
         state = std::make_unique<MediaPreviewScreenState>(s);
         state->setFile(path);
         state->start();
@@ -236,6 +239,8 @@ void PipControllerTest::onlinePageAsksTheHost()
     services.playback = &playback;
     services.showMessage = [](const QString &, int) {};
     {
+        platform::FakeLifecycle front;
+        services.lifecycle = &front;
         OnlineVideoPageState page(std::move(opened), services);
         page.start();
         // No host: no button.

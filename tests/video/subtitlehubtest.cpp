@@ -1,3 +1,4 @@
+#include "platform/lifecycle.h"
 #include "platform/appnavigator.h"
 #include "platform/clock.h"
 #include "platform/fakemediaplayer.h"
@@ -96,6 +97,7 @@ struct Rig {
     QStringList messages;
     QPointer<SubtitleHubPageState> hub;
     std::function<void()> hubClosed;
+    platform::FakeLifecycle front;
     std::unique_ptr<MediaPreviewScreenState> viewer;
 
     MediaPreviewScreenState &open(const QString &name)
@@ -117,6 +119,7 @@ struct Rig {
             hubClosed = std::move(closed);
             return true;
         };
+        s.lifecycle = &front;
         viewer = std::make_unique<MediaPreviewScreenState>(s);
         viewer->setFile(path);
         viewer->start();

@@ -21,6 +21,7 @@
 #include "storage/privatevaultstore.h"
 #include "storage/storageservice.h"
 #include "storage/screens.h"
+#include "support/quiethttp.h"
 #include "support/awaittask.h"
 #include "support/mediafixtures.h"
 #include "support/quietviews.h"
@@ -707,12 +708,21 @@ void VideoOpenersTest::playFromUrlPlaysADirectMp4()
 
 void VideoOpenersTest::backgroundPlayParksTheVideoAndShowsTheAudioPage()
 {
-    // The app's lifecycle by hand, and the audio engine on scripted players.
+    // The app's lifecycle by hand (the one the views' engine holds), and the audio engine on
+    // scripted players.
     platform::FakeLifecycle lifecycle;
-    platform::Lifecycle::setInstance(&lifecycle);
+    testsupport::FakeDesktop &desktop = testsupport::quietDesktop();
+    uikit::attachTable(*m_engine, platform::DesktopLayers{.filePicker = desktop.filePicker,
+                                                          .shareSheet = desktop.shareSheet,
+                                                          .launcher = desktop.launcher,
+                                                          .clipboard = desktop.clipboard,
+                                                          .notifier = desktop.notifier,
+                                                          .http = desktop.http,
+                                                          .lifecycle = lifecycle});
+    const auto quietAgain = qScopeGuard([this] { testsupport::quietDesktop().attachTo(*m_engine); });
     auto script = std::make_shared<platform::FakeMediaPlayer::Script>();
     QList<QPointer<platform::FakeMediaPlayer>> made;
-    audio::AudioManager::Services services;
+    audio::AudioManager::Services services{.http = testsupport::quietHttp()};
     services.createPlayer = platform::FakeMediaPlayer::factory(script, &made);
     services.prefs = m_prefs.get();
     services.paths = m_paths.get();
@@ -762,7 +772,6 @@ void VideoOpenersTest::backgroundPlayParksTheVideoAndShowsTheAudioPage()
     QTRY_VERIFY_WITH_TIMEOUT(player->playing() && !viewer->videoParked(), 10000);
     QCOMPARE(player->volume(), 1.0);
     QVERIFY(!engine.playing());
-    platform::Lifecycle::setInstance(nullptr);
 }
 
 int main(int argc, char *argv[])

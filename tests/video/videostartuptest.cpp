@@ -1,4 +1,6 @@
 #include "audio/audiourlservice.h"
+#include "support/fakedesktop.h"
+#include "support/quiethttp.h"
 #include "support/ownextensionthemes.h"
 #include "platform/paths.h"
 #include "platform/prefsstore.h"
@@ -35,7 +37,7 @@ const app::StartupParts kNoStartParts{};
 class WindowlessSteps : private testsupport::OwnExtensionThemes, public app::DefaultStartupSteps {
 public:
     WindowlessSteps()
-        : DefaultStartupSteps(extensionThemes, catalogue, links, scripts, history, downloadQueue, browserSettings, kNoStartParts)
+        : DefaultStartupSteps(extensionThemes, catalogue, links, scripts, history, downloadQueue, browserSettings, testsupport::quietHttp(), kNoStartParts, testsupport::quietDesktop().lifecycle)
     {
     }
     void mountRoot(platform::PrefsStore &, const QStringList &) override {}

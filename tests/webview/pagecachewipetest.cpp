@@ -3,6 +3,7 @@
 
 #include "platform/launcher.h"
 #include "platform/datawipe.h"
+#include "platform/lifecycle.h"
 #include "platform/memorytrim.h"
 #include "platform/prefsstore.h"
 #include "webview/install.h"
@@ -86,6 +87,7 @@ private:
     std::unique_ptr<QTemporaryDir> m_appData;
     platform::MemoryTrim m_trim{[] {}};
     platform::FakeLauncher m_launcher;
+    platform::FakeLifecycle m_lifecycle;
     std::unique_ptr<Installed> m_web;
     std::unique_ptr<testing::ViewStage> m_stage;
     QList<QObject *> m_made;
@@ -95,7 +97,7 @@ void PageCacheWipeTest::initTestCase()
 {
     m_appData = std::make_unique<QTemporaryDir>();
     QVERIFY(m_appData->isValid());
-    m_web = install(m_appData->path(), platform::PrefsStore::instance(), m_trim, m_launcher);
+    m_web = install(m_appData->path(), platform::PrefsStore::instance(), m_trim, m_launcher, m_lifecycle);
     m_stage = std::make_unique<testing::ViewStage>();
     QVERIFY(m_stage->exposed());
 }

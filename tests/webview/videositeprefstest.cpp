@@ -138,7 +138,6 @@ void VideoSitePrefsTest::init()
     m_store = std::make_unique<platform::PrefsStore>();
     platform::PrefsStore::setInstance(m_store.get());
     m_lifecycle = std::make_unique<platform::FakeLifecycle>();
-    platform::Lifecycle::setInstance(m_lifecycle.get());
     BrowserPrefs::instance().initialize();
 }
 
@@ -151,7 +150,6 @@ void VideoSitePrefsTest::cleanup()
     for (auto s : {BrowserPrefs::Setting::YtRemoveShorts, BrowserPrefs::Setting::YtRemoveRecommendations,
                    BrowserPrefs::Setting::YoutubeAutoplayNext, BrowserPrefs::Setting::BackgroundAudioEnabled})
         prefs.assign(s, BrowserPrefs::defaultValue(s));
-    platform::Lifecycle::setInstance(nullptr);
     m_lifecycle.reset();
     platform::PrefsStore::setInstance(nullptr);
     m_store.reset();
@@ -210,7 +208,7 @@ void VideoSitePrefsTest::cleanUpFollowsTheSwitches()
     const QString allCleaned = QLatin1Char('"') + cleaned + QLatin1Char('"');
 
     BrowserPrefs &prefs = BrowserPrefs::instance();
-    WebViewHost host(m_profiles.get(), m_trim, m_launcher);
+    WebViewHost host(m_profiles.get(), m_trim, m_launcher, *m_lifecycle);
     QuickWebViewController *site = makeView(host);
     QuickWebViewController *privateSite = makeView(host, true);
     QuickWebViewController *elsewhere = makeView(host);
@@ -247,7 +245,7 @@ void VideoSitePrefsTest::autoplayNextSetsTheSiteSwitch()
     const QString switchState = QStringLiteral("document.getElementById('autonav').getAttribute('aria-checked')+' '+window.clicks");
     BrowserPrefs &prefs = BrowserPrefs::instance();
     QVERIFY(prefs.youtubeAutoplayNext());
-    WebViewHost host(m_profiles.get(), m_trim, m_launcher);
+    WebViewHost host(m_profiles.get(), m_trim, m_launcher, *m_lifecycle);
     QuickWebViewController *site = makeView(host);
     QuickWebViewController *elsewhere = makeView(host);
 
@@ -288,7 +286,7 @@ void VideoSitePrefsTest::backgroundPlayFollowsTheSwitch()
     QFETCH(QString, host);
     QFETCH(bool, keepsPlaying);
     BrowserPrefs::instance().setBackgroundAudioEnabled(backgroundPlay);
-    WebViewHost views(m_profiles.get(), m_trim, m_launcher);
+    WebViewHost views(m_profiles.get(), m_trim, m_launcher, *m_lifecycle);
     QuickWebViewController *c = makeView(views);
     QuickWebViewController *priv = makeView(views, true);
     for (QuickWebViewController *view : {c, priv}) {

@@ -5,7 +5,8 @@ import Corvane.Navigation
 import Corvane.Ui
 
 // One row of the press sheets (and of the other sheets that list actions the same way): a glyph,
-// the label and an optional second line; a tap anywhere on the row runs its action.
+// the label and an optional second line; a tap anywhere on the row runs its action, as do Return
+// and Space once Tab has reached it.
 ItemDelegate {
     id: tile
     required property var glyph
@@ -23,7 +24,10 @@ ItemDelegate {
     rightPadding: 16
     topPadding: 14
     bottomPadding: 14
+    focusPolicy: Qt.StrongFocus
     onClicked: tile.tapped()
+    Keys.onReturnPressed: tile.tapped()
+    Keys.onEnterPressed: tile.tapped()
 
     contentItem: Row {
         spacing: 14

@@ -36,20 +36,29 @@ Item {
         color: root.theme.overlay
     }
 
+    function activate() {
+        if (root.isZoom)
+            root.menu.zoomRowTapped()
+        else if (root.isSwitch)
+            root.menu.setTileSwitch(root.row.id, !toggle.checked)
+        else if (root.row.id === "customize_menu")
+            root.tapped()
+        else
+            root.menu.activateTile(root.row.id)
+    }
+
+    // A switch row is reached by its switch; every other row is a stop of its own.
+    KeyStop {
+        enabled: !root.isSwitch
+        name: root.row.label
+        onActivated: root.activate()
+    }
+
     MouseArea {
         id: area
         anchors.fill: parent
         hoverEnabled: true
-        onClicked: {
-            if (root.isZoom)
-                root.menu.zoomRowTapped()
-            else if (root.isSwitch)
-                root.menu.setTileSwitch(root.row.id, !toggle.checked)
-            else if (root.row.id === "customize_menu")
-                root.tapped()
-            else
-                root.menu.activateTile(root.row.id)
-        }
+        onClicked: root.activate()
         onPressAndHold: root.menu.customizeMenuRequested()
         Rectangle {
             anchors.fill: parent
@@ -109,6 +118,7 @@ Item {
                 radius: 8
                 color: root.theme.overlay
                 Label { anchors.centerIn: parent; text: zb.sign; color: root.textColor; font.pixelSize: 16; font.bold: true }
+                KeyStop { name: zb.sign; onActivated: root.menu.zoomRowStep(zb.step) }
                 MouseArea { anchors.fill: parent; onClicked: root.menu.zoomRowStep(zb.step) }
             }
             ZoomButton { sign: "\u2212"; step: -10 }

@@ -245,7 +245,7 @@ QCoro::Task<QJsonObject> ExtensionNetwork::performProxyFetch(QJsonObject request
     // Every address a redirect leads to needs the same host access as the first one.
     const platform::RedirectCheck mayReach = grantedHostsCheck(entry);
     const ExtensionFetchLimits limits{proxyFetchLimitMs, QStringLiteral("timed out"), proxyFetchMaxBytes};
-    auto fetching = fetchCheckingEachHop(http, mayReach, limits);
+    auto fetching = fetchCheckingEachHop(m_scripts.http(), http, mayReach, limits);
     const ExtensionFetchResult fetched = co_await fetching;
     if (!self)
         co_return QJsonObject();

@@ -3,11 +3,11 @@
 #include "extensions/runtime/extensionruntime.h"
 
 #include "browser/browsertab.h"
-#include "extensions/extensionbridgejson.h"
 #include "extensions/extensionfetch.h"
 #include "extensions/extensionmessages.h"
 #include "browser/logging.h"
 #include "browser/pagescripttokens.h"
+#include "filtering/hostform.h"
 #include "filtering/userscriptservice.h"
 #include "platform/clock.h"
 #include "platform/clockwait.h"
@@ -17,7 +17,6 @@
 #include "webview/cookiemirror.h"
 #include "webview/pagechannels.h"
 
-#include <QJsonDocument>
 #include <QStringDecoder>
 
 #include <memory>
@@ -26,15 +25,19 @@ namespace corvane::extensions {
 
 using filtering::UserScript;
 using filtering::UserScriptService;
-using extjson::jsonText;
 
 namespace {
 
+// host and the @connect names in the one host form (any case, a final dot, an international name
+// in either of its forms): a name allows itself and the names under it, "*" every host.
 bool hostAllowed(const QString &host, const QStringList &connectHosts)
 {
     for (const QString &raw : connectHosts) {
-        const QString allowed = raw.trimmed().toLower();
-        if (allowed == QLatin1StringView("*") || (!allowed.isEmpty() && (host == allowed || host.endsWith(u'.' + allowed))))
+        const QString trimmed = raw.trimmed();
+        if (trimmed == QLatin1StringView("*"))
+            return true;
+        const QString allowed = filtering::hostForm(trimmed);
+        if (!allowed.isEmpty() && (host == allowed || host.endsWith(u'.' + allowed)))
             return true;
     }
     return false;
@@ -70,11 +73,6 @@ qint64 timeoutOf(const GmRequest &args)
     return args.timeoutMs.value_or(UserScriptChannel::requestDefaultTimeoutMs);
 }
 
-QJsonObject gmFailure(const QString &error)
-{
-    return QJsonObject{{QStringLiteral("status"), 0}, {QStringLiteral("error"), error}, {QStringLiteral("body"), QString()}};
-}
-
 platform::HttpRequest gmHttpRequest(const GmRequest &args, const QUrl &url, const QUrl &pageUrl, webview::IWebViewController *view)
 {
     platform::HttpRequest http;
@@ -106,35 +104,135 @@ platform::HttpRequest gmHttpRequest(const GmRequest &args, const QUrl &url, cons
     return http;
 }
 
-QJsonObject gmResponsePayload(const platform::HttpResult &result, const QString &address)
+// What one escape in a JSON string takes for a character: itself, a backslash pair, or a \uXXXX.
+// Line and paragraph separators and surrogates without their other half are escaped too, so the
+// text is read the same by any script engine and survives the way into the page whole.
+int escapedLength(QStringView text, qsizetype at)
+{
+    const char16_t c = text[at].unicode();
+    if (c == u'"' || c == u'\\' || c == u'\b' || c == u'\f' || c == u'\n' || c == u'\r' || c == u'\t')
+        return 2;
+    if (c < 0x20 || c == 0x2028 || c == 0x2029)
+        return 6;
+    if (QChar::isHighSurrogate(c))
+        return at + 1 < text.size() && QChar::isLowSurrogate(text[at + 1].unicode()) ? 1 : 6;
+    if (QChar::isLowSurrogate(c))
+        return at > 0 && QChar::isHighSurrogate(text[at - 1].unicode()) ? 1 : 6;
+    return 1;
+}
+
+// The length of text as a quoted JSON string.
+qint64 literalLength(QStringView text)
+{
+    qint64 length = 2;
+    for (qsizetype at = 0; at < text.size(); ++at)
+        length += escapedLength(text, at);
+    return length;
+}
+
+// Writes text quoted at out, as literalLength counted it; returns where it ends.
+QChar *writeLiteral(QChar *out, QStringView text)
+{
+    static constexpr char hex[] = "0123456789abcdef";
+    *out++ = u'"';
+    for (qsizetype at = 0; at < text.size(); ++at) {
+        const char16_t c = text[at].unicode();
+        switch (escapedLength(text, at)) {
+        case 1:
+            *out++ = QChar(c);
+            break;
+        case 2:
+            *out++ = u'\\';
+            *out++ = QChar(c == u'\b'   ? u'b'
+                           : c == u'\f' ? u'f'
+                           : c == u'\n' ? u'n'
+                           : c == u'\r' ? u'r'
+                           : c == u'\t' ? u't'
+                                        : c);
+            break;
+        default:
+            *out++ = u'\\';
+            *out++ = u'u';
+            for (int shift = 12; shift >= 0; shift -= 4)
+                *out++ = QLatin1Char(hex[(c >> shift) & 0xf]);
+        }
+    }
+    *out++ = u'"';
+    return out;
+}
+
+QChar *writeLatin1(QChar *out, QLatin1StringView text)
+{
+    for (const char c : text)
+        *out++ = QLatin1Char(c);
+    return out;
+}
+
+// The answer's script: the request's id and one object of JSON text, each text quoted once, as the
+// arguments of the page's resolver. Its length is counted before anything is made: none when it
+// would be longer than the page is given.
+struct AnswerText {
+    QLatin1StringView name;
+    QStringView text;
+};
+
+std::optional<QString> answerScript(const QString &id, int status, std::initializer_list<AnswerText> texts)
+{
+    static constexpr QLatin1StringView head("try{window.__cvXhrResolve(");
+    static constexpr QLatin1StringView tail("});}catch(e){}");
+    const QByteArray statusField = ",{\"status\":" + QByteArray::number(status);
+    qint64 length = head.size() + literalLength(id) + statusField.size() + tail.size();
+    for (const AnswerText &field : texts)
+        length += 4 + field.name.size() + literalLength(field.text);
+    if (length > UserScriptChannel::requestAnswerMaxChars)
+        return std::nullopt;
+    QString script(qsizetype(length), Qt::Uninitialized);
+    QChar *out = writeLatin1(script.data(), head);
+    out = writeLiteral(out, id);
+    out = writeLatin1(out, QLatin1StringView(statusField));
+    for (const AnswerText &field : texts) {
+        out = writeLatin1(out, QLatin1StringView(",\""));
+        out = writeLatin1(out, field.name);
+        out = writeLatin1(out, QLatin1StringView("\":"));
+        out = writeLiteral(out, field.text);
+    }
+    out = writeLatin1(out, tail);
+    Q_ASSERT(out == script.data() + script.size());
+    return script;
+}
+
+QString failureScript(const QString &id, const QString &error)
+{
+    // Empty only for an id longer than any answer may be: such a request gets no answer.
+    return answerScript(id, 0, {{QLatin1StringView("error"), error}, {QLatin1StringView("body"), {}}}).value_or(QString());
+}
+
+QString responseScript(const QString &id, const platform::HttpResult &result, const QString &address)
 {
     if (!result)
-        return gmFailure(result.error().message);
+        return failureScript(id, result.error().message);
     const platform::HttpResponse &response = result.value();
     const std::optional<QString> text = decodeBody(response.body, response.header("content-type"));
     if (!text)
-        return gmFailure(QStringLiteral("the response body is not valid UTF-8"));
+        return failureScript(id, QStringLiteral("the response body is not valid UTF-8"));
     QString lines;
     for (const auto &[name, value] : response.headers)
         lines += QString::fromUtf8(name) + QStringLiteral(": ") + QString::fromUtf8(value) + u'\n';
-    return QJsonObject{{QStringLiteral("status"), response.status},
-                       {QStringLiteral("statusText"), QString::fromUtf8(response.reason)},
-                       {QStringLiteral("body"), *text},
-                       {QStringLiteral("headers"), lines},
-                       {QStringLiteral("finalUrl"), response.url.isValid() ? response.url.toString() : address}};
-}
-
-QString answerScript(const QString &id, const QJsonObject &payload)
-{
-    return QStringLiteral("try{window.__cvXhrResolve(%1,JSON.parse(%2));}catch(e){}")
-        .arg(jsonText(QJsonValue(id)), jsonText(QJsonValue(jsonText(payload))));
+    const QString reason = QString::fromUtf8(response.reason);
+    const QString finalUrl = response.url.isValid() ? response.url.toString() : address;
+    const std::optional<QString> script = answerScript(id, response.status,
+                                                       {{QLatin1StringView("statusText"), reason},
+                                                        {QLatin1StringView("body"), *text},
+                                                        {QLatin1StringView("headers"), lines},
+                                                        {QLatin1StringView("finalUrl"), finalUrl}});
+    return script ? *script : failureScript(id, QStringLiteral("response too large"));
 }
 
 } // namespace
 
 QString UserScriptChannel::requestAnswerScript(const QString &id, const platform::HttpResult &result, const QString &address)
 {
-    return answerScript(id, gmResponsePayload(result, address));
+    return responseScript(id, result, address);
 }
 
 UserScriptChannel::UserScriptChannel(ExtensionRuntime &runtime, UserScriptService &scripts, platform::PrefsStore &prefs)
@@ -250,31 +348,31 @@ QCoro::Task<> UserScriptChannel::performRequest(browser::BrowserTab *tab, QJsonO
     webview::IWebViewController *view = tab->controller();
     const QUrl pageUrl = view ? view->url() : QUrl(tab->url());
     const QUrl url(args->address, QUrl::StrictMode);
-    const QString host = url.host().toLower();
+    const QString host = filtering::hostForm(url);
     QString script;
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || host.isEmpty() || (scheme != QLatin1StringView("http") && scheme != QLatin1StringView("https"))) {
-        script = answerScript(args->id, gmFailure(QStringLiteral("bad url")));
-    } else if (host != pageUrl.host().toLower() && !hostAllowed(host, sender.connectHosts)) {
-        script = answerScript(args->id, gmFailure(QStringLiteral("host not allowed by @connect: ") + host));
+        script = failureScript(args->id, QStringLiteral("bad url"));
+    } else if (host != filtering::hostForm(pageUrl) && !hostAllowed(host, sender.connectHosts)) {
+        script = failureScript(args->id, QStringLiteral("host not allowed by @connect: ") + host);
     } else {
         // A redirect may lead only where the request itself could have gone.
-        const QString pageHost = pageUrl.host().toLower();
+        const QString pageHost = filtering::hostForm(pageUrl);
         const auto mayReach = [pageHost, connectHosts = sender.connectHosts](const QUrl &next) -> std::optional<QString> {
-            const QString nextHost = next.host().toLower();
+            const QString nextHost = filtering::hostForm(next);
             if (nextHost == pageHost || hostAllowed(nextHost, connectHosts))
                 return std::nullopt;
             return QStringLiteral("redirect to a host not allowed by @connect: ") + nextHost;
         };
         const ExtensionFetchLimits limits{timeoutOf(*args), QStringLiteral("timeout"), requestMaxBytes};
-        auto fetching = fetchCheckingEachHop(gmHttpRequest(*args, url, pageUrl, view), mayReach, limits);
+        auto fetching = fetchCheckingEachHop(m_scripts.http(), gmHttpRequest(*args, url, pageUrl, view), mayReach, limits);
         const ExtensionFetchResult fetched = co_await fetching;
         if (!self)
             co_return;
         if (fetched.tooLarge) {
-            script = answerScript(args->id, gmFailure(QStringLiteral("response too large")));
+            script = failureScript(args->id, QStringLiteral("response too large"));
         } else {
-            // An answer of up to requestMaxBytes is decoded and quoted twice: not on the UI thread.
+            // An answer of up to requestMaxBytes is decoded and quoted: not on the UI thread.
             auto making = platform::readOffThread(platform::CancelToken(), [id = args->id, result = fetched.result, address = args->address] {
                 return requestAnswerScript(id, result, address);
             });

@@ -35,8 +35,14 @@ public:
     // past it the request stops and the script is told "response too large".
     static constexpr qint64 requestMaxBytes = 32 * 1024 * 1024;
 
-    // The script that hands a request's answer to the page (the body decoded, the headers, all put
-    // in JSON and quoted in the script's text). A body up to requestMaxBytes: made off the UI thread.
+    // The most characters of the script that hands a script's request answer to the page: a body at
+    // requestMaxBytes that needs little quoting fits; one whose quoting would swell past it is
+    // answered "response too large" instead of being handed to the page.
+    static constexpr qint64 requestAnswerMaxChars = 48 * 1024 * 1024;
+
+    // The script that hands a request's answer to the page: the body decoded and, with the headers,
+    // quoted once in one object of JSON text given to the page's resolver. A body up to
+    // requestMaxBytes: made off the UI thread.
     static QString requestAnswerScript(const QString &id, const platform::HttpResult &result, const QString &address);
 
     // runtime: the page worked in and the check of the addresses a script opens.

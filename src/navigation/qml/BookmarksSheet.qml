@@ -112,6 +112,7 @@ ResponsiveBottomSheet {
                             color: ScreenTheme.colors.textSecondary
                         }
                     }
+                    KeyStop { name: bookmarkRow.modelData.shownTitle; onActivated: sheet.openUrl(bookmarkRow.modelData.url) }
                     TapHandler { onTapped: sheet.openUrl(bookmarkRow.modelData.url) }
                     RoundButton {
                         objectName: "bookmarkMenuButton"
@@ -140,6 +141,7 @@ ResponsiveBottomSheet {
             ItemDelegate {
                 objectName: "bookmarkOpen"
                 width: parent.width
+                focusPolicy: Qt.StrongFocus
                 text: sheet.t("bookmarks_open")
                 icon.color: sheet.accent
                 onClicked: sheet.openUrl(sheet.menuRow.url)
@@ -147,6 +149,7 @@ ResponsiveBottomSheet {
             ItemDelegate {
                 objectName: "bookmarkRemove"
                 width: parent.width
+                focusPolicy: Qt.StrongFocus
                 text: sheet.t("bookmarks_remove")
                 onClicked: sheet.remove(sheet.menuRow.url)
             }

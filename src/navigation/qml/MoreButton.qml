@@ -33,5 +33,6 @@ Item {
         font.pixelSize: 10
         color: btn.textColor
     }
+    KeyStop { name: btn.label; onActivated: btn.clicked() }
     TapHandler { onTapped: btn.clicked() }
 }

@@ -25,6 +25,9 @@ ResponsiveBottomSheet {
     signal videosRequested()
 
     backgroundColor: sheet.theme.card
+    // Closing takes the sheet away at once: its actions open a screen under it, and a sheet still
+    // fading out over that screen would take the screen's first click.
+    exit: null
     constraintMaxHeight: sheet.windowHeight * 0.92
     onAboutToShow: {
         sheet.made = true
@@ -89,6 +92,7 @@ ResponsiveBottomSheet {
                 width: parent.width
                 MoreSectionLabel { accent: sheet.accent; text: sheet.t("more_save_media_section") }
                 Rectangle {
+                    id: saveMedia
                     objectName: "moreSaveMedia"
                     anchors.left: parent.left
                     anchors.leftMargin: 16
@@ -122,12 +126,12 @@ ResponsiveBottomSheet {
                             color: sheet.accent
                         }
                     }
-                    TapHandler {
-                        onTapped: {
-                            const query = sheet.nav.search.text.trim()
-                            sheet.then(function() { sheet.nav.openMediaSaver(query) })
-                        }
+                    function save() {
+                        const query = sheet.nav.search.text.trim()
+                        sheet.then(function() { sheet.nav.openMediaSaver(query) })
                     }
+                    KeyStop { name: sheet.t("more_save_media"); onActivated: saveMedia.save() }
+                    TapHandler { onTapped: saveMedia.save() }
                 }
             }
             // The bottom search bar switch.
@@ -188,6 +192,7 @@ ResponsiveBottomSheet {
                            color: ThemeColorService.textOn(Qt.tint(sheet.backgroundColor, ThemeColorService.accentGlow)) }
                 }
                 GlyphIcon { anchors.right: parent.right; anchors.rightMargin: 12; anchors.verticalCenter: parent.verticalCenter; glyph: PlatformGlyphs.chevronRight; size: 18; color: sheet.accent }
+                KeyStop { name: sheet.t("default_browser"); onActivated: sheet.nav.requestDefaultBrowser() }
                 TapHandler { onTapped: sheet.nav.requestDefaultBrowser() }
             }
             // Favourites.
@@ -200,8 +205,7 @@ ResponsiveBottomSheet {
                     model: sheet.nav ? sheet.nav.lists.bookmarks.slice(0, 5) : []
                     delegate: UrlRow {
                         required property var modelData
-                        anchors.left: parent.left
-                        anchors.leftMargin: 16
+                        x: 16
                         width: sheet.width - 32
                         accent: sheet.accent
                         dark: sheet.dark
@@ -230,6 +234,7 @@ ResponsiveBottomSheet {
                         text: sheet.t("more_manage")
                         font.pixelSize: 12
                         color: sheet.accent
+                        KeyStop { name: sheet.t("more_manage"); onActivated: sheet.then(function() { sheet.savedLinksRequested() }) }
                         TapHandler { onTapped: sheet.then(function() { sheet.savedLinksRequested() }) }
                     }
                 }
@@ -237,8 +242,7 @@ ResponsiveBottomSheet {
                     model: sheet.savedLinks.slice(0, 5)
                     delegate: UrlRow {
                         required property var modelData
-                        anchors.left: parent.left
-                        anchors.leftMargin: 16
+                        x: 16
                         width: sheet.width - 32
                         accent: sheet.accent
                         dark: sheet.dark
@@ -266,6 +270,7 @@ ResponsiveBottomSheet {
                         text: sheet.t("more_view_all")
                         font.pixelSize: 12
                         color: sheet.accent
+                        KeyStop { name: sheet.t("more_view_all"); onActivated: sheet.then(function() { sheet.nav.handleNavUrl("corvane://history") }) }
                         TapHandler { onTapped: sheet.then(function() { sheet.nav.handleNavUrl("corvane://history") }) }
                     }
                 }
@@ -302,7 +307,12 @@ ResponsiveBottomSheet {
                                     Text { width: parent.width; text: visitRow.modelData.shownTitle; textFormat: Text.PlainText; horizontalAlignment: Text.AlignLeft; elide: Text.ElideRight; font.pixelSize: 13; color: sheet.textColor }
                                     Text { width: parent.width; text: visitRow.modelData.domain; textFormat: Text.PlainText; horizontalAlignment: Text.AlignLeft; elide: Text.ElideRight; font.pixelSize: 11; color: ScreenTheme.colors.textSecondary }
                                 }
-                                TapHandler { onTapped: { const target = visitRow.modelData.url; sheet.then(function() { sheet.nav.handleNavUrl(target) }) } }
+                                function open() {
+                                    const target = visitRow.modelData.url
+                                    sheet.then(function() { sheet.nav.handleNavUrl(target) })
+                                }
+                                KeyStop { name: visitRow.modelData.shownTitle; onActivated: visitRow.open() }
+                                TapHandler { onTapped: visitRow.open() }
                             }
                         }
                     }

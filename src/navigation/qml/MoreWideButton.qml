@@ -31,5 +31,6 @@ Rectangle {
             color: wide.textColor
         }
     }
+    KeyStop { name: wide.label; onActivated: wide.clicked() }
     TapHandler { onTapped: wide.clicked() }
 }

@@ -105,6 +105,7 @@ Item {
                             }
                         }
                     }
+                    KeyStop { name: chip.modelData.shownHost; onActivated: strip.nav.search.tapMostVisited(chip.index) }
                     TapHandler { onTapped: strip.nav.search.tapMostVisited(chip.index) }
                 }
             }

@@ -147,7 +147,7 @@ Item {
             id: addTile
             objectName: "addShortcutTile"
             visible: grid.editing
-            activeFocusOnTab: true
+            activeFocusOnTab: grid.editing
             readonly property bool visualFocus: addTile.activeFocus
             Accessible.role: Accessible.Button
             Accessible.name: addLabel.text

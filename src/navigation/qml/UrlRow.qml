@@ -29,5 +29,6 @@ Rectangle {
         Text { width: parent.width; text: urlRow.subtitle; textFormat: Text.PlainText; elide: Text.ElideRight; font.pixelSize: 11; color: urlRow.theme.textSecondary }
     }
     GlyphIcon { id: chevron; anchors.right: parent.right; anchors.rightMargin: 12; anchors.verticalCenter: parent.verticalCenter; glyph: PlatformGlyphs.chevronRight; size: 18; color: urlRow.theme.textSecondary }
+    KeyStop { name: urlRow.title; onActivated: urlRow.clicked() }
     TapHandler { onTapped: urlRow.clicked() }
 }

@@ -91,24 +91,77 @@ Item {
         objectName: "focusRing"
         parent: root.Overlay.overlay ?? root
         readonly property Item target: root.Window.activeFocusItem
-        readonly property bool shown: focusRing.target !== null && focusRing.target.visualFocus === true && focusRing.target.visible
+        // The keyboard gave the control its focus (a click gives none of these a visual focus).
+        readonly property bool keyed: focusRing.target !== null && focusRing.target.visualFocus === true
+        // (Read only while the keyboard has a control: the focus a click gives costs nothing.)
+        readonly property var frame: focusRing.keyed ? focusRing.frameOf(focusRing.target) : focusRing.frameOf(null)
+        readonly property bool shown: focusRing.keyed && focusRing.target.visible && focusRing.frame.seen
         z: 1000000
         visible: focusRing.shown
-        function place() {
-            if (!focusRing.shown)
-                return
-            // On whole pixels: a control at a fractional place (a dialog's centred buttons) would
-            // otherwise blur the ring's lines into its ground.
-            const corner = focusRing.target.mapToItem(focusRing.parent, 0, 0)
-            focusRing.x = Math.round(corner.x) - 3
-            focusRing.y = Math.round(corner.y) - 3
-            focusRing.width = Math.round(focusRing.target.width) + 6
-            focusRing.height = Math.round(focusRing.target.height) + 6
+        // On whole pixels: a control at a fractional place (a dialog's centred buttons) would
+        // otherwise blur the ring's lines into its ground.
+        x: Math.round(focusRing.frame.x) - 3
+        y: Math.round(focusRing.frame.y) - 3
+        width: Math.round(focusRing.frame.width) + 6
+        height: Math.round(focusRing.frame.height) + 6
+
+        // The control's box in the ring's parent, and whether any of it lies inside what clips it
+        // (a list scrolled by the wheel can carry it out of sight). Every item from the control up
+        // is read here, so the ring follows at once whatever moves, resizes or scrolls it.
+        function frameOf(item) {
+            if (item === null || focusRing.parent === null)
+                return {x: 0, y: 0, width: 0, height: 0, seen: false}
+            const corner = item.mapToItem(focusRing.parent, 0, 0)
+            const box = Qt.rect(corner.x, corner.y, item.width, item.height)
+            let seen = true
+            for (let holder = item; holder !== null; holder = holder.parent) {
+                const place = Qt.rect(holder.x, holder.y, holder.width, holder.height)
+                if (holder === item || !holder.clip)
+                    continue
+                const area = holder.mapToItem(focusRing.parent, 0, 0)
+                if (box.x >= area.x + place.width || box.x + box.width <= area.x
+                        || box.y >= area.y + place.height || box.y + box.height <= area.y)
+                    seen = false
+            }
+            return {x: box.x, y: box.y, width: box.width, height: box.height, seen: seen}
         }
-        onShownChanged: focusRing.place()
-        onTargetChanged: focusRing.place()
-        // The control moves with its list or page as well as by itself.
-        Timer { interval: 100; repeat: true; running: focusRing.shown; onTriggered: focusRing.place() }
+
+        // How far a view must scroll along one axis to show a control from start to start + size
+        // in a view of length: none while it shows whole, else with room for the ring (its start
+        // first when it is the longer).
+        function shift(start, size, length) {
+            const margin = 8
+            if (start >= 0 && start + size <= length)
+                return 0
+            if (start < 0)
+                return start - margin
+            return Math.min(start + size + margin - length, start - margin)
+        }
+
+        // A control Tab reaches inside a scrolled list, sheet or menu is scrolled into its view,
+        // the innermost list first. (A pager that places itself by its current page is left to it.)
+        function reveal(item) {
+            for (let holder = item.parent; holder !== null; holder = holder.parent) {
+                if (holder.contentItem === undefined || holder.contentY === undefined || holder.flicking === undefined
+                        || holder.highlightRangeMode === ListView.StrictlyEnforceRange)
+                    continue
+                const box = item.mapToItem(holder, 0, 0)
+                const down = focusRing.shift(box.y, item.height, holder.height)
+                if (down !== 0) {
+                    const top = holder.originY - holder.topMargin
+                    const bottom = Math.max(top, holder.originY + holder.contentHeight + holder.bottomMargin - holder.height)
+                    holder.contentY = Math.min(Math.max(holder.contentY + down, top), bottom)
+                }
+                const across = focusRing.shift(box.x, item.width, holder.width)
+                if (across !== 0) {
+                    const left = holder.originX - holder.leftMargin
+                    const right = Math.max(left, holder.originX + holder.contentWidth + holder.rightMargin - holder.width)
+                    holder.contentX = Math.min(Math.max(holder.contentX + across, left), right)
+                }
+            }
+        }
+        onKeyedChanged: if (focusRing.keyed) focusRing.reveal(focusRing.target)
+        onTargetChanged: if (focusRing.keyed) focusRing.reveal(focusRing.target)
         Rectangle {
             anchors.fill: parent
             radius: 6
