@@ -84,10 +84,10 @@ public:
     Q_ENUM(Type)
 
     struct Services {
-        platform::PrefsStore *prefs = nullptr; // null: PrefsStore::instance()
-        // Opens the system's default browser for sign-in (null: Launcher::instance()).
-        platform::Launcher *launcher = nullptr;
-        std::optional<platform::CloudConfig> config; // none: CloudConfig::current()
+        // Opens the system's default browser for sign-in.
+        platform::Launcher &launcher;
+        platform::PrefsStore *prefs = nullptr;                      // null: PrefsStore::instance()
+        std::optional<platform::CloudConfig> config = std::nullopt; // none: CloudConfig::current()
     };
 
     // Preferences keys of the account cache and the switches.

@@ -84,7 +84,7 @@ SignInFailure messageFailure(QString message) { return SignInFailure{SignInFailu
 
 QCoro::Task<Result<FederatedResult, SignInFailure>> BrowserAccountService::runWindowsFederatedBrowserFlow(QString providerId)
 {
-    platform::Launcher &launcher = m_services.launcher ? *m_services.launcher : platform::Launcher::instance();
+    platform::Launcher &launcher = m_services.launcher;
     FederatedSignIn flow(providerId, config(), [&launcher](const QUrl &url) { return launcher.openUrl(url); });
     co_return co_await flow.run();
 }

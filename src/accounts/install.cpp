@@ -114,9 +114,8 @@ std::unique_ptr<Installed> install(const InstallServices &services)
     CloudSyncPeers peers = services.syncPeers;
     peers.siteStore = installed->siteStore.get();
     installed->sync = std::make_unique<BrowserSyncService>(installed->docs, std::move(peers));
-    BrowserAccountService::Services accountServices;
+    BrowserAccountService::Services accountServices{.launcher = services.launcher};
     accountServices.prefs = services.prefs;
-    accountServices.launcher = services.launcher;
     accountServices.config = config;
     installed->account = std::make_unique<BrowserAccountService>(*installed->sync, &services.cloud.auth, services.secrets, accountServices);
     // Whether the user's data may leave the device follows the account service's account.
@@ -149,8 +148,7 @@ std::unique_ptr<Installed> install(const InstallServices &services)
     // The deleted cards would otherwise be offered on pages and written back by the next save.
     wipe.registerStore(QStringLiteral("cards"), installed->paymentMethods.get(),
                        [cards = installed->paymentMethods.get()] { cards->reload(); });
-    installed->rating = std::make_unique<RatingDialogManager>(*services.prefs,
-                                                              services.launcher ? *services.launcher : platform::Launcher::instance());
+    installed->rating = std::make_unique<RatingDialogManager>(*services.prefs, services.launcher);
     installed->dialogHost = QUrl(QStringLiteral("qrc:/Corvane/Accounts/qml/SensitiveGateDialogs.qml"));
     return installed;
 }

@@ -47,8 +47,8 @@ struct InstallServices {
     platform::SecureStore &secrets;
     platform::PrefsStore *prefs = nullptr;
     browser::BrowsingLibrary *library = nullptr;
-    // Opens the system browser for provider sign-in.
-    platform::Launcher *launcher = nullptr;
+    // Opens the system browser for provider sign-in, and the product's page from the rating prompt.
+    platform::Launcher &launcher;
     // The dialogs the data imports pick their files in, and the sheet its exports are shared in.
     platform::FilePicker &filePicker;
     platform::ShareSheet &shareSheet;
@@ -83,7 +83,7 @@ struct Installed {
     std::unique_ptr<DataTransferService> dataTransfer;
     std::unique_ptr<PaymentMethodsService> paymentMethods;
     // Asks for a star rating after a few downloads, drawn by the dialog host (opening the product's
-    // page through the launcher it was given, else the system's).
+    // page through the launcher it was given).
     std::unique_ptr<RatingDialogManager> rating;
     // Saves and fills logins on every ordinary tab's pages.
     std::unique_ptr<CredentialAutofill> autofill;

@@ -257,6 +257,9 @@ struct Composition {
     std::unique_ptr<downloadsui::LinkStorageService> savedLinks;
     // The settings screens' sharing, over the platform's sheet.
     std::unique_ptr<app::SheetShareActions> settingsShare;
+    // The settings screens' notification switch, which opens the system's settings through the
+    // platform's launcher.
+    std::unique_ptr<app::LauncherNotificationSwitch> settingsNotifications;
     std::unique_ptr<storage::Installed> storageParts;
     // The online-video playlists the pages add to, the sync copies and their screen shows.
     std::unique_ptr<downloadsui::OnlineVideoPlaylistService> videoPlaylists;
@@ -366,7 +369,7 @@ void composeEngines(Composition &c, const Launch &launch, bool primary)
                             quickdl::QuickDownloaderService::pendingShareTimeKey}});
         downloadsui::ExitCleanUp::beginRun(c.platformLayers->prefs, *c.profileFolders);
     }
-    c.web = webview::install(c.appData, c.platformLayers->prefs, c.platformLayers->memoryTrim, c.platformLayers->lifecycle);
+    c.web = webview::install(c.appData, c.platformLayers->prefs, c.platformLayers->memoryTrim, c.platformLayers->launcher, c.platformLayers->lifecycle);
     c.userScripts = filtering::install(c.web->profiles, c.platformLayers->http, c.cloud->docs.get(), c.platformLayers->lifecycle);
     c.extensionParts = extensions::install(c.web->profiles);
     c.browsing = browser::install(c.platformLayers->prefs, c.platformLayers->secureStore);
@@ -403,6 +406,7 @@ void composeQuickDownloader(Composition &c)
                                         .notices = *c.downloadNotices,
                                         .storage = c.storageParts->service,
                                         .savedLinks = *c.savedLinks,
+                                        .launcher = c.platformLayers->launcher,
                                         .http = c.platformLayers->http,
                                         .ffmpeg = c.platformLayers->ffmpeg,
                                         .downloadSucceeded =
@@ -440,12 +444,12 @@ void composeScreens(Composition &c)
                          .webViews = &c.web->views,
                          .pageDownloads = &c.pageMedia->pageServices,
                          .pageView = QUrl(QStringLiteral("qrc:/Corvane/Chrome/qml/BrowserPage.qml")),
-                         .pages = app::pageNeighbours(c.browsing->lockedPrivateTabs, *c.videoPlaylists)});
+                         .pages = app::pageNeighbours(c.browsing->lockedPrivateTabs, *c.videoPlaylists, c.platformLayers->launcher)});
     c.accountParts = accounts::install({.cloud = *c.cloud,
                                         .secrets = c.platformLayers->secureStore,
                                         .prefs = &c.platformLayers->prefs,
                                         .library = &c.browsing->library,
-                                        .launcher = &c.platformLayers->launcher,
+                                        .launcher = c.platformLayers->launcher,
                                         .filePicker = c.platformLayers->filePicker,
                                         .shareSheet = c.platformLayers->shareSheet,
                                         .localAuth = shell::AppLockServices::current().localAuth,
@@ -508,8 +512,9 @@ void composeTools(Composition &c)
 void composeSettings(Composition &c)
 {
     c.settingsShare = std::make_unique<app::SheetShareActions>(c.platformLayers->shareSheet);
-    settings::SettingsNeighbours::install(
-        app::settingsNeighbours({.dataTransfer = *c.accountParts->dataTransfer, .sensitiveCheck = *c.accountParts->gate}, *c.settingsShare));
+    c.settingsNotifications = std::make_unique<app::LauncherNotificationSwitch>(c.platformLayers->launcher);
+    settings::SettingsNeighbours::install(app::settingsNeighbours({.dataTransfer = *c.accountParts->dataTransfer, .sensitiveCheck = *c.accountParts->gate},
+                                                                  *c.settingsShare, *c.settingsNotifications));
 }
 
 // The start screen's table of its neighbours, made whole once every subsystem in it is: the home

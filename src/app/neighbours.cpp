@@ -48,26 +48,6 @@ namespace corvane::app {
 
 namespace {
 
-// The settings screens' view of NotificationService's master switch; the desktop grants.
-class NotificationSwitchAdapter : public settings::NotificationSwitch {
-public:
-    NotificationSwitchAdapter()
-    {
-        connect(&service(), &desktop::NotificationService::enabledChanged, this, &NotificationSwitch::enabledChanged);
-    }
-    bool enabled() const override { return service().enabled(); }
-    void loadEnabledFromPrefs() override { service().loadEnabledFromPrefs(); }
-    bool isOsPermissionGranted() override { return service().isOsPermissionGranted(); }
-    void setEnabled(bool enabled) override { service().setEnabled(enabled); }
-    Permission permissionStatus() override { return Permission::Granted; }
-    Permission requestPermission() override { return Permission::Granted; }
-    // The desktop keeps no page per app: its own notification settings, where it has them.
-    bool openAppSettings() override { return platform::Launcher::instance().openNotificationSettings(); }
-
-private:
-    static desktop::NotificationService &service() { return desktop::NotificationService::instance(); }
-};
-
 // The video options page's view of VideoPlaybackSettings' preferred quality.
 class VideoQualityAdapter : public settings::VideoQualitySetting {
 public:
@@ -144,9 +124,27 @@ QCoro::Task<> SheetShareActions::shareText(QString text, QString subject, QRectF
     co_await desktop::ShareHelper::instance().shareText(m_sheet, text, subject, anchor);
 }
 
-settings::SettingsNeighbours settingsNeighbours(const PersonalDataNeighbours &personalData, settings::ShareActions &share)
+LauncherNotificationSwitch::LauncherNotificationSwitch(platform::Launcher &launcher)
+    : m_launcher(launcher)
 {
-    static NotificationSwitchAdapter notifications;
+    connect(&service(), &desktop::NotificationService::enabledChanged, this, &NotificationSwitch::enabledChanged);
+}
+
+bool LauncherNotificationSwitch::enabled() const { return service().enabled(); }
+
+void LauncherNotificationSwitch::loadEnabledFromPrefs() { service().loadEnabledFromPrefs(); }
+
+bool LauncherNotificationSwitch::isOsPermissionGranted() { return service().isOsPermissionGranted(); }
+
+void LauncherNotificationSwitch::setEnabled(bool enabled) { service().setEnabled(enabled); }
+
+bool LauncherNotificationSwitch::openAppSettings() { return m_launcher.openNotificationSettings(); }
+
+desktop::NotificationService &LauncherNotificationSwitch::service() { return desktop::NotificationService::instance(); }
+
+settings::SettingsNeighbours settingsNeighbours(const PersonalDataNeighbours &personalData, settings::ShareActions &share,
+                                                settings::NotificationSwitch &notifications)
+{
     static VideoQualityAdapter videoQuality;
     static SettingsScreens screens;
     return settings::SettingsNeighbours(navigation::CustomEngineStore::instance(), notifications, quickdl::settingsSwitches(),
@@ -464,13 +462,15 @@ settingsui::ScreenNeighbours settingsScreens(browser::BrowsingLibrary &library, 
             .browserSettings = browserSettings};
 }
 
-browser::PageNeighbours pageNeighbours(browser::LockedPrivateTabs &privateTabs, downloadsui::OnlineVideoPlaylistService &playlists)
+browser::PageNeighbours pageNeighbours(browser::LockedPrivateTabs &privateTabs, downloadsui::OnlineVideoPlaylistService &playlists,
+                                       platform::Launcher &launcher)
 {
     return {.started = &desktop::DesktopPageCommands::pageStarted,
             .disposed = &desktop::DesktopPageCommands::pageDisposed,
             .openExtensionInline = &browser::PlatformBrowserPageState::showInRuntime,
             .videoPlaylists = downloadsui::pageVideoPlaylists(playlists),
-            .privateTabs = privateTabs};
+            .privateTabs = privateTabs,
+            .launcher = launcher};
 }
 
 std::unique_ptr<audio::IPlaylistService> videoSitePlaylists(downloads::YoutubeDownloadService &videoSite)

@@ -25,6 +25,9 @@ class CentralDownloadManager;
 class VideoSiteDownloads;
 class YoutubeDownloadService;
 }
+namespace corvane::desktop {
+class NotificationService;
+}
 namespace corvane::downloadsui {
 class DownloadsRouter;
 class OnlineVideoPlaylistService;
@@ -32,6 +35,7 @@ class OnlineVideoPlaylistService;
 
 namespace corvane::platform {
 class CameraPermission;
+class Launcher;
 class ShareSheet;
 class PinGate;
 } // namespace corvane::platform
@@ -60,13 +64,33 @@ private:
     platform::ShareSheet &m_sheet;
 };
 
+// The settings screens' view of NotificationService's master switch: the desktop grants, and keeps
+// no page per app, so its way to the system's settings is launcher's notification settings (the
+// launcher outlives the switch).
+class LauncherNotificationSwitch : public settings::NotificationSwitch {
+public:
+    explicit LauncherNotificationSwitch(platform::Launcher &launcher);
+    bool enabled() const override;
+    void loadEnabledFromPrefs() override;
+    bool isOsPermissionGranted() override;
+    void setEnabled(bool enabled) override;
+    Permission permissionStatus() override { return Permission::Granted; }
+    Permission requestPermission() override { return Permission::Granted; }
+    bool openAppSettings() override;
+
+private:
+    static desktop::NotificationService &service();
+    platform::Launcher &m_launcher;
+};
+
 // What the settings screens use of other subsystems, whole: the start screen's CustomEngineStore,
-// NotificationService's master switch (the system's notification settings through the Launcher),
-// the quick downloader's two switches, VideoPlaybackSettings' preferred quality, the assistant's
-// switch, sharing through share, the data transfers and the sensitive-action gate, and every
-// screen of another subsystem, each sent to the subsystem that owns it. Built once the accounts and
-// the assistant are installed; the adapters and share live for the process.
-settings::SettingsNeighbours settingsNeighbours(const PersonalDataNeighbours &personalData, settings::ShareActions &share);
+// NotificationService's master switch (notifications), the quick downloader's two switches,
+// VideoPlaybackSettings' preferred quality, the assistant's switch, sharing through share, the data
+// transfers and the sensitive-action gate, and every screen of another subsystem, each sent to the
+// subsystem that owns it. Built once the accounts and the assistant are installed; the adapters,
+// share and notifications live for the process.
+settings::SettingsNeighbours settingsNeighbours(const PersonalDataNeighbours &personalData, settings::ShareActions &share,
+                                                settings::NotificationSwitch &notifications);
 
 // What the browser chrome calls in other subsystems: the tab overview, page translation and saving
 // the page go to their owners; links are shared through ShareHelper into sheet; the history and bookmarks open
@@ -103,8 +127,10 @@ settingsui::ScreenNeighbours settingsScreens(browser::BrowsingLibrary &library, 
 
 // Every browser page registers with the desktop's command routing, opens an extension's pages
 // inline through its runtime, keeps its private tabs in the browser's one kept list and adds pages
-// to the online-video playlists of playlists (which outlives the pages).
-browser::PageNeighbours pageNeighbours(browser::LockedPrivateTabs &privateTabs, downloadsui::OnlineVideoPlaylistService &playlists);
+// to the online-video playlists of playlists; its external links open through launcher (both
+// outlive the pages).
+browser::PageNeighbours pageNeighbours(browser::LockedPrivateTabs &privateTabs, downloadsui::OnlineVideoPlaylistService &playlists,
+                                       platform::Launcher &launcher);
 
 // The audio library's playlists: the video-site service's preview and listing of a playlist (the
 // service outlives the answer).

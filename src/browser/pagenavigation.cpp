@@ -17,10 +17,11 @@ namespace corvane::browser {
 
 using webview::IWebViewController;
 
-PageNavigation::PageNavigation(std::unique_ptr<Page> page, BrowserPageSignals &out, QObject *parent)
+PageNavigation::PageNavigation(std::unique_ptr<Page> page, BrowserPageSignals &out, platform::Launcher &launcher, QObject *parent)
     : QObject(parent)
     , m_page(std::move(page))
     , m_signals(out)
+    , m_launcher(launcher)
 {
 }
 
@@ -192,7 +193,7 @@ void PageNavigation::answerExternalLink(bool open)
     emit externalLinkPromptChanged();
     if (!open)
         return;
-    if (!platform::Launcher::instance().openUrl(url))
+    if (!m_launcher.openUrl(url))
         emit m_signals.noticeRequested(i18n::BrowserUIStrings::get(QStringLiteral("could_not_open")) + QStringLiteral(": ")
                                            + url.toDisplayString(),
                                        3000);

@@ -13,6 +13,10 @@
 #include <functional>
 #include <memory>
 
+namespace corvane::platform {
+class Launcher;
+}
+
 namespace corvane::browser {
 
 class BrowserPageSignals;
@@ -44,7 +48,8 @@ public:
     };
     using EngineSource = std::function<webview::SearchEngineRef()>;
 
-    PageNavigation(std::unique_ptr<Page> page, BrowserPageSignals &out, QObject *parent = nullptr);
+    // Links for other programs the user lets out open through launcher, which outlives the page.
+    PageNavigation(std::unique_ptr<Page> page, BrowserPageSignals &out, platform::Launcher &launcher, QObject *parent = nullptr);
     ~PageNavigation() override;
 
     // The search engine of submissions and new tabs (the chosen engine of the browser preferences
@@ -100,6 +105,7 @@ private:
 
     std::unique_ptr<Page> m_page;
     BrowserPageSignals &m_signals;
+    platform::Launcher &m_launcher;
     EngineSource m_engineSource;
     QPointer<BrowserTab> m_followed;
     QList<QMetaObject::Connection> m_followConnections;

@@ -37,8 +37,7 @@ class PlatformBrowserPageState;
 // What a page tells and asks of the subsystems above it. The composition root makes it (through
 // navigation::install); a test makes its own.
 struct PageNeighbours {
-    // The page has started (the end of its constructor) and is disposed: the desktop command
-    // routing registers and withdraws the page this way.
+    // The desktop command routing registers the page as it starts (its constructor's end) and withdraws it when disposed.
     platform::Required<void(PlatformBrowserPageState *page)> started;
     platform::Required<void(PlatformBrowserPageState *page)> disposed;
     // How the installed-extensions sheet and the extensions page's result open an extension's popup
@@ -46,9 +45,10 @@ struct PageNeighbours {
     platform::Required<void(PlatformBrowserPageState *page, const filtering::UserScript &entry, bool popup)> openExtensionInline;
     // The online-video playlists the media pill adds the page to (or none).
     PageMedia::VideoPlaylists videoPlaylists;
-    // The private tabs kept behind the locked folder: the page reports its private tabs there and
-    // leaves them kept when it goes.
+    // The private tabs kept behind the locked folder, where the page's stay when it goes; the links
+    // for other programs that the user lets out open through launcher.
     LockedPrivateTabs &privateTabs;
+    platform::Launcher &launcher;
 };
 
 // The browser page's one state object. The page's work belongs to its owners, each of one job,

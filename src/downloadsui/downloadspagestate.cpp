@@ -74,7 +74,6 @@ DownloadsPageState::DownloadsPageState(Services services, QObject *parent)
     , m_services(std::move(services))
     , m_prefs(m_services.prefs ? *m_services.prefs : platform::PrefsStore::instance())
     , m_pathsService(m_services.paths ? *m_services.paths : platform::Paths::instance())
-    , m_launcher(m_services.launcher ? *m_services.launcher : platform::Launcher::instance())
 {
     for (auto &tab : m_tabs)
         tab = std::make_unique<DownloadListModel>();
@@ -1139,7 +1138,7 @@ OpenResult DownloadsPageState::openWithDesktop(const QString &path)
         return OpenResult::NotFound;
     if (!info.isReadable())
         return OpenResult::PermissionDenied;
-    return m_launcher.openFile(path) ? OpenResult::Opened : OpenResult::NoApplication;
+    return (m_services.launcher ? *m_services.launcher : uikit::tableOf<platform::DesktopLayers>(*this).launcher).openFile(path) ? OpenResult::Opened : OpenResult::NoApplication;
 }
 
 QString DownloadsPageState::previewText(const QString &path)

@@ -113,7 +113,7 @@ public:
     struct Services {
         platform::PrefsStore *prefs = nullptr;
         const platform::Paths *paths = nullptr;
-        // Opens files with the system's default application (null: the installed launcher).
+        // Opens files with the system's default application (null: its engine's, platform::DesktopLayers).
         platform::Launcher *launcher = nullptr;
         // The system share sheet (null: its engine's, platform::DesktopLayers).
         platform::ShareSheet *shareSheet = nullptr;
@@ -289,7 +289,6 @@ private:
     downloads::CentralDownloadManager *m_queue = nullptr;
     platform::PrefsStore &m_prefs;
     const platform::Paths &m_pathsService;
-    platform::Launcher &m_launcher;
     std::unique_ptr<MediaInfoProbe> m_probe;
     std::unique_ptr<DownloadListModel> m_tabs[3];
     std::unique_ptr<storage::ThumbnailService> m_thumbnails;

@@ -218,7 +218,7 @@ QVariantMap LinkStoragePageState::linkById(const QString &id) const
 
 void LinkStoragePageState::copyLink(const QString &url)
 {
-    platform::Clipboard::instance().setText(url);
+    uikit::tableOf<platform::DesktopLayers>(*this).clipboard.setText(url);
     emit messageRequested(i18n::LinkStorageStrings::get(QStringLiteral("link_copied_short")));
 }
 

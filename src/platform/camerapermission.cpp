@@ -4,11 +4,17 @@
 
 namespace corvane::platform {
 
+CameraPermission::CameraPermission(Launcher &launcher, QObject *parent)
+    : QObject(parent)
+    , m_launcher(launcher)
+{
+}
+
 CameraPermission::~CameraPermission() = default;
 
 bool CameraPermission::openAppSettings()
 {
-    return Launcher::instance().openCameraSettings();
+    return m_launcher.openCameraSettings();
 }
 
 } // namespace corvane::platform

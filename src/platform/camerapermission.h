@@ -6,6 +6,8 @@
 
 namespace corvane::platform {
 
+class Launcher;
+
 // The system's camera permission for the app. A query or request that fails answers no status
 // (callers decide what that means). The composition root makes one DesktopCameraPermission and
 // hands it to the QR scanner; tests hand a FakeCameraPermission.
@@ -19,14 +21,18 @@ public:
                         Limited };
     Q_ENUM(Status)
 
-    using QObject::QObject;
+    // The system's camera settings open through launcher, which outlives the permission.
+    explicit CameraPermission(Launcher &launcher, QObject *parent = nullptr);
     ~CameraPermission() override;
 
     virtual std::optional<Status> status() = 0;
     virtual std::optional<Status> request() = 0;
     // Opens the page of the system settings where the camera is allowed for the app: on a desktop
-    // the system's camera settings, through the installed launcher. False when the system has none.
+    // the system's camera settings, through the launcher it was given. False when the system has none.
     bool openAppSettings();
+
+private:
+    Launcher &m_launcher;
 };
 
 // Desktop systems here keep no per-app camera permission: the camera is the engine's to ask for,

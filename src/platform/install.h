@@ -52,7 +52,7 @@ struct Installed {
     QuickFilePicker filePicker;
     UnavailableShareSheet shareSheet;
     // Handed to the QR scanner by the composition root.
-    DesktopCameraPermission camera;
+    DesktopCameraPermission camera{launcher};
     // The C library's trim after the web views' bursts, handed to the web view host.
     MemoryTrim memoryTrim;
     // The ffmpeg and ffprobe programs on PATH, handed to the media services that run them.

@@ -4,7 +4,6 @@
 
 #include <QDesktopServices>
 #include <QFileInfo>
-#include <QPointer>
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -13,8 +12,6 @@
 namespace corvane::platform {
 
 namespace {
-
-QPointer<Launcher> g_installed;
 
 // A desktop's settings page, by the name the desktop gives in XDG_CURRENT_DESKTOP.
 struct SettingsProgram {
@@ -61,21 +58,6 @@ bool startSettingsProgram(const SettingsProgram (&table)[N], const char *what)
 } // namespace
 
 Launcher::~Launcher() = default;
-
-Launcher &Launcher::instance()
-{
-    if (!g_installed) {
-        static FakeLauncher nothing;
-        nothing.accepts = false;
-        return nothing;
-    }
-    return *g_installed;
-}
-
-void Launcher::setInstance(Launcher *launcher)
-{
-    g_installed = launcher;
-}
 
 bool Launcher::openFile(const QString &path)
 {

@@ -8,8 +8,8 @@
 namespace corvane::platform {
 
 // Hands a file, a folder or an address to the system, which opens it with the program the user
-// chose for it. Every subsystem that opens something outside the app goes through the installed
-// launcher; the composition root installs DesktopLauncher, tests FakeLauncher. Each call answers
+// chose for it. Every subsystem that opens something outside the app goes through the launcher it
+// is handed: the composition root makes one DesktopLauncher, tests hand a FakeLauncher. Each call answers
 // whether the system took it: false for a file or folder that is not there, an address that is not
 // absolute, or nothing to open it with.
 class Launcher : public QObject {
@@ -17,10 +17,6 @@ class Launcher : public QObject {
 public:
     using QObject::QObject;
     ~Launcher() override;
-
-    // The launcher the composition root installed (one that opens nothing until then).
-    static Launcher &instance();
-    static void setInstance(Launcher *launcher);
 
     // An existing regular file, with its default application.
     bool openFile(const QString &path);

@@ -311,6 +311,7 @@ Installed::Installed(const InstallServices &services)
           .storage = services.storage,
           // The screens' notices show where the download notices do.
           .notifier = services.notices.notifier(),
+          .launcher = services.launcher,
           .http = services.http,
           .streams = services.streams,
           .makeExtractor = [&ffmpeg = services.ffmpeg] { return std::make_shared<OnDeviceExtractor>(ffmpeg); },

@@ -15,6 +15,7 @@
 
 namespace corvane::platform {
 class FfmpegRunner;
+class Launcher;
 }
 namespace corvane::downloads {
 class BackgroundDownloadService;
@@ -54,6 +55,8 @@ struct InstallServices {
     storage::StorageService &storage;
     // The saved links the screen's "save the link" adds to.
     downloadsui::LinkStorageService &savedLinks;
+    // Where the screens hand torrent links to the system.
+    platform::Launcher &launcher;
     // The program's client, which the screens' own fetches go through.
     platform::HttpClient &http;
     // The program's runner, which joins the two-stream sites' picture and sound.

@@ -27,9 +27,10 @@ QVariantMap button(const char *action, const QString &text, bool primary = false
 
 } // namespace
 
-QuickDownloadDialogs::QuickDownloadDialogs(IBrowserOpener *browser, Hooks hooks, QObject *parent)
+QuickDownloadDialogs::QuickDownloadDialogs(IBrowserOpener *browser, platform::Launcher &launcher, Hooks hooks, QObject *parent)
     : QObject(parent)
     , m_browser(browser)
+    , m_launcher(launcher)
     , m_hooks(std::move(hooks))
 {
 }
@@ -219,7 +220,7 @@ void QuickDownloadDialogs::openTorrentApp()
     // local file or another program's scheme.
     bool opened = false;
     if (QuickLinks::isOpenableTorrentLink(m_link))
-        opened = platform::Launcher::instance().openUrl(QUrl(m_link.trimmed(), QUrl::StrictMode));
+        opened = m_launcher.openUrl(QUrl(m_link.trimmed(), QUrl::StrictMode));
     if (!opened && m_mounted)
         m_hooks.toast(extra("torrent_no_app"), false);
 }

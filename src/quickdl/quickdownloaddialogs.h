@@ -9,6 +9,10 @@
 
 #include <functional>
 
+namespace corvane::platform {
+class Launcher;
+}
+
 namespace corvane::quickdl {
 
 class IBrowserOpener;
@@ -44,7 +48,8 @@ public:
         std::function<void()> clearForAnotherLink;
     };
 
-    QuickDownloadDialogs(IBrowserOpener *browser, Hooks hooks, QObject *parent = nullptr);
+    // The torrent dialog hands its link to the system through launcher, which outlives the dialogs.
+    QuickDownloadDialogs(IBrowserOpener *browser, platform::Launcher &launcher, Hooks hooks, QObject *parent = nullptr);
 
     void setMounted(bool mounted) { m_mounted = mounted; }
     void open(Kind kind, const QString &link, const QString &domain, const QString &platformName);
@@ -82,6 +87,7 @@ signals:
 
 private:
     IBrowserOpener *m_browser = nullptr;
+    platform::Launcher &m_launcher;
     Hooks m_hooks;
     bool m_mounted = false;
     Kind m_kind = Kind::None;

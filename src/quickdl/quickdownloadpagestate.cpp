@@ -71,7 +71,7 @@ QuickDownloadPageState::QuickDownloadPageState(Services services, QuickDownloadP
                                      [this](const QString &message, bool isSuccess) { showToast(message, isSuccess); },
                                      m_services.enableFloatingButton})
     , m_history(m_services.storeLink)
-    , m_dialogs(m_services.browser,
+    , m_dialogs(m_services.browser, *m_services.launcher,
                 {[this](const QString &message, bool isSuccess) { showToast(message, isSuccess); },
                  [this] { m_browser.enableFloatingButton(); }, [this](const QString &link) { m_browser.open(link); },
                  [this] { clearForAnotherLink(); }})

@@ -87,6 +87,8 @@ public:
         platform::Given<storage::StorageService> storage;
         // Where the screen's system notices (and own notices') are shown.
         platform::Given<platform::Notifier> notifier;
+        // Where the torrent dialog hands its link to the system.
+        platform::Given<platform::Launcher> launcher;
         // What the link field's preview picture is fetched through.
         platform::Given<platform::HttpClient> http;
         // HLS playlists and DASH manifests are copied into an MP4 here; null: such links fail.

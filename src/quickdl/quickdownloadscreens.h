@@ -19,6 +19,7 @@ struct QuickDownloadScreenServices {
     downloads::BackgroundDownloadService &notices;
     storage::StorageService &storage;
     platform::Notifier &notifier;
+    platform::Launcher &launcher;
     platform::HttpClient &http;
     downloads::PageStreamDownloads &streams;
     std::function<std::shared_ptr<IPageExtractor>()> makeExtractor;

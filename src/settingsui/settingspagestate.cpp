@@ -7,6 +7,7 @@
 #include "navigation/browsersession.h"
 #include "navigation/navigationprefs.h"
 #include "platform/clock.h"
+#include "platform/desktoplayers.h"
 #include "platform/launcher.h"
 #include "platform/prefsstore.h"
 #include "settings/browserprefs.h"
@@ -369,7 +370,7 @@ void SettingsPageState::shareApp()
 
 void SettingsPageState::rateApp()
 {
-    if (!platform::Launcher::instance().openUrl(productPageUrl()))
+    if (!uikit::tableOf<platform::DesktopLayers>(*this).launcher.openUrl(productPageUrl()))
         SettingsKit::snack(settingsText("could_not_open_store"));
 }
 
@@ -377,7 +378,7 @@ void SettingsPageState::openChannel(const QString &channel)
 {
     const QUrl url = channelUrl(channel);
     if (url.isValid())
-        platform::Launcher::instance().openUrl(url);
+        uikit::tableOf<platform::DesktopLayers>(*this).launcher.openUrl(url);
 }
 
 } // namespace corvane::settingsui

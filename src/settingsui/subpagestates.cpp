@@ -1,11 +1,13 @@
 #include "settingsui/subpagestates.h"
 
 #include "i18n/catalogregistry.h"
+#include "platform/desktoplayers.h"
 #include "platform/launcher.h"
 #include "platform/zone.h"
 #include "settings/browserprefs.h"
 #include "settings/neighbours.h"
 #include "settingsui/settingskit.h"
+#include "uikit/qmltables.h"
 
 #include <QUrl>
 
@@ -241,7 +243,7 @@ QUrl SupportRequestState::mailUrl(const QString &category, const QString &text)
 
 bool SupportRequestState::send(const QString &category, const QString &text)
 {
-    return platform::Launcher::instance().openUrl(mailUrl(category, text));
+    return uikit::tableOf<platform::DesktopLayers>(*this).launcher.openUrl(mailUrl(category, text));
 }
 
 } // namespace corvane::settingsui

@@ -72,9 +72,9 @@ void followProtectionPreferences(WebProfiles &profiles)
 }
 
 std::unique_ptr<Installed> install(const QString &appDataDir, platform::PrefsStore &prefs, platform::MemoryTrim &trim,
-                                   platform::Lifecycle &lifecycle)
+                                   platform::Launcher &launcher, platform::Lifecycle &lifecycle)
 {
-    auto installed = std::make_unique<Installed>(appDataDir + QStringLiteral("/web"), prefs, trim, lifecycle);
+    auto installed = std::make_unique<Installed>(appDataDir + QStringLiteral("/web"), prefs, trim, launcher, lifecycle);
     followBrowserPreferences(installed->profiles);
     followProtectionPreferences(installed->profiles);
     for (WebProfile *profile : {installed->profiles.ordinary(), installed->profiles.offTheRecord()})

@@ -10,9 +10,10 @@ namespace corvane::webview {
 
 // The two profiles, the host that makes each tab's view over them and the older browser switches.
 struct Installed {
-    Installed(const QString &storageRoot, platform::PrefsStore &prefs, platform::MemoryTrim &trim, platform::Lifecycle &lifecycle)
+    Installed(const QString &storageRoot, platform::PrefsStore &prefs, platform::MemoryTrim &trim, platform::Launcher &launcher,
+              platform::Lifecycle &lifecycle)
         : profiles(storageRoot)
-        , views(&profiles, trim, lifecycle)
+        , views(&profiles, trim, launcher, lifecycle)
         , browserSettings(prefs)
     {
     }
@@ -23,11 +24,12 @@ struct Installed {
 };
 
 // The ordinary profile keeps its data under appDataDir/web; the private one keeps none. prefs is the
-// program's store, which the older browser switches are kept in; trim takes what the views free. The
-// schemes and the engine's switches come earlier, before the application object
+// program's store, which the older browser switches are kept in; trim takes what the views free,
+// launcher opens what the views hand to other programs and lifecycle tells them when the program
+// leaves the front. The schemes and the engine's switches come earlier, before the application object
 // (WebProfiles::registerSchemes and prepareEngine).
 std::unique_ptr<Installed> install(const QString &appDataDir, platform::PrefsStore &prefs, platform::MemoryTrim &trim,
-                                   platform::Lifecycle &lifecycle);
+                                   platform::Launcher &launcher, platform::Lifecycle &lifecycle);
 
 // What the browser preferences and the app's language decide for both profiles, followed from
 // now on: Do Not Track, the user agent and Accept-Language. Part of install.

@@ -55,10 +55,12 @@ QString scriptResource(const QString &name)
 
 } // namespace
 
-WebViewHost::WebViewHost(WebProfiles *profiles, platform::MemoryTrim &trim, platform::Lifecycle &lifecycle, QObject *parent)
+WebViewHost::WebViewHost(WebProfiles *profiles, platform::MemoryTrim &trim, platform::Launcher &launcher, platform::Lifecycle &lifecycle,
+                         QObject *parent)
     : QObject(parent)
     , m_profiles(profiles)
     , m_trim(trim)
+    , m_launcher(launcher)
     , m_policy(new NavigationPolicy(this))
 {
     connect(m_policy, &NavigationPolicy::externalLinkRequested, this, [this](const QUrl &url, const QString &tabId) {
@@ -413,7 +415,7 @@ bool WebViewHost::decideNavigation(QuickWebViewController *controller, const Nav
     const QString tabId = controller->tabId();
     // The app's scanner page follows a scanned e-mail address to the mail program, once.
     if (r.isMainFrame && controller->takeScannerMailLink(r.url)) {
-        platform::Launcher::instance().openUrl(r.url);
+        m_launcher.openUrl(r.url);
         return false;
     }
     // The user led to it only when their own press or key reached this view just before, or when

@@ -14,9 +14,10 @@
 class QWebEngineDownloadRequest;
 
 namespace corvane::platform {
+class Launcher;
 class Lifecycle;
 class MemoryTrim;
-}
+} // namespace corvane::platform
 
 namespace corvane::webview {
 
@@ -36,9 +37,11 @@ public:
     // How long after a press on a page a navigation of that page counts as the user's.
     static constexpr qint64 linkGestureWindowMs = 1000;
 
-    // trim takes the memory each view's loads and its closing free (it outlives the host's views);
-    // leaving the front as lifecycle reports stops the video site's playback.
-    WebViewHost(WebProfiles *profiles, platform::MemoryTrim &trim, platform::Lifecycle &lifecycle, QObject *parent = nullptr);
+    // trim takes the memory each view's loads and its closing free; the scanner page's mail links
+    // open through launcher (both outlive the host's views); leaving the front as lifecycle reports
+    // stops the video site's playback.
+    WebViewHost(WebProfiles *profiles, platform::MemoryTrim &trim, platform::Launcher &launcher, platform::Lifecycle &lifecycle,
+                QObject *parent = nullptr);
 
     QuickWebViewController *createController(const QString &tabId, bool isPrivate, QObject *parent = nullptr);
     NavigationPolicy *policy() const { return m_policy; }
@@ -131,6 +134,7 @@ private:
 
     WebProfiles *m_profiles;
     platform::MemoryTrim &m_trim;
+    platform::Launcher &m_launcher;
     NavigationPolicy *m_policy;
     UserGestureTracker m_gestures;
     QList<QPointer<QuickWebViewController>> m_controllers;

@@ -78,10 +78,9 @@ struct AccountsFixture {
         accounts::CloudSyncPeers peers;
         peers.siteStore = siteStore.get();
         sync = std::make_unique<accounts::BrowserSyncService>(docs.get(), std::move(peers));
-        accounts::BrowserAccountService::Services services;
+        accounts::BrowserAccountService::Services services{.launcher = launcher};
         services.prefs = &prefs;
         services.config = cloud.config();
-        services.launcher = &launcher;
         service = std::make_unique<accounts::BrowserAccountService>(*sync, auth.get(), secrets, services);
     }
 

@@ -1380,10 +1380,9 @@ void BrowserSyncServiceTest::accountGoneMidwaySyncsNoFurther()
         return []() -> QCoro::Task<bool> { co_return true; }();
     };
     auto sync = std::make_unique<BrowserSyncService>(f.docs.get(), std::move(peers));
-    accounts::BrowserAccountService::Services services;
+    accounts::BrowserAccountService::Services services{.launcher = f.launcher};
     services.prefs = &f.prefs;
     services.config = f.cloud.config();
-    services.launcher = &f.launcher;
     auto account = std::make_unique<accounts::BrowserAccountService>(*sync, f.auth.get(), f.secrets, services);
     const int commits = f.cloud.requestCount(u"commit"_s);
     // "Sync now" is waited out to its end; the first sync's media push would follow its pull at once.

@@ -126,7 +126,7 @@ void DataWipeTest::saveAfterTheWipeKeepsNothingOld()
     downloads::CentralDownloadManager queue(queueServices);
     filtering::UserScriptService scripts(testsupport::quietHttp(), cloud.docs.get());
     downloadsui::LinkStorageService savedLinks(cloud.docs.get());
-    auto accounts = accounts::install({.cloud = cloud, .secrets = secrets, .prefs = &prefs, .library = &browsing, .launcher = &launcher, .filePicker = picker, .shareSheet = sheet, .scripts = &scripts, .downloads = queue, .pinGate = pins});
+    auto accounts = accounts::install({.cloud = cloud, .secrets = secrets, .prefs = &prefs, .library = &browsing, .launcher = launcher, .filePicker = picker, .shareSheet = sheet, .scripts = &scripts, .downloads = queue, .pinGate = pins});
     downloadsui::OnlineVideoPlaylistService playlists(&prefs);
     auto library = library::install(prefs, downloadsui::videoPlaylistSync(playlists), {.auth = &cloud.auth, .docs = cloud.docs.get()});
     downloadsui::installVideoPlaylists(playlists, [] {});

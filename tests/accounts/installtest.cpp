@@ -54,7 +54,7 @@ private slots:
         platform::UnavailableShareSheet sheet;
         browser::BrowsingLibrary library(prefs);
         downloads::CentralDownloadManager queue{corvane::testsupport::queueServices()};
-        auto installed = accounts::install({.cloud = cloud, .secrets = secrets, .prefs = &prefs, .library = &library, .launcher = &launcher, .filePicker = picker, .shareSheet = sheet, .downloads = queue, .pinGate = pins});
+        auto installed = accounts::install({.cloud = cloud, .secrets = secrets, .prefs = &prefs, .library = &library, .launcher = launcher, .filePicker = picker, .shareSheet = sheet, .downloads = queue, .pinGate = pins});
         QCOMPARE(&accounts::signedInAccount(*installed).account, installed->account.get());
         QCOMPARE(installed->auth, &cloud.auth);
         QCOMPARE(installed->docs, cloud.docs.get());
@@ -100,7 +100,7 @@ private slots:
         platform::FakeFilePicker picker;
         platform::UnavailableShareSheet sheet;
         downloads::CentralDownloadManager queue{corvane::testsupport::queueServices()};
-        auto installed = accounts::install({.cloud = cloud, .secrets = secrets, .prefs = &prefs, .launcher = &launcher, .filePicker = picker, .shareSheet = sheet, .downloads = queue, .pinGate = pins});
+        auto installed = accounts::install({.cloud = cloud, .secrets = secrets, .prefs = &prefs, .launcher = launcher, .filePicker = picker, .shareSheet = sheet, .downloads = queue, .pinGate = pins});
         accounts::installPersonalData(*installed);
         const app::AccountsStartup started = app::useAccounts(*installed);
         QCOMPARE(started.account.data(), installed->account.get());

@@ -712,7 +712,8 @@ void BrowserBarsTest::customiserOpensFromTheMenuTheToolbarAndSettings()
     settingsuitest::FakeDataTransfer dataTransfer;
     settingsuitest::FakeSensitiveCheck sensitiveCheck;
     static app::SheetShareActions settingsShare(testsupport::quietDesktop().shareSheet);
-    settings::NeighbourScreens *screens = app::settingsNeighbours({.dataTransfer = dataTransfer, .sensitiveCheck = sensitiveCheck}, settingsShare).screens;
+    static app::LauncherNotificationSwitch notifications(testsupport::quietDesktop().launcher);
+    settings::NeighbourScreens *screens = app::settingsNeighbours({.dataTransfer = dataTransfer, .sensitiveCheck = sensitiveCheck}, settingsShare, notifications).screens;
     QVERIFY(screens);
     screens->open(settings::NeighbourScreens::Screen::CustomizeToolbar);
     QTRY_VERIFY(pushed());

@@ -98,13 +98,12 @@ void InstalledBrowser::setUp()
     QVERIFY(m_prefs->load());
     platform::PrefsStore::setInstance(m_prefs.get());
     platform::SecureStore::setInstance(&m_secrets);
-    platform::Launcher::setInstance(&m_launcher);
     m_paths = std::make_unique<platform::Paths>(m_root.filePath(u"home"_s));
     platform::Paths::setInstance(m_paths.get());
     settings::BrowserPrefs::instance().initialize();
     uikit::PlatformGlyphs::loadFonts();
 
-    m_web = webview::install(m_root.filePath(u"data"_s), *m_prefs, m_trim, m_lifecycle);
+    m_web = webview::install(m_root.filePath(u"data"_s), *m_prefs, m_trim, m_launcher, m_lifecycle);
     // Nothing leaves the machine: a request to any host but the loopback names is refused.
     for (webview::WebProfile *profile : {m_web->profiles.ordinary(), m_web->profiles.offTheRecord()}) {
         profile->interceptor()->addHook([](QWebEngineUrlRequestInfo &info) {
@@ -147,7 +146,8 @@ void InstalledBrowser::setUp()
                                    .disposed = &desktop::DesktopPageCommands::pageDisposed,
                                    .openExtensionInline = &browser::PlatformBrowserPageState::showInRuntime,
                                    .videoPlaylists = downloadsui::pageVideoPlaylists(*m_videoPlaylists),
-                                   .privateTabs = *m_privateTabs}});
+                                   .privateTabs = *m_privateTabs,
+                                   .launcher = m_launcher}});
 
     m_audioLibrary = std::make_unique<library::LibraryService>(*m_prefs, [] {});
     m_playHistory = std::make_unique<library::PlayHistoryService>(*m_prefs, [] {});

@@ -88,9 +88,10 @@ protected:
     corvane::platform::FakeSecureStore m_secrets;
     // The locked folder's PIN gate, over the test's preferences and keychain.
     std::unique_ptr<corvane::platform::PinGate> m_pins;
-    corvane::platform::FakeLauncher m_launcher;
     // The desktop's layers the screens reach, attached to the engine as the program attaches its own.
     corvane::testsupport::FakeDesktop m_desktop;
+    // The one launcher the browser's parts are handed: the desktop's.
+    corvane::platform::FakeLauncher &m_launcher = m_desktop.launcher;
     const corvane::platform::FfmpegRunner m_ffmpeg;
     corvane::platform::MemoryTrim m_trim;
     corvane::platform::FakeLifecycle m_lifecycle;
@@ -134,5 +135,5 @@ protected:
     QQuickItem *m_page = nullptr;
     corvane::testsupport::ScriptedHttpServer m_server;
     // The camera permission the program hands its chrome: the desktop's.
-    corvane::platform::DesktopCameraPermission m_desktopCamera;
+    corvane::platform::DesktopCameraPermission m_desktopCamera{m_launcher};
 };

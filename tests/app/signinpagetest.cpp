@@ -119,7 +119,7 @@ void SignInPageTest::pageWithoutCookiesHandsBackNone()
 {
     // The quick-download screen's sign-in road: a page that keeps no session gives nothing back,
     // and the screen says so.
-    quickdl::QuickDownloadPageState::Services services{.storage = testsupport::quietStorage(), .notifier = testsupport::quietDesktop().notifier, .http = testsupport::quietDesktop().http};
+    quickdl::QuickDownloadPageState::Services services{.storage = testsupport::quietStorage(), .notifier = testsupport::quietDesktop().notifier, .launcher = testsupport::quietDesktop().launcher, .http = testsupport::quietDesktop().http};
     services.browser = &quickdl::navigatorBrowserOpener();
     quickdl::QuickDownloadPageState screen(services, {});
     screen.initState();

@@ -350,7 +350,7 @@ void StartupWiringTest::voiceSearchIsTheAssistantsVoiceInput()
             responder.success(u"  corvane news "_s);
         });
     QStringList heard;
-    platform::DesktopCameraPermission camera;
+    platform::DesktopCameraPermission camera{testsupport::quietDesktop().launcher};
     app::chromeNeighbours(camera, testsupport::quietDesktop().shareSheet).voiceSearch([&heard](const QString &text) { heard.append(text); });
     QTRY_COMPARE(heard, QStringList{u"corvane news"_s});
     QCOMPARE(recordings, 1);
@@ -361,16 +361,12 @@ void StartupWiringTest::voiceSearchIsTheAssistantsVoiceInput()
 // one's settings from the blocked message.
 void StartupWiringTest::qrScannerAsksTheCameraPermissionItIsGiven()
 {
-    platform::FakeCameraPermission camera;
+    platform::FakeLauncher launcher;
+    platform::FakeCameraPermission camera{launcher};
     camera.statusAnswer = platform::CameraPermission::Status::Denied;
     camera.requestAnswer = platform::CameraPermission::Status::PermanentlyDenied;
-    platform::FakeLauncher launcher;
-    platform::Launcher::setInstance(&launcher);
     platform::MessageBarHost &messages = platform::MessageBarHost::instance();
-    const auto restore = qScopeGuard([&messages] {
-        messages.dismiss();
-        platform::Launcher::setInstance(nullptr);
-    });
+    const auto restore = qScopeGuard([&messages] { messages.dismiss(); });
     app::chromeNeighbours(camera, testsupport::quietDesktop().shareSheet).scanQr(nullptr, &messages);
     QCOMPARE(camera.requests, 1);
     QVERIFY(messages.shown());
@@ -455,7 +451,7 @@ void StartupWiringTest::startUpReadsTheSessionIntoTheAccountsAuthentication()
     const auto accountParts = accounts::install({.cloud = cloud,
                                                  .secrets = secrets,
                                                  .prefs = &prefs,
-                                                 .launcher = &launcher,
+                                                 .launcher = launcher,
                                                  .filePicker = picker,
                                                  .shareSheet = sheet,
                                                  .downloads = downloadQueue,
@@ -778,7 +774,7 @@ struct CloudPart {
         accountParts = accounts::install({.cloud = cloud,
                                           .secrets = secrets,
                                           .prefs = &prefs,
-                                          .launcher = &launcher,
+                                          .launcher = launcher,
                                           .filePicker = picker,
                                           .shareSheet = sheet,
                                           .scripts = &scripts,
@@ -1064,7 +1060,7 @@ void StartupWiringTest::browserPagesAddToTheOnlineVideoPlaylists()
     downloadsui::OnlineVideoPlaylistService playlists(&store);
     platform::FakeSecureStore secure;
     browser::LockedPrivateTabs privateTabs(secure, [] { return false; });
-    const browser::PageNeighbours pages = app::pageNeighbours(privateTabs, playlists);
+    const browser::PageNeighbours pages = app::pageNeighbours(privateTabs, playlists, testsupport::quietDesktop().launcher);
     const browser::PageMedia::VideoPlaylists::Calls *calls = pages.videoPlaylists.calls();
     QVERIFY(calls);
     const std::optional<QString> cats = calls->create(u"Cats"_s);
@@ -1145,7 +1141,7 @@ void StartupWiringTest::sharesGoIntoTheSheetTheyAreGiven()
     QFETCH(QString, from);
     QFETCH(QString, shared);
     platform::FakeShareSheet sheet;
-    platform::FakeCameraPermission camera;
+    platform::FakeCameraPermission camera{testsupport::quietDesktop().launcher};
     platform::PrefsStore prefs;
     browser::BrowsingLibrary library(prefs);
     downloads::CentralDownloadManager queue{corvane::testsupport::queueServices()};

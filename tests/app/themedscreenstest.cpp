@@ -533,7 +533,8 @@ void ThemedScreensTest::initTestCase()
     static settingsuitest::FakeDataTransfer dataTransfer;
     static settingsuitest::FakeSensitiveCheck sensitiveCheck;
     static app::SheetShareActions settingsShare(testsupport::quietDesktop().shareSheet);
-    settings::SettingsNeighbours::install(app::settingsNeighbours({.dataTransfer = dataTransfer, .sensitiveCheck = sensitiveCheck}, settingsShare));
+    static app::LauncherNotificationSwitch notifications(testsupport::quietDesktop().launcher);
+    settings::SettingsNeighbours::install(app::settingsNeighbours({.dataTransfer = dataTransfer, .sensitiveCheck = sensitiveCheck}, settingsShare, notifications));
     // The downloads screen and the gallery by the routes the program registers for them.
     downloadsui::install({.router = *m_router, .navigator = m_navigator});
     storage::registerScreens();

@@ -39,7 +39,7 @@ private slots:
 
 private:
     QStringList m_notices;
-    platform::DesktopCameraPermission m_camera;
+    platform::DesktopCameraPermission m_camera{testsupport::quietDesktop().launcher};
     QMetaObject::Connection m_noticeBar;
     QList<channels::Responder> m_pending;
 };

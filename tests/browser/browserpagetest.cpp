@@ -71,7 +71,7 @@ void BrowserPageTest::initTestCase()
 {
     m_storage = std::make_unique<QTemporaryDir>();
     m_profiles = std::make_unique<webview::WebProfiles>(m_storage->path());
-    m_host = std::make_unique<webview::WebViewHost>(m_profiles.get(), m_trim, m_lifecycle);
+    m_host = std::make_unique<webview::WebViewHost>(m_profiles.get(), m_trim, testsupport::quietDesktop().launcher, m_lifecycle);
     m_engine = std::make_unique<QQmlEngine>();
     m_engine->addImportPath(QStringLiteral("qrc:/"));
     m_window = std::make_unique<QQuickWindow>();

@@ -34,7 +34,7 @@ void BrowserPageFixture::setUpPage(const QSize &windowSize)
                 info.block(true);
         });
     }
-    m_host = std::make_unique<webview::WebViewHost>(m_profiles.get(), m_trim, m_lifecycle);
+    m_host = std::make_unique<webview::WebViewHost>(m_profiles.get(), m_trim, m_launcher, m_lifecycle);
     m_library = std::make_unique<browser::BrowsingLibrary>(m_store);
     navigation::BrowserSession::instance().setPageFactory([this](QObject *parent) {
         return new corvane::testsupport::TestBrowserPage(m_library.get(), PlatformBrowserPageState::webViewFactory(m_host.get()), *m_pageScripts, parent);

@@ -8,6 +8,7 @@
 #include "filtering/userscriptviews.h"
 #include "chrome/browserpagechromestate.h"
 #include "platform/camerapermission.h"
+#include "platform/launcher.h"
 #include "platform/lifecycle.h"
 #include "platform/memorytrim.h"
 #include "platform/prefsstore.h"
@@ -71,6 +72,8 @@ protected:
     std::unique_ptr<corvane::webview::WebProfiles> m_profiles;
     // What the views free goes back through this trim, which hands nothing back.
     corvane::platform::MemoryTrim m_trim{[] {}};
+    // What the views and the chrome hand to the system.
+    corvane::platform::FakeLauncher m_launcher;
     corvane::platform::FakeLifecycle m_lifecycle;
     std::unique_ptr<corvane::webview::WebViewHost> m_host;
     std::unique_ptr<corvane::browser::BrowsingLibrary> m_library;
@@ -85,7 +88,7 @@ protected:
     PageServer m_server;
 
     // The camera permission the program hands its chrome: the desktop's.
-    corvane::platform::DesktopCameraPermission m_desktopCamera;
+    corvane::platform::DesktopCameraPermission m_desktopCamera{m_launcher};
 
     friend class OwnScripts;
 };

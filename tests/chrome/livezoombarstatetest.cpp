@@ -54,7 +54,7 @@ private:
         }
     };
     platform::PrefsStore m_store;
-    platform::DesktopCameraPermission m_camera;
+    platform::DesktopCameraPermission m_camera{testsupport::quietDesktop().launcher};
 };
 
 void LiveZoomBarStateTest::initTestCase()

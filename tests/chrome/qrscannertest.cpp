@@ -127,8 +127,7 @@ private:
     bool visited(const QString &url) const { return m_mainFrames.contains(url); }
 
     QStringList m_mainFrames;
-    platform::FakeCameraPermission m_camera;
-    platform::FakeLauncher m_launcher;
+    platform::FakeCameraPermission m_camera{m_launcher};
     QList<QUrl> m_systemMail;
     OneCustomEngine m_engines;
     std::optional<settingsuitest::Neighbours> m_neighbours;
@@ -168,7 +167,6 @@ void QrScannerTest::init()
     m_camera.requests = 0;
     m_launcher.launched.clear();
     m_launcher.cameraSettingsOpened = 0;
-    platform::Launcher::setInstance(&m_launcher);
     m_systemMail.clear();
     QVERIFY(openPage(m_server.url("/one").toString()));
     QVERIFY(waitForLoad(m_server.url("/one").toString()));
@@ -177,7 +175,6 @@ void QrScannerTest::init()
 void QrScannerTest::cleanup()
 {
     closePage();
-    platform::Launcher::setInstance(nullptr);
     platform::ServiceHosts::instance().setBaseUrl(QStringLiteral("qr.decoder"), QUrl(QStringLiteral("corvane-asset://web")));
     platform::MessageBarHost::instance().dismiss();
 }

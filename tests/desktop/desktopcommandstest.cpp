@@ -60,7 +60,8 @@ struct Page {
                                     .disposed = &DesktopPageCommands::pageDisposed,
                                     .openExtensionInline = &PlatformBrowserPageState::showInRuntime,
                                     .videoPlaylists = browser::PageMedia::VideoPlaylists::none(),
-                                    .privateTabs = privateTabs.unkeptTabs});
+                                    .privateTabs = privateTabs.unkeptTabs,
+                                    .launcher = testsupport::quietDesktop().launcher});
         state->navigation()->setEngineSource([] {
             return webview::SearchEngineRef{QStringLiteral("https://search.test/?q="), QStringLiteral("https://search.test/")};
         });

@@ -125,6 +125,8 @@ private:
     std::unique_ptr<downloads::CentralDownloadManager> m_queue;
     // The download surfaces' router the engine's views open through, as the composition root makes it.
     platform::FakeLauncher m_launcher;
+    // What the screens a case loads open files with (none: the quiet desktop's).
+    platform::FakeLauncher *m_screenLauncher = nullptr;
     platform::UnavailableShareSheet m_shareSheet;
     std::unique_ptr<downloadsui::DownloadsRouter> m_router;
 };
@@ -171,17 +173,7 @@ std::unique_ptr<QObject> DownloadsQmlTest::load(QQmlEngine &engine, const QByteA
 {
     engine.addImportPath(QStringLiteral("qrc:/"));
     testsupport::attachQuietViews(engine, *m_storage);
-    if (ffmpeg) {
-        const platform::DesktopLayers quiet = testsupport::quietDesktop().layers();
-        uikit::attachTable(engine, platform::DesktopLayers{.filePicker = quiet.filePicker,
-                                                           .shareSheet = quiet.shareSheet,
-                                                           .launcher = quiet.launcher,
-                                                           .clipboard = quiet.clipboard,
-                                                           .notifier = quiet.notifier,
-                                                           .http = quiet.http,
-                                                           .lifecycle = quiet.lifecycle,
-                                                           .ffmpeg = *ffmpeg});
-    }
+    testsupport::attachQuietDesktop(engine, {.launcher = m_screenLauncher, .ffmpeg = ffmpeg});
     downloadsui::attachDownloadsViews(engine, {.queue = queue ? *queue : *m_queue, .router = *m_router});
     storage::attachStores(engine, {.storage = *m_storage, .vault = *m_vault});
     QQmlComponent component(&engine);
@@ -430,7 +422,7 @@ void DownloadsQmlTest::captionButtonsStayFree()
 void DownloadsQmlTest::rowTapOpensTheFile()
 {
     platform::FakeLauncher launcher;
-    platform::Launcher::setInstance(&launcher);
+    m_screenLauncher = &launcher;
     QDir().mkpath(m_paths->documentsDir());
     const QString path = m_paths->documentsDir() + QStringLiteral("/tapped notes.pdf");
     QFile f(path);
@@ -441,7 +433,7 @@ void DownloadsQmlTest::rowTapOpensTheFile()
     const auto restore = qScopeGuard([this, path] {
         m_storage->removeDownloadedFile(path);
         QFile::remove(path);
-        platform::Launcher::setInstance(nullptr);
+        m_screenLauncher = nullptr;
     });
     // Earlier cases leave listed files that are gone. The page drops them with its own rescan when
     // it opens, which remakes every row: a row taken before that would be gone when tapped. The
@@ -520,7 +512,7 @@ void DownloadsQmlTest::popoverRowOpensItsFile()
     QFETCH(bool, showsDownloads);
     QFETCH(QString, shown);
     platform::FakeLauncher launcher;
-    platform::Launcher::setInstance(&launcher);
+    m_screenLauncher = &launcher;
     QDir().mkpath(m_paths->documentsDir());
     const QString path = m_paths->documentsDir() + u'/' + name;
     QString id;
@@ -538,7 +530,7 @@ void DownloadsQmlTest::popoverRowOpensItsFile()
     const auto restore = qScopeGuard([this, id, path] {
         m_queue->removeTask(id);
         QFile::remove(path);
-        platform::Launcher::setInstance(nullptr);
+        m_screenLauncher = nullptr;
     });
     QSignalSpy toScreen(m_router.get(), &downloadsui::DownloadsRouter::downloadedFileOpenRequested);
     QQmlEngine engine;

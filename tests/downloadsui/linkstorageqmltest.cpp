@@ -282,24 +282,20 @@ void LinkStorageQmlTest::shareWithoutASheetCopiesTheLink()
     const QString cleaned = QStringLiteral("https://example.org/article");
     testsupport::awaitTask(m_links->add(cleaned + QStringLiteral("?utm_source=mail&fbclid=x1"), QStringLiteral("Shared")));
     platform::FakeClipboard clipboard;
-    platform::Clipboard::setInstance(&clipboard);
     platform::FakeShareSheet fakeSheet;
     fakeSheet.outcome = outcome;
     platform::UnavailableShareSheet noSheet;
     testsupport::FakeDesktop desktop;
     platform::MessageBarHost &bars = platform::MessageBarHost::instance();
     bars.dismiss();
-    const auto restore = qScopeGuard([&] {
-        platform::Clipboard::setInstance(nullptr);
-        bars.dismiss();
-    });
+    const auto restore = qScopeGuard([&] { bars.dismiss(); });
 
     QQmlEngine engine;
     platform::DesktopLayers layers = desktop.layers();
     uikit::attachTable(engine, platform::DesktopLayers{.filePicker = layers.filePicker,
                                                        .shareSheet = hasSheet ? static_cast<platform::ShareSheet &>(fakeSheet) : noSheet,
                                                        .launcher = layers.launcher,
-                                                       .clipboard = layers.clipboard,
+                                                       .clipboard = clipboard,
                                                        .notifier = layers.notifier,
                                                        .http = layers.http,
                                                        .lifecycle = layers.lifecycle,

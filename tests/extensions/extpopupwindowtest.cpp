@@ -130,7 +130,7 @@ void ExtPopupWindowTest::initTestCase()
     m_storage = std::make_unique<QTemporaryDir>();
     m_profiles = std::make_unique<webview::WebProfiles>(m_storage->path());
     QVERIFY(testsupport::serveExtensions(m_extensionParts, m_extServer, *m_profiles));
-    m_host = std::make_unique<webview::WebViewHost>(m_profiles.get(), m_trim, m_lifecycle);
+    m_host = std::make_unique<webview::WebViewHost>(m_profiles.get(), m_trim, testsupport::quietDesktop().launcher, m_lifecycle);
     QVERIFY(testsupport::showTestWindow(m_engine, m_window, {1000, 700}));
     QVERIFY(m_server.start());
     m_server.setPage("/p.html", "<html><body>page</body></html>");

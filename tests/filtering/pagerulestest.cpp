@@ -164,7 +164,7 @@ void PageRulesTest::initTestCase()
     m_store.setBool(AdFilterService::seededKey(), true);
     m_storage = std::make_unique<QTemporaryDir>();
     m_profiles = std::make_unique<webview::WebProfiles>(m_storage->path());
-    m_host = std::make_unique<webview::WebViewHost>(m_profiles.get(), m_trim, m_lifecycle);
+    m_host = std::make_unique<webview::WebViewHost>(m_profiles.get(), m_trim, testsupport::quietDesktop().launcher, m_lifecycle);
     m_scripts = filtering::install(*m_profiles, testsupport::quietHttp(), nullptr, m_lifecycle);
     navigation::installAdBlockSwitch();
     navigation::NavigationPrefs::instance().setAdBlock(false); // the browser switch decides below

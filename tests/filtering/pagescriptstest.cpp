@@ -175,7 +175,7 @@ void PageScriptsTest::initTestCase()
 
     m_storage = std::make_unique<QTemporaryDir>();
     m_profiles = std::make_unique<webview::WebProfiles>(m_storage->path());
-    m_host = std::make_unique<webview::WebViewHost>(m_profiles.get(), m_trim, m_lifecycle);
+    m_host = std::make_unique<webview::WebViewHost>(m_profiles.get(), m_trim, testsupport::quietDesktop().launcher, m_lifecycle);
     QVERIFY(testsupport::showTestWindow(m_engine, m_window));
     QVERIFY(m_server.start());
     for (const char *path : {"/p.html", "/login", "/x.user.js", "/gm.html", "/gmstart.html"})

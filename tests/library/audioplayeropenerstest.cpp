@@ -147,7 +147,6 @@ void AudioPlayerOpenersTest::initTestCase()
     s.tempDir = m_paths->tempRoot().valueOr({});
     m_queue = std::make_unique<downloads::CentralDownloadManager>(s);
     m_launcher = std::make_unique<platform::FakeLauncher>();
-    platform::Launcher::setInstance(m_launcher.get());
     m_library = library::install(*m_prefs, testsupport::VideoPlaylistsOfATest().sync(), {});
 
     audio::AudioManager::Services services{.http = testsupport::quietHttp()};
@@ -192,6 +191,7 @@ void AudioPlayerOpenersTest::initTestCase()
     m_engine = std::make_unique<QQmlEngine>();
     m_engine->addImportPath(QStringLiteral("qrc:/"));
     testsupport::attachQuietViews(*m_engine, *m_storage);
+    testsupport::attachQuietDesktop(*m_engine, {.launcher = m_launcher.get()});
     downloadsui::attachDownloadsViews(*m_engine, {.queue = *m_queue, .router = testsupport::quietRouter()});
     storage::attachStores(*m_engine, {.storage = *m_storage, .vault = *m_vault});
     library::TrackArtProvider::attach(*m_engine);
@@ -208,7 +208,6 @@ void AudioPlayerOpenersTest::cleanupTestCase()
     m_engine.reset();
     m_manager.reset();
     m_library.reset();
-    platform::Launcher::setInstance(nullptr);
     platform::Paths::setInstance(nullptr);
 }
 

@@ -714,7 +714,7 @@ void MainNavigationTest::searchRowAndLibrarySheets()
     QTRY_VERIFY(Surfaces::findIn(content, QStringLiteral("historyRow")));
     QMetaObject::invokeMethod(sheet, "close");
     QTRY_VERIFY(!sheet->property("visible").toBool());
-    platform::DesktopCameraPermission camera;
+    platform::DesktopCameraPermission camera{testsupport::quietDesktop().launcher};
     app::chromeNeighbours(camera, testsupport::quietDesktop().shareSheet).showHistory(nullptr);
     QTRY_VERIFY(sheet->property("opened").toBool());
     QMetaObject::invokeMethod(sheet, "close");

@@ -76,19 +76,6 @@ private slots:
         QCOMPARE(launcher.launched, launched.isEmpty() ? QList<QUrl>{} : QList<QUrl>{QUrl(launched)});
     }
 
-    void installedInstanceAndFallback()
-    {
-        // Until one is installed, nothing opens.
-        QVERIFY(!Launcher::instance().openUrl(QUrl(QStringLiteral("https://example.com/"))));
-        {
-            FakeLauncher launcher;
-            Launcher::setInstance(&launcher);
-            QVERIFY(Launcher::instance().openUrl(QUrl(QStringLiteral("https://example.com/"))));
-            QCOMPARE(launcher.launched.size(), 1);
-        }
-        QVERIFY(!Launcher::instance().openUrl(QUrl(QStringLiteral("https://example.com/"))));
-    }
-
     // The desktop backend hands the address to the desktop's opener: a recording xdg-open on PATH.
     void desktopBackendRunsTheOpener()
     {

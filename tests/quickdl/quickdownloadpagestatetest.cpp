@@ -305,7 +305,6 @@ void QuickDownloadPageStateTest::init()
     m_clipboard = std::make_unique<platform::FakeClipboard>();
     platform::Clipboard::setInstance(m_clipboard.get());
     m_launcher = std::make_unique<platform::FakeLauncher>();
-    platform::Launcher::setInstance(m_launcher.get());
     m_sitePtr = std::make_unique<FakeVideoSite>();
     m_backendPtr = std::make_unique<FakeBackend>();
     m_extractor = std::make_shared<FakeExtractor>();
@@ -320,7 +319,6 @@ void QuickDownloadPageStateTest::init()
 
 void QuickDownloadPageStateTest::cleanup()
 {
-    platform::Launcher::setInstance(nullptr);
     platform::Clipboard::setInstance(nullptr);
     platform::PrefsStore::setInstance(nullptr);
     platform::SecureStore::setInstance(nullptr);
@@ -338,6 +336,7 @@ std::unique_ptr<QuickDownloadPageState> QuickDownloadPageStateTest::makeState(qu
         .enableFloatingButton = [this] { ++m_floatingOn; },
         .storage = m_run->storage,
         .notifier = m_run->notifier,
+        .launcher = *m_launcher,
         .http = m_run->http,
     };
     services.storeLink = [this](QString url, QString title) -> QCoro::Task<bool> {
@@ -381,7 +380,7 @@ void QuickDownloadPageStateTest::analyse(QuickDownloadPageState &state, const QS
 // state asked for without a view (nothing would ever let it go) is refused.
 void QuickDownloadPageStateTest::screensMakeAPageForAViewWithTheirServices()
 {
-    const quickdl::QuickDownloadScreens screens(QuickDownloadPageState::Services{.videoSite = m_sitePtr.get(), .storage = m_run->storage, .notifier = m_run->notifier, .http = m_run->http});
+    const quickdl::QuickDownloadScreens screens(QuickDownloadPageState::Services{.videoSite = m_sitePtr.get(), .storage = m_run->storage, .notifier = m_run->notifier, .launcher = *m_launcher, .http = m_run->http});
     QVERIFY(!screens.makePage(nullptr));
     QCOMPARE(m_sitePtr->warmUps, 0);
     auto view = std::make_unique<QObject>();

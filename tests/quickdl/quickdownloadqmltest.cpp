@@ -278,7 +278,7 @@ private slots:
 private:
     std::unique_ptr<QObject> load(QQmlEngine &engine, QQuickWindow &window, const QString &file);
     // What the screens loaded next are made with, as the route hands them over.
-    QuickDownloadPageState::Services m_pageServices{.storage = testsupport::quietStorage(), .notifier = testsupport::quietDesktop().notifier, .http = testsupport::quietDesktop().http};
+    QuickDownloadPageState::Services m_pageServices{.storage = testsupport::quietStorage(), .notifier = testsupport::quietDesktop().notifier, .launcher = testsupport::quietDesktop().launcher, .http = testsupport::quietDesktop().http};
     // Shows the screen in a 520 wide window; false when it did not load.
     bool open(OpenScreen &screen, int height, QQmlNetworkAccessManagerFactory *network = nullptr);
     void snap(QQuickWindow &window, const QString &name);
@@ -317,7 +317,7 @@ private:
     // the extraction service reached through backend.
     QuickDownloadPageState::Services composed(RunServices &run, quickdl::ServiceBackend &backend) const
     {
-        QuickDownloadPageState::Services services{.storage = testsupport::quietStorage(), .notifier = testsupport::quietDesktop().notifier, .http = testsupport::quietDesktop().http};
+        QuickDownloadPageState::Services services{.storage = testsupport::quietStorage(), .notifier = testsupport::quietDesktop().notifier, .launcher = testsupport::quietDesktop().launcher, .http = testsupport::quietDesktop().http};
         services.browser = m_browser.get();
         services.makePlayer = platform::FakeMediaPlayer::videoFactory(m_players, nullptr);
         services.backend = &backend;
@@ -349,7 +349,7 @@ void QuickDownloadQmlTest::init()
     m_browser = std::make_unique<NoBrowser>();
     m_players = std::make_shared<platform::FakeMediaPlayer::Script>();
     m_players->fallback.videoSize = QSize(640, 360);
-    QuickDownloadPageState::Services services{.storage = testsupport::quietStorage(), .notifier = testsupport::quietDesktop().notifier, .http = testsupport::quietDesktop().http};
+    QuickDownloadPageState::Services services{.storage = testsupport::quietStorage(), .notifier = testsupport::quietDesktop().notifier, .launcher = testsupport::quietDesktop().launcher, .http = testsupport::quietDesktop().http};
     services.makeExtractor = [this] { return m_extractor; };
     services.browser = m_browser.get();
     services.makePlayer = platform::FakeMediaPlayer::videoFactory(m_players, nullptr);
@@ -358,7 +358,7 @@ void QuickDownloadQmlTest::init()
 
 void QuickDownloadQmlTest::cleanup()
 {
-    m_pageServices = {.storage = testsupport::quietStorage(), .notifier = testsupport::quietDesktop().notifier, .http = testsupport::quietDesktop().http};
+    m_pageServices = {.storage = testsupport::quietStorage(), .notifier = testsupport::quietDesktop().notifier, .launcher = testsupport::quietDesktop().launcher, .http = testsupport::quietDesktop().http};
     platform::Clipboard::setInstance(nullptr);
     platform::PrefsStore::setInstance(nullptr);
     m_clock.reset();
@@ -752,7 +752,7 @@ void QuickDownloadQmlTest::completedDownloadThroughTheScreen()
     QVERIFY(popup->property("hasFile").toBool());
     snap(window, u"7-completed-"_s + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-'));
     page.reset();
-    m_pageServices = {.storage = testsupport::quietStorage(), .notifier = testsupport::quietDesktop().notifier, .http = testsupport::quietDesktop().http};
+    m_pageServices = {.storage = testsupport::quietStorage(), .notifier = testsupport::quietDesktop().notifier, .launcher = testsupport::quietDesktop().launcher, .http = testsupport::quietDesktop().http};
 }
 
 // The states that last while a server has not answered, frozen by holding the loopback answers:
@@ -895,7 +895,7 @@ void QuickDownloadQmlTest::heldAnswersFreezeAnalysisAndDownload()
     clipGate->open();
     audioGate->open();
     screen.page.reset();
-    m_pageServices = {.storage = testsupport::quietStorage(), .notifier = testsupport::quietDesktop().notifier, .http = testsupport::quietDesktop().http};
+    m_pageServices = {.storage = testsupport::quietStorage(), .notifier = testsupport::quietDesktop().notifier, .launcher = testsupport::quietDesktop().launcher, .http = testsupport::quietDesktop().http};
 }
 
 // A run of several items held inside its first item: the item line, the progress line, the
@@ -906,7 +906,7 @@ void QuickDownloadQmlTest::heldItemOfSeveralShowsTheItemLine()
     using testsupport::ScriptedHttpServer;
     using testsupport::ScriptedResponse;
     RunServices run;
-    QuickDownloadPageState::Services services{.storage = testsupport::quietStorage(), .notifier = testsupport::quietDesktop().notifier, .http = testsupport::quietDesktop().http};
+    QuickDownloadPageState::Services services{.storage = testsupport::quietStorage(), .notifier = testsupport::quietDesktop().notifier, .launcher = testsupport::quietDesktop().launcher, .http = testsupport::quietDesktop().http};
     services.browser = m_browser.get();
     services.makePlayer = platform::FakeMediaPlayer::videoFactory(m_players, nullptr);
     services.makeExtractor = [this] { return m_extractor; };
@@ -982,7 +982,7 @@ void QuickDownloadQmlTest::heldItemOfSeveralShowsTheItemLine()
     QCOMPARE(glyphName(start), u"download"_s);
     QCOMPARE(text(root, u"quickDownloadCancel"_s), u"RESET"_s);
     screen.page.reset();
-    m_pageServices = {.storage = testsupport::quietStorage(), .notifier = testsupport::quietDesktop().notifier, .http = testsupport::quietDesktop().http};
+    m_pageServices = {.storage = testsupport::quietStorage(), .notifier = testsupport::quietDesktop().notifier, .launcher = testsupport::quietDesktop().launcher, .http = testsupport::quietDesktop().http};
 }
 
 // The screen's history and item texts in the app's language, the chosen-items count through the
@@ -1098,7 +1098,7 @@ void QuickDownloadQmlTest::analysisTextsInTheAppLanguage()
     QTRY_COMPARE(text(root, u"quickDownloadToastText"_s), u"Diese Plattform wird für direkte Downloads nicht unterstützt."_s);
     QCOMPARE(service.requestCount("/api/download"), 3);
     screen.page.reset();
-    m_pageServices = {.storage = testsupport::quietStorage(), .notifier = testsupport::quietDesktop().notifier, .http = testsupport::quietDesktop().http};
+    m_pageServices = {.storage = testsupport::quietStorage(), .notifier = testsupport::quietDesktop().notifier, .launcher = testsupport::quietDesktop().launcher, .http = testsupport::quietDesktop().http};
 }
 
 // The preview over the program's video back-end (libmpv) on a clip served on 127.0.0.1: the
@@ -1119,7 +1119,7 @@ void QuickDownloadQmlTest::previewShowsItsFirstFramePausedThroughLibmpv()
     server.serve("/clip.mp4", ScriptedResponse::ok(clipFile.readAll(), "video/mp4"));
 
     platform::VideoBackends::registerDefault();
-    QuickDownloadPageState::Services services{.storage = testsupport::quietStorage(), .notifier = testsupport::quietDesktop().notifier, .http = testsupport::quietDesktop().http};
+    QuickDownloadPageState::Services services{.storage = testsupport::quietStorage(), .notifier = testsupport::quietDesktop().notifier, .launcher = testsupport::quietDesktop().launcher, .http = testsupport::quietDesktop().http};
     services.makeExtractor = [this] { return m_extractor; };
     services.browser = m_browser.get();
     m_pageServices = services;
@@ -1168,7 +1168,7 @@ void QuickDownloadQmlTest::previewShowsItsFirstFramePausedThroughLibmpv()
     testsupport::click(&window, findItem(root, u"previewTapLayer"_s));
     QVERIFY(!player->playing());
     screen.page.reset();
-    m_pageServices = {.storage = testsupport::quietStorage(), .notifier = testsupport::quietDesktop().notifier, .http = testsupport::quietDesktop().http};
+    m_pageServices = {.storage = testsupport::quietStorage(), .notifier = testsupport::quietDesktop().notifier, .launcher = testsupport::quietDesktop().launcher, .http = testsupport::quietDesktop().http};
 }
 
 // "Store Link" in the history section saves through the program's own link store (what the
@@ -1176,7 +1176,7 @@ void QuickDownloadQmlTest::previewShowsItsFirstFramePausedThroughLibmpv()
 // de-duplication), newest first.
 void QuickDownloadQmlTest::storeLinkTwiceMakesTwoSavedLinks()
 {
-    QuickDownloadPageState::Services services{.storage = testsupport::quietStorage(), .notifier = testsupport::quietDesktop().notifier, .http = testsupport::quietDesktop().http};
+    QuickDownloadPageState::Services services{.storage = testsupport::quietStorage(), .notifier = testsupport::quietDesktop().notifier, .launcher = testsupport::quietDesktop().launcher, .http = testsupport::quietDesktop().http};
     // The program's store of saved links, with no cloud.
     static downloadsui::LinkStorageService links(nullptr);
     services.storeLink = [](QString url, QString title) { return quickdl::storeInSavedLinks(links, std::move(url), std::move(title)); };
@@ -1230,7 +1230,7 @@ void QuickDownloadQmlTest::storeLinkTwiceMakesTwoSavedLinks()
     QCOMPARE(savedToasts, 2);
     snap(window, u"14-history-stored"_s);
     screen.page.reset();
-    m_pageServices = {.storage = testsupport::quietStorage(), .notifier = testsupport::quietDesktop().notifier, .http = testsupport::quietDesktop().http};
+    m_pageServices = {.storage = testsupport::quietStorage(), .notifier = testsupport::quietDesktop().notifier, .launcher = testsupport::quietDesktop().launcher, .http = testsupport::quietDesktop().http};
 }
 
 // A hostile page holds the parser for seconds per megabyte. The screen's analysis owns the parse:
@@ -1276,7 +1276,7 @@ void QuickDownloadQmlTest::ownerEndsThePageReadOfItsAnalysis()
         screen.page.reset();
         QTRY_VERIFY(!QFileInfo::exists(u"/proc/%1"_s.arg(helper)));
         QCOMPARE(pageReaders(), (QMap<int, qint64>()));
-        m_pageServices = {.storage = testsupport::quietStorage(), .notifier = testsupport::quietDesktop().notifier, .http = testsupport::quietDesktop().http};
+        m_pageServices = {.storage = testsupport::quietStorage(), .notifier = testsupport::quietDesktop().notifier, .launcher = testsupport::quietDesktop().launcher, .http = testsupport::quietDesktop().http};
         return;
     }
     m_clipboard->setText(u"https://vimeo.com/76979871"_s);
@@ -1287,7 +1287,7 @@ void QuickDownloadQmlTest::ownerEndsThePageReadOfItsAnalysis()
     QVERIFY(!quick->choice()->qualityOptions().isEmpty());
     QCOMPARE(pageReaders(), (QMap<int, qint64>()));
     screen.page.reset();
-    m_pageServices = {.storage = testsupport::quietStorage(), .notifier = testsupport::quietDesktop().notifier, .http = testsupport::quietDesktop().http};
+    m_pageServices = {.storage = testsupport::quietStorage(), .notifier = testsupport::quietDesktop().notifier, .launcher = testsupport::quietDesktop().launcher, .http = testsupport::quietDesktop().http};
 }
 
 // The extraction service's answer to an analysis trickles and never ends; closing the screen, or
@@ -1329,7 +1329,7 @@ void QuickDownloadQmlTest::ownerEndsTheBackendReadOfItsAnalysis()
         screen.page.reset();
     }
     QCOMPARE(service.requestCount("/api/download"), 1);
-    m_pageServices = {.storage = testsupport::quietStorage(), .notifier = testsupport::quietDesktop().notifier, .http = testsupport::quietDesktop().http};
+    m_pageServices = {.storage = testsupport::quietStorage(), .notifier = testsupport::quietDesktop().notifier, .launcher = testsupport::quietDesktop().launcher, .http = testsupport::quietDesktop().http};
 }
 
 // The same trickling answer with the screen left open: each attempt's request is stopped when the
@@ -1357,7 +1357,7 @@ void QuickDownloadQmlTest::answerTricklingWhileTheScreenStaysOpenEndsAtItsDeadli
     // Every attempt ran to the deadline, not to some other limit first.
     QVERIFY(m_clock->nowMs() - asked >= 3 * platform::wholeAnswerMs());
     screen.page.reset();
-    m_pageServices = {.storage = testsupport::quietStorage(), .notifier = testsupport::quietDesktop().notifier, .http = testsupport::quietDesktop().http};
+    m_pageServices = {.storage = testsupport::quietStorage(), .notifier = testsupport::quietDesktop().notifier, .launcher = testsupport::quietDesktop().launcher, .http = testsupport::quietDesktop().http};
 }
 
 // The screen's downloads button asks the router of the engine that made the screen (the one the

@@ -159,6 +159,7 @@ std::unique_ptr<QuickDownloadPageState> QuickDownloadRunsTest::analysed(const QV
         .enableFloatingButton = {},
         .storage = m_run->storage,
         .notifier = m_run->notifier,
+        .launcher = testsupport::quietDesktop().launcher,
         .http = m_run->http,
     };
     m_run->fill(services);

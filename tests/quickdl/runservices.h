@@ -9,6 +9,7 @@
 #include "platform/ffmpegrunner.h"
 #include "platform/httpclient.h"
 #include "platform/notifier.h"
+#include "support/fakedesktop.h"
 #include "platform/paths.h"
 #include "platform/prefsstore.h"
 #include "quickdl/quickdownloadpagestate.h"

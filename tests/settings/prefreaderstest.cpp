@@ -177,7 +177,7 @@ struct Rig {
     platform::FakeLifecycle lifecycle;
     webview::WebProfiles profiles;
     platform::MemoryTrim trim{[] {}};
-    webview::WebViewHost views{&profiles, trim, lifecycle};
+    webview::WebViewHost views{&profiles, trim, testsupport::quietDesktop().launcher, lifecycle};
     std::unique_ptr<webview::QuickWebViewController> openView;
     platform::FakeSecureStore secrets;
     platform::FakeFilePicker picker;

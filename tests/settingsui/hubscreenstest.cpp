@@ -180,6 +180,8 @@ private:
     std::unique_ptr<platform::HttpClient> m_http;
     std::unique_ptr<platform::CloudClients> m_cloud;
     std::unique_ptr<platform::FakeLauncher> m_launcher;
+    // The settings' notification switch, over the test's launcher.
+    std::unique_ptr<app::LauncherNotificationSwitch> m_notifications;
     platform::UnavailableShareSheet m_shareSheet;
     std::unique_ptr<platform::FakeFilePicker> m_picker;
     std::unique_ptr<browser::BrowsingLibrary> m_library;
@@ -216,13 +218,14 @@ void HubScreensTest::initTestCase()
     // In the order of the composition root.
     settingsui::install();
     m_accounts = accounts::install(
-        {.cloud = *m_cloud, .secrets = *m_secrets, .prefs = m_prefs.get(), .library = m_library.get(), .launcher = m_launcher.get(), .filePicker = *m_picker, .shareSheet = m_shareSheet, .downloads = *m_queue, .pinGate = *m_pins});
+        {.cloud = *m_cloud, .secrets = *m_secrets, .prefs = m_prefs.get(), .library = m_library.get(), .launcher = *m_launcher, .filePicker = *m_picker, .shareSheet = m_shareSheet, .downloads = *m_queue, .pinGate = *m_pins});
     accounts::installPersonalData(*m_accounts);
     static const downloadsui::StorageCleaner nothingToClear({.storage = testsupport::quietStorage()});
     app::useAssistant(assistant::install(nothingToClear, testsupport::quietSavedLinks()));
     static app::SheetShareActions settingsShare(testsupport::quietDesktop().shareSheet);
+    m_notifications = std::make_unique<app::LauncherNotificationSwitch>(*m_launcher);
     settings::SettingsNeighbours::install(
-        app::settingsNeighbours({.dataTransfer = *m_accounts->dataTransfer, .sensitiveCheck = *m_accounts->gate}, settingsShare));
+        app::settingsNeighbours({.dataTransfer = *m_accounts->dataTransfer, .sensitiveCheck = *m_accounts->gate}, settingsShare, *m_notifications));
 
     // The PIN dialog answers at once with the right PIN.
     connect(m_accounts->gate.get(), &accounts::SensitiveActionGate::pinRequested, this,
@@ -547,17 +550,13 @@ void HubScreensTest::videoQualityIsThePlayers()
     QTRY_COMPARE(quality->property("subtitle").toString(), settingsui::ytPreferredQualityLabel(QStringLiteral("2160")));
 }
 
-// The notifications page's way to the system's settings is the installed launcher's notification
-// settings, and it says when there are none.
+// The notifications page's way to the system's settings is the notification settings of the launcher
+// the composition root hands it, and it says when there are none.
 void HubScreensTest::notificationSettingsGoToTheLauncher()
 {
     settings::NotificationSwitch *notifications = settings::SettingsNeighbours::current().notifications;
     QVERIFY(notifications);
-    platform::Launcher::setInstance(m_launcher.get());
-    const auto uninstall = qScopeGuard([this] {
-        platform::Launcher::setInstance(nullptr);
-        m_launcher->accepts = true;
-    });
+    const auto uninstall = qScopeGuard([this] { m_launcher->accepts = true; });
     m_launcher->accepts = true;
     QVERIFY(notifications->openAppSettings());
     m_launcher->accepts = false;

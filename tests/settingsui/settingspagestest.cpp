@@ -5,6 +5,7 @@
 #include "support/programsiteicons.h"
 #include "support/quietpins.h"
 #include "support/homescreens.h"
+#include "support/fakedesktop.h"
 
 #include "i18n/applocale.h"
 #include "navigation/browsersession.h"
@@ -220,7 +221,7 @@ void SettingsPagesTest::init()
     testsupport::attachProgramSiteIcons(*m_engine);
     m_engine->addImportPath(QStringLiteral("qrc:/"));
     testsupport::attachPosterBackgrounds(*m_engine);
-    testsupport::quietDesktop().attachTo(*m_engine);
+    testsupport::attachQuietDesktop(*m_engine, {});
     settingsui::attachViews(*m_engine, {.library = *m_library,
                                         .requestDefaultBrowser = [this]() -> QCoro::Task<> {
                                             ++m_defaultBrowserAsks;
@@ -1139,8 +1140,8 @@ void SettingsPagesTest::productCardNamesTheProgramAndItsSystem()
 void SettingsPagesTest::aboutDialogShowsTheBuildAndOpensChannels()
 {
     platform::FakeLauncher launcher;
-    platform::Launcher::setInstance(&launcher);
-    const auto restore = qScopeGuard([] { platform::Launcher::setInstance(nullptr); });
+    testsupport::attachQuietDesktop(*m_engine, {.launcher = &launcher});
+    const auto restore = qScopeGuard([this] { testsupport::attachQuietDesktop(*m_engine, {}); });
     QQuickItem *tile = item("aboutTile");
     QVERIFY(tile);
     QVERIFY(QMetaObject::invokeMethod(tile, "clicked"));

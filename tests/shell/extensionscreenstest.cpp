@@ -148,7 +148,8 @@ void ExtensionScreensTest::initTestCase()
     static settingsuitest::FakeDataTransfer dataTransfer;
     static settingsuitest::FakeSensitiveCheck sensitiveCheck;
     static app::SheetShareActions settingsShare(testsupport::quietDesktop().shareSheet);
-    settings::SettingsNeighbours::install(app::settingsNeighbours({.dataTransfer = dataTransfer, .sensitiveCheck = sensitiveCheck}, settingsShare));
+    static app::LauncherNotificationSwitch notifications(testsupport::quietDesktop().launcher);
+    settings::SettingsNeighbours::install(app::settingsNeighbours({.dataTransfer = dataTransfer, .sensitiveCheck = sensitiveCheck}, settingsShare, notifications));
 }
 
 void ExtensionScreensTest::init()

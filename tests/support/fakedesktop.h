@@ -51,4 +51,25 @@ inline FakeDesktop &quietDesktop()
     return desktop;
 }
 
+// What a test hands its engine in place of the quiet desktop's own layers.
+struct DesktopOverrides {
+    platform::Launcher *launcher = nullptr;
+    platform::Clipboard *clipboard = nullptr;
+    const platform::FfmpegRunner *ffmpeg = nullptr;
+};
+
+// The quiet desktop's layers as engine's table, with the test's own where it hands them.
+inline void attachQuietDesktop(QQmlEngine &engine, DesktopOverrides own)
+{
+    FakeDesktop &quiet = quietDesktop();
+    uikit::attachTable(engine, platform::DesktopLayers{.filePicker = quiet.filePicker,
+                                                       .shareSheet = quiet.shareSheet,
+                                                       .launcher = own.launcher ? *own.launcher : quiet.launcher,
+                                                       .clipboard = own.clipboard ? *own.clipboard : quiet.clipboard,
+                                                       .notifier = quiet.notifier,
+                                                       .http = quiet.http,
+                                                       .lifecycle = quiet.lifecycle,
+                                                       .ffmpeg = own.ffmpeg ? *own.ffmpeg : quiet.ffmpeg});
+}
+
 } // namespace corvane::testsupport

@@ -11,6 +11,7 @@
 #include "quickdl/install.h"
 #include "storage/storageservice.h"
 #include "support/queueservices.h"
+#include "support/fakedesktop.h"
 
 #include <memory>
 
@@ -50,6 +51,7 @@ inline std::unique_ptr<ProgramQuickDownload> installProgramQuickDownload(downloa
                                            .notices = program->notices,
                                            .storage = storage,
                                            .savedLinks = program->savedLinks,
+                                           .launcher = quietDesktop().launcher,
                                            .http = quietHttp(),
                                            .ffmpeg = program->ffmpeg,
                                            .downloadSucceeded = {},

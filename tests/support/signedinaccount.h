@@ -5,16 +5,17 @@
 #include "accounts/views.h"
 #include "platform/prefsstore.h"
 #include "platform/securestore.h"
+#include "support/fakedesktop.h"
 
 #include <QQmlEngine>
 
 namespace corvane::testsupport {
 
 // An account service over these preferences (handed no authentication: no cloud behind it, never
-// signed in).
+// signed in; the quiet desktop's launcher, which opens nothing).
 inline accounts::BrowserAccountService::Services quietAccountServices(platform::PrefsStore &prefs)
 {
-    accounts::BrowserAccountService::Services services;
+    accounts::BrowserAccountService::Services services{.launcher = quietDesktop().launcher};
     services.prefs = &prefs;
     return services;
 }

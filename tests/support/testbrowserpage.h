@@ -9,6 +9,7 @@
 #include "extensions/extensionserver.h"
 #include "extensions/extensionthemeservice.h"
 #include "platform/securestore.h"
+#include "support/fakedesktop.h"
 #include "support/quiethttp.h"
 #include "support/queueservices.h"
 
@@ -61,7 +62,8 @@ inline browser::PageNeighbours quietPageNeighbours(browser::LockedPrivateTabs &p
             .disposed = [](browser::PlatformBrowserPageState *) {},
             .openExtensionInline = &browser::PlatformBrowserPageState::showInRuntime,
             .videoPlaylists = browser::PageMedia::VideoPlaylists::none(),
-            .privateTabs = privateTabs};
+            .privateTabs = privateTabs,
+            .launcher = quietDesktop().launcher};
 }
 
 // A browser page for a test of a single page, over a runtime of its own (or over the services the

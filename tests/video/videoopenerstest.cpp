@@ -195,7 +195,6 @@ void VideoOpenersTest::initTestCase()
     s.tempDir = m_paths->tempRoot().valueOr({});
     m_queue = std::make_unique<downloads::CentralDownloadManager>(s);
     m_launcher = std::make_unique<platform::FakeLauncher>();
-    platform::Launcher::setInstance(m_launcher.get());
     video::install();
     testsupport::awaitTask(video::VideoPlaybackSettings::instance().load());
 
@@ -224,6 +223,7 @@ void VideoOpenersTest::initTestCase()
     m_engine = std::make_unique<QQmlEngine>();
     m_engine->addImportPath(QStringLiteral("qrc:/"));
     testsupport::attachQuietViews(*m_engine, *m_storage);
+    testsupport::attachQuietDesktop(*m_engine, {.launcher = m_launcher.get()});
     downloadsui::attachDownloadsViews(*m_engine, {.queue = *m_queue, .router = testsupport::quietRouter()});
     storage::attachStores(*m_engine, {.storage = *m_storage, .vault = *m_vault});
     video::attachViews(*m_engine, {.openInBrowser = [this](const QString &url) { m_downloadOpened << QStringLiteral("browser ") + url; },
@@ -239,7 +239,6 @@ void VideoOpenersTest::cleanupTestCase()
 {
     m_window.reset();
     m_engine.reset();
-    platform::Launcher::setInstance(nullptr);
     platform::Paths::setInstance(nullptr);
 }
 

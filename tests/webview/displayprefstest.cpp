@@ -2,6 +2,7 @@
 #include "viewfixture.h"
 #include "webenginetestmain.h"
 
+#include "platform/launcher.h"
 #include "platform/lifecycle.h"
 #include "platform/memorytrim.h"
 #include "platform/prefsstore.h"
@@ -63,6 +64,8 @@ private:
     std::unique_ptr<WebProfiles> m_profiles;
     // What the views free goes back through this trim, which hands nothing back.
     corvane::platform::MemoryTrim m_trim{[] {}};
+    // Takes what the views hand to other programs, and opens nothing.
+    corvane::platform::FakeLauncher m_launcher;
     corvane::platform::FakeLifecycle m_lifecycle;
     std::unique_ptr<testing::ViewStage> m_stage;
     std::unique_ptr<platform::PrefsStore> m_store;
@@ -228,7 +231,7 @@ void DisplayPrefsTest::preferenceReachesTheView()
     const auto setting = BrowserPrefs::settingForKey(key);
     QVERIFY(setting);
     QVERIFY(prefs.set(*setting, value));
-    WebViewHost host(m_profiles.get(), m_trim, m_lifecycle);
+    WebViewHost host(m_profiles.get(), m_trim, m_launcher, m_lifecycle);
     QuickWebViewController *c = makeView(host);
     QVERIFY(loadAndWait(c, m_server->url("/page")));
     if (!engineSetting.isEmpty())
@@ -251,7 +254,7 @@ void DisplayPrefsTest::imagesFollowTheSwitch()
     QFETCH(bool, showImages);
     QFETCH(bool, isPrivate);
     BrowserPrefs::instance().setShowImages(showImages);
-    WebViewHost host(m_profiles.get(), m_trim, m_lifecycle);
+    WebViewHost host(m_profiles.get(), m_trim, m_launcher, m_lifecycle);
     QuickWebViewController *c = makeView(host, isPrivate);
     // The page's load ends only after its pictures came, so the server has seen every one it gets.
     QVERIFY(loadAndWait(c, m_server->url("/page")));
@@ -268,7 +271,7 @@ void DisplayPrefsTest::theEngineAsksForNoIcon()
                                       "<link rel=\"apple-touch-icon\" href=\"/touch.png\"></head><body>icons</body></html>");
     for (const char *path : {"/site.png", "/touch.png", "/favicon.ico"})
         m_server->setPage(path, dotPng(), "image/png", {});
-    WebViewHost host(m_profiles.get(), m_trim, m_lifecycle);
+    WebViewHost host(m_profiles.get(), m_trim, m_launcher, m_lifecycle);
     QuickWebViewController *c = makeView(host);
     QVERIFY(loadAndWait(c, m_server->url("/named-icons")));
     QVERIFY(loadAndWait(c, m_server->url("/page")));
@@ -281,7 +284,7 @@ void DisplayPrefsTest::imagesAndScrollingFollowTheSwitchesLive()
 {
     BrowserPrefs &prefs = BrowserPrefs::instance();
     m_server->setPage("/plain", "<html><body>plain</body></html>");
-    WebViewHost host(m_profiles.get(), m_trim, m_lifecycle);
+    WebViewHost host(m_profiles.get(), m_trim, m_launcher, m_lifecycle);
     QuickWebViewController *ordinary = makeView(host);
     QuickWebViewController *priv = makeView(host, true);
     QVERIFY(loadAndWait(ordinary, m_server->url("/plain")));
@@ -347,7 +350,7 @@ void DisplayPrefsTest::forceDarkModes()
     prefs.setForceDark(true);
     prefs.setForceDarkMode(mode);
     prefs.setForceDarkDimMedia(dimMedia);
-    WebViewHost host(m_profiles.get(), m_trim, m_lifecycle);
+    WebViewHost host(m_profiles.get(), m_trim, m_launcher, m_lifecycle);
     QuickWebViewController *c = makeView(host);
     QVERIFY(loadAndWait(c, m_server->url("/page")));
     QCOMPARE(evaluate(c, expression), expected);
@@ -359,7 +362,7 @@ void DisplayPrefsTest::forceDarkFollowsTheSwitchAndSkipsExcludedSites()
     const QString black = QStringLiteral("\"rgb(0, 0, 0)\"");
     BrowserPrefs &prefs = BrowserPrefs::instance();
     prefs.setForceDarkMode(QStringLiteral("deep"));
-    WebViewHost host(m_profiles.get(), m_trim, m_lifecycle);
+    WebViewHost host(m_profiles.get(), m_trim, m_launcher, m_lifecycle);
     QuickWebViewController *c = makeView(host);
     QuickWebViewController *priv = makeView(host, true);
     QVERIFY(loadAndWait(c, m_server->url("/page")));
@@ -401,7 +404,7 @@ void DisplayPrefsTest::forceDarkFollowsTheSwitchAndSkipsExcludedSites()
 void DisplayPrefsTest::forceDarkStyleComesBeforePageScripts()
 {
     BrowserPrefs::instance().setForceDark(true);
-    WebViewHost host(m_profiles.get(), m_trim, m_lifecycle);
+    WebViewHost host(m_profiles.get(), m_trim, m_launcher, m_lifecycle);
     QuickWebViewController *c = makeView(host);
     m_server->setPage("/early", "<html><body><script>document.title = document.getElementById('corvane-force-dark')"
                                 " ? 'styled' : 'plain';</script></body></html>");
@@ -438,7 +441,7 @@ void DisplayPrefsTest::scriptedScrollsGlideWhileOn()
     QFETCH(QString, scroll);
     QFETCH(bool, glides);
     BrowserPrefs::instance().setSmoothScrolling(smooth);
-    WebViewHost host(m_profiles.get(), m_trim, m_lifecycle);
+    WebViewHost host(m_profiles.get(), m_trim, m_launcher, m_lifecycle);
     QuickWebViewController *c = makeView(host);
     QVERIFY(loadAndWait(c, m_server->url(path.toUtf8())));
     // Read in the same turn as the scroll: a glide has not moved yet, a jump is there.
@@ -457,7 +460,7 @@ void DisplayPrefsTest::aPageElementTakingTheStyleIdIsLeftAlone()
     m_server->setPage("/squatter", "<html><head><script>var d=document.createElement('div');d.id='corvane-force-dark';"
                                    "d.textContent='mine';document.documentElement.prepend(d);</script></head>"
                                    "<body style=\"background:#fff\">page</body></html>");
-    WebViewHost host(m_profiles.get(), m_trim, m_lifecycle);
+    WebViewHost host(m_profiles.get(), m_trim, m_launcher, m_lifecycle);
     QuickWebViewController *c = makeView(host);
     QVERIFY(loadAndWait(c, m_server->url("/squatter")));
     QCOMPARE(evaluate(c, bodyBackground), QStringLiteral("\"rgb(0, 0, 0)\""));
@@ -505,7 +508,7 @@ void DisplayPrefsTest::forceDarkAsSeen()
     prefs.setForceDarkDimMedia(dimMedia);
     if (excluded)
         QVERIFY(prefs.addForceDarkExcludedSite(QStringLiteral("127.0.0.1")));
-    WebViewHost host(m_profiles.get(), m_trim, m_lifecycle);
+    WebViewHost host(m_profiles.get(), m_trim, m_launcher, m_lifecycle);
     QuickWebViewController *c = makeView(host);
     QVERIFY(loadAndWait(c, m_server->url(path.toUtf8())));
     QCOMPARE(evaluate(c, QStringLiteral("document.images[0].complete&&document.images[0].naturalWidth")), QStringLiteral("8"));

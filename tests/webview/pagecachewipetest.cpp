@@ -1,6 +1,7 @@
 #include "viewfixture.h"
 #include "webenginetestmain.h"
 
+#include "platform/launcher.h"
 #include "platform/datawipe.h"
 #include "platform/lifecycle.h"
 #include "platform/memorytrim.h"
@@ -85,6 +86,7 @@ private slots:
 private:
     std::unique_ptr<QTemporaryDir> m_appData;
     platform::MemoryTrim m_trim{[] {}};
+    platform::FakeLauncher m_launcher;
     platform::FakeLifecycle m_lifecycle;
     std::unique_ptr<Installed> m_web;
     std::unique_ptr<testing::ViewStage> m_stage;
@@ -95,7 +97,7 @@ void PageCacheWipeTest::initTestCase()
 {
     m_appData = std::make_unique<QTemporaryDir>();
     QVERIFY(m_appData->isValid());
-    m_web = install(m_appData->path(), platform::PrefsStore::instance(), m_trim, m_lifecycle);
+    m_web = install(m_appData->path(), platform::PrefsStore::instance(), m_trim, m_launcher, m_lifecycle);
     m_stage = std::make_unique<testing::ViewStage>();
     QVERIFY(m_stage->exposed());
 }

@@ -1,6 +1,7 @@
 #include "pageserver.h"
 #include "viewfixture.h"
 
+#include "platform/launcher.h"
 #include "platform/lifecycle.h"
 #include "platform/memorytrim.h"
 #include "platform/prefsstore.h"
@@ -54,6 +55,8 @@ private:
     std::unique_ptr<WebProfiles> m_profiles;
     // What the views free goes back through this trim, which hands nothing back.
     corvane::platform::MemoryTrim m_trim{[] {}};
+    // Takes what the views hand to other programs, and opens nothing.
+    corvane::platform::FakeLauncher m_launcher;
     std::unique_ptr<testing::ViewStage> m_stage;
     std::unique_ptr<platform::PrefsStore> m_store;
     std::unique_ptr<platform::FakeLifecycle> m_lifecycle;
@@ -205,7 +208,7 @@ void VideoSitePrefsTest::cleanUpFollowsTheSwitches()
     const QString allCleaned = QLatin1Char('"') + cleaned + QLatin1Char('"');
 
     BrowserPrefs &prefs = BrowserPrefs::instance();
-    WebViewHost host(m_profiles.get(), m_trim, *m_lifecycle);
+    WebViewHost host(m_profiles.get(), m_trim, m_launcher, *m_lifecycle);
     QuickWebViewController *site = makeView(host);
     QuickWebViewController *privateSite = makeView(host, true);
     QuickWebViewController *elsewhere = makeView(host);
@@ -242,7 +245,7 @@ void VideoSitePrefsTest::autoplayNextSetsTheSiteSwitch()
     const QString switchState = QStringLiteral("document.getElementById('autonav').getAttribute('aria-checked')+' '+window.clicks");
     BrowserPrefs &prefs = BrowserPrefs::instance();
     QVERIFY(prefs.youtubeAutoplayNext());
-    WebViewHost host(m_profiles.get(), m_trim, *m_lifecycle);
+    WebViewHost host(m_profiles.get(), m_trim, m_launcher, *m_lifecycle);
     QuickWebViewController *site = makeView(host);
     QuickWebViewController *elsewhere = makeView(host);
 
@@ -283,7 +286,7 @@ void VideoSitePrefsTest::backgroundPlayFollowsTheSwitch()
     QFETCH(QString, host);
     QFETCH(bool, keepsPlaying);
     BrowserPrefs::instance().setBackgroundAudioEnabled(backgroundPlay);
-    WebViewHost views(m_profiles.get(), m_trim, *m_lifecycle);
+    WebViewHost views(m_profiles.get(), m_trim, m_launcher, *m_lifecycle);
     QuickWebViewController *c = makeView(views);
     QuickWebViewController *priv = makeView(views, true);
     for (QuickWebViewController *view : {c, priv}) {

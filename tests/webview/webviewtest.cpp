@@ -9,6 +9,7 @@
 #include "webview/webprofiles.h"
 #include "webview/privacyscripts.h"
 #include "webview/webviewhost.h"
+#include "platform/launcher.h"
 #include "platform/lifecycle.h"
 #include "platform/memorytrim.h"
 #include "platform/prefsstore.h"
@@ -69,6 +70,8 @@ private:
     std::unique_ptr<WebProfiles> m_profiles;
     // What the views free goes back through this trim, which hands nothing back.
     corvane::platform::MemoryTrim m_trim{[] {}};
+    // Takes what the views hand to other programs, and opens nothing.
+    corvane::platform::FakeLauncher m_launcher;
     corvane::platform::FakeLifecycle m_lifecycle;
     std::unique_ptr<testing::ViewStage> m_stage;
     QList<QObject *> m_made;
@@ -612,7 +615,7 @@ void WebViewTest::privacyScriptRunsInEveryPage()
                           "document.title = [navigator.globalPrivacyControl, navigator.doNotTrack,"
                           " navigator.hardwareConcurrency, same].join(',');"
                           "</script></head></html>");
-    WebViewHost host(m_profiles.get(), m_trim, m_lifecycle);
+    WebViewHost host(m_profiles.get(), m_trim, m_launcher, m_lifecycle);
     QSignalSpy defended(&host, &WebViewHost::fingerprintDefenceApplied);
     QuickWebViewController *c = host.createController(QStringLiteral("tab_p"), false);
     showView(c);
@@ -633,7 +636,7 @@ void WebViewTest::pageServingFeaturesWaitForTheFirstPagesRequest()
     PageServer server;
     QVERIFY(server.start());
     server.setPage("/first", "<html><body>first</body></html>");
-    WebViewHost host(m_profiles.get(), m_trim, m_lifecycle);
+    WebViewHost host(m_profiles.get(), m_trim, m_launcher, m_lifecycle);
     QList<bool> pageRequestedBefore;
     connect(&host, &WebViewHost::webPageLoaded, this,
             [&] { pageRequestedBefore.append(server.seenHeaders.contains("/first")); });
@@ -744,7 +747,7 @@ void WebViewTest::finishedLoadAndClosedTabTrimMemory()
     server.setPage("/t", "<html><body>t</body></html>");
     int trims = 0;
     platform::MemoryTrim trim([&trims] { ++trims; }, 0);
-    WebViewHost host(m_profiles.get(), trim, m_lifecycle);
+    WebViewHost host(m_profiles.get(), trim, m_launcher, m_lifecycle);
     QuickWebViewController *c = host.createController(QStringLiteral("tab_t"), false);
     showView(c);
     QCOMPARE(trims, 0);
