@@ -5,6 +5,7 @@
 #include "browser/logging.h"
 #include "browser/tablistmodel.h"
 #include "i18n/browserwindowstrings.h"
+#include "i18n/mediastrings.h"
 #include "platform/clock.h"
 #include "settings/browserprefs.h"
 
@@ -19,7 +20,11 @@ QString newTabTitle()
 {
     return i18n::BrowserUIStrings::get(QStringLiteral("new_tab_title"));
 }
-const QString kLoadingTitle = QStringLiteral("Loading...");
+// The title of a tab opened from another until its page gives one, in the interface's language.
+QString loadingTitle()
+{
+    return i18n::AudioPlayerChromeStrings::get(QStringLiteral("loading"));
+}
 
 bool isWebOrLocal(const QString &scheme)
 {
@@ -181,7 +186,7 @@ BrowserTab *PageTabs::newChildTab(BrowserTab *opener, const QString &url, bool a
     options.groupId = opener->groupId();
     options.groupLabel = opener->groupLabel();
     options.cookieStoreId = opener->cookieStoreId();
-    auto *tab = new BrowserTab(kLoadingTitle, url, options);
+    auto *tab = new BrowserTab(loadingTitle(), url, options);
     tab->setParent(parent());
     m_page->ensureController(tab);
     return tab;

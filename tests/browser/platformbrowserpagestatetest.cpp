@@ -161,7 +161,7 @@ void PlatformBrowserPageStateTest::childTabPlacementAndInheritance()
     QCOMPARE(f.urls(), (QStringList{QStringLiteral("https://a.test/dir/"), QStringLiteral("https://a.test/one"),
                                     QStringLiteral("https://b.test/two"), QStringLiteral("https://other.test/")}));
     QCOMPARE(f.state.activeTab(), second);
-    QCOMPARE(second->title(), QStringLiteral("Loading..."));
+    QCOMPARE(second->title(), u"Loading\u2026"_s);
     QCOMPARE(second->openerTabId(), opener->id());
     QCOMPARE(second->groupId(), QStringLiteral("g1"));
     QCOMPARE(second->cookieStoreId(), QStringLiteral("firefox-container-1"));
@@ -176,6 +176,13 @@ void PlatformBrowserPageStateTest::childTabPlacementAndInheritance()
     BrowserTab *privChild = f.state.pageTabs()->openChildTab(QStringLiteral("https://c.test/"), privOpener);
     QVERIFY(privChild->isIncognito());
     QCOMPARE(qobject_cast<FakeWebViewController *>(privChild->controller())->loads.size(), 1);
+
+    // A tab opened from another in German reads so until its page names itself.
+    i18n::AppLocaleSource::instance().setLocaleTag(QStringLiteral("de"));
+    const auto english = qScopeGuard([] { i18n::AppLocaleSource::instance().setLocaleTag(QStringLiteral("en")); });
+    BrowserTab *german = f.state.pageTabs()->openChildTab(QStringLiteral("https://d.test/"), opener);
+    QVERIFY(german);
+    QCOMPARE(german->title(), u"Wird geladen\u2026"_s);
 }
 
 void PlatformBrowserPageStateTest::childTabDedupeWithinWindow()
