@@ -463,6 +463,8 @@ private slots:
 
 private:
     void restPointer();
+    // The window's keyboard focus ring, the nearest to the window's content (breadth first).
+    QQuickItem *focusRing() const;
     QQuickItem *navigator() const { return itemNamed(u"navigator"_s); }
     QQuickItem *pushScreen(const QUrl &screen, const QVariantMap &properties, const QString &name);
     QQuickItem *pushBrowser(const QString &address);
@@ -617,6 +619,17 @@ void ThemedScreensTest::restPointer()
 {
     QTest::mouseMove(m_window.get(), QPoint(m_window->width() - 3, m_window->height() - 3));
     QTest::mouseMove(m_window.get(), QPoint(m_window->width() - 2, m_window->height() - 2));
+}
+
+QQuickItem *ThemedScreensTest::focusRing() const
+{
+    for (QList<QQuickItem *> queue{m_window->contentItem()}; !queue.isEmpty();) {
+        QQuickItem *item = queue.takeFirst();
+        if (item->objectName() == "focusRing"_L1)
+            return item;
+        queue.append(item->childItems());
+    }
+    return nullptr;
 }
 
 void ThemedScreensTest::cleanup()
@@ -3408,13 +3421,7 @@ void ThemedScreensTest::tabGoesRoundEveryControlInView()
         return;
     QVERIFY(scanned);
     restPointer();
-    QQuickItem *ring = nullptr;
-    for (QList<QQuickItem *> queue{m_window->contentItem()}; !queue.isEmpty() && !ring;) {
-        QQuickItem *item = queue.takeFirst();
-        queue.append(item->childItems());
-        if (item->objectName() == "focusRing"_L1)
-            ring = item;
-    }
+    QQuickItem *ring = focusRing();
     QVERIFY(ring);
     if (!first.isEmpty()) {
         QQuickItem *start = findItem(scanned, first);
@@ -3500,13 +3507,7 @@ void ThemedScreensTest::ringFollowsItsControlAsItsListScrolls()
         return;
     QVERIFY(panel);
     restPointer();
-    QQuickItem *ring = nullptr;
-    for (QList<QQuickItem *> queue{m_window->contentItem()}; !queue.isEmpty() && !ring;) {
-        QQuickItem *item = queue.takeFirst();
-        queue.append(item->childItems());
-        if (item->objectName() == "focusRing"_L1)
-            ring = item;
-    }
+    QQuickItem *ring = focusRing();
     QVERIFY(ring);
     QQuickItem *body = findItem(panel, u"menuTilesBody"_s);
     QVERIFY(body);

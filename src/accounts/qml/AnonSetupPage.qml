@@ -73,12 +73,13 @@ Page {
                         GradientStop { position: 1; color: setup.color }
                     }
                     // The gradient's faded end as the page shows it, and its ink: a sign the emoji
-                    // font lacks is drawn black or white by the colour's luminance (black, not the
-                    // theme's near-black: the red of the palette reads 4.5:1 only under pure black).
+                    // font lacks is drawn dark or white by the colour's luminance; the dark ink is
+                    // made to read on the colour itself (the palette's red reads 4.5:1 only under
+                    // black, not under the theme's near-black).
                     readonly property color fadedEnd: Qt.tint(ThemeColorService.colorsFor(page.dark).background, ThemeColorService.faded(setup.color, 0.8))
                     readonly property color ink: {
                         const picked = ThemeColorService.textOverPicture("", [preview.fadedEnd, setup.color], 0)
-                        return picked.hslLightness < 0.5 ? Qt.rgba(0, 0, 0, 1) : picked
+                        return picked.hslLightness < 0.5 ? ThemeColorService.readableOn(picked, setup.color, ThemeColorService.revision) : picked
                     }
                     // A picture that does not stand out from the colour (the pale moon) reads on a
                     // plate of its own: the colour is read at both ends of the gradient.
