@@ -59,6 +59,14 @@ struct MediaSyncService::State : std::enable_shared_from_this<State> {
         return Target{docs, QLatin1String(collection) + QLatin1Char('/') + *uid, *uid};
     }
 
+    // Whether to is still where the sync goes: a push holds its target across awaits (the records, the
+    // export, the worker), and by then the store may be gone; it is asked again before each call.
+    bool stillTarget(const Target &to, QLatin1StringView toggle, const char *collection)
+    {
+        const std::optional<Target> now = target(toggle, collection);
+        return now && now->path == to.path && now->docs == to.docs;
+    }
+
     // The answer of a call to the cloud made for to, or none as soon as to is no longer where the sync
     // goes (signed out, another account, the switch off, the store gone): a push then ends at once, with
     // its gate open for the next one, not at the call's time limit. The call itself runs on to its end,
@@ -1141,6 +1149,8 @@ struct MediaSyncService::State : std::enable_shared_from_this<State> {
     QCoro::Task<Written> push(Target to, QLatin1StringView toggle, const char *collection, QJsonObject data, const char *done, const char *failed)
     {
         const QStringList serverTimes{QStringLiteral("updatedAt")};
+        if (!stillTarget(to, toggle, collection))
+            co_return Written::Dropped;
         auto write = unlessGone(to.docs->merge(to.path, data, serverTimes, MediaSyncService::kTimeoutMs), to, toggle, collection);
         const std::optional<platform::CloudDocsStatus> answered = co_await std::move(write);
         if (!answered) {
@@ -1313,6 +1323,8 @@ struct MediaSyncService::State : std::enable_shared_from_this<State> {
             const std::optional<Target> now = target(toggle, c.name);
             return step.stillHolds() && now && now->path == to.path && now->docs == to.docs;
         };
+        if (!stillTarget(to, toggle, c.name))
+            co_return Kept{std::nullopt, true};
         auto reading = unlessGone(to.docs->get(to.path, MediaSyncService::kTimeoutMs), to, toggle, c.name);
         const auto answered = co_await std::move(reading);
         if (!answered || !stillFor())
