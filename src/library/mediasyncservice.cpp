@@ -1319,11 +1319,8 @@ struct MediaSyncService::State : std::enable_shared_from_this<State> {
     QCoro::Task<Kept> keepCopyEntries(Target to, QLatin1StringView toggle, Collection c, QJsonObject own, const char *failed)
     {
         const platform::SyncStep step(to.uid);
-        const auto stillFor = [&] {
-            const std::optional<Target> now = target(toggle, c.name);
-            return step.stillHolds() && now && now->path == to.path && now->docs == to.docs;
-        };
-        if (!stillTarget(to, toggle, c.name))
+        const auto stillFor = [&] { return step.stillHolds() && stillTarget(to, toggle, c.name); };
+        if (!stillFor())
             co_return Kept{std::nullopt, true};
         auto reading = unlessGone(to.docs->get(to.path, MediaSyncService::kTimeoutMs), to, toggle, c.name);
         const auto answered = co_await std::move(reading);
