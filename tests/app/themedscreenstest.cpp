@@ -66,6 +66,7 @@
 #include "uikit/themenotifier.h"
 #include "webview/quickwebviewcontroller.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QFile>
 #include <QFont>
@@ -2643,6 +2644,9 @@ void ThemedScreensTest::actionsSayWholePhrases_data()
         QTest::addRow("tab menu's close, %s", locale) << u"tabs"_s << u"tabMenuClose"_s << u"desktop_menu"_s << u"close_tab"_s << QString::fromLatin1(locale);
         QTest::addRow("overview menu's private tab, %s", locale) << u"tabs"_s << u"menu_incognito"_s << u"desktop_menu"_s << u"new_incognito_tab"_s << QString::fromLatin1(locale);
         QTest::addRow("forced dark's add site, %s", locale) << u"forceDarkPage"_s << u"addExcludedSite"_s << u"main_nav"_s << u"site_store_add_site"_s << QString::fromLatin1(locale);
+        // The zoom row's buttons draw only "+" and "\u2212".
+        QTest::addRow("browser menu's zoom in, %s", locale) << u"menu"_s << u"zoomPlus"_s << u"chrome_settings"_s << u"qa_zoom_in"_s << QString::fromLatin1(locale);
+        QTest::addRow("browser menu's zoom out, %s", locale) << u"menu"_s << u"zoomMinus"_s << u"chrome_settings"_s << u"qa_zoom_out"_s << QString::fromLatin1(locale);
     }
 }
 
@@ -2680,13 +2684,17 @@ void ThemedScreensTest::actionsSayWholePhrases()
     }
     QObject *found = nullptr;
     QTRY_VERIFY2((found = find(control)), qPrintable(control));
-    // What it reads: a menu row's label, or the text drawn inside the button.
+    // What it reads: a menu row's label, the text drawn inside the button, or the name a screen
+    // reader says for it.
     QStringList read;
     if (const QVariant label = found->property("label"); label.isValid())
         read << label.toString();
-    for (QObject *child : found->findChildren<QObject *>())
+    for (QObject *child : found->findChildren<QObject *>()) {
         if (child->inherits("QQuickText"))
             read << child->property("text").toString();
+        if (QAccessibleInterface *spoken = qobject_cast<QQuickItem *>(child) ? QAccessible::queryAccessibleInterface(child) : nullptr)
+            read << spoken->text(QAccessible::Name);
+    }
     QVERIFY2(read.contains(phrase), qPrintable(read.join(u" | "_s) + u" lacks "_s + phrase));
 }
 

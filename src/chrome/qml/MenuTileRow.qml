@@ -111,6 +111,8 @@ Item {
             component ZoomButton: Rectangle {
                 id: zb
                 property string sign
+                // What a screen reader says for the glyph.
+                property string name
                 property int step
                 objectName: "zoom" + (zb.step > 0 ? "Plus" : "Minus")
                 width: 30
@@ -118,10 +120,10 @@ Item {
                 radius: 8
                 color: root.theme.overlay
                 Label { anchors.centerIn: parent; text: zb.sign; color: root.textColor; font.pixelSize: 16; font.bold: true }
-                KeyStop { name: zb.sign; onActivated: root.menu.zoomRowStep(zb.step) }
+                KeyStop { name: zb.name; onActivated: root.menu.zoomRowStep(zb.step) }
                 MouseArea { anchors.fill: parent; onClicked: root.menu.zoomRowStep(zb.step) }
             }
-            ZoomButton { sign: "\u2212"; step: -10 }
+            ZoomButton { sign: "\u2212"; name: Catalog.text("chrome_settings", "qa_zoom_out"); step: -10 }
             Label {
                 textFormat: Text.PlainText
                 objectName: "zoomValue"
@@ -131,7 +133,7 @@ Item {
                 font.bold: true
                 color: root.textColor
             }
-            ZoomButton { sign: "+"; step: 10 }
+            ZoomButton { sign: "+"; name: Catalog.text("chrome_settings", "qa_zoom_in"); step: 10 }
         }
         Switch {
             id: toggle
