@@ -40,7 +40,15 @@ AddSiteSheetState::~AddSiteSheetState() { m_debounce.cancel(); }
 
 platform::HttpClient &AddSiteSheetState::http() const
 {
-    return m_http ? *m_http : uikit::tableOf<platform::DesktopLayers>(*this).http;
+    // Only the engine's start or the constructor that takes a client sets it.
+    if (!m_http)
+        qFatal("AddSiteSheetState was made outside a QML engine without a client");
+    return *m_http;
+}
+
+void AddSiteSheetState::classBegin()
+{
+    m_http = &uikit::tableOf<platform::DesktopLayers>(*this).http;
 }
 
 QString AddSiteSheetState::toUrl(const QString &text)

@@ -3,6 +3,7 @@
 #include "platform/clock.h"
 
 #include <QObject>
+#include <QQmlParserStatus>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -23,9 +24,10 @@ namespace corvane::accounts {
 // autocomplete service's phrases (asked 300 ms after the last edit) are further candidates, and a
 // web search is offered instead. AddSiteSheet.qml lays it out; a pick (picked) or a web search
 // (webSearchRequested) closes it.
-class AddSiteSheetState : public QObject {
+class AddSiteSheetState : public QObject, public QQmlParserStatus {
     Q_OBJECT
     QML_ELEMENT
+    Q_INTERFACES(QQmlParserStatus)
     Q_PROPERTY(QString text READ text NOTIFY textChanged)
     Q_PROPERTY(QStringList suggestions READ suggestions NOTIFY suggestionsChanged)
     Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
@@ -39,11 +41,15 @@ public:
     // An autocomplete answer is a short list; anything past this is no answer.
     static constexpr qint64 maxReplyBytes = 256 * 1024;
 
-    // Made by QML: fetches through the client of its engine's table (platform::DesktopLayers).
+    // Made by QML: fetches through the client of its engine's table (platform::DesktopLayers), taken
+    // as the engine starts it (classBegin).
     explicit AddSiteSheetState(QObject *parent = nullptr);
     // Made in C++: through http.
     explicit AddSiteSheetState(platform::HttpClient &http, QObject *parent = nullptr);
     ~AddSiteSheetState() override;
+
+    void classBegin() override;
+    void componentComplete() override {}
 
     QString text() const { return m_text; }
     QStringList suggestions() const { return m_suggestions; }
@@ -87,7 +93,8 @@ private:
     void setShown(bool shown);
     platform::HttpClient &http() const;
 
-    platform::HttpClient *m_http = nullptr; // null: the engine's table
+    // Set by the constructor that takes it, or by classBegin.
+    platform::HttpClient *m_http = nullptr;
     QString m_text;
     QStringList m_suggestions;
     bool m_loading = false;

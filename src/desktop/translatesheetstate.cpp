@@ -90,7 +90,15 @@ TranslateSheetState::TranslateSheetState(platform::HttpClient &http, QObject *pa
 
 platform::HttpClient &TranslateSheetState::http() const
 {
-    return m_http ? *m_http : uikit::tableOf<platform::DesktopLayers>(*this).http;
+    // Only the engine's start or the constructor that takes a client sets it.
+    if (!m_http)
+        qFatal("TranslateSheetState was made outside a QML engine without a client");
+    return *m_http;
+}
+
+void TranslateSheetState::classBegin()
+{
+    m_http = &uikit::tableOf<platform::DesktopLayers>(*this).http;
 }
 
 void TranslateSheetState::setController(webview::IWebViewController *controller)

@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QQmlParserStatus>
 #include <QStringList>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
@@ -23,9 +24,10 @@ namespace corvane::desktop {
 
 // The sheet in which the user picks the language to translate a tab's page into: the last target
 // and the four most recent ones are kept; a choice starts the translation at once, one at a time.
-class TranslateSheetState : public QObject {
+class TranslateSheetState : public QObject, public QQmlParserStatus {
     Q_OBJECT
     QML_ELEMENT
+    Q_INTERFACES(QQmlParserStatus)
     Q_PROPERTY(corvane::webview::IWebViewController *controller READ controller WRITE setController NOTIFY controllerChanged)
     Q_PROPERTY(QString target READ target NOTIFY choiceChanged)
     Q_PROPERTY(QStringList recent READ recent NOTIFY choiceChanged)
@@ -41,10 +43,14 @@ public:
     };
     static const QList<Language> &table();
 
-    // Made by QML: translates through the client of its engine's table (platform::DesktopLayers).
+    // Made by QML: translates through the client of its engine's table (platform::DesktopLayers),
+    // taken as the engine starts it (classBegin).
     explicit TranslateSheetState(QObject *parent = nullptr);
     // Made in C++: through http.
     explicit TranslateSheetState(platform::HttpClient &http, QObject *parent = nullptr);
+
+    void classBegin() override;
+    void componentComplete() override {}
 
     webview::IWebViewController *controller() const { return m_controller; }
     void setController(webview::IWebViewController *controller);
@@ -74,7 +80,8 @@ private:
     void runTranslation();
     platform::HttpClient &http() const;
 
-    platform::HttpClient *m_http = nullptr; // null: the engine's table
+    // Set by the constructor that takes it, or by classBegin.
+    platform::HttpClient *m_http = nullptr;
     QPointer<webview::IWebViewController> m_controller;
     QString m_target = QStringLiteral("en");
     QStringList m_recent;

@@ -6,6 +6,7 @@
 #include "uikit/platformglyphs.h"
 #include "platform/prefsstore.h"
 #include "platform/servicehosts.h"
+#include "support/fakedesktop.h"
 #include "support/programsiteicons.h"
 #include "support/quickitems.h"
 #include "support/scriptedhttpserver.h"
@@ -223,6 +224,8 @@ void SiteStoreSectionTest::sectionInAWindow()
     engine.addImportPath(u"qrc:/"_s);
     testsupport::attachProgramSiteIcons(engine);
     accounts::attachSiteStore(engine, {.store = store.service});
+    // The add-site sheet takes the desktop's client as it is made.
+    testsupport::attachQuietDesktop(engine, {});
     QQmlComponent component(&engine);
     component.setData("import QtQuick\nimport QtQuick.Controls\nimport Corvane.Accounts\n"
                       "ApplicationWindow { width: 700; height: 900; visible: true\n"

@@ -131,6 +131,7 @@ private slots:
     void sharesGoIntoTheSheetTheyAreGiven();
     void viewsShareInTheProgramsSheet();
     void viewsFetchThroughTheProgramsClient();
+    void sheetsKeepTheClientTheyWereMadeWith();
 };
 
 void StartupWiringTest::assistantStepsReachTheAssistant()
@@ -1211,6 +1212,42 @@ void StartupWiringTest::viewsFetchThroughTheProgramsClient()
     clock.advance(1000);
     QTRY_COMPARE(server.requests().size(), 3);
     QTRY_COMPARE(answered.count(), 3);
+}
+
+// The add-site sheet QML makes takes its engine's client as it is made: a table handed to the engine
+// later does not change where its suggestions are asked.
+void StartupWiringTest::sheetsKeepTheClientTheyWereMadeWith()
+{
+    platform::FakeClock clock;
+    testsupport::ScriptedHttpServer server;
+    QVERIFY(server.listen());
+    server.setHandler([](const testsupport::RecordedRequest &) -> std::optional<testsupport::ScriptedResponse> {
+        return testsupport::ScriptedResponse::ok("[]", "application/json");
+    });
+    navigation::SearchSuggestions::registerServiceHosts();
+    platform::ServiceHosts &hosts = platform::ServiceHosts::instance();
+    const QString service = QString(navigation::SearchSuggestions::duckDuckGoSuggest);
+    const QUrl before = hosts.baseUrl(service);
+    const auto restore = qScopeGuard([&hosts, service, before] { hosts.setBaseUrl(service, before); });
+    hosts.setBaseUrl(service, server.url("/"));
+    testsupport::FakeDesktop made;
+    testsupport::FakeDesktop later;
+    QQmlEngine engine;
+    engine.addImportPath(u"qrc:/"_s);
+    made.attachTo(engine);
+    QQmlComponent siteView(&engine);
+    siteView.setData("import Corvane.Accounts\nAddSiteSheetState {}\n", QUrl(u"qrc:/desktoplayers/site.qml"_s));
+    std::unique_ptr<QObject> site(siteView.create());
+    QVERIFY2(site, qPrintable(siteView.errorString()));
+    later.attachTo(engine);
+    QSignalSpy throughMade(made.http.networkAccessManager(), &QNetworkAccessManager::finished);
+    QSignalSpy throughLater(later.http.networkAccessManager(), &QNetworkAccessManager::finished);
+    QVERIFY(QMetaObject::invokeMethod(site.get(), "open"));
+    QVERIFY(QMetaObject::invokeMethod(site.get(), "onChanged", Q_ARG(QString, u"dog"_s)));
+    clock.advance(1000);
+    QTRY_COMPARE(server.requests().size(), 1);
+    QTRY_COMPARE(throughMade.count(), 1);
+    QCOMPARE(throughLater.count(), 0);
 }
 
 // The program's own sheet reaches a state its views' engine makes: on this desktop it has none, so

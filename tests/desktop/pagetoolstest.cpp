@@ -13,6 +13,7 @@
 #include "platform/httpclient.h"
 #include "platform/prefsstore.h"
 #include "platform/servicehosts.h"
+#include "support/fakedesktop.h"
 #include "support/quickitems.h"
 #include "platform/messagebarhost.h"
 #include "support/heldreads.h"
@@ -77,6 +78,7 @@ private slots:
     void closingThePageStopsItsTranslation();
     void sheetKeepsRecentsAndRunsOneAtATime();
     void sheetStaysOpenWhenTranslatorIsDown();
+    void sheetMadeByQmlKeepsTheClientItWasMadeWith();
     void translateActionOpensTheSheetOnlyForAPage();
     void readerShowsTheArticleAndLeavesTheTab();
     void readerSaysWhenThereIsNoArticle();
@@ -115,6 +117,8 @@ void PageToolsTest::initTestCase()
     m_profiles = std::make_unique<webview::WebProfiles>(m_storage->path());
     m_engine = std::make_unique<QQmlEngine>();
     m_engine->addImportPath(u"qrc:/"_s);
+    // The sheets the views make take the desktop's layers as they are made.
+    testsupport::attachQuietDesktop(*m_engine, {});
     m_window = std::make_unique<QQuickWindow>();
     m_window->resize(900, 700);
     m_window->show();
@@ -513,6 +517,35 @@ void PageToolsTest::sheetStaysOpenWhenTranslatorIsDown()
     sheet.saveTargetAndRun(u"fr"_s);
     QVERIFY(closed.wait(20000));
     QCOMPARE(message.last().at(0).toString(), u"Page translated (1 text section)"_s);
+}
+
+// The sheet QML makes takes its engine's client as it is made: a table the engine is handed later
+// does not change where its translations go.
+void PageToolsTest::sheetMadeByQmlKeepsTheClientItWasMadeWith()
+{
+    auto *page = openPage("<html lang='en'><body><p>Some words</p></body></html>");
+    QVERIFY(page);
+    testsupport::FakeDesktop made;
+    testsupport::FakeDesktop later;
+    QQmlEngine engine;
+    engine.addImportPath(u"qrc:/"_s);
+    made.attachTo(engine);
+    QQmlComponent view(&engine);
+    view.setData("import Corvane.Desktop\nTranslateSheetState {}\n", QUrl(u"qrc:/pagetools/translatesheet.qml"_s));
+    std::unique_ptr<QObject> object(view.create());
+    QVERIFY2(object, qPrintable(view.errorString()));
+    auto *sheet = qobject_cast<TranslateSheetState *>(object.get());
+    QVERIFY(sheet);
+    later.attachTo(engine);
+    QSignalSpy throughMade(made.http.networkAccessManager(), &QNetworkAccessManager::finished);
+    QSignalSpy throughLater(later.http.networkAccessManager(), &QNetworkAccessManager::finished);
+    sheet->setController(page);
+    QSignalSpy closed(sheet, &TranslateSheetState::closeRequested);
+    sheet->saveTargetAndRun(u"fr"_s);
+    QVERIFY(closed.wait(20000));
+    QVERIFY(m_translator.requestCount("/get") > 0);
+    QVERIFY(throughMade.count() > 0);
+    QCOMPARE(throughLater.count(), 0);
 }
 
 void PageToolsTest::translateActionOpensTheSheetOnlyForAPage()
