@@ -692,20 +692,20 @@ QCoro::Task<QList<YouTubeMusicSearchResult>> AudioUrlService::searchYouTubeMusic
     if (q.isEmpty())
         co_return {};
     std::shared_ptr<ISorvex> client(m_services.makeClient().release());
-    const QString text = q + QStringLiteral(" music song official audio");
+    const QString searchQuery = q + QStringLiteral(" music song official audio");
     std::exception_ptr failure;
     QList<YouTubeMusicSearchResult> results;
     try {
         QList<SiteVideo> page;
         bool firstFailed = false;
-        QCoro::Task<QList<SiteVideo>> first = client->search(text);
+        QCoro::Task<QList<SiteVideo>> first = client->search(searchQuery);
         try {
             page = co_await std::move(first);
         } catch (...) {
             firstFailed = true;
         }
         if (firstFailed) {
-            QCoro::Task<QList<SiteVideo>> second = client->search(text);
+            QCoro::Task<QList<SiteVideo>> second = client->search(searchQuery);
             page = co_await std::move(second);
         }
         for (const SiteVideo &item : std::as_const(page)) {

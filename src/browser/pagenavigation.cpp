@@ -201,7 +201,8 @@ void PageNavigation::answerExternalLink(bool open)
 
 QString PageNavigation::signInCompletionText() const
 {
-    return QStringLiteral("Done — I'm signed in to ") + i18n::AuthCookieStrings::platformDisplay(m_page->signInCaptureDomain());
+    return i18n::AuthCookieStrings::get(QStringLiteral("sign_in_done_button"),
+                                        {{QStringLiteral("platform"), i18n::AuthCookieStrings::platformDisplay(m_page->signInCaptureDomain())}});
 }
 
 void PageNavigation::captureSignInCookiesAndPop()

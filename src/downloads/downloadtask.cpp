@@ -1,6 +1,7 @@
 #include "downloads/downloadtask.h"
 
 #include "downloads/failures.h"
+#include "i18n/downloadpagestrings.h"
 
 namespace corvane::downloads {
 
@@ -40,27 +41,26 @@ QString DownloadTask::statusLabel() const
 {
     switch (status) {
     case DownloadStatus::Queued:
-        return QStringLiteral("Waiting…");
+        return i18n::DownloadStrings::get(QStringLiteral("status_waiting"));
     case DownloadStatus::Downloading:
         if (segmented && activeConnections > 1) {
-            const QString lead = QStringLiteral("⚡ %1x").arg(activeConnections);
             if (speed > 0)
-                return lead + QStringLiteral(" · ") + fmtSpeed(speed);
-            return lead + QStringLiteral(" downloading…");
+                return QStringLiteral("⚡ %1x · ").arg(activeConnections) + fmtSpeed(speed);
+            return i18n::DownloadStrings::get(QStringLiteral("status_downloading_parts"), {{QStringLiteral("n"), QString::number(activeConnections)}});
         }
         if (speed > 0)
             return fmtSpeed(speed);
-        return QStringLiteral("Downloading…");
+        return i18n::DownloadStrings::get(QStringLiteral("status_downloading"));
     case DownloadStatus::Saving:
-        return QStringLiteral("Saving to device…");
+        return i18n::DownloadStrings::get(QStringLiteral("status_saving_to_device"));
     case DownloadStatus::Paused:
-        return QStringLiteral("Paused — click to resume");
+        return i18n::DownloadStrings::get(QStringLiteral("status_paused_resume"));
     case DownloadStatus::Complete:
-        return QStringLiteral("Saved");
+        return i18n::DownloadStrings::get(QStringLiteral("status_saved"));
     case DownloadStatus::Failed:
-        return errorMessage && !errorMessage->isEmpty() ? errorText() : QStringLiteral("Failed");
+        return errorMessage && !errorMessage->isEmpty() ? errorText() : i18n::DownloadStrings::get(QStringLiteral("failed_status"));
     case DownloadStatus::Cancelled:
-        return QStringLiteral("Cancelled");
+        return i18n::DownloadStrings::get(QStringLiteral("status_cancelled"));
     }
     return {};
 }

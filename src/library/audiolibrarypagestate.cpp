@@ -41,7 +41,8 @@ QVariantMap trackRow(const audio::LibraryTrack &track)
             shownTitle = LibraryTiles::fallbackTitle(track.ref);
     } else {
         if (!track.title)
-            shownTitle = track.kind == audio::LibraryTrackKind::Youtube ? QStringLiteral("YouTube audio") : QStringLiteral("Online audio");
+            shownTitle = i18n::AudioPlayerStrings::get(track.kind == audio::LibraryTrackKind::Youtube ? QStringLiteral("youtube_audio")
+                                                                                                      : QStringLiteral("online_audio"));
         if (!track.artist)
             subtitle = track.kind == audio::LibraryTrackKind::Youtube ? QStringLiteral("youtube.com")
                                                                       : QUrl(track.ref, QUrl::StrictMode).host();
@@ -210,7 +211,7 @@ QVariantList AudioLibraryPageState::recentPlays() const
         const audio::LibraryTrack &track = recent[i].track;
         QString title = track.title.value_or(QString()).trimmed();
         if (title.isEmpty())
-            title = track.isLocalFile() ? LibraryTiles::displayName(track.ref) : QStringLiteral("Audio");
+            title = track.isLocalFile() ? LibraryTiles::displayName(track.ref) : i18n::MediaPlayerStrings::get(QStringLiteral("audio"));
         rows.append(QVariantMap{{QStringLiteral("id"), track.id()},
                                 {QStringLiteral("title"), title},
                                 {QStringLiteral("artist"), track.artist.value_or(QString()).trimmed()},

@@ -1,5 +1,7 @@
 #include "navigation/clipboardlinks.h"
 
+#include "i18n/navigationstrings.h"
+
 #include <QColor>
 #include <QUrl>
 
@@ -121,7 +123,7 @@ QString sheetLabel(const QString &url)
     for (const Row &row : rows)
         if (containsAny(u, row.parts))
             return QString::fromLatin1(row.label);
-    return QStringLiteral("Link");
+    return i18n::MainNavStrings::get(QStringLiteral("platform_link"));
 }
 
 QString addressLine(const QString &url)

@@ -1,6 +1,7 @@
 #include "navigation/tabmanagementservice.h"
 
 #include "browser/browsertab.h"
+#include "i18n/mediastrings.h"
 #include "navigation/logging.h"
 #include "platform/paths.h"
 #include "platform/prefsstore.h"
@@ -121,7 +122,8 @@ void TabManagementService::createTab(const QString &url)
     TabRecord tab;
     tab.id = browser::BrowserTab::makeId();
     tab.url = url;
-    tab.title = QStringLiteral("Loading...");
+    // Until its page gives a title, in the interface's language as a tab opened from another reads.
+    tab.title = i18n::AudioPlayerChromeStrings::get(QStringLiteral("loading"));
     m_tabs.append(tab);
     m_current = int(m_tabs.size()) - 1;
     announce(TabUpdateType::Created);

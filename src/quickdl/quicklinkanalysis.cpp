@@ -69,11 +69,7 @@ QuickLinkAnalysis::QuickLinkAnalysis(Services services, QuickDownloadResult &res
 
 QuickLinkAnalysis::~QuickLinkAnalysis() = default;
 
-const QString &QuickLinkAnalysis::openingInBrowserText()
-{
-    static const QString text = QStringLiteral("Opening in browser…");
-    return text;
-}
+QString QuickLinkAnalysis::openingInBrowserText() { return qs("opening_in_browser"); }
 
 bool QuickLinkAnalysis::isStaleFetch(qint64 generation, const QString &link) const
 {

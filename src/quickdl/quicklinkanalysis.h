@@ -96,7 +96,7 @@ public:
     QuickLinkAnalysis(Services services, QuickDownloadResult &result, Screen &screen, QObject *parent = nullptr);
     ~QuickLinkAnalysis() override;
 
-    static const QString &openingInBrowserText();
+    static QString openingInBrowserText();
 
     // Unmounted, the backend's request on its way and the read of its answer stop.
     void setMounted(bool mounted) { m_generation.setMounted(mounted); }

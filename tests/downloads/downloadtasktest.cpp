@@ -45,19 +45,27 @@ void DownloadTaskTest::labels_data()
     QTest::addColumn<double>("speed");
     QTest::addColumn<QString>("error");
     QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("locale");
     const int dl = int(DownloadStatus::Downloading);
-    QTest::addRow("six parts fast") << dl << true << 6 << 2048.0 << QString() << QStringLiteral("⚡ 6x · 2.0 MB/s");
-    QTest::addRow("six parts starting") << dl << true << 6 << 0.0 << QString() << QStringLiteral("⚡ 6x downloading…");
-    QTest::addRow("one slow") << dl << false << 1 << 0.4 << QString() << QStringLiteral("0 KB/s");
-    QTest::addRow("one no speed") << dl << false << 1 << 0.0 << QString() << QStringLiteral("Downloading…");
-    QTest::addRow("queued") << int(DownloadStatus::Queued) << false << 1 << 0.0 << QString() << QStringLiteral("Waiting…");
-    QTest::addRow("saving") << int(DownloadStatus::Saving) << false << 1 << 0.0 << QString() << QStringLiteral("Saving to device…");
-    QTest::addRow("paused") << int(DownloadStatus::Paused) << false << 1 << 0.0 << QString() << QStringLiteral("Paused — click to resume");
-    QTest::addRow("complete") << int(DownloadStatus::Complete) << false << 1 << 0.0 << QString() << QStringLiteral("Saved");
-    QTest::addRow("failed bare") << int(DownloadStatus::Failed) << false << 1 << 0.0 << QString() << QStringLiteral("Failed");
+    QTest::addRow("six parts fast") << dl << true << 6 << 2048.0 << QString() << QStringLiteral("⚡ 6x · 2.0 MB/s") << QString();
+    QTest::addRow("six parts starting") << dl << true << 6 << 0.0 << QString() << QStringLiteral("⚡ 6x downloading…") << QString();
+    QTest::addRow("one slow") << dl << false << 1 << 0.4 << QString() << QStringLiteral("0 KB/s") << QString();
+    QTest::addRow("one no speed") << dl << false << 1 << 0.0 << QString() << QStringLiteral("Downloading…") << QString();
+    QTest::addRow("queued") << int(DownloadStatus::Queued) << false << 1 << 0.0 << QString() << QStringLiteral("Waiting…") << QString();
+    QTest::addRow("saving") << int(DownloadStatus::Saving) << false << 1 << 0.0 << QString() << QStringLiteral("Saving to device…") << QString();
+    QTest::addRow("paused") << int(DownloadStatus::Paused) << false << 1 << 0.0 << QString() << QStringLiteral("Paused — click to resume") << QString();
+    QTest::addRow("complete") << int(DownloadStatus::Complete) << false << 1 << 0.0 << QString() << QStringLiteral("Saved") << QString();
+    QTest::addRow("failed bare") << int(DownloadStatus::Failed) << false << 1 << 0.0 << QString() << QStringLiteral("Failed") << QString();
     QTest::addRow("failed text") << int(DownloadStatus::Failed) << false << 1 << 0.0 << Failures::serverError()
-                                 << QStringLiteral("Server error. Please try again later.");
-    QTest::addRow("cancelled") << int(DownloadStatus::Cancelled) << false << 1 << 0.0 << QString() << QStringLiteral("Cancelled");
+                                 << QStringLiteral("Server error. Please try again later.") << QString();
+    QTest::addRow("cancelled") << int(DownloadStatus::Cancelled) << false << 1 << 0.0 << QString() << QStringLiteral("Cancelled") << QString();
+    // In German, from the catalogs.
+    QTest::addRow("six parts starting, German") << dl << true << 6 << 0.0 << QString() << QStringLiteral("⚡ 6x wird heruntergeladen…") << QStringLiteral("de");
+    QTest::addRow("queued, German") << int(DownloadStatus::Queued) << false << 1 << 0.0 << QString() << QStringLiteral("Warten…") << QStringLiteral("de");
+    QTest::addRow("paused, German") << int(DownloadStatus::Paused) << false << 1 << 0.0 << QString()
+                                    << QStringLiteral("Pausiert – zum Fortsetzen klicken") << QStringLiteral("de");
+    QTest::addRow("failed bare, German") << int(DownloadStatus::Failed) << false << 1 << 0.0 << QString() << QStringLiteral("Fehlgeschlagen") << QStringLiteral("de");
+    QTest::addRow("cancelled, German") << int(DownloadStatus::Cancelled) << false << 1 << 0.0 << QString() << QStringLiteral("Abgebrochen") << QStringLiteral("de");
 }
 
 void DownloadTaskTest::labels()
@@ -68,6 +76,10 @@ void DownloadTaskTest::labels()
     QFETCH(double, speed);
     QFETCH(QString, error);
     QFETCH(QString, label);
+    QFETCH(QString, locale);
+    if (!locale.isEmpty())
+        corvane::i18n::AppLocaleSource::instance().setLocaleTag(locale);
+    const auto english = qScopeGuard([] { corvane::i18n::AppLocaleSource::instance().setLocaleTag(QStringLiteral("en")); });
     DownloadTask task;
     task.status = DownloadStatus(status);
     task.segmented = segmented;

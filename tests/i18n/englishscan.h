@@ -46,7 +46,8 @@ inline qsizetype literalEnd(const QString &code, qsizetype at)
     return code.size();
 }
 
-// Whether a quote at `at` opens a literal (a C++ digit separator, 1'000, does not).
+// Whether a quote at `at` opens a literal (a C++ digit separator, 1'000, does not; a character
+// with its prefix, u'p', does).
 inline bool opensLiteral(const QString &code, qsizetype at, bool cpp)
 {
     const QChar c = code.at(at);
@@ -56,7 +57,29 @@ inline bool opensLiteral(const QString &code, qsizetype at, bool cpp)
         return !cpp;
     if (c != u'\'')
         return false;
-    return !(cpp && at > 0 && code.at(at - 1).isLetterOrNumber() && at + 1 < code.size() && code.at(at + 1).isLetterOrNumber());
+    if (!cpp || at == 0 || at + 1 >= code.size() || !code.at(at - 1).isLetterOrNumber() || !code.at(at + 1).isLetterOrNumber())
+        return true;
+    qsizetype start = at;
+    while (start > 0 && (code.at(start - 1).isLetterOrNumber() || code.at(start - 1) == u'\''))
+        --start;
+    return !code.at(start).isDigit();
+}
+
+// The source with the insides of its literals blanked (their quotes stay), for patterns of the code
+// that must not match the text of a literal (`?text=` in an address, `var title = …` in a script).
+inline QString withoutLiteralTexts(const QString &code, bool cpp)
+{
+    QString out = code;
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        if (!opensLiteral(out, i, cpp))
+            continue;
+        const qsizetype end = literalEnd(out, i);
+        for (qsizetype j = i + 1; j < end - 1; ++j)
+            if (out.at(j) != u'\n')
+                out[j] = u' ';
+        i = end - 1;
+    }
+    return out;
 }
 
 // The source with its comments blanked; literals and line breaks stay where they were.
@@ -99,9 +122,13 @@ inline bool readsAsEnglish(QString text, bool joined)
     // Names that stay as they are in every language, the typeface sample, the CSS unit and the
     // streaming format's name.
     static const QStringList names{QStringLiteral("Corvane"), QStringLiteral("Cor"), QStringLiteral("YouTube"), QStringLiteral("Chrome"), QStringLiteral("Firefox"), QStringLiteral("Aa"),
-                                   QStringLiteral("px"), QStringLiteral("DASH")};
+                                   QStringLiteral("px"), QStringLiteral("DASH"), QStringLiteral("Instagram"), QStringLiteral("Facebook"), QStringLiteral("Threads"),
+                                   QStringLiteral("Reddit"), QStringLiteral("Douyin"), QStringLiteral("Bilibili"), QStringLiteral("Pinterest"), QStringLiteral("LRCLIB")};
+    // An ellipsis ("Loading...") ends a phrase; it is not the dots of a file name.
+    static const QRegularExpression ellipsis(QStringLiteral(R"re(\.{3}|\x{2026})re"));
     text.replace(escapes, QStringLiteral(" "));
     text.replace(placeholders, QStringLiteral(" "));
+    text.replace(ellipsis, QStringLiteral(" "));
     if (notProse.match(text).hasMatch() || names.contains(text.trimmed()))
         return false;
     return capitalWord.match(text).hasMatch() || twoWords.match(text).hasMatch() || (joined && word.match(text).hasMatch());
@@ -151,7 +178,7 @@ struct Frame {
 // The texts of one value, from `from` to where it ends: the end of its line (unless an operator
 // carries it on), a `;` or `,` outside brackets, or the bracket that closes around it.
 inline void scanValue(const QString &code, qsizetype from, bool cpp, bool inTranslation, QList<qsizetype> &seen, QList<Found> &found,
-                      const QString &source, bool everyArgument = false)
+                      const QString &source, bool everyArgument = false, bool callsTakeNoText = false)
 {
     static const QRegularExpression calleeBefore(QStringLiteral(R"re(([\w$.:]+)\s*$)re"));
     static const QRegularExpression objectValue(QStringLiteral(R"re(^\s*[A-Z][\w.]*\s*\{)re"));
@@ -236,7 +263,7 @@ inline void scanValue(const QString &code, qsizetype from, bool cpp, bool inTran
                         translated = true;
                     else if (inner->argument < keyArguments(inner->callee))
                         isText = false;
-                    else if (takesNoText(inner->callee) && !joined)
+                    else if ((takesNoText(inner->callee) || callsTakeNoText) && !joined)
                         isText = false;
                 } else if (inner && inner->open == u'{' && next == u':') {
                     isText = false; // an object's key
@@ -281,6 +308,22 @@ inline void scanValue(const QString &code, qsizetype from, bool cpp, bool inTran
     }
 }
 
+// One past the `}` that closes the block whose `{` is just before `from`.
+inline qsizetype blockEnd(const QString &code, qsizetype from, bool cpp)
+{
+    int depth = 1;
+    qsizetype end = from;
+    for (; end < code.size() && depth > 0; ++end) {
+        if (opensLiteral(code, end, cpp))
+            end = literalEnd(code, end) - 1;
+        else if (code.at(end) == u'{')
+            ++depth;
+        else if (code.at(end) == u'}')
+            --depth;
+    }
+    return end;
+}
+
 // The English a view (QML or JavaScript) shows of its own.
 inline QList<Found> qmlEnglish(const QString &source)
 {
@@ -300,17 +343,7 @@ inline QList<Found> qmlEnglish(const QString &source)
     }
     for (auto it = shownReturn.globalMatch(code); it.hasNext();) {
         const auto m = it.next();
-        int depth = 1;
-        qsizetype end = m.capturedEnd();
-        for (; end < code.size() && depth > 0; ++end) {
-            if (opensLiteral(code, end, false))
-                end = literalEnd(code, end) - 1;
-            else if (code.at(end) == u'{')
-                ++depth;
-            else if (code.at(end) == u'}')
-                --depth;
-        }
-        const QString body = code.mid(0, end);
+        const QString body = code.left(blockEnd(code, m.capturedEnd(), false));
         for (auto r = returns.globalMatch(body, m.capturedEnd()); r.hasNext();)
             scanValue(body, r.next().capturedEnd(), false, false, seen, found, source);
     }
@@ -366,8 +399,10 @@ inline QList<qsizetype> handJoined(const QString &source, bool cpp)
 // or sent with a signal that asks the view to show them (`emit messageRequested(…)`,
 // `emit self->toastRequested(…)`, `emit pinRefused(…)`), the shown fields of a map or a struct (a
 // service's error message among them) and a screen's status (`m_statusText = …`), the named texts a
-// header hands to its users (`inline const QString`), the lists of words a screen picks from, and every
-// literal of a translation call. A text filled by `.arg(…)` counts its one word too.
+// header hands to its users (`inline const QString`), the lists of words a screen picks from, a local
+// named for what it shows (`title = …`), the returns of a function named for the text it gives
+// (`QString …Text() const`), and every literal of a translation call. A text filled by `.arg(…)`
+// counts its one word too.
 inline QList<Found> cppEnglish(const QString &source)
 {
     static const QRegularExpression shownCall(QStringLiteral(
@@ -375,7 +410,15 @@ inline QList<Found> cppEnglish(const QString &source)
     static const QRegularExpression shownEntry(QStringLiteral(
         R"re(\{\s*(?:QStringLiteral\(|QLatin1String\(|u)?"(?:title|label|text|subtitle|description|message|section|hint|placeholder|tooltip|caption|heading)"\)?(?:_s|_L1)?\s*,)re"));
     static const QRegularExpression shownField(QStringLiteral(
-        R"re((?:(?:\.|->)(?:title|label|text|subtitle|description|summary|caption|heading|hint|placeholder|sectionTitle|displayName|message|errorMessage|errorText|failText)|\bm_(?:status|\w*(?:Text|Message|Title|Label|Hint|Caption)))\s*=(?!=))re"));
+        R"re((?:(?:\.|->)(?:title|label|text|subtitle|description|summary|caption|heading|hint|placeholder|sectionTitle|displayName|message|errorMessage|errorText|failText|[a-z]\w*(?:Text|Title|Label|Message|Caption|Hint|Heading|Subtitle))|\bm_(?:status|\w*(?:Text|Message|Title|Label|Hint|Caption)))\s*=(?!=))re"));
+    // A local or a parameter named for what it shows (`title = …`, `const QString message = …`).
+    static const QRegularExpression shownName(QStringLiteral(
+        R"re((?<![\w.>:])(?!k[A-Z])(?:title|label|text|subtitle|description|caption|heading|hint|message|placeholder|[a-z]\w*(?:Text|Title|Label|Message|Caption|Hint|Heading|Subtitle))\s*=(?!=))re"));
+    // A function named for the text it gives (`QString PageNavigation::signInCompletionText() const {`):
+    // each of its returns is shown.
+    static const QRegularExpression shownReturn(QStringLiteral(
+        R"re(\bQString\s+(?:\w+::)*[a-z]\w*(?:[Tt]ext|[Tt]itle|[Ll]abel|Message|Hint|Caption|Subtitle|Description|Heading|Tip|Prompt)\s*\([^()]*\)\s*(?:const\s*)?(?:noexcept\s*)?(?:override\s*)?\{)re"));
+    static const QRegularExpression returns(QStringLiteral(R"re(\breturn\b)re"));
     static const QRegularExpression namedText(QStringLiteral(R"re(\binline\s+const\s+QString\s+\w+\s*=(?!=))re"));
     // A list a screen picks its words from: `QStringList friendly{…}`, `shownTexts`, `messages = {…}`.
     static const QRegularExpression shownList(QStringLiteral(
@@ -400,8 +443,25 @@ inline QList<Found> cppEnglish(const QString &source)
             if (f.text.trimmed().contains(u' '))
                 found.append(f);
     }
-    for (auto it = shownField.globalMatch(code); it.hasNext();)
+    const QString bare = withoutLiteralTexts(code, true);
+    for (auto it = shownField.globalMatch(bare); it.hasNext();)
         scanValue(code, it.next().capturedEnd(), true, false, seen, found, source);
+    // The value of a local is its own literals: what it hands a call (a header's name, an encoding)
+    // is not. A `k…` constant is read where it is used.
+    for (auto it = shownName.globalMatch(bare); it.hasNext();) {
+        const auto m = it.next();
+        const qsizetype lineStart = bare.lastIndexOf(u'\n', m.capturedStart()) + 1;
+        if (QStringView(bare).mid(lineStart, m.capturedStart() - lineStart).contains(u"constexpr"))
+            continue; // a character constant: a stored or internal form, worded where it is read
+        scanValue(code, m.capturedEnd(), true, false, seen, found, source, false, true);
+    }
+    for (auto it = shownReturn.globalMatch(bare); it.hasNext();) {
+        const qsizetype open = it.next().capturedEnd();
+        const qsizetype end = blockEnd(code, open, true);
+        const QString body = code.left(end);
+        for (auto r = returns.globalMatch(bare.left(end), open); r.hasNext();)
+            scanValue(body, r.next().capturedEnd(), true, false, seen, found, source);
+    }
     for (auto it = namedText.globalMatch(code); it.hasNext();)
         scanValue(code, it.next().capturedEnd(), true, false, seen, found, source);
     for (auto it = shownList.globalMatch(code); it.hasNext();)

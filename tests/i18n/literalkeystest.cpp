@@ -446,6 +446,22 @@ void LiteralKeysTest::englishLiteralFound_data()
     cpp("a status shown by the screen", QStringLiteral(R"(self->m_statusText = busy ? QStringLiteral("Saving…") : QString();)"), {QStringLiteral("Saving…")});
     cpp("a failure's message", QStringLiteral(R"(co_return failed(QStringLiteral("Quality not selected"));)"), {QStringLiteral("Quality not selected")});
     cpp("a failure's message from the catalog", QStringLiteral(R"(co_return failed(qs("error_no_quality"));)"), {});
+    cpp("a title of a record", QStringLiteral(R"(tab.title = QStringLiteral("Loading...");)"), {QStringLiteral("Loading...")});
+    cpp("a local named for what it shows", QStringLiteral(R"(const QString message = ok ? QString() : u"Could not save"_s;)"),
+        {QStringLiteral("Could not save")});
+    cpp("a label assigned later", QStringLiteral(R"(QString doneLabel; doneLabel = QStringLiteral("Done");)"), {QStringLiteral("Done")});
+    cpp("the return of a function named for its text",
+        QStringLiteral("QString PageNavigation::signInCompletionText() const\n{\n    if (!m_page)\n        return {};\n"
+                       "    return QStringLiteral(\"Done \u2014 I'm signed in to \") + name();\n}"),
+        {QStringLiteral("Done \u2014 I'm signed in to ")});
+    cpp("the return of a title helper", QStringLiteral("QString loadingTitle() { return u\"Loading\u2026\"_s; }"), {QStringLiteral("Loading\u2026")});
+    cpp("the return of a text function from the catalog",
+        QStringLiteral("QString PageNavigation::signInCompletionText() const\n{\n    return catalogText(u\"auth_cookie\"_s, u\"sign_in_done\"_s, {{u\"platform\"_s, p}});\n}"), {});
+    cpp("the return of another function", QStringLiteral("QString scriptSource() const { return QStringLiteral(\"Hello World\"); }"), {});
+    cpp("a field named for what it shows", QStringLiteral(R"(limits.tooLargeText = QStringLiteral("The reply is too large");)"),
+        {QStringLiteral("The reply is too large")});
+    cpp("a script's own variable", QStringLiteral(R"(const QString script = QStringLiteral("var title = 'Hello World';");)"), {});
+    cpp("a title compared", QStringLiteral(R"(if (title == QStringLiteral("New Tab")) return;)"), {});
     cpp("a format's name", QStringLiteral(R"(info->m_qualityLabel = QStringLiteral("DASH");)"), {});
     cpp("a row of a panel", QStringLiteral(R"(QVariantList rows{row(QStringLiteral("Current URL"), s.url, true), row(QStringLiteral("—"), QStringLiteral("No intercepts yet"))};)"),
         {QStringLiteral("Current URL"), QStringLiteral("No intercepts yet")});
@@ -476,6 +492,31 @@ void LiteralKeysTest::englishLiteralFound()
 // catalogs: any English of a source's own fails.
 void LiteralKeysTest::viewsShowNoEnglishOfTheirOwn()
 {
+    using namespace Qt::StringLiterals;
+    // The C++ English still to be moved, as the scan reads it in each source: a lower layer's failure
+    // words (which a failure's catalog text replaces before it is shown, or a log reads), debug forms
+    // of a value, and texts a screen shows. A source moved comes off the list; no source joins it.
+    static const QHash<QString, QStringList> notYetWorded{
+        {u"assistant/osselmcprouting.cpp"_s, {u"Run it"_s}},
+        {u"chrome/extensionspagestate.cpp"_s, {u" \\u2014 open-source extensions"_s}},
+        {u"chrome/modernsearchbarstate.cpp"_s, {u"Extension"_s, u"Extension"_s, u"Local file"_s}},
+        {u"desktop/downloadformatutils.cpp"_s, {u"Audio"_s, u"Original"_s}},
+        {u"desktop/widgetquickscreens.cpp"_s, {u"Shortcut"_s}},
+        {u"downloadsui/onlinevideoplaylistspagestate.cpp"_s, {u"\\u201D and its saved videos will be removed."_s}},
+        {u"extensions/runtime/pagescripts.cpp"_s, {u"UserScriptEvent(kind=%1 script=%2)"_s}},
+        {u"filtering/boundedfetch.cpp"_s, {u"Connection timeout: "_s, u"Read timeout: "_s, u"Connection failed: "_s}},
+        {u"filtering/boundedfetch.h"_s, {u"The reply is too large"_s}},
+        {u"filtering/userscriptservice_download.cpp"_s, {u"CRX too large (>100MB)"_s, u"Add-on too large (>100MB)"_s}},
+        {u"filtering/userscriptservice_userscripts.cpp"_s, {u"The download is larger than %1 MiB"_s, u"The download is larger than %1 KiB"_s}},
+        {u"library/audioplayerscreenstate.cpp"_s, {u" MB"_s, u" KB"_s}},
+        {u"media/pagedownloadcoordinator.cpp"_s, {u"%1 · %2 kbit/s"_s}},
+        {u"platform/httpclient.cpp"_s, {u"Host %1 not found"_s, u"Connection refused"_s, u"Connection reset by peer"_s, u"Connection closed"_s, u"Connection closed"_s, u"Socket operation timed out"_s, u"SSL handshake failed: %1"_s}},
+        {u"quickdl/quickdownloadqualities.cpp"_s, {u"Opus Audio"_s, u"M4A Audio"_s}},
+        {u"storage/privatevaultstore.cpp"_s, {u"no PIN is set up for the locked folder yet"_s}},
+        {u"videosite/playlists.cpp"_s, {u"SearchResult.video(id: %1, title: %2, author: %3, description: %4, duration: %5, viewCount: %6, thumbnails: %7, uploadDate: %8, isLive: %9, channelId: %10)"_s, u"SearchResult.playlist(id: %1, title: %2, videoCount: %3, thumbnails: %4)"_s, u"SearchResult.channel(id: %1, name: %2, description: %3, videoCount: %4, thumbnails: %5)"_s}},
+        {u"videosite/site.cpp"_s, {u"ArgumentError (%1): %2: %3"_s, u"unknown failure"_s}},
+        {u"videosite/streams.cpp"_s, {u"Unknown"_s}},
+    };
     const QString root = sourceDir() + QStringLiteral("/src");
     int files = 0;
     QStringList english;
@@ -490,7 +531,13 @@ void LiteralKeysTest::viewsShowNoEnglishOfTheirOwn()
             continue;
         const bool cpp = !name.endsWith(QLatin1String(".qml"));
         ++(cpp ? sources : files);
-        for (const QString &text : englishLiterals(readAll(path), cpp))
+        const QStringList found = englishLiterals(readAll(path), cpp);
+        if (notYetWorded.contains(name)) {
+            if (found != notYetWorded.value(name))
+                english << QStringLiteral("%1 (listed as not yet worded): \"%2\"").arg(name, found.join(QStringLiteral("\", \"")));
+            continue;
+        }
+        for (const QString &text : found)
             english << QStringLiteral("%1: \"%2\"").arg(name, text);
     }
     QVERIFY2(files > 200, qPrintable(QString::number(files)));

@@ -1,3 +1,4 @@
+#include "i18n/applocale.h"
 #include "navigation/tabmanagementservice.h"
 #include "platform/prefsstore.h"
 #include "support/testsupport.h"
@@ -7,6 +8,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -197,11 +199,17 @@ void TabManagementServiceTest::eventsComeAfterTheChange()
     QCOMPARE(events.size(), 0);
     QVERIFY(events.wait());
     QCOMPARE(events.first().first().value<TabUpdateType>(), TabUpdateType::Created);
-    QCOMPARE(f.service.tabs().first().title, QStringLiteral("Loading..."));
+    QCOMPARE(f.service.tabs().first().title, QStringLiteral("Loading\u2026"));
     f.service.switchToTab(5);
     f.service.closeAllTabs();
     QTRY_COMPARE(events.size(), 2);
     QCOMPARE(events.last().first().value<TabUpdateType>(), TabUpdateType::AllClosed);
+
+    // In German, a new tab reads so until its page names itself.
+    i18n::AppLocaleSource::instance().setLocaleTag(QStringLiteral("de"));
+    const auto english = qScopeGuard([] { i18n::AppLocaleSource::instance().setLocaleTag(QStringLiteral("en")); });
+    f.service.openUrl(QStringLiteral("https://neu.test/"));
+    QCOMPARE(f.service.tabs().last().title, QStringLiteral("Wird geladen\u2026"));
 }
 
 void TabManagementServiceTest::importCurrentPopupStandsForItsOpener()
