@@ -2,6 +2,7 @@
 #include "uikit/pictureprovider.h"
 
 #include "filtering/userscriptviews.h"
+#include "i18n/browserwindowstrings.h"
 #include "platform/displayhost.h"
 #include "platform/extensionids.h"
 #include "settings/browserprefs.h"
@@ -77,10 +78,11 @@ QString ModernSearchBarState::pillLabel(const QString &address)
 {
     if (address.isEmpty() || address.startsWith(QLatin1StringView("about:")))
         return {};
+    const auto extension = [] { return i18n::BrowserExtraStrings::get(QStringLiteral("ext_inspect_extension")); };
     if (address.startsWith(QLatin1StringView("chrome-extension://")))
-        return QStringLiteral("Extension");
+        return extension();
     if (address.startsWith(QLatin1StringView("file://")))
-        return looksLikeExtensionPath(address) ? QStringLiteral("Extension") : QStringLiteral("Local file");
+        return looksLikeExtensionPath(address) ? extension() : i18n::chrome::SettingsStrings::get(QStringLiteral("pill_local_file"));
     const QUrl url(address, QUrl::StrictMode);
     if (!url.isValid())
         return {};

@@ -3,11 +3,13 @@
 #include "chrome/findinpagebarstate.h"
 #include "chrome/modernsearchbarstate.h"
 #include "filtering/userscriptservice.h"
+#include "i18n/applocale.h"
 #include "platform/paths.h"
 #include "platform/prefsstore.h"
 #include "support/quiethttp.h"
 #include "support/testsupport.h"
 
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
@@ -34,6 +36,8 @@ private slots:
     void findCounterIgnoresHostileCounts();
     void betaTag_data();
     void betaTag();
+    void pillNamesWhatIsNoSite_data();
+    void pillNamesWhatIsNoSite();
 };
 
 void ChromeRulesTest::initTestCase()
@@ -186,6 +190,39 @@ void ChromeRulesTest::betaTag()
     QFETCH(QString, language);
     QFETCH(QString, word);
     QCOMPARE(corvane::chrome::betaTag(language), word);
+}
+
+void ChromeRulesTest::pillNamesWhatIsNoSite_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("label");
+    QTest::addRow("extension page") << "en"
+                                    << "chrome-extension://abc/popup.html"
+                                    << "Extension";
+    QTest::addRow("local file") << "en"
+                                << "file:///home/u/a.html"
+                                << "Local file";
+    QTest::addRow("extension page, German") << "de"
+                                            << "chrome-extension://abc/popup.html"
+                                            << "Erweiterung";
+    QTest::addRow("local file, German") << "de"
+                                        << "file:///home/u/a.html"
+                                        << "Lokale Datei";
+    QTest::addRow("about page") << "de"
+                                << "about:blank"
+                                << "";
+}
+
+// The search field's pill names an extension's page or a local file in the interface's language.
+void ChromeRulesTest::pillNamesWhatIsNoSite()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, address);
+    QFETCH(QString, label);
+    corvane::i18n::AppLocaleSource::instance().setLocaleTag(locale);
+    const auto english = qScopeGuard([] { corvane::i18n::AppLocaleSource::instance().setLocaleTag(QStringLiteral("en")); });
+    QCOMPARE(corvane::chrome::ModernSearchBarState::pillLabel(address), label);
 }
 
 QTEST_GUILESS_MAIN(ChromeRulesTest)

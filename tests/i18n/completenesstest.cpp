@@ -338,7 +338,7 @@ void CompletenessTest::statedCounts_data()
     row("desktop_tab_context", "close_split_view", 36, "1x36");
     row("desktop_tab_context", "duplicate_tab", 36, "1x36");
     row("browser_ui", "main", 35, "111x35");
-    row("chrome_settings", "main", 36, "202x1 235x35");
+    row("chrome_settings", "main", 36, "203x1 236x35");
     row("main_nav", "main", 36, "101x35 74x1");
     row("home", "main", 36, "66x35 63x1");
     row("tabs_nav", "localized", 36, "45x33 51x3");

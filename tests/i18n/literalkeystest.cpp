@@ -499,7 +499,6 @@ void LiteralKeysTest::viewsShowNoEnglishOfTheirOwn()
     static const QHash<QString, QStringList> notYetWorded{
         {u"assistant/osselmcprouting.cpp"_s, {u"Run it"_s}},
         {u"chrome/extensionspagestate.cpp"_s, {u" \\u2014 open-source extensions"_s}},
-        {u"chrome/modernsearchbarstate.cpp"_s, {u"Extension"_s, u"Extension"_s, u"Local file"_s}},
         {u"desktop/downloadformatutils.cpp"_s, {u"Audio"_s, u"Original"_s}},
         {u"desktop/widgetquickscreens.cpp"_s, {u"Shortcut"_s}},
         {u"downloadsui/onlinevideoplaylistspagestate.cpp"_s, {u"\\u201D and its saved videos will be removed."_s}},
