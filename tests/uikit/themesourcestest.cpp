@@ -339,7 +339,8 @@ void ThemeSourcesTest::noViewHighlightsAMaterialButton()
         for (const int line : highlightedLines(it.value(), types))
             offenders << QStringLiteral("%1:%2").arg(it.key()).arg(line);
     offenders.sort();
-    QVERIFY2(offenders.isEmpty(), qPrintable(QStringLiteral("highlighted Material buttons (use AccentButton):\n") + offenders.join(u'\n')));
+    QVERIFY2(offenders.isEmpty(), qPrintable(QStringLiteral("%1 highlighted Material buttons (use AccentButton): ").arg(offenders.size())
+                                             + offenders.join(u' ')));
 }
 
 QTEST_GUILESS_MAIN(ThemeSourcesTest)
