@@ -474,6 +474,8 @@ private:
     // The program switched to a language, its screens then running that language's way.
     bool chooseLanguage(const QString &locale);
     QQuickItem *openScreenIn(const QString &screen, const QString &locale);
+    // The sheet a video found on a page opens to ask whether to save it.
+    void openDownloadSheet(QQuickItem *&scanned);
     // The screens with the user's saved things in them (innerScreens, subPages), opened as a user reaches them.
     void openInnerScreen(const QString &screen, QQuickItem *&scanned);
     void openSubtitleScreen(const QString &screen, QQuickItem *&scanned);
@@ -1220,6 +1222,24 @@ void ThemedScreensTest::textsKeepContrast_data()
     // loading layer.
     for (const bool dark : {true, false})
         QTest::addRow("audio player loading a song without artwork, %s", dark ? "dark" : "light") << u"audioPlayerCover"_s << dark << false << false << QString();
+    // A screen's main step, filled with the accent and lettered in the ink that reads on it: the
+    // question a video found on a page asks, a settings page's dialog and the locked folder's first
+    // screen, which sets its PIN; in the theme's accent and in a pale one the user chose.
+    for (const bool dark : {true, false})
+        for (const char *screen : {"downloadQuestion", "forceDarkAddDialog", "lockedFolder"})
+            for (const QString &accent : {QString(), u"user #ffff00"_s})
+                QTest::addRow("main button of %s%s, %s", screen, accent.isEmpty() ? "" : " with the accent #ffff00", dark ? "dark" : "light")
+                    << QString::fromLatin1(screen) << dark << false << false << accent;
+}
+
+// The screens whose main step the contrast rows read, by the object name of that button: its
+// label is among what they measure.
+static const QHash<QString, QString> &mainButtons()
+{
+    static const QHash<QString, QString> buttons{{u"downloadQuestion"_s, u"confirmButton"_s},
+                                                 {u"forceDarkAddDialog"_s, u"addExcludedConfirm"_s},
+                                                 {u"lockedFolder"_s, u"submitPinButton"_s}};
+    return buttons;
 }
 
 // Screens the contrast test pushes as they are, by their row's name: view and object name.
@@ -1461,6 +1481,23 @@ void ThemedScreensTest::openScreen(const QString &screen, const QString &picture
         QTRY_VERIFY(itemNamed(u"linkList"_s) && itemNamed(u"linkList"_s)->property("count").toInt() == 1);
     } else if (const auto own = ownScreens().constFind(screen); own != ownScreens().cend()) {
         scanned = pushScreen(QUrl(own->first), {}, own->second);
+    } else if (screen == "downloadQuestion"_L1) {
+        openDownloadSheet(scanned);
+    } else if (screen == "forceDarkAddDialog"_L1) {
+        // The dialog the force-dark page's "add a site" opens, as a tap on it opens it.
+        QQuickItem *owner = pushScreen(QUrl(u"qrc:/Corvane/Settings/qml/ForceDarkSettingsPage.qml"_s), {}, u"forceDarkPage"_s);
+        QVERIFY(owner);
+        QObject *dialog = owner->findChild<QObject *>(u"addExcludedDialog"_s);
+        QVERIFY(dialog);
+        QQuickItem *add = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((add = itemNamed(u"addExcludedSite"_s)) && add->isVisible() && add->width() > 0, 10000);
+        testsupport::click(m_window.get(), add);
+        QTRY_VERIFY_WITH_TIMEOUT(dialog->property("opened").toBool(), 10000);
+        QTRY_COMPARE(dialog->property("opacity").toDouble(), 1.0);
+        scanned = popupItemOf(dialog);
+        QVERIFY(scanned);
+        // The pointer goes on to the dialog's top, off the control that came up under it.
+        QTest::mouseMove(m_window.get(), scanned->mapToScene(QPointF(scanned->width() / 2, 8)).toPoint());
     } else if (screen == "downloadToast"_L1) {
         // The bar a finished download shows over the start screen, naming a file that is there.
         QQuickItem *mainNav = itemNamed(u"mainNavigation"_s);
@@ -1773,6 +1810,36 @@ void ThemedScreensTest::openSubtitleScreen(const QString &screen, QQuickItem *&s
     QVERIFY(scanned);
 }
 
+// A page playing a short clip, and the sheet its media pill's download opens: the question whether
+// to save the video found there, with its file's name.
+void ThemedScreensTest::openDownloadSheet(QQuickItem *&scanned)
+{
+    const QString clip = InstalledBrowser::m_root.path() + u"/found.mp4"_s;
+    if (!QFile::exists(clip))
+        QVERIFY(testsupport::runFfmpeg(InstalledBrowser::m_root.path(),
+                                       {u"-y"_s, u"-f"_s, u"lavfi"_s, u"-i"_s, u"testsrc=size=160x120:rate=10:duration=1"_s, u"-c:v"_s,
+                                        u"libx264"_s, u"-preset"_s, u"ultrafast"_s, u"-pix_fmt"_s, u"yuv420p"_s, u"-movflags"_s,
+                                        u"+faststart"_s, clip}));
+    QFile file(clip);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    m_server.serve("/found.mp4", ScriptedResponse::ok(file.readAll(), "video/mp4"));
+    m_server.serve("/video", ScriptedResponse::ok(html("Video", "<video muted src='/found.mp4'></video>"), "text/html"));
+    QQuickItem *page = pushBrowser(url("/video"));
+    QVERIFY(page);
+    QVERIFY(waitForPage(this->page()->activeTab(), u"Video"_s));
+    QTRY_VERIFY_WITH_TIMEOUT(downloads()->pill()->isVisible(), 15000);
+    downloads()->onFloatingButtonPressed();
+    QTRY_COMPARE_WITH_TIMEOUT(downloads()->sheetStatus(), media::PageDownloadCoordinator::SheetStatus::Ready, 10000);
+    QQuickItem *confirm = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((confirm = itemNamed(u"confirmButton"_s)) && confirm->isVisible(), 10000);
+    for (scanned = confirm; scanned && !scanned->inherits("QQuickPopupItem");)
+        scanned = scanned->parentItem();
+    QVERIFY(scanned);
+    // It has come to rest where it shows.
+    QTRY_COMPARE(scanned->opacity(), 1.0);
+    QTRY_COMPARE(scanned->scale(), 1.0);
+}
+
 void ThemedScreensTest::openInnerScreen(const QString &screen, QQuickItem *&scanned)
 {
     if (screen == "paymentMethods"_L1 || screen == "cardEditor"_L1) {
@@ -1982,6 +2049,8 @@ void ThemedScreensTest::textsKeepContrast()
     const auto noLinks = qScopeGuard([this, screen] {
         if (screen == "savedLinks"_L1)
             m_prefs->setString(downloadsui::LinkStorageService::prefsKey, u"[]"_s);
+        if (screen == "downloadQuestion"_L1 && page() && page()->media())
+            downloads()->closeSheet();
     });
     // A row in the theme's own accent and in English reads long lists whole (below).
     const bool plainRow = extensionAccent.isEmpty() || extensionAccent.startsWith("picture "_L1);
@@ -2094,6 +2163,12 @@ void ThemedScreensTest::textsKeepContrast()
     }
     const QList<Measured> texts = measureTexts(scanned, shot);
     QVERIFY(!texts.isEmpty());
+    // The screen's main button is read with the rest.
+    if (const QString button = mainButtons().value(screen); !button.isEmpty()) {
+        QQuickItem *main = findItem(scanned, button);
+        QVERIFY2(main && main->isVisible(), qPrintable(button));
+        QVERIFY2(!measureTexts(main, shot).isEmpty(), qPrintable(button + u"'s label is not read"_s));
+    }
     QStringList weak;
     const auto measure = [&weak](const QList<Measured> &measured) {
         for (const Measured &m : measured)

@@ -2,12 +2,18 @@
 // holders or a property handed down by the screen that made them), never from the palette of the
 // style, which stays light under the dark Material theme and which the Material controls do not
 // draw with. Colours written into a view are counted, file by file, and may only become fewer.
+// A Material button is never highlighted: the style letters a highlighted button white on whatever
+// accent it is filled with, so the kit's accent button draws the main step of a screen instead.
 
 #include <QDirIterator>
+#include <QFileInfo>
+#include <QSet>
 #include <QFile>
 #include <QRegularExpression>
 #include <QHash>
 #include <QTest>
+
+#include <algorithm>
 
 class ThemeSourcesTest : public QObject {
     Q_OBJECT
@@ -17,6 +23,9 @@ private slots:
     void colourUsesFound();
     void noViewTakesColoursFromThePalette();
     void viewsWriteNoNewColours();
+    void highlightedButtonsFound_data();
+    void highlightedButtonsFound();
+    void noViewHighlightsAMaterialButton();
 };
 
 // The scanner's patterns are raw strings, which moc's tokenizer does not read.
@@ -73,6 +82,118 @@ QHash<QString, int> countPerView(Count count)
         counts.insert(source.relativeFilePath(path), n);
     }
     return counts;
+}
+
+
+// The text of a view with its comments and its strings blanked out (lines kept), so that neither
+// is read as code.
+QString codeOf(const QString &text)
+{
+    QString out = text;
+    const qsizetype size = out.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const QChar c = out.at(i);
+        const QChar next = i + 1 < size ? out.at(i + 1) : QChar();
+        qsizetype end = 0;
+        if (c == u'/' && next == u'/') {
+            end = out.indexOf(u'\n', i);
+            end = end < 0 ? size - 1 : end - 1;
+        } else if (c == u'/' && next == u'*') {
+            end = out.indexOf(QStringLiteral("*/"), i + 2);
+            end = end < 0 ? size - 1 : end + 1;
+        } else if (c == u'"' || c == u'\'' || c == u'`') {
+            for (end = i + 1; end < size && out.at(end) != c && out.at(end) != u'\n'; ++end)
+                if (out.at(end) == u'\\')
+                    ++end;
+            end = std::min(end, size - 1);
+        } else {
+            continue;
+        }
+        for (qsizetype j = i; j <= end; ++j)
+            if (out.at(j) != u'\n')
+                out[j] = u' ';
+        i = end;
+    }
+    return out;
+}
+
+// The type an opening brace at `at` begins an object of (`Button {`, `delegate: Controls.Button {`),
+// or none for a block, a group or a script's object.
+QString objectTypeAt(const QString &code, qsizetype at)
+{
+    qsizetype end = at;
+    while (end > 0 && code.at(end - 1).isSpace())
+        --end;
+    qsizetype start = end;
+    while (start > 0 && (code.at(start - 1).isLetterOrNumber() || code.at(start - 1) == u'_' || code.at(start - 1) == u'.'))
+        --start;
+    const QString name = code.mid(start, end - start).section(u'.', -1);
+    return !name.isEmpty() && name.at(0).isUpper() ? name : QString();
+}
+
+// The lines (from 1) of a view where `highlighted` is set on an object of one of the types given.
+QList<int> highlightedLines(const QString &text, const QSet<QString> &types)
+{
+    // A binding begins a line or follows the object's brace or a semicolon.
+    static const QRegularExpression setting(QStringLiteral(R"([ \t]*highlighted\s*:)"));
+    const QString code = codeOf(text);
+    QList<QString> open;
+    QList<int> lines;
+    int line = 1;
+    for (qsizetype i = 0; i < code.size(); ++i) {
+        const QChar c = code.at(i);
+        if (c == u'\n')
+            ++line;
+        if (c == u'{')
+            open.append(objectTypeAt(code, i));
+        else if (c == u'}' && !open.isEmpty())
+            open.removeLast();
+        if ((c == u'{' || c == u';' || c == u'\n') && !open.isEmpty() && types.contains(open.last())
+            && setting.match(code, i + 1, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption).hasMatch())
+            lines.append(line);
+    }
+    return lines;
+}
+
+// The Material style's buttons that fill with the accent when highlighted, and every view of ours
+// whose root is one of them (or one of those, and so on).
+QSet<QString> materialButtonTypes(const QHash<QString, QString> &roots)
+{
+    QSet<QString> types{QStringLiteral("Button"), QStringLiteral("RoundButton")};
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (auto it = roots.cbegin(); it != roots.cend(); ++it)
+            if (types.contains(it.value()) && !types.contains(it.key()))
+                types.insert(it.key()), grew = true;
+    }
+    return types;
+}
+
+// Each view's type (its file's name) and the type of its root object.
+QHash<QString, QString> viewRoots(const QHash<QString, QString> &views)
+{
+    QHash<QString, QString> roots;
+    for (auto it = views.cbegin(); it != views.cend(); ++it) {
+        const QString code = codeOf(it.value());
+        if (const qsizetype brace = code.indexOf(u'{'); brace > 0)
+            roots.insert(QFileInfo(it.key()).completeBaseName(), objectTypeAt(code, brace));
+    }
+    return roots;
+}
+
+QHash<QString, QString> everyView()
+{
+    QHash<QString, QString> views;
+    const QDir source(QStringLiteral(CORVANE_SOURCE_DIR));
+    QDirIterator it(QStringLiteral(CORVANE_SOURCE_DIR "/src"), {QStringLiteral("*.qml")}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly))
+            views.insert(source.relativeFilePath(path), QString::fromUtf8(file.readAll()));
+    }
+    return views;
 }
 
 } // namespace
@@ -174,6 +295,52 @@ void ThemeSourcesTest::viewsWriteNoNewColours()
     fewer.sort();
     QVERIFY2(more.isEmpty(), qPrintable(QStringLiteral("colours a view decides itself instead of the theme:\n") + more.join(u'\n')));
     QVERIFY2(fewer.isEmpty(), qPrintable(QStringLiteral("lower these lines of data/viewcolours.txt:\n") + fewer.join(u'\n')));
+}
+
+void ThemeSourcesTest::highlightedButtonsFound_data()
+{
+    QTest::addColumn<QString>("view");
+    QTest::addColumn<QList<int>>("lines");
+    const QString head = QStringLiteral("import QtQuick\nimport QtQuick.Controls\n");
+    QTest::addRow("a button set on its own line") << head + QStringLiteral("Item {\n    Button {\n        text: \"Go\"\n        highlighted: true\n    }\n}\n") << QList<int>{6};
+    QTest::addRow("a button on one line") << head + QStringLiteral("Row { Button { text: \"Go\"; highlighted: true } }\n") << QList<int>{3};
+    QTest::addRow("by a binding") << head + QStringLiteral("Button {\n    highlighted: chosen\n}\n") << QList<int>{4};
+    QTest::addRow("a delegate, by its qualified name") << head + QStringLiteral("Repeater {\n    delegate: Controls.Button { highlighted: index === 0 }\n}\n") << QList<int>{4};
+    QTest::addRow("a view whose root is a button") << head + QStringLiteral("Item {\n    AccentButton { highlighted: true }\n}\n") << QList<int>{4};
+    QTest::addRow("a round button") << head + QStringLiteral("RoundButton { highlighted: true; text: \"+\" }\n") << QList<int>{3};
+    QTest::addRow("a row of a list") << head + QStringLiteral("ItemDelegate {\n    highlighted: ListView.isCurrentItem\n}\n") << QList<int>{};
+    QTest::addRow("inside a button's handler") << head + QStringLiteral("Button {\n    onClicked: { highlighted: true }\n}\n") << QList<int>{};
+    QTest::addRow("a script's object") << head + QStringLiteral("Button {\n    text: pick({highlighted: true})\n}\n") << QList<int>{};
+    QTest::addRow("a property of that name declared") << head + QStringLiteral("Rectangle {\n    readonly property bool highlighted: true\n}\n") << QList<int>{};
+    QTest::addRow("a comment and a string") << head + QStringLiteral("Button {\n    // highlighted: true\n    text: \"highlighted: true\" /* highlighted: true */\n}\n") << QList<int>{};
+    QTest::addRow("the button's child, not it") << head + QStringLiteral("Button {\n    Label { highlighted: true }\n}\n") << QList<int>{};
+}
+
+void ThemeSourcesTest::highlightedButtonsFound()
+{
+    QFETCH(QString, view);
+    QFETCH(QList<int>, lines);
+    const QSet<QString> types = materialButtonTypes({{QStringLiteral("AccentButton"), QStringLiteral("Button")}});
+    QCOMPARE(highlightedLines(view, types), lines);
+}
+
+// Every view's buttons, ours and the style's: none sets `highlighted`, which would letter it white
+// on the accent whatever the accent is.
+void ThemeSourcesTest::noViewHighlightsAMaterialButton()
+{
+    const QHash<QString, QString> views = everyView();
+    QVERIFY(views.size() > 100);
+    const QSet<QString> types = materialButtonTypes(viewRoots(views));
+    // The kit's own buttons are among them.
+    QVERIFY(types.contains(QStringLiteral("AccentButton")));
+    QVERIFY(types.contains(QStringLiteral("DestructiveButton")));
+    QStringList offenders;
+    for (auto it = views.cbegin(); it != views.cend(); ++it)
+        for (const int line : highlightedLines(it.value(), types))
+            offenders << QStringLiteral("%1:%2").arg(it.key()).arg(line);
+    offenders.sort();
+    QVERIFY2(offenders.isEmpty(), qPrintable(QStringLiteral("%1 highlighted Material buttons (use AccentButton): ").arg(offenders.size())
+                                             + offenders.join(u' ')));
 }
 
 QTEST_GUILESS_MAIN(ThemeSourcesTest)

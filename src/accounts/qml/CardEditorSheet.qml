@@ -119,12 +119,10 @@ ResponsiveBottomSheet {
                 wrapMode: Text.Wrap
                 color: ThemeColorService.readableOn(ThemeColorService.destructive, sheet.cardColor)
             }
-            Button {
+            AccentButton {
                 objectName: "saveCard"
                 Layout.fillWidth: true
                 Layout.preferredHeight: 50
-                highlighted: true
-                Material.accent: ThemeColorService.accentFill
                 enabled: !editor.saving
                 text: editor.saving ? "" : sheet.p("pm_save")
                 onClicked: editor.save(nickname.text, holder.text, number.text, month.text, year.text, zip.text)

@@ -105,11 +105,10 @@ Dialog {
                     RatingDialogManager.dismiss()
                 }
             }
-            Button {
+            AccentButton {
                 objectName: "ratingSubmit"
                 Layout.fillWidth: true
                 Layout.preferredWidth: 1
-                highlighted: true
                 enabled: dialog.rating >= 1
                 text: dialog.r("rating_btn_submit")
                 onClicked: {

@@ -105,13 +105,11 @@ SubPage {
         }
     }
 
-    Button {
+    AccentButton {
         objectName: "addCard"
         Layout.fillWidth: true
         Layout.topMargin: 8
         Layout.preferredHeight: 52
-        highlighted: true
-        Material.accent: ThemeColorService.accentFill
         icon.source: ""
         text: page.p("pm_add")
         onClicked: editor.edit("")

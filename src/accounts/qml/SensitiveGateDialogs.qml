@@ -110,9 +110,8 @@ Item {
                     text: host.st("gate_setup_lock_not_now")
                     onClicked: setupDialog.close()
                 }
-                Button {
+                AccentButton {
                     objectName: "sensitiveSetupCta"
-                    highlighted: true
                     text: host.st("gate_setup_lock_cta")
                     onClicked: {
                         setupDialog.chosen = true

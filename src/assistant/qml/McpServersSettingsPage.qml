@@ -236,11 +236,10 @@ SubPage {
                     text: page.t("mcp_cancel")
                     onClicked: editor.close()
                 }
-                Button {
+                AccentButton {
                     objectName: "mcpSave"
                     Layout.fillWidth: true
                     enabled: !editor.saving
-                    highlighted: true
                     text: page.t("mcp_save")
                     onClicked: {
                         editor.saving = true

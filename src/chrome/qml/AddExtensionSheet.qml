@@ -62,13 +62,12 @@ ResponsiveBottomSheet {
             inputMethodHints: Qt.ImhUrlCharactersOnly
             onAccepted: sheet.pageState.installFromAddress(address.text)
         }
-        Button {
+        AccentButton {
             objectName: "installFromAddress"
             Layout.fillWidth: true
             Layout.leftMargin: 20
             Layout.rightMargin: 20
             enabled: !sheet.pageState.busy
-            highlighted: true
             text: sheet.pageState.busy ? "…" : Catalog.text("bookmark", "ext_from_url")
             onClicked: sheet.pageState.installFromAddress(address.text)
         }

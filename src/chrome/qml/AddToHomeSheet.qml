@@ -122,13 +122,12 @@ ResponsiveBottomSheet {
             text: dialogState.errorText
             color: ThemeColorService.accent
         }
-        Button {
+        AccentButton {
             objectName: "addToHomeAdd"
             Layout.fillWidth: true
             Layout.leftMargin: 20
             Layout.rightMargin: 20
             Layout.bottomMargin: 20
-            highlighted: true
             text: Catalog.text("browser_ui", "add_to_home_screen")
             onClicked: dialogState.submit()
         }

@@ -515,10 +515,9 @@ Page {
                         text: Catalog.text("browser_ui", "cancel")
                         DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
                     }
-                    Button {
+                    AccentButton {
                         objectName: "externalLinkOpen"
                         text: Catalog.text("browser_ui", "open_app")
-                        highlighted: true
                         DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
                     }
                 }

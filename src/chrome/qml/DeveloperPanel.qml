@@ -108,14 +108,14 @@ ResponsiveBottomSheet {
         ColumnLayout {
             visible: panel.panelState.developerMode
             Layout.fillWidth: true
-            Button {
+            AccentButton {
+                id: openDevTools
                 objectName: "openDevTools"
                 Layout.leftMargin: 20
-                highlighted: true
                 text: panel.t("dev_panel_open_devtools")
                 contentItem: RowLayout {
-                    GlyphIcon { glyph: PlatformGlyphs.stock("code"); size: 18; color: ThemeColorService.textOn(ThemeColorService.accent) }
-                    Label { text: panel.t("dev_panel_open_devtools"); color: ThemeColorService.textOn(ThemeColorService.accent) }
+                    GlyphIcon { glyph: PlatformGlyphs.stock("code"); size: 18; color: openDevTools.ink }
+                    Label { text: panel.t("dev_panel_open_devtools"); color: openDevTools.ink }
                 }
                 onClicked: {
                     panel.close()
@@ -146,11 +146,10 @@ ResponsiveBottomSheet {
                 font.family: "monospace"
                 wrapMode: TextEdit.Wrap
             }
-            Button {
+            AccentButton {
                 objectName: "devRunScript"
                 Layout.alignment: Qt.AlignRight
                 Layout.rightMargin: 20
-                highlighted: true
                 text: panel.t("dev_mode_run_js_button")
                 onClicked: panel.panelState.runScript(scriptField.text)
             }
@@ -182,9 +181,8 @@ ResponsiveBottomSheet {
                     panel.panelState.resetDetection()
                 }
             }
-            Button {
+            AccentButton {
                 Layout.fillWidth: true
-                highlighted: true
                 text: panel.t("debug_reinject_detection")
                 onClicked: {
                     panel.close()

@@ -231,11 +231,10 @@ Rectangle {
                     }
                 }
             }
-            Button {
+            AccentButton {
                 objectName: "extensionOpenPopup"
                 Layout.fillWidth: true
                 visible: card.entry.hasPopup
-                highlighted: true
                 text: card.t("ext_open_popup")
                 onClicked: card.resultChosen(card.pageState.resultFor(card.entry.id, "popup"))
             }

@@ -175,12 +175,13 @@ Item {
                         text: Catalog.text("browser_extra", "btn_cancel")
                         onClicked: sheet.answer(false)
                     }
-                    Button {
+                    AccentButton {
+                        id: installButton
                         objectName: "installSheetInstall"
                         Layout.fillWidth: true
-                        highlighted: true
                         text: Catalog.text("browser_extra", "btn_install")
-                        background: Rectangle { radius: 8; color: sheet.tint }
+                        fill: sheet.addon ? sheet.tint : ThemeColorService.accentFill
+                        background: Rectangle { radius: 8; color: installButton.fill }
                         onClicked: sheet.answer(true)
                     }
                 }
@@ -402,11 +403,10 @@ Item {
                             }
                         }
                     }
-                    Button {
+                    AccentButton {
                         objectName: "installedSheetManage"
                         Layout.fillWidth: true
                         Layout.margins: 18
-                        highlighted: true
                         text: PlatformGlyphs.tune.text + "  " + Catalog.text("browser_extra", "ext_manage")
                         onClicked: {
                             installedSheet.close()
@@ -590,8 +590,7 @@ Item {
                     text: Catalog.text("browser_extra", "btn_close")
                     onClicked: failureDialog.close()
                 }
-                Button {
-                    highlighted: true
+                AccentButton {
                     text: Catalog.text("browser_extra", "btn_retry")
                     onClicked: {
                         failureDialog.close()

@@ -76,13 +76,11 @@ Page {
                 ToolTip.text: Catalog.text("browser_extra", "ext_library_title")
                 onClicked: root.openLibrary()
             }
-            Button {
+            AccentButton {
                 objectName: "extensionsAdd"
                 // Room before the panel's edge, on whichever side the header ends.
                 Layout.leftMargin: 12
                 Layout.rightMargin: 12
-                highlighted: true
-                Material.accent: ThemeColorService.readableOn(ThemeColorService.accent, ThemeColorService.onAccent)
                 text: "+ " + Catalog.text("browser_extra", "ext_add_short")
                 onClicked: addSheet.open()
             }
@@ -212,13 +210,12 @@ Page {
                             {id: "userscript", label: Catalog.text("browser_extra", "ext_stat_scripts"), icon: "code"},
                             {id: "builtin", label: Catalog.text("bookmark", "ext_builtin"), icon: "shield"}
                         ]
-                        delegate: Button {
+                        delegate: AccentButton {
                             id: chip
                             required property var modelData
                             objectName: "filterChip_" + chip.modelData.id
-                            flat: extState.filterId !== chip.modelData.id
-                            highlighted: extState.filterId === chip.modelData.id
-                            Material.accent: ThemeColorService.readableOn(ThemeColorService.accent, ThemeColorService.onAccent)
+                            flat: !chip.accented
+                            accented: extState.filterId === chip.modelData.id
                             text: chip.modelData.label
                             onClicked: extState.filterId = chip.modelData.id
                         }
@@ -369,10 +366,9 @@ Page {
                     text: Catalog.text("browser_extra", "ext_permission_cancel")
                     onClicked: review.close()
                 }
-                Button {
+                AccentButton {
                     objectName: "reviewAllow"
                     text: Catalog.text("browser_extra", "ext_permission_allow_install")
-                    highlighted: true
                     onClicked: {
                         review.confirmed = true
                         review.close()
@@ -498,9 +494,8 @@ Page {
                         extState.reloadEntry(inspectSheet.entryId)
                     }
                 }
-                Button {
+                AccentButton {
                     Layout.fillWidth: true
-                    highlighted: true
                     text: Catalog.text("browser_extra", "ext_dev_close")
                     onClicked: inspectSheet.close()
                 }

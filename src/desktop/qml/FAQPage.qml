@@ -180,10 +180,9 @@ Page {
                     Layout.maximumWidth: 320
                     Layout.alignment: Qt.AlignHCenter
                 }
-                Button {
+                AccentButton {
                     objectName: "askAssistant"
                     text: page.f("ask_ai_assistant")
-                    highlighted: true
                     Layout.alignment: Qt.AlignHCenter
                     onClicked: pages.currentIndex = 1
                 }

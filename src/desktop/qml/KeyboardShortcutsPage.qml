@@ -173,7 +173,7 @@ Page {
         Label { text: Catalog.text("browser_extra", "kbd_reset_body"); textFormat: Text.PlainText }
         footer: DialogButtonBox {
             Button { objectName: "resetCancel"; text: Catalog.text("browser_extra", "common_cancel"); flat: true; DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
-            Button { objectName: "resetConfirm"; text: Catalog.text("browser_extra", "kbd_reset_all"); highlighted: true; DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
+            AccentButton { objectName: "resetConfirm"; text: Catalog.text("browser_extra", "kbd_reset_all"); DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
         }
         onAccepted: editor.resetAll()
     }

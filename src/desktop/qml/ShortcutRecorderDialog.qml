@@ -94,10 +94,9 @@ Dialog {
             flat: true
             DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
         }
-        Button {
+        AccentButton {
             objectName: "saveButton"
             text: Catalog.text("browser_extra", "common_save")
-            highlighted: true
             enabled: recorder.hasPending
             DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
         }

@@ -97,16 +97,16 @@ Page {
             RowLayout {
                 Layout.fillWidth: true
                 spacing: 10
-                Button {
+                AccentButton {
+                    id: openButton
                     objectName: "openButton"
                     Layout.fillWidth: true
-                    highlighted: true
                     icon.width: 0
                     contentItem: RowLayout {
                         spacing: 8
                         Item { Layout.fillWidth: true }
-                        GlyphIcon { glyph: entry.playMode ? PlatformGlyphs.play : PlatformGlyphs.openInNew; color: ThemeColorService.onAccent }
-                        Label { text: page.b(entry.playMode ? "widget_open_player" : "widget_open_browser"); color: ThemeColorService.onAccent; font.bold: true }
+                        GlyphIcon { glyph: entry.playMode ? PlatformGlyphs.play : PlatformGlyphs.openInNew; color: openButton.ink }
+                        Label { text: page.b(entry.playMode ? "widget_open_player" : "widget_open_browser"); color: openButton.ink; font.bold: true }
                         Item { Layout.fillWidth: true }
                     }
                     onClicked: entry.submit()

@@ -329,12 +329,10 @@ Page {
                 Layout.fillWidth: true
                 Layout.margins: 16
                 Button { objectName: "cancelButton"; Layout.fillWidth: true; text: page.t("cancel"); onClicked: editSheet.close() }
-                Button {
+                AccentButton {
                     objectName: "saveButton"
                     Layout.fillWidth: true
                     text: editSheet.editingId === "" ? page.t("add_btn") : page.t("save_btn")
-                    Material.background: ThemeColorService.accentFill
-                    Material.foreground: ThemeColorService.onAccent
                     onClicked: editSheet.save()
                 }
             }

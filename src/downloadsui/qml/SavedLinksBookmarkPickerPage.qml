@@ -120,15 +120,15 @@ Page {
                 }
             }
 
-            Button {
+            AccentButton {
+                id: saveButton
                 objectName: "saveButton"
                 Layout.fillWidth: true
                 Layout.preferredHeight: 50
-                highlighted: true
-                Material.accent: ThemeColorService.accentFill
                 text: pickerState.isSaving ? "" : Catalog.text("link_storage", "save_btn")
                 onClicked: pickerState.save()
-                BusyIndicator { anchors.centerIn: parent; width: 20; height: 20; running: pickerState.isSaving; visible: running }
+                // Drawn on the fill, in its ink.
+                BusyIndicator { anchors.centerIn: parent; width: 20; height: 20; running: pickerState.isSaving; visible: running; Material.accent: saveButton.ink }
             }
         }
     }

@@ -402,10 +402,9 @@ Page {
                                     implicitWidth: 36
                                     implicitHeight: 36
                                 }
-                                Button {
+                                AccentButton {
                                     objectName: "installButton"
                                     visible: card.modelData.state === "install"
-                                    highlighted: true
                                     text: root.t("ext_store_install")
                                     onClicked: libState.install(card.modelData.key)
                                 }

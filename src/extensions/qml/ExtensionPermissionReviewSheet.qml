@@ -160,10 +160,9 @@ ResponsiveBottomSheet {
                 text: Catalog.text("browser_extra", "btn_cancel")
                 onClicked: sheet.answer(false)
             }
-            Button {
+            AccentButton {
                 objectName: "reviewInstall"
                 Layout.fillWidth: true
-                highlighted: true
                 text: Catalog.text("browser_extra", "btn_install")
                 onClicked: sheet.answer(true)
             }

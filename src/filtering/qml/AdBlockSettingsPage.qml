@@ -331,7 +331,7 @@ SubPage {
         monospace: true
         footer: DialogButtonBox {
             Button { flat: true; text: root.t("btn_cancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
-            Button { text: root.t("custom_filters_add"); highlighted: true; Material.accent: ThemeColorService.accentFill; DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
+            AccentButton { text: root.t("custom_filters_add"); DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
         }
         onAccepted2: function(text) { adState.addCustomRule(text) }
     }

@@ -60,11 +60,10 @@ Item {
                     textFormat: Text.PlainText
                     elide: Text.ElideMiddle
                 }
-                Button {
+                AccentButton {
                     objectName: "confirmButton"
                     visible: root.coordinator.sheetStatus === PageDownloadCoordinator.Ready
                     text: Catalog.text("download1", "download_confirm_ok")
-                    highlighted: true
                     onClicked: root.coordinator.confirmDirectDownload()
                 }
                 Repeater {
@@ -124,10 +123,9 @@ Item {
                     text: Catalog.text("browser_extra", "strict_download_remember")
                 }
                 RowLayout {
-                    Button {
+                    AccentButton {
                         objectName: "strictBlock"
                         text: Catalog.text("browser_extra", "strict_download_block")
-                        highlighted: true
                         onClicked: root.coordinator.answerStrictPrompt(false, remember.checked)
                     }
                     Button {

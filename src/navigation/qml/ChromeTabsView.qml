@@ -1153,8 +1153,7 @@ Item {
         }
         footer: DialogButtonBox {
             Button { text: view.t("tabs_cancel"); flat: true; DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
-            Button { objectName: "renameConfirm"; text: view.t("tabs_save"); DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
-                Material.background: ThemeColorService.accentFill; Material.foreground: ThemeColorService.onAccent }
+            AccentButton { objectName: "renameConfirm"; text: view.t("tabs_save"); DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
         }
         onAccepted: overview.renameGroup(renameDialog.groupId, renameField.text)
     }

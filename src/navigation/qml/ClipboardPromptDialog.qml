@@ -55,7 +55,7 @@ Dialog {
         layoutDirection: Qt.RightToLeft
         padding: 12
         spacing: 8
-        Button { objectName: "clipboardDetectEnable"; highlighted: true; text: dialog.t("clipboard_detect_enable_button"); onClicked: dialog.answer(true) }
+        AccentButton { objectName: "clipboardDetectEnable"; text: dialog.t("clipboard_detect_enable_button"); onClicked: dialog.answer(true) }
         Button { objectName: "clipboardDetectDisable"; flat: true; text: dialog.t("clipboard_detect_disable_button"); onClicked: dialog.answer(false) }
     }
 }

@@ -86,10 +86,9 @@ ResponsiveBottomSheet {
                     }
                 }
             }
-            Button {
+            AccentButton {
                 objectName: "maintenanceOpenBrowser"
                 Layout.fillWidth: true
-                highlighted: true
                 text: sheet.t("maintenance_open_browser")
                 onClicked: {
                     const link = sheet.link

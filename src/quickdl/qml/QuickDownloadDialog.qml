@@ -38,11 +38,11 @@ Dialog {
             layoutDirection: Qt.RightToLeft
             Repeater {
                 model: dialog.quick.dialogs.buttons
-                delegate: Button {
+                delegate: AccentButton {
                     required property var modelData
                     objectName: "quickDownloadDialog_" + modelData.action
                     text: modelData.text
-                    highlighted: modelData.primary
+                    accented: modelData.primary
                     flat: !modelData.primary
                     onClicked: dialog.quick.dialogs.action(modelData.action)
                 }

@@ -898,10 +898,9 @@ Page {
             }
         }
         footer: DialogButtonBox {
-            Button {
+            AccentButton {
                 objectName: "moreSitesClose"
                 text: root.auth("sites_more_dialog_close")
-                highlighted: true
                 onClicked: moreSites.close()
             }
         }

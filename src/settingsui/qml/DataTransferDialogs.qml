@@ -228,7 +228,7 @@ Item {
         footer: DialogButtonBox {
             background: Item {}
             Button { objectName: "restoreCancel"; flat: true; text: dialogs.d("dt_cancel"); onClicked: restoreDialog.answer(false) }
-            Button { objectName: "restoreConfirm"; highlighted: true; text: dialogs.d("dt_restore_backup"); onClicked: restoreDialog.answer(true) }
+            AccentButton { objectName: "restoreConfirm"; text: dialogs.d("dt_restore_backup"); onClicked: restoreDialog.answer(true) }
         }
         onClosed: if (!restoreDialog.answered) dialogs.flows.answerRestore(false)
     }

@@ -176,6 +176,7 @@ SubPage {
             id: siteField
             objectName: "excludedSiteField"
             placeholderText: "example.com"
+            placeholderTextColor: page.captionColor
             inputMethodHints: Qt.ImhUrlCharactersOnly | Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase
             startPadding: 36
             color: page.textColor
@@ -192,7 +193,7 @@ SubPage {
         footer: DialogButtonBox {
             background: Item {}
             Button { flat: true; text: page.s("cancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
-            Button { objectName: "addExcludedConfirm"; highlighted: true; text: page.b("add"); DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
+            AccentButton { objectName: "addExcludedConfirm"; text: page.b("add"); DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
         }
         onAccepted: forceDark.addExcludedSite(siteField.text)
     }

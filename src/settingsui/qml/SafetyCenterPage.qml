@@ -463,7 +463,7 @@ Page {
         footer: DialogButtonBox {
             background: Item {}
             Button { objectName: "appLockCancel"; flat: true; text: page.s("cancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
-            Button { objectName: "appLockSetUp"; highlighted: true; text: page.b("safety_app_lock_setup_cta"); DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
+            AccentButton { objectName: "appLockSetUp"; text: page.b("safety_app_lock_setup_cta"); DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
         }
         onAccepted: {
             page.awaitingLockedFolder = true

@@ -349,13 +349,13 @@ Page {
                 text: page.s("cancel")
                 DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
             }
-            Button {
+            AccentButton {
                 objectName: "clearConfirm"
                 flat: true
                 text: page.s("clear")
                 font.weight: Font.Bold
-                // A flat highlighted button's text is the controls' accent, the one that reads on the ground.
-                highlighted: true
+                // Flat, its text is the accent as it reads on the dialog's card.
+                ground: page.cardColor
                 DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
             }
         }

@@ -182,13 +182,11 @@ Page {
                 horizontalAlignment: Text.AlignHCenter
                 color: page.errorColor
             }
-            Button {
+            AccentButton {
                 objectName: "submitPinButton"
                 Layout.fillWidth: true
                 text: vault.stage === LockedFolderController.NeedsPin ? page.t("set_pin") : page.t("unlock")
                 enabled: !vault.busy
-                highlighted: true
-                Material.accent: ThemeColorService.accentFill
                 onClicked: pinCard.submit()
             }
             // The footer: what the PIN does and what protects the files, said plainly.
@@ -461,10 +459,9 @@ Page {
                 text: page.t("cancel")
                 DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
             }
-            Button {
+            AccentButton {
                 objectName: "changePinConfirm"
                 text: page.t("change_pin")
-                highlighted: true
                 DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
             }
         }

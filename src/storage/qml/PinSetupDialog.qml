@@ -111,11 +111,10 @@ Dialog {
             flat: true
             DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
         }
-        Button {
+        AccentButton {
             objectName: "setupPinSubmit"
             text: dialog.t("set_pin")
             enabled: !gate.busy
-            highlighted: true
             onClicked: dialog.submit()
         }
     }
