@@ -417,7 +417,8 @@ void composeQuickDownloader(Composition &c)
                                         .sessionStarted =
                                             [rating] {
                                                 rating->resetSessionDownloads();
-                                            }});
+                                            },
+                                        .players = c.platformLayers->players});
 }
 
 // The screens over the engines: the players' and the home page's, the browser's navigation, the
@@ -553,7 +554,7 @@ bool openWindow(host::HostWindow &window, QGuiApplication &app, Composition &c)
     home::attachViews(window.engine(), *c.homeScreens);
     navigation::attachSiteIcons(window.engine(), {.cache = navigation::FaviconCacheService::instance()});
     filtering::attachUserScripts(window.engine(), {.scripts = *c.userScripts});
-    home::attachBackgroundVideo(window.engine(), home::backgroundVideoOnBackends());
+    home::attachBackgroundVideo(window.engine(), home::backgroundVideoOn(c.platformLayers->players));
     storage::attachViews(window.engine(), app::lockedFolderNeighbours(c.browsing->lockedPrivateTabs));
     storage::attachStores(window.engine(), {.storage = c.storageParts->service, .vault = c.storageParts->vault});
     settingsui::attachViews(window.engine(), app::settingsScreens(c.browsing->library, c.web->browserSettings, c.storageParts->pinGate));
@@ -595,7 +596,7 @@ std::unique_ptr<shell::Installed> installShell(host::HostWindow &window, const L
         .startup = std::make_unique<app::DefaultStartupSteps>(c.extensionParts->themes, c.audioServices->artwork, c.audioServices->urls, *c.userScripts,
                                                               c.audioLibrary->history, *c.downloadQueue->queue, c.web->browserSettings,
                                                               c.platformLayers->http, c.platformLayers->ffmpeg, c.startupParts,
-                                                              c.platformLayers->lifecycle),
+                                                              c.platformLayers->lifecycle, c.platformLayers->players),
         .desktopCommands = [](const channels::MethodCall &call, const channels::Responder &responder) { desktop::DesktopCommandDispatcher::instance().handleMethodCall(call, responder); },
         .entryArguments = launch.arguments,
         .pinGate = c.storageParts->pinGate,

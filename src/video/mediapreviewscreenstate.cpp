@@ -57,7 +57,11 @@ MediaPreviewScreenState::MediaPreviewScreenState(Services services, QObject *par
     , m_online([this] {
         ViewerOnlinePlay::Hooks hooks;
         hooks.createPlayer = [this](const platform::MediaSource &source) { return m_services.createPlayer(source); };
-        hooks.page = {.playback = m_services.playback, .prefs = m_services.prefs, .showMessage = m_services.showMessage, .loadCaptions = YouTubeSubtitleService::pageCaptions(m_services.captionSite)};
+        hooks.page = {.createAudioPlayer = [this](const platform::PlayerBuffering &buffering) { return m_services.createAudioPlayer(buffering); },
+                      .playback = m_services.playback,
+                      .prefs = m_services.prefs,
+                      .showMessage = m_services.showMessage,
+                      .loadCaptions = YouTubeSubtitleService::pageCaptions(m_services.captionSite)};
         hooks.openPage = m_services.openOnlinePage;
         hooks.makeSite = m_services.makeOnlineSite;
         hooks.shown = [this] { return m_shown; };
@@ -91,11 +95,22 @@ MediaPreviewScreenState::MediaPreviewScreenState(Services services, QObject *par
     connect(&m_handoff, &ViewerHandoff::changed, this, &MediaPreviewScreenState::backgroundPlayChanged);
     connect(&m_handoff, &ViewerHandoff::progressChanged, &m_background, &ViewerBackgroundPlay::progressChanged);
     if (!m_services.createPlayer)
-        m_services.createPlayer = &platform::VideoBackends::create;
+        m_services.createPlayer = platform::PlayerBackends::none().video;
+    if (!m_services.createAudioPlayer)
+        m_services.createAudioPlayer = platform::PlayerBackends::none().audio;
     connect(&prefs(), &settings::BrowserPrefs::videoAutoplayNextChanged, this, &MediaPreviewScreenState::autoNextChanged);
     m_subtitles.setStyle([this]() -> QObject * {
         return m_services.subtitleStyle ? m_services.subtitleStyle : &SubtitleStyleService::instance();
     });
+}
+
+// A viewer QML makes plays on its engine's players.
+void MediaPreviewScreenState::classBegin()
+{
+    const platform::PlayerBackends &players = uikit::tableOf<platform::DesktopLayers>(*this).players;
+    m_services.createPlayer = players.video;
+    m_services.createAudioPlayer = players.audio;
+    m_online.setPageOpeners(uikit::tableOf<VideoViews>(*this));
 }
 
 MediaPreviewScreenState::~MediaPreviewScreenState()

@@ -80,7 +80,10 @@ class MediaPreviewScreenState : public QObject, public QQmlParserStatus {
 public:
     // What the viewer uses of the rest of the program; empty fields take the installed ones.
     struct Services {
+        // The players of the videos and of the online page's separate sound (empty: none; a viewer
+        // QML makes plays on its engine's, platform::DesktopLayers::players).
         platform::VideoPlayerFactory createPlayer;
+        platform::MediaPlayerFactory createAudioPlayer;
         settings::BrowserPrefs *prefs = nullptr;
         VideoPlaybackSettings *playback = nullptr;
         SubtitleStyleService *subtitleStyle = nullptr;
@@ -114,7 +117,7 @@ public:
     explicit MediaPreviewScreenState(Services services, QObject *parent = nullptr);
     ~MediaPreviewScreenState() override;
 
-    void classBegin() override { m_online.setPageOpeners(uikit::tableOf<VideoViews>(*this)); }
+    void classBegin() override;
     void componentComplete() override { start(); }
     // The screen's start, once the opener's values are in (QML: on completion).
     void start();

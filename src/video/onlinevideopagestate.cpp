@@ -33,7 +33,7 @@ OnlineVideoPageState::OnlineVideoPageState(Opened opened, Services services, QOb
     , m_videoTitle(std::move(opened.videoTitle))
 {
     if (!m_services.createPlayer)
-        m_services.createPlayer = &platform::VideoBackends::create;
+        m_services.createPlayer = platform::PlayerBackends::none().video;
     if (!m_services.loadCaptions)
         m_services.loadCaptions = YouTubeSubtitleService::pageCaptions(&makeSorvexCaptionSite);
     connect(m_sidecar.get(), &OnlineAudioSidecar::playerChanged, this, &OnlineVideoPageState::soundPlayerChanged);

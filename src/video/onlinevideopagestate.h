@@ -85,8 +85,8 @@ public:
     static constexpr double kSpeeds[] = {0.5, 0.75, 1.0, 1.25, 1.5, 2.0};
 
     struct Services {
+        // The players of the video and of its separate sound (empty: none; the viewer hands its own).
         platform::VideoPlayerFactory createPlayer{};
-        // The audio sidecar's players (empty: the installed audio back-end's).
         platform::MediaPlayerFactory createAudioPlayer{};
         VideoPlaybackSettings *playback = nullptr;
         settings::BrowserPrefs *prefs = nullptr;

@@ -24,6 +24,7 @@
 #include "support/quiethttp.h"
 #include "support/awaittask.h"
 #include "support/mediafixtures.h"
+#include "support/mpvplayers.h"
 #include "support/quietviews.h"
 #include "support/quickitems.h"
 #include "support/scriptedhttpserver.h"
@@ -170,7 +171,6 @@ QString VideoOpenersTest::clip(const QString &folder, const QString &name, const
 void VideoOpenersTest::initTestCase()
 {
     i18n::AppLocaleSource::instance().setLocale(i18n::AppLocale(QStringLiteral("en")));
-    platform::VideoBackends::registerDefault();
     m_paths = std::make_unique<platform::Paths>(testsupport::makeScratchDir(QStringLiteral("videoopeners")));
     platform::Paths::setInstance(m_paths.get());
     m_prefs = std::make_unique<platform::PrefsStore>();
@@ -223,7 +223,7 @@ void VideoOpenersTest::initTestCase()
     m_engine = std::make_unique<QQmlEngine>();
     m_engine->addImportPath(QStringLiteral("qrc:/"));
     testsupport::attachQuietViews(*m_engine, *m_storage);
-    testsupport::attachQuietDesktop(*m_engine, {.launcher = m_launcher.get()});
+    testsupport::attachQuietDesktop(*m_engine, {.launcher = m_launcher.get(), .players = &testsupport::mpvPlayers()});
     downloadsui::attachDownloadsViews(*m_engine, {.queue = *m_queue, .router = testsupport::quietRouter()});
     storage::attachStores(*m_engine, {.storage = *m_storage, .vault = *m_vault});
     video::attachViews(*m_engine, {.openInBrowser = [this](const QString &url) { m_downloadOpened << QStringLiteral("browser ") + url; },
@@ -719,8 +719,9 @@ void VideoOpenersTest::backgroundPlayParksTheVideoAndShowsTheAudioPage()
                                                           .notifier = desktop.notifier,
                                                           .http = desktop.http,
                                                           .lifecycle = lifecycle,
-                                                          .ffmpeg = desktop.ffmpeg});
-    const auto quietAgain = qScopeGuard([this] { testsupport::quietDesktop().attachTo(*m_engine); });
+                                                          .ffmpeg = desktop.ffmpeg,
+                                                          .players = testsupport::mpvPlayers()});
+    const auto quietAgain = qScopeGuard([this] { testsupport::attachQuietDesktop(*m_engine, {.launcher = m_launcher.get(), .players = &testsupport::mpvPlayers()}); });
     auto script = std::make_shared<platform::FakeMediaPlayer::Script>();
     QList<QPointer<platform::FakeMediaPlayer>> made;
     audio::AudioManager::Services services{.http = testsupport::quietHttp()};
