@@ -85,6 +85,7 @@
 #include "storage/install.h"
 #include "storage/screens.h"
 #include "video/install.h"
+#include "video/pipcontroller.h"
 #include "video/videoviews.h"
 #include "webview/install.h"
 #include "webview/quickwebviewcontroller.h"
@@ -304,6 +305,8 @@ struct Composition {
     app::StartupParts startupParts;
     // The tables the views' engine is handed once the window makes it.
     std::optional<home::HomeScreens> homeScreens;
+    // The video screens' picture-in-picture, handed to the viewers through their engine's table.
+    video::PipController pip;
 };
 
 // The platform, storage, the download engine and its screens, the web engine's profiles with what
@@ -568,7 +571,8 @@ bool openWindow(host::HostWindow &window, QGuiApplication &app, Composition &c)
     // The online page's download action: the browser for a page of the web, the quick downloader
     // for a known platform.
     video::attachViews(window.engine(), {.openInBrowser = [](const QString &url) { navigation::BrowserSession::instance().openInNewTab(url); },
-                                         .openQuickDownload = [](const QString &url) { quickdl::openQuickDownload(url); }});
+                                         .openQuickDownload = [](const QString &url) { quickdl::openQuickDownload(url); },
+                                         .pip = c.pip});
     accounts::attachDialogs(window.engine(), accounts::gateDialogs(*c.accountParts));
     accounts::attachScreens(window.engine(), accounts::accountScreens(*c.accountParts));
     accounts::attachAccount(window.engine(), accounts::signedInAccount(*c.accountParts));

@@ -47,6 +47,7 @@ namespace corvane::video {
 class VideoPlaybackSettings;
 class SubtitleStyleService;
 class OnlineVideoPageState;
+class PipController;
 
 // The full-screen media viewer's state: an ordered list of files shown as swiped pages (a video
 // page plays its file, an image page shows the picture, an audio page hands over to the audio
@@ -93,6 +94,9 @@ public:
         // Where the app stands with the user, which background play follows (null: the engine's,
         // platform::DesktopLayers).
         platform::Lifecycle *lifecycle = nullptr;
+        // The program's picture-in-picture (null: none; a viewer QML makes takes its engine's,
+        // VideoViews::pip).
+        PipController *pip = nullptr;
         // A message for the bar and how long it stays (empty: the app's message bars).
         std::function<void(const QString &text, int durationMs)> showMessage;
         // Full screen for the window (empty: the host's window-chrome channel).

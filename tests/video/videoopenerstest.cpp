@@ -152,6 +152,8 @@ private:
     std::unique_ptr<QObject> m_window;
     // What the online page's download action asked the engine's table to open.
     QStringList m_downloadOpened;
+    // The picture-in-picture the viewers ask, with no host serving it.
+    video::PipController m_pip;
 };
 
 QString VideoOpenersTest::clip(const QString &folder, const QString &name, const QString &colour, qint64 ageSeconds)
@@ -227,7 +229,8 @@ void VideoOpenersTest::initTestCase()
     downloadsui::attachDownloadsViews(*m_engine, {.queue = *m_queue, .router = testsupport::quietRouter()});
     storage::attachStores(*m_engine, {.storage = *m_storage, .vault = *m_vault});
     video::attachViews(*m_engine, {.openInBrowser = [this](const QString &url) { m_downloadOpened << QStringLiteral("browser ") + url; },
-                                   .openQuickDownload = [this](const QString &url) { m_downloadOpened << QStringLiteral("quick ") + url; }});
+                                   .openQuickDownload = [this](const QString &url) { m_downloadOpened << QStringLiteral("quick ") + url; },
+                                   .pip = m_pip});
     QQmlComponent component(m_engine.get());
     component.setData(kRoot, QUrl(QStringLiteral("qrc:/root.qml")));
     m_window.reset(component.create());
@@ -314,6 +317,11 @@ void VideoOpenersTest::viewerPlaysClipsInTurn()
     QTRY_VERIFY_WITH_TIMEOUT(viewer->playerAt(1) && (surface = pageSurface(1)) && visibleOnScreen(surface), 15000);
     QTRY_VERIFY_WITH_TIMEOUT(isBlue(colourIn(window(), surface)), 15000);
     QVERIFY(!viewer->playerAt(0)->playing());
+    // The viewer listens to the picture-in-picture of its engine's table.
+    m_pip.deliverHostCall(QStringLiteral("pipModeChanged"), true);
+    QVERIFY(viewer->window()->inPip());
+    m_pip.deliverHostCall(QStringLiteral("pipModeChanged"), false);
+    QVERIFY(!viewer->window()->inPip());
 }
 
 void VideoOpenersTest::missingFileShowsTheErrorAndRetryPlays()
