@@ -85,6 +85,7 @@
 #include "storage/install.h"
 #include "storage/screens.h"
 #include "video/install.h"
+#include "video/pipcontroller.h"
 #include "video/videoviews.h"
 #include "webview/install.h"
 #include "webview/quickwebviewcontroller.h"
@@ -304,6 +305,8 @@ struct Composition {
     app::StartupParts startupParts;
     // The tables the views' engine is handed once the window makes it.
     std::optional<home::HomeScreens> homeScreens;
+    // The video screens' picture-in-picture, handed to the viewers through their engine's table.
+    video::PipController pip;
 };
 
 // The platform, storage, the download engine and its screens, the web engine's profiles with what
@@ -417,7 +420,8 @@ void composeQuickDownloader(Composition &c)
                                         .sessionStarted =
                                             [rating] {
                                                 rating->resetSessionDownloads();
-                                            }});
+                                            },
+                                        .players = c.platformLayers->players});
 }
 
 // The screens over the engines: the players' and the home page's, the browser's navigation, the
@@ -553,7 +557,7 @@ bool openWindow(host::HostWindow &window, QGuiApplication &app, Composition &c)
     home::attachViews(window.engine(), *c.homeScreens);
     navigation::attachSiteIcons(window.engine(), {.cache = navigation::FaviconCacheService::instance()});
     filtering::attachUserScripts(window.engine(), {.scripts = *c.userScripts});
-    home::attachBackgroundVideo(window.engine(), home::backgroundVideoOnBackends());
+    home::attachBackgroundVideo(window.engine(), home::backgroundVideoOn(c.platformLayers->players));
     storage::attachViews(window.engine(), app::lockedFolderNeighbours(c.browsing->lockedPrivateTabs));
     storage::attachStores(window.engine(), {.storage = c.storageParts->service, .vault = c.storageParts->vault});
     settingsui::attachViews(window.engine(), app::settingsScreens(c.browsing->library, c.web->browserSettings, c.storageParts->pinGate));
@@ -567,7 +571,8 @@ bool openWindow(host::HostWindow &window, QGuiApplication &app, Composition &c)
     // The online page's download action: the browser for a page of the web, the quick downloader
     // for a known platform.
     video::attachViews(window.engine(), {.openInBrowser = [](const QString &url) { navigation::BrowserSession::instance().openInNewTab(url); },
-                                         .openQuickDownload = [](const QString &url) { quickdl::openQuickDownload(url); }});
+                                         .openQuickDownload = [](const QString &url) { quickdl::openQuickDownload(url); },
+                                         .pip = c.pip});
     accounts::attachDialogs(window.engine(), accounts::gateDialogs(*c.accountParts));
     accounts::attachScreens(window.engine(), accounts::accountScreens(*c.accountParts));
     accounts::attachAccount(window.engine(), accounts::signedInAccount(*c.accountParts));
@@ -595,7 +600,7 @@ std::unique_ptr<shell::Installed> installShell(host::HostWindow &window, const L
         .startup = std::make_unique<app::DefaultStartupSteps>(c.extensionParts->themes, c.audioServices->artwork, c.audioServices->urls, *c.userScripts,
                                                               c.audioLibrary->history, *c.downloadQueue->queue, c.web->browserSettings,
                                                               c.platformLayers->http, c.platformLayers->ffmpeg, c.startupParts,
-                                                              c.platformLayers->lifecycle),
+                                                              c.platformLayers->lifecycle, c.platformLayers->players),
         .desktopCommands = [](const channels::MethodCall &call, const channels::Responder &responder) { desktop::DesktopCommandDispatcher::instance().handleMethodCall(call, responder); },
         .entryArguments = launch.arguments,
         .pinGate = c.storageParts->pinGate,

@@ -440,7 +440,7 @@ DefaultStartupSteps::DefaultStartupSteps(extensions::ExtensionThemeService &exte
                                          library::PlayHistoryService &history, downloads::CentralDownloadManager &downloads,
                                          webview::BrowserSettingsService &browserSettings, platform::HttpClient &http,
                                          const platform::FfmpegRunner &ffmpeg, const StartupParts &parts,
-                                         platform::Lifecycle &lifecycle)
+                                         platform::Lifecycle &lifecycle, const platform::PlayerBackends &players)
     : m_extensionThemes(extensionThemes)
     , m_catalogue(catalogue)
     , m_links(links)
@@ -450,6 +450,7 @@ DefaultStartupSteps::DefaultStartupSteps(extensions::ExtensionThemeService &exte
     , m_http(http)
     , m_ffmpeg(ffmpeg)
     , m_parts(parts)
+    , m_players(players)
 {
     setBootstrapServices(makeDefaultBootstrapServices(m_scripts, downloads, m_http, m_parts, lifecycle, frameHook(), firstFrameHook()));
 }
@@ -467,12 +468,9 @@ QCoro::Task<> DefaultStartupSteps::handleBackActionInApp()
     co_return;
 }
 
-// The audio and video back-ends on libmpv (the numeric locale back to "C" first).
-void DefaultStartupSteps::registerMediaBackends()
-{
-    platform::MediaBackends::registerDefault();
-    platform::VideoBackends::registerDefault();
-}
+// The players themselves are handed in (players); what libmpv needs of the process before the first
+// one starts is the "C" numeric locale.
+void DefaultStartupSteps::registerMediaBackends() { platform::useCNumericLocale(); }
 
 // The web engine is set up before the application object exists (WebProfiles::prepareEngine in
 // main, with the flags the program fixes), and its profiles keep their data under the app-data
@@ -559,6 +557,7 @@ QCoro::Task<> DefaultStartupSteps::initAudioService()
     try {
         audio::AudioManager::Services services{.http = m_http};
         services.ffmpeg = &m_ffmpeg;
+        services.createPlayer = m_players.audio;
         audio::askCatalogue(services, m_catalogue);
         audio::askLinks(services, m_links);
         co_await audio::initAudioService(std::move(services));

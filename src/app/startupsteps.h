@@ -30,6 +30,7 @@ class LinkStorageService;
 }
 namespace corvane::platform {
 class FfmpegRunner;
+struct PlayerBackends;
 }
 namespace corvane::webview {
 class BrowserSettingsService;
@@ -89,12 +90,14 @@ public:
     // audio engine and the home background fetch through; ffmpeg: the program's runner, whose
     // frames the audio engine makes a video file's cover of; parts: the assistant, quick
     // downloader and accounts it starts (outliving this too); lifecycle: the returns to the front
-    // the share intake follows (outliving this).
+    // the share intake follows (outliving this); players: the program's players, which the audio
+    // engine plays on (outliving the engine).
     DefaultStartupSteps(extensions::ExtensionThemeService &extensionThemes, audio::AudioArtworkService &catalogue,
                         audio::AudioUrlService &links, filtering::UserScriptService &scripts,
                         library::PlayHistoryService &history, downloads::CentralDownloadManager &downloads,
                         webview::BrowserSettingsService &browserSettings, platform::HttpClient &http,
-                        const platform::FfmpegRunner &ffmpeg, const StartupParts &parts, platform::Lifecycle &lifecycle);
+                        const platform::FfmpegRunner &ffmpeg, const StartupParts &parts, platform::Lifecycle &lifecycle,
+                        const platform::PlayerBackends &players);
     ~DefaultStartupSteps() override;
 
     void ensureUiBinding() override;
@@ -133,6 +136,7 @@ private:
     platform::HttpClient &m_http;
     const platform::FfmpegRunner &m_ffmpeg;
     const StartupParts &m_parts;
+    const platform::PlayerBackends &m_players;
 };
 
 // The assistant's and the quick downloader's floating overlays put into the shell's slots.

@@ -3,6 +3,7 @@
 #include "platform/httpclient.h"
 #include "platform/paths.h"
 #include "platform/prefsstore.h"
+#include "platform/videoplayer.h"
 
 namespace corvane::audio {
 
@@ -43,7 +44,7 @@ void askLinks(AudioServices &services, AudioUrlService &links)
 AudioServices withProcessDefaults(AudioServices services)
 {
     if (!services.createPlayer)
-        services.createPlayer = &platform::MediaBackends::createAudioPlayer;
+        services.createPlayer = platform::PlayerBackends::none().audio;
     if (!services.prefs)
         services.prefs = &platform::PrefsStore::instance();
     if (!services.paths)

@@ -30,6 +30,7 @@ namespace corvane::audio {
 // withProcessDefaults fills the unset members with the process's own (the music catalogue and the link service are handed in: askCatalogue,
 // askLinks). The engine hands each of its owners the part it needs.
 struct AudioServices {
+    // The program's audio players (platform::PlayerBackends); unset: none, and the engine fails to start.
     platform::MediaPlayerFactory createPlayer{};
     platform::PrefsStore *prefs = nullptr;
     const platform::Paths *paths = nullptr;

@@ -932,9 +932,9 @@ QCoro::Task<platform::Status> DownloadsPageState::setupVideoPlayer(QString path)
     if (!QFileInfo(path).isFile())
         co_return Error{Error::Code::NotFound, QStringLiteral("Video file not found")};
     const quint64 seq = ++m_playbackSeq;
-    std::unique_ptr<platform::VideoPlayer> made = m_services.createVideoPlayer
-                                                      ? m_services.createVideoPlayer(platform::MediaSource::file(path))
-                                                      : platform::VideoBackends::create(platform::MediaSource::file(path));
+    const platform::VideoPlayerFactory &makePlayer =
+        m_services.createVideoPlayer ? m_services.createVideoPlayer : uikit::tableOf<platform::DesktopLayers>(*this).players.video;
+    std::unique_ptr<platform::VideoPlayer> made = makePlayer(platform::MediaSource::file(path));
     if (!made)
         co_return Error{Error::Code::Unavailable, QStringLiteral("no video player")};
     m_videoController = std::move(made);

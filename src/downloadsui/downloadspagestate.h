@@ -119,7 +119,7 @@ public:
         platform::ShareSheet *shareSheet = nullptr;
         // A message for the bar (null: the app's message bars, 3 s).
         std::function<void(const QString &text)> showMessage;
-        // The inline player's players (null: the installed video back-end).
+        // The inline player's players (empty: its engine's, platform::DesktopLayers::players).
         platform::VideoPlayerFactory createVideoPlayer;
     };
 

@@ -2,7 +2,6 @@
 
 #include "home/backgroundmedialayerstate.h"
 #include "home/bgtheme.h"
-#include "platform/mediaplayer.h"
 #include "platform/videoplayer.h"
 #include "uikit/qmltables.h"
 
@@ -14,10 +13,10 @@ void attachViews(QQmlEngine &engine, HomeScreens screens) { uikit::attachTable(e
 
 void attachBackgroundVideo(QQmlEngine &engine, BackgroundVideo video) { uikit::attachTable(engine, std::move(video)); }
 
-BackgroundVideo backgroundVideoOnBackends()
+BackgroundVideo backgroundVideoOn(const platform::PlayerBackends &players)
 {
-    // Null while no back-end is registered or it cannot start: the layer keeps its poster.
-    return {.makePlayer = [](const platform::MediaSource &source) { return platform::VideoBackends::create(source); }};
+    // Null when the player cannot start: the layer keeps its poster.
+    return {.makePlayer = [&players](const platform::MediaSource &source) { return players.video(source); }};
 }
 
 } // namespace corvane::home

@@ -7,6 +7,10 @@
 
 class QQmlEngine;
 
+namespace corvane::platform {
+struct PlayerBackends;
+}
+
 namespace corvane::home {
 
 // The home page and background views, served as qrc by the Corvane.Home module.
@@ -25,8 +29,8 @@ void attachViews(QQmlEngine &engine, HomeScreens screens);
 // The background layers made by this engine play their video through this back-end.
 void attachBackgroundVideo(QQmlEngine &engine, BackgroundVideo video);
 
-// The background video on the platform's video back-end (registered by the start-up sequence): a
-// layer asks it for a player at the moment one is needed.
-BackgroundVideo backgroundVideoOnBackends();
+// The background video on the program's video players (which outlive every layer): a layer asks
+// them for a player at the moment one is needed.
+BackgroundVideo backgroundVideoOn(const platform::PlayerBackends &players);
 
 } // namespace corvane::home

@@ -10,6 +10,7 @@ class Launcher;
 class Lifecycle;
 class Notifier;
 class ShareSheet;
+struct PlayerBackends;
 
 // The desktop's layers a screen reaches: made once by the composition root (platform::Installed),
 // which attaches this table to the engine that makes the views. A state that QML makes reads it from
@@ -26,6 +27,8 @@ struct DesktopLayers {
     Lifecycle &lifecycle;
     // The program's one runner of ffmpeg and ffprobe (thumbnails, media facts, preview frames).
     const FfmpegRunner &ffmpeg;
+    // The program's audio and video players (the viewers, the inline and preview players).
+    const PlayerBackends &players;
 };
 
 } // namespace corvane::platform

@@ -49,7 +49,7 @@ public:
     FakeMediaPlayer(std::shared_ptr<Script> script, PlayerBuffering buffering, QObject *parent = nullptr);
     ~FakeMediaPlayer() override;
 
-    // A factory for MediaBackends or the audio engine; every player it makes is appended to made.
+    // Audio players over scripted engines, for the audio engine or a viewer; every player made is appended to made.
     static MediaPlayerFactory factory(std::shared_ptr<Script> script, QList<QPointer<FakeMediaPlayer>> *made);
     // Video players over scripted engines (no pictures); every player made is appended to made.
     static VideoPlayerFactory videoFactory(std::shared_ptr<Script> script, QList<QPointer<VideoPlayer>> *made);

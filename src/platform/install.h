@@ -14,6 +14,7 @@
 #include "platform/quickfilepicker.h"
 #include "platform/securestore.h"
 #include "platform/sharesheet.h"
+#include "platform/videoplayer.h"
 
 #include <QString>
 
@@ -39,7 +40,7 @@ struct Installed {
     // The desktop's layers as the views' engine holds them.
     DesktopLayers desktop()
     {
-        return {.filePicker = filePicker, .shareSheet = shareSheet, .launcher = launcher, .clipboard = clipboard, .notifier = notifier, .http = http, .lifecycle = lifecycle, .ffmpeg = ffmpeg};
+        return {.filePicker = filePicker, .shareSheet = shareSheet, .launcher = launcher, .clipboard = clipboard, .notifier = notifier, .http = http, .lifecycle = lifecycle, .ffmpeg = ffmpeg, .players = players};
     }
 
     JsonFilePrefsStore prefs;
@@ -57,6 +58,8 @@ struct Installed {
     MemoryTrim memoryTrim;
     // The ffmpeg and ffprobe programs on PATH, handed to the media services that run them.
     FfmpegRunner ffmpeg;
+    // libmpv's players, handed to the audio engine and to every screen that plays.
+    PlayerBackends players = mpvPlayerBackends();
     std::unique_ptr<CachedQmlNetwork> qmlNetwork;
 };
 

@@ -1,7 +1,6 @@
 #include "platform/mediaplayer.h"
 
 #include "platform/logging.h"
-#include "platform/mpvmediaplayer.h"
 
 #include <QDir>
 
@@ -85,35 +84,6 @@ QString MediaSource::refusal() const
     return QStringLiteral("unknown source");
 }
 
-namespace {
-MediaPlayerFactory &audioFactory()
-{
-    static MediaPlayerFactory factory;
-    return factory;
-}
-} // namespace
-
-void MediaBackends::registerDefault()
-{
-    // Qt sets the locale from the environment when the application object is made; libmpv parses
-    // numbers with the C library and will not start under a locale with another decimal point.
-    std::setlocale(LC_NUMERIC, "C");
-    // Not asked whether its handle can be made: that would make it now. A player whose handle cannot
-    // be made fails its loads with "the media engine is not available".
-    setAudioPlayerFactory([](const PlayerBuffering &buffering) -> std::unique_ptr<MediaPlayer> {
-        return std::make_unique<MpvMediaPlayer>(MpvMediaPlayer::Options{buffering, {}});
-    });
-}
-
-void MediaBackends::setAudioPlayerFactory(MediaPlayerFactory factory) { audioFactory() = std::move(factory); }
-
-bool MediaBackends::hasAudioBackend() { return bool(audioFactory()); }
-
-std::unique_ptr<MediaPlayer> MediaBackends::createAudioPlayer(const PlayerBuffering &buffering)
-{
-    if (!audioFactory())
-        return nullptr;
-    return audioFactory()(buffering);
-}
+void useCNumericLocale() { std::setlocale(LC_NUMERIC, "C"); }
 
 } // namespace corvane::platform

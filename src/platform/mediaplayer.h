@@ -120,17 +120,10 @@ signals:
 
 using MediaPlayerFactory = std::function<std::unique_ptr<MediaPlayer>(const PlayerBuffering &buffering)>;
 
-// The playback back-ends of this build. The start-up sequence registers them; tests install a fake.
-class MediaBackends {
-public:
-    // Puts the numeric locale back to "C" (the application object resets it from the environment,
-    // and libmpv refuses to start under any other) and registers the libmpv audio back-end.
-    static void registerDefault();
-    static void setAudioPlayerFactory(MediaPlayerFactory factory);
-    static bool hasAudioBackend();
-    // A new audio player, or null when no back-end is registered.
-    static std::unique_ptr<MediaPlayer> createAudioPlayer(const PlayerBuffering &buffering);
-};
+// Puts the numeric locale back to "C": the application object resets it from the environment,
+// and libmpv parses numbers with the C library and will not start under any other. The start-up
+// calls it before the first player starts.
+void useCNumericLocale();
 
 } // namespace corvane::platform
 

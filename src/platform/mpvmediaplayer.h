@@ -17,7 +17,7 @@ namespace corvane::platform {
 // scripts or youtube-dl, exact seeks. libmpv reports from its own threads; its events are drained
 // on the UI thread, where every signal is sent. An audio player makes its mpv handle on first use (a
 // load, or a question about an option); a video player at once. Create players only after
-// MediaBackends has set the numeric locale to "C".
+// the start-up has put the numeric locale back to "C" (useCNumericLocale).
 class MpvMediaPlayer : public MediaPlayer {
     Q_OBJECT
 public:

@@ -6,7 +6,6 @@
 
 #include <QPointer>
 
-#include <clocale>
 
 namespace corvane::platform {
 
@@ -133,38 +132,28 @@ void VideoPlayer::fail(const QString &message)
     emit changed();
 }
 
-namespace {
-VideoPlayerFactory &videoFactory()
+PlayerBackends PlayerBackends::none()
 {
-    static VideoPlayerFactory factory;
-    return factory;
-}
-} // namespace
-
-void VideoBackends::registerDefault()
-{
-    // The application object resets the numeric locale from the environment; libmpv needs "C".
-    std::setlocale(LC_NUMERIC, "C");
-    setFactory([](const MediaSource &source) -> std::unique_ptr<VideoPlayer> {
-        MpvMediaPlayer::Options options;
-        options.video = true;
-        auto engine = std::make_unique<MpvMediaPlayer>(options);
-        if (!engine->isValid())
-            return nullptr;
-        auto frames = std::make_shared<MpvFrameSource>(*engine);
-        return std::make_unique<VideoPlayer>(std::move(engine), source, std::move(frames));
-    });
+    return {.audio = [](const PlayerBuffering &) { return std::unique_ptr<MediaPlayer>(); },
+            .video = [](const MediaSource &) { return std::unique_ptr<VideoPlayer>(); }};
 }
 
-void VideoBackends::setFactory(VideoPlayerFactory factory) { videoFactory() = std::move(factory); }
-
-bool VideoBackends::hasBackend() { return bool(videoFactory()); }
-
-std::unique_ptr<VideoPlayer> VideoBackends::create(const MediaSource &source)
+PlayerBackends mpvPlayerBackends()
 {
-    if (!videoFactory())
-        return nullptr;
-    return videoFactory()(source);
+    // Not asked whether an audio handle can be made: that would make it now. A player whose handle
+    // cannot be made fails its loads with "the media engine is not available".
+    return {.audio = [](const PlayerBuffering &buffering) -> std::unique_ptr<MediaPlayer> {
+                return std::make_unique<MpvMediaPlayer>(MpvMediaPlayer::Options{buffering, {}});
+            },
+            .video = [](const MediaSource &source) -> std::unique_ptr<VideoPlayer> {
+                MpvMediaPlayer::Options options;
+                options.video = true;
+                auto engine = std::make_unique<MpvMediaPlayer>(options);
+                if (!engine->isValid())
+                    return nullptr;
+                auto frames = std::make_shared<MpvFrameSource>(*engine);
+                return std::make_unique<VideoPlayer>(std::move(engine), source, std::move(frames));
+            }};
 }
 
 } // namespace corvane::platform

@@ -116,15 +116,20 @@ private:
 
 using VideoPlayerFactory = std::function<std::unique_ptr<VideoPlayer>(const MediaSource &source)>;
 
-// The video back-end of this build: the start-up sequence registers libmpv, tests install a fake.
-class VideoBackends {
-public:
-    // The numeric locale back to "C" (as for audio) and the libmpv video player.
-    static void registerDefault();
-    static void setFactory(VideoPlayerFactory factory);
-    static bool hasBackend();
-    // A new player for the source, or null when no back-end is registered or it cannot start.
-    static std::unique_ptr<VideoPlayer> create(const MediaSource &source);
+// The players of this build: the composition root makes one table (platform::Installed) and hands
+// it to what makes players (the audio engine, the viewers, the inline, preview and background
+// players); a test hands its fakes the same way. Each factory answers null when it cannot start a
+// player.
+struct PlayerBackends {
+    MediaPlayerFactory audio;
+    VideoPlayerFactory video;
+
+    // Factories that make no player, as a build without a back-end.
+    static PlayerBackends none();
 };
+
+// libmpv's players: audio without a video output, video drawn through its render API. They start
+// their core at the first load, under the "C" numeric locale (useCNumericLocale).
+PlayerBackends mpvPlayerBackends();
 
 } // namespace corvane::platform

@@ -5,6 +5,7 @@
 #include "navigation/browsersession.h"
 #include "platform/logging.h"
 #include "platform/prefsstore.h"
+#include "platform/videoplayer.h"
 #include "quickdl/logging.h"
 #include "downloadsui/downloadsrouter.h"
 #include "downloadsui/linkstorageservice.h"
@@ -323,7 +324,7 @@ Installed::Installed(const InstallServices &services)
           .downloadSucceeded = services.downloadSucceeded,
           .sessionStarted = services.sessionStarted,
           .storeLink = [&links = services.savedLinks](QString url, QString title) { return storeInSavedLinks(links, std::move(url), std::move(title)); },
-          .makePlayer = &platform::VideoBackends::create,
+          .makePlayer = services.players.video,
       })
 {
 }

@@ -16,6 +16,7 @@
 namespace corvane::platform {
 class FfmpegRunner;
 class Launcher;
+struct PlayerBackends;
 }
 namespace corvane::downloads {
 class BackgroundDownloadService;
@@ -64,6 +65,8 @@ struct InstallServices {
     // The rating prompt's counting: a run that saved something, and a screen that opened.
     std::function<void()> downloadSucceeded;
     std::function<void()> sessionStarted;
+    // The program's video players, which the screens' previews play on.
+    const platform::PlayerBackends &players;
 };
 
 // Failed runs written to the log alone, without query strings: for a program or test that reports

@@ -98,7 +98,7 @@ public:
         std::function<void()> sessionStarted{};
         // Keeps a link among the saved links (true when stored); none: nothing is stored.
         std::function<QCoro::Task<bool>(QString url, QString title)> storeLink{};
-        // Makes the preview's player; none: the registered video back-end.
+        // Makes the preview's player; none: the preview shows no player.
         std::function<std::unique_ptr<platform::VideoPlayer>(const platform::MediaSource &)> makePlayer{};
     };
     QuickDownloadPageState(Services services, QuickDownloadPage page, QObject *parent = nullptr);

@@ -77,7 +77,7 @@ void QuickDownloadPreview::setup(const QString &url, const QVariantMap &info, in
             headers.append({it.key().toUtf8(), it.value().toString().toUtf8()});
     }
     const platform::MediaSource source = platform::MediaSource::network(QUrl(url, QUrl::StrictMode), headers);
-    std::unique_ptr<platform::VideoPlayer> made = m_makePlayer ? m_makePlayer(source) : platform::VideoBackends::create(source);
+    std::unique_ptr<platform::VideoPlayer> made = m_makePlayer ? m_makePlayer(source) : nullptr;
     dispose();
     if (!made) {
         emit changed();

@@ -88,10 +88,11 @@ std::optional<QString> BackgroundPlayBridge::extractYouTubeId(const QString &tex
     return std::nullopt;
 }
 
-QCoro::Task<bool> BackgroundPlayBridge::startLocalQueue(QStringList files, int startIndex, bool autoAdvance, qint64 positionMs)
+QCoro::Task<QPointer<audio::AudioManager>> BackgroundPlayBridge::startLocalQueue(QStringList files, int startIndex, bool autoAdvance,
+                                                                                 qint64 positionMs)
 {
     if (files.isEmpty())
-        co_return false;
+        co_return QPointer<audio::AudioManager>();
     QList<audio::LibraryTrack> tracks;
     for (const QString &file : std::as_const(files))
         tracks.append(trackForLocalFile(file, titleOf(file)));
@@ -102,9 +103,9 @@ QCoro::Task<bool> BackgroundPlayBridge::startLocalQueue(QStringList files, int s
     auto playing = playOn(std::move(tracks), qBound(0, startIndex, int(files.size()) - 1), options, positionMs);
     QPointer<audio::AudioManager> manager = co_await std::move(playing);
     if (!manager)
-        co_return false;
+        co_return QPointer<audio::AudioManager>();
     manager->setMediaPreviewNotificationPlaylist(files);
-    co_return true;
+    co_return manager;
 }
 
 QCoro::Task<bool> BackgroundPlayBridge::start(audio::LibraryTrack track, QString notificationUrl, qint64 positionMs)
@@ -214,12 +215,6 @@ QCoro::Task<> BackgroundPlayBridge::seekAudio(qint64 positionMs)
         co_return;
     auto seeking = manager->seek(positionMs);
     co_await std::move(seeking);
-}
-
-void BackgroundPlayBridge::setAudioAutoAdvance(bool on)
-{
-    if (audio::AudioManager *manager = engine())
-        manager->setAutoAdvanceEnabled(on);
 }
 
 qint64 BackgroundPlayBridge::parkedDurationMs(qint64 videoDurationMs)

@@ -14,6 +14,9 @@
 #include <functional>
 #include <optional>
 
+namespace corvane::audio {
+class AudioManager;
+}
 namespace corvane::platform {
 class VideoPlayer;
 }
@@ -41,9 +44,11 @@ public:
     // The file's name without folder and extension, the title of its track.
     static QString titleOf(const QString &file);
 
-    // The files as the audio engine's queue, from startIndex at position (ms; 0: the start). False
-    // for an empty list and when the audio engine is missing or refuses.
-    static QCoro::Task<bool> startLocalQueue(QStringList files, int startIndex, bool autoAdvance, qint64 positionMs);
+    // The files as the audio engine's queue, from startIndex at position (ms; 0: the start): the
+    // engine that took them, which the caller keeps for the session; none for an empty list and
+    // when the audio engine is missing or refuses.
+    static QCoro::Task<QPointer<audio::AudioManager>> startLocalQueue(QStringList files, int startIndex, bool autoAdvance,
+                                                                      qint64 positionMs);
     // One online track, from position; the notification opens notificationUrl.
     static QCoro::Task<bool> start(audio::LibraryTrack track, QString notificationUrl, qint64 positionMs);
     // Stops the audio engine; never fails.
@@ -63,7 +68,6 @@ public:
     static int audioQueueLength();
     static void toggleAudioPlay();
     static QCoro::Task<> seekAudio(qint64 positionMs);
-    static void setAudioAutoAdvance(bool on);
     // What a parked timeline shows: the sound's duration (the video's while the engine knows
     // none) and its position within it.
     static qint64 parkedDurationMs(qint64 videoDurationMs);

@@ -41,6 +41,30 @@ bool takeInput(bool started, T &field, const T &value)
 
 } // namespace
 
+namespace {
+
+// A viewer handed no players makes none.
+MediaPreviewScreenState::Services withPlayers(MediaPreviewScreenState::Services services)
+{
+    if (!services.createPlayer)
+        services.createPlayer = platform::PlayerBackends::none().video;
+    if (!services.createAudioPlayer)
+        services.createAudioPlayer = platform::PlayerBackends::none().audio;
+    return services;
+}
+
+void takeEngineParts(const QObject &state, MediaPreviewScreenState::Services &services, ViewerOnlinePlay &online)
+{
+    const platform::PlayerBackends &players = uikit::tableOf<platform::DesktopLayers>(state).players;
+    const VideoViews views = uikit::tableOf<VideoViews>(state);
+    services.createPlayer = players.video;
+    services.createAudioPlayer = players.audio;
+    services.pip = &views.pip;
+    online.setPageOpeners(views);
+}
+
+} // namespace
+
 // --- MediaPreviewScreenState --------------------------------------------------------------------
 
 MediaPreviewScreenState::MediaPreviewScreenState(QObject *parent)
@@ -50,14 +74,19 @@ MediaPreviewScreenState::MediaPreviewScreenState(QObject *parent)
 
 MediaPreviewScreenState::MediaPreviewScreenState(Services services, QObject *parent)
     : QObject(parent)
-    , m_services(std::move(services))
+    , m_services(withPlayers(std::move(services)))
     , m_controls([this] { return m_shown && m_pageList.currentKind() == QLatin1String("video"); })
     , m_subtitles({[this](const QString &text, int durationMs) { showMessage(text, durationMs); },
                    [this] { return m_pageList.files().value(currentIndex()); }})
     , m_online([this] {
         ViewerOnlinePlay::Hooks hooks;
         hooks.createPlayer = [this](const platform::MediaSource &source) { return m_services.createPlayer(source); };
-        hooks.page = {.playback = m_services.playback, .prefs = m_services.prefs, .showMessage = m_services.showMessage, .loadCaptions = YouTubeSubtitleService::pageCaptions(m_services.captionSite)};
+        hooks.page = {.createAudioPlayer = [this](const platform::PlayerBuffering &buffering) { return m_services.createAudioPlayer(buffering); },
+                      .playback = m_services.playback,
+                      .prefs = m_services.prefs,
+                      .showMessage = m_services.showMessage,
+                      .loadCaptions = YouTubeSubtitleService::pageCaptions(m_services.captionSite),
+                      .pip = m_services.pip};
         hooks.openPage = m_services.openOnlinePage;
         hooks.makeSite = m_services.makeOnlineSite;
         hooks.shown = [this] { return m_shown; };
@@ -80,7 +109,7 @@ MediaPreviewScreenState::MediaPreviewScreenState(Services services, QObject *par
         viewer.openVideo = [this](int index) { return initVideo(index, m_pageList.path(index)); };
         return viewer;
     }())
-    , m_window({.shown = [this] { return m_shown; }, .locked = [this] { return m_controls.locked(); }, .currentPlayer = [this] { return currentPlayer(); }, .currentFile = [this]() -> std::optional<QString> { return m_pageList.files().isEmpty() ? std::nullopt : std::optional<QString>(m_pageList.path(currentIndex())); }, .speed = [this] { return m_controls.speed(); }, .touched = [this] { m_controls.show(); }, .setWindowFullScreen = m_services.setWindowFullScreen})
+    , m_window({.shown = [this] { return m_shown; }, .locked = [this] { return m_controls.locked(); }, .currentPlayer = [this] { return currentPlayer(); }, .currentFile = [this]() -> std::optional<QString> { return m_pageList.files().isEmpty() ? std::nullopt : std::optional<QString>(m_pageList.path(currentIndex())); }, .speed = [this] { return m_controls.speed(); }, .touched = [this] { m_controls.show(); }, .setWindowFullScreen = m_services.setWindowFullScreen, .pip = [this] { return m_services.pip; }})
     , m_background(m_handoff.session(), {[this] {
                                              const platform::VideoPlayer *player = currentPlayer();
                                              return player ? player->durationMs() : 0;
@@ -90,13 +119,14 @@ MediaPreviewScreenState::MediaPreviewScreenState(Services services, QObject *par
     connect(&m_handoff, &ViewerHandoff::changed, &m_background, &ViewerBackgroundPlay::refresh);
     connect(&m_handoff, &ViewerHandoff::changed, this, &MediaPreviewScreenState::backgroundPlayChanged);
     connect(&m_handoff, &ViewerHandoff::progressChanged, &m_background, &ViewerBackgroundPlay::progressChanged);
-    if (!m_services.createPlayer)
-        m_services.createPlayer = &platform::VideoBackends::create;
     connect(&prefs(), &settings::BrowserPrefs::videoAutoplayNextChanged, this, &MediaPreviewScreenState::autoNextChanged);
     m_subtitles.setStyle([this]() -> QObject * {
         return m_services.subtitleStyle ? m_services.subtitleStyle : &SubtitleStyleService::instance();
     });
 }
+
+// A viewer QML makes plays on its engine's players and asks its engine's picture-in-picture.
+void MediaPreviewScreenState::classBegin() { takeEngineParts(*this, m_services, m_online); }
 
 MediaPreviewScreenState::~MediaPreviewScreenState()
 {
@@ -383,8 +413,7 @@ void MediaPreviewScreenState::setAutoNext(bool on)
 {
     settings::BrowserPrefs &record = prefs();
     record.setVideoAutoplayNext(on);
-    if (m_handoff.parked())
-        BackgroundPlayBridge::setAudioAutoAdvance(on);
+    m_handoff.followAutoNext(on);
     record.save();
 }
 

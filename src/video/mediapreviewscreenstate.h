@@ -47,6 +47,7 @@ namespace corvane::video {
 class VideoPlaybackSettings;
 class SubtitleStyleService;
 class OnlineVideoPageState;
+class PipController;
 
 // The full-screen media viewer's state: an ordered list of files shown as swiped pages (a video
 // page plays its file, an image page shows the picture, an audio page hands over to the audio
@@ -80,7 +81,10 @@ class MediaPreviewScreenState : public QObject, public QQmlParserStatus {
 public:
     // What the viewer uses of the rest of the program; empty fields take the installed ones.
     struct Services {
+        // The players of the videos and of the online page's separate sound (empty: none; a viewer
+        // QML makes plays on its engine's, platform::DesktopLayers::players).
         platform::VideoPlayerFactory createPlayer;
+        platform::MediaPlayerFactory createAudioPlayer;
         settings::BrowserPrefs *prefs = nullptr;
         VideoPlaybackSettings *playback = nullptr;
         SubtitleStyleService *subtitleStyle = nullptr;
@@ -90,6 +94,9 @@ public:
         // Where the app stands with the user, which background play follows (null: the engine's,
         // platform::DesktopLayers).
         platform::Lifecycle *lifecycle = nullptr;
+        // The program's picture-in-picture (null: none; a viewer QML makes takes its engine's,
+        // VideoViews::pip).
+        PipController *pip = nullptr;
         // A message for the bar and how long it stays (empty: the app's message bars).
         std::function<void(const QString &text, int durationMs)> showMessage;
         // Full screen for the window (empty: the host's window-chrome channel).
@@ -114,7 +121,7 @@ public:
     explicit MediaPreviewScreenState(Services services, QObject *parent = nullptr);
     ~MediaPreviewScreenState() override;
 
-    void classBegin() override { m_online.setPageOpeners(uikit::tableOf<VideoViews>(*this)); }
+    void classBegin() override;
     void componentComplete() override { start(); }
     // The screen's start, once the opener's values are in (QML: on completion).
     void start();

@@ -11,7 +11,7 @@ OnlineAudioSidecar::OnlineAudioSidecar(platform::MediaPlayerFactory factory, QOb
     , m_factory(std::move(factory))
 {
     if (!m_factory)
-        m_factory = &platform::MediaBackends::createAudioPlayer;
+        m_factory = platform::PlayerBackends::none().audio;
 }
 
 OnlineAudioSidecar::~OnlineAudioSidecar() { stop(); }

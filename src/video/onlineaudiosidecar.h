@@ -30,8 +30,8 @@ public:
     static constexpr qint64 kMaxDriftMs = 300;
     static constexpr qint64 kStallMs = 2000;
 
-    // factory: the audio players (empty: the installed back-end's).
-    explicit OnlineAudioSidecar(platform::MediaPlayerFactory factory = {}, QObject *parent = nullptr);
+    // factory: the audio players (empty: none, and the video plays without its sound).
+    explicit OnlineAudioSidecar(platform::MediaPlayerFactory factory, QObject *parent = nullptr);
     ~OnlineAudioSidecar() override;
 
     // Starts, keeps or ends the sidecar for an option of the quality list.

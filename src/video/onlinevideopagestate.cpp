@@ -19,9 +19,21 @@
 
 namespace corvane::video {
 
+namespace {
+
+// A page handed no video players makes none.
+OnlineVideoPageState::Services withPlayers(OnlineVideoPageState::Services services)
+{
+    if (!services.createPlayer)
+        services.createPlayer = platform::PlayerBackends::none().video;
+    return services;
+}
+
+} // namespace
+
 OnlineVideoPageState::OnlineVideoPageState(Opened opened, Services services, QObject *parent)
     : QObject(parent)
-    , m_services(std::move(services))
+    , m_services(withPlayers(std::move(services)))
     , m_sidecar(std::make_unique<OnlineAudioSidecar>(m_services.createAudioPlayer))
     , m_active(std::move(opened.player))
     , m_title(std::move(opened.title))
@@ -32,8 +44,6 @@ OnlineVideoPageState::OnlineVideoPageState(Opened opened, Services services, QOb
     , m_videoId(std::move(opened.videoId))
     , m_videoTitle(std::move(opened.videoTitle))
 {
-    if (!m_services.createPlayer)
-        m_services.createPlayer = &platform::VideoBackends::create;
     if (!m_services.loadCaptions)
         m_services.loadCaptions = YouTubeSubtitleService::pageCaptions(&makeSorvexCaptionSite);
     connect(m_sidecar.get(), &OnlineAudioSidecar::playerChanged, this, &OnlineVideoPageState::soundPlayerChanged);
@@ -102,22 +112,24 @@ void OnlineVideoPageState::start()
     if (m_manifest)
         m_streams = OnlineStreams::buildStreamList(*m_manifest);
     QPointer<OnlineVideoPageState> self(this);
-    PipController::isSupported().then([self](bool supported) {
-        if (!self || !self->m_open || supported == self->m_pipSupported)
-            return;
-        self->m_pipSupported = supported;
-        emit self->pipChanged();
-    });
-    PipController::listenPipMode([self](bool inPip) {
-        if (!self || !self->m_open)
-            return;
-        if (inPip != self->m_inPip) {
-            self->m_inPip = inPip;
+    if (PipController *pip = m_services.pip) {
+        pip->isSupported().then([self](bool supported) {
+            if (!self || !self->m_open || supported == self->m_pipSupported)
+                return;
+            self->m_pipSupported = supported;
             emit self->pipChanged();
-        }
-        if (!inPip && self->m_active && self->m_active->initialized() && !self->m_active->playing())
-            self->m_active->play();
-    });
+        });
+        pip->listenPipMode([self](bool inPip) {
+            if (!self || !self->m_open)
+                return;
+            if (inPip != self->m_inPip) {
+                self->m_inPip = inPip;
+                emit self->pipChanged();
+            }
+            if (!inPip && self->m_active && self->m_active->initialized() && !self->m_active->playing())
+                self->m_active->play();
+        });
+    }
     // The preferred quality, once the page is up.
     platform::Clock::instance().singleShot(0, this, [self] {
         if (!self || !self->m_open)
@@ -525,13 +537,13 @@ void OnlineVideoPageState::maybeAutoRotate(double width, double height)
 
 void OnlineVideoPageState::enterPiP()
 {
-    if (m_pipEntering || !m_active || !m_active->initialized())
+    if (m_pipEntering || !m_active || !m_active->initialized() || !m_services.pip)
         return;
     const auto [width, height] = PipController::aspectRatio(m_active->pictureSize().width(), m_active->pictureSize().height());
     m_pipEntering = true;
     emit pipChanged();
     QPointer<OnlineVideoPageState> self(this);
-    PipController::enterPiP(width, height, m_streamUrl, m_active->positionMs(), m_playbackSpeed, m_active->playing())
+    m_services.pip->enterPiP(width, height, m_streamUrl, m_active->positionMs(), m_playbackSpeed, m_active->playing())
         .then([self](bool entered) {
             if (!self || !self->m_open)
                 return;

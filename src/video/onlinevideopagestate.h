@@ -33,6 +33,7 @@ namespace corvane::video {
 
 class VideoPlaybackSettings;
 class OnlineAudioSidecar;
+class PipController;
 
 // The online video page's state: the player that the viewer's resolution handed over (the page owns
 // it, and the one a quality switch puts in its place), the controls and their timers, the lock, the
@@ -85,9 +86,8 @@ public:
     static constexpr double kSpeeds[] = {0.5, 0.75, 1.0, 1.25, 1.5, 2.0};
 
     struct Services {
-        platform::VideoPlayerFactory createPlayer{};
-        // The audio sidecar's players (empty: the installed audio back-end's).
-        platform::MediaPlayerFactory createAudioPlayer{};
+        platform::VideoPlayerFactory createPlayer{};      // the video's players (empty: none)
+        platform::MediaPlayerFactory createAudioPlayer{}; // its separate sound's (empty: none)
         VideoPlaybackSettings *playback = nullptr;
         settings::BrowserPrefs *prefs = nullptr;
         std::function<void(const QString &text, int durationMs)> showMessage{};
@@ -99,6 +99,7 @@ public:
         // Video-site captions (empty: YouTubeSubtitleService's over the program's own client).
         PageCaptionLoader loadCaptions{};
         platform::Lifecycle *lifecycle = nullptr;
+        PipController *pip = nullptr; // the viewer's picture-in-picture (null: none, unsupported)
     };
     struct Opened {
         std::unique_ptr<platform::VideoPlayer> player;

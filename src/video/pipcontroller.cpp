@@ -10,12 +10,6 @@ namespace corvane::video {
 
 namespace {
 
-std::function<void(bool)> &pipListener()
-{
-    static std::function<void(bool)> listener;
-    return listener;
-}
-
 void send(QLatin1StringView channel, const QString &method, const QVariant &arguments = {})
 {
     channels::ChannelRegistry::instance().invoke(QString(channel), method, arguments, [](const channels::MethodReply &) {});
@@ -23,14 +17,14 @@ void send(QLatin1StringView channel, const QString &method, const QVariant &argu
 
 } // namespace
 
-QCoro::Task<bool> PipController::isSupported()
+QCoro::Task<bool> PipController::isSupported() const
 {
     auto calling = channels::ChannelRegistry::instance().call(QString(kChannel), QStringLiteral("isPipSupported"));
     const channels::MethodReply reply = co_await std::move(calling);
     co_return reply.isSuccess() && reply.value.typeId() == QMetaType::Bool &&reply.value.toBool();
 }
 
-QCoro::Task<bool> PipController::enterPiP(int width, int height, QString source, qint64 positionMillis, double speed, bool isPlaying)
+QCoro::Task<bool> PipController::enterPiP(int width, int height, QString source, qint64 positionMillis, double speed, bool isPlaying) const
 {
     const QVariantMap arguments{{QStringLiteral("width"), width},
                                 {QStringLiteral("height"), height},
@@ -51,18 +45,18 @@ QCoro::Task<bool> PipController::enterPiP(int width, int height, QString source,
     co_return false;
 }
 
-void PipController::setPipActive(bool active, int width, int height)
+void PipController::setPipActive(bool active, int width, int height) const
 {
     send(kChannel, QStringLiteral("setPipActive"),
          QVariantMap{{QStringLiteral("active"), active}, {QStringLiteral("width"), width}, {QStringLiteral("height"), height}});
 }
 
-void PipController::listenPipMode(std::function<void(bool)> onChange) { pipListener() = std::move(onChange); }
+void PipController::listenPipMode(std::function<void(bool)> onChange) { m_listener = std::move(onChange); }
 
 void PipController::deliverHostCall(const QString &method, bool value)
 {
-    if (method == QLatin1String("pipModeChanged") && pipListener())
-        pipListener()(value);
+    if (method == QLatin1String("pipModeChanged") && m_listener)
+        m_listener(value);
 }
 
 qint64 PipController::gcd(qint64 a, qint64 b)

@@ -2,6 +2,7 @@
 
 #include "platform/required.h"
 #include "uikit/qmltables.h"
+#include "video/pipcontroller.h"
 
 #include <QQmlEngine>
 #include <QString>
@@ -15,6 +16,8 @@ struct VideoViews {
     // the quick downloader's platforms on the quick-download screen.
     platform::Required<void(const QString &url)> openInBrowser;
     platform::Required<void(const QString &url)> openQuickDownload;
+    // The program's picture-in-picture, which the viewers and their online pages ask and tell.
+    PipController &pip;
 };
 
 // The viewers this engine makes reach their neighbours through views.

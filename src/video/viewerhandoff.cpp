@@ -110,9 +110,11 @@ QCoro::Task<> ViewerHandoff::autoStart()
     installGuard();
 
     QPointer<ViewerHandoff> self(this);
+    const bool autoNext = m_viewer.autoNext();
     auto starting = BackgroundPlayBridge::startLocalQueue(m_pages.playableFiles(), m_pages.queueIndexOf(m_pages.currentIndex()).value_or(0),
-                                                          m_viewer.autoNext(), position);
-    const bool started = co_await std::move(starting);
+                                                          autoNext, position);
+    const QPointer<audio::AudioManager> engine = co_await std::move(starting);
+    const bool started = !engine.isNull();
     if (!self || !m_viewer.shown() || m_bg.appResumed || m_bg.generation != generation) {
         // Overtaken by a return to the front, a switch-off or the exit: the sound goes again.
         auto stopping = BackgroundPlayBridge::stop();
@@ -125,6 +127,10 @@ QCoro::Task<> ViewerHandoff::autoStart()
         co_return;
     }
     if (started) {
+        m_audio = engine;
+        // The switch turned while the engine took the queue: it advances as the switch says now.
+        if (m_viewer.autoNext() != autoNext)
+            followAutoNext(m_viewer.autoNext());
         m_bg.audioTookOver = true;
         emit changed();
         emit progressChanged();
@@ -143,6 +149,12 @@ QCoro::Task<> ViewerHandoff::autoStart()
             player->play();
     }
     m_viewer.wakeLock(false);
+}
+
+void ViewerHandoff::followAutoNext(bool on)
+{
+    if (m_bg.videoParked && m_audio)
+        m_audio->setAutoAdvanceEnabled(on);
 }
 
 QCoro::Task<> ViewerHandoff::restore()

@@ -66,6 +66,9 @@ public:
     QCoro::Task<> endOnExit();
     // The background audio page's controls (the audio engine's queue).
     void skip(int step);
+    // The viewer's auto-next switch changed: while parked, the audio engine that took the queue
+    // advances, or not, as it says.
+    void followAutoNext(bool on);
     // A drag of a parked timeline: the audio engine only.
     void seekAudio(qint64 positionMs);
     // A seek while parked: the audio engine, then the video to the sound's place.
@@ -91,6 +94,8 @@ private:
     const ViewerPlayers &m_players;
     Viewer m_viewer;
     BackgroundSession m_bg;
+    // The audio engine the parked video's queue was handed to.
+    QPointer<audio::AudioManager> m_audio;
     bool m_pageJumpFromAudio = false;
 };
 

@@ -19,6 +19,7 @@ void ViewerOnlinePlay::setPageOpeners(const VideoViews &views)
 {
     m_hooks.page.openInBrowser = views.openInBrowser.function();
     m_hooks.page.openQuickDownload = views.openQuickDownload.function();
+    m_hooks.page.pip = &views.pip;
 }
 
 void ViewerOnlinePlay::setLoading(bool loading)
@@ -84,7 +85,8 @@ QCoro::Task<std::optional<QString>> ViewerOnlinePlay::play(QString url)
         qCInfo(lcVideo).noquote() << "online video not opened:" << (status ? status->error().message : QStringLiteral("timed out"));
         co_return mediaText("online_play_error");
     }
-    PipController::setPipActive(false);
+    if (self->m_hooks.page.pip)
+        self->m_hooks.page.pip->setPipActive(false);
 
     OnlineVideoPageState::Opened opened;
     opened.player = std::move(player);

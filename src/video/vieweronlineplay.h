@@ -45,7 +45,8 @@ public:
 
     explicit ViewerOnlinePlay(Hooks hooks, QObject *parent = nullptr);
 
-    // The download action of the pages made from here on (those of the viewer's engine).
+    // The download action and the picture-in-picture of the pages made from here on (those of the
+    // viewer's engine).
     void setPageOpeners(const VideoViews &views);
     // The lifecycle the pages made from here on follow (the viewer's).
     void followLifecycle(platform::Lifecycle &lifecycle) { m_hooks.page.lifecycle = &lifecycle; }

@@ -19,14 +19,17 @@ void ViewerWindow::begin(bool autoRotate)
 {
     m_autoRotate = autoRotate;
     // Picture-in-picture only where the host says it has it (this program's host does not).
+    PipController *pip = m_viewer.pip();
+    if (!pip)
+        return;
     QPointer<ViewerWindow> self(this);
-    PipController::isSupported().then([self](bool supported) {
+    pip->isSupported().then([self](bool supported) {
         if (!self || !self->m_viewer.shown() || supported == self->m_pipSupported)
             return;
         self->m_pipSupported = supported;
         emit self->pipChanged();
     });
-    PipController::listenPipMode([self](bool inPip) {
+    pip->listenPipMode([self](bool inPip) {
         if (!self || !self->m_viewer.shown())
             return;
         self->setInPip(inPip);
@@ -46,14 +49,16 @@ void ViewerWindow::resumed()
         setFullScreen(false);
         exitFullScreen();
     }
-    PipController::setPipActive(false);
+    if (PipController *pip = m_viewer.pip())
+        pip->setPipActive(false);
 }
 
 void ViewerWindow::end()
 {
     if (m_fullScreen)
         exitFullScreen();
-    PipController::setPipActive(false);
+    if (PipController *pip = m_viewer.pip())
+        pip->setPipActive(false);
 }
 
 void ViewerWindow::setFullScreen(bool on)
@@ -108,14 +113,15 @@ void ViewerWindow::maybeAutoRotate(double width, double height)
 void ViewerWindow::enterPiP()
 {
     const std::optional<QString> file = m_viewer.currentFile();
-    if (!m_viewer.shown() || !file)
+    PipController *pip = m_viewer.pip();
+    if (!m_viewer.shown() || !file || !pip)
         return;
     platform::VideoPlayer *player = m_viewer.currentPlayer();
     const bool ready = player && player->initialized();
     const auto [width, height] = ready ? PipController::aspectRatio(player->pictureSize().width(), player->pictureSize().height())
                                        : PipController::aspectRatio(0, 0);
     QPointer<ViewerWindow> self(this);
-    PipController::enterPiP(width, height, *file, ready ? player->positionMs() : 0, m_viewer.speed(), ready ? player->playing() : true)
+    pip->enterPiP(width, height, *file, ready ? player->positionMs() : 0, m_viewer.speed(), ready ? player->playing() : true)
         .then([self](bool entered) {
             if (entered || !self || !self->m_viewer.shown() || !self->m_inPip)
                 return;

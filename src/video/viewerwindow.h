@@ -11,6 +11,8 @@
 
 namespace corvane::video {
 
+class PipController;
+
 // The media viewer's place on the screen: its own full-screen mode (the window asked to follow
 // over the host's window-chrome channel), the automatic turn to full screen when the window is
 // wider than high, and picture-in-picture where the host has it (PipController). The view reads
@@ -35,6 +37,8 @@ public:
         std::function<void()> touched;
         // Full screen for the window (empty: the host's window-chrome channel).
         std::function<void(bool on)> setWindowFullScreen;
+        // The program's picture-in-picture (outliving this); null: none, the feature is unsupported.
+        std::function<PipController *()> pip;
     };
 
     explicit ViewerWindow(Viewer viewer, QObject *parent = nullptr);

@@ -12,6 +12,7 @@
 #include "platform/cloudsyncpolicy.h"
 #include "platform/prefsstore.h"
 #include "support/fakedesktop.h"
+#include "support/mpvplayers.h"
 #include "support/pathffmpeg.h"
 #include "support/quiethttp.h"
 #include "support/awaittask.h"
@@ -145,7 +146,7 @@ void CloudSyncPrivacyTest::anonymousAccountMakesNoRequest()
     accounts::BrowserSyncService sync(cloud.docs.get(), std::move(peers));
     const app::StartupParts startParts{.accounts = {.sync = &sync, .auth = cloud.auth.get()}};
     webview::BrowserSettingsService browserSettings(platform::PrefsStore::instance());
-    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue, browserSettings, testsupport::quietHttp(), testsupport::pathFfmpeg(), startParts, testsupport::quietDesktop().lifecycle};
+    app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue, browserSettings, testsupport::quietHttp(), testsupport::pathFfmpeg(), startParts, testsupport::quietDesktop().lifecycle, testsupport::mpvPlayers()};
     awaitTask(steps.initCloudApp());
 
     const QString anonymous = cloud.signInAnonymously();

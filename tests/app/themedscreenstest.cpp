@@ -936,8 +936,8 @@ void ThemedScreensTest::captionButtonsWorkOverTheTabOverview()
 // downloads screen, as a tap on its row there plays it: the system's opener gets nothing.
 void ThemedScreensTest::videoOpenedFromTheDownloadsPopoverPlaysInTheProgram()
 {
-    if (!platform::VideoBackends::hasBackend())
-        platform::VideoBackends::registerDefault();
+    // The downloads screen's inline player is libmpv's, as the program's.
+    m_desktop.players = platform::mpvPlayerBackends();
     const QString folder = m_paths->documentsDir();
     QVERIFY(QDir().mkpath(folder));
     const QString name = u"popover clip.mp4"_s;
@@ -1563,8 +1563,7 @@ void ThemedScreensTest::openScreen(const QString &screen, const QString &picture
         scanned = popupItemOf(popup);
     } else if (screen == "videoViewer"_L1 || screen.startsWith("subtitle"_L1)) {
         // A short clip of the user's, playing in the program's viewer with its bar and controls.
-        if (!platform::VideoBackends::hasBackend())
-            platform::VideoBackends::registerDefault();
+        m_desktop.players = platform::mpvPlayerBackends();
         const QString clip = InstalledBrowser::m_root.path() + u"/viewer clip.mp4"_s;
         if (!QFile::exists(clip))
             QVERIFY(testsupport::runFfmpeg(InstalledBrowser::m_root.path(),

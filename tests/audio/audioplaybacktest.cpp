@@ -39,7 +39,8 @@ private:
 
 void AudioPlaybackTest::initTestCase()
 {
-    platform::MediaBackends::registerDefault();
+    // libmpv starts only under the "C" numeric locale.
+    platform::useCNumericLocale();
     m_dir = testsupport::makeScratchDir(QStringLiteral("playback"));
     for (int frequency : {440, 660, 880}) {
         const QString tone = m_dir + QStringLiteral("/tone %1.mp3").arg(frequency);

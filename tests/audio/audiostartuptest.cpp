@@ -15,6 +15,7 @@
 #include "filtering/userscriptservice.h"
 #include "support/awaittask.h"
 #include "support/mediafixtures.h"
+#include "support/mpvplayers.h"
 #include "support/pathffmpeg.h"
 #include "support/recommendationhosts.h"
 #include "support/testsupport.h"
@@ -49,7 +50,7 @@ const app::StartupParts kNoStartParts{};
 class WindowlessSteps : private testsupport::OwnExtensionThemes, public app::DefaultStartupSteps {
 public:
     WindowlessSteps()
-        : DefaultStartupSteps(extensionThemes, catalogue, links, scripts, history, downloadQueue, browserSettings, testsupport::quietHttp(), testsupport::pathFfmpeg(), kNoStartParts, testsupport::quietDesktop().lifecycle)
+        : DefaultStartupSteps(extensionThemes, catalogue, links, scripts, history, downloadQueue, browserSettings, testsupport::quietHttp(), testsupport::pathFfmpeg(), kNoStartParts, testsupport::quietDesktop().lifecycle, testsupport::mpvPlayers())
     {
     }
     void mountRoot(platform::PrefsStore &, const QStringList &) override {}

@@ -299,7 +299,8 @@ void LinkStorageQmlTest::shareWithoutASheetCopiesTheLink()
                                                        .notifier = layers.notifier,
                                                        .http = layers.http,
                                                        .lifecycle = layers.lifecycle,
-                                                       .ffmpeg = layers.ffmpeg});
+                                                       .ffmpeg = layers.ffmpeg,
+                                                       .players = layers.players});
     TestWindow shown;
     QQuickWindow &window = shown.window;
     QVERIFY(QTest::qWaitForWindowExposed(&window));

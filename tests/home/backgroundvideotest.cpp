@@ -8,6 +8,7 @@
 #include "platform/servicehosts.h"
 #include "platform/videoplayer.h"
 #include "support/fakedesktop.h"
+#include "support/mpvplayers.h"
 #include "support/awaittask.h"
 #include "support/mediafixtures.h"
 #include "support/quickitems.h"
@@ -112,9 +113,8 @@ void BackgroundVideoTest::initTestCase()
     QVERIFY(poster.size() > 512);
     m_server.serve("/poster.jpg", ScriptedResponse::ok(poster, "image/jpeg"));
 
-    platform::VideoBackends::registerDefault();
     // What the program's composition attaches for the layers: it makes players.
-    QVERIFY(home::backgroundVideoOnBackends().makePlayer(platform::MediaSource::file(clipPath)));
+    QVERIFY(home::backgroundVideoOn(testsupport::mpvPlayers()).makePlayer(platform::MediaSource::file(clipPath)));
 }
 
 void BackgroundVideoTest::init()
@@ -127,7 +127,7 @@ void BackgroundVideoTest::init()
     services.platformDark = [] { return true; };
     m_bg = std::make_unique<HomeBackgroundNotifier>(services);
     m_engine = std::make_unique<QQmlEngine>();
-    home::attachBackgroundVideo(*m_engine, home::backgroundVideoOnBackends());
+    home::attachBackgroundVideo(*m_engine, home::backgroundVideoOn(testsupport::mpvPlayers()));
     testsupport::quietDesktop().attachTo(*m_engine);
     m_window = std::make_unique<QQuickWindow>();
     m_window->resize(400, 300);

@@ -240,7 +240,8 @@ void AudioLibraryPageTest::initTestCase()
     i18n::AppLocaleSource::instance().setLocale(i18n::AppLocale(QStringLiteral("en")));
     // The icon fonts, for what the drawn window is read for.
     QVERIFY(uikit::PlatformGlyphs::loadFonts());
-    platform::MediaBackends::registerDefault();
+    // libmpv starts only under the "C" numeric locale.
+    platform::useCNumericLocale();
     // The wide player looks up lyrics: a closed port on this machine.
     platform::ServiceHosts::instance().setBaseUrl(QString::fromLatin1(audio::AudioLyricsService::kLrclibService),
                                                   QUrl(QStringLiteral("http://127.0.0.1:9")));

@@ -123,7 +123,8 @@ QString AudioPlayerOpenersTest::audioFile(const QString &name, double seconds, q
 void AudioPlayerOpenersTest::initTestCase()
 {
     i18n::AppLocaleSource::instance().setLocale(i18n::AppLocale(QStringLiteral("en")));
-    platform::MediaBackends::registerDefault();
+    // libmpv starts only under the "C" numeric locale.
+    platform::useCNumericLocale();
     m_root = testsupport::makeScratchDir(QStringLiteral("openers"));
     m_paths = std::make_unique<platform::Paths>(m_root);
     platform::Paths::setInstance(m_paths.get());

@@ -1,5 +1,6 @@
 #include "audio/audiourlservice.h"
 #include "support/fakedesktop.h"
+#include "support/mpvplayers.h"
 #include "support/pathffmpeg.h"
 #include "support/quiethttp.h"
 #include "support/ownextensionthemes.h"
@@ -44,7 +45,7 @@ class WindowlessSteps : private testsupport::OwnExtensionThemes, public app::Def
 public:
     // played: the installed library's play history, which start-up loads and sets following the engine.
     explicit WindowlessSteps(library::PlayHistoryService &played)
-        : DefaultStartupSteps(extensionThemes, catalogue, links, scripts, played, downloadQueue, browserSettings, testsupport::quietHttp(), testsupport::pathFfmpeg(), kNoStartParts, testsupport::quietDesktop().lifecycle)
+        : DefaultStartupSteps(extensionThemes, catalogue, links, scripts, played, downloadQueue, browserSettings, testsupport::quietHttp(), testsupport::pathFfmpeg(), kNoStartParts, testsupport::quietDesktop().lifecycle, testsupport::mpvPlayers())
     {
     }
     void mountRoot(platform::PrefsStore &, const QStringList &) override {}

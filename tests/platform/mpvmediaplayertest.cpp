@@ -1,5 +1,6 @@
 #include "platform/mediaplayer.h"
 #include "platform/mpvmediaplayer.h"
+#include "platform/videoplayer.h"
 #include "support/awaittask.h"
 #include "support/mediafixtures.h"
 #include "support/scriptedhttpserver.h"
@@ -27,7 +28,7 @@ private slots:
     void initTestCase();
     // First: no player of this process has started a core before it.
     void theLibraryOpensWithTheFirstCore();
-    void registeringTheBackEndSetsTheCNumericLocale();
+    void theLocaleIsPutBackAndTheBackEndsMakePlayers();
     void fixedOptions();
     void bufferingTableMapsToCacheOptions_data();
     void bufferingTableMapsToCacheOptions();
@@ -54,7 +55,7 @@ void MpvMediaPlayerTest::initTestCase()
     m_dir = testsupport::makeScratchDir(QStringLiteral("mpv"));
     m_tone = m_dir + QStringLiteral("/tone one.mp3");
     QVERIFY(testsupport::makeTone(m_tone, 1.0));
-    platform::MediaBackends::registerDefault();
+    platform::useCNumericLocale();
 }
 
 std::unique_ptr<MpvMediaPlayer> MpvMediaPlayerTest::makePlayer(PlayerBuffering buffering)
@@ -73,7 +74,7 @@ void MpvMediaPlayerTest::theLibraryOpensWithTheFirstCore()
     QVERIFY2(testsupport::loadedObjects().filter(QStringLiteral("libQt6Core.so")).size() == 1,
              qPrintable(testsupport::loadedObjects().join(u' ')));
     QVERIFY(!mpvLoaded());
-    const std::unique_ptr<platform::MediaPlayer> made = platform::MediaBackends::createAudioPlayer({});
+    const std::unique_ptr<platform::MediaPlayer> made = platform::mpvPlayerBackends().audio({});
     QVERIFY(made);
     QVERIFY(!mpvLoaded());
     auto player = std::make_unique<MpvMediaPlayer>(MpvMediaPlayer::Options{{}, QStringLiteral("null")});
@@ -82,14 +83,17 @@ void MpvMediaPlayerTest::theLibraryOpensWithTheFirstCore()
     QVERIFY(mpvLoaded());
 }
 
-void MpvMediaPlayerTest::registeringTheBackEndSetsTheCNumericLocale()
+void MpvMediaPlayerTest::theLocaleIsPutBackAndTheBackEndsMakePlayers()
 {
     // Qt's application object takes LC_NUMERIC from the environment (C.UTF-8 under the tests).
     std::setlocale(LC_NUMERIC, "C.UTF-8");
-    platform::MediaBackends::registerDefault();
+    platform::useCNumericLocale();
     QCOMPARE(QByteArray(std::setlocale(LC_NUMERIC, nullptr)), QByteArray("C"));
-    QVERIFY(platform::MediaBackends::hasAudioBackend());
-    QVERIFY(platform::MediaBackends::createAudioPlayer({}) != nullptr);
+    // libmpv's audio factory makes libmpv players; the table of none makes nothing.
+    const std::unique_ptr<platform::MediaPlayer> made = platform::mpvPlayerBackends().audio({});
+    QVERIFY(qobject_cast<MpvMediaPlayer *>(made.get()));
+    QVERIFY(!platform::PlayerBackends::none().audio({}));
+    QVERIFY(!platform::PlayerBackends::none().video(MediaSource::file(m_tone)));
 }
 
 void MpvMediaPlayerTest::fixedOptions()
@@ -324,7 +328,7 @@ QTEST_GUILESS_MAIN(MpvMediaPlayerTest)
 void MpvMediaPlayerTest::anAudioPlayerMakesItsCoreOnFirstLoad()
 {
     // The back-end's players (the audio engine makes two at start) have no mpv handle yet.
-    const std::unique_ptr<platform::MediaPlayer> made = platform::MediaBackends::createAudioPlayer({});
+    const std::unique_ptr<platform::MediaPlayer> made = platform::mpvPlayerBackends().audio({});
     auto *backEnd = qobject_cast<MpvMediaPlayer *>(made.get());
     QVERIFY(backEnd);
     QVERIFY(!backEnd->hasCore());

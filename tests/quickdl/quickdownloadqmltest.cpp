@@ -25,6 +25,7 @@
 #include "quickdl/quickdownloadscreens.h"
 #include "uikit/sharedholders.h"
 #include "support/fakedesktop.h"
+#include "support/mpvplayers.h"
 #include "support/mediafixtures.h"
 #include "support/queueservices.h"
 #include "support/quickitems.h"
@@ -1118,8 +1119,9 @@ void QuickDownloadQmlTest::previewShowsItsFirstFramePausedThroughLibmpv()
     QVERIFY(server.listen());
     server.serve("/clip.mp4", ScriptedResponse::ok(clipFile.readAll(), "video/mp4"));
 
-    platform::VideoBackends::registerDefault();
     QuickDownloadPageState::Services services{.storage = testsupport::quietStorage(), .notifier = testsupport::quietDesktop().notifier, .launcher = testsupport::quietDesktop().launcher, .http = testsupport::quietDesktop().http};
+    // The preview plays on libmpv, as the program's does.
+    services.makePlayer = testsupport::mpvPlayers().video;
     services.makeExtractor = [this] { return m_extractor; };
     services.browser = m_browser.get();
     m_pageServices = services;

@@ -10,6 +10,7 @@
 #include "audio/audioartworkservice.h"
 #include "uikit/themecolorservice.h"
 #include "support/fakedesktop.h"
+#include "support/mpvplayers.h"
 #include "support/pathffmpeg.h"
 #include "support/quiethttp.h"
 #include "support/awaittask.h"
@@ -46,7 +47,7 @@ void ExtensionThemeStartupTest::storedAccentAfterRestart()
     downloads::CentralDownloadManager downloadQueue{corvane::testsupport::queueServices()};
     const app::StartupParts startParts{};
     webview::BrowserSettingsService browserSettings(platform::PrefsStore::instance());
-    app::DefaultStartupSteps steps{themes, catalogue, links, scripts, history, downloadQueue, browserSettings, testsupport::quietHttp(), testsupport::pathFfmpeg(), startParts, testsupport::quietDesktop().lifecycle};
+    app::DefaultStartupSteps steps{themes, catalogue, links, scripts, history, downloadQueue, browserSettings, testsupport::quietHttp(), testsupport::pathFfmpeg(), startParts, testsupport::quietDesktop().lifecycle, testsupport::mpvPlayers()};
     testsupport::awaitTask(steps.loadExtensionTheme());
     QCOMPARE(uikit::ThemeColorService::instance().accent(), QRgb(0xFF123456));
     themes.reset(u"ext"_s);

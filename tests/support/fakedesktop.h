@@ -9,6 +9,7 @@
 #include "platform/lifecycle.h"
 #include "platform/notifier.h"
 #include "platform/sharesheet.h"
+#include "platform/videoplayer.h"
 #include "uikit/qmltables.h"
 
 #include <QQmlEngine>
@@ -29,10 +30,12 @@ struct FakeDesktop {
     platform::FakeLifecycle lifecycle;
     // A runner of the ffmpeg and ffprobe on PATH, as the program's.
     platform::FfmpegRunner ffmpeg;
+    // Players that make nothing, as a desktop without a media back-end; a test that plays hands its own.
+    platform::PlayerBackends players = platform::PlayerBackends::none();
 
     platform::DesktopLayers layers()
     {
-        return {.filePicker = filePicker, .shareSheet = shareSheet, .launcher = launcher, .clipboard = clipboard, .notifier = notifier, .http = http, .lifecycle = lifecycle, .ffmpeg = ffmpeg};
+        return {.filePicker = filePicker, .shareSheet = shareSheet, .launcher = launcher, .clipboard = clipboard, .notifier = notifier, .http = http, .lifecycle = lifecycle, .ffmpeg = ffmpeg, .players = players};
     }
     void attachTo(QQmlEngine &engine) { uikit::attachTable(engine, layers()); }
 };
@@ -56,6 +59,7 @@ struct DesktopOverrides {
     platform::Launcher *launcher = nullptr;
     platform::Clipboard *clipboard = nullptr;
     const platform::FfmpegRunner *ffmpeg = nullptr;
+    const platform::PlayerBackends *players = nullptr;
 };
 
 // The quiet desktop's layers as engine's table, with the test's own where it hands them.
@@ -69,7 +73,8 @@ inline void attachQuietDesktop(QQmlEngine &engine, DesktopOverrides own)
                                                        .notifier = quiet.notifier,
                                                        .http = quiet.http,
                                                        .lifecycle = quiet.lifecycle,
-                                                       .ffmpeg = own.ffmpeg ? *own.ffmpeg : quiet.ffmpeg});
+                                                       .ffmpeg = own.ffmpeg ? *own.ffmpeg : quiet.ffmpeg,
+                                                       .players = own.players ? *own.players : quiet.players});
 }
 
 } // namespace corvane::testsupport

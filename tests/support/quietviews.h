@@ -120,7 +120,9 @@ inline void attachQuietViews(QQmlEngine &engine, storage::StorageService &files 
     static downloads::CentralDownloadManager noDownloads{corvane::testsupport::queueServices()};
     downloadsui::attachDownloadsViews(engine, {.queue = noDownloads, .router = quietRouter()});
     downloadsui::attachSavedLinksViews(engine, {.links = quietSavedLinks()});
-    video::attachViews(engine, {.openInBrowser = [](const QString &) {}, .openQuickDownload = [](const QString &) {}});
+    // A picture-in-picture no host serves, as the program's.
+    static video::PipController noHostPip;
+    video::attachViews(engine, {.openInBrowser = [](const QString &) {}, .openQuickDownload = [](const QString &) {}, .pip = noHostPip});
     // A store of scripts and extensions no one installs into (a test that does attaches its own).
     static filtering::UserScriptService noScripts{testsupport::quietHttp()};
     filtering::attachUserScripts(engine, {.scripts = noScripts});

@@ -14,6 +14,7 @@
 #include "video/onlinevideopagestate.h"
 #include "video/vieweronlineplay.h"
 #include "video/onlinevideoresolver.h"
+#include "video/pipcontroller.h"
 #include "video/playergesturestate.h"
 #include "video/subtitlestyle.h"
 #include "video/videoplaybacksettings.h"
@@ -646,6 +647,8 @@ void OnlineVideoTest::viewerPlaysADirectUrl()
     };
     platform::FakeLifecycle front;
     s.lifecycle = &front;
+    PipController pip;
+    s.pip = &pip;
     MediaPreviewScreenState viewer(s);
     viewer.setFile(file);
     viewer.start();
@@ -661,6 +664,10 @@ void OnlineVideoTest::viewerPlaysADirectUrl()
     QCOMPARE(shown->title(), QStringLiteral("127.0.0.1"));
     QVERIFY(shown->streamLabels().isEmpty());
     QVERIFY(shown->player()->playing());
+    // The page asks the viewer's picture-in-picture, and as the last to ask hears its mode.
+    pip.deliverHostCall(QStringLiteral("pipModeChanged"), true);
+    QVERIFY(shown->inPip());
+    QVERIFY(!viewer.window()->inPip());
     // The sheet waits under the page and closes with it.
     QVERIFY(viewer.online()->loading());
     shown->close();

@@ -60,6 +60,8 @@ struct Viewer {
     platform::FakeShareSheet shareSheet;
     std::shared_ptr<platform::FakeMediaPlayer::Script> script = std::make_shared<platform::FakeMediaPlayer::Script>();
     platform::FakeLifecycle front;
+    // The program's picture-in-picture, as the composition hands it to the viewer.
+    PipController pip;
     std::unique_ptr<MediaPreviewScreenState> state;
 
     MediaPreviewScreenState &open(QSize size)
@@ -76,6 +78,7 @@ struct Viewer {
         s.showMessage = [](const QString &, int) {};
         s.setWindowFullScreen = [](bool) {};
         s.lifecycle = &front;
+        s.pip = &pip;
         state = std::make_unique<MediaPreviewScreenState>(s);
         state->setFile(path);
         state->start();
@@ -148,8 +151,9 @@ void PipControllerTest::noHostMeansNoPip()
     QCOMPARE(pip.methods().count(QStringLiteral("setPipActive")), 2);
     // And without any handler at all every call simply fails.
     ChannelRegistry::instance().setHandler(pip.channel, nullptr);
-    QVERIFY(!testsupport::awaitTask(PipController::isSupported()));
-    QVERIFY(!testsupport::awaitTask(PipController::enterPiP(16, 9, QStringLiteral("x"), 0, 1.0, true)));
+    const PipController controller;
+    QVERIFY(!testsupport::awaitTask(controller.isSupported()));
+    QVERIFY(!testsupport::awaitTask(controller.enterPiP(16, 9, QStringLiteral("x"), 0, 1.0, true)));
 }
 
 void PipControllerTest::hostReplies_data()
@@ -170,8 +174,9 @@ void PipControllerTest::hostReplies()
     QFETCH(bool, entered);
     Recorder pip(PipController::kChannel);
     pip.reply = MethodReply::success(value);
-    QCOMPARE(testsupport::awaitTask(PipController::enterPiP(16, 9, QStringLiteral("x"), 0, 1.0, true)), entered);
-    QCOMPARE(testsupport::awaitTask(PipController::isSupported()), value.typeId() == QMetaType::Bool && value.toBool());
+    const PipController controller;
+    QCOMPARE(testsupport::awaitTask(controller.enterPiP(16, 9, QStringLiteral("x"), 0, 1.0, true)), entered);
+    QCOMPARE(testsupport::awaitTask(controller.isSupported()), value.typeId() == QMetaType::Bool && value.toBool());
 }
 
 void PipControllerTest::enterSendsTheVideo()
@@ -194,10 +199,10 @@ void PipControllerTest::enterSendsTheVideo()
     QCOMPARE(call.boolArg(QStringLiteral("isPlaying")), std::optional<bool>(true));
 
     // The host reports the window back from picture-in-picture: the paused video plays again.
-    PipController::deliverHostCall(QStringLiteral("pipModeChanged"), true);
+    v.pip.deliverHostCall(QStringLiteral("pipModeChanged"), true);
     QVERIFY(viewer.window()->inPip());
     viewer.currentPlayer()->pause();
-    PipController::deliverHostCall(QStringLiteral("pipModeChanged"), false);
+    v.pip.deliverHostCall(QStringLiteral("pipModeChanged"), false);
     QVERIFY(!viewer.window()->inPip());
     QVERIFY(viewer.currentPlayer()->playing());
 }
@@ -234,8 +239,10 @@ void PipControllerTest::onlinePageAsksTheHost()
     opened.streamUrl = QStringLiteral("http://127.0.0.1:9/a.mp4");
     platform::PrefsStore store;
     VideoPlaybackSettings playback{&store};
+    PipController controller;
     OnlineVideoPageState::Services services;
     services.createPlayer = make;
+    services.pip = &controller;
     services.playback = &playback;
     services.showMessage = [](const QString &, int) {};
     {
@@ -253,6 +260,9 @@ void PipControllerTest::onlinePageAsksTheHost()
         QCOMPARE(pip.calls.last().stringArg(QStringLiteral("source")), std::optional<QString>(QStringLiteral("http://127.0.0.1:9/a.mp4")));
         QVERIFY(!page.inPip());
         QVERIFY(!page.pipEntering());
+        // The page asked last, so the mode changes the host reports reach it.
+        controller.deliverHostCall(QStringLiteral("pipModeChanged"), true);
+        QVERIFY(page.inPip());
     }
     // Closing releases the wake lock.
     QCOMPARE(lock.methods().last(), QStringLiteral("release"));

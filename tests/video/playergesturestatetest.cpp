@@ -254,7 +254,8 @@ void PlayerGestureStateTest::previewFramesRunTheEnginesFfmpeg()
                                                        .notifier = layers.notifier,
                                                        .http = layers.http,
                                                        .lifecycle = layers.lifecycle,
-                                                       .ffmpeg = handed});
+                                                       .ffmpeg = handed,
+                                                       .players = layers.players});
     std::unique_ptr<QObject> made;
     if (madeByQml) {
         QQmlComponent component(&engine);

@@ -24,6 +24,7 @@
 #include "support/quiethttp.h"
 #include "support/awaittask.h"
 #include "support/mediafixtures.h"
+#include "support/mpvplayers.h"
 #include "support/quietviews.h"
 #include "support/quickitems.h"
 #include "support/scriptedhttpserver.h"
@@ -151,6 +152,8 @@ private:
     std::unique_ptr<QObject> m_window;
     // What the online page's download action asked the engine's table to open.
     QStringList m_downloadOpened;
+    // The picture-in-picture the viewers ask, with no host serving it.
+    video::PipController m_pip;
 };
 
 QString VideoOpenersTest::clip(const QString &folder, const QString &name, const QString &colour, qint64 ageSeconds)
@@ -170,7 +173,6 @@ QString VideoOpenersTest::clip(const QString &folder, const QString &name, const
 void VideoOpenersTest::initTestCase()
 {
     i18n::AppLocaleSource::instance().setLocale(i18n::AppLocale(QStringLiteral("en")));
-    platform::VideoBackends::registerDefault();
     m_paths = std::make_unique<platform::Paths>(testsupport::makeScratchDir(QStringLiteral("videoopeners")));
     platform::Paths::setInstance(m_paths.get());
     m_prefs = std::make_unique<platform::PrefsStore>();
@@ -223,11 +225,12 @@ void VideoOpenersTest::initTestCase()
     m_engine = std::make_unique<QQmlEngine>();
     m_engine->addImportPath(QStringLiteral("qrc:/"));
     testsupport::attachQuietViews(*m_engine, *m_storage);
-    testsupport::attachQuietDesktop(*m_engine, {.launcher = m_launcher.get()});
+    testsupport::attachQuietDesktop(*m_engine, {.launcher = m_launcher.get(), .players = &testsupport::mpvPlayers()});
     downloadsui::attachDownloadsViews(*m_engine, {.queue = *m_queue, .router = testsupport::quietRouter()});
     storage::attachStores(*m_engine, {.storage = *m_storage, .vault = *m_vault});
     video::attachViews(*m_engine, {.openInBrowser = [this](const QString &url) { m_downloadOpened << QStringLiteral("browser ") + url; },
-                                   .openQuickDownload = [this](const QString &url) { m_downloadOpened << QStringLiteral("quick ") + url; }});
+                                   .openQuickDownload = [this](const QString &url) { m_downloadOpened << QStringLiteral("quick ") + url; },
+                                   .pip = m_pip});
     QQmlComponent component(m_engine.get());
     component.setData(kRoot, QUrl(QStringLiteral("qrc:/root.qml")));
     m_window.reset(component.create());
@@ -314,6 +317,11 @@ void VideoOpenersTest::viewerPlaysClipsInTurn()
     QTRY_VERIFY_WITH_TIMEOUT(viewer->playerAt(1) && (surface = pageSurface(1)) && visibleOnScreen(surface), 15000);
     QTRY_VERIFY_WITH_TIMEOUT(isBlue(colourIn(window(), surface)), 15000);
     QVERIFY(!viewer->playerAt(0)->playing());
+    // The viewer listens to the picture-in-picture of its engine's table.
+    m_pip.deliverHostCall(QStringLiteral("pipModeChanged"), true);
+    QVERIFY(viewer->window()->inPip());
+    m_pip.deliverHostCall(QStringLiteral("pipModeChanged"), false);
+    QVERIFY(!viewer->window()->inPip());
 }
 
 void VideoOpenersTest::missingFileShowsTheErrorAndRetryPlays()
@@ -719,8 +727,9 @@ void VideoOpenersTest::backgroundPlayParksTheVideoAndShowsTheAudioPage()
                                                           .notifier = desktop.notifier,
                                                           .http = desktop.http,
                                                           .lifecycle = lifecycle,
-                                                          .ffmpeg = desktop.ffmpeg});
-    const auto quietAgain = qScopeGuard([this] { testsupport::quietDesktop().attachTo(*m_engine); });
+                                                          .ffmpeg = desktop.ffmpeg,
+                                                          .players = testsupport::mpvPlayers()});
+    const auto quietAgain = qScopeGuard([this] { testsupport::attachQuietDesktop(*m_engine, {.launcher = m_launcher.get(), .players = &testsupport::mpvPlayers()}); });
     auto script = std::make_shared<platform::FakeMediaPlayer::Script>();
     QList<QPointer<platform::FakeMediaPlayer>> made;
     audio::AudioManager::Services services{.http = testsupport::quietHttp()};

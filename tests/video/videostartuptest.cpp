@@ -1,11 +1,11 @@
 #include "audio/audiourlservice.h"
 #include "support/fakedesktop.h"
+#include "support/mpvplayers.h"
 #include "support/pathffmpeg.h"
 #include "support/quiethttp.h"
 #include "support/ownextensionthemes.h"
 #include "platform/paths.h"
 #include "platform/prefsstore.h"
-#include "platform/videoplayer.h"
 #include "app/startupsteps.h"
 #include "filtering/userscriptservice.h"
 #include "support/awaittask.h"
@@ -16,6 +16,8 @@
 #include <QLoggingCategory>
 #include <QStandardPaths>
 #include <QTest>
+
+#include <clocale>
 
 using namespace corvane;
 
@@ -38,7 +40,7 @@ const app::StartupParts kNoStartParts{};
 class WindowlessSteps : private testsupport::OwnExtensionThemes, public app::DefaultStartupSteps {
 public:
     WindowlessSteps()
-        : DefaultStartupSteps(extensionThemes, catalogue, links, scripts, history, downloadQueue, browserSettings, testsupport::quietHttp(), testsupport::pathFfmpeg(), kNoStartParts, testsupport::quietDesktop().lifecycle)
+        : DefaultStartupSteps(extensionThemes, catalogue, links, scripts, history, downloadQueue, browserSettings, testsupport::quietHttp(), testsupport::pathFfmpeg(), kNoStartParts, testsupport::quietDesktop().lifecycle, testsupport::mpvPlayers())
     {
     }
     void mountRoot(platform::PrefsStore &, const QStringList &) override {}
@@ -51,10 +53,10 @@ public:
 class VideoStartupTest : public QObject {
     Q_OBJECT
 private slots:
-    void startupLoadsSettingsAndRegistersVideo();
+    void startupLoadsSettingsAndPreparesVideo();
 };
 
-void VideoStartupTest::startupLoadsSettingsAndRegistersVideo()
+void VideoStartupTest::startupLoadsSettingsAndPreparesVideo()
 {
     QStandardPaths::setTestModeEnabled(true);
     platform::Paths paths(testsupport::makeScratchDir(QStringLiteral("videostartup")));
@@ -66,14 +68,15 @@ void VideoStartupTest::startupLoadsSettingsAndRegistersVideo()
     g_previous = qInstallMessageHandler(capture);
 
     QVERIFY(!video::VideoPlaybackSettings::instance().isLoaded());
-    QVERIFY(!platform::VideoBackends::hasBackend());
+    // The application object's locale from the environment, which libmpv will not start under.
+    std::setlocale(LC_NUMERIC, "C.UTF-8");
     WindowlessSteps steps;
     testsupport::closeRecommendationHosts();
     testsupport::awaitTask(shell::runStartupSequence(steps, {}));
 
     QVERIFY(video::VideoPlaybackSettings::instance().isLoaded());
     QCOMPARE(video::VideoPlaybackSettings::instance().preferredQuality(), QStringLiteral("2160"));
-    QVERIFY(platform::VideoBackends::hasBackend());
+    QCOMPARE(QByteArray(std::setlocale(LC_NUMERIC, nullptr)), QByteArray("C"));
     // The shell's debug lines are captured like a stand-in line would be.
     static const QLoggingCategory shellCategory("corvane.shell");
     qCDebug(shellCategory) << "capture check";
