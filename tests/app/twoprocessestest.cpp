@@ -38,6 +38,14 @@ struct Program {
         }
         return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
     }
+    // How it ended, for a failed quit's message.
+    QString ending() const
+    {
+        if (process.state() != QProcess::NotRunning)
+            return u"still running"_s;
+        return process.exitStatus() == QProcess::CrashExit ? u"ended by signal %1"_s.arg(process.exitCode())
+                                                           : u"exit status %1"_s.arg(process.exitCode());
+    }
     ~Program()
     {
         if (process.state() != QProcess::NotRunning && !quit()) {
@@ -79,11 +87,11 @@ void TwoProcessesTest::detachedWindowLeavesThePrimarysTabs()
         Program detached;
         QVERIFY(detached.start(home, {u"--isolated-window"_s, server.url("/detachedB").toString()}));
         QTRY_VERIFY_WITH_TIMEOUT(servedCount("/detachedB") >= 1, 60000);
-        QVERIFY(detached.quit());
+        QVERIFY2(detached.quit(), qPrintable(detached.ending()));
     }
     QVERIFY2(storedTabs(home).contains("/primaryA"_L1), qPrintable(storedTabs(home)));
     QVERIFY2(!storedTabs(home).contains("/detachedB"_L1), qPrintable(storedTabs(home)));
-    QVERIFY(primary.quit());
+    QVERIFY2(primary.quit(), qPrintable(primary.ending()));
     QVERIFY2(storedTabs(home).contains("/primaryA"_L1), qPrintable(storedTabs(home)));
     QVERIFY2(!storedTabs(home).contains("/detachedB"_L1), qPrintable(storedTabs(home)));
 }

@@ -6,6 +6,7 @@
 #include "platform/ffmpegrunner.h"
 
 #include "support/awaittask.h"
+#include "support/heldhtmlreader.h"
 #include "support/heldreads.h"
 #include "support/logcapture.h"
 #include "support/sitefake.h"
@@ -580,8 +581,11 @@ void ExtractionServiceTest::ownerStopsAPageParse()
     const auto sites = startSites();
     QVERIFY(sites);
     // End tags under a thousand open elements, in runs the parser's work bound lets through: about a
-    // second of its work per megabyte, so the parse is still under way when its owner ends it.
-    const QByteArray page = QByteArray("<html><body>")
+    // second of its work per megabyte. Its helper holds at the gate beside this test until it is
+    // ended, so the parse is still under way when its owner ends it however fast the machine.
+    const QByteArray page = QByteArray("<html>")
+                                .append(kHoldTheReader)
+                                .append("<body>")
                                 .append(QByteArray("<span>").repeated(1'300))
                                 .append((QByteArray("</x>").repeated(32) + "y<i></i>").repeated(20'000));
     sites->serve({u"vimeo.com"_s, "/4"}, ScriptedResponse::ok(page, "text/html"));
@@ -597,8 +601,9 @@ void ExtractionServiceTest::ownerStopsAPageParse()
         result = std::move(value);
         finished = true;
     });
-    QTRY_VERIFY_WITH_TIMEOUT(childProcesses().size() == 1 && processorMsOf(childProcesses().first()) > 50, 20000);
-    const int helper = childProcesses().first();
+    QTRY_COMPARE_WITH_TIMEOUT(heldHtmlReaders().size(), 1, 20000);
+    const int helper = heldHtmlReaders().first();
+    QCOMPARE(childProcesses(), QList<int>{helper});
     const int requests = sites->requestCount();
 
     if (owner == u"close")

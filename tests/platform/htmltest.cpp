@@ -1,5 +1,6 @@
 #include "platform/html.h"
 
+#include "support/heldhtmlreader.h"
 #include "support/testsupport.h"
 
 #include <QDir>
@@ -232,12 +233,14 @@ private slots:
     }
 
     // The owner of a parse stops it from another thread: the parse ends with nothing and the helper
-    // that held its memory is gone.
+    // that held its memory is gone. The helper holds at the gate beside this test until it is
+    // ended, so the parse is under way however fast the machine.
     void stoppedParseEndsAndFreesItsMemory()
     {
         // Text under deep nesting with a formatting element open: each character is checked against
         // every open element and asks for no memory, so only the processor limit (16 s here) ends it.
-        const QString html = repeated(u"<div>"_s, 6'000) + u"<b>"_s + QString(8'000'000, u'x');
+        const QString html = QLatin1String(corvane::testsupport::kHoldTheReader) + repeated(u"<div>"_s, 6'000) + u"<b>"_s
+                             + QString(8'000'000, u'x');
         const HtmlParseStop stop;
         std::optional<HtmlDocument> parsed;
         std::atomic_bool done = false;
@@ -245,10 +248,10 @@ private slots:
             parsed = HtmlDocument::parse(html, stop);
             done = true;
         });
-        // The helper is running and working on the page.
-        QTRY_VERIFY(readerHelpers().size() == 1 && processorMsOf(readerHelpers().first()) > 50);
-        const int helper = readerHelpers().first();
-        QVERIFY(QFileInfo::exists(u"/proc/%1"_s.arg(helper)));
+        // The helper has the page and holds.
+        QTRY_COMPARE_WITH_TIMEOUT(corvane::testsupport::heldHtmlReaders().size(), 1, 20000);
+        const int helper = corvane::testsupport::heldHtmlReaders().first();
+        QCOMPARE(readerHelpers(), QList<int>{helper});
         stop.stop();
         QTRY_VERIFY(done.load());
         parsing.join();
@@ -563,7 +566,6 @@ private:
 
     // The processes this test has started and not yet reaped.
     static QList<int> readerHelpers() { return corvane::testsupport::childProcesses(); }
-    static qint64 processorMsOf(int pid) { return corvane::testsupport::processorMsOf(pid); }
 };
 
 QTEST_GUILESS_MAIN(HtmlTest)

@@ -25,6 +25,7 @@
 #include "quickdl/quickdownloadscreens.h"
 #include "uikit/sharedholders.h"
 #include "support/fakedesktop.h"
+#include "support/heldhtmlreader.h"
 #include "support/mpvplayers.h"
 #include "support/mediafixtures.h"
 #include "support/queueservices.h"
@@ -217,26 +218,18 @@ struct OpenScreen {
     QuickDownloadPageState *quick = nullptr;
 };
 
-// The page reader's helpers this test has started and not yet reaped, with the processor time each
-// has used so far (ms).
-QMap<int, qint64> pageReaders()
+// The page reader's helpers this test has started and not yet reaped.
+QList<int> pageReaders()
 {
-    QMap<int, qint64> readers;
+    QList<int> readers;
     for (const QString &task : QDir(u"/proc/self/task"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         QFile children(u"/proc/self/task/%1/children"_s.arg(task));
         if (!children.open(QIODevice::ReadOnly))
             continue;
         for (const QByteArray &field : children.readAll().split(' ')) {
             const int pid = field.trimmed().toInt();
-            if (pid <= 0 || !QFileInfo(u"/proc/%1/exe"_s.arg(pid)).symLinkTarget().endsWith(u"/corvane-html-reader"_s))
-                continue;
-            QFile stat(u"/proc/%1/stat"_s.arg(pid));
-            if (!stat.open(QIODevice::ReadOnly))
-                continue;
-            const QByteArray line = stat.readAll();
-            const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-            if (fields.size() >= 13)
-                readers.insert(pid, (fields[11].toLongLong() + fields[12].toLongLong()) * 1000 / sysconf(_SC_CLK_TCK));
+            if (pid > 0 && QFileInfo(u"/proc/%1/exe"_s.arg(pid)).symLinkTarget().endsWith(u"/corvane-html-reader"_s))
+                readers.append(pid);
         }
     }
     return readers;
@@ -1237,7 +1230,8 @@ void QuickDownloadQmlTest::storeLinkTwiceMakesTwoSavedLinks()
 
 // A hostile page holds the parser for seconds per megabyte. The screen's analysis owns the parse:
 // closing the screen, or pasting another link, ends it at once (its helper is gone with what it
-// held); the other link's analysis then runs and shows its result.
+// held); the other link's analysis then runs and shows its result. The page's helper holds at the gate
+// beside this test until it is ended, so the parse is under way however fast the machine.
 void QuickDownloadQmlTest::ownerEndsThePageReadOfItsAnalysis_data()
 {
     QTest::addColumn<bool>("closing");
@@ -1259,7 +1253,7 @@ void QuickDownloadQmlTest::ownerEndsThePageReadOfItsAnalysis()
     sites.addHost(u"video.example.test"_s);
     // End tags under thousands of open elements, on a link that looks like a file but answers a page.
     sites.serve({u"video.example.test"_s, "/hostile.mp4"},
-                ScriptedResponse::ok(QByteArray("<html><body>").append(QByteArray("<span>").repeated(5'990)).append(QByteArray("</x>").repeated(1'600'000)),
+                ScriptedResponse::ok(QByteArray("<html>").append(testsupport::kHoldTheReader).append("<body>").append(QByteArray("<span>").repeated(5'990)).append(QByteArray("</x>").repeated(1'600'000)),
                                      "text/html"));
     sites.serve({u"player.vimeo.com"_s, "/video/76979871"}, ScriptedResponse::ok(vimeoPlayerPage(), "text/html"));
 
@@ -1270,14 +1264,15 @@ void QuickDownloadQmlTest::ownerEndsThePageReadOfItsAnalysis()
     m_clipboard->setText(u"https://video.example.test/hostile.mp4"_s);
     testsupport::click(&screen.window, findItem(screen.root, u"quickDownloadPaste"_s));
     m_clock->advance(600);
-    QTRY_VERIFY_WITH_TIMEOUT((m_clock->advance(50), pageReaders().size() == 1 && pageReaders().first() > 50), 20000);
-    const int helper = pageReaders().firstKey();
+    QTRY_VERIFY_WITH_TIMEOUT((m_clock->advance(50), testsupport::heldHtmlReaders().size() == 1), 20000);
+    const int helper = testsupport::heldHtmlReaders().first();
+    QCOMPARE(pageReaders(), QList<int>{helper});
     QVERIFY(quick->analysis()->isFetching());
 
     if (closing) {
         screen.page.reset();
         QTRY_VERIFY(!QFileInfo::exists(u"/proc/%1"_s.arg(helper)));
-        QCOMPARE(pageReaders(), (QMap<int, qint64>()));
+        QCOMPARE(pageReaders(), QList<int>());
         m_pageServices = {.storage = testsupport::quietStorage(), .notifier = testsupport::quietDesktop().notifier, .launcher = testsupport::quietDesktop().launcher, .http = testsupport::quietDesktop().http};
         return;
     }
@@ -1287,7 +1282,7 @@ void QuickDownloadQmlTest::ownerEndsThePageReadOfItsAnalysis()
     QTRY_VERIFY((m_clock->advance(50), !QFileInfo::exists(u"/proc/%1"_s.arg(helper))));
     QTRY_VERIFY_WITH_TIMEOUT((m_clock->advance(50), quick->choice()->hasResult() && !quick->analysis()->isFetching()), 30000);
     QVERIFY(!quick->choice()->qualityOptions().isEmpty());
-    QCOMPARE(pageReaders(), (QMap<int, qint64>()));
+    QCOMPARE(pageReaders(), QList<int>());
     screen.page.reset();
     m_pageServices = {.storage = testsupport::quietStorage(), .notifier = testsupport::quietDesktop().notifier, .launcher = testsupport::quietDesktop().launcher, .http = testsupport::quietDesktop().http};
 }

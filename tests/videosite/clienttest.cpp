@@ -4,6 +4,7 @@
 
 #include "platform/clock.h"
 #include "platform/wholeanswer.h"
+#include "support/heldhtmlreader.h"
 #include "support/heldreads.h"
 #include "support/testsupport.h"
 #include "support/videositefake.h"
@@ -554,7 +555,8 @@ private slots:
 
     // The user leaves (the service that owns the client closes it, or drops it unclosed) while a
     // hostile watch page is being parsed: the parse ends at once, its reader helper is gone with
-    // what it held, and the read fails as closed, with no retry.
+    // what it held, and the read fails as closed, with no retry. The helper holds at the gate
+    // beside this test until it is ended, so the parse is under way however fast the machine.
     void closingTheClientStopsThePageParse_data()
     {
         QTest::addColumn<bool>("destroyed");
@@ -565,15 +567,16 @@ private slots:
     void closingTheClientStopsThePageParse()
     {
         QFETCH(bool, destroyed);
-        auto page = ScriptedResponse::ok(QByteArray("<span>").repeated(5990) + QByteArray("</x>").repeated(1'600'000),
+        auto page = ScriptedResponse::ok(corvane::testsupport::kHoldTheReader + QByteArray("<span>").repeated(5990) + QByteArray("</x>").repeated(1'600'000),
                                          "text/html; charset=utf-8");
         page.headers.emplaceBack("Set-Cookie", "YSC=abc123; Path=/");
         m_fake->serve(kWeb, "/watch", page);
         std::optional<Outcome<StreamManifest>> outcome;
         QCoro::Task<> running = runInto(m_client->videos.streams.getManifest(kId, QList<YoutubeApiClient>{YoutubeApiClient::web()}), outcome);
         using corvane::testsupport::childProcesses;
-        QTRY_VERIFY_WITH_TIMEOUT(childProcesses().size() == 1 && corvane::testsupport::processorMsOf(childProcesses().first()) > 50, 20000);
-        const int helper = childProcesses().first();
+        QTRY_COMPARE_WITH_TIMEOUT(corvane::testsupport::heldHtmlReaders().size(), 1, 20000);
+        const int helper = corvane::testsupport::heldHtmlReaders().first();
+        QCOMPARE(childProcesses(), QList<int>{helper});
         const int requests = m_fake->requestCount(kWeb, "/watch");
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"Failed to get stream manifest"_s));
         if (destroyed)
