@@ -3076,6 +3076,9 @@ void ThemedScreensTest::textsShowWhole_data()
         for (const QSize size : {QSize(), QSize(1280, 800), QSize(1920, 1080)})
             QTest::addRow("start screen's store tile, %s, %dx%d", locale, size.width(), size.height())
                 << u"start"_s << u"shortcutLabel_webstore"_s << QString::fromLatin1(locale) << size;
+    // The customise sheet's first background tile, named under its picture, in a laptop's window.
+    for (const char *locale : {"en", "de"})
+        QTest::addRow("customise sheet's tile name, %s, 1280x800", locale) << u"customise"_s << u"tileName"_s << QString::fromLatin1(locale) << QSize(1280, 800);
 }
 
 // A text that tells the user what a control does shows whole in a language of long words.
@@ -3115,6 +3118,14 @@ void ThemedScreensTest::textsShowWhole()
     QVERIFY2(lines <= words, qPrintable(u"\"%1\" on %2 lines"_s.arg(shownText).arg(lines)));
     QVERIFY2(item->property("contentWidth").toDouble() <= item->width() + 1,
              qPrintable(u"\"%1\" %2 wide in %3"_s.arg(shownText).arg(item->property("contentWidth").toDouble()).arg(item->width())));
+    // Nothing that clips it (a list or grid at rest where it opened) cuts it off.
+    const QRectF box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    for (QQuickItem *holder = item->parentItem(); holder; holder = holder->parentItem())
+        if (holder->clip()) {
+            const QRectF view = holder->mapRectToScene(QRectF(0, 0, holder->width(), holder->height()));
+            QVERIFY2(view.adjusted(-0.5, -0.5, 0.5, 0.5).contains(box),
+                     qPrintable(u"\"%1\" at %2,%3 %4x%5, cut by the view at %6,%7 %8x%9"_s.arg(shownText).arg(box.x()).arg(box.y()).arg(box.width()).arg(box.height()).arg(view.x()).arg(view.y()).arg(view.width()).arg(view.height())));
+        }
 }
 
 void ThemedScreensTest::addButtonKeepsOffThePanelEdge_data()

@@ -577,7 +577,8 @@ Popup {
             Layout.fillWidth: true
             Layout.fillHeight: true
             clip: true
-            readonly property int columns: sheetState.themeGridColumns(width)
+            // (A short grid, as in a laptop's window, takes more columns: a row shows whole with its names.)
+            readonly property int columns: sheetState.themeGridColumns(width, height)
             // Cells 0.82 as wide as high, 10 apart.
             cellWidth: width / columns
             cellHeight: (cellWidth - 10) / 0.82 + 10
@@ -769,6 +770,7 @@ Popup {
                 }
                 Label {
                     id: tileLabel
+                    objectName: "tileName"
                     anchors.top: thumb.bottom
                     anchors.topMargin: 4
                     x: 5
