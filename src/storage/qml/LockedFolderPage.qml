@@ -299,6 +299,7 @@ Page {
                         model: vault.privateTabs
                         delegate: ItemDelegate {
                             id: tabRow
+                            focusPolicy: Qt.StrongFocus
                             required property var modelData
                             objectName: "privateTabRow"
                             Layout.fillWidth: true
@@ -397,6 +398,7 @@ Page {
                         model: vault.entries
                         delegate: ItemDelegate {
                             id: row
+                            focusPolicy: Qt.StrongFocus
                             required property var modelData
                             Layout.fillWidth: true
                             leftPadding: 16
