@@ -716,7 +716,9 @@ Popup {
                         anchors.leftMargin: 4; anchors.bottomMargin: 3
                         width: tileCredit.width + 4; height: tileCredit.implicitHeight + 2
                         radius: 3
-                        color: sheet.colours.mediaScrim
+                        // Darker than the theme's scrim: its small text reads on the light ground
+                        // of a tile whose picture is still loading.
+                        color: Qt.alpha(sheet.colours.mediaScrim, Math.max(sheet.colours.mediaScrim.a, 0.8))
                         Text {
                             id: tileCredit
                             objectName: "tileCredit"
