@@ -251,15 +251,13 @@ QVariantList CustomiseSheetState::chips() const
     return out;
 }
 
-int CustomiseSheetState::themeGridColumns(double width)
+int CustomiseSheetState::themeGridColumns(double width, double height)
 {
-    if (width >= 900)
-        return 5;
-    if (width >= 650)
-        return 4;
-    if (width >= 430)
-        return 3;
-    return 2;
+    // A short grid takes more columns (up to 8): a row of cells 0.82 as wide as high, 10 apart, fits it.
+    int columns = width >= 900 ? 5 : (width >= 650 ? 4 : (width >= 430 ? 3 : 2));
+    while (height > 0 && columns < 8 && (width / columns - 10) / 0.82 + 10 > height)
+        ++columns;
+    return columns;
 }
 
 QString CustomiseSheetState::toolsSummary() const

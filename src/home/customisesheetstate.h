@@ -127,8 +127,8 @@ public:
     // The chips' order and the ids of the "most used" chip.
     static const QList<BgCategory> &chipOrder();
     static const QStringList &mostUsedThemeIds();
-    // Grid columns for the available width: 5 from 900, 4 from 650, 3 from 430, else 2.
-    Q_INVOKABLE static int themeGridColumns(double width);
+    // Grid columns: 5 from 900 wide, 4 from 650, 3 from 430, else 2; more while a row outgrows height.
+    Q_INVOKABLE static int themeGridColumns(double width, double height = 0);
     // The tools header's summary: dim in percent and blur in pixels, both rounded.
     QString toolsSummary() const;
     bool adjustEnabled() const { return !previewTheme().isDefault(); }

@@ -1353,8 +1353,16 @@ void ThemedScreensTest::openScreen(const QString &screen, const QString &picture
         QTRY_VERIFY(itemNamed(u"bindingChip"_s));
     } else if (screen == "notifications"_L1) {
         scanned = pushScreen(desktop::notificationsScreenView(), {}, u"notificationsScreen"_s);
-    } else if (screen == "downloads"_L1) {
+    } else if (screen == "downloads"_L1 || screen == "downloadsFinished"_L1) {
         scanned = pushScreen(downloadsui::Pages::downloadsPage(), {}, u"downloadsPage"_s);
+        if (screen == "downloadsFinished"_L1) {
+            // At its tab of finished downloads, their rows shown.
+            QVERIFY(scanned);
+            auto *state = scanned->findChild<downloadsui::DownloadsPageState *>();
+            QVERIFY(state);
+            state->setProperty("currentTabIndex", 1);
+            QTRY_VERIFY_WITH_TIMEOUT(findItem(scanned, u"downloadRow"_s, [](QQuickItem *row) { return row->isVisible() && row->width() > 0; }), 10000);
+        }
     } else if (screen == "start"_L1 || screen == "home"_L1 || screen == "startAfterHome"_L1) {
         QQuickItem *mainNav = itemNamed(u"mainNavigation"_s);
         QVERIFY(mainNav);
@@ -3158,6 +3166,9 @@ void ThemedScreensTest::textsShowWhole_data()
         for (const QSize size : {QSize(), QSize(1280, 800), QSize(1920, 1080)})
             QTest::addRow("start screen's store tile, %s, %dx%d", locale, size.width(), size.height())
                 << u"start"_s << u"shortcutLabel_webstore"_s << QString::fromLatin1(locale) << size;
+    // The customise sheet's first background tile, named under its picture, in a laptop's window.
+    for (const char *locale : {"en", "de"})
+        QTest::addRow("customise sheet's tile name, %s, 1280x800", locale) << u"customise"_s << u"tileName"_s << QString::fromLatin1(locale) << QSize(1280, 800);
 }
 
 // A text that tells the user what a control does shows whole in a language of long words.
@@ -3197,6 +3208,14 @@ void ThemedScreensTest::textsShowWhole()
     QVERIFY2(lines <= words, qPrintable(u"\"%1\" on %2 lines"_s.arg(shownText).arg(lines)));
     QVERIFY2(item->property("contentWidth").toDouble() <= item->width() + 1,
              qPrintable(u"\"%1\" %2 wide in %3"_s.arg(shownText).arg(item->property("contentWidth").toDouble()).arg(item->width())));
+    // Nothing that clips it (a list or grid at rest where it opened) cuts it off.
+    const QRectF box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    for (QQuickItem *holder = item->parentItem(); holder; holder = holder->parentItem())
+        if (holder->clip()) {
+            const QRectF view = holder->mapRectToScene(QRectF(0, 0, holder->width(), holder->height()));
+            QVERIFY2(view.adjusted(-0.5, -0.5, 0.5, 0.5).contains(box),
+                     qPrintable(u"\"%1\" at %2,%3 %4x%5, cut by the view at %6,%7 %8x%9"_s.arg(shownText).arg(box.x()).arg(box.y()).arg(box.width()).arg(box.height()).arg(view.x()).arg(view.y()).arg(view.width()).arg(view.height())));
+        }
 }
 
 void ThemedScreensTest::addButtonKeepsOffThePanelEdge_data()
@@ -3475,6 +3494,22 @@ void ThemedScreensTest::tabGoesRoundEveryControlInView_data()
         for (const QString &page : settingsPages() + hubPages())
             QTest::addRow("settings %s, %s", qPrintable(page), theme) << page << dark << QString() << settingsControls.value(page);
     }
+    // The lists of the user's things, each in one theme (the walk is the same in both): each row,
+    // and what a row holds, is a stop of its own.
+    auto listRow = [flip = false](const char *name, const QString &screen, const QStringList &wanted) mutable {
+        flip = !flip;
+        QTest::addRow("%s, %s", name, flip ? "dark" : "light") << screen << flip << QString() << wanted;
+    };
+    listRow("history sheet", u"historySheet"_s, {u"historyClose"_s, u"historyDeleteAll"_s, u"historyRow"_s, u"historyRemove"_s});
+    listRow("finished downloads", u"downloadsFinished"_s, {u"downloadRow"_s, u"downloadRowActions"_s});
+    listRow("gallery", u"gallery"_s, {u"chip_all"_s, u"chip_audio"_s, u"galleryTile"_s});
+    listRow("audio library", u"audioLibrary"_s, {u"sourcePill0"_s, u"sourcePill2"_s, u"libraryFileTile"_s, u"tileMenuButton"_s, u"navItem0"_s, u"navItem3"_s});
+    listRow("audio playlists", u"audioLibrary:2:0"_s, {u"addFromLinkRow"_s, u"navItem2"_s});
+    listRow("extensions", u"extensions"_s, {u"extensionsDiscover"_s, u"extensionCard"_s});
+    listRow("bookmark picker", u"bookmarkPicker"_s, {u"bookmarkRow_0"_s});
+    listRow("saved links", u"savedLinks"_s, {u"linkCard"_s, u"linkMenuButton"_s});
+    listRow("assistant servers", u"assistantServers"_s, {u"mcpAddServer"_s});
+    listRow("quick downloader", u"quickDownload"_s, {u"quickDownloadMoreSites"_s, u"quickDownloadPaste"_s, u"modeVideo"_s, u"modeAudio"_s});
 }
 
 // A user who moves through a screen, menu or sheet with Tab reaches each of its controls, each in
@@ -3496,12 +3531,39 @@ void ThemedScreensTest::tabGoesRoundEveryControlInView()
     const QString kept = u"http://127.0.0.1:9/kept"_s;
     m_library->addBookmark(kept, u"Kept"_s, false);
     const auto unkept = qScopeGuard([this, &kept] { m_library->removeBookmark(kept); });
+    // A clip and a song of the user's, saved as finished downloads: the downloads list's row, the
+    // gallery's tiles and the audio library's track (taken away again after the row).
+    QStringList saved;
+    QString finished;
+    const auto unsaved = qScopeGuard([&] {
+        if (!finished.isEmpty())
+            m_queue->removeTask(finished);
+        for (const QString &file : std::as_const(saved))
+            QFile::remove(file);
+    });
+    if (screen == "downloadsFinished"_L1 || screen == "gallery"_L1 || screen.startsWith("audioLibrary"_L1)) {
+        for (const auto &[type, name] : {std::pair{storage::MediaType::Video, u"kept clip.mp4"_s}, std::pair{storage::MediaType::Audio, u"kept song.mp3"_s}}) {
+            const QString folder = m_storage->folderFor(type);
+            QVERIFY(QDir().mkpath(folder));
+            QFile file(folder + u'/' + name);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(type == storage::MediaType::Audio ? "ID3" : "video");
+            saved << file.fileName();
+        }
+        finished = m_queue->recordCompleted(u"kept clip.mp4"_s, u"video"_s, saved.first());
+    }
     QQuickItem *scanned = nullptr;
     home::HomeBackgroundNotifier *background = nullptr;
     openScreen(screen, QString(), background, scanned);
     if (QTest::currentTestFailed())
         return;
     QVERIFY(scanned);
+    // The saved files listed before the keys go round.
+    const QString listed = saved.isEmpty() ? QString() : screen == "gallery"_L1    ? u"galleryTile"_s
+                                                     : screen == "audioLibrary"_L1 ? u"libraryFileTile"_s
+                                                                                   : QString();
+    if (!listed.isEmpty())
+        QTRY_VERIFY_WITH_TIMEOUT(findItem(scanned, listed, [](QQuickItem *item) { return item->isVisible() && item->width() > 0; }), 10000);
     restPointer();
     QQuickItem *ring = focusRing();
     QVERIFY(ring);

@@ -148,20 +148,27 @@ void CustomiseSheetStateTest::chipsHideEmptyCategories()
 void CustomiseSheetStateTest::gridColumns_data()
 {
     QTest::addColumn<double>("width");
+    // The grid's height (0: not given).
+    QTest::addColumn<double>("height");
     QTest::addColumn<int>("columns");
-    QTest::addRow("900") << 900.0 << 5;
-    QTest::addRow("899") << 899.0 << 4;
-    QTest::addRow("650") << 650.0 << 4;
-    QTest::addRow("649") << 649.0 << 3;
-    QTest::addRow("430") << 430.0 << 3;
-    QTest::addRow("429") << 429.0 << 2;
+    QTest::addRow("900") << 900.0 << 0.0 << 5;
+    QTest::addRow("899") << 899.0 << 0.0 << 4;
+    QTest::addRow("650") << 650.0 << 0.0 << 4;
+    QTest::addRow("649") << 649.0 << 0.0 << 3;
+    QTest::addRow("430") << 430.0 << 0.0 << 3;
+    QTest::addRow("429") << 429.0 << 0.0 << 2;
+    // A row of four 222 wide is 268 high: in a grid 255 high, five of 178 (214 high) fit.
+    QTest::addRow("888 in a tall grid") << 888.0 << 1000.0 << 4;
+    QTest::addRow("888 in a grid 255 high") << 888.0 << 255.0 << 5;
+    QTest::addRow("888 in a grid too short for any row") << 888.0 << 20.0 << 8;
 }
 
 void CustomiseSheetStateTest::gridColumns()
 {
     QFETCH(double, width);
+    QFETCH(double, height);
     QFETCH(int, columns);
-    QCOMPARE(CustomiseSheetState::themeGridColumns(width), columns);
+    QCOMPARE(CustomiseSheetState::themeGridColumns(width, height), columns);
 }
 
 void CustomiseSheetStateTest::toolsPanelAndSummary()

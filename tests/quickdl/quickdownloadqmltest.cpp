@@ -268,6 +268,7 @@ private slots:
     void ownerEndsTheBackendReadOfItsAnalysis_data();
     void ownerEndsTheBackendReadOfItsAnalysis();
     void answerTricklingWhileTheScreenStaysOpenEndsAtItsDeadline();
+    void resultListsAnswerTheKeys();
 
 private:
     std::unique_ptr<QObject> load(QQmlEngine &engine, QQuickWindow &window, const QString &file);
@@ -1381,6 +1382,58 @@ void QuickDownloadQmlTest::downloadsButtonAsksItsEnginesRouter()
     testsupport::click(&one.window, findItem(one.root, u"quickDownloadDownloadsAction"_s));
     QCOMPARE(firstAsked.size(), 1);
     QCOMPARE(secondAsked.size(), 1);
+}
+
+// The found result's lists answer the keys as a tap does: Tab reaches each quality chip and each
+// item of a post, with the keyboard's focus shown on it, and Space there chooses that quality or
+// takes that item out of the download.
+void QuickDownloadQmlTest::resultListsAnswerTheKeys()
+{
+    OpenScreen screen;
+    QVERIFY(open(screen, 1600));
+    screen.window.requestActivate();
+    QVERIFY(QTest::qWaitForWindowActive(&screen.window));
+    QuickDownloadPageState *quick = screen.quick;
+    // Tab until the keys are on (or inside) the item wanted; none after going round the screen.
+    const auto tabTo = [&](const std::function<bool(QQuickItem *)> &wanted) -> QQuickItem * {
+        for (int press = 0; press < 60; ++press) {
+            QTest::keyClick(&screen.window, Qt::Key_Tab);
+            QQuickItem *focused = screen.window.activeFocusItem();
+            for (QQuickItem *up = focused; up; up = up->parentItem())
+                if (wanted(up))
+                    return focused;
+        }
+        return nullptr;
+    };
+
+    m_extractor->results.push_back({{u"url"_s, u"http://127.0.0.1:9/a.mp4"_s},
+                                    {u"title"_s, u"Clip"_s},
+                                    {u"formats"_s, QVariantList{QVariantMap{{u"url"_s, u"http://127.0.0.1:9/720.mp4"_s}, {u"height"_s, 720}},
+                                                                QVariantMap{{u"url"_s, u"http://127.0.0.1:9/360.mp4"_s}, {u"height"_s, 360}}}}});
+    quick->field()->edit(u"https://vimeo.com/123"_s);
+    m_clock->advance(600);
+    settle();
+    QCOMPARE(quick->choice()->selectedQuality(), u"720p"_s);
+    QQuickItem *key = tabTo([](QQuickItem *item) { return item->objectName() == "quickDownloadOption"_L1 && item->property("label").toString() == "360p"_L1; });
+    QVERIFY(key);
+    QVERIFY(key->property("visualFocus").toBool());
+    QTest::keyClick(&screen.window, Qt::Key_Space);
+    QCOMPARE(quick->choice()->selectedQuality(), u"360p"_s);
+
+    // A post of two items, both chosen: the second one taken out from the keys.
+    m_extractor->results.push_back({{u"url"_s, u"http://127.0.0.1:9/1.mp4"_s},
+                                    {u"mediaItems"_s, QVariantList{QVariantMap{{u"url"_s, u"http://127.0.0.1:9/1.mp4"_s}},
+                                                                   QVariantMap{{u"url"_s, u"http://127.0.0.1:9/2.mp4"_s}}}}});
+    quick->field()->edit(u"https://vimeo.com/456"_s);
+    m_clock->advance(600);
+    settle();
+    QVERIFY(quick->choice()->isMultiItem());
+    QCOMPARE(quick->choice()->selectedItems().size(), 2);
+    key = tabTo([](QQuickItem *item) { return item->objectName() == "carouselTile"_L1 && item->property("index").toInt() == 1; });
+    QVERIFY(key);
+    QVERIFY(key->property("visualFocus").toBool());
+    QTest::keyClick(&screen.window, Qt::Key_Space);
+    QCOMPARE(quick->choice()->selectedItems(), QSet<int>{0});
 }
 
 QTEST_MAIN(QuickDownloadQmlTest)

@@ -154,6 +154,7 @@ SubPage {
         fill: page.cardColor
         Layout.topMargin: 12
         ItemDelegate {
+            focusPolicy: Qt.StrongFocus
             objectName: "mcpAddServer"
             Layout.fillWidth: true
             text: "+  " + page.t("mcp_add_server")

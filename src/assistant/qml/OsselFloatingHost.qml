@@ -94,6 +94,7 @@ Item {
         contentItem: ColumnLayout {
             spacing: 0
             ItemDelegate {
+                focusPolicy: Qt.StrongFocus
                 objectName: "osselHideSession"
                 Layout.fillWidth: true
                 text: host.t("ossel_hide_session")
@@ -103,6 +104,7 @@ Item {
                 }
             }
             ItemDelegate {
+                focusPolicy: Qt.StrongFocus
                 objectName: "osselTurnOff"
                 Layout.fillWidth: true
                 contentItem: ColumnLayout {

@@ -36,6 +36,7 @@ Rectangle {
         anchors.fill: parent
         onClicked: card.pageState.toggleExpanded(card.entry.id)
     }
+    KeyStop { name: card.entry.name; onActivated: card.pageState.toggleExpanded(card.entry.id) }
 
     component Chip: Rectangle {
         id: chip
@@ -175,6 +176,7 @@ Rectangle {
                 font.pixelSize: 12
                 color: ThemeColorService.accent
                 MouseArea { anchors.fill: parent; onClicked: card.inspectRequested(card.entry.id) }
+                KeyStop { name: card.t("ext_dev_inspect_views"); onActivated: card.inspectRequested(card.entry.id) }
             }
         }
 
@@ -229,6 +231,7 @@ Rectangle {
                         anchors.fill: parent
                         onClicked: card.resultChosen(card.pageState.resultFor(card.entry.id, "source"))
                     }
+                    KeyStop { name: card.entry.source; onActivated: card.resultChosen(card.pageState.resultFor(card.entry.id, "source")) }
                 }
             }
             AccentButton {

@@ -116,6 +116,7 @@ Page {
             spacing: 12
 
             Rectangle {
+                objectName: "extensionsDiscover"
                 Layout.fillWidth: true
                 implicitHeight: 72
                 radius: 16
@@ -140,6 +141,7 @@ Page {
                     GlyphIcon { glyph: PlatformGlyphs.forward; size: 22; color: ThemeColorService.accent }
                 }
                 MouseArea { anchors.fill: parent; onClicked: root.openLibrary() }
+                KeyStop { name: Catalog.text("browser_extra", "ext_discover_title"); onActivated: root.openLibrary() }
             }
 
             RowLayout {

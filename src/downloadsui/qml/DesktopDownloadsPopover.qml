@@ -44,6 +44,7 @@ Pane {
             model: tasks
             delegate: ItemDelegate {
                 id: taskRow
+                focusPolicy: Qt.StrongFocus
                 required property string taskId
                 required property string fileName
                 required property string statusLabel

@@ -47,6 +47,8 @@ ItemDelegate {
     objectName: "downloadRow"
     width: ListView.view ? ListView.view.width : 400
     highlighted: selected
+    // A stop of the keyboard's Tab order (a delegate is none by default).
+    focusPolicy: Qt.StrongFocus
     onClicked: selectionMode ? toggled() : expandRequested()
     onPressAndHold: if (!selectionMode) longPressed()
 
@@ -146,6 +148,7 @@ ItemDelegate {
             }
         }
         Row {
+            objectName: "downloadRowActions"
             visible: !row.selectionMode
             ToolButton {
                 visible: row.unfinished && !row.isPaused

@@ -32,7 +32,9 @@ Rectangle {
     implicitHeight: card.grid ? 220 : 90
     clip: true
 
+    objectName: "linkCard"
     TapHandler { onTapped: card.openRequested() }
+    KeyStop { name: card.link.title; onActivated: card.openRequested() }
 
     component SiteBox: Rectangle {
         id: box

@@ -241,6 +241,7 @@ Page {
                 }
             }
             ItemDelegate {
+                focusPolicy: Qt.StrongFocus
                 objectName: "quickDownloadOption"
                 Layout.fillWidth: true
                 visible: openSheet.link.quick === true
@@ -248,6 +249,7 @@ Page {
                 onClicked: { const url = openSheet.link.url; openSheet.close(); pageState.openInQuickDownloader(url) }
             }
             ItemDelegate {
+                focusPolicy: Qt.StrongFocus
                 objectName: "browserOption"
                 Layout.fillWidth: true
                 Layout.bottomMargin: 16
@@ -350,6 +352,7 @@ Page {
                 model: [["newest", "sort_newest_first"], ["oldest", "sort_oldest_first"], ["title", "sort_title_az"]]
                 delegate: ItemDelegate {
                     id: sortRow
+                    focusPolicy: Qt.StrongFocus
                     required property var modelData
                     Layout.fillWidth: true
                     text: page.t(sortRow.modelData[1]).replace(/&/g, "&&") + (pageState.sortBy === sortRow.modelData[0] ? "  \u2713" : "")

@@ -87,6 +87,7 @@ Page {
                 width: parent.width
                 spacing: 0
                 ItemDelegate {
+                    focusPolicy: Qt.StrongFocus
                     objectName: "playlistTile"
                     Layout.fillWidth: true
                     onClicked: page.toggleExpanded(card.modelData.id)
@@ -123,6 +124,7 @@ Page {
                     model: card.expanded ? card.modelData.entries : []
                     delegate: ItemDelegate {
                         id: entryRow
+                        focusPolicy: Qt.StrongFocus
                         objectName: "entryRow_" + entryRow.index
                         required property var modelData
                         required property int index
@@ -187,12 +189,14 @@ Page {
             anchors.topMargin: 8
             Rectangle { Layout.alignment: Qt.AlignHCenter; width: 40; height: 4; radius: 2; opacity: 0.3; color: ScreenTheme.colors.textSecondary }
             ItemDelegate {
+                focusPolicy: Qt.StrongFocus
                 objectName: "openVideoRow"
                 Layout.fillWidth: true
                 text: "\u2197  " + Catalog.text("browser_extra", "online_playlists_open_video")
                 onClicked: { entrySheet.close(); pageState.openUrl(entrySheet.url) }
             }
             ItemDelegate {
+                focusPolicy: Qt.StrongFocus
                 objectName: "removeFromPlaylistRow"
                 Layout.fillWidth: true
                 text: Catalog.text("browser_extra", "online_playlists_remove_entry")
@@ -213,6 +217,7 @@ Page {
         width: page.width
         height: 80
         ItemDelegate {
+            focusPolicy: Qt.StrongFocus
             objectName: "deletePlaylistRow"
             anchors.centerIn: parent
             width: parent.width

@@ -83,6 +83,7 @@ Page {
                     model: pickerState.shownBookmarks
                     delegate: ItemDelegate {
                         id: row
+                        focusPolicy: Qt.StrongFocus
                         objectName: "bookmarkRow_" + row.index
                         required property var modelData
                         required property int index

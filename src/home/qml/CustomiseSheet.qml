@@ -577,7 +577,8 @@ Popup {
             Layout.fillWidth: true
             Layout.fillHeight: true
             clip: true
-            readonly property int columns: sheetState.themeGridColumns(width)
+            // (A short grid, as in a laptop's window, takes more columns: a row shows whole with its names.)
+            readonly property int columns: sheetState.themeGridColumns(width, height)
             // Cells 0.82 as wide as high, 10 apart.
             cellWidth: width / columns
             cellHeight: (cellWidth - 10) / 0.82 + 10
@@ -715,7 +716,9 @@ Popup {
                         anchors.leftMargin: 4; anchors.bottomMargin: 3
                         width: tileCredit.width + 4; height: tileCredit.implicitHeight + 2
                         radius: 3
-                        color: sheet.colours.mediaScrim
+                        // Darker than the theme's scrim: its small text reads on the light ground
+                        // of a tile whose picture is still loading.
+                        color: Qt.alpha(sheet.colours.mediaScrim, Math.max(sheet.colours.mediaScrim.a, 0.8))
                         Text {
                             id: tileCredit
                             objectName: "tileCredit"
@@ -769,6 +772,7 @@ Popup {
                 }
                 Label {
                     id: tileLabel
+                    objectName: "tileName"
                     anchors.top: thumb.bottom
                     anchors.topMargin: 4
                     x: 5

@@ -123,6 +123,7 @@ Page {
                                     font.bold: pill.chosen
                                     color: pill.chosen ? page.accent : ScreenTheme.colors.textSecondary
                                 }
+                                KeyStop { name: pillLabel.text; onActivated: lib.source = pill.index }
                                 TapHandler { onTapped: lib.source = pill.index }
                             }
                         }
@@ -228,6 +229,7 @@ Page {
                                             color: ThemeColorService.faded(page.foreground, 0.55)
                                         }
                                     }
+                                    KeyStop { name: card.modelData.title; onActivated: lib.playHistoryEntry(card.index) }
                                     TapHandler { onTapped: lib.playHistoryEntry(card.index) }
                                 }
                             }
@@ -271,6 +273,7 @@ Page {
                                 wrapMode: Text.Wrap
                                 text: page.text("no_tracks_hint")
                                 color: ScreenTheme.colors.textSecondary
+                                KeyStop { name: parent.text; onActivated: lib.showLibrarySearch() }
                                 TapHandler { onTapped: lib.showLibrarySearch() }
                             }
                             Repeater {
@@ -369,6 +372,7 @@ Page {
                                                     textFormat: Text.PlainText
                                                     color: page.foreground
                                                     TapHandler { onTapped: lib.playRecommendationSeed(queryChip.modelData) }
+                                                    KeyStop { name: queryChip.modelData; onActivated: lib.playRecommendationSeed(queryChip.modelData) }
                                                 }
                                                 CtrlBtn {
                                                     objectName: "removeQuery"
@@ -497,6 +501,8 @@ Page {
                     ItemDelegate {
                         objectName: "addFromLinkRow"
                         Layout.fillWidth: true
+                        // A stop of the keyboard's Tab order (a delegate is none by default).
+                        focusPolicy: Qt.StrongFocus
                         onClicked: lib.showAddUrlSheet()
                         contentItem: RowLayout {
                             spacing: 12
@@ -548,6 +554,7 @@ Page {
                                 id: row
                                 required property var modelData
                                 width: ListView.view.width
+                                focusPolicy: Qt.StrongFocus
                                 onClicked: lib.openPlaylist(row.modelData.id)
                                 contentItem: RowLayout {
                                     spacing: 12
@@ -666,6 +673,7 @@ Page {
                     objectName: "navItem" + navItem.index
                     Layout.fillWidth: true
                     Layout.preferredWidth: 1
+                    focusPolicy: Qt.StrongFocus
                     onClicked: navItem.index === 3 ? lib.showLibrarySearch() : (lib.tabIndex = navItem.index)
                     contentItem: ColumnLayout {
                         spacing: 2

@@ -29,4 +29,5 @@ Item {
         enabled: button.active
         onTapped: button.tapped()
     }
+    KeyStop { name: button.toolTip; onActivated: button.tapped() }
 }

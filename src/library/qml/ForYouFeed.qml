@@ -103,6 +103,7 @@ Column {
                 anchors.fill: parent
                 onClicked: shelf.itemTapped(card.index)
             }
+            KeyStop { name: card.modelData.title; onActivated: shelf.itemTapped(card.index) }
         }
     }
 }

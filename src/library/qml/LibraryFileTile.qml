@@ -9,6 +9,7 @@ LibraryTrackTile {
     required property int index
     required property AudioLibraryPageState library
     signal deleteAsked(string path)
+    objectName: "libraryFileTile"
 
     artFile: fileTile.modelData
     // The tags' title once read, the file name's before.

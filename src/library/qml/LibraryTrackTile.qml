@@ -36,6 +36,9 @@ ItemDelegate {
     signal favouriteToggled()
 
     width: ListView.view ? ListView.view.width : implicitWidth
+    // A stop of the keyboard's Tab order (a delegate is none by default).
+    focusPolicy: Qt.StrongFocus
+    Accessible.name: tile.title
     TrackArtworkState {
         id: art
         file: tile.artFile

@@ -10,6 +10,7 @@ import Corvane.Library
 // button and the options menu. The list that shows it decides what each choice does.
 ItemDelegate {
     id: row
+    focusPolicy: Qt.StrongFocus
     // {title, artist, subtitle, thumbnail, trackId, durationMs}
     required property var result
     property color accent: ThemeColorService.accent

@@ -73,6 +73,7 @@ Column {
     Item { width: 1; height: 6 }
 
     ItemDelegate {
+        focusPolicy: Qt.StrongFocus
         objectName: "newPlaylistEntry"
         visible: !body.creating
         width: body.width
@@ -157,6 +158,7 @@ Column {
         model: body.sheetState.rows
         ItemDelegate {
             id: row
+            focusPolicy: Qt.StrongFocus
             required property var modelData
             required property int index
             objectName: "playlistRow" + row.index

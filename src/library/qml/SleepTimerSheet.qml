@@ -45,6 +45,7 @@ ResponsiveBottomSheet {
             model: timer.rows
             ItemDelegate {
                 id: option
+                focusPolicy: Qt.StrongFocus
                 required property var modelData
                 required property int index
                 objectName: "sleepOption" + option.index

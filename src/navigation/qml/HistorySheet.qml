@@ -72,6 +72,7 @@ ResponsiveBottomSheet {
                 text: sheet.t("history_delete")
                 font.pixelSize: 14
                 color: sheet.accent
+                KeyStop { name: parent.text; onActivated: sheet.nav.lists.clearHistory() }
                 TapHandler { onTapped: sheet.nav.lists.clearHistory() }
             }
             Rectangle { width: parent.width; height: 1; color: ScreenTheme.colors.divider }
@@ -148,6 +149,7 @@ ResponsiveBottomSheet {
                                     color: ScreenTheme.colors.textSecondary
                                 }
                             }
+                            KeyStop { name: historyRow.modelData.shownTitle; onActivated: sheet.openUrl(historyRow.modelData.url) }
                             TapHandler { onTapped: sheet.openUrl(historyRow.modelData.url) }
                             RoundButton {
                                 objectName: "historyRemove"

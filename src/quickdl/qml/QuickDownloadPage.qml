@@ -241,6 +241,7 @@ Page {
                                         HoverHandler { id: moreHover }
                                         ToolTip.text: root.auth("sites_more_tooltip")
                                         ToolTip.visible: moreHover.hovered
+                                        KeyStop { name: parent.ToolTip.text; onActivated: moreSites.open() }
                                         TapHandler { onTapped: moreSites.open() }
                                     }
                                 }
@@ -298,6 +299,7 @@ Page {
                                     height: 52
                                     radius: 10
                                     color: root.theme.pressedOverlay
+                                    KeyStop { name: entry.modelData; onActivated: quick.useHistoryUrl(entry.modelData) }
                                     TapHandler { onTapped: quick.useHistoryUrl(entry.modelData) }
                                     RowLayout {
                                         anchors.fill: parent
@@ -397,6 +399,10 @@ Page {
                                                 font.bold: half.selected
                                             }
                                         }
+                                        KeyStop {
+                                            name: half.modelData ? root.t("mode_audio_only") : root.t("mode_video")
+                                            onActivated: half.modelData ? quick.choice.selectAudioMode() : quick.choice.selectVideoMode()
+                                        }
                                         TapHandler {
                                             onTapped: half.modelData ? quick.choice.selectAudioMode() : quick.choice.selectVideoMode()
                                         }
@@ -454,6 +460,7 @@ Page {
                                     HoverHandler { id: pasteHover }
                                     ToolTip.text: root.t("button_paste_tooltip")
                                     ToolTip.visible: pasteHover.hovered
+                                    KeyStop { name: paste.ToolTip.text; onActivated: quick.field.paste() }
                                     TapHandler { onTapped: quick.field.paste() }
                                 }
                             }
@@ -660,6 +667,7 @@ Page {
                                             color: chip.selected ? ThemeColorService.onAccent : root.textColor
                                         }
                                     }
+                                    KeyStop { name: chip.label; onActivated: quick.choice.selectQuality(chip.modelData) }
                                     TapHandler { onTapped: quick.choice.selectQuality(chip.modelData) }
                                 }
                             }
@@ -775,6 +783,11 @@ Page {
                                     glyph: tile.image ? PlatformGlyphs.image : quick.choice.isAudioMode ? PlatformGlyphs.audio : PlatformGlyphs.video
                                     color: !tile.image && quick.choice.isAudioMode ? ThemeColorService.readableOn(root.theme.audioMark, root.theme.mediaGround) : root.theme.onMedia
                                     size: 16
+                                }
+                                KeyStop {
+                                    enabled: !tile.disabled
+                                    name: String(tile.index + 1)
+                                    onActivated: quick.choice.toggleItem(tile.index)
                                 }
                                 TapHandler {
                                     enabled: !tile.disabled

@@ -163,6 +163,9 @@ Page {
                     required property string preview
                     width: grid.cellWidth - 8
                     height: grid.cellHeight - 8
+                    // A stop of the keyboard's Tab order (a delegate is none by default).
+                    focusPolicy: Qt.StrongFocus
+                    Accessible.name: tile.name
                     onClicked: page.previewRequested(tile.path, tile.kind)
                     onPressAndHold: actions.popup()
                     contentItem: Column {

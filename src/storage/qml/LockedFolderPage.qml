@@ -297,6 +297,7 @@ Page {
                         model: vault.privateTabs
                         delegate: ItemDelegate {
                             id: tabRow
+                            focusPolicy: Qt.StrongFocus
                             required property var modelData
                             objectName: "privateTabRow"
                             Layout.fillWidth: true
@@ -395,6 +396,7 @@ Page {
                         model: vault.entries
                         delegate: ItemDelegate {
                             id: row
+                            focusPolicy: Qt.StrongFocus
                             required property var modelData
                             Layout.fillWidth: true
                             leftPadding: 16

@@ -312,6 +312,7 @@ Page {
                 model: page.online.isYouTube ? [["auto", Catalog.text("browser_extra", "yt_quality_auto_title")], ["1080", "1080p"], ["2160", "4K (2160p)"]] : []
                 ItemDelegate {
                     id: preferredRow
+                    focusPolicy: Qt.StrongFocus
                     required property var modelData
                     Layout.fillWidth: true
                     text: preferredRow.modelData[1] + (page.online.preferredQuality === preferredRow.modelData[0] ? "  \u2713" : "")
@@ -327,6 +328,7 @@ Page {
                 model: page.online.streamLabels
                 ItemDelegate {
                     id: streamRow
+                    focusPolicy: Qt.StrongFocus
                     required property int index
                     required property string modelData
                     objectName: "qualityRow" + index
@@ -351,18 +353,21 @@ Page {
             spacing: 0
             Label { Layout.margins: 12; text: page.t("menu_captions"); color: ScreenTheme.colors.onVideo; font.bold: true }
             ItemDelegate {
+                focusPolicy: Qt.StrongFocus
                 visible: page.online.hasCaptions
                 Layout.fillWidth: true
                 text: Catalog.text("browser_extra", "clipboard_detect_disable_button")
                 onClicked: { captionSheet.close(); page.online.turnOffCaptions() }
             }
             ItemDelegate {
+                focusPolicy: Qt.StrongFocus
                 visible: page.online.isYouTube
                 Layout.fillWidth: true
                 text: page.t("captions_redetect") + "\n" + page.t("captions_redetect_sub")
                 onClicked: { captionSheet.close(); page.online.redetectCaptions() }
             }
             ItemDelegate {
+                focusPolicy: Qt.StrongFocus
                 Layout.fillWidth: true
                 text: page.t("captions_style") + "\n" + page.t("captions_style_sub")
                 onClicked: { captionSheet.close(); styleSheet.createObject(page).open() }
