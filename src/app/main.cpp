@@ -115,13 +115,15 @@ namespace {
 
 // What the lower layers are handed of the higher ones' work, kept while the program runs.
 struct LowerLayerLinks {
+    std::unique_ptr<desktop::RecommendationsService> recommendationsService;
     std::unique_ptr<desktop::LibraryRecommendations> recommendations;
 };
 
 // The lower layers declare what they call of a higher one; here each is handed the real one: the
 // download engine the audio engine's extractor, the audio library the desktop's recommendations.
 // Made before any screen.
-std::unique_ptr<LowerLayerLinks> linkLowerLayers(downloads::DownloadService &transfers, const platform::FfmpegRunner &ffmpeg)
+std::unique_ptr<LowerLayerLinks> linkLowerLayers(downloads::DownloadService &transfers, const platform::FfmpegRunner &ffmpeg,
+                                                 platform::HttpClient &http)
 {
     auto links = std::make_unique<LowerLayerLinks>();
     transfers.setAudioExtractor(
@@ -129,7 +131,8 @@ std::unique_ptr<LowerLayerLinks> linkLowerLayers(downloads::DownloadService &tra
             return audio::AudioExtractorService::extractAudio(std::move(input), std::move(progress), std::move(output), ffmpeg,
                                                               std::move(cancel));
         });
-    links->recommendations = std::make_unique<desktop::LibraryRecommendations>(desktop::RecommendationsService::instance());
+    links->recommendationsService = std::make_unique<desktop::RecommendationsService>(nullptr, http);
+    links->recommendations = std::make_unique<desktop::LibraryRecommendations>(*links->recommendationsService);
     library::RecommendationFeed::install(links->recommendations.get());
     return links;
 }
@@ -250,6 +253,8 @@ struct Composition {
     QString appData;
     QString webStorage;
     std::unique_ptr<platform::Installed> platformLayers;
+    // The browser's icon cache, which the views' engine and the audio library's views read.
+    std::unique_ptr<navigation::FaviconCacheService> siteIcons;
     // The cloud's authentication and documents, made once over the platform's HTTP client and
     // secure store and handed to the accounts, the sync paths and the start-up.
     std::unique_ptr<platform::CloudClients> cloud;
@@ -391,7 +396,7 @@ void composeEngines(Composition &c, const Launch &launch, bool primary)
     c.audioLibrary = library::install(c.platformLayers->prefs, downloadsui::videoPlaylistSync(*c.videoPlaylists), {.auth = &c.cloud->auth, .docs = c.cloud->docs.get()},
                                       library::OfflineFetch{.http = c.platformLayers->http, .links = c.audioServices->urls, .storage = c.storageParts->service},
                                       c.failureReports.get());
-    c.lowerLayerLinks = linkLowerLayers(*c.transfers, c.platformLayers->ffmpeg);
+    c.lowerLayerLinks = linkLowerLayers(*c.transfers, c.platformLayers->ffmpeg, c.platformLayers->http);
 }
 
 // The quick downloader: it reports failed runs, and counts saved ones towards the rating prompt.
@@ -435,6 +440,7 @@ void composeScreens(Composition &c)
             c.audioLibrary->sync.startVideoPlaylistsPush();
     });
     c.homeScreens.emplace(app::homeScreens(*c.downloadsRouter, c.videoSite->downloads.get()));
+    c.siteIcons = navigation::makeSiteIconCache(c.platformLayers->http);
     home::install();
     video::install();
     // The browser pages' floating download button follows the quick downloader's switch, and on a
@@ -506,7 +512,7 @@ void composeTools(Composition &c)
         .temporaryNamesInUse = [queue = c.downloadQueue->queue.get()] { return queue->temporaryNamesInUse(); }});
     if (c.profileFolders)
         c.exitCleanUp = std::make_unique<downloadsui::ExitCleanUp>(c.platformLayers->prefs, *c.profileFolders, *c.storageCleaner);
-    chrome::install(app::chromeNeighbours(c.platformLayers->camera, c.platformLayers->shareSheet));
+    chrome::install(app::chromeNeighbours(c.platformLayers->camera, c.platformLayers->shareSheet, c.platformLayers->http));
     c.startupParts.assistant = assistant::install(*c.storageCleaner, *c.savedLinks);
     app::useAssistant(c.startupParts.assistant);
 }
@@ -555,13 +561,13 @@ bool openWindow(host::HostWindow &window, QGuiApplication &app, Composition &c)
     c.platformLayers->attachWindow(window.engine(), window);
     attachDesktopLayers(window.engine(), *c.platformLayers);
     home::attachViews(window.engine(), *c.homeScreens);
-    navigation::attachSiteIcons(window.engine(), {.cache = navigation::FaviconCacheService::instance()});
+    navigation::attachSiteIcons(window.engine(), {.cache = *c.siteIcons});
     filtering::attachUserScripts(window.engine(), {.scripts = *c.userScripts});
     home::attachBackgroundVideo(window.engine(), home::backgroundVideoOn(c.platformLayers->players));
     storage::attachViews(window.engine(), app::lockedFolderNeighbours(c.browsing->lockedPrivateTabs));
     storage::attachStores(window.engine(), {.storage = c.storageParts->service, .vault = c.storageParts->vault});
     settingsui::attachViews(window.engine(), app::settingsScreens(c.browsing->library, c.web->browserSettings, c.storageParts->pinGate));
-    library::attachViews(window.engine(), app::libraryViews(c.audioServices->urls, c.audioServices->lyrics, c.audioServices->artwork));
+    library::attachViews(window.engine(), app::libraryViews(c.audioServices->urls, c.audioServices->lyrics, c.audioServices->artwork, *c.siteIcons));
     library::attachStores(window.engine(), {.library = c.audioLibrary->library, .history = c.audioLibrary->history, .downloader = *c.audioLibrary->downloader});
     downloadsui::attachVideoPlaylists(window.engine(), {.playlists = *c.videoPlaylists});
     downloadsui::attachStorageManagerViews(window.engine(), {.cleaner = *c.storageCleaner});

@@ -187,13 +187,13 @@ chrome::ChromeNeighbours chromeCalls()
 
 } // namespace
 
-chrome::ChromeNeighbours chromeNeighbours(platform::CameraPermission &camera, platform::ShareSheet &sheet)
+chrome::ChromeNeighbours chromeNeighbours(platform::CameraPermission &camera, platform::ShareSheet &sheet, platform::HttpClient &http)
 {
     chrome::ChromeNeighbours n = chromeCalls();
-    n.shareLink = [&sheet](const QString &url) {
-        home::detach([](platform::ShareSheet *sheet, QString url) -> QCoro::Task<> {
-            co_await desktop::ShareHelper::instance().shareLink(*sheet, url, QString(), QRectF());
-        }(&sheet, url),
+    n.shareLink = [&sheet, &http](const QString &url) {
+        home::detach([](platform::ShareSheet *sheet, QString url, platform::HttpClient *http) -> QCoro::Task<> {
+            co_await desktop::ShareHelper::instance().shareLink(*sheet, url, QString(), QRectF(), *http);
+        }(&sheet, url, &http),
                      "sharing a link");
     };
     n.scanQr = [&camera](webview::IWebViewController *view, platform::MessageBarHost *messages) {
@@ -504,9 +504,9 @@ std::unique_ptr<audio::IPlaylistService> videoSitePlaylists(downloads::YoutubeDo
 }
 
 library::LibraryViews libraryViews(audio::AudioUrlService &links, audio::AudioLyricsService &lyrics,
-                                   audio::AudioArtworkService &catalogue)
+                                   audio::AudioArtworkService &catalogue, navigation::FaviconCacheService &icons)
 {
-    return {.siteIcon = [](QString url) { return navigation::FaviconCacheService::instance().bytesFor(std::move(url)); },
+    return {.siteIcon = [&icons](QString url) { return icons.bytesFor(std::move(url)); },
             .music = library::musicOf(links),
             .lyrics = library::lyricsOf(lyrics),
             .artwork = library::artworkOf(catalogue),

@@ -33,8 +33,12 @@ class DownloadsRouter;
 class OnlineVideoPlaylistService;
 }
 
+namespace corvane::navigation {
+class FaviconCacheService;
+}
 namespace corvane::platform {
 class CameraPermission;
+class HttpClient;
 class Launcher;
 class ShareSheet;
 class PinGate;
@@ -93,11 +97,11 @@ settings::SettingsNeighbours settingsNeighbours(const PersonalDataNeighbours &pe
                                                 settings::NotificationSwitch &notifications);
 
 // What the browser chrome calls in other subsystems: the tab overview, page translation and saving
-// the page go to their owners; links are shared through ShareHelper into sheet; the history and bookmarks open
-// the start screen's sheets; the media button is the quick downloader's floating button; voice
-// search is the assistant's listening for a search; the QR scanner asks camera. Camera and sheet
-// must live as long as the table.
-chrome::ChromeNeighbours chromeNeighbours(platform::CameraPermission &camera, platform::ShareSheet &sheet);
+// the page go to their owners; links are shared through ShareHelper into sheet, their short links
+// resolved through http; the history and bookmarks open the start screen's sheets; the media button
+// is the quick downloader's floating button; voice search is the assistant's listening for a search;
+// the QR scanner asks camera. Camera, sheet and http must live as long as the table.
+chrome::ChromeNeighbours chromeNeighbours(platform::CameraPermission &camera, platform::ShareSheet &sheet, platform::HttpClient &http);
 
 // What the start screen calls in other subsystems: the browsing library, the default-browser
 // service, sharing into sheet, the full exit, the quick downloader's offers and copied-link memory, and what the
@@ -137,10 +141,10 @@ browser::PageNeighbours pageNeighbours(browser::LockedPrivateTabs &privateTabs, 
 std::unique_ptr<audio::IPlaylistService> videoSitePlaylists(downloads::YoutubeDownloadService &videoSite);
 
 // What the library's views reach: the music search, radio and warming of links; the site icons of online tracks without catalogue art from the
-// browser's icon cache, so a host is asked once for every screen, and not at all while pictures are off;
+// browser's icon cache (icons), so a host is asked once for every screen, and not at all while pictures are off;
 // the lyrics of the lyrics service.
 library::LibraryViews libraryViews(audio::AudioUrlService &links, audio::AudioLyricsService &lyrics,
-                                   audio::AudioArtworkService &catalogue);
+                                   audio::AudioArtworkService &catalogue, navigation::FaviconCacheService &icons);
 
 // What desktop commands, key bindings and launcher links open, and the audio they control; the
 // downloads screen and the saved links open through router (which outlives them). The window

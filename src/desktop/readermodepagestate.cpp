@@ -140,10 +140,10 @@ QVariantList ReaderModePageState::presets() const
 void ReaderModePageState::share()
 {
     const QString subject = m_article.value(u"title"_s).toString();
-    platform::ShareSheet *sheet = &uikit::tableOf<platform::DesktopLayers>(*this).shareSheet;
-    detach([](platform::ShareSheet *sheet, QString link, QString subject) -> QCoro::Task<> {
-        co_await ShareHelper::instance().shareLink(*sheet, link, subject, QRectF());
-    }(sheet, m_url.toString(), subject),
+    const platform::DesktopLayers &desktop = uikit::tableOf<platform::DesktopLayers>(*this);
+    detach([](platform::ShareSheet *sheet, QString link, QString subject, platform::HttpClient *http) -> QCoro::Task<> {
+        co_await ShareHelper::instance().shareLink(*sheet, link, subject, QRectF(), *http);
+    }(&desktop.shareSheet, m_url.toString(), subject, &desktop.http),
            "sharing the article");
 }
 

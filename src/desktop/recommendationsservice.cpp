@@ -10,7 +10,6 @@
 #include "platform/servicehosts.h"
 
 #include <QCoroSignal>
-#include <QJSEngine>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLocale>
@@ -113,19 +112,7 @@ platform::Result<std::optional<RecommendationItem>> RecommendationItem::fromJson
     return std::optional<RecommendationItem>(std::move(item));
 }
 
-RecommendationsService &RecommendationsService::instance()
-{
-    static RecommendationsService service;
-    return service;
-}
-
-RecommendationsService *RecommendationsService::create(QQmlEngine *, QJSEngine *)
-{
-    QJSEngine::setObjectOwnership(&instance(), QJSEngine::CppOwnership);
-    return &instance();
-}
-
-RecommendationsService::RecommendationsService(platform::PrefsStore *prefs, platform::HttpClient *http, QObject *parent)
+RecommendationsService::RecommendationsService(platform::PrefsStore *prefs, platform::HttpClient &http, QObject *parent)
     : QObject(parent)
     , m_prefs(prefs)
     , m_http(http)
@@ -138,7 +125,7 @@ RecommendationsService::RecommendationsService(platform::PrefsStore *prefs, plat
 }
 
 platform::PrefsStore &RecommendationsService::prefs() const { return m_prefs ? *m_prefs : platform::PrefsStore::instance(); }
-platform::HttpClient &RecommendationsService::http() const { return m_http ? *m_http : platform::HttpClient::instance(); }
+platform::HttpClient &RecommendationsService::http() const { return m_http; }
 qint64 RecommendationsService::nowMs() const { return platform::Clock::instance().now().toMSecsSinceEpoch(); }
 
 QVariantList RecommendationsService::feedList() const

@@ -10,12 +10,8 @@
 #include <QStringList>
 #include <QVariantList>
 #include <QVariantMap>
-#include <QtQml/qqmlregistration.h>
 
 #include <optional>
-
-class QQmlEngine;
-class QJSEngine;
 
 namespace corvane::platform {
 class HttpClient;
@@ -41,12 +37,10 @@ struct RecommendationItem {
 // The feed of recommended songs of the audio library: a public music chart, or once the user has
 // searched for music, the chart mixed with songs found for the recent searches. Cached under
 // recs_feed_v1 for six hours; one refresh at a time, shared by every caller. The first ask of a
-// music screen runs bootstrap(); the audio library reads the feed (C++: instance(), QML: the RecommendationsService
-// singleton of Corvane.Desktop) and asks for refreshes.
+// music screen runs bootstrap(); the audio library reads the feed (through the one the composition
+// root makes and hands it) and asks for refreshes.
 class RecommendationsService : public QObject {
     Q_OBJECT
-    QML_ELEMENT
-    QML_SINGLETON
     // Each item as {title, artist, artworkUrl (absent when none), searchSeed}.
     Q_PROPERTY(QVariantList feed READ feedList NOTIFY feedChanged)
     Q_PROPERTY(bool refreshing READ refreshing NOTIFY refreshingChanged)
@@ -60,11 +54,8 @@ public:
     static constexpr qint64 cacheMaxAgeMs = 6 * 60 * 60 * 1000;
     static constexpr qint64 historySpacingMs = 30 * 60 * 1000;
 
-    static RecommendationsService &instance();
-    static RecommendationsService *create(QQmlEngine *, QJSEngine *);
-    // prefs and http null: the installed ones.
-    explicit RecommendationsService(platform::PrefsStore *prefs = nullptr, platform::HttpClient *http = nullptr,
-                                    QObject *parent = nullptr);
+    // prefs null: the installed ones. The charts and searches are fetched through http.
+    RecommendationsService(platform::PrefsStore *prefs, platform::HttpClient &http, QObject *parent = nullptr);
 
     QList<RecommendationItem> feed() const { return m_feed; }
     QVariantList feedList() const;
@@ -118,7 +109,7 @@ private:
     qint64 nowMs() const;
 
     platform::PrefsStore *m_prefs;
-    platform::HttpClient *m_http;
+    platform::HttpClient &m_http;
     QList<RecommendationItem> m_feed;
     bool m_inFlight = false;
     qint64 m_lastHistoryRefreshMs = 0;

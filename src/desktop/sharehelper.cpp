@@ -41,12 +41,12 @@ bool ShareHelper::isCleanLinksEnabled() const { return prefs().getBool(cleanLink
 
 void ShareHelper::setCleanLinksEnabled(bool enabled) { prefs().setBool(cleanLinksKey, enabled); }
 
-QCoro::Task<QString> ShareHelper::cleanLink(QString link)
+QCoro::Task<QString> ShareHelper::cleanLink(QString link, platform::HttpClient &http)
 {
     if (link.trimmed().isEmpty() || !isCleanLinksEnabled())
         co_return link;
     try {
-        const std::optional<QString> cleaned = co_await m_sanitizer.cleanAndResolve(link);
+        const std::optional<QString> cleaned = co_await m_sanitizer.cleanAndResolve(link, http);
         co_return cleaned.value_or(link);
     } catch (const std::exception &) {
         co_return link; // a link that does not parse is shared as given
@@ -67,9 +67,10 @@ QRectF ShareHelper::originInsideView(QSizeF viewSize, std::optional<QRectF> elem
     return QRectF(x, y, 1, 1);
 }
 
-QCoro::Task<std::optional<platform::ShareOutcome>> ShareHelper::shareLink(platform::ShareSheet &sheet, QString link, QString subject, QRectF anchor)
+QCoro::Task<std::optional<platform::ShareOutcome>> ShareHelper::shareLink(platform::ShareSheet &sheet, QString link, QString subject, QRectF anchor,
+                                                                          platform::HttpClient &http)
 {
-    const QString text = co_await cleanLink(link);
+    const QString text = co_await cleanLink(link, http);
     co_return co_await shareText(sheet, text, subject, anchor);
 }
 

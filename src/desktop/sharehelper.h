@@ -11,6 +11,7 @@
 #include <optional>
 
 namespace corvane::platform {
+class HttpClient;
 class PrefsStore;
 }
 
@@ -29,12 +30,14 @@ public:
     void setPrefs(platform::PrefsStore *prefs) { m_prefs = prefs; }
 
     // Each shows sheet (the program's, which outlives the call) and answers its outcome, or nothing
-    // when nothing was shared.
-    QCoro::Task<std::optional<platform::ShareOutcome>> shareLink(platform::ShareSheet &sheet, QString link, QString subject, QRectF anchor);
+    // when nothing was shared. A link's short links are resolved through http (the program's, as
+    // the sheet).
+    QCoro::Task<std::optional<platform::ShareOutcome>> shareLink(platform::ShareSheet &sheet, QString link, QString subject, QRectF anchor,
+                                                                 platform::HttpClient &http);
     QCoro::Task<std::optional<platform::ShareOutcome>> shareText(platform::ShareSheet &sheet, QString text, QString subject, QRectF anchor);
     QCoro::Task<std::optional<platform::ShareOutcome>> shareFiles(platform::ShareSheet &sheet, QStringList paths, QString subject, QRectF anchor);
 
-    QCoro::Task<QString> cleanLink(QString link);
+    QCoro::Task<QString> cleanLink(QString link, platform::HttpClient &http);
     bool isCleanLinksEnabled() const;
     void setCleanLinksEnabled(bool enabled);
 

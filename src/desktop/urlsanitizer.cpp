@@ -89,7 +89,7 @@ std::optional<QString> UrlSanitizer::extractFirstUrl(const QString &text)
     return link;
 }
 
-QCoro::Task<QString> UrlSanitizer::maybeResolveRedirects(QString link) const
+QCoro::Task<QString> UrlSanitizer::maybeResolveRedirects(QString link, platform::HttpClient &http) const
 {
     const QUrl url(link, QUrl::StrictMode);
     if (!url.isValid() || !m_hosts.redirectHosts.contains(url.host().toLower()))
@@ -97,7 +97,7 @@ QCoro::Task<QString> UrlSanitizer::maybeResolveRedirects(QString link) const
     // One deadline for both requests: a short-link service that stalls does not hold the share up.
     platform::CancelToken cancel;
     QObject context;
-    auto resolve = [](QUrl url, platform::CancelToken cancel) -> QCoro::Task<QString> {
+    auto resolve = [](platform::HttpClient *http, QUrl url, platform::CancelToken cancel) -> QCoro::Task<QString> {
         static const QList<QByteArray> methods = {QByteArrayLiteral("HEAD"), QByteArrayLiteral("GET")};
         for (const QByteArray &method : methods) {
             platform::HttpRequest request;
@@ -106,7 +106,7 @@ QCoro::Task<QString> UrlSanitizer::maybeResolveRedirects(QString link) const
             request.connectTimeoutMs = 6000;
             request.maxRedirects = 5;
             request.cancel = cancel;
-            const platform::HttpResult result = co_await platform::HttpClient::instance().fetch(request);
+            const platform::HttpResult result = co_await http->fetch(request);
             if (cancel.isCancelled())
                 break;
             if (result.ok())
@@ -115,7 +115,7 @@ QCoro::Task<QString> UrlSanitizer::maybeResolveRedirects(QString link) const
         co_return QString();
     };
     const std::optional<QString> resolved =
-        co_await platform::withDeadline(resolve(url, cancel), resolveDeadlineMs, &context, cancel);
+        co_await platform::withDeadline(resolve(&http, url, cancel), resolveDeadlineMs, &context, cancel);
     if (!resolved || resolved->isEmpty()) {
         qCDebug(lcDesktop) << "a short link stays unresolved";
         co_return link;
@@ -222,12 +222,12 @@ QString UrlSanitizer::cleanResolved(const QString &link) const
     return url.toString();
 }
 
-QCoro::Task<std::optional<QString>> UrlSanitizer::cleanAndResolve(QString text) const
+QCoro::Task<std::optional<QString>> UrlSanitizer::cleanAndResolve(QString text, platform::HttpClient &http) const
 {
     const std::optional<QString> link = extractFirstUrl(text);
     if (!link)
         co_return std::nullopt;
-    const QString resolved = co_await maybeResolveRedirects(*link);
+    const QString resolved = co_await maybeResolveRedirects(*link, http);
     co_return cleanResolved(resolved);
 }
 

@@ -9,6 +9,10 @@
 
 #include <optional>
 
+namespace corvane::platform {
+class HttpClient;
+}
+
 namespace corvane::desktop {
 
 // The hosts link cleaning knows: the short-link services whose links are resolved first, and the
@@ -33,10 +37,11 @@ public:
     }
 
     // The cleaned link, nothing when the text holds no link; throws when the link does not parse.
-    QCoro::Task<std::optional<QString>> cleanAndResolve(QString text) const;
+    // Short links are resolved through http.
+    QCoro::Task<std::optional<QString>> cleanAndResolve(QString text, platform::HttpClient &http) const;
 
     static std::optional<QString> extractFirstUrl(const QString &text);
-    QCoro::Task<QString> maybeResolveRedirects(QString link) const;
+    QCoro::Task<QString> maybeResolveRedirects(QString link, platform::HttpClient &http) const;
     // The steps after resolution, without network.
     QString cleanResolved(const QString &link) const;
     static QString canonicalize(const QString &link);

@@ -230,8 +230,9 @@ namespace {
 QCoro::Task<> shareOrCopy(QPointer<LinkStoragePageState> self, QString url)
 {
     desktop::ShareHelper &helper = desktop::ShareHelper::instance();
-    platform::ShareSheet &sheet = uikit::tableOf<platform::DesktopLayers>(*self).shareSheet;
-    const QString link = co_await helper.cleanLink(url);
+    const platform::DesktopLayers &desktop = uikit::tableOf<platform::DesktopLayers>(*self);
+    platform::ShareSheet &sheet = desktop.shareSheet;
+    const QString link = co_await helper.cleanLink(url, desktop.http);
     const std::optional<platform::ShareOutcome> outcome = co_await helper.shareText(sheet, link, QString(), QRectF());
     if (outcome == platform::ShareOutcome::Shared || outcome == platform::ShareOutcome::Dismissed)
         co_return;

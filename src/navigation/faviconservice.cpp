@@ -37,16 +37,12 @@ std::optional<QByteArray> readNonEmpty(const QString &path)
 // A lookup under way; its result lands in the memory map.
 struct FaviconCacheService::Lookup {};
 
-FaviconCacheService &FaviconCacheService::instance()
+std::unique_ptr<FaviconCacheService> makeSiteIconCache(platform::HttpClient &http)
 {
-    static FaviconCacheService service;
-    // The icons name the sites the user visited: "Delete all data" takes them too.
-    static const bool forgetsOnWipe = [] {
-        platform::DataWipe::instance().registerStore(QStringLiteral("site icons"), &service, [] { service.forgetAll(); });
-        return true;
-    }();
-    Q_UNUSED(forgetsOnWipe);
-    return service;
+    auto cache = std::make_unique<FaviconCacheService>(QString(), http);
+    FaviconCacheService *icons = cache.get();
+    platform::DataWipe::instance().registerStore(QStringLiteral("site icons"), icons, [icons] { icons->forgetAll(); });
+    return cache;
 }
 
 void FaviconCacheService::forgetAll()
@@ -57,7 +53,7 @@ void FaviconCacheService::forgetAll()
         QFile::remove(dir.filePath(name));
 }
 
-FaviconCacheService::FaviconCacheService(QString folder, platform::HttpClient *http, QObject *parent)
+FaviconCacheService::FaviconCacheService(QString folder, platform::HttpClient &http, QObject *parent)
     : QObject(parent)
     , m_folder(std::move(folder))
     , m_http(http)
@@ -208,9 +204,8 @@ QCoro::Task<IconBytes> FaviconCacheService::load(QString host, QUrl address)
     }
     platform::HttpRequest request;
     request.url = address;
-    platform::HttpClient &http = m_http ? *m_http : platform::HttpClient::instance();
     const platform::WipeMark started;
-    const platform::HttpResult result = co_await fetchWithin(http, std::move(request), kCacheLimitMs, kMaxIconBytes);
+    const platform::HttpResult result = co_await fetchWithin(m_http, std::move(request), kCacheLimitMs, kMaxIconBytes);
     // All data was deleted while the site answered: its icon is not written back.
     if (started.wiped())
         co_return std::nullopt;

@@ -14,6 +14,7 @@
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
+#include <memory>
 #include <optional>
 
 namespace corvane::platform {
@@ -38,9 +39,8 @@ public:
     // An icon is a few KiB; a longer answer is not an icon.
     static constexpr qint64 kMaxIconBytes = 512 * 1024;
 
-    static FaviconCacheService &instance();
-    // folder: where icons go (empty: the cache folder's "favicons").
-    explicit FaviconCacheService(QString folder = {}, platform::HttpClient *http = nullptr, QObject *parent = nullptr);
+    // folder: where icons go (empty: the cache folder's "favicons"); the sites are asked through http.
+    FaviconCacheService(QString folder, platform::HttpClient &http, QObject *parent = nullptr);
 
     QCoro::Task<IconBytes> bytesFor(QString url);
     // Every icon and miss forgotten, in memory and on disk (the program's instance does it when the
@@ -80,10 +80,14 @@ private:
     QCoro::Task<IconBytes> load(QString host, QUrl address);
 
     QString m_folder;
-    platform::HttpClient *m_http;
+    platform::HttpClient &m_http;
     QHash<QString, IconBytes> m_memory;
     QHash<QString, QSharedPointer<Lookup>> m_inFlight;
 };
+
+// The browser's icon cache over the cache folder's "favicons", asking the sites through http. The
+// icons name the sites the user visited: "Delete all data" takes them too.
+std::unique_ptr<FaviconCacheService> makeSiteIconCache(platform::HttpClient &http);
 
 // What the FaviconImage views an engine makes show their icons from: the browser's icon cache
 // (which outlives the engine), attached to the engine (attachSiteIcons).

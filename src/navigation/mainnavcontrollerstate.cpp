@@ -35,15 +35,16 @@ void MainNavNeighbours::uninstall() { g_neighbours.reset(); }
 MainNavControllerState *MainNavControllerState::active() { return g_active.data(); }
 
 MainNavControllerState::MainNavControllerState(QObject *parent)
-    : MainNavControllerState(nullptr, nullptr, nullptr, nullptr, parent)
+    : MainNavControllerState(nullptr, nullptr, nullptr, nullptr, nullptr, parent)
 {
 }
 
-MainNavControllerState::MainNavControllerState(platform::PrefsStore *store, TabManagementService *tabs,
-                                               BrowserSession *session, platform::Lifecycle *lifecycle, QObject *parent)
+MainNavControllerState::MainNavControllerState(platform::PrefsStore *store, TabManagementService *tabs, BrowserSession *session,
+                                               platform::Lifecycle *lifecycle, platform::HttpClient *http, QObject *parent)
     : QObject(parent)
     , m_store(store)
     , m_lifecycle(lifecycle)
+    , m_http(http)
     , m_tabs(tabs)
     , m_session(session)
 {
@@ -60,8 +61,8 @@ MainNavControllerState::MainNavControllerState(platform::PrefsStore *store, TabM
          mountedHook},
         this);
     m_search = new StartSearch(*m_lists, *m_tiles,
-                               {storeHook, mountedHook, [this](const QString &url) { openBrowser(url); },
-                                [this](const QString &url) { openMediaSaver(url); }},
+                               {storeHook, mountedHook, [this](const QString &url) { openBrowser(url); }, [this](const QString &url) { openMediaSaver(url); },
+                                [this]() -> platform::HttpClient & { return m_http ? *m_http : uikit::tableOf<platform::DesktopLayers>(*this).http; }},
                                this);
     m_jump = new HomePageJump(mountedHook, this);
     connect(m_jump, &HomePageJump::jumpRequested, this, &MainNavControllerState::mainHomeJumpRequested);

@@ -255,7 +255,7 @@ QCoro::Task<> StartSearch::fetchAutoComplete(QString query)
     QPointer<StartSearch> self(this);
     platform::HttpRequest request;
     request.url = suggestUrl(query);
-    const platform::HttpResult result = co_await fetchWithin(platform::HttpClient::instance(), std::move(request),
+    const platform::HttpResult result = co_await fetchWithin(m_screen.http(), std::move(request),
                                                              SearchSuggestions::requestLimitMs, SearchSuggestions::maxReplyBytes);
     // A newer keystroke, a closed screen or a failed answer: nothing changes.
     if (!self || !mounted() || m_text.trimmed() != query || !result || result->status != 200)

@@ -13,6 +13,7 @@
 #include <functional>
 
 namespace corvane::platform {
+class HttpClient;
 class PrefsStore;
 }
 
@@ -50,6 +51,8 @@ public:
         std::function<bool()> mounted;
         std::function<void(const QString &url)> openBrowser;
         std::function<void(const QString &url)> openMediaSaver;
+        // The client the web suggestions are fetched through.
+        std::function<platform::HttpClient &()> http;
     };
     StartSearch(StartLists &lists, HomeShortcuts &tiles, Screen screen, QObject *parent = nullptr);
 

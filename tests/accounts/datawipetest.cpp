@@ -22,6 +22,7 @@
 #include "settings/sitesettingsservice.h"
 #include "storage/artcache.h"
 #include "storage/install.h"
+#include "support/programsiteicons.h"
 #include "support/quiethttp.h"
 #include "support/awaittask.h"
 #include "support/mediafixtures.h"
@@ -133,7 +134,7 @@ void DataWipeTest::saveAfterTheWipeKeepsNothingOld()
     scripts.load();
     platform::Paths &paths = platform::Paths::instance();
     auto storage = storage::install(paths, prefs, secrets);
-    navigation::FaviconCacheService &icons = navigation::FaviconCacheService::instance();
+    navigation::FaviconCacheService &icons = testsupport::programSiteIconCache();
     // The covers of the player and the library tiles, as the audio engine makes them.
     audio::AudioArtworkService artwork(http, &paths);
     QObject player;

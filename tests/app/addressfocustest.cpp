@@ -64,7 +64,7 @@ void AddressFocusTest::initTestCase()
     auto *item = qobject_cast<QQuickItem *>(m_shortcuts.get());
     QVERIFY2(item, qPrintable(layer.errorString()));
     item->setParentItem(m_window->contentItem());
-    chrome::install(app::chromeNeighbours(m_desktopCamera, testsupport::quietDesktop().shareSheet));
+    chrome::install(app::chromeNeighbours(m_desktopCamera, testsupport::quietDesktop().shareSheet, testsupport::quietDesktop().http));
     // The settings screens' routes, the private tab's explainer among them.
     settingsui::install();
     desktop::install(app::desktopServices(

@@ -130,7 +130,7 @@ void DesktopCommandsWindowTest::initTestCase()
 
     // As the composition root installs the chrome and the commands, with recorders where another
     // screen would open.
-    chrome::install(app::chromeNeighbours(m_desktopCamera, testsupport::quietDesktop().shareSheet));
+    chrome::install(app::chromeNeighbours(m_desktopCamera, testsupport::quietDesktop().shareSheet, testsupport::quietDesktop().http));
     desktop::InstallServices d = app::desktopServices(
         *m_router, [] { return true; }, [](std::function<void()> callback) { callback(); });
     auto screen = [this](const QString &name) { return [this, name] { m_log.append(u"screen:"_s + name); }; };

@@ -65,6 +65,7 @@
 #include "audio/videositeclient.h"
 #include "support/mpvplayers.h"
 #include "support/pathffmpeg.h"
+#include "support/programsiteicons.h"
 #include "support/quiethttp.h"
 #include "support/fakedesktop.h"
 #include "support/awaittask.h"
@@ -353,7 +354,7 @@ void StartupWiringTest::voiceSearchIsTheAssistantsVoiceInput()
         });
     QStringList heard;
     platform::DesktopCameraPermission camera{testsupport::quietDesktop().launcher};
-    app::chromeNeighbours(camera, testsupport::quietDesktop().shareSheet).voiceSearch([&heard](const QString &text) { heard.append(text); });
+    app::chromeNeighbours(camera, testsupport::quietDesktop().shareSheet, testsupport::quietDesktop().http).voiceSearch([&heard](const QString &text) { heard.append(text); });
     QTRY_COMPARE(heard, QStringList{u"corvane news"_s});
     QCOMPARE(recordings, 1);
     channels::ChannelRegistry::instance().setHandler(QString(channels::kSpeechChannel), {});
@@ -369,7 +370,7 @@ void StartupWiringTest::qrScannerAsksTheCameraPermissionItIsGiven()
     camera.requestAnswer = platform::CameraPermission::Status::PermanentlyDenied;
     platform::MessageBarHost &messages = platform::MessageBarHost::instance();
     const auto restore = qScopeGuard([&messages] { messages.dismiss(); });
-    app::chromeNeighbours(camera, testsupport::quietDesktop().shareSheet).scanQr(nullptr, &messages);
+    app::chromeNeighbours(camera, testsupport::quietDesktop().shareSheet, testsupport::quietDesktop().http).scanQr(nullptr, &messages);
     QCOMPARE(camera.requests, 1);
     QVERIFY(messages.shown());
     QSignalSpy opened(&messages, &platform::MessageBarHost::actionTriggered);
@@ -950,13 +951,13 @@ void StartupWiringTest::libraryTilesShareTheBrowsersSiteIcons()
     platform::ServiceHosts::instance().setBaseUrl(navigation::FaviconCacheService::testSiteService(), sites.url("/"));
 
     // The browser shows the site's icon first.
-    QVERIFY(awaitTask(navigation::FaviconCacheService::instance().bytesFor(u"https://seen.test/page"_s)));
+    QVERIFY(awaitTask(testsupport::programSiteIconCache().bytesFor(u"https://seen.test/page"_s)));
     QCOMPARE(sites.requestCount("/seen.test/favicon.ico"), 1);
     audio::AudioLyricsService lyrics{testsupport::quietHttp()};
     audio::AudioArtworkService catalogue{testsupport::quietHttp()};
     audio::AudioUrlService links;
     const auto tileOf = [&links, &lyrics, &catalogue](const QString &url) {
-        auto tile = std::make_unique<library::TrackArtworkState>(app::libraryViews(links, lyrics, catalogue));
+        auto tile = std::make_unique<library::TrackArtworkState>(app::libraryViews(links, lyrics, catalogue, testsupport::programSiteIconCache()));
         tile->classBegin();
         tile->setTrack(audio::LibraryTrack::directUrl(url).toJson().toVariantMap());
         tile->componentComplete();
@@ -970,7 +971,7 @@ void StartupWiringTest::libraryTilesShareTheBrowsersSiteIcons()
 
     prefs.setShowImages(false);
     {
-        library::TrackArtworkState tile(app::libraryViews(links, lyrics, catalogue));
+        library::TrackArtworkState tile(app::libraryViews(links, lyrics, catalogue, testsupport::programSiteIconCache()));
         QSignalSpy loaded(&tile, &library::TrackArtworkState::loaded);
         tile.classBegin();
         tile.setTrack(audio::LibraryTrack::directUrl(u"https://dark.test/song.mp3"_s).toJson().toVariantMap());
@@ -1019,8 +1020,8 @@ void StartupWiringTest::libraryViewsSearchTheLinkServiceTheyAreGiven()
     audio::AudioUrlService second({.makeClient = [] { return std::make_unique<OneSongSite>(u"Second"_s); }, .prefs = &store});
     audio::AudioLyricsService lyrics{testsupport::quietHttp()};
     audio::AudioArtworkService catalogue{testsupport::quietHttp()};
-    const library::LibraryViews one = app::libraryViews(first, lyrics, catalogue);
-    const library::LibraryViews two = app::libraryViews(second, lyrics, catalogue);
+    const library::LibraryViews one = app::libraryViews(first, lyrics, catalogue, testsupport::programSiteIconCache());
+    const library::LibraryViews two = app::libraryViews(second, lyrics, catalogue, testsupport::programSiteIconCache());
     const QList<audio::YouTubeMusicSearchResult> fromOne = awaitTask(one.music.search(u"song"_s));
     const QList<audio::YouTubeMusicSearchResult> fromTwo = awaitTask(two.music.search(u"song"_s));
     QCOMPARE(fromOne.size(), 1);
@@ -1040,8 +1041,8 @@ void StartupWiringTest::linksResolveThroughTheServiceTheyAreGiven()
     first.prime({.streamUrl = u"https://cdn.test/known.mp3"_s, .sourceUrl = link, .title = u"Known"_s, .author = u"Band"_s, .thumbnailUrl = std::nullopt, .isYouTube = false, .durationMs = std::nullopt});
     audio::AudioLyricsService lyrics{testsupport::quietHttp()};
     audio::AudioArtworkService catalogue{testsupport::quietHttp()};
-    const library::LibraryViews one = app::libraryViews(first, lyrics, catalogue);
-    const library::LibraryViews two = app::libraryViews(second, lyrics, catalogue);
+    const library::LibraryViews one = app::libraryViews(first, lyrics, catalogue, testsupport::programSiteIconCache());
+    const library::LibraryViews two = app::libraryViews(second, lyrics, catalogue, testsupport::programSiteIconCache());
     QCOMPARE(awaitTask(one.links.resolve(link)).title, u"Known"_s);
     QCOMPARE(awaitTask(two.links.resolve(link)).title, u"tune"_s);
 
@@ -1149,7 +1150,7 @@ void StartupWiringTest::sharesGoIntoTheSheetTheyAreGiven()
     downloads::CentralDownloadManager queue{corvane::testsupport::queueServices()};
     app::SheetShareActions settingsShare(sheet);
     if (from == u"chrome"_s)
-        app::chromeNeighbours(camera, sheet).shareLink(u"https://example.com/a?utm_source=mail"_s);
+        app::chromeNeighbours(camera, sheet, testsupport::quietDesktop().http).shareLink(u"https://example.com/a?utm_source=mail"_s);
     else if (from == u"start screen"_s)
         app::mainNavNeighbours(library, testsupport::quietHomeScreens(), queue, sheet).shareText(shared, u"Tabs"_s);
     else

@@ -67,7 +67,7 @@ void MainNavBridgeTest::actionsReachTheLivingStartScreen()
     OsselHostBridge &bridge = OsselHostBridge::instance();
 
     platform::FakeLifecycle lifecycle;
-    auto nav = std::make_unique<MainNavControllerState>(&store, &tabs, &session, &lifecycle);
+    auto nav = std::make_unique<MainNavControllerState>(&store, &tabs, &session, &lifecycle, &testsupport::quietHttp());
     nav->initState();
     QVERIFY(bridge.attached());
     QCOMPARE(testsupport::awaitTask(bridge.addBookmark(QStringLiteral("   "), QString())), QStringLiteral("unavailable"));
@@ -95,7 +95,7 @@ void MainNavBridgeTest::actionsReachTheLivingStartScreen()
     QCOMPARE(nav->tabCount(), 0);
 
     // A newer start screen takes the bridge; the older one ending leaves it attached.
-    auto newer = std::make_unique<MainNavControllerState>(&store, &tabs, &session, &lifecycle);
+    auto newer = std::make_unique<MainNavControllerState>(&store, &tabs, &session, &lifecycle, &testsupport::quietHttp());
     newer->initState();
     nav.reset();
     QVERIFY(bridge.attached());

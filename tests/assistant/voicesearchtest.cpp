@@ -50,7 +50,7 @@ void VoiceSearchTest::initTestCase()
     platform::PrefsStore::setInstance(&prefs);
     settings::BrowserPrefs::instance().initialize();
     // In the composition root's order: the chrome's table, the assistant, then the start screen's table.
-    chrome::install(app::chromeNeighbours(m_camera, testsupport::quietDesktop().shareSheet));
+    chrome::install(app::chromeNeighbours(m_camera, testsupport::quietDesktop().shareSheet, testsupport::quietDesktop().http));
     static const downloadsui::StorageCleaner nothingToClear({.storage = testsupport::quietStorage()});
     assistant::install(nothingToClear, testsupport::quietSavedLinks());
     static browser::BrowsingLibrary library(prefs);

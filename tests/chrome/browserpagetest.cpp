@@ -1380,7 +1380,7 @@ void BrowserPageTest::menuOpensTheExtensionsPageAndAddToHome()
     // The program's own neighbours (live zoom is the chrome's); the page's icon is the loopback site's.
     const chrome::ChromeNeighbours saved = chrome::ChromeNeighbours::current();
     const auto restore = qScopeGuard([saved] { chrome::ChromeNeighbours::install(saved); });
-    chrome::install(app::chromeNeighbours(m_desktopCamera, testsupport::quietDesktop().shareSheet));
+    chrome::install(app::chromeNeighbours(m_desktopCamera, testsupport::quietDesktop().shareSheet, testsupport::quietDesktop().http));
     const QString url = m_server.url("/one").toString();
     QVERIFY(openPage(url));
     QVERIFY(waitForLoad(url));

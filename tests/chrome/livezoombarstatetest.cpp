@@ -62,7 +62,7 @@ void LiveZoomBarStateTest::initTestCase()
     QStandardPaths::setTestModeEnabled(true);
     platform::PrefsStore::setInstance(&m_store);
     BrowserPrefs::instance().initialize();
-    chrome::install(app::chromeNeighbours(m_camera, testsupport::quietDesktop().shareSheet));
+    chrome::install(app::chromeNeighbours(m_camera, testsupport::quietDesktop().shareSheet, testsupport::quietDesktop().http));
 }
 
 void LiveZoomBarStateTest::stepsClampAndCommit()

@@ -6,6 +6,7 @@
 #include "platform/clock.h"
 #include "platform/prefsstore.h"
 #include "platform/servicehosts.h"
+#include "support/quiethttp.h"
 #include "support/scriptedhttpserver.h"
 
 #include <QCoro/QCoroTask>
@@ -115,7 +116,7 @@ void RecommendationsServiceTest::cleanup()
 
 std::unique_ptr<RecommendationsService> RecommendationsServiceTest::makeService(const QString &locale)
 {
-    auto service = std::make_unique<RecommendationsService>(m_prefs.get());
+    auto service = std::make_unique<RecommendationsService>(m_prefs.get(), testsupport::quietHttp());
     service->setLocaleName(locale);
     return service;
 }

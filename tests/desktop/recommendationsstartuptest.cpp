@@ -82,7 +82,7 @@ void RecommendationsStartupTest::startupLeavesTheChartUntilTheLibraryAsks()
     prefs.setInt(QString::fromLatin1(desktop::RecommendationsService::fetchedAtKey),
                  QDateTime::currentMSecsSinceEpoch() - desktop::RecommendationsService::cacheMaxAgeMs - 60000);
 
-    auto &service = desktop::RecommendationsService::instance();
+    desktop::RecommendationsService service(nullptr, testsupport::quietHttp());
     WindowlessSteps steps;
     testsupport::awaitTask(shell::runStartupSequence(steps, {}));
     QCoreApplication::processEvents();

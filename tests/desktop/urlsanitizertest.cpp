@@ -6,6 +6,7 @@
 #include "platform/sharesheet.h"
 
 #include "support/awaittask.h"
+#include "support/quiethttp.h"
 #include "support/scriptedhttpserver.h"
 
 #include <QCoroTimer>
@@ -66,7 +67,7 @@ void UrlSanitizerTest::cleansWithoutNetwork()
     QFETCH(QString, text);
     QFETCH(QString, cleaned);
     const UrlSanitizer sanitizer;
-    QCOMPARE(testsupport::awaitTask(sanitizer.cleanAndResolve(text)).value_or(QString()), cleaned);
+    QCOMPARE(testsupport::awaitTask(sanitizer.cleanAndResolve(text, testsupport::quietHttp())).value_or(QString()), cleaned);
 }
 
 void UrlSanitizerTest::shortLinksResolveThroughRedirects()
@@ -78,7 +79,7 @@ void UrlSanitizerTest::shortLinksResolveThroughRedirects()
     platform::HttpClient::mapTestHost(QStringLiteral("vm.tiktok.com"), server.port());
     platform::HttpClient::mapTestHost(QStringLiteral("www.tiktok.com"), server.port());
     const UrlSanitizer sanitizer;
-    QCOMPARE(testsupport::awaitTask(sanitizer.cleanAndResolve(QStringLiteral("watch https://vm.tiktok.com/abc !"))).value_or(QStringLiteral("none")),
+    QCOMPARE(testsupport::awaitTask(sanitizer.cleanAndResolve(QStringLiteral("watch https://vm.tiktok.com/abc !"), testsupport::quietHttp())).value_or(QStringLiteral("none")),
              QStringLiteral("https://www.tiktok.com/@user/video/777"));
     // HEAD went first and did the job.
     QCOMPARE(server.requests("/abc").size(), 1);
@@ -92,7 +93,7 @@ void UrlSanitizerTest::shortLinksResolveThroughRedirects()
             return ScriptedResponse::redirect("/loop");
         return std::nullopt;
     });
-    QCOMPARE(testsupport::awaitTask(sanitizer.cleanAndResolve(QStringLiteral("https://vm.tiktok.com/loop"))).value_or(QStringLiteral("none")),
+    QCOMPARE(testsupport::awaitTask(sanitizer.cleanAndResolve(QStringLiteral("https://vm.tiktok.com/loop"), testsupport::quietHttp())).value_or(QStringLiteral("none")),
              QStringLiteral("https://www.tiktok.com/loop"));
     QCOMPARE(server.requests("/loop").first().method, QByteArray("HEAD"));
     QCOMPARE(server.requests("/loop").last().method, QByteArray("GET"));
@@ -109,7 +110,7 @@ void UrlSanitizerTest::stallingShortenerIsSharedUnresolvedAtTheDeadline()
     platform::FakeClock clock;
     const UrlSanitizer sanitizer;
     std::optional<std::optional<QString>> result;
-    auto task = sanitizer.cleanAndResolve(QStringLiteral("https://bit.ly/slow?utm_source=a"));
+    auto task = sanitizer.cleanAndResolve(QStringLiteral("https://bit.ly/slow?utm_source=a"), testsupport::quietHttp());
     auto continuation = task.then([&result](std::optional<QString> v) { result = v; });
     QTRY_COMPARE(server.requestCount("/slow"), 1);
     clock.advance(UrlSanitizer::resolveDeadlineMs - 1);
@@ -147,7 +148,7 @@ void UrlSanitizerTest::oneSheetAtATime()
     std::optional<std::optional<platform::ShareOutcome>> first, second;
     auto a = ShareHelper::instance().shareText(sheet, QStringLiteral("one"), {}, {});
     auto ca = a.then([&first](std::optional<platform::ShareOutcome> o) { first = o; });
-    auto b = ShareHelper::instance().shareLink(sheet, QStringLiteral("https://example.com/x?utm_source=1"), {}, {});
+    auto b = ShareHelper::instance().shareLink(sheet, QStringLiteral("https://example.com/x?utm_source=1"), {}, {}, testsupport::quietHttp());
     auto cb = b.then([&second](std::optional<platform::ShareOutcome> o) { second = o; });
     QTRY_COMPARE(sheet.presented, 1);
     QCoreApplication::processEvents();
@@ -190,11 +191,11 @@ void UrlSanitizerTest::cleaningSwitchAndUnavailableSheet()
     helper.setPrefs(&prefs);
     QVERIFY(helper.isCleanLinksEnabled()); // absent: on
     const QString link = QStringLiteral("https://Example.com/p/?utm_campaign=x#top");
-    testsupport::awaitTask(helper.shareLink(sheet, link, QStringLiteral("subject"), {}));
+    testsupport::awaitTask(helper.shareLink(sheet, link, QStringLiteral("subject"), {}, testsupport::quietHttp()));
     QCOMPARE(sheet.requests.last().text, QStringLiteral("https://example.com/p"));
     QCOMPARE(sheet.requests.last().subject, QStringLiteral("subject"));
     helper.setCleanLinksEnabled(false);
-    testsupport::awaitTask(helper.shareLink(sheet, link, {}, {}));
+    testsupport::awaitTask(helper.shareLink(sheet, link, {}, {}, testsupport::quietHttp()));
     QCOMPARE(sheet.requests.last().text, link);
     // This desktop has no sheet: the share ends unavailable.
     platform::UnavailableShareSheet none;

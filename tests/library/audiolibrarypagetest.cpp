@@ -224,6 +224,7 @@ private:
     std::unique_ptr<audio::AudioArtworkService> m_catalogue;
     // The link service that resolves the tracks that are not the loopback tone.
     std::unique_ptr<audio::AudioUrlService> m_links;
+    std::unique_ptr<desktop::RecommendationsService> m_recommendationsService;
     std::unique_ptr<desktop::LibraryRecommendations> m_recommendations;
     std::unique_ptr<audio::AudioManager> m_manager;
     std::unique_ptr<QQmlEngine> m_engine;
@@ -262,9 +263,10 @@ void AudioLibraryPageTest::initTestCase()
     hosts.setBaseUrl(QString::fromLatin1(audio::AudioArtworkService::kDeezerService), QUrl(QStringLiteral("http://127.0.0.1:9")));
     m_catalogue = std::make_unique<audio::AudioArtworkService>(testsupport::quietHttp(), m_paths.get());
     m_links = std::make_unique<audio::AudioUrlService>(audio::AudioUrlService::Services{.makeClient = {}, .prefs = m_prefs.get(), .playlists = nullptr});
-    desktop::RecommendationsService::instance().setLocaleName(QStringLiteral("en_US"));
+    m_recommendationsService = std::make_unique<desktop::RecommendationsService>(nullptr, testsupport::quietHttp());
+    m_recommendationsService->setLocaleName(QStringLiteral("en_US"));
     // The library shows the recommendations service's feed, as the composition root hands it in.
-    m_recommendations = std::make_unique<desktop::LibraryRecommendations>(desktop::RecommendationsService::instance());
+    m_recommendations = std::make_unique<desktop::LibraryRecommendations>(*m_recommendationsService);
     library::RecommendationFeed::install(m_recommendations.get());
     // Until a test serves a chart the feed stays empty.
     m_web->serve("/rss/api/v1/us/itunes-music/top-songs/20/explicit.json",
@@ -330,6 +332,7 @@ void AudioLibraryPageTest::cleanupTestCase()
     m_manager.reset();
     library::RecommendationFeed::install(nullptr);
     m_recommendations.reset();
+    m_recommendationsService.reset();
     m_library.reset();
     platform::Paths::setInstance(nullptr);
 }
@@ -764,8 +767,8 @@ void AudioLibraryPageTest::fillFeed()
                                               {QStringLiteral("Solo"), QString(), QString()}};
     m_web->serve("/rss/api/v1/us/itunes-music/top-songs/20/explicit.json", chartOf(songs));
     m_web->serve("/rss/api/v1/us/itunes-music/top-songs/12/explicit.json", chartOf(songs));
-    testsupport::awaitTask(desktop::RecommendationsService::instance().refreshFromHistory({}, true));
-    QCOMPARE(desktop::RecommendationsService::instance().feed().size(), 2);
+    testsupport::awaitTask(m_recommendationsService->refreshFromHistory({}, true));
+    QCOMPARE(m_recommendationsService->feed().size(), 2);
 }
 
 QQuickItem *AudioLibraryPageTest::openSearchSheet(QQuickItem *page)
@@ -844,7 +847,7 @@ void AudioLibraryPageTest::forYouShelfPlaysItsSeed()
     QVERIFY(page);
     // The page's opening refreshes the feed from the chart, which sets the songs in the chart's
     // order and makes the cards anew; a tap before that ends would reach a card that is gone.
-    QTRY_VERIFY(!desktop::RecommendationsService::instance().refreshing());
+    QTRY_VERIFY(!m_recommendationsService->refreshing());
     QQuickItem *shelf = findItem(page, QStringLiteral("homeForYouFeed"));
     QTRY_VERIFY(shelf->isVisible());
     QTRY_COMPARE(texts(shelf, QStringLiteral("forYouTitle")).size(), 2);

@@ -10,6 +10,7 @@
 #include "platform/lifecycle.h"
 #include "platform/prefsstore.h"
 #include "settings/browserprefs.h"
+#include "support/quiethttp.h"
 #include "support/mainnavneighbours.h"
 #include "support/testsupport.h"
 #include "uikit/themepalette.h"
@@ -85,7 +86,7 @@ void ClipboardPillTest::copiedTexts()
     navigation::TabManagementService tabs(&store, testsupport::makeScratchDir(QStringLiteral("pill")));
     navigation::BrowserSession session(&tabs);
     platform::FakeLifecycle lifecycle;
-    MainNavControllerState nav(&store, &tabs, &session, &lifecycle);
+    MainNavControllerState nav(&store, &tabs, &session, &lifecycle, &testsupport::quietHttp());
     nav.initState();
 
     // A video-site address without a scheme: the pill, for 7 s.
@@ -156,7 +157,7 @@ void ClipboardPillTest::firstUseDialogComesOnce()
     navigation::TabManagementService tabs(&store, testsupport::makeScratchDir(QStringLiteral("pill2")));
     navigation::BrowserSession session(&tabs);
     platform::FakeLifecycle lifecycle;
-    MainNavControllerState nav(&store, &tabs, &session, &lifecycle);
+    MainNavControllerState nav(&store, &tabs, &session, &lifecycle, &testsupport::quietHttp());
     nav.initState();
     QSignalSpy prompt(nav.pill(), &navigation::ClipboardPill::promptRequested);
 
@@ -195,7 +196,7 @@ void ClipboardPillTest::checksAtStartAndOnResume()
     navigation::TabManagementService tabs(&store, testsupport::makeScratchDir(QStringLiteral("pill3")));
     navigation::BrowserSession session(&tabs);
     clipboard.setText(QStringLiteral("https://vimeo.com/1"));
-    MainNavControllerState nav(&store, &tabs, &session, &lifecycle);
+    MainNavControllerState nav(&store, &tabs, &session, &lifecycle, &testsupport::quietHttp());
     nav.initState();
     clock.advance(MainNavControllerState::clipboardCheckAtStartMs - 1);
     QVERIFY(!nav.pill()->visible());

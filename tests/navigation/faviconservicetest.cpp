@@ -94,7 +94,7 @@ void FaviconServiceTest::siteAnswerMustBeAnImage()
     QFETCH(int, status);
     QFETCH(bool, accepted);
     platform::HttpClient http;
-    FaviconCacheService cache(testsupport::makeScratchDir(QStringLiteral("favicon-answer")), &http);
+    FaviconCacheService cache(testsupport::makeScratchDir(QStringLiteral("favicon-answer")), http);
     m_site.serve("/favicon.ico", ScriptedResponse::withStatus(status, body));
     const navigation::IconBytes bytes = testsupport::awaitTask(cache.bytesFor(page()));
     QCOMPARE(bytes.has_value(), accepted);
@@ -108,7 +108,7 @@ void FaviconServiceTest::siteAnswerMustBeAnImage()
 void FaviconServiceTest::tenViewsMakeOneRequestToTheSiteItself()
 {
     platform::HttpClient http;
-    FaviconCacheService cache(testsupport::makeScratchDir(QStringLiteral("favicon-views")), &http);
+    FaviconCacheService cache(testsupport::makeScratchDir(QStringLiteral("favicon-views")), http);
     ScriptedResponse slow = ScriptedResponse::ok(pngOf(300), "image/png");
     slow.headerDelayMs = 100;
     m_site.serve("/favicon.ico", slow);
@@ -153,7 +153,7 @@ void FaviconServiceTest::picturesOffAskNoSite()
     const QString folder = testsupport::makeScratchDir(QStringLiteral("favicon-pictures-off"));
     m_site.serve("/favicon.ico", ScriptedResponse::ok(pngOf(300), "image/png"));
     {
-        FaviconCacheService cache(folder, &http);
+        FaviconCacheService cache(folder, http);
         FaviconImageState view(cache);
         view.setUrl(page("/a"));
         QCOMPARE(testsupport::awaitTask(cache.bytesFor(page("/b"))), navigation::IconBytes{});
@@ -171,7 +171,7 @@ void FaviconServiceTest::picturesOffAskNoSite()
         icon.write(pngOf(200));
     }
     {
-        FaviconCacheService cache(folder, &http);
+        FaviconCacheService cache(folder, http);
         QCOMPARE(testsupport::awaitTask(cache.bytesFor(page())), navigation::IconBytes(pngOf(200)));
     }
     QCOMPARE(m_site.requests().size(), 0);
@@ -179,7 +179,7 @@ void FaviconServiceTest::picturesOffAskNoSite()
     // Pictures on again: the site is asked.
     QVERIFY(QFile::remove(folder + QLatin1Char('/') + key + QStringLiteral(".img")));
     prefs.setShowImages(true);
-    FaviconCacheService cache(folder, &http);
+    FaviconCacheService cache(folder, http);
     QCOMPARE(testsupport::awaitTask(cache.bytesFor(page())), navigation::IconBytes(pngOf(300)));
     QCOMPARE(m_site.requestCount("/favicon.ico"), 1);
 }
@@ -204,13 +204,13 @@ void FaviconServiceTest::aMissIsKeptOnDiskForADay()
     const QString dir = testsupport::makeScratchDir(QStringLiteral("favicon-cache-miss"));
     m_site.serve("/favicon.ico", ScriptedResponse::withStatus(404, "no icon here"));
     {
-        FaviconCacheService first(dir, &http);
+        FaviconCacheService first(dir, http);
         QVERIFY(!testsupport::awaitTask(first.bytesFor(page())));
         QVERIFY(!testsupport::awaitTask(first.bytesFor(page("/again"))));
     }
     QCOMPARE(m_site.requestCount("/favicon.ico"), 1);
     clock.setWallTime(QDateTime(QDate(2026, 5, 1), QTime(12, 0), Qt::UTC).addSecs(hoursLater * 3600));
-    FaviconCacheService next(dir, &http);
+    FaviconCacheService next(dir, http);
     QVERIFY(!testsupport::awaitTask(next.bytesFor(page())));
     QCOMPARE(m_site.requestCount("/favicon.ico"), requests);
     QCOMPARE(m_service.requests().size(), 0);
@@ -251,7 +251,9 @@ void FaviconServiceTest::hostsAndKeys()
 // "Delete all data" takes the program's icons: the files go, and the next view asks the site again.
 void FaviconServiceTest::deletingAllDataForgetsTheIcons()
 {
-    FaviconCacheService &cache = FaviconCacheService::instance();
+    platform::HttpClient http;
+    const std::unique_ptr<FaviconCacheService> icons = navigation::makeSiteIconCache(http);
+    FaviconCacheService &cache = *icons;
     QDir(cache.folder()).removeRecursively();
     m_site.serve("/favicon.ico", ScriptedResponse::ok(pngOf(300), "image/png"));
     QVERIFY(testsupport::awaitTask(cache.bytesFor(page())));

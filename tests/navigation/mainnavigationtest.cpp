@@ -10,6 +10,7 @@
 #include "downloads/centraldownloadmanager.h"
 #include "downloadsui/downloadsrouter.h"
 #include "downloadsui/install.h"
+#include "navigation/searchsuggestions.h"
 #include "navigation/navigatorrequests.h"
 #include "downloadsui/linkstoragepagestate.h"
 #include "downloadsui/pages.h"
@@ -49,6 +50,7 @@
 #include "support/quietviews.h"
 #include "support/queueservices.h"
 
+#include <QNetworkAccessManager>
 #include <QPointer>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -97,6 +99,7 @@ private slots:
     void backgroundShowsWithoutRestart();
     void homePillOverTheNavigation();
     void searchRowAndLibrarySheets();
+    void searchSuggestionsGoThroughTheDesktopsClient();
     void moreSheetLeadsToTheScreens();
     void neighboursOpenWhatTheirOwnersOpen_data();
     void neighboursOpenWhatTheirOwnersOpen();
@@ -683,6 +686,34 @@ void MainNavigationTest::homePillOverTheNavigation()
 
 // The search row sits on the start page; focus opens the overlay with the recent rows; the history
 // sheet opens from its internal page and from a browser page's history command alike.
+// The search field's web suggestions go out through the HTTP client of its engine's desktop
+// layers, the one the program hands its views, and through no other client of the process.
+void MainNavigationTest::searchSuggestionsGoThroughTheDesktopsClient()
+{
+    Surfaces s;
+    testsupport::ScriptedHttpServer server;
+    QVERIFY(server.listen());
+    server.setHandler([](const testsupport::RecordedRequest &) -> std::optional<testsupport::ScriptedResponse> {
+        return testsupport::ScriptedResponse::ok(R"(["cat",["cats"]])", "application/json");
+    });
+    navigation::SearchSuggestions::registerServiceHosts();
+    const auto restore = qScopeGuard([] { platform::ServiceHosts::instance().clear(); });
+    for (const QLatin1StringView service :
+         {navigation::SearchSuggestions::googleSuggest, navigation::SearchSuggestions::bingSuggest,
+          navigation::SearchSuggestions::duckDuckGoSuggest, navigation::SearchSuggestions::braveSuggest,
+          navigation::SearchSuggestions::ecosiaSuggest, navigation::SearchSuggestions::yahooSuggest,
+          navigation::SearchSuggestions::startpageSuggest, navigation::SearchSuggestions::baiduSuggest})
+        platform::ServiceHosts::instance().setBaseUrl(QString(service), server.url("/"));
+    QVERIFY(s.mount());
+    QObject *state = s.nav->property("state").value<QObject *>();
+    QSignalSpy answered(testsupport::quietDesktop().http.networkAccessManager(), &QNetworkAccessManager::finished);
+    QSignalSpy elsewhere(s.http.networkAccessManager(), &QNetworkAccessManager::finished);
+    ownerOf(state, "search")->setProperty("text", QStringLiteral("cat"));
+    QTRY_COMPARE(server.requests().size(), 1);
+    QTRY_COMPARE(answered.count(), 1);
+    QCOMPARE(elsewhere.count(), 0);
+}
+
 void MainNavigationTest::searchRowAndLibrarySheets()
 {
     Surfaces s;
@@ -715,13 +746,13 @@ void MainNavigationTest::searchRowAndLibrarySheets()
     QMetaObject::invokeMethod(sheet, "close");
     QTRY_VERIFY(!sheet->property("visible").toBool());
     platform::DesktopCameraPermission camera{testsupport::quietDesktop().launcher};
-    app::chromeNeighbours(camera, testsupport::quietDesktop().shareSheet).showHistory(nullptr);
+    app::chromeNeighbours(camera, testsupport::quietDesktop().shareSheet, testsupport::quietDesktop().http).showHistory(nullptr);
     QTRY_VERIFY(sheet->property("opened").toBool());
     QMetaObject::invokeMethod(sheet, "close");
     QTRY_VERIFY(!sheet->property("visible").toBool());
 
     QObject *bookmarks = nullptr;
-    app::chromeNeighbours(camera, testsupport::quietDesktop().shareSheet).showBookmarks(nullptr);
+    app::chromeNeighbours(camera, testsupport::quietDesktop().shareSheet, testsupport::quietDesktop().http).showBookmarks(nullptr);
     QTRY_VERIFY((bookmarks = s.nav->findChild<QObject *>(QStringLiteral("bookmarksSheet"))) && bookmarks->property("opened").toBool());
 }
 

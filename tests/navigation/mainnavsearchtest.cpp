@@ -6,6 +6,7 @@
 #include "navigation/mainnavcontrollerstate.h"
 #include "navigation/searchsuggestions.h"
 #include "navigation/tabmanagementservice.h"
+#include "platform/httpclient.h"
 #include "platform/lifecycle.h"
 #include "platform/clock.h"
 #include "platform/prefsstore.h"
@@ -68,7 +69,9 @@ private:
         navigation::BrowserSession session{&tabs};
         browser::BrowsingLibrary library{store};
         platform::FakeLifecycle lifecycle;
-        MainNavControllerState nav{&store, &tabs, &session, &lifecycle};
+        // The client the field's web suggestions go out through.
+        platform::HttpClient http;
+        MainNavControllerState nav{&store, &tabs, &session, &lifecycle, &http};
     };
     void startNav(Fixture &f);
 

@@ -8,6 +8,7 @@
 #include "platform/prefsstore.h"
 #include "settings/browserprefs.h"
 #include "platform/lifecycle.h"
+#include "support/quiethttp.h"
 #include "support/testsupport.h"
 
 #include <QJsonArray>
@@ -158,7 +159,7 @@ void ShortcutTest::damagedListFallsBackToTheDefaults()
     navigation::TabManagementService tabs(&store, testsupport::makeScratchDir(QStringLiteral("shortcuts-damaged")));
     navigation::BrowserSession session(&tabs);
     platform::FakeLifecycle lifecycle;
-    navigation::MainNavControllerState state(&store, &tabs, &session, &lifecycle);
+    navigation::MainNavControllerState state(&store, &tabs, &session, &lifecycle, &testsupport::quietHttp());
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("\\[shortcuts\\] load failed")));
     state.loadPrefs();
     QCOMPARE(state.tiles()->list(), Shortcuts::defaultShortcuts());
@@ -199,7 +200,7 @@ void ShortcutTest::changesKeepWhatOthersStored()
     navigation::TabManagementService tabs(&store, testsupport::makeScratchDir(QStringLiteral("shortcuts-change")));
     navigation::BrowserSession session(&tabs);
     platform::FakeLifecycle lifecycle;
-    navigation::MainNavControllerState state(&store, &tabs, &session, &lifecycle);
+    navigation::MainNavControllerState state(&store, &tabs, &session, &lifecycle, &testsupport::quietHttp());
     state.loadPrefs();
     QCOMPARE(state.tiles()->list().size(), 12);
 

@@ -8,7 +8,9 @@
 #include "navigation/tabsoverviewhosts.h"
 #include "platform/appnavigator.h"
 #include "platform/prefsstore.h"
+#include "support/programsiteicons.h"
 #include "support/quickitems.h"
+#include "support/quiethttp.h"
 #include "support/testsupport.h"
 
 #include <QQmlComponent>
@@ -58,7 +60,7 @@ struct Window {
         platform::PrefsStore::setInstance(&prefs);
         engine.addImportPath(QStringLiteral("qrc:/"));
         testsupport::attachPosterBackgrounds(engine);
-        navigation::attachSiteIcons(engine, {.cache = navigation::FaviconCacheService::instance()});
+        testsupport::attachProgramSiteIcons(engine);
         window.resize(1100, 760);
         window.show();
     }
@@ -209,7 +211,7 @@ void TabsOverviewTest::theTabsPageLeavesForTheBrowser()
 // the regular tab beside it is looked up.
 void TabsOverviewTest::aPrivateTabsHostIsNeverLookedUp()
 {
-    FaviconCacheService icons(testsupport::makeScratchDir(QStringLiteral("overview-icons")));
+    FaviconCacheService icons(testsupport::makeScratchDir(QStringLiteral("overview-icons")), testsupport::quietHttp());
     // The browser page's host gives its private tabs too; the tab store keeps none.
     struct WithPrivateTab : StoreTabsHost {
         using StoreTabsHost::StoreTabsHost;
