@@ -395,7 +395,7 @@ void composeEngines(Composition &c, const Launch &launch, bool primary)
 void composeQuickDownloader(Composition &c)
 {
     // The quick downloader service and its floating overlay, made by the start-up sequence.
-    c.startupParts.quickDownloader = quickdl::installService(*c.downloadsRouter);
+    c.startupParts.quickDownloader = quickdl::installService(*c.downloadsRouter, c.platformLayers->clipboard);
     app::useQuickDownloader(c.startupParts.quickDownloader);
     accounts::RatingDialogManager *rating = c.accountParts->rating.get();
     c.quickDownload = quickdl::install({.streams = c.pageMedia->streams,
@@ -417,7 +417,8 @@ void composeQuickDownloader(Composition &c)
                                         .sessionStarted =
                                             [rating] {
                                                 rating->resetSessionDownloads();
-                                            }});
+                                            },
+                                        .clipboard = c.platformLayers->clipboard});
 }
 
 // The screens over the engines: the players' and the home page's, the browser's navigation, the
@@ -444,7 +445,7 @@ void composeScreens(Composition &c)
                          .webViews = &c.web->views,
                          .pageDownloads = &c.pageMedia->pageServices,
                          .pageView = QUrl(QStringLiteral("qrc:/Corvane/Chrome/qml/BrowserPage.qml")),
-                         .pages = app::pageNeighbours(c.browsing->lockedPrivateTabs, *c.videoPlaylists, c.platformLayers->launcher)});
+                         .pages = app::pageNeighbours(c.browsing->lockedPrivateTabs, *c.videoPlaylists, c.platformLayers->launcher, c.platformLayers->clipboard)});
     c.accountParts = accounts::install({.cloud = *c.cloud,
                                         .secrets = c.platformLayers->secureStore,
                                         .prefs = &c.platformLayers->prefs,
@@ -503,7 +504,7 @@ void composeTools(Composition &c)
     if (c.profileFolders)
         c.exitCleanUp = std::make_unique<downloadsui::ExitCleanUp>(c.platformLayers->prefs, *c.profileFolders, *c.storageCleaner);
     chrome::install(app::chromeNeighbours(c.platformLayers->camera, c.platformLayers->shareSheet));
-    c.startupParts.assistant = assistant::install(*c.storageCleaner, *c.savedLinks);
+    c.startupParts.assistant = assistant::install(*c.storageCleaner, *c.savedLinks, c.platformLayers->clipboard);
     app::useAssistant(c.startupParts.assistant);
 }
 

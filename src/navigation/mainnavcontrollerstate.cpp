@@ -35,15 +35,16 @@ void MainNavNeighbours::uninstall() { g_neighbours.reset(); }
 MainNavControllerState *MainNavControllerState::active() { return g_active.data(); }
 
 MainNavControllerState::MainNavControllerState(QObject *parent)
-    : MainNavControllerState(nullptr, nullptr, nullptr, nullptr, parent)
+    : MainNavControllerState(nullptr, nullptr, nullptr, nullptr, nullptr, parent)
 {
 }
 
-MainNavControllerState::MainNavControllerState(platform::PrefsStore *store, TabManagementService *tabs,
-                                               BrowserSession *session, platform::Lifecycle *lifecycle, QObject *parent)
+MainNavControllerState::MainNavControllerState(platform::PrefsStore *store, TabManagementService *tabs, BrowserSession *session,
+                                               platform::Lifecycle *lifecycle, platform::Clipboard *clipboard, QObject *parent)
     : QObject(parent)
     , m_store(store)
     , m_lifecycle(lifecycle)
+    , m_clipboard(clipboard)
     , m_tabs(tabs)
     , m_session(session)
 {
@@ -57,7 +58,7 @@ MainNavControllerState::MainNavControllerState(platform::PrefsStore *store, TabM
              if (const MainNavNeighbours *neighbours = MainNavNeighbours::installed())
                  neighbours->offerLink(link);
          },
-         mountedHook},
+         mountedHook, [this]() -> platform::Clipboard & { return m_clipboard ? *m_clipboard : uikit::tableOf<platform::DesktopLayers>(*this).clipboard; }},
         this);
     m_search = new StartSearch(*m_lists, *m_tiles,
                                {storeHook, mountedHook, [this](const QString &url) { openBrowser(url); },

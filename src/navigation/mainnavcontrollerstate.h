@@ -106,10 +106,11 @@ public:
     static constexpr int historyShown = StartLists::historyShown;
 
     // Null services: the process-wide ones; the returns to the front it follows are those lifecycle
-    // reports (null: its engine's, platform::DesktopLayers, as QML makes it).
+    // reports, and the pill looks at clipboard (each null: its engine's, platform::DesktopLayers, as
+    // QML makes it).
     explicit MainNavControllerState(QObject *parent = nullptr);
     MainNavControllerState(platform::PrefsStore *store, TabManagementService *tabs, BrowserSession *session,
-                           platform::Lifecycle *lifecycle, QObject *parent = nullptr);
+                           platform::Lifecycle *lifecycle, platform::Clipboard *clipboard, QObject *parent = nullptr);
     ~MainNavControllerState() override;
 
     StartSearch *search() const { return m_search; }
@@ -220,6 +221,7 @@ private:
 
     platform::PrefsStore *m_store = nullptr;
     QPointer<platform::Lifecycle> m_lifecycle;
+    platform::Clipboard *m_clipboard = nullptr;
     TabManagementService *m_tabs = nullptr;
     BrowserSession *m_session = nullptr;
     int m_tabCount = 0;

@@ -22,6 +22,7 @@
 #include "settings/sitesettingsservice.h"
 #include "storage/artcache.h"
 #include "storage/install.h"
+#include "support/fakedesktop.h"
 #include "support/quiethttp.h"
 #include "support/awaittask.h"
 #include "support/mediafixtures.h"
@@ -175,7 +176,7 @@ void DataWipeTest::saveAfterTheWipeKeepsNothingOld()
     // The logins are read back here to see what the wipe left; the PIN check on those reads has its
     // own tests (datatransferservice), and no one answers its prompt here.
     logins->setGate(nullptr);
-    accounts::SavedPasswordsPageState passwordsPage(*logins);
+    accounts::SavedPasswordsPageState passwordsPage(*logins, testsupport::quietDesktop().clipboard);
     passwordsPage.load();
     settings::SiteSettingsService &sites = settings::SiteSettingsService::instance();
     QHash<QString, Store> stores{

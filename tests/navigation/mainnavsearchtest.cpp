@@ -6,6 +6,7 @@
 #include "navigation/mainnavcontrollerstate.h"
 #include "navigation/searchsuggestions.h"
 #include "navigation/tabmanagementservice.h"
+#include "platform/clipboard.h"
 #include "platform/lifecycle.h"
 #include "platform/clock.h"
 #include "platform/prefsstore.h"
@@ -68,7 +69,8 @@ private:
         navigation::BrowserSession session{&tabs};
         browser::BrowsingLibrary library{store};
         platform::FakeLifecycle lifecycle;
-        MainNavControllerState nav{&store, &tabs, &session, &lifecycle};
+        platform::FakeClipboard clipboard;
+        MainNavControllerState nav{&store, &tabs, &session, &lifecycle, &clipboard};
     };
     void startNav(Fixture &f);
 

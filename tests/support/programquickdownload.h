@@ -55,7 +55,8 @@ inline std::unique_ptr<ProgramQuickDownload> installProgramQuickDownload(downloa
                                            .http = quietHttp(),
                                            .ffmpeg = program->ffmpeg,
                                            .downloadSucceeded = {},
-                                           .sessionStarted = {}});
+                                           .sessionStarted = {},
+                                           .clipboard = quietDesktop().clipboard});
     return program;
 }
 
