@@ -313,7 +313,7 @@ void composeEngines(Composition &c, const Launch &launch, bool primary)
 {
     c.appData = platform::Paths::instance().appDataDir();
     c.platformLayers = platform::install(c.appData);
-    c.cloud = std::make_unique<platform::CloudClients>(c.platformLayers->http, c.platformLayers->secureStore);
+    c.cloud = std::make_unique<platform::CloudClients>(c.platformLayers->http, c.platformLayers->secureStore, platform::CloudConfig::fromBuild());
     c.savedLinks = std::make_unique<downloadsui::LinkStorageService>(c.cloud->docs.get());
     // The tab list and its groups are the primary's: a detached window's own tabs are never saved
     // over them.

@@ -116,7 +116,7 @@ void DataWipeTest::saveAfterTheWipeKeepsNothingOld()
     platform::PrefsStore::setInstance(&prefs);
     platform::HttpClient http;
     platform::FakeSecureStore secrets;
-    platform::CloudClients cloud(http, secrets);
+    platform::CloudClients cloud(http, secrets, platform::CloudConfig::fromBuild());
     platform::PinGate pins(prefs, secrets);
     platform::FakeLauncher launcher;
     platform::FakeFilePicker picker;

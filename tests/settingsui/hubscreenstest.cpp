@@ -209,7 +209,7 @@ void HubScreensTest::initTestCase()
     m_picker = std::make_unique<platform::FakeFilePicker>();
     settings::BrowserPrefs::instance().initialize();
     m_http = std::make_unique<platform::HttpClient>();
-    m_cloud = std::make_unique<platform::CloudClients>(*m_http, *m_secrets);
+    m_cloud = std::make_unique<platform::CloudClients>(*m_http, *m_secrets, platform::CloudConfig::fromBuild());
     m_launcher = std::make_unique<platform::FakeLauncher>();
     m_library = std::make_unique<browser::BrowsingLibrary>(*m_prefs);
     m_browserSettings = std::make_unique<webview::BrowserSettingsService>(*m_prefs);
