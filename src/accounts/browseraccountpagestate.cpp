@@ -6,6 +6,8 @@
 #include "i18n/accountstrings.h"
 #include "i18n/applocale.h"
 #include "platform/clipboard.h"
+#include "platform/desktoplayers.h"
+#include "uikit/qmltables.h"
 
 #include <QLocale>
 
@@ -71,8 +73,9 @@ QCoro::Task<> signInTask(QPointer<BrowserAccountPageState> self, BrowserAccountS
 }
 } // namespace
 
-BrowserAccountPageState::BrowserAccountPageState(BrowserAccountService &service, QObject *parent)
+BrowserAccountPageState::BrowserAccountPageState(BrowserAccountService &service, platform::Clipboard &clipboard, QObject *parent)
     : QObject(parent)
+    , m_clipboard(&clipboard)
 {
     take(service);
 }
@@ -219,7 +222,8 @@ void BrowserAccountPageState::copyCode()
     if (!code)
         return;
     // The code restores the account on any device: a secret, emptied from the clipboard in a while.
-    platform::Clipboard::instance().setSecretText(*code);
+    platform::Clipboard &clipboard = m_clipboard ? *m_clipboard : uikit::tableOf<platform::DesktopLayers>(*this).clipboard;
+    clipboard.setSecretText(*code);
     emit messageRequested(i18n::AccountStrings::get(QStringLiteral("account_code_copied")), 2000);
 }
 

@@ -7,6 +7,10 @@
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
+namespace corvane::platform {
+class Clipboard;
+}
+
 namespace corvane::accounts {
 
 class BrowserAccountService;
@@ -25,7 +29,8 @@ class BrowserAccountPageState : public QObject {
     Q_PROPERTY(QString lastSyncedText READ lastSyncedText NOTIFY accountChanged)
     Q_PROPERTY(QVariantList syncRows READ syncRows NOTIFY accountChanged)
 public:
-    explicit BrowserAccountPageState(BrowserAccountService &service, QObject *parent = nullptr);
+    // The restore code is copied into clipboard.
+    BrowserAccountPageState(BrowserAccountService &service, platform::Clipboard &clipboard, QObject *parent = nullptr);
 
     bool busy() const { return m_busy; }
     QString provider() const { return m_provider; }
@@ -74,6 +79,8 @@ private:
     void runSignIn(const QString &provider, bool isUpgrade);
 
     BrowserAccountService *m_service = nullptr;
+    // Null as an engine makes it: its engine's (platform::DesktopLayers).
+    platform::Clipboard *m_clipboard = nullptr;
     bool m_busy = false;
     QString m_provider;
 };

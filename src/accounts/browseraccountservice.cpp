@@ -112,7 +112,7 @@ platform::CloudDocs *BrowserAccountService::docs() const { return m_sync.docs();
 
 platform::CloudConfig BrowserAccountService::config() const
 {
-    return m_services.config ? *m_services.config : platform::CloudConfig::current();
+    return m_services.config ? *m_services.config : platform::CloudConfig::fromBuild();
 }
 
 QString BrowserAccountService::typeName(Type type)

@@ -87,7 +87,7 @@ public:
         // Opens the system's default browser for sign-in.
         platform::Launcher &launcher;
         platform::PrefsStore *prefs = nullptr;                      // null: PrefsStore::instance()
-        std::optional<platform::CloudConfig> config = std::nullopt; // none: CloudConfig::current()
+        std::optional<platform::CloudConfig> config = std::nullopt; // none: the build's (CloudConfig::fromBuild())
     };
 
     // Preferences keys of the account cache and the switches.

@@ -106,7 +106,7 @@ std::unique_ptr<Installed> install(const InstallServices &services)
     navigator.registerRoute(platform::Routes::account, QUrl(QStringLiteral("qrc:/Corvane/Accounts/qml/BrowserAccountPage.qml")));
     navigator.registerRoute(platform::Routes::paymentMethods, QUrl(QStringLiteral("qrc:/Corvane/Accounts/qml/PaymentMethodsPage.qml")));
     navigator.registerRoute(platform::Routes::siteStoreSection, QUrl(QStringLiteral("qrc:/Corvane/Accounts/qml/SiteStoreSection.qml")));
-    const platform::CloudConfig config = platform::CloudConfig::current();
+    const platform::CloudConfig config = services.cloud.config;
     platform::CloudConfig::registerDefaultHosts();
     installed->auth = &services.cloud.auth;
     installed->docs = services.cloud.docs.get();

@@ -5,8 +5,10 @@
 #include "accounts/views.h"
 #include "i18n/catalogregistry.h"
 #include "platform/clipboard.h"
+#include "platform/desktoplayers.h"
 #include "platform/messagebarhost.h"
 #include "platform/zone.h"
+#include "uikit/qmltables.h"
 
 #include <QPointer>
 
@@ -16,8 +18,9 @@ namespace corvane::accounts {
 
 using namespace Qt::StringLiterals;
 
-SavedPasswordsPageState::SavedPasswordsPageState(DataTransferService &service, QObject *parent)
+SavedPasswordsPageState::SavedPasswordsPageState(DataTransferService &service, platform::Clipboard &clipboard, QObject *parent)
     : QObject(parent)
+    , m_clipboard(&clipboard)
 {
     take(service);
 }
@@ -82,10 +85,11 @@ QString SavedPasswordsPageState::passwordText(const QString &host, bool revealed
 
 void SavedPasswordsPageState::copied(const QString &value, bool secret)
 {
+    platform::Clipboard &clipboard = m_clipboard ? *m_clipboard : uikit::tableOf<platform::DesktopLayers>(*this).clipboard;
     if (secret)
-        platform::Clipboard::instance().setSecretText(value);
+        clipboard.setSecretText(value);
     else
-        platform::Clipboard::instance().setText(value);
+        clipboard.setText(value);
     const QString text = i18n::catalogText(u"data_transfer"_s, u"dt_copied"_s);
     platform::MessageBarHost::instance().show(text);
     emit messageShown(text);

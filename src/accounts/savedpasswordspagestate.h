@@ -8,6 +8,10 @@
 
 #include <QCoroTask>
 
+namespace corvane::platform {
+class Clipboard;
+}
+
 namespace corvane::accounts {
 
 class DataTransferService;
@@ -23,7 +27,8 @@ class SavedPasswordsPageState : public QObject {
     Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
     Q_PROPERTY(bool loaded READ loaded NOTIFY changed)
 public:
-    explicit SavedPasswordsPageState(DataTransferService &service, QObject *parent = nullptr);
+    // Copies go to clipboard.
+    SavedPasswordsPageState(DataTransferService &service, platform::Clipboard &clipboard, QObject *parent = nullptr);
 
     QVariantList rows() const;
     bool loaded() const { return m_loaded; }
@@ -55,6 +60,8 @@ private:
     void copied(const QString &value, bool secret);
 
     DataTransferService *m_service = nullptr;
+    // Null as an engine makes it: its engine's (platform::DesktopLayers).
+    platform::Clipboard *m_clipboard = nullptr;
     QJsonObject m_map;
     bool m_loaded = false;
     int m_loadGeneration = 0;

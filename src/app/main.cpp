@@ -321,7 +321,7 @@ void composeEngines(Composition &c, const Launch &launch, bool primary)
 {
     c.appData = platform::Paths::instance().appDataDir();
     c.platformLayers = platform::install(c.appData);
-    c.cloud = std::make_unique<platform::CloudClients>(c.platformLayers->http, c.platformLayers->secureStore);
+    c.cloud = std::make_unique<platform::CloudClients>(c.platformLayers->http, c.platformLayers->secureStore, platform::CloudConfig::fromBuild());
     c.savedLinks = std::make_unique<downloadsui::LinkStorageService>(c.cloud->docs.get());
     // The tab list and its groups are the primary's: a detached window's own tabs are never saved
     // over them.
@@ -403,7 +403,7 @@ void composeEngines(Composition &c, const Launch &launch, bool primary)
 void composeQuickDownloader(Composition &c)
 {
     // The quick downloader service and its floating overlay, made by the start-up sequence.
-    c.startupParts.quickDownloader = quickdl::installService(*c.downloadsRouter);
+    c.startupParts.quickDownloader = quickdl::installService(*c.downloadsRouter, c.platformLayers->clipboard);
     app::useQuickDownloader(c.startupParts.quickDownloader);
     accounts::RatingDialogManager *rating = c.accountParts->rating.get();
     c.quickDownload = quickdl::install({.streams = c.pageMedia->streams,
@@ -426,7 +426,8 @@ void composeQuickDownloader(Composition &c)
                                             [rating] {
                                                 rating->resetSessionDownloads();
                                             },
-                                        .players = c.platformLayers->players});
+                                        .players = c.platformLayers->players,
+                                        .clipboard = c.platformLayers->clipboard});
 }
 
 // The screens over the engines: the players' and the home page's, the browser's navigation, the
@@ -454,7 +455,7 @@ void composeScreens(Composition &c)
                          .webViews = &c.web->views,
                          .pageDownloads = &c.pageMedia->pageServices,
                          .pageView = QUrl(QStringLiteral("qrc:/Corvane/Chrome/qml/BrowserPage.qml")),
-                         .pages = app::pageNeighbours(c.browsing->lockedPrivateTabs, *c.videoPlaylists, c.platformLayers->launcher)});
+                         .pages = app::pageNeighbours(c.browsing->lockedPrivateTabs, *c.videoPlaylists, c.platformLayers->launcher, c.platformLayers->clipboard)});
     c.accountParts = accounts::install({.cloud = *c.cloud,
                                         .secrets = c.platformLayers->secureStore,
                                         .prefs = &c.platformLayers->prefs,
@@ -513,7 +514,7 @@ void composeTools(Composition &c)
     if (c.profileFolders)
         c.exitCleanUp = std::make_unique<downloadsui::ExitCleanUp>(c.platformLayers->prefs, *c.profileFolders, *c.storageCleaner);
     chrome::install(app::chromeNeighbours(c.platformLayers->camera, c.platformLayers->shareSheet, c.platformLayers->http));
-    c.startupParts.assistant = assistant::install(*c.storageCleaner, *c.savedLinks);
+    c.startupParts.assistant = assistant::install(*c.storageCleaner, *c.savedLinks, c.platformLayers->clipboard);
     app::useAssistant(c.startupParts.assistant);
 }
 

@@ -463,14 +463,15 @@ settingsui::ScreenNeighbours settingsScreens(browser::BrowsingLibrary &library, 
 }
 
 browser::PageNeighbours pageNeighbours(browser::LockedPrivateTabs &privateTabs, downloadsui::OnlineVideoPlaylistService &playlists,
-                                       platform::Launcher &launcher)
+                                       platform::Launcher &launcher, platform::Clipboard &clipboard)
 {
     return {.started = &desktop::DesktopPageCommands::pageStarted,
             .disposed = &desktop::DesktopPageCommands::pageDisposed,
             .openExtensionInline = &browser::PlatformBrowserPageState::showInRuntime,
             .videoPlaylists = downloadsui::pageVideoPlaylists(playlists),
             .privateTabs = privateTabs,
-            .launcher = launcher};
+            .launcher = launcher,
+            .clipboard = clipboard};
 }
 
 std::unique_ptr<audio::IPlaylistService> videoSitePlaylists(downloads::YoutubeDownloadService &videoSite)

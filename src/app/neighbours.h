@@ -40,6 +40,7 @@ namespace corvane::platform {
 class CameraPermission;
 class HttpClient;
 class Launcher;
+class Clipboard;
 class ShareSheet;
 class PinGate;
 } // namespace corvane::platform
@@ -131,10 +132,10 @@ settingsui::ScreenNeighbours settingsScreens(browser::BrowsingLibrary &library, 
 
 // Every browser page registers with the desktop's command routing, opens an extension's pages
 // inline through its runtime, keeps its private tabs in the browser's one kept list and adds pages
-// to the online-video playlists of playlists; its external links open through launcher (both
-// outlive the pages).
+// to the online-video playlists of playlists; its external links open through launcher and its
+// tools copy into clipboard (all outlive the pages).
 browser::PageNeighbours pageNeighbours(browser::LockedPrivateTabs &privateTabs, downloadsui::OnlineVideoPlaylistService &playlists,
-                                       platform::Launcher &launcher);
+                                       platform::Launcher &launcher, platform::Clipboard &clipboard);
 
 // The audio library's playlists: the video-site service's preview and listing of a playlist (the
 // service outlives the answer).

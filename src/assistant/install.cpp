@@ -138,7 +138,7 @@ DispatcherServices dispatcherServices(const StartupHooks &startup)
         uikit::ThemeColorService::instance().select(palette);
         return palette.labelKey;
     };
-    s.copyText = [](const QString &text) { platform::Clipboard::instance().setText(text); };
+    s.copyText = startup.copyText;
     s.shareLink = [](QString url) -> QCoro::Task<> {
         if (settings::ShareActions *share = settings::SettingsNeighbours::current().share)
             co_await share->shareText(url, QString(), QRectF());
@@ -217,7 +217,7 @@ void detachHostBridge(navigation::MainNavControllerState *state)
 
 void openChatSheet() { OsselAssistantService::instance().requestChatSheet(); }
 
-StartupHooks install(const downloadsui::StorageCleaner &storage, downloadsui::LinkStorageService &links)
+StartupHooks install(const downloadsui::StorageCleaner &storage, downloadsui::LinkStorageService &links, platform::Clipboard &clipboard)
 {
     auto &service = OsselAssistantService::instance();
     service.setContextSource(appContext);
@@ -228,6 +228,7 @@ StartupHooks install(const downloadsui::StorageCleaner &storage, downloadsui::Li
     startup.assistant = &service;
     startup.pageContext = &OsselPageContext::instance();
     startup.diagnostics = &OsselDiagnosticsService::instance();
+    OsselDiagnosticsService::instance().copyInto(clipboard);
     OsselPageContext::followBrowserPages();
 
     startup.floatingLauncher = QUrl(u"qrc:/Corvane/Assistant/qml/OsselFloatingHost.qml"_s);
@@ -240,6 +241,7 @@ StartupHooks install(const downloadsui::StorageCleaner &storage, downloadsui::Li
     startup.saveToReadingList = [&links](QString url, QString title) -> QCoro::Task<> {
         co_await links.add(std::move(url), std::move(title));
     };
+    startup.copyText = [&clipboard](const QString &text) { clipboard.setText(text); };
     return startup;
 }
 

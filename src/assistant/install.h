@@ -17,6 +17,7 @@ namespace corvane::navigation {
 class MainNavControllerState;
 }
 namespace corvane::platform {
+class Clipboard;
 class PrefsStore;
 }
 
@@ -57,14 +58,17 @@ struct StartupHooks {
     // The spoken "save this page": the page's link into the saved links install was given. Empty
     // before install.
     std::function<QCoro::Task<>(QString url, QString title)> saveToReadingList;
+    // The spoken "copy": the text into the clipboard install was given. Empty before install.
+    std::function<void(const QString &text)> copyText;
 };
 
 // The assistant in the running program: the settings switch and the voice input's unavailable
 // message; it answers the holders and the floating launcher. Called before the shell starts, whose
 // start-up reads the assistant's switches (OsselAssistantService and OsselVoiceService applyPrefs)
-// and installs the intent dispatcher over these hooks. storage is the program's cleaner and links its
-// saved links, both of which outlive the assistant.
-StartupHooks install(const downloadsui::StorageCleaner &storage, downloadsui::LinkStorageService &links);
+// and installs the intent dispatcher over these hooks. storage is the program's cleaner, links its
+// saved links and clipboard the desktop's, which the spoken copy and the diagnostics copy into; all
+// outlive the assistant.
+StartupHooks install(const downloadsui::StorageCleaner &storage, downloadsui::LinkStorageService &links, platform::Clipboard &clipboard);
 
 // The settings card's on/off switch, and the settings' ways into the assistant's screens (its
 // servers and its diagnostics).

@@ -156,7 +156,9 @@ void OsselDiagnosticsService::start() { runAll(); }
 
 void OsselDiagnosticsService::copyRaw(const QString &raw)
 {
-    platform::Clipboard::instance().setText(raw);
+    if (!m_clipboard)
+        return;
+    m_clipboard->setText(raw);
     platform::MessageBarHost::instance().show(i18n::SettingsStrings::get(u"ossel_diag_copied"_s), 2000);
 }
 

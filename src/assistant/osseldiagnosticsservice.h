@@ -12,6 +12,10 @@
 class QQmlEngine;
 class QJSEngine;
 
+namespace corvane::platform {
+class Clipboard;
+}
+
 namespace corvane::assistant {
 
 enum class OsselCheckStatus { running,
@@ -52,6 +56,9 @@ public:
 
     QCoro::Task<> runAll();
     Q_INVOKABLE void start();
+    // Where copyRaw copies to: the program's clipboard, handed over by the assistant's install
+    // (nothing is copied before).
+    void copyInto(platform::Clipboard &clipboard) { m_clipboard = &clipboard; }
     Q_INVOKABLE void copyRaw(const QString &raw);
 
     struct Outcome {
@@ -72,6 +79,7 @@ private:
     QCoro::Task<Outcome> pingMcp(settings::McpServer server);
     QCoro::Task<> probeInto(int index, QCoro::Task<Outcome> probe);
 
+    platform::Clipboard *m_clipboard = nullptr;
     QList<OsselCheckResult> m_results;
     bool m_running = false;
     int m_generation = 0;

@@ -56,10 +56,11 @@ QList<SiteCapability> capabilitiesOf(webview::EngineFeature feature)
 
 } // namespace
 
-PageTools::PageTools(std::unique_ptr<Page> page, BrowserPageSignals &out, QObject *parent)
+PageTools::PageTools(std::unique_ptr<Page> page, BrowserPageSignals &out, platform::Clipboard &clipboard, QObject *parent)
     : QObject(parent)
     , m_page(std::move(page))
     , m_signals(out)
+    , m_clipboard(clipboard)
 {
 }
 
@@ -308,7 +309,7 @@ void PageTools::pressImageSearchUpload(BrowserTab *tab, IWebViewController *cont
 
 void PageTools::copyText(const QString &text, const QString &messageKey)
 {
-    platform::Clipboard::instance().setText(text);
+    m_clipboard.setText(text);
     if (mounted())
         emit m_signals.messageRequested(i18n::BrowserExtraStrings::get(messageKey), 2000);
 }
@@ -330,7 +331,7 @@ void PageTools::handleClipboardRequest(BrowserTab *tab)
         return;
     // The page reads the clipboard only right after the user acted on it; otherwise its read
     // completes empty.
-    const QString text = hadRecentUserGesture(tab->id()) ? platform::Clipboard::instance().text() : QString();
+    const QString text = hadRecentUserGesture(tab->id()) ? m_clipboard.text() : QString();
     tab->controller()->runScript(clipboardReplyScript(text), webview::ScriptWorld::Main);
 }
 

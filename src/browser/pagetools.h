@@ -19,6 +19,10 @@
 #include <memory>
 #include <optional>
 
+namespace corvane::platform {
+class Clipboard;
+}
+
 namespace corvane::browser {
 
 class BrowserPageSignals;
@@ -59,8 +63,8 @@ public:
         virtual QJsonArray history() const = 0;
     };
 
-    // Its sheets, dialogs and messages are announced on the page's own signals.
-    PageTools(std::unique_ptr<Page> page, BrowserPageSignals &out, QObject *parent = nullptr);
+    // Its sheets, dialogs and messages go out on the page's signals; clipboard takes its copies.
+    PageTools(std::unique_ptr<Page> page, BrowserPageSignals &out, platform::Clipboard &clipboard, QObject *parent = nullptr);
     ~PageTools() override;
 
     // A tab's view is made: its channels of presses, clipboard and permissions are served here.
@@ -79,8 +83,7 @@ public:
     Q_INVOKABLE void onWebAreaPointerUp(const QPointF &position);
     Q_INVOKABLE void onWebAreaPointerCancel();
 
-    // Presses on links and images (their sheets), the page's clipboard read and the site
-    // permission requests, from every tab's channels.
+    // Presses on links and images (their sheets), clipboard reads, site permission requests: every tab's.
     static constexpr qint64 imageSheetGapMs = 800;
     static constexpr qsizetype sheetShortLength = 60;
     void handleLinkLongPress(BrowserTab *tab, const QString &payload);
@@ -160,6 +163,7 @@ private:
 
     std::unique_ptr<Page> m_page;
     BrowserPageSignals &m_signals;
+    platform::Clipboard &m_clipboard;
     QSet<QString> m_uploadPressedPages; // tab id and page address of each image-search page pressed
     qint64 m_lastImageSheetMs = 0;
     std::optional<SwipeStart> m_swipe;

@@ -34,8 +34,7 @@ namespace corvane::browser {
 class LockedPrivateTabs;
 class PlatformBrowserPageState;
 
-// What a page tells and asks of the subsystems above it. The composition root makes it (through
-// navigation::install); a test makes its own.
+// What a page tells and asks of the subsystems above it: made by navigation::install, or a test.
 struct PageNeighbours {
     // The desktop command routing registers the page as it starts (its constructor's end) and withdraws it when disposed.
     platform::Required<void(PlatformBrowserPageState *page)> started;
@@ -45,10 +44,11 @@ struct PageNeighbours {
     platform::Required<void(PlatformBrowserPageState *page, const filtering::UserScript &entry, bool popup)> openExtensionInline;
     // The online-video playlists the media pill adds the page to (or none).
     PageMedia::VideoPlaylists videoPlaylists;
-    // The private tabs kept behind the locked folder, where the page's stay when it goes; the links
-    // for other programs that the user lets out open through launcher.
+    // The locked folder's kept private tabs (the page's stay there when it goes), the launcher of the
+    // links for other programs the user lets out, and the clipboard of the page's tools and reads.
     LockedPrivateTabs &privateTabs;
     platform::Launcher &launcher;
+    platform::Clipboard &clipboard;
 };
 
 // The browser page's one state object. The page's work belongs to its owners, each of one job,

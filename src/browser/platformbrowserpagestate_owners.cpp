@@ -206,7 +206,7 @@ void PlatformBrowserPageState::makeOwners()
     m_nav = std::make_unique<PageNavigation>(std::make_unique<NavigationPage>(*this), *this, m_neighbours.launcher, this);
     m_mediaOwner = std::make_unique<PageMedia>(std::make_unique<MediaPage>(*this), m_neighbours.videoPlaylists, *this, this);
     m_libraryOwner = std::make_unique<PageLibrary>(std::make_unique<LibraryPage>(*this), *m_library, *this, this);
-    m_tools = std::make_unique<PageTools>(std::make_unique<ToolsPage>(*this), *this, this);
+    m_tools = std::make_unique<PageTools>(std::make_unique<ToolsPage>(*this), *this, m_neighbours.clipboard, this);
     m_popups = std::make_unique<PagePopups>(std::make_unique<PopupsPage>(*this), *this, this);
     m_installs = m_ext->makeInstalls(std::make_unique<InstallsPage>(*this), *this);
     m_adBlock = std::make_unique<PageAdBlocking>(std::make_unique<AdBlockingPage>(*this), *this, this);

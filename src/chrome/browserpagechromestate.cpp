@@ -592,7 +592,7 @@ void BrowserPageChromeState::addShareCallbacks(BrowserMenuCallbacks &cb, const C
 {
     using Page = browser::PlatformBrowserPageState;
     cb.shareLink = n.shareLink;
-    cb.copyLink = [](const QString &url) { platform::Clipboard::instance().setText(url); };
+    cb.copyLink = [this](const QString &url) { uikit::tableOf<platform::DesktopLayers>(*this).clipboard.setText(url); };
     cb.runScript = [this](const QString &script) { runInActiveTab(script); };
     cb.addToHome = [this] {
         afterFrame([this](Page *page) {

@@ -11,9 +11,11 @@
 #include "platform/appnavigator.h"
 #include "platform/clipboard.h"
 #include "platform/clock.h"
+#include "platform/desktoplayers.h"
 #include "platform/offthreadread.h"
 #include "platform/prefsstore.h"
 #include "settings/browserprefs.h"
+#include "uikit/qmltables.h"
 
 #include <QCoroTask>
 #include <QJsonArray>
@@ -80,10 +82,11 @@ DeveloperPanelState::DeveloperPanelState(QObject *parent)
     m_devMode = platform::PrefsStore::instance().getBool(QString::fromLatin1(devModeKey)).value_or(false);
 }
 
-DeveloperPanelState::DeveloperPanelState(filtering::UserScriptService &scripts, QObject *parent)
+DeveloperPanelState::DeveloperPanelState(filtering::UserScriptService &scripts, platform::Clipboard &clipboard, QObject *parent)
     : DeveloperPanelState(parent)
 {
     m_scripts = &scripts;
+    m_clipboard = &clipboard;
 }
 
 void DeveloperPanelState::classBegin()
@@ -289,7 +292,8 @@ QString DeveloperPanelState::summary(const Snapshot &s)
 
 void DeveloperPanelState::copyAll()
 {
-    platform::Clipboard::instance().setText(summary(m_snapshot));
+    platform::Clipboard &clipboard = m_clipboard ? *m_clipboard : uikit::tableOf<platform::DesktopLayers>(*this).clipboard;
+    clipboard.setText(summary(m_snapshot));
     if (m_page && m_page->isMounted())
         emit messageRequested(extra("debug_info_copied"));
 }

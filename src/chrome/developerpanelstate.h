@@ -17,6 +17,10 @@ namespace corvane::filtering {
 class UserScriptService;
 }
 
+namespace corvane::platform {
+class Clipboard;
+}
+
 namespace corvane::chrome {
 
 // The developer panel of the browser page: what the page, ad blocking, media detection, the
@@ -24,7 +28,8 @@ namespace corvane::chrome {
 // page's metrics and a script run in the page's main world. Developer mode is stored under
 // corvane_browser_dev_mode_v1 and read when the page starts; the metrics, the typed script and the
 // last result live as long as the page. The installed entries are its engine's store
-// (UserScriptViews, from classBegin).
+// (UserScriptViews, from classBegin), and the text goes to its engine's clipboard
+// (platform::DesktopLayers).
 class DeveloperPanelState : public QObject, public QQmlParserStatus {
     Q_OBJECT
     Q_INTERFACES(QQmlParserStatus)
@@ -78,8 +83,8 @@ public:
     };
 
     explicit DeveloperPanelState(QObject *parent = nullptr);
-    // Made in C++ over this store.
-    explicit DeveloperPanelState(filtering::UserScriptService &scripts, QObject *parent = nullptr);
+    // Made in C++ over this store, copying into clipboard.
+    DeveloperPanelState(filtering::UserScriptService &scripts, platform::Clipboard &clipboard, QObject *parent = nullptr);
     void classBegin() override;
     void componentComplete() override {}
     ~DeveloperPanelState() override;
@@ -131,6 +136,8 @@ private:
 
     QPointer<browser::PlatformBrowserPageState> m_page;
     QPointer<filtering::UserScriptService> m_scripts;
+    // Null as QML makes it: its engine's.
+    platform::Clipboard *m_clipboard = nullptr;
     bool m_devMode = false;
     Snapshot m_snapshot;
     QVariantMap m_metrics;

@@ -6,7 +6,10 @@
 #include "i18n/browserwindowstrings.h"
 #include "platform/checkednumbers.h"
 #include "platform/clipboard.h"
+#include "platform/desktoplayers.h"
 #include "platform/offthreadread.h"
+
+#include "uikit/qmltables.h"
 
 #include <QCoroFuture>
 #include <QFile>
@@ -179,6 +182,17 @@ void splitTag(QList<DevToolsPageState::Run> &runs, QStringView tag)
 DevToolsPageState::DevToolsPageState(QObject *parent)
     : QObject(parent)
 {
+}
+
+DevToolsPageState::DevToolsPageState(platform::Clipboard &clipboard, QObject *parent)
+    : QObject(parent)
+    , m_clipboard(&clipboard)
+{
+}
+
+platform::Clipboard &DevToolsPageState::clipboard() const
+{
+    return m_clipboard ? *m_clipboard : uikit::tableOf<platform::DesktopLayers>(*this).clipboard;
 }
 
 DevToolsPageState::~DevToolsPageState()
@@ -571,7 +585,7 @@ bool DevToolsPageState::copyHtml()
 {
     if (m_source.isEmpty())
         return false;
-    platform::Clipboard::instance().setText(m_source);
+    clipboard().setText(m_source);
     return true;
 }
 
@@ -579,7 +593,7 @@ void DevToolsPageState::copyRequestUrl(int row)
 {
     if (row < 0 || row >= m_net.size())
         return;
-    platform::Clipboard::instance().setText(m_net.at(row).url);
+    clipboard().setText(m_net.at(row).url);
 }
 
 } // namespace corvane::desktop

@@ -4,6 +4,10 @@
 
 #include "webview/iwebviewcontroller.h"
 
+namespace corvane::platform {
+class Clipboard;
+}
+
 #include <QColor>
 #include <QObject>
 #include <QPointer>
@@ -64,7 +68,10 @@ public:
     static constexpr qsizetype kMaxLogs = 200;
     static constexpr qsizetype kMaxRequests = 100;
 
+    // Made by QML: copies into the clipboard of its engine's table (platform::DesktopLayers).
     explicit DevToolsPageState(QObject *parent = nullptr);
+    // Made in C++: into clipboard.
+    explicit DevToolsPageState(platform::Clipboard &clipboard, QObject *parent = nullptr);
     ~DevToolsPageState() override;
 
     webview::IWebViewController *controller() const { return m_controller; }
@@ -126,7 +133,10 @@ private:
     void setEvalResult(const QString &text);
     void readLogs();
     void readNet();
+    platform::Clipboard &clipboard() const;
 
+    // Null as QML makes it: its engine's.
+    platform::Clipboard *m_clipboard = nullptr;
     QPointer<webview::IWebViewController> m_controller;
     // Stops the page's replies still decoded on a worker when the tools close.
     platform::CancelToken m_stop;

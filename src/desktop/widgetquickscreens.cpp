@@ -2,6 +2,8 @@
 
 #include "desktop/tasks.h"
 #include "platform/clipboard.h"
+#include "platform/desktoplayers.h"
+#include "uikit/qmltables.h"
 
 #include <QPointer>
 #include <QUrl>
@@ -54,9 +56,11 @@ bool pinTyped(const QString &typed)
     return true;
 }
 
-QString clipboardText()
+// The text of the screen's clipboard: the one it was made with, or its engine's.
+QString clipboardText(const QObject &screen, const platform::Clipboard *given)
 {
-    return platform::Clipboard::instance().text().trimmed();
+    const platform::Clipboard &clipboard = given ? *given : uikit::tableOf<platform::DesktopLayers>(screen).clipboard;
+    return clipboard.text().trimmed();
 }
 
 } // namespace
@@ -106,6 +110,12 @@ WidgetSearchEntryScreenState::WidgetSearchEntryScreenState(QObject *parent)
 {
     // Shortcuts load as the screen is made; the field takes the focus after its first frame.
     QMetaObject::invokeMethod(this, &WidgetSearchEntryScreenState::loadShortcuts, Qt::QueuedConnection);
+}
+
+WidgetSearchEntryScreenState::WidgetSearchEntryScreenState(platform::Clipboard &clipboard, QObject *parent)
+    : WidgetSearchEntryScreenState(parent)
+{
+    m_clipboard = &clipboard;
 }
 
 void WidgetSearchEntryScreenState::setMode(const QString &mode)
@@ -159,7 +169,7 @@ QCoro::Task<> WidgetSearchEntryScreenState::submitTask()
 
 void WidgetSearchEntryScreenState::paste()
 {
-    setText(clipboardText());
+    setText(clipboardText(*this, m_clipboard));
     emit textReplaced();
 }
 
@@ -202,6 +212,12 @@ WidgetUrlActionsScreenState::WidgetUrlActionsScreenState(QObject *parent)
     : QObject(parent)
 {
     QMetaObject::invokeMethod(this, &WidgetUrlActionsScreenState::loadRecents, Qt::QueuedConnection);
+}
+
+WidgetUrlActionsScreenState::WidgetUrlActionsScreenState(platform::Clipboard &clipboard, QObject *parent)
+    : WidgetUrlActionsScreenState(parent)
+{
+    m_clipboard = &clipboard;
 }
 
 QString WidgetUrlActionsScreenState::mode() const
@@ -329,7 +345,7 @@ QCoro::Task<> WidgetUrlActionsScreenState::submitTask()
 
 void WidgetUrlActionsScreenState::paste()
 {
-    setText(clipboardText());
+    setText(clipboardText(*this, m_clipboard));
     emit textReplaced();
 }
 

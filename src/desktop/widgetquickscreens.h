@@ -10,6 +10,10 @@
 
 #include <functional>
 
+namespace corvane::platform {
+class Clipboard;
+}
+
 namespace corvane::desktop {
 
 // What the launcher links' quick screens open. Each opener replaces the screen (given as its page
@@ -50,7 +54,10 @@ class WidgetSearchEntryScreenState : public QObject {
     Q_PROPERTY(QVariantList shortcuts READ shortcuts NOTIFY shortcutsChanged)
     Q_PROPERTY(bool saving READ saving NOTIFY savingChanged)
 public:
+    // Made by QML: pastes from the clipboard of its engine's table (platform::DesktopLayers).
     explicit WidgetSearchEntryScreenState(QObject *parent = nullptr);
+    // Made in C++: from clipboard.
+    explicit WidgetSearchEntryScreenState(platform::Clipboard &clipboard, QObject *parent = nullptr);
 
     QString mode() const { return m_playUrl ? QStringLiteral("playUrl") : QStringLiteral("search"); }
     void setMode(const QString &mode);
@@ -80,6 +87,8 @@ signals:
     void messageRequested(const QString &key);
 
 private:
+    // Null as QML makes it: its engine's.
+    platform::Clipboard *m_clipboard = nullptr;
     bool m_playUrl = false;
     QString m_text;
     QList<WidgetShortcutItem> m_shortcuts;
@@ -117,7 +126,10 @@ public:
                       Download };
     static constexpr int shownRecents = 4;
 
+    // Made by QML: pastes from the clipboard of its engine's table (platform::DesktopLayers).
     explicit WidgetUrlActionsScreenState(QObject *parent = nullptr);
+    // Made in C++: from clipboard.
+    explicit WidgetUrlActionsScreenState(platform::Clipboard &clipboard, QObject *parent = nullptr);
 
     QString mode() const;
     void setMode(const QString &mode);
@@ -155,6 +167,8 @@ signals:
     void messageRequested(const QString &key);
 
 private:
+    // Null as QML makes it: its engine's.
+    platform::Clipboard *m_clipboard = nullptr;
     Mode m_mode = Mode::Browser;
     QString m_text;
     QStringList m_recents;

@@ -8,7 +8,9 @@
 #include "library/logging.h"
 #include "library/urlaudiodownloader.h"
 #include "platform/clipboard.h"
+#include "platform/desktoplayers.h"
 #include "platform/messagebarhost.h"
+#include "uikit/qmltables.h"
 #include "videosite/ids.h"
 
 #include <QPointer>
@@ -47,10 +49,11 @@ AddUrlSheetState::AddUrlSheetState(QObject *parent)
 {
 }
 
-AddUrlSheetState::AddUrlSheetState(LibraryViews views, LibraryStores stores, QObject *parent)
+AddUrlSheetState::AddUrlSheetState(LibraryViews views, LibraryStores stores, platform::Clipboard &clipboard, QObject *parent)
     : QObject(parent)
     , m_links(std::move(views.links))
     , m_stores(stores)
+    , m_clipboard(&clipboard)
 {
 }
 
@@ -128,7 +131,8 @@ QVariantList AddUrlSheetState::entries() const
 
 void AddUrlSheetState::pasteFromClipboard()
 {
-    const QString text = platform::Clipboard::instance().text().trimmed();
+    const platform::Clipboard &clipboard = m_clipboard ? *m_clipboard : uikit::tableOf<platform::DesktopLayers>(*this).clipboard;
+    const QString text = clipboard.text().trimmed();
     if (!text.isEmpty())
         setText(text);
 }

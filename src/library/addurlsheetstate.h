@@ -15,6 +15,10 @@
 
 #include <optional>
 
+namespace corvane::platform {
+class Clipboard;
+}
+
 namespace corvane::library {
 
 // The add-from-link sheet's state: recognises the kind of the pasted link as it is typed, previews
@@ -51,10 +55,10 @@ public:
     Q_ENUM(Kind)
 
     // Made by QML: the lookups and the stores are its engine's (LibraryViews and LibraryStores,
-    // from classBegin).
+    // from classBegin), and so is the clipboard it pastes from (platform::DesktopLayers).
     explicit AddUrlSheetState(QObject *parent = nullptr);
-    // Made in C++ over the lookups of these views and these stores.
-    AddUrlSheetState(LibraryViews views, LibraryStores stores, QObject *parent = nullptr);
+    // Made in C++ over the lookups of these views and these stores, pasting from clipboard.
+    AddUrlSheetState(LibraryViews views, LibraryStores stores, platform::Clipboard &clipboard, QObject *parent = nullptr);
 
     void classBegin() override;
     void componentComplete() override {}
@@ -128,6 +132,8 @@ private:
     quint64 m_generation = 0;
     std::optional<LinkLookups> m_links;
     std::optional<LibraryStores> m_stores;
+    // Null as QML makes it: its engine's.
+    platform::Clipboard *m_clipboard = nullptr;
 };
 
 } // namespace corvane::library

@@ -50,7 +50,7 @@ void ClipboardPill::check()
     const ClipboardMemory *memory = m_hooks.memory();
     if (memory && !memory->autoDetectEnabled())
         return;
-    const QString text = platform::Clipboard::instance().text().trimmed();
+    const QString text = m_hooks.clipboard().text().trimmed();
     const std::optional<QString> link = ClipboardLinks::candidateLink(text);
     if (!link)
         return;

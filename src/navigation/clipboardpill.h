@@ -12,6 +12,10 @@
 #include <optional>
 #include <utility>
 
+namespace corvane::platform {
+class Clipboard;
+}
+
 namespace corvane::navigation {
 
 // The quick downloader's memory of copied links.
@@ -48,6 +52,8 @@ public:
         // A copied web address for the quick downloader's overlay.
         std::function<void(const QString &link)> offerLink;
         std::function<bool()> mounted;
+        // The clipboard it looks at.
+        platform::Required<platform::Clipboard &()> clipboard;
     };
     static constexpr int kShownMs = 7000;
 

@@ -40,11 +40,12 @@ MainNavControllerState::MainNavControllerState(QObject *parent)
 }
 
 MainNavControllerState::MainNavControllerState(platform::PrefsStore *store, TabManagementService *tabs, BrowserSession *session,
-                                               platform::Lifecycle *lifecycle, platform::HttpClient *http, QObject *parent)
+                                               platform::Lifecycle *lifecycle, platform::HttpClient *http, platform::Clipboard *clipboard, QObject *parent)
     : QObject(parent)
     , m_store(store)
     , m_lifecycle(lifecycle)
     , m_http(http)
+    , m_clipboard(clipboard)
     , m_tabs(tabs)
     , m_session(session)
 {
@@ -58,7 +59,7 @@ MainNavControllerState::MainNavControllerState(platform::PrefsStore *store, TabM
              if (const MainNavNeighbours *neighbours = MainNavNeighbours::installed())
                  neighbours->offerLink(link);
          },
-         mountedHook},
+         mountedHook, [this]() -> platform::Clipboard & { return m_clipboard ? *m_clipboard : uikit::tableOf<platform::DesktopLayers>(*this).clipboard; }},
         this);
     m_search = new StartSearch(*m_lists, *m_tiles,
                                {storeHook, mountedHook, [this](const QString &url) { openBrowser(url); }, [this](const QString &url) { openMediaSaver(url); },

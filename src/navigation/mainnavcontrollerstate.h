@@ -106,11 +106,12 @@ public:
     static constexpr int historyShown = StartLists::historyShown;
 
     // Null services: the process-wide ones; the returns to the front it follows are those lifecycle
-    // reports, and the search field's suggestions are fetched through http (either null: its
-    // engine's, platform::DesktopLayers, as QML makes it).
+    // reports, the search field's suggestions are fetched through http, and the pill looks at
+    // clipboard (each null: its engine's, platform::DesktopLayers, as QML makes it).
     explicit MainNavControllerState(QObject *parent = nullptr);
     MainNavControllerState(platform::PrefsStore *store, TabManagementService *tabs, BrowserSession *session,
-                           platform::Lifecycle *lifecycle, platform::HttpClient *http, QObject *parent = nullptr);
+                           platform::Lifecycle *lifecycle, platform::HttpClient *http, platform::Clipboard *clipboard,
+                           QObject *parent = nullptr);
     ~MainNavControllerState() override;
 
     StartSearch *search() const { return m_search; }
@@ -222,6 +223,7 @@ private:
     platform::PrefsStore *m_store = nullptr;
     QPointer<platform::Lifecycle> m_lifecycle;
     platform::HttpClient *m_http = nullptr;
+    platform::Clipboard *m_clipboard = nullptr;
     TabManagementService *m_tabs = nullptr;
     BrowserSession *m_session = nullptr;
     int m_tabCount = 0;

@@ -5,15 +5,12 @@
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QGuiApplication>
-#include <QPointer>
 
 #include <utility>
 
 namespace corvane::platform {
 
 namespace {
-
-QPointer<Clipboard> g_installed;
 
 QClipboard *systemClipboard()
 {
@@ -23,20 +20,6 @@ QClipboard *systemClipboard()
 } // namespace
 
 Clipboard::~Clipboard() = default;
-
-Clipboard &Clipboard::instance()
-{
-    if (!g_installed) {
-        static FakeClipboard memory;
-        return memory;
-    }
-    return *g_installed;
-}
-
-void Clipboard::setInstance(Clipboard *clipboard)
-{
-    g_installed = clipboard;
-}
 
 void Clipboard::setSecretText(const QString &text, qint64 lifetimeMs)
 {

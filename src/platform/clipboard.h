@@ -9,17 +9,13 @@
 namespace corvane::platform {
 
 // The system clipboard: text and images. Subsystems that copy or read it (copy link, copy image,
-// the quick downloader's link detection) go through the installed clipboard; the composition root
-// installs SystemClipboard, tests FakeClipboard.
+// the quick downloader's link detection) are handed one by reference: the composition root makes
+// one SystemClipboard (platform::Installed) and hands it on, tests hand a FakeClipboard.
 class Clipboard : public QObject {
     Q_OBJECT
 public:
     using QObject::QObject;
     ~Clipboard() override;
-
-    // The clipboard the composition root installed (a FakeClipboard until then).
-    static Clipboard &instance();
-    static void setInstance(Clipboard *clipboard);
 
     // Empty when it holds no text.
     virtual QString text() const = 0;

@@ -2,8 +2,9 @@
 
 namespace corvane::platform {
 
-CloudClients::CloudClients(HttpClient &http, SecureStore &secrets, const CloudConfig &config)
-    : auth(http, secrets, config)
+CloudClients::CloudClients(HttpClient &http, SecureStore &secrets, const CloudConfig &project)
+    : config(project)
+    , auth(http, secrets, config)
     , docs(config.isSetUp() ? std::make_unique<RestCloudDocs>(http, auth, config) : nullptr)
 {
 }

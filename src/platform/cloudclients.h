@@ -11,15 +11,17 @@ namespace corvane::platform {
 class HttpClient;
 class SecureStore;
 
-// The clients of the build's cloud project: who is signed in, and the document store when the build
-// has a project. The composition root makes them once, over its HTTP client and secure store, and
-// hands them by reference to the account service, the sync paths and the start-up; they outlive all
-// of them.
+// The clients of a cloud project (the build's in the program): who is signed in, and the document
+// store when there is a project. The composition root makes them once, over its HTTP client, secure
+// store and the build's configuration, and hands them by reference to the account service, the sync
+// paths and the start-up; they outlive all of them.
 struct CloudClients {
-    CloudClients(HttpClient &http, SecureStore &secrets, const CloudConfig &config = CloudConfig::current());
+    CloudClients(HttpClient &http, SecureStore &secrets, const CloudConfig &config);
     CloudClients(const CloudClients &) = delete;
     CloudClients &operator=(const CloudClients &) = delete;
 
+    // The project they talk to.
+    const CloudConfig config;
     RestCloudAuth auth;
     std::unique_ptr<RestCloudDocs> docs; // none when the build has no cloud project
 };

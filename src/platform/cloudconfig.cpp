@@ -4,17 +4,7 @@
 
 #include "cloudbuildconfig.h"
 
-#include <optional>
-
 namespace corvane::platform {
-
-namespace {
-std::optional<CloudConfig> &installed()
-{
-    static std::optional<CloudConfig> config;
-    return config;
-}
-} // namespace
 
 QJsonObject CloudConfig::webConfig() const
 {
@@ -47,14 +37,5 @@ void CloudConfig::registerDefaultHosts()
     hosts.setDefault(tokenService, QUrl(QStringLiteral(CORVANE_CLOUD_TOKEN_HOST)));
     hosts.setDefault(docsService, QUrl(QStringLiteral(CORVANE_CLOUD_DOCS_HOST)));
 }
-
-const CloudConfig &CloudConfig::current()
-{
-    if (!installed())
-        installed() = fromBuild();
-    return *installed();
-}
-
-void CloudConfig::setCurrent(const CloudConfig &config) { installed() = config; }
 
 } // namespace corvane::platform

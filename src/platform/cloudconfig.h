@@ -34,10 +34,6 @@ struct CloudConfig {
     static CloudConfig fromBuild();
     // Registers the vendor's REST hosts as the defaults of the three services.
     static void registerDefaultHosts();
-
-    // The configuration the composition root installed (the build's until then).
-    static const CloudConfig &current();
-    static void setCurrent(const CloudConfig &config);
 };
 
 } // namespace corvane::platform

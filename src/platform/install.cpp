@@ -22,7 +22,6 @@ std::unique_ptr<Installed> install(const QString &appDataDir)
                      [] { DataWipe::instance().announce(); });
     SecureStore::setInstance(&layers->secureStore);
     HttpClient::setInstance(&layers->http);
-    Clipboard::setInstance(&layers->clipboard);
     return layers;
 }
 

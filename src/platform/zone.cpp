@@ -10,12 +10,6 @@ namespace corvane::platform {
 
 namespace {
 
-Zone::Sink &sink()
-{
-    static Zone::Sink s;
-    return s;
-}
-
 QCoro::Task<> guard(QCoro::Task<> task)
 {
     try {
@@ -62,10 +56,6 @@ void Zone::report(std::exception_ptr error)
         stack = currentStack();
     }
     const QString line = QStringLiteral("Zone error: ") + what + QLatin1Char('\n') + stack;
-    if (sink()) {
-        sink()(line);
-        return;
-    }
     qCCritical(lcZone).noquote() << line;
 }
 
@@ -84,7 +74,5 @@ void Zone::run(const std::function<void()> &body)
         report(std::current_exception());
     }
 }
-
-void Zone::setSink(Sink s) { sink() = std::move(s); }
 
 } // namespace corvane::platform

@@ -20,7 +20,8 @@ private:
 };
 
 // The guarded zone: every error that nothing else catches ends here and becomes one
-// "Zone error: <error>\n<stack>" line on the debug console. It never rethrows or stops the process.
+// "Zone error: <error>\n<stack>" line of the "corvane.shell.zone" category, critical, on the debug
+// console (a test reads the category's lines). It never rethrows or stops the process.
 class Zone {
 public:
     // Reports the exception; the stack is the one captured at the throw for ShellError, else the
@@ -30,10 +31,6 @@ public:
     static void spawn(QCoro::Task<> task);
     // Runs a callable inside the zone.
     static void run(const std::function<void()> &body);
-
-    // Where the lines go (the debug console by default); tests capture them.
-    using Sink = std::function<void(const QString &line)>;
-    static void setSink(Sink sink);
 
     static QString currentStack();
 };

@@ -1,7 +1,6 @@
 #include "quickdl/floatingquickdownloaderstate.h"
 
 #include "i18n/catalogregistry.h"
-#include "platform/clipboard.h"
 #include "platform/clock.h"
 #include "platform/servicehosts.h"
 #include "quickdl/quicklinks.h"
@@ -160,7 +159,8 @@ void FloatingQuickDownloaderState::searchText(const QString &text)
 
 void FloatingQuickDownloaderState::copyText(const QString &text)
 {
-    platform::Clipboard::instance().setText(text);
+    if (actions().copyText)
+        actions().copyText(text);
     if (m_service)
         m_service->hideDownloader(true);
     if (actions().showMessage)

@@ -3,6 +3,7 @@
 #include "downloads/backgrounddownloadservice.h"
 #include "downloads/services.h"
 #include "navigation/browsersession.h"
+#include "platform/clipboard.h"
 #include "platform/logging.h"
 #include "platform/prefsstore.h"
 #include "platform/videoplayer.h"
@@ -150,8 +151,8 @@ desktop::ShareIntentCoordinator::QuickDownloader shareIntake(QObject *object)
 }
 
 // Where the overlay's cards lead in the program: the quick-download screen, the browser page, the
-// saved links and the message bar.
-OverlayActions programOverlayActions(downloadsui::DownloadsRouter &router)
+// saved links, the clipboard and the message bar.
+OverlayActions programOverlayActions(downloadsui::DownloadsRouter &router, platform::Clipboard &clipboard)
 {
     return {
         .openQuickDownload = [](const QString &url, bool audio, bool autoStart) { openQuickDownload(url, audio, autoStart); },
@@ -166,6 +167,7 @@ OverlayActions programOverlayActions(downloadsui::DownloadsRouter &router)
                                                          {QStringLiteral("failedLinks"), QStringList{}}});
             },
         .openLinkStorage = [&router](const QString &url) { router.openLinkStorage(url); },
+        .copyText = [&clipboard](const QString &text) { clipboard.setText(text); },
         .showMessage =
             [](const QString &text, int ms) {
                 platform::MessageBarHost::instance().dismiss();
@@ -176,12 +178,12 @@ OverlayActions programOverlayActions(downloadsui::DownloadsRouter &router)
 
 } // namespace
 
-ServiceStartup installService(downloadsui::DownloadsRouter &router)
+ServiceStartup installService(downloadsui::DownloadsRouter &router, platform::Clipboard &clipboard)
 {
     ServiceStartup startup{
         .create =
-            [&router]() -> QObject * {
-            auto *service = new QuickDownloaderService(programOverlayActions(router), nullptr);
+            [&router, &clipboard]() -> QObject * {
+            auto *service = new QuickDownloaderService(programOverlayActions(router, clipboard), nullptr);
             switches().follow(service);
             // The overlay and the start screen read it from the quick downloader's own offer.
             QuickDownloaderOffer::instance().offer(service);
@@ -325,6 +327,7 @@ Installed::Installed(const InstallServices &services)
           .sessionStarted = services.sessionStarted,
           .storeLink = [&links = services.savedLinks](QString url, QString title) { return storeInSavedLinks(links, std::move(url), std::move(title)); },
           .makePlayer = services.players.video,
+          .clipboard = services.clipboard,
       })
 {
 }

@@ -14,6 +14,7 @@
 #include <memory>
 
 namespace corvane::platform {
+class Clipboard;
 class FfmpegRunner;
 class Launcher;
 struct PlayerBackends;
@@ -67,6 +68,8 @@ struct InstallServices {
     std::function<void()> sessionStarted;
     // The program's video players, which the screens' previews play on.
     const platform::PlayerBackends &players;
+    // The desktop's clipboard, which the link field reads and the screens copy into.
+    platform::Clipboard &clipboard;
 };
 
 // Failed runs written to the log alone, without query strings: for a program or test that reports
@@ -111,14 +114,14 @@ bool openQuickDownload(const QString &url, bool startInAudioMode = false, bool a
 // The quick downloader service in the start-up sequence: the bootstrap state makes it, starts it
 // and hands it to the share intake; its floating overlay is drawn above the screens. The
 // composition root hands both to the start-up and the shell. The overlay's saved-links card opens
-// the screen through router (which outlives the service).
+// the screen through router, and its text card copies into clipboard (both outlive the service).
 struct ServiceStartup {
     std::function<QObject *()> create;
     std::function<void(QObject *)> initialize;
     std::function<desktop::ShareIntentCoordinator::QuickDownloader(QObject *)> shareIntake;
     QUrl floatingOverlay;
 };
-ServiceStartup installService(downloadsui::DownloadsRouter &router);
+ServiceStartup installService(downloadsui::DownloadsRouter &router, platform::Clipboard &clipboard);
 
 // What the start screen asks of the service: copied and typed links offered to the overlay (and an
 // offer taken back), and the memory of handled clipboard texts.

@@ -27,10 +27,12 @@ QVariantMap button(const char *action, const QString &text, bool primary = false
 
 } // namespace
 
-QuickDownloadDialogs::QuickDownloadDialogs(IBrowserOpener *browser, platform::Launcher &launcher, Hooks hooks, QObject *parent)
+QuickDownloadDialogs::QuickDownloadDialogs(IBrowserOpener *browser, platform::Launcher &launcher, Hooks hooks, platform::Clipboard &clipboard,
+                                           QObject *parent)
     : QObject(parent)
     , m_browser(browser)
     , m_launcher(launcher)
+    , m_clipboard(clipboard)
     , m_hooks(std::move(hooks))
 {
 }
@@ -206,7 +208,7 @@ void QuickDownloadDialogs::copyTorrentLink()
     if (m_kind != Kind::Torrent)
         return;
     close();
-    platform::Clipboard::instance().setText(m_link);
+    m_clipboard.setText(m_link);
     if (m_mounted)
         m_hooks.toast(extra("torrent_copied"), true);
 }

@@ -10,6 +10,7 @@
 #include <functional>
 
 namespace corvane::platform {
+class Clipboard;
 class Launcher;
 }
 
@@ -48,8 +49,10 @@ public:
         std::function<void()> clearForAnotherLink;
     };
 
-    // The torrent dialog hands its link to the system through launcher, which outlives the dialogs.
-    QuickDownloadDialogs(IBrowserOpener *browser, platform::Launcher &launcher, Hooks hooks, QObject *parent = nullptr);
+    // The torrent dialog hands its link to the system through launcher, or copies it into clipboard;
+    // both outlive the dialogs.
+    QuickDownloadDialogs(IBrowserOpener *browser, platform::Launcher &launcher, Hooks hooks, platform::Clipboard &clipboard,
+                         QObject *parent = nullptr);
 
     void setMounted(bool mounted) { m_mounted = mounted; }
     void open(Kind kind, const QString &link, const QString &domain, const QString &platformName);
@@ -88,6 +91,7 @@ signals:
 private:
     IBrowserOpener *m_browser = nullptr;
     platform::Launcher &m_launcher;
+    platform::Clipboard &m_clipboard;
     Hooks m_hooks;
     bool m_mounted = false;
     Kind m_kind = Kind::None;

@@ -33,6 +33,7 @@ struct OverlayActions {
     // The browser page on an address; uploadPath: the file the image-search page is given.
     std::function<void(const QString &url, const QString &uploadPath)> openBrowser;
     std::function<void(const QString &url)> openLinkStorage;
+    std::function<void(const QString &text)> copyText;
     std::function<void(const QString &text, int durationMs)> showMessage;
 };
 

@@ -11,9 +11,10 @@
 
 namespace corvane::quickdl {
 
-QuickDownloadHistory::QuickDownloadHistory(StoreLink storeLink, QObject *parent)
+QuickDownloadHistory::QuickDownloadHistory(StoreLink storeLink, platform::Clipboard &clipboard, QObject *parent)
     : QObject(parent)
     , m_storeLink(std::move(storeLink))
+    , m_clipboard(clipboard)
 {
 }
 
@@ -55,7 +56,7 @@ void QuickDownloadHistory::clear()
 
 void QuickDownloadHistory::copy(const QString &link)
 {
-    platform::Clipboard::instance().setText(link);
+    m_clipboard.setText(link);
     emit toastRequested(i18n::BrowserExtraStrings::get(QStringLiteral("qdl_url_copied")), true);
 }
 

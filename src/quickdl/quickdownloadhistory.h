@@ -9,6 +9,10 @@
 
 #include <functional>
 
+namespace corvane::platform {
+class Clipboard;
+}
+
 namespace corvane::quickdl {
 
 // The quick-download screen's history of analysed links: newest first, no repeats, at most 50, kept
@@ -26,7 +30,8 @@ public:
 
     // Keeps a link among the saved links (true when stored); none: nothing is stored.
     using StoreLink = std::function<QCoro::Task<bool>(QString url, QString title)>;
-    explicit QuickDownloadHistory(StoreLink storeLink, QObject *parent = nullptr);
+    // Copied links go to clipboard.
+    QuickDownloadHistory(StoreLink storeLink, platform::Clipboard &clipboard, QObject *parent = nullptr);
 
     // Reads the stored list.
     void load();
@@ -52,6 +57,7 @@ signals:
 
 private:
     StoreLink m_storeLink;
+    platform::Clipboard &m_clipboard;
     QStringList m_urls;
     bool m_expanded = false;
 };

@@ -66,15 +66,16 @@ QuickDownloadPageState::QuickDownloadPageState(Services services, QuickDownloadP
     , m_services(withNotices(std::move(services), m_ownNotices))
     , m_page(std::move(page))
     , m_field(*m_services.http, {[this] { return m_mounted; }, [this] { m_analysis.process(); }, [this](std::optional<QString> text) { m_browser.open(std::move(text)); }, [this] { return m_result->info().value(QStringLiteral("sourceUrl")).toString(); }, [this](const QString &message, bool isSuccess) { showToast(message, isSuccess); }},
-              this)
+              *m_services.clipboard, this)
     , m_browser(m_services.browser, {[this] { return m_mounted; }, [this] { return m_field.text(); },
                                      [this](const QString &message, bool isSuccess) { showToast(message, isSuccess); },
                                      m_services.enableFloatingButton})
-    , m_history(m_services.storeLink)
+    , m_history(m_services.storeLink, *m_services.clipboard)
     , m_dialogs(m_services.browser, *m_services.launcher,
                 {[this](const QString &message, bool isSuccess) { showToast(message, isSuccess); },
                  [this] { m_browser.enableFloatingButton(); }, [this](const QString &link) { m_browser.open(link); },
-                 [this] { clearForAnotherLink(); }})
+                 [this] { clearForAnotherLink(); }},
+                *m_services.clipboard)
     , m_preview(m_services.videoSite, m_services.makePlayer,
                 {[this] { return m_result->resolved(); }, [this] { return m_result->info().value(QStringLiteral("videoId")).toString(); },
                  [this](const QString &fresh, int attempt) {

@@ -100,6 +100,8 @@ public:
         std::function<QCoro::Task<bool>(QString url, QString title)> storeLink{};
         // Makes the preview's player; none: the preview shows no player.
         std::function<std::unique_ptr<platform::VideoPlayer>(const platform::MediaSource &)> makePlayer{};
+        // What the link field reads, and the history and the torrent dialog copy into.
+        platform::Given<platform::Clipboard> clipboard;
     };
     QuickDownloadPageState(Services services, QuickDownloadPage page, QObject *parent = nullptr);
     ~QuickDownloadPageState() override;

@@ -24,6 +24,7 @@ QuickDownloadScreens::QuickDownloadScreens(const QuickDownloadScreenServices &s,
                                .sessionStarted = s.sessionStarted,
                                .storeLink = s.storeLink,
                                .makePlayer = s.makePlayer,
+                               .clipboard = s.clipboard,
                            },
                            parent)
 {

@@ -20,9 +20,10 @@ QString qs(const char *key) { return i18n::QuickDownloadStrings::get(QLatin1Stri
 
 } // namespace
 
-QuickLinkField::QuickLinkField(platform::HttpClient &http, Screen screen, QObject *parent)
+QuickLinkField::QuickLinkField(platform::HttpClient &http, Screen screen, platform::Clipboard &clipboard, QObject *parent)
     : QObject(parent)
     , m_http(http)
+    , m_clipboard(clipboard)
     , m_screen(std::move(screen))
 {
     // The preview's title is worded in the app's language: a switch rewords the one on show.
@@ -119,7 +120,7 @@ void QuickLinkField::autoSearchIfValid(const QString &link)
 
 void QuickLinkField::checkClipboard()
 {
-    const QString text = platform::Clipboard::instance().text().trimmed();
+    const QString text = m_clipboard.text().trimmed();
     if (text.isEmpty())
         return;
     if (QuickLinks::isHomePageUrl(text)) {
@@ -143,7 +144,7 @@ void QuickLinkField::checkClipboard()
 
 void QuickLinkField::paste()
 {
-    const QString text = platform::Clipboard::instance().text().trimmed();
+    const QString text = m_clipboard.text().trimmed();
     if (QuickLinks::isHomePageUrl(text)) {
         setText(text);
         openInBrowser();

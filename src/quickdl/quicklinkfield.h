@@ -15,6 +15,7 @@
 #include <optional>
 
 namespace corvane::platform {
+class Clipboard;
 class HttpClient;
 }
 
@@ -55,8 +56,8 @@ public:
         std::function<QString()> resultSource;
         std::function<void(const QString &message, bool isSuccess)> showToast;
     };
-    // The preview picture comes through http.
-    QuickLinkField(platform::HttpClient &http, Screen screen, QObject *parent = nullptr);
+    // The preview picture comes through http; the clipboard check and paste read clipboard.
+    QuickLinkField(platform::HttpClient &http, Screen screen, platform::Clipboard &clipboard, QObject *parent = nullptr);
     // A preview picture still coming is stopped.
     ~QuickLinkField() override;
 
@@ -101,6 +102,7 @@ private:
     QCoro::Task<> fetchPreviewPicture(QString address, quint64 generation);
 
     platform::HttpClient &m_http;
+    platform::Clipboard &m_clipboard;
     Screen m_screen;
     QString m_text;
     bool m_isValidUrl = false;

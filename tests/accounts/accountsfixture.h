@@ -5,6 +5,7 @@
 #include "accounts/sitestoreservice.h"
 #include "platform/cloudauth.h"
 #include "platform/clouddocs.h"
+#include "platform/clipboard.h"
 #include "platform/cloudsyncpolicy.h"
 #include "platform/httpclient.h"
 #include "platform/launcher.h"
@@ -42,6 +43,8 @@ struct AccountsFixture {
     std::unique_ptr<accounts::BrowserSyncService> sync;
     std::unique_ptr<accounts::BrowserAccountService> service;
     platform::FakeLauncher launcher;
+    // What the account's pages copy into.
+    platform::FakeClipboard clipboard;
 
     AccountsFixture()
     {

@@ -23,7 +23,7 @@ private slots:
         AccountsFixture f;
         f.initialize();
         f.signInWithGoogle(QStringLiteral("g-page"));
-        BrowserAccountPageState page(*f.service);
+        BrowserAccountPageState page(*f.service, f.clipboard);
         QSignalSpy messages(&page, &BrowserAccountPageState::messageRequested);
         QCOMPARE(page.lastSyncedText(), QStringLiteral("Not synced yet"));
 
@@ -51,11 +51,11 @@ private slots:
         f.initialize();
         QCoro::waitFor(f.service->createAnonymousAccount());
         QVERIFY(f.service->anonCode());
-        BrowserAccountPageState page(*f.service);
+        BrowserAccountPageState page(*f.service, f.clipboard);
         page.copyCode();
-        QCOMPARE(platform::Clipboard::instance().text(), f.service->anonCode().value());
+        QCOMPARE(f.clipboard.text(), f.service->anonCode().value());
         QVERIFY(QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit", Qt::DirectConnection));
-        QVERIFY(platform::Clipboard::instance().text().isEmpty());
+        QVERIFY(f.clipboard.text().isEmpty());
     }
 
     void upgradeSignInClosesThePage_data()
@@ -72,7 +72,7 @@ private slots:
         f.initialize();
         QCoro::waitFor(f.service->createAnonymousAccount());
         QTRY_VERIFY(f.cloud.document(QStringLiteral("anonCodes/") + f.service->anonCode().value()));
-        BrowserAccountPageState page(*f.service);
+        BrowserAccountPageState page(*f.service, f.clipboard);
         QSignalSpy closed(&page, &BrowserAccountPageState::closeRequested);
         QVERIFY(page.showsSignedInView());
         page.signInGoogle(isUpgrade);
@@ -99,7 +99,7 @@ private slots:
     {
         AccountsFixture f;
         f.initialize();
-        BrowserAccountPageState page(*f.service);
+        BrowserAccountPageState page(*f.service, f.clipboard);
         QVERIFY(!page.showsSignedInView());
         f.signInWithGoogle(QStringLiteral("g-rows"));
         QCoro::waitFor(f.service->setSyncToggle(QStringLiteral("sync_toggle_history"), false));

@@ -8,6 +8,7 @@
 #include "platform/prefsstore.h"
 #include "platform/securestore.h"
 #include "settings/browserprefs.h"
+#include "support/fakedesktop.h"
 #include "support/awaittask.h"
 #include "support/pageinput.h"
 #include "support/scriptedhttpserver.h"
@@ -232,7 +233,7 @@ void CredentialAutofillTest::submittedSignInIsSaved()
     QSignalSpy stored(m_autofill.get(), &CredentialAutofill::credentialSaved);
     QSignalSpy refused(m_autofill.get(), &CredentialAutofill::messageRefused);
     // The saved-passwords page, open while the user signs in.
-    accounts::SavedPasswordsPageState passwordsPage(*m_store);
+    accounts::SavedPasswordsPageState passwordsPage(*m_store, testsupport::quietDesktop().clipboard);
     awaitTask(passwordsPage.reload());
     QVERIFY(passwordsPage.rows().isEmpty());
     if (forged) {

@@ -38,6 +38,8 @@ struct Store {
     platform::FakeSecureStore secrets;
     platform::FakeFilePicker picker;
     platform::UnavailableShareSheet sheet;
+    // What the saved-passwords page copies into.
+    platform::FakeClipboard clipboard;
     DataTransferService service{secrets, prefs, picker, sheet};
 
     QJsonObject stored() const
@@ -352,8 +354,7 @@ void DataTransferServiceTest::pageListsSortedAndCopiesTheRealPassword()
     awaitTask(s.service.saveCredential(QStringLiteral("zeta.example"), QStringLiteral("z"), QStringLiteral("secret-z")));
     awaitTask(s.service.saveCredential(QStringLiteral("Alpha.example"), QStringLiteral("a"), QStringLiteral("p")));
     platform::FakeClipboard clipboard;
-    platform::Clipboard::setInstance(&clipboard);
-    accounts::SavedPasswordsPageState state(s.service);
+    accounts::SavedPasswordsPageState state(s.service, clipboard);
     QVERIFY(!state.loaded());
     awaitTask(state.reload());
     QVERIFY(state.loaded());
@@ -369,7 +370,6 @@ void DataTransferServiceTest::pageListsSortedAndCopiesTheRealPassword()
     awaitTask(state.deleteOneTask(QStringLiteral("Alpha.example")));
     QVERIFY(state.rows().isEmpty());
     QCOMPARE(s.stored(), QJsonObject());
-    platform::Clipboard::setInstance(nullptr);
 }
 
 void DataTransferServiceTest::readsAskTheGate()
@@ -380,7 +380,7 @@ void DataTransferServiceTest::readsAskTheGate()
     s.service.setGate(&gate);
     QCOMPARE(awaitTask(s.service.loadCredentials()), QJsonObject());
     QCOMPARE(awaitTask(s.service.exportPasswordsCsv()).contains(u"a.example"_s), false);
-    accounts::SavedPasswordsPageState state(s.service);
+    accounts::SavedPasswordsPageState state(s.service, s.clipboard);
     awaitTask(state.reload());
     QVERIFY(state.rows().isEmpty());
     QCOMPARE(gate.asked, 3);
@@ -406,7 +406,7 @@ void DataTransferServiceTest::openPageFollowsTheStore()
     QFETCH(QStringList, hosts);
     Store s;
     awaitTask(s.service.saveCredential(u"a.example"_s, u"ann"_s, u"pa"_s));
-    accounts::SavedPasswordsPageState state(s.service);
+    accounts::SavedPasswordsPageState state(s.service, s.clipboard);
     awaitTask(state.reload());
     QCOMPARE(state.rows().size(), 1);
     if (change == "import"_L1) {
@@ -724,8 +724,7 @@ void DataTransferServiceTest::copiedPasswordLeavesTheClipboard()
     Store s;
     awaitTask(s.service.saveCredential(u"zeta.example"_s, u"z"_s, u"secret-z"_s));
     platform::FakeClipboard clipboard;
-    platform::Clipboard::setInstance(&clipboard);
-    accounts::SavedPasswordsPageState state(s.service);
+    accounts::SavedPasswordsPageState state(s.service, clipboard);
     awaitTask(state.reload());
     state.copyUsername(u"zeta.example"_s);
     state.copyPassword(u"zeta.example"_s);
@@ -738,7 +737,6 @@ void DataTransferServiceTest::copiedPasswordLeavesTheClipboard()
     state.copyUsername(u"zeta.example"_s);
     s.clock.advance(60000);
     QCOMPARE(clipboard.text(), u"z"_s);
-    platform::Clipboard::setInstance(nullptr);
 }
 
 QTEST_GUILESS_MAIN(DataTransferServiceTest)

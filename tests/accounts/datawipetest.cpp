@@ -22,6 +22,7 @@
 #include "settings/sitesettingsservice.h"
 #include "storage/artcache.h"
 #include "storage/install.h"
+#include "support/fakedesktop.h"
 #include "support/programsiteicons.h"
 #include "support/quiethttp.h"
 #include "support/awaittask.h"
@@ -116,7 +117,7 @@ void DataWipeTest::saveAfterTheWipeKeepsNothingOld()
     platform::PrefsStore::setInstance(&prefs);
     platform::HttpClient http;
     platform::FakeSecureStore secrets;
-    platform::CloudClients cloud(http, secrets);
+    platform::CloudClients cloud(http, secrets, platform::CloudConfig::fromBuild());
     platform::PinGate pins(prefs, secrets);
     platform::FakeLauncher launcher;
     platform::FakeFilePicker picker;
@@ -176,7 +177,7 @@ void DataWipeTest::saveAfterTheWipeKeepsNothingOld()
     // The logins are read back here to see what the wipe left; the PIN check on those reads has its
     // own tests (datatransferservice), and no one answers its prompt here.
     logins->setGate(nullptr);
-    accounts::SavedPasswordsPageState passwordsPage(*logins);
+    accounts::SavedPasswordsPageState passwordsPage(*logins, testsupport::quietDesktop().clipboard);
     passwordsPage.load();
     settings::SiteSettingsService &sites = settings::SiteSettingsService::instance();
     QHash<QString, Store> stores{

@@ -94,7 +94,7 @@ private slots:
         prefs.setString(key, QStringLiteral(R"({"old.example":{"username":"u","password":"p","updatedAt":1}})"));
         platform::HttpClient http;
         platform::FakeSecureStore secrets;
-        platform::CloudClients cloud(http, secrets);
+        platform::CloudClients cloud(http, secrets, platform::CloudConfig::fromBuild());
         platform::PinGate pins(prefs, secrets);
         platform::FakeLauncher launcher;
         platform::FakeFilePicker picker;

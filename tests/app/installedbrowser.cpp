@@ -147,7 +147,8 @@ void InstalledBrowser::setUp()
                                    .openExtensionInline = &browser::PlatformBrowserPageState::showInRuntime,
                                    .videoPlaylists = downloadsui::pageVideoPlaylists(*m_videoPlaylists),
                                    .privateTabs = *m_privateTabs,
-                                   .launcher = m_launcher}});
+                                   .launcher = m_launcher,
+                                   .clipboard = m_desktop.clipboard}});
 
     m_audioLibrary = std::make_unique<library::LibraryService>(*m_prefs, [] {});
     m_playHistory = std::make_unique<library::PlayHistoryService>(*m_prefs, [] {});

@@ -119,7 +119,7 @@ void SignInPageTest::pageWithoutCookiesHandsBackNone()
 {
     // The quick-download screen's sign-in road: a page that keeps no session gives nothing back,
     // and the screen says so.
-    quickdl::QuickDownloadPageState::Services services{.storage = testsupport::quietStorage(), .notifier = testsupport::quietDesktop().notifier, .launcher = testsupport::quietDesktop().launcher, .http = testsupport::quietDesktop().http};
+    quickdl::QuickDownloadPageState::Services services{.storage = testsupport::quietStorage(), .notifier = testsupport::quietDesktop().notifier, .launcher = testsupport::quietDesktop().launcher, .http = testsupport::quietDesktop().http, .clipboard = testsupport::quietDesktop().clipboard};
     services.browser = &quickdl::navigatorBrowserOpener();
     quickdl::QuickDownloadPageState screen(services, {});
     screen.initState();
@@ -160,7 +160,7 @@ void SignInPageTest::imageSearchPageGetsTheSharedPicture()
     file.close();
     platform::ServiceHosts::instance().setBaseUrl(u"image_search"_s, QUrl(url("/lens")));
     // The overlay's image card, with the services the program gives it.
-    const quickdl::ServiceStartup startup = quickdl::installService(*m_router);
+    const quickdl::ServiceStartup startup = quickdl::installService(*m_router, testsupport::quietDesktop().clipboard);
     app::useQuickDownloader(startup);
     std::unique_ptr<QObject> service(startup.create());
     quickdl::FloatingQuickDownloaderState overlay;

@@ -8,6 +8,7 @@
 #include "navigation/browsersession.h"
 #include "navigation/mainnavcontrollerstate.h"
 #include "navigation/tabmanagementservice.h"
+#include "platform/clipboard.h"
 #include "platform/paths.h"
 #include "platform/prefsstore.h"
 #include "settings/browserprefs.h"
@@ -67,7 +68,9 @@ void MainNavBridgeTest::actionsReachTheLivingStartScreen()
     OsselHostBridge &bridge = OsselHostBridge::instance();
 
     platform::FakeLifecycle lifecycle;
-    auto nav = std::make_unique<MainNavControllerState>(&store, &tabs, &session, &lifecycle, &testsupport::quietHttp());
+
+    platform::FakeClipboard clipboard;
+    auto nav = std::make_unique<MainNavControllerState>(&store, &tabs, &session, &lifecycle, &testsupport::quietHttp(, &clipboard);
     nav->initState();
     QVERIFY(bridge.attached());
     QCOMPARE(testsupport::awaitTask(bridge.addBookmark(QStringLiteral("   "), QString())), QStringLiteral("unavailable"));
@@ -95,7 +98,7 @@ void MainNavBridgeTest::actionsReachTheLivingStartScreen()
     QCOMPARE(nav->tabCount(), 0);
 
     // A newer start screen takes the bridge; the older one ending leaves it attached.
-    auto newer = std::make_unique<MainNavControllerState>(&store, &tabs, &session, &lifecycle, &testsupport::quietHttp());
+    auto newer = std::make_unique<MainNavControllerState>(&store, &tabs, &session, &lifecycle, &testsupport::quietHttp(, &clipboard);
     newer->initState();
     nav.reset();
     QVERIFY(bridge.attached());
@@ -122,7 +125,7 @@ void MainNavBridgeTest::screensGoOntoTheRootNavigator()
     // What the storage manager's cleaner was asked to clear.
     QStringList cleared;
     const downloadsui::StorageCleaner cleaner({.storage = testsupport::quietStorage(), .clearHttpCache = [&] { cleared << u"cache"_s; }, .deleteAllCookies = [&] { cleared << u"cookies"_s; }, .clearHistory = [&] { cleared << u"history"_s; }});
-    const app::StartupParts startParts{.assistant = assistant::install(cleaner, testsupport::quietSavedLinks())};
+    const app::StartupParts startParts{.assistant = assistant::install(cleaner, testsupport::quietSavedLinks(), testsupport::quietDesktop().clipboard)};
     app::useAssistant(startParts.assistant);
     extensions::ExtensionThemeService extensionThemes;
     audio::AudioArtworkService catalogue{testsupport::quietHttp()};

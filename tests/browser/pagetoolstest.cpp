@@ -39,13 +39,15 @@ namespace {
 struct Fixture {
     platform::FakeClock clock;
     platform::PrefsStore prefs;
+    // What the page's tools copy into and answer the page's reads from.
     platform::FakeClipboard clipboard;
     BrowsingLibrary library{prefs};
-    corvane::testsupport::TestBrowserPage state{&library, [](BrowserTab *tab) { return new FakeWebViewController(tab->id()); }};
+    corvane::testsupport::UnkeptPrivateTabs kept;
+    corvane::testsupport::TestBrowserPage state{&library, [](BrowserTab *tab) { return new FakeWebViewController(tab->id()); },
+                                                corvane::testsupport::quietPageNeighbours(kept.unkeptTabs, clipboard)};
 
     Fixture()
     {
-        platform::Clipboard::setInstance(&clipboard);
         settings::SiteSettingsService::instance().clearAll();
         // Time as the real clock gives it: far from the epoch.
         clock.advance(1'700'000'000'000);
@@ -53,7 +55,6 @@ struct Fixture {
     ~Fixture()
     {
         settings::SiteSettingsService::instance().clearAll();
-        platform::Clipboard::setInstance(nullptr);
     }
     FakeWebViewController *view(int i) { return qobject_cast<FakeWebViewController *>(state.tabs()->at(i)->controller()); }
     BrowserTab *openAt(const QString &url, bool isPrivate = false)

@@ -45,6 +45,8 @@ void BrowserPageFixture::setUpPage(const QSize &windowSize)
     testsupport::attachProgramSiteIcons(*m_engine);
     filtering::attachUserScripts(*m_engine, {.scripts = *m_pageScripts});
     downloadsui::attachDownloadsViews(*m_engine, {.queue = m_downloads, .router = testsupport::quietRouter()});
+    // The chrome copies into the quiet desktop's clipboard, as the pages' tools do.
+    testsupport::attachQuietDesktop(*m_engine, {.launcher = &m_launcher});
     m_engine->setNetworkAccessManagerFactory(m_networkFactory.get());
     if (!m_signedIn)
         m_signedIn = std::make_unique<testsupport::OwnSignedInAccount>();

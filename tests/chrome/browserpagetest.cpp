@@ -1209,7 +1209,7 @@ void BrowserPageTest::rightClicksOpenThePressSheets()
     QVERIFY(copy);
     QMetaObject::invokeMethod(copy, "clicked");
     QTRY_VERIFY(!imageSheet->property("visible").toBool());
-    QCOMPARE(platform::Clipboard::instance().text(), m_server.url("/one").toString() + QStringLiteral("?a%20b"));
+    QCOMPARE(testsupport::quietDesktop().clipboard.text(), m_server.url("/one").toString() + QStringLiteral("?a%20b"));
 }
 
 // A page whose own clipboard read the engine refuses gets the text from the app, right after the
@@ -1219,7 +1219,7 @@ void BrowserPageTest::clipboardReadIsAnsweredByTheApp()
     const QString url = m_server.url("/one").toString();
     QVERIFY(openPage(url));
     QVERIFY(waitForLoad(url));
-    platform::Clipboard::instance().setText(QStringLiteral("it's a\\b\r\nline"));
+    testsupport::quietDesktop().clipboard.setText(QStringLiteral("it's a\\b\r\nline"));
     page()->gestures().noteGesture(page()->activeTab()->id());
     activeView()->runScript(QStringLiteral(
         "navigator.clipboard.readText().then(function(t){window.__got=JSON.stringify(t)}),1"));

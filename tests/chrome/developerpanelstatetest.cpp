@@ -1,6 +1,7 @@
 #include "support/quiethttp.h"
 #include "chrome/developerpanelstate.h"
 #include "filtering/userscriptservice.h"
+#include "platform/clipboard.h"
 #include "platform/prefsstore.h"
 
 #include <QJsonArray>
@@ -20,6 +21,7 @@ private slots:
     void runAnswers_data();
     void runAnswers();
     void developerModeIsStoredAndReadAtStart();
+    void copyPutsTheSummaryOnTheClipboard();
 };
 
 void DeveloperPanelStateTest::summaryOfTwelveEntriesAndNineIntercepts()
@@ -85,14 +87,29 @@ void DeveloperPanelStateTest::developerModeIsStoredAndReadAtStart()
     platform::PrefsStore store;
     platform::PrefsStore::setInstance(&store);
     filtering::UserScriptService scripts{testsupport::quietHttp()};
+    platform::FakeClipboard clipboard;
     {
-        DeveloperPanelState panel(scripts);
+        DeveloperPanelState panel(scripts, clipboard);
         QVERIFY(!panel.developerMode());
         panel.setDeveloperMode(true);
     }
     QCOMPARE(store.getBool(QString::fromLatin1(DeveloperPanelState::devModeKey)), std::optional<bool>(true));
-    DeveloperPanelState next(scripts);
+    DeveloperPanelState next(scripts, clipboard);
     QVERIFY(next.developerMode());
+    platform::PrefsStore::setInstance(nullptr);
+}
+
+// Copy puts the summary of what the panel shows into the clipboard it was handed.
+void DeveloperPanelStateTest::copyPutsTheSummaryOnTheClipboard()
+{
+    platform::PrefsStore store;
+    platform::PrefsStore::setInstance(&store);
+    filtering::UserScriptService scripts{testsupport::quietHttp()};
+    platform::FakeClipboard clipboard;
+    DeveloperPanelState panel(scripts, clipboard);
+    panel.copyAll();
+    QVERIFY(!clipboard.text().isEmpty());
+    QCOMPARE(clipboard.text(), DeveloperPanelState::summary(panel.snapshot()));
     platform::PrefsStore::setInstance(nullptr);
 }
 

@@ -61,7 +61,8 @@ struct Page {
                                     .openExtensionInline = &PlatformBrowserPageState::showInRuntime,
                                     .videoPlaylists = browser::PageMedia::VideoPlaylists::none(),
                                     .privateTabs = privateTabs.unkeptTabs,
-                                    .launcher = testsupport::quietDesktop().launcher});
+                                    .launcher = testsupport::quietDesktop().launcher,
+                                    .clipboard = testsupport::quietDesktop().clipboard});
         state->navigation()->setEngineSource([] {
             return webview::SearchEngineRef{QStringLiteral("https://search.test/?q="), QStringLiteral("https://search.test/")};
         });

@@ -204,14 +204,12 @@ void DevToolsPageStateTest::unclosedOpeningsInALongSourceStayPlain()
 void DevToolsPageStateTest::copyWithoutSourceDoesNothing()
 {
     platform::FakeClipboard clipboard;
-    platform::Clipboard::setInstance(&clipboard);
     clipboard.setText(u"before"_s);
-    DevToolsPageState tools;
+    DevToolsPageState tools(clipboard);
     QVERIFY(!tools.copyHtml());
     QCOMPARE(clipboard.text(), u"before"_s);
     QCOMPARE(tools.consoleStatus(), u"0 entries"_s);
     QCOMPARE(tools.networkStatus(), u"0 requests"_s);
-    platform::Clipboard::setInstance(nullptr);
 }
 
 // The tabs' status lines come from the catalog of the interface language, here German.

@@ -103,6 +103,8 @@ private:
 
     std::unique_ptr<QTemporaryDir> m_storage;
     std::unique_ptr<webview::WebProfiles> m_profiles;
+    // What the tools QML makes copy into: their engine's clipboard.
+    platform::FakeClipboard m_clipboard;
     std::unique_ptr<QQmlEngine> m_engine;
     std::unique_ptr<QQuickWindow> m_window;
     QList<QObject *> m_made;
@@ -118,7 +120,7 @@ void PageToolsTest::initTestCase()
     m_engine = std::make_unique<QQmlEngine>();
     m_engine->addImportPath(u"qrc:/"_s);
     // The sheets the views make take the desktop's layers as they are made.
-    testsupport::attachQuietDesktop(*m_engine, {});
+    testsupport::attachQuietDesktop(*m_engine, {.clipboard = &m_clipboard});
     m_window = std::make_unique<QQuickWindow>();
     m_window->resize(900, 700);
     m_window->show();
@@ -760,14 +762,12 @@ void PageToolsTest::devToolsRecordsRequests()
     QCOMPARE(DevToolsPageState::netDot(net.at(3)), QColor::fromRgba(0xFF34C759));
     QTRY_VERIFY(testsupport::findText(m_window->contentItem(), u"4 requests"_s));
 
-    platform::FakeClipboard clipboard;
-    platform::Clipboard::setInstance(&clipboard);
+    m_clipboard.setText(QString());
     auto *row = testsupport::findItem(m_window->contentItem(), u"request_1"_s);
     QVERIFY(row);
     QVERIFY(QMetaObject::invokeMethod(row, "clicked"));
-    QCOMPARE(clipboard.text(), deadPort);
+    QCOMPARE(m_clipboard.text(), deadPort);
     QCOMPARE(platform::MessageBarHost::instance().text(), u"URL copied"_s);
-    platform::Clipboard::setInstance(nullptr);
 }
 
 // The prompt's code runs in the page's own world; its value, a throw, a missing return and code

@@ -4,6 +4,7 @@
 #include "platform/prefsstore.h"
 
 #include "support/awaittask.h"
+#include "support/fakedesktop.h"
 #include "support/quickitems.h"
 
 #include <QQmlComponent>
@@ -68,7 +69,6 @@ private slots:
         m_prefs = std::make_unique<platform::PrefsStore>();
         platform::PrefsStore::setInstance(m_prefs.get());
         WidgetBridgeService::instance().setPrefs(m_prefs.get());
-        platform::Clipboard::setInstance(&m_clipboard);
         m_opened = Opened{};
         setWidgetScreenServices(recordingServices(m_opened));
     }
@@ -198,7 +198,7 @@ void WidgetQuickScreensTest::searchEntrySubmits()
     QFETCH(QStringList, calls);
     QFETCH(QString, lastSearch);
     QFETCH(QString, lastPlay);
-    WidgetSearchEntryScreenState state;
+    WidgetSearchEntryScreenState state(m_clipboard);
     state.setMode(mode);
     state.setText(text);
     awaitTask(state.submitTask());
@@ -209,7 +209,7 @@ void WidgetQuickScreensTest::searchEntrySubmits()
 
 void WidgetQuickScreensTest::searchEntryPinsLinksOnly()
 {
-    WidgetSearchEntryScreenState state;
+    WidgetSearchEntryScreenState state(m_clipboard);
     QTRY_COMPARE(state.shortcuts().size(), 4); // the defaults, loaded as the screen is made
     QSignalSpy messages(&state, &WidgetSearchEntryScreenState::messageRequested);
 
@@ -271,7 +271,7 @@ void WidgetQuickScreensTest::urlActionsSubmit()
     QFETCH(QString, text);
     QFETCH(QStringList, calls);
     QFETCH(QStringList, stored);
-    WidgetUrlActionsScreenState state;
+    WidgetUrlActionsScreenState state(m_clipboard);
     state.setMode(mode);
     state.setText(text);
     QCOMPARE(state.canSubmit(), !text.trimmed().isEmpty());
@@ -297,7 +297,7 @@ void WidgetQuickScreensTest::urlActionsRecentsAndLabels()
         six += u"{\"url\":\"https://www.r%1.test/p\"},"_s.arg(i);
     six.chop(1);
     m_prefs->setString(WidgetBridgeService::recentSitesKey, six + u']');
-    WidgetUrlActionsScreenState state;
+    WidgetUrlActionsScreenState state(m_clipboard);
     state.setMode(u"play"_s);
     QTRY_COMPARE(state.recents().size(), 4);
     QCOMPARE(state.recents().first().toMap().value(u"label"_s).toString(), u"r1.test"_s);
@@ -327,6 +327,8 @@ void WidgetQuickScreensTest::screensInAWindow()
 {
     QQmlEngine engine;
     engine.addImportPath(u"qrc:/"_s);
+    // The screens QML makes paste from their engine's clipboard.
+    testsupport::attachQuietDesktop(engine, {.clipboard = &m_clipboard});
     QQuickWindow window;
     QQmlComponent component(&engine);
     component.setData("import QtQuick\nimport QtQuick.Controls\nStackView { width: 640; height: 700\n  initialItem: Item {}\n"
@@ -374,6 +376,9 @@ void WidgetQuickScreensTest::screensInAWindow()
     QTRY_VERIFY(primary->isEnabled());
     testsupport::click(&window, primary);
     QTRY_COMPARE(m_opened.calls, QStringList{u"download https://clip.test/v"_s});
+    m_clipboard.setText(u"  https://paste.test/w  "_s);
+    testsupport::click(&window, item(u"pasteButton"_s));
+    QTRY_COMPARE(item(u"linkField"_s)->property("text").toString(), u"https://paste.test/w"_s);
 }
 
 QTEST_MAIN(WidgetQuickScreensTest)

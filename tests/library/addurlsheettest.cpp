@@ -5,6 +5,7 @@
 #include "library/addurlsheetstate.h"
 #include "library/libraryservice.h"
 #include "library/mediasyncservice.h"
+#include "platform/clipboard.h"
 #include "platform/clockwait.h"
 #include "platform/messagebarhost.h"
 #include "support/quietviews.h"
@@ -51,6 +52,7 @@ private slots:
     void videoIds_data();
     void videoIds();
     void kindFollowsTheText();
+    void pasteTakesTheClipboardTrimmed();
     void directLinkIsAddedAndHandedOver();
     void whileAudioPlaysTheSheetOnlyTellsSo();
     void playlistEntriesArePicked();
@@ -67,6 +69,8 @@ private:
     library::UrlAudioDownloader m_downloader{{}};
     FakePlaylists m_playlists;
     std::unique_ptr<audio::AudioUrlService> m_urls;
+    // What the sheet pastes from.
+    platform::FakeClipboard m_clipboard;
 };
 
 void AddUrlSheetTest::init()
@@ -93,7 +97,8 @@ std::unique_ptr<AddUrlSheetState> AddUrlSheetTest::openSheet()
 {
     library::LibraryViews views = testsupport::quietLibraryViews();
     views.links = library::linksOf(*m_urls);
-    auto sheet = std::make_unique<AddUrlSheetState>(std::move(views), library::LibraryStores{.library = *m_library, .history = *m_history, .downloader = m_downloader});
+    auto sheet = std::make_unique<AddUrlSheetState>(std::move(views), library::LibraryStores{.library = *m_library, .history = *m_history, .downloader = m_downloader},
+                                                    m_clipboard);
     sheet->setOpen(true);
     return sheet;
 }
@@ -117,6 +122,18 @@ void AddUrlSheetTest::videoIds()
     QFETCH(QString, link);
     QFETCH(QString, id);
     QCOMPARE(AddUrlSheetState::extractYouTubeId(link).value_or(QString()), id);
+}
+
+// Paste puts the clipboard's text, trimmed, in the field; a blank clipboard leaves the field as it was.
+void AddUrlSheetTest::pasteTakesTheClipboardTrimmed()
+{
+    std::unique_ptr<AddUrlSheetState> sheet = openSheet();
+    m_clipboard.setText(QStringLiteral("  https://media.test/a.mp3 \n"));
+    sheet->pasteFromClipboard();
+    QCOMPARE(sheet->text(), QStringLiteral("https://media.test/a.mp3"));
+    m_clipboard.setText(QStringLiteral("   "));
+    sheet->pasteFromClipboard();
+    QCOMPARE(sheet->text(), QStringLiteral("https://media.test/a.mp3"));
 }
 
 // An empty field and a plain word are unsupported; an .mp3 link is direct audio. A preview stands

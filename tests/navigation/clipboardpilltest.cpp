@@ -78,7 +78,6 @@ void ClipboardPillTest::copiedTexts()
 {
     platform::FakeClock clock;
     platform::FakeClipboard clipboard;
-    platform::Clipboard::setInstance(&clipboard);
     Memory memory;
     memory.prompted = true;
     MainNavNeighbours::install(neighbours(memory));
@@ -86,7 +85,7 @@ void ClipboardPillTest::copiedTexts()
     navigation::TabManagementService tabs(&store, testsupport::makeScratchDir(QStringLiteral("pill")));
     navigation::BrowserSession session(&tabs);
     platform::FakeLifecycle lifecycle;
-    MainNavControllerState nav(&store, &tabs, &session, &lifecycle, &testsupport::quietHttp());
+    MainNavControllerState nav(&store, &tabs, &session, &lifecycle, &testsupport::quietHttp(, &clipboard);
     nav.initState();
 
     // A video-site address without a scheme: the pill, for 7 s.
@@ -142,7 +141,6 @@ void ClipboardPillTest::copiedTexts()
     clipboard.setText(QStringLiteral("https://vimeo.com/1"));
     nav.pill()->check();
     QVERIFY(!nav.pill()->visible());
-    platform::Clipboard::setInstance(nullptr);
     MainNavNeighbours::uninstall();
 }
 
@@ -150,14 +148,13 @@ void ClipboardPillTest::firstUseDialogComesOnce()
 {
     platform::FakeClock clock;
     platform::FakeClipboard clipboard;
-    platform::Clipboard::setInstance(&clipboard);
     Memory memory;
     MainNavNeighbours::install(neighbours(memory));
     platform::PrefsStore store;
     navigation::TabManagementService tabs(&store, testsupport::makeScratchDir(QStringLiteral("pill2")));
     navigation::BrowserSession session(&tabs);
     platform::FakeLifecycle lifecycle;
-    MainNavControllerState nav(&store, &tabs, &session, &lifecycle, &testsupport::quietHttp());
+    MainNavControllerState nav(&store, &tabs, &session, &lifecycle, &testsupport::quietHttp(, &clipboard);
     nav.initState();
     QSignalSpy prompt(nav.pill(), &navigation::ClipboardPill::promptRequested);
 
@@ -179,7 +176,6 @@ void ClipboardPillTest::firstUseDialogComesOnce()
     // A late answer with nothing waiting changes nothing.
     nav.pill()->promptAnswered(false);
     QVERIFY(memory.enabled);
-    platform::Clipboard::setInstance(nullptr);
     MainNavNeighbours::uninstall();
 }
 
@@ -187,7 +183,6 @@ void ClipboardPillTest::checksAtStartAndOnResume()
 {
     platform::FakeClock clock;
     platform::FakeClipboard clipboard;
-    platform::Clipboard::setInstance(&clipboard);
     platform::FakeLifecycle lifecycle;
     Memory memory;
     memory.prompted = true;
@@ -196,7 +191,7 @@ void ClipboardPillTest::checksAtStartAndOnResume()
     navigation::TabManagementService tabs(&store, testsupport::makeScratchDir(QStringLiteral("pill3")));
     navigation::BrowserSession session(&tabs);
     clipboard.setText(QStringLiteral("https://vimeo.com/1"));
-    MainNavControllerState nav(&store, &tabs, &session, &lifecycle, &testsupport::quietHttp());
+    MainNavControllerState nav(&store, &tabs, &session, &lifecycle, &testsupport::quietHttp(, &clipboard);
     nav.initState();
     clock.advance(MainNavControllerState::clipboardCheckAtStartMs - 1);
     QVERIFY(!nav.pill()->visible());
@@ -221,7 +216,6 @@ void ClipboardPillTest::checksAtStartAndOnResume()
     clock.advance(MainNavControllerState::pillShownMs);
     QCOMPARE(nav.pill()->url(), QStringLiteral("https://vimeo.com/2"));
     QVERIFY(nav.pill()->visible());
-    platform::Clipboard::setInstance(nullptr);
     MainNavNeighbours::uninstall();
 }
 
@@ -280,12 +274,11 @@ void ClipboardPillTest::anUnmountedScreenShowsAndAsksNothing()
 {
     platform::FakeClock clock;
     platform::FakeClipboard clipboard;
-    platform::Clipboard::setInstance(&clipboard);
     Memory memory;
     const MainNavNeighbours table = neighbours(memory);
     bool mounted = false;
     navigation::ClipboardPill pill({[&table] { return &table.clipboard; }, [&memory](const QString &link) { memory.offered.append(link); },
-                                    [&mounted] { return mounted; }});
+                                    [&mounted] { return mounted; }, [&clipboard]() -> platform::Clipboard & { return clipboard; }});
     QSignalSpy prompts(&pill, &navigation::ClipboardPill::promptRequested);
     QSignalSpy sheets(&pill, &navigation::ClipboardPill::linkSheetRequested);
     const QString link = QStringLiteral("https://www.youtube.com/watch?v=abc");
@@ -319,7 +312,6 @@ void ClipboardPillTest::anUnmountedScreenShowsAndAsksNothing()
     pill.tap();
     QCOMPARE(sheets.size(), 1);
     QVERIFY(!pill.visible());
-    platform::Clipboard::setInstance(nullptr);
 }
 
 QTEST_GUILESS_MAIN(ClipboardPillTest)

@@ -1,6 +1,7 @@
 #include "navigation/browsersession.h"
 #include "navigation/mainnavcontrollerstate.h"
 #include "navigation/tabmanagementservice.h"
+#include "platform/clipboard.h"
 #include "platform/prefsstore.h"
 #include "settings/browserprefs.h"
 #include "platform/lifecycle.h"
@@ -43,7 +44,8 @@ void MainNavControllerStateTest::swipeOpensTheCurrentStoredTabOnce()
     for (int i = 0; i < 3; ++i)
         tabs.openUrl(QStringLiteral("https://t%1.test/").arg(i));
     platform::FakeLifecycle lifecycle;
-    MainNavControllerState nav(&store, &tabs, &session, &lifecycle, &testsupport::quietHttp());
+    platform::FakeClipboard clipboard;
+    MainNavControllerState nav(&store, &tabs, &session, &lifecycle, &testsupport::quietHttp(, &clipboard);
     nav.initState();
     QCOMPARE(nav.tabCount(), 3);
 
@@ -69,7 +71,8 @@ void MainNavControllerStateTest::swipeWithoutTabsOpensTheEngineHome()
     TabManagementService tabs(&store, testsupport::makeScratchDir(QStringLiteral("mainnav2")));
     navigation::BrowserSession session(&tabs);
     platform::FakeLifecycle lifecycle;
-    MainNavControllerState nav(&store, &tabs, &session, &lifecycle, &testsupport::quietHttp());
+    platform::FakeClipboard clipboard;
+    MainNavControllerState nav(&store, &tabs, &session, &lifecycle, &testsupport::quietHttp(, &clipboard);
     nav.initState();
     QSignalSpy opened(&nav, &MainNavControllerState::browserRequested);
     nav.launchBrowserFromSwipe();
@@ -88,7 +91,8 @@ void MainNavControllerStateTest::storedStateLoadsTogetherOrNotAtAll()
     store.setString(QStringLiteral("history"), QLatin1Char('[') + entries.join(QLatin1Char(',')) + QLatin1Char(']'));
     store.setBool(QStringLiteral("bottom_navigation_enabled"), true);
     platform::FakeLifecycle lifecycle;
-    MainNavControllerState nav(&store, &tabs, &session, &lifecycle, &testsupport::quietHttp());
+    platform::FakeClipboard clipboard;
+    MainNavControllerState nav(&store, &tabs, &session, &lifecycle, &testsupport::quietHttp(, &clipboard);
     nav.initState();
     QCOMPARE(nav.lists()->history().size(), 30);
     QVERIFY(nav.lists()->bottomLayout());
@@ -105,7 +109,8 @@ void MainNavControllerStateTest::internalPagesAreRouted()
     TabManagementService tabs(&store, testsupport::makeScratchDir(QStringLiteral("mainnav4")));
     navigation::BrowserSession session(&tabs);
     platform::FakeLifecycle lifecycle;
-    MainNavControllerState nav(&store, &tabs, &session, &lifecycle, &testsupport::quietHttp());
+    platform::FakeClipboard clipboard;
+    MainNavControllerState nav(&store, &tabs, &session, &lifecycle, &testsupport::quietHttp(, &clipboard);
     QSignalSpy history(&nav, &MainNavControllerState::historySheetRequested);
     QSignalSpy store_(&nav, &MainNavControllerState::extensionStoreRequested);
     QSignalSpy opened(&nav, &MainNavControllerState::browserRequested);
@@ -127,7 +132,8 @@ void MainNavControllerStateTest::eachStoredListTellsItsOwnReaders()
     navigation::BrowserSession session(&tabs);
     store.setString(QStringLiteral("history"), QStringLiteral("[{\"url\":\"https://h.test/\",\"title\":\"H\"}]"));
     platform::FakeLifecycle lifecycle;
-    MainNavControllerState nav(&store, &tabs, &session, &lifecycle, &testsupport::quietHttp());
+    platform::FakeClipboard clipboard;
+    MainNavControllerState nav(&store, &tabs, &session, &lifecycle, &testsupport::quietHttp(, &clipboard);
     nav.initState();
     QSignalSpy history(nav.lists(), &navigation::StartLists::historyChanged);
     QSignalSpy bookmarks(nav.lists(), &navigation::StartLists::bookmarksChanged);

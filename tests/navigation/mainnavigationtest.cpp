@@ -940,7 +940,8 @@ void MainNavigationTest::copiedLinkPillAndSheet()
 {
     Surfaces s;
     platform::FakeClipboard clipboard;
-    platform::Clipboard::setInstance(&clipboard);
+    // The start screen QML makes looks at its engine's clipboard.
+    testsupport::attachQuietDesktop(s.engine, {.clipboard = &clipboard});
     clipboard.setText(QStringLiteral("https://youtu.be/abc"));
     QVERIFY(s.mount());
     QObject *state = s.nav->property("state").value<QObject *>();
@@ -959,7 +960,6 @@ void MainNavigationTest::copiedLinkPillAndSheet()
     QCOMPARE(opened.size(), 1);
     QCOMPARE(opened.first().first().toString(), QStringLiteral("https://youtu.be/abc"));
     QTRY_VERIFY(!sheet->property("visible").toBool());
-    platform::Clipboard::setInstance(nullptr);
 }
 
 // The apps button opens the apps sheet over the stored shortcuts read again; the sheet shows the

@@ -6,6 +6,7 @@
 #include "navigation/mainnavcontrollerstate.h"
 #include "navigation/searchsuggestions.h"
 #include "navigation/tabmanagementservice.h"
+#include "platform/clipboard.h"
 #include "platform/httpclient.h"
 #include "platform/lifecycle.h"
 #include "platform/clock.h"
@@ -71,7 +72,8 @@ private:
         platform::FakeLifecycle lifecycle;
         // The client the field's web suggestions go out through.
         platform::HttpClient http;
-        MainNavControllerState nav{&store, &tabs, &session, &lifecycle, &http};
+        platform::FakeClipboard clipboard;
+        MainNavControllerState nav{&store, &tabs, &session, &lifecycle, &http, &clipboard};
     };
     void startNav(Fixture &f);
 

@@ -5,6 +5,7 @@
 #include "navigation/shortcut.h"
 #include "navigation/shortcutservice.h"
 #include "navigation/tabmanagementservice.h"
+#include "platform/clipboard.h"
 #include "platform/prefsstore.h"
 #include "settings/browserprefs.h"
 #include "platform/lifecycle.h"
@@ -159,7 +160,8 @@ void ShortcutTest::damagedListFallsBackToTheDefaults()
     navigation::TabManagementService tabs(&store, testsupport::makeScratchDir(QStringLiteral("shortcuts-damaged")));
     navigation::BrowserSession session(&tabs);
     platform::FakeLifecycle lifecycle;
-    navigation::MainNavControllerState state(&store, &tabs, &session, &lifecycle, &testsupport::quietHttp());
+    platform::FakeClipboard clipboard;
+    navigation::MainNavControllerState state(&store, &tabs, &session, &lifecycle, &testsupport::quietHttp(, &clipboard);
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("\\[shortcuts\\] load failed")));
     state.loadPrefs();
     QCOMPARE(state.tiles()->list(), Shortcuts::defaultShortcuts());
@@ -200,7 +202,8 @@ void ShortcutTest::changesKeepWhatOthersStored()
     navigation::TabManagementService tabs(&store, testsupport::makeScratchDir(QStringLiteral("shortcuts-change")));
     navigation::BrowserSession session(&tabs);
     platform::FakeLifecycle lifecycle;
-    navigation::MainNavControllerState state(&store, &tabs, &session, &lifecycle, &testsupport::quietHttp());
+    platform::FakeClipboard clipboard;
+    navigation::MainNavControllerState state(&store, &tabs, &session, &lifecycle, &testsupport::quietHttp(, &clipboard);
     state.loadPrefs();
     QCOMPARE(state.tiles()->list().size(), 12);
 

@@ -78,6 +78,8 @@ void FloatingQuickDownloaderTest::linkActionsHideThenOpenAfter60ms()
     services.openBrowser = [&opened](const QString &url, const QString &upload) { opened << u"browser %1 %2"_s.arg(url, upload); };
     services.openLinkStorage = [&opened](const QString &url) { opened << u"save "_s + url; };
     services.showMessage = [&opened](const QString &text, int ms) { opened << u"bar %1 %2"_s.arg(text).arg(ms); };
+    corvane::platform::FakeClipboard clipboard;
+    services.copyText = [&clipboard](const QString &text) { clipboard.setText(text); };
     FloatingQuickDownloaderState overlay(&service, services);
 
     const QString link = u"https://vimeo.com/5"_s;
@@ -114,7 +116,7 @@ void FloatingQuickDownloaderTest::linkActionsHideThenOpenAfter60ms()
     const QString text = QString(81, u't');
     service.showTextSearch(text);
     second.copyText(text);
-    QCOMPARE(corvane::platform::Clipboard::instance().text(), text);
+    QCOMPARE(clipboard.text(), text);
     QVERIFY(!service.isVisible());
     QCOMPARE(opened, QStringList{u"bar Text copied 2000"_s});
 
@@ -123,12 +125,15 @@ void FloatingQuickDownloaderTest::linkActionsHideThenOpenAfter60ms()
     FloatingQuickDownloaderState made;
     made.setService(nullptr);
     opened.clear();
+    clipboard.setText(QString());
     made.copyText(text);
     QVERIFY(opened.isEmpty());
+    QVERIFY(clipboard.text().isEmpty());
     made.setService(&served);
     served.showTextSearch(text);
     made.copyText(text);
     QCOMPARE(opened, QStringList{u"bar Text copied 2000"_s});
+    QCOMPARE(clipboard.text(), text);
 }
 
 void FloatingQuickDownloaderTest::searchAddresses()

@@ -158,7 +158,7 @@ void OpenHomeTest::initTestCase()
 
     // As the composition root installs it: the start-up sequence makes the service, and the start
     // screen's table follows it.
-    m_startParts.quickDownloader = quickdl::installService(*m_router);
+    m_startParts.quickDownloader = quickdl::installService(*m_router, testsupport::quietDesktop().clipboard);
     app::useQuickDownloader(m_startParts.quickDownloader);
     navigation::MainNavNeighbours::install(app::mainNavNeighbours(m_library, corvane::testsupport::quietHomeScreens(), *m_queue, testsupport::quietDesktop().shareSheet));
     m_services = app::makeDefaultBootstrapServices(m_scripts, *m_queue, testsupport::quietHttp(), m_startParts, testsupport::quietDesktop().lifecycle, nullptr);

@@ -303,7 +303,6 @@ void QuickDownloadPageStateTest::init()
     m_prefs = std::make_unique<platform::PrefsStore>();
     platform::PrefsStore::setInstance(m_prefs.get());
     m_clipboard = std::make_unique<platform::FakeClipboard>();
-    platform::Clipboard::setInstance(m_clipboard.get());
     m_launcher = std::make_unique<platform::FakeLauncher>();
     m_sitePtr = std::make_unique<FakeVideoSite>();
     m_backendPtr = std::make_unique<FakeBackend>();
@@ -319,7 +318,6 @@ void QuickDownloadPageStateTest::init()
 
 void QuickDownloadPageStateTest::cleanup()
 {
-    platform::Clipboard::setInstance(nullptr);
     platform::PrefsStore::setInstance(nullptr);
     platform::SecureStore::setInstance(nullptr);
     m_clock.reset();
@@ -338,6 +336,7 @@ std::unique_ptr<QuickDownloadPageState> QuickDownloadPageStateTest::makeState(qu
         .notifier = m_run->notifier,
         .launcher = *m_launcher,
         .http = m_run->http,
+        .clipboard = *m_clipboard,
     };
     services.storeLink = [this](QString url, QString title) -> QCoro::Task<bool> {
         if (m_storeFails)
@@ -380,7 +379,7 @@ void QuickDownloadPageStateTest::analyse(QuickDownloadPageState &state, const QS
 // state asked for without a view (nothing would ever let it go) is refused.
 void QuickDownloadPageStateTest::screensMakeAPageForAViewWithTheirServices()
 {
-    const quickdl::QuickDownloadScreens screens(QuickDownloadPageState::Services{.videoSite = m_sitePtr.get(), .storage = m_run->storage, .notifier = m_run->notifier, .launcher = *m_launcher, .http = m_run->http});
+    const quickdl::QuickDownloadScreens screens(QuickDownloadPageState::Services{.videoSite = m_sitePtr.get(), .storage = m_run->storage, .notifier = m_run->notifier, .launcher = *m_launcher, .http = m_run->http, .clipboard = *m_clipboard});
     QVERIFY(!screens.makePage(nullptr));
     QCOMPARE(m_sitePtr->warmUps, 0);
     auto view = std::make_unique<QObject>();

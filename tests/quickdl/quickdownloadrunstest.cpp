@@ -161,6 +161,7 @@ std::unique_ptr<QuickDownloadPageState> QuickDownloadRunsTest::analysed(const QV
         .notifier = m_run->notifier,
         .launcher = testsupport::quietDesktop().launcher,
         .http = m_run->http,
+        .clipboard = testsupport::quietDesktop().clipboard,
     };
     m_run->fill(services);
     auto state = std::make_unique<QuickDownloadPageState>(services, quickdl::QuickDownloadPage{});

@@ -51,7 +51,6 @@ void QuickLinkFieldTest::init()
     m_prefs = std::make_unique<platform::PrefsStore>();
     platform::PrefsStore::setInstance(m_prefs.get());
     m_clipboard = std::make_unique<platform::FakeClipboard>();
-    platform::Clipboard::setInstance(m_clipboard.get());
     m_mounted = true;
     m_resultSource.clear();
     m_asked.clear();
@@ -59,7 +58,6 @@ void QuickLinkFieldTest::init()
 
 void QuickLinkFieldTest::cleanup()
 {
-    platform::Clipboard::setInstance(nullptr);
     platform::PrefsStore::setInstance(nullptr);
     m_clock.reset();
 }
@@ -103,7 +101,7 @@ void QuickLinkFieldTest::typedText()
     QFETCH(QStringList, asked);
     m_resultSource = resultSource;
     m_mounted = mounted;
-    QuickLinkField field(m_http, screen());
+    QuickLinkField field(m_http, screen(), *m_clipboard);
     QSignalSpy changed(&field, &QuickLinkField::changed);
     field.edit(text);
     QCOMPARE(field.text(), text);
@@ -138,7 +136,7 @@ void QuickLinkFieldTest::clipboard()
     QFETCH(bool, shakes);
     QFETCH(QStringList, pasteAsks);
     m_clipboard->setText(clip);
-    QuickLinkField checked(m_http, screen());
+    QuickLinkField checked(m_http, screen(), *m_clipboard);
     checked.setText(fieldText);
     checked.checkClipboard();
     QCOMPARE(checked.shaking(), shakes);
@@ -146,7 +144,7 @@ void QuickLinkFieldTest::clipboard()
     QVERIFY(!checked.shaking());
     m_asked.clear();
 
-    QuickLinkField pasted(m_http, screen());
+    QuickLinkField pasted(m_http, screen(), *m_clipboard);
     pasted.setText(fieldText);
     pasted.paste();
     QCOMPARE(m_asked, pasteAsks);
@@ -173,7 +171,7 @@ void QuickLinkFieldTest::submitted()
     QFETCH(QString, text);
     QFETCH(QStringList, submitAsks);
     QFETCH(QStringList, analyseAsks);
-    QuickLinkField field(m_http, screen());
+    QuickLinkField field(m_http, screen(), *m_clipboard);
     field.setText(text);
     field.submit();
     QCOMPARE(m_asked, submitAsks);
@@ -188,7 +186,7 @@ void QuickLinkFieldTest::historyKeepsNewestFirstWithinItsCap()
     for (int i = 0; i < QuickDownloadHistory::kCap; ++i)
         old.append(u"https://vimeo.com/%1"_s.arg(i));
     m_prefs->setStringList(QuickDownloadHistory::key, old);
-    QuickDownloadHistory history({});
+    QuickDownloadHistory history({}, *m_clipboard);
     history.load();
     QCOMPARE(history.urls(), old);
     QCOMPARE(history.shown(), old.mid(0, 10));
@@ -210,7 +208,8 @@ void QuickLinkFieldTest::historyActions()
     QuickDownloadHistory history([&stored](QString url, QString title) -> QCoro::Task<bool> {
         stored.append(url + u'|' + title);
         co_return !url.contains(u"refused"_s);
-    });
+    },
+                                 *m_clipboard);
     QSignalSpy toasts(&history, &QuickDownloadHistory::toastRequested);
     history.add(u"https://vimeo.com/1"_s);
     history.setExpanded(true);

@@ -239,7 +239,7 @@ void VideoSiteRunsTest::settle(const std::function<bool()> &done)
 std::unique_ptr<QuickDownloadPageState> VideoSiteRunsTest::analysed(const QString &link, const QVariantMap &info)
 {
     m_site->infos.insert(link, info);
-    QuickDownloadPageState::Services services{.storage = m_run->storage, .notifier = m_run->notifier, .launcher = testsupport::quietDesktop().launcher, .http = m_run->http};
+    QuickDownloadPageState::Services services{.storage = m_run->storage, .notifier = m_run->notifier, .launcher = testsupport::quietDesktop().launcher, .http = m_run->http, .clipboard = testsupport::quietDesktop().clipboard};
     services.videoSite = m_site.get();
     services.makePlayer = platform::FakeMediaPlayer::videoFactory(m_players, nullptr);
     m_run->fill(services);

@@ -209,7 +209,7 @@ void HubScreensTest::initTestCase()
     m_picker = std::make_unique<platform::FakeFilePicker>();
     settings::BrowserPrefs::instance().initialize();
     m_http = std::make_unique<platform::HttpClient>();
-    m_cloud = std::make_unique<platform::CloudClients>(*m_http, *m_secrets);
+    m_cloud = std::make_unique<platform::CloudClients>(*m_http, *m_secrets, platform::CloudConfig::fromBuild());
     m_launcher = std::make_unique<platform::FakeLauncher>();
     m_library = std::make_unique<browser::BrowsingLibrary>(*m_prefs);
     m_browserSettings = std::make_unique<webview::BrowserSettingsService>(*m_prefs);
@@ -221,7 +221,7 @@ void HubScreensTest::initTestCase()
         {.cloud = *m_cloud, .secrets = *m_secrets, .prefs = m_prefs.get(), .library = m_library.get(), .launcher = *m_launcher, .filePicker = *m_picker, .shareSheet = m_shareSheet, .downloads = *m_queue, .pinGate = *m_pins});
     accounts::installPersonalData(*m_accounts);
     static const downloadsui::StorageCleaner nothingToClear({.storage = testsupport::quietStorage()});
-    app::useAssistant(assistant::install(nothingToClear, testsupport::quietSavedLinks()));
+    app::useAssistant(assistant::install(nothingToClear, testsupport::quietSavedLinks(), testsupport::quietDesktop().clipboard));
     static app::SheetShareActions settingsShare(testsupport::quietDesktop().shareSheet);
     m_notifications = std::make_unique<app::LauncherNotificationSwitch>(*m_launcher);
     settings::SettingsNeighbours::install(

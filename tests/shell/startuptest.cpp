@@ -1,5 +1,6 @@
 #include "platform/prefsstore.h"
 #include "platform/zone.h"
+#include "support/logcapture.h"
 #include "shell/startup.h"
 
 #include <QCoro/QCoroTimer>
@@ -205,8 +206,8 @@ void StartupTest::cloudSessionReadBesideTheMount_data()
 void StartupTest::cloudSessionReadBesideTheMount()
 {
     QFETCH(bool, fails);
-    QStringList zoneLines;
-    Zone::setSink([&](const QString &line) { zoneLines << line; });
+    const corvane::testsupport::LogCapture zone("corvane.shell.zone");
+    const QStringList &zoneLines = zone.lines();
     RecordingSteps steps;
     steps.cloudGate = std::make_shared<QPromise<void>>();
     steps.cloudGate->start();
@@ -228,7 +229,6 @@ void StartupTest::cloudSessionReadBesideTheMount()
         QTRY_VERIFY(log.contains(u"14 cloud app done"_s));
         QVERIFY(zoneLines.isEmpty());
     }
-    Zone::setSink({});
 }
 
 // The root is mounted once the window's first frame is made, not before.
@@ -288,8 +288,8 @@ void StartupTest::readyCloudAppIsNotInitialisedAgain()
 
 void StartupTest::failingAwaitedStepStopsBeforeMount()
 {
-    QStringList zoneLines;
-    Zone::setSink([&](const QString &line) { zoneLines << line; });
+    const corvane::testsupport::LogCapture zone("corvane.shell.zone");
+    const QStringList &zoneLines = zone.lines();
     RecordingSteps steps;
     steps.failAt = u"19 video settings"_s;
     runCorvane({}, steps);
@@ -300,20 +300,18 @@ void StartupTest::failingAwaitedStepStopsBeforeMount()
     QVERIFY(!steps.mounted);
     QVERIFY(!steps.log.contains(u"20 widget router"_s));
     QVERIFY(!steps.log.contains(u"22 mount"_s));
-    Zone::setSink({});
 }
 
 void StartupTest::errorLongAfterStartReachesZone()
 {
-    QStringList zoneLines;
-    Zone::setSink([&](const QString &line) { zoneLines << line; });
+    const corvane::testsupport::LogCapture zone("corvane.shell.zone");
+    const QStringList &zoneLines = zone.lines();
     Zone::spawn([]() -> QCoro::Task<> {
         co_await QCoro::sleepFor(std::chrono::milliseconds(1));
         throw std::runtime_error("late failure");
     }());
     QTRY_COMPARE(zoneLines.size(), 1);
     QVERIFY(zoneLines.first().startsWith(u"Zone error: late failure\n"_s));
-    Zone::setSink({});
 }
 
 namespace {

@@ -56,7 +56,8 @@ inline std::unique_ptr<ProgramQuickDownload> installProgramQuickDownload(downloa
                                            .ffmpeg = program->ffmpeg,
                                            .downloadSucceeded = {},
                                            .sessionStarted = {},
-                                           .players = quietDesktop().players});
+                                           .players = quietDesktop().players,
+                                           .clipboard = quietDesktop().clipboard});
     return program;
 }
 

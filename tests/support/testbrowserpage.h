@@ -55,15 +55,16 @@ struct UnkeptPrivateTabs {
 };
 
 // A page of a test that no one above the page hears from: an extension's pages open through its
-// runtime, as in the program; no playlists.
-inline browser::PageNeighbours quietPageNeighbours(browser::LockedPrivateTabs &privateTabs)
+// runtime, as in the program; no playlists; what its tools copy goes to clipboard.
+inline browser::PageNeighbours quietPageNeighbours(browser::LockedPrivateTabs &privateTabs, platform::Clipboard &clipboard = quietDesktop().clipboard)
 {
     return {.started = [](browser::PlatformBrowserPageState *) {},
             .disposed = [](browser::PlatformBrowserPageState *) {},
             .openExtensionInline = &browser::PlatformBrowserPageState::showInRuntime,
             .videoPlaylists = browser::PageMedia::VideoPlaylists::none(),
             .privateTabs = privateTabs,
-            .launcher = quietDesktop().launcher};
+            .launcher = quietDesktop().launcher,
+            .clipboard = clipboard};
 }
 
 // A browser page for a test of a single page, over a runtime of its own (or over the services the
