@@ -35,7 +35,7 @@ void MainNavNeighbours::uninstall() { g_neighbours.reset(); }
 MainNavControllerState *MainNavControllerState::active() { return g_active.data(); }
 
 MainNavControllerState::MainNavControllerState(QObject *parent)
-    : MainNavControllerState(nullptr, nullptr, nullptr, nullptr, nullptr, parent)
+    : MainNavControllerState(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, parent)
 {
 }
 

@@ -70,7 +70,7 @@ void MainNavBridgeTest::actionsReachTheLivingStartScreen()
     platform::FakeLifecycle lifecycle;
 
     platform::FakeClipboard clipboard;
-    auto nav = std::make_unique<MainNavControllerState>(&store, &tabs, &session, &lifecycle, &testsupport::quietHttp(, &clipboard);
+    auto nav = std::make_unique<MainNavControllerState>(&store, &tabs, &session, &lifecycle, &testsupport::quietHttp(), &clipboard);
     nav->initState();
     QVERIFY(bridge.attached());
     QCOMPARE(testsupport::awaitTask(bridge.addBookmark(QStringLiteral("   "), QString())), QStringLiteral("unavailable"));
@@ -98,7 +98,7 @@ void MainNavBridgeTest::actionsReachTheLivingStartScreen()
     QCOMPARE(nav->tabCount(), 0);
 
     // A newer start screen takes the bridge; the older one ending leaves it attached.
-    auto newer = std::make_unique<MainNavControllerState>(&store, &tabs, &session, &lifecycle, &testsupport::quietHttp(, &clipboard);
+    auto newer = std::make_unique<MainNavControllerState>(&store, &tabs, &session, &lifecycle, &testsupport::quietHttp(), &clipboard);
     newer->initState();
     nav.reset();
     QVERIFY(bridge.attached());

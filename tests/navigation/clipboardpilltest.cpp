@@ -85,7 +85,7 @@ void ClipboardPillTest::copiedTexts()
     navigation::TabManagementService tabs(&store, testsupport::makeScratchDir(QStringLiteral("pill")));
     navigation::BrowserSession session(&tabs);
     platform::FakeLifecycle lifecycle;
-    MainNavControllerState nav(&store, &tabs, &session, &lifecycle, &testsupport::quietHttp(, &clipboard);
+    MainNavControllerState nav(&store, &tabs, &session, &lifecycle, &testsupport::quietHttp(), &clipboard);
     nav.initState();
 
     // A video-site address without a scheme: the pill, for 7 s.
@@ -154,7 +154,7 @@ void ClipboardPillTest::firstUseDialogComesOnce()
     navigation::TabManagementService tabs(&store, testsupport::makeScratchDir(QStringLiteral("pill2")));
     navigation::BrowserSession session(&tabs);
     platform::FakeLifecycle lifecycle;
-    MainNavControllerState nav(&store, &tabs, &session, &lifecycle, &testsupport::quietHttp(, &clipboard);
+    MainNavControllerState nav(&store, &tabs, &session, &lifecycle, &testsupport::quietHttp(), &clipboard);
     nav.initState();
     QSignalSpy prompt(nav.pill(), &navigation::ClipboardPill::promptRequested);
 
@@ -191,7 +191,7 @@ void ClipboardPillTest::checksAtStartAndOnResume()
     navigation::TabManagementService tabs(&store, testsupport::makeScratchDir(QStringLiteral("pill3")));
     navigation::BrowserSession session(&tabs);
     clipboard.setText(QStringLiteral("https://vimeo.com/1"));
-    MainNavControllerState nav(&store, &tabs, &session, &lifecycle, &testsupport::quietHttp(, &clipboard);
+    MainNavControllerState nav(&store, &tabs, &session, &lifecycle, &testsupport::quietHttp(), &clipboard);
     nav.initState();
     clock.advance(MainNavControllerState::clipboardCheckAtStartMs - 1);
     QVERIFY(!nav.pill()->visible());

@@ -45,7 +45,7 @@ void MainNavControllerStateTest::swipeOpensTheCurrentStoredTabOnce()
         tabs.openUrl(QStringLiteral("https://t%1.test/").arg(i));
     platform::FakeLifecycle lifecycle;
     platform::FakeClipboard clipboard;
-    MainNavControllerState nav(&store, &tabs, &session, &lifecycle, &testsupport::quietHttp(, &clipboard);
+    MainNavControllerState nav(&store, &tabs, &session, &lifecycle, &testsupport::quietHttp(), &clipboard);
     nav.initState();
     QCOMPARE(nav.tabCount(), 3);
 
@@ -72,7 +72,7 @@ void MainNavControllerStateTest::swipeWithoutTabsOpensTheEngineHome()
     navigation::BrowserSession session(&tabs);
     platform::FakeLifecycle lifecycle;
     platform::FakeClipboard clipboard;
-    MainNavControllerState nav(&store, &tabs, &session, &lifecycle, &testsupport::quietHttp(, &clipboard);
+    MainNavControllerState nav(&store, &tabs, &session, &lifecycle, &testsupport::quietHttp(), &clipboard);
     nav.initState();
     QSignalSpy opened(&nav, &MainNavControllerState::browserRequested);
     nav.launchBrowserFromSwipe();
@@ -92,7 +92,7 @@ void MainNavControllerStateTest::storedStateLoadsTogetherOrNotAtAll()
     store.setBool(QStringLiteral("bottom_navigation_enabled"), true);
     platform::FakeLifecycle lifecycle;
     platform::FakeClipboard clipboard;
-    MainNavControllerState nav(&store, &tabs, &session, &lifecycle, &testsupport::quietHttp(, &clipboard);
+    MainNavControllerState nav(&store, &tabs, &session, &lifecycle, &testsupport::quietHttp(), &clipboard);
     nav.initState();
     QCOMPARE(nav.lists()->history().size(), 30);
     QVERIFY(nav.lists()->bottomLayout());
@@ -110,7 +110,7 @@ void MainNavControllerStateTest::internalPagesAreRouted()
     navigation::BrowserSession session(&tabs);
     platform::FakeLifecycle lifecycle;
     platform::FakeClipboard clipboard;
-    MainNavControllerState nav(&store, &tabs, &session, &lifecycle, &testsupport::quietHttp(, &clipboard);
+    MainNavControllerState nav(&store, &tabs, &session, &lifecycle, &testsupport::quietHttp(), &clipboard);
     QSignalSpy history(&nav, &MainNavControllerState::historySheetRequested);
     QSignalSpy store_(&nav, &MainNavControllerState::extensionStoreRequested);
     QSignalSpy opened(&nav, &MainNavControllerState::browserRequested);
@@ -133,7 +133,7 @@ void MainNavControllerStateTest::eachStoredListTellsItsOwnReaders()
     store.setString(QStringLiteral("history"), QStringLiteral("[{\"url\":\"https://h.test/\",\"title\":\"H\"}]"));
     platform::FakeLifecycle lifecycle;
     platform::FakeClipboard clipboard;
-    MainNavControllerState nav(&store, &tabs, &session, &lifecycle, &testsupport::quietHttp(, &clipboard);
+    MainNavControllerState nav(&store, &tabs, &session, &lifecycle, &testsupport::quietHttp(), &clipboard);
     nav.initState();
     QSignalSpy history(nav.lists(), &navigation::StartLists::historyChanged);
     QSignalSpy bookmarks(nav.lists(), &navigation::StartLists::bookmarksChanged);

@@ -161,7 +161,7 @@ void ShortcutTest::damagedListFallsBackToTheDefaults()
     navigation::BrowserSession session(&tabs);
     platform::FakeLifecycle lifecycle;
     platform::FakeClipboard clipboard;
-    navigation::MainNavControllerState state(&store, &tabs, &session, &lifecycle, &testsupport::quietHttp(, &clipboard);
+    navigation::MainNavControllerState state(&store, &tabs, &session, &lifecycle, &testsupport::quietHttp(), &clipboard);
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("\\[shortcuts\\] load failed")));
     state.loadPrefs();
     QCOMPARE(state.tiles()->list(), Shortcuts::defaultShortcuts());
@@ -203,7 +203,7 @@ void ShortcutTest::changesKeepWhatOthersStored()
     navigation::BrowserSession session(&tabs);
     platform::FakeLifecycle lifecycle;
     platform::FakeClipboard clipboard;
-    navigation::MainNavControllerState state(&store, &tabs, &session, &lifecycle, &testsupport::quietHttp(, &clipboard);
+    navigation::MainNavControllerState state(&store, &tabs, &session, &lifecycle, &testsupport::quietHttp(), &clipboard);
     state.loadPrefs();
     QCOMPARE(state.tiles()->list().size(), 12);
 
