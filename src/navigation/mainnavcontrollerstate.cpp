@@ -44,8 +44,6 @@ MainNavControllerState::MainNavControllerState(platform::PrefsStore *store, TabM
     : QObject(parent)
     , m_store(store)
     , m_lifecycle(lifecycle)
-    , m_http(http)
-    , m_clipboard(clipboard)
     , m_tabs(tabs)
     , m_session(session)
 {
@@ -59,11 +57,11 @@ MainNavControllerState::MainNavControllerState(platform::PrefsStore *store, TabM
              if (const MainNavNeighbours *neighbours = MainNavNeighbours::installed())
                  neighbours->offerLink(link);
          },
-         mountedHook, [this]() -> platform::Clipboard & { return m_clipboard ? *m_clipboard : uikit::tableOf<platform::DesktopLayers>(*this).clipboard; }},
+         mountedHook, [this, clipboard]() -> platform::Clipboard & { return clipboard ? *clipboard : uikit::tableOf<platform::DesktopLayers>(*this).clipboard; }},
         this);
     m_search = new StartSearch(*m_lists, *m_tiles,
                                {storeHook, mountedHook, [this](const QString &url) { openBrowser(url); }, [this](const QString &url) { openMediaSaver(url); },
-                                [this]() -> platform::HttpClient & { return m_http ? *m_http : uikit::tableOf<platform::DesktopLayers>(*this).http; }},
+                                [this, http]() -> platform::HttpClient & { return http ? *http : uikit::tableOf<platform::DesktopLayers>(*this).http; }},
                                this);
     m_jump = new HomePageJump(mountedHook, this);
     connect(m_jump, &HomePageJump::jumpRequested, this, &MainNavControllerState::mainHomeJumpRequested);

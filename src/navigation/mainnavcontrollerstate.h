@@ -105,13 +105,11 @@ class MainNavControllerState : public QObject {
 public:
     static constexpr int historyShown = StartLists::historyShown;
 
-    // Null services: the process-wide ones; the returns to the front it follows are those lifecycle
-    // reports, the search field's suggestions are fetched through http, and the pill looks at
-    // clipboard (each null: its engine's, platform::DesktopLayers, as QML makes it).
+    // Null services: the process-wide ones; it follows the returns to the front lifecycle reports, fetches
+    // suggestions through http, the pill reads clipboard (null: its engine's DesktopLayers, as QML makes it).
     explicit MainNavControllerState(QObject *parent = nullptr);
-    MainNavControllerState(platform::PrefsStore *store, TabManagementService *tabs, BrowserSession *session,
-                           platform::Lifecycle *lifecycle, platform::HttpClient *http, platform::Clipboard *clipboard,
-                           QObject *parent = nullptr);
+    MainNavControllerState(platform::PrefsStore *store, TabManagementService *tabs, BrowserSession *session, platform::Lifecycle *lifecycle,
+                           platform::HttpClient *http, platform::Clipboard *clipboard, QObject *parent = nullptr);
     ~MainNavControllerState() override;
 
     StartSearch *search() const { return m_search; }
@@ -222,8 +220,6 @@ private:
 
     platform::PrefsStore *m_store = nullptr;
     QPointer<platform::Lifecycle> m_lifecycle;
-    platform::HttpClient *m_http = nullptr;
-    platform::Clipboard *m_clipboard = nullptr;
     TabManagementService *m_tabs = nullptr;
     BrowserSession *m_session = nullptr;
     int m_tabCount = 0;
