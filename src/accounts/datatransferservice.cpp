@@ -35,6 +35,7 @@
 #include <quazip.h>
 #include <quazipfile.h>
 
+#include <mutex>
 #include <stdexcept>
 
 namespace corvane::accounts {
@@ -639,6 +640,20 @@ QCoro::Task<QByteArray> DataTransferService::buildFullBackupZip()
 }
 
 namespace {
+std::mutex restoreWatchLock;
+std::function<void()> &restoreHistoryEntryWatch()
+{
+    static std::function<void()> watch;
+    return watch;
+}
+
+// The test watch a restore's history read calls before each entry, taken as that read is queued.
+std::function<void()> restoreHistoryEntryWatchNow()
+{
+    std::lock_guard<std::mutex> locked(restoreWatchLock);
+    return restoreHistoryEntryWatch();
+}
+
 // One member of a backup as its worker read it: its error, or the member read; openError when the
 // bytes are no archive.
 template <typename T>
@@ -743,9 +758,14 @@ QCoro::Task<std::optional<BackupRead>> readBackup(platform::CancelToken stop, st
     read.passwords = std::move(*passwordsRead);
 
     auto history = readBackupMemberOffThread<platform::Result<TransferFiles::HistoryFile>>(
-        stop, stopped, bytes, kHistoryMember, [history = stored.history, now = stored.now, stopped](const QByteArray &content) {
+        stop, stopped, bytes, kHistoryMember,
+        [history = stored.history, now = stored.now, stopped, watch = restoreHistoryEntryWatchNow()](const QByteArray &content) {
             return TransferFiles::readHistoryFile(history, QByteArrayView(content), now, browser::BrowsingLibrary::historyCap,
-                                                  [stopped] { return stopped->load(); });
+                                                  [stopped, &watch] {
+                                                      if (watch)
+                                                          watch();
+                                                      return stopped->load();
+                                                  });
         });
     std::optional<BackupMember<platform::Result<TransferFiles::HistoryFile>>> historyRead = co_await std::move(history);
     if (!historyRead)
@@ -771,6 +791,12 @@ QCoro::Task<std::optional<BackupRead>> readBackup(platform::CancelToken stop, st
     co_return read;
 }
 } // namespace
+
+void DataTransferService::setRestoreHistoryEntryWatchForTests(std::function<void()> watch)
+{
+    std::lock_guard<std::mutex> locked(restoreWatchLock);
+    restoreHistoryEntryWatch() = std::move(watch);
+}
 
 QCoro::Task<settings::RestoreSummary> DataTransferService::restoreFullBackup(QByteArray bytes, platform::CancelToken stop)
 {

@@ -51,6 +51,11 @@ public:
                         QObject *parent = nullptr);
     ~DataTransferService() override;
 
+    // For tests: called on the worker each time a restore asks, before an entry of its history,
+    // whether it was stopped (null: none); a read queued before it is set keeps the watch it had. A
+    // test holds it to stop a restore in the middle of that read.
+    static void setRestoreHistoryEntryWatchForTests(std::function<void()> watch);
+
     // Lists a file saved into the user's documents folder among the downloads (file name, kind,
     // path); the composition root points it at the download queue.
     using SavedFileRecorder = std::function<void(const QString &fileName, const QString &kind, const QString &path)>;
