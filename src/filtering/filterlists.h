@@ -42,7 +42,8 @@ struct ParsedFilters {
     qsizetype hidingSites = 0;
     qsizetype droppedCosmeticRules = 0;
     // The hosts (normalised) of "@@||host^$generichide" and "$elemhide" exceptions (or their
-    // "domain=" lists): their pages get no generic hiding, or no hiding at all.
+    // "domain=" lists): their pages get no generic hiding, or no hiding at all. They are held to the
+    // same caps as the hiding rules' sites and counted in hidingSites with them.
     QStringList genericHideHosts;
     QStringList elemHideHosts;
 };

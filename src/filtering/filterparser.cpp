@@ -283,7 +283,9 @@ std::optional<CosmeticRule> AdFilterService::tryParseCosmetic(const QString &lin
 namespace {
 
 // The hosts an exception's "generichide" or "elemhide" option names: its "domain=" list, else the
-// host of a pattern that is a host alone. A pattern with a path names pages, not a host: none.
+// host of a pattern that is a host alone. A pattern with a path names pages, not a host: none. Its
+// sites are held to the hiding rules' caps (they are counted with theirs): an exception naming more
+// than either leaves is dropped whole before its sites are read, and counted.
 void noteHidingException(const QString &line, ParsedFilters &out)
 {
     const qsizetype dollar = line.lastIndexOf(QLatin1Char('$'));
@@ -291,21 +293,33 @@ void noteHidingException(const QString &line, ParsedFilters &out)
         return;
     bool generic = false;
     bool all = false;
-    QStringList domains;
+    QList<QStringView> domainLists;
     for (QStringView option : QStringView(line).mid(dollar + 1).split(QLatin1Char(','))) {
         if (option == QLatin1StringView("generichide") || option == QLatin1StringView("ghide"))
             generic = true;
         else if (option == QLatin1StringView("elemhide") || option == QLatin1StringView("ehide"))
             all = true;
-        else if (option.startsWith(QLatin1StringView("domain="))) {
-            for (QStringView entry : option.mid(7).split(QLatin1Char('|'))) {
-                if (!entry.isEmpty() && !entry.startsWith(QLatin1Char('~')))
-                    domains.append(AdFilterService::normHost(entry.toString()));
-            }
-        }
+        else if (option.startsWith(QLatin1StringView("domain=")))
+            domainLists.append(option.mid(7));
     }
     if (!generic && !all)
         return;
+    const qsizetype sitesLeft = std::max<qsizetype>(0, ParsedFilters::kMaxHidingSites - out.hidingSites);
+    const qsizetype most = std::min(ParsedFilters::kMaxSitesPerHidingRule, sitesLeft);
+    qsizetype named = 0;
+    for (QStringView list : std::as_const(domainLists))
+        named += list.count(QLatin1Char('|')) + 1;
+    if (named > most) {
+        ++out.droppedCosmeticRules;
+        return;
+    }
+    QStringList domains;
+    for (QStringView list : std::as_const(domainLists)) {
+        for (QStringView entry : list.split(QLatin1Char('|'))) {
+            if (!entry.isEmpty() && !entry.startsWith(QLatin1Char('~')))
+                domains.append(AdFilterService::normHost(entry.toString()));
+        }
+    }
     if (domains.isEmpty()) {
         QStringView pattern = QStringView(line).mid(2, dollar - 2);
         if (!pattern.startsWith(QLatin1StringView("||")))
@@ -319,8 +333,13 @@ void noteHidingException(const QString &line, ParsedFilters &out)
         }
         if (pattern.isEmpty())
             return;
+        if (most < 1) {
+            ++out.droppedCosmeticRules;
+            return;
+        }
         domains.append(AdFilterService::normHost(pattern.toString()));
     }
+    out.hidingSites += domains.size();
     (all ? out.elemHideHosts : out.genericHideHosts).append(domains);
 }
 

@@ -239,9 +239,21 @@ void FilterRulesTest::hidingRulesAreHeldToTheirSites_data()
                                                << 0 << 1 << false << false;
     QTest::addRow("empty entries are no sites")
         << QStringList{QString(perRule * 3, u',') + QStringLiteral(" , shop.test##.banner")} << 1 << 0 << false << true;
+    // The sites of an exception that turns hiding off are held to the same caps.
+    QString wholeSites;
+    for (qsizetype i = 0; i < perRule - 1; ++i)
+        wholeSites += QStringLiteral("s%1.test|").arg(i);
+    const QString pageRule = QStringLiteral("page.test##.ad-page");
+    QTest::addRow("an elemhide exception at the cap")
+        << QStringList{QStringLiteral("@@$elemhide,domain=") + wholeSites + QStringLiteral("page.test"), pageRule} << 1 << 0 << false << false;
+    QTest::addRow("an elemhide exception past the cap")
+        << QStringList{QStringLiteral("@@$elemhide,domain=") + wholeSites + QStringLiteral("x.test|page.test"), pageRule} << 1 << 1 << true
+        << false;
     QStringList filling;
     for (qsizetype i = 0; i < rulesToFill; ++i)
         filling.append(hidingRuleOf(perRule - 1, i * perRule));
+    QTest::addRow("past the lists' sites an exception naming a site is dropped")
+        << (QStringList(filling) << QStringLiteral("@@||page.test^$elemhide")) << int(rulesToFill) << 1 << true << false;
     QTest::addRow("rules that fill the lists' sites") << filling << int(rulesToFill) << 0 << true << false;
     filling << QStringLiteral("shop.test##.banner") << QStringLiteral("##.x") << QStringLiteral("#@#.y");
     QTest::addRow("past the lists' sites only rules naming sites are dropped")
@@ -270,8 +282,9 @@ void FilterRulesTest::hidingRulesAreHeldToTheirSites()
     QCOMPARE(indexed.index.ruleCount, kept + dropped);
     AdFilterService service;
     service.applyCosmeticIndex(indexed.index);
-    QCOMPARE(service.cosmeticCssFor(QStringLiteral("page.test")).contains(QStringLiteral(".ad")), pageHidden);
-    QCOMPARE(service.cosmeticCssFor(QStringLiteral("shop.test")).contains(QStringLiteral(".banner")), shopHidden);
+    // As a page of the host takes it (an "elemhide" exception takes all of it).
+    QCOMPARE(service.cosmeticHostCssFor(QStringLiteral("page.test")).contains(QStringLiteral(".ad")), pageHidden);
+    QCOMPARE(service.cosmeticHostCssFor(QStringLiteral("shop.test")).contains(QStringLiteral(".banner")), shopHidden);
 }
 
 void FilterRulesTest::realListsParse_data()
