@@ -35,7 +35,6 @@
 #include <quazip.h>
 #include <quazipfile.h>
 
-#include <mutex>
 #include <stdexcept>
 
 namespace corvane::accounts {
@@ -640,20 +639,6 @@ QCoro::Task<QByteArray> DataTransferService::buildFullBackupZip()
 }
 
 namespace {
-std::mutex restoreWatchLock;
-std::function<void()> &restoreHistoryEntryWatch()
-{
-    static std::function<void()> watch;
-    return watch;
-}
-
-// The test watch a restore's history read calls before each entry, taken as that read is queued.
-std::function<void()> restoreHistoryEntryWatchNow()
-{
-    std::lock_guard<std::mutex> locked(restoreWatchLock);
-    return restoreHistoryEntryWatch();
-}
-
 // One member of a backup as its worker read it: its error, or the member read; openError when the
 // bytes are no archive.
 template <typename T>
@@ -669,6 +654,8 @@ struct StoredLists {
     QJsonArray history;
     QString bookmarks;
     QDateTime now;
+    // Called on the worker before each entry of the history is asked for (null: nothing).
+    std::function<void()> historyEntryWatch;
 };
 
 // The member name of a backup, read on a worker: the archive opened from its bytes, the member
@@ -759,7 +746,7 @@ QCoro::Task<std::optional<BackupRead>> readBackup(platform::CancelToken stop, st
 
     auto history = readBackupMemberOffThread<platform::Result<TransferFiles::HistoryFile>>(
         stop, stopped, bytes, kHistoryMember,
-        [history = stored.history, now = stored.now, stopped, watch = restoreHistoryEntryWatchNow()](const QByteArray &content) {
+        [history = stored.history, now = stored.now, stopped, watch = stored.historyEntryWatch](const QByteArray &content) {
             return TransferFiles::readHistoryFile(history, QByteArrayView(content), now, browser::BrowsingLibrary::historyCap,
                                                   [stopped, &watch] {
                                                       if (watch)
@@ -792,12 +779,6 @@ QCoro::Task<std::optional<BackupRead>> readBackup(platform::CancelToken stop, st
 }
 } // namespace
 
-void DataTransferService::setRestoreHistoryEntryWatchForTests(std::function<void()> watch)
-{
-    std::lock_guard<std::mutex> locked(restoreWatchLock);
-    restoreHistoryEntryWatch() = std::move(watch);
-}
-
 QCoro::Task<settings::RestoreSummary> DataTransferService::restoreFullBackup(QByteArray bytes, platform::CancelToken stop)
 {
     QPointer<DataTransferService> self(this);
@@ -821,7 +802,7 @@ QCoro::Task<settings::RestoreSummary> DataTransferService::restoreFullBackup(QBy
         return summary.cancelled;
     };
     // The archive is unpacked and every member read on a worker, each under its cap.
-    StoredLists stored{loadHistory(), storedBookmarksText(), nowLocal()};
+    StoredLists stored{loadHistory(), storedBookmarksText(), nowLocal(), m_restoreHistoryEntryWatch};
     const QString bookmarksRead = stored.bookmarks;
     auto reading = readBackup(either, stopped, std::move(bytes), std::move(stored));
     std::optional<BackupRead> backup = co_await std::move(reading);

@@ -1046,14 +1046,11 @@ void TransferFilesTest::aRestoreStoppedInItsHistoryLeavesNothing()
     const auto before = snapshot(to.prefs);
     testsupport::HeldGate gate;
     std::atomic_int asked{0};
-    DataTransferService::setRestoreHistoryEntryWatchForTests([arrive = gate.arrival(1), &asked] {
+    to.service.setRestoreHistoryEntryWatchForTests([arrive = gate.arrival(1), &asked] {
         if (asked.fetch_add(1) + 1 == kHeldAt)
             arrive();
     });
-    const auto unwatch = qScopeGuard([&gate] {
-        gate.release();
-        DataTransferService::setRestoreHistoryEntryWatchForTests({});
-    });
+    const auto unwatch = qScopeGuard([&gate] { gate.release(); });
     const qint64 residentBefore = residentKiB();
     QVERIFY(residentBefore > 0);
     platform::CancelToken stop;
