@@ -12,6 +12,7 @@
 #include "platform/servicehosts.h"
 #include "settings/browserprefs.h"
 #include "platform/messagebarhost.h"
+#include "i18n/accountstrings.h"
 #include "i18n/settingsstrings.h"
 
 #include <QElapsedTimer>
@@ -97,7 +98,7 @@ static QCoro::Task<Probe> fetchProbe(QObject *context, QUrl url, platform::HttpH
     timer.cancel();
     out.ms = platform::Clock::instance().nowMs() - started;
     if (fetched.tooLarge) {
-        out.error = u"The answer is larger than %1 bytes"_s.arg(answers::kMaxAnswerBytes);
+        out.error = i18n::McpStrings::get(u"mcp_error_too_large"_s, {{u"mib"_s, QString::number(answers::kMaxAnswerBytes >> 20)}});
         co_return out;
     }
     if (!result.ok()) {

@@ -113,7 +113,7 @@ void OsselDiagnosticsServiceTest::anAnswerPastTheCapFailsItsCard()
     const QList<OsselCheckResult> r = diagnostics.results();
     QCOMPARE(r.size(), 5);
     QCOMPARE(r[0].status, OsselCheckStatus::failed);
-    QCOMPARE(r[0].detail, u"The answer is larger than %1 bytes"_s.arg(2 * 1024 * 1024));
+    QCOMPARE(r[0].detail, u"The answer is larger than 2 MiB"_s);
     QCOMPARE(r[1].detail, u"Could not parse JSON"_s);
     QCOMPARE(r[3].status, OsselCheckStatus::ok);
 }
