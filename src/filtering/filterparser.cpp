@@ -148,8 +148,10 @@ bool AdFilterService::isSpecificEnough(const QString &pattern)
     return separator ? length >= 3 : length >= 6;
 }
 
-std::optional<DnrRule> AdFilterService::tryParseNetwork(const QString &line, int id)
+std::optional<DnrRule> AdFilterService::tryParseNetwork(const QString &line, int id, qsizetype maxSites, bool *overCap)
 {
+    if (overCap)
+        *overCap = false;
     QStringView text(line);
     bool exception = false;
     if (text.startsWith(QLatin1StringView("@@"))) {
@@ -185,6 +187,20 @@ std::optional<DnrRule> AdFilterService::tryParseNetwork(const QString &line, int
     }
 
     if (hasOptions) {
+        // Counted before any is made a string: a rule naming more sites than it may is not read.
+        qsizetype sites = 0;
+        for (QStringView option : options.tokenize(QLatin1Char(','))) {
+            if (!option.startsWith(QLatin1StringView("domain=")))
+                continue;
+            for (QStringView entry : option.mid(7).tokenize(QLatin1Char('|'))) {
+                if (!entry.isEmpty() && ++sites > maxSites) {
+                    if (overCap)
+                        *overCap = true;
+                    return std::nullopt;
+                }
+            }
+        }
+        rule.initiatorDomains.reserve(sites);
         static const QLatin1StringView dropped[] = {
             QLatin1StringView("redirect"), QLatin1StringView("removeparam"), QLatin1StringView("rewrite"),
             QLatin1StringView("csp"), QLatin1StringView("replace"), QLatin1StringView("inline-script"),
@@ -304,8 +320,7 @@ void noteHidingException(const QString &line, ParsedFilters &out)
     }
     if (!generic && !all)
         return;
-    const qsizetype sitesLeft = std::max<qsizetype>(0, ParsedFilters::kMaxHidingSites - out.hidingSites);
-    const qsizetype most = std::min(ParsedFilters::kMaxSitesPerHidingRule, sitesLeft);
+    const qsizetype most = ParsedFilters::sitesLeftAfter(out.hidingSites);
     qsizetype named = 0;
     for (QStringView list : std::as_const(domainLists))
         named += list.count(QLatin1Char('|')) + 1;
@@ -362,10 +377,8 @@ void parseLineInto(const QString &line, int &next, ParsedFilters &out, bool comp
     if (line.isEmpty() || line.startsWith(QLatin1Char('!')) || line.startsWith(QLatin1Char('[')))
         return;
     if (AdFilterService::hasCosmeticMarker(line)) {
-        const qsizetype sitesLeft = std::max<qsizetype>(0, ParsedFilters::kMaxHidingSites - out.hidingSites);
         bool overCap = false;
-        std::optional<CosmeticRule> rule =
-            AdFilterService::tryParseCosmetic(line, std::min(ParsedFilters::kMaxSitesPerHidingRule, sitesLeft), &overCap);
+        std::optional<CosmeticRule> rule = AdFilterService::tryParseCosmetic(line, ParsedFilters::sitesLeftAfter(out.hidingSites), &overCap);
         if (overCap)
             ++out.droppedCosmeticRules;
         if (rule) {
@@ -387,9 +400,13 @@ void parseLineInto(const QString &line, int &next, ParsedFilters &out, bool comp
         }
     }
     noteHidingException(line, out);
-    if (std::optional<DnrRule> rule = AdFilterService::tryParseNetwork(line, next)) {
+    bool overCap = false;
+    if (std::optional<DnrRule> rule = AdFilterService::tryParseNetwork(line, next, ParsedFilters::sitesLeftAfter(out.requestSites), &overCap)) {
+        out.requestSites += rule->initiatorDomains.size() + rule->excludedInitiatorDomains.size();
         out.network.append(std::move(*rule));
         ++next;
+    } else if (overCap) {
+        ++out.droppedNetworkRules;
     }
 }
 

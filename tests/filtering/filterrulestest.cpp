@@ -35,6 +35,8 @@ private slots:
     void cosmeticLines_data();
     void hidingRulesAreHeldToTheirSites_data();
     void hidingRulesAreHeldToTheirSites();
+    void requestRulesAreHeldToTheirSites_data();
+    void requestRulesAreHeldToTheirSites();
     void cosmeticLines();
     void realListsParse_data();
     void realListsParse();
@@ -285,6 +287,63 @@ void FilterRulesTest::hidingRulesAreHeldToTheirSites()
     // As a page of the host takes it (an "elemhide" exception takes all of it).
     QCOMPARE(service.cosmeticHostCssFor(QStringLiteral("page.test")).contains(QStringLiteral(".ad")), pageHidden);
     QCOMPARE(service.cosmeticHostCssFor(QStringLiteral("shop.test")).contains(QStringLiteral(".banner")), shopHidden);
+}
+
+namespace {
+// A request rule blocking a script of its own host on `sites` sites (every tenth written with "~"),
+// from `first` on, then page.test.
+QString requestRuleOf(qsizetype sites, qsizetype first = 0, const QString &host = QStringLiteral("ads.test"))
+{
+    QString line = QStringLiteral("||%1^$script,domain=").arg(host);
+    for (qsizetype i = 0; i < sites; ++i)
+        line += (i % 10 == 9 ? QStringLiteral("~s%1.test|") : QStringLiteral("s%1.test|")).arg(first + i);
+    return line + QStringLiteral("page.test");
+}
+} // namespace
+
+void FilterRulesTest::requestRulesAreHeldToTheirSites_data()
+{
+    const qsizetype perRule = ParsedFilters::kMaxSitesPerHidingRule;
+    const qsizetype rulesToFill = ParsedFilters::kMaxHidingSites / perRule;
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<int>("kept");    // request rules held
+    QTest::addColumn<int>("dropped"); // counted, not held
+    QTest::addColumn<int>("largest"); // sites of the largest rule held
+    const QString plain = QStringLiteral("||plain.test^$script");
+    QTest::addRow("a rule at the cap") << QStringList{requestRuleOf(perRule - 1), plain} << 2 << 0 << int(perRule);
+    QTest::addRow("a rule past the cap, its exclusions counted") << QStringList{requestRuleOf(perRule), plain} << 1 << 1 << 0;
+    QTest::addRow("an exception past the cap") << QStringList{QStringLiteral("@@") + requestRuleOf(perRule), plain} << 1 << 1 << 0;
+    QTest::addRow("empty entries are no sites")
+        << QStringList{QStringLiteral("||ads.test^$script,domain=") + QString(perRule * 3, u'|') + QStringLiteral("page.test")} << 1 << 0 << 1;
+    QStringList filling;
+    for (qsizetype i = 0; i < rulesToFill; ++i)
+        filling.append(requestRuleOf(perRule - 1, i * perRule, QStringLiteral("ads%1.test").arg(i)));
+    QTest::addRow("rules that fill the lists' sites") << filling << int(rulesToFill) << 0 << int(perRule);
+    filling << QStringLiteral("||more.test^$script,domain=page.test") << plain;
+    QTest::addRow("past the lists' sites only rules naming sites are dropped") << filling << int(rulesToFill) + 1 << 1 << int(perRule);
+}
+
+void FilterRulesTest::requestRulesAreHeldToTheirSites()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(int, kept);
+    QFETCH(int, dropped);
+    QFETCH(int, largest);
+    ParsedFilters parsed;
+    (void)parseListText(lines.join(u'\n'), 0, parsed, true);
+    QCOMPARE(parsed.network.size(), kept);
+    QCOMPARE(parsed.droppedNetworkRules, dropped);
+    QVERIFY(parsed.requestSites <= ParsedFilters::kMaxHidingSites);
+    qsizetype most = 0;
+    for (const DnrRule &rule : std::as_const(parsed.network))
+        most = std::max(most, rule.initiatorDomains.size() + rule.excludedInitiatorDomains.size());
+    QCOMPARE(most, qsizetype(largest));
+    // A rule kept blocks where it names, and a rule dropped nowhere.
+    const bool pageBlocked = largest > 0;
+    bool blocksOnPage = false;
+    for (const DnrRule &rule : std::as_const(parsed.network))
+        blocksOnPage = blocksOnPage || rule.initiatorDomains.contains(QStringLiteral("page.test"));
+    QCOMPARE(blocksOnPage, pageBlocked);
 }
 
 void FilterRulesTest::realListsParse_data()
