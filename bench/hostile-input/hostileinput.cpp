@@ -1849,6 +1849,8 @@ Case readAndMatched(const char *name, int baseUnits, std::function<QString(int u
                              static_cast<long long>(requestMs));
                 if (asBefore)
                     std::fprintf(stderr, " (built by the request itself: %lld ms)", static_cast<long long>(beforeMs));
+                if (indexed.parsed.droppedNetworkRules > 0)
+                    std::fprintf(stderr, "; %lld request rule(s) dropped", static_cast<long long>(indexed.parsed.droppedNetworkRules));
                 if (indexed.parsed.droppedCosmeticRules > 0)
                     std::fprintf(stderr, "; %lld hiding rule(s) dropped at the sites' caps",
                                  static_cast<long long>(indexed.parsed.droppedCosmeticRules));
@@ -2805,6 +2807,18 @@ int main(int argc, char **argv)
          subscribeAndAskHiding, false, true},
         {"filters: one $generichide and one $elemhide of N sites subscribed, pages asked", 100'000, hidingExceptionDomains,
          subscribeAndAskHiding, false, true},
+        // The same sites named by the "domain=" list of one block and one exception.
+        {"filters: one block and one exception of N sites by $domain= subscribed", 100'000,
+         [](int units) {
+             QString block = QStringLiteral("/a.js$script,domain=page.test");
+             QString allow = QStringLiteral("@@/a.js?ok$script,domain=page.test");
+             for (int i = 0; i < units; ++i) {
+                 block += QStringLiteral("|s%1.test").arg(i);
+                 allow += QStringLiteral("|e%1.test").arg(i);
+             }
+             return block + u'\n' + allow + u'\n';
+         },
+         subscribeToList, false, true},
         // What the rebuild's worker does with the same list: read into compact rules and indexed.
         {"filters: one $generichide and one $elemhide of N sites (read)", 100'000, hidingExceptionDomains,
          [](const QString &input) {
@@ -2831,7 +2845,7 @@ int main(int argc, char **argv)
                            QString list = QStringLiteral("/a.js$script,domain=page.test");
                            for (int i = 0; i < units; ++i)
                                list += QStringLiteral("|s%1.test").arg(i);
-                           return list + u'\n';
+                           return list + QStringLiteral("\n||x.ad7.example^\n");
                        }),
         readAndMatched("filters: one hiding rule for N sites (read, matched)", 100'000,
                        [](int units) {

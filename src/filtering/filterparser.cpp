@@ -301,12 +301,13 @@ namespace {
 // The hosts an exception's "generichide" or "elemhide" option names: its "domain=" list, else the
 // host of a pattern that is a host alone. A pattern with a path names pages, not a host: none. Its
 // sites are held to the hiding rules' caps (they are counted with theirs): an exception naming more
-// than either leaves is dropped whole before its sites are read, and counted.
-void noteHidingException(const QString &line, ParsedFilters &out)
+// than either leaves is dropped whole before its sites are read, and counted: true then, and the
+// line is read as no request rule either.
+bool noteHidingException(const QString &line, ParsedFilters &out)
 {
     const qsizetype dollar = line.lastIndexOf(QLatin1Char('$'));
     if (!line.startsWith(QLatin1StringView("@@")) || dollar < 2)
-        return;
+        return false;
     bool generic = false;
     bool all = false;
     QList<QStringView> domainLists;
@@ -319,14 +320,14 @@ void noteHidingException(const QString &line, ParsedFilters &out)
             domainLists.append(option.mid(7));
     }
     if (!generic && !all)
-        return;
+        return false;
     const qsizetype most = ParsedFilters::sitesLeftAfter(out.hidingSites);
     qsizetype named = 0;
     for (QStringView list : std::as_const(domainLists))
         named += list.count(QLatin1Char('|')) + 1;
     if (named > most) {
         ++out.droppedCosmeticRules;
-        return;
+        return true;
     }
     QStringList domains;
     for (QStringView list : std::as_const(domainLists)) {
@@ -338,24 +339,25 @@ void noteHidingException(const QString &line, ParsedFilters &out)
     if (domains.isEmpty()) {
         QStringView pattern = QStringView(line).mid(2, dollar - 2);
         if (!pattern.startsWith(QLatin1StringView("||")))
-            return;
+            return false;
         pattern = pattern.mid(2);
         if (pattern.endsWith(QLatin1Char('^')))
             pattern.chop(1);
         for (QChar c : pattern) {
             if (!(c.isLetterOrNumber() || c == QLatin1Char('.') || c == QLatin1Char('-')))
-                return;
+                return false;
         }
         if (pattern.isEmpty())
-            return;
+            return false;
         if (most < 1) {
             ++out.droppedCosmeticRules;
-            return;
+            return true;
         }
         domains.append(AdFilterService::normHost(pattern.toString()));
     }
     out.hidingSites += domains.size();
     (all ? out.elemHideHosts : out.genericHideHosts).append(domains);
+    return false;
 }
 
 } // namespace
@@ -399,7 +401,8 @@ void parseLineInto(const QString &line, int &next, ParsedFilters &out, bool comp
             return;
         }
     }
-    noteHidingException(line, out);
+    if (noteHidingException(line, out))
+        return;
     bool overCap = false;
     if (std::optional<DnrRule> rule = AdFilterService::tryParseNetwork(line, next, ParsedFilters::sitesLeftAfter(out.requestSites), &overCap)) {
         out.requestSites += rule->initiatorDomains.size() + rule->excludedInitiatorDomains.size();

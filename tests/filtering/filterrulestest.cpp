@@ -313,6 +313,12 @@ void FilterRulesTest::requestRulesAreHeldToTheirSites_data()
     QTest::addRow("a rule at the cap") << QStringList{requestRuleOf(perRule - 1), plain} << 2 << 0 << int(perRule);
     QTest::addRow("a rule past the cap, its exclusions counted") << QStringList{requestRuleOf(perRule), plain} << 1 << 1 << 0;
     QTest::addRow("an exception past the cap") << QStringList{QStringLiteral("@@") + requestRuleOf(perRule), plain} << 1 << 1 << 0;
+    // A hiding exception dropped at the hiding caps is read as no request rule either.
+    QString hidingSites;
+    for (qsizetype i = 0; i <= perRule; ++i)
+        hidingSites += QStringLiteral("|s%1.test").arg(i);
+    QTest::addRow("a hiding exception past the cap")
+        << QStringList{QStringLiteral("@@||page.test^$elemhide,domain=page.test") + hidingSites, plain} << 1 << 0 << 0;
     QTest::addRow("empty entries are no sites")
         << QStringList{QStringLiteral("||ads.test^$script,domain=") + QString(perRule * 3, u'|') + QStringLiteral("page.test")} << 1 << 0 << 1;
     QStringList filling;
