@@ -148,10 +148,25 @@ bool AdFilterService::isSpecificEnough(const QString &pattern)
     return separator ? length >= 3 : length >= 6;
 }
 
+namespace {
+// The sites the "domain=" options of a request rule name, counted up to one past most.
+qsizetype sitesNamedUpTo(QStringView options, qsizetype most)
+{
+    qsizetype sites = 0;
+    for (QStringView option : options.tokenize(QLatin1Char(','))) {
+        if (!option.startsWith(QLatin1StringView("domain=")))
+            continue;
+        for (QStringView entry : option.mid(7).tokenize(QLatin1Char('|'))) {
+            if (!entry.isEmpty() && ++sites > most)
+                return sites;
+        }
+    }
+    return sites;
+}
+} // namespace
+
 std::optional<DnrRule> AdFilterService::tryParseNetwork(const QString &line, int id, qsizetype maxSites, bool *overCap)
 {
-    if (overCap)
-        *overCap = false;
     QStringView text(line);
     bool exception = false;
     if (text.startsWith(QLatin1StringView("@@"))) {
@@ -188,18 +203,11 @@ std::optional<DnrRule> AdFilterService::tryParseNetwork(const QString &line, int
 
     if (hasOptions) {
         // Counted before any is made a string: a rule naming more sites than it may is not read.
-        qsizetype sites = 0;
-        for (QStringView option : options.tokenize(QLatin1Char(','))) {
-            if (!option.startsWith(QLatin1StringView("domain=")))
-                continue;
-            for (QStringView entry : option.mid(7).tokenize(QLatin1Char('|'))) {
-                if (!entry.isEmpty() && ++sites > maxSites) {
-                    if (overCap)
-                        *overCap = true;
-                    return std::nullopt;
-                }
-            }
-        }
+        const qsizetype sites = sitesNamedUpTo(options, maxSites);
+        if (overCap)
+            *overCap = sites > maxSites;
+        if (sites > maxSites)
+            return std::nullopt;
         rule.initiatorDomains.reserve(sites);
         static const QLatin1StringView dropped[] = {
             QLatin1StringView("redirect"), QLatin1StringView("removeparam"), QLatin1StringView("rewrite"),
