@@ -1145,6 +1145,58 @@ void subscribeToList(const QString &input)
     std::fprintf(stderr, "  (%lld rules counted)\n", static_cast<long long>(filters.subscriptions().value(0).ruleCount));
 }
 
+// A filter list of N "@@||host^$generichide" exceptions and one of "$elemhide" ones, subscribed to
+// as subscribeToList does; then the element hiding of ten pages no exception names is asked, on the
+// UI thread as a page's first script asks it (the time of the ten is printed).
+void subscribeAndAskHiding(const QString &input)
+{
+    static QTemporaryDir home;
+    qputenv("HOME", home.path().toUtf8());
+    qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/data")).toUtf8());
+    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toUtf8());
+    const QByteArray body = input.toUtf8();
+    LoopbackServer server([body](QTcpSocket *socket, bool bare) {
+        socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: " + QByteArray::number(body.size())
+                      + "\r\nConnection: close\r\n\r\n");
+        if (!bare)
+            socket->write(body);
+        socket->disconnectFromHost();
+    });
+    corvane::platform::HttpClient::mapTestHost(QStringLiteral("lists.test"), server.port());
+    auto &store = *new corvane::platform::PrefsStore;
+    auto &filters = *new corvane::filtering::AdFilterService(&store);
+    (void)QCoro::waitFor(filters.addSubscription(QStringLiteral("https://lists.test/hostile.txt")));
+    QElapsedTimer clock;
+    clock.start();
+    qsizetype css = 0;
+    for (int i = 0; i < 10; ++i)
+        css += filters.cosmeticHostCssFor(QStringLiteral("www.page%1.example").arg(i)).size();
+    std::fprintf(stderr, "  (%lld rules counted; ten pages' hiding asked in %lld ms, %lld characters)\n",
+                 static_cast<long long>(filters.subscriptions().value(0).ruleCount), static_cast<long long>(clock.elapsed()),
+                 static_cast<long long>(css));
+}
+
+// A list of N hosts each in a "$generichide" and an "$elemhide" exception, and a generic rule.
+QString hidingExceptions(int units)
+{
+    QString list = QStringLiteral("##.ad-banner\n");
+    for (int i = 0; i < units; ++i)
+        list += QStringLiteral("@@||s%1.test^$generichide\n@@||e%1.test^$elemhide\n").arg(i);
+    return list;
+}
+
+// The same sites named by the "domain=" lists of one exception of each kind.
+QString hidingExceptionDomains(int units)
+{
+    QString generic = QStringLiteral("@@$generichide,domain=");
+    QString all = QStringLiteral("@@$elemhide,domain=");
+    for (int i = 0; i < units; ++i) {
+        generic += QStringLiteral("%1s%2.test").arg(i ? QStringLiteral("|") : QString()).arg(i);
+        all += QStringLiteral("%1e%2.test").arg(i ? QStringLiteral("|") : QString()).arg(i);
+    }
+    return QStringLiteral("##.ad-banner\n") + generic + u'\n' + all + u'\n';
+}
+
 // A user script installed from its text, as the install sheet does: the block is read on the
 // store's worker, the UI thread takes the result and keeps the entry.
 void installScript(const QString &input, corvane::filtering::UserScriptService &store)
@@ -1797,6 +1849,8 @@ Case readAndMatched(const char *name, int baseUnits, std::function<QString(int u
                              static_cast<long long>(requestMs));
                 if (asBefore)
                     std::fprintf(stderr, " (built by the request itself: %lld ms)", static_cast<long long>(beforeMs));
+                if (indexed.parsed.droppedNetworkRules > 0)
+                    std::fprintf(stderr, "; %lld request rule(s) dropped", static_cast<long long>(indexed.parsed.droppedNetworkRules));
                 if (indexed.parsed.droppedCosmeticRules > 0)
                     std::fprintf(stderr, "; %lld hiding rule(s) dropped at the sites' caps",
                                  static_cast<long long>(indexed.parsed.droppedCosmeticRules));
@@ -2661,6 +2715,17 @@ int main(int argc, char **argv)
              library.recordVisit(input, QStringLiteral("Visited"), false);
          }},
         {"history: a file of N entries imported", 46'000, historyFile, importHistoryFile, false, true},
+        // A history file whose object names its entries again after the list: as nothing, and as a
+        // second list.
+        {"history: a file of N entries, then \"entries\":null, imported", 46'000,
+         [](int units) { return historyFile(units).chopped(1) + QStringLiteral(",\"entries\":null}"); }, importHistoryFile, false, true},
+        {"history: a file of N entries named twice imported", 23'000,
+         [](int units) {
+             const QString file = historyFile(units);
+             const qsizetype list = file.indexOf(u'[');
+             return file.chopped(1) + QStringLiteral(",\"entries\":") + file.mid(list, file.size() - 1 - list) + u'}';
+         },
+         importHistoryFile, false, true},
         {"history: a file of N bare addresses imported", 200'000, historyOfAddresses, importHistoryFile, false, true},
         // Just under the tree cap at 1x (the cap refuses 4x and 16x).
         {"history: a file of N bare addresses, near the tree cap", 560'000, historyOfAddresses, importHistoryFile, false, true},
@@ -2736,6 +2801,32 @@ int main(int argc, char **argv)
              return zipOf({{"passwords.json", spaces}, {"history.json", history}, {"bookmarks.html", html}, {"settings.json", spaces}});
          },
          restoreBackupStopped, false, true},
+        // A list whose hiding exceptions name very many sites: as lines of their own, and as the
+        // "domain=" lists of one exception of each kind.
+        {"filters: N $generichide and N $elemhide exceptions subscribed, pages asked", 100'000, hidingExceptions,
+         subscribeAndAskHiding, false, true},
+        {"filters: one $generichide and one $elemhide of N sites subscribed, pages asked", 100'000, hidingExceptionDomains,
+         subscribeAndAskHiding, false, true},
+        // The same sites named by the "domain=" list of one block and one exception.
+        {"filters: one block and one exception of N sites by $domain= subscribed", 100'000,
+         [](int units) {
+             QString block = QStringLiteral("/a.js$script,domain=page.test");
+             QString allow = QStringLiteral("@@/a.js?ok$script,domain=page.test");
+             for (int i = 0; i < units; ++i) {
+                 block += QStringLiteral("|s%1.test").arg(i);
+                 allow += QStringLiteral("|e%1.test").arg(i);
+             }
+             return block + u'\n' + allow + u'\n';
+         },
+         subscribeToList, false, true},
+        // What the rebuild's worker does with the same list: read into compact rules and indexed.
+        {"filters: one $generichide and one $elemhide of N sites (read)", 100'000, hidingExceptionDomains,
+         [](const QString &input) {
+             corvane::filtering::ParsedFilters parsed;
+             (void)corvane::filtering::parseListText(input, 0, parsed, true);
+             (void)corvane::filtering::indexFilters(std::move(parsed), false);
+         },
+         true},
         {"filters: a list of N hosts and N hidden elements subscribed", 60'000, hostsAndHidingList, subscribeToList, false, true},
         // What the rebuild's worker does with a kept list: read into compact rules and indexed.
         {"filters: a list of N hosts and N hidden elements (read)", 60'000, hostsAndHidingList,
@@ -2754,7 +2845,7 @@ int main(int argc, char **argv)
                            QString list = QStringLiteral("/a.js$script,domain=page.test");
                            for (int i = 0; i < units; ++i)
                                list += QStringLiteral("|s%1.test").arg(i);
-                           return list + u'\n';
+                           return list + QStringLiteral("\n||x.ad7.example^\n");
                        }),
         readAndMatched("filters: one hiding rule for N sites (read, matched)", 100'000,
                        [](int units) {

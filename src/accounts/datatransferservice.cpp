@@ -654,6 +654,8 @@ struct StoredLists {
     QJsonArray history;
     QString bookmarks;
     QDateTime now;
+    // Called on the worker before each entry of the history is asked for (null: nothing).
+    std::function<void()> historyEntryWatch;
 };
 
 // The member name of a backup, read on a worker: the archive opened from its bytes, the member
@@ -743,9 +745,14 @@ QCoro::Task<std::optional<BackupRead>> readBackup(platform::CancelToken stop, st
     read.passwords = std::move(*passwordsRead);
 
     auto history = readBackupMemberOffThread<platform::Result<TransferFiles::HistoryFile>>(
-        stop, stopped, bytes, kHistoryMember, [history = stored.history, now = stored.now, stopped](const QByteArray &content) {
+        stop, stopped, bytes, kHistoryMember,
+        [history = stored.history, now = stored.now, stopped, watch = stored.historyEntryWatch](const QByteArray &content) {
             return TransferFiles::readHistoryFile(history, QByteArrayView(content), now, browser::BrowsingLibrary::historyCap,
-                                                  [stopped] { return stopped->load(); });
+                                                  [stopped, &watch] {
+                                                      if (watch)
+                                                          watch();
+                                                      return stopped->load();
+                                                  });
         });
     std::optional<BackupMember<platform::Result<TransferFiles::HistoryFile>>> historyRead = co_await std::move(history);
     if (!historyRead)
@@ -795,7 +802,7 @@ QCoro::Task<settings::RestoreSummary> DataTransferService::restoreFullBackup(QBy
         return summary.cancelled;
     };
     // The archive is unpacked and every member read on a worker, each under its cap.
-    StoredLists stored{loadHistory(), storedBookmarksText(), nowLocal()};
+    StoredLists stored{loadHistory(), storedBookmarksText(), nowLocal(), m_restoreHistoryEntryWatch};
     const QString bookmarksRead = stored.bookmarks;
     auto reading = readBackup(either, stopped, std::move(bytes), std::move(stored));
     std::optional<BackupRead> backup = co_await std::move(reading);

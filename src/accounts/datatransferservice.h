@@ -51,6 +51,11 @@ public:
                         QObject *parent = nullptr);
     ~DataTransferService() override;
 
+    // For tests: called on the worker each time a restore of this service asks, before an entry of
+    // its history, whether it was stopped (null: none); a restore started before it is set keeps
+    // the watch it had. A test holds it to stop a restore in the middle of that read.
+    void setRestoreHistoryEntryWatchForTests(std::function<void()> watch) { m_restoreHistoryEntryWatch = std::move(watch); }
+
     // Lists a file saved into the user's documents folder among the downloads (file name, kind,
     // path); the composition root points it at the download queue.
     using SavedFileRecorder = std::function<void(const QString &fileName, const QString &kind, const QString &path)>;
@@ -148,6 +153,7 @@ private:
     settings::SensitiveCheck *m_gate = nullptr;
     // The reads of imported files in progress; they hand back nothing once the service is gone.
     platform::CancelToken m_closed;
+    std::function<void()> m_restoreHistoryEntryWatch;
 };
 
 } // namespace corvane::accounts

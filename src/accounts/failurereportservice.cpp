@@ -23,6 +23,7 @@ namespace {
 
 // Connect, send and receive each get 6 s.
 constexpr int kTimeoutMs = 6000;
+constexpr qint64 kMaxAnswerBytes = 64 * 1024;
 
 const QRegularExpression &addressPattern()
 {
@@ -112,6 +113,8 @@ QCoro::Task<> FailureReportService::send(QString error, QVariantMap meta, QStrin
     request.connectTimeoutMs = kTimeoutMs;
     request.idleTimeoutMs = kTimeoutMs;
     request.maxRedirects = 0;
+    // The answer is never read: only a short one is taken in, a longer one ends as a failure.
+    request.maxBodyBytes = kMaxAnswerBytes;
     QPointer<FailureReportService> self(this);
     const platform::HttpResult answer = co_await m_http.fetch(request);
     // Every status counts as delivered; a failure ends quietly.

@@ -1,14 +1,18 @@
 #include "assistant/osseldiagnosticsservice.h"
 
+#include "assistant/osselanswers.h"
 #include "assistant/osselbrainservice.h"
 #include "assistant/osselmcpservice.h"
 #include "platform/canceltoken.h"
+#include "platform/cappedfetch.h"
 #include "platform/clipboard.h"
 #include "platform/clock.h"
 #include "platform/httpclient.h"
+#include "platform/offthreadread.h"
 #include "platform/servicehosts.h"
 #include "settings/browserprefs.h"
 #include "platform/messagebarhost.h"
+#include "i18n/accountstrings.h"
 #include "i18n/settingsstrings.h"
 
 #include <QElapsedTimer>
@@ -69,7 +73,8 @@ QString statusName(OsselCheckStatus s)
 
 } // namespace
 
-// One GET with a whole-request limit, timed.
+// One GET with a whole-request limit, timed; an answer is held only up to the assistant's own cap on
+// a service's answer (one past it fails the probe before more of it comes).
 static QCoro::Task<Probe> fetchProbe(QObject *context, QUrl url, platform::HttpHeaders headers)
 {
     Probe out;
@@ -87,9 +92,15 @@ static QCoro::Task<Probe> fetchProbe(QObject *context, QUrl url, platform::HttpH
                                                                              token.cancel(u"Timed out"_s);
                                                                          });
     const qint64 started = platform::Clock::instance().nowMs();
-    const platform::HttpResult result = co_await platform::HttpClient::instance().fetch(request);
+    auto fetching = platform::fetchCapped(std::move(request), answers::kMaxAnswerBytes);
+    const platform::CappedFetch fetched = co_await std::move(fetching);
+    const platform::HttpResult &result = fetched.result;
     timer.cancel();
     out.ms = platform::Clock::instance().nowMs() - started;
+    if (fetched.tooLarge) {
+        out.error = i18n::McpStrings::get(u"mcp_error_too_large"_s, {{u"mib"_s, QString::number(answers::kMaxAnswerBytes >> 20)}});
+        co_return out;
+    }
     if (!result.ok()) {
         out.timedOut = *timedOut || result.error().code == platform::HttpError::Code::ConnectTimeout
                        || result.error().code == platform::HttpError::Code::IdleTimeout;
@@ -212,7 +223,9 @@ QCoro::Task<OsselDiagnosticsService::Outcome> OsselDiagnosticsService::pingDuckD
         co_return transportFailure(p);
     if (p.status != 200)
         co_return Outcome{statusLine(p), false, excerpt(p.body)};
-    const QJsonDocument doc = QJsonDocument::fromJson(p.body);
+    auto reading = platform::readJsonOffThread(p.body, answers::kMaxAnswerBytes);
+    const platform::JsonRead read = co_await std::move(reading);
+    const QJsonDocument &doc = read.document;
     const QString head = u"200 OK · "_s + QString::number(p.ms) + u" ms · "_s;
     if (!doc.isObject())
         co_return Outcome{head + u"received non-JSON body"_s, true, std::nullopt};
@@ -230,7 +243,9 @@ QCoro::Task<OsselDiagnosticsService::Outcome> OsselDiagnosticsService::pingWikip
         co_return transportFailure(p);
     if (p.status != 200)
         co_return Outcome{statusLine(p), false, excerpt(p.body)};
-    const QJsonDocument doc = QJsonDocument::fromJson(p.body);
+    auto reading = platform::readJsonOffThread(p.body, answers::kMaxAnswerBytes);
+    const platform::JsonRead read = co_await std::move(reading);
+    const QJsonDocument &doc = read.document;
     if (!doc.isObject())
         co_return Outcome{u"Could not parse JSON"_s, false, excerpt(p.body)};
     const qsizetype n = doc.object().value(u"extract").toString().trimmed().size();

@@ -191,7 +191,9 @@ public:
 
     // Parsing (pure, used on the rebuild's worker).
     static ParsedFilters parseLines(const QStringList &lines, int startingNumber);
-    static std::optional<DnrRule> tryParseNetwork(const QString &line, int id);
+    // overCap (left as it is for a line with no options) tells a rule dropped for naming more than maxSites sites.
+    static std::optional<DnrRule> tryParseNetwork(const QString &line, int id, qsizetype maxSites = ParsedFilters::kMaxSitesPerHidingRule,
+                                                  bool *overCap = nullptr);
     static std::optional<CosmeticRule> tryParseCosmetic(const QString &line, qsizetype maxSites = ParsedFilters::kMaxSitesPerHidingRule, bool *overCap = nullptr);
     static bool hasCosmeticMarker(const QString &line);
     static bool isSpecificEnough(const QString &pattern);

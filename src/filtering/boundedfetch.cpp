@@ -16,6 +16,9 @@ struct DeleteLater {
 
 QCoro::Task<platform::HttpResult> boundedFetch(platform::HttpClient &http, platform::HttpRequest request, FetchLimits limits)
 {
+    // Its own cap (a package may be larger than the client's default) ends the body with its own words.
+    if (limits.maxBytes >= 0 && request.maxBodyBytes == platform::HttpRequest::kDefaultMaxBodyBytes)
+        request.maxBodyBytes = -1;
     std::unique_ptr<platform::HttpTransfer, DeleteLater> transfer(http.start(std::move(request)));
     platform::HttpTransfer *raw = transfer.get();
     auto timedOut = std::make_shared<bool>(false);

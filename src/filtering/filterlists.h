@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
+
 namespace corvane::filtering {
 
 // One element-hiding rule of a filter list.
@@ -33,16 +35,26 @@ struct ParsedFilters {
     // same parse: the selectors alone, in line order, rather than rules.
     QStringList plainHiding;
     QList<CosmeticRule> cosmetic;
-    // Element hiding is held to the sites it names: a rule naming more than kMaxSitesPerHidingRule
-    // (its "~" exclusions with them), or more than the kMaxHidingSites all the lists' hiding rules
-    // may name together leave, is dropped whole before its sites are read, and only counted.
-    // Ordinary lists name a few hundred sites in a rule at most.
+    // A rule is held to the sites it names (the sites before "##", or a request rule's "domain="
+    // list, its "~" exclusions with them): one naming more than kMaxSitesPerHidingRule, or more
+    // than the kMaxHidingSites all the lists' rules of its kind may name together leave, is dropped
+    // whole before its sites are read, and only counted. Ordinary lists name a few hundred sites in
+    // a rule at most. Hiding rules and request rules each have their own kMaxHidingSites.
     static constexpr qsizetype kMaxSitesPerHidingRule = 5000;
     static constexpr qsizetype kMaxHidingSites = 300000;
+    // The most sites the next rule may name when its kind's rules name `named` already.
+    static constexpr qsizetype sitesLeftAfter(qsizetype named)
+    {
+        return std::min(kMaxSitesPerHidingRule, std::max<qsizetype>(0, kMaxHidingSites - named));
+    }
     qsizetype hidingSites = 0;
+    // The sites the request rules' "domain=" lists name (a rule dropped past the caps is counted
+    // in droppedNetworkRules).
+    qsizetype requestSites = 0;
     qsizetype droppedCosmeticRules = 0;
     // The hosts (normalised) of "@@||host^$generichide" and "$elemhide" exceptions (or their
-    // "domain=" lists): their pages get no generic hiding, or no hiding at all.
+    // "domain=" lists): their pages get no generic hiding, or no hiding at all. They are held to the
+    // same caps as the hiding rules' sites and counted in hidingSites with them.
     QStringList genericHideHosts;
     QStringList elemHideHosts;
 };

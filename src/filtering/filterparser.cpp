@@ -148,7 +148,24 @@ bool AdFilterService::isSpecificEnough(const QString &pattern)
     return separator ? length >= 3 : length >= 6;
 }
 
-std::optional<DnrRule> AdFilterService::tryParseNetwork(const QString &line, int id)
+namespace {
+// The sites the "domain=" options of a request rule name, counted up to one past most.
+qsizetype sitesNamedUpTo(QStringView options, qsizetype most)
+{
+    qsizetype sites = 0;
+    for (QStringView option : options.tokenize(QLatin1Char(','))) {
+        if (!option.startsWith(QLatin1StringView("domain=")))
+            continue;
+        for (QStringView entry : option.mid(7).tokenize(QLatin1Char('|'))) {
+            if (!entry.isEmpty() && ++sites > most)
+                return sites;
+        }
+    }
+    return sites;
+}
+} // namespace
+
+std::optional<DnrRule> AdFilterService::tryParseNetwork(const QString &line, int id, qsizetype maxSites, bool *overCap)
 {
     QStringView text(line);
     bool exception = false;
@@ -185,6 +202,13 @@ std::optional<DnrRule> AdFilterService::tryParseNetwork(const QString &line, int
     }
 
     if (hasOptions) {
+        // Counted before any is made a string: a rule naming more sites than it may is not read.
+        const qsizetype sites = sitesNamedUpTo(options, maxSites);
+        if (overCap)
+            *overCap = sites > maxSites;
+        if (sites > maxSites)
+            return std::nullopt;
+        rule.initiatorDomains.reserve(sites);
         static const QLatin1StringView dropped[] = {
             QLatin1StringView("redirect"), QLatin1StringView("removeparam"), QLatin1StringView("rewrite"),
             QLatin1StringView("csp"), QLatin1StringView("replace"), QLatin1StringView("inline-script"),
@@ -283,45 +307,65 @@ std::optional<CosmeticRule> AdFilterService::tryParseCosmetic(const QString &lin
 namespace {
 
 // The hosts an exception's "generichide" or "elemhide" option names: its "domain=" list, else the
-// host of a pattern that is a host alone. A pattern with a path names pages, not a host: none.
-void noteHidingException(const QString &line, ParsedFilters &out)
+// host of a pattern that is a host alone. A pattern with a path names pages, not a host: none. Its
+// sites are held to the hiding rules' caps (they are counted with theirs): an exception naming more
+// than either leaves is dropped whole before its sites are read, and counted: true then, and the
+// line is read as no request rule either.
+bool noteHidingException(const QString &line, ParsedFilters &out)
 {
     const qsizetype dollar = line.lastIndexOf(QLatin1Char('$'));
     if (!line.startsWith(QLatin1StringView("@@")) || dollar < 2)
-        return;
+        return false;
     bool generic = false;
     bool all = false;
-    QStringList domains;
+    QList<QStringView> domainLists;
     for (QStringView option : QStringView(line).mid(dollar + 1).split(QLatin1Char(','))) {
         if (option == QLatin1StringView("generichide") || option == QLatin1StringView("ghide"))
             generic = true;
         else if (option == QLatin1StringView("elemhide") || option == QLatin1StringView("ehide"))
             all = true;
-        else if (option.startsWith(QLatin1StringView("domain="))) {
-            for (QStringView entry : option.mid(7).split(QLatin1Char('|'))) {
-                if (!entry.isEmpty() && !entry.startsWith(QLatin1Char('~')))
-                    domains.append(AdFilterService::normHost(entry.toString()));
-            }
-        }
+        else if (option.startsWith(QLatin1StringView("domain=")))
+            domainLists.append(option.mid(7));
     }
     if (!generic && !all)
-        return;
+        return false;
+    const qsizetype most = ParsedFilters::sitesLeftAfter(out.hidingSites);
+    qsizetype named = 0;
+    for (QStringView list : std::as_const(domainLists))
+        named += list.count(QLatin1Char('|')) + 1;
+    if (named > most) {
+        ++out.droppedCosmeticRules;
+        return true;
+    }
+    QStringList domains;
+    for (QStringView list : std::as_const(domainLists)) {
+        for (QStringView entry : list.split(QLatin1Char('|'))) {
+            if (!entry.isEmpty() && !entry.startsWith(QLatin1Char('~')))
+                domains.append(AdFilterService::normHost(entry.toString()));
+        }
+    }
     if (domains.isEmpty()) {
         QStringView pattern = QStringView(line).mid(2, dollar - 2);
         if (!pattern.startsWith(QLatin1StringView("||")))
-            return;
+            return false;
         pattern = pattern.mid(2);
         if (pattern.endsWith(QLatin1Char('^')))
             pattern.chop(1);
         for (QChar c : pattern) {
             if (!(c.isLetterOrNumber() || c == QLatin1Char('.') || c == QLatin1Char('-')))
-                return;
+                return false;
         }
         if (pattern.isEmpty())
-            return;
+            return false;
+        if (most < 1) {
+            ++out.droppedCosmeticRules;
+            return true;
+        }
         domains.append(AdFilterService::normHost(pattern.toString()));
     }
+    out.hidingSites += domains.size();
     (all ? out.elemHideHosts : out.genericHideHosts).append(domains);
+    return false;
 }
 
 } // namespace
@@ -343,10 +387,8 @@ void parseLineInto(const QString &line, int &next, ParsedFilters &out, bool comp
     if (line.isEmpty() || line.startsWith(QLatin1Char('!')) || line.startsWith(QLatin1Char('[')))
         return;
     if (AdFilterService::hasCosmeticMarker(line)) {
-        const qsizetype sitesLeft = std::max<qsizetype>(0, ParsedFilters::kMaxHidingSites - out.hidingSites);
         bool overCap = false;
-        std::optional<CosmeticRule> rule =
-            AdFilterService::tryParseCosmetic(line, std::min(ParsedFilters::kMaxSitesPerHidingRule, sitesLeft), &overCap);
+        std::optional<CosmeticRule> rule = AdFilterService::tryParseCosmetic(line, ParsedFilters::sitesLeftAfter(out.hidingSites), &overCap);
         if (overCap)
             ++out.droppedCosmeticRules;
         if (rule) {
@@ -367,10 +409,15 @@ void parseLineInto(const QString &line, int &next, ParsedFilters &out, bool comp
             return;
         }
     }
-    noteHidingException(line, out);
-    if (std::optional<DnrRule> rule = AdFilterService::tryParseNetwork(line, next)) {
+    if (noteHidingException(line, out))
+        return;
+    bool overCap = false;
+    if (std::optional<DnrRule> rule = AdFilterService::tryParseNetwork(line, next, ParsedFilters::sitesLeftAfter(out.requestSites), &overCap)) {
+        out.requestSites += rule->initiatorDomains.size() + rule->excludedInitiatorDomains.size();
         out.network.append(std::move(*rule));
         ++next;
+    } else if (overCap) {
+        ++out.droppedNetworkRules;
     }
 }
 

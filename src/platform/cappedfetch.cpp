@@ -28,7 +28,9 @@ std::shared_ptr<bool> capBody(HttpTransfer *transfer, qint64 maxBytes)
 QCoro::Task<CappedFetch> fetchCapped(HttpClient &http, HttpRequest request, qint64 maxBytes)
 {
     // The client itself keeps no piece that would pass the cap: it stops at the first, unstored.
-    if (request.saveToFile.isEmpty() && maxBytes >= 0 && (request.maxBodyBytes < 0 || request.maxBodyBytes > maxBytes))
+    // The cap named here stands in for the client's default, above or below it.
+    if (request.saveToFile.isEmpty() && maxBytes >= 0
+        && (request.maxBodyBytes < 0 || request.maxBodyBytes > maxBytes || request.maxBodyBytes == HttpRequest::kDefaultMaxBodyBytes))
         request.maxBodyBytes = maxBytes;
     HttpTransfer *transfer = http.start(std::move(request));
     // Let go of after the finishing signal has returned.

@@ -222,16 +222,14 @@ QCoro::Task<RestCloudAuth::Reply> RestCloudAuth::post(QString service, QString p
     request.body = std::move(body);
     request.headers.append({QByteArray("Content-Type"), contentType});
     request.maxRedirects = 0;
+    // A reply past the limit is not kept: the client stops it at the piece that would pass it.
+    request.maxBodyBytes = kReplyLimit;
     const HttpResult result = co_await m_http.fetch(std::move(request));
     if (!result) {
         reply.error = {QStringLiteral("network-request-failed"), redactUrlsInText(result.error().message)};
         co_return reply;
     }
     const HttpResponse &response = *result;
-    if (response.body.size() > kReplyLimit) {
-        reply.error = {QStringLiteral("internal-error"), QStringLiteral("The authentication reply is too long.")};
-        co_return reply;
-    }
     const QJsonDocument doc = QJsonDocument::fromJson(response.body);
     const QJsonObject json = doc.object();
     if (!response.isSuccess()) {

@@ -89,7 +89,10 @@ struct HttpRequest {
     // and response.bodyBytes counts what came, so
     // isBodyTooLarge() tells. < 0: no limit. Either way the network stack holds at most a small
     // read buffer ahead of the caller, so a server that never stops fills no more than the limit.
-    qint64 maxBodyBytes = -1;
+    // Every in-memory body has kDefaultMaxBodyBytes unless its caller names its own: more than any
+    // page, answer or list the program reads whole. A body streamed to a file has none.
+    static constexpr qint64 kDefaultMaxBodyBytes = 64LL * 1024 * 1024;
+    qint64 maxBodyBytes = kDefaultMaxBodyBytes;
 
     CancelToken cancel;
 };

@@ -21,6 +21,7 @@
 #include <QJsonDocument>
 #include <QTemporaryDir>
 #include <QStandardPaths>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QRegularExpression>
 #include <QTest>
@@ -30,6 +31,8 @@
 
 #include <quazip.h>
 #include <quazipfile.h>
+
+#include <malloc.h>
 
 using namespace corvane;
 using accounts::DataTransferService;
@@ -143,6 +146,7 @@ private slots:
     void restoreStoppedByItsOwner();
     void aParseEndsOnceStopped_data();
     void aParseEndsOnceStopped();
+    void aRestoreStoppedInItsHistoryLeavesNothing();
     void historyBytesReadAsTheirText_data();
     void historyBytesReadAsTheirText();
     void aHistoryReadStopsBeforeTheRestIsDecoded_data();
@@ -996,6 +1000,81 @@ void TransferFilesTest::shareCopyIsRemoved()
     QVERIFY(sheet.requests.at(0).files.at(0).path.startsWith(paths.tempRoot().value()));
     QVERIFY(!QFile::exists(sheet.requests.at(0).files.at(0).path));
     platform::Paths::setInstance(nullptr);
+}
+
+namespace {
+
+// The process's resident memory in KiB, once the allocator has handed back what is free (-1: unread).
+qint64 residentKiB()
+{
+    malloc_trim(0);
+    QFile status(u"/proc/self/status"_s);
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+} // namespace
+
+// A restore stopped by its owner halfway through the entries of its backup's history: the read asks
+// nothing more once stopped, the member it inflated (tens of megabytes) is handed back, and the
+// profile is as it was, its history untouched and no later part applied.
+void TransferFilesTest::aRestoreStoppedInItsHistoryLeavesNothing()
+{
+    // Entries of long titles: a member of some 30 MiB whose values the reader takes in.
+    constexpr int kEntries = 20000;
+    constexpr int kHeldAt = kEntries / 2;
+    QByteArray history("[");
+    const QByteArray stamp = TF::localTimestamp(kNow.addSecs(-60)).toUtf8();
+    const QByteArray title(1500, 'T');
+    for (int i = 0; i < kEntries; ++i)
+        history += (i ? ",{\"url\":\"https://h.example/" : "{\"url\":\"https://h.example/") + QByteArray::number(i) + "\",\"title\":\""
+                   + title + "\",\"timestamp\":\"" + stamp + "\"}";
+    history += "]";
+    const qint64 memberKiB = history.size() / 1024;
+    const QJsonArray bookmark{QJsonObject{{u"url"_s, u"https://b.example/"_s}, {u"title"_s, u"B"_s}}};
+    const QByteArray zip = zipOf({{u"history.json"_s, history},
+                                  {u"bookmarks.html"_s, TF::bookmarksToNetscapeHtml(bookmark, kNow).toUtf8()},
+                                  {u"settings.json"_s, "{\"theme\":\"dark\"}"}});
+    history = QByteArray();
+
+    Store to;
+    to.setList(kHistory, historyOf(2, 1));
+    const auto before = snapshot(to.prefs);
+    testsupport::HeldGate gate;
+    std::atomic_int asked{0};
+    to.service.setRestoreHistoryEntryWatchForTests([arrive = gate.arrival(1), &asked] {
+        if (asked.fetch_add(1) + 1 == kHeldAt)
+            arrive();
+    });
+    const auto unwatch = qScopeGuard([&gate] { gate.release(); });
+    const qint64 residentBefore = residentKiB();
+    QVERIFY(residentBefore > 0);
+    platform::CancelToken stop;
+    std::optional<settings::RestoreSummary> got;
+    auto task = to.service.restoreFullBackup(zip, stop).then([&got](settings::RestoreSummary summary) { got = summary; });
+    QTRY_COMPARE(gate.started(), 1);
+    // Held halfway: the inflated member is in memory.
+    const qint64 residentHeld = residentKiB();
+    QVERIFY2(residentHeld - residentBefore > memberKiB / 2,
+             qPrintable(u"%1 KiB held of %2"_s.arg(residentHeld - residentBefore).arg(memberKiB)));
+    QVERIFY(!got);
+    stop.cancel();
+    QTRY_VERIFY(got);
+    QVERIFY(got->cancelled);
+    QVERIFY(!got->historyRestored && !got->bookmarksRestored && !got->settingsRestored);
+    gate.release();
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::sendPostedEvents();
+    // The read went no further than the entry it was held at.
+    QCOMPARE(asked.load(), kHeldAt);
+    const qint64 residentAfter = residentKiB();
+    QVERIFY2(residentAfter - residentBefore < memberKiB / 4,
+             qPrintable(u"%1 KiB kept of %2"_s.arg(residentAfter - residentBefore).arg(memberKiB)));
+    QCOMPARE(snapshot(to.prefs), before);
 }
 
 QTEST_GUILESS_MAIN(TransferFilesTest)

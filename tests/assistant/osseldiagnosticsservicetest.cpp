@@ -24,6 +24,7 @@ class OsselDiagnosticsServiceTest : public QObject {
 private slots:
     void initTestCase();
     void cardsPerServiceAndServer();
+    void anAnswerPastTheCapFailsItsCard();
 
 private:
     ScriptedHttpServer m_server;
@@ -41,6 +42,10 @@ void OsselDiagnosticsServiceTest::initTestCase()
     hosts.setBaseUrl(OsselBrainService::encyclopediaService(u"en"_s), m_server.url("/wiki"));
     hosts.setBaseUrl(OsselBrainService::kReaderService, m_server.url("/reader"));
     m_server.setHandler([](const RecordedRequest &r) -> std::optional<ScriptedResponse> {
+        // Well-formed, but larger than any answer the assistant reads.
+        if (r.path.startsWith("/huge"))
+            return ScriptedResponse::ok(R"({"AbstractText":"  A program.  ","more":")" + QByteArray(3 * 1024 * 1024, 'x') + R"("})",
+                                        "application/json");
         if (r.path.startsWith("/ddg"))
             return ScriptedResponse::ok(R"({"AbstractText":"  A program.  "})", "application/json");
         if (r.path == "/wiki/api/rest_v1/page/summary/Web_browser")
@@ -93,6 +98,24 @@ void OsselDiagnosticsServiceTest::cardsPerServiceAndServer()
     QVERIFY2(r[3].detail.endsWith(u" ms · 8 tool(s) · t1, t2, t3, t4, t5, t6"_s), qPrintable(r[3].detail));
     QCOMPARE(r[4].detail, u"Invalid server URL"_s);
     QVERIFY(m_server.requests("/ddg/").first().header("User-Agent").endsWith("; diagnostics)"));
+}
+
+// A service that answers with more than the assistant reads of any answer fails its card with the
+// reason, and the run ends; the other cards are as ever.
+void OsselDiagnosticsServiceTest::anAnswerPastTheCapFailsItsCard()
+{
+    auto &hosts = platform::ServiceHosts::instance();
+    hosts.setBaseUrl(OsselBrainService::kInstantAnswerService, m_server.url("/huge"));
+    auto &diagnostics = OsselDiagnosticsService::instance();
+    awaitTask(diagnostics.runAll());
+    hosts.setBaseUrl(OsselBrainService::kInstantAnswerService, m_server.url("/ddg"));
+    QVERIFY(!diagnostics.running());
+    const QList<OsselCheckResult> r = diagnostics.results();
+    QCOMPARE(r.size(), 5);
+    QCOMPARE(r[0].status, OsselCheckStatus::failed);
+    QCOMPARE(r[0].detail, u"The answer is larger than 2 MiB"_s);
+    QCOMPARE(r[1].detail, u"Could not parse JSON"_s);
+    QCOMPARE(r[3].status, OsselCheckStatus::ok);
 }
 
 QTEST_GUILESS_MAIN(OsselDiagnosticsServiceTest)

@@ -35,6 +35,8 @@ private slots:
     void cosmeticLines_data();
     void hidingRulesAreHeldToTheirSites_data();
     void hidingRulesAreHeldToTheirSites();
+    void requestRulesAreHeldToTheirSites_data();
+    void requestRulesAreHeldToTheirSites();
     void cosmeticLines();
     void realListsParse_data();
     void realListsParse();
@@ -239,9 +241,21 @@ void FilterRulesTest::hidingRulesAreHeldToTheirSites_data()
                                                << 0 << 1 << false << false;
     QTest::addRow("empty entries are no sites")
         << QStringList{QString(perRule * 3, u',') + QStringLiteral(" , shop.test##.banner")} << 1 << 0 << false << true;
+    // The sites of an exception that turns hiding off are held to the same caps.
+    QString wholeSites;
+    for (qsizetype i = 0; i < perRule - 1; ++i)
+        wholeSites += QStringLiteral("s%1.test|").arg(i);
+    const QString pageRule = QStringLiteral("page.test##.ad-page");
+    QTest::addRow("an elemhide exception at the cap")
+        << QStringList{QStringLiteral("@@$elemhide,domain=") + wholeSites + QStringLiteral("page.test"), pageRule} << 1 << 0 << false << false;
+    QTest::addRow("an elemhide exception past the cap")
+        << QStringList{QStringLiteral("@@$elemhide,domain=") + wholeSites + QStringLiteral("x.test|page.test"), pageRule} << 1 << 1 << true
+        << false;
     QStringList filling;
     for (qsizetype i = 0; i < rulesToFill; ++i)
         filling.append(hidingRuleOf(perRule - 1, i * perRule));
+    QTest::addRow("past the lists' sites an exception naming a site is dropped")
+        << (QStringList(filling) << QStringLiteral("@@||page.test^$elemhide")) << int(rulesToFill) << 1 << true << false;
     QTest::addRow("rules that fill the lists' sites") << filling << int(rulesToFill) << 0 << true << false;
     filling << QStringLiteral("shop.test##.banner") << QStringLiteral("##.x") << QStringLiteral("#@#.y");
     QTest::addRow("past the lists' sites only rules naming sites are dropped")
@@ -270,8 +284,72 @@ void FilterRulesTest::hidingRulesAreHeldToTheirSites()
     QCOMPARE(indexed.index.ruleCount, kept + dropped);
     AdFilterService service;
     service.applyCosmeticIndex(indexed.index);
-    QCOMPARE(service.cosmeticCssFor(QStringLiteral("page.test")).contains(QStringLiteral(".ad")), pageHidden);
-    QCOMPARE(service.cosmeticCssFor(QStringLiteral("shop.test")).contains(QStringLiteral(".banner")), shopHidden);
+    // As a page of the host takes it (an "elemhide" exception takes all of it).
+    QCOMPARE(service.cosmeticHostCssFor(QStringLiteral("page.test")).contains(QStringLiteral(".ad")), pageHidden);
+    QCOMPARE(service.cosmeticHostCssFor(QStringLiteral("shop.test")).contains(QStringLiteral(".banner")), shopHidden);
+}
+
+namespace {
+// A request rule blocking a script of its own host on `sites` sites (every tenth written with "~"),
+// from `first` on, then page.test.
+QString requestRuleOf(qsizetype sites, qsizetype first = 0, const QString &host = QStringLiteral("ads.test"))
+{
+    QString line = QStringLiteral("||%1^$script,domain=").arg(host);
+    for (qsizetype i = 0; i < sites; ++i)
+        line += (i % 10 == 9 ? QStringLiteral("~s%1.test|") : QStringLiteral("s%1.test|")).arg(first + i);
+    return line + QStringLiteral("page.test");
+}
+} // namespace
+
+void FilterRulesTest::requestRulesAreHeldToTheirSites_data()
+{
+    const qsizetype perRule = ParsedFilters::kMaxSitesPerHidingRule;
+    const qsizetype rulesToFill = ParsedFilters::kMaxHidingSites / perRule;
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<int>("kept");    // request rules held
+    QTest::addColumn<int>("dropped"); // counted, not held
+    QTest::addColumn<int>("largest"); // sites of the largest rule held
+    const QString plain = QStringLiteral("||plain.test^$script");
+    QTest::addRow("a rule at the cap") << QStringList{requestRuleOf(perRule - 1), plain} << 2 << 0 << int(perRule);
+    QTest::addRow("a rule past the cap, its exclusions counted") << QStringList{requestRuleOf(perRule), plain} << 1 << 1 << 0;
+    QTest::addRow("an exception past the cap") << QStringList{QStringLiteral("@@") + requestRuleOf(perRule), plain} << 1 << 1 << 0;
+    // A hiding exception dropped at the hiding caps is read as no request rule either.
+    QString hidingSites;
+    for (qsizetype i = 0; i <= perRule; ++i)
+        hidingSites += QStringLiteral("|s%1.test").arg(i);
+    QTest::addRow("a hiding exception past the cap")
+        << QStringList{QStringLiteral("@@||page.test^$elemhide,domain=page.test") + hidingSites, plain} << 1 << 0 << 0;
+    QTest::addRow("empty entries are no sites")
+        << QStringList{QStringLiteral("||ads.test^$script,domain=") + QString(perRule * 3, u'|') + QStringLiteral("page.test")} << 1 << 0 << 1;
+    QStringList filling;
+    for (qsizetype i = 0; i < rulesToFill; ++i)
+        filling.append(requestRuleOf(perRule - 1, i * perRule, QStringLiteral("ads%1.test").arg(i)));
+    QTest::addRow("rules that fill the lists' sites") << filling << int(rulesToFill) << 0 << int(perRule);
+    filling << QStringLiteral("||more.test^$script,domain=page.test") << plain;
+    QTest::addRow("past the lists' sites only rules naming sites are dropped") << filling << int(rulesToFill) + 1 << 1 << int(perRule);
+}
+
+void FilterRulesTest::requestRulesAreHeldToTheirSites()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(int, kept);
+    QFETCH(int, dropped);
+    QFETCH(int, largest);
+    ParsedFilters parsed;
+    (void)parseListText(lines.join(u'\n'), 0, parsed, true);
+    QCOMPARE(parsed.network.size(), kept);
+    QCOMPARE(parsed.droppedNetworkRules, dropped);
+    QVERIFY(parsed.requestSites <= ParsedFilters::kMaxHidingSites);
+    qsizetype most = 0;
+    for (const DnrRule &rule : std::as_const(parsed.network))
+        most = std::max(most, rule.initiatorDomains.size() + rule.excludedInitiatorDomains.size());
+    QCOMPARE(most, qsizetype(largest));
+    // A rule kept blocks where it names, and a rule dropped nowhere.
+    const bool pageBlocked = largest > 0;
+    bool blocksOnPage = false;
+    for (const DnrRule &rule : std::as_const(parsed.network))
+        blocksOnPage = blocksOnPage || rule.initiatorDomains.contains(QStringLiteral("page.test"));
+    QCOMPARE(blocksOnPage, pageBlocked);
 }
 
 void FilterRulesTest::realListsParse_data()

@@ -8,11 +8,16 @@
 #include "navigation/tabsoverviewhosts.h"
 #include "platform/appnavigator.h"
 #include "platform/prefsstore.h"
+#include "platform/servicehosts.h"
 #include "support/programsiteicons.h"
 #include "support/quickitems.h"
 #include "support/quiethttp.h"
+#include "support/scriptedhttpserver.h"
 #include "support/testsupport.h"
 
+#include <QBuffer>
+#include <QFile>
+#include <QImageWriter>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQmlExtensionPlugin>
@@ -22,8 +27,12 @@
 #include <QSet>
 #include <QSignalSpy>
 #include <QTest>
+#include <QtEndian>
 
+#include <algorithm>
 #include <memory>
+
+#include <zlib.h>
 
 
 using namespace corvane;
@@ -42,6 +51,127 @@ QList<TabRecord> records(int count)
         out << t;
     }
     return out;
+}
+
+// The process's resident memory and its peak since the last resetPeakMemory(), in KiB (-1: unread).
+qint64 statusKiB(const QByteArray &field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(field + ':'))
+            return line.mid(field.size() + 1).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+bool resetPeakMemory()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
+}
+
+// A black RGB PNG of side x side, every row there: whole, it decodes to side * side * 4 bytes. Its rows
+// are deflated as they are made, so that building it holds no picture.
+QByteArray blackPng(int side)
+{
+    const auto chunk = [](QByteArray &out, const char *type, const QByteArray &data) {
+        char length[4];
+        qToBigEndian<quint32>(quint32(data.size()), length);
+        out.append(length, 4);
+        const QByteArray typed = QByteArray(type, 4) + data;
+        out.append(typed);
+        char crc[4];
+        qToBigEndian<quint32>(quint32(crc32(0, reinterpret_cast<const Bytef *>(typed.constData()), uInt(typed.size()))), crc);
+        out.append(crc, 4);
+    };
+    QByteArray header(13, '\0');
+    qToBigEndian<quint32>(quint32(side), header.data());
+    qToBigEndian<quint32>(quint32(side), header.data() + 4);
+    header[8] = 8;
+    header[9] = 2;
+    QByteArray out("\x89PNG\r\n\x1a\n", 8);
+    chunk(out, "IHDR", header);
+    QByteArray deflated;
+    z_stream stream{};
+    deflateInit(&stream, 9);
+    const QByteArray row(1 + 3 * qsizetype(side), '\0');
+    QByteArray space(1 << 16, Qt::Uninitialized);
+    for (int y = 0; y < side; ++y) {
+        stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(row.constData()));
+        stream.avail_in = uInt(row.size());
+        const int flush = y + 1 == side ? Z_FINISH : Z_NO_FLUSH;
+        do {
+            stream.next_out = reinterpret_cast<Bytef *>(space.data());
+            stream.avail_out = uInt(space.size());
+            deflate(&stream, flush);
+            deflated.append(space.constData(), space.size() - qsizetype(stream.avail_out));
+        } while (stream.avail_out == 0);
+    }
+    deflateEnd(&stream);
+    chunk(out, "IDAT", deflated);
+    chunk(out, "IEND", {});
+    return out;
+}
+
+// An icon file whose list says 16 px and whose picture is png.
+QByteArray iconHolding(const QByteArray &png)
+{
+    QByteArray entry(16, '\0');
+    entry[0] = 16;
+    entry[1] = 16;
+    entry[4] = 1;
+    entry[6] = 32;
+    qToLittleEndian<quint32>(quint32(png.size()), entry.data() + 8);
+    qToLittleEndian<quint32>(quint32(6 + 16), entry.data() + 12);
+    return QByteArray("\0\0\1\0\1\0", 6) + entry + png;
+}
+
+// A progressive JPEG of 16 px whose frame header claims side x side: its reader would hold the whole
+// frame's coefficients, 128 bytes a pixel of its three full-sampled components.
+QByteArray progressiveJpegClaiming(quint16 side)
+{
+    QImage image(16, 16, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setProgressiveScanWrite(true);
+    writer.setQuality(100);
+    writer.write(image);
+    const qsizetype frame = bytes.indexOf(QByteArray("\xff\xc2", 2));
+    if (frame >= 0) {
+        qToBigEndian(side, bytes.data() + frame + 5);
+        qToBigEndian(side, bytes.data() + frame + 7);
+    }
+    return bytes;
+}
+
+QByteArray redPng(int side)
+{
+    QImage image(side, side, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// The first visible item under item (itself included) that has every one of properties.
+QQuickItem *itemWith(QQuickItem *item, const QList<const char *> &properties)
+{
+    if (!item)
+        return nullptr;
+    const bool all = std::all_of(properties.begin(), properties.end(),
+                                 [item](const char *name) { return item->metaObject()->indexOfProperty(name) >= 0; });
+    if (all)
+        return item;
+    for (QQuickItem *child : item->childItems())
+        if (QQuickItem *found = itemWith(child, properties))
+            return found;
+    return nullptr;
 }
 
 // The overview in a window over a tab store and a group store of its own.
@@ -139,6 +269,8 @@ private slots:
     void draggingACardOntoAnotherMakesAGroup();
     void theTabsPageLeavesForTheBrowser();
     void aPrivateTabsHostIsNeverLookedUp();
+    void aHostileSiteIconShowsTheGlobe_data();
+    void aHostileSiteIconShowsTheGlobe();
 };
 
 void TabsOverviewTest::gridColumnsFollowTheWindow()
@@ -235,6 +367,74 @@ void TabsOverviewTest::aPrivateTabsHostIsNeverLookedUp()
     QTRY_VERIFY(icons.knows(regular));
     QVERIFY(!icons.knows(QStringLiteral("https://secret-private.test/")));
     QVERIFY(!icons.isLoading(QStringLiteral("https://secret-private.test/")));
+}
+
+// A site whose icon would cost hundreds of megabytes to decode (a PNG of 8000 px a side, an icon
+// file holding one, a progressive JPEG claiming 16000 px a side) gets the globe on its tab card, as
+// one whose icon is no picture at all would, and the program's peak memory grows by far less than
+// the picture would take; a small icon shows.
+void TabsOverviewTest::aHostileSiteIconShowsTheGlobe_data()
+{
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QByteArray>("icon");
+    QTest::addColumn<bool>("shown");
+    QTest::addRow("an icon of 32 px") << QStringLiteral("small.test") << redPng(32) << true;
+    QTest::addRow("a PNG of 8000 px a side") << QStringLiteral("wide.test") << blackPng(8000) << false;
+    QTest::addRow("an icon file holding a PNG of 8000 px a side") << QStringLiteral("packed.test") << iconHolding(blackPng(8000)) << false;
+    QTest::addRow("a progressive JPEG claiming 16000 px a side") << QStringLiteral("layered.test") << progressiveJpegClaiming(16000)
+                                                                 << false;
+}
+
+void TabsOverviewTest::aHostileSiteIconShowsTheGlobe()
+{
+    QFETCH(QString, host);
+    QFETCH(QByteArray, icon);
+    QFETCH(bool, shown);
+    // Every answer comes whole within the icon cache's own cap on what a site may send.
+    QVERIFY(icon.size() < FaviconCacheService::kMaxIconBytes);
+    testsupport::ScriptedHttpServer sites;
+    QVERIFY(sites.listen());
+    platform::ServiceHosts::instance().setBaseUrl(FaviconCacheService::testSiteService(), sites.url("/"));
+    const QByteArray path = "/" + host.toLatin1() + "/favicon.ico";
+    auto answer = testsupport::ScriptedResponse::ok(icon, "image/x-icon");
+    answer.gate = std::make_shared<testsupport::ResponseGate>();
+    sites.serve(path, answer);
+    // No icon of an earlier run is kept.
+    FaviconCacheService::instance().forgetAll();
+
+    Window w;
+    TabRecord tab;
+    tab.id = QStringLiteral("tab_icon");
+    tab.url = QStringLiteral("https://%1/").arg(host);
+    tab.title = QStringLiteral("Icon site");
+    w.tabs.importTabsFromPlatformBrowser({tab}, 0);
+    QVERIFY(w.mountOverview());
+    QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+    QQuickItem *card = nullptr;
+    QTRY_VERIFY((card = w.card(QStringLiteral("Icon site"))));
+    QQuickItem *image = itemWith(card, {"ready", "url", "status"});
+    QVERIFY(image);
+    QQuickItem *globe = itemWith(image->parentItem(), {"glyph"});
+    QVERIFY(globe);
+    // The card's icon is asked of the site, which holds its answer while the peak is taken afresh.
+    QTRY_COMPARE(sites.requestCount(path), 1);
+    QVERIFY(globe->isVisible());
+    QVERIFY(resetPeakMemory());
+    const qint64 residentBefore = statusKiB("VmRSS");
+    QVERIFY(residentBefore > 0);
+    answer.gate->open();
+    // The icon is handed to the picture provider, which answers.
+    QTRY_VERIFY(!image->property("source").toUrl().isEmpty());
+    constexpr int kReady = 1;
+    constexpr int kError = 3;
+    QTRY_VERIFY(image->property("status").toInt() == kReady || image->property("status").toInt() == kError);
+    // Refused unread: the PNGs are 244 MiB whole, the JPEG's reader would hold 1.5 GiB of its frame.
+    const qint64 peak = statusKiB("VmHWM");
+    QVERIFY2(peak - residentBefore < 96 * 1024, qPrintable(QStringLiteral("peak grew by %1 KiB").arg(peak - residentBefore)));
+    QCOMPARE(image->property("status").toInt(), shown ? kReady : kError);
+    QCOMPARE(image->property("ready").toBool(), shown);
+    QCOMPARE(globe->isVisible(), !shown);
+    QCOMPARE(image->isVisible(), shown);
 }
 
 QTEST_MAIN(TabsOverviewTest)

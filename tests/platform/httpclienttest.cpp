@@ -1019,8 +1019,8 @@ private slots:
         ThreadedServer server(refused ? head : head + "body", ScriptedHttpServer::makeBody(64 * 1024), refused ? qint64(8) << 20 : 0);
         HttpRequest request;
         request.url = server.url("/length");
-        if (limited)
-            request.maxBodyBytes = 1 << 20;
+        // No limit at all is said so: every in-memory body has the client's default otherwise.
+        request.maxBodyBytes = limited ? 1 << 20 : -1;
         std::unique_ptr<HttpTransfer> transfer(m_client->start(request));
         const HttpResult result = QCoro::waitFor(transfer->waitForFinished());
         if (!refused) {
@@ -1244,6 +1244,46 @@ private slots:
         QVERIFY(transfer->response().body.size() <= limit);
         QVERIFY2(sentWhileBusy < 24 * 1024 * 1024, QByteArray::number(sentWhileBusy).constData());
         QVERIFY2(server.bodySent() < 24 * 1024 * 1024, QByteArray::number(server.bodySent()).constData());
+    }
+
+    // A body read whole into memory stops at the client's default cap when its caller names none;
+    // a caller that names a larger one, on the request or to fetchCapped, gets that instead.
+    void anEndlessBodyStopsAtTheDefaultCap_data()
+    {
+        QTest::addColumn<qint64>("requestCap"); // 0: left as made
+        QTest::addColumn<qint64>("cappedAt");   // 0: a plain fetch
+        QTest::addColumn<qint64>("stopsAt");
+        const qint64 fallback = HttpRequest::kDefaultMaxBodyBytes;
+        const qint64 larger = fallback + 1024 * 1024;
+        QTest::addRow("no cap named") << qint64(0) << qint64(0) << fallback;
+        QTest::addRow("a larger cap on the request") << larger << qint64(0) << larger;
+        QTest::addRow("a larger cap to fetchCapped") << qint64(0) << larger << larger;
+        QTest::addRow("a smaller cap to fetchCapped") << qint64(0) << qint64(1024 * 1024) << qint64(1024 * 1024);
+    }
+
+    void anEndlessBodyStopsAtTheDefaultCap()
+    {
+        QFETCH(qint64, requestCap);
+        QFETCH(qint64, cappedAt);
+        QFETCH(qint64, stopsAt);
+        const QByteArray block = ScriptedHttpServer::makeBody(256 * 1024, 7);
+        // Far past the cap (endless for the caller), yet it ends, so a client that keeps it all fails here.
+        ThreadedServer server("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nConnection: close\r\n\r\n", block,
+                              stopsAt + 48 * 1024 * 1024);
+        HttpRequest request;
+        request.url = server.url("/endless");
+        if (requestCap > 0)
+            request.maxBodyBytes = requestCap;
+        const HttpResult result = cappedAt > 0 ? QCoro::waitFor(fetchCapped(*m_client, request, cappedAt)).result
+                                               : QCoro::waitFor(m_client->fetch(request));
+        QVERIFY(!result);
+        QCOMPARE(result.error().code, HttpError::Code::Network);
+        QCOMPARE(result.error().message, QStringLiteral("Response body larger than %1 bytes").arg(stopsAt));
+        // It counts what came, the piece that passed the cap with it.
+        QVERIFY2(result.error().bodyBytes > stopsAt && result.error().bodyBytes < stopsAt + 32 * 1024 * 1024,
+                 QByteArray::number(result.error().bodyBytes).constData());
+        // The server was held back soon after: far short of the answer it would send.
+        QVERIFY2(server.bodySent() < stopsAt + 32 * 1024 * 1024, QByteArray::number(server.bodySent()).constData());
     }
 
     // Cancelled mid-body, the file holds exactly the bytes the error counts, and nothing reaches it
