@@ -400,7 +400,7 @@ void TabsOverviewTest::aHostileSiteIconShowsTheGlobe()
     answer.gate = std::make_shared<testsupport::ResponseGate>();
     sites.serve(path, answer);
     // No icon of an earlier run is kept.
-    FaviconCacheService::instance().forgetAll();
+    testsupport::programSiteIconCache().forgetAll();
 
     Window w;
     TabRecord tab;
