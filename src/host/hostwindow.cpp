@@ -22,6 +22,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
 namespace corvane::host {
 
@@ -54,9 +55,11 @@ HostWindow::HostWindow(channels::ChannelRegistry &registry, QWindow *parent)
 HostWindow::~HostWindow()
 {
     closeChannels();
-    // The root's QML objects must go before the engine they were made by.
+    // The root's QML objects must go before the engine they were made by. The engine's teardown
+    // still runs QML destruction handlers, and a start-up step one of them wakes finds no root item
+    // to mount into.
     delete m_rootObject.data();
-    delete m_rootItem;
+    delete std::exchange(m_rootItem, nullptr);
 }
 
 void HostWindow::setDefaultBrowser(std::unique_ptr<IDefaultBrowser> browser) { m_defaultBrowser = std::move(browser); }

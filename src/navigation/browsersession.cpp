@@ -7,6 +7,7 @@
 #include "platform/datawipe.h"
 #include "webview/quickwebviewcontroller.h"
 
+#include <QCoreApplication>
 #include <QQmlEngine>
 #include <algorithm>
 #include <utility>
@@ -22,6 +23,18 @@ BrowserSession::BrowserSession(TabManagementService *store, QObject *parent)
 {
     // Every tab the program keeps, stored or on screen, is this one store of the wipe.
     platform::DataWipe::instance().registerStore(QStringLiteral("tabs"), this, [this] { forgetAllTabs(); });
+    // A launch's page no screen took by the quit goes while the services it was made over remain;
+    // this session outlives them.
+    if (QCoreApplication *app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, [this] {
+            if (!m_prepared)
+                return;
+            const Prepared prepared = *std::exchange(m_prepared, std::nullopt);
+            if (prepared.page) {
+                closePage(prepared.page);
+                delete prepared.page;
+            }
+        });
 }
 
 BrowserSession &BrowserSession::instance()

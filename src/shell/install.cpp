@@ -127,7 +127,13 @@ std::unique_ptr<Installed> install(InstallServices services)
     // The first frame's hook: the frame hook until the first frame with the root element in it is
     // made, a call on the next turn of the event loop after.
     auto firstFrameMade = std::make_shared<bool>(false);
+    // Once the event loop has ended, the window and its engine go; what they tear down can still
+    // wake a start-up step, which then finds nothing to do.
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, shell,
+                     [shell] { shell->m_quitting = true; });
     shell->startup->setFirstFrameHook([window, firstFrameMade, shell](std::function<void()> callback) {
+        if (shell->m_quitting)
+            return;
         if (*firstFrameMade)
             QTimer::singleShot(0, window, std::move(callback));
         else
@@ -135,9 +141,11 @@ std::unique_ptr<Installed> install(InstallServices services)
     });
     shell->startup->setMounter([shell, firstFrameMade, window, engine = services.engine,
                                 mountRoot = services.mountRoot](BootstrapState &launching) {
+        if (shell->m_quitting)
+            return;
         auto mounted = std::make_shared<bool>(false);
         auto mount = [shell, firstFrameMade, engine, mountRoot, mounted, state = QPointer<BootstrapState>(&launching)] {
-            if (std::exchange(*mounted, true) || !state)
+            if (std::exchange(*mounted, true) || !state || shell->m_quitting)
                 return;
             // "Follow the system" follows the app mode the window's frame already follows.
             shell->m_theme = state->theme();

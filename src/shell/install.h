@@ -71,6 +71,8 @@ private:
     std::function<bool()> m_darkFrame;
     // The first screens' components, loading ahead of the root's mount.
     QList<QObject *> m_preloads;
+    // The program has begun to quit: a start-up step still waiting mounts and schedules nothing.
+    bool m_quitting = false;
 };
 
 // The look of every control: Material, whose colours the themes set, unless the environment names

@@ -12,6 +12,8 @@
 #include <QOpenGLContext>
 #include <QQuickGraphicsConfiguration>
 #include <QSGRendererInterface>
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QQuickItem>
 #include <QScopeGuard>
 #include <QSemaphore>
@@ -136,6 +138,7 @@ private slots:
     void badRootComponent();
     void updateDuringTheRootFrameLeavesTheUiThreadFree();
     void closeEndsTheChannels();
+    void noMountWhileTheWindowGoes();
     void sceneDrawsWithoutDepthOrStencilBuffer();
 };
 
@@ -403,6 +406,55 @@ void HostWindowTest::closeEndsTheChannels()
     QCOMPARE(f.call(channels::kWindowChromeChannel, u"minimize"_s).kind, MethodReply::Kind::NotImplemented);
     QTest::keyClick(&f.window, Qt::Key_T, Qt::ControlModifier);
     QVERIFY(f.commands.isEmpty());
+}
+
+namespace {
+
+// Asks the window for a root from inside a QML destruction handler, the way a start-up step still
+// waiting on a view does when the view's engine goes with the window.
+class LateMounter : public QObject {
+    Q_OBJECT
+public:
+    HostWindow *window = nullptr;
+    QUrl root;
+    int asked = 0;
+    bool mounted = false;
+    Q_INVOKABLE void mount()
+    {
+        ++asked;
+        mounted = window->setRootComponent(root);
+    }
+};
+
+} // namespace
+
+// The window is going: nothing mounts into it, whatever its engine's teardown calls back.
+void HostWindowTest::noMountWhileTheWindowGoes()
+{
+    const QString dir = testsupport::makeScratchDir(u"hostwindowgoes"_s);
+    QFile out(dir + u"/Root.qml"_s);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write("import QtQuick\nItem { objectName: \"late\" }\n");
+    out.close();
+    LateMounter mounter;
+    mounter.root = QUrl::fromLocalFile(out.fileName());
+    std::unique_ptr<QObject> waiting;
+    {
+        channels::ChannelRegistry registry;
+        auto window = std::make_unique<HostWindow>(registry);
+        window->setDefaultBrowser(std::make_unique<NoDefaultBrowser>());
+        QVERIFY(window->initialize());
+        mounter.window = window.get();
+        QQmlComponent component(&window->engine());
+        component.setData("import QtQml\nQtObject { property QtObject mounter; Component.onDestruction: mounter.mount() }",
+                          QUrl());
+        waiting.reset(component.createWithInitialProperties({{u"mounter"_s, QVariant::fromValue(&mounter)}}));
+        QVERIFY2(waiting, qPrintable(component.errorString()));
+        QQmlEngine::setObjectOwnership(waiting.get(), QQmlEngine::CppOwnership);
+        window.reset();
+    }
+    QCOMPARE(mounter.asked, 1);
+    QVERIFY(!mounter.mounted);
 }
 
 // The window's surface has no depth or stencil buffer, and its scene still stacks and clips as
