@@ -410,8 +410,18 @@ private slots:
     void menuOfAPagePushedOnTheRootNavigatorOpens();
     void captionButtonsWorkOverTheTabOverview();
     void videoOpenedFromTheDownloadsPopoverPlaysInTheProgram();
-    void textsKeepContrast_data();
-    void textsKeepContrast();
+    void textsKeepContrastDark_data();
+    void textsKeepContrastDark();
+    void textsKeepContrastLight_data();
+    void textsKeepContrastLight();
+    void germanTextsKeepContrastDark_data();
+    void germanTextsKeepContrastDark();
+    void germanTextsKeepContrastLight_data();
+    void germanTextsKeepContrastLight();
+    void arabicTextsKeepContrastDark_data();
+    void arabicTextsKeepContrastDark();
+    void arabicTextsKeepContrastLight_data();
+    void arabicTextsKeepContrastLight();
     void directionIconsFollowTheLanguage_data();
     void directionIconsFollowTheLanguage();
     void settingsSearchIconLeadsItsPlaceholder_data();
@@ -464,6 +474,9 @@ private slots:
 
 private:
     void restPointer();
+    // The rows of the contrast table in one language and theme, and the reading of one row.
+    void contrastRowsOf(const QString &language, bool inDark);
+    void readContrast();
     // The window's keyboard focus ring, the nearest to the window's content (breadth first).
     QQuickItem *focusRing() const;
     QQuickItem *navigator() const { return itemNamed(u"navigator"_s); }
@@ -1069,7 +1082,48 @@ static bool subPageDrawsNoIcons(const QString &screen)
            || screen == "clearSitesDialog"_L1;
 }
 
-void ThemedScreensTest::textsKeepContrast_data()
+// One row of the contrast table, kept until the part it goes to is known.
+struct ContrastRow {
+    QByteArray name;
+    QString screen;
+    bool dark = false;
+    bool hovered = false;
+    bool highContrast = false;
+    QString extensionAccent;
+    int filled = 0;
+    // The columns in their order: screen, dark, hovered, highContrast, extensionAccent.
+    ContrastRow &operator<<(const QString &text)
+    {
+        (filled == 0 ? screen : extensionAccent) = text;
+        ++filled;
+        return *this;
+    }
+    ContrastRow &operator<<(const char *) = delete;
+    ContrastRow &operator<<(bool flag)
+    {
+        (filled == 1 ? dark : filled == 2 ? hovered
+                                          : highContrast) = flag;
+        ++filled;
+        return *this;
+    }
+};
+
+// The contrast rows, as a table that a part fills with the rows of its language and theme.
+struct ContrastRows {
+    QList<ContrastRow> rows;
+    template <typename... Args>
+    ContrastRow &add(const char *format, Args... args)
+    {
+        ContrastRow row;
+        row.name = QString::asprintf(format, args...).toUtf8();
+        rows.append(row);
+        return rows.last();
+    }
+};
+
+// The rows of one part: those in that language ("" for English, whatever the screen itself shows)
+// and theme. Every row lies in exactly one part, so that the parts run side by side.
+void ThemedScreensTest::contrastRowsOf(const QString &language, bool inDark)
 {
     QTest::addColumn<QString>("screen");
     QTest::addColumn<bool>("dark");
@@ -1079,119 +1133,120 @@ void ThemedScreensTest::textsKeepContrast_data()
     // the user's own accent, "picture <colour>" the user's background picture, "locale <code>" the
     // screen in that language.
     QTest::addColumn<QString>("extensionAccent");
+    ContrastRows table;
     for (const bool dark : {true, false}) {
         const char *theme = dark ? "dark" : "light";
-        QTest::addRow("help centre, %s", theme) << u"faq"_s << dark << false << false << QString();
-        QTest::addRow("keyboard shortcuts, %s", theme) << u"shortcuts"_s << dark << false << false << QString();
-        QTest::addRow("notifications, %s", theme) << u"notifications"_s << dark << false << false << QString();
-        QTest::addRow("downloads, %s", theme) << u"downloads"_s << dark << false << false << QString();
-        QTest::addRow("browser chrome, %s", theme) << u"chrome"_s << dark << false << false << QString();
-        QTest::addRow("tab overview, %s", theme) << u"tabs"_s << dark << false << false << QString();
-        QTest::addRow("error page, %s", theme) << u"error"_s << dark << false << false << QString();
-        QTest::addRow("browser menu, %s", theme) << u"menu"_s << dark << false << false << QString();
-        QTest::addRow("application menu with its shortcuts, %s", theme) << u"appmenu"_s << dark << false << false << QString();
-        QTest::addRow("site information sheet, %s", theme) << u"siteinfo"_s << dark << false << false << QString();
-        QTest::addRow("settings hub in Arabic, %s", theme) << u"hub"_s << dark << false << false << QString();
+        table.add("help centre, %s", theme) << u"faq"_s << dark << false << false << QString();
+        table.add("keyboard shortcuts, %s", theme) << u"shortcuts"_s << dark << false << false << QString();
+        table.add("notifications, %s", theme) << u"notifications"_s << dark << false << false << QString();
+        table.add("downloads, %s", theme) << u"downloads"_s << dark << false << false << QString();
+        table.add("browser chrome, %s", theme) << u"chrome"_s << dark << false << false << QString();
+        table.add("tab overview, %s", theme) << u"tabs"_s << dark << false << false << QString();
+        table.add("error page, %s", theme) << u"error"_s << dark << false << false << QString();
+        table.add("browser menu, %s", theme) << u"menu"_s << dark << false << false << QString();
+        table.add("application menu with its shortcuts, %s", theme) << u"appmenu"_s << dark << false << false << QString();
+        table.add("site information sheet, %s", theme) << u"siteinfo"_s << dark << false << false << QString();
+        table.add("settings hub in Arabic, %s", theme) << u"hub"_s << dark << false << false << QString();
         // A row of the sheet drawn hovered, as the pointer leaves it.
-        QTest::addRow("site information sheet with a row hovered, %s", theme) << u"siteinfo"_s << dark << true << false << QString();
+        table.add("site information sheet with a row hovered, %s", theme) << u"siteinfo"_s << dark << true << false << QString();
         // The accessibility settings' high contrast changes the theme's colours.
-        QTest::addRow("downloads in high contrast, %s", theme) << u"downloads"_s << dark << false << true << QString();
-        QTest::addRow("notifications in high contrast, %s", theme) << u"notifications"_s << dark << false << true << QString();
-        QTest::addRow("browser menu in high contrast, %s", theme) << u"menu"_s << dark << false << true << QString();
+        table.add("downloads in high contrast, %s", theme) << u"downloads"_s << dark << false << true << QString();
+        table.add("notifications in high contrast, %s", theme) << u"notifications"_s << dark << false << true << QString();
+        table.add("browser menu in high contrast, %s", theme) << u"menu"_s << dark << false << true << QString();
         // A pale and a dark accent an extension sets: the controls draw them where they read.
-        QTest::addRow("downloads with a pale extension accent, %s", theme) << u"downloads"_s << dark << false << false << u"#ffeb3b"_s;
-        QTest::addRow("settings hub in Arabic with a dark extension accent, %s", theme) << u"hub"_s << dark << false << false << u"#1a0033"_s;
-        QTest::addRow("settings hub in Arabic in high contrast, %s", theme) << u"hub"_s << dark << false << true << QString();
+        table.add("downloads with a pale extension accent, %s", theme) << u"downloads"_s << dark << false << false << u"#ffeb3b"_s;
+        table.add("settings hub in Arabic with a dark extension accent, %s", theme) << u"hub"_s << dark << false << false << u"#1a0033"_s;
+        table.add("settings hub in Arabic in high contrast, %s", theme) << u"hub"_s << dark << false << true << QString();
         // The start screen under the root navigator, its home page and its sheets.
-        QTest::addRow("start screen, %s", theme) << u"start"_s << dark << false << false << QString();
-        QTest::addRow("home, %s", theme) << u"home"_s << dark << false << false << QString();
+        table.add("start screen, %s", theme) << u"start"_s << dark << false << false << QString();
+        table.add("home, %s", theme) << u"home"_s << dark << false << false << QString();
         // The start screen swiped back in front after the home page: its field has the keyboard again
         // without the recent searches over the screen.
-        QTest::addRow("start screen after the home page, %s", theme) << u"startAfterHome"_s << dark << false << false << QString();
+        table.add("start screen after the home page, %s", theme) << u"startAfterHome"_s << dark << false << false << QString();
         // A user's own picture behind the start screen, pale and dark: the texts on it read by its luminance.
-        QTest::addRow("start screen over a pale picture, %s", theme) << u"start"_s << dark << false << false << u"picture #ebf5ee"_s;
-        QTest::addRow("start screen over a dark picture, %s", theme) << u"start"_s << dark << false << false << u"picture #1a2a3a"_s;
-        QTest::addRow("more sheet, %s", theme) << u"moreSheet"_s << dark << false << false << QString();
-        QTest::addRow("history sheet, %s", theme) << u"historySheet"_s << dark << false << false << QString();
-        QTest::addRow("bookmarks sheet, %s", theme) << u"bookmarksSheet"_s << dark << false << false << QString();
-        QTest::addRow("gallery, %s", theme) << u"gallery"_s << dark << false << false << QString();
-        QTest::addRow("audio library, %s", theme) << u"audioLibrary"_s << dark << false << false << QString();
-        QTest::addRow("audio player, %s", theme) << u"audioPlayer"_s << dark << false << false << QString();
-        QTest::addRow("audio player playing a song, %s", theme) << u"audioPlayerPlaying"_s << dark << false << false << QString();
-        QTest::addRow("audio player's lyrics, %s", theme) << u"audioLyrics"_s << dark << false << false << QString();
+        table.add("start screen over a pale picture, %s", theme) << u"start"_s << dark << false << false << u"picture #ebf5ee"_s;
+        table.add("start screen over a dark picture, %s", theme) << u"start"_s << dark << false << false << u"picture #1a2a3a"_s;
+        table.add("more sheet, %s", theme) << u"moreSheet"_s << dark << false << false << QString();
+        table.add("history sheet, %s", theme) << u"historySheet"_s << dark << false << false << QString();
+        table.add("bookmarks sheet, %s", theme) << u"bookmarksSheet"_s << dark << false << false << QString();
+        table.add("gallery, %s", theme) << u"gallery"_s << dark << false << false << QString();
+        table.add("audio library, %s", theme) << u"audioLibrary"_s << dark << false << false << QString();
+        table.add("audio player, %s", theme) << u"audioPlayer"_s << dark << false << false << QString();
+        table.add("audio player playing a song, %s", theme) << u"audioPlayerPlaying"_s << dark << false << false << QString();
+        table.add("audio player's lyrics, %s", theme) << u"audioLyrics"_s << dark << false << false << QString();
         // The playing player's options and "Up next" sheets, the library's search sheet, and the
         // library's side panel with a song playing.
-        QTest::addRow("audio player's options, %s", theme) << u"audioOptions"_s << dark << false << false << QString();
-        QTest::addRow("audio player's queue, %s", theme) << u"audioQueue"_s << dark << false << false << QString();
-        QTest::addRow("audio library's search, %s", theme) << u"audioSearch"_s << dark << false << false << QString();
-        QTest::addRow("audio library's side panel playing a song, %s", theme) << u"audioLibraryPlaying"_s << dark << false << false << QString();
+        table.add("audio player's options, %s", theme) << u"audioOptions"_s << dark << false << false << QString();
+        table.add("audio player's queue, %s", theme) << u"audioQueue"_s << dark << false << false << QString();
+        table.add("audio library's search, %s", theme) << u"audioSearch"_s << dark << false << false << QString();
+        table.add("audio library's side panel playing a song, %s", theme) << u"audioLibraryPlaying"_s << dark << false << false << QString();
         // The library's other tabs and sources, each empty ("audioLibrary:<tab>:<source>").
         for (const char *tab : {"0:1", "0:2", "1:0", "2:0"})
-            QTest::addRow("audio library at %s, %s", tab, theme) << u"audioLibrary:"_s + QString::fromLatin1(tab) << dark << false << false << QString();
-        QTest::addRow("quick downloader, %s", theme) << u"quickDownload"_s << dark << false << false << QString();
-        QTest::addRow("extensions page, %s", theme) << u"extensions"_s << dark << false << false << QString();
-        QTest::addRow("extension library, %s", theme) << u"extensionLibrary"_s << dark << false << false << QString();
-        QTest::addRow("tab overview in high contrast, %s", theme) << u"tabs"_s << dark << false << true << QString();
-        QTest::addRow("tab overview with a pale extension accent, %s", theme) << u"tabs"_s << dark << false << false << u"#ffeb3b"_s;
+            table.add("audio library at %s, %s", tab, theme) << u"audioLibrary:"_s + QString::fromLatin1(tab) << dark << false << false << QString();
+        table.add("quick downloader, %s", theme) << u"quickDownload"_s << dark << false << false << QString();
+        table.add("extensions page, %s", theme) << u"extensions"_s << dark << false << false << QString();
+        table.add("extension library, %s", theme) << u"extensionLibrary"_s << dark << false << false << QString();
+        table.add("tab overview in high contrast, %s", theme) << u"tabs"_s << dark << false << true << QString();
+        table.add("tab overview with a pale extension accent, %s", theme) << u"tabs"_s << dark << false << false << u"#ffeb3b"_s;
         // The accent as text and fill on these screens follows an extension's pale and dark accents too.
-        QTest::addRow("more sheet with a pale extension accent, %s", theme) << u"moreSheet"_s << dark << false << false << u"#ffeb3b"_s;
-        QTest::addRow("quick downloader with a dark extension accent, %s", theme) << u"quickDownload"_s << dark << false << false << u"#1a0033"_s;
+        table.add("more sheet with a pale extension accent, %s", theme) << u"moreSheet"_s << dark << false << false << u"#ffeb3b"_s;
+        table.add("quick downloader with a dark extension accent, %s", theme) << u"quickDownload"_s << dark << false << false << u"#1a0033"_s;
         // Screens whose colours come from the theme's own roles (its pages, cards, quiet and error texts).
-        QTest::addRow("appearance settings, %s", theme) << u"appearance"_s << dark << false << false << QString();
-        QTest::addRow("appearance settings in high contrast, %s", theme) << u"appearance"_s << dark << false << true << QString();
-        QTest::addRow("storage manager, %s", theme) << u"storageManager"_s << dark << false << false << QString();
-        QTest::addRow("safety centre, %s", theme) << u"safetyCenter"_s << dark << false << false << QString();
-        QTest::addRow("locked folder, %s", theme) << u"lockedFolder"_s << dark << false << false << QString();
+        table.add("appearance settings, %s", theme) << u"appearance"_s << dark << false << false << QString();
+        table.add("appearance settings in high contrast, %s", theme) << u"appearance"_s << dark << false << true << QString();
+        table.add("storage manager, %s", theme) << u"storageManager"_s << dark << false << false << QString();
+        table.add("safety centre, %s", theme) << u"safetyCenter"_s << dark << false << false << QString();
+        table.add("locked folder, %s", theme) << u"lockedFolder"_s << dark << false << false << QString();
         for (const QString &page : settingsPages())
-            QTest::addRow("settings page %s, %s", qPrintable(page), theme) << page << dark << false << false << QString();
+            table.add("settings page %s, %s", qPrintable(page), theme) << page << dark << false << false << QString();
         for (const QString &page : hubPages())
-            QTest::addRow("settings page %s from the hub, %s", qPrintable(page.section(u':', 2)), theme) << page << dark << false << false << QString();
+            table.add("settings page %s from the hub, %s", qPrintable(page.section(u':', 2)), theme) << page << dark << false << false << QString();
         // The quick downloader opened with no link: its field shows its placeholder.
-        QTest::addRow("quick downloader with an empty field, %s", theme) << u"quickDownloadEmpty"_s << dark << false << false << QString();
+        table.add("quick downloader with an empty field, %s", theme) << u"quickDownloadEmpty"_s << dark << false << false << QString();
         // The split view's chooser of the other tab, and the sheet the first private tab shows.
-        QTest::addRow("split chooser, %s", theme) << u"splitChooser"_s << dark << false << false << QString();
-        QTest::addRow("private tab intro sheet, %s", theme) << u"privateIntro"_s << dark << false << false << QString();
+        table.add("split chooser, %s", theme) << u"splitChooser"_s << dark << false << false << QString();
+        table.add("private tab intro sheet, %s", theme) << u"privateIntro"_s << dark << false << false << QString();
         // The pages whose accent is text, chip and fill, under a pale user accent and in high contrast.
         for (const char *page : {"siteSettingsPage", "supportRequestPage", "forceDarkPage"}) {
-            QTest::addRow("settings page %s with the accent #ffff00, %s", page, theme) << QString::fromLatin1(page) << dark << false << false << u"user #ffff00"_s;
-            QTest::addRow("settings page %s in high contrast, %s", page, theme) << QString::fromLatin1(page) << dark << false << true << QString();
+            table.add("settings page %s with the accent #ffff00, %s", page, theme) << QString::fromLatin1(page) << dark << false << false << u"user #ffff00"_s;
+            table.add("settings page %s in high contrast, %s", page, theme) << QString::fromLatin1(page) << dark << false << true << QString();
         }
         // A saved link's card and sheet draw its site's colour, here a pale extension accent.
-        QTest::addRow("saved links with a pale extension accent, %s", theme) << u"savedLinks"_s << dark << false << false << u"#ffeb3b"_s;
+        table.add("saved links with a pale extension accent, %s", theme) << u"savedLinks"_s << dark << false << false << u"#ffeb3b"_s;
         // The find bar with a word typed that the page holds, and the home's customise sheet.
-        QTest::addRow("find in page, %s", theme) << u"find"_s << dark << false << false << QString();
-        QTest::addRow("customise sheet, %s", theme) << u"customise"_s << dark << false << false << QString();
+        table.add("find in page, %s", theme) << u"find"_s << dark << false << false << QString();
+        table.add("customise sheet, %s", theme) << u"customise"_s << dark << false << false << QString();
         // A user's accent chosen to break the rows: pure yellow, pure black, a mid grey; high contrast.
         for (const char *accent : {"#ffff00", "#000000", "#777777"}) {
-            QTest::addRow("quick downloader with the accent %s, %s", accent, theme) << u"quickDownload"_s << dark << false << false << u"user "_s + QString::fromLatin1(accent);
-            QTest::addRow("customise sheet with the accent %s, %s", accent, theme) << u"customise"_s << dark << false << false << u"user "_s + QString::fromLatin1(accent);
-            QTest::addRow("find in page with the accent %s, %s", accent, theme) << u"find"_s << dark << false << false << u"user "_s + QString::fromLatin1(accent);
+            table.add("quick downloader with the accent %s, %s", accent, theme) << u"quickDownload"_s << dark << false << false << u"user "_s + QString::fromLatin1(accent);
+            table.add("customise sheet with the accent %s, %s", accent, theme) << u"customise"_s << dark << false << false << u"user "_s + QString::fromLatin1(accent);
+            table.add("find in page with the accent %s, %s", accent, theme) << u"find"_s << dark << false << false << u"user "_s + QString::fromLatin1(accent);
         }
         for (const auto &[name, screen] : {std::pair{"quick downloader", "quickDownload"}, std::pair{"customise sheet", "customise"}, std::pair{"find in page", "find"}})
-            QTest::addRow("%s in Arabic, %s", name, theme) << QString::fromLatin1(screen) << dark << false << false << u"locale ar"_s;
-        QTest::addRow("quick downloader in high contrast, %s", theme) << u"quickDownload"_s << dark << false << true << QString();
-        QTest::addRow("customise sheet in high contrast, %s", theme) << u"customise"_s << dark << false << true << QString();
+            table.add("%s in Arabic, %s", name, theme) << QString::fromLatin1(screen) << dark << false << false << u"locale ar"_s;
+        table.add("quick downloader in high contrast, %s", theme) << u"quickDownload"_s << dark << false << true << QString();
+        table.add("customise sheet in high contrast, %s", theme) << u"customise"_s << dark << false << true << QString();
         // A user's picture of pure yellow, pure black and mid grey behind the start screen.
         for (const char *colour : {"#ffff00", "#000000", "#777777"})
-            QTest::addRow("start screen over a picture of %s, %s", colour, theme) << u"start"_s << dark << false << false << u"picture "_s + QString::fromLatin1(colour);
+            table.add("start screen over a picture of %s, %s", colour, theme) << u"start"_s << dark << false << false << u"picture "_s + QString::fromLatin1(colour);
         // Every screen in German (longer words) and Arabic (right to left, another script).
-        QTest::addRow("settings hub, %s", theme) << u"settingsHub"_s << dark << false << false << QString();
-        QTest::addRow("video viewer, %s", theme) << u"videoViewer"_s << dark << false << false << QString();
-        QTest::addRow("finished download's bar, %s", theme) << u"downloadToast"_s << dark << false << false << QString();
+        table.add("settings hub, %s", theme) << u"settingsHub"_s << dark << false << false << QString();
+        table.add("video viewer, %s", theme) << u"videoViewer"_s << dark << false << false << QString();
+        table.add("finished download's bar, %s", theme) << u"downloadToast"_s << dark << false << false << QString();
         // The first launch's welcome, each of its pages with the page dots and the version line.
         for (int page = 0; page < 8; ++page)
-            QTest::addRow("welcome page %d, %s", page + 1, theme) << u"welcome:%1"_s.arg(page) << dark << false << false << QString();
+            table.add("welcome page %d, %s", page + 1, theme) << u"welcome:%1"_s.arg(page) << dark << false << false << QString();
         for (const char *locale : {"de", "ar"})
             for (const QString &screen : everyScreen() + hubPages() + QStringList{u"quickDownloadEmpty"_s, u"splitChooser"_s, u"privateIntro"_s, u"audioPlayerPlaying"_s})
-                QTest::addRow("%s in %s, %s", qPrintable(screen), locale, theme) << screen << dark << false << false << u"locale "_s + QString::fromLatin1(locale);
+                table.add("%s in %s, %s", qPrintable(screen), locale, theme) << screen << dark << false << false << u"locale "_s + QString::fromLatin1(locale);
     }
     // The screens with the user's cards, logins and extensions in them, in English, German and Arabic.
     for (const bool dark : {true, false})
         for (const QString &screen : innerScreens() + subPages()) {
             const char *theme = dark ? "dark" : "light";
-            QTest::addRow("%s, %s", qPrintable(screen), theme) << screen << dark << false << false << QString();
+            table.add("%s, %s", qPrintable(screen), theme) << screen << dark << false << false << QString();
             for (const char *locale : {"de", "ar"})
-                QTest::addRow("%s in %s, %s", qPrintable(screen), locale, theme) << screen << dark << false << false << u"locale "_s + QString::fromLatin1(locale);
+                table.add("%s in %s, %s", qPrintable(screen), locale, theme) << screen << dark << false << false << u"locale "_s + QString::fromLatin1(locale);
         }
     // The account screen the browser menu's sign-in opens (the product's logo on its card and the
     // sign-in methods' badges) and the anonymous profile's setup; the assistant's servers and
@@ -1200,36 +1255,102 @@ void ThemedScreensTest::textsKeepContrast_data()
     for (const bool dark : {true, false}) {
         const char *theme = dark ? "dark" : "light";
         for (const char *screen : {"account", "anonymousSetup", "assistantServers", "assistantDiagnostics", "youTubeOption", "faqChat", "about"}) {
-            QTest::addRow("%s, %s", screen, theme) << QString::fromLatin1(screen) << dark << false << false << QString();
+            table.add("%s, %s", screen, theme) << QString::fromLatin1(screen) << dark << false << false << QString();
             for (const char *locale : {"de", "ar"})
-                QTest::addRow("%s in %s, %s", screen, locale, theme) << QString::fromLatin1(screen) << dark << false << false << u"locale "_s + QString::fromLatin1(locale);
+                table.add("%s in %s, %s", screen, locale, theme) << QString::fromLatin1(screen) << dark << false << false << u"locale "_s + QString::fromLatin1(locale);
         }
         // The help centre's chosen tab with the pointer on it, over its hover shade.
-        QTest::addRow("faqChat with the pointer on its tab, %s", theme) << u"faqChat"_s << dark << true << false << QString();
+        table.add("faqChat with the pointer on its tab, %s", theme) << u"faqChat"_s << dark << true << false << QString();
     }
     // The video viewer's subtitle hub at each of its tabs, its style sheet and its language dialog,
     // in the theme's accent and in a pale one the user chose.
     for (const bool dark : {true, false}) {
         const char *theme = dark ? "dark" : "light";
         for (const char *screen : {"subtitleHub:0", "subtitleHub:1", "subtitleHub:2", "subtitleStyle", "subtitleLanguage"}) {
-            QTest::addRow("%s, %s", screen, theme) << QString::fromLatin1(screen) << dark << false << false << QString();
-            QTest::addRow("%s with the accent #ffff00, %s", screen, theme) << QString::fromLatin1(screen) << dark << false << false << u"user #ffff00"_s;
+            table.add("%s, %s", screen, theme) << QString::fromLatin1(screen) << dark << false << false << QString();
+            table.add("%s with the accent #ffff00, %s", screen, theme) << QString::fromLatin1(screen) << dark << false << false << u"user #ffff00"_s;
             for (const char *locale : {"de", "ar"})
-                QTest::addRow("%s in %s, %s", screen, locale, theme) << QString::fromLatin1(screen) << dark << false << false << u"locale "_s + QString::fromLatin1(locale);
+                table.add("%s in %s, %s", screen, locale, theme) << QString::fromLatin1(screen) << dark << false << false << u"locale "_s + QString::fromLatin1(locale);
         }
     }
     // A song without artwork whose load the engine holds: the player's generated cover under its
     // loading layer.
     for (const bool dark : {true, false})
-        QTest::addRow("audio player loading a song without artwork, %s", dark ? "dark" : "light") << u"audioPlayerCover"_s << dark << false << false << QString();
+        table.add("audio player loading a song without artwork, %s", dark ? "dark" : "light") << u"audioPlayerCover"_s << dark << false << false << QString();
     // A screen's main step, filled with the accent and lettered in the ink that reads on it: the
     // question a video found on a page asks, a settings page's dialog and the locked folder's first
     // screen, which sets its PIN; in the theme's accent and in a pale one the user chose.
     for (const bool dark : {true, false})
         for (const char *screen : {"downloadQuestion", "forceDarkAddDialog", "lockedFolder"})
             for (const QString &accent : {QString(), u"user #ffff00"_s})
-                QTest::addRow("main button of %s%s, %s", screen, accent.isEmpty() ? "" : " with the accent #ffff00", dark ? "dark" : "light")
+                table.add("main button of %s%s, %s", screen, accent.isEmpty() ? "" : " with the accent #ffff00", dark ? "dark" : "light")
                     << QString::fromLatin1(screen) << dark << false << false << accent;
+    for (const ContrastRow &row : std::as_const(table.rows)) {
+        const QString rowLanguage = row.extensionAccent.startsWith("locale "_L1) ? row.extensionAccent.mid(7) : QString();
+        if (rowLanguage == language && row.dark == inDark)
+            QTest::newRow(row.name.constData()) << row.screen << row.dark << row.hovered << row.highContrast << row.extensionAccent;
+    }
+}
+
+// The contrast rows run as six parts: English, German and Arabic, each in the dark and the light theme.
+void ThemedScreensTest::textsKeepContrastDark_data()
+{
+    contrastRowsOf(QString(), true);
+}
+
+void ThemedScreensTest::textsKeepContrastDark()
+{
+    readContrast();
+}
+
+void ThemedScreensTest::textsKeepContrastLight_data()
+{
+    contrastRowsOf(QString(), false);
+}
+
+void ThemedScreensTest::textsKeepContrastLight()
+{
+    readContrast();
+}
+
+void ThemedScreensTest::germanTextsKeepContrastDark_data()
+{
+    contrastRowsOf(u"de"_s, true);
+}
+
+void ThemedScreensTest::germanTextsKeepContrastDark()
+{
+    readContrast();
+}
+
+void ThemedScreensTest::germanTextsKeepContrastLight_data()
+{
+    contrastRowsOf(u"de"_s, false);
+}
+
+void ThemedScreensTest::germanTextsKeepContrastLight()
+{
+    readContrast();
+}
+
+void ThemedScreensTest::arabicTextsKeepContrastDark_data()
+{
+    contrastRowsOf(u"ar"_s, true);
+}
+
+void ThemedScreensTest::arabicTextsKeepContrastDark()
+{
+    readContrast();
+}
+
+void ThemedScreensTest::arabicTextsKeepContrastLight_data()
+{
+    contrastRowsOf(u"ar"_s, false);
+}
+
+void ThemedScreensTest::arabicTextsKeepContrastLight()
+{
+    readContrast();
 }
 
 // The screens whose main step the contrast rows read, by the object name of that button: its
@@ -1404,6 +1525,20 @@ void ThemedScreensTest::openScreen(const QString &screen, const QString &picture
         QTRY_VERIFY((scanned = itemNamed(name)) && scanned->isVisible() && scanned->width() > 0);
         // The swipe to the page has come to rest.
         QTRY_COMPARE(scanned->mapToScene(QPointF(0, 0)).x(), 0.0);
+        // The user's picture is decoded and shown behind the page: the background layer's picture
+        // of this file is ready (it is read in the background, and until then the layer shows its
+        // plain colour, as still as the picture will be).
+        if (!picture.isEmpty()) {
+            const QUrl file = background->localFileUrlFor(m_state->theme()->isDark());
+            const auto pictureShown = [&] {
+                QQuickItem *layer = itemNamed(u"navBgLayer"_s);
+                return layer && findItem(layer, u"imagePaint"_s, [&file](QQuickItem *paint) {
+                           return paint->isVisible() && paint->property("source").toUrl() == file
+                                  && paint->property("status").toInt() == 1; // Image.Ready
+                       });
+            };
+            QTRY_VERIFY_WITH_TIMEOUT(pictureShown(), 10000);
+        }
         // The picture has faded in, and what is drawn over it has followed its colour: the whole
         // page stays the same over a few frames (a spot of the picture settles before the icons
         // over it have ended their fade).
@@ -2046,7 +2181,30 @@ QQuickItem *ThemedScreensTest::openScreenIn(const QString &screen, const QString
     return QTest::currentTestFailed() ? nullptr : scanned;
 }
 
-void ThemedScreensTest::textsKeepContrast()
+// What on the window still changes of itself, for the contrast rows to read a screen that has
+// come to rest: a visible picture still being decoded, an animation that ends (not one that loops
+// for ever, as a spinner does) still running, or a list still moving. Empty once there is none.
+static QString stillMoving(QQuickWindow *window)
+{
+    for (QObject *object : window->contentItem()->findChildren<QObject *>()) {
+        if (object->inherits("QQuickImageBase")) {
+            const auto *picture = static_cast<QQuickItem *>(object);
+            // Image.Loading
+            if (picture->isVisible() && object->property("status").toInt() == 2)
+                return u"the picture %1 is still loading"_s.arg(object->property("source").toString());
+        } else if (object->inherits("QQuickAbstractAnimation")) {
+            if (object->property("running").toBool() && !object->property("paused").toBool()
+                && object->property("loops").toInt() == 1)
+                return u"an animation of %1 is still running"_s.arg(object->parent() ? QString::fromLatin1(object->parent()->metaObject()->className()) : QString());
+        } else if (object->inherits("QQuickFlickable")) {
+            if (static_cast<QQuickItem *>(object)->isVisible() && object->property("moving").toBool())
+                return u"%1 is still moving"_s.arg(object->objectName());
+        }
+    }
+    return {};
+}
+
+void ThemedScreensTest::readContrast()
 {
     QFETCH(QString, screen);
     QFETCH(bool, dark);
@@ -2149,7 +2307,10 @@ void ThemedScreensTest::textsKeepContrast()
         };
         QTRY_VERIFY_WITH_TIMEOUT(!tipShown(), 10000);
     }
-    // What the window has drawn once everything has settled.
+    // What the window has drawn once everything has settled: no picture still loading, no
+    // animation still on its way (a list gliding to its line, a fade), no list still moving.
+    QString moving;
+    QTRY_VERIFY2_WITH_TIMEOUT((moving = stillMoving(m_window.get())).isEmpty(), qPrintable(moving), 20000);
     const QImage shot = m_window->grabWindow();
     // The screen follows the theme: what it shows most is dark in the dark one, light in the light one.
     const QRectF window(QPointF(0, 0), QSizeF(shot.size()) / shot.devicePixelRatio());
