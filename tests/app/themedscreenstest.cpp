@@ -2199,6 +2199,16 @@ static QString stillMoving(QQuickWindow *window)
         } else if (object->inherits("QQuickFlickable")) {
             if (static_cast<QQuickItem *>(object)->isVisible() && object->property("moving").toBool())
                 return u"%1 is still moving"_s.arg(object->objectName());
+        } else if (object->inherits("QQuickBehavior")) {
+            // A behaviour's animation never says it runs: its property has not yet come to the value
+            // it is going to (a size growing over a few frames, as the pager's circles do).
+            const auto *owner = qobject_cast<QQuickItem *>(object->parent());
+            const QQmlProperty property = object->property("targetProperty").value<QQmlProperty>();
+            bool numeric = false;
+            const double target = object->property("targetValue").toDouble(&numeric);
+            if (owner && owner->isVisible() && object->property("enabled").toBool() && property.isValid() && numeric
+                && std::abs(property.read().toDouble() - target) > 0.01)
+                return u"%1 of %2 is still on its way"_s.arg(property.name(), owner->objectName());
         }
     }
     return {};
