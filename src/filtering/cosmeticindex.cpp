@@ -397,11 +397,15 @@ AdFilterService::HostCosmetics AdFilterService::hostCosmetics(const QString &hos
     if (const auto it = m_hostCosmetics.constFind(host); it != m_hostCosmetics.constEnd())
         return *it;
     HostCosmetics answer;
-    auto named = [&host](const QStringList &hosts) {
-        return std::any_of(hosts.cbegin(), hosts.cend(), [&host](const QString &entry) {
-            return host == entry
-                   || (host.size() > entry.size() && host.endsWith(entry) && host.at(host.size() - entry.size() - 1) == QLatin1Char('.'));
-        });
+    // The host itself and every host it is under ("a.b.c": "b.c", "c"), each one look-up.
+    auto named = [&host](const QSet<QString> &hosts) {
+        if (hosts.isEmpty())
+            return false;
+        for (qsizetype at = 0; at <= host.size(); ++at) {
+            if ((at == 0 || host.at(at - 1) == QLatin1Char('.')) && hosts.contains(host.mid(at)))
+                return true;
+        }
+        return false;
     };
     if (named(m_index.elemHideHosts)) {
         answer.generic = false;

@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -75,8 +76,10 @@ struct CosmeticIndex {
     QHash<QString, QList<int>> domainRules;
     QList<CosmeticRule> domainRuleList;
     int ruleCount = 0;
-    QStringList genericHideHosts;
-    QStringList elemHideHosts;
+    // The hosts of the "generichide" and "elemhide" exceptions, by name: a page's host and each
+    // host it is under are looked up, so a page's answer costs its host's labels, not the lists'.
+    QSet<QString> genericHideHosts;
+    QSet<QString> elemHideHosts;
 };
 
 // The result of a rebuild's worker: the parsed rules and their cosmetic index.

@@ -487,8 +487,12 @@ IndexedFilters indexFilters(ParsedFilters parsed, bool keepCosmeticRules)
     // The hiding rules dropped at the sites' caps are counted with those kept, as the request
     // rules past theirs are.
     out.index.ruleCount += int(out.parsed.droppedCosmeticRules);
-    out.index.genericHideHosts = out.parsed.genericHideHosts;
-    out.index.elemHideHosts = out.parsed.elemHideHosts;
+    // Made into sets here, on the rebuild's worker, and the lists freed here too rather than when
+    // the UI thread lets the result go.
+    const QStringList generic = std::exchange(out.parsed.genericHideHosts, {});
+    const QStringList all = std::exchange(out.parsed.elemHideHosts, {});
+    out.index.genericHideHosts = QSet<QString>(generic.cbegin(), generic.cend());
+    out.index.elemHideHosts = QSet<QString>(all.cbegin(), all.cend());
     return out;
 }
 
