@@ -1071,9 +1071,12 @@ void TransferFilesTest::aRestoreStoppedInItsHistoryLeavesNothing()
     QCoreApplication::sendPostedEvents();
     // The read went no further than the entry it was held at.
     QCOMPARE(asked.load(), kHeldAt);
+#if !defined(__SANITIZE_ADDRESS__)
+    // (The sanitizer's allocator holds what was freed in quarantine, so only glibc's gives it back.)
     const qint64 residentAfter = residentKiB();
     QVERIFY2(residentAfter - residentBefore < memberKiB / 4,
              qPrintable(u"%1 KiB kept of %2"_s.arg(residentAfter - residentBefore).arg(memberKiB)));
+#endif
     QCOMPARE(snapshot(to.prefs), before);
 }
 
