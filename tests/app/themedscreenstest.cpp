@@ -282,6 +282,10 @@ QList<Measured> measureTexts(QQuickItem *root, const QImage &shot, bool whole = 
         }
         if (!isTextItem(item) || item->property("text").toString().trimmed().isEmpty() || !item->isEnabled())
             continue;
+        // A pager's icon is read against its circle's fill above, not against the most common colour
+        // of its own few pixels, which its circle's edge and the picture behind share.
+        if (item->parentItem() && item->parentItem()->objectName() == "dotCircle"_L1)
+            continue;
         const QRect rect = (shownRect(item, window).toAlignedRect()) & shot.rect();
         if (rect.width() < 6 || rect.height() < 6)
             continue;
@@ -2187,7 +2191,13 @@ QQuickItem *ThemedScreensTest::openScreenIn(const QString &screen, const QString
 static QString stillMoving(QQuickWindow *window)
 {
     for (QObject *object : window->contentItem()->findChildren<QObject *>()) {
-        if (object->inherits("QQuickImageBase")) {
+        if (object->objectName() == "pageDots"_L1) {
+            // The start screen's pager follows the pages' view: between two pages its icons are
+            // half of one colour and half of the other, which is no state a screen rests in.
+            const double position = object->property("position").toDouble();
+            if (static_cast<QQuickItem *>(object)->isVisible() && std::abs(position - std::round(position)) > 0.001)
+                return u"the pager is between two pages (%1)"_s.arg(position);
+        } else if (object->inherits("QQuickImageBase")) {
             const auto *picture = static_cast<QQuickItem *>(object);
             // Image.Loading
             if (picture->isVisible() && object->property("status").toInt() == 2)
