@@ -69,6 +69,7 @@
 #include "videosite/playlists.h"
 #include "videosite/videoclient.h"
 #include "webview/pagechannels.h"
+#include "support/blackpng.h"
 
 #include <QCoreApplication>
 #include <QtEndian>
@@ -1316,9 +1317,6 @@ QString excludedPage(int units, const QString &shape)
     return page;
 }
 
-// A black PNG of side x side pixels (8-bit RGB, every row unfiltered), as bytes held in a Latin-1
-// string; its rows are deflated as they are made, so that building it holds no picture. Above the
-// decoder's pixel limit only the header is right: the decoder refuses it there.
 // A small JPEG with units comments of 64 KiB between its start and its header (each one kept by
 // the reader as it goes to the header), as its bytes in a Latin-1 text.
 QString jpegAfterComments(int units)
@@ -1426,46 +1424,13 @@ void measureDownloadedPictureByName(const QString &)
     std::fprintf(stderr, "  (%s)\n", size.isValid() ? qPrintable(QStringLiteral("%1x%2").arg(size.width()).arg(size.height())) : "no size");
 }
 
+// A black PNG of side x side pixels (8-bit RGB, every row unfiltered), as bytes held in a Latin-1
+// string; its rows are deflated as they are made, so that building it holds no picture. Above the
+// decoder's pixel limit only the header is right: the decoder refuses it there.
 QString squarePng(int side)
 {
-    const auto chunk = [](QByteArray &out, const char *type, const QByteArray &data) {
-        char length[4];
-        qToBigEndian<quint32>(quint32(data.size()), length);
-        out.append(length, 4);
-        const QByteArray typed = QByteArray(type, 4) + data;
-        out.append(typed);
-        char crc[4];
-        qToBigEndian<quint32>(quint32(crc32(0, reinterpret_cast<const Bytef *>(typed.constData()), uInt(typed.size()))), crc);
-        out.append(crc, 4);
-    };
-    QByteArray header(13, '\0');
-    qToBigEndian<quint32>(quint32(side), header.data());
-    qToBigEndian<quint32>(quint32(side), header.data() + 4);
-    header[8] = 8; // bits per sample
-    header[9] = 2; // RGB
-    QByteArray out("\x89PNG\r\n\x1a\n", 8);
-    chunk(out, "IHDR", header);
     const bool whole = qint64(side) * side <= corvane::platform::BoundedImage::kLargestSourcePixels;
-    QByteArray deflated;
-    z_stream stream{};
-    deflateInit(&stream, 6);
-    const QByteArray row(1 + 3 * qsizetype(whole ? side : 1), '\0');
-    QByteArray space(1 << 16, Qt::Uninitialized);
-    for (int y = 0, rows = whole ? side : 1; y < rows; ++y) {
-        stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(row.constData()));
-        stream.avail_in = uInt(row.size());
-        const int flush = y + 1 == rows ? Z_FINISH : Z_NO_FLUSH;
-        do {
-            stream.next_out = reinterpret_cast<Bytef *>(space.data());
-            stream.avail_out = uInt(space.size());
-            deflate(&stream, flush);
-            deflated.append(space.constData(), space.size() - qsizetype(stream.avail_out));
-        } while (stream.avail_out == 0);
-    }
-    deflateEnd(&stream);
-    chunk(out, "IDAT", deflated);
-    chunk(out, "IEND", {});
-    return QString::fromLatin1(out);
+    return QString::fromLatin1(whole ? corvane::testsupport::blackPng(side) : corvane::testsupport::blackPng(side, 1, 1));
 }
 
 // N rules that are each an expression with nothing a token index can key on.

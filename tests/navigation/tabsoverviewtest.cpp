@@ -14,6 +14,7 @@
 #include "support/quiethttp.h"
 #include "support/scriptedhttpserver.h"
 #include "support/testsupport.h"
+#include "support/blackpng.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -69,49 +70,6 @@ bool resetPeakMemory()
 {
     QFile refs(QStringLiteral("/proc/self/clear_refs"));
     return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
-}
-
-// A black RGB PNG of side x side, every row there: whole, it decodes to side * side * 4 bytes. Its rows
-// are deflated as they are made, so that building it holds no picture.
-QByteArray blackPng(int side)
-{
-    const auto chunk = [](QByteArray &out, const char *type, const QByteArray &data) {
-        char length[4];
-        qToBigEndian<quint32>(quint32(data.size()), length);
-        out.append(length, 4);
-        const QByteArray typed = QByteArray(type, 4) + data;
-        out.append(typed);
-        char crc[4];
-        qToBigEndian<quint32>(quint32(crc32(0, reinterpret_cast<const Bytef *>(typed.constData()), uInt(typed.size()))), crc);
-        out.append(crc, 4);
-    };
-    QByteArray header(13, '\0');
-    qToBigEndian<quint32>(quint32(side), header.data());
-    qToBigEndian<quint32>(quint32(side), header.data() + 4);
-    header[8] = 8;
-    header[9] = 2;
-    QByteArray out("\x89PNG\r\n\x1a\n", 8);
-    chunk(out, "IHDR", header);
-    QByteArray deflated;
-    z_stream stream{};
-    deflateInit(&stream, 9);
-    const QByteArray row(1 + 3 * qsizetype(side), '\0');
-    QByteArray space(1 << 16, Qt::Uninitialized);
-    for (int y = 0; y < side; ++y) {
-        stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(row.constData()));
-        stream.avail_in = uInt(row.size());
-        const int flush = y + 1 == side ? Z_FINISH : Z_NO_FLUSH;
-        do {
-            stream.next_out = reinterpret_cast<Bytef *>(space.data());
-            stream.avail_out = uInt(space.size());
-            deflate(&stream, flush);
-            deflated.append(space.constData(), space.size() - qsizetype(stream.avail_out));
-        } while (stream.avail_out == 0);
-    }
-    deflateEnd(&stream);
-    chunk(out, "IDAT", deflated);
-    chunk(out, "IEND", {});
-    return out;
 }
 
 // An icon file whose list says 16 px and whose picture is png.
@@ -379,8 +337,8 @@ void TabsOverviewTest::aHostileSiteIconShowsTheGlobe_data()
     QTest::addColumn<QByteArray>("icon");
     QTest::addColumn<bool>("shown");
     QTest::addRow("an icon of 32 px") << QStringLiteral("small.test") << redPng(32) << true;
-    QTest::addRow("a PNG of 8000 px a side") << QStringLiteral("wide.test") << blackPng(8000) << false;
-    QTest::addRow("an icon file holding a PNG of 8000 px a side") << QStringLiteral("packed.test") << iconHolding(blackPng(8000)) << false;
+    QTest::addRow("a PNG of 8000 px a side") << QStringLiteral("wide.test") << testsupport::blackPng(8000) << false;
+    QTest::addRow("an icon file holding a PNG of 8000 px a side") << QStringLiteral("packed.test") << iconHolding(testsupport::blackPng(8000)) << false;
     QTest::addRow("a progressive JPEG claiming 16000 px a side") << QStringLiteral("layered.test") << progressiveJpegClaiming(16000)
                                                                  << false;
 }
