@@ -1100,6 +1100,52 @@ void StartupWiringTest::settingsAndLockedFolderTablesReachTheirOwners()
     QCOMPARE(&folder.privateTabs, static_cast<storage::KeptPrivateTabs *>(&tabs));
 }
 
+namespace {
+
+// A loopback server that answers every question with an empty list, standing in for the named
+// suggestion services until it goes; their own addresses come back then.
+class LoopbackSuggestions {
+public:
+    explicit LoopbackSuggestions(std::initializer_list<QLatin1StringView> services)
+    {
+        m_listening = m_server.listen();
+        m_server.setHandler([](const testsupport::RecordedRequest &) -> std::optional<testsupport::ScriptedResponse> {
+            return testsupport::ScriptedResponse::ok("[]", "application/json");
+        });
+        navigation::SearchSuggestions::registerServiceHosts();
+        platform::ServiceHosts &hosts = platform::ServiceHosts::instance();
+        for (const QLatin1StringView service : services) {
+            m_before.insert(QString(service), hosts.baseUrl(QString(service)));
+            hosts.setBaseUrl(QString(service), m_server.url("/"));
+        }
+    }
+    ~LoopbackSuggestions()
+    {
+        for (auto it = m_before.cbegin(); it != m_before.cend(); ++it)
+            platform::ServiceHosts::instance().setBaseUrl(it.key(), it.value());
+    }
+    bool listening() const { return m_listening; }
+    qsizetype asked() const { return m_server.requests().size(); }
+
+private:
+    testsupport::ScriptedHttpServer m_server;
+    QHash<QString, QUrl> m_before;
+    bool m_listening = false;
+};
+
+// The state a view's one line of QML makes in engine, or null with the component's error said.
+std::unique_ptr<QObject> madeByQml(QQmlEngine &engine, const QByteArray &qml, const QString &name)
+{
+    QQmlComponent view(&engine);
+    view.setData(qml, QUrl(u"qrc:/desktoplayers/"_s + name));
+    std::unique_ptr<QObject> made(view.create());
+    if (!made)
+        qWarning("%s: %s", qPrintable(name), qPrintable(view.errorString()));
+    return made;
+}
+
+} // namespace
+
 // The desktop's layers the program makes reach the states its views' engine makes: the extensions
 // page made by QML opens its file dialog in the program's own picker, over the main window.
 void StartupWiringTest::viewsPickFilesInTheProgramsPicker()
@@ -1116,10 +1162,8 @@ void StartupWiringTest::viewsPickFilesInTheProgramsPicker()
     layers.filePicker.attach(&engine, &window);
     attachDesktopLayers(engine, layers);
     filtering::attachUserScripts(engine, {.scripts = scripts});
-    QQmlComponent view(&engine);
-    view.setData("import Corvane.Chrome\nExtensionsPageState {}\n", QUrl(u"qrc:/desktoplayers/extensions.qml"_s));
-    std::unique_ptr<QObject> page(view.create());
-    QVERIFY2(page, qPrintable(view.errorString()));
+    const std::unique_ptr<QObject> page = madeByQml(engine, "import Corvane.Chrome\nExtensionsPageState {}\n", u"extensions.qml"_s);
+    QVERIFY(page);
     QVERIFY(QMetaObject::invokeMethod(page.get(), "installFromFile"));
     QTRY_VERIFY(layers.filePicker.openDialog());
     QCOMPARE(layers.filePicker.openDialog()->property("visible").toBool(), true);
@@ -1167,52 +1211,27 @@ void StartupWiringTest::viewsFetchThroughTheProgramsClient()
     const QString root = testsupport::makeScratchDir(u"desktop-http"_s);
     platform::Installed layers(root + u"/prefs.json"_s);
     platform::FakeClock clock;
-    testsupport::ScriptedHttpServer server;
-    QVERIFY(server.listen());
-    server.setHandler([](const testsupport::RecordedRequest &) -> std::optional<testsupport::ScriptedResponse> {
-        return testsupport::ScriptedResponse::ok("[]", "application/json");
-    });
-    navigation::SearchSuggestions::registerServiceHosts();
-    platform::ServiceHosts &hosts = platform::ServiceHosts::instance();
-    const QHash<QString, QUrl> before = [&hosts] {
-        QHash<QString, QUrl> bases;
-        for (const QString &service : hosts.services())
-            bases.insert(service, hosts.baseUrl(service));
-        return bases;
-    }();
-    const auto restore = qScopeGuard([&hosts, before] {
-        for (auto it = before.begin(); it != before.end(); ++it)
-            hosts.setBaseUrl(it.key(), it.value());
-    });
-    for (const QLatin1StringView service :
-         {navigation::SearchSuggestions::googleSuggest, navigation::SearchSuggestions::bingSuggest,
-          navigation::SearchSuggestions::duckDuckGoSuggest, navigation::SearchSuggestions::braveSuggest,
-          navigation::SearchSuggestions::ecosiaSuggest, navigation::SearchSuggestions::yahooSuggest,
-          navigation::SearchSuggestions::startpageSuggest, navigation::SearchSuggestions::baiduSuggest})
-        hosts.setBaseUrl(QString(service), server.url("/"));
+    const LoopbackSuggestions suggestions(
+        {navigation::SearchSuggestions::googleSuggest, navigation::SearchSuggestions::bingSuggest,
+         navigation::SearchSuggestions::duckDuckGoSuggest, navigation::SearchSuggestions::braveSuggest,
+         navigation::SearchSuggestions::ecosiaSuggest, navigation::SearchSuggestions::yahooSuggest,
+         navigation::SearchSuggestions::startpageSuggest, navigation::SearchSuggestions::baiduSuggest});
+    QVERIFY(suggestions.listening());
     QQmlEngine engine;
     engine.addImportPath(u"qrc:/"_s);
     attachDesktopLayers(engine, layers);
     QSignalSpy answered(layers.http.networkAccessManager(), &QNetworkAccessManager::finished);
-    QQmlComponent sheetView(&engine);
-    sheetView.setData("import Corvane.Navigation\nAddShortcutSheetState {}\n", QUrl(u"qrc:/desktoplayers/shortcut.qml"_s));
-    std::unique_ptr<QObject> sheet(sheetView.create());
-    QVERIFY2(sheet, qPrintable(sheetView.errorString()));
-    QQmlComponent fieldView(&engine);
-    fieldView.setData("import Corvane.Chrome\nUrlSuggestionsState {}\n", QUrl(u"qrc:/desktoplayers/field.qml"_s));
-    std::unique_ptr<QObject> field(fieldView.create());
-    QVERIFY2(field, qPrintable(fieldView.errorString()));
-    QQmlComponent siteView(&engine);
-    siteView.setData("import Corvane.Accounts\nAddSiteSheetState {}\n", QUrl(u"qrc:/desktoplayers/site.qml"_s));
-    std::unique_ptr<QObject> site(siteView.create());
-    QVERIFY2(site, qPrintable(siteView.errorString()));
+    const std::unique_ptr<QObject> sheet = madeByQml(engine, "import Corvane.Navigation\nAddShortcutSheetState {}\n", u"shortcut.qml"_s);
+    const std::unique_ptr<QObject> field = madeByQml(engine, "import Corvane.Chrome\nUrlSuggestionsState {}\n", u"field.qml"_s);
+    const std::unique_ptr<QObject> site = madeByQml(engine, "import Corvane.Accounts\nAddSiteSheetState {}\n", u"site.qml"_s);
+    QVERIFY(sheet && field && site);
 
     QVERIFY(QMetaObject::invokeMethod(sheet.get(), "onChanged", Q_ARG(QString, u"git"_s)));
     QVERIFY(QMetaObject::invokeMethod(field.get(), "textChanged", Q_ARG(QString, u"cat"_s)));
     QVERIFY(QMetaObject::invokeMethod(site.get(), "open"));
     QVERIFY(QMetaObject::invokeMethod(site.get(), "onChanged", Q_ARG(QString, u"dog"_s)));
     clock.advance(1000);
-    QTRY_COMPARE(server.requests().size(), 3);
+    QTRY_COMPARE(suggestions.asked(), 3);
     QTRY_COMPARE(answered.count(), 3);
 }
 
@@ -1221,33 +1240,22 @@ void StartupWiringTest::viewsFetchThroughTheProgramsClient()
 void StartupWiringTest::sheetsKeepTheClientTheyWereMadeWith()
 {
     platform::FakeClock clock;
-    testsupport::ScriptedHttpServer server;
-    QVERIFY(server.listen());
-    server.setHandler([](const testsupport::RecordedRequest &) -> std::optional<testsupport::ScriptedResponse> {
-        return testsupport::ScriptedResponse::ok("[]", "application/json");
-    });
-    navigation::SearchSuggestions::registerServiceHosts();
-    platform::ServiceHosts &hosts = platform::ServiceHosts::instance();
-    const QString service = QString(navigation::SearchSuggestions::duckDuckGoSuggest);
-    const QUrl before = hosts.baseUrl(service);
-    const auto restore = qScopeGuard([&hosts, service, before] { hosts.setBaseUrl(service, before); });
-    hosts.setBaseUrl(service, server.url("/"));
+    const LoopbackSuggestions suggestions({navigation::SearchSuggestions::duckDuckGoSuggest});
+    QVERIFY(suggestions.listening());
     testsupport::FakeDesktop made;
     testsupport::FakeDesktop later;
     QQmlEngine engine;
     engine.addImportPath(u"qrc:/"_s);
     made.attachTo(engine);
-    QQmlComponent siteView(&engine);
-    siteView.setData("import Corvane.Accounts\nAddSiteSheetState {}\n", QUrl(u"qrc:/desktoplayers/site.qml"_s));
-    std::unique_ptr<QObject> site(siteView.create());
-    QVERIFY2(site, qPrintable(siteView.errorString()));
+    const std::unique_ptr<QObject> site = madeByQml(engine, "import Corvane.Accounts\nAddSiteSheetState {}\n", u"site.qml"_s);
+    QVERIFY(site);
     later.attachTo(engine);
     QSignalSpy throughMade(made.http.networkAccessManager(), &QNetworkAccessManager::finished);
     QSignalSpy throughLater(later.http.networkAccessManager(), &QNetworkAccessManager::finished);
     QVERIFY(QMetaObject::invokeMethod(site.get(), "open"));
     QVERIFY(QMetaObject::invokeMethod(site.get(), "onChanged", Q_ARG(QString, u"dog"_s)));
     clock.advance(1000);
-    QTRY_COMPARE(server.requests().size(), 1);
+    QTRY_COMPARE(suggestions.asked(), 1);
     QTRY_COMPARE(throughMade.count(), 1);
     QCOMPARE(throughLater.count(), 0);
 }
@@ -1262,10 +1270,8 @@ void StartupWiringTest::viewsShareInTheProgramsSheet()
     engine.addImportPath(u"qrc:/"_s);
     testsupport::attachQuietViews(engine);
     attachDesktopLayers(engine, layers);
-    QQmlComponent view(&engine);
-    view.setData("import Corvane.Storage\nGalleryModel {}\n", QUrl(u"qrc:/desktoplayers/gallery.qml"_s));
-    std::unique_ptr<QObject> made(view.create());
-    QVERIFY2(made, qPrintable(view.errorString()));
+    const std::unique_ptr<QObject> made = madeByQml(engine, "import Corvane.Storage\nGalleryModel {}\n", u"gallery.qml"_s);
+    QVERIFY(made);
     auto *gallery = qobject_cast<storage::GalleryModel *>(made.get());
     QVERIFY(gallery);
     QFile image(root + u"/a.png"_s);
