@@ -272,8 +272,22 @@ private slots:
 
 private:
     std::unique_ptr<QObject> load(QQmlEngine &engine, QQuickWindow &window, const QString &file);
+    // The screen's services over the quiet desktop, with clipboard for its paste.
+    static QuickDownloadPageState::Services quietOver(platform::Clipboard &clipboard)
+    {
+        return {.storage = testsupport::quietStorage(), .notifier = testsupport::quietDesktop().notifier, .launcher = testsupport::quietDesktop().launcher, .http = testsupport::quietDesktop().http, .clipboard = clipboard};
+    }
+    // The quiet services with this test's clipboard, browser, players and scripted extractor.
+    QuickDownloadPageState::Services scripted()
+    {
+        QuickDownloadPageState::Services services = quietOver(*m_clipboard);
+        services.browser = m_browser.get();
+        services.makePlayer = platform::FakeMediaPlayer::videoFactory(m_players, nullptr);
+        services.makeExtractor = [this] { return m_extractor; };
+        return services;
+    }
     // What the screens loaded next are made with, as the route hands them over.
-    QuickDownloadPageState::Services m_pageServices{.storage = testsupport::quietStorage(), .notifier = testsupport::quietDesktop().notifier, .launcher = testsupport::quietDesktop().launcher, .http = testsupport::quietDesktop().http, .clipboard = testsupport::quietDesktop().clipboard};
+    QuickDownloadPageState::Services m_pageServices = quietOver(testsupport::quietDesktop().clipboard);
     // Shows the screen in a 520 wide window; false when it did not load.
     bool open(OpenScreen &screen, int height, QQmlNetworkAccessManagerFactory *network = nullptr);
     void snap(QQuickWindow &window, const QString &name);
@@ -312,7 +326,7 @@ private:
     // the extraction service reached through backend.
     QuickDownloadPageState::Services composed(RunServices &run, quickdl::ServiceBackend &backend) const
     {
-        QuickDownloadPageState::Services services{.storage = testsupport::quietStorage(), .notifier = testsupport::quietDesktop().notifier, .launcher = testsupport::quietDesktop().launcher, .http = testsupport::quietDesktop().http, .clipboard = *m_clipboard};
+        QuickDownloadPageState::Services services = quietOver(*m_clipboard);
         services.browser = m_browser.get();
         services.makePlayer = platform::FakeMediaPlayer::videoFactory(m_players, nullptr);
         services.backend = &backend;
@@ -343,16 +357,12 @@ void QuickDownloadQmlTest::init()
     m_browser = std::make_unique<NoBrowser>();
     m_players = std::make_shared<platform::FakeMediaPlayer::Script>();
     m_players->fallback.videoSize = QSize(640, 360);
-    QuickDownloadPageState::Services services{.storage = testsupport::quietStorage(), .notifier = testsupport::quietDesktop().notifier, .launcher = testsupport::quietDesktop().launcher, .http = testsupport::quietDesktop().http, .clipboard = *m_clipboard};
-    services.makeExtractor = [this] { return m_extractor; };
-    services.browser = m_browser.get();
-    services.makePlayer = platform::FakeMediaPlayer::videoFactory(m_players, nullptr);
-    m_pageServices = services;
+    m_pageServices = scripted();
 }
 
 void QuickDownloadQmlTest::cleanup()
 {
-    m_pageServices = {.storage = testsupport::quietStorage(), .notifier = testsupport::quietDesktop().notifier, .launcher = testsupport::quietDesktop().launcher, .http = testsupport::quietDesktop().http, .clipboard = testsupport::quietDesktop().clipboard};
+    m_pageServices = quietOver(testsupport::quietDesktop().clipboard);
     platform::PrefsStore::setInstance(nullptr);
     m_clock.reset();
 }
@@ -748,7 +758,7 @@ void QuickDownloadQmlTest::completedDownloadThroughTheScreen()
     QVERIFY(popup->property("hasFile").toBool());
     snap(window, u"7-completed-"_s + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-'));
     page.reset();
-    m_pageServices = {.storage = testsupport::quietStorage(), .notifier = testsupport::quietDesktop().notifier, .launcher = testsupport::quietDesktop().launcher, .http = testsupport::quietDesktop().http, .clipboard = *m_clipboard};
+    m_pageServices = quietOver(*m_clipboard);
 }
 
 // The states that last while a server has not answered, frozen by holding the loopback answers:
@@ -891,7 +901,7 @@ void QuickDownloadQmlTest::heldAnswersFreezeAnalysisAndDownload()
     clipGate->open();
     audioGate->open();
     screen.page.reset();
-    m_pageServices = {.storage = testsupport::quietStorage(), .notifier = testsupport::quietDesktop().notifier, .launcher = testsupport::quietDesktop().launcher, .http = testsupport::quietDesktop().http, .clipboard = *m_clipboard};
+    m_pageServices = quietOver(*m_clipboard);
 }
 
 // A run of several items held inside its first item: the item line, the progress line, the
@@ -902,10 +912,7 @@ void QuickDownloadQmlTest::heldItemOfSeveralShowsTheItemLine()
     using testsupport::ScriptedHttpServer;
     using testsupport::ScriptedResponse;
     RunServices run;
-    QuickDownloadPageState::Services services{.storage = testsupport::quietStorage(), .notifier = testsupport::quietDesktop().notifier, .launcher = testsupport::quietDesktop().launcher, .http = testsupport::quietDesktop().http, .clipboard = *m_clipboard};
-    services.browser = m_browser.get();
-    services.makePlayer = platform::FakeMediaPlayer::videoFactory(m_players, nullptr);
-    services.makeExtractor = [this] { return m_extractor; };
+    QuickDownloadPageState::Services services = scripted();
     run.fill(services);
     m_pageServices = services;
     ScriptedHttpServer server;
@@ -978,7 +985,7 @@ void QuickDownloadQmlTest::heldItemOfSeveralShowsTheItemLine()
     QCOMPARE(glyphName(start), u"download"_s);
     QCOMPARE(text(root, u"quickDownloadCancel"_s), u"RESET"_s);
     screen.page.reset();
-    m_pageServices = {.storage = testsupport::quietStorage(), .notifier = testsupport::quietDesktop().notifier, .launcher = testsupport::quietDesktop().launcher, .http = testsupport::quietDesktop().http, .clipboard = *m_clipboard};
+    m_pageServices = quietOver(*m_clipboard);
 }
 
 // The screen's history and item texts in the app's language, the chosen-items count through the
@@ -1094,7 +1101,7 @@ void QuickDownloadQmlTest::analysisTextsInTheAppLanguage()
     QTRY_COMPARE(text(root, u"quickDownloadToastText"_s), u"Diese Plattform wird für direkte Downloads nicht unterstützt."_s);
     QCOMPARE(service.requestCount("/api/download"), 3);
     screen.page.reset();
-    m_pageServices = {.storage = testsupport::quietStorage(), .notifier = testsupport::quietDesktop().notifier, .launcher = testsupport::quietDesktop().launcher, .http = testsupport::quietDesktop().http, .clipboard = *m_clipboard};
+    m_pageServices = quietOver(*m_clipboard);
 }
 
 // The preview over the program's video back-end (libmpv) on a clip served on 127.0.0.1: the
@@ -1114,11 +1121,9 @@ void QuickDownloadQmlTest::previewShowsItsFirstFramePausedThroughLibmpv()
     QVERIFY(server.listen());
     server.serve("/clip.mp4", ScriptedResponse::ok(clipFile.readAll(), "video/mp4"));
 
-    QuickDownloadPageState::Services services{.storage = testsupport::quietStorage(), .notifier = testsupport::quietDesktop().notifier, .launcher = testsupport::quietDesktop().launcher, .http = testsupport::quietDesktop().http, .clipboard = *m_clipboard};
+    QuickDownloadPageState::Services services = scripted();
     // The preview plays on libmpv, as the program's does.
     services.makePlayer = testsupport::mpvPlayers().video;
-    services.makeExtractor = [this] { return m_extractor; };
-    services.browser = m_browser.get();
     m_pageServices = services;
     m_extractor->results.push_back({{u"url"_s, server.url("/clip.mp4").toString()}, {u"title"_s, u"Clip"_s}});
 
@@ -1165,7 +1170,7 @@ void QuickDownloadQmlTest::previewShowsItsFirstFramePausedThroughLibmpv()
     testsupport::click(&window, findItem(root, u"previewTapLayer"_s));
     QVERIFY(!player->playing());
     screen.page.reset();
-    m_pageServices = {.storage = testsupport::quietStorage(), .notifier = testsupport::quietDesktop().notifier, .launcher = testsupport::quietDesktop().launcher, .http = testsupport::quietDesktop().http, .clipboard = *m_clipboard};
+    m_pageServices = quietOver(*m_clipboard);
 }
 
 // "Store Link" in the history section saves through the program's own link store (what the
@@ -1173,13 +1178,10 @@ void QuickDownloadQmlTest::previewShowsItsFirstFramePausedThroughLibmpv()
 // de-duplication), newest first.
 void QuickDownloadQmlTest::storeLinkTwiceMakesTwoSavedLinks()
 {
-    QuickDownloadPageState::Services services{.storage = testsupport::quietStorage(), .notifier = testsupport::quietDesktop().notifier, .launcher = testsupport::quietDesktop().launcher, .http = testsupport::quietDesktop().http, .clipboard = *m_clipboard};
+    QuickDownloadPageState::Services services = scripted();
     // The program's store of saved links, with no cloud.
     static downloadsui::LinkStorageService links(nullptr);
     services.storeLink = [](QString url, QString title) { return quickdl::storeInSavedLinks(links, std::move(url), std::move(title)); };
-    services.makeExtractor = [this] { return m_extractor; };
-    services.browser = m_browser.get();
-    services.makePlayer = platform::FakeMediaPlayer::videoFactory(m_players, nullptr);
     m_pageServices = services;
     m_prefs->setStringList(QuickDownloadPageState::historyKey, {u"https://vimeo.com/1"_s, u"https://vimeo.com/2"_s});
 
@@ -1227,7 +1229,7 @@ void QuickDownloadQmlTest::storeLinkTwiceMakesTwoSavedLinks()
     QCOMPARE(savedToasts, 2);
     snap(window, u"14-history-stored"_s);
     screen.page.reset();
-    m_pageServices = {.storage = testsupport::quietStorage(), .notifier = testsupport::quietDesktop().notifier, .launcher = testsupport::quietDesktop().launcher, .http = testsupport::quietDesktop().http, .clipboard = *m_clipboard};
+    m_pageServices = quietOver(*m_clipboard);
 }
 
 // A hostile page holds the parser for seconds per megabyte. The screen's analysis owns the parse:
@@ -1275,7 +1277,7 @@ void QuickDownloadQmlTest::ownerEndsThePageReadOfItsAnalysis()
         screen.page.reset();
         QTRY_VERIFY(!QFileInfo::exists(u"/proc/%1"_s.arg(helper)));
         QCOMPARE(pageReaders(), QList<int>());
-        m_pageServices = {.storage = testsupport::quietStorage(), .notifier = testsupport::quietDesktop().notifier, .launcher = testsupport::quietDesktop().launcher, .http = testsupport::quietDesktop().http, .clipboard = *m_clipboard};
+        m_pageServices = quietOver(*m_clipboard);
         return;
     }
     m_clipboard->setText(u"https://vimeo.com/76979871"_s);
@@ -1286,7 +1288,7 @@ void QuickDownloadQmlTest::ownerEndsThePageReadOfItsAnalysis()
     QVERIFY(!quick->choice()->qualityOptions().isEmpty());
     QCOMPARE(pageReaders(), QList<int>());
     screen.page.reset();
-    m_pageServices = {.storage = testsupport::quietStorage(), .notifier = testsupport::quietDesktop().notifier, .launcher = testsupport::quietDesktop().launcher, .http = testsupport::quietDesktop().http, .clipboard = *m_clipboard};
+    m_pageServices = quietOver(*m_clipboard);
 }
 
 // The extraction service's answer to an analysis trickles and never ends; closing the screen, or
@@ -1328,7 +1330,7 @@ void QuickDownloadQmlTest::ownerEndsTheBackendReadOfItsAnalysis()
         screen.page.reset();
     }
     QCOMPARE(service.requestCount("/api/download"), 1);
-    m_pageServices = {.storage = testsupport::quietStorage(), .notifier = testsupport::quietDesktop().notifier, .launcher = testsupport::quietDesktop().launcher, .http = testsupport::quietDesktop().http, .clipboard = *m_clipboard};
+    m_pageServices = quietOver(*m_clipboard);
 }
 
 // The same trickling answer with the screen left open: each attempt's request is stopped when the
@@ -1356,7 +1358,7 @@ void QuickDownloadQmlTest::answerTricklingWhileTheScreenStaysOpenEndsAtItsDeadli
     // Every attempt ran to the deadline, not to some other limit first.
     QVERIFY(m_clock->nowMs() - asked >= 3 * platform::wholeAnswerMs());
     screen.page.reset();
-    m_pageServices = {.storage = testsupport::quietStorage(), .notifier = testsupport::quietDesktop().notifier, .launcher = testsupport::quietDesktop().launcher, .http = testsupport::quietDesktop().http, .clipboard = *m_clipboard};
+    m_pageServices = quietOver(*m_clipboard);
 }
 
 // The screen's downloads button asks the router of the engine that made the screen (the one the
