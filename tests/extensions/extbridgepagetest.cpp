@@ -183,6 +183,17 @@ private slots:
 private:
     BrowserTab *openTab(const QUrl &url);
     QString eval(webview::IWebViewController *c, const QString &js, ScriptWorld world);
+    // The world of the user script that hands its GM functions to the page's tests, once its function
+    // of that name is there; none when it has no world or the function never comes.
+    std::optional<ScriptWorld> gmWorld(webview::IWebViewController *c, const QString &function)
+    {
+        const std::optional<ScriptWorld> world =
+            PageScriptTokens::of(c).worldOf(PageScriptTokens::userScriptOwner(QStringLiteral("us_requests")));
+        const QString asked = QStringLiteral("typeof window.") + function;
+        if (!world || !QTest::qWaitFor([&] { return eval(c, asked, *world) == QStringLiteral("\"function\""); }, 15000))
+            return std::nullopt;
+        return world;
+    }
     // The page's own attribute of that name on its root element, as the page's world reads it.
     QString attributeOf(webview::IWebViewController *c, const QString &name)
     {
@@ -569,10 +580,8 @@ void ExtBridgePageTest::userScriptAnswersReachThePageWhole()
     BrowserTab *tab = openTab(m_server.url("/gm.html"));
     QVERIFY(tab);
     webview::IWebViewController *c = tab->controller();
-    const std::optional<ScriptWorld> world =
-        PageScriptTokens::of(c).worldOf(PageScriptTokens::userScriptOwner(QStringLiteral("us_requests")));
+    const std::optional<ScriptWorld> world = gmWorld(c, QStringLiteral("__gmRequest"));
     QVERIFY(world);
-    QTRY_COMPARE_WITH_TIMEOUT(eval(c, QStringLiteral("typeof window.__gmRequest"), *world), QStringLiteral("\"function\""), 15000);
     eval(c, QStringLiteral("window.__askBig = function(u, n){ var put = function(v){ document.documentElement.setAttribute(n, JSON.stringify(v)); };"
                            "  __gmRequest({url: u, onload: function(r){ var t = r.responseText, s = 0;"
                            "    for (var i = 0; i < t.length; i++) s = (Math.imul(s, 31) + t.charCodeAt(i)) >>> 0;"
@@ -613,10 +622,8 @@ void ExtBridgePageTest::userScriptTabsNeverShowExtensionPages()
     BrowserTab *tab = openTab(m_server.url("/gm.html"));
     QVERIFY(tab);
     webview::IWebViewController *c = tab->controller();
-    const std::optional<ScriptWorld> world =
-        PageScriptTokens::of(c).worldOf(PageScriptTokens::userScriptOwner(QStringLiteral("us_requests")));
+    const std::optional<ScriptWorld> world = gmWorld(c, QStringLiteral("__gmOpen"));
     QVERIFY(world);
-    QTRY_COMPARE_WITH_TIMEOUT(eval(c, QStringLiteral("typeof window.__gmOpen"), *world), QStringLiteral("\"function\""), 15000);
     const qsizetype before = m_openedTabs.size();
     // Each after a fresh gesture: the extension's page is refused, the web page after it opens.
     const QString control = m_server.url("/p.html?after=" + QByteArray::number(before)).toString();
@@ -786,10 +793,8 @@ void ExtBridgePageTest::redirectsKeepCredentialsInTheirOrigin()
         tab = openTab(m_server.url("/gm.html"));
         QVERIFY(tab);
         c = tab->controller();
-        const std::optional<ScriptWorld> world =
-            PageScriptTokens::of(c).worldOf(PageScriptTokens::userScriptOwner(QStringLiteral("us_requests")));
+        const std::optional<ScriptWorld> world = gmWorld(c, QStringLiteral("__gmRequest"));
         QVERIFY(world);
-        QTRY_COMPARE_WITH_TIMEOUT(eval(c, QStringLiteral("typeof window.__gmRequest"), *world), QStringLiteral("\"function\""), 15000);
         eval(c, QStringLiteral("__gmRequest({url: '%1', headers: %2, onload: function(r){"
                                " document.documentElement.setAttribute('data-answer', r.status + ':' + r.responseText); },"
                                " onerror: function(r){ document.documentElement.setAttribute('data-answer', 'error:' + (r.error || r.statusText)); }});"
