@@ -42,6 +42,29 @@ QString j(const char *text)
 {
     return QString::fromUtf8(text).replace(u'\'', u'"');
 }
+// A page-download coordinator that asks before every site download, over a queue kept in memory;
+// what the user answered "for this site" is kept in policies, and gesture says which tab's user
+// pressed something just now.
+struct AskingCoordinator {
+    explicit AskingCoordinator(std::function<bool(const QString &)> gesture)
+        : coordinator(services(std::move(gesture)))
+    {
+    }
+    PageDownloadCoordinator::Services services(std::function<bool(const QString &)> gesture)
+    {
+        PageDownloadCoordinator::Services made{.queue = queue, .http = http};
+        made.strictDownloadsEnabled = [] { return true; };
+        made.hostPolicy = [this](const QString &host) { return policies.value(host); };
+        made.setHostPolicy = [this](const QString &host, const QString &policy) { policies.insert(host, policy); };
+        made.recentUserGesture = std::move(gesture);
+        return made;
+    }
+
+    QHash<QString, QString> policies;
+    downloads::CentralDownloadManager queue{corvane::testsupport::queueServices()};
+    platform::HttpClient http;
+    PageDownloadCoordinator coordinator;
+};
 } // namespace
 
 class MediaDetectionTest : public QObject {
@@ -351,17 +374,10 @@ void MediaDetectionTest::questionsWaitTheirTurnAndRememberedAnswersSettleTheirSi
     webview::FakeWebViewController b(u"tab_b"_s);
     a.finishLoad(QUrl(u"https://a.test/page"_s));
     b.finishLoad(QUrl(u"https://b.test/page"_s));
-    QHash<QString, QString> policies;
-    // Where the page's downloads would go: a queue kept in memory.
-    downloads::CentralDownloadManager queue{corvane::testsupport::queueServices()};
-    platform::HttpClient http;
-    PageDownloadCoordinator::Services services{.queue = queue, .http = http};
-    services.strictDownloadsEnabled = [] { return true; };
-    services.hostPolicy = [&](const QString &host) { return policies.value(host); };
-    services.setHostPolicy = [&](const QString &host, const QString &policy) { policies.insert(host, policy); };
     // No tab's user pressed anything just now.
-    services.recentUserGesture = [](const QString &tabId) { return tabId == "tab_gesture"_L1; };
-    PageDownloadCoordinator page(services);
+    AskingCoordinator asking([](const QString &tabId) { return tabId == "tab_gesture"_L1; });
+    QHash<QString, QString> &policies = asking.policies;
+    PageDownloadCoordinator &page = asking.coordinator;
     QSignalSpy asked(&page, &PageDownloadCoordinator::strictPromptRequested);
     page.requestSiteDownload(QUrl(u"https://a.test/one.pdf"_s), u"one.pdf"_s, PageDownloadCoordinator::sourceOf(&a));
     page.requestSiteDownload(QUrl(u"https://b.test/two.pdf"_s), u"two.pdf"_s, PageDownloadCoordinator::sourceOf(&b));
@@ -509,15 +525,9 @@ void MediaDetectionTest::questionNamesTheFilesSiteWhenThereIsNoPage()
     webview::FakeWebViewController tab(u"tab_new"_s);
     if (!page.isEmpty())
         tab.finishLoad(QUrl(page));
-    QHash<QString, QString> policies;
-    downloads::CentralDownloadManager queue{corvane::testsupport::queueServices()};
-    platform::HttpClient http;
-    PageDownloadCoordinator::Services services{.queue = queue, .http = http};
-    services.strictDownloadsEnabled = [] { return true; };
-    services.hostPolicy = [&](const QString &host) { return policies.value(host); };
-    services.setHostPolicy = [&](const QString &host, const QString &policy) { policies.insert(host, policy); };
-    services.recentUserGesture = [](const QString &) { return false; };
-    PageDownloadCoordinator coordinator(services);
+    AskingCoordinator asking([](const QString &) { return false; });
+    QHash<QString, QString> &policies = asking.policies;
+    PageDownloadCoordinator &coordinator = asking.coordinator;
     QSignalSpy asked(&coordinator, &PageDownloadCoordinator::strictPromptRequested);
     const auto source = PageDownloadCoordinator::sourceOf(&tab);
     coordinator.requestSiteDownload(QUrl(file), u"report.pdf"_s, source);
