@@ -20,16 +20,13 @@ void ClosingSheetTest::hubTakesAClickRightAfterTheSheet()
     corvane::testsupport::ProgramProcess program;
     QVERIFY(program.start(QStringLiteral(CORVANE_PROGRAM), home.withHook()));
     ProgramHook hook(home);
-    const auto why = [&] {
-        return program.process.state() == QProcess::Running ? hook.lastAnswer() : QByteArray("the program has stopped");
-    };
     QTRY_VERIFY_WITH_TIMEOUT(hook.shows("startPage"), 60000);
-    QVERIFY2(hook.clickOnceReady("moreButton", 30000), why().constData());
+    QVERIFY2(hook.clickOnceReady("moreButton", 30000), hook.why(program.process).constData());
     QTRY_COMPARE_WITH_TIMEOUT(hook.ask("property moreSheet opened"), QByteArray("ok true"), 30000);
-    QVERIFY2(hook.clickOnceReady("moreSettings", 30000), why().constData());
+    QVERIFY2(hook.clickOnceReady("moreSettings", 30000), hook.why(program.process).constData());
     // The hub's tile clicked the moment it takes input (its page in place), not once the sheet is
     // seen gone: the sheet is not in the way by then.
-    QVERIFY2(hook.clickOnceReady("appearanceTile", 30000), why().constData());
+    QVERIFY2(hook.clickOnceReady("appearanceTile", 30000), hook.why(program.process).constData());
     const QByteArray sheetShown = hook.ask("property moreSheet visible");
     QTRY_VERIFY2_WITH_TIMEOUT(hook.shows("appearancePage"), ("the hub's click was lost; the more sheet after it: " + sheetShown).constData(), 10000);
     QCOMPARE(sheetShown, QByteArray("ok false"));

@@ -296,15 +296,10 @@ void OneHomeTest::galleryOpensFromTheMoreSheet()
     ProgramHook hook(home);
     QTRY_VERIFY_WITH_TIMEOUT(hook.shows("startPage"), 60000);
     QVERIFY(!hook.shows("galleryPage"));
-    // A program that stopped on the way answers nothing more: the failure says so, not the last
-    // answer it gave.
-    const auto why = [&] {
-        return program.process.state() == QProcess::Running ? hook.lastAnswer() : QByteArray("the program has stopped");
-    };
-    QVERIFY2(hook.clickOnceReady("moreButton", 30000), why().constData());
-    QVERIFY2(hook.clickOnceReady("moreVideos", 30000), why().constData());
+    QVERIFY2(hook.clickOnceReady("moreButton", 30000), hook.why(program.process).constData());
+    QVERIFY2(hook.clickOnceReady("moreVideos", 30000), hook.why(program.process).constData());
     QTRY_VERIFY_WITH_TIMEOUT(program.process.state() != QProcess::Running || hook.shows("galleryTitle"), 30000);
-    QVERIFY2(program.process.state() == QProcess::Running, why().constData());
+    QVERIFY2(program.process.state() == QProcess::Running, hook.why(program.process).constData());
     QVERIFY(hook.shows("galleryPage"));
     QVERIFY(program.quit());
     QCOMPARE(program.process.exitStatus(), QProcess::NormalExit);

@@ -3,6 +3,7 @@
 #include "programhome.h"
 
 #include <QByteArray>
+#include <QProcess>
 #include <QString>
 
 class QLocalSocket;
@@ -28,6 +29,12 @@ public:
     bool clickOnceReady(const QByteArray &name, int timeoutMs);
     // The last answer the program gave.
     QByteArray lastAnswer() const { return m_lastAnswer; }
+    // Why a step failed: the last answer while program runs; once it stopped on the way it answers
+    // nothing more, and the failure says so instead.
+    QByteArray why(const QProcess &program) const
+    {
+        return program.state() == QProcess::Running ? m_lastAnswer : QByteArray("the program has stopped");
+    }
 
 private:
     QString m_path;

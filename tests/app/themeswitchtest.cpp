@@ -74,9 +74,6 @@ void ThemeSwitchTest::openScreensTakeTheNewThemeAtOnce()
     corvane::testsupport::ProgramProcess program;
     QVERIFY(program.start(QStringLiteral(CORVANE_PROGRAM), home.withHook()));
     ProgramHook hook(home);
-    const auto why = [&] {
-        return program.process.state() == QProcess::Running ? hook.lastAnswer() : QByteArray("the program has stopped");
-    };
     QTRY_VERIFY_WITH_TIMEOUT(hook.shows("startPage"), 60000);
     const auto light = [&] { return groundLuminance(program.process) > 0.5; };
     const auto dark = [&] {
@@ -85,21 +82,21 @@ void ThemeSwitchTest::openScreensTakeTheNewThemeAtOnce()
     };
     QTRY_VERIFY_WITH_TIMEOUT(light(), 30000);
     // The settings, as a user opens them: the more sheet, its settings, the hub's appearance.
-    QVERIFY2(hook.clickOnceReady("moreButton", 30000), why().constData());
-    QVERIFY2(hook.clickOnceReady("moreSettings", 30000), why().constData());
+    QVERIFY2(hook.clickOnceReady("moreButton", 30000), hook.why(program.process).constData());
+    QVERIFY2(hook.clickOnceReady("moreSettings", 30000), hook.why(program.process).constData());
     QTRY_VERIFY_WITH_TIMEOUT(hook.shows("settingsPage"), 30000);
-    QVERIFY2(hook.clickOnceReady("appearanceTile", 30000), why().constData());
+    QVERIFY2(hook.clickOnceReady("appearanceTile", 30000), hook.why(program.process).constData());
     QTRY_VERIFY_WITH_TIMEOUT(hook.shows("appearancePage"), 30000);
     QTRY_VERIFY_WITH_TIMEOUT(light(), 30000);
     // Dark chosen: the page the user is on turns dark in place.
-    QVERIFY2(hook.clickOnceReady("themeButton_dark", 30000), why().constData());
+    QVERIFY2(hook.clickOnceReady("themeButton_dark", 30000), hook.why(program.process).constData());
     QTRY_VERIFY_WITH_TIMEOUT(dark(), 30000);
     QVERIFY(hook.shows("appearancePage"));
     // The hub and the start screen under it were open all along: each shows dark once back in front.
-    QVERIFY2(hook.clickOnceReady("backButton", 30000), why().constData());
+    QVERIFY2(hook.clickOnceReady("backButton", 30000), hook.why(program.process).constData());
     QTRY_VERIFY_WITH_TIMEOUT(!hook.shows("appearancePage") && hook.shows("settingsPage"), 30000);
     QTRY_VERIFY_WITH_TIMEOUT(dark(), 30000);
-    QVERIFY2(hook.clickOnceReady("hubBack", 30000), why().constData());
+    QVERIFY2(hook.clickOnceReady("hubBack", 30000), hook.why(program.process).constData());
     QTRY_VERIFY_WITH_TIMEOUT(!hook.shows("settingsPage") && hook.shows("startPage"), 30000);
     QTRY_VERIFY_WITH_TIMEOUT(dark(), 30000);
     // The same program, still running: no restart came between.
