@@ -136,6 +136,8 @@ private slots:
     void primaryStringArg_data();
     void primaryStringArg();
     void routing();
+    void listingNamesTheFirstToolsOfAServer_data();
+    void listingNamesTheFirstToolsOfAServer();
     void freeTextToolCallWaitsForConfirmation_data();
     void freeTextToolCallWaitsForConfirmation();
     void onlyAPlainRequestReachesATool_data();
@@ -478,6 +480,36 @@ void OsselMcpServiceTest::routing()
     QVERIFY(awaitTask(OsselMcpRouting::tryFreeformTool(u"weather"_s, english)));
     QVERIFY(!awaitTask(OsselMcpRouting::tryFreeformTool(u"how is it"_s, english)));
     prefs.removeMcpServer(fake.server().id);
+}
+
+// A server of thousands of tools is listed by its first fifty and a count of the rest; one of
+// fifty is listed whole.
+void OsselMcpServiceTest::listingNamesTheFirstToolsOfAServer_data()
+{
+    QTest::addColumn<int>("offered");
+    QTest::addColumn<QString>("ending");
+    QTest::addRow("fifty") << 50 << u"• t48\n• t49"_s;
+    QTest::addRow("five thousand") << 5000 << u"• t48\n• t49\n…and 4950 more"_s;
+}
+
+void OsselMcpServiceTest::listingNamesTheFirstToolsOfAServer()
+{
+    QFETCH(int, offered);
+    QFETCH(QString, ending);
+    FakeToolServer fake;
+    QJsonArray tools;
+    for (int i = 0; i < offered; ++i)
+        tools.append(QJsonObject{{u"name"_s, u"t%1"_s.arg(i)}});
+    fake.tools = QJsonObject{{u"tools"_s, tools}};
+    auto &prefs = settings::BrowserPrefs::instance();
+    prefs.initialize();
+    prefs.upsertMcpServer(fake.server());
+    const auto removed = qScopeGuard([&] { prefs.removeMcpServer(fake.server().id); });
+    const OsselIntentResult list = awaitTask(OsselMcpRouting::listMcpTools(OsselContext{i18n::AppLocale(u"en"_s)}));
+    QVERIFY(list.success);
+    QVERIFY2(list.message.endsWith(ending), qPrintable(list.message.right(80)));
+    QCOMPARE(list.message.count(u"• "_s), 50);
+    QCOMPARE(OsselMcpService::instance().cachedTools(fake.server().id).size(), qsizetype(offered));
 }
 
 void OsselMcpServiceTest::freeTextToolCallWaitsForConfirmation_data()

@@ -376,7 +376,7 @@ void CompletenessTest::statedCounts_data()
     row("search_engine", "main", 35, "15x35");
     row("account", "main", 36, "83x35 78x1");
     row("ios_account", "main", 35, "5x35");
-    row("mcp", "main", 36, "42x36");
+    row("mcp", "main", 36, "43x36");
     row("site_settings", "main", 36, "50x36");
     row("data_transfer", "main", 36, "56x36");
     row("settings_search", "main", 36, "3x36");
