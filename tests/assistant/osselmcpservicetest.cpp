@@ -14,6 +14,7 @@
 #include "webview/browsersettingsservice.h"
 
 #include <QJsonArray>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QJsonDocument>
 #include <QTest>
@@ -482,19 +483,24 @@ void OsselMcpServiceTest::routing()
     prefs.removeMcpServer(fake.server().id);
 }
 
-// A server of thousands of tools is listed by its first fifty and a count of the rest; one of
-// fifty is listed whole.
+// A server of hundreds of tools is listed by its first fifty and a count of the rest; one of fifty
+// is listed whole. Of a server that offers more tools than are kept, the first are kept (every
+// question is weighed against each), the rest left out and said so in the log.
 void OsselMcpServiceTest::listingNamesTheFirstToolsOfAServer_data()
 {
     QTest::addColumn<int>("offered");
+    QTest::addColumn<int>("kept");
     QTest::addColumn<QString>("ending");
-    QTest::addRow("fifty") << 50 << u"• t48\n• t49"_s;
-    QTest::addRow("five thousand") << 5000 << u"• t48\n• t49\n…and 4950 more"_s;
+    QTest::addRow("fifty") << 50 << 50 << u"• t48\n• t49"_s;
+    QTest::addRow("five hundred") << 500 << 500 << u"• t48\n• t49\n…and 450 more"_s;
+    QTest::addRow("more than kept") << int(OsselMcpService::kMaxTools) + 500 << int(OsselMcpService::kMaxTools)
+                                    << u"• t49\n…and %1 more"_s.arg(OsselMcpService::kMaxTools - 50);
 }
 
 void OsselMcpServiceTest::listingNamesTheFirstToolsOfAServer()
 {
     QFETCH(int, offered);
+    QFETCH(int, kept);
     QFETCH(QString, ending);
     FakeToolServer fake;
     QJsonArray tools;
@@ -505,11 +511,15 @@ void OsselMcpServiceTest::listingNamesTheFirstToolsOfAServer()
     prefs.initialize();
     prefs.upsertMcpServer(fake.server());
     const auto removed = qScopeGuard([&] { prefs.removeMcpServer(fake.server().id); });
+    if (offered > kept)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"offers more than %1 tools; %2 left out: \"127\\.0\\.0\\.1\""_s.arg(kept).arg(offered - kept)));
     const OsselIntentResult list = awaitTask(OsselMcpRouting::listMcpTools(OsselContext{i18n::AppLocale(u"en"_s)}));
     QVERIFY(list.success);
     QVERIFY2(list.message.endsWith(ending), qPrintable(list.message.right(80)));
     QCOMPARE(list.message.count(u"• "_s), 50);
-    QCOMPARE(OsselMcpService::instance().cachedTools(fake.server().id).size(), qsizetype(offered));
+    const QList<McpTool> cached = OsselMcpService::instance().cachedTools(fake.server().id);
+    QCOMPARE(cached.size(), qsizetype(kept));
+    QCOMPARE(cached.last().name, u"t%1"_s.arg(kept - 1));
 }
 
 void OsselMcpServiceTest::freeTextToolCallWaitsForConfirmation_data()
