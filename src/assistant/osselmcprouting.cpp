@@ -12,6 +12,9 @@ namespace corvane::assistant {
 
 namespace {
 
+// The tools a listing names of each server.
+constexpr qsizetype kListedTools = 50;
+
 QString mt(const OptionalContext &context, const QString &key, const i18n::Params &params = {})
 {
     if (!context)
@@ -209,8 +212,13 @@ QCoro::Task<OsselIntentResult> OsselMcpRouting::listMcpTools(OptionalContext con
     QString text = mt(context, u"mcp_tools_header"_s) + u'\n';
     for (const QString &name : names) {
         text += u'\n' + name + u":\n"_s;
-        for (const McpTool &tool : groups.value(name))
+        // A server may offer hundreds of thousands of tools, and the chat lays out a reply's whole
+        // text at once: the reply names a server's first tools and counts the rest.
+        const QList<McpTool> tools = groups.value(name);
+        for (const McpTool &tool : tools.mid(0, kListedTools))
             text += u"• "_s + tool.name + (tool.description.isEmpty() ? QString() : u" — "_s + tool.description) + u'\n';
+        if (tools.size() > kListedTools)
+            text += mt(context, u"mcp_tools_more"_s, {{u"n"_s, QString::number(tools.size() - kListedTools)}}) + u'\n';
     }
     co_return OsselIntentResult{true, text.trimmed()};
 }

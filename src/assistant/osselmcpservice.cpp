@@ -437,6 +437,7 @@ QCoro::Task<QList<McpTool>> OsselMcpService::listTools(settings::McpServer serve
     if (!reply.ok)
         co_return m_toolCache.value(server.id);
     QList<McpTool> tools;
+    qsizetype leftOut = 0;
     for (const QJsonValue &v : reply.result.value(u"tools").toArray()) {
         if (!v.isObject())
             continue;
@@ -444,12 +445,18 @@ QCoro::Task<QList<McpTool>> OsselMcpService::listTools(settings::McpServer serve
         const QString name = textOf(o.value(u"name")).trimmed();
         if (name.isEmpty())
             continue;
+        if (tools.size() == kMaxTools) {
+            ++leftOut;
+            continue;
+        }
         const QJsonObject hints = o.value(u"annotations").toObject();
         const bool readOnly = hints.value(u"readOnlyHint") == QJsonValue(true);
         const bool destructive = hints.value(u"destructiveHint") == QJsonValue(true);
         tools.append({server.id, name, textOf(o.value(u"description")).trimmed(), o.value(u"inputSchema").toObject(), readOnly,
                       destructive});
     }
+    if (leftOut > 0)
+        qCWarning(lcAssistant) << "a tool server offers more than" << kMaxTools << "tools;" << leftOut << "left out:" << QUrl(server.url).host();
     m_toolCache.insert(server.id, tools);
     co_return tools;
 }

@@ -56,6 +56,9 @@ public:
     static constexpr int kExchangeLimitMs = 20000;
     // The most of one answer read (a tool list or a tool's result); a longer one fails the exchange.
     static constexpr qint64 kMaxAnswerBytes = 8 * 1024 * 1024;
+    // The tools kept of one server's list: each question the assistant is asked is weighed against
+    // every kept tool, so a server that offers more has the rest left out (and said so in the log).
+    static constexpr qsizetype kMaxTools = 1000;
 
     static OsselMcpService &instance();
     explicit OsselMcpService(QObject *parent = nullptr);

@@ -50,6 +50,21 @@ QString withCount(const char *key, qsizetype n)
 
 bool isAllPages(const QString &pattern) { return pattern == QLatin1StringView("*://*/*"); }
 
+// The review shows a script's pages and its grants each this far, as the script's card does (a
+// package's rows are one a kind of access, and need no limit).
+constexpr qsizetype kReviewListLines = 8;
+
+// A list as the review shows it: its first lines, then how many more there are. A block may name
+// hundreds of thousands of pages, and each line shown is an item the screen makes.
+QStringList shownLines(const QStringList &lines, qsizetype shown)
+{
+    if (lines.size() <= shown)
+        return lines;
+    QStringList out = lines.mid(0, shown);
+    out.append(withCount("ext_more_count", lines.size() - shown));
+    return out;
+}
+
 bool isWebAddress(const QString &address)
 {
     const QUrl url(address);
@@ -629,7 +644,9 @@ QStringList packageExtensions()
 UserScriptService::ScriptReview reviewOn(ExtensionsPageState *page)
 {
     return [page = QPointer<ExtensionsPageState>(page)](QString name, QStringList matches, QStringList grants) {
-        return awaitReview(page, name.isEmpty() ? i18n::BrowserExtraStrings::get(QStringLiteral("ext_userscript_fallback_name")) : name, matches + grants);
+        // Each list as the script's card shows it, so that the pages a block names leave its grants in view.
+        return awaitReview(page, name.isEmpty() ? i18n::BrowserExtraStrings::get(QStringLiteral("ext_userscript_fallback_name")) : name,
+                           shownLines(matches, kReviewListLines) + shownLines(grants, kReviewListLines));
     };
 }
 

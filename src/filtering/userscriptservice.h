@@ -114,6 +114,9 @@ public:
     // Expressions ("/.../") among a script's page patterns: each is compiled and kept to be run at
     // every page load, so a script that names more never joins the store (filtering/scriptadmission.h).
     static constexpr qsizetype kMaxPageExpressions = 256;
+    // Libraries (@require) and resources (@resource) a block may name together: each is a request
+    // made in turn at install, so a block of thousands of lines is refused before any is made.
+    static constexpr qsizetype kMaxPulledInParts = 100;
     // ServiceHosts entries: the store's package update endpoint, its detail pages, the add-on API and
     // the add-on store's pages.
     static constexpr auto kWebStoreUpdateService = "chrome_webstore_update";

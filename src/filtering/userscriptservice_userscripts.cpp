@@ -235,6 +235,9 @@ void describeFromMeta(UserScript &entry, const UserScriptService::MetaMap &meta,
 // (the store holds the entry to the same rules when it joins).
 std::optional<ExtensionInstallError> refusalOf(const UserScriptService::MetaMap &meta, const std::optional<QString> &sourceUrl)
 {
+    if (meta.value(QStringLiteral("require")).size() + meta.value(QStringLiteral("resource")).size() > UserScriptService::kMaxPulledInParts)
+        return ExtensionInstallError::failed(QStringLiteral("ext_err_script_parts"),
+                                             {{QStringLiteral("n"), QString::number(UserScriptService::kMaxPulledInParts)}});
     UserScript described;
     describeFromMeta(described, meta, sourceUrl);
     return storeRefusal(described);

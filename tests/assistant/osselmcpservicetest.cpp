@@ -14,6 +14,7 @@
 #include "webview/browsersettingsservice.h"
 
 #include <QJsonArray>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QJsonDocument>
 #include <QTest>
@@ -136,6 +137,8 @@ private slots:
     void primaryStringArg_data();
     void primaryStringArg();
     void routing();
+    void listingNamesTheFirstToolsOfAServer_data();
+    void listingNamesTheFirstToolsOfAServer();
     void freeTextToolCallWaitsForConfirmation_data();
     void freeTextToolCallWaitsForConfirmation();
     void onlyAPlainRequestReachesATool_data();
@@ -478,6 +481,45 @@ void OsselMcpServiceTest::routing()
     QVERIFY(awaitTask(OsselMcpRouting::tryFreeformTool(u"weather"_s, english)));
     QVERIFY(!awaitTask(OsselMcpRouting::tryFreeformTool(u"how is it"_s, english)));
     prefs.removeMcpServer(fake.server().id);
+}
+
+// A server of hundreds of tools is listed by its first fifty and a count of the rest; one of fifty
+// is listed whole. Of a server that offers more tools than are kept, the first are kept (every
+// question is weighed against each), the rest left out and said so in the log.
+void OsselMcpServiceTest::listingNamesTheFirstToolsOfAServer_data()
+{
+    QTest::addColumn<int>("offered");
+    QTest::addColumn<int>("kept");
+    QTest::addColumn<QString>("ending");
+    QTest::addRow("fifty") << 50 << 50 << u"• t48\n• t49"_s;
+    QTest::addRow("five hundred") << 500 << 500 << u"• t48\n• t49\n…and 450 more"_s;
+    QTest::addRow("more than kept") << int(OsselMcpService::kMaxTools) + 500 << int(OsselMcpService::kMaxTools)
+                                    << u"• t49\n…and %1 more"_s.arg(OsselMcpService::kMaxTools - 50);
+}
+
+void OsselMcpServiceTest::listingNamesTheFirstToolsOfAServer()
+{
+    QFETCH(int, offered);
+    QFETCH(int, kept);
+    QFETCH(QString, ending);
+    FakeToolServer fake;
+    QJsonArray tools;
+    for (int i = 0; i < offered; ++i)
+        tools.append(QJsonObject{{u"name"_s, u"t%1"_s.arg(i)}});
+    fake.tools = QJsonObject{{u"tools"_s, tools}};
+    auto &prefs = settings::BrowserPrefs::instance();
+    prefs.initialize();
+    prefs.upsertMcpServer(fake.server());
+    const auto removed = qScopeGuard([&] { prefs.removeMcpServer(fake.server().id); });
+    if (offered > kept)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"offers more than %1 tools; %2 left out: \"127\\.0\\.0\\.1\""_s.arg(kept).arg(offered - kept)));
+    const OsselIntentResult list = awaitTask(OsselMcpRouting::listMcpTools(OsselContext{i18n::AppLocale(u"en"_s)}));
+    QVERIFY(list.success);
+    QVERIFY2(list.message.endsWith(ending), qPrintable(list.message.right(80)));
+    QCOMPARE(list.message.count(u"• "_s), 50);
+    const QList<McpTool> cached = OsselMcpService::instance().cachedTools(fake.server().id);
+    QCOMPARE(cached.size(), qsizetype(kept));
+    QCOMPARE(cached.last().name, u"t%1"_s.arg(kept - 1));
 }
 
 void OsselMcpServiceTest::freeTextToolCallWaitsForConfirmation_data()

@@ -61,6 +61,7 @@ private slots:
     void packageReviewNamesTheExtension_data();
     void packageReviewNamesTheExtension();
     void userScriptsAreReviewedToo();
+    void reviewShowsTheFirstLinesOfAHugeBlock();
     void cardsFollowTheStoredPinsAndDeveloperSwitch();
 
 private:
@@ -404,6 +405,44 @@ void ExtensionsPageStateTest::userScriptsAreReviewedToo()
     QCOMPARE(reviews.last().at(1).toString(), QStringLiteral("Benutzerskript"));
     page.answerReview(reviews.last().at(0).toInt(), false);
     QTRY_VERIFY(!page.busy());
+}
+
+// A block of a hundred thousand pages and a score of grants is reviewed as its card lists them:
+// the first pages, how many more, then the first grants and how many more. The screen makes an
+// item a line, so the review never hands it the block's every line.
+void ExtensionsPageStateTest::reviewShowsTheFirstLinesOfAHugeBlock()
+{
+    filteringtest::ExtensionFixture f;
+    platform::FakeFilePicker picker;
+    const QString path = f.root + QStringLiteral("/huge.user.js");
+    QByteArray block = "// ==UserScript==\n// @name Huge\n";
+    QStringList pages;
+    QStringList grants;
+    for (int i = 0; i < 100'000; ++i)
+        pages.append(QStringLiteral("https://p%1.test/*").arg(i));
+    for (int i = 0; i < 20; ++i)
+        grants.append(QStringLiteral("GM_api%1").arg(i));
+    for (const QString &page : std::as_const(pages))
+        block += "// @match " + page.toUtf8() + '\n';
+    for (const QString &grant : std::as_const(grants))
+        block += "// @grant " + grant.toUtf8() + '\n';
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(block + "// ==/UserScript==\n1;\n");
+    file.close();
+    picker.answer = path;
+    ExtensionsPageState page(*f.store, m_sync, picker);
+    page.reload();
+    const int before = page.totalCount();
+    QSignalSpy reviews(&page, &ExtensionsPageState::reviewRequested);
+    page.installFromFile();
+    QTRY_COMPARE(reviews.size(), 1);
+    const QStringList shown = pages.mid(0, 8) + QStringList{QStringLiteral("+99992 more")} + grants.mid(0, 8)
+                              + QStringList{QStringLiteral("+12 more")};
+    QCOMPARE(reviews.first().at(2).toStringList(), shown);
+    page.answerReview(reviews.first().at(0).toInt(), false);
+    QTRY_VERIFY(!page.busy());
+    QCOMPARE(page.totalCount(), before);
 }
 
 QTEST_GUILESS_MAIN(ExtensionsPageStateTest)

@@ -158,6 +158,8 @@ private slots:
     void installFailsAndLeavesTheStore();
     void pulledInPartsShareOneBudget_data();
     void pulledInPartsShareOneBudget();
+    void pulledInPartsAreCountedTogether_data();
+    void pulledInPartsAreCountedTogether();
     void sameNameReplacesOnlyUserScripts();
     void scriptBlockIsReadOffTheUIThread_data();
     void scriptBlockIsReadOffTheUIThread();
@@ -387,6 +389,44 @@ void UserScriptInstallTest::pulledInPartsShareOneBudget()
     } else {
         QVERIFY(f.store->scripts().isEmpty());
     }
+}
+
+// Libraries and resources are each a request made in turn: a block naming more of them together
+// than kept is refused before any is asked for, and the store is left as it was; one at the limit
+// installs with each of them fetched.
+void UserScriptInstallTest::pulledInPartsAreCountedTogether_data()
+{
+    QTest::addColumn<qsizetype>("parts");
+    QTest::addColumn<QString>("message");
+    QTest::addRow("as many as kept") << UserScriptService::kMaxPulledInParts << u"installed"_s;
+    QTest::addRow("one more than kept") << UserScriptService::kMaxPulledInParts + 1
+                                        << u"The script pulls in more than %1 libraries and resources."_s.arg(UserScriptService::kMaxPulledInParts);
+}
+
+void UserScriptInstallTest::pulledInPartsAreCountedTogether()
+{
+    QFETCH(qsizetype, parts);
+    QFETCH(QString, message);
+    ExtensionFixture f;
+    ScriptedHttpServer server;
+    QVERIFY(server.listen());
+    // Half of them libraries, the rest resources: neither kind alone is past the limit.
+    QByteArray lines;
+    for (qsizetype i = 0; i < parts; ++i)
+        lines += i % 2 == 0 ? QByteArray("// @require lib.js\n") : "// @resource r" + QByteArray::number(i) + " r.css\n";
+    server.serve("/s/many.user.js", ScriptedResponse::ok(script("Many", lines), "text/javascript"));
+    server.serve("/s/lib.js", ScriptedResponse::ok("var lib = 1;", "text/javascript"));
+    server.serve("/s/r.css", ScriptedResponse::ok("a{}", "text/css"));
+
+    const InstallResult result = testsupport::awaitTask(f.store->installFromUrl(server.url("/s/many.user.js").toString()));
+    QCOMPARE(messageOf(result), message);
+    const bool installed = result.ok();
+    QCOMPARE(qsizetype(server.requestCount("/s/lib.js") + server.requestCount("/s/r.css")), installed ? parts : 0);
+    QCOMPARE(f.store->scripts().size(), qsizetype(installed ? 1 : 0));
+    if (installed)
+        QCOMPARE(result->resources.size(), parts / 2);
+    else
+        QVERIFY(f.events.isEmpty());
 }
 
 // A script replaces the user script of its name only: the extension and the built-in of that name

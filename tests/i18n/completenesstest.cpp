@@ -327,7 +327,7 @@ void CompletenessTest::statedCounts_data()
     };
     row("settings", "main", 36, "395x36");
     row("settings", "overlay", 36, "2x36");
-    row("browser_extra", "main", 39, "683x9 682x9 677x9 681x4 676x2 160x2 43x2 686x1 52x1");
+    row("browser_extra", "main", 39, "684x9 683x9 678x9 682x4 677x2 160x2 43x2 687x1 52x1");
     row("browser_extra", "override", 1, "481x1");
     row("extension", "main", 36, "24x36");
     row("extension_permission", "main", 36, "14x36");
@@ -376,7 +376,7 @@ void CompletenessTest::statedCounts_data()
     row("search_engine", "main", 35, "15x35");
     row("account", "main", 36, "83x35 78x1");
     row("ios_account", "main", 35, "5x35");
-    row("mcp", "main", 36, "42x36");
+    row("mcp", "main", 36, "43x36");
     row("site_settings", "main", 36, "50x36");
     row("data_transfer", "main", 36, "56x36");
     row("settings_search", "main", 36, "3x36");
