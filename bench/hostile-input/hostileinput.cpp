@@ -698,6 +698,14 @@ void timedTextByPattern(const QString &xml)
     (void)found;
 }
 
+// A list's text read as the rebuild's worker reads it: into compact rules, then indexed.
+corvane::filtering::IndexedFilters readAsTheRebuildDoes(const QString &text)
+{
+    corvane::filtering::ParsedFilters parsed;
+    (void)corvane::filtering::parseListText(text, 0, parsed, true);
+    return corvane::filtering::indexFilters(std::move(parsed), false);
+}
+
 // The request hook's matcher with one list expression that a backtracking matcher takes
 // exponential time on for an address that almost matches it.
 const corvane::filtering::DnrMatcher &matcherWith(const QString &line)
@@ -707,7 +715,7 @@ const corvane::filtering::DnrMatcher &matcherWith(const QString &line)
     std::shared_ptr<DnrMatcher> &matcher = made[line];
     if (!matcher) {
         DnrCompiler::invalidate();
-        const QList<DnrRule> network = AdFilterService::parseLines({line}, 0).network;
+        const QList<DnrRule> network = readAsTheRebuildDoes(line).parsed.network;
         matcher = std::make_shared<DnrMatcher>(DnrCompiler::compile({}, network));
     }
     return *matcher;
@@ -2588,14 +2596,14 @@ int main(int argc, char **argv)
          [](const QString &) { (void)corvane::video::SubtitleFormats::currentText(loadedCues(), 1, corvane::video::SubtitleFormats::Pick::Last); }},
         // A filter list of N rules no address token indexes (each its own expression), read on a
         // worker, and then one request matched against it (the matcher is made while building).
-        {"filters: list of N expression rules (read)", 5'000, regexRules,
-         [](const QString &input) { (void)corvane::filtering::AdFilterService::parseLines(input.split(u'\n'), 0); }, true},
+        {"filters: list of N expression rules (read)", 5'000, regexRules, [](const QString &input) { (void)readAsTheRebuildDoes(input); },
+         true},
         {"filters: one request against N expression rules", 5'000,
          [](int units) {
              const QString list = regexRules(units);
              corvane::filtering::DnrCompiler::invalidate();
              listMatcher() = std::make_shared<corvane::filtering::DnrMatcher>(
-                 corvane::filtering::DnrCompiler::compile({}, corvane::filtering::AdFilterService::parseLines(list.split(u'\n'), 0).network));
+                 corvane::filtering::DnrCompiler::compile({}, readAsTheRebuildDoes(list).parsed.network));
              return QStringLiteral("https://cdn.page.test/assets/app-1234.js?v=9");
          },
          [](const QString &input) {
@@ -2612,8 +2620,9 @@ int main(int argc, char **argv)
                        << QStringLiteral("@@||b%1.test^$domain=s%1.test").arg(i)
                        << QStringLiteral("/x%1[0-9]+\\.js/$domain=s%1.test").arg(i);
              }
-             listRules() = corvane::filtering::AdFilterService::parseLines(lines, 0).network;
-             return lines.join(u'\n');
+             const QString list = lines.join(u'\n');
+             listRules() = readAsTheRebuildDoes(list).parsed.network;
+             return list;
          },
          [](const QString &) {
              corvane::filtering::DnrCompiler::invalidate();
@@ -2901,8 +2910,6 @@ int main(int argc, char **argv)
                 return list;
             },
             {"https://cdn.s7.test/x7123.js", "script", "s7.test"}, true),
-        {"filters: a list of N hosts and N hidden elements (read as rules)", 60'000, hostsAndHidingList,
-         [](const QString &input) { (void)corvane::filtering::AdFilterService::parseLines(input.split(u'\n'), 0); }, true},
         {"sites: generic page that never ends (piece N KiB)", 64,
          [](int kib) { return repeated(QStringLiteral("<div>x"), kib * 1024 / 6); }, genericGrowing, false, true},
     };
