@@ -1130,15 +1130,33 @@ QString hostsAndHidingList(int units)
     return list;
 }
 
-// A filter list of N blocked hosts and N hidden elements, served from 127.0.0.1 and subscribed to
-// as the ad blocker's settings do: fetched under the list cap, kept, counted and read into rules.
-void subscribeToList(const QString &input)
+// The body a subscribing row's server answers with: the list as UTF-8, encoded while the input is
+// built, so that the row measures the program's fetch and reading, not the bench's encoding.
+QByteArray &servedBody()
+{
+    static QByteArray body;
+    return body;
+}
+
+// A row's list builder whose list is also made ready to be served.
+std::function<QString(int units)> served(QString (*build)(int units))
+{
+    return [build](int units) {
+        QString list = build(units);
+        servedBody() = list.toUtf8();
+        return list;
+    };
+}
+
+// The ad filter of a fresh home, subscribed to the list served from 127.0.0.1 as the ad blocker's
+// settings subscribe: fetched under the list cap, kept, counted and read into rules.
+corvane::filtering::AdFilterService &subscribedToServedList()
 {
     static QTemporaryDir home;
     qputenv("HOME", home.path().toUtf8());
     qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/data")).toUtf8());
     qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toUtf8());
-    const QByteArray body = input.toUtf8();
+    const QByteArray body = servedBody();
     LoopbackServer server([body](QTcpSocket *socket, bool bare) {
         socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: " + QByteArray::number(body.size())
                       + "\r\nConnection: close\r\n\r\n");
@@ -1150,30 +1168,23 @@ void subscribeToList(const QString &input)
     auto &store = *new corvane::platform::PrefsStore;
     auto &filters = *new corvane::filtering::AdFilterService(&store);
     (void)QCoro::waitFor(filters.addSubscription(QStringLiteral("https://lists.test/hostile.txt")));
+    return filters;
+}
+
+// A filter list of N blocked hosts and N hidden elements (its builder wrapped in served()),
+// subscribed to.
+void subscribeToList(const QString &)
+{
+    const corvane::filtering::AdFilterService &filters = subscribedToServedList();
     std::fprintf(stderr, "  (%lld rules counted)\n", static_cast<long long>(filters.subscriptions().value(0).ruleCount));
 }
 
 // A filter list of N "@@||host^$generichide" exceptions and one of "$elemhide" ones, subscribed to
 // as subscribeToList does; then the element hiding of ten pages no exception names is asked, on the
 // UI thread as a page's first script asks it (the time of the ten is printed).
-void subscribeAndAskHiding(const QString &input)
+void subscribeAndAskHiding(const QString &)
 {
-    static QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/data")).toUtf8());
-    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toUtf8());
-    const QByteArray body = input.toUtf8();
-    LoopbackServer server([body](QTcpSocket *socket, bool bare) {
-        socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: " + QByteArray::number(body.size())
-                      + "\r\nConnection: close\r\n\r\n");
-        if (!bare)
-            socket->write(body);
-        socket->disconnectFromHost();
-    });
-    corvane::platform::HttpClient::mapTestHost(QStringLiteral("lists.test"), server.port());
-    auto &store = *new corvane::platform::PrefsStore;
-    auto &filters = *new corvane::filtering::AdFilterService(&store);
-    (void)QCoro::waitFor(filters.addSubscription(QStringLiteral("https://lists.test/hostile.txt")));
+    corvane::filtering::AdFilterService &filters = subscribedToServedList();
     QElapsedTimer clock;
     clock.start();
     qsizetype css = 0;
@@ -2812,13 +2823,13 @@ int main(int argc, char **argv)
          restoreBackupStopped, false, true},
         // A list whose hiding exceptions name very many sites: as lines of their own, and as the
         // "domain=" lists of one exception of each kind.
-        {"filters: N $generichide and N $elemhide exceptions subscribed, pages asked", 100'000, hidingExceptions,
+        {"filters: N $generichide and N $elemhide exceptions subscribed, pages asked", 100'000, served(hidingExceptions),
          subscribeAndAskHiding, false, true},
-        {"filters: one $generichide and one $elemhide of N sites subscribed, pages asked", 100'000, hidingExceptionDomains,
+        {"filters: one $generichide and one $elemhide of N sites subscribed, pages asked", 100'000, served(hidingExceptionDomains),
          subscribeAndAskHiding, false, true},
         // The same sites named by the "domain=" list of one block and one exception.
         {"filters: one block and one exception of N sites by $domain= subscribed", 100'000,
-         [](int units) {
+         served([](int units) -> QString {
              QString block = QStringLiteral("/a.js$script,domain=page.test");
              QString allow = QStringLiteral("@@/a.js?ok$script,domain=page.test");
              for (int i = 0; i < units; ++i) {
@@ -2826,7 +2837,7 @@ int main(int argc, char **argv)
                  allow += QStringLiteral("|e%1.test").arg(i);
              }
              return block + u'\n' + allow + u'\n';
-         },
+         }),
          subscribeToList, false, true},
         // What the rebuild's worker does with the same list: read into compact rules and indexed.
         {"filters: one $generichide and one $elemhide of N sites (read)", 100'000, hidingExceptionDomains,
@@ -2836,7 +2847,7 @@ int main(int argc, char **argv)
              (void)corvane::filtering::indexFilters(std::move(parsed), false);
          },
          true},
-        {"filters: a list of N hosts and N hidden elements subscribed", 60'000, hostsAndHidingList, subscribeToList, false, true},
+        {"filters: a list of N hosts and N hidden elements subscribed", 60'000, served(hostsAndHidingList), subscribeToList, false, true},
         // What the rebuild's worker does with a kept list: read into compact rules and indexed.
         {"filters: a list of N hosts and N hidden elements (read)", 60'000, hostsAndHidingList,
          [](const QString &input) {
