@@ -1628,6 +1628,13 @@ QString pageValueOfSize(const QString &value, int units)
     return QString(units * 1024, u'x');
 }
 
+// The answer of a page's walk, taken while a row's input is built.
+QString &walkAnswer()
+{
+    static QString answer;
+    return answer;
+}
+
 // What the UI thread does with that answer: the engine's two copies of the text, then the view's
 // reading of it (on a worker when long), the result handed back on this thread.
 void readPageWorldAnswer(const QString &answer)
@@ -2237,12 +2244,20 @@ int main(int argc, char **argv)
          [](const QString &) { (void)pageWorldAnswerOf(QStringLiteral("cvValue")); }},
         // What asking costs an ordinary object of numbered keys: N thousand of them, each asked
         // before the list is made, and all within the values allowed (48 thousand keys and values).
+        // The walk runs in the page's engine, beside the UI thread: it is run while the input is
+        // built and its time printed apart; the row measures what the UI thread does with its answer.
         {"page's walk: object of N thousand numbered keys", 3,
          [](int units) {
-             return pageValueOfSize(QStringLiteral("(function () { var o = {}; for (var i = 0; i < %1 * 1000; i++) o[i] = 1; return o; })()").arg(units),
-                                    units);
+             const QString input = pageValueOfSize(
+                 QStringLiteral("(function () { var o = {}; for (var i = 0; i < %1 * 1000; i++) o[i] = 1; return o; })()").arg(units), units);
+             QElapsedTimer clock;
+             clock.start();
+             walkAnswer() = pageWorldAnswerOf(QStringLiteral("cvValue"));
+             std::fprintf(stderr, "  (the walk in the page's engine, not the UI thread: %lld ms, an answer of %lld characters)\n",
+                          static_cast<long long>(clock.elapsed()), static_cast<long long>(walkAnswer().size()));
+             return input;
          },
-         [](const QString &) { (void)pageWorldAnswerOf(QStringLiteral("cvValue")); }},
+         [](const QString &) { readPageWorldAnswer(walkAnswer()); }, false, true},
         {"script result as it stands: N Mi characters", 64,
          [](int units) { return scriptValueOf(QStringLiteral("'a'.repeat(%1 * 1024 * 1024)").arg(hostileResultMi(units))); },
          convertScriptValue, false, true},
