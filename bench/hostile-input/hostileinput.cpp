@@ -2132,9 +2132,14 @@ int main(int argc, char **argv)
          [](const QString &input) { (void)corvane::extensions::ExtensionCatalogService::readChromeAnswer(input.toUtf8()); }, true},
         {"tools: stream line of N spaces", 500'000, toolStream,
          [](const QString &input) { (void)corvane::assistant::OsselMcpService::parseSse(input.toUtf8(), 1); }, true},
+        // The stream's bytes are made with the input, so that the row measures the reader alone.
         {"tools: stream of N line breaks", 500'000,
-         [](int units) { return QString(units, u'\n') + QStringLiteral("data: {\"jsonrpc\":\"2.0\",\"id\":1,\"result\":{}}\n\n"); },
-         [](const QString &input) { (void)corvane::assistant::OsselMcpService::parseSse(input.toUtf8(), 1); }, true},
+         [](int units) {
+             const QString stream = QString(units, u'\n') + QStringLiteral("data: {\"jsonrpc\":\"2.0\",\"id\":1,\"result\":{}}\n\n");
+             answerBody() = stream.toUtf8();
+             return stream;
+         },
+         [](const QString &) { (void)corvane::assistant::OsselMcpService::parseSse(answerBody(), 1); }, true},
         {"tools: list of N nameless tools", 20'000, toolList,
          [](const QString &input) { (void)corvane::assistant::OsselMcpService::parseJsonEnvelope(input.toUtf8(), 1); }, true},
         {"tools: answer of N small lists (tree cap)", 130'000,
