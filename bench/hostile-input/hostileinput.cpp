@@ -699,6 +699,14 @@ void timedTextByPattern(const QString &xml)
     (void)found;
 }
 
+// A list's text read as the rebuild's worker reads it: into compact rules, then indexed.
+corvane::filtering::IndexedFilters readAsTheRebuildDoes(const QString &text)
+{
+    corvane::filtering::ParsedFilters parsed;
+    (void)corvane::filtering::parseListText(text, 0, parsed, true);
+    return corvane::filtering::indexFilters(std::move(parsed), false);
+}
+
 // The request hook's matcher with one list expression that a backtracking matcher takes
 // exponential time on for an address that almost matches it.
 const corvane::filtering::DnrMatcher &matcherWith(const QString &line)
@@ -708,7 +716,7 @@ const corvane::filtering::DnrMatcher &matcherWith(const QString &line)
     std::shared_ptr<DnrMatcher> &matcher = made[line];
     if (!matcher) {
         DnrCompiler::invalidate();
-        const QList<DnrRule> network = AdFilterService::parseLines({line}, 0).network;
+        const QList<DnrRule> network = readAsTheRebuildDoes(line).parsed.network;
         matcher = std::make_shared<DnrMatcher>(DnrCompiler::compile({}, network));
     }
     return *matcher;
@@ -1123,15 +1131,33 @@ QString hostsAndHidingList(int units)
     return list;
 }
 
-// A filter list of N blocked hosts and N hidden elements, served from 127.0.0.1 and subscribed to
-// as the ad blocker's settings do: fetched under the list cap, kept, counted and read into rules.
-void subscribeToList(const QString &input)
+// The body a subscribing row's server answers with: the list as UTF-8, encoded while the input is
+// built, so that the row measures the program's fetch and reading, not the bench's encoding.
+QByteArray &servedBody()
+{
+    static QByteArray body;
+    return body;
+}
+
+// A row's list builder whose list is also made ready to be served.
+std::function<QString(int units)> served(QString (*build)(int units))
+{
+    return [build](int units) {
+        QString list = build(units);
+        servedBody() = list.toUtf8();
+        return list;
+    };
+}
+
+// The ad filter of a fresh home, subscribed to the list served from 127.0.0.1 as the ad blocker's
+// settings subscribe: fetched under the list cap, kept, counted and read into rules.
+corvane::filtering::AdFilterService &subscribedToServedList()
 {
     static QTemporaryDir home;
     qputenv("HOME", home.path().toUtf8());
     qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/data")).toUtf8());
     qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toUtf8());
-    const QByteArray body = input.toUtf8();
+    const QByteArray body = servedBody();
     LoopbackServer server([body](QTcpSocket *socket, bool bare) {
         socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: " + QByteArray::number(body.size())
                       + "\r\nConnection: close\r\n\r\n");
@@ -1143,30 +1169,23 @@ void subscribeToList(const QString &input)
     auto &store = *new corvane::platform::PrefsStore;
     auto &filters = *new corvane::filtering::AdFilterService(&store);
     (void)QCoro::waitFor(filters.addSubscription(QStringLiteral("https://lists.test/hostile.txt")));
+    return filters;
+}
+
+// A filter list of N blocked hosts and N hidden elements (its builder wrapped in served()),
+// subscribed to.
+void subscribeToList(const QString &)
+{
+    const corvane::filtering::AdFilterService &filters = subscribedToServedList();
     std::fprintf(stderr, "  (%lld rules counted)\n", static_cast<long long>(filters.subscriptions().value(0).ruleCount));
 }
 
 // A filter list of N "@@||host^$generichide" exceptions and one of "$elemhide" ones, subscribed to
 // as subscribeToList does; then the element hiding of ten pages no exception names is asked, on the
 // UI thread as a page's first script asks it (the time of the ten is printed).
-void subscribeAndAskHiding(const QString &input)
+void subscribeAndAskHiding(const QString &)
 {
-    static QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/data")).toUtf8());
-    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toUtf8());
-    const QByteArray body = input.toUtf8();
-    LoopbackServer server([body](QTcpSocket *socket, bool bare) {
-        socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: " + QByteArray::number(body.size())
-                      + "\r\nConnection: close\r\n\r\n");
-        if (!bare)
-            socket->write(body);
-        socket->disconnectFromHost();
-    });
-    corvane::platform::HttpClient::mapTestHost(QStringLiteral("lists.test"), server.port());
-    auto &store = *new corvane::platform::PrefsStore;
-    auto &filters = *new corvane::filtering::AdFilterService(&store);
-    (void)QCoro::waitFor(filters.addSubscription(QStringLiteral("https://lists.test/hostile.txt")));
+    corvane::filtering::AdFilterService &filters = subscribedToServedList();
     QElapsedTimer clock;
     clock.start();
     qsizetype css = 0;
@@ -1572,6 +1591,13 @@ QString pageValueOfSize(const QString &value, int units)
 {
     (void)pageWorldAnswerOf(QStringLiteral("(cvValue = %1, 0)").arg(value));
     return QString(units * 1024, u'x');
+}
+
+// The answer of a page's walk, taken while a row's input is built.
+QString &walkAnswer()
+{
+    static QString answer;
+    return answer;
 }
 
 // What the UI thread does with that answer: the engine's two copies of the text, then the view's
@@ -2071,9 +2097,14 @@ int main(int argc, char **argv)
          [](const QString &input) { (void)corvane::extensions::ExtensionCatalogService::readChromeAnswer(input.toUtf8()); }, true},
         {"tools: stream line of N spaces", 500'000, toolStream,
          [](const QString &input) { (void)corvane::assistant::OsselMcpService::parseSse(input.toUtf8(), 1); }, true},
+        // The stream's bytes are made with the input, so that the row measures the reader alone.
         {"tools: stream of N line breaks", 500'000,
-         [](int units) { return QString(units, u'\n') + QStringLiteral("data: {\"jsonrpc\":\"2.0\",\"id\":1,\"result\":{}}\n\n"); },
-         [](const QString &input) { (void)corvane::assistant::OsselMcpService::parseSse(input.toUtf8(), 1); }, true},
+         [](int units) {
+             const QString stream = QString(units, u'\n') + QStringLiteral("data: {\"jsonrpc\":\"2.0\",\"id\":1,\"result\":{}}\n\n");
+             answerBody() = stream.toUtf8();
+             return stream;
+         },
+         [](const QString &) { (void)corvane::assistant::OsselMcpService::parseSse(answerBody(), 1); }, true},
         {"tools: list of N nameless tools", 20'000, toolList,
          [](const QString &input) { (void)corvane::assistant::OsselMcpService::parseJsonEnvelope(input.toUtf8(), 1); }, true},
         {"tools: answer of N small lists (tree cap)", 130'000,
@@ -2183,12 +2214,20 @@ int main(int argc, char **argv)
          [](const QString &) { (void)pageWorldAnswerOf(QStringLiteral("cvValue")); }},
         // What asking costs an ordinary object of numbered keys: N thousand of them, each asked
         // before the list is made, and all within the values allowed (48 thousand keys and values).
+        // The walk runs in the page's engine, beside the UI thread: it is run while the input is
+        // built and its time printed apart; the row measures what the UI thread does with its answer.
         {"page's walk: object of N thousand numbered keys", 3,
          [](int units) {
-             return pageValueOfSize(QStringLiteral("(function () { var o = {}; for (var i = 0; i < %1 * 1000; i++) o[i] = 1; return o; })()").arg(units),
-                                    units);
+             const QString input = pageValueOfSize(
+                 QStringLiteral("(function () { var o = {}; for (var i = 0; i < %1 * 1000; i++) o[i] = 1; return o; })()").arg(units), units);
+             QElapsedTimer clock;
+             clock.start();
+             walkAnswer() = pageWorldAnswerOf(QStringLiteral("cvValue"));
+             std::fprintf(stderr, "  (the walk in the page's engine, not the UI thread: %lld ms, an answer of %lld characters)\n",
+                          static_cast<long long>(clock.elapsed()), static_cast<long long>(walkAnswer().size()));
+             return input;
          },
-         [](const QString &) { (void)pageWorldAnswerOf(QStringLiteral("cvValue")); }},
+         [](const QString &) { readPageWorldAnswer(walkAnswer()); }, false, true},
         {"script result as it stands: N Mi characters", 64,
          [](int units) { return scriptValueOf(QStringLiteral("'a'.repeat(%1 * 1024 * 1024)").arg(hostileResultMi(units))); },
          convertScriptValue, false, true},
@@ -2553,14 +2592,14 @@ int main(int argc, char **argv)
          [](const QString &) { (void)corvane::video::SubtitleFormats::currentText(loadedCues(), 1, corvane::video::SubtitleFormats::Pick::Last); }},
         // A filter list of N rules no address token indexes (each its own expression), read on a
         // worker, and then one request matched against it (the matcher is made while building).
-        {"filters: list of N expression rules (read)", 5'000, regexRules,
-         [](const QString &input) { (void)corvane::filtering::AdFilterService::parseLines(input.split(u'\n'), 0); }, true},
+        {"filters: list of N expression rules (read)", 5'000, regexRules, [](const QString &input) { (void)readAsTheRebuildDoes(input); },
+         true},
         {"filters: one request against N expression rules", 5'000,
          [](int units) {
              const QString list = regexRules(units);
              corvane::filtering::DnrCompiler::invalidate();
              listMatcher() = std::make_shared<corvane::filtering::DnrMatcher>(
-                 corvane::filtering::DnrCompiler::compile({}, corvane::filtering::AdFilterService::parseLines(list.split(u'\n'), 0).network));
+                 corvane::filtering::DnrCompiler::compile({}, readAsTheRebuildDoes(list).parsed.network));
              return QStringLiteral("https://cdn.page.test/assets/app-1234.js?v=9");
          },
          [](const QString &input) {
@@ -2577,8 +2616,9 @@ int main(int argc, char **argv)
                        << QStringLiteral("@@||b%1.test^$domain=s%1.test").arg(i)
                        << QStringLiteral("/x%1[0-9]+\\.js/$domain=s%1.test").arg(i);
              }
-             listRules() = corvane::filtering::AdFilterService::parseLines(lines, 0).network;
-             return lines.join(u'\n');
+             const QString list = lines.join(u'\n');
+             listRules() = readAsTheRebuildDoes(list).parsed.network;
+             return list;
          },
          [](const QString &) {
              corvane::filtering::DnrCompiler::invalidate();
@@ -2768,13 +2808,13 @@ int main(int argc, char **argv)
          restoreBackupStopped, false, true},
         // A list whose hiding exceptions name very many sites: as lines of their own, and as the
         // "domain=" lists of one exception of each kind.
-        {"filters: N $generichide and N $elemhide exceptions subscribed, pages asked", 100'000, hidingExceptions,
+        {"filters: N $generichide and N $elemhide exceptions subscribed, pages asked", 100'000, served(hidingExceptions),
          subscribeAndAskHiding, false, true},
-        {"filters: one $generichide and one $elemhide of N sites subscribed, pages asked", 100'000, hidingExceptionDomains,
+        {"filters: one $generichide and one $elemhide of N sites subscribed, pages asked", 100'000, served(hidingExceptionDomains),
          subscribeAndAskHiding, false, true},
         // The same sites named by the "domain=" list of one block and one exception.
         {"filters: one block and one exception of N sites by $domain= subscribed", 100'000,
-         [](int units) {
+         served([](int units) -> QString {
              QString block = QStringLiteral("/a.js$script,domain=page.test");
              QString allow = QStringLiteral("@@/a.js?ok$script,domain=page.test");
              for (int i = 0; i < units; ++i) {
@@ -2782,7 +2822,7 @@ int main(int argc, char **argv)
                  allow += QStringLiteral("|e%1.test").arg(i);
              }
              return block + u'\n' + allow + u'\n';
-         },
+         }),
          subscribeToList, false, true},
         // What the rebuild's worker does with the same list: read into compact rules and indexed.
         {"filters: one $generichide and one $elemhide of N sites (read)", 100'000, hidingExceptionDomains,
@@ -2792,7 +2832,7 @@ int main(int argc, char **argv)
              (void)corvane::filtering::indexFilters(std::move(parsed), false);
          },
          true},
-        {"filters: a list of N hosts and N hidden elements subscribed", 60'000, hostsAndHidingList, subscribeToList, false, true},
+        {"filters: a list of N hosts and N hidden elements subscribed", 60'000, served(hostsAndHidingList), subscribeToList, false, true},
         // What the rebuild's worker does with a kept list: read into compact rules and indexed.
         {"filters: a list of N hosts and N hidden elements (read)", 60'000, hostsAndHidingList,
          [](const QString &input) {
@@ -2866,8 +2906,6 @@ int main(int argc, char **argv)
                 return list;
             },
             {"https://cdn.s7.test/x7123.js", "script", "s7.test"}, true),
-        {"filters: a list of N hosts and N hidden elements (read as rules)", 60'000, hostsAndHidingList,
-         [](const QString &input) { (void)corvane::filtering::AdFilterService::parseLines(input.split(u'\n'), 0); }, true},
         {"sites: generic page that never ends (piece N KiB)", 64,
          [](int kib) { return repeated(QStringLiteral("<div>x"), kib * 1024 / 6); }, genericGrowing, false, true},
     };

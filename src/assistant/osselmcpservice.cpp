@@ -14,6 +14,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QStringDecoder>
 
 using namespace Qt::StringLiterals;
 
@@ -230,17 +231,28 @@ std::optional<QJsonObject> OsselMcpService::parseSse(const QByteArray &body, qin
         else if (!chosen && answers(o))
             chosen = o;
     };
-    // Lines are taken one at a time, as views of the text (a list of every line first cost a string
-    // apiece: 8 MiB of line breaks made 8 million of them). A line ends at CR LF, CR or LF.
-    const QString text = QString::fromUtf8(body);
-    const QStringView all(text);
-    qsizetype at = 0;
+    // Lines are taken one at a time from the bytes (a list of every line first cost a string apiece:
+    // 8 MiB of line breaks made 8 million of them; and the body decoded whole first was a second copy
+    // of twice its size, read again). A line ends at CR LF, CR or LF, bytes no UTF-8 letter holds, so
+    // each line is decoded alone, into one buffer of the longest line, as the whole body decodes:
+    // a byte order mark is let go at the body's start only.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    QString decoded;
+    const QByteArrayView all(body);
+    qsizetype at = all.startsWith("\xef\xbb\xbf") ? 3 : 0;
     while (at <= all.size()) {
         qsizetype end = at;
-        while (end < all.size() && all[end] != u'\r' && all[end] != u'\n')
+        while (end < all.size() && all[end] != '\r' && all[end] != '\n')
             ++end;
-        QStringView line = all.mid(at, end - at);
-        at = end + (end + 1 < all.size() && all[end] == u'\r' && all[end + 1] == u'\n' ? 2 : 1);
+        const QByteArrayView bytes = all.sliced(at, end - at);
+        at = end + (end + 1 < all.size() && all[end] == '\r' && all[end + 1] == '\n' ? 2 : 1);
+        if (bytes.isEmpty()) {
+            close();
+            continue;
+        }
+        if (decoded.size() < bytes.size())
+            decoded.resize(bytes.size());
+        QStringView line(decoded.data(), decoder.appendToBuffer(decoded.data(), bytes) - decoded.data());
         while (!line.isEmpty() && line.back().isSpace())
             line.chop(1);
         if (line.isEmpty())

@@ -190,7 +190,6 @@ public:
     static QString titleFromUrl(const QString &url);
 
     // Parsing (pure, used on the rebuild's worker).
-    static ParsedFilters parseLines(const QStringList &lines, int startingNumber);
     // overCap (left as it is for a line with no options) tells a rule dropped for naming more than maxSites sites.
     static std::optional<DnrRule> tryParseNetwork(const QString &line, int id, qsizetype maxSites = ParsedFilters::kMaxSitesPerHidingRule,
                                                   bool *overCap = nullptr);

@@ -423,15 +423,6 @@ void parseLineInto(const QString &line, int &next, ParsedFilters &out, bool comp
 
 } // namespace
 
-ParsedFilters AdFilterService::parseLines(const QStringList &lines, int startingNumber)
-{
-    ParsedFilters out;
-    int next = startingNumber + 1;
-    for (const QString &raw : lines)
-        parseLineInto(raw.trimmed(), next, out, false);
-    return out;
-}
-
 int parseListText(QStringView text, int startingNumber, ParsedFilters &out, bool compact)
 {
     int next = startingNumber + 1;

@@ -10,7 +10,6 @@
 #include <stdexcept>
 #include <type_traits>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -28,7 +27,11 @@ struct SeededKeyHash {
 // The object type of OrderedJson: keys in document order, as nlohmann's ordered_map keeps them, and
 // found through a hash index once an object has more than a few, so that reading or looking up a
 // key is not a scan of the object (an answer of 80,000 keys took seconds to parse that way). The
-// index holds positions; it is rebuilt on an erase, which moves the keys after the erased one.
+// index is one table of slots, each a key's hash and its position, looked through from the hash's
+// own slot on and kept at most half full: a look-up reads a slot or two and then the one key whose
+// hash matches, and growing reads no key at all (a table of nodes, one a key each with a copy of
+// it, was read node by node, and an object of 300,000 keys took twice as long a key as one of
+// 20,000). The index is rebuilt on an erase, which moves the keys after the erased one.
 template <class Key, class T, class IgnoredLess = std::less<Key>, class Allocator = std::allocator<std::pair<const Key, T>>>
 struct HashedOrderedMap : nlohmann::ordered_map<Key, T, IgnoredLess, Allocator> {
     using Base = nlohmann::ordered_map<Key, T, IgnoredLess, Allocator>;
@@ -64,26 +67,41 @@ struct HashedOrderedMap : nlohmann::ordered_map<Key, T, IgnoredLess, Allocator> 
     HashedOrderedMap(const HashedOrderedMap &) = default;
     HashedOrderedMap(HashedOrderedMap &&other) noexcept
         : Base(std::move(other))
-        , m_index(std::move(other.m_index))
+        , m_slots(std::move(other.m_slots))
     {
-        other.m_index.clear();
+        other.m_slots.clear();
     }
     HashedOrderedMap &operator=(const HashedOrderedMap &) = default;
     HashedOrderedMap &operator=(HashedOrderedMap &&other) noexcept
     {
         Base::operator=(std::move(other));
-        m_index = std::move(other.m_index);
-        other.m_index.clear();
+        m_slots = std::move(other.m_slots);
+        other.m_slots.clear();
         return *this;
     }
 
     template <class KeyType, std::enable_if_t<IsKey<KeyType>, int> = 0>
     std::pair<iterator, bool> emplace(KeyType &&key, T &&t)
     {
-        if (const iterator found = find(key); found != this->end())
-            return {found, false};
+        if (m_slots.empty()) {
+            if (const iterator found = find(key); found != this->end())
+                return {found, false};
+            Container::emplace_back(std::forward<KeyType>(key), std::move(t));
+            if (this->size() == kIndexFrom)
+                reindex();
+            return {std::prev(this->end()), true};
+        }
+        const auto &asKey = keyOf(key);
+        const std::size_t hash = SeededKeyHash()(asKey);
+        std::size_t slot = slotOf(asKey, hash);
+        if (m_slots[slot].position != 0)
+            return {this->begin() + std::ptrdiff_t(m_slots[slot].position - 1), false};
         Container::emplace_back(std::forward<KeyType>(key), std::move(t));
-        appended();
+        if (2 * this->size() > m_slots.size()) {
+            grow(2 * m_slots.size());
+            slot = freeSlotOf(hash);
+        }
+        m_slots[slot] = {hash, this->size()};
         return {std::prev(this->end()), true};
     }
 
@@ -147,9 +165,10 @@ struct HashedOrderedMap : nlohmann::ordered_map<Key, T, IgnoredLess, Allocator> 
     template <class KeyType, std::enable_if_t<IsKey<KeyType>, int> = 0>
     const_iterator find(const KeyType &key) const
     {
-        if (!m_index.empty()) {
-            const auto found = lookUp(key);
-            return found == m_index.end() ? this->end() : this->begin() + std::ptrdiff_t(found->second);
+        if (!m_slots.empty()) {
+            const auto &asKey = keyOf(key);
+            const size_type position = m_slots[slotOf(asKey, SeededKeyHash()(asKey))].position;
+            return position == 0 ? this->end() : this->begin() + std::ptrdiff_t(position - 1);
         }
         for (auto it = this->begin(); it != this->end(); ++it) {
             if (key_compare()(it->first, key))
@@ -174,41 +193,74 @@ struct HashedOrderedMap : nlohmann::ordered_map<Key, T, IgnoredLess, Allocator> 
     void clear() noexcept
     {
         Base::clear();
-        m_index.clear();
+        m_slots.clear();
     }
 
 private:
+    // A slot of the index: a key's hash and its position plus one (none: a free slot).
+    struct Slot {
+        std::size_t hash = 0;
+        size_type position = 0;
+    };
+
+    // The key as the index hashes it: the key itself, or one made of what was given.
     template <class KeyType>
-    auto lookUp(const KeyType &key) const
+    static decltype(auto) keyOf(const KeyType &key)
     {
         if constexpr (std::is_same_v<KeyType, Key>)
-            return m_index.find(key);
+            return (key);
         else
-            return m_index.find(Key(key));
+            return Key(key);
+    }
+
+    // The slot that holds the key, or the free one where it would go.
+    std::size_t slotOf(const Key &key, std::size_t hash) const
+    {
+        const std::size_t mask = m_slots.size() - 1;
+        for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+            const Slot &slot = m_slots[at];
+            if (slot.position == 0 || (slot.hash == hash && (this->begin() + std::ptrdiff_t(slot.position - 1))->first == key))
+                return at;
+        }
+    }
+    std::size_t freeSlotOf(std::size_t hash) const
+    {
+        const std::size_t mask = m_slots.size() - 1;
+        std::size_t at = hash & mask;
+        while (m_slots[at].position != 0)
+            at = (at + 1) & mask;
+        return at;
+    }
+    // A table of `size` slots (a power of two) with the keys' slots moved over, by their hashes.
+    void grow(std::size_t size)
+    {
+        const std::vector<Slot> held = std::exchange(m_slots, std::vector<Slot>(size));
+        for (const Slot &slot : held) {
+            if (slot.position != 0)
+                m_slots[freeSlotOf(slot.hash)] = slot;
+        }
     }
 
     // Below this many keys a scan is as quick as a hash and holds no index.
     static constexpr size_type kIndexFrom = 16;
 
-    void appended()
-    {
-        if (this->size() == kIndexFrom)
-            reindex();
-        else if (this->size() > kIndexFrom)
-            m_index.emplace(this->back().first, this->size() - 1);
-    }
     void reindex()
     {
-        m_index.clear();
+        m_slots.clear();
         if (this->size() < kIndexFrom)
             return;
-        m_index.reserve(this->size());
+        std::size_t size = 2 * kIndexFrom;
+        while (size < 2 * this->size())
+            size *= 2;
+        m_slots.assign(size, Slot{});
         size_type position = 0;
-        for (auto it = this->begin(); it != this->end(); ++it)
-            m_index.emplace(it->first, position++);
+        for (auto it = this->begin(); it != this->end(); ++it) {
+            const std::size_t hash = SeededKeyHash()(it->first);
+            m_slots[freeSlotOf(hash)] = {hash, ++position};
+        }
     }
 
-    std::unordered_map<Key, size_type, SeededKeyHash> m_index;
+    std::vector<Slot> m_slots;
 };
 
 // The JSON value of the readers of outside JSON that keep keys in document order.
@@ -231,19 +283,21 @@ enum class JsonLimit {
 
 // What an OrderedJson tree takes, by the values' own types, each with the allocator's overhead and
 // room for a container grown to twice what it holds: a slot of the parent's list per value, a heap
-// block per object and array, per key its member pair (and its hash index entry in an object of 16
-// keys or more), and the text of a key or string too long to be held in place.
+// block per object and array, per key its member pair (and its share of the hash index in an object
+// of 16 keys or more), and the text of a key or string too long to be held in place.
 struct OrderedJsonCosts {
     static constexpr int kDepth = kMaxJsonDepth;
     static constexpr qint64 kBlock = 16; // allocator overhead
-    static constexpr qint64 kIndexEntry = 4 * qint64(sizeof(void *)) + qint64(sizeof(std::string)) + kBlock;
+    // Up to four slots a key in a table grown at half full to twice its size, and two more in the
+    // table it grows from while the keys move over.
+    static constexpr qint64 kIndexEntry = 6 * 2 * qint64(sizeof(std::size_t));
     static qint64 heldText(const std::string &text) { return text.size() < 16 ? 0 : qint64(text.size()) + 1 + kBlock; }
     static qint64 opened(bool object)
     {
         return object ? qint64(sizeof(HashedOrderedMap<std::string, OrderedJson>)) + kBlock : qint64(sizeof(std::vector<OrderedJson>)) + kBlock;
     }
     static qint64 element() { return 2 * qint64(sizeof(OrderedJson)); }
-    // The index is made at the object's 16th key, of every key it has then; its keys are copies.
+    // The index is made at the object's 16th key, of every key it has then.
     static qint64 member(int count, const std::string &key)
     {
         const qint64 index = count < 16 ? 0 : (count == 16 ? 16 : 1) * kIndexEntry;

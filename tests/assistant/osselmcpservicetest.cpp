@@ -126,6 +126,8 @@ private slots:
     void authTexts();
     void toolErrorAndStructuredContent();
     void batchesAnd202();
+    void streamLinesAndEvents_data();
+    void streamLinesAndEvents();
     void batchIdsAreWholeNumbers_data();
     void batchIdsAreWholeNumbers();
     void stallTimesOut();
@@ -259,6 +261,48 @@ void OsselMcpServiceTest::toolErrorAndStructuredContent()
     QCOMPARE(failed.text, u"unknown city"_s);
     const McpCallResult structured = awaitTask(mcp.callTool(server, u"weather"_s, QJsonObject{{u"city"_s, u"structured"_s}}));
     QCOMPARE(structured.text, uR"({"temp":21})"_s);
+}
+
+// A stream's lines end at LF, CR LF or CR; an event's data lines are joined, the spaces after
+// "data:" and at a line's end let go; a line of spaces alone (any spaces, not only ASCII ones) ends
+// the event as an empty one does. The event answering the id is taken, else the first that answers.
+void OsselMcpServiceTest::streamLinesAndEvents_data()
+{
+    QTest::addColumn<QByteArray>("stream");
+    QTest::addColumn<QString>("answer"); // the chosen event's "result" as compact JSON; empty: none
+    QTest::addRow("LF") << QByteArray("data: {\"id\":1,\"result\":1}\n\n") << u"1"_s;
+    QTest::addRow("CR LF") << QByteArray("event: message\r\ndata: {\"id\":1,\"result\":2}\r\n\r\n") << u"2"_s;
+    QTest::addRow("CR") << QByteArray("data: {\"id\":1,\rdata: \"result\":3}\r\r") << u"3"_s;
+    QTest::addRow("data over lines") << QByteArray("data: {\"id\":1,\ndata:   \"result\":\"a\\u00e9\"}   \n") << u"\"aé\""_s;
+    QTest::addRow("letters past ASCII") << QByteArray("data:{\"id\":1,\"result\":\"\xc3\xa9\xe2\x82\xac\"}\xe3\x80\x80\n") << u"\"é€\""_s;
+    QTest::addRow("a line of wide spaces ends the event") << QByteArray("data: {\"id\":1,\n\xe3\x80\x80 \t\ndata: \"result\":4}\n") << QString();
+    QTest::addRow("a line of ASCII spaces ends the event") << QByteArray("data: {\"id\":2,\"result\":5}\n \t \ndata: {\"id\":1,\"result\":6}")
+                                                           << u"6"_s;
+    QTest::addRow("no id: the first that answers") << QByteArray("data: {\"id\":7,\"result\":8}\n\ndata: {\"id\":9,\"result\":9}\n\n")
+                                                   << u"8"_s;
+    QTest::addRow("other fields and comments") << QByteArray(": hello\nid: 3\nretry: 10\ndata: {\"id\":1,\"result\":10}") << u"10"_s;
+    QTest::addRow("line breaks only") << QByteArray(4096, '\n') << QString();
+    QTest::addRow("a byte order mark at the start") << QByteArray("\xef\xbb\xbf"
+                                                                  "data: {\"id\":1,\"result\":11}")
+                                                    << u"11"_s;
+    QTest::addRow("a byte order mark later") << QByteArray("data: {\"id\":1,\"result\":12}\n\n\xef\xbb\xbf"
+                                                           "data: {\"id\":1,\"result\":13}")
+                                             << u"12"_s;
+}
+
+void OsselMcpServiceTest::streamLinesAndEvents()
+{
+    QFETCH(QByteArray, stream);
+    QFETCH(QString, answer);
+    const std::optional<QJsonObject> chosen = OsselMcpService::parseSse(stream, 1);
+    if (answer.isEmpty()) {
+        QVERIFY(!chosen);
+        return;
+    }
+    QVERIFY(chosen);
+    const QJsonValue result = chosen->value(u"result");
+    const QString compact = QString::fromUtf8(QJsonDocument(QJsonArray{result}).toJson(QJsonDocument::Compact));
+    QCOMPARE(compact.mid(1, compact.size() - 2), answer);
 }
 
 void OsselMcpServiceTest::batchesAnd202()

@@ -10,6 +10,7 @@
 #include "support/testsupport.h"
 
 #include "filtering/adfilterservice.h"
+#include "rulebyrule.h"
 #include "filtering/adrequestfilter.h"
 #include "platform/loopbackhttpserver.h"
 #include "filtering/dnrmatcher.h"
@@ -41,6 +42,7 @@
 
 using namespace corvane;
 using namespace corvane::filtering;
+using corvane::filteringtest::rulesOf;
 using corvane::testsupport::awaitTask;
 using corvane::testsupport::ScriptedHttpServer;
 using corvane::testsupport::ScriptedResponse;
@@ -1021,7 +1023,7 @@ void AdFilterServiceTest::hostRulesHeldAsHostsBlockAsRulesDo()
 
     // The same lines as rules, each a rule of its own.
     DnrCompiler::invalidate();
-    const DnrMatcher rules(DnrCompiler::compile({}, AdFilterService::parseLines(lines, 0).network));
+    const DnrMatcher rules(DnrCompiler::compile({}, rulesOf(lines, 0).network));
     QCOMPARE(rules.match(QUrl(address), type, QStringLiteral("GET"), page.host()) != DnrMatcher::Verdict::Allow, blocked);
 
     for (const bool restarted : {false, true}) {
@@ -1065,7 +1067,7 @@ void AdFilterServiceTest::plainHidingHeldAsSelectorsHidesAsRulesDo()
     QTRY_COMPARE(service->cosmeticRuleCount(), lines.size());
 
     AdFilterService asRules(m_store.get(), m_prefs.get());
-    asRules.applyCosmeticIndex(buildCosmeticIndex(AdFilterService::parseLines(lines, 0).cosmetic));
+    asRules.applyCosmeticIndex(buildCosmeticIndex(rulesOf(lines, 0).cosmetic));
     const QStringList names = {QStringLiteral(".ad"), QStringLiteral("span"), QStringLiteral(".solo"), QStringLiteral(".none")};
     const QStringList expected = {QStringLiteral(".ad"), QStringLiteral("a.ad"), QStringLiteral("p > .ad"), QStringLiteral("span"),
                                   QStringLiteral(".solo")};
@@ -1172,7 +1174,7 @@ void AdFilterServiceTest::listFormsBlockWhatTheyName()
     m_server->serve("/list.txt", ScriptedResponse::ok(lines.join(QLatin1Char('\n')).toUtf8(), "text/plain"));
 
     DnrCompiler::invalidate();
-    const DnrMatcher rules(DnrCompiler::compile({}, AdFilterService::parseLines(lines, 0).network));
+    const DnrMatcher rules(DnrCompiler::compile({}, rulesOf(lines, 0).network));
     // The page host as the program shows it (international names in Unicode).
     const DnrMatcher::Verdict asRules = rules.match(url, type, QStringLiteral("GET"), QUrl(page).host());
     // A rule that names a host and nothing else is held as its host, whatever form it was written in.

@@ -7,6 +7,7 @@
 #include "filtering/dnrmatcher.h"
 #include "filtering/hostform.h"
 #include "filtering/hostlookup.h"
+#include "rulebyrule.h"
 #include "support/testsupport.h"
 
 #include <QFile>
@@ -16,6 +17,7 @@
 #include <QTest>
 
 using namespace corvane::filtering;
+using corvane::filteringtest::rulesOf;
 
 static QStringList sl(std::initializer_list<const char *> items)
 {
@@ -147,7 +149,7 @@ void FilterRulesTest::networkRuleMaps()
 {
     QFETCH(QString, line);
     QFETCH(QString, json);
-    const ParsedFilters parsed = AdFilterService::parseLines({line}, 0);
+    const ParsedFilters parsed = rulesOf({line}, 0);
     QVERIFY(parsed.cosmetic.isEmpty());
     if (json.isEmpty()) {
         QVERIFY(parsed.network.isEmpty());
@@ -159,7 +161,7 @@ void FilterRulesTest::networkRuleMaps()
 
 void FilterRulesTest::commentsAndHeadersUseNoId()
 {
-    const ParsedFilters parsed = AdFilterService::parseLines(
+    const ParsedFilters parsed = rulesOf(
         {QStringLiteral("[Adblock Plus 2.0]"), QStringLiteral("! comment"), QString(), QStringLiteral("   "),
          QStringLiteral("||one.test^"), QStringLiteral("ad"), QStringLiteral("##.x"), QStringLiteral("||two.test^")},
         10);
@@ -200,7 +202,7 @@ void FilterRulesTest::cosmeticLines()
 {
     QFETCH(QString, line);
     QFETCH(bool, kept);
-    const ParsedFilters parsed = AdFilterService::parseLines({line}, 0);
+    const ParsedFilters parsed = rulesOf({line}, 0);
     // A line with a marker is never read as a network rule.
     QVERIFY(parsed.network.isEmpty());
     QCOMPARE(parsed.cosmetic.size(), kept ? 1 : 0);
@@ -416,7 +418,7 @@ void FilterRulesTest::cssPerHost()
     QFETCH(QString, host);
     QFETCH(QStringList, hidden);
     AdFilterService service;
-    service.applyCosmeticIndex(buildCosmeticIndex(AdFilterService::parseLines(lines, 0).cosmetic));
+    service.applyCosmeticIndex(buildCosmeticIndex(rulesOf(lines, 0).cosmetic));
     const QString css = service.cosmeticCssFor(host);
     QCOMPARE(css, hidden.isEmpty() ? QString() : AdFilterService::cssBlock(hidden));
     const QString json = service.cosmeticCssJsonFor(host);
@@ -430,7 +432,7 @@ void FilterRulesTest::cssPerHost()
 void FilterRulesTest::cssCachesAreBoundedFifo()
 {
     AdFilterService service;
-    service.applyCosmeticIndex(buildCosmeticIndex(AdFilterService::parseLines(sl({"##.a", "shop.test#@#.a"}), 0).cosmetic));
+    service.applyCosmeticIndex(buildCosmeticIndex(rulesOf(sl({"##.a", "shop.test#@#.a"}), 0).cosmetic));
     service.cosmeticCssFor(QStringLiteral("h0.test"));
     for (int i = 1; i < 64; ++i) {
         service.cosmeticCssFor(QStringLiteral("h%1.test").arg(i));
@@ -670,7 +672,7 @@ void FilterRulesTest::unsupportedSelectorVoidsOnlyItself()
         "ebay.co.uk,ebay.com,ebay.com.au##li.s-item:has(span[class^=\"s-item__title--tagblock__SPONSORED\"])");
     AdFilterService service;
     service.applyCosmeticIndex(
-        buildCosmeticIndex(AdFilterService::parseLines({line, QStringLiteral("ebay.com##.promo"), QStringLiteral("##.ad")}, 0).cosmetic));
+        buildCosmeticIndex(rulesOf({line, QStringLiteral("ebay.com##.promo"), QStringLiteral("##.ad")}, 0).cosmetic));
     const QString css = service.cosmeticCssFor(QStringLiteral("ebay.com"));
     const QStringList rules = css.split(QLatin1Char('\n'));
     QCOMPARE(rules.size(), 3);
@@ -917,7 +919,7 @@ void FilterRulesTest::listsPastTheCapsAreNotHeldWhole()
     list += QStringLiteral("||host.test^$~main_frame\n");
     ParsedFilters compact;
     QCOMPARE(parseListText(list, 0, compact, true), 120001);
-    const ParsedFilters whole = AdFilterService::parseLines(splitListLines(list), 0);
+    const ParsedFilters whole = rulesOf({list});
     QCOMPARE(whole.network.size(), 120001);
     QCOMPARE(compact.network.size() + compact.droppedNetworkRules, whole.network.size());
     QCOMPARE(compact.network.size(), DnrCompiler::kBlockCap + DnrCompiler::kAllowCap + 1);
@@ -1143,7 +1145,7 @@ void FilterRulesTest::matcherAgreesWithTheRules()
     QFETCH(QString, type);
     QFETCH(QString, pageHost);
     DnrCompiler::invalidate();
-    const DnrMatcher matcher(DnrCompiler::compile({}, AdFilterService::parseLines(lines, 0).network));
+    const DnrMatcher matcher(DnrCompiler::compile({}, rulesOf(lines, 0).network));
     QFETCH(int, verdict);
     QCOMPARE(int(matcher.match(QUrl(url), type, QStringLiteral("GET"), pageHost)), verdict);
 }
@@ -1339,7 +1341,7 @@ void FilterRulesTest::slowExpressionsStayOffThePage()
     QFETCH(QString, url);
     QFETCH(bool, onPage);
     DnrCompiler::invalidate();
-    const QList<DnrRule> network = AdFilterService::parseLines({line}, 0).network;
+    const QList<DnrRule> network = rulesOf({line}, 0).network;
     QCOMPARE(network.size(), 1);
     const std::shared_ptr<const CompiledDnr> compiled = DnrCompiler::compile({}, network);
     QCOMPARE(compiled->block.size(), 1);
@@ -1435,7 +1437,7 @@ void FilterRulesTest::slowExpressionsAreBoundedInTheRequestHook()
     QFETCH(QString, matching);
     QFETCH(QString, hostile);
     DnrCompiler::invalidate();
-    const DnrMatcher matcher(DnrCompiler::compile({}, AdFilterService::parseLines({line}, 0).network));
+    const DnrMatcher matcher(DnrCompiler::compile({}, rulesOf({line}, 0).network));
     const QString image = QStringLiteral("image");
     const QString get = QStringLiteral("GET");
     const QString page = QStringLiteral("page.test");

@@ -7,6 +7,7 @@
 #include "webview/webenginetestmain.h"
 
 #include "extensionfixture.h"
+#include "rulebyrule.h"
 #include "filtering/install.h"
 #include "filtering/userscriptservice.h"
 #include "navigation/install.h"
@@ -50,6 +51,7 @@ using namespace corvane;
 using namespace corvane::browser;
 using namespace corvane::extensions;
 using filtering::AdFilterService;
+using corvane::filteringtest::rulesOf;
 
 namespace {
 
@@ -765,7 +767,7 @@ void PageRulesTest::pageMatcherFindsWhatTheRulesMatch()
         {"many excluded types, none of them", QStringLiteral("https://few.example/x"), "script", true},
     };
     filtering::DnrCompiler::invalidate();
-    QList<filtering::DnrRule> network = AdFilterService::parseLines(lines, 0).network;
+    QList<filtering::DnrRule> network = rulesOf(lines, 0).network;
     QStringList manyTypes;
     for (int i = 0; i < 40; ++i)
         manyTypes.append(QStringLiteral("kind%1").arg(i));

@@ -67,6 +67,9 @@ private slots:
         QCOMPARE((--value.end()).key(), std::string("k1"));
         QVERIFY(!value.contains("k0"));
         QCOMPARE(value.count("k2"), std::size_t(1));
+        // Every key is found where it stands as read, before anything rebuilds the index.
+        for (int i = 2; i <= keys; ++i)
+            QCOMPARE(value.at("k" + std::to_string(i)).get<int>(), keys - i);
 
         value.erase("k" + std::to_string(keys));
         QCOMPARE(int(value.size()), keys - 1);
@@ -114,7 +117,7 @@ private slots:
         QTest::addColumn<QByteArray>("unit");
         QTest::addColumn<int>("count");
         QTest::addColumn<bool>("within");
-        QTest::addRow("empty objects") << QByteArray("{}") << 2'000'000 << false;
+        QTest::addRow("empty objects") << QByteArray("{}") << 3'000'000 << false;
         QTest::addRow("empty lists") << QByteArray("[]") << 3'000'000 << false;
         QTest::addRow("objects of one key") << QByteArray(R"({"a":0})") << 1'500'000 << false;
         QTest::addRow("long keys") << QByteArray(R"({"a key longer than sixteen":0})") << 800'000 << false;

@@ -717,7 +717,7 @@ private slots:
     void jsonPastTheTreeCapIsAFormatError()
     {
         std::string objects = "[{}";
-        for (int i = 1; i < 2'000'000; ++i)
+        for (int i = 1; i < 3'000'000; ++i)
             objects += ",{}";
         objects += ']';
         QCOMPARE(failureOf([&] { (void)decodeJson(objects); }), u"recoverable: Invalid JSON: its values would take more than 192 MiB"_s);
