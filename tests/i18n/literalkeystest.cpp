@@ -475,6 +475,12 @@ void LiteralKeysTest::englishLiteralFound_data()
         {QStringLiteral("Download cancelled."), QStringLiteral("File not found.")});
     cpp("a list of messages by its codes", QStringLiteral(R"(static const QStringList messages = {Failures::kNoSpace, QStringLiteral("failure_generic")};)"), {});
     cpp("a list of words looked for", QStringLiteral(R"(static const QStringList words{QStringLiteral("no space"), QStringLiteral("host lookup")};)"), {});
+    cpp("a constant named for what it shows", QStringLiteral(R"(const QString kNotMediaMessage = u"The link did not lead to a media file"_s;)"),
+        {QStringLiteral("The link did not lead to a media file")});
+    cpp("a constant of a screen's title", QStringLiteral(R"(static const QString kEmptyTitle(QStringLiteral("Nothing here yet"));)"),
+        {QStringLiteral("Nothing here yet")});
+    cpp("a constant holding a key", QStringLiteral(R"(const QString kBoldText = QStringLiteral("a11y_bold_text");)"), {});
+    cpp("a constant of another name", QStringLiteral(R"(const QString kUserAgent = u"Mozilla Compatible Agent"_s;)"), {});
     cpp("install error by its key",
         QStringLiteral(R"(co_return ExtensionInstallError::failed(QStringLiteral("ext_err_package_unpack"), {{QStringLiteral("name"), name}});)"), {});
 }
