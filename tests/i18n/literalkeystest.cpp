@@ -503,15 +503,7 @@ void LiteralKeysTest::viewsShowNoEnglishOfTheirOwn()
     // words (which a failure's catalog text replaces before it is shown, or a log reads), debug forms
     // of a value, and texts a screen shows. A source moved comes off the list; no source joins it.
     static const QHash<QString, QStringList> notYetWorded{
-        {u"extensions/runtime/pagescripts.cpp"_s, {u"UserScriptEvent(kind=%1 script=%2)"_s}},
-        {u"filtering/boundedfetch.cpp"_s, {u"Connection timeout: "_s, u"Read timeout: "_s, u"Connection failed: "_s}},
-        {u"filtering/boundedfetch.h"_s, {u"The reply is too large"_s}},
-        {u"filtering/userscriptservice_download.cpp"_s, {u"CRX too large (>100MB)"_s, u"Add-on too large (>100MB)"_s}},
-        {u"filtering/userscriptservice_userscripts.cpp"_s, {u"The download is larger than %1 MiB"_s, u"The download is larger than %1 KiB"_s}},
         {u"platform/httpclient.cpp"_s, {u"Host %1 not found"_s, u"Connection refused"_s, u"Connection reset by peer"_s, u"Connection closed"_s, u"Connection closed"_s, u"Socket operation timed out"_s, u"SSL handshake failed: %1"_s}},
-        {u"storage/privatevaultstore.cpp"_s, {u"no PIN is set up for the locked folder yet"_s}},
-        {u"videosite/playlists.cpp"_s, {u"SearchResult.video(id: %1, title: %2, author: %3, description: %4, duration: %5, viewCount: %6, thumbnails: %7, uploadDate: %8, isLive: %9, channelId: %10)"_s, u"SearchResult.playlist(id: %1, title: %2, videoCount: %3, thumbnails: %4)"_s, u"SearchResult.channel(id: %1, name: %2, description: %3, videoCount: %4, thumbnails: %5)"_s}},
-        {u"videosite/site.cpp"_s, {u"ArgumentError (%1): %2: %3"_s, u"unknown failure"_s}},
     };
     const QString root = sourceDir() + QStringLiteral("/src");
     int files = 0;
