@@ -499,9 +499,9 @@ void LiteralKeysTest::englishLiteralFound()
 void LiteralKeysTest::viewsShowNoEnglishOfTheirOwn()
 {
     using namespace Qt::StringLiterals;
-    // The C++ English still to be moved, as the scan reads it in each source: a lower layer's failure
-    // words (which a failure's catalog text replaces before it is shown, or a log reads), debug forms
-    // of a value, and texts a screen shows. A source moved comes off the list; no source joins it.
+    // The C++ English still to be moved, as the scan reads it in each source: the HTTP client's
+    // transport failure words, which some callers still hand on as they are instead of showing the
+    // words of the failure's code. A source moved comes off the list; no source joins it.
     static const QHash<QString, QStringList> notYetWorded{
         {u"platform/httpclient.cpp"_s, {u"Host %1 not found"_s, u"Connection refused"_s, u"Connection reset by peer"_s, u"Connection closed"_s, u"Connection closed"_s, u"Socket operation timed out"_s, u"SSL handshake failed: %1"_s}},
     };
