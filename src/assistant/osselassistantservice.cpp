@@ -13,7 +13,6 @@ namespace corvane::assistant {
 namespace {
 
 const QString kEnabledKey = u"ossel_enabled_v1"_s;
-const QString kFailedEnglish = u"Something went wrong while doing that. Please try again."_s;
 
 // Most prefixes end in a space; "back", "forward" and the Japanese, Korean and Chinese ones do not.
 const QStringList &actionPrefixes()
@@ -209,7 +208,7 @@ QCoro::Task<> OsselAssistantService::ask(QString text, OptionalContext context, 
         failed = true;
     }
     if (failed) {
-        const QString message = osselText(context, u"ossel_intent_failed"_s, kFailedEnglish);
+        const QString message = osselText(context ? context : OptionalContext(OsselContext{}), u"ossel_intent_failed"_s);
         append({OsselSpeaker::ossel, message, std::nullopt});
         try {
             co_await speakIf(viaVoice, message, context);
@@ -313,7 +312,7 @@ QCoro::Task<> OsselAssistantService::resolveConfirmation(int index, bool accept)
         threw = true;
     }
     if (threw)
-        result = {false, osselText(context, u"ossel_intent_failed"_s, kFailedEnglish), nullptr};
+        result = {false, osselText(context ? context : OptionalContext(OsselContext{}), u"ossel_intent_failed"_s), nullptr};
     // What ran was confirmed: it never asks again.
     result.confirmation = nullptr;
     append({OsselSpeaker::ossel, result.message, result});

@@ -80,7 +80,7 @@ OsselIntentResult OsselMcpRouting::confirmCall(const settings::McpServer &server
     if (question == u"mcp_confirm_call"_s)
         question = u"Run the tool “%1” on %2? It may change things there."_s.arg(tool.name, server.name);
     auto confirmation = std::make_shared<OsselConfirmation>();
-    confirmation->acceptLabel = osselText(context, u"ossel_confirm_run_tool"_s, u"Run it"_s);
+    confirmation->acceptLabel = osselText(context ? context : OptionalContext(OsselContext{}), u"ossel_confirm_run_tool"_s);
     confirmation->run = [server, tool, arguments, context] { return callConfirmed(server, tool, arguments, context); };
     return {false, question, std::move(confirmation)};
 }

@@ -552,7 +552,7 @@ QVariantList ExtensionsPageState::storeSites()
             title = bookmark("ext_help_title");
             subtitle = bookmark("ext_help_sub");
         } else if (subtitle.isEmpty()) {
-            subtitle = url.host() + QStringLiteral(" \u2014 open-source extensions");
+            subtitle = i18n::catalogText(QStringLiteral("bookmark"), QStringLiteral("ext_site_sub"), {{QStringLiteral("host"), url.host()}});
         }
         out.append(QVariantMap{{QStringLiteral("title"), title},
                                {QStringLiteral("subtitle"), subtitle},

@@ -1,5 +1,8 @@
 #include "downloadformatutils.h"
 
+#include "i18n/catalogregistry.h"
+#include "i18n/downloadpagestrings.h"
+
 #include <QRegularExpression>
 #include <QStringList>
 #include <QUrl>
@@ -133,14 +136,14 @@ QString DownloadFormatUtils::qualityLabel(const QVariantMap &format, int quality
     if (audioMode) {
         if (const int rate = bitrate(format))
             return QString::number(rate) + QStringLiteral(" kbps");
-        return QStringLiteral("Audio");
+        return i18n::FloatingStrings::get(QStringLiteral("fqd_btn_audio"));
     }
     if (qualityNum > 0)
         return QString::number(qualityNum) + u'p';
     const QString resolution = format.value(QStringLiteral("resolution")).toString().trimmed();
     if (!resolution.isEmpty())
         return resolution;
-    return QStringLiteral("Original");
+    return i18n::catalogText(QStringLiteral("quality"), QStringLiteral("quality_original"));
 }
 
 QVariantList DownloadFormatUtils::selectableFormats(const QVariantMap &media, bool audioMode)

@@ -1,6 +1,7 @@
 #include "desktop/widgetquickscreens.h"
 
 #include "desktop/tasks.h"
+#include "i18n/catalogregistry.h"
 #include "platform/clipboard.h"
 #include "platform/desktoplayers.h"
 #include "uikit/qmltables.h"
@@ -90,7 +91,7 @@ QString pinLabel(const QString &url)
 {
     const QUrl parsed(url, QUrl::StrictMode);
     const QString label = parsed.isValid() ? withoutFirstWww(parsed.host()) : QString();
-    return label.isEmpty() ? QStringLiteral("Shortcut") : label;
+    return label.isEmpty() ? i18n::catalogText(QStringLiteral("home"), QStringLiteral("pin_shortcut_fallback")) : label;
 }
 
 QString chipLabel(const QString &url)

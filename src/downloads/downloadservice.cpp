@@ -90,8 +90,6 @@ QString prefixedComponent(const QString &prefix, const QString &name)
     return prefix + storage::FileNaming::fitName(storage::FileNaming::clean(name), storage::FileNaming::utf8Size(prefix));
 }
 
-const QString kNotMediaMessage = u"The link did not lead to a media file"_s;
-
 QVariantMap failure(const QString &message, bool cancelled = false)
 {
     return {{u"success"_s, false}, {u"message"_s, message}, {u"cancelled"_s, cancelled}};
@@ -577,7 +575,7 @@ QCoro::Task<QVariantMap> DownloadService::downloadWithOptionalExtraction(QVarian
     if (!isMediaBody(temp, answeredType)) {
         qCWarning(lcDownloads) << "[QD] the answer is no media file:" << answeredType << QFileInfo(temp).size() << "bytes";
         tryDelete(temp);
-        co_return failure(kNotMediaMessage);
+        co_return failure(Failures::shownText(Failures::kNotMedia));
     }
     // The extension the bytes say, over the server's type and the link's.
     name = safeComponent(baseOf(name) + extensionByBytes(temp, answeredType, extensionOf(name)), kind);
@@ -779,7 +777,7 @@ QCoro::Task<QVariantMap> DownloadService::downloadAudioDirect(QVariantList forma
         if (!isMediaBody(temp, answeredType)) {
             qCWarning(lcDownloads) << "[QD] the audio answer is no media file:" << answeredType;
             tryDelete(temp);
-            co_return failure(kNotMediaMessage);
+            co_return failure(Failures::shownText(Failures::kNotMedia));
         }
         // The extension the bytes say, over the server's type and the format's.
         const QString saveAs = safeComponent(baseOf(name) + extensionByBytes(temp, answeredType, extensionOf(name)));

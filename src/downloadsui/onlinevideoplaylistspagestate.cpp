@@ -71,11 +71,6 @@ void OnlineVideoPlaylistsPageState::deletePlaylist(const QString &playlistId)
     service().deletePlaylist(playlistId);
 }
 
-QString OnlineVideoPlaylistsPageState::deleteMessage(const QString &name)
-{
-    return u"\u201C"_s + name + u"\u201D and its saved videos will be removed."_s;
-}
-
 bool OnlineVideoPlaylistsPageState::openUrl(const QString &url)
 {
     if (!OnlineVideoPlaylistService::isOpenableUrl(url))

@@ -45,8 +45,6 @@ public:
 
     Q_INVOKABLE void removeEntry(const QString &playlistId, const QString &url);
     Q_INVOKABLE void deletePlaylist(const QString &playlistId);
-    // The delete confirmation's text, with the playlist's name in curly quotation marks.
-    Q_INVOKABLE static QString deleteMessage(const QString &name);
     // An http or https link with a host opens in a new browser tab (true); anything else does
     // nothing (false).
     Q_INVOKABLE bool openUrl(const QString &url);

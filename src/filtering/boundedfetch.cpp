@@ -36,8 +36,8 @@ QCoro::Task<platform::HttpResult> boundedFetch(platform::HttpClient &http, platf
             onHead(raw->response());
     });
     QObject::connect(raw, &platform::HttpTransfer::progress, raw,
-                     [raw, tooLarge, max = limits.maxBytes, text = limits.tooLargeText, onBody = limits.onBody](qint64 received,
-                                                                                                                qint64 total) {
+                     [raw, tooLarge, max = limits.maxBytes, text = limits.tooLargeDetail, onBody = limits.onBody](qint64 received,
+                                                                                                                  qint64 total) {
                          if (max >= 0 && received > max) {
                              *tooLarge = true;
                              raw->cancel(text);
@@ -64,7 +64,7 @@ QCoro::Task<platform::HttpResult> boundedFetch(platform::HttpClient &http, platf
     co_return error;
 }
 
-QString failureText(const platform::HttpError &error)
+QString failureDetail(const platform::HttpError &error)
 {
     switch (error.code) {
     case platform::HttpError::Code::ConnectTimeout:

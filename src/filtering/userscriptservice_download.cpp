@@ -80,7 +80,7 @@ QCoro::Task<platform::Result<PackageReply, QString>> downloadPackage(platform::H
     FetchLimits limits;
     limits.headMs = request.connectTimeoutMs;
     limits.maxBytes = UserScriptService::kMaxPackageBytes;
-    limits.tooLargeText = storePath ? QStringLiteral("CRX too large (>100MB)") : QStringLiteral("Add-on too large (>100MB)");
+    limits.tooLargeDetail = storePath ? QStringLiteral("CRX too large (>100MB)") : QStringLiteral("Add-on too large (>100MB)");
     limits.onHead = [throttle, storePath, onProgress, &clock](const platform::HttpResponse &head) {
         if (head.contentLength > 0)
             throttle->total = head.contentLength;
@@ -113,7 +113,7 @@ QCoro::Task<platform::Result<PackageReply, QString>> downloadPackage(platform::H
     };
     const platform::HttpResult result = co_await boundedFetch(http, request, limits);
     if (!result)
-        co_return failureText(result.error());
+        co_return failureDetail(result.error());
     if (onProgress && (throttle->total || !storePath))
         onProgress(throttle->total ? std::optional<double>(1.0) : std::nullopt, result->bodyBytes,
                    throttle->total.value_or(-1));
@@ -288,7 +288,7 @@ QCoro::Task<InstallResult> UserScriptService::installFromAmoSlug(QString slug, C
                              || result.error().code == platform::HttpError::Code::IdleTimeout;
         if (timeout)
             co_return ExtensionInstallError::failed(QStringLiteral("ext_err_addon_timeout"), hostOf(kAddonsHost));
-        co_return ExtensionInstallError::failed(QStringLiteral("ext_err_network"), {}, failureText(result.error()));
+        co_return ExtensionInstallError::failed(QStringLiteral("ext_err_network"), {}, failureDetail(result.error()));
     }
     if (result->status == 404)
         co_return ExtensionInstallError::failed(QStringLiteral("ext_err_addon_not_listed"), hostOf(kAddonsHost));

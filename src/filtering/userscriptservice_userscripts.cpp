@@ -51,8 +51,8 @@ FetchLimits scriptLimits(qint64 wholeMs, qint64 maxBytes = UserScriptService::kM
     FetchLimits limits;
     limits.wholeMs = wholeMs;
     limits.maxBytes = std::max<qint64>(maxBytes, 0);
-    limits.tooLargeText = limits.maxBytes >= 1024 * 1024 ? QStringLiteral("The download is larger than %1 MiB").arg(limits.maxBytes / (1024 * 1024))
-                                                         : QStringLiteral("The download is larger than %1 KiB").arg(limits.maxBytes / 1024);
+    limits.tooLargeDetail = limits.maxBytes >= 1024 * 1024 ? QStringLiteral("The download is larger than %1 MiB").arg(limits.maxBytes / (1024 * 1024))
+                                                           : QStringLiteral("The download is larger than %1 KiB").arg(limits.maxBytes / 1024);
     return limits;
 }
 
@@ -186,7 +186,7 @@ QCoro::Task<Fetched> fetchLibrary(platform::HttpClient &http, QUrl address, qint
         const platform::HttpResult result =
             co_await boundedFetch(http, scriptRequest(address.adjusted(QUrl::RemoveFragment), kScriptAccept), scriptLimits(10000, budget));
         if (!result) {
-            failure = failureText(result.error());
+            failure = failureDetail(result.error());
         } else if (!result->isSuccess()) {
             failure = QStringLiteral("HTTP %1").arg(result->status);
         } else if (const std::optional<QByteArray> hash = expectedSha256(address);
@@ -253,7 +253,7 @@ QCoro::Task<InstallResult> UserScriptService::installFromUrl(QString link, Scrip
         co_return ExtensionInstallError::failed(QStringLiteral("ext_err_script_bad_url"), {}, url.errorString());
     const platform::HttpResult result = co_await boundedFetch(http(), scriptRequest(url, kScriptAccept), scriptLimits(20000));
     if (!result)
-        co_return ExtensionInstallError::failed(QStringLiteral("ext_err_network"), {}, failureText(result.error()));
+        co_return ExtensionInstallError::failed(QStringLiteral("ext_err_network"), {}, failureDetail(result.error()));
     const QString text = decodeBody(*result, "ISO-8859-1", false).value_or(QString());
     if (result->status != 200)
         co_return ExtensionInstallError::failed(QStringLiteral("ext_err_script_http"), {{QStringLiteral("status"), QString::number(result->status)}});
@@ -340,7 +340,7 @@ QCoro::Task<InstallResult> UserScriptService::installContent(QString text, MetaM
         const platform::HttpResult result = co_await boundedFetch(http(), scriptRequest(*address, "*/*"), scriptLimits(10000, budget));
         if (!result) {
             qCWarning(lcExtensions).noquote() << QStringLiteral("[UserScriptService] @resource failed (%1 %2):").arg(resourceName, forLog(*address))
-                                              << failureText(result.error());
+                                              << failureDetail(result.error());
             continue;
         }
         if (!result->isSuccess())

@@ -704,10 +704,10 @@ QString AudioPlayerScreenState::subjectName(const QString &path)
 
 QString AudioPlayerScreenState::sizeText(qint64 bytes)
 {
-    const double mb = double(bytes) / 1048576.0;
-    if (mb > 1)
-        return QString::number(mb, 'f', 2) + QStringLiteral(" MB");
-    return QString::number(double(bytes) / 1024.0, 'f', 1) + QStringLiteral(" KB");
+    QLocale numbers = i18n::formattingLocale(i18n::currentLocale());
+    numbers.setNumberOptions(QLocale::OmitGroupSeparator);
+    const bool mb = bytes > 1048576;
+    return i18n::catalogText(QStringLiteral("audio_player_chrome"), mb ? QStringLiteral("size_mb") : QStringLiteral("size_kb"), {{QStringLiteral("size"), mb ? numbers.toString(double(bytes) / 1048576.0, 'f', 2) : numbers.toString(double(bytes) / 1024.0, 'f', 1)}});
 }
 
 QString AudioPlayerScreenState::fileInfoText(const QString &path)

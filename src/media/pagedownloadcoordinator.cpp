@@ -8,6 +8,7 @@
 #include "downloads/pagestreamdownloads.h"
 #include "downloads/services.h"
 #include "i18n/browserwindowstrings.h"
+#include "i18n/catalogregistry.h"
 #include "platform/clock.h"
 #include "platform/httpclient.h"
 #include "storage/filenaming.h"
@@ -488,9 +489,9 @@ QStringList PageDownloadCoordinator::variantLabels() const
 {
     QStringList labels;
     for (const auto &v : m_variants) {
-        QString label = v.resolution.isEmpty() ? u"%1 kbit/s"_s.arg(v.bandwidth / 1000)
-                                               : u"%1 · %2 kbit/s"_s.arg(v.resolution).arg(v.bandwidth / 1000);
-        labels << label;
+        const QString rate = QString::number(v.bandwidth / 1000);
+        labels << (v.resolution.isEmpty() ? i18n::catalogText(u"quality"_s, u"variant_bitrate"_s, {{u"rate"_s, rate}})
+                                          : i18n::catalogText(u"quality"_s, u"variant_resolution_bitrate"_s, {{u"resolution"_s, v.resolution}, {u"rate"_s, rate}}));
     }
     return labels;
 }

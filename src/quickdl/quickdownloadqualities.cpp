@@ -96,10 +96,11 @@ QString QuickDownloadQualities::formatQualityLabel(const QVariant &value)
             return m.captured() + QStringLiteral(" kbps");
     if (t.contains(u"mp4"))
         return t;
+    const auto audio = [](const QString &format) { return i18n::catalogText(QStringLiteral("quick_download"), QStringLiteral("format_audio"), {{QStringLiteral("format"), format}}); };
     if (t.contains(u"opus"))
-        return QStringLiteral("Opus Audio");
+        return audio(QStringLiteral("Opus"));
     if (t.contains(u"m4a"))
-        return QStringLiteral("M4A Audio");
+        return audio(QStringLiteral("M4A"));
     return QString(t).remove(u'(').remove(u')');
 }
 

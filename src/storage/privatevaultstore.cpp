@@ -109,14 +109,14 @@ PrivateVaultStore::PrivateVaultStore(const Paths &paths, PrefsStore &prefs, Secu
 {
 }
 
-QString PrivateVaultStore::noPinMessage()
+QString PrivateVaultStore::noPinReason()
 {
-    return QStringLiteral("no PIN is set up for the locked folder yet");
+    return QStringLiteral("no_pin");
 }
 
 bool PrivateVaultStore::isNoPin(const Error &error)
 {
-    return error.code == Error::Code::Denied && error.message == noPinMessage();
+    return error.code == Error::Code::Denied && error.message == noPinReason();
 }
 
 PrivateVaultStore::~PrivateVaultStore()
@@ -611,7 +611,7 @@ QCoro::Task<Result<QString>> PrivateVaultStore::moveToLockedFolder(QString path)
     if (!pin.ok())
         co_return pin.error();
     if (!pin.value())
-        co_return Error{Error::Code::Denied, noPinMessage()};
+        co_return Error{Error::Code::Denied, noPinReason()};
     const Status opened = co_await open();
     if (!self)
         co_return Error{Error::Code::Cancelled, QString()};

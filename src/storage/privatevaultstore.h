@@ -121,8 +121,9 @@ public:
 
     void setStepHook(std::function<void(MoveStep)> hook) { m_stepHook = std::move(hook); }
 
-    // The message of a move refused because no PIN exists yet.
-    static QString noPinMessage();
+    // The reason code of a move refused because no PIN exists yet: the screens show their own words
+    // for it (the locked folder's move_needs_pin), in the language of the moment.
+    static QString noPinReason();
     static bool isNoPin(const platform::Error &error);
 
 signals:

@@ -177,6 +177,6 @@ QString responseText(const platform::HttpResponse &response);
 // -1 for a defect (or anything unknown); else the retry cost of the failure.
 int retryCostOf(const std::exception_ptr &failure);
 // The text form of a failure for logs: class name and message.
-QString failureText(const std::exception_ptr &failure);
+QString failureLogLine(const std::exception_ptr &failure);
 
 } // namespace corvane::videosite

@@ -412,7 +412,7 @@ QString thumbnailsText(const QList<Thumbnail> &thumbnails)
 }
 } // namespace
 
-QString searchResultText(const SearchResult &result)
+QString searchResultLogLine(const SearchResult &result)
 {
     if (const auto *v = std::get_if<SearchVideo>(&result))
         return QStringLiteral("SearchResult.video(id: %1, title: %2, author: %3, description: %4, duration: %5, viewCount: %6, thumbnails: %7, uploadDate: %8, isLive: %9, channelId: %10)")

@@ -135,7 +135,8 @@ struct SearchChannel {
 };
 
 using SearchResult = std::variant<SearchVideo, SearchPlaylist, SearchChannel>;
-QString searchResultText(const SearchResult &result);
+// The debug form of a search result, for logs.
+QString searchResultLogLine(const SearchResult &result);
 
 struct SearchFilter {
     QString code;

@@ -347,7 +347,7 @@ int retryCostOf(const std::exception_ptr &failure)
     }
 }
 
-QString failureText(const std::exception_ptr &failure)
+QString failureLogLine(const std::exception_ptr &failure)
 {
     try {
         std::rethrow_exception(failure);

@@ -1,6 +1,7 @@
 #include "videosite/streams.h"
 
 #include "videosite/errors.h"
+#include "i18n/catalogregistry.h"
 
 #include <algorithm>
 
@@ -131,7 +132,7 @@ QString VideoQualityUtil::name(VideoQuality quality)
 QString VideoQualityUtil::labelText(VideoQuality quality)
 {
     const QualityRow *row = rowOf(quality);
-    return row ? QString::number(row->height) + u'p' : QStringLiteral("Unknown");
+    return row ? QString::number(row->height) + u'p' : i18n::catalogText(QStringLiteral("quality"), QStringLiteral("quality_unknown"));
 }
 
 VideoResolution VideoQualityUtil::standardResolution(VideoQuality quality)

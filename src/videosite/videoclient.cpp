@@ -252,7 +252,7 @@ void logManifestAttempt(const VideoId &videoId, const QString &clientName)
 void logManifestFailure(const VideoId &videoId, const QString &clientName, const std::exception_ptr &failure)
 {
     qCWarning(lcVideoSiteStreams).noquote() << "Failed to get stream manifest for video" << videoId.value() << "with client:"
-                                            << clientName << ". Reason:" << platform::redactUrlsInText(failureText(failure));
+                                            << clientName << ". Reason:" << platform::redactUrlsInText(failureLogLine(failure));
 }
 } // namespace
 

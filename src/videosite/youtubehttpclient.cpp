@@ -40,7 +40,7 @@ QString headersForLog(const platform::HttpHeaders &headers)
 
 void logRetry(const std::exception_ptr &failure)
 {
-    qCWarning(lcVideoSiteRetry).noquote() << "Retrying after exception:" << platform::redactUrlsInText(failureText(failure));
+    qCWarning(lcVideoSiteRetry).noquote() << "Retrying after exception:" << platform::redactUrlsInText(failureLogLine(failure));
 }
 
 void logRequest(const platform::HttpRequest &request)

@@ -337,7 +337,7 @@ private slots:
         QTest::addColumn<QString>("message");
         const QByteArray page = "\r\n<!DOCTYPE html><html><head><title>Expired</title></head></html>";
         const QByteArray playlist = "#EXTM3U\n#EXTINF:10,\nseg1.ts\n";
-        const QString notMedia = u"The link did not lead to a media file"_s;
+        const QString notMedia = u"The link did not lead to a media file."_s;
         QTest::addRow("video link answers a page") << u"video"_s << ScriptedResponse::ok(page, "text/html; charset=utf-8") << notMedia;
         QTest::addRow("video link answers a page as video/mp4") << u"video"_s << ScriptedResponse::ok(page, "video/mp4") << notMedia;
         QTest::addRow("video link answers a playlist") << u"video"_s << ScriptedResponse::ok(playlist, "application/octet-stream") << notMedia;

@@ -257,6 +257,15 @@ void NavigatorScreensQmlTest::playlistsScreen()
     QVERIFY(clickIn(u"playlistCard_1"_s, u"deletePlaylistButton"_s));
     QTRY_VERIFY(dialog->property("opened").toBool());
     QCOMPARE(text(u"deleteMessage"_s), u"\u201CNothing yet\u201D and its saved videos will be removed."_s);
+    // The question follows the app's language while it is open, with the name in that language's quotation marks.
+    {
+        const auto english = qScopeGuard([] { i18n::AppLocaleSource::instance().setLocaleTag(u"en"_s); });
+        i18n::AppLocaleSource::instance().setLocaleTag(u"de"_s);
+        QTRY_COMPARE(text(u"deleteMessage"_s), u"\u201ENothing yet\u201C und die darin gespeicherten Videos werden entfernt."_s);
+        i18n::AppLocaleSource::instance().setLocaleTag(u"ar"_s);
+        QTRY_COMPARE(text(u"deleteMessage"_s), u"\u0633\u062A\u064F\u0632\u0627\u0644 \u00ABNothing yet\u00BB \u0648\u0645\u0642\u0627\u0637\u0639 \u0627\u0644\u0641\u064A\u062F\u064A\u0648 \u0627\u0644\u0645\u062D\u0641\u0648\u0638\u0629 \u0641\u064A\u0647\u0627."_s);
+    }
+    QTRY_COMPARE(text(u"deleteMessage"_s), u"\u201CNothing yet\u201D and its saved videos will be removed."_s);
     QVERIFY(click(u"cancelDelete"_s));
     QTRY_VERIFY(!dialog->property("visible").toBool());
     QCOMPARE(store.playlists().size(), 2);

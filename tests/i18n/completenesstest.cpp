@@ -327,11 +327,11 @@ void CompletenessTest::statedCounts_data()
     };
     row("settings", "main", 36, "395x36");
     row("settings", "overlay", 36, "2x36");
-    row("browser_extra", "main", 39, "684x9 683x9 678x9 682x4 677x2 160x2 43x2 687x1 52x1");
+    row("browser_extra", "main", 39, "685x9 684x9 679x9 683x4 678x2 161x2 44x2 688x1 53x1");
     row("browser_extra", "override", 1, "481x1");
     row("extension", "main", 36, "24x36");
     row("extension_permission", "main", 36, "14x36");
-    row("bookmark", "main", 36, "49x2 48x33 44x1");
+    row("bookmark", "main", 36, "50x2 49x33 45x1");
     row("extension_store", "ext_store_name", 36, "1x36");
     row("desktop_menu", "main", 36, "46x36");
     row("desktop_tab_context", "split_row", 36, "1x36");
@@ -340,7 +340,7 @@ void CompletenessTest::statedCounts_data()
     row("browser_ui", "main", 35, "111x35");
     row("chrome_settings", "main", 36, "203x1 236x35");
     row("main_nav", "main", 36, "101x35 74x1");
-    row("home", "main", 36, "66x35 63x1");
+    row("home", "main", 36, "67x35 64x1");
     row("tabs_nav", "localized", 36, "45x33 51x3");
     row("tabs_nav", "selection", 36, "13x36");
     row("onboarding", "main", 36, "43x36");
@@ -355,12 +355,12 @@ void CompletenessTest::statedCounts_data()
     row("app_update", "main", 36, "4x36");
     row("rating_dialog", "main", 36, "4x36");
     row("audio_player", "main", 36, "66x19 62x17");
-    row("audio_player_chrome", "main", 36, "78x36");
+    row("audio_player_chrome", "main", 36, "80x36");
     row("audio_player_layout", "main", 36, "4x36");
     row("media_player", "main", 35, "117x17 99x17 120x1");
     row("gallery", "main", 34, "4x34");
     row("locked_folder", "main", 36, "57x18 44x16 70x2");
-    row("quick_download", "main", 36, "112x36");
+    row("quick_download", "main", 36, "113x36");
     row("qserver", "main", 36, "7x36");
     row("notification", "main", 36, "5x36");
     row("media_detection_toggle", "main", 36, "17x36");
@@ -369,7 +369,7 @@ void CompletenessTest::statedCounts_data()
     row("download1", "main", 36, "18x36");
     row("floating", "main", 36, "17x36");
     row("downloads_search", "main", 36, "3x36");
-    row("quality", "main", 36, "2x36");
+    row("quality", "main", 36, "6x36");
     row("auth_cookie", "main", 36, "30x3 23x33");
     row("faq", "main", 36, "73x20 43x16");
     row("payment_methods", "main", 36, "38x36");

@@ -120,10 +120,11 @@ inline bool readsAsEnglish(QString text, bool joined)
     static const QRegularExpression twoWords(QStringLiteral(R"re((?<![.A-Za-z])[A-Za-z]{2,}[^A-Za-z]*\s[^A-Za-z.]*[A-Za-z]{2,})re"));
     static const QRegularExpression word(QStringLiteral(R"re([A-Za-z]{2,})re"));
     // Names that stay as they are in every language, the typeface sample, the CSS unit and the
-    // streaming format's name.
+    // streaming format's and an audio codec's names.
     static const QStringList names{QStringLiteral("Corvane"), QStringLiteral("Cor"), QStringLiteral("YouTube"), QStringLiteral("Chrome"), QStringLiteral("Firefox"), QStringLiteral("Aa"),
                                    QStringLiteral("px"), QStringLiteral("DASH"), QStringLiteral("Instagram"), QStringLiteral("Facebook"), QStringLiteral("Threads"),
-                                   QStringLiteral("Reddit"), QStringLiteral("Douyin"), QStringLiteral("Bilibili"), QStringLiteral("Pinterest"), QStringLiteral("LRCLIB")};
+                                   QStringLiteral("Reddit"), QStringLiteral("Douyin"), QStringLiteral("Bilibili"), QStringLiteral("Pinterest"), QStringLiteral("LRCLIB"),
+                                   QStringLiteral("Opus")};
     // An ellipsis ("Loading...") ends a phrase; it is not the dots of a file name.
     static const QRegularExpression ellipsis(QStringLiteral(R"re(\.{3}|\x{2026})re"));
     text.replace(escapes, QStringLiteral(" "));
@@ -399,7 +400,8 @@ inline QList<qsizetype> handJoined(const QString &source, bool cpp)
 // or sent with a signal that asks the view to show them (`emit messageRequested(…)`,
 // `emit self->toastRequested(…)`, `emit pinRefused(…)`), the shown fields of a map or a struct (a
 // service's error message among them) and a screen's status (`m_statusText = …`), the named texts a
-// header hands to its users (`inline const QString`), the lists of words a screen picks from, a local
+// header hands to its users (`inline const QString`) and a constant named for what it shows
+// (`const QString kNotMediaMessage`), the lists of words a screen picks from, a local
 // named for what it shows (`title = …`), the returns of a function named for the text it gives
 // (`QString …Text() const`), and every literal of a translation call. A text filled by `.arg(…)`
 // counts its one word too.
@@ -420,6 +422,11 @@ inline QList<Found> cppEnglish(const QString &source)
         R"re(\bQString\s+(?:\w+::)*[a-z]\w*(?:[Tt]ext|[Tt]itle|[Ll]abel|Message|Hint|Caption|Subtitle|Description|Heading|Tip|Prompt)\s*\([^()]*\)\s*(?:const\s*)?(?:noexcept\s*)?(?:override\s*)?\{)re"));
     static const QRegularExpression returns(QStringLiteral(R"re(\breturn\b)re"));
     static const QRegularExpression namedText(QStringLiteral(R"re(\binline\s+const\s+QString\s+\w+\s*=(?!=))re"));
+    // A constant named for what it shows (`const QString kNotMediaMessage = …`): its words reach a
+    // screen wherever it is used, so they are read where they are written. A character constant
+    // (constexpr) is a stored or internal form.
+    static const QRegularExpression shownConstant(QStringLiteral(
+        R"re(\b(?:static\s+)?(?:inline\s+)?const\s+(?:QString|QLatin1String|QLatin1StringView|QStringView)\s+k[A-Z]\w*(?:Text|Title|Label|Message|Caption|Hint|Heading|Subtitle|Description|English|Prompt|Tip)\s*(?:=(?!=)|\{|\())re"));
     // A list a screen picks its words from: `QStringList friendly{…}`, `shownTexts`, `messages = {…}`.
     static const QRegularExpression shownList(QStringLiteral(
         R"re(\b(?:QStringList|QList<QString>|std::array<QString,\s*\d+>)\s+(?:[Ff]riendly\w*|shown\w*|\w+Friendly|\w*[Mm]essages)\s*=?\s*\{\s*)re"));
@@ -463,6 +470,8 @@ inline QList<Found> cppEnglish(const QString &source)
             scanValue(body, r.next().capturedEnd(), true, false, seen, found, source);
     }
     for (auto it = namedText.globalMatch(code); it.hasNext();)
+        scanValue(code, it.next().capturedEnd(), true, false, seen, found, source);
+    for (auto it = shownConstant.globalMatch(bare); it.hasNext();)
         scanValue(code, it.next().capturedEnd(), true, false, seen, found, source);
     for (auto it = shownList.globalMatch(code); it.hasNext();)
         scanValue(code, it.next().capturedEnd(), true, false, seen, found, source, true);

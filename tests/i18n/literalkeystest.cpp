@@ -475,6 +475,12 @@ void LiteralKeysTest::englishLiteralFound_data()
         {QStringLiteral("Download cancelled."), QStringLiteral("File not found.")});
     cpp("a list of messages by its codes", QStringLiteral(R"(static const QStringList messages = {Failures::kNoSpace, QStringLiteral("failure_generic")};)"), {});
     cpp("a list of words looked for", QStringLiteral(R"(static const QStringList words{QStringLiteral("no space"), QStringLiteral("host lookup")};)"), {});
+    cpp("a constant named for what it shows", QStringLiteral(R"(const QString kNotMediaMessage = u"The link did not lead to a media file"_s;)"),
+        {QStringLiteral("The link did not lead to a media file")});
+    cpp("a constant of a screen's title", QStringLiteral(R"(static const QString kEmptyTitle(QStringLiteral("Nothing here yet"));)"),
+        {QStringLiteral("Nothing here yet")});
+    cpp("a constant holding a key", QStringLiteral(R"(const QString kBoldText = QStringLiteral("a11y_bold_text");)"), {});
+    cpp("a constant of another name", QStringLiteral(R"(const QString kUserAgent = u"Mozilla Compatible Agent"_s;)"), {});
     cpp("install error by its key",
         QStringLiteral(R"(co_return ExtensionInstallError::failed(QStringLiteral("ext_err_package_unpack"), {{QStringLiteral("name"), name}});)"), {});
 }
@@ -493,28 +499,11 @@ void LiteralKeysTest::englishLiteralFound()
 void LiteralKeysTest::viewsShowNoEnglishOfTheirOwn()
 {
     using namespace Qt::StringLiterals;
-    // The C++ English still to be moved, as the scan reads it in each source: a lower layer's failure
-    // words (which a failure's catalog text replaces before it is shown, or a log reads), debug forms
-    // of a value, and texts a screen shows. A source moved comes off the list; no source joins it.
+    // The C++ English still to be moved, as the scan reads it in each source: the HTTP client's
+    // transport failure words, which some callers still hand on as they are instead of showing the
+    // words of the failure's code. A source moved comes off the list; no source joins it.
     static const QHash<QString, QStringList> notYetWorded{
-        {u"assistant/osselmcprouting.cpp"_s, {u"Run it"_s}},
-        {u"chrome/extensionspagestate.cpp"_s, {u" \\u2014 open-source extensions"_s}},
-        {u"desktop/downloadformatutils.cpp"_s, {u"Audio"_s, u"Original"_s}},
-        {u"desktop/widgetquickscreens.cpp"_s, {u"Shortcut"_s}},
-        {u"downloadsui/onlinevideoplaylistspagestate.cpp"_s, {u"\\u201D and its saved videos will be removed."_s}},
-        {u"extensions/runtime/pagescripts.cpp"_s, {u"UserScriptEvent(kind=%1 script=%2)"_s}},
-        {u"filtering/boundedfetch.cpp"_s, {u"Connection timeout: "_s, u"Read timeout: "_s, u"Connection failed: "_s}},
-        {u"filtering/boundedfetch.h"_s, {u"The reply is too large"_s}},
-        {u"filtering/userscriptservice_download.cpp"_s, {u"CRX too large (>100MB)"_s, u"Add-on too large (>100MB)"_s}},
-        {u"filtering/userscriptservice_userscripts.cpp"_s, {u"The download is larger than %1 MiB"_s, u"The download is larger than %1 KiB"_s}},
-        {u"library/audioplayerscreenstate.cpp"_s, {u" MB"_s, u" KB"_s}},
-        {u"media/pagedownloadcoordinator.cpp"_s, {u"%1 · %2 kbit/s"_s}},
         {u"platform/httpclient.cpp"_s, {u"Host %1 not found"_s, u"Connection refused"_s, u"Connection reset by peer"_s, u"Connection closed"_s, u"Connection closed"_s, u"Socket operation timed out"_s, u"SSL handshake failed: %1"_s}},
-        {u"quickdl/quickdownloadqualities.cpp"_s, {u"Opus Audio"_s, u"M4A Audio"_s}},
-        {u"storage/privatevaultstore.cpp"_s, {u"no PIN is set up for the locked folder yet"_s}},
-        {u"videosite/playlists.cpp"_s, {u"SearchResult.video(id: %1, title: %2, author: %3, description: %4, duration: %5, viewCount: %6, thumbnails: %7, uploadDate: %8, isLive: %9, channelId: %10)"_s, u"SearchResult.playlist(id: %1, title: %2, videoCount: %3, thumbnails: %4)"_s, u"SearchResult.channel(id: %1, name: %2, description: %3, videoCount: %4, thumbnails: %5)"_s}},
-        {u"videosite/site.cpp"_s, {u"ArgumentError (%1): %2: %3"_s, u"unknown failure"_s}},
-        {u"videosite/streams.cpp"_s, {u"Unknown"_s}},
     };
     const QString root = sourceDir() + QStringLiteral("/src");
     int files = 0;

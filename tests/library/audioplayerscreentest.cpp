@@ -739,18 +739,28 @@ void AudioPlayerScreenTest::miniPlayerBarStopsAndStays()
 
 void AudioPlayerScreenTest::fileSizes_data()
 {
+    QTest::addColumn<QString>("locale");
     QTest::addColumn<qint64>("bytes");
     QTest::addColumn<QString>("text");
-    QTest::addRow("exactly 1 MiB reads in KB") << qint64(1048576) << QStringLiteral("1024.0 KB");
-    QTest::addRow("one byte more reads in MB") << qint64(1048577) << QStringLiteral("1.00 MB");
-    QTest::addRow("small") << qint64(1536) << QStringLiteral("1.5 KB");
+    QTest::addRow("exactly 1 MiB reads in KB") << QStringLiteral("en") << qint64(1048576) << QStringLiteral("1024.0 KB");
+    QTest::addRow("one byte more reads in MB") << QStringLiteral("en") << qint64(1048577) << QStringLiteral("1.00 MB");
+    QTest::addRow("small") << QStringLiteral("en") << qint64(1536) << QStringLiteral("1.5 KB");
+    // The language's decimal sign and its own unit names.
+    QTest::addRow("French MB") << QStringLiteral("fr") << qint64(1048577) << QStringLiteral("1,00 Mo");
+    QTest::addRow("German KB") << QStringLiteral("de") << qint64(1536) << QStringLiteral("1,5 KB");
+    QTest::addRow("Russian KB") << QStringLiteral("ru") << qint64(1536) << QStringLiteral("1,5 КБ");
 }
 
 void AudioPlayerScreenTest::fileSizes()
 {
+    QFETCH(QString, locale);
     QFETCH(qint64, bytes);
     QFETCH(QString, text);
-    QCOMPARE(AudioPlayerScreenState::sizeText(bytes), text);
+    {
+        i18n::AppLocaleSource::instance().setLocaleTag(locale);
+        const auto english = qScopeGuard([] { i18n::AppLocaleSource::instance().setLocaleTag(QStringLiteral("en")); });
+        QCOMPARE(AudioPlayerScreenState::sizeText(bytes), text);
+    }
     QCOMPARE(AudioPlayerScreenState::subjectName(QStringLiteral("no-slash.mp3")), QStringLiteral("no-slash.mp3"));
     QCOMPARE(AudioPlayerScreenState::subjectName(QStringLiteral("/a/b/song.mp3")), QStringLiteral("song.mp3"));
     QCOMPARE(AudioPlayerScreenState::fileInfoText(QString()), QStringLiteral("Loading…"));

@@ -18,7 +18,7 @@ struct Outcome {
     std::exception_ptr failure;
 
     // "ClassName: message" for family members and the other kinds; empty when it succeeded.
-    QString failureText() const { return failure ? videosite::failureText(failure) : QString(); }
+    QString failureText() const { return failure ? videosite::failureLogLine(failure) : QString(); }
     QString failureClass() const
     {
         if (!failure)

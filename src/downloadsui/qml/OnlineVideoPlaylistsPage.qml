@@ -242,7 +242,7 @@ Page {
         width: Math.min(340, page.width - 32)
         contentItem: Label {
             objectName: "deleteMessage"
-            text: pageState.deleteMessage(deleteDialog.name)
+            text: Catalog.text("browser_extra", "online_playlists_delete_message", {name: deleteDialog.name})
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
         }

@@ -202,7 +202,7 @@ void PageScripts::injectAfterLoad(browser::BrowserTab *tab, IWebViewController *
 }
 
 
-QString PageScripts::eventText(const filtering::UserScriptEvent &event)
+QString PageScripts::eventLogLine(const filtering::UserScriptEvent &event)
 {
     return QStringLiteral("UserScriptEvent(kind=%1 script=%2)").arg(event.kind, event.script ? event.script->name : QStringLiteral("-"));
 }
@@ -211,7 +211,7 @@ void PageScripts::onStoreEvent(const filtering::UserScriptEvent &event)
 {
     if (!mounted())
         return;
-    qCInfo(lcBrowser).noquote() << "[ExtEvents]" << eventText(event);
+    qCInfo(lcBrowser).noquote() << "[ExtEvents]" << eventLogLine(event);
     m_runtime.nativeExtensions().syncWindowsNativeExtensionEvent(event);
     m_runtime.invalidateExtensionEarlyBundle();
     if (event.kind == QLatin1StringView("reloaded")) {

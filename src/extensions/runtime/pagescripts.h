@@ -47,7 +47,8 @@ public:
     // A main-frame navigation is about to start in the tab: its document-start entries are registered.
     void prepareDocumentStart(browser::BrowserTab *tab, const QUrl &url);
     void onStoreEvent(const filtering::UserScriptEvent &event);
-    static QString eventText(const filtering::UserScriptEvent &event);
+    // The log line of a store event.
+    static QString eventLogLine(const filtering::UserScriptEvent &event);
     void reinjectIntoOpenTabs(const filtering::UserScript &entry);
     // The scripts that run these entries in the view, one per world: each extension's entries in
     // the extension's own world, each user script in one of its own (see PageScriptTokens::worldOf).
