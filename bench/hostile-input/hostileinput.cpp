@@ -131,6 +131,10 @@ struct Case {
     std::function<void(const QString &input)> parse;
     bool onWorker = false;  // the program runs this reader off the UI thread
     bool ownWorker = false; // parse runs on the UI thread and starts the program's worker itself
+    // The work grows with the units, not with the input's bytes: what is read was built aside (a
+    // store filled while building) or is a product of the input's counts. Growth is read against
+    // the units then.
+    bool workGrowsWithUnits = false;
 };
 
 // A user script's request answered with N KiB of quotes or of control bytes (the texts that swell
@@ -2394,7 +2398,7 @@ int main(int argc, char **argv)
                     + repeated(QStringLiteral("<SegmentURL media=\"s\"/>"), 1000) + QStringLiteral("</SegmentList>")
                     + repeated(kDashRepresentation, units) + QStringLiteral("</AdaptationSet></Period></MPD>");
          },
-         dashStreams, true},
+         dashStreams, true, false, true},
         // What a hostile server sends the video-site client as a manifest, read on a worker as the
         // client reads it: each limit refuses its row at 16x (or sooner) with a clear error.
         {"mpd: a timeline of N <S/> (element cap)", 100'000,
@@ -2503,7 +2507,8 @@ int main(int argc, char **argv)
         // The same block installed: read on the store's worker, so the UI thread's figure is what
         // it does around the read (taking the entry, keeping it).
         {"userscript: next load, N x 250 page expressions in the store", 10, storeOfExpressions,
-         [](const QString &page) { (void)expressionStore()->matchingScripts(page, QStringLiteral("document-end"), false); }},
+         [](const QString &page) { (void)expressionStore()->matchingScripts(page, QStringLiteral("document-end"), false); }, false,
+         false, true},
         {"userscript: install of a block of N description lines", 22'500,
          [](int units) {
              return QStringLiteral("// ==UserScript==\n// @name n\n// @match https://a.test/*\n")
@@ -2521,7 +2526,7 @@ int main(int argc, char **argv)
         // A page opened while a script excludes N pages: the injector matches the address against
         // every pattern at each load. The first load runs while building; the next is timed.
         {"userscript: next load against N @exclude globs", 2'000, [](int units) { return excludedPage(units, QStringLiteral("*x%1.test/*")); },
-         matchExcluded},
+         matchExcluded, false, false, true},
         // A script excluding N pages by expression, installed as the sheet installs it: the store keeps
         // no script of more expressions than a page load may try (the worst it keeps is the row of
         // N x 250 above), so past that the install is refused with its message.
@@ -2965,7 +2970,8 @@ int main(int argc, char **argv)
             const double memoryRatio = baseKb > 0 ? double(kb) / double(baseKb) : 0.0;
             // Growth is measured against the input's own growth, not the count of units: a row whose
             // units add little text (elements nested around one long text) must not pass for linear.
-            const double grown = baseBytes > 0 ? std::max(1.0, double(bytes) / double(baseBytes)) : double(factor);
+            const double grown = item.workGrowsWithUnits || baseBytes <= 0 ? double(factor)
+                                                                           : std::max(1.0, double(bytes) / double(baseBytes));
             // Under a millisecond or a MiB a figure is noise: it counts as flat.
             const bool linearTime = ms < 1.0 || timeRatio <= 2.0 * grown;
             const bool linearMemory = kb < 1024 || memoryRatio <= 2.0 * grown;
