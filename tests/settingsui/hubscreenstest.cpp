@@ -6,6 +6,7 @@
 #include "accounts/install.h"
 #include "app/neighbours.h"
 #include "app/startupsteps.h"
+#include "assistant/assistantviews.h"
 #include "assistant/install.h"
 #include "downloadsui/storagemanagerpagestate.h"
 #include "assistant/osselbrainservice.h"
@@ -188,6 +189,8 @@ private:
     std::unique_ptr<webview::BrowserSettingsService> m_browserSettings;
     std::unique_ptr<downloads::CentralDownloadManager> m_queue;
     std::unique_ptr<accounts::Installed> m_accounts;
+    // What the assistant's install answered (its diagnostics the screens' engine hands over).
+    assistant::StartupHooks m_assistant;
     settingsuitest::LocalOnlyNetwork m_network;
     std::unique_ptr<QQmlEngine> m_engine;
     std::unique_ptr<QObject> m_root;
@@ -221,7 +224,8 @@ void HubScreensTest::initTestCase()
         {.cloud = *m_cloud, .secrets = *m_secrets, .prefs = m_prefs.get(), .library = m_library.get(), .launcher = *m_launcher, .filePicker = *m_picker, .shareSheet = m_shareSheet, .downloads = *m_queue, .pinGate = *m_pins});
     accounts::installPersonalData(*m_accounts);
     static const downloadsui::StorageCleaner nothingToClear({.storage = testsupport::quietStorage()});
-    app::useAssistant(assistant::install(nothingToClear, testsupport::quietSavedLinks(), testsupport::quietDesktop().clipboard));
+    m_assistant = assistant::install(nothingToClear, testsupport::quietSavedLinks(), testsupport::quietDesktop().clipboard, *m_http);
+    app::useAssistant(m_assistant);
     static app::SheetShareActions settingsShare(testsupport::quietDesktop().shareSheet);
     m_notifications = std::make_unique<app::LauncherNotificationSwitch>(*m_launcher);
     settings::SettingsNeighbours::install(
@@ -254,6 +258,7 @@ void HubScreensTest::init()
     m_engine->addImportPath(QStringLiteral("qrc:/"));
     settingsui::attachViews(*m_engine, testsupport::quietSettingsScreens(*m_library, *m_browserSettings, *m_pins));
     testsupport::quietDesktop().attachTo(*m_engine);
+    assistant::attachViews(*m_engine, {.diagnostics = *m_assistant.diagnostics});
     QQmlComponent component(m_engine.get());
     component.setData(kWindow, QUrl(QStringLiteral("qrc:/hubscreenstest.qml")));
     m_root.reset(component.create());
