@@ -10,6 +10,7 @@
 #include "assistant/install.h"
 #include "downloadsui/storagemanagerpagestate.h"
 #include "assistant/osselbrainservice.h"
+#include "assistant/osseldiagnosticsservice.h"
 #include "browser/browsinglibrary.h"
 #include "downloadsui/install.h"
 #include "i18n/applocale.h"
@@ -570,8 +571,8 @@ void HubScreensTest::notificationSettingsGoToTheLauncher()
     QVERIFY(m_launcher->launched.isEmpty());
 }
 
-// The assistant's diagnostics page, opened from the appearance page, leaves by its back button (its
-// checks go to a closed local port).
+// The assistant's diagnostics page, opened from the appearance page, runs the checks of the
+// diagnostics the assistant's install made (to a closed local port) and leaves by its back button.
 void HubScreensTest::diagnosticsPageGoesBack()
 {
     auto &hosts = platform::ServiceHosts::instance();
@@ -584,6 +585,7 @@ void HubScreensTest::diagnosticsPageGoesBack()
     QVERIFY(QMetaObject::invokeMethod(m_root.get(), "pushPage",
                                       Q_ARG(QVariant, QUrl(QStringLiteral("qrc:/Corvane/Assistant/qml/OsselDiagnosticsPage.qml")))));
     QTRY_COMPARE(top()->objectName(), QStringLiteral("osselDiagnosticsPage"));
+    QTRY_VERIFY(!m_assistant.diagnostics->results().isEmpty());
     tap(QStringLiteral("\u2190"));
     QTRY_COMPARE(top(), hub);
 }
