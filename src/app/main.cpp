@@ -18,6 +18,7 @@
 #include "accounts/browseraccountservice.h"
 #include "accounts/install.h"
 #include "accounts/ratingdialogmanager.h"
+#include "assistant/assistantviews.h"
 #include "assistant/install.h"
 #include "assistant/osselintentdispatcher.h"
 #include "platform/appnavigator.h"
@@ -514,7 +515,7 @@ void composeTools(Composition &c)
     if (c.profileFolders)
         c.exitCleanUp = std::make_unique<downloadsui::ExitCleanUp>(c.platformLayers->prefs, *c.profileFolders, *c.storageCleaner);
     chrome::install(app::chromeNeighbours(c.platformLayers->camera, c.platformLayers->shareSheet, c.platformLayers->http));
-    c.startupParts.assistant = assistant::install(*c.storageCleaner, *c.savedLinks, c.platformLayers->clipboard);
+    c.startupParts.assistant = assistant::install(*c.storageCleaner, *c.savedLinks, c.platformLayers->clipboard, c.platformLayers->http);
     app::useAssistant(c.startupParts.assistant);
 }
 
@@ -575,6 +576,7 @@ bool openWindow(host::HostWindow &window, QGuiApplication &app, Composition &c)
     downloadsui::attachDownloadsViews(window.engine(), {.queue = *c.downloadQueue->queue, .router = *c.downloadsRouter});
     downloadsui::attachSavedLinksViews(window.engine(), {.links = *c.savedLinks});
     navigation::attachNavigatorRequests(window.engine(), c.navigatorRequests);
+    assistant::attachViews(window.engine(), {.diagnostics = *c.startupParts.assistant.diagnostics});
     // The online page's download action: the browser for a page of the web, the quick downloader
     // for a known platform.
     video::attachViews(window.engine(), {.openInBrowser = [](const QString &url) { navigation::BrowserSession::instance().openInNewTab(url); },

@@ -1,11 +1,13 @@
 #include "assistant/install.h"
 
+#include "assistant/assistantviews.h"
 #include "assistant/logging.h"
 #include "assistant/osselassistantservice.h"
 #include "assistant/osselbrainservice.h"
 #include "assistant/osseldiagnosticsservice.h"
 #include "assistant/osselintentdispatcher.h"
 #include "assistant/osselmcprouting.h"
+#include "assistant/osselmcpservice.h"
 #include "assistant/osselpagecontext.h"
 #include "assistant/osselvoiceinput.h"
 #include "assistant/osselvoiceservice.h"
@@ -19,6 +21,7 @@
 #include "platform/clipboard.h"
 #include "settings/neighbours.h"
 #include "platform/appnavigator.h"
+#include "uikit/qmltables.h"
 #include "uikit/sharedholders.h"
 #include "uikit/themecolorservice.h"
 #include "uikit/themenotifier.h"
@@ -170,7 +173,7 @@ DispatcherServices dispatcherServices(const StartupHooks &startup)
         if (settings::ShareActions *share = settings::SettingsNeighbours::current().share)
             share->setCleanLinksEnabled(on);
     };
-    s.answers = &OsselBrainService::instance();
+    s.answers = startup.answers.get();
     s.speak = [](QString text, OptionalContext context) { return OsselVoiceService::instance().speak(text, context); };
     s.stopSpeaking = [] { OsselVoiceService::instance().stop(); };
     s.listMcpTools = &OsselMcpRouting::listMcpTools;
@@ -217,7 +220,10 @@ void detachHostBridge(navigation::MainNavControllerState *state)
 
 void openChatSheet() { OsselAssistantService::instance().requestChatSheet(); }
 
-StartupHooks install(const downloadsui::StorageCleaner &storage, downloadsui::LinkStorageService &links, platform::Clipboard &clipboard)
+void attachViews(QQmlEngine &engine, AssistantViews views) { uikit::attachTable(engine, std::move(views)); }
+
+StartupHooks install(const downloadsui::StorageCleaner &storage, downloadsui::LinkStorageService &links, platform::Clipboard &clipboard,
+                     platform::HttpClient &http)
 {
     auto &service = OsselAssistantService::instance();
     service.setContextSource(appContext);
@@ -227,8 +233,10 @@ StartupHooks install(const downloadsui::StorageCleaner &storage, downloadsui::Li
     StartupHooks startup;
     startup.assistant = &service;
     startup.pageContext = &OsselPageContext::instance();
-    startup.diagnostics = &OsselDiagnosticsService::instance();
-    OsselDiagnosticsService::instance().copyInto(clipboard);
+    startup.answers = std::make_shared<OsselBrainService>(http);
+    startup.diagnostics = std::make_shared<OsselDiagnosticsService>(http);
+    startup.diagnostics->copyInto(clipboard);
+    OsselMcpService::instance().useHttp(http);
     OsselPageContext::followBrowserPages();
 
     startup.floatingLauncher = QUrl(u"qrc:/Corvane/Assistant/qml/OsselFloatingHost.qml"_s);

@@ -6,6 +6,7 @@
 #include <QCoro/QCoroTask>
 
 #include <functional>
+#include <memory>
 
 class QObject;
 
@@ -18,6 +19,7 @@ class MainNavControllerState;
 }
 namespace corvane::platform {
 class Clipboard;
+class HttpClient;
 class PrefsStore;
 }
 
@@ -33,6 +35,8 @@ class BrowserSettingsService;
 namespace corvane::assistant {
 
 struct DispatcherServices;
+class OsselBrainService;
+class OsselDiagnosticsService;
 
 // The main navigation's actions on the assistant's host bridge (the composition root hands both to
 // the main navigation's table): a main navigation attaches when it starts; one that ends detaches
@@ -49,7 +53,9 @@ void openChatSheet();
 struct StartupHooks {
     QObject *assistant = nullptr;
     QObject *pageContext = nullptr;
-    QObject *diagnostics = nullptr;
+    // The answers of free questions and the diagnostics screen's probes, both over install's client.
+    std::shared_ptr<OsselBrainService> answers;
+    std::shared_ptr<OsselDiagnosticsService> diagnostics;
     QUrl floatingLauncher;
     // The spoken "clear browsing data": what the storage manager clears for it (the history, the
     // cache and the cookies with the rest of the sites' data; the downloads stay) through the
@@ -66,9 +72,11 @@ struct StartupHooks {
 // message; it answers the holders and the floating launcher. Called before the shell starts, whose
 // start-up reads the assistant's switches (OsselAssistantService and OsselVoiceService applyPrefs)
 // and installs the intent dispatcher over these hooks. storage is the program's cleaner, links its
-// saved links and clipboard the desktop's, which the spoken copy and the diagnostics copy into; all
+// saved links and clipboard the desktop's, which the spoken copy and the diagnostics copy into; http
+// is the program's client, which the answers, the diagnostics and the tool servers go through; all
 // outlive the assistant.
-StartupHooks install(const downloadsui::StorageCleaner &storage, downloadsui::LinkStorageService &links, platform::Clipboard &clipboard);
+StartupHooks install(const downloadsui::StorageCleaner &storage, downloadsui::LinkStorageService &links, platform::Clipboard &clipboard,
+                     platform::HttpClient &http);
 
 // The settings card's on/off switch, and the settings' ways into the assistant's screens (its
 // servers and its diagnostics).

@@ -121,14 +121,14 @@ QString ensureEdition(const QString &edition)
 
 } // namespace
 
-OsselBrainService &OsselBrainService::instance()
+OsselBrainService::OsselBrainService(platform::HttpClient &http, QObject *parent)
+    : QObject(parent)
+    , m_http(http)
 {
-    static OsselBrainService service;
-    return service;
+    registerHosts();
 }
 
-OsselBrainService::OsselBrainService(QObject *parent)
-    : QObject(parent)
+void OsselBrainService::registerHosts()
 {
     auto &hosts = platform::ServiceHosts::instance();
     hosts.setDefault(kInstantAnswerService, QUrl(u"https://api.duckduckgo.com"_s));
@@ -203,7 +203,7 @@ QCoro::Task<std::optional<QByteArray>> OsselBrainService::get(QUrl url, QList<st
     platform::TimerHandle timer = platform::Clock::instance().singleShot(limitMs, this, [token]() mutable {
         token.cancel(u"Timed out"_s);
     });
-    auto fetching = platform::fetchCapped(platform::HttpClient::instance(), request, answers::kMaxAnswerBytes);
+    auto fetching = platform::fetchCapped(m_http, request, answers::kMaxAnswerBytes);
     const platform::CappedFetch fetched = co_await std::move(fetching);
     timer.cancel();
     const platform::HttpResult &result = fetched.result;

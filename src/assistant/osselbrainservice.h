@@ -8,6 +8,10 @@
 
 #include <optional>
 
+namespace corvane::platform {
+class HttpClient;
+}
+
 namespace corvane::assistant {
 
 // Answers what the assistant cannot carry out as an action: free questions (the instant-answer
@@ -15,7 +19,8 @@ namespace corvane::assistant {
 // text from its own view when it shows the site asked about, else through the reader service, which
 // gets the address without its query and fragment), and
 // translates a summary line by line for an interface that is not English. No model of its own;
-// every outside failure moves on to the next step, and every operation ends with a text.
+// every outside failure moves on to the next step, and every operation ends with a text. The
+// assistant's install makes the program's one over the program's client; tests make theirs.
 class OsselBrainService : public QObject, public OsselAnswers {
     Q_OBJECT
 public:
@@ -25,8 +30,10 @@ public:
     // The encyclopedia of language xx is "ossel_wikipedia_xx" (each edition its own host).
     static QString encyclopediaService(const QString &language);
 
-    static OsselBrainService &instance();
-    explicit OsselBrainService(QObject *parent = nullptr);
+    // The services' default hosts (the instant answers, the reader and the translation).
+    static void registerHosts();
+
+    explicit OsselBrainService(platform::HttpClient &http, QObject *parent = nullptr);
 
     QCoro::Task<QString> answer(QString question, OptionalContext context) override;
     QCoro::Task<QString> askAboutActivePage(QString question, OptionalContext context) override;
@@ -58,6 +65,8 @@ private:
     QCoro::Task<std::optional<QString>> fetchClean(QString url);
     QCoro::Task<QString> maybeTranslateSummary(QString summary, OptionalContext context);
     QCoro::Task<std::optional<QString>> translateLine(QString text, QString language);
+
+    platform::HttpClient &m_http;
 };
 
 } // namespace corvane::assistant

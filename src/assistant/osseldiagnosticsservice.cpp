@@ -1,5 +1,6 @@
 #include "assistant/osseldiagnosticsservice.h"
 
+#include "assistant/assistantviews.h"
 #include "assistant/osselanswers.h"
 #include "assistant/osselbrainservice.h"
 #include "assistant/osselmcpservice.h"
@@ -11,6 +12,7 @@
 #include "platform/offthreadread.h"
 #include "platform/servicehosts.h"
 #include "settings/browserprefs.h"
+#include "uikit/qmltables.h"
 #include "platform/messagebarhost.h"
 #include "i18n/accountstrings.h"
 #include "i18n/settingsstrings.h"
@@ -75,7 +77,7 @@ QString statusName(OsselCheckStatus s)
 
 // One GET with a whole-request limit, timed; an answer is held only up to the assistant's own cap on
 // a service's answer (one past it fails the probe before more of it comes).
-static QCoro::Task<Probe> fetchProbe(QObject *context, QUrl url, platform::HttpHeaders headers)
+static QCoro::Task<Probe> fetchProbe(platform::HttpClient &http, QObject *context, QUrl url, platform::HttpHeaders headers)
 {
     Probe out;
     platform::HttpRequest request;
@@ -92,7 +94,7 @@ static QCoro::Task<Probe> fetchProbe(QObject *context, QUrl url, platform::HttpH
                                                                              token.cancel(u"Timed out"_s);
                                                                          });
     const qint64 started = platform::Clock::instance().nowMs();
-    auto fetching = platform::fetchCapped(std::move(request), answers::kMaxAnswerBytes);
+    auto fetching = platform::fetchCapped(http, std::move(request), answers::kMaxAnswerBytes);
     const platform::CappedFetch fetched = co_await std::move(fetching);
     const platform::HttpResult &result = fetched.result;
     timer.cancel();
@@ -114,21 +116,17 @@ static QCoro::Task<Probe> fetchProbe(QObject *context, QUrl url, platform::HttpH
     co_return out;
 }
 
-OsselDiagnosticsService::OsselDiagnosticsService(QObject *parent)
+OsselDiagnosticsService::OsselDiagnosticsService(platform::HttpClient &http, QObject *parent)
     : QObject(parent)
+    , m_http(http)
 {
 }
 
-OsselDiagnosticsService &OsselDiagnosticsService::instance()
+OsselDiagnosticsService *OsselDiagnosticsService::create(QQmlEngine *engine, QJSEngine *)
 {
-    static OsselDiagnosticsService service;
+    OsselDiagnosticsService *service = &uikit::engineTable<AssistantViews>(*engine, "OsselDiagnosticsService").diagnostics;
+    QJSEngine::setObjectOwnership(service, QJSEngine::CppOwnership);
     return service;
-}
-
-OsselDiagnosticsService *OsselDiagnosticsService::create(QQmlEngine *, QJSEngine *)
-{
-    QJSEngine::setObjectOwnership(&instance(), QJSEngine::CppOwnership);
-    return &instance();
 }
 
 QVariantList OsselDiagnosticsService::resultRows() const
@@ -142,7 +140,7 @@ QVariantList OsselDiagnosticsService::resultRows() const
 QVariantList OsselDiagnosticsService::configuration() const
 {
     auto &hosts = platform::ServiceHosts::instance();
-    OsselBrainService::instance(); // registers the services' default hosts
+    OsselBrainService::registerHosts();
     const auto pair = [](const QString &a, const QString &b) { return QVariant(QStringList{a, b}); };
     return {pair(u"Brain"_s, u"Free-tier cocktail (no API keys)"_s),
             pair(u"Definitions"_s, hosts.url(OsselBrainService::kInstantAnswerService, u"/"_s).toString()),
@@ -218,7 +216,7 @@ QCoro::Task<OsselDiagnosticsService::Outcome> OsselDiagnosticsService::pingDuckD
 {
     QUrl url = platform::ServiceHosts::instance().url(OsselBrainService::kInstantAnswerService, u"/"_s);
     url.setQuery(u"q="_s + QString::fromLatin1(QUrl::toPercentEncoding(kQueryWord)) + u"&format=json&no_html=1"_s);
-    const Probe p = co_await fetchProbe(this, url, diagnosticHeaders(false));
+    const Probe p = co_await fetchProbe(m_http, this, url, diagnosticHeaders(false));
     if (!p.answered)
         co_return transportFailure(p);
     if (p.status != 200)
@@ -238,7 +236,7 @@ QCoro::Task<OsselDiagnosticsService::Outcome> OsselDiagnosticsService::pingDuckD
 QCoro::Task<OsselDiagnosticsService::Outcome> OsselDiagnosticsService::pingWikipedia()
 {
     const QUrl url = platform::ServiceHosts::instance().url(ensureEnglishEncyclopedia(), u"/api/rest_v1/page/summary/Web_browser"_s);
-    const Probe p = co_await fetchProbe(this, url, diagnosticHeaders(true));
+    const Probe p = co_await fetchProbe(m_http, this, url, diagnosticHeaders(true));
     if (!p.answered)
         co_return transportFailure(p);
     if (p.status != 200)
@@ -259,7 +257,7 @@ QCoro::Task<OsselDiagnosticsService::Outcome> OsselDiagnosticsService::pingJina(
     QString root = platform::ServiceHosts::instance().url(OsselBrainService::kReaderService, u"/"_s).toString();
     if (!root.endsWith(u'/'))
         root += u'/';
-    const Probe p = co_await fetchProbe(this, QUrl(root + kExamplePage, QUrl::TolerantMode), diagnosticHeaders(false));
+    const Probe p = co_await fetchProbe(m_http, this, QUrl(root + kExamplePage, QUrl::TolerantMode), diagnosticHeaders(false));
     if (!p.answered)
         co_return transportFailure(p);
     if (p.status == 200 && !p.body.isEmpty())

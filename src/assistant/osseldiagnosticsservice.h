@@ -14,6 +14,7 @@ class QJSEngine;
 
 namespace corvane::platform {
 class Clipboard;
+class HttpClient;
 }
 
 namespace corvane::assistant {
@@ -33,7 +34,8 @@ struct OsselCheckResult {
 // Tests, on demand, every remote service the assistant depends on (the instant-answer service,
 // the encyclopedia, the page reader and each enabled tool server) and holds one result per
 // service for the diagnostics screen. The probes of a run are in flight together; each updates
-// its own row.
+// its own row. The assistant's install makes the program's one over the program's client, and the
+// screen's engine hands it over from its AssistantViews table.
 class OsselDiagnosticsService : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -44,8 +46,8 @@ class OsselDiagnosticsService : public QObject {
     // The fixed label/value rows of the configuration card, as [label, value] pairs.
     Q_PROPERTY(QVariantList configuration READ configuration CONSTANT)
 public:
-    static OsselDiagnosticsService &instance();
-    static OsselDiagnosticsService *create(QQmlEngine *, QJSEngine *);
+    explicit OsselDiagnosticsService(platform::HttpClient &http, QObject *parent = nullptr);
+    static OsselDiagnosticsService *create(QQmlEngine *engine, QJSEngine *);
 
     static constexpr int kProbeLimitMs = 12000;
 
@@ -72,13 +74,13 @@ signals:
     void changed();
 
 private:
-    explicit OsselDiagnosticsService(QObject *parent = nullptr);
     QCoro::Task<Outcome> pingDuckDuckGo();
     QCoro::Task<Outcome> pingWikipedia();
     QCoro::Task<Outcome> pingJina();
     QCoro::Task<Outcome> pingMcp(settings::McpServer server);
     QCoro::Task<> probeInto(int index, QCoro::Task<Outcome> probe);
 
+    platform::HttpClient &m_http;
     platform::Clipboard *m_clipboard = nullptr;
     QList<OsselCheckResult> m_results;
     bool m_running = false;

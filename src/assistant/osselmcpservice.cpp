@@ -168,6 +168,13 @@ OsselMcpService::OsselMcpService(QObject *parent)
 {
 }
 
+platform::HttpClient &OsselMcpService::http() const
+{
+    if (!m_http)
+        qFatal("the tool servers' client was used before the assistant's install handed it over");
+    return *m_http;
+}
+
 bool OsselMcpService::hasAnyCachedTools() const
 {
     for (const auto &list : m_toolCache)
@@ -317,7 +324,7 @@ QCoro::Task<OsselMcpService::RpcResponse> OsselMcpService::rpc(settings::McpServ
         timedOut = true;
         token.cancel(timedOutText());
     });
-    auto fetching = platform::fetchCapped(request, kMaxAnswerBytes);
+    auto fetching = platform::fetchCapped(http(), request, kMaxAnswerBytes);
     const platform::CappedFetch capped = co_await std::move(fetching);
     const platform::HttpResult &result = capped.result;
     if (capped.tooLarge) {
@@ -429,7 +436,7 @@ QCoro::Task<> OsselMcpService::notifyInitialized(settings::McpServer server)
         token.cancel(timedOutText());
     });
     // The answer to a notice is not read: none of it is kept.
-    auto fetching = platform::fetchCapped(request, kMaxAnswerBytes);
+    auto fetching = platform::fetchCapped(http(), request, kMaxAnswerBytes);
     co_await std::move(fetching);
     timer.cancel();
 }

@@ -12,6 +12,7 @@
 #include <optional>
 
 namespace corvane::platform {
+class HttpClient;
 struct HttpResponse;
 }
 
@@ -49,7 +50,8 @@ struct McpCallResult {
 // 20 s per exchange and one request id counter for all servers. Each server's bearer token lives in
 // the secure store under its authRef and goes only to that server's address (no redirect is
 // followed), and only over https or to this machine: a server with a token at a plain http address
-// elsewhere is refused before anything is sent. Used by the dispatcher's tool routing.
+// elsewhere is refused before anything is sent. Used by the dispatcher's tool routing. Its exchanges
+// go through the client the assistant's install hands it (useHttp).
 class OsselMcpService : public QObject {
     Q_OBJECT
 public:
@@ -62,6 +64,9 @@ public:
 
     static OsselMcpService &instance();
     explicit OsselMcpService(QObject *parent = nullptr);
+
+    // The client every exchange goes through; one made before it is a wiring fault of the program.
+    void useHttp(platform::HttpClient &http) { m_http = &http; }
 
     // None on success, else the failure text.
     QCoro::Task<std::optional<QString>> initialize(settings::McpServer server);
@@ -104,7 +109,9 @@ private:
     QCoro::Task<RpcResponse> exchange(settings::McpServer server, QString method, QJsonObject params);
     QCoro::Task<QList<std::pair<QByteArray, QByteArray>>> headers(settings::McpServer server, bool withSession);
     QCoro::Task<> notifyInitialized(settings::McpServer server);
+    platform::HttpClient &http() const;
 
+    platform::HttpClient *m_http = nullptr;
     QHash<QString, QList<McpTool>> m_toolCache;
     QHash<QString, QString> m_sessions;
     qint64 m_nextId = 1;

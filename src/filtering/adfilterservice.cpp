@@ -156,6 +156,13 @@ AdFilterService &AdFilterService::instance()
     return service;
 }
 
+platform::HttpClient &AdFilterService::http() const
+{
+    if (!m_http)
+        qFatal("a filter list was fetched before the filtering's install handed over the client");
+    return *m_http;
+}
+
 platform::PrefsStore &AdFilterService::store() const
 {
     return m_store ? *m_store : platform::PrefsStore::instance();
@@ -449,7 +456,7 @@ QCoro::Task<bool> AdFilterService::updateSubscription(QString url)
     // The service may be gone by the time a wait ends (a coroutine outlives its object): every
     // wait below is followed by a look at self.
     QPointer<AdFilterService> self(this);
-    auto fetching = platform::fetchCapped(request, kMaxListBytes);
+    auto fetching = platform::fetchCapped(http(), request, kMaxListBytes);
     platform::CappedFetch fetched = co_await std::move(fetching);
     deadline.cancel();
     if (!self)

@@ -72,6 +72,7 @@ std::unique_ptr<UserScriptService> install(webview::WebProfiles &profiles, platf
                                            platform::Lifecycle &lifecycle)
 {
     AdFilterService::registerHosts();
+    AdFilterService::instance().useHttp(http);
     UserScriptService::registerHosts();
     auto store = std::make_unique<UserScriptService>(http, docs);
     store->storeAtTheEndOf(lifecycle);

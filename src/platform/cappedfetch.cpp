@@ -50,11 +50,4 @@ QCoro::Task<CappedFetch> fetchCapped(HttpClient &http, HttpRequest request, qint
     co_return CappedFetch{std::move(result), *tooLarge || transfer->isBodyTooLarge()};
 }
 
-QCoro::Task<CappedFetch> fetchCapped(HttpRequest request, qint64 maxBytes)
-{
-    auto fetching = fetchCapped(HttpClient::instance(), std::move(request), maxBytes);
-    CappedFetch done = co_await std::move(fetching);
-    co_return done;
-}
-
 } // namespace corvane::platform

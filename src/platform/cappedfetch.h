@@ -18,7 +18,6 @@ struct CappedFetch {
     HttpResult result;
     bool tooLarge = false;
 };
-QCoro::Task<CappedFetch> fetchCapped(HttpRequest request, qint64 maxBytes);
 QCoro::Task<CappedFetch> fetchCapped(HttpClient &http, HttpRequest request, qint64 maxBytes);
 
 // Cancels the transfer as soon as its body passes maxBytes (the reason says so); the flag turns

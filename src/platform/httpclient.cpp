@@ -28,10 +28,6 @@
 namespace corvane::platform {
 
 namespace {
-HttpClient *g_client = nullptr;
-// The default client, made on first use; it closes with the application object.
-HttpClient *g_fallback = nullptr;
-
 // Every client alive, and whether closing them is booked with the current application object.
 std::mutex g_clientsMutex;
 QList<HttpClient *> g_clients;
@@ -219,23 +215,6 @@ HttpClient::~HttpClient()
         std::lock_guard lock(g_clientsMutex);
         g_clients.removeOne(this);
     }
-    if (g_client == this)
-        g_client = nullptr;
-    if (g_fallback == this)
-        g_fallback = nullptr;
-}
-
-HttpClient &HttpClient::instance()
-{
-    if (g_client)
-        return *g_client;
-    // Once the application object has gone the default client stays closed (a later application
-    // object gets a new one).
-    if (g_fallback && g_fallback->isClosed() && QCoreApplication::instance())
-        delete std::exchange(g_fallback, nullptr);
-    if (!g_fallback)
-        g_fallback = new HttpClient;
-    return *g_fallback;
 }
 
 void HttpClient::closeAll()
@@ -276,8 +255,6 @@ void HttpClient::reportHeldProgress()
             transfer->reportHeldProgress();
     }
 }
-
-void HttpClient::setInstance(HttpClient *client) { g_client = client; }
 
 void HttpClient::mapTestHost(const QString &host, quint16 port) { testHosts().insert(host.toLower(), port); }
 

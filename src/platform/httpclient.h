@@ -260,11 +260,6 @@ public:
     explicit HttpClient(QObject *parent = nullptr);
     ~HttpClient() override;
 
-    // The client the composition root installed (a default one until then). Every client closes when
-    // the application object goes, and fails what is started on it after that.
-    static HttpClient &instance();
-    static void setInstance(HttpClient *client);
-
     // Starts the request; the returned transfer belongs to parent (or to the caller when null).
     HttpTransfer *start(HttpRequest request, QObject *parent = nullptr);
     // The whole exchange as one coroutine: the response (any status) or the error.

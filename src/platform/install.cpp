@@ -21,7 +21,6 @@ std::unique_ptr<Installed> install(const QString &appDataDir)
     QObject::connect(&layers->prefs, &JsonFilePrefsStore::clearedByAnotherProcess, &layers->prefs,
                      [] { DataWipe::instance().announce(); });
     SecureStore::setInstance(&layers->secureStore);
-    HttpClient::setInstance(&layers->http);
     return layers;
 }
 

@@ -175,7 +175,7 @@ std::optional<CueList> LrcLyricsService::cuesFromAnswer(const QByteArray &body, 
     return std::nullopt;
 }
 
-QCoro::Task<std::optional<CueList>> LrcLyricsService::fetchByTitle(QString title, platform::CancelToken cancel)
+QCoro::Task<std::optional<CueList>> LrcLyricsService::fetchByTitle(platform::HttpClient &http, QString title, platform::CancelToken cancel)
 {
     const QString query = queryFor(title);
     if (query.isEmpty() || cancel.isCancelled())
@@ -194,7 +194,7 @@ QCoro::Task<std::optional<CueList>> LrcLyricsService::fetchByTitle(QString title
     platform::CancelToken transfer;
     cancel.onCancelled(&context, [transfer](const QString &why) mutable { transfer.cancel(why); });
     request.cancel = transfer;
-    auto fetching = platform::withDeadline(fetchCapped(request, kMaxBodyBytes), kAnswerDeadlineMs, &context, transfer);
+    auto fetching = platform::withDeadline(fetchCapped(http, request, kMaxBodyBytes), kAnswerDeadlineMs, &context, transfer);
     const std::optional<CappedFetch> fetched = co_await std::move(fetching);
     if (cancel.isCancelled())
         co_return std::nullopt;

@@ -10,6 +10,10 @@
 #include <optional>
 #include <utility>
 
+namespace corvane::platform {
+class HttpClient;
+}
+
 namespace corvane::video {
 
 // Synced lyrics from LRCLIB as a cue list, for music videos without captions: the title is cleaned,
@@ -29,8 +33,8 @@ public:
 
     // The cues of the first usable synced lyrics, or nothing (never fails to its caller). cancel is
     // the asker's: cancelled (its track or screen gone), the request and the read of the answer
-    // stop and nothing comes back.
-    static QCoro::Task<std::optional<CueList>> fetchByTitle(QString title, platform::CancelToken cancel = {});
+    // stop and nothing comes back. The request goes through http, the asker's client.
+    static QCoro::Task<std::optional<CueList>> fetchByTitle(platform::HttpClient &http, QString title, platform::CancelToken cancel = {});
     // The query sent for a title: the track first when it splits, else the cleaned title; empty
     // when nothing is left to ask.
     static QString queryFor(const QString &title);

@@ -53,6 +53,12 @@ MediaPreviewScreenState::Services withPlayers(MediaPreviewScreenState::Services 
     return services;
 }
 
+// The client given, else the engine's that made the viewer.
+platform::HttpClient &clientOf(const QObject &state, platform::HttpClient *given)
+{
+    return given ? *given : uikit::tableOf<platform::DesktopLayers>(state).http;
+}
+
 void takeEngineParts(const QObject &state, MediaPreviewScreenState::Services &services, ViewerOnlinePlay &online)
 {
     const platform::PlayerBackends &players = uikit::tableOf<platform::DesktopLayers>(state).players;
@@ -60,6 +66,7 @@ void takeEngineParts(const QObject &state, MediaPreviewScreenState::Services &se
     services.createPlayer = players.video;
     services.createAudioPlayer = players.audio;
     services.pip = &views.pip;
+    services.http = &uikit::tableOf<platform::DesktopLayers>(state).http;
     online.setPageOpeners(views);
 }
 
@@ -85,7 +92,10 @@ MediaPreviewScreenState::MediaPreviewScreenState(Services services, QObject *par
                       .playback = m_services.playback,
                       .prefs = m_services.prefs,
                       .showMessage = m_services.showMessage,
-                      .loadCaptions = YouTubeSubtitleService::pageCaptions(m_services.captionSite),
+                      // The client is the engine's once the engine has started the viewer.
+                      .loadCaptions = [this](QString title, QString input, platform::CancelToken cancel) {
+                          const PageCaptionLoader load = YouTubeSubtitleService::pageCaptions(clientOf(*this, m_services.http), m_services.captionSite);
+                          return load(std::move(title), std::move(input), std::move(cancel)); },
                       .pip = m_services.pip};
         hooks.openPage = m_services.openOnlinePage;
         hooks.makeSite = m_services.makeOnlineSite;
@@ -535,7 +545,8 @@ void MediaPreviewScreenState::pickAndLoadSubtitle()
     if (!m_shown || (m_hub && m_hub->isOpen()) || !ViewerPages::isVideo(m_pageList.path(currentIndex())))
         return;
     platform::FilePicker &picker = m_services.filePicker ? *m_services.filePicker : uikit::tableOf<platform::DesktopLayers>(*this).filePicker;
-    m_hub = m_subtitles.openHub(m_pageList.path(currentIndex()), m_services.captionSite, picker, m_services.openSubtitleHub, this);
+    m_hub = m_subtitles.openHub(m_pageList.path(currentIndex()), m_services.captionSite, picker, m_services.openSubtitleHub, this,
+                                clientOf(*this, m_services.http));
 }
 
 QCoro::Task<> MediaPreviewScreenState::tryAttachCachedSubtitle(QString videoPath)

@@ -36,6 +36,7 @@
 
 namespace corvane::platform {
 class FilePicker;
+class HttpClient;
 class ShareSheet;
 }
 namespace corvane::settings {
@@ -88,11 +89,11 @@ public:
         settings::BrowserPrefs *prefs = nullptr;
         VideoPlaybackSettings *playback = nullptr;
         SubtitleStyleService *subtitleStyle = nullptr;
-        // The share sheet and the subtitle hub's file dialog (null: the engine's, platform::DesktopLayers).
+        // The share sheet, the subtitle hub's file dialog and the client of the hub's searches and the captions (null: the engine's, platform::DesktopLayers).
         platform::ShareSheet *shareSheet = nullptr;
         platform::FilePicker *filePicker = nullptr;
-        // Where the app stands with the user, which background play follows (null: the engine's,
-        // platform::DesktopLayers).
+        platform::HttpClient *http = nullptr;
+        // Where the app stands with the user, which background play follows (null: the engine's, platform::DesktopLayers).
         platform::Lifecycle *lifecycle = nullptr;
         // The program's picture-in-picture (null: none; a viewer QML makes takes its engine's,
         // VideoViews::pip).

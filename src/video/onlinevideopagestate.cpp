@@ -29,6 +29,9 @@ OnlineVideoPageState::Services withPlayers(OnlineVideoPageState::Services servic
     return services;
 }
 
+// What a page handed no caption loader finds: nothing.
+QCoro::Task<std::optional<std::pair<QString, CueList>>> noCaptions(QString, QString, platform::CancelToken) { co_return std::nullopt; }
+
 } // namespace
 
 OnlineVideoPageState::OnlineVideoPageState(Opened opened, Services services, QObject *parent)
@@ -45,7 +48,7 @@ OnlineVideoPageState::OnlineVideoPageState(Opened opened, Services services, QOb
     , m_videoTitle(std::move(opened.videoTitle))
 {
     if (!m_services.loadCaptions)
-        m_services.loadCaptions = YouTubeSubtitleService::pageCaptions(&makeSorvexCaptionSite);
+        m_services.loadCaptions = &noCaptions;
     connect(m_sidecar.get(), &OnlineAudioSidecar::playerChanged, this, &OnlineVideoPageState::soundPlayerChanged);
 }
 

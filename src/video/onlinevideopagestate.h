@@ -96,7 +96,7 @@ public:
         // The download action's two ways (empty: none, and the action only closes the page).
         std::function<void(const QString &url)> openInBrowser{};
         std::function<void(const QString &url)> openQuickDownload{};
-        // Video-site captions (empty: YouTubeSubtitleService's over the program's own client).
+        // Video-site captions (empty: none are found; the viewer hands YouTubeSubtitleService's).
         PageCaptionLoader loadCaptions{};
         platform::Lifecycle *lifecycle = nullptr;
         PipController *pip = nullptr; // the viewer's picture-in-picture (null: none, unsupported)

@@ -317,7 +317,7 @@ QCoro::Task<> SubtitleHubPageState::runCaptionSearch()
     m_candidates.clear();
     emit captionsChanged();
     QPointer<SubtitleHubPageState> self(this);
-    auto searching = YouTubeSubtitleService::searchCaptionCandidates(m_callbacks.captionSite, m_queryText.trimmed(), input, m_languageCode,
+    auto searching = YouTubeSubtitleService::searchCaptionCandidates(*m_callbacks.http, m_callbacks.captionSite, m_queryText.trimmed(), input, m_languageCode,
                                                                      SubtitleStyleService::instance().style().lyricsFallbackEnabled,
                                                                      m_searchCancel);
     QList<YouTubeCaptionMatch> found = co_await std::move(searching);
@@ -374,7 +374,7 @@ QCoro::Task<> SubtitleHubPageState::runSearch()
     m_results.clear();
     emit resultsChanged();
     QPointer<SubtitleHubPageState> self(this);
-    auto searching = SubtitleService::search(query, m_languageCode);
+    auto searching = SubtitleService::search(*m_callbacks.http, query, m_languageCode);
     QList<SubtitleResult> found = co_await std::move(searching);
     if (!self || !self->m_open)
         co_return;
@@ -397,7 +397,7 @@ QCoro::Task<> SubtitleHubPageState::runDownload(SubtitleResult result)
     m_downloading = true;
     emit busyChanged();
     QPointer<SubtitleHubPageState> self(this);
-    auto downloading = SubtitleService::downloadSrt(result.fileId, result.title);
+    auto downloading = SubtitleService::downloadSrt(*m_callbacks.http, result.fileId, result.title);
     const std::optional<QString> file = co_await std::move(downloading);
     if (!self || !self->m_open)
         co_return;

@@ -24,6 +24,8 @@ struct SubtitleHubCallbacks {
     CaptionSiteFactory captionSite;
     // The dialog a file on the computer is picked in.
     platform::Given<platform::FilePicker> picker;
+    // The client the subtitle search, the downloads and the caption search go through.
+    platform::Given<platform::HttpClient> http;
     // A subtitle file to load; the hub waits for it.
     std::function<QCoro::Task<>(QString file)> onFile{};
     // A ready cue list with the label of its source; the hub waits for it.

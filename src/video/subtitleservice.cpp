@@ -148,7 +148,7 @@ std::optional<QList<SubtitleResult>> SubtitleService::parseResults(const QByteAr
     return out;
 }
 
-QCoro::Task<QList<SubtitleResult>> SubtitleService::search(QString query, QString language)
+QCoro::Task<QList<SubtitleResult>> SubtitleService::search(platform::HttpClient &http, QString query, QString language)
 {
     registerHost();
     const auto [searchText, year] = splitYear(query);
@@ -165,7 +165,7 @@ QCoro::Task<QList<SubtitleResult>> SubtitleService::search(QString query, QStrin
     const QString key = co_await std::move(keying);
     platform::HttpRequest request = serviceRequest(url, key);
     request.connectTimeoutMs = kSearchTimeoutMs;
-    auto fetching = fetchCapped(request, kMaxAnswerBytes);
+    auto fetching = fetchCapped(http, request, kMaxAnswerBytes);
     const CappedFetch fetched = co_await std::move(fetching);
     if (!fetched.result.ok()) {
         qCInfo(lcVideo).noquote() << "_SubtitleService.search error:" << fetched.result.error().message;
@@ -260,7 +260,7 @@ std::optional<DownloadLink> linkOf(const platform::HttpResponse &head)
 }
 
 // Asks the service for a file's download link.
-QCoro::Task<std::optional<DownloadLink>> requestLink(qint64 fileId)
+QCoro::Task<std::optional<DownloadLink>> requestLink(platform::HttpClient &http, qint64 fileId)
 {
     auto keying = SubtitleService::apiKey();
     const QString key = co_await std::move(keying);
@@ -270,7 +270,7 @@ QCoro::Task<std::optional<DownloadLink>> requestLink(qint64 fileId)
     post.headers.append(std::pair<QByteArray, QByteArray>("Content-Type", "application/json"));
     post.body = "{\"file_id\":" + QByteArray::number(fileId) + ",\"sub_format\":\"srt\"}";
     post.connectTimeoutMs = SubtitleService::kDownloadTimeoutMs;
-    auto posting = fetchCapped(post, SubtitleService::kMaxAnswerBytes);
+    auto posting = fetchCapped(http, post, SubtitleService::kMaxAnswerBytes);
     const CappedFetch answer = co_await std::move(posting);
     if (!answer.result.ok()) {
         if (timedOut(answer.result.error()))
@@ -282,14 +282,14 @@ QCoro::Task<std::optional<DownloadLink>> requestLink(qint64 fileId)
 }
 
 // The subtitle file behind the service's link, refused when it is empty or an error page.
-QCoro::Task<std::optional<QByteArray>> fetchLinked(QString link)
+QCoro::Task<std::optional<QByteArray>> fetchLinked(platform::HttpClient &http, QString link)
 {
     platform::HttpRequest get;
     get.url = QUrl(link, QUrl::StrictMode);
     // The link's host is the service's to choose: it gets the client name and nothing else.
     get.headers = {{"User-Agent", userAgent()}};
     get.connectTimeoutMs = SubtitleService::kLinkTimeoutMs;
-    auto getting = fetchCapped(get, SubtitleService::kMaxSubtitleBytes);
+    auto getting = fetchCapped(http, get, SubtitleService::kMaxSubtitleBytes);
     const CappedFetch file = co_await std::move(getting);
     if (!file.result.ok()) {
         if (timedOut(file.result.error()))
@@ -331,15 +331,15 @@ std::optional<QString> saveSubtitle(const QByteArray &body, const QString &title
 
 } // namespace
 
-QCoro::Task<std::optional<QString>> SubtitleService::downloadSrt(qint64 fileId, QString title)
+QCoro::Task<std::optional<QString>> SubtitleService::downloadSrt(platform::HttpClient &http, qint64 fileId, QString title)
 {
     registerHost();
     lastErrorText().clear();
-    auto asking = requestLink(fileId);
+    auto asking = requestLink(http, fileId);
     const std::optional<DownloadLink> link = co_await asking;
     if (!link)
         co_return std::nullopt;
-    auto fetching = fetchLinked(link->link);
+    auto fetching = fetchLinked(http, link->link);
     const std::optional<QByteArray> body = co_await fetching;
     if (!body)
         co_return std::nullopt;

@@ -7,6 +7,10 @@
 
 #include <optional>
 
+namespace corvane::platform {
+class HttpClient;
+}
+
 namespace corvane::video {
 
 // One subtitle the search found.
@@ -46,10 +50,11 @@ public:
     // The key in use: the stored one, else the shipped default (also when the keychain fails).
     static QCoro::Task<QString> apiKey();
 
-    // At most 20 results in the service's order; every failure gives an empty list.
-    static QCoro::Task<QList<SubtitleResult>> search(QString query, QString language);
+    // At most 20 results in the service's order; every failure gives an empty list. Both requests
+    // here and below go through http, the asker's client.
+    static QCoro::Task<QList<SubtitleResult>> search(platform::HttpClient &http, QString query, QString language);
     // The downloaded file in the temp folder, or nothing with lastError() saying why.
-    static QCoro::Task<std::optional<QString>> downloadSrt(qint64 fileId, QString title);
+    static QCoro::Task<std::optional<QString>> downloadSrt(platform::HttpClient &http, qint64 fileId, QString title);
     // English text of the last download failure; empty after a download that worked.
     static QString lastError();
 

@@ -128,7 +128,7 @@ QCoro::Task<QList<Candidate>> searchVideoCandidates(ICaptionSite *site, QString 
 }
 
 // The captions of one video in the language (English when it has none), else the timed text.
-QCoro::Task<CueList> loadCuesWithClient(ICaptionSite *site, QString language, QString videoId, QObject *context)
+QCoro::Task<CueList> loadCuesWithClient(platform::HttpClient &http, ICaptionSite *site, QString language, QString videoId, QObject *context)
 {
     try {
         auto reading = within(site->captionManifest(videoId), YouTubeSubtitleService::kManifestMs, context);
@@ -153,7 +153,7 @@ QCoro::Task<CueList> loadCuesWithClient(ICaptionSite *site, QString language, QS
         qCInfo(lcVideo).noquote() << "_YouTubeSubtitleService manifest error:" << errorText(e);
     }
     try {
-        auto timed = YouTubeSubtitleService::loadCuesViaTimedText(language, videoId);
+        auto timed = YouTubeSubtitleService::loadCuesViaTimedText(http, language, videoId);
         CueList cues = co_await std::move(timed);
         co_return cues;
     } catch (const std::exception &e) {
@@ -162,7 +162,8 @@ QCoro::Task<CueList> loadCuesWithClient(ICaptionSite *site, QString language, QS
     co_return CueList{};
 }
 
-QCoro::Task<std::optional<YouTubeCaptionMatch>> searchTitleAndLoadCaptions(ICaptionSite *site, QString title, QObject *context)
+QCoro::Task<std::optional<YouTubeCaptionMatch>> searchTitleAndLoadCaptions(platform::HttpClient &http, ICaptionSite *site, QString title,
+                                                                           QObject *context)
 {
     const QString cleaned = YouTubeSubtitleService::cleanSearchQuery(title);
     if (cleaned.isEmpty())
@@ -170,7 +171,7 @@ QCoro::Task<std::optional<YouTubeCaptionMatch>> searchTitleAndLoadCaptions(ICapt
     auto searching = searchVideoCandidates(site, cleaned, context);
     const QList<Candidate> candidates = co_await std::move(searching);
     for (qsizetype i = 0; i < qMin<qsizetype>(8, candidates.size()); ++i) {
-        auto loading = loadCuesWithClient(site, QStringLiteral("en"), candidates[i].id, context);
+        auto loading = loadCuesWithClient(http, site, QStringLiteral("en"), candidates[i].id, context);
         CueList cues = co_await std::move(loading);
         if (!cues.isEmpty())
             co_return YouTubeCaptionMatch{candidates[i].id, candidates[i].title, std::move(cues), CaptionSourceKind::Youtube};
@@ -197,9 +198,10 @@ std::unique_ptr<ICaptionSite> makeSorvexCaptionSite() { return std::make_unique<
 
 namespace {
 
-QCoro::Task<std::optional<std::pair<QString, CueList>>> pageMatch(CaptionSiteFactory site, QString title, QString input, platform::CancelToken cancel)
+QCoro::Task<std::optional<std::pair<QString, CueList>>> pageMatch(platform::HttpClient &http, CaptionSiteFactory site, QString title, QString input,
+                                                                  platform::CancelToken cancel)
 {
-    auto loading = YouTubeSubtitleService::loadCuesFromInputOrTitle(std::move(site), std::move(title), std::move(input), std::move(cancel));
+    auto loading = YouTubeSubtitleService::loadCuesFromInputOrTitle(http, std::move(site), std::move(title), std::move(input), std::move(cancel));
     std::optional<YouTubeCaptionMatch> match = co_await std::move(loading);
     if (!match)
         co_return std::nullopt;
@@ -208,10 +210,10 @@ QCoro::Task<std::optional<std::pair<QString, CueList>>> pageMatch(CaptionSiteFac
 
 } // namespace
 
-PageCaptionLoader YouTubeSubtitleService::pageCaptions(CaptionSiteFactory site)
+PageCaptionLoader YouTubeSubtitleService::pageCaptions(platform::HttpClient &http, CaptionSiteFactory site)
 {
-    return [site = std::move(site)](QString title, QString input, platform::CancelToken cancel) {
-        return pageMatch(site, std::move(title), std::move(input), std::move(cancel));
+    return [http = &http, site = std::move(site)](QString title, QString input, platform::CancelToken cancel) {
+        return pageMatch(*http, site, std::move(title), std::move(input), std::move(cancel));
     };
 }
 
@@ -284,7 +286,7 @@ int YouTubeSubtitleService::titleScore(const QString &query, const QString &titl
     return 20 * shared - 5 * missing - int(std::abs(title.size() - query.size()) / 12);
 }
 
-QCoro::Task<CueList> YouTubeSubtitleService::loadCuesViaTimedText(QString language, QString videoId)
+QCoro::Task<CueList> YouTubeSubtitleService::loadCuesViaTimedText(platform::HttpClient &http, QString language, QString videoId)
 {
     videosite::site::registerDefaults();
     QStringList queries{QStringLiteral("lang=%1&v=%2").arg(language, videoId)};
@@ -300,7 +302,7 @@ QCoro::Task<CueList> YouTubeSubtitleService::loadCuesViaTimedText(QString langua
                            {"accept", "text/xml,application/xml,*/*"}};
         // The client times connecting and the answer's head as one wait.
         request.connectTimeoutMs = kTimedTextMs;
-        auto fetching = fetchCapped(request, kMaxTimedTextBytes);
+        auto fetching = fetchCapped(http, request, kMaxTimedTextBytes);
         const CappedFetch fetched = co_await std::move(fetching);
         const platform::HttpResult &result = fetched.result;
         if (!result.ok() || result.value().status != 200)
@@ -317,8 +319,8 @@ QCoro::Task<CueList> YouTubeSubtitleService::loadCuesViaTimedText(QString langua
     co_return CueList{};
 }
 
-QCoro::Task<QList<YouTubeCaptionMatch>> YouTubeSubtitleService::searchCaptionCandidates(CaptionSiteFactory makeSite, QString title, QString input,
-                                                                                        QString language, bool allowLyrics,
+QCoro::Task<QList<YouTubeCaptionMatch>> YouTubeSubtitleService::searchCaptionCandidates(platform::HttpClient &http, CaptionSiteFactory makeSite, QString title,
+                                                                                        QString input, QString language, bool allowLyrics,
                                                                                         platform::CancelToken cancel)
 {
     title = title.trimmed();
@@ -337,7 +339,7 @@ QCoro::Task<QList<YouTubeCaptionMatch>> YouTubeSubtitleService::searchCaptionCan
         if (id) {
             auto labelling = labelFor(site.get(), *id, title, kHubVideoDetailsMs, &context);
             const QString label = co_await std::move(labelling);
-            auto loading = loadCuesWithClient(site.get(), language, *id, &context);
+            auto loading = loadCuesWithClient(http, site.get(), language, *id, &context);
             CueList cues = co_await std::move(loading);
             if (!cues.isEmpty())
                 matches.append({*id, label.isEmpty() ? *id : label, std::move(cues), CaptionSourceKind::Youtube});
@@ -352,7 +354,7 @@ QCoro::Task<QList<YouTubeCaptionMatch>> YouTubeSubtitleService::searchCaptionCan
                     const Candidate &candidate = candidates[i];
                     if (std::any_of(matches.begin(), matches.end(), [&](const YouTubeCaptionMatch &m) { return m.videoId == candidate.id; }))
                         continue;
-                    auto loading = loadCuesWithClient(site.get(), language, candidate.id, &context);
+                    auto loading = loadCuesWithClient(http, site.get(), language, candidate.id, &context);
                     CueList cues = co_await std::move(loading);
                     if (!cues.isEmpty())
                         matches.append({candidate.id, candidate.title, std::move(cues), CaptionSourceKind::Youtube});
@@ -361,7 +363,7 @@ QCoro::Task<QList<YouTubeCaptionMatch>> YouTubeSubtitleService::searchCaptionCan
         }
         const QString lyricsText = !searchText.isEmpty() ? searchText : input;
         if (allowLyrics && !lyricsText.isEmpty()) {
-            auto fetching = LrcLyricsService::fetchByTitle(lyricsText, cancel);
+            auto fetching = LrcLyricsService::fetchByTitle(http, lyricsText, cancel);
             std::optional<CueList> lyrics = co_await std::move(fetching);
             if (lyrics && !lyrics->isEmpty())
                 matches.append({id.value_or(QString()), lyricsText, std::move(*lyrics), CaptionSourceKind::Lyrics});
@@ -372,8 +374,8 @@ QCoro::Task<QList<YouTubeCaptionMatch>> YouTubeSubtitleService::searchCaptionCan
     co_return matches;
 }
 
-QCoro::Task<std::optional<YouTubeCaptionMatch>> YouTubeSubtitleService::loadCuesFromInputOrTitle(CaptionSiteFactory makeSite, QString title, QString input,
-                                                                                                 platform::CancelToken cancel)
+QCoro::Task<std::optional<YouTubeCaptionMatch>> YouTubeSubtitleService::loadCuesFromInputOrTitle(platform::HttpClient &http, CaptionSiteFactory makeSite,
+                                                                                                 QString title, QString input, platform::CancelToken cancel)
 {
     title = title.trimmed();
     input = input.trimmed();
@@ -390,10 +392,10 @@ QCoro::Task<std::optional<YouTubeCaptionMatch>> YouTubeSubtitleService::loadCues
         const std::optional<QString> id = extractVideoId(input);
         if (!id) {
             const QString text = !input.isEmpty() ? input : title;
-            auto searching = searchTitleAndLoadCaptions(site.get(), text, &context);
+            auto searching = searchTitleAndLoadCaptions(http, site.get(), text, &context);
             if (std::optional<YouTubeCaptionMatch> found = co_await std::move(searching))
                 co_return found;
-            auto fetching = LrcLyricsService::fetchByTitle(text, cancel);
+            auto fetching = LrcLyricsService::fetchByTitle(http, text, cancel);
             std::optional<CueList> lyrics = co_await std::move(fetching);
             if (lyrics && !lyrics->isEmpty())
                 co_return YouTubeCaptionMatch{QString(), note + text, std::move(*lyrics), CaptionSourceKind::Lyrics};
@@ -401,16 +403,16 @@ QCoro::Task<std::optional<YouTubeCaptionMatch>> YouTubeSubtitleService::loadCues
         }
         auto labelling = labelFor(site.get(), *id, title, kOnlineVideoDetailsMs, &context);
         const QString label = co_await std::move(labelling);
-        auto loading = loadCuesWithClient(site.get(), QStringLiteral("en"), *id, &context);
+        auto loading = loadCuesWithClient(http, site.get(), QStringLiteral("en"), *id, &context);
         CueList cues = co_await std::move(loading);
         if (!cues.isEmpty())
             co_return YouTubeCaptionMatch{*id, label.isEmpty() ? *id : label, std::move(cues), CaptionSourceKind::Youtube};
         if (label.isEmpty())
             co_return std::nullopt;
-        auto searching = searchTitleAndLoadCaptions(site.get(), label, &context);
+        auto searching = searchTitleAndLoadCaptions(http, site.get(), label, &context);
         if (std::optional<YouTubeCaptionMatch> found = co_await std::move(searching))
             co_return found;
-        auto fetching = LrcLyricsService::fetchByTitle(label, cancel);
+        auto fetching = LrcLyricsService::fetchByTitle(http, label, cancel);
         std::optional<CueList> lyrics = co_await std::move(fetching);
         if (lyrics && !lyrics->isEmpty())
             co_return YouTubeCaptionMatch{*id, note + label, std::move(*lyrics), CaptionSourceKind::Lyrics};

@@ -13,6 +13,10 @@
 #include <optional>
 #include <utility>
 
+namespace corvane::platform {
+class HttpClient;
+}
+
 namespace corvane::videosite {
 struct ClosedCaptionManifest;
 struct ClosedCaptionTrack;
@@ -74,15 +78,18 @@ public:
     // site, here and below, makes the client the call uses (the asking screen's: the program's is
     // makeSorvexCaptionSite); a call given none finds nothing.
     // cancel, here and below, is the asking screen's: cancelled (the screen or its video gone),
-    // every request and read of the search stops, the lyrics lookup's with them.
-    static QCoro::Task<QList<YouTubeCaptionMatch>> searchCaptionCandidates(CaptionSiteFactory site, QString title, QString input, QString language,
-                                                                           bool allowLyrics, platform::CancelToken cancel = {});
+    // every request and read of the search stops, the lyrics lookup's with them. http, here and
+    // below, is the client the timed text and the lyrics are fetched through (the asking screen's).
+    static QCoro::Task<QList<YouTubeCaptionMatch>> searchCaptionCandidates(platform::HttpClient &http, CaptionSiteFactory site, QString title,
+                                                                           QString input, QString language, bool allowLyrics,
+                                                                           platform::CancelToken cancel = {});
     // English captions (or lyrics) for the online page; nothing when none were found.
-    static QCoro::Task<std::optional<YouTubeCaptionMatch>> loadCuesFromInputOrTitle(CaptionSiteFactory site, QString title, QString input,
+    static QCoro::Task<std::optional<YouTubeCaptionMatch>> loadCuesFromInputOrTitle(platform::HttpClient &http, CaptionSiteFactory site,
+                                                                                    QString title, QString input,
                                                                                     platform::CancelToken cancel = {});
 
     // loadCuesFromInputOrTitle over the clients site makes, as the online page loads its captions.
-    static PageCaptionLoader pageCaptions(CaptionSiteFactory site);
+    static PageCaptionLoader pageCaptions(platform::HttpClient &http, CaptionSiteFactory site);
 
     static std::optional<QString> extractVideoId(const QString &text);
     static QString cleanSearchQuery(const QString &text);
@@ -91,7 +98,7 @@ public:
     static CueList parseTimedTextXml(const QString &xml);
     static QString decodeXmlEntities(QString text);
     // The four timed-text requests for one video, in order, until one gives cues.
-    static QCoro::Task<CueList> loadCuesViaTimedText(QString language, QString videoId);
+    static QCoro::Task<CueList> loadCuesViaTimedText(platform::HttpClient &http, QString language, QString videoId);
 };
 
 } // namespace corvane::video

@@ -11,6 +11,8 @@
 #include "accounts/datatransferservice.h"
 #include "accounts/paymentmethodsservice.h"
 #include "accounts/views.h"
+#include "assistant/assistantviews.h"
+#include "assistant/osseldiagnosticsservice.h"
 #include "app/neighbours.h"
 #include "app/startupsteps.h"
 #include "filtering/userscriptservice.h"
@@ -515,6 +517,8 @@ private:
     platform::PrefsStore m_accountPrefs;
     std::unique_ptr<accounts::PaymentMethodsService> m_cards;
     std::unique_ptr<accounts::DataTransferService> m_logins;
+    // The assistant's diagnostics its screen probes with, as the assistant's install makes them.
+    std::unique_ptr<assistant::OsselDiagnosticsService> m_assistantDiagnostics;
     std::unique_ptr<testsupport::ProgramQuickDownload> m_quickDownload;
     // The audio engine the player screens play through, over players that only say they play.
     std::shared_ptr<platform::FakeMediaPlayer::Script> m_audioScript = std::make_shared<platform::FakeMediaPlayer::Script>();
@@ -538,6 +542,8 @@ void ThemedScreensTest::initTestCase()
     m_logins = std::make_unique<accounts::DataTransferService>(m_accountSecrets, m_accountPrefs, testsupport::quietDesktop().filePicker,
                                                                testsupport::quietDesktop().shareSheet);
     accounts::attachScreens(*m_engine, {.paymentMethods = *m_cards, .dataTransfer = *m_logins});
+    m_assistantDiagnostics = std::make_unique<assistant::OsselDiagnosticsService>(testsupport::quietHttp());
+    assistant::attachViews(*m_engine, {.diagnostics = *m_assistantDiagnostics});
     m_server.serve("/article", ScriptedResponse::ok(html("Article", "<h1>Article</h1><p>Some text.</p>"), "text/html"));
     m_server.serve("/second", ScriptedResponse::ok(html("Second", "<p>Second page.</p>"), "text/html"));
     m_server.serve("/third", ScriptedResponse::ok(html("Third", "<p>Third page.</p>"), "text/html"));

@@ -1,6 +1,7 @@
 #include "assistant/mcpserverspagestate.h"
 #include "assistant/osselmcpservice.h"
 #include "i18n/accountstrings.h"
+#include "platform/httpclient.h"
 #include "platform/prefsstore.h"
 #include "platform/securestore.h"
 #include "settings/browserprefs.h"
@@ -39,6 +40,7 @@ private:
     platform::FakeSecureStore m_secrets;
     platform::PrefsStore m_prefs;
     ScriptedHttpServer m_server;
+    platform::HttpClient m_http;
 };
 
 void McpServersPageTest::init()
@@ -46,6 +48,7 @@ void McpServersPageTest::init()
     platform::SecureStore::setInstance(&m_secrets);
     platform::PrefsStore::setInstance(&m_prefs);
     settings::BrowserPrefs::instance().initialize();
+    OsselMcpService::instance().useHttp(m_http);
     for (const auto &s : settings::BrowserPrefs::instance().mcpServers())
         settings::BrowserPrefs::instance().removeMcpServer(s.id);
     if (!m_server.port())

@@ -1,6 +1,7 @@
 #include "assistant/osselbrainservice.h"
 #include "i18n/settingsstrings.h"
 #include "platform/clock.h"
+#include "platform/httpclient.h"
 #include "platform/servicehosts.h"
 #include "support/awaittask.h"
 #include "support/heldreads.h"
@@ -60,6 +61,8 @@ private slots:
 private:
     ScriptedHttpServer m_server;
     QList<RecordedRequest> m_seen;
+    platform::HttpClient m_http;
+    OsselBrainService m_brain{m_http};
 };
 
 void OsselBrainServiceTest::init()
@@ -98,7 +101,7 @@ void OsselBrainServiceTest::unansweredQuestionIsEchoedShort()
 {
     const QString question = QString(u"why "_s).repeated(18) + u"end"_s; // 75 characters
     QCOMPARE(question.size(), 75);
-    auto &brain = OsselBrainService::instance();
+    auto &brain = m_brain;
     const QString answer = awaitTask(brain.answer(question, english));
     const QString expected = i18n::SettingsStrings::getForLocale(english.locale, u"ossel_no_quick_answer"_s)
                                  .replace(u"{q}"_s, question.left(60) + u"…"_s);
@@ -115,7 +118,7 @@ void OsselBrainServiceTest::unansweredQuestionIsEchoedShort()
 
 void OsselBrainServiceTest::encyclopediaTitleInAsterisks()
 {
-    const QString answer = awaitTask(OsselBrainService::instance().answer(u"What is zorblax?"_s, english));
+    const QString answer = awaitTask(m_brain.answer(u"What is zorblax?"_s, english));
     QCOMPARE(answer, u"**Zorblax** — A made-up thing."_s);
     QCOMPARE(m_server.requests("/wiki/api/rest_v1/page/summary/what%20is%20zorblax").size(), 1);
 }
@@ -125,7 +128,7 @@ void OsselBrainServiceTest::readerPageGist()
 {
     HeldReads held;
     std::optional<QString> picked;
-    auto task = OsselBrainService::instance().summariseUrl(u"https://example.org/a"_s, english).then([&](QString s) { picked = s; });
+    auto task = m_brain.summariseUrl(u"https://example.org/a"_s, english).then([&](QString s) { picked = s; });
     QTRY_COMPARE(held.started(), 1);
     bool ticked = false;
     QTimer::singleShot(0, [&ticked] { ticked = true; });
@@ -168,7 +171,7 @@ void OsselBrainServiceTest::translationPerLine()
         return ScriptedResponse::withStatus(404);
     });
     const OsselContext context{i18n::AppLocale(language)};
-    const QString summary = awaitTask(OsselBrainService::instance().summariseUrl(u"https://example.org/b"_s, context));
+    const QString summary = awaitTask(m_brain.summariseUrl(u"https://example.org/b"_s, context));
     QCOMPARE(m_server.requestCount("/mm/get"), calls);
     if (calls) {
         QCOMPARE(summary, u"traducido \"x\"\n\n• traducido \"x\"\n• traducido \"x\"\n• traducido \"x\""_s);
@@ -206,7 +209,7 @@ void OsselBrainServiceTest::endlessReaderPageIsNoPage()
         endless.sendContentLength = false;
         return endless;
     });
-    const QString summary = awaitTask(OsselBrainService::instance().summariseUrl(u"https://example.org/a"_s, english));
+    const QString summary = awaitTask(m_brain.summariseUrl(u"https://example.org/a"_s, english));
     QCOMPARE(summary, i18n::SettingsStrings::getForLocale(english.locale, u"ossel_couldnt_read"_s));
 }
 
@@ -215,7 +218,7 @@ void OsselBrainServiceTest::endlessReaderPageIsNoPage()
 // out, every read gives nothing and the question ends unanswered without one of them being let go.
 void OsselBrainServiceTest::answersAreReadOffTheCallersThread()
 {
-    auto &brain = OsselBrainService::instance();
+    auto &brain = m_brain;
     {
         HeldReads held;
         std::optional<QString> answer;

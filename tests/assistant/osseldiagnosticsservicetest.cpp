@@ -1,5 +1,7 @@
 #include "assistant/osselbrainservice.h"
 #include "assistant/osseldiagnosticsservice.h"
+#include "assistant/osselmcpservice.h"
+#include "platform/httpclient.h"
 #include "platform/prefsstore.h"
 #include "platform/securestore.h"
 #include "platform/servicehosts.h"
@@ -30,6 +32,8 @@ private:
     ScriptedHttpServer m_server;
     platform::PrefsStore m_prefs;
     platform::FakeSecureStore m_secrets;
+    platform::HttpClient m_http;
+    OsselDiagnosticsService m_diagnostics{m_http};
 };
 
 void OsselDiagnosticsServiceTest::initTestCase()
@@ -37,6 +41,8 @@ void OsselDiagnosticsServiceTest::initTestCase()
     QVERIFY(m_server.listen());
     platform::PrefsStore::setInstance(&m_prefs);
     platform::SecureStore::setInstance(&m_secrets);
+    // The tool servers' probes go through the client the assistant's install hands over.
+    OsselMcpService::instance().useHttp(m_http);
     auto &hosts = platform::ServiceHosts::instance();
     hosts.setBaseUrl(OsselBrainService::kInstantAnswerService, m_server.url("/ddg"));
     hosts.setBaseUrl(OsselBrainService::encyclopediaService(u"en"_s), m_server.url("/wiki"));
@@ -76,7 +82,7 @@ void OsselDiagnosticsServiceTest::initTestCase()
 
 void OsselDiagnosticsServiceTest::cardsPerServiceAndServer()
 {
-    auto &diagnostics = OsselDiagnosticsService::instance();
+    auto &diagnostics = m_diagnostics;
     bool done = false;
     auto run = diagnostics.runAll().then([&] { done = true; });
     QVERIFY(diagnostics.running());
@@ -106,7 +112,7 @@ void OsselDiagnosticsServiceTest::anAnswerPastTheCapFailsItsCard()
 {
     auto &hosts = platform::ServiceHosts::instance();
     hosts.setBaseUrl(OsselBrainService::kInstantAnswerService, m_server.url("/huge"));
-    auto &diagnostics = OsselDiagnosticsService::instance();
+    auto &diagnostics = m_diagnostics;
     awaitTask(diagnostics.runAll());
     hosts.setBaseUrl(OsselBrainService::kInstantAnswerService, m_server.url("/ddg"));
     QVERIFY(!diagnostics.running());

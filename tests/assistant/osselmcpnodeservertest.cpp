@@ -1,6 +1,7 @@
 #include "assistant/mcpserverspagestate.h"
 #include "assistant/osselmcpservice.h"
 #include "i18n/accountstrings.h"
+#include "platform/httpclient.h"
 #include "platform/prefsstore.h"
 #include "platform/securestore.h"
 #include "settings/browserprefs.h"
@@ -103,6 +104,7 @@ private:
     }
     platform::FakeSecureStore m_secrets;
     platform::PrefsStore m_prefs;
+    platform::HttpClient m_http;
 };
 
 void OsselMcpNodeServerTest::modes()
@@ -117,6 +119,7 @@ void OsselMcpNodeServerTest::init()
     platform::SecureStore::setInstance(&m_secrets);
     platform::PrefsStore::setInstance(&m_prefs);
     OsselMcpService::instance().forget(u"node"_s);
+    OsselMcpService::instance().useHttp(m_http);
     awaitTask(OsselMcpService::instance().setToken(u"node"_s, kToken));
 }
 

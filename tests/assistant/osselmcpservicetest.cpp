@@ -151,6 +151,7 @@ private slots:
 private:
     platform::FakeSecureStore m_secrets;
     platform::PrefsStore m_prefs;
+    platform::HttpClient m_http;
 };
 
 void OsselMcpServiceTest::init()
@@ -158,6 +159,7 @@ void OsselMcpServiceTest::init()
     platform::SecureStore::setInstance(&m_secrets);
     platform::PrefsStore::setInstance(&m_prefs);
     OsselMcpService::instance().forget(u"srv"_s);
+    OsselMcpService::instance().useHttp(m_http);
 }
 
 void OsselMcpServiceTest::cleanup()

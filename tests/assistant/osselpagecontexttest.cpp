@@ -5,6 +5,7 @@
 #include "browser/browsinglibrary.h"
 #include "browser/platformbrowserpagestate.h"
 #include "platform/clock.h"
+#include "platform/httpclient.h"
 #include "platform/prefsstore.h"
 #include "platform/servicehosts.h"
 #include "support/awaittask.h"
@@ -35,6 +36,10 @@ private slots:
     void privateTabNeverReachesTheReader();
     void readerGetsNoQueryOrFragment_data();
     void readerGetsNoQueryOrFragment();
+
+private:
+    platform::HttpClient m_http;
+    OsselBrainService m_brain{m_http};
 };
 
 void OsselPageContextTest::followsFinishedLoadsAndClearsWithThePage()
@@ -199,7 +204,7 @@ void OsselPageContextTest::privateTabNeverReachesTheReader()
     QTRY_VERIFY(!context.hasActivePage());
     QVERIFY(context.controller() != view);
 
-    auto &brain = OsselBrainService::instance();
+    auto &brain = m_brain;
     const OsselContext english{i18n::AppLocale(u"en"_s)};
     awaitTask(brain.summariseActivePage(english));
     awaitTask(brain.askAboutActivePage(u"what is this about"_s, english));
@@ -231,7 +236,7 @@ void OsselPageContextTest::readerGetsNoQueryOrFragment()
     });
     platform::ServiceHosts::instance().setBaseUrl(OsselBrainService::kReaderService, reader.url("/reader"));
     OsselPageContext::instance().clear();
-    awaitTask(OsselBrainService::instance().summariseUrl(address, std::nullopt));
+    awaitTask(m_brain.summariseUrl(address, std::nullopt));
     if (sent.isEmpty()) {
         QVERIFY(reader.requests().isEmpty());
         return;

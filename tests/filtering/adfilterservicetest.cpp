@@ -106,6 +106,7 @@ private:
     std::unique_ptr<platform::PrefsStore> m_store;
     std::unique_ptr<settings::BrowserPrefs> m_prefs;
     std::unique_ptr<ScriptedHttpServer> m_server;
+    platform::HttpClient m_http;
 };
 
 void AdFilterServiceTest::initTestCase()
@@ -142,7 +143,9 @@ void AdFilterServiceTest::cleanup()
 
 std::unique_ptr<AdFilterService> AdFilterServiceTest::makeService()
 {
-    return std::make_unique<AdFilterService>(m_store.get(), m_prefs.get());
+    auto service = std::make_unique<AdFilterService>(m_store.get(), m_prefs.get());
+    service->useHttp(m_http);
+    return service;
 }
 
 void AdFilterServiceTest::servePresets()
@@ -173,8 +176,10 @@ void AdFilterServiceTest::firstStartSeedsAndFetchesAtTheFirstPage()
     const app::StartupParts startParts{};
     webview::BrowserSettingsService browserSettings(platform::PrefsStore::instance());
     app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue, browserSettings, testsupport::quietHttp(), testsupport::pathFfmpeg(), startParts, testsupport::quietDesktop().lifecycle, testsupport::mpvPlayers()};
-    awaitTask(steps.initAdFilter());
+    // The program's filter, handed the client as the filtering's install hands it.
     AdFilterService &service = AdFilterService::instance();
+    service.useHttp(m_http);
+    awaitTask(steps.initAdFilter());
     QVERIFY(seededFirst);
     QCOMPARE(m_store->getBool(AdFilterService::seededKey()), std::optional<bool>(true));
     const QList<FilterSubscription> subs = service.subscriptions();
@@ -441,6 +446,7 @@ void AdFilterServiceTest::removedPresetStaysRemovedAfterARestart()
     reloaded.initialize();
     QVERIFY(!reloaded.adBlockFilterSubscriptions().contains(removed));
     auto restarted = std::make_unique<AdFilterService>(m_store.get(), &reloaded);
+    restarted->useHttp(m_http);
     awaitTask(restarted->initialize());
     QCOMPARE(restarted->subscriptions().size(), 2);
     for (const FilterSubscription &s : restarted->subscriptions())

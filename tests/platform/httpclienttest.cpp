@@ -190,8 +190,8 @@ bool noteNetworkThread(void **)
     return false;
 }
 
-// The child of exitingAppStopsEveryNetworkThread: clients owned by the application object (the
-// default one), by a static and by no one, each with an answered request and one held at the
+// The child of exitingAppStopsEveryNetworkThread: clients owned by the application object, by a
+// static and by no one, each with an answered request and one held at the
 // server, and a file transfer held too; then the program ends. Reports the network threads still
 // running once the application object has stopped delivering events.
 int runTeardownChild(int argc, char **argv)
@@ -207,9 +207,10 @@ int runTeardownChild(int argc, char **argv)
     server.serve("/answered", ScriptedResponse::ok("answered"));
 
     QInternal::registerCallback(QInternal::EventNotifyCallback, &noteNetworkThread);
+    auto *appOwned = new HttpClient(&app);
     static HttpClient owned;
     auto *unowned = new HttpClient;
-    const QList<HttpClient *> clients{&HttpClient::instance(), &owned, unowned};
+    const QList<HttpClient *> clients{appOwned, &owned, unowned};
     QEventLoop loop;
     int answered = 0;
     const auto check = [&] {
@@ -230,7 +231,7 @@ int runTeardownChild(int argc, char **argv)
     HttpRequest file;
     file.url = server.url("/held");
     file.saveToFile = scratchFile();
-    HttpClient::instance().start(file, &app);
+    appOwned->start(file, &app);
     loop.exec();
     QInternal::unregisterCallback(QInternal::EventNotifyCallback, &noteNetworkThread);
 

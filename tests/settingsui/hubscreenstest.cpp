@@ -6,9 +6,11 @@
 #include "accounts/install.h"
 #include "app/neighbours.h"
 #include "app/startupsteps.h"
+#include "assistant/assistantviews.h"
 #include "assistant/install.h"
 #include "downloadsui/storagemanagerpagestate.h"
 #include "assistant/osselbrainservice.h"
+#include "assistant/osseldiagnosticsservice.h"
 #include "browser/browsinglibrary.h"
 #include "downloadsui/install.h"
 #include "i18n/applocale.h"
@@ -188,6 +190,8 @@ private:
     std::unique_ptr<webview::BrowserSettingsService> m_browserSettings;
     std::unique_ptr<downloads::CentralDownloadManager> m_queue;
     std::unique_ptr<accounts::Installed> m_accounts;
+    // What the assistant's install answered (its diagnostics the screens' engine hands over).
+    assistant::StartupHooks m_assistant;
     settingsuitest::LocalOnlyNetwork m_network;
     std::unique_ptr<QQmlEngine> m_engine;
     std::unique_ptr<QObject> m_root;
@@ -221,7 +225,8 @@ void HubScreensTest::initTestCase()
         {.cloud = *m_cloud, .secrets = *m_secrets, .prefs = m_prefs.get(), .library = m_library.get(), .launcher = *m_launcher, .filePicker = *m_picker, .shareSheet = m_shareSheet, .downloads = *m_queue, .pinGate = *m_pins});
     accounts::installPersonalData(*m_accounts);
     static const downloadsui::StorageCleaner nothingToClear({.storage = testsupport::quietStorage()});
-    app::useAssistant(assistant::install(nothingToClear, testsupport::quietSavedLinks(), testsupport::quietDesktop().clipboard));
+    m_assistant = assistant::install(nothingToClear, testsupport::quietSavedLinks(), testsupport::quietDesktop().clipboard, *m_http);
+    app::useAssistant(m_assistant);
     static app::SheetShareActions settingsShare(testsupport::quietDesktop().shareSheet);
     m_notifications = std::make_unique<app::LauncherNotificationSwitch>(*m_launcher);
     settings::SettingsNeighbours::install(
@@ -254,6 +259,7 @@ void HubScreensTest::init()
     m_engine->addImportPath(QStringLiteral("qrc:/"));
     settingsui::attachViews(*m_engine, testsupport::quietSettingsScreens(*m_library, *m_browserSettings, *m_pins));
     testsupport::quietDesktop().attachTo(*m_engine);
+    assistant::attachViews(*m_engine, {.diagnostics = *m_assistant.diagnostics});
     QQmlComponent component(m_engine.get());
     component.setData(kWindow, QUrl(QStringLiteral("qrc:/hubscreenstest.qml")));
     m_root.reset(component.create());
@@ -565,8 +571,8 @@ void HubScreensTest::notificationSettingsGoToTheLauncher()
     QVERIFY(m_launcher->launched.isEmpty());
 }
 
-// The assistant's diagnostics page, opened from the appearance page, leaves by its back button (its
-// checks go to a closed local port).
+// The assistant's diagnostics page, opened from the appearance page, runs the checks of the
+// diagnostics the assistant's install made (to a closed local port) and leaves by its back button.
 void HubScreensTest::diagnosticsPageGoesBack()
 {
     auto &hosts = platform::ServiceHosts::instance();
@@ -579,6 +585,7 @@ void HubScreensTest::diagnosticsPageGoesBack()
     QVERIFY(QMetaObject::invokeMethod(m_root.get(), "pushPage",
                                       Q_ARG(QVariant, QUrl(QStringLiteral("qrc:/Corvane/Assistant/qml/OsselDiagnosticsPage.qml")))));
     QTRY_COMPARE(top()->objectName(), QStringLiteral("osselDiagnosticsPage"));
+    QTRY_VERIFY(!m_assistant.diagnostics->results().isEmpty());
     tap(QStringLiteral("\u2190"));
     QTRY_COMPARE(top(), hub);
 }

@@ -120,6 +120,7 @@ MediaPreviewScreenState &BackgroundPlayTest::openViewer(const QStringList &names
     for (const QString &name : names)
         paths.append(file(name));
     MediaPreviewScreenState::Services s;
+    s.http = &testsupport::quietHttp();
     s.createPlayer = FakeMediaPlayer::videoFactory(m_videoScript, &m_videos);
     s.prefs = m_browserPrefs.get();
     s.playback = m_playback.get();

@@ -1,4 +1,5 @@
 #include "platform/clock.h"
+#include "platform/httpclient.h"
 #include "platform/lyricslimits.h"
 #include "platform/servicehosts.h"
 #include "support/awaittask.h"
@@ -42,6 +43,7 @@ private slots:
 
 private:
     ScriptedHttpServer m_server;
+    platform::HttpClient m_http;
 };
 
 void LrcLyricsTest::initTestCase()
@@ -148,7 +150,7 @@ void LrcLyricsTest::fetch()
     ScriptedResponse response = ScriptedResponse::ok(body, "application/json");
     response.status = status;
     m_server.serve("/api/search", response);
-    const std::optional<CueList> found = testsupport::awaitTask(LrcLyricsService::fetchByTitle(QStringLiteral("Artist - Track")));
+    const std::optional<CueList> found = testsupport::awaitTask(LrcLyricsService::fetchByTitle(m_http, QStringLiteral("Artist - Track")));
     QCOMPARE(found.has_value(), !cues.isEmpty());
     if (found)
         QCOMPARE(flat(*found), cues);
@@ -168,7 +170,7 @@ void LrcLyricsTest::stalledServerGivesNothing()
     m_server.serve("/api/search", stalled);
     bool done = false;
     std::optional<CueList> found = CueList{};
-    auto task = LrcLyricsService::fetchByTitle(QStringLiteral("Song")).then([&](std::optional<CueList> cues) {
+    auto task = LrcLyricsService::fetchByTitle(m_http, QStringLiteral("Song")).then([&](std::optional<CueList> cues) {
         found = std::move(cues);
         done = true;
     });
@@ -180,7 +182,7 @@ void LrcLyricsTest::stalledServerGivesNothing()
     QTRY_VERIFY(done);
     QVERIFY(!found);
     // A title that cleans to nothing asks nothing.
-    QVERIFY(!testsupport::awaitTask(LrcLyricsService::fetchByTitle(QStringLiteral(" (Official Video) "))));
+    QVERIFY(!testsupport::awaitTask(LrcLyricsService::fetchByTitle(m_http, QStringLiteral(" (Official Video) "))));
     QCOMPARE(m_server.requests().size(), 1);
 }
 
@@ -196,7 +198,7 @@ void LrcLyricsTest::cancelledLookupGivesNothingAtOnce()
     platform::CancelToken cancel;
     bool done = false;
     std::optional<CueList> found = CueList{};
-    auto task = LrcLyricsService::fetchByTitle(QStringLiteral("Song"), cancel).then([&](std::optional<CueList> cues) {
+    auto task = LrcLyricsService::fetchByTitle(m_http, QStringLiteral("Song"), cancel).then([&](std::optional<CueList> cues) {
         found = std::move(cues);
         done = true;
     });
@@ -208,7 +210,7 @@ void LrcLyricsTest::cancelledLookupGivesNothingAtOnce()
     QVERIFY(!found);
     QTRY_COMPARE(m_server.openConnections(), 0);
     QVERIFY(!held.gate->isOpen());
-    QVERIFY(!testsupport::awaitTask(LrcLyricsService::fetchByTitle(QStringLiteral("Song"), cancel)));
+    QVERIFY(!testsupport::awaitTask(LrcLyricsService::fetchByTitle(m_http, QStringLiteral("Song"), cancel)));
     QCOMPARE(m_server.requests().size(), 1);
 }
 
@@ -224,7 +226,7 @@ void LrcLyricsTest::drippingServerGivesNothing()
     m_server.enqueue("/api/search", dripping);
     bool done = false;
     std::optional<CueList> found = CueList{};
-    auto task = LrcLyricsService::fetchByTitle(QStringLiteral("Song")).then([&](std::optional<CueList> cues) {
+    auto task = LrcLyricsService::fetchByTitle(m_http, QStringLiteral("Song")).then([&](std::optional<CueList> cues) {
         found = std::move(cues);
         done = true;
     });

@@ -6,6 +6,7 @@
 #include "platform/prefsstore.h"
 #include "platform/sharesheet.h"
 #include "settings/browserprefs.h"
+#include "support/quiethttp.h"
 #include "support/awaittask.h"
 #include "support/testsupport.h"
 #include "video/mediapreviewscreenstate.h"
@@ -59,6 +60,7 @@ struct Rig {
     MediaPreviewScreenState &open(const QStringList &paths, int initialIndex = 0)
     {
         MediaPreviewScreenState::Services s;
+        s.http = &testsupport::quietHttp();
         s.createPlayer = FakeMediaPlayer::videoFactory(script, &made);
         s.prefs = &prefs;
         s.playback = &playback;

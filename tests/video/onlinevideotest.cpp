@@ -6,6 +6,7 @@
 #include "platform/prefsstore.h"
 #include "platform/sharesheet.h"
 #include "settings/browserprefs.h"
+#include "support/quiethttp.h"
 #include "support/awaittask.h"
 #include "support/testsupport.h"
 #include "video/mediapreviewscreenstate.h"
@@ -633,6 +634,7 @@ void OnlineVideoTest::viewerPlaysADirectUrl()
     const QString file = testsupport::makeScratchDir(QStringLiteral("online-viewer")) + QStringLiteral("/a.mp4");
     QFile(file).open(QIODevice::WriteOnly);
     MediaPreviewScreenState::Services s;
+    s.http = &testsupport::quietHttp();
     s.createPlayer = FakeMediaPlayer::videoFactory(script, &made);
     s.prefs = &prefs;
     s.playback = &playback;
@@ -773,6 +775,7 @@ void OnlineVideoTest::viewerOpenedForAUrlClosesAfterIt()
     QPointer<OnlineVideoPageState> shown;
     std::function<void()> closePage;
     MediaPreviewScreenState::Services s;
+    s.http = &testsupport::quietHttp();
     s.createPlayer = FakeMediaPlayer::videoFactory(script, nullptr);
     s.prefs = &prefs;
     s.playback = &playback;

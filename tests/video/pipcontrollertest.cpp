@@ -6,6 +6,7 @@
 #include "platform/prefsstore.h"
 #include "platform/sharesheet.h"
 #include "settings/browserprefs.h"
+#include "support/quiethttp.h"
 #include "support/awaittask.h"
 #include "support/testsupport.h"
 #include "video/mediapreviewscreenstate.h"
@@ -70,6 +71,7 @@ struct Viewer {
         QFile(path).open(QIODevice::WriteOnly);
         script->fallback.videoSize = size;
         MediaPreviewScreenState::Services s;
+        s.http = &testsupport::quietHttp();
         s.createPlayer = platform::FakeMediaPlayer::videoFactory(script, nullptr);
         s.prefs = &prefs;
         s.playback = &playback;

@@ -11,6 +11,7 @@
 #include "platform/servicehosts.h"
 #include "platform/sharesheet.h"
 #include "settings/browserprefs.h"
+#include "support/quiethttp.h"
 #include "support/awaittask.h"
 #include "support/scriptedhttpserver.h"
 #include "support/testsupport.h"
@@ -105,6 +106,7 @@ struct Rig {
         const QString path = root + u'/' + name;
         write(path, {});
         MediaPreviewScreenState::Services s;
+        s.http = &testsupport::quietHttp();
         s.createPlayer = platform::FakeMediaPlayer::videoFactory(script, nullptr);
         s.prefs = &prefs;
         s.playback = &playback;

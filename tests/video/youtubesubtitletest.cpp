@@ -1,3 +1,4 @@
+#include "platform/httpclient.h"
 #include "platform/servicehosts.h"
 #include "support/awaittask.h"
 #include "support/scriptedhttpserver.h"
@@ -127,6 +128,7 @@ private:
     }
 
     ScriptedHttpServer m_server;
+    platform::HttpClient m_http;
     FakeSite m_site;
 };
 
@@ -285,8 +287,8 @@ void YouTubeSubtitleTest::timedTextHostileAnswers()
 void YouTubeSubtitleTest::languageFallsBackToEnglish()
 {
     m_site.addVideo(QStringLiteral("AAAAAAAAAA1"), QStringLiteral("Film"), QStringLiteral("en"), false);
-    const QList<YouTubeCaptionMatch> found = awaitTask(YouTubeSubtitleService::searchCaptionCandidates(
-        site(), {}, QStringLiteral("AAAAAAAAAA1"), QStringLiteral("de"), false));
+    const QList<YouTubeCaptionMatch> found = awaitTask(YouTubeSubtitleService::searchCaptionCandidates(m_http,
+                                                                                                       site(), {}, QStringLiteral("AAAAAAAAAA1"), QStringLiteral("de"), false));
     QCOMPARE(found.size(), 1);
     QCOMPARE(found[0].title, QStringLiteral("Film"));
     QCOMPARE(found[0].cues, (CueList{{1000000, 2500000, QStringLiteral("Film line")}}));
@@ -300,8 +302,8 @@ void YouTubeSubtitleTest::englishWithoutTrackAsksTimedTextTwice()
     m_site.addVideo(QStringLiteral("BBBBBBBBBB2"), QStringLiteral("Film"), QStringLiteral("fr"), false);
     m_server.enqueue("/api/timedtext", ScriptedResponse::ok("<transcript></transcript>", "text/xml"));
     m_server.enqueue("/api/timedtext", ScriptedResponse::ok(R"(<transcript><text start="2" dur="1">auto</text></transcript>)", "text/xml"));
-    const QList<YouTubeCaptionMatch> found = awaitTask(YouTubeSubtitleService::searchCaptionCandidates(
-        site(), {}, QStringLiteral("BBBBBBBBBB2"), QStringLiteral("en"), false));
+    const QList<YouTubeCaptionMatch> found = awaitTask(YouTubeSubtitleService::searchCaptionCandidates(m_http,
+                                                                                                       site(), {}, QStringLiteral("BBBBBBBBBB2"), QStringLiteral("en"), false));
     QCOMPARE(found.size(), 1);
     QCOMPARE(found[0].cues, (CueList{{2000000, 3000000, QStringLiteral("auto")}}));
     QStringList asked;
@@ -321,8 +323,8 @@ void YouTubeSubtitleTest::hubGetsSixMatchesAndLyrics()
         m_site.addVideo(QStringLiteral("VIDEOVIDEO") + QString::number(i), QStringLiteral("Some Movie clip %1").arg(i));
     m_site.addVideo(QStringLiteral("NOCAPTIONS0"), QStringLiteral("Other thing"), QString());
     m_server.serve("/api/search", ScriptedResponse::ok(kLyrics, "application/json"));
-    const QList<YouTubeCaptionMatch> found = awaitTask(YouTubeSubtitleService::searchCaptionCandidates(
-        site(), QStringLiteral("Some Movie"), QStringLiteral("https://www.youtube.com/watch?v=IDIDIDIDID0"), QStringLiteral("en"), true));
+    const QList<YouTubeCaptionMatch> found = awaitTask(YouTubeSubtitleService::searchCaptionCandidates(m_http,
+                                                                                                       site(), QStringLiteral("Some Movie"), QStringLiteral("https://www.youtube.com/watch?v=IDIDIDIDID0"), QStringLiteral("en"), true));
     QCOMPARE(found.size(), 7);
     QCOMPARE(found[0].videoId, QStringLiteral("IDIDIDIDID0"));
     QCOMPARE(found[0].title, QStringLiteral("Some Movie Trailer"));
@@ -341,8 +343,8 @@ void YouTubeSubtitleTest::hubGetsSixMatchesAndLyrics()
     QCOMPARE(m_site.closed, 1);
 
     // Lyrics not allowed: only the six.
-    QCOMPARE(awaitTask(YouTubeSubtitleService::searchCaptionCandidates(
-                           site(), QStringLiteral("Some Movie"), QStringLiteral("IDIDIDIDID0"), QStringLiteral("en"), false))
+    QCOMPARE(awaitTask(YouTubeSubtitleService::searchCaptionCandidates(m_http,
+                                                                       site(), QStringLiteral("Some Movie"), QStringLiteral("IDIDIDIDID0"), QStringLiteral("en"), false))
                  .size(),
              6);
 }
@@ -352,7 +354,7 @@ void YouTubeSubtitleTest::onlinePageFallsBackToLyrics()
     m_site.addVideo(QStringLiteral("NOCAPTIONS0"), QStringLiteral("Song"), QString());
     m_server.serve("/api/search", ScriptedResponse::ok(kLyrics, "application/json"));
     const std::optional<YouTubeCaptionMatch> match =
-        awaitTask(YouTubeSubtitleService::loadCuesFromInputOrTitle(site(), QStringLiteral("My Song"), {}));
+        awaitTask(YouTubeSubtitleService::loadCuesFromInputOrTitle(m_http, site(), QStringLiteral("My Song"), {}));
     QVERIFY(match);
     QCOMPARE(match->title, QStringLiteral("\U0001F3B5 My Song"));
     QCOMPARE(match->videoId, QString());
@@ -361,7 +363,7 @@ void YouTubeSubtitleTest::onlinePageFallsBackToLyrics()
     // A captioned hit wins over lyrics.
     m_site.addVideo(QStringLiteral("CAPTIONED01"), QStringLiteral("My Song video"));
     const std::optional<YouTubeCaptionMatch> captioned =
-        awaitTask(YouTubeSubtitleService::loadCuesFromInputOrTitle(site(), QStringLiteral("My Song"), {}));
+        awaitTask(YouTubeSubtitleService::loadCuesFromInputOrTitle(m_http, site(), QStringLiteral("My Song"), {}));
     QVERIFY(captioned);
     QCOMPARE(captioned->videoId, QStringLiteral("CAPTIONED01"));
     QCOMPARE(captioned->kind, CaptionSourceKind::Youtube);
@@ -371,17 +373,17 @@ void YouTubeSubtitleTest::failingClientGivesNothing()
 {
     // No video is known: every manifest throws, the timed text answers 404, LRCLIB finds nothing.
     m_site.found = {{QStringLiteral("xx"), QString(), QStringLiteral("https://www.youtube.com/watch?v=URLONLY0001")}};
-    QVERIFY(awaitTask(YouTubeSubtitleService::searchCaptionCandidates(
-                          site(), QStringLiteral("Nothing"), {}, QStringLiteral("nl"), true))
+    QVERIFY(awaitTask(YouTubeSubtitleService::searchCaptionCandidates(m_http,
+                                                                      site(), QStringLiteral("Nothing"), {}, QStringLiteral("nl"), true))
                 .isEmpty());
     // The id came from the hit's link; each of the four timed-text requests went out once for it.
     QCOMPARE(m_server.requests("/api/timedtext").size(), 4);
-    QVERIFY(!awaitTask(YouTubeSubtitleService::loadCuesFromInputOrTitle(site(), {}, {})));
+    QVERIFY(!awaitTask(YouTubeSubtitleService::loadCuesFromInputOrTitle(m_http, site(), {}, {})));
     QCOMPARE(m_site.closed, m_site.made);
     // A call given no client, or a client factory that makes none, asks nothing.
     const int made = m_site.made;
-    QVERIFY(awaitTask(YouTubeSubtitleService::searchCaptionCandidates({}, QStringLiteral("Nothing"), {}, QStringLiteral("nl"), false)).isEmpty());
-    QVERIFY(!awaitTask(YouTubeSubtitleService::loadCuesFromInputOrTitle([] { return std::unique_ptr<ICaptionSite>(); }, QStringLiteral("Nothing"), {})));
+    QVERIFY(awaitTask(YouTubeSubtitleService::searchCaptionCandidates(m_http, {}, QStringLiteral("Nothing"), {}, QStringLiteral("nl"), false)).isEmpty());
+    QVERIFY(!awaitTask(YouTubeSubtitleService::loadCuesFromInputOrTitle(m_http, [] { return std::unique_ptr<ICaptionSite>(); }, QStringLiteral("Nothing"), {})));
     QCOMPARE(m_site.made, made);
     QCOMPARE(m_server.requests("/api/timedtext").size(), 4);
 }
