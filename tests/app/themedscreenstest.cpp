@@ -496,6 +496,8 @@ private:
     // The screens with the user's saved things in them (innerScreens, subPages), opened as a user reaches them.
     void openInnerScreen(const QString &screen, QQuickItem *&scanned);
     void openSubtitleScreen(const QString &screen, QQuickItem *&scanned);
+    // A lock gate of its own over the window, locked at its start and asking to be unlocked.
+    void openLockGate(QQuickItem *&scanned);
     // The arrows and chevrons of the icon font that the screen draws, and which way each points.
     QHash<QString, Pointing> directionGlyphs(QQuickItem *screen);
     // Where each text the screen shows lies in the window, by its nearest named item and its turn
@@ -521,6 +523,8 @@ private:
     QList<QPointer<platform::FakeMediaPlayer>> m_audioPlayers;
     std::unique_ptr<audio::AudioManager> m_audio;
     QQuickItem *m_root = nullptr;
+    // The lock gate a row opened over the window, gone with the row.
+    std::unique_ptr<QQuickItem> m_lockGate;
     QStringList m_chromeCalls;
     // An address where nothing answers, held for the test's life.
     testsupport::RefusingPort m_refusing;
@@ -654,6 +658,9 @@ QQuickItem *ThemedScreensTest::focusRing() const
 
 void ThemedScreensTest::cleanup()
 {
+    // The lock gate a row opened, and with it the lock.
+    m_lockGate.reset();
+    QTRY_VERIFY(!shell::AppLockStatus::instance().locked());
     // The extension library, which lies over the start screen, closed (closed, the stack deletes it).
     // Its exit runs in steps of the render loop's frames, which on a loaded machine take far longer
     // than the screen's 250 ms.
@@ -1284,11 +1291,14 @@ void ThemedScreensTest::contrastRowsOf(const QString &language, bool inDark)
     // A screen's main step, filled with the accent and lettered in the ink that reads on it: the
     // question a video found on a page asks, a settings page's dialog and the locked folder's first
     // screen, which sets its PIN; in the theme's accent and in a pale one the user chose.
+    // The app lock's prompt and the welcome's first page too (the welcome in the theme's accent is
+    // a row of its pages above).
     for (const bool dark : {true, false})
-        for (const char *screen : {"downloadQuestion", "forceDarkAddDialog", "lockedFolder"})
+        for (const char *screen : {"downloadQuestion", "forceDarkAddDialog", "lockedFolder", "appLock", "welcome:0"})
             for (const QString &accent : {QString(), u"user #ffff00"_s})
-                table.add("main button of %s%s, %s", screen, accent.isEmpty() ? "" : " with the accent #ffff00", dark ? "dark" : "light")
-                    << QString::fromLatin1(screen) << dark << false << false << accent;
+                if (!accent.isEmpty() || QLatin1StringView(screen) != "welcome:0"_L1)
+                    table.add("main button of %s%s, %s", screen, accent.isEmpty() ? "" : " with the accent #ffff00", dark ? "dark" : "light")
+                        << QString::fromLatin1(screen) << dark << false << false << accent;
     for (const ContrastRow &row : std::as_const(table.rows)) {
         const QString rowLanguage = row.extensionAccent.startsWith("locale "_L1) ? row.extensionAccent.mid(7) : QString();
         if (rowLanguage == language && row.dark == inDark)
@@ -1363,7 +1373,9 @@ static const QHash<QString, QString> &mainButtons()
 {
     static const QHash<QString, QString> buttons{{u"downloadQuestion"_s, u"confirmButton"_s},
                                                  {u"forceDarkAddDialog"_s, u"addExcludedConfirm"_s},
-                                                 {u"lockedFolder"_s, u"submitPinButton"_s}};
+                                                 {u"lockedFolder"_s, u"submitPinButton"_s},
+                                                 {u"appLock"_s, u"unlockButton"_s},
+                                                 {u"welcome:0"_s, u"ctaButton"_s}};
     return buttons;
 }
 
@@ -1445,6 +1457,8 @@ void ThemedScreensTest::openScreen(const QString &screen, const QString &picture
         QQuickItem *page = findItem(scanned, u"onboardingPage%1"_s.arg(index));
         QVERIFY(page);
         QTRY_COMPARE(page->mapToScene(QPointF(0, 0)).x(), pager->mapToScene(QPointF(0, 0)).x());
+    } else if (screen == "appLock"_L1) {
+        openLockGate(scanned);
     } else if (screen == "faq"_L1) {
         scanned = pushScreen(desktop::faqPageView(), {}, u"faqPage"_s);
     } else if (screen == "faqChat"_L1) {
@@ -1958,6 +1972,44 @@ void ThemedScreensTest::openSubtitleScreen(const QString &screen, QQuickItem *&s
 
 // A page playing a short clip, and the sheet its media pill's download opens: the question whether
 // to save the video found there, with its file's name.
+namespace {
+// The platform's authentication as a user who turns its prompt down: the gate stays locked on its
+// prompt, the unlock button there to press again.
+class RefusedLocalAuth : public platform::LocalAuth {
+public:
+    QCoro::Task<bool> isSupported() override { co_return true; }
+    QCoro::Task<Outcome> authenticate(QString) override { co_return Outcome::Refused; }
+};
+} // namespace
+
+void ThemedScreensTest::openLockGate(QQuickItem *&scanned)
+{
+    static RefusedLocalAuth refused;
+    static shell::AppLockSetting switchedOn;
+    switchedOn.setEnabled(true);
+    // The gate takes its authentication and its switch as it is made; the program's own gate keeps its.
+    shell::AppLockServices &services = shell::AppLockServices::current();
+    const shell::AppLockServices before = std::exchange(services, shell::AppLockServices{&refused, &switchedOn});
+    const auto restored = qScopeGuard([&services, before] { services = before; });
+    QQmlComponent component(m_engine.get());
+    component.setData("import Corvane.Shell\nAppLockGate {}\n", QUrl(u"qrc:/test/LockGate.qml"_s));
+    m_lockGate.reset(qobject_cast<QQuickItem *>(component.createWithInitialProperties({{u"dark"_s, m_state->theme()->isDark()}})));
+    QVERIFY2(m_lockGate, qPrintable(component.errorString()));
+    m_lockGate->setParentItem(m_window->contentItem());
+    m_lockGate->setSize(m_window->size());
+    // Its layer is the content of its pop-up, which lies in the window's overlay (not under the gate).
+    const auto layer = [this]() -> QQuickItem * {
+        for (QObject *popup : m_lockGate->findChildren<QObject *>())
+            if (popup->inherits("QQuickPopup") && popup->property("visible").toBool())
+                return popup->property("contentItem").value<QQuickItem *>();
+        return nullptr;
+    };
+    QQuickItem *unlock = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((scanned = layer()) && scanned->objectName() == "lockLayer"_L1
+                                 && (unlock = findItem(scanned, u"unlockButton"_s)) && unlock->isVisible() && unlock->isEnabled(),
+                             10000);
+}
+
 void ThemedScreensTest::openDownloadSheet(QQuickItem *&scanned)
 {
     const QString clip = InstalledBrowser::m_root.path() + u"/found.mp4"_s;
