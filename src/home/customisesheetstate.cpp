@@ -2,6 +2,7 @@
 
 #include "home/homebackgroundnotifier.h"
 #include "home/tasks.h"
+#include "i18n/applocale.h"
 #include "i18n/navigationstrings.h"
 #include "platform/desktoplayers.h"
 #include "platform/filepicker.h"
@@ -68,10 +69,27 @@ void ThemeGridModel::refreshMarks()
                          {PendingRole, AppliedRole, SelectedRole, ProgressRole});
 }
 
+void ThemeGridModel::refreshLabels()
+{
+    if (!m_themes.isEmpty())
+        emit dataChanged(index(0), index(int(m_themes.size()) - 1), {LabelRole});
+}
+
 CustomiseSheetState::CustomiseSheetState(QObject *parent)
     : QObject(parent)
 {
+    // Once made, the sheet stays for the window's life: its names follow a language chosen later.
+    connect(&i18n::AppLocaleSource::instance(), &i18n::AppLocaleSource::localeChanged, this,
+            &CustomiseSheetState::handleLocaleChanged);
     refilter();
+}
+
+void CustomiseSheetState::handleLocaleChanged()
+{
+    // A search matches the names as shown, in the new language.
+    refilter();
+    m_model.refreshLabels();
+    emit selectionChanged();
 }
 
 CustomiseSheetState::~CustomiseSheetState() = default;

@@ -44,6 +44,8 @@ public:
     void setThemes(QList<BgTheme> themes);
     // The marks changed (pending, applied or progress): every row is told.
     void refreshMarks();
+    // The interface language changed: every row's name is told.
+    void refreshLabels();
     const QList<BgTheme> &themes() const { return m_themes; }
 
 private:
@@ -191,6 +193,7 @@ private:
     void setPending(const QString &id);
     void setPickingPhoto(bool picking);
     void refilter();
+    void handleLocaleChanged();
 
     QPointer<HomeBackgroundNotifier> m_background;
     ThemeGridModel m_model{this};

@@ -1,11 +1,14 @@
 #include "home/bgtheme.h"
 #include "home/customisesheetstate.h"
 #include "home/homebackgroundnotifier.h"
+#include "i18n/applocale.h"
 #include "platform/httpclient.h"
 #include "platform/prefsstore.h"
 #include "platform/servicehosts.h"
 #include "support/testsupport.h"
 
+#include <QAbstractItemModelTester>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
@@ -33,6 +36,7 @@ private slots:
     void intervalLabels_data();
     void intervalLabels();
     void chipChangeWarmsItsThumbnails();
+    void namesFollowALanguageChosenLater();
 
 private:
     struct Fixture {
@@ -262,6 +266,53 @@ void CustomiseSheetStateTest::chipChangeWarmsItsThumbnails()
     // The same offered entries again: nothing new to fetch.
     f.sheet.warmThumbs();
     QCOMPARE(warmed.size(), 2);
+}
+
+// A sheet made in one language and shown after another is chosen names its themes, the previewed
+// one and each tile, in the new language, and a search matches the new names.
+void CustomiseSheetStateTest::namesFollowALanguageChosenLater()
+{
+    i18n::AppLocaleSource &source = i18n::AppLocaleSource::instance();
+    const i18n::AppLocale before = source.locale();
+    const auto restored = qScopeGuard([&] { source.setLocale(before); });
+    source.setLocaleTag(QStringLiteral("en"));
+    Fixture f(QStringLiteral("sheet-language"));
+    QAbstractItemModel &grid = *f.sheet.themesModel();
+    QAbstractItemModelTester tester(&grid, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    const auto tileLabel = [&grid](const QString &id) {
+        for (int row = 0; row < grid.rowCount(); ++row)
+            if (grid.index(row, 0).data(home::ThemeGridModel::ThemeIdRole).toString() == id)
+                return grid.index(row, 0).data(home::ThemeGridModel::LabelRole).toString();
+        return QString();
+    };
+    const QString english = f.sheet.previewLabel();
+    QCOMPARE(tileLabel(QStringLiteral("default")), english);
+    f.sheet.toggleTools();
+    f.sheet.setQuery(english);
+    QVERIFY(f.sheet.grid().rowCount({}) > 0);
+
+    QSignalSpy selection(&f.sheet, &CustomiseSheetState::selectionChanged);
+    QSignalSpy labels(&grid, &QAbstractItemModel::dataChanged);
+    QSignalSpy reset(&grid, &QAbstractItemModel::modelReset);
+    source.setLocaleTag(QStringLiteral("de"));
+    const QString german = home::themeLabel(home::bgThemeById(QStringLiteral("default")));
+    QVERIFY(german != english);
+    // Told of it, and reading the new names.
+    QVERIFY(!selection.isEmpty());
+    QCOMPARE(f.sheet.previewLabel(), german);
+    // The English search matches no German name; the whole grid is back once it is cleared.
+    QCOMPARE(reset.size(), 1);
+    QCOMPARE(f.sheet.grid().rowCount({}), 0);
+    f.sheet.setQuery(german);
+    QVERIFY(f.sheet.grid().rowCount({}) > 0);
+    // The tiles shown are told their names changed.
+    f.sheet.setQuery(QString());
+    labels.clear();
+    source.setLocaleTag(QStringLiteral("ar"));
+    QVERIFY(!labels.isEmpty());
+    QVERIFY(labels.constLast().at(2).value<QList<int>>().contains(home::ThemeGridModel::LabelRole));
+    const QString arabic = home::themeLabel(home::bgThemeById(QStringLiteral("default")));
+    QCOMPARE(tileLabel(QStringLiteral("default")), arabic);
 }
 
 QTEST_GUILESS_MAIN(CustomiseSheetStateTest)
