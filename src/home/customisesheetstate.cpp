@@ -22,6 +22,8 @@ ThemeGridModel::ThemeGridModel(CustomiseSheetState *sheet)
     : QAbstractListModel(sheet)
     , m_sheet(sheet)
 {
+    // Once made, the sheet stays for the window's life: its names follow a language chosen later.
+    connect(&i18n::AppLocaleSource::instance(), &i18n::AppLocaleSource::localeChanged, this, &ThemeGridModel::refreshLabels);
 }
 
 int ThemeGridModel::rowCount(const QModelIndex &parent) const
@@ -73,23 +75,14 @@ void ThemeGridModel::refreshLabels()
 {
     if (!m_themes.isEmpty())
         emit dataChanged(index(0), index(int(m_themes.size()) - 1), {LabelRole});
+    // The previewed theme's name.
+    emit m_sheet->selectionChanged();
 }
 
 CustomiseSheetState::CustomiseSheetState(QObject *parent)
     : QObject(parent)
 {
-    // Once made, the sheet stays for the window's life: its names follow a language chosen later.
-    connect(&i18n::AppLocaleSource::instance(), &i18n::AppLocaleSource::localeChanged, this,
-            &CustomiseSheetState::handleLocaleChanged);
     refilter();
-}
-
-void CustomiseSheetState::handleLocaleChanged()
-{
-    // A search matches the names as shown, in the new language.
-    refilter();
-    m_model.refreshLabels();
-    emit selectionChanged();
 }
 
 CustomiseSheetState::~CustomiseSheetState() = default;

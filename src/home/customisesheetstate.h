@@ -44,7 +44,7 @@ public:
     void setThemes(QList<BgTheme> themes);
     // The marks changed (pending, applied or progress): every row is told.
     void refreshMarks();
-    // The interface language changed: every row's name is told.
+    // The interface language changed: every row's name is told, and the sheet's own names.
     void refreshLabels();
     const QList<BgTheme> &themes() const { return m_themes; }
 
@@ -193,7 +193,6 @@ private:
     void setPending(const QString &id);
     void setPickingPhoto(bool picking);
     void refilter();
-    void handleLocaleChanged();
 
     QPointer<HomeBackgroundNotifier> m_background;
     ThemeGridModel m_model{this};

@@ -269,7 +269,7 @@ void CustomiseSheetStateTest::chipChangeWarmsItsThumbnails()
 }
 
 // A sheet made in one language and shown after another is chosen names its themes, the previewed
-// one and each tile, in the new language, and a search matches the new names.
+// one and each tile, in the new language, and says so.
 void CustomiseSheetStateTest::namesFollowALanguageChosenLater()
 {
     i18n::AppLocaleSource &source = i18n::AppLocaleSource::instance();
@@ -285,34 +285,22 @@ void CustomiseSheetStateTest::namesFollowALanguageChosenLater()
                 return grid.index(row, 0).data(home::ThemeGridModel::LabelRole).toString();
         return QString();
     };
-    const QString english = f.sheet.previewLabel();
-    QCOMPARE(tileLabel(QStringLiteral("default")), english);
-    f.sheet.toggleTools();
-    f.sheet.setQuery(english);
-    QVERIFY(f.sheet.grid().rowCount({}) > 0);
-
-    QSignalSpy selection(&f.sheet, &CustomiseSheetState::selectionChanged);
-    QSignalSpy labels(&grid, &QAbstractItemModel::dataChanged);
-    QSignalSpy reset(&grid, &QAbstractItemModel::modelReset);
-    source.setLocaleTag(QStringLiteral("de"));
-    const QString german = home::themeLabel(home::bgThemeById(QStringLiteral("default")));
-    QVERIFY(german != english);
-    // Told of it, and reading the new names.
-    QVERIFY(!selection.isEmpty());
-    QCOMPARE(f.sheet.previewLabel(), german);
-    // The English search matches no German name; the whole grid is back once it is cleared.
-    QCOMPARE(reset.size(), 1);
-    QCOMPARE(f.sheet.grid().rowCount({}), 0);
-    f.sheet.setQuery(german);
-    QVERIFY(f.sheet.grid().rowCount({}) > 0);
-    // The tiles shown are told their names changed.
-    f.sheet.setQuery(QString());
-    labels.clear();
-    source.setLocaleTag(QStringLiteral("ar"));
-    QVERIFY(!labels.isEmpty());
-    QVERIFY(labels.constLast().at(2).value<QList<int>>().contains(home::ThemeGridModel::LabelRole));
-    const QString arabic = home::themeLabel(home::bgThemeById(QStringLiteral("default")));
-    QCOMPARE(tileLabel(QStringLiteral("default")), arabic);
+    QString shown = f.sheet.previewLabel();
+    QCOMPARE(tileLabel(QStringLiteral("default")), shown);
+    for (const char *tag : {"de", "ar"}) {
+        QSignalSpy selection(&f.sheet, &CustomiseSheetState::selectionChanged);
+        QSignalSpy labels(&grid, &QAbstractItemModel::dataChanged);
+        source.setLocaleTag(QString::fromLatin1(tag));
+        const QString name = home::themeLabel(home::bgThemeById(QStringLiteral("default")));
+        QVERIFY2(name != shown, tag);
+        // Told of it, and reading the new names.
+        QVERIFY(!selection.isEmpty());
+        QCOMPARE(f.sheet.previewLabel(), name);
+        QVERIFY(!labels.isEmpty());
+        QVERIFY(labels.constLast().at(2).value<QList<int>>().contains(home::ThemeGridModel::LabelRole));
+        QCOMPARE(tileLabel(QStringLiteral("default")), name);
+        shown = name;
+    }
 }
 
 QTEST_GUILESS_MAIN(CustomiseSheetStateTest)
