@@ -3735,6 +3735,9 @@ void ThemedScreensTest::tabGoesRoundEveryControlInView_data()
     };
     listRow("history sheet", u"historySheet"_s, {u"historyClose"_s, u"historyDeleteAll"_s, u"historyRow"_s, u"historyRemove"_s});
     listRow("finished downloads", u"downloadsFinished"_s, {u"downloadRow"_s, u"downloadRowActions"_s});
+    // A list far longer than its view (":many"): the keys enter it once and leave it, both ways,
+    // instead of stopping at every row, and no row the list has not made is passed by.
+    listRow("many finished downloads", u"downloadsFinished:many"_s, {u"downloadRow"_s, u"downloadRowActions"_s, u"searchField"_s});
     listRow("gallery", u"gallery"_s, {u"chip_all"_s, u"chip_audio"_s, u"galleryTile"_s});
     listRow("audio library", u"audioLibrary"_s, {u"sourcePill0"_s, u"sourcePill2"_s, u"libraryFileTile"_s, u"tileMenuButton"_s, u"navItem0"_s, u"navItem3"_s});
     listRow("audio playlists", u"audioLibrary:2:0"_s, {u"addFromLinkRow"_s, u"navItem2"_s});
@@ -3755,6 +3758,9 @@ void ThemedScreensTest::tabGoesRoundEveryControlInView()
     QFETCH(bool, dark);
     QFETCH(QString, first);
     QFETCH(QStringList, wanted);
+    const bool many = screen.endsWith(":many"_L1);
+    if (many)
+        screen.chop(5);
     m_state->theme()->setThemeMode(dark ? uikit::ThemeMode::Dark : uikit::ThemeMode::Light);
     // Sites visited and one kept: the start screen's chips, the sheets' rows of them.
     if (m_library->historyList().isEmpty()) {
@@ -3784,6 +3790,18 @@ void ThemedScreensTest::tabGoesRoundEveryControlInView()
             saved << file.fileName();
         }
         finished = m_queue->recordCompleted(u"kept clip.mp4"_s, u"video"_s, saved.first());
+    }
+    QStringList more;
+    const auto fewer = qScopeGuard([&] {
+        for (const QString &id : std::as_const(more))
+            m_queue->removeTask(id);
+    });
+    for (int clip = 0; many && clip < 120; ++clip) {
+        QFile file(m_storage->folderFor(storage::MediaType::Video) + u"/clip %1.mp4"_s.arg(clip));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("video");
+        saved << file.fileName();
+        more << m_queue->recordCompleted(QFileInfo(file).fileName(), u"video"_s, file.fileName());
     }
     QQuickItem *scanned = nullptr;
     home::HomeBackgroundNotifier *background = nullptr;
@@ -3870,6 +3888,32 @@ void ThemedScreensTest::tabGoesRoundEveryControlInView()
     for (qsizetype at = forwards.size() - 1; at >= 0; --at)
         expected << forwards.at(at);
     QVERIFY2(backwards == expected, qPrintable(u"Shift+Tab went "_s + back.join(u", "_s) + u"; Tab went "_s + path.join(u", "_s)));
+    if (!many)
+        return;
+    // In the long list Down and Up move the keyboard from row to row, each in sight, and back.
+    QQuickItem *row = nullptr;
+    for (int presses = 0; presses < 40 && !row; ++presses) {
+        QTest::keyClick(m_window.get(), Qt::Key_Tab);
+        if (QQuickItem *item = m_window->activeFocusItem(); item && item->objectName() == "downloadRow"_L1)
+            row = item;
+    }
+    QVERIFY(row);
+    const QString start = row->property("name").toString();
+    QQuickItem *list = row->parentItem() ? row->parentItem()->parentItem() : nullptr;
+    QVERIFY(list && list->inherits("QQuickListView"));
+    const auto onRow = [&](int steps, Qt::Key key) -> QQuickItem * {
+        for (int step = 0; step < steps; ++step)
+            QTest::keyClick(m_window.get(), key);
+        QQuickItem *item = m_window->activeFocusItem();
+        return item && item->objectName() == "downloadRow"_L1 && (sceneBox(list) & sceneBox(item)) == sceneBox(item) ? item : nullptr;
+    };
+    QQuickItem *below = onRow(30, Qt::Key_Down);
+    QVERIFY2(below, qPrintable(nameOf(m_window->activeFocusItem())));
+    QVERIFY(below->property("name").toString() != start);
+    QVERIFY(list->property("contentY").toDouble() > 0);
+    QQuickItem *above = onRow(30, Qt::Key_Up);
+    QVERIFY2(above, qPrintable(nameOf(m_window->activeFocusItem())));
+    QCOMPARE(above->property("name").toString(), start);
 }
 
 // The ring stays on the control Tab reached while what holds it moves: the browser menu scrolled
