@@ -2,6 +2,7 @@
 
 #include "home/homebackgroundnotifier.h"
 #include "home/tasks.h"
+#include "i18n/applocale.h"
 #include "i18n/navigationstrings.h"
 #include "platform/desktoplayers.h"
 #include "platform/filepicker.h"
@@ -21,6 +22,8 @@ ThemeGridModel::ThemeGridModel(CustomiseSheetState *sheet)
     : QAbstractListModel(sheet)
     , m_sheet(sheet)
 {
+    // Once made, the sheet stays for the window's life: its names follow a language chosen later.
+    connect(&i18n::AppLocaleSource::instance(), &i18n::AppLocaleSource::localeChanged, this, &ThemeGridModel::refreshLabels);
 }
 
 int ThemeGridModel::rowCount(const QModelIndex &parent) const
@@ -66,6 +69,14 @@ void ThemeGridModel::refreshMarks()
     if (!m_themes.isEmpty())
         emit dataChanged(index(0), index(int(m_themes.size()) - 1),
                          {PendingRole, AppliedRole, SelectedRole, ProgressRole});
+}
+
+void ThemeGridModel::refreshLabels()
+{
+    if (!m_themes.isEmpty())
+        emit dataChanged(index(0), index(int(m_themes.size()) - 1), {LabelRole});
+    // The previewed theme's name.
+    emit m_sheet->selectionChanged();
 }
 
 CustomiseSheetState::CustomiseSheetState(QObject *parent)

@@ -44,6 +44,8 @@ public:
     void setThemes(QList<BgTheme> themes);
     // The marks changed (pending, applied or progress): every row is told.
     void refreshMarks();
+    // The interface language changed: every row's name is told, and the sheet's own names.
+    void refreshLabels();
     const QList<BgTheme> &themes() const { return m_themes; }
 
 private:

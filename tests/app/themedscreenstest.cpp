@@ -498,6 +498,8 @@ private:
     // The screens with the user's saved things in them (innerScreens, subPages), opened as a user reaches them.
     void openInnerScreen(const QString &screen, QQuickItem *&scanned);
     void openSubtitleScreen(const QString &screen, QQuickItem *&scanned);
+    // A lock gate of its own over the window, locked at its start and asking to be unlocked.
+    void openLockGate(QQuickItem *&scanned);
     // The arrows and chevrons of the icon font that the screen draws, and which way each points.
     QHash<QString, Pointing> directionGlyphs(QQuickItem *screen);
     // Where each text the screen shows lies in the window, by its nearest named item and its turn
@@ -525,6 +527,8 @@ private:
     QList<QPointer<platform::FakeMediaPlayer>> m_audioPlayers;
     std::unique_ptr<audio::AudioManager> m_audio;
     QQuickItem *m_root = nullptr;
+    // The lock gate a row opened over the window, gone with the row.
+    std::unique_ptr<QQuickItem> m_lockGate;
     QStringList m_chromeCalls;
     // An address where nothing answers, held for the test's life.
     testsupport::RefusingPort m_refusing;
@@ -660,6 +664,9 @@ QQuickItem *ThemedScreensTest::focusRing() const
 
 void ThemedScreensTest::cleanup()
 {
+    // The lock gate a row opened, and with it the lock.
+    m_lockGate.reset();
+    QTRY_VERIFY(!shell::AppLockStatus::instance().locked());
     // The extension library, which lies over the start screen, closed (closed, the stack deletes it).
     // Its exit runs in steps of the render loop's frames, which on a loaded machine take far longer
     // than the screen's 250 ms.
@@ -1290,11 +1297,14 @@ void ThemedScreensTest::contrastRowsOf(const QString &language, bool inDark)
     // A screen's main step, filled with the accent and lettered in the ink that reads on it: the
     // question a video found on a page asks, a settings page's dialog and the locked folder's first
     // screen, which sets its PIN; in the theme's accent and in a pale one the user chose.
+    // The app lock's prompt and the welcome's first page too (the welcome in the theme's accent is
+    // a row of its pages above).
     for (const bool dark : {true, false})
-        for (const char *screen : {"downloadQuestion", "forceDarkAddDialog", "lockedFolder"})
+        for (const char *screen : {"downloadQuestion", "forceDarkAddDialog", "lockedFolder", "appLock", "welcome:0"})
             for (const QString &accent : {QString(), u"user #ffff00"_s})
-                table.add("main button of %s%s, %s", screen, accent.isEmpty() ? "" : " with the accent #ffff00", dark ? "dark" : "light")
-                    << QString::fromLatin1(screen) << dark << false << false << accent;
+                if (!accent.isEmpty() || QLatin1StringView(screen) != "welcome:0"_L1)
+                    table.add("main button of %s%s, %s", screen, accent.isEmpty() ? "" : " with the accent #ffff00", dark ? "dark" : "light")
+                        << QString::fromLatin1(screen) << dark << false << false << accent;
     for (const ContrastRow &row : std::as_const(table.rows)) {
         const QString rowLanguage = row.extensionAccent.startsWith("locale "_L1) ? row.extensionAccent.mid(7) : QString();
         if (rowLanguage == language && row.dark == inDark)
@@ -1369,7 +1379,9 @@ static const QHash<QString, QString> &mainButtons()
 {
     static const QHash<QString, QString> buttons{{u"downloadQuestion"_s, u"confirmButton"_s},
                                                  {u"forceDarkAddDialog"_s, u"addExcludedConfirm"_s},
-                                                 {u"lockedFolder"_s, u"submitPinButton"_s}};
+                                                 {u"lockedFolder"_s, u"submitPinButton"_s},
+                                                 {u"appLock"_s, u"unlockButton"_s},
+                                                 {u"welcome:0"_s, u"ctaButton"_s}};
     return buttons;
 }
 
@@ -1451,6 +1463,8 @@ void ThemedScreensTest::openScreen(const QString &screen, const QString &picture
         QQuickItem *page = findItem(scanned, u"onboardingPage%1"_s.arg(index));
         QVERIFY(page);
         QTRY_COMPARE(page->mapToScene(QPointF(0, 0)).x(), pager->mapToScene(QPointF(0, 0)).x());
+    } else if (screen == "appLock"_L1) {
+        openLockGate(scanned);
     } else if (screen == "faq"_L1) {
         scanned = pushScreen(desktop::faqPageView(), {}, u"faqPage"_s);
     } else if (screen == "faqChat"_L1) {
@@ -1964,6 +1978,44 @@ void ThemedScreensTest::openSubtitleScreen(const QString &screen, QQuickItem *&s
 
 // A page playing a short clip, and the sheet its media pill's download opens: the question whether
 // to save the video found there, with its file's name.
+namespace {
+// The platform's authentication as a user who turns its prompt down: the gate stays locked on its
+// prompt, the unlock button there to press again.
+class RefusedLocalAuth : public platform::LocalAuth {
+public:
+    QCoro::Task<bool> isSupported() override { co_return true; }
+    QCoro::Task<Outcome> authenticate(QString) override { co_return Outcome::Refused; }
+};
+} // namespace
+
+void ThemedScreensTest::openLockGate(QQuickItem *&scanned)
+{
+    static RefusedLocalAuth refused;
+    static shell::AppLockSetting switchedOn;
+    switchedOn.setEnabled(true);
+    // The gate takes its authentication and its switch as it is made; the program's own gate keeps its.
+    shell::AppLockServices &services = shell::AppLockServices::current();
+    const shell::AppLockServices before = std::exchange(services, shell::AppLockServices{&refused, &switchedOn});
+    const auto restored = qScopeGuard([&services, before] { services = before; });
+    QQmlComponent component(m_engine.get());
+    component.setData("import Corvane.Shell\nAppLockGate {}\n", QUrl(u"qrc:/test/LockGate.qml"_s));
+    m_lockGate.reset(qobject_cast<QQuickItem *>(component.createWithInitialProperties({{u"dark"_s, m_state->theme()->isDark()}})));
+    QVERIFY2(m_lockGate, qPrintable(component.errorString()));
+    m_lockGate->setParentItem(m_window->contentItem());
+    m_lockGate->setSize(m_window->size());
+    // Its layer is the content of its pop-up, which lies in the window's overlay (not under the gate).
+    const auto layer = [this]() -> QQuickItem * {
+        for (QObject *popup : m_lockGate->findChildren<QObject *>())
+            if (popup->inherits("QQuickPopup") && popup->property("visible").toBool())
+                return popup->property("contentItem").value<QQuickItem *>();
+        return nullptr;
+    };
+    QQuickItem *unlock = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((scanned = layer()) && scanned->objectName() == "lockLayer"_L1
+                                 && (unlock = findItem(scanned, u"unlockButton"_s)) && unlock->isVisible() && unlock->isEnabled(),
+                             10000);
+}
+
 void ThemedScreensTest::openDownloadSheet(QQuickItem *&scanned)
 {
     const QString clip = InstalledBrowser::m_root.path() + u"/found.mp4"_s;
@@ -3689,6 +3741,9 @@ void ThemedScreensTest::tabGoesRoundEveryControlInView_data()
     };
     listRow("history sheet", u"historySheet"_s, {u"historyClose"_s, u"historyDeleteAll"_s, u"historyRow"_s, u"historyRemove"_s});
     listRow("finished downloads", u"downloadsFinished"_s, {u"downloadRow"_s, u"downloadRowActions"_s});
+    // A list far longer than its view (":many"): the keys enter it once and leave it, both ways,
+    // instead of stopping at every row, and no row the list has not made is passed by.
+    listRow("many finished downloads", u"downloadsFinished:many"_s, {u"downloadRow"_s, u"downloadRowActions"_s, u"searchField"_s});
     listRow("gallery", u"gallery"_s, {u"chip_all"_s, u"chip_audio"_s, u"galleryTile"_s});
     listRow("audio library", u"audioLibrary"_s, {u"sourcePill0"_s, u"sourcePill2"_s, u"libraryFileTile"_s, u"tileMenuButton"_s, u"navItem0"_s, u"navItem3"_s});
     listRow("audio playlists", u"audioLibrary:2:0"_s, {u"addFromLinkRow"_s, u"navItem2"_s});
@@ -3709,6 +3764,9 @@ void ThemedScreensTest::tabGoesRoundEveryControlInView()
     QFETCH(bool, dark);
     QFETCH(QString, first);
     QFETCH(QStringList, wanted);
+    const bool many = screen.endsWith(":many"_L1);
+    if (many)
+        screen.chop(5);
     m_state->theme()->setThemeMode(dark ? uikit::ThemeMode::Dark : uikit::ThemeMode::Light);
     // Sites visited and one kept: the start screen's chips, the sheets' rows of them.
     if (m_library->historyList().isEmpty()) {
@@ -3738,6 +3796,18 @@ void ThemedScreensTest::tabGoesRoundEveryControlInView()
             saved << file.fileName();
         }
         finished = m_queue->recordCompleted(u"kept clip.mp4"_s, u"video"_s, saved.first());
+    }
+    QStringList more;
+    const auto fewer = qScopeGuard([&] {
+        for (const QString &id : std::as_const(more))
+            m_queue->removeTask(id);
+    });
+    for (int clip = 0; many && clip < 120; ++clip) {
+        QFile file(m_storage->folderFor(storage::MediaType::Video) + u"/clip %1.mp4"_s.arg(clip));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("video");
+        saved << file.fileName();
+        more << m_queue->recordCompleted(QFileInfo(file).fileName(), u"video"_s, file.fileName());
     }
     QQuickItem *scanned = nullptr;
     home::HomeBackgroundNotifier *background = nullptr;
@@ -3824,6 +3894,32 @@ void ThemedScreensTest::tabGoesRoundEveryControlInView()
     for (qsizetype at = forwards.size() - 1; at >= 0; --at)
         expected << forwards.at(at);
     QVERIFY2(backwards == expected, qPrintable(u"Shift+Tab went "_s + back.join(u", "_s) + u"; Tab went "_s + path.join(u", "_s)));
+    if (!many)
+        return;
+    // In the long list Down and Up move the keyboard from row to row, each in sight, and back.
+    QQuickItem *row = nullptr;
+    for (int presses = 0; presses < 40 && !row; ++presses) {
+        QTest::keyClick(m_window.get(), Qt::Key_Tab);
+        if (QQuickItem *item = m_window->activeFocusItem(); item && item->objectName() == "downloadRow"_L1)
+            row = item;
+    }
+    QVERIFY(row);
+    const QString start = row->property("name").toString();
+    QQuickItem *list = row->parentItem() ? row->parentItem()->parentItem() : nullptr;
+    QVERIFY(list && list->inherits("QQuickListView"));
+    const auto onRow = [&](int steps, Qt::Key key) -> QQuickItem * {
+        for (int step = 0; step < steps; ++step)
+            QTest::keyClick(m_window.get(), key);
+        QQuickItem *item = m_window->activeFocusItem();
+        return item && item->objectName() == "downloadRow"_L1 && (sceneBox(list) & sceneBox(item)) == sceneBox(item) ? item : nullptr;
+    };
+    QQuickItem *below = onRow(30, Qt::Key_Down);
+    QVERIFY2(below, qPrintable(nameOf(m_window->activeFocusItem())));
+    QVERIFY(below->property("name").toString() != start);
+    QVERIFY(list->property("contentY").toDouble() > 0);
+    QQuickItem *above = onRow(30, Qt::Key_Up);
+    QVERIFY2(above, qPrintable(nameOf(m_window->activeFocusItem())));
+    QCOMPARE(above->property("name").toString(), start);
 }
 
 // The ring stays on the control Tab reached while what holds it moves: the browser menu scrolled

@@ -1,11 +1,14 @@
 #include "home/bgtheme.h"
 #include "home/customisesheetstate.h"
 #include "home/homebackgroundnotifier.h"
+#include "i18n/applocale.h"
 #include "platform/httpclient.h"
 #include "platform/prefsstore.h"
 #include "platform/servicehosts.h"
 #include "support/testsupport.h"
 
+#include <QAbstractItemModelTester>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
@@ -33,6 +36,7 @@ private slots:
     void intervalLabels_data();
     void intervalLabels();
     void chipChangeWarmsItsThumbnails();
+    void namesFollowALanguageChosenLater();
 
 private:
     struct Fixture {
@@ -262,6 +266,41 @@ void CustomiseSheetStateTest::chipChangeWarmsItsThumbnails()
     // The same offered entries again: nothing new to fetch.
     f.sheet.warmThumbs();
     QCOMPARE(warmed.size(), 2);
+}
+
+// A sheet made in one language and shown after another is chosen names its themes, the previewed
+// one and each tile, in the new language, and says so.
+void CustomiseSheetStateTest::namesFollowALanguageChosenLater()
+{
+    i18n::AppLocaleSource &source = i18n::AppLocaleSource::instance();
+    const i18n::AppLocale before = source.locale();
+    const auto restored = qScopeGuard([&] { source.setLocale(before); });
+    source.setLocaleTag(QStringLiteral("en"));
+    Fixture f(QStringLiteral("sheet-language"));
+    QAbstractItemModel &grid = *f.sheet.themesModel();
+    QAbstractItemModelTester tester(&grid, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    const auto tileLabel = [&grid](const QString &id) {
+        for (int row = 0; row < grid.rowCount(); ++row)
+            if (grid.index(row, 0).data(home::ThemeGridModel::ThemeIdRole).toString() == id)
+                return grid.index(row, 0).data(home::ThemeGridModel::LabelRole).toString();
+        return QString();
+    };
+    QString shown = f.sheet.previewLabel();
+    QCOMPARE(tileLabel(QStringLiteral("default")), shown);
+    for (const char *tag : {"de", "ar"}) {
+        QSignalSpy selection(&f.sheet, &CustomiseSheetState::selectionChanged);
+        QSignalSpy labels(&grid, &QAbstractItemModel::dataChanged);
+        source.setLocaleTag(QString::fromLatin1(tag));
+        const QString name = home::themeLabel(home::bgThemeById(QStringLiteral("default")));
+        QVERIFY2(name != shown, tag);
+        // Told of it, and reading the new names.
+        QVERIFY(!selection.isEmpty());
+        QCOMPARE(f.sheet.previewLabel(), name);
+        QVERIFY(!labels.isEmpty());
+        QVERIFY(labels.constLast().at(2).value<QList<int>>().contains(home::ThemeGridModel::LabelRole));
+        QCOMPARE(tileLabel(QStringLiteral("default")), name);
+        shown = name;
+    }
 }
 
 QTEST_GUILESS_MAIN(CustomiseSheetStateTest)

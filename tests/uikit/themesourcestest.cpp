@@ -3,7 +3,8 @@
 // style, which stays light under the dark Material theme and which the Material controls do not
 // draw with. Colours written into a view are counted, file by file, and may only become fewer.
 // A Material button is never highlighted: the style letters a highlighted button white on whatever
-// accent it is filled with, so the kit's accent button draws the main step of a screen instead.
+// accent it is filled with, so the kit's accent button draws the main step of a screen instead;
+// nor does a button paint the accent as its own ground, for the same button draws that too.
 
 #include <QDirIterator>
 #include <QFileInfo>
@@ -26,6 +27,9 @@ private slots:
     void highlightedButtonsFound_data();
     void highlightedButtonsFound();
     void noViewHighlightsAMaterialButton();
+    void accentGroundsFound_data();
+    void accentGroundsFound();
+    void noButtonPaintsItsOwnAccentGround();
 };
 
 // The scanner's patterns are raw strings, which moc's tokenizer does not read.
@@ -84,6 +88,35 @@ QHash<QString, int> countPerView(Count count)
     return counts;
 }
 
+
+// Counts per view held against a list in data/ of the views allowed some, with how many: the views
+// above their line (or off the list with any), and the lines to lower (a view below its line, or gone).
+std::pair<QStringList, QStringList> againstList(const QHash<QString, int> &counts, const QString &list)
+{
+    QFile listFile(QStringLiteral(CORVANE_SOURCE_DIR "/tests/uikit/data/") + list);
+    QHash<QString, int> allowed;
+    if (!listFile.open(QIODevice::ReadOnly))
+        return {{QStringLiteral("data/%1 cannot be read").arg(list)}, {}};
+    for (const QString &line : QString::fromUtf8(listFile.readAll()).split(u'\n')) {
+        const QStringList parts = line.trimmed().split(u' ', Qt::SkipEmptyParts);
+        if (parts.size() == 2 && !parts[0].startsWith(u'#'))
+            allowed.insert(parts[0], parts[1].toInt());
+    }
+    QStringList more, fewer;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        const int listed = allowed.value(it.key(), 0);
+        if (it.value() > listed)
+            more << QStringLiteral("%1: %2, listed %3").arg(it.key()).arg(it.value()).arg(listed);
+        else if (it.value() < listed)
+            fewer << QStringLiteral("%1 %2").arg(it.key()).arg(it.value());
+    }
+    for (auto it = allowed.cbegin(); it != allowed.cend(); ++it)
+        if (!counts.contains(it.key()))
+            fewer << QStringLiteral("%1 0 (gone)").arg(it.key());
+    more.sort();
+    fewer.sort();
+    return {more, fewer};
+}
 
 // The text of a view with its comments and its strings blanked out (lines kept), so that neither
 // is read as code.
@@ -151,6 +184,57 @@ QList<int> highlightedLines(const QString &text, const QSet<QString> &types)
         if ((c == u'{' || c == u';' || c == u'\n') && !open.isEmpty() && types.contains(open.last())
             && setting.match(code, i + 1, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption).hasMatch())
             lines.append(line);
+    }
+    return lines;
+}
+
+// The lines (from 1) of a view where a button of one of the types given sets a background of its
+// own filled with the accent: its `color` reads the accent or its fill whole, not a tint of it
+// (`faded`, `alpha`), which quiet buttons and chips lie on.
+QList<int> accentGroundLines(const QString &text, const QSet<QString> &types)
+{
+    static const QRegularExpression colour(QStringLiteral(R"([ \t]*color\s*:([^;\n}]*))"));
+    static const QRegularExpression tint(QStringLiteral(R"(\b(?:faded|alpha)\s*\()"));
+    static const QRegularExpression accent(QStringLiteral(R"((?<![\w])accent(?:Fill)?(?![\w]))"));
+    static const QRegularExpression background(QStringLiteral(R"(\bbackground\s*:\s*[\w.]*\s*$)"));
+    const QString code = codeOf(text);
+    // Each open object: whether it is a button's background.
+    QList<bool> open;
+    QList<QString> openTypes;
+    QList<int> lines;
+    int line = 1;
+    for (qsizetype i = 0; i < code.size(); ++i) {
+        const QChar c = code.at(i);
+        if (c == u'\n')
+            ++line;
+        if (c == u'{') {
+            const QString type = objectTypeAt(code, i);
+            const qsizetype lineStart = code.lastIndexOf(u'\n', i - 1) + 1;
+            const QString before = code.mid(lineStart, i - lineStart);
+            open.append(!type.isEmpty() && !openTypes.isEmpty() && types.contains(openTypes.last())
+                        && background.match(before).hasMatch());
+            openTypes.append(type);
+        } else if (c == u'}' && !open.isEmpty()) {
+            open.removeLast();
+            openTypes.removeLast();
+        }
+        if ((c == u'{' || c == u';' || c == u'\n') && !open.isEmpty() && open.last()) {
+            const QRegularExpressionMatch set = colour.match(code, i + 1, QRegularExpression::NormalMatch,
+                                                             QRegularExpression::AnchorAtOffsetMatchOption);
+            if (!set.hasMatch())
+                continue;
+            // The expression without the tints it takes (their arguments dropped with them).
+            QString expression = set.captured(1);
+            for (QRegularExpressionMatch call = tint.match(expression); call.hasMatch(); call = tint.match(expression)) {
+                qsizetype end = call.capturedEnd();
+                for (int depth = 1; end < expression.size() && depth > 0; ++end)
+                    depth += expression.at(end) == u'(' ? 1 : expression.at(end) == u')' ? -1
+                                                                                         : 0;
+                expression.remove(call.capturedStart(), end - call.capturedStart());
+            }
+            if (accent.match(expression).hasMatch())
+                lines.append(line);
+        }
     }
     return lines;
 }
@@ -270,29 +354,9 @@ void ThemeSourcesTest::noViewTakesColoursFromThePalette()
 // fewer than listed has its line lowered with it, so the list only shrinks.
 void ThemeSourcesTest::viewsWriteNoNewColours()
 {
-    QFile listFile(QStringLiteral(CORVANE_SOURCE_DIR "/tests/uikit/data/viewcolours.txt"));
-    QVERIFY(listFile.open(QIODevice::ReadOnly));
-    QHash<QString, int> allowed;
-    for (const QString &line : QString::fromUtf8(listFile.readAll()).split(u'\n')) {
-        const QStringList parts = line.trimmed().split(u' ', Qt::SkipEmptyParts);
-        if (parts.size() == 2 && !parts[0].startsWith(u'#'))
-            allowed.insert(parts[0], parts[1].toInt());
-    }
     const QHash<QString, int> written = countPerView(&writtenColours);
     QVERIFY(written.size() > 100);
-    QStringList more, fewer;
-    for (auto it = written.cbegin(); it != written.cend(); ++it) {
-        const int listed = allowed.value(it.key(), 0);
-        if (it.value() > listed)
-            more << QStringLiteral("%1: %2, listed %3").arg(it.key()).arg(it.value()).arg(listed);
-        else if (it.value() < listed)
-            fewer << QStringLiteral("%1 %2").arg(it.key()).arg(it.value());
-    }
-    for (auto it = allowed.cbegin(); it != allowed.cend(); ++it)
-        if (!written.contains(it.key()))
-            fewer << QStringLiteral("%1 0 (gone)").arg(it.key());
-    more.sort();
-    fewer.sort();
+    const auto [more, fewer] = againstList(written, QStringLiteral("viewcolours.txt"));
     QVERIFY2(more.isEmpty(), qPrintable(QStringLiteral("colours a view decides itself instead of the theme:\n") + more.join(u'\n')));
     QVERIFY2(fewer.isEmpty(), qPrintable(QStringLiteral("lower these lines of data/viewcolours.txt:\n") + fewer.join(u'\n')));
 }
@@ -341,6 +405,56 @@ void ThemeSourcesTest::noViewHighlightsAMaterialButton()
     offenders.sort();
     QVERIFY2(offenders.isEmpty(), qPrintable(QStringLiteral("%1 highlighted Material buttons (use AccentButton): ").arg(offenders.size())
                                              + offenders.join(u' ')));
+}
+
+void ThemeSourcesTest::accentGroundsFound_data()
+{
+    QTest::addColumn<QString>("view");
+    QTest::addColumn<QList<int>>("lines");
+    const QString head = QStringLiteral("import QtQuick\nimport QtQuick.Controls\n");
+    QTest::addRow("the accent as a button's ground") << head + QStringLiteral("Item {\n    Button {\n        background: Rectangle {\n            radius: 12\n            color: gate.accent\n        }\n    }\n}\n") << QList<int>{7};
+    QTest::addRow("the accent's fill, on one line") << head + QStringLiteral("Button { background: Rectangle { radius: 14; color: ThemeColorService.accentFill } }\n") << QList<int>{3};
+    QTest::addRow("while it is chosen") << head + QStringLiteral("Button {\n    background: Rectangle { color: pill.selected ? page.accent : page.cardColor }\n}\n") << QList<int>{4};
+    QTest::addRow("a round button, by its qualified name") << head + QStringLiteral("Controls.RoundButton {\n    background: Rectangle { color: page.accent }\n}\n") << QList<int>{4};
+    QTest::addRow("a view whose root is a button") << head + QStringLiteral("AccentButton {\n    background: Rectangle { color: ThemeColorService.accent }\n}\n") << QList<int>{4};
+    QTest::addRow("a tint of the accent") << head + QStringLiteral("Button {\n    background: Rectangle { color: ThemeColorService.faded(row.accent, 0.15) }\n}\n") << QList<int>{};
+    QTest::addRow("a tint while pressed") << head + QStringLiteral("Button {\n    background: Rectangle { color: link.down ? SettingsKit.alpha(card.accent, 0.12) : \"transparent\" }\n}\n") << QList<int>{};
+    QTest::addRow("the accent as its border") << head + QStringLiteral("Button {\n    background: Rectangle { border.color: page.accent; color: page.card }\n}\n") << QList<int>{};
+    QTest::addRow("the accent as its text") << head + QStringLiteral("Button {\n    contentItem: Label { color: page.accent }\n}\n") << QList<int>{};
+    QTest::addRow("a shape inside the ground") << head + QStringLiteral("Button {\n    background: Rectangle {\n        color: page.card\n        Rectangle { color: page.accent }\n    }\n}\n") << QList<int>{};
+    QTest::addRow("a row of a list") << head + QStringLiteral("ItemDelegate {\n    background: Rectangle { color: page.accent }\n}\n") << QList<int>{};
+    QTest::addRow("a comment and a string") << head + QStringLiteral("Button {\n    // background: Rectangle { color: page.accent }\n    background: Rectangle { color: \"accent\" }\n}\n") << QList<int>{};
+}
+
+void ThemeSourcesTest::accentGroundsFound()
+{
+    QFETCH(QString, view);
+    QFETCH(QList<int>, lines);
+    const QSet<QString> types = materialButtonTypes({{QStringLiteral("AccentButton"), QStringLiteral("Button")}});
+    QCOMPARE(accentGroundLines(view, types), lines);
+}
+
+// Every view's buttons: none paints the accent as a ground of its own, lettered in an ink it picks
+// itself; the kit's accent button fills with the accent moved to read under its ink, in both themes.
+// The views that still do are listed in data/accentgrounds.txt, which only shrinks.
+void ThemeSourcesTest::noButtonPaintsItsOwnAccentGround()
+{
+    const QHash<QString, QString> views = everyView();
+    QVERIFY(views.size() > 100);
+    const QSet<QString> types = materialButtonTypes(viewRoots(views));
+    QHash<QString, int> counts;
+    QHash<QString, QStringList> where;
+    for (auto it = views.cbegin(); it != views.cend(); ++it) {
+        const QList<int> lines = accentGroundLines(it.value(), types);
+        counts.insert(it.key(), int(lines.size()));
+        for (const int line : lines)
+            where[it.key()] << QString::number(line);
+    }
+    auto [more, fewer] = againstList(counts, QStringLiteral("accentgrounds.txt"));
+    for (QString &view : more)
+        view += QStringLiteral(" (line %1)").arg(where.value(view.section(u':', 0, 0)).join(QStringLiteral(", ")));
+    QVERIFY2(more.isEmpty(), qPrintable(QStringLiteral("buttons that paint their own accent ground (use AccentButton):\n") + more.join(u'\n')));
+    QVERIFY2(fewer.isEmpty(), qPrintable(QStringLiteral("lower these lines of data/accentgrounds.txt:\n") + fewer.join(u'\n')));
 }
 
 QTEST_GUILESS_MAIN(ThemeSourcesTest)

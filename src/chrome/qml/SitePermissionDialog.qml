@@ -96,17 +96,10 @@ Dialog {
                 dialog.close()
             }
         }
-        Button {
+        AccentButton {
             objectName: "sitePermissionAllow"
             text: dialog.t("site_perm_allow")
-            background: Rectangle { implicitWidth: 88; implicitHeight: 40; radius: 8; color: ThemeColorService.accent }
-            contentItem: Label {
-                text: parent.text
-                color: ThemeColorService.textOn(ThemeColorService.accent)
-                font.bold: true
-                horizontalAlignment: Text.AlignHCenter
-                verticalAlignment: Text.AlignVCenter
-            }
+            font.bold: true
             onClicked: {
                 dialog.allowed = true
                 dialog.close()

@@ -151,19 +151,20 @@ Page {
             RowLayout {
                 Layout.fillWidth: true
                 spacing: 10
-                Button {
+                AccentButton {
                     id: primary
                     objectName: "primaryAction"
                     Layout.fillWidth: true
                     enabled: actions.canSubmit
                     opacity: enabled ? 1 : 0.45
                     Behavior on opacity { NumberAnimation { duration: 160 } }
-                    background: Rectangle { radius: 14; color: page.accent }
+                    // The action's own accent, lettered in the ink that reads on it.
+                    fill: page.accent
                     contentItem: RowLayout {
                         spacing: 8
                         Item { Layout.fillWidth: true }
-                        GlyphIcon { glyph: PlatformGlyphs.stock(actions.icon); color: ThemeColorService.onAccent }
-                        Label { text: page.b(actions.actionKey); color: ThemeColorService.onAccent; font.bold: true }
+                        GlyphIcon { glyph: PlatformGlyphs.stock(actions.icon); color: primary.ink }
+                        Label { text: page.b(actions.actionKey); color: primary.ink; font.bold: true }
                         Item { Layout.fillWidth: true }
                     }
                     onClicked: actions.submit()

@@ -47,8 +47,10 @@ ItemDelegate {
     objectName: "downloadRow"
     width: ListView.view ? ListView.view.width : 400
     highlighted: selected
-    // A stop of the keyboard's Tab order (a delegate is none by default).
-    focusPolicy: Qt.StrongFocus
+    // Whether the row and its buttons are stops of the keyboard's Tab order (a delegate is none by
+    // default). A list makes only its current row one: Tab enters the list once and leaves it.
+    property bool tabStop: true
+    focusPolicy: row.tabStop ? Qt.StrongFocus : Qt.NoFocus
     onClicked: selectionMode ? toggled() : expandRequested()
     onPressAndHold: if (!selectionMode) longPressed()
 
@@ -56,6 +58,7 @@ ItemDelegate {
         spacing: 12
         CheckBox {
             visible: row.selectionMode
+            focusPolicy: row.tabStop ? Qt.StrongFocus : Qt.NoFocus
             checked: row.selected
             onToggled: row.toggled()
         }
@@ -151,30 +154,35 @@ ItemDelegate {
             objectName: "downloadRowActions"
             visible: !row.selectionMode
             ToolButton {
+                focusPolicy: row.tabStop ? Qt.StrongFocus : Qt.NoFocus
                 visible: row.unfinished && !row.isPaused
                 text: "\u23F8"
                 ToolTip.text: Catalog.text("audio_player", "pause")
                 onClicked: row.pauseRequested()
             }
             ToolButton {
+                focusPolicy: row.tabStop ? Qt.StrongFocus : Qt.NoFocus
                 visible: row.unfinished && row.isPaused
                 text: "\u25B6"
                 ToolTip.text: Catalog.text("browser_ui", "resume")
                 onClicked: row.resumeRequested()
             }
             ToolButton {
+                focusPolicy: row.tabStop ? Qt.StrongFocus : Qt.NoFocus
                 visible: row.unfinished
                 text: "\u2715"
                 ToolTip.text: row.t("cancel_action")
                 onClicked: row.cancelRequested()
             }
             ToolButton {
+                focusPolicy: row.tabStop ? Qt.StrongFocus : Qt.NoFocus
                 visible: row.tab === 2
                 text: "\u21BB"
                 ToolTip.text: row.t("retry_action")
                 onClicked: row.retryRequested()
             }
             ToolButton {
+                focusPolicy: row.tabStop ? Qt.StrongFocus : Qt.NoFocus
                 visible: row.tab === 1 && row.hasFile
                 text: "\u22EE"
                 ToolTip.text: row.t("options_tooltip")

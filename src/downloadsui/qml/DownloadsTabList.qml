@@ -12,12 +12,33 @@ ListView {
     required property DownloadsPageState pageState
     signal actionsRequested(string key, string name, string path)
 
+    // The keyboard's one stop in the list is its current row: Tab enters the list there and leaves
+    // it for the next control, however many rows it has (and a row scrolled away, which the list has
+    // not made, is still reached); Up and Down move between the rows.
+    function moveCurrent(step) {
+        const next = Math.max(0, Math.min(list.count - 1, list.currentIndex + step))
+        if (next === list.currentIndex)
+            return
+        list.currentIndex = next
+        list.positionViewAtIndex(next, ListView.Contain)
+        if (list.currentItem)
+            list.currentItem.forceActiveFocus(Qt.TabFocusReason)
+    }
+
+    // A list filled after it was made has no current row until one is chosen: the first is.
+    onCountChanged: if (list.currentIndex < 0 && list.count > 0) list.currentIndex = 0
+
     clip: true
     spacing: 12
     // Room below the last row, so it can scroll clear of floating buttons.
     bottomMargin: 80
     delegate: DownloadItemDelegate {
+        required property int index
         tab: list.tab
+        tabStop: ListView.isCurrentItem
+        Keys.onUpPressed: list.moveCurrent(-1)
+        Keys.onDownPressed: list.moveCurrent(1)
+        onPressed: list.currentIndex = index
         selectionMode: list.pageState.isSelectionMode
         onToggled: list.pageState.toggleItemSelection(key)
         onLongPressed: list.pageState.toggleItemSelection(key)

@@ -147,15 +147,14 @@ ResponsiveBottomSheet {
         InfoRow { iconName: "check_rounded"; tone: ThemeColorService.colorsFor(sheet.dark).successText; title: sheet.s("incognito_intro_does_title"); body: sheet.s("incognito_intro_does_body") }
         InfoRow { iconName: "close_rounded"; tone: ThemeColorService.colorsFor(sheet.dark).errorText; title: sheet.s("incognito_intro_doesnt_title"); body: sheet.s("incognito_intro_doesnt_body") }
         InfoRow { iconName: "lock_outline_rounded"; tone: sheet.accent; title: sheet.s("incognito_intro_extra_title"); body: sheet.s("incognito_intro_extra_body") }
-        Button {
+        AccentButton {
             objectName: "incognitoGotIt"
             Layout.topMargin: 20
             Layout.bottomMargin: 24
             Layout.fillWidth: true
             Layout.preferredHeight: 48
-            // The accent as a fill its label reads on.
-            background: Rectangle { radius: 14; color: ThemeColorService.accentFill }
-            contentItem: Label { text: sheet.s("incognito_intro_cta"); textFormat: Text.PlainText; horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter; font.weight: Font.DemiBold; color: ThemeColorService.onAccent }
+            text: sheet.s("incognito_intro_cta")
+            font.weight: Font.DemiBold
             onClicked: sheet.close()
         }
     }

@@ -231,13 +231,14 @@ SubPage {
                 font.pixelSize: 13
                 color: ScreenTheme.colors.errorText
             }
-            Button {
+            AccentButton {
                 objectName: "engineSave"
                 Layout.topMargin: 16
                 Layout.bottomMargin: 24
                 Layout.fillWidth: true
-                background: Rectangle { radius: 12; color: page.accent }
-                contentItem: Label { text: page.e("engine_save"); textFormat: Text.PlainText; horizontalAlignment: Text.AlignHCenter; font.pixelSize: 15; font.weight: Font.DemiBold; color: ThemeColorService.textOn(page.accent) }
+                text: page.e("engine_save")
+                font.pixelSize: 15
+                font.weight: Font.DemiBold
                 onClicked: {
                     addSheet.error = search.saveEngine(nameField.text, urlField.text, iconField.text)
                     if (addSheet.error.length === 0)

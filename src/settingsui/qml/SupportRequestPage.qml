@@ -54,13 +54,13 @@ SubPage {
         }
         Keys.onBacktabPressed: issue.nextItemInFocusChain(false).forceActiveFocus(Qt.BacktabFocusReason)
     }
-    Button {
+    AccentButton {
         objectName: "supportSend"
         Layout.topMargin: 16
         Layout.fillWidth: true
         Layout.preferredHeight: 46
-        background: Rectangle { radius: 12; color: ThemeColorService.accentFill }
-        contentItem: Label { text: page.s("contact_us"); textFormat: Text.PlainText; horizontalAlignment: Text.AlignHCenter; verticalAlignment: Text.AlignVCenter; font.weight: Font.DemiBold; color: ThemeColorService.onAccent }
+        text: page.s("contact_us")
+        font.weight: Font.DemiBold
         onClicked: if (support.send(page.category, issue.text)) page.close()
     }
 }

@@ -1,7 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Corvane.I18n
 import Corvane.Shell
@@ -128,7 +127,7 @@ Item {
                     Layout.maximumWidth: parent.width
                 }
 
-                Button {
+                AccentButton {
                     objectName: "unlockButton"
                     Layout.alignment: Qt.AlignHCenter
                     Layout.topMargin: 24
@@ -137,12 +136,6 @@ Item {
                     visible: !lock.showPinEntry
                     enabled: !lock.authInProgress
                     text: Catalog.text("browser_extra", "app_lock_unlock_button")
-                    Material.foreground: ThemeColorService.onAccent
-                    background: Rectangle {
-                        radius: 12
-                        color: gate.accent
-                        opacity: parent.enabled ? 1 : 0.5
-                    }
                     onClicked: lock.unlock()
                 }
 

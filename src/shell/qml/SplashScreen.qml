@@ -137,11 +137,12 @@ Page {
                 Layout.alignment: Qt.AlignHCenter
                 count: splashState.pageCount
                 current: splashState.page
-                accent: splash.accent
+                // The current page's pill reads on the page whatever accent the user chose.
+                accent: ThemeColorService.readableOn(splash.accent, splash.pageColor)
                 dark: splash.dark
             }
 
-            Button {
+            AccentButton {
                 id: cta
                 objectName: "ctaButton"
                 Layout.alignment: Qt.AlignHCenter
@@ -149,19 +150,16 @@ Page {
                 Layout.preferredHeight: 54
                 enabled: !splashState.busy
                 text: splashState.busy ? "" : Catalog.text("onboarding", splashState.ctaKey)
-                Material.foreground: ThemeColorService.textOn(splash.accent)
                 font.pixelSize: 16
                 font.weight: Font.DemiBold
-                background: Rectangle {
-                    radius: 16
-                    color: splash.accent
-                }
                 onClicked: splashState.onCta()
 
+                // Turning in the button's ink: the style's accent would vanish into the fill.
                 BusyIndicator {
                     anchors.centerIn: parent
                     width: 24
                     height: 24
+                    Material.accent: cta.ink
                     running: splashState.busy
                     visible: splashState.busy
                 }
