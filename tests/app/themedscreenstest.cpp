@@ -496,6 +496,7 @@ private:
     // The screens with the user's saved things in them (innerScreens, subPages), opened as a user reaches them.
     void openInnerScreen(const QString &screen, QQuickItem *&scanned);
     void openSubtitleScreen(const QString &screen, QQuickItem *&scanned);
+    void openDownloadsWith(const QString &what, QQuickItem *&scanned);
     // The arrows and chevrons of the icon font that the screen draws, and which way each points.
     QHash<QString, Pointing> directionGlyphs(QQuickItem *screen);
     // Where each text the screen shows lies in the window, by its nearest named item and its turn
@@ -525,6 +526,9 @@ private:
     // An address where nothing answers, held for the test's life.
     testsupport::RefusingPort m_refusing;
     QString m_closedAddress;
+    // The downloads and files a row of the contrast table made, taken away after it.
+    QStringList m_rowTasks;
+    QStringList m_rowFiles;
 };
 
 void ThemedScreensTest::initTestCase()
@@ -1289,6 +1293,30 @@ void ThemedScreensTest::contrastRowsOf(const QString &language, bool inDark)
             for (const QString &accent : {QString(), u"user #ffff00"_s})
                 table.add("main button of %s%s, %s", screen, accent.isEmpty() ? "" : " with the accent #ffff00", dark ? "dark" : "light")
                     << QString::fromLatin1(screen) << dark << false << false << accent;
+    // The downloads screen's unfinished rows (their percentage in the accent, a paused one in the
+    // warning's colour), in the theme's accent and in a pale one the user chose; a finished row's
+    // menu, its rename dialog with the field emptied, and the question before it is deleted.
+    for (const bool dark : {true, false}) {
+        const char *theme = dark ? "dark" : "light";
+        for (const QString &accent : {QString(), u"user #ffff00"_s})
+            table.add("unfinished downloads%s, %s", accent.isEmpty() ? "" : " with the accent #ffff00", theme)
+                << u"downloads:active"_s << dark << false << false << accent;
+        for (const char *what : {"actions", "rename", "delete"}) {
+            table.add("download's %s, %s", what, theme) << u"downloads:"_s + QString::fromLatin1(what) << dark << false << false << QString();
+            for (const char *locale : {"de", "ar"})
+                table.add("download's %s in %s, %s", what, locale, theme) << u"downloads:"_s + QString::fromLatin1(what) << dark << false << false << u"locale "_s + QString::fromLatin1(locale);
+        }
+    }
+    // The PIN's dialogs: the one the gallery asks before a first move to the locked folder, and the
+    // locked folder's change of PIN, their fields empty so that their hints show.
+    for (const bool dark : {true, false})
+        for (const auto &[name, screen] : {std::pair{"gallery's PIN set-up", "asked:gallery:pinSetupDialog"},
+                                           std::pair{"locked folder's change of PIN", "asked:lockedFolder:changePinDialog"}}) {
+            const char *theme = dark ? "dark" : "light";
+            table.add("%s, %s", name, theme) << QString::fromLatin1(screen) << dark << false << false << QString();
+            for (const char *locale : {"de", "ar"})
+                table.add("%s in %s, %s", name, locale, theme) << QString::fromLatin1(screen) << dark << false << false << u"locale "_s + QString::fromLatin1(locale);
+        }
     for (const ContrastRow &row : std::as_const(table.rows)) {
         const QString rowLanguage = row.extensionAccent.startsWith("locale "_L1) ? row.extensionAccent.mid(7) : QString();
         if (rowLanguage == language && row.dark == inDark)
@@ -1478,6 +1506,20 @@ void ThemedScreensTest::openScreen(const QString &screen, const QString &picture
         QTRY_VERIFY(itemNamed(u"bindingChip"_s));
     } else if (screen == "notifications"_L1) {
         scanned = pushScreen(desktop::notificationsScreenView(), {}, u"notificationsScreen"_s);
+    } else if (screen.startsWith("asked:"_L1)) {
+        // "asked:<screen>:<dialog>": the screen of that row, with its dialog of that name asked.
+        openScreen(screen.section(u':', 1, 1), picture, background, scanned);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(scanned);
+        QObject *dialog = scanned->findChild<QObject *>(screen.section(u':', 2, 2));
+        QVERIFY(dialog);
+        QVERIFY(QMetaObject::invokeMethod(dialog, "ask"));
+        QTRY_VERIFY_WITH_TIMEOUT(dialog->property("opened").toBool(), 10000);
+        QTRY_COMPARE(dialog->property("opacity").toDouble(), 1.0);
+        scanned = popupItemOf(dialog);
+    } else if (screen.startsWith("downloads:"_L1)) {
+        openDownloadsWith(screen.section(u':', 1), scanned);
     } else if (screen == "downloads"_L1 || screen == "downloadsFinished"_L1) {
         scanned = pushScreen(downloadsui::Pages::downloadsPage(), {}, u"downloadsPage"_s);
         if (screen == "downloadsFinished"_L1) {
@@ -1956,6 +1998,82 @@ void ThemedScreensTest::openSubtitleScreen(const QString &screen, QQuickItem *&s
     QVERIFY(scanned);
 }
 
+// The downloads screen with the user's downloads in it: "active" at its tab of unfinished ones (one
+// at 40 %, one paused at 60 %), "actions" with the menu of a finished one open from its button,
+// "rename" with the rename dialog over it and its field emptied (its hint shows), "delete" with the
+// question asked before the file goes.
+void ThemedScreensTest::openDownloadsWith(const QString &what, QQuickItem *&scanned)
+{
+    if (what == "active"_L1) {
+        const QString running = m_queue->trackExternalDownload(u"running clip.mp4"_s, u"video"_s);
+        m_queue->updateTrackedTask(running, 40, downloads::DownloadStatus::Downloading);
+        const QString paused = m_queue->trackExternalDownload(u"paused clip.mp4"_s, u"video"_s);
+        m_queue->updateTrackedTask(paused, 60, downloads::DownloadStatus::Paused);
+        m_rowTasks << running << paused;
+    } else {
+        const QString folder = m_storage->folderFor(storage::MediaType::Video);
+        QVERIFY(QDir().mkpath(folder));
+        QFile file(folder + u"/kept clip.mp4"_s);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("video");
+        file.close();
+        m_rowFiles << file.fileName();
+        m_rowTasks << m_queue->recordCompleted(u"kept clip.mp4"_s, u"video"_s, file.fileName());
+    }
+    scanned = pushScreen(downloadsui::Pages::downloadsPage(), {}, u"downloadsPage"_s);
+    QVERIFY(scanned);
+    auto *state = scanned->findChild<downloadsui::DownloadsPageState *>();
+    QVERIFY(state);
+    state->setProperty("currentTabIndex", what == "active"_L1 ? 0 : 1);
+    // The rows of the tab the window shows (the other tabs' lists lie hidden beside it).
+    const auto rowsShown = [&] {
+        int shown = 0;
+        const QRectF window(0, 0, m_window->width(), m_window->height());
+        for (QList<QQuickItem *> items{scanned}; !items.isEmpty();) {
+            QQuickItem *item = items.takeFirst();
+            items.append(item->childItems());
+            shown += item->objectName() == "downloadRow"_L1 && item->width() > 0 && !shownRect(item, window).isEmpty();
+        }
+        return shown;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(rowsShown(), what == "active"_L1 ? 2 : 1, 10000);
+    if (what == "active"_L1)
+        return;
+    const QRectF window(0, 0, m_window->width(), m_window->height());
+    QQuickItem *row = findItem(scanned, u"downloadRow"_s, [&window](QQuickItem *item) { return !shownRect(item, window).isEmpty(); });
+    QVERIFY(row);
+    QObject *popup = nullptr;
+    if (what == "actions"_L1) {
+        // The row's menu button, pressed as a user presses it.
+        QQuickItem *actions = findItem(row, u"downloadRowActions"_s);
+        QVERIFY(actions);
+        QQuickItem *button = nullptr;
+        for (QQuickItem *child : actions->childItems())
+            if (child->isVisible() && child->width() > 0)
+                button = child;
+        QVERIFY(button);
+        testsupport::click(m_window.get(), button);
+        QTRY_VERIFY_WITH_TIMEOUT((popup = popupNamed(scanned, u"downloadActions"_s)), 10000);
+    } else if (what == "rename"_L1) {
+        QObject *dialog = scanned->findChild<QObject *>(u"renameDialog"_s);
+        QVERIFY(dialog);
+        QVERIFY(QMetaObject::invokeMethod(dialog, "forPath", Q_ARG(QVariant, row->property("path")), Q_ARG(QVariant, row->property("name"))));
+        QTRY_VERIFY_WITH_TIMEOUT((popup = popupNamed(scanned, u"renameDialog"_s)), 10000);
+        QQuickItem *field = findItem(popupItemOf(popup), u"renameField"_s);
+        QVERIFY(field);
+        field->setProperty("text", QString());
+    } else {
+        QObject *dialog = scanned->findChild<QObject *>(u"deleteDownloadDialog"_s);
+        QVERIFY(dialog);
+        QVERIFY(QMetaObject::invokeMethod(dialog, "ask", Q_ARG(QVariant, row->property("key")), Q_ARG(QVariant, row->property("name")), Q_ARG(QVariant, true)));
+        QTRY_VERIFY_WITH_TIMEOUT((popup = popupNamed(scanned, u"deleteDownloadDialog"_s)), 10000);
+    }
+    // It has come to rest where it shows.
+    QTRY_COMPARE(popup->property("opacity").toDouble(), 1.0);
+    scanned = popupItemOf(popup);
+    QVERIFY(scanned);
+}
+
 // A page playing a short clip, and the sheet its media pill's download opens: the question whether
 // to save the video found there, with its file's name.
 void ThemedScreensTest::openDownloadSheet(QQuickItem *&scanned)
@@ -2236,6 +2354,10 @@ void ThemedScreensTest::readContrast()
             m_prefs->setString(downloadsui::LinkStorageService::prefsKey, u"[]"_s);
         if (screen == "downloadQuestion"_L1 && page() && page()->media())
             downloads()->closeSheet();
+        for (const QString &id : std::exchange(m_rowTasks, {}))
+            m_queue->removeTask(id);
+        for (const QString &file : std::exchange(m_rowFiles, {}))
+            QFile::remove(file);
     });
     // A row in the theme's own accent and in English reads long lists whole (below).
     const bool plainRow = extensionAccent.isEmpty() || extensionAccent.startsWith("picture "_L1);
