@@ -73,6 +73,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMetaMethod>
 #include <QSet>
 #include <QImage>
 #include <QQmlComponent>
@@ -1307,11 +1308,17 @@ void ThemedScreensTest::contrastRowsOf(const QString &language, bool inDark)
                 table.add("download's %s in %s, %s", what, locale, theme) << u"downloads:"_s + QString::fromLatin1(what) << dark << false << false << u"locale "_s + QString::fromLatin1(locale);
         }
     }
-    // The PIN's dialogs: the one the gallery asks before a first move to the locked folder, and the
-    // locked folder's change of PIN, their fields empty so that their hints show.
+    // Questions and fields of the screens' dialogs: the PIN the gallery asks for before a first move
+    // to the locked folder, the locked folder's change of PIN (their fields empty, so that their
+    // hints show), the audio library's questions and its playlist's new name, and the question
+    // before a saved link goes.
     for (const bool dark : {true, false})
         for (const auto &[name, screen] : {std::pair{"gallery's PIN set-up", "asked:gallery:pinSetupDialog"},
-                                           std::pair{"locked folder's change of PIN", "asked:lockedFolder:changePinDialog"}}) {
+                                           std::pair{"locked folder's change of PIN", "asked:lockedFolder:changePinDialog"},
+                                           std::pair{"audio library's question before a song goes", "asked:audioLibrary:deleteTrackDialog"},
+                                           std::pair{"audio library's playlist rename", "asked:audioLibrary:renamePlaylistDialog"},
+                                           std::pair{"audio library's question before a playlist goes", "asked:audioLibrary:deletePlaylistDialog"},
+                                           std::pair{"saved link's question before it goes", "asked:savedLinks:deleteDialog"}}) {
             const char *theme = dark ? "dark" : "light";
             table.add("%s, %s", name, theme) << QString::fromLatin1(screen) << dark << false << false << QString();
             for (const char *locale : {"de", "ar"})
@@ -1514,7 +1521,20 @@ void ThemedScreensTest::openScreen(const QString &screen, const QString &picture
         QVERIFY(scanned);
         QObject *dialog = scanned->findChild<QObject *>(screen.section(u':', 2, 2));
         QVERIFY(dialog);
-        QVERIFY(QMetaObject::invokeMethod(dialog, "ask"));
+        // Asked as its screen asks it (of a saved thing named by the row's own words), or opened.
+        const QMetaObject *meta = dialog->metaObject();
+        QMetaMethod ask;
+        for (int i = meta->methodOffset(); i < meta->methodCount(); ++i)
+            if (meta->method(i).name() == "ask")
+                ask = meta->method(i);
+        if (!ask.isValid())
+            QVERIFY(QMetaObject::invokeMethod(dialog, "open"));
+        else if (ask.parameterCount() == 0)
+            QVERIFY(ask.invoke(dialog));
+        else if (ask.parameterCount() == 1)
+            QVERIFY(ask.invoke(dialog, Q_ARG(QVariant, u"1"_s)));
+        else
+            QVERIFY(ask.invoke(dialog, Q_ARG(QVariant, u"1"_s), Q_ARG(QVariant, u"Kept"_s)));
         QTRY_VERIFY_WITH_TIMEOUT(dialog->property("opened").toBool(), 10000);
         QTRY_COMPARE(dialog->property("opacity").toDouble(), 1.0);
         scanned = popupItemOf(dialog);
@@ -2350,7 +2370,7 @@ void ThemedScreensTest::readContrast()
     QFETCH(bool, highContrast);
     QFETCH(QString, extensionAccent);
     const auto noLinks = qScopeGuard([this, screen] {
-        if (screen == "savedLinks"_L1)
+        if (screen == "savedLinks"_L1 || screen.startsWith("asked:savedLinks:"_L1))
             m_prefs->setString(downloadsui::LinkStorageService::prefsKey, u"[]"_s);
         if (screen == "downloadQuestion"_L1 && page() && page()->media())
             downloads()->closeSheet();
