@@ -1310,15 +1310,18 @@ void ThemedScreensTest::contrastRowsOf(const QString &language, bool inDark)
     }
     // Questions and fields of the screens' dialogs: the PIN the gallery asks for before a first move
     // to the locked folder, the locked folder's change of PIN (their fields empty, so that their
-    // hints show), the audio library's questions and its playlist's new name, and the question
-    // before a saved link goes.
+    // hints show), the audio library's questions and its playlist's new name, the questions before
+    // a saved link, an online playlist and an extension go, and an extension's install error.
     for (const bool dark : {true, false})
         for (const auto &[name, screen] : {std::pair{"gallery's PIN set-up", "asked:gallery:pinSetupDialog"},
                                            std::pair{"locked folder's change of PIN", "asked:lockedFolder:changePinDialog"},
                                            std::pair{"audio library's question before a song goes", "asked:audioLibrary:deleteTrackDialog"},
                                            std::pair{"audio library's playlist rename", "asked:audioLibrary:renamePlaylistDialog"},
                                            std::pair{"audio library's question before a playlist goes", "asked:audioLibrary:deletePlaylistDialog"},
-                                           std::pair{"saved link's question before it goes", "asked:savedLinks:deleteDialog"}}) {
+                                           std::pair{"saved link's question before it goes", "asked:savedLinks:deleteDialog"},
+                                           std::pair{"online playlist's question before it goes", "asked:onlinePlaylists:deleteDialog"},
+                                           std::pair{"extension's question before it goes", "asked:installedExtensions:extensionRemoveDialog"},
+                                           std::pair{"extension's install error", "asked:installedExtensions:extensionInstallError"}}) {
             const char *theme = dark ? "dark" : "light";
             table.add("%s, %s", name, theme) << QString::fromLatin1(screen) << dark << false << false << QString();
             for (const char *locale : {"de", "ar"})
@@ -1415,6 +1418,7 @@ static const QHash<QString, std::pair<QString, QString>> &ownScreens()
         {u"assistantServers"_s, {u"qrc:/Corvane/Assistant/qml/McpServersSettingsPage.qml"_s, u"mcpServersSettingsPage"_s}},
         {u"assistantDiagnostics"_s, {u"qrc:/Corvane/Assistant/qml/OsselDiagnosticsPage.qml"_s, u"osselDiagnosticsPage"_s}},
         {u"youTubeOption"_s, {u"qrc:/Corvane/Settings/qml/YouTubeOptionPage.qml"_s, u"youTubeOptionPage"_s}},
+        {u"onlinePlaylists"_s, {u"qrc:/Corvane/Downloadsui/qml/OnlineVideoPlaylistsPage.qml"_s, u"onlineVideoPlaylistsPage"_s}},
     };
     // The settings hub's own pages, by their object names.
     static const bool withSettings = [] {
@@ -1519,7 +1523,15 @@ void ThemedScreensTest::openScreen(const QString &screen, const QString &picture
         if (QTest::currentTestFailed())
             return;
         QVERIFY(scanned);
-        QObject *dialog = scanned->findChild<QObject *>(screen.section(u':', 2, 2));
+        // The dialog of that name the screen holds: among its objects, or those of an item the
+        // screen made with no owner of its own (a page a loader brought).
+        const QString name = screen.section(u':', 2, 2);
+        QObject *dialog = scanned->findChild<QObject *>(name);
+        for (QList<QQuickItem *> items{scanned}; !dialog && !items.isEmpty();) {
+            QQuickItem *item = items.takeFirst();
+            items.append(item->childItems());
+            dialog = item->findChild<QObject *>(name);
+        }
         QVERIFY(dialog);
         // Asked as its screen asks it (of a saved thing named by the row's own words), or opened.
         const QMetaObject *meta = dialog->metaObject();
