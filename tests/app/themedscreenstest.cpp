@@ -1295,14 +1295,15 @@ void ThemedScreensTest::contrastRowsOf(const QString &language, bool inDark)
                 table.add("main button of %s%s, %s", screen, accent.isEmpty() ? "" : " with the accent #ffff00", dark ? "dark" : "light")
                     << QString::fromLatin1(screen) << dark << false << false << accent;
     // The downloads screen's unfinished rows (their percentage in the accent, a paused one in the
-    // warning's colour), in the theme's accent and in a pale one the user chose; a finished row's
-    // menu, its rename dialog with the field emptied, and the question before it is deleted.
+    // warning's colour), in the theme's accent and in a pale one the user chose; a finished row
+    // chosen in the selection mode, its menu, its rename dialog with the field emptied, and the
+    // question before it is deleted.
     for (const bool dark : {true, false}) {
         const char *theme = dark ? "dark" : "light";
         for (const QString &accent : {QString(), u"user #ffff00"_s})
             table.add("unfinished downloads%s, %s", accent.isEmpty() ? "" : " with the accent #ffff00", theme)
                 << u"downloads:active"_s << dark << false << false << accent;
-        for (const char *what : {"actions", "rename", "delete"}) {
+        for (const char *what : {"selected", "actions", "rename", "delete"}) {
             table.add("download's %s, %s", what, theme) << u"downloads:"_s + QString::fromLatin1(what) << dark << false << false << QString();
             for (const char *locale : {"de", "ar"})
                 table.add("download's %s in %s, %s", what, locale, theme) << u"downloads:"_s + QString::fromLatin1(what) << dark << false << false << u"locale "_s + QString::fromLatin1(locale);
@@ -2031,7 +2032,8 @@ void ThemedScreensTest::openSubtitleScreen(const QString &screen, QQuickItem *&s
 }
 
 // The downloads screen with the user's downloads in it: "active" at its tab of unfinished ones (one
-// at 40 %, one paused at 60 %), "actions" with the menu of a finished one open from its button,
+// at 40 %, one paused at 60 %), "selected" with a finished one chosen in the selection mode,
+// "actions" with the menu of a finished one open from its button,
 // "rename" with the rename dialog over it and its field emptied (its hint shows), "delete" with the
 // question asked before the file goes.
 void ThemedScreensTest::openDownloadsWith(const QString &what, QQuickItem *&scanned)
@@ -2074,6 +2076,15 @@ void ThemedScreensTest::openDownloadsWith(const QString &what, QQuickItem *&scan
     const QRectF window(0, 0, m_window->width(), m_window->height());
     QQuickItem *row = findItem(scanned, u"downloadRow"_s, [&window](QQuickItem *item) { return !shownRect(item, window).isEmpty(); });
     QVERIFY(row);
+    if (what == "selected"_L1) {
+        // Chosen as a long press chooses it: the screen in its selection mode with that row chosen.
+        QVERIFY(QMetaObject::invokeMethod(state, "toggleSelectionMode"));
+        QVERIFY(QMetaObject::invokeMethod(state, "toggleItemSelection", Q_ARG(QString, row->property("key").toString())));
+        QTRY_VERIFY_WITH_TIMEOUT((row = findItem(scanned, u"downloadRow"_s, [&window](QQuickItem *item) { return !shownRect(item, window).isEmpty(); }))
+                                     && row->property("highlighted").toBool(),
+                                 10000);
+        return;
+    }
     QObject *popup = nullptr;
     if (what == "actions"_L1) {
         // The row's menu button, pressed as a user presses it.
