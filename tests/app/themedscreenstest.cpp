@@ -75,6 +75,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMetaMethod>
 #include <QSet>
 #include <QImage>
 #include <QQmlComponent>
@@ -500,6 +501,7 @@ private:
     void openSubtitleScreen(const QString &screen, QQuickItem *&scanned);
     // A lock gate of its own over the window, locked at its start and asking to be unlocked.
     void openLockGate(QQuickItem *&scanned);
+    void openDownloadsWith(const QString &what, QQuickItem *&scanned);
     // The arrows and chevrons of the icon font that the screen draws, and which way each points.
     QHash<QString, Pointing> directionGlyphs(QQuickItem *screen);
     // Where each text the screen shows lies in the window, by its nearest named item and its turn
@@ -533,6 +535,9 @@ private:
     // An address where nothing answers, held for the test's life.
     testsupport::RefusingPort m_refusing;
     QString m_closedAddress;
+    // The downloads and files a row of the contrast table made, taken away after it.
+    QStringList m_rowTasks;
+    QStringList m_rowFiles;
 };
 
 void ThemedScreensTest::initTestCase()
@@ -1305,6 +1310,40 @@ void ThemedScreensTest::contrastRowsOf(const QString &language, bool inDark)
                 if (!accent.isEmpty() || QLatin1StringView(screen) != "welcome:0"_L1)
                     table.add("main button of %s%s, %s", screen, accent.isEmpty() ? "" : " with the accent #ffff00", dark ? "dark" : "light")
                         << QString::fromLatin1(screen) << dark << false << false << accent;
+    // The downloads screen's unfinished rows (their percentage in the accent, a paused one in the
+    // warning's colour), in the theme's accent and in a pale one the user chose; a finished row
+    // chosen in the selection mode, its menu, its rename dialog with the field emptied, and the
+    // question before it is deleted.
+    for (const bool dark : {true, false}) {
+        const char *theme = dark ? "dark" : "light";
+        for (const QString &accent : {QString(), u"user #ffff00"_s})
+            table.add("unfinished downloads%s, %s", accent.isEmpty() ? "" : " with the accent #ffff00", theme)
+                << u"downloads:active"_s << dark << false << false << accent;
+        for (const char *what : {"selected", "actions", "rename", "delete"}) {
+            table.add("download's %s, %s", what, theme) << u"downloads:"_s + QString::fromLatin1(what) << dark << false << false << QString();
+            for (const char *locale : {"de", "ar"})
+                table.add("download's %s in %s, %s", what, locale, theme) << u"downloads:"_s + QString::fromLatin1(what) << dark << false << false << u"locale "_s + QString::fromLatin1(locale);
+        }
+    }
+    // Questions and fields of the screens' dialogs: the PIN the gallery asks for before a first move
+    // to the locked folder, the locked folder's change of PIN (their fields empty, so that their
+    // hints show), the audio library's questions and its playlist's new name, the questions before
+    // a saved link, an online playlist and an extension go, and an extension's install error.
+    for (const bool dark : {true, false})
+        for (const auto &[name, screen] : {std::pair{"gallery's PIN set-up", "asked:gallery:pinSetupDialog"},
+                                           std::pair{"locked folder's change of PIN", "asked:lockedFolder:changePinDialog"},
+                                           std::pair{"audio library's question before a song goes", "asked:audioLibrary:deleteTrackDialog"},
+                                           std::pair{"audio library's playlist rename", "asked:audioLibrary:renamePlaylistDialog"},
+                                           std::pair{"audio library's question before a playlist goes", "asked:audioLibrary:deletePlaylistDialog"},
+                                           std::pair{"saved link's question before it goes", "asked:savedLinks:deleteDialog"},
+                                           std::pair{"online playlist's question before it goes", "asked:onlinePlaylists:deleteDialog"},
+                                           std::pair{"extension's question before it goes", "asked:installedExtensions:extensionRemoveDialog"},
+                                           std::pair{"extension's install error", "asked:installedExtensions:extensionInstallError"}}) {
+            const char *theme = dark ? "dark" : "light";
+            table.add("%s, %s", name, theme) << QString::fromLatin1(screen) << dark << false << false << QString();
+            for (const char *locale : {"de", "ar"})
+                table.add("%s in %s, %s", name, locale, theme) << QString::fromLatin1(screen) << dark << false << false << u"locale "_s + QString::fromLatin1(locale);
+        }
     for (const ContrastRow &row : std::as_const(table.rows)) {
         const QString rowLanguage = row.extensionAccent.startsWith("locale "_L1) ? row.extensionAccent.mid(7) : QString();
         if (rowLanguage == language && row.dark == inDark)
@@ -1398,6 +1437,7 @@ static const QHash<QString, std::pair<QString, QString>> &ownScreens()
         {u"assistantServers"_s, {u"qrc:/Corvane/Assistant/qml/McpServersSettingsPage.qml"_s, u"mcpServersSettingsPage"_s}},
         {u"assistantDiagnostics"_s, {u"qrc:/Corvane/Assistant/qml/OsselDiagnosticsPage.qml"_s, u"osselDiagnosticsPage"_s}},
         {u"youTubeOption"_s, {u"qrc:/Corvane/Settings/qml/YouTubeOptionPage.qml"_s, u"youTubeOptionPage"_s}},
+        {u"onlinePlaylists"_s, {u"qrc:/Corvane/Downloadsui/qml/OnlineVideoPlaylistsPage.qml"_s, u"onlineVideoPlaylistsPage"_s}},
     };
     // The settings hub's own pages, by their object names.
     static const bool withSettings = [] {
@@ -1498,6 +1538,41 @@ void ThemedScreensTest::openScreen(const QString &screen, const QString &picture
         QTRY_VERIFY(itemNamed(u"bindingChip"_s));
     } else if (screen == "notifications"_L1) {
         scanned = pushScreen(desktop::notificationsScreenView(), {}, u"notificationsScreen"_s);
+    } else if (screen.startsWith("asked:"_L1)) {
+        // "asked:<screen>:<dialog>": the screen of that row, with its dialog of that name asked.
+        openScreen(screen.section(u':', 1, 1), picture, background, scanned);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(scanned);
+        // The dialog of that name the screen holds: among its objects, or those of an item the
+        // screen made with no owner of its own (a page a loader brought).
+        const QString name = screen.section(u':', 2, 2);
+        QObject *dialog = scanned->findChild<QObject *>(name);
+        for (QList<QQuickItem *> items{scanned}; !dialog && !items.isEmpty();) {
+            QQuickItem *item = items.takeFirst();
+            items.append(item->childItems());
+            dialog = item->findChild<QObject *>(name);
+        }
+        QVERIFY(dialog);
+        // Asked as its screen asks it (of a saved thing named by the row's own words), or opened.
+        const QMetaObject *meta = dialog->metaObject();
+        QMetaMethod ask;
+        for (int i = meta->methodOffset(); i < meta->methodCount(); ++i)
+            if (meta->method(i).name() == "ask")
+                ask = meta->method(i);
+        if (!ask.isValid())
+            QVERIFY(QMetaObject::invokeMethod(dialog, "open"));
+        else if (ask.parameterCount() == 0)
+            QVERIFY(ask.invoke(dialog));
+        else if (ask.parameterCount() == 1)
+            QVERIFY(ask.invoke(dialog, Q_ARG(QVariant, u"1"_s)));
+        else
+            QVERIFY(ask.invoke(dialog, Q_ARG(QVariant, u"1"_s), Q_ARG(QVariant, u"Kept"_s)));
+        QTRY_VERIFY_WITH_TIMEOUT(dialog->property("opened").toBool(), 10000);
+        QTRY_COMPARE(dialog->property("opacity").toDouble(), 1.0);
+        scanned = popupItemOf(dialog);
+    } else if (screen.startsWith("downloads:"_L1)) {
+        openDownloadsWith(screen.section(u':', 1), scanned);
     } else if (screen == "downloads"_L1 || screen == "downloadsFinished"_L1) {
         scanned = pushScreen(downloadsui::Pages::downloadsPage(), {}, u"downloadsPage"_s);
         if (screen == "downloadsFinished"_L1) {
@@ -1976,6 +2051,92 @@ void ThemedScreensTest::openSubtitleScreen(const QString &screen, QQuickItem *&s
     QVERIFY(scanned);
 }
 
+// The downloads screen with the user's downloads in it: "active" at its tab of unfinished ones (one
+// at 40 %, one paused at 60 %), "selected" with a finished one chosen in the selection mode,
+// "actions" with the menu of a finished one open from its button,
+// "rename" with the rename dialog over it and its field emptied (its hint shows), "delete" with the
+// question asked before the file goes.
+void ThemedScreensTest::openDownloadsWith(const QString &what, QQuickItem *&scanned)
+{
+    if (what == "active"_L1) {
+        const QString running = m_queue->trackExternalDownload(u"running clip.mp4"_s, u"video"_s);
+        m_queue->updateTrackedTask(running, 40, downloads::DownloadStatus::Downloading);
+        const QString paused = m_queue->trackExternalDownload(u"paused clip.mp4"_s, u"video"_s);
+        m_queue->updateTrackedTask(paused, 60, downloads::DownloadStatus::Paused);
+        m_rowTasks << running << paused;
+    } else {
+        const QString folder = m_storage->folderFor(storage::MediaType::Video);
+        QVERIFY(QDir().mkpath(folder));
+        QFile file(folder + u"/kept clip.mp4"_s);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("video");
+        file.close();
+        m_rowFiles << file.fileName();
+        m_rowTasks << m_queue->recordCompleted(u"kept clip.mp4"_s, u"video"_s, file.fileName());
+    }
+    scanned = pushScreen(downloadsui::Pages::downloadsPage(), {}, u"downloadsPage"_s);
+    QVERIFY(scanned);
+    auto *state = scanned->findChild<downloadsui::DownloadsPageState *>();
+    QVERIFY(state);
+    state->setProperty("currentTabIndex", what == "active"_L1 ? 0 : 1);
+    // The rows of the tab the window shows (the other tabs' lists lie hidden beside it).
+    const auto rowsShown = [&] {
+        int shown = 0;
+        const QRectF window(0, 0, m_window->width(), m_window->height());
+        for (QList<QQuickItem *> items{scanned}; !items.isEmpty();) {
+            QQuickItem *item = items.takeFirst();
+            items.append(item->childItems());
+            shown += item->objectName() == "downloadRow"_L1 && item->width() > 0 && !shownRect(item, window).isEmpty();
+        }
+        return shown;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(rowsShown(), what == "active"_L1 ? 2 : 1, 10000);
+    if (what == "active"_L1)
+        return;
+    const QRectF window(0, 0, m_window->width(), m_window->height());
+    QQuickItem *row = findItem(scanned, u"downloadRow"_s, [&window](QQuickItem *item) { return !shownRect(item, window).isEmpty(); });
+    QVERIFY(row);
+    if (what == "selected"_L1) {
+        // Chosen as a long press chooses it: the screen in its selection mode with that row chosen.
+        QVERIFY(QMetaObject::invokeMethod(state, "toggleSelectionMode"));
+        QVERIFY(QMetaObject::invokeMethod(state, "toggleItemSelection", Q_ARG(QString, row->property("key").toString())));
+        QTRY_VERIFY_WITH_TIMEOUT((row = findItem(scanned, u"downloadRow"_s, [&window](QQuickItem *item) { return !shownRect(item, window).isEmpty(); }))
+                                     && row->property("highlighted").toBool(),
+                                 10000);
+        return;
+    }
+    QObject *popup = nullptr;
+    if (what == "actions"_L1) {
+        // The row's menu button, pressed as a user presses it.
+        QQuickItem *actions = findItem(row, u"downloadRowActions"_s);
+        QVERIFY(actions);
+        QQuickItem *button = nullptr;
+        for (QQuickItem *child : actions->childItems())
+            if (child->isVisible() && child->width() > 0)
+                button = child;
+        QVERIFY(button);
+        testsupport::click(m_window.get(), button);
+        QTRY_VERIFY_WITH_TIMEOUT((popup = popupNamed(scanned, u"downloadActions"_s)), 10000);
+    } else if (what == "rename"_L1) {
+        QObject *dialog = scanned->findChild<QObject *>(u"renameDialog"_s);
+        QVERIFY(dialog);
+        QVERIFY(QMetaObject::invokeMethod(dialog, "forPath", Q_ARG(QVariant, row->property("path")), Q_ARG(QVariant, row->property("name"))));
+        QTRY_VERIFY_WITH_TIMEOUT((popup = popupNamed(scanned, u"renameDialog"_s)), 10000);
+        QQuickItem *field = findItem(popupItemOf(popup), u"renameField"_s);
+        QVERIFY(field);
+        field->setProperty("text", QString());
+    } else {
+        QObject *dialog = scanned->findChild<QObject *>(u"deleteDownloadDialog"_s);
+        QVERIFY(dialog);
+        QVERIFY(QMetaObject::invokeMethod(dialog, "ask", Q_ARG(QVariant, row->property("key")), Q_ARG(QVariant, row->property("name")), Q_ARG(QVariant, true)));
+        QTRY_VERIFY_WITH_TIMEOUT((popup = popupNamed(scanned, u"deleteDownloadDialog"_s)), 10000);
+    }
+    // It has come to rest where it shows.
+    QTRY_COMPARE(popup->property("opacity").toDouble(), 1.0);
+    scanned = popupItemOf(popup);
+    QVERIFY(scanned);
+}
+
 // A page playing a short clip, and the sheet its media pill's download opens: the question whether
 // to save the video found there, with its file's name.
 namespace {
@@ -2290,10 +2451,14 @@ void ThemedScreensTest::readContrast()
     QFETCH(bool, highContrast);
     QFETCH(QString, extensionAccent);
     const auto noLinks = qScopeGuard([this, screen] {
-        if (screen == "savedLinks"_L1)
+        if (screen == "savedLinks"_L1 || screen.startsWith("asked:savedLinks:"_L1))
             m_prefs->setString(downloadsui::LinkStorageService::prefsKey, u"[]"_s);
         if (screen == "downloadQuestion"_L1 && page() && page()->media())
             downloads()->closeSheet();
+        for (const QString &id : std::exchange(m_rowTasks, {}))
+            m_queue->removeTask(id);
+        for (const QString &file : std::exchange(m_rowFiles, {}))
+            QFile::remove(file);
     });
     // A row in the theme's own accent and in English reads long lists whole (below).
     const bool plainRow = extensionAccent.isEmpty() || extensionAccent.startsWith("picture "_L1);

@@ -512,6 +512,7 @@ Page {
                 footer: DialogButtonBox {
                     Button {
                         objectName: "externalLinkCancel"
+                        flat: true
                         text: Catalog.text("browser_ui", "cancel")
                         DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
                     }

@@ -580,6 +580,7 @@ Item {
             }
             footer: DialogButtonBox {
                 Button {
+                    flat: true
                     text: Catalog.text("browser_extra", "crx_try_userscript")
                     onClicked: {
                         failureDialog.close()
@@ -587,6 +588,7 @@ Item {
                     }
                 }
                 Button {
+                    flat: true
                     text: Catalog.text("browser_extra", "btn_close")
                     onClicked: failureDialog.close()
                 }
@@ -621,6 +623,7 @@ Item {
             }
             footer: DialogButtonBox {
                 Button {
+                    flat: true
                     text: Catalog.text("browser_extra", "btn_got_it")
                     onClicked: unsupportedDialog.close()
                 }

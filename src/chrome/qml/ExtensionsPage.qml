@@ -365,6 +365,7 @@ Page {
             footer: DialogButtonBox {
                 Button {
                     objectName: "reviewCancel"
+                    flat: true
                     text: Catalog.text("browser_extra", "ext_permission_cancel")
                     onClicked: review.close()
                 }
@@ -405,8 +406,10 @@ Page {
                 color: root.theme.textSecondary
             }
         }
+        // The dialogs' buttons are flat: the box letters them in the accent, which reads on the
+        // dialog's ground and not on a raised button's grey.
         footer: DialogButtonBox {
-            Button { text: Catalog.text("bookmark", "ext_ok"); onClicked: errorDialog.close() }
+            Button { flat: true; text: Catalog.text("bookmark", "ext_ok"); onClicked: errorDialog.close() }
         }
     }
 
@@ -427,9 +430,10 @@ Page {
         title: Catalog.text("bookmark", "ext_delete_confirm")
         Label { id: removeName; textFormat: Text.PlainText }
         footer: DialogButtonBox {
-            Button { text: Catalog.text("browser_extra", "btn_cancel"); onClicked: removeDialog.close() }
+            Button { flat: true; text: Catalog.text("browser_extra", "btn_cancel"); onClicked: removeDialog.close() }
             Button {
                 objectName: "extensionRemoveConfirm"
+                flat: true
                 text: Catalog.text("bookmark", "ext_remove")
                 font.weight: Font.DemiBold
                 onClicked: {

@@ -41,6 +41,10 @@ ItemDelegate {
 
     readonly property bool unfinished: tab === 0 && !isComplete && !isFailed
     readonly property color barColor: isPaused ? ScreenTheme.colors.warning : (segmented ? ThemeColorService.accentLight : ThemeColorService.accent)
+    // The percentage under the bar is text on the page: the bar's colour moved until it reads there
+    // (the accent's own text colour; the warning's orange darkened in the light theme).
+    readonly property color barTextColor: isPaused ? ThemeColorService.readableOn(ScreenTheme.colors.warning, ScreenTheme.colors.scaffold)
+                                                   : ScreenTheme.accentText
 
     function t(key, params) { return Catalog.text("downloads", key, params) }
 
@@ -123,7 +127,7 @@ ItemDelegate {
                 text: (row.isPaused ? row.t("paused_progress", {percent: row.progress}) : row.progress + "%")
                       + (row.segmented && !row.isPaused ? "  \u26A1 " + row.connections + "x" : "")
                       + (row.speedText.length > 0 && !row.isPaused ? "  " + row.speedText : "")
-                color: row.barColor
+                color: row.barTextColor
                 font.pixelSize: 12
                 font.bold: true
             }

@@ -188,6 +188,7 @@ Page {
 
     FittedMenu {
         id: actionSheet
+        objectName: "downloadActions"
         property string key
         property string name
         property string path
@@ -214,6 +215,7 @@ Page {
 
     Dialog {
         id: confirmDelete
+        objectName: "deleteDownloadDialog"
         property string key
         property bool fromDisk
         function ask(k, name, disk) {
@@ -228,9 +230,11 @@ Page {
         focus: true
         title: page.t("delete_file_title")
         Label { id: body; textFormat: Text.PlainText }
+        // The dialogs' buttons are flat: their box letters them in the accent, which reads on the
+        // dialog's ground and not on a raised button's grey.
         footer: DialogButtonBox {
-            Button { text: page.t("cancel_button"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
-            Button { text: page.t("delete_button"); DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
+            Button { flat: true; text: page.t("cancel_button"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
+            Button { flat: true; text: page.t("delete_button"); DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
         }
         onAccepted: pageState.deleteEntry(key, fromDisk)
     }
@@ -246,8 +250,8 @@ Page {
         title: page.t("delete_multiple_title", {count: pageState.selectedItems.length, files: files})
         Label { text: page.t("delete_multiple_message", {files: confirmDeleteMany.files}) }
         footer: DialogButtonBox {
-            Button { text: page.t("cancel_button"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
-            Button { text: page.t("delete_button"); DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
+            Button { flat: true; text: page.t("cancel_button"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
+            Button { flat: true; text: page.t("delete_button"); DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
         }
         onAccepted: pageState.deleteSelectedItems()
     }
@@ -275,8 +279,8 @@ Page {
         focus: true
         Label { text: page.t("open_file_message") }
         footer: DialogButtonBox {
-            Button { text: page.t("play_in_app"); onClicked: { openChoice.close(); pageState.playMedia(openChoice.path) } }
-            Button { text: page.t("open_external_app"); onClicked: { openChoice.close(); pageState.openWithSystem(openChoice.path, false) } }
+            Button { flat: true; text: page.t("play_in_app"); onClicked: { openChoice.close(); pageState.playMedia(openChoice.path) } }
+            Button { flat: true; text: page.t("open_external_app"); onClicked: { openChoice.close(); pageState.openWithSystem(openChoice.path, false) } }
         }
     }
 
@@ -314,15 +318,17 @@ Page {
         Label { text: page.t(textChoice.savedPage ? "open_saved_page_message" : "open_file_message") }
         footer: DialogButtonBox {
             Button {
+                flat: true
                 visible: textChoice.savedPage
                 text: Catalog.text("link_storage", "open_in_browser")
                 onClicked: { textChoice.close(); page.browserPageRequested(pageState.fileUrl(textChoice.path)) }
             }
             Button {
+                flat: true
                 text: page.t(textChoice.savedPage ? "open_preview_text" : "open_preview")
                 onClicked: { textChoice.close(); preview.show(textChoice.path) }
             }
-            Button { text: page.t("open_external_app_short"); onClicked: { textChoice.close(); pageState.openWithSystem(textChoice.path, false) } }
+            Button { flat: true; text: page.t("open_external_app_short"); onClicked: { textChoice.close(); pageState.openWithSystem(textChoice.path, false) } }
         }
     }
 

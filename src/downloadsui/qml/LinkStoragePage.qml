@@ -379,8 +379,10 @@ Page {
         title: page.t("delete_link_title")
         Label { text: page.t("cannot_undo") }
         footer: DialogButtonBox {
-            Button { text: page.t("cancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
-            Button { objectName: "confirmDelete"; text: page.t("delete"); Material.foreground: ThemeColorService.destructive; DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
+            // Flat, as the box letters it in the accent; the step that cannot be taken back in the
+            // theme's red, lettered in the ink that reads on it.
+            Button { flat: true; text: page.t("cancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
+            DestructiveButton { objectName: "confirmDelete"; text: page.t("delete"); DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
         }
         onAccepted: pageState.deleteLink(deleteDialog.linkId)
     }

@@ -246,9 +246,11 @@ Page {
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
         }
+        // Flat, as the box letters its buttons in the accent, which reads on the dialog's ground and
+        // not on a raised button's grey.
         footer: DialogButtonBox {
-            Button { objectName: "cancelDelete"; text: Catalog.text("audio_player", "cancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
-            Button { objectName: "confirmDelete"; text: Catalog.text("audio_player", "delete"); DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
+            Button { flat: true; objectName: "cancelDelete"; text: Catalog.text("audio_player", "cancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
+            Button { flat: true; objectName: "confirmDelete"; text: Catalog.text("audio_player", "delete"); DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
         }
         onAccepted: pageState.deletePlaylist(deleteDialog.playlistId)
     }

@@ -46,6 +46,7 @@ Dialog {
                 objectName: "renameField"
                 Layout.preferredWidth: 280
                 placeholderText: Catalog.text("download1", "rename_hint")
+                placeholderTextColor: ScreenTheme.colors.textSecondary
                 onAccepted: dialog.validate()
             }
             Label { text: dialog.extension; textFormat: Text.PlainText }
@@ -58,7 +59,9 @@ Dialog {
         }
     }
     footer: DialogButtonBox {
-        Button { text: Catalog.text("download1", "rename_cancel"); onClicked: dialog.close() }
-        Button { text: Catalog.text("download1", "rename_button"); onClicked: dialog.validate() }
+        // Flat, as a dialog's buttons are: the box letters them in the accent, which reads on the
+        // dialog's own ground and not on a raised button's grey.
+        Button { flat: true; text: Catalog.text("download1", "rename_cancel"); onClicked: dialog.close() }
+        Button { flat: true; text: Catalog.text("download1", "rename_button"); onClicked: dialog.validate() }
     }
 }

@@ -740,31 +740,35 @@ Page {
         focus: true
         title: page.text("delete")
         Label { text: Catalog.text("gallery", "delete_confirmation"); wrapMode: Text.Wrap }
+        // The dialogs' buttons are flat: their box letters them in the accent, which reads on the
+        // dialog's ground and not on a raised button's grey.
         footer: DialogButtonBox {
-            Button { text: page.text("cancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
-            Button { objectName: "confirmDelete"; text: page.text("delete"); DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
+            Button { flat: true; text: page.text("cancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
+            Button { flat: true; objectName: "confirmDelete"; text: page.text("delete"); DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
         }
         onAccepted: lib.deleteTrackFile(deleteDialog.path)
     }
 
     Dialog {
         id: renameDialog
+        objectName: "renamePlaylistDialog"
         property string playlistId: ""
         anchors.centerIn: parent
         modal: true
         Overlay.modal: Rectangle { color: ScreenTheme.colors.scrim }
         focus: true
         title: page.text("rename")
-        TextField { id: renameField; placeholderText: page.text("playlist_name_hint"); focus: true }
+        TextField { id: renameField; placeholderText: page.text("playlist_name_hint"); placeholderTextColor: ScreenTheme.colors.textSecondary; focus: true }
         footer: DialogButtonBox {
-            Button { text: page.text("cancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
-            Button { text: page.text("rename"); DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
+            Button { flat: true; text: page.text("cancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
+            Button { flat: true; text: page.text("rename"); DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
         }
         onAccepted: lib.renamePlaylist(renameDialog.playlistId, renameField.text)
     }
 
     Dialog {
         id: deletePlaylistDialog
+        objectName: "deletePlaylistDialog"
         property string playlistId: ""
         anchors.centerIn: parent
         modal: true
@@ -773,8 +777,8 @@ Page {
         title: page.text("confirm_delete")
         Label { text: page.text("confirm_delete_desc"); wrapMode: Text.Wrap }
         footer: DialogButtonBox {
-            Button { text: page.text("cancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
-            Button { text: page.text("delete"); DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
+            Button { flat: true; text: page.text("cancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
+            Button { flat: true; text: page.text("delete"); DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
         }
         onAccepted: lib.deletePlaylist(deletePlaylistDialog.playlistId)
     }

@@ -449,9 +449,9 @@ Page {
         background: Rectangle { radius: 20; color: page.cardColor }
         contentItem: ColumnLayout {
             spacing: 8
-            TextField { id: currentPin; objectName: "currentPinField"; Layout.fillWidth: true; echoMode: TextInput.Password; maximumLength: 4; placeholderText: page.t("enter_current_pin") }
-            TextField { id: newPin; objectName: "newPinField"; Layout.fillWidth: true; echoMode: TextInput.Password; maximumLength: 4; placeholderText: page.t("enter_new_pin") }
-            TextField { id: newPinAgain; objectName: "newPinAgainField"; Layout.fillWidth: true; echoMode: TextInput.Password; maximumLength: 4; placeholderText: page.t("confirm_new_pin") }
+            TextField { id: currentPin; objectName: "currentPinField"; Layout.fillWidth: true; echoMode: TextInput.Password; maximumLength: 4; placeholderText: page.t("enter_current_pin"); placeholderTextColor: page.secondaryColor }
+            TextField { id: newPin; objectName: "newPinField"; Layout.fillWidth: true; echoMode: TextInput.Password; maximumLength: 4; placeholderText: page.t("enter_new_pin"); placeholderTextColor: page.secondaryColor }
+            TextField { id: newPinAgain; objectName: "newPinAgainField"; Layout.fillWidth: true; echoMode: TextInput.Password; maximumLength: 4; placeholderText: page.t("confirm_new_pin"); placeholderTextColor: page.secondaryColor }
         }
         footer: DialogButtonBox {
             background: Item {}

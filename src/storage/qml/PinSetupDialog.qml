@@ -13,7 +13,8 @@ Dialog {
     id: dialog
     objectName: "pinSetupDialog"
     signal pinSet()
-    property bool dark: false
+    // The theme in force unless the screen asking says otherwise (a player that is always dark).
+    property bool dark: ScreenTheme.dark
     // Between ask() and the PIN's being there.
     property bool waiting: false
 
@@ -81,6 +82,7 @@ Dialog {
             inputMethodHints: Qt.ImhDigitsOnly
             maximumLength: 4
             placeholderText: dialog.t("create_pin")
+            placeholderTextColor: ThemeColorService.colorsFor(dialog.dark).textSecondary
             onAccepted: pinAgain.forceActiveFocus()
         }
         TextField {
@@ -91,6 +93,7 @@ Dialog {
             inputMethodHints: Qt.ImhDigitsOnly
             maximumLength: 4
             placeholderText: dialog.t("confirm_pin")
+            placeholderTextColor: ThemeColorService.colorsFor(dialog.dark).textSecondary
             onAccepted: dialog.submit()
         }
         Label {
