@@ -6,6 +6,7 @@
 #include "assistant/osseldiagnosticsservice.h"
 #include "assistant/osselintentdispatcher.h"
 #include "assistant/osselmcprouting.h"
+#include "assistant/osselmcpservice.h"
 #include "assistant/osselpagecontext.h"
 #include "assistant/osselvoiceinput.h"
 #include "assistant/osselvoiceservice.h"
@@ -217,7 +218,8 @@ void detachHostBridge(navigation::MainNavControllerState *state)
 
 void openChatSheet() { OsselAssistantService::instance().requestChatSheet(); }
 
-StartupHooks install(const downloadsui::StorageCleaner &storage, downloadsui::LinkStorageService &links, platform::Clipboard &clipboard)
+StartupHooks install(const downloadsui::StorageCleaner &storage, downloadsui::LinkStorageService &links, platform::Clipboard &clipboard,
+                     platform::SecureStore &secrets)
 {
     auto &service = OsselAssistantService::instance();
     service.setContextSource(appContext);
@@ -229,6 +231,7 @@ StartupHooks install(const downloadsui::StorageCleaner &storage, downloadsui::Li
     startup.pageContext = &OsselPageContext::instance();
     startup.diagnostics = &OsselDiagnosticsService::instance();
     OsselDiagnosticsService::instance().copyInto(clipboard);
+    OsselMcpService::instance().keepTokensIn(secrets);
     OsselPageContext::followBrowserPages();
 
     startup.floatingLauncher = QUrl(u"qrc:/Corvane/Assistant/qml/OsselFloatingHost.qml"_s);

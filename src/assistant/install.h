@@ -19,6 +19,7 @@ class MainNavControllerState;
 namespace corvane::platform {
 class Clipboard;
 class PrefsStore;
+class SecureStore;
 }
 
 namespace corvane::settings {
@@ -66,9 +67,10 @@ struct StartupHooks {
 // message; it answers the holders and the floating launcher. Called before the shell starts, whose
 // start-up reads the assistant's switches (OsselAssistantService and OsselVoiceService applyPrefs)
 // and installs the intent dispatcher over these hooks. storage is the program's cleaner, links its
-// saved links and clipboard the desktop's, which the spoken copy and the diagnostics copy into; all
-// outlive the assistant.
-StartupHooks install(const downloadsui::StorageCleaner &storage, downloadsui::LinkStorageService &links, platform::Clipboard &clipboard);
+// saved links and clipboard the desktop's, which the spoken copy and the diagnostics copy into;
+// secrets keeps the tool servers' tokens. All outlive the assistant.
+StartupHooks install(const downloadsui::StorageCleaner &storage, downloadsui::LinkStorageService &links, platform::Clipboard &clipboard,
+                     platform::SecureStore &secrets);
 
 // The settings card's on/off switch, and the settings' ways into the assistant's screens (its
 // servers and its diagnostics).

@@ -62,10 +62,10 @@ public:
     void clearHub(const QString &videoPath);
     // Shows the subtitle hub for video, its choices coming back here; hubParent owns it until it
     // closes (then it is deleted). open shows it, false when it could not (empty: its route on the
-    // app navigator). Null when it could not be shown.
+    // app navigator). Null when it could not be shown. The hub's search reads its key from secrets.
     using HubOpener = std::function<bool(SubtitleHubPageState *hub, std::function<void()> closed)>;
     SubtitleHubPageState *openHub(const QString &video, CaptionSiteFactory captionSite, platform::FilePicker &picker, const HubOpener &open,
-                                  QObject *hubParent);
+                                  QObject *hubParent, platform::SecureStore &secrets);
     // The screen goes: nothing that finishes later attaches or reports.
     void stop() { m_live = false; }
 

@@ -43,7 +43,7 @@ private:
 
 void McpServersPageTest::init()
 {
-    platform::SecureStore::setInstance(&m_secrets);
+    OsselMcpService::instance().keepTokensIn(m_secrets);
     platform::PrefsStore::setInstance(&m_prefs);
     settings::BrowserPrefs::instance().initialize();
     for (const auto &s : settings::BrowserPrefs::instance().mcpServers())
@@ -64,7 +64,6 @@ void McpServersPageTest::init()
 
 void McpServersPageTest::cleanup()
 {
-    platform::SecureStore::setInstance(nullptr);
     platform::PrefsStore::setInstance(nullptr);
 }
 

@@ -1,5 +1,6 @@
 #include "assistant/osselbrainservice.h"
 #include "assistant/osseldiagnosticsservice.h"
+#include "assistant/osselmcpservice.h"
 #include "platform/prefsstore.h"
 #include "platform/securestore.h"
 #include "platform/servicehosts.h"
@@ -36,7 +37,7 @@ void OsselDiagnosticsServiceTest::initTestCase()
 {
     QVERIFY(m_server.listen());
     platform::PrefsStore::setInstance(&m_prefs);
-    platform::SecureStore::setInstance(&m_secrets);
+    OsselMcpService::instance().keepTokensIn(m_secrets);
     auto &hosts = platform::ServiceHosts::instance();
     hosts.setBaseUrl(OsselBrainService::kInstantAnswerService, m_server.url("/ddg"));
     hosts.setBaseUrl(OsselBrainService::encyclopediaService(u"en"_s), m_server.url("/wiki"));

@@ -150,14 +150,13 @@ private:
 
 void OsselMcpServiceTest::init()
 {
-    platform::SecureStore::setInstance(&m_secrets);
+    OsselMcpService::instance().keepTokensIn(m_secrets);
     platform::PrefsStore::setInstance(&m_prefs);
     OsselMcpService::instance().forget(u"srv"_s);
 }
 
 void OsselMcpServiceTest::cleanup()
 {
-    platform::SecureStore::setInstance(nullptr);
     platform::PrefsStore::setInstance(nullptr);
 }
 

@@ -180,12 +180,9 @@ QByteArray untitledPage()
 // bytes every 20 ms without end: the answer cap is hours away and the body never stalls.
 struct TricklingExtraction {
     testsupport::ScriptedHttpServer service;
-    // The stored sign-in cookies the analysis reads before it asks the service: none.
-    platform::FakeSecureStore secrets;
 
     bool start()
     {
-        platform::SecureStore::setInstance(&secrets);
         if (!service.listen())
             return false;
         platform::HttpClient::mapTestHost(QStringLiteral("extraction.example.test"), service.port());
@@ -199,7 +196,6 @@ struct TricklingExtraction {
         service.serve("/api/download", trickle);
         return true;
     }
-    ~TricklingExtraction() { platform::SecureStore::setInstance(nullptr); }
 };
 
 // The program's own run services and extraction backend for the screens loaded next, with the
@@ -273,7 +269,7 @@ private slots:
 private:
     std::unique_ptr<QObject> load(QQmlEngine &engine, QQuickWindow &window, const QString &file);
     // What the screens loaded next are made with, as the route hands them over.
-    QuickDownloadPageState::Services m_pageServices{.storage = testsupport::quietStorage(), .notifier = testsupport::quietDesktop().notifier, .launcher = testsupport::quietDesktop().launcher, .http = testsupport::quietDesktop().http, .clipboard = testsupport::quietDesktop().clipboard};
+    QuickDownloadPageState::Services m_pageServices{.storage = testsupport::quietStorage(), .notifier = testsupport::quietDesktop().notifier, .launcher = testsupport::quietDesktop().launcher, .http = testsupport::quietDesktop().http, .clipboard = testsupport::quietDesktop().clipboard, .secrets = testsupport::quietDesktop().secrets};
     // Shows the screen in a 520 wide window; false when it did not load.
     bool open(OpenScreen &screen, int height, QQmlNetworkAccessManagerFactory *network = nullptr);
     void snap(QQuickWindow &window, const QString &name);
@@ -312,7 +308,7 @@ private:
     // the extraction service reached through backend.
     QuickDownloadPageState::Services composed(RunServices &run, quickdl::ServiceBackend &backend) const
     {
-        QuickDownloadPageState::Services services{.storage = testsupport::quietStorage(), .notifier = testsupport::quietDesktop().notifier, .launcher = testsupport::quietDesktop().launcher, .http = testsupport::quietDesktop().http, .clipboard = *m_clipboard};
+        QuickDownloadPageState::Services services{.storage = testsupport::quietStorage(), .notifier = testsupport::quietDesktop().notifier, .launcher = testsupport::quietDesktop().launcher, .http = testsupport::quietDesktop().http, .clipboard = *m_clipboard, .secrets = testsupport::quietDesktop().secrets};
         services.browser = m_browser.get();
         services.makePlayer = platform::FakeMediaPlayer::videoFactory(m_players, nullptr);
         services.backend = &backend;
@@ -343,7 +339,7 @@ void QuickDownloadQmlTest::init()
     m_browser = std::make_unique<NoBrowser>();
     m_players = std::make_shared<platform::FakeMediaPlayer::Script>();
     m_players->fallback.videoSize = QSize(640, 360);
-    QuickDownloadPageState::Services services{.storage = testsupport::quietStorage(), .notifier = testsupport::quietDesktop().notifier, .launcher = testsupport::quietDesktop().launcher, .http = testsupport::quietDesktop().http, .clipboard = *m_clipboard};
+    QuickDownloadPageState::Services services{.storage = testsupport::quietStorage(), .notifier = testsupport::quietDesktop().notifier, .launcher = testsupport::quietDesktop().launcher, .http = testsupport::quietDesktop().http, .clipboard = *m_clipboard, .secrets = testsupport::quietDesktop().secrets};
     services.makeExtractor = [this] { return m_extractor; };
     services.browser = m_browser.get();
     services.makePlayer = platform::FakeMediaPlayer::videoFactory(m_players, nullptr);
@@ -352,7 +348,7 @@ void QuickDownloadQmlTest::init()
 
 void QuickDownloadQmlTest::cleanup()
 {
-    m_pageServices = {.storage = testsupport::quietStorage(), .notifier = testsupport::quietDesktop().notifier, .launcher = testsupport::quietDesktop().launcher, .http = testsupport::quietDesktop().http, .clipboard = testsupport::quietDesktop().clipboard};
+    m_pageServices = {.storage = testsupport::quietStorage(), .notifier = testsupport::quietDesktop().notifier, .launcher = testsupport::quietDesktop().launcher, .http = testsupport::quietDesktop().http, .clipboard = testsupport::quietDesktop().clipboard, .secrets = testsupport::quietDesktop().secrets};
     platform::PrefsStore::setInstance(nullptr);
     m_clock.reset();
 }
@@ -748,7 +744,7 @@ void QuickDownloadQmlTest::completedDownloadThroughTheScreen()
     QVERIFY(popup->property("hasFile").toBool());
     snap(window, u"7-completed-"_s + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-'));
     page.reset();
-    m_pageServices = {.storage = testsupport::quietStorage(), .notifier = testsupport::quietDesktop().notifier, .launcher = testsupport::quietDesktop().launcher, .http = testsupport::quietDesktop().http, .clipboard = *m_clipboard};
+    m_pageServices = {.storage = testsupport::quietStorage(), .notifier = testsupport::quietDesktop().notifier, .launcher = testsupport::quietDesktop().launcher, .http = testsupport::quietDesktop().http, .clipboard = *m_clipboard, .secrets = testsupport::quietDesktop().secrets};
 }
 
 // The states that last while a server has not answered, frozen by holding the loopback answers:
@@ -891,7 +887,7 @@ void QuickDownloadQmlTest::heldAnswersFreezeAnalysisAndDownload()
     clipGate->open();
     audioGate->open();
     screen.page.reset();
-    m_pageServices = {.storage = testsupport::quietStorage(), .notifier = testsupport::quietDesktop().notifier, .launcher = testsupport::quietDesktop().launcher, .http = testsupport::quietDesktop().http, .clipboard = *m_clipboard};
+    m_pageServices = {.storage = testsupport::quietStorage(), .notifier = testsupport::quietDesktop().notifier, .launcher = testsupport::quietDesktop().launcher, .http = testsupport::quietDesktop().http, .clipboard = *m_clipboard, .secrets = testsupport::quietDesktop().secrets};
 }
 
 // A run of several items held inside its first item: the item line, the progress line, the
@@ -902,7 +898,7 @@ void QuickDownloadQmlTest::heldItemOfSeveralShowsTheItemLine()
     using testsupport::ScriptedHttpServer;
     using testsupport::ScriptedResponse;
     RunServices run;
-    QuickDownloadPageState::Services services{.storage = testsupport::quietStorage(), .notifier = testsupport::quietDesktop().notifier, .launcher = testsupport::quietDesktop().launcher, .http = testsupport::quietDesktop().http, .clipboard = *m_clipboard};
+    QuickDownloadPageState::Services services{.storage = testsupport::quietStorage(), .notifier = testsupport::quietDesktop().notifier, .launcher = testsupport::quietDesktop().launcher, .http = testsupport::quietDesktop().http, .clipboard = *m_clipboard, .secrets = testsupport::quietDesktop().secrets};
     services.browser = m_browser.get();
     services.makePlayer = platform::FakeMediaPlayer::videoFactory(m_players, nullptr);
     services.makeExtractor = [this] { return m_extractor; };
@@ -978,7 +974,7 @@ void QuickDownloadQmlTest::heldItemOfSeveralShowsTheItemLine()
     QCOMPARE(glyphName(start), u"download"_s);
     QCOMPARE(text(root, u"quickDownloadCancel"_s), u"RESET"_s);
     screen.page.reset();
-    m_pageServices = {.storage = testsupport::quietStorage(), .notifier = testsupport::quietDesktop().notifier, .launcher = testsupport::quietDesktop().launcher, .http = testsupport::quietDesktop().http, .clipboard = *m_clipboard};
+    m_pageServices = {.storage = testsupport::quietStorage(), .notifier = testsupport::quietDesktop().notifier, .launcher = testsupport::quietDesktop().launcher, .http = testsupport::quietDesktop().http, .clipboard = *m_clipboard, .secrets = testsupport::quietDesktop().secrets};
 }
 
 // The screen's history and item texts in the app's language, the chosen-items count through the
@@ -1094,7 +1090,7 @@ void QuickDownloadQmlTest::analysisTextsInTheAppLanguage()
     QTRY_COMPARE(text(root, u"quickDownloadToastText"_s), u"Diese Plattform wird für direkte Downloads nicht unterstützt."_s);
     QCOMPARE(service.requestCount("/api/download"), 3);
     screen.page.reset();
-    m_pageServices = {.storage = testsupport::quietStorage(), .notifier = testsupport::quietDesktop().notifier, .launcher = testsupport::quietDesktop().launcher, .http = testsupport::quietDesktop().http, .clipboard = *m_clipboard};
+    m_pageServices = {.storage = testsupport::quietStorage(), .notifier = testsupport::quietDesktop().notifier, .launcher = testsupport::quietDesktop().launcher, .http = testsupport::quietDesktop().http, .clipboard = *m_clipboard, .secrets = testsupport::quietDesktop().secrets};
 }
 
 // The preview over the program's video back-end (libmpv) on a clip served on 127.0.0.1: the
@@ -1114,7 +1110,7 @@ void QuickDownloadQmlTest::previewShowsItsFirstFramePausedThroughLibmpv()
     QVERIFY(server.listen());
     server.serve("/clip.mp4", ScriptedResponse::ok(clipFile.readAll(), "video/mp4"));
 
-    QuickDownloadPageState::Services services{.storage = testsupport::quietStorage(), .notifier = testsupport::quietDesktop().notifier, .launcher = testsupport::quietDesktop().launcher, .http = testsupport::quietDesktop().http, .clipboard = *m_clipboard};
+    QuickDownloadPageState::Services services{.storage = testsupport::quietStorage(), .notifier = testsupport::quietDesktop().notifier, .launcher = testsupport::quietDesktop().launcher, .http = testsupport::quietDesktop().http, .clipboard = *m_clipboard, .secrets = testsupport::quietDesktop().secrets};
     // The preview plays on libmpv, as the program's does.
     services.makePlayer = testsupport::mpvPlayers().video;
     services.makeExtractor = [this] { return m_extractor; };
@@ -1165,7 +1161,7 @@ void QuickDownloadQmlTest::previewShowsItsFirstFramePausedThroughLibmpv()
     testsupport::click(&window, findItem(root, u"previewTapLayer"_s));
     QVERIFY(!player->playing());
     screen.page.reset();
-    m_pageServices = {.storage = testsupport::quietStorage(), .notifier = testsupport::quietDesktop().notifier, .launcher = testsupport::quietDesktop().launcher, .http = testsupport::quietDesktop().http, .clipboard = *m_clipboard};
+    m_pageServices = {.storage = testsupport::quietStorage(), .notifier = testsupport::quietDesktop().notifier, .launcher = testsupport::quietDesktop().launcher, .http = testsupport::quietDesktop().http, .clipboard = *m_clipboard, .secrets = testsupport::quietDesktop().secrets};
 }
 
 // "Store Link" in the history section saves through the program's own link store (what the
@@ -1173,7 +1169,7 @@ void QuickDownloadQmlTest::previewShowsItsFirstFramePausedThroughLibmpv()
 // de-duplication), newest first.
 void QuickDownloadQmlTest::storeLinkTwiceMakesTwoSavedLinks()
 {
-    QuickDownloadPageState::Services services{.storage = testsupport::quietStorage(), .notifier = testsupport::quietDesktop().notifier, .launcher = testsupport::quietDesktop().launcher, .http = testsupport::quietDesktop().http, .clipboard = *m_clipboard};
+    QuickDownloadPageState::Services services{.storage = testsupport::quietStorage(), .notifier = testsupport::quietDesktop().notifier, .launcher = testsupport::quietDesktop().launcher, .http = testsupport::quietDesktop().http, .clipboard = *m_clipboard, .secrets = testsupport::quietDesktop().secrets};
     // The program's store of saved links, with no cloud.
     static downloadsui::LinkStorageService links(nullptr);
     services.storeLink = [](QString url, QString title) { return quickdl::storeInSavedLinks(links, std::move(url), std::move(title)); };
@@ -1227,7 +1223,7 @@ void QuickDownloadQmlTest::storeLinkTwiceMakesTwoSavedLinks()
     QCOMPARE(savedToasts, 2);
     snap(window, u"14-history-stored"_s);
     screen.page.reset();
-    m_pageServices = {.storage = testsupport::quietStorage(), .notifier = testsupport::quietDesktop().notifier, .launcher = testsupport::quietDesktop().launcher, .http = testsupport::quietDesktop().http, .clipboard = *m_clipboard};
+    m_pageServices = {.storage = testsupport::quietStorage(), .notifier = testsupport::quietDesktop().notifier, .launcher = testsupport::quietDesktop().launcher, .http = testsupport::quietDesktop().http, .clipboard = *m_clipboard, .secrets = testsupport::quietDesktop().secrets};
 }
 
 // A hostile page holds the parser for seconds per megabyte. The screen's analysis owns the parse:
@@ -1275,7 +1271,7 @@ void QuickDownloadQmlTest::ownerEndsThePageReadOfItsAnalysis()
         screen.page.reset();
         QTRY_VERIFY(!QFileInfo::exists(u"/proc/%1"_s.arg(helper)));
         QCOMPARE(pageReaders(), QList<int>());
-        m_pageServices = {.storage = testsupport::quietStorage(), .notifier = testsupport::quietDesktop().notifier, .launcher = testsupport::quietDesktop().launcher, .http = testsupport::quietDesktop().http, .clipboard = *m_clipboard};
+        m_pageServices = {.storage = testsupport::quietStorage(), .notifier = testsupport::quietDesktop().notifier, .launcher = testsupport::quietDesktop().launcher, .http = testsupport::quietDesktop().http, .clipboard = *m_clipboard, .secrets = testsupport::quietDesktop().secrets};
         return;
     }
     m_clipboard->setText(u"https://vimeo.com/76979871"_s);
@@ -1286,7 +1282,7 @@ void QuickDownloadQmlTest::ownerEndsThePageReadOfItsAnalysis()
     QVERIFY(!quick->choice()->qualityOptions().isEmpty());
     QCOMPARE(pageReaders(), QList<int>());
     screen.page.reset();
-    m_pageServices = {.storage = testsupport::quietStorage(), .notifier = testsupport::quietDesktop().notifier, .launcher = testsupport::quietDesktop().launcher, .http = testsupport::quietDesktop().http, .clipboard = *m_clipboard};
+    m_pageServices = {.storage = testsupport::quietStorage(), .notifier = testsupport::quietDesktop().notifier, .launcher = testsupport::quietDesktop().launcher, .http = testsupport::quietDesktop().http, .clipboard = *m_clipboard, .secrets = testsupport::quietDesktop().secrets};
 }
 
 // The extraction service's answer to an analysis trickles and never ends; closing the screen, or
@@ -1328,7 +1324,7 @@ void QuickDownloadQmlTest::ownerEndsTheBackendReadOfItsAnalysis()
         screen.page.reset();
     }
     QCOMPARE(service.requestCount("/api/download"), 1);
-    m_pageServices = {.storage = testsupport::quietStorage(), .notifier = testsupport::quietDesktop().notifier, .launcher = testsupport::quietDesktop().launcher, .http = testsupport::quietDesktop().http, .clipboard = *m_clipboard};
+    m_pageServices = {.storage = testsupport::quietStorage(), .notifier = testsupport::quietDesktop().notifier, .launcher = testsupport::quietDesktop().launcher, .http = testsupport::quietDesktop().http, .clipboard = *m_clipboard, .secrets = testsupport::quietDesktop().secrets};
 }
 
 // The same trickling answer with the screen left open: each attempt's request is stopped when the
@@ -1356,7 +1352,7 @@ void QuickDownloadQmlTest::answerTricklingWhileTheScreenStaysOpenEndsAtItsDeadli
     // Every attempt ran to the deadline, not to some other limit first.
     QVERIFY(m_clock->nowMs() - asked >= 3 * platform::wholeAnswerMs());
     screen.page.reset();
-    m_pageServices = {.storage = testsupport::quietStorage(), .notifier = testsupport::quietDesktop().notifier, .launcher = testsupport::quietDesktop().launcher, .http = testsupport::quietDesktop().http, .clipboard = *m_clipboard};
+    m_pageServices = {.storage = testsupport::quietStorage(), .notifier = testsupport::quietDesktop().notifier, .launcher = testsupport::quietDesktop().launcher, .http = testsupport::quietDesktop().http, .clipboard = *m_clipboard, .secrets = testsupport::quietDesktop().secrets};
 }
 
 // The screen's downloads button asks the router of the engine that made the screen (the one the

@@ -93,6 +93,8 @@ struct Rig {
     platform::FakeShareSheet shareSheet;
     // The file dialog of the hub's "file on the computer".
     platform::FakeFilePicker picker;
+    // The search's API key: none stored, so the shipped one goes.
+    platform::FakeSecureStore secrets;
     std::shared_ptr<platform::FakeMediaPlayer::Script> script = std::make_shared<platform::FakeMediaPlayer::Script>();
     QStringList messages;
     QPointer<SubtitleHubPageState> hub;
@@ -111,6 +113,7 @@ struct Rig {
         s.subtitleStyle = &style;
         s.shareSheet = &shareSheet;
         s.filePicker = &picker;
+        s.secrets = &secrets;
         s.showMessage = [this](const QString &text, int) { messages.append(text); };
         s.setWindowFullScreen = [](bool) {};
         s.captionSite = [] { return std::make_unique<OneVideoSite>(); };
@@ -164,7 +167,6 @@ private slots:
 
 private:
     ScriptedHttpServer m_server;
-    platform::FakeSecureStore m_secrets;
 };
 
 void SubtitleHubTest::initTestCase()
@@ -172,7 +174,6 @@ void SubtitleHubTest::initTestCase()
     QStandardPaths::setTestModeEnabled(true);
     static platform::Paths paths(testsupport::makeScratchDir(QStringLiteral("hub-app")));
     platform::Paths::setInstance(&paths);
-    platform::SecureStore::setInstance(&m_secrets);
     QVERIFY(m_server.listen());
     platform::ServiceHosts::instance().setBaseUrl(QString(SubtitleService::kService), m_server.url("/"));
     platform::ServiceHosts::instance().setBaseUrl(QString(LrcLyricsService::kService), m_server.url("/"));
@@ -181,10 +182,7 @@ void SubtitleHubTest::initTestCase()
     m_server.serve("/api/timedtext", ScriptedResponse::withStatus(404));
 }
 
-void SubtitleHubTest::cleanupTestCase()
-{
-    platform::SecureStore::setInstance(nullptr);
-}
+void SubtitleHubTest::cleanupTestCase() {}
 
 void SubtitleHubTest::init() { platform::MessageBarHost::instance().dismiss(); }
 
