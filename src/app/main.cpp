@@ -428,7 +428,8 @@ void composeQuickDownloader(Composition &c)
                                                 rating->resetSessionDownloads();
                                             },
                                         .players = c.platformLayers->players,
-                                        .clipboard = c.platformLayers->clipboard});
+                                        .clipboard = c.platformLayers->clipboard,
+                                        .secrets = c.platformLayers->secureStore});
 }
 
 // The screens over the engines: the players' and the home page's, the browser's navigation, the
@@ -456,7 +457,7 @@ void composeScreens(Composition &c)
                          .webViews = &c.web->views,
                          .pageDownloads = &c.pageMedia->pageServices,
                          .pageView = QUrl(QStringLiteral("qrc:/Corvane/Chrome/qml/BrowserPage.qml")),
-                         .pages = app::pageNeighbours(c.browsing->lockedPrivateTabs, *c.videoPlaylists, c.platformLayers->launcher, c.platformLayers->clipboard)});
+                         .pages = app::pageNeighbours(c.browsing->lockedPrivateTabs, *c.videoPlaylists, c.platformLayers->launcher, c.platformLayers->clipboard, c.platformLayers->secureStore)});
     c.accountParts = accounts::install({.cloud = *c.cloud,
                                         .secrets = c.platformLayers->secureStore,
                                         .prefs = &c.platformLayers->prefs,
@@ -515,7 +516,8 @@ void composeTools(Composition &c)
     if (c.profileFolders)
         c.exitCleanUp = std::make_unique<downloadsui::ExitCleanUp>(c.platformLayers->prefs, *c.profileFolders, *c.storageCleaner);
     chrome::install(app::chromeNeighbours(c.platformLayers->camera, c.platformLayers->shareSheet, c.platformLayers->http));
-    c.startupParts.assistant = assistant::install(*c.storageCleaner, *c.savedLinks, c.platformLayers->clipboard, c.platformLayers->http);
+    c.startupParts.assistant = assistant::install(*c.storageCleaner, *c.savedLinks, c.platformLayers->clipboard, c.platformLayers->http,
+                                                  c.platformLayers->secureStore);
     app::useAssistant(c.startupParts.assistant);
 }
 

@@ -463,7 +463,7 @@ settingsui::ScreenNeighbours settingsScreens(browser::BrowsingLibrary &library, 
 }
 
 browser::PageNeighbours pageNeighbours(browser::LockedPrivateTabs &privateTabs, downloadsui::OnlineVideoPlaylistService &playlists,
-                                       platform::Launcher &launcher, platform::Clipboard &clipboard)
+                                       platform::Launcher &launcher, platform::Clipboard &clipboard, platform::SecureStore &secrets)
 {
     return {.started = &desktop::DesktopPageCommands::pageStarted,
             .disposed = &desktop::DesktopPageCommands::pageDisposed,
@@ -471,7 +471,8 @@ browser::PageNeighbours pageNeighbours(browser::LockedPrivateTabs &privateTabs, 
             .videoPlaylists = downloadsui::pageVideoPlaylists(playlists),
             .privateTabs = privateTabs,
             .launcher = launcher,
-            .clipboard = clipboard};
+            .clipboard = clipboard,
+            .secrets = secrets};
 }
 
 std::unique_ptr<audio::IPlaylistService> videoSitePlaylists(downloads::YoutubeDownloadService &videoSite)

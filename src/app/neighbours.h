@@ -41,6 +41,7 @@ class CameraPermission;
 class HttpClient;
 class Launcher;
 class Clipboard;
+class SecureStore;
 class ShareSheet;
 class PinGate;
 } // namespace corvane::platform
@@ -133,9 +134,10 @@ settingsui::ScreenNeighbours settingsScreens(browser::BrowsingLibrary &library, 
 // Every browser page registers with the desktop's command routing, opens an extension's pages
 // inline through its runtime, keeps its private tabs in the browser's one kept list and adds pages
 // to the online-video playlists of playlists; its external links open through launcher and its
-// tools copy into clipboard (all outlive the pages).
+// tools copy into clipboard, and the sign-in cookies they capture go into secrets (all outlive the
+// pages).
 browser::PageNeighbours pageNeighbours(browser::LockedPrivateTabs &privateTabs, downloadsui::OnlineVideoPlaylistService &playlists,
-                                       platform::Launcher &launcher, platform::Clipboard &clipboard);
+                                       platform::Launcher &launcher, platform::Clipboard &clipboard, platform::SecureStore &secrets);
 
 // The audio library's playlists: the video-site service's preview and listing of a playlist (the
 // service outlives the answer).

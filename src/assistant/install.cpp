@@ -223,7 +223,7 @@ void openChatSheet() { OsselAssistantService::instance().requestChatSheet(); }
 void attachViews(QQmlEngine &engine, AssistantViews views) { uikit::attachTable(engine, std::move(views)); }
 
 StartupHooks install(const downloadsui::StorageCleaner &storage, downloadsui::LinkStorageService &links, platform::Clipboard &clipboard,
-                     platform::HttpClient &http)
+                     platform::HttpClient &http, platform::SecureStore &secrets)
 {
     auto &service = OsselAssistantService::instance();
     service.setContextSource(appContext);
@@ -237,6 +237,7 @@ StartupHooks install(const downloadsui::StorageCleaner &storage, downloadsui::Li
     startup.diagnostics = std::make_shared<OsselDiagnosticsService>(http);
     startup.diagnostics->copyInto(clipboard);
     OsselMcpService::instance().useHttp(http);
+    OsselMcpService::instance().keepTokensIn(secrets);
     OsselPageContext::followBrowserPages();
 
     startup.floatingLauncher = QUrl(u"qrc:/Corvane/Assistant/qml/OsselFloatingHost.qml"_s);

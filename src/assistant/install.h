@@ -21,6 +21,7 @@ namespace corvane::platform {
 class Clipboard;
 class HttpClient;
 class PrefsStore;
+class SecureStore;
 }
 
 namespace corvane::settings {
@@ -73,10 +74,10 @@ struct StartupHooks {
 // start-up reads the assistant's switches (OsselAssistantService and OsselVoiceService applyPrefs)
 // and installs the intent dispatcher over these hooks. storage is the program's cleaner, links its
 // saved links and clipboard the desktop's, which the spoken copy and the diagnostics copy into; http
-// is the program's client, which the answers, the diagnostics and the tool servers go through; all
-// outlive the assistant.
+// is the program's client, which the answers, the diagnostics and the tool servers go through;
+// secrets keeps the tool servers' tokens. All outlive the assistant.
 StartupHooks install(const downloadsui::StorageCleaner &storage, downloadsui::LinkStorageService &links, platform::Clipboard &clipboard,
-                     platform::HttpClient &http);
+                     platform::HttpClient &http, platform::SecureStore &secrets);
 
 // The settings card's on/off switch, and the settings' ways into the assistant's screens (its
 // servers and its diagnostics).

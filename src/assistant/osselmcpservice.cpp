@@ -175,6 +175,13 @@ platform::HttpClient &OsselMcpService::http() const
     return *m_http;
 }
 
+platform::SecureStore &OsselMcpService::secrets() const
+{
+    if (!m_secrets)
+        qFatal("the MCP service was asked for a token before install handed it the secure store");
+    return *m_secrets;
+}
+
 bool OsselMcpService::hasAnyCachedTools() const
 {
     for (const auto &list : m_toolCache)
@@ -284,7 +291,7 @@ QCoro::Task<QList<std::pair<QByteArray, QByteArray>>> OsselMcpService::headers(s
     if (withSession && !session.isEmpty())
         out.append({"Mcp-Session-Id", session.toUtf8()});
     if (server.hasAuth()) {
-        const auto token = co_await platform::SecureStore::instance().read(server.authRef.trimmed());
+        const auto token = co_await secrets().read(server.authRef.trimmed());
         if (token.ok() && token.value() && !token.value()->trimmed().isEmpty())
             out.append({"Authorization", "Bearer " + token.value()->trimmed().toUtf8()});
     }
@@ -537,16 +544,16 @@ QCoro::Task<QString> OsselMcpService::setToken(QString serverId, QString token)
     const QString key = tokenKeyFor(serverId);
     const QString trimmed = token.trimmed();
     if (trimmed.isEmpty()) {
-        co_await platform::SecureStore::instance().remove(key);
+        co_await secrets().remove(key);
         co_return QString();
     }
-    co_await platform::SecureStore::instance().write(key, trimmed);
+    co_await secrets().write(key, trimmed);
     co_return key;
 }
 
 QCoro::Task<> OsselMcpService::deleteToken(QString serverId)
 {
-    co_await platform::SecureStore::instance().remove(tokenKeyFor(serverId));
+    co_await secrets().remove(tokenKeyFor(serverId));
 }
 
 } // namespace corvane::assistant

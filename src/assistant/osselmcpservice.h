@@ -13,6 +13,7 @@
 
 namespace corvane::platform {
 class HttpClient;
+class SecureStore;
 struct HttpResponse;
 }
 
@@ -48,7 +49,7 @@ struct McpCallResult {
 // The client of the user's Model Context Protocol tool servers over streamable HTTP: the handshake,
 // the tool list and tool calls, with JSON or event-stream replies, batches and a session per server;
 // 20 s per exchange and one request id counter for all servers. Each server's bearer token lives in
-// the secure store under its authRef and goes only to that server's address (no redirect is
+// the secure store install hands it (keepTokensIn) under its authRef and goes only to that server's address (no redirect is
 // followed), and only over https or to this machine: a server with a token at a plain http address
 // elsewhere is refused before anything is sent. Used by the dispatcher's tool routing. Its exchanges
 // go through the client the assistant's install hands it (useHttp).
@@ -64,6 +65,9 @@ public:
 
     static OsselMcpService &instance();
     explicit OsselMcpService(QObject *parent = nullptr);
+    // Where the servers' bearer tokens are kept (the program's keychain); it outlives the service.
+    // Install hands it before anything reaches a server.
+    void keepTokensIn(platform::SecureStore &secrets) { m_secrets = &secrets; }
 
     // The client every exchange goes through; one made before it is a wiring fault of the program.
     void useHttp(platform::HttpClient &http) { m_http = &http; }
@@ -115,6 +119,8 @@ private:
     QHash<QString, QList<McpTool>> m_toolCache;
     QHash<QString, QString> m_sessions;
     qint64 m_nextId = 1;
+    platform::SecureStore &secrets() const;
+    platform::SecureStore *m_secrets = nullptr;
 };
 
 } // namespace corvane::assistant

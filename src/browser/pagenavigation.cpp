@@ -17,11 +17,13 @@ namespace corvane::browser {
 
 using webview::IWebViewController;
 
-PageNavigation::PageNavigation(std::unique_ptr<Page> page, BrowserPageSignals &out, platform::Launcher &launcher, QObject *parent)
+PageNavigation::PageNavigation(std::unique_ptr<Page> page, BrowserPageSignals &out, platform::Launcher &launcher, platform::SecureStore &secrets,
+                               QObject *parent)
     : QObject(parent)
     , m_page(std::move(page))
     , m_signals(out)
     , m_launcher(launcher)
+    , m_secrets(secrets)
 {
 }
 
@@ -220,7 +222,7 @@ void PageNavigation::captureAttempt(int attempt)
         return;
     }
     QPointer<PageNavigation> self(this);
-    auto task = webview::CookieJar::captureFromController(tab->controller(), key);
+    auto task = webview::CookieJar::captureFromController(tab->controller(), key, m_secrets);
     task.then([self, attempt, key](const std::optional<QString> &header) {
         if (!self || !self->m_page->isMounted())
             return;

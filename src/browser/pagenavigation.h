@@ -15,6 +15,7 @@
 
 namespace corvane::platform {
 class Launcher;
+class SecureStore;
 }
 
 namespace corvane::browser {
@@ -48,8 +49,10 @@ public:
     };
     using EngineSource = std::function<webview::SearchEngineRef()>;
 
-    // Links for other programs the user lets out open through launcher, which outlives the page.
-    PageNavigation(std::unique_ptr<Page> page, BrowserPageSignals &out, platform::Launcher &launcher, QObject *parent = nullptr);
+    // Links for other programs the user lets out open through launcher; the sign-in cookies it
+    // captures go into secrets. Both outlive the page.
+    PageNavigation(std::unique_ptr<Page> page, BrowserPageSignals &out, platform::Launcher &launcher, platform::SecureStore &secrets,
+                   QObject *parent = nullptr);
     ~PageNavigation() override;
 
     // The search engine of submissions and new tabs (the chosen engine of the browser preferences
@@ -106,6 +109,7 @@ private:
     std::unique_ptr<Page> m_page;
     BrowserPageSignals &m_signals;
     platform::Launcher &m_launcher;
+    platform::SecureStore &m_secrets;
     EngineSource m_engineSource;
     QPointer<BrowserTab> m_followed;
     QList<QMetaObject::Connection> m_followConnections;

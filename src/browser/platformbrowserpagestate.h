@@ -7,6 +7,7 @@
 #include "browser/pageextensions.h"
 #include "browser/pagelibrary.h"
 #include "browser/pagemedia.h"
+#include "browser/pageneighbours.h"
 #include "browser/pagenavigation.h"
 #include "browser/pagepopups.h"
 #include "browser/pagetabs.h"
@@ -30,26 +31,6 @@ class WebViewHost;
 }
 
 namespace corvane::browser {
-
-class LockedPrivateTabs;
-class PlatformBrowserPageState;
-
-// What a page tells and asks of the subsystems above it: made by navigation::install, or a test.
-struct PageNeighbours {
-    // The desktop command routing registers the page as it starts (its constructor's end) and withdraws it when disposed.
-    platform::Required<void(PlatformBrowserPageState *page)> started;
-    platform::Required<void(PlatformBrowserPageState *page)> disposed;
-    // How the installed-extensions sheet and the extensions page's result open an extension's popup
-    // or options page inline over the page (PlatformBrowserPageState::showInRuntime in the program).
-    platform::Required<void(PlatformBrowserPageState *page, const filtering::UserScript &entry, bool popup)> openExtensionInline;
-    // The online-video playlists the media pill adds the page to (or none).
-    PageMedia::VideoPlaylists videoPlaylists;
-    // The locked folder's kept private tabs (the page's stay there when it goes), the launcher of the
-    // links for other programs the user lets out, and the clipboard of the page's tools and reads.
-    LockedPrivateTabs &privateTabs;
-    platform::Launcher &launcher;
-    platform::Clipboard &clipboard;
-};
 
 // The browser page's one state object. The page's work belongs to its owners, each of one job,
 // which QML and callers reach through it: the tabs (pageTabs), navigation, the page tools, the

@@ -203,7 +203,7 @@ private:
 void PlatformBrowserPageState::makeOwners()
 {
     m_tabsOwner = std::make_unique<PageTabs>(std::make_unique<TabsPage>(*this), *this, this);
-    m_nav = std::make_unique<PageNavigation>(std::make_unique<NavigationPage>(*this), *this, m_neighbours.launcher, this);
+    m_nav = std::make_unique<PageNavigation>(std::make_unique<NavigationPage>(*this), *this, m_neighbours.launcher, m_neighbours.secrets, this);
     m_mediaOwner = std::make_unique<PageMedia>(std::make_unique<MediaPage>(*this), m_neighbours.videoPlaylists, *this, this);
     m_libraryOwner = std::make_unique<PageLibrary>(std::make_unique<LibraryPage>(*this), *m_library, *this, this);
     m_tools = std::make_unique<PageTools>(std::make_unique<ToolsPage>(*this), *this, m_neighbours.clipboard, this);

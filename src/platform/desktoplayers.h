@@ -9,6 +9,7 @@ class HttpClient;
 class Launcher;
 class Lifecycle;
 class Notifier;
+class SecureStore;
 class ShareSheet;
 struct PlayerBackends;
 
@@ -29,6 +30,8 @@ struct DesktopLayers {
     const FfmpegRunner &ffmpeg;
     // The program's audio and video players (the viewers, the inline and preview players).
     const PlayerBackends &players;
+    // Where the secrets live (the system keychain).
+    SecureStore &secrets;
 };
 
 } // namespace corvane::platform

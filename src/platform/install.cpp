@@ -20,7 +20,6 @@ std::unique_ptr<Installed> install(const QString &appDataDir)
     // user's own would.
     QObject::connect(&layers->prefs, &JsonFilePrefsStore::clearedByAnotherProcess, &layers->prefs,
                      [] { DataWipe::instance().announce(); });
-    SecureStore::setInstance(&layers->secureStore);
     return layers;
 }
 

@@ -40,7 +40,7 @@ struct Installed {
     // The desktop's layers as the views' engine holds them.
     DesktopLayers desktop()
     {
-        return {.filePicker = filePicker, .shareSheet = shareSheet, .launcher = launcher, .clipboard = clipboard, .notifier = notifier, .http = http, .lifecycle = lifecycle, .ffmpeg = ffmpeg, .players = players};
+        return {.filePicker = filePicker, .shareSheet = shareSheet, .launcher = launcher, .clipboard = clipboard, .notifier = notifier, .http = http, .lifecycle = lifecycle, .ffmpeg = ffmpeg, .players = players, .secrets = secureStore};
     }
 
     JsonFilePrefsStore prefs;
@@ -64,7 +64,7 @@ struct Installed {
 };
 
 // The preferences file in appDataDir, loaded before anything reads a setting; secrets in the system
-// keychain only; one HTTP client and one notifier for every subsystem; the desktop's opener,
+// keychain only (secureStore, handed to each service that keeps one); one HTTP client and one notifier for every subsystem; the desktop's opener,
 // clipboard, focus and background, file dialogs, and the share sheet this platform does not have.
 std::unique_ptr<Installed> install(const QString &appDataDir);
 

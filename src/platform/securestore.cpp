@@ -14,8 +14,6 @@
 namespace corvane::platform {
 
 namespace {
-SecureStore *g_store = nullptr;
-
 Error keychainError(const QKeychain::Job *job)
 {
     Error::Code code = Error::Code::Other;
@@ -46,22 +44,7 @@ QCoro::Task<void> runJob(QKeychain::Job *job)
 }
 } // namespace
 
-SecureStore::~SecureStore()
-{
-    if (g_store == this)
-        g_store = nullptr;
-}
-
-SecureStore &SecureStore::instance()
-{
-    if (!g_store) {
-        static KeychainSecureStore keychain;
-        return keychain;
-    }
-    return *g_store;
-}
-
-void SecureStore::setInstance(SecureStore *store) { g_store = store; }
+SecureStore::~SecureStore() = default;
 
 KeychainSecureStore::KeychainSecureStore(const QString &service, QObject *parent)
     : SecureStore(parent)

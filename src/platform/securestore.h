@@ -13,18 +13,14 @@
 namespace corvane::platform {
 
 // Where secrets live (PIN, passwords, cards, sign-in cookies, refresh tokens, API keys): the
-// system keychain, never the preferences file. Services that hold a secret talk to it; the
-// composition root installs the keychain backend, tests install FakeSecureStore. A keychain that is
-// missing, locked or refuses is an error result: there is no plaintext fallback.
+// system keychain, never the preferences file. The composition root makes the keychain one and hands
+// it to every service that holds a secret; tests hand FakeSecureStore. A keychain that is missing,
+// locked or refuses is an error result: there is no plaintext fallback.
 class SecureStore : public QObject {
     Q_OBJECT
 public:
     using QObject::QObject;
     ~SecureStore() override;
-
-    // The store the composition root installed (the keychain one until then).
-    static SecureStore &instance();
-    static void setInstance(SecureStore *store);
 
     // std::nullopt when there is no entry for key.
     virtual QCoro::Task<Result<std::optional<QString>>> read(const QString &key) = 0;

@@ -328,6 +328,7 @@ Installed::Installed(const InstallServices &services)
           .storeLink = [&links = services.savedLinks](QString url, QString title) { return storeInSavedLinks(links, std::move(url), std::move(title)); },
           .makePlayer = services.players.video,
           .clipboard = services.clipboard,
+          .secrets = services.secrets,
       })
 {
 }

@@ -17,6 +17,7 @@ namespace corvane::platform {
 class Clipboard;
 class FfmpegRunner;
 class Launcher;
+class SecureStore;
 struct PlayerBackends;
 }
 namespace corvane::downloads {
@@ -70,6 +71,8 @@ struct InstallServices {
     const platform::PlayerBackends &players;
     // The desktop's clipboard, which the link field reads and the screens copy into.
     platform::Clipboard &clipboard;
+    // The program's secure store, where the sites' sign-in cookies are kept.
+    platform::SecureStore &secrets;
 };
 
 // Failed runs written to the log alone, without query strings: for a program or test that reports

@@ -28,11 +28,12 @@ QVariantMap button(const char *action, const QString &text, bool primary = false
 } // namespace
 
 QuickDownloadDialogs::QuickDownloadDialogs(IBrowserOpener *browser, platform::Launcher &launcher, Hooks hooks, platform::Clipboard &clipboard,
-                                           QObject *parent)
+                                           platform::SecureStore &secrets, QObject *parent)
     : QObject(parent)
     , m_browser(browser)
     , m_launcher(launcher)
     , m_clipboard(clipboard)
+    , m_secrets(secrets)
     , m_hooks(std::move(hooks))
 {
 }
@@ -120,7 +121,7 @@ QCoro::Task<void> QuickDownloadDialogs::handleLoginRequired(QString source, QStr
     static const QStringList sessionSites{QStringLiteral("instagram"), QStringLiteral("facebook"), QStringLiteral("tiktok"),
                                           QStringLiteral("twitter")};
     if (sessionSites.contains(key)) {
-        const QMap<QString, QString> stored = co_await webview::CookieJar::getAllStored();
+        const QMap<QString, QString> stored = co_await webview::CookieJar::getAllStored(m_secrets);
         if (!self || !self->m_mounted)
             co_return;
         if (!stored.value(key).trimmed().isEmpty())

@@ -12,6 +12,7 @@
 namespace corvane::platform {
 class Clipboard;
 class Launcher;
+class SecureStore;
 }
 
 namespace corvane::quickdl {
@@ -50,9 +51,9 @@ public:
     };
 
     // The torrent dialog hands its link to the system through launcher, or copies it into clipboard;
-    // both outlive the dialogs.
+    // both outlive the dialogs. Whether a site's sign-in was kept is read from secrets.
     QuickDownloadDialogs(IBrowserOpener *browser, platform::Launcher &launcher, Hooks hooks, platform::Clipboard &clipboard,
-                         QObject *parent = nullptr);
+                         platform::SecureStore &secrets, QObject *parent = nullptr);
 
     void setMounted(bool mounted) { m_mounted = mounted; }
     void open(Kind kind, const QString &link, const QString &domain, const QString &platformName);
@@ -92,6 +93,7 @@ private:
     IBrowserOpener *m_browser = nullptr;
     platform::Launcher &m_launcher;
     platform::Clipboard &m_clipboard;
+    platform::SecureStore &m_secrets;
     Hooks m_hooks;
     bool m_mounted = false;
     Kind m_kind = Kind::None;

@@ -75,7 +75,7 @@ QuickDownloadPageState::QuickDownloadPageState(Services services, QuickDownloadP
                 {[this](const QString &message, bool isSuccess) { showToast(message, isSuccess); },
                  [this] { m_browser.enableFloatingButton(); }, [this](const QString &link) { m_browser.open(link); },
                  [this] { clearForAnotherLink(); }},
-                *m_services.clipboard)
+                *m_services.clipboard, *m_services.secrets)
     , m_preview(m_services.videoSite, m_services.makePlayer,
                 {[this] { return m_result->resolved(); }, [this] { return m_result->info().value(QStringLiteral("videoId")).toString(); },
                  [this](const QString &fresh, int attempt) {
@@ -94,7 +94,7 @@ QuickDownloadPageState::QuickDownloadPageState(Services services, QuickDownloadP
               m_services.streams, m_services.downloadSucceeded, m_services.reporter},
              m_result, m_notices)
     , m_analysisScreen(std::make_unique<AnalysisScreen>(*this))
-    , m_analysis({m_services.videoSite, m_services.backend, m_services.reporter}, m_result, *m_analysisScreen)
+    , m_analysis({m_services.videoSite, m_services.backend, m_services.reporter, m_services.secrets}, m_result, *m_analysisScreen)
 {
     if (m_services.makeExtractor)
         m_extractor = m_services.makeExtractor();

@@ -102,6 +102,8 @@ public:
         std::function<std::unique_ptr<platform::VideoPlayer>(const platform::MediaSource &)> makePlayer{};
         // What the link field reads, and the history and the torrent dialog copy into.
         platform::Given<platform::Clipboard> clipboard;
+        // Where the sites' sign-in cookies are kept (the link analysis and the sign-in dialogs read them).
+        platform::Given<platform::SecureStore> secrets;
     };
     QuickDownloadPageState(Services services, QuickDownloadPage page, QObject *parent = nullptr);
     ~QuickDownloadPageState() override;

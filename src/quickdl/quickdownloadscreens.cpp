@@ -25,6 +25,7 @@ QuickDownloadScreens::QuickDownloadScreens(const QuickDownloadScreenServices &s,
                                .storeLink = s.storeLink,
                                .makePlayer = s.makePlayer,
                                .clipboard = s.clipboard,
+                               .secrets = s.secrets,
                            },
                            parent)
 {

@@ -29,6 +29,7 @@ struct QuickDownloadScreenServices {
     std::function<QCoro::Task<bool>(QString url, QString title)> storeLink;
     std::function<std::unique_ptr<platform::VideoPlayer>(const platform::MediaSource &)> makePlayer;
     platform::Clipboard &clipboard;
+    platform::SecureStore &secrets;
 };
 
 // What the quick-download screens are made with: the screen's view asks it for its state, so each

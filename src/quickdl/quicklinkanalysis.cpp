@@ -284,7 +284,7 @@ QCoro::Task<QuickLinkAnalysis::Fetched> QuickLinkAnalysis::fetchFromExtractors(Q
     if (!inApp) {
         if (!backend)
             co_return fetched;
-        const QMap<QString, QString> stored = co_await CookieJar::getAllStored();
+        const QMap<QString, QString> stored = co_await CookieJar::getAllStored(*m_services.secrets);
         if (!self)
             co_return ended();
         fetched.result = co_await backend->fetchVideoUrl(source, cookiesForLink(stored, source), m_generation.reads());
@@ -297,7 +297,7 @@ QCoro::Task<QuickLinkAnalysis::Fetched> QuickLinkAnalysis::fetchFromExtractors(Q
     }
     if (fetched.result || isStaleFetch(generation, source) || !backend)
         co_return fetched;
-    const QMap<QString, QString> stored = co_await CookieJar::getAllStored();
+    const QMap<QString, QString> stored = co_await CookieJar::getAllStored(*m_services.secrets);
     if (!self)
         co_return ended();
     try {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/required.h"
 #include "quickdl/quickdownloadsources.h"
 
 #include <QMap>
@@ -14,6 +15,9 @@
 #include <memory>
 #include <optional>
 
+namespace corvane::platform {
+class SecureStore;
+}
 namespace corvane::downloads {
 class IFailureReporter;
 }
@@ -54,6 +58,15 @@ private:
 
 class QuickDownloadResult;
 
+// What the link analysis works with.
+struct QuickLinkAnalysisServices {
+    IVideoSiteSource *videoSite = nullptr;
+    IExtractionBackend *backend = nullptr;
+    downloads::IFailureReporter *reporter = nullptr; // null: failures are only logged
+    // The sites' sign-in cookies a backend fetch carries are read from here.
+    platform::Given<platform::SecureStore> secrets;
+};
+
 // The analysis of a pasted or shared link: what it is (a torrent, a home page, a site only the
 // browser can open, a video-site video or playlist, a page an extractor reads), the fetch of what
 // can be downloaded from it with retries, sign-in and failure hand-offs, and the result with its
@@ -87,11 +100,7 @@ public:
         // A result is shown: a download may start by itself.
         virtual void resultShown() = 0;
     };
-    struct Services {
-        IVideoSiteSource *videoSite = nullptr;
-        IExtractionBackend *backend = nullptr;
-        downloads::IFailureReporter *reporter = nullptr; // null: failures are only logged
-    };
+    using Services = QuickLinkAnalysisServices;
 
     QuickLinkAnalysis(Services services, QuickDownloadResult &result, Screen &screen, QObject *parent = nullptr);
     ~QuickLinkAnalysis() override;

@@ -545,8 +545,9 @@ void MediaPreviewScreenState::pickAndLoadSubtitle()
     if (!m_shown || (m_hub && m_hub->isOpen()) || !ViewerPages::isVideo(m_pageList.path(currentIndex())))
         return;
     platform::FilePicker &picker = m_services.filePicker ? *m_services.filePicker : uikit::tableOf<platform::DesktopLayers>(*this).filePicker;
+    platform::SecureStore &secrets = m_services.secrets ? *m_services.secrets : uikit::tableOf<platform::DesktopLayers>(*this).secrets;
     m_hub = m_subtitles.openHub(m_pageList.path(currentIndex()), m_services.captionSite, picker, m_services.openSubtitleHub, this,
-                                clientOf(*this, m_services.http));
+                                clientOf(*this, m_services.http), secrets);
 }
 
 QCoro::Task<> MediaPreviewScreenState::tryAttachCachedSubtitle(QString videoPath)

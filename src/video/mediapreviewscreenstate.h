@@ -37,6 +37,7 @@
 namespace corvane::platform {
 class FilePicker;
 class HttpClient;
+class SecureStore;
 class ShareSheet;
 }
 namespace corvane::settings {
@@ -49,6 +50,41 @@ class VideoPlaybackSettings;
 class SubtitleStyleService;
 class OnlineVideoPageState;
 class PipController;
+
+// What the viewer uses of the rest of the program; empty fields take the installed ones.
+struct MediaPreviewServices {
+    // The players of the videos and of the online page's separate sound (empty: none; a viewer
+    // QML makes plays on its engine's, platform::DesktopLayers::players).
+    platform::VideoPlayerFactory createPlayer;
+    platform::MediaPlayerFactory createAudioPlayer;
+    settings::BrowserPrefs *prefs = nullptr;
+    VideoPlaybackSettings *playback = nullptr;
+    SubtitleStyleService *subtitleStyle = nullptr;
+    // The share sheet, the subtitle hub's file dialog and the client of the hub's searches and the
+    // captions (null: the engine's, platform::DesktopLayers).
+    platform::ShareSheet *shareSheet = nullptr;
+    platform::FilePicker *filePicker = nullptr;
+    platform::HttpClient *http = nullptr;
+    // Where the subtitle hub's search key is kept (null: the engine's, platform::DesktopLayers).
+    platform::SecureStore *secrets = nullptr;
+    // Where the app stands with the user, which background play follows (null: the engine's,
+    // platform::DesktopLayers).
+    platform::Lifecycle *lifecycle = nullptr;
+    // The program's picture-in-picture (null: none; a viewer QML makes takes its engine's,
+    // VideoViews::pip).
+    PipController *pip = nullptr;
+    // A message for the bar and how long it stays (empty: the app's message bars).
+    std::function<void(const QString &text, int durationMs)> showMessage;
+    // Full screen for the window (empty: the host's window-chrome channel).
+    std::function<void(bool on)> setWindowFullScreen;
+    // Shows the subtitle hub, false when it could not (empty: its route on the app navigator); the viewer deletes it once closed.
+    std::function<bool(SubtitleHubPageState *hub, std::function<void()> closed)> openSubtitleHub;
+    // Shows the online video page the same way (empty: its route on the app navigator).
+    std::function<bool(OnlineVideoPageState *page, std::function<void()> closed)> openOnlinePage;
+    // The video-site clients of a resolution (empty: the program's own) and of the hub's and the page's captions.
+    OnlineVideoSiteFactory makeOnlineSite;
+    CaptionSiteFactory captionSite = &makeSorvexCaptionSite;
+};
 
 // The full-screen media viewer's state: an ordered list of files shown as swiped pages (a video
 // page plays its file, an image page shows the picture, an audio page hands over to the audio
@@ -80,36 +116,7 @@ class MediaPreviewScreenState : public QObject, public QQmlParserStatus {
     // The subtitles of the video on screen, the line shown and the style it is drawn with.
     Q_PROPERTY(corvane::video::ViewerSubtitles *subtitles READ subtitles CONSTANT)
 public:
-    // What the viewer uses of the rest of the program; empty fields take the installed ones.
-    struct Services {
-        // The players of the videos and of the online page's separate sound (empty: none; a viewer
-        // QML makes plays on its engine's, platform::DesktopLayers::players).
-        platform::VideoPlayerFactory createPlayer;
-        platform::MediaPlayerFactory createAudioPlayer;
-        settings::BrowserPrefs *prefs = nullptr;
-        VideoPlaybackSettings *playback = nullptr;
-        SubtitleStyleService *subtitleStyle = nullptr;
-        // The share sheet, the subtitle hub's file dialog and the client of the hub's searches and the captions (null: the engine's, platform::DesktopLayers).
-        platform::ShareSheet *shareSheet = nullptr;
-        platform::FilePicker *filePicker = nullptr;
-        platform::HttpClient *http = nullptr;
-        // Where the app stands with the user, which background play follows (null: the engine's, platform::DesktopLayers).
-        platform::Lifecycle *lifecycle = nullptr;
-        // The program's picture-in-picture (null: none; a viewer QML makes takes its engine's,
-        // VideoViews::pip).
-        PipController *pip = nullptr;
-        // A message for the bar and how long it stays (empty: the app's message bars).
-        std::function<void(const QString &text, int durationMs)> showMessage;
-        // Full screen for the window (empty: the host's window-chrome channel).
-        std::function<void(bool on)> setWindowFullScreen;
-        // Shows the subtitle hub, false when it could not (empty: its route on the app navigator); the viewer deletes it once closed.
-        std::function<bool(SubtitleHubPageState *hub, std::function<void()> closed)> openSubtitleHub;
-        // Shows the online video page the same way (empty: its route on the app navigator).
-        std::function<bool(OnlineVideoPageState *page, std::function<void()> closed)> openOnlinePage;
-        // The video-site clients of a resolution (empty: the program's own) and of the hub's and the page's captions.
-        OnlineVideoSiteFactory makeOnlineSite;
-        CaptionSiteFactory captionSite = &makeSorvexCaptionSite;
-    };
+    using Services = MediaPreviewServices;
     static constexpr int kOnlineInitTimeoutMs = ViewerOnlinePlay::kInitTimeoutMs;
 
     static constexpr int kHideControlsMs = ViewerControls::kHideMs;

@@ -374,7 +374,7 @@ QCoro::Task<> SubtitleHubPageState::runSearch()
     m_results.clear();
     emit resultsChanged();
     QPointer<SubtitleHubPageState> self(this);
-    auto searching = SubtitleService::search(*m_callbacks.http, query, m_languageCode);
+    auto searching = SubtitleService::search(*m_callbacks.http, query, m_languageCode, *m_callbacks.secrets);
     QList<SubtitleResult> found = co_await std::move(searching);
     if (!self || !self->m_open)
         co_return;
@@ -397,7 +397,7 @@ QCoro::Task<> SubtitleHubPageState::runDownload(SubtitleResult result)
     m_downloading = true;
     emit busyChanged();
     QPointer<SubtitleHubPageState> self(this);
-    auto downloading = SubtitleService::downloadSrt(*m_callbacks.http, result.fileId, result.title);
+    auto downloading = SubtitleService::downloadSrt(*m_callbacks.http, result.fileId, result.title, *m_callbacks.secrets);
     const std::optional<QString> file = co_await std::move(downloading);
     if (!self || !self->m_open)
         co_return;

@@ -31,6 +31,8 @@ struct SubtitleHubCallbacks {
     // A ready cue list with the label of its source; the hub waits for it.
     std::function<QCoro::Task<>(CueList cues, QString label)> onCues{};
     std::function<void()> onClear{};
+    // Where the subtitle search's API key is kept.
+    platform::Given<platform::SecureStore> secrets;
 };
 
 // The subtitle hub's state: three sources on three tabs (a subtitle search, the video site's

@@ -51,9 +51,9 @@ void SubtitleService::registerHost()
 
 QString SubtitleService::lastError() { return lastErrorText(); }
 
-QCoro::Task<QString> SubtitleService::apiKey()
+QCoro::Task<QString> SubtitleService::apiKey(platform::SecureStore &secrets)
 {
-    auto reading = platform::SecureStore::instance().read(QString(kApiKeyEntry));
+    auto reading = secrets.read(QString(kApiKeyEntry));
     const auto stored = co_await std::move(reading);
     if (stored.ok() && stored.value() && !stored.value()->trimmed().isEmpty())
         co_return stored.value()->trimmed();
@@ -148,7 +148,7 @@ std::optional<QList<SubtitleResult>> SubtitleService::parseResults(const QByteAr
     return out;
 }
 
-QCoro::Task<QList<SubtitleResult>> SubtitleService::search(platform::HttpClient &http, QString query, QString language)
+QCoro::Task<QList<SubtitleResult>> SubtitleService::search(platform::HttpClient &http, QString query, QString language, platform::SecureStore &secrets)
 {
     registerHost();
     const auto [searchText, year] = splitYear(query);
@@ -161,7 +161,7 @@ QCoro::Task<QList<SubtitleResult>> SubtitleService::search(platform::HttpClient 
     QUrl url = platform::ServiceHosts::instance().url(kService, QStringLiteral("/api/v1/subtitles"));
     url.setQuery(q, QUrl::StrictMode);
 
-    auto keying = apiKey();
+    auto keying = apiKey(secrets);
     const QString key = co_await std::move(keying);
     platform::HttpRequest request = serviceRequest(url, key);
     request.connectTimeoutMs = kSearchTimeoutMs;
@@ -260,9 +260,9 @@ std::optional<DownloadLink> linkOf(const platform::HttpResponse &head)
 }
 
 // Asks the service for a file's download link.
-QCoro::Task<std::optional<DownloadLink>> requestLink(platform::HttpClient &http, qint64 fileId)
+QCoro::Task<std::optional<DownloadLink>> requestLink(platform::HttpClient &http, qint64 fileId, platform::SecureStore &secrets)
 {
-    auto keying = SubtitleService::apiKey();
+    auto keying = SubtitleService::apiKey(secrets);
     const QString key = co_await std::move(keying);
     platform::HttpRequest post = serviceRequest(
         platform::ServiceHosts::instance().url(SubtitleService::kService, QStringLiteral("/api/v1/download")), key);
@@ -331,11 +331,11 @@ std::optional<QString> saveSubtitle(const QByteArray &body, const QString &title
 
 } // namespace
 
-QCoro::Task<std::optional<QString>> SubtitleService::downloadSrt(platform::HttpClient &http, qint64 fileId, QString title)
+QCoro::Task<std::optional<QString>> SubtitleService::downloadSrt(platform::HttpClient &http, qint64 fileId, QString title, platform::SecureStore &secrets)
 {
     registerHost();
     lastErrorText().clear();
-    auto asking = requestLink(http, fileId);
+    auto asking = requestLink(http, fileId, secrets);
     const std::optional<DownloadLink> link = co_await asking;
     if (!link)
         co_return std::nullopt;

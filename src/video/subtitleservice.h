@@ -9,6 +9,7 @@
 
 namespace corvane::platform {
 class HttpClient;
+class SecureStore;
 }
 
 namespace corvane::video {
@@ -25,8 +26,8 @@ struct SubtitleResult {
 
 // The client of the OpenSubtitles REST API: a search by text and language, and the download of one
 // subtitle file into the private temp folder. The subtitle hub's search tab is its only user. The
-// API base is the ServiceHosts entry "opensubtitles"; the API key is a setting kept in SecureStore
-// (the shipped key until the user sets another), sent only to the API host: neither service request
+// API base is the ServiceHosts entry "opensubtitles"; the API key is a setting kept in the secure
+// store each call is handed (the shipped key until the user sets another), sent only to the API host: neither service request
 // follows a redirect, and the download link, wherever it points, never gets the key. Nothing here
 // logs the key or a request URL.
 class SubtitleService {
@@ -48,13 +49,13 @@ public:
     static void registerHost();
 
     // The key in use: the stored one, else the shipped default (also when the keychain fails).
-    static QCoro::Task<QString> apiKey();
+    static QCoro::Task<QString> apiKey(platform::SecureStore &secrets);
 
     // At most 20 results in the service's order; every failure gives an empty list. Both requests
-    // here and below go through http, the asker's client.
-    static QCoro::Task<QList<SubtitleResult>> search(platform::HttpClient &http, QString query, QString language);
+    // here and below go through http, the asker's client, and read their key from secrets.
+    static QCoro::Task<QList<SubtitleResult>> search(platform::HttpClient &http, QString query, QString language, platform::SecureStore &secrets);
     // The downloaded file in the temp folder, or nothing with lastError() saying why.
-    static QCoro::Task<std::optional<QString>> downloadSrt(platform::HttpClient &http, qint64 fileId, QString title);
+    static QCoro::Task<std::optional<QString>> downloadSrt(platform::HttpClient &http, qint64 fileId, QString title, platform::SecureStore &secrets);
     // English text of the last download failure; empty after a download that worked.
     static QString lastError();
 

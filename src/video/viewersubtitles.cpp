@@ -159,11 +159,11 @@ QString ViewerSubtitles::cleanMovieQuery(const QString &baseName)
 }
 
 SubtitleHubPageState *ViewerSubtitles::openHub(const QString &video, CaptionSiteFactory captionSite, platform::FilePicker &picker, const HubOpener &open,
-                                               QObject *hubParent, platform::HttpClient &http)
+                                               QObject *hubParent, platform::HttpClient &http, platform::SecureStore &secrets)
 {
     const QString query = cleanMovieQuery(storage::FileNaming::baseNameOf(storage::FileNaming::fileNameOf(video)));
     QPointer<ViewerSubtitles> self(this);
-    SubtitleHubCallbacks callbacks{.captionSite = std::move(captionSite), .picker = picker, .http = http};
+    SubtitleHubCallbacks callbacks{.captionSite = std::move(captionSite), .picker = picker, .http = http, .secrets = secrets};
     callbacks.onFile = [self](QString file) -> QCoro::Task<> {
         if (self) {
             auto loading = self->loadFile(file);

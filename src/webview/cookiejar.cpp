@@ -141,7 +141,7 @@ QStringList CookieJar::authMarkersForDomain(const QString &key)
     return {};
 }
 
-QCoro::Task<std::optional<QString>> CookieJar::captureFromController(IWebViewController *controller, QString key)
+QCoro::Task<std::optional<QString>> CookieJar::captureFromController(IWebViewController *controller, QString key, platform::SecureStore &secrets)
 {
     QPointer<IWebViewController> view(controller);
     const QStringList urls = captureUrlsForDomain(key);
@@ -180,7 +180,7 @@ QCoro::Task<std::optional<QString>> CookieJar::captureFromController(IWebViewCon
         qCWarning(lcWebview).noquote() << "[CookieJar] none of the sign-in cookies" << markers.join(QStringLiteral(", "))
                                        << "among" << cookies.names().mid(0, 10).join(QStringLiteral(", "));
     const QString header = cookies.header();
-    const platform::Status saved = co_await saveForDomain(key, header);
+    const platform::Status saved = co_await saveForDomain(key, header, secrets);
     if (!saved) {
         qCWarning(lcWebview).noquote() << "[CookieJar] storing the header failed:" << saved.error().message;
         co_return std::nullopt;
@@ -189,10 +189,10 @@ QCoro::Task<std::optional<QString>> CookieJar::captureFromController(IWebViewCon
     co_return header;
 }
 
-QCoro::Task<QMap<QString, QString>> CookieJar::getAllStored()
+QCoro::Task<QMap<QString, QString>> CookieJar::getAllStored(platform::SecureStore &secrets)
 {
     QString text;
-    const auto secret = co_await platform::SecureStore::instance().read(storeKey);
+    const auto secret = co_await secrets.read(storeKey);
     if (secret.ok() && secret.value())
         text = *secret.value();
     else
@@ -209,14 +209,14 @@ QCoro::Task<QMap<QString, QString>> CookieJar::getAllStored()
     co_return out;
 }
 
-QCoro::Task<platform::Status> CookieJar::saveForDomain(QString key, QString header)
+QCoro::Task<platform::Status> CookieJar::saveForDomain(QString key, QString header, platform::SecureStore &secrets)
 {
-    QMap<QString, QString> all = co_await getAllStored();
+    QMap<QString, QString> all = co_await getAllStored(secrets);
     all.insert(key, header);
     QJsonObject object;
     for (auto it = all.cbegin(); it != all.cend(); ++it)
         object.insert(it.key(), it.value());
-    const platform::Status written = co_await platform::SecureStore::instance().write(
+    const platform::Status written = co_await secrets.write(
         storeKey, QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)));
     // The copy an earlier version kept in the preferences goes once the secure store holds it.
     if (written && platform::PrefsStore::instance().contains(storeKey))

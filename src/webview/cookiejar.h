@@ -10,6 +10,10 @@
 
 #include <optional>
 
+namespace corvane::platform {
+class SecureStore;
+}
+
 namespace corvane::webview {
 
 class CookieMirror;
@@ -18,7 +22,7 @@ class IWebViewController;
 // Keeps the sign-in cookies of five media sites, captured from a web view after the user signed in,
 // as one Cookie header per site in the secure store, and answers the live Cookie header of any
 // address from the cookies of the profile its caller names. The quick downloader reads the stored
-// headers.
+// headers. The store is the caller's (the program's keychain), handed to each call that touches it.
 class CookieJar {
 public:
     static inline const QString storeKey = QStringLiteral("corvane_signin_cookies_v1");
@@ -31,10 +35,10 @@ public:
 
     // Captures the site's cookies from the view's profile (the page's document.cookie when none were
     // found), stores the header and returns it; nothing when no cookie could be read.
-    static QCoro::Task<std::optional<QString>> captureFromController(IWebViewController *controller, QString key);
+    static QCoro::Task<std::optional<QString>> captureFromController(IWebViewController *controller, QString key, platform::SecureStore &secrets);
     // The stored headers; an empty map when nothing usable is stored.
-    static QCoro::Task<QMap<QString, QString>> getAllStored();
-    static QCoro::Task<platform::Status> saveForDomain(QString key, QString header);
+    static QCoro::Task<QMap<QString, QString>> getAllStored(platform::SecureStore &secrets);
+    static QCoro::Task<platform::Status> saveForDomain(QString key, QString header, platform::SecureStore &secrets);
     // The Cookie header a request to url would carry from the profile's cookies (RFC 6265 matching),
     // or an empty text for an address that is not a web host.
     static QString liveCookieHeaderForUrl(const CookieMirror &cookies, const QUrl &url);

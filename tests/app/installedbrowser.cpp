@@ -97,7 +97,6 @@ void InstalledBrowser::setUp()
     m_prefs = std::make_unique<platform::JsonFilePrefsStore>(m_root.filePath(u"data/prefs.json"_s));
     QVERIFY(m_prefs->load());
     platform::PrefsStore::setInstance(m_prefs.get());
-    platform::SecureStore::setInstance(&m_secrets);
     m_paths = std::make_unique<platform::Paths>(m_root.filePath(u"home"_s));
     platform::Paths::setInstance(m_paths.get());
     settings::BrowserPrefs::instance().initialize();
@@ -148,7 +147,8 @@ void InstalledBrowser::setUp()
                                    .videoPlaylists = downloadsui::pageVideoPlaylists(*m_videoPlaylists),
                                    .privateTabs = *m_privateTabs,
                                    .launcher = m_launcher,
-                                   .clipboard = m_desktop.clipboard}});
+                                   .clipboard = m_desktop.clipboard,
+                                   .secrets = m_secrets}});
 
     m_audioLibrary = std::make_unique<library::LibraryService>(*m_prefs, [] {});
     m_playHistory = std::make_unique<library::PlayHistoryService>(*m_prefs, [] {});

@@ -85,13 +85,14 @@ protected:
     QTemporaryDir m_root;
     std::unique_ptr<corvane::platform::JsonFilePrefsStore> m_prefs;
     std::unique_ptr<corvane::platform::Paths> m_paths;
-    corvane::platform::FakeSecureStore m_secrets;
-    // The locked folder's PIN gate, over the test's preferences and keychain.
-    std::unique_ptr<corvane::platform::PinGate> m_pins;
     // The desktop's layers the screens reach, attached to the engine as the program attaches its own.
     corvane::testsupport::FakeDesktop m_desktop;
     // The one launcher the browser's parts are handed: the desktop's.
     corvane::platform::FakeLauncher &m_launcher = m_desktop.launcher;
+    // The one keychain: the desktop's, which the screens reach as well.
+    corvane::platform::FakeSecureStore &m_secrets = m_desktop.secrets;
+    // The locked folder's PIN gate, over the test's preferences and keychain.
+    std::unique_ptr<corvane::platform::PinGate> m_pins;
     const corvane::platform::FfmpegRunner m_ffmpeg;
     corvane::platform::MemoryTrim m_trim;
     corvane::platform::FakeLifecycle m_lifecycle;

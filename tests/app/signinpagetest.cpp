@@ -111,7 +111,7 @@ void SignInPageTest::completionControlHandsBackTheSession()
     QVERIFY(answer->has_value());
     QVERIFY2(answer->value().contains(u"sessionid=abc123"_s), qPrintable(answer->value()));
     QTRY_VERIFY(!m_pushed);
-    const QMap<QString, QString> stored = QCoro::waitFor(webview::CookieJar::getAllStored());
+    const QMap<QString, QString> stored = QCoro::waitFor(webview::CookieJar::getAllStored(m_secrets));
     QVERIFY(stored.value(u"instagram"_s).contains(u"sessionid=abc123"_s));
 }
 
@@ -119,7 +119,7 @@ void SignInPageTest::pageWithoutCookiesHandsBackNone()
 {
     // The quick-download screen's sign-in road: a page that keeps no session gives nothing back,
     // and the screen says so.
-    quickdl::QuickDownloadPageState::Services services{.storage = testsupport::quietStorage(), .notifier = testsupport::quietDesktop().notifier, .launcher = testsupport::quietDesktop().launcher, .http = testsupport::quietDesktop().http, .clipboard = testsupport::quietDesktop().clipboard};
+    quickdl::QuickDownloadPageState::Services services{.storage = testsupport::quietStorage(), .notifier = testsupport::quietDesktop().notifier, .launcher = testsupport::quietDesktop().launcher, .http = testsupport::quietDesktop().http, .clipboard = testsupport::quietDesktop().clipboard, .secrets = m_secrets};
     services.browser = &quickdl::navigatorBrowserOpener();
     quickdl::QuickDownloadPageState screen(services, {});
     screen.initState();

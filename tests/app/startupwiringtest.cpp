@@ -1063,7 +1063,7 @@ void StartupWiringTest::browserPagesAddToTheOnlineVideoPlaylists()
     downloadsui::OnlineVideoPlaylistService playlists(&store);
     platform::FakeSecureStore secure;
     browser::LockedPrivateTabs privateTabs(secure, [] { return false; });
-    const browser::PageNeighbours pages = app::pageNeighbours(privateTabs, playlists, testsupport::quietDesktop().launcher, testsupport::quietDesktop().clipboard);
+    const browser::PageNeighbours pages = app::pageNeighbours(privateTabs, playlists, testsupport::quietDesktop().launcher, testsupport::quietDesktop().clipboard, testsupport::quietDesktop().secrets);
     const browser::PageMedia::VideoPlaylists::Calls *calls = pages.videoPlaylists.calls();
     QVERIFY(calls);
     const std::optional<QString> cats = calls->create(u"Cats"_s);

@@ -125,7 +125,7 @@ void MainNavBridgeTest::screensGoOntoTheRootNavigator()
     // What the storage manager's cleaner was asked to clear.
     QStringList cleared;
     const downloadsui::StorageCleaner cleaner({.storage = testsupport::quietStorage(), .clearHttpCache = [&] { cleared << u"cache"_s; }, .deleteAllCookies = [&] { cleared << u"cookies"_s; }, .clearHistory = [&] { cleared << u"history"_s; }});
-    const app::StartupParts startParts{.assistant = assistant::install(cleaner, testsupport::quietSavedLinks(), testsupport::quietDesktop().clipboard, testsupport::quietHttp())};
+    const app::StartupParts startParts{.assistant = assistant::install(cleaner, testsupport::quietSavedLinks(), testsupport::quietDesktop().clipboard, testsupport::quietHttp(), testsupport::quietDesktop().secrets)};
     app::useAssistant(startParts.assistant);
     extensions::ExtensionThemeService extensionThemes;
     audio::AudioArtworkService catalogue{testsupport::quietHttp()};

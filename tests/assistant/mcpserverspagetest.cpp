@@ -45,7 +45,7 @@ private:
 
 void McpServersPageTest::init()
 {
-    platform::SecureStore::setInstance(&m_secrets);
+    OsselMcpService::instance().keepTokensIn(m_secrets);
     platform::PrefsStore::setInstance(&m_prefs);
     settings::BrowserPrefs::instance().initialize();
     OsselMcpService::instance().useHttp(m_http);
@@ -67,7 +67,6 @@ void McpServersPageTest::init()
 
 void McpServersPageTest::cleanup()
 {
-    platform::SecureStore::setInstance(nullptr);
     platform::PrefsStore::setInstance(nullptr);
 }
 

@@ -40,7 +40,7 @@ void OsselDiagnosticsServiceTest::initTestCase()
 {
     QVERIFY(m_server.listen());
     platform::PrefsStore::setInstance(&m_prefs);
-    platform::SecureStore::setInstance(&m_secrets);
+    OsselMcpService::instance().keepTokensIn(m_secrets);
     // The tool servers' probes go through the client the assistant's install hands over.
     OsselMcpService::instance().useHttp(m_http);
     auto &hosts = platform::ServiceHosts::instance();

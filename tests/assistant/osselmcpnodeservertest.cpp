@@ -116,7 +116,7 @@ void OsselMcpNodeServerTest::modes()
 
 void OsselMcpNodeServerTest::init()
 {
-    platform::SecureStore::setInstance(&m_secrets);
+    OsselMcpService::instance().keepTokensIn(m_secrets);
     platform::PrefsStore::setInstance(&m_prefs);
     OsselMcpService::instance().forget(u"node"_s);
     OsselMcpService::instance().useHttp(m_http);
@@ -126,7 +126,6 @@ void OsselMcpNodeServerTest::init()
 void OsselMcpNodeServerTest::cleanup()
 {
     settings::BrowserPrefs::instance().removeMcpServer(u"node"_s);
-    platform::SecureStore::setInstance(nullptr);
     platform::PrefsStore::setInstance(nullptr);
 }
 

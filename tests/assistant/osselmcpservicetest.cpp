@@ -156,7 +156,7 @@ private:
 
 void OsselMcpServiceTest::init()
 {
-    platform::SecureStore::setInstance(&m_secrets);
+    OsselMcpService::instance().keepTokensIn(m_secrets);
     platform::PrefsStore::setInstance(&m_prefs);
     OsselMcpService::instance().forget(u"srv"_s);
     OsselMcpService::instance().useHttp(m_http);
@@ -164,7 +164,6 @@ void OsselMcpServiceTest::init()
 
 void OsselMcpServiceTest::cleanup()
 {
-    platform::SecureStore::setInstance(nullptr);
     platform::PrefsStore::setInstance(nullptr);
 }
 

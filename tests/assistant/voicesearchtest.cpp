@@ -52,7 +52,7 @@ void VoiceSearchTest::initTestCase()
     // In the composition root's order: the chrome's table, the assistant, then the start screen's table.
     chrome::install(app::chromeNeighbours(m_camera, testsupport::quietDesktop().shareSheet, testsupport::quietDesktop().http));
     static const downloadsui::StorageCleaner nothingToClear({.storage = testsupport::quietStorage()});
-    assistant::install(nothingToClear, testsupport::quietSavedLinks(), testsupport::quietDesktop().clipboard, testsupport::quietDesktop().http);
+    assistant::install(nothingToClear, testsupport::quietSavedLinks(), testsupport::quietDesktop().clipboard, testsupport::quietDesktop().http, testsupport::quietDesktop().secrets);
     static browser::BrowsingLibrary library(prefs);
     static downloads::CentralDownloadManager queue{corvane::testsupport::queueServices()};
     navigation::MainNavNeighbours::install(app::mainNavNeighbours(library, corvane::testsupport::quietHomeScreens(), queue, testsupport::quietDesktop().shareSheet));

@@ -62,7 +62,8 @@ struct Page {
                                     .videoPlaylists = browser::PageMedia::VideoPlaylists::none(),
                                     .privateTabs = privateTabs.unkeptTabs,
                                     .launcher = testsupport::quietDesktop().launcher,
-                                    .clipboard = testsupport::quietDesktop().clipboard});
+                                    .clipboard = testsupport::quietDesktop().clipboard,
+                                    .secrets = testsupport::quietDesktop().secrets});
         state->navigation()->setEngineSource([] {
             return webview::SearchEngineRef{QStringLiteral("https://search.test/?q="), QStringLiteral("https://search.test/")};
         });

@@ -300,7 +300,8 @@ void LinkStorageQmlTest::shareWithoutASheetCopiesTheLink()
                                                        .http = layers.http,
                                                        .lifecycle = layers.lifecycle,
                                                        .ffmpeg = layers.ffmpeg,
-                                                       .players = layers.players});
+                                                       .players = layers.players,
+                                                       .secrets = layers.secrets});
     TestWindow shown;
     QQuickWindow &window = shown.window;
     QVERIFY(QTest::qWaitForWindowExposed(&window));

@@ -76,16 +76,6 @@ private slots:
         QVERIFY(!anyFileContains(m_home, secret.toUtf8()));
     }
 
-    void installedStoreIsTheInstance()
-    {
-        {
-            FakeSecureStore store;
-            SecureStore::setInstance(&store);
-            QCOMPARE(&SecureStore::instance(), static_cast<SecureStore *>(&store));
-        }
-        QVERIFY(qobject_cast<KeychainSecureStore *>(&SecureStore::instance()));
-    }
-
 private:
     QString m_home;
 };

@@ -299,7 +299,6 @@ void QuickDownloadPageStateTest::init()
 {
     m_clock = std::make_unique<platform::FakeClock>();
     m_secrets = std::make_unique<platform::FakeSecureStore>();
-    platform::SecureStore::setInstance(m_secrets.get());
     m_prefs = std::make_unique<platform::PrefsStore>();
     platform::PrefsStore::setInstance(m_prefs.get());
     m_clipboard = std::make_unique<platform::FakeClipboard>();
@@ -319,7 +318,6 @@ void QuickDownloadPageStateTest::init()
 void QuickDownloadPageStateTest::cleanup()
 {
     platform::PrefsStore::setInstance(nullptr);
-    platform::SecureStore::setInstance(nullptr);
     m_clock.reset();
 }
 
@@ -337,6 +335,7 @@ std::unique_ptr<QuickDownloadPageState> QuickDownloadPageStateTest::makeState(qu
         .launcher = *m_launcher,
         .http = m_run->http,
         .clipboard = *m_clipboard,
+        .secrets = *m_secrets,
     };
     services.storeLink = [this](QString url, QString title) -> QCoro::Task<bool> {
         if (m_storeFails)
@@ -354,7 +353,7 @@ std::unique_ptr<QuickDownloadPageState> QuickDownloadPageStateTest::makeState(qu
 void QuickDownloadPageStateTest::storeCookies(const QMap<QString, QString> &cookies)
 {
     for (auto it = cookies.cbegin(); it != cookies.cend(); ++it)
-        QVERIFY(QCoro::waitFor(webview::CookieJar::saveForDomain(it.key(), it.value())).ok());
+        QVERIFY(QCoro::waitFor(webview::CookieJar::saveForDomain(it.key(), it.value(), *m_secrets)).ok());
 }
 
 void QuickDownloadPageStateTest::drain()
@@ -379,7 +378,7 @@ void QuickDownloadPageStateTest::analyse(QuickDownloadPageState &state, const QS
 // state asked for without a view (nothing would ever let it go) is refused.
 void QuickDownloadPageStateTest::screensMakeAPageForAViewWithTheirServices()
 {
-    const quickdl::QuickDownloadScreens screens(QuickDownloadPageState::Services{.videoSite = m_sitePtr.get(), .storage = m_run->storage, .notifier = m_run->notifier, .launcher = *m_launcher, .http = m_run->http, .clipboard = *m_clipboard});
+    const quickdl::QuickDownloadScreens screens(QuickDownloadPageState::Services{.videoSite = m_sitePtr.get(), .storage = m_run->storage, .notifier = m_run->notifier, .launcher = *m_launcher, .http = m_run->http, .clipboard = *m_clipboard, .secrets = *m_secrets});
     QVERIFY(!screens.makePage(nullptr));
     QCOMPARE(m_sitePtr->warmUps, 0);
     auto view = std::make_unique<QObject>();

@@ -180,12 +180,9 @@ QByteArray untitledPage()
 // bytes every 20 ms without end: the answer cap is hours away and the body never stalls.
 struct TricklingExtraction {
     testsupport::ScriptedHttpServer service;
-    // The stored sign-in cookies the analysis reads before it asks the service: none.
-    platform::FakeSecureStore secrets;
 
     bool start()
     {
-        platform::SecureStore::setInstance(&secrets);
         if (!service.listen())
             return false;
         platform::HttpClient::mapTestHost(QStringLiteral("extraction.example.test"), service.port());
@@ -199,7 +196,6 @@ struct TricklingExtraction {
         service.serve("/api/download", trickle);
         return true;
     }
-    ~TricklingExtraction() { platform::SecureStore::setInstance(nullptr); }
 };
 
 // The program's own run services and extraction backend for the screens loaded next, with the
@@ -275,7 +271,7 @@ private:
     // The screen's services over the quiet desktop, with clipboard for its paste.
     static QuickDownloadPageState::Services quietOver(platform::Clipboard &clipboard)
     {
-        return {.storage = testsupport::quietStorage(), .notifier = testsupport::quietDesktop().notifier, .launcher = testsupport::quietDesktop().launcher, .http = testsupport::quietDesktop().http, .clipboard = clipboard};
+        return {.storage = testsupport::quietStorage(), .notifier = testsupport::quietDesktop().notifier, .launcher = testsupport::quietDesktop().launcher, .http = testsupport::quietDesktop().http, .clipboard = clipboard, .secrets = testsupport::quietDesktop().secrets};
     }
     // The quiet services with this test's clipboard, browser, players and scripted extractor.
     QuickDownloadPageState::Services scripted()

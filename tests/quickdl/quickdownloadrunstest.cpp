@@ -127,7 +127,6 @@ void QuickDownloadRunsTest::init()
     m_prefs = std::make_unique<platform::PrefsStore>();
     platform::PrefsStore::setInstance(m_prefs.get());
     m_secrets = std::make_unique<platform::FakeSecureStore>();
-    platform::SecureStore::setInstance(m_secrets.get());
     m_run = std::make_unique<RunServices>();
     m_queue = &m_run->queue;
     m_notices = &m_run->notices;
@@ -143,7 +142,6 @@ void QuickDownloadRunsTest::cleanup()
 {
     m_run.reset();
     m_server.reset();
-    platform::SecureStore::setInstance(nullptr);
     platform::PrefsStore::setInstance(nullptr);
 }
 
@@ -162,6 +160,7 @@ std::unique_ptr<QuickDownloadPageState> QuickDownloadRunsTest::analysed(const QV
         .launcher = testsupport::quietDesktop().launcher,
         .http = m_run->http,
         .clipboard = testsupport::quietDesktop().clipboard,
+        .secrets = *m_secrets,
     };
     m_run->fill(services);
     auto state = std::make_unique<QuickDownloadPageState>(services, quickdl::QuickDownloadPage{});

@@ -214,7 +214,6 @@ void VideoSiteRunsTest::init()
     m_prefs = std::make_unique<platform::PrefsStore>();
     platform::PrefsStore::setInstance(m_prefs.get());
     m_secrets = std::make_unique<platform::FakeSecureStore>();
-    platform::SecureStore::setInstance(m_secrets.get());
     m_run = std::make_unique<RunServices>();
     m_site = std::make_unique<StreamSite>();
     m_site->tempDir = m_run->tempDir;
@@ -225,7 +224,6 @@ void VideoSiteRunsTest::cleanup()
 {
     m_site.reset();
     m_run.reset();
-    platform::SecureStore::setInstance(nullptr);
     platform::PrefsStore::setInstance(nullptr);
     m_clock.reset();
 }
@@ -239,7 +237,7 @@ void VideoSiteRunsTest::settle(const std::function<bool()> &done)
 std::unique_ptr<QuickDownloadPageState> VideoSiteRunsTest::analysed(const QString &link, const QVariantMap &info)
 {
     m_site->infos.insert(link, info);
-    QuickDownloadPageState::Services services{.storage = m_run->storage, .notifier = m_run->notifier, .launcher = testsupport::quietDesktop().launcher, .http = m_run->http, .clipboard = testsupport::quietDesktop().clipboard};
+    QuickDownloadPageState::Services services{.storage = m_run->storage, .notifier = m_run->notifier, .launcher = testsupport::quietDesktop().launcher, .http = m_run->http, .clipboard = testsupport::quietDesktop().clipboard, .secrets = *m_secrets};
     services.videoSite = m_site.get();
     services.makePlayer = platform::FakeMediaPlayer::videoFactory(m_players, nullptr);
     m_run->fill(services);

@@ -207,7 +207,6 @@ void HubScreensTest::initTestCase()
     m_prefs = std::make_unique<platform::PrefsStore>();
     platform::PrefsStore::setInstance(m_prefs.get());
     m_secrets = std::make_unique<platform::FakeSecureStore>();
-    platform::SecureStore::setInstance(m_secrets.get());
     m_pins = std::make_unique<platform::PinGate>(*m_prefs, *m_secrets);
     QVERIFY(QCoro::waitFor(m_pins->setUp(kPin)).ok());
     m_picker = std::make_unique<platform::FakeFilePicker>();
@@ -225,7 +224,7 @@ void HubScreensTest::initTestCase()
         {.cloud = *m_cloud, .secrets = *m_secrets, .prefs = m_prefs.get(), .library = m_library.get(), .launcher = *m_launcher, .filePicker = *m_picker, .shareSheet = m_shareSheet, .downloads = *m_queue, .pinGate = *m_pins});
     accounts::installPersonalData(*m_accounts);
     static const downloadsui::StorageCleaner nothingToClear({.storage = testsupport::quietStorage()});
-    m_assistant = assistant::install(nothingToClear, testsupport::quietSavedLinks(), testsupport::quietDesktop().clipboard, *m_http);
+    m_assistant = assistant::install(nothingToClear, testsupport::quietSavedLinks(), testsupport::quietDesktop().clipboard, *m_http, testsupport::quietDesktop().secrets);
     app::useAssistant(m_assistant);
     static app::SheetShareActions settingsShare(testsupport::quietDesktop().shareSheet);
     m_notifications = std::make_unique<app::LauncherNotificationSwitch>(*m_launcher);
@@ -241,7 +240,6 @@ void HubScreensTest::cleanupTestCase()
 {
     settings::SettingsNeighbours::uninstall();
     m_accounts.reset();
-    platform::SecureStore::setInstance(nullptr);
     platform::PrefsStore::setInstance(nullptr);
     platform::Clock::setInstance(nullptr);
     m_clock.reset();

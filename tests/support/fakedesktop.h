@@ -8,6 +8,7 @@
 #include "platform/launcher.h"
 #include "platform/lifecycle.h"
 #include "platform/notifier.h"
+#include "platform/securestore.h"
 #include "platform/sharesheet.h"
 #include "platform/videoplayer.h"
 #include "uikit/qmltables.h"
@@ -32,10 +33,12 @@ struct FakeDesktop {
     platform::FfmpegRunner ffmpeg;
     // Players that make nothing, as a desktop without a media back-end; a test that plays hands its own.
     platform::PlayerBackends players = platform::PlayerBackends::none();
+    // Secrets in memory, never the keychain.
+    platform::FakeSecureStore secrets;
 
     platform::DesktopLayers layers()
     {
-        return {.filePicker = filePicker, .shareSheet = shareSheet, .launcher = launcher, .clipboard = clipboard, .notifier = notifier, .http = http, .lifecycle = lifecycle, .ffmpeg = ffmpeg, .players = players};
+        return {.filePicker = filePicker, .shareSheet = shareSheet, .launcher = launcher, .clipboard = clipboard, .notifier = notifier, .http = http, .lifecycle = lifecycle, .ffmpeg = ffmpeg, .players = players, .secrets = secrets};
     }
     void attachTo(QQmlEngine &engine) { uikit::attachTable(engine, layers()); }
 };
@@ -60,6 +63,7 @@ struct DesktopOverrides {
     platform::Clipboard *clipboard = nullptr;
     const platform::FfmpegRunner *ffmpeg = nullptr;
     const platform::PlayerBackends *players = nullptr;
+    platform::SecureStore *secrets = nullptr;
 };
 
 // The quiet desktop's layers as engine's table, with the test's own where it hands them.
@@ -74,7 +78,8 @@ inline void attachQuietDesktop(QQmlEngine &engine, DesktopOverrides own)
                                                        .http = quiet.http,
                                                        .lifecycle = quiet.lifecycle,
                                                        .ffmpeg = own.ffmpeg ? *own.ffmpeg : quiet.ffmpeg,
-                                                       .players = own.players ? *own.players : quiet.players});
+                                                       .players = own.players ? *own.players : quiet.players,
+                                                       .secrets = own.secrets ? *own.secrets : quiet.secrets});
 }
 
 } // namespace corvane::testsupport

@@ -57,7 +57,8 @@ inline std::unique_ptr<ProgramQuickDownload> installProgramQuickDownload(downloa
                                            .downloadSucceeded = {},
                                            .sessionStarted = {},
                                            .players = quietDesktop().players,
-                                           .clipboard = quietDesktop().clipboard});
+                                           .clipboard = quietDesktop().clipboard,
+                                           .secrets = quietDesktop().secrets});
     return program;
 }
 

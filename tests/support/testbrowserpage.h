@@ -64,7 +64,8 @@ inline browser::PageNeighbours quietPageNeighbours(browser::LockedPrivateTabs &p
             .videoPlaylists = browser::PageMedia::VideoPlaylists::none(),
             .privateTabs = privateTabs,
             .launcher = quietDesktop().launcher,
-            .clipboard = clipboard};
+            .clipboard = clipboard,
+            .secrets = quietDesktop().secrets};
 }
 
 // A browser page for a test of a single page, over a runtime of its own (or over the services the

@@ -255,7 +255,8 @@ void PlayerGestureStateTest::previewFramesRunTheEnginesFfmpeg()
                                                        .http = layers.http,
                                                        .lifecycle = layers.lifecycle,
                                                        .ffmpeg = handed,
-                                                       .players = layers.players});
+                                                       .players = layers.players,
+                                                       .secrets = layers.secrets});
     std::unique_ptr<QObject> made;
     if (madeByQml) {
         QQmlComponent component(&engine);

@@ -94,6 +94,8 @@ struct Rig {
     platform::FakeShareSheet shareSheet;
     // The file dialog of the hub's "file on the computer".
     platform::FakeFilePicker picker;
+    // The search's API key: none stored, so the shipped one goes.
+    platform::FakeSecureStore secrets;
     std::shared_ptr<platform::FakeMediaPlayer::Script> script = std::make_shared<platform::FakeMediaPlayer::Script>();
     QStringList messages;
     QPointer<SubtitleHubPageState> hub;
@@ -113,6 +115,7 @@ struct Rig {
         s.subtitleStyle = &style;
         s.shareSheet = &shareSheet;
         s.filePicker = &picker;
+        s.secrets = &secrets;
         s.showMessage = [this](const QString &text, int) { messages.append(text); };
         s.setWindowFullScreen = [](bool) {};
         s.captionSite = [] { return std::make_unique<OneVideoSite>(); };
@@ -166,7 +169,6 @@ private slots:
 
 private:
     ScriptedHttpServer m_server;
-    platform::FakeSecureStore m_secrets;
 };
 
 void SubtitleHubTest::initTestCase()
@@ -174,7 +176,6 @@ void SubtitleHubTest::initTestCase()
     QStandardPaths::setTestModeEnabled(true);
     static platform::Paths paths(testsupport::makeScratchDir(QStringLiteral("hub-app")));
     platform::Paths::setInstance(&paths);
-    platform::SecureStore::setInstance(&m_secrets);
     QVERIFY(m_server.listen());
     platform::ServiceHosts::instance().setBaseUrl(QString(SubtitleService::kService), m_server.url("/"));
     platform::ServiceHosts::instance().setBaseUrl(QString(LrcLyricsService::kService), m_server.url("/"));
@@ -183,10 +184,7 @@ void SubtitleHubTest::initTestCase()
     m_server.serve("/api/timedtext", ScriptedResponse::withStatus(404));
 }
 
-void SubtitleHubTest::cleanupTestCase()
-{
-    platform::SecureStore::setInstance(nullptr);
-}
+void SubtitleHubTest::cleanupTestCase() {}
 
 void SubtitleHubTest::init() { platform::MessageBarHost::instance().dismiss(); }
 

@@ -92,7 +92,6 @@ void SubtitleServiceTest::initTestCase()
         platform::HttpClient::mapTestHost(QString::fromLatin1(host), m_server.port());
     platform::ServiceHosts::instance().setBaseUrl(QString(SubtitleService::kService),
                                                   QUrl(QStringLiteral("https://") + QString::fromLatin1(kApiHost)));
-    platform::SecureStore::setInstance(&m_secrets);
     g_log = &m_log;
     g_previous = qInstallMessageHandler(&keepLog);
 }
@@ -102,7 +101,6 @@ void SubtitleServiceTest::cleanupTestCase()
     qInstallMessageHandler(g_previous);
     g_log = nullptr;
     platform::HttpClient::clearTestHostMap();
-    platform::SecureStore::setInstance(nullptr);
 }
 
 void SubtitleServiceTest::init()
@@ -140,7 +138,7 @@ void SubtitleServiceTest::searchQuery()
     QFETCH(QString, sent);
     QFETCH(QString, year);
     m_server.serve("/api/v1/subtitles", ScriptedResponse::ok(answerOf({}), "application/json"));
-    awaitTask(SubtitleService::search(m_http, query, QStringLiteral("de")));
+    awaitTask(SubtitleService::search(m_http, query, QStringLiteral("de"), m_secrets));
     const QList<RecordedRequest> asked = requestsTo(QString::fromLatin1(kApiHost), "/api/v1/subtitles");
     QCOMPARE(asked.size(), 1);
     const QUrlQuery params(QUrl(QString::fromLatin1(asked[0].path)).query());
@@ -175,7 +173,7 @@ void SubtitleServiceTest::searchReadsEntries()
     for (int i = 0; i < 25; ++i)
         entries.append(entry(QByteArray(R"({"release":"more","files":[{"file_id":)") + QByteArray::number(100 + i) + "}]}"));
     m_server.serve("/api/v1/subtitles", ScriptedResponse::ok(answerOf(entries), "application/json"));
-    const QList<SubtitleResult> results = awaitTask(SubtitleService::search(m_http, QStringLiteral("Film 2019"), QStringLiteral("en")));
+    const QList<SubtitleResult> results = awaitTask(SubtitleService::search(m_http, QStringLiteral("Film 2019"), QStringLiteral("en"), m_secrets));
     // Of the first 20 entries, 8 are unusable or wrong; the 12 that count stop at file 111.
     QCOMPARE(results.size(), 3 + 12);
     QCOMPARE(results[0], (SubtitleResult{11, QStringLiteral("Film.2019.1080p"), QStringLiteral("de"), 12}));
@@ -214,7 +212,7 @@ void SubtitleServiceTest::searchNumbersOutOfRangeSkipTheEntry()
         entry(R"({"release":"B","files":[{"file_id":99}]})"),
     };
     m_server.serve("/api/v1/subtitles", ScriptedResponse::ok(answerOf(entries), "application/json"));
-    const QList<SubtitleResult> results = awaitTask(SubtitleService::search(m_http, QStringLiteral("Film"), QStringLiteral("en")));
+    const QList<SubtitleResult> results = awaitTask(SubtitleService::search(m_http, QStringLiteral("Film"), QStringLiteral("en"), m_secrets));
     QCOMPARE(results.size(), readId ? 2 : 1);
     QCOMPARE(results.last().fileId, 99);
     if (readId)
@@ -241,7 +239,7 @@ void SubtitleServiceTest::searchFailuresGiveNothing()
         response.headers.append({"Location", QByteArray("https://") + kOtherHost + "/api/v1/subtitles"});
     m_server.serve("/api/v1/subtitles", response);
     m_server.serve("/api/v1/subtitles", response);
-    QVERIFY(awaitTask(SubtitleService::search(m_http, QStringLiteral("Film"), QStringLiteral("en"))).isEmpty());
+    QVERIFY(awaitTask(SubtitleService::search(m_http, QStringLiteral("Film"), QStringLiteral("en"), m_secrets)).isEmpty());
     QVERIFY(requestsTo(QString::fromLatin1(kOtherHost)).isEmpty());
 }
 
@@ -291,7 +289,7 @@ void SubtitleServiceTest::downloadFailures()
     const auto english = qScopeGuard([] { i18n::AppLocaleSource::instance().setLocaleTag(QStringLiteral("en")); });
     m_server.serve("/api/v1/download", ScriptedResponse::withStatus(postStatus, postBody));
     m_server.serve("/f/1.srt", ScriptedResponse::withStatus(linkStatus, linkBody));
-    const std::optional<QString> file = awaitTask(SubtitleService::downloadSrt(m_http, 1, QStringLiteral("Film")));
+    const std::optional<QString> file = awaitTask(SubtitleService::downloadSrt(m_http, 1, QStringLiteral("Film"), m_secrets));
     QVERIFY(!file);
     QCOMPARE(SubtitleService::lastError(), error);
 }
@@ -305,10 +303,10 @@ void SubtitleServiceTest::downloadSavesInTempRoot()
     m_server.serve("/f/123", ScriptedResponse::ok(srt));
     // A failure first, so the success is seen to clear it.
     m_server.enqueue("/api/v1/download", ScriptedResponse::withStatus(406));
-    QVERIFY(!awaitTask(SubtitleService::downloadSrt(m_http, 123, QStringLiteral("Film: Part 2/3?"))));
+    QVERIFY(!awaitTask(SubtitleService::downloadSrt(m_http, 123, QStringLiteral("Film: Part 2/3?"), m_secrets)));
     QVERIFY(!SubtitleService::lastError().isEmpty());
 
-    const std::optional<QString> file = awaitTask(SubtitleService::downloadSrt(m_http, 123, QStringLiteral("Film: Part 2/3?")));
+    const std::optional<QString> file = awaitTask(SubtitleService::downloadSrt(m_http, 123, QStringLiteral("Film: Part 2/3?"), m_secrets));
     QVERIFY(file);
     QCOMPARE(SubtitleService::lastError(), QString());
     QCOMPARE(*file, QDir(platform::Paths::instance().tempRoot().value()).filePath(QStringLiteral("Film_ Part 2_3__123.srt")));
@@ -333,7 +331,7 @@ void SubtitleServiceTest::keyStaysOnTheApiHost()
     m_server.serve("/api/v1/download", ScriptedResponse::ok(QByteArray(R"({"link":"https://)") + kLinkHost + R"(/f/9"})"));
     m_server.serve("/f/9", ScriptedResponse::redirect(QByteArray("https://") + kOtherHost + "/g/9"));
     m_server.serve("/g/9", ScriptedResponse::ok(srt));
-    QVERIFY(awaitTask(SubtitleService::downloadSrt(m_http, 9, QStringLiteral("Film"))));
+    QVERIFY(awaitTask(SubtitleService::downloadSrt(m_http, 9, QStringLiteral("Film"), m_secrets)));
     QCOMPARE(requestsTo(QString::fromLatin1(kApiHost)).size(), 1);
     QCOMPARE(requestsTo(QString::fromLatin1(kLinkHost)).size(), 1);
     QCOMPARE(requestsTo(QString::fromLatin1(kOtherHost)).size(), 1);
@@ -344,7 +342,7 @@ void SubtitleServiceTest::keyStaysOnTheApiHost()
     // The service's own answer redirecting elsewhere is not followed.
     m_server.clearRequests();
     m_server.serve("/api/v1/download", ScriptedResponse::redirect(QByteArray("https://") + kOtherHost + "/api/v1/download", 307));
-    QVERIFY(!awaitTask(SubtitleService::downloadSrt(m_http, 9, QStringLiteral("Film"))));
+    QVERIFY(!awaitTask(SubtitleService::downloadSrt(m_http, 9, QStringLiteral("Film"), m_secrets)));
     QCOMPARE(SubtitleService::lastError(), QStringLiteral("Subtitle service error (307)."));
     QVERIFY(requestsTo(QString::fromLatin1(kOtherHost)).isEmpty());
     for (const QString &line : std::as_const(m_log))
@@ -356,11 +354,11 @@ void SubtitleServiceTest::storedKeyIsUsed()
     // A key kept in the secure store, read with its surrounding blanks dropped.
     QVERIFY(awaitTask(m_secrets.write(QString(SubtitleService::kApiKeyEntry), QStringLiteral("  MyOwnKey0123456789  "))).ok());
     m_server.serve("/api/v1/subtitles", ScriptedResponse::ok(answerOf({}), "application/json"));
-    awaitTask(SubtitleService::search(m_http, QStringLiteral("Film"), QStringLiteral("en")));
+    awaitTask(SubtitleService::search(m_http, QStringLiteral("Film"), QStringLiteral("en"), m_secrets));
     QCOMPARE(m_server.requests().last().header("Api-Key"), QByteArray("MyOwnKey0123456789"));
     // A keychain that refuses leaves the shipped key in use.
     m_secrets.setFailure(platform::Error{platform::Error::Code::Unavailable, QStringLiteral("locked")});
-    QCOMPARE(awaitTask(SubtitleService::apiKey()), QString(SubtitleService::kDefaultApiKey));
+    QCOMPARE(awaitTask(SubtitleService::apiKey(m_secrets)), QString(SubtitleService::kDefaultApiKey));
     m_secrets.setFailure(std::nullopt);
 }
 
@@ -372,7 +370,7 @@ void SubtitleServiceTest::slowServiceTimesOut()
     m_server.serve("/api/v1/download", slow);
     bool done = false;
     std::optional<QString> file;
-    auto running = SubtitleService::downloadSrt(m_http, 1, QStringLiteral("Film")).then([&](std::optional<QString> f) {
+    auto running = SubtitleService::downloadSrt(m_http, 1, QStringLiteral("Film"), m_secrets).then([&](std::optional<QString> f) {
         file = f;
         done = true;
     });

@@ -728,7 +728,8 @@ void VideoOpenersTest::backgroundPlayParksTheVideoAndShowsTheAudioPage()
                                                           .http = desktop.http,
                                                           .lifecycle = lifecycle,
                                                           .ffmpeg = desktop.ffmpeg,
-                                                          .players = testsupport::mpvPlayers()});
+                                                          .players = testsupport::mpvPlayers(),
+                                                          .secrets = desktop.secrets});
     const auto quietAgain = qScopeGuard([this] { testsupport::attachQuietDesktop(*m_engine, {.launcher = m_launcher.get(), .players = &testsupport::mpvPlayers()}); });
     auto script = std::make_shared<platform::FakeMediaPlayer::Script>();
     QList<QPointer<platform::FakeMediaPlayer>> made;

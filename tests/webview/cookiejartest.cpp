@@ -30,12 +30,10 @@ struct Stores {
     Stores()
     {
         platform::PrefsStore::setInstance(&prefs);
-        platform::SecureStore::setInstance(&secrets);
     }
     ~Stores()
     {
         platform::PrefsStore::setInstance(nullptr);
-        platform::SecureStore::setInstance(nullptr);
     }
     QJsonObject stored() const
     {
@@ -118,7 +116,7 @@ void CookieJarTest::captureMergesInFirstOrder()
     mirror.insert(cookie("other", "x", "evil.example"));
     FakeWebViewController view(QStringLiteral("tab_1"));
     view.setCookieMirror(&mirror);
-    const auto header = awaitTask(CookieJar::captureFromController(&view, QStringLiteral("instagram")));
+    const auto header = awaitTask(CookieJar::captureFromController(&view, QStringLiteral("instagram"), stores.secrets));
     QCOMPARE(header.value_or(QString()), QStringLiteral("sessionid=new; ds_user_id=7"));
     QCOMPARE(stores.stored().value(QStringLiteral("instagram")).toString(), *header);
     QVERIFY(view.scripts.isEmpty());
@@ -130,7 +128,7 @@ void CookieJarTest::captureFallsBackToThePageScript()
     FakeWebViewController view(QStringLiteral("tab_1"));
     view.scriptAnswer = [](const QString &) { return std::optional<QString>(QStringLiteral("\"lang=en; pref=1\"")); };
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("none of the sign-in cookies")));
-    const auto header = awaitTask(CookieJar::captureFromController(&view, QStringLiteral("tiktok")));
+    const auto header = awaitTask(CookieJar::captureFromController(&view, QStringLiteral("tiktok"), stores.secrets));
     QCOMPARE(header.value_or(QString()), QStringLiteral("lang=en; pref=1"));
     QCOMPARE(view.scripts, QStringList{QStringLiteral("document.cookie")});
     QCOMPARE(stores.stored().value(QStringLiteral("tiktok")).toString(), *header);
@@ -140,10 +138,10 @@ void CookieJarTest::captureOfNothingStoresNothing()
 {
     Stores stores;
     stores.secrets.entries();
-    awaitTask(CookieJar::saveForDomain(QStringLiteral("youtube"), QStringLiteral("SID=1")));
+    awaitTask(CookieJar::saveForDomain(QStringLiteral("youtube"), QStringLiteral("SID=1"), stores.secrets));
     FakeWebViewController view(QStringLiteral("tab_1"));
     view.scriptAnswer = [](const QString &) { return std::optional<QString>(QStringLiteral("\"\"")); };
-    QVERIFY(!awaitTask(CookieJar::captureFromController(&view, QStringLiteral("facebook"))));
+    QVERIFY(!awaitTask(CookieJar::captureFromController(&view, QStringLiteral("facebook"), stores.secrets)));
     QCOMPARE(stores.stored().keys(), QStringList{QStringLiteral("youtube")});
 }
 
@@ -152,15 +150,15 @@ void CookieJarTest::storedMapIsCleanedAndMigrated()
     Stores stores;
     stores.prefs.setString(CookieJar::storeKey,
                            QStringLiteral("{\"twitter\":\"auth_token=1\",\"bad\":5,\"empty\":\"\"}"));
-    const auto legacy = awaitTask(CookieJar::getAllStored());
+    const auto legacy = awaitTask(CookieJar::getAllStored(stores.secrets));
     QCOMPARE(legacy.keys(), QStringList{QStringLiteral("twitter")});
-    QVERIFY(awaitTask(CookieJar::saveForDomain(QStringLiteral("tiktok"), QStringLiteral("sid_tt=2"))).ok());
+    QVERIFY(awaitTask(CookieJar::saveForDomain(QStringLiteral("tiktok"), QStringLiteral("sid_tt=2"), stores.secrets)).ok());
     QVERIFY(!stores.prefs.contains(CookieJar::storeKey));
     QCOMPARE(stores.stored().keys(), (QStringList{QStringLiteral("tiktok"), QStringLiteral("twitter")}));
 
     // A locked keychain: nothing is written to the preferences instead.
     stores.secrets.setFailure(platform::Error{platform::Error::Code::Unavailable, QStringLiteral("locked")});
-    QVERIFY(!awaitTask(CookieJar::saveForDomain(QStringLiteral("facebook"), QStringLiteral("xs=3"))).ok());
+    QVERIFY(!awaitTask(CookieJar::saveForDomain(QStringLiteral("facebook"), QStringLiteral("xs=3"), stores.secrets)).ok());
     QVERIFY(!stores.prefs.contains(CookieJar::storeKey));
 }
 
