@@ -164,15 +164,15 @@ int run(int tracks)
     platform::PrefsStore prefs;
     platform::FakeSecureStore secrets;
     platform::RestCloudAuth auth(http, secrets, cloud->config());
-    platform::CloudSyncPolicy::setAccountSource(platform::CloudSyncPolicy::currentUserOf(auth));
-    platform::RestCloudDocs docs(http, auth, cloud->config());
+    const platform::CloudSyncPolicy policy(platform::CloudSyncPolicy::currentUserOf(auth));
+    platform::RestCloudDocs docs(http, auth, cloud->config(), policy);
     QCoro::waitFor(auth.initialize());
     const auto [favourites, playlists] = storedLibrary(tracks);
     prefs.setInt(library::LibraryService::kSchemaVersionKey, library::LibraryService::kSchemaVersion);
     prefs.setString(library::LibraryService::kFavouritesKey, favourites);
     prefs.setString(library::LibraryService::kPlaylistsKey, playlists);
     {
-        std::unique_ptr<library::Installed> installed = library::install(prefs, {}, {.auth = &auth, .docs = &docs});
+        std::unique_ptr<library::Installed> installed = library::install(prefs, {}, {.auth = &auth, .docs = &docs, .policy = &policy});
         if (!QCoro::waitFor(installed->library.untilLoaded()))
             return 1;
         QCoro::waitFor(auth.signInWithCredential({platform::CloudAuth::googleProviderId, QStringLiteral("bench-user"), {}}));
@@ -182,7 +182,6 @@ int run(int tracks)
         std::printf("%8d %18lld %18lld %18lld %10lld %10lld %10lld %s\n", tracks, first.longestBlockMs, pull.longestBlockMs,
                     again.longestBlockMs, first.wallMs, pull.wallMs, again.wallMs, first.ok && pull.ok && again.ok ? "ok" : "FAILED");
     }
-    platform::CloudSyncPolicy::setAccountSource(nullptr);
     platform::ServiceHosts::instance().clear();
     return 0;
 }

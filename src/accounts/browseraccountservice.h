@@ -183,8 +183,7 @@ public:
                                          std::optional<QString> emoji = std::nullopt);
     QCoro::Task<bool> restoreAnonymousCode(QString code);
 
-    // Sync (syncNow answers whether every step succeeded); the account as the sync policy sees it (install hands it over).
-    std::optional<platform::SyncAccount> syncAccount() const;
+    // Sync (syncNow answers whether every step succeeded), as the sync policy lets the data leave.
     void startCloudSync(const platform::CloudUser &user);
     QCoro::Task<bool> syncNow();
     QCoro::Task<> setSyncToggle(QString key, bool value);

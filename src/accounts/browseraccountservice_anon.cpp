@@ -210,20 +210,12 @@ QCoro::Task<bool> BrowserAccountService::restoreAnonymousCode(QString typed)
     co_return false;
 }
 
-std::optional<platform::SyncAccount> BrowserAccountService::syncAccount() const
-{
-    const platform::CloudAuth *cloud = auth();
-    const std::optional<platform::CloudUser> user = cloud ? cloud->currentUser() : std::nullopt;
-    if (!user)
-        return std::nullopt;
-    return platform::SyncAccount{user->uid, user->isAnonymous};
-}
-
 void BrowserAccountService::startCloudSync(const platform::CloudUser &user)
 {
     // An anonymous account's data stays on this device (the sync policy says so); sync begins with a
     // provider account (linking one pushes the local data then).
-    const bool leaves = platform::CloudSyncPolicy::mayLeaveDevice(user.uid);
+    const platform::CloudSyncPolicy *policy = m_sync.syncPolicy();
+    const bool leaves = policy && policy->mayLeaveDevice(user.uid);
     m_sync.peers().setExtensionSyncUid(leaves ? user.uid : QString());
     if (!leaves)
         return;
@@ -238,7 +230,8 @@ QCoro::Task<bool> BrowserAccountService::syncNow()
 {
     platform::CloudAuth *cloud = auth();
     const std::optional<platform::CloudUser> user = cloud ? cloud->currentUser() : std::nullopt;
-    if (!user || !platform::CloudSyncPolicy::mayLeaveDevice(user->uid))
+    const platform::CloudSyncPolicy *policy = m_sync.syncPolicy();
+    if (!user || !policy || !policy->mayLeaveDevice(user->uid))
         co_return false;
     setBusy(true);
     const QPointer<BrowserAccountService> self(this);

@@ -29,6 +29,8 @@ struct BrowserSyncService::State {
     // The document store the composition root handed in (none: the build has no cloud project).
     QPointer<platform::CloudDocs> docs;
     CloudSyncPeers peers;
+    // Who syncs, as the document store says (none without one: nobody).
+    QPointer<const platform::CloudSyncPolicy> policy;
     // Set while a pull writes a local list.
     bool applyingRemote = false;
 };
@@ -67,7 +69,7 @@ CloudSyncPeers completed(CloudSyncPeers peers)
 }
 
 // The uid whose documents sync writes, as the sync policy allows it (anonymous data stays here).
-std::optional<QString> syncUid() { return platform::CloudSyncPolicy::syncUid(); }
+std::optional<QString> syncUid(const State &sync) { return sync.policy ? sync.policy->syncUid() : std::nullopt; }
 
 bool toggleOn(const char *key)
 {
@@ -576,10 +578,10 @@ QJsonArray withCloudEntries(const ListSync &list, const QJsonArray &own, const Q
 
 QCoro::Task<bool> pushList(ListSync list)
 {
-    const auto uid = syncUid();
+    const auto uid = syncUid(*list.sync);
     if (!uid || !list.sync->docs || !toggleOn(list.toggle))
         co_return true;
-    const platform::SyncStep step(*uid);
+    const platform::SyncStep step(list.sync->policy, *uid);
     QString error;
     std::optional<QJsonArray> local = localList(list.key, error);
     if (!local) {
@@ -726,10 +728,10 @@ QCoro::Task<std::optional<PulledList>> fetchPulled(ListSync list, QString uid, p
 
 QCoro::Task<bool> pullList(ListSync list)
 {
-    const auto uid = syncUid();
+    const auto uid = syncUid(*list.sync);
     if (!uid || !list.sync->docs || !toggleOn(list.toggle))
         co_return true;
-    const platform::SyncStep step(*uid);
+    const platform::SyncStep step(list.sync->policy, *uid);
     auto fetching = fetchPulled(list, *uid, step);
     const std::optional<PulledList> pulled = co_await fetching;
     // Of before a wipe, or for an account left meanwhile (or its switch turned off): nothing is written.
@@ -806,7 +808,7 @@ ListSync historySync(std::shared_ptr<State> sync)
 }
 QCoro::Task<bool> pushSiteStore(std::shared_ptr<State> sync)
 {
-    const auto uid = syncUid();
+    const auto uid = syncUid(*sync);
     if (!uid || !sync->docs)
         co_return true;
     // The store, or the sync with it, may go while the cloud answers (the program quits): it is
@@ -842,7 +844,7 @@ QCoro::Task<bool> pushSiteStore(std::shared_ptr<State> sync)
 // The extensions go one way through the peer that holds them; what it says is logged.
 QCoro::Task<bool> syncExtensions(std::shared_ptr<State> sync, bool push)
 {
-    const auto uid = syncUid();
+    const auto uid = syncUid(*sync);
     if (!uid || !toggleOn("sync_toggle_extensions"))
         co_return true;
     QCoro::Task<bool> moving = push ? sync->peers.pushExtensions(*uid) : sync->peers.pullExtensions(*uid);
@@ -858,10 +860,10 @@ QCoro::Task<bool> syncExtensions(std::shared_ptr<State> sync, bool push)
 
 QCoro::Task<bool> pullSiteStore(std::shared_ptr<State> sync)
 {
-    const auto uid = syncUid();
+    const auto uid = syncUid(*sync);
     if (!uid || !sync->docs)
         co_return true;
-    const platform::SyncStep step(*uid);
+    const platform::SyncStep step(sync->policy, *uid);
     const Fetched fetched = co_await fetch(sync, QStringLiteral("users/%1/siteStore/data").arg(*uid));
     // Of before a wipe, or for an account left meanwhile: nothing is merged.
     if (!step.stillHolds()) {
@@ -1027,11 +1029,14 @@ QJsonArray BrowserSyncService::mergeHistory(const QJsonArray &local, const QJson
 }
 
 BrowserSyncService::BrowserSyncService(platform::CloudDocs *docs, CloudSyncPeers peers)
-    : m_state(std::make_shared<State>(State{.docs = docs, .peers = completed(std::move(peers))}))
+    : m_state(std::make_shared<State>(
+        State{.docs = docs, .peers = completed(std::move(peers)), .policy = docs ? &docs->syncPolicy() : nullptr}))
 {
 }
 
 platform::CloudDocs *BrowserSyncService::docs() const { return m_state->docs; }
+
+const platform::CloudSyncPolicy *BrowserSyncService::syncPolicy() const { return m_state->policy; }
 
 BrowserSyncService::~BrowserSyncService()
 {
@@ -1055,9 +1060,9 @@ QDateTime BrowserSyncService::parseTs(const QJsonValue &value)
     return QDateTime(QDate(2000, 1, 1), QTime(0, 0), Qt::LocalTime);
 }
 
-bool BrowserSyncService::claimNewEntries(const QString &key)
+bool BrowserSyncService::claimNewEntries(const QString &key) const
 {
-    const QString account = platform::AccountRecords::current();
+    const QString account = platform::AccountRecords::current(m_state->policy);
     if (account.isEmpty())
         return false;
     platform::PrefsStore &prefs = platform::PrefsStore::instance();

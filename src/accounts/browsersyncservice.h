@@ -13,7 +13,8 @@
 
 namespace corvane::platform {
 class CloudDocs;
-}
+class CloudSyncPolicy;
+} // namespace corvane::platform
 
 namespace corvane::accounts {
 
@@ -93,12 +94,14 @@ public:
     // Entries of the list under key ("history", "bookmarks") that name no account become the syncing
     // provider account's: whichever feature wrote them, they were made under it (signed out, they
     // stay unnamed and go to the next account that syncs the list). True when it rewrote the list.
-    static bool claimNewEntries(const QString &key);
+    bool claimNewEntries(const QString &key) const;
     // True while a pull of this sync writes the local lists, so their change signals push nothing back.
     bool isApplyingRemote() const;
 
     // The document store handed in.
     platform::CloudDocs *docs() const;
+    // Who syncs, as that store says (none without a store: nobody).
+    const platform::CloudSyncPolicy *syncPolicy() const;
 
     // The peers handed in, each missing one filled with one that does nothing.
     CloudSyncPeers &peers();

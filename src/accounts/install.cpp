@@ -7,7 +7,6 @@
 #include "filtering/userscriptservice.h"
 #include "navigation/navigationprefs.h"
 #include "platform/cloudconfig.h"
-#include "platform/cloudsyncpolicy.h"
 #include "platform/datawipe.h"
 #include "platform/launcher.h"
 #include "platform/pingate.h"
@@ -49,7 +48,6 @@ Installed::~Installed()
 {
     if (autofill)
         browser::PlatformBrowserPageState::clearControllerHooks();
-    platform::CloudSyncPolicy::setAccountSource(nullptr);
     if (siteStore)
         siteStore->setCloudPush({});
 }
@@ -58,7 +56,7 @@ void followBrowsingLibrary(browser::BrowsingLibrary &library, BrowserSyncService
 {
     QObject::connect(&library, &browser::BrowsingLibrary::bookmarksChanged, &context, [&sync] {
         // A claim rewrites the list, and the change it makes pushes it.
-        if (BrowserSyncService::claimNewEntries(browser::BrowsingLibrary::bookmarksKey))
+        if (sync.claimNewEntries(browser::BrowsingLibrary::bookmarksKey))
             return;
         if (!sync.isApplyingRemote())
             [[maybe_unused]]
@@ -66,7 +64,7 @@ void followBrowsingLibrary(browser::BrowsingLibrary &library, BrowserSyncService
     });
     QObject::connect(&library, &browser::BrowsingLibrary::historyChanged, &context, [&sync] {
         // A claim rewrites the list, and the change it makes pushes it.
-        if (BrowserSyncService::claimNewEntries(browser::BrowsingLibrary::historyKey))
+        if (sync.claimNewEntries(browser::BrowsingLibrary::historyKey))
             return;
         if (!sync.isApplyingRemote())
             [[maybe_unused]]
@@ -110,7 +108,7 @@ std::unique_ptr<Installed> install(const InstallServices &services)
     platform::CloudConfig::registerDefaultHosts();
     installed->auth = &services.cloud.auth;
     installed->docs = services.cloud.docs.get();
-    installed->siteStore = std::make_unique<SiteStoreService>(services.prefs);
+    installed->siteStore = std::make_unique<SiteStoreService>(services.prefs, nullptr, &services.cloud.policy);
     CloudSyncPeers peers = services.syncPeers;
     peers.siteStore = installed->siteStore.get();
     installed->sync = std::make_unique<BrowserSyncService>(installed->docs, std::move(peers));
@@ -118,8 +116,6 @@ std::unique_ptr<Installed> install(const InstallServices &services)
     accountServices.prefs = services.prefs;
     accountServices.config = config;
     installed->account = std::make_unique<BrowserAccountService>(*installed->sync, &services.cloud.auth, services.secrets, accountServices);
-    // Whether the user's data may leave the device follows the account service's account.
-    platform::CloudSyncPolicy::setAccountSource([account = installed->account.get()] { return account->syncAccount(); });
     if (services.library)
         followBrowsingLibrary(*services.library, *installed->sync, *installed->account);
     SiteStoreService *siteStore = installed->siteStore.get();

@@ -63,9 +63,10 @@ SiteStoreCategory SiteStoreCategory::fromJson(const QJsonObject &json)
     return category;
 }
 
-SiteStoreService::SiteStoreService(platform::PrefsStore *store, QObject *parent)
+SiteStoreService::SiteStoreService(platform::PrefsStore *store, QObject *parent, const platform::CloudSyncPolicy *policy)
     : QObject(parent)
     , m_store(store)
+    , m_policy(policy)
 {
 }
 
@@ -157,7 +158,7 @@ void SiteStoreService::persistOnly()
     QStringList ids;
     for (const SiteStoreCategory &category : std::as_const(m_categories))
         ids.append(category.id);
-    platform::SyncedRecords(store(), syncedKey).claim(ids, platform::AccountRecords::current());
+    platform::SyncedRecords(store(), syncedKey).claim(ids, platform::AccountRecords::current(m_policy));
 }
 
 void SiteStoreService::pushToCloud()

@@ -12,8 +12,9 @@
 #include <optional>
 
 namespace corvane::platform {
+class CloudSyncPolicy;
 class PrefsStore;
-}
+} // namespace corvane::platform
 
 namespace corvane::accounts {
 
@@ -56,8 +57,10 @@ public:
     // Categories and deletion records of other accounts, set aside on this device (platform::HeldRecords).
     static inline const QString heldKey = QStringLiteral("site_store_held_v1");
 
-    // null store: PrefsStore::instance() at each use.
-    explicit SiteStoreService(platform::PrefsStore *store = nullptr, QObject *parent = nullptr);
+    // null store: PrefsStore::instance() at each use. policy says which account the categories are
+    // made under (none: no account's; it must outlive the store).
+    explicit SiteStoreService(platform::PrefsStore *store = nullptr, QObject *parent = nullptr,
+                              const platform::CloudSyncPolicy *policy = nullptr);
     ~SiteStoreService() override;
 
     // Reads the stored catalogue once per process (every change waits for it first).
@@ -117,6 +120,7 @@ private:
     void writeDeletions(const QJsonObject &deleted);
 
     platform::PrefsStore *m_store;
+    const platform::CloudSyncPolicy *m_policy;
     std::function<QCoro::Task<bool>()> m_cloudPush;
     QList<SiteStoreCategory> m_categories;
     bool m_loaded = false;

@@ -77,6 +77,8 @@ void installDesktop(host::HostWindow &window, downloads::CentralDownloadManager 
         .tempRoot = [] { return platform::Paths::instance().tempRoot(); },
     });
     desktop::install(std::move(d));
+    // The launcher links' quick screens open through the window's engine.
+    uikit::attachTable(window.engine(), app::quickScreenServices());
     // The menu's and the keys' quit: downloads cancelled and audio stopped, then the program ends.
     QObject::connect(&desktop::DesktopPageCommands::instance(), &desktop::DesktopPageCommands::quitRequested, qApp, [&queue] {
         app::quitFully(queue, [](int code) { QCoreApplication::exit(code); });

@@ -394,7 +394,7 @@ void composeEngines(Composition &c, const Launch &launch, bool primary)
     c.playlists = app::videoSitePlaylists(*c.videoSite->service);
     c.audioServices = audio::install(c.platformLayers->http, c.platformLayers->prefs, platform::Paths::instance(), *c.playlists);
     // Cloud sync copies the online-video playlists both ways, with the audio library and the play history.
-    c.audioLibrary = library::install(c.platformLayers->prefs, downloadsui::videoPlaylistSync(*c.videoPlaylists), {.auth = &c.cloud->auth, .docs = c.cloud->docs.get()},
+    c.audioLibrary = library::install(c.platformLayers->prefs, downloadsui::videoPlaylistSync(*c.videoPlaylists), {.auth = &c.cloud->auth, .docs = c.cloud->docs.get(), .policy = &c.cloud->policy},
                                       library::OfflineFetch{.http = c.platformLayers->http, .links = c.audioServices->urls, .storage = c.storageParts->service},
                                       c.failureReports.get());
     c.lowerLayerLinks = linkLowerLayers(*c.transfers, c.platformLayers->ffmpeg, c.platformLayers->http);

@@ -427,10 +427,11 @@ desktop::InstallServices desktopServices(downloadsui::DownloadsRouter &router, s
     d.routes = commandRoutes(router, navigatorReady, afterFrame);
     d.pageCommands = pageCommandServices();
     d.routerScreens = routerScreens(router, navigatorReady, afterFrame);
-    d.widgetScreens = widgetScreenServices();
     d.routerAudio = routerAudio();
     return d;
 }
+
+desktop::WidgetScreenServices quickScreenServices() { return widgetScreenServices(); }
 
 home::HomeScreens homeScreens(downloadsui::DownloadsRouter &router, downloads::VideoSiteDownloads *videoSite)
 {

@@ -155,4 +155,7 @@ library::LibraryViews libraryViews(audio::AudioUrlService &links, audio::AudioLy
 desktop::InstallServices desktopServices(downloadsui::DownloadsRouter &router, std::function<bool()> navigatorReady,
                                          std::function<void(std::function<void()>)> afterFrame);
 
+// What the launcher links' quick screens open, for the engine that makes them.
+desktop::WidgetScreenServices quickScreenServices();
+
 } // namespace corvane::app

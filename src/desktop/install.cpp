@@ -7,7 +7,6 @@ void install(InstallServices services)
     CommandScreens::instance().setRoutes(std::move(services.routes));
     DesktopPageCommands::instance().setServices(std::move(services.pageCommands));
     WidgetRouterService::instance().setServices(std::move(services.routerAudio), std::move(services.routerScreens));
-    setWidgetScreenServices(std::move(services.widgetScreens));
     auto &navigator = platform::AppNavigator::instance();
     navigator.registerRoute(platform::Routes::readerMode, QUrl(QStringLiteral("qrc:/Corvane/Desktop/qml/ReaderModePage.qml")));
     navigator.registerRoute(platform::Routes::devTools, QUrl(QStringLiteral("qrc:/Corvane/Desktop/qml/DevToolsPage.qml")));

@@ -29,8 +29,6 @@ struct InstallServices {
     // What the launcher links reach: the audio engine and the screens they open.
     WidgetRouterService::Audio routerAudio;
     WidgetRouterService::Screens routerScreens;
-    // What the quick screens open.
-    WidgetScreenServices widgetScreens;
 };
 
 // Desktop integration's part of the composition root: every browser page registers for desktop

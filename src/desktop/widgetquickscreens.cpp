@@ -13,12 +13,6 @@ namespace corvane::desktop {
 
 namespace {
 
-WidgetScreenServices &services()
-{
-    static WidgetScreenServices s;
-    return s;
-}
-
 bool hasWebScheme(const QString &text)
 {
     return text.startsWith(QLatin1StringView("http://")) || text.startsWith(QLatin1StringView("https://"));
@@ -40,20 +34,20 @@ void replaceWith(const std::function<void(QObject *, const QString &)> &opener, 
         opener(screen, url);
 }
 
-QString searchUrlFor(const QString &query)
+QString searchUrlFor(const WidgetScreenServices &services, const QString &query)
 {
-    return services().searchUrl ? services().searchUrl(query) : QString();
+    return services.searchUrl ? services.searchUrl(query) : QString();
 }
 
 // Pins the typed link as a start-page shortcut; false (nothing pinned) when the text is no link.
-bool pinTyped(const QString &typed)
+bool pinTyped(const WidgetScreenServices &services, const QString &typed)
 {
     const QString text = typed.trimmed();
     if (text.isEmpty() || !WidgetLinks::looksLikeUrl(text))
         return false;
     const QString link = WidgetLinks::normalizeToUrl(text);
-    if (services().addShortcut)
-        (void)services().addShortcut(WidgetLinks::pinLabel(link), link);
+    if (services.addShortcut)
+        (void)services.addShortcut(WidgetLinks::pinLabel(link), link);
     return true;
 }
 
@@ -64,12 +58,13 @@ QString clipboardText(const QObject &screen, const platform::Clipboard *given)
     return clipboard.text().trimmed();
 }
 
-} // namespace
-
-void setWidgetScreenServices(WidgetScreenServices s)
+// The services of a screen: those it was made with, or its engine's.
+WidgetScreenServices servicesOf(const QObject &screen, const std::optional<WidgetScreenServices> &given)
 {
-    services() = std::move(s);
+    return given ? *given : uikit::tableOf<WidgetScreenServices>(screen);
 }
+
+} // namespace
 
 namespace WidgetLinks {
 
@@ -113,11 +108,14 @@ WidgetSearchEntryScreenState::WidgetSearchEntryScreenState(QObject *parent)
     QMetaObject::invokeMethod(this, &WidgetSearchEntryScreenState::loadShortcuts, Qt::QueuedConnection);
 }
 
-WidgetSearchEntryScreenState::WidgetSearchEntryScreenState(platform::Clipboard &clipboard, QObject *parent)
+WidgetSearchEntryScreenState::WidgetSearchEntryScreenState(platform::Clipboard &clipboard, WidgetScreenServices services, QObject *parent)
     : WidgetSearchEntryScreenState(parent)
 {
     m_clipboard = &clipboard;
+    m_services = std::move(services);
 }
+
+WidgetScreenServices WidgetSearchEntryScreenState::services() const { return servicesOf(*this, m_services); }
 
 void WidgetSearchEntryScreenState::setMode(const QString &mode)
 {
@@ -164,7 +162,7 @@ QCoro::Task<> WidgetSearchEntryScreenState::submitTask()
     co_await WidgetBridgeService::instance().rememberSearch(text);
     if (!self)
         co_return;
-    const QString target = WidgetLinks::looksLikeUrl(text) ? WidgetLinks::normalizeToUrl(text) : searchUrlFor(text);
+    const QString target = WidgetLinks::looksLikeUrl(text) ? WidgetLinks::normalizeToUrl(text) : searchUrlFor(services(), text);
     replaceWith(services().browser, parent(), target);
 }
 
@@ -180,7 +178,7 @@ QCoro::Task<> WidgetSearchEntryScreenState::saveCurrentAsShortcutTask()
         co_return;
     m_saving = true;
     emit savingChanged();
-    pinTyped(m_text);
+    pinTyped(services(), m_text);
     QPointer<WidgetSearchEntryScreenState> self(this);
     co_await WidgetBridgeService::instance().syncFromPrefs();
     if (!self)
@@ -215,11 +213,14 @@ WidgetUrlActionsScreenState::WidgetUrlActionsScreenState(QObject *parent)
     QMetaObject::invokeMethod(this, &WidgetUrlActionsScreenState::loadRecents, Qt::QueuedConnection);
 }
 
-WidgetUrlActionsScreenState::WidgetUrlActionsScreenState(platform::Clipboard &clipboard, QObject *parent)
+WidgetUrlActionsScreenState::WidgetUrlActionsScreenState(platform::Clipboard &clipboard, WidgetScreenServices services, QObject *parent)
     : WidgetUrlActionsScreenState(parent)
 {
     m_clipboard = &clipboard;
+    m_services = std::move(services);
 }
+
+WidgetScreenServices WidgetUrlActionsScreenState::services() const { return servicesOf(*this, m_services); }
 
 QString WidgetUrlActionsScreenState::mode() const
 {
@@ -341,7 +342,7 @@ QCoro::Task<> WidgetUrlActionsScreenState::submitTask()
     }
     co_await bridge.rememberSearch(text);
     if (self)
-        replaceWith(services().browser, parent(), searchUrlFor(text));
+        replaceWith(services().browser, parent(), searchUrlFor(services(), text));
 }
 
 void WidgetUrlActionsScreenState::paste()
@@ -363,7 +364,7 @@ QCoro::Task<> WidgetUrlActionsScreenState::saveCurrentAsShortcutTask()
         co_return;
     m_saving = true;
     emit savingChanged();
-    pinTyped(m_text);
+    pinTyped(services(), m_text);
     QPointer<WidgetUrlActionsScreenState> self(this);
     co_await WidgetBridgeService::instance().syncFromPrefs();
     if (!self)

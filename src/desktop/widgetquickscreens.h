@@ -9,6 +9,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
+#include <optional>
 
 namespace corvane::platform {
 class Clipboard;
@@ -17,7 +18,9 @@ class Clipboard;
 namespace corvane::desktop {
 
 // What the launcher links' quick screens open. Each opener replaces the screen (given as its page
-// item) with what it opens, so going back returns to the screen below.
+// item) with what it opens, so going back returns to the screen below. The composition root
+// attaches them to the engine that makes the screens (uikit::attachTable); a screen made in C++
+// takes them in its constructor.
 struct WidgetScreenServices {
     std::function<void(QObject *screen, const QString &url)> browser;
     std::function<void(QObject *screen, const QString &url)> onlineMedia;
@@ -26,7 +29,6 @@ struct WidgetScreenServices {
     // False when the address is already a shortcut or the store failed.
     std::function<bool(const QString &label, const QString &url)> addShortcut;
 };
-void setWidgetScreenServices(WidgetScreenServices services);
 
 // How the quick screens read what is typed.
 namespace WidgetLinks {
@@ -54,10 +56,11 @@ class WidgetSearchEntryScreenState : public QObject {
     Q_PROPERTY(QVariantList shortcuts READ shortcuts NOTIFY shortcutsChanged)
     Q_PROPERTY(bool saving READ saving NOTIFY savingChanged)
 public:
-    // Made by QML: pastes from the clipboard of its engine's table (platform::DesktopLayers).
+    // Made by QML: pastes from the clipboard of its engine's table (platform::DesktopLayers) and
+    // opens through its engine's WidgetScreenServices.
     explicit WidgetSearchEntryScreenState(QObject *parent = nullptr);
-    // Made in C++: from clipboard.
-    explicit WidgetSearchEntryScreenState(platform::Clipboard &clipboard, QObject *parent = nullptr);
+    // Made in C++: from clipboard, through services.
+    WidgetSearchEntryScreenState(platform::Clipboard &clipboard, WidgetScreenServices services, QObject *parent = nullptr);
 
     QString mode() const { return m_playUrl ? QStringLiteral("playUrl") : QStringLiteral("search"); }
     void setMode(const QString &mode);
@@ -87,8 +90,13 @@ signals:
     void messageRequested(const QString &key);
 
 private:
+    // Those it was made with, or its engine's.
+    WidgetScreenServices services() const;
+
     // Null as QML makes it: its engine's.
     platform::Clipboard *m_clipboard = nullptr;
+    // None as QML makes it: its engine's.
+    std::optional<WidgetScreenServices> m_services;
     bool m_playUrl = false;
     QString m_text;
     QList<WidgetShortcutItem> m_shortcuts;
@@ -126,10 +134,11 @@ public:
                       Download };
     static constexpr int shownRecents = 4;
 
-    // Made by QML: pastes from the clipboard of its engine's table (platform::DesktopLayers).
+    // Made by QML: pastes from the clipboard of its engine's table (platform::DesktopLayers) and
+    // opens through its engine's WidgetScreenServices.
     explicit WidgetUrlActionsScreenState(QObject *parent = nullptr);
-    // Made in C++: from clipboard.
-    explicit WidgetUrlActionsScreenState(platform::Clipboard &clipboard, QObject *parent = nullptr);
+    // Made in C++: from clipboard, through services.
+    WidgetUrlActionsScreenState(platform::Clipboard &clipboard, WidgetScreenServices services, QObject *parent = nullptr);
 
     QString mode() const;
     void setMode(const QString &mode);
@@ -167,8 +176,13 @@ signals:
     void messageRequested(const QString &key);
 
 private:
+    // Those it was made with, or its engine's.
+    WidgetScreenServices services() const;
+
     // Null as QML makes it: its engine's.
     platform::Clipboard *m_clipboard = nullptr;
+    // None as QML makes it: its engine's.
+    std::optional<WidgetScreenServices> m_services;
     Mode m_mode = Mode::Browser;
     QString m_text;
     QStringList m_recents;

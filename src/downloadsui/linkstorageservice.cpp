@@ -282,7 +282,7 @@ QCoro::Task<LinkResult> LinkStorageService::add(QString url, QString title, std:
     link.ogDesc = ogDesc;
     link.createdAt = now();
     link.updatedAt = now();
-    if (const QString account = platform::AccountRecords::current(); !account.isEmpty())
+    if (const QString account = platform::AccountRecords::current(syncPolicy()); !account.isEmpty())
         link.account = account;
     links.prepend(link);
     save(links);
@@ -335,7 +335,7 @@ LinkStorageService::LinkStorageService(platform::CloudDocs *docs)
 
 platform::CloudDocs *LinkStorageService::firestoreInstance() const { return m_docs; }
 
-std::optional<QString> LinkStorageService::currentUid() { return platform::CloudSyncPolicy::syncUid(); }
+const platform::CloudSyncPolicy *LinkStorageService::syncPolicy() const { return m_docs ? &m_docs->syncPolicy() : nullptr; }
 
 QCoro::Task<> LinkStorageService::syncToFirestore(StoredLinks links) { return pushLinks(m_docs, std::move(links)); }
 
@@ -352,7 +352,7 @@ namespace {
 // a push begun by an edit may outlive it.
 QCoro::Task<> pushLinks(QPointer<platform::CloudDocs> docs, StoredLinks links)
 {
-    const auto uid = LinkStorageService::currentUid();
+    const auto uid = docs ? docs->syncPolicy().syncUid() : std::nullopt;
     if (!uid)
         co_return;
     co_await pushLinksOf(std::move(docs), *uid, std::move(links), {});
@@ -360,7 +360,7 @@ QCoro::Task<> pushLinks(QPointer<platform::CloudDocs> docs, StoredLinks links)
 
 QCoro::Task<> pushLinksOf(QPointer<platform::CloudDocs> docs, QString uid, StoredLinks links, QStringList dropDeletions)
 {
-    if (!docs || !platform::CloudSyncPolicy::mayLeaveDevice(uid))
+    if (!docs || !docs->syncPolicy().mayLeaveDevice(uid))
         co_return;
     // The list still holds another account's links: the pull for this one sorts them out first.
     if (const SyncedWith synced = syncedWith(); !synced.uid.isEmpty() && synced.uid != uid)
@@ -382,7 +382,7 @@ QCoro::Task<> pushLinksOf(QPointer<platform::CloudDocs> docs, QString uid, Store
     // Records that left the window go from the document (other devices' among them).
     for (const QString &id : std::as_const(dropDeletions))
         write.removedFields.append(QStringList{QStringLiteral("deleted"), id});
-    const platform::SyncStep step(uid);
+    const platform::SyncStep step(&docs->syncPolicy(), uid);
     auto writing = docs->commit({write}, LinkStorageService::cloudTimeoutMs);
     const platform::CloudDocsStatus written = co_await writing;
     if (!written) {
@@ -478,13 +478,13 @@ void saveAheadTimes(const platform::DeletionRecords::AheadTimes &ahead, const QS
 
 QCoro::Task<> pullLinks(QPointer<platform::CloudDocs> docs, QString uid)
 {
-    if (!docs || !platform::CloudSyncPolicy::mayLeaveDevice(uid))
+    if (!docs || !docs->syncPolicy().mayLeaveDevice(uid))
         co_return;
     if (LinksResult before = LinkStorageService::getAll(); !before) {
         qCWarning(lcDownloadsUi).noquote() << "[LinkSync] Pull error:" << before.error();
         co_return;
     }
-    const platform::SyncStep step(uid);
+    const platform::SyncStep step(&docs->syncPolicy(), uid);
     const auto read = co_await docs->get(LinkStorageService::collection + QLatin1Char('/') + uid, LinkStorageService::cloudTimeoutMs);
     // The answer is of before a wipe, or of an account the user has left meanwhile: nothing of it
     // is written.

@@ -14,7 +14,8 @@
 
 namespace corvane::platform {
 class CloudDocs;
-}
+class CloudSyncPolicy;
+} // namespace corvane::platform
 
 namespace corvane::downloadsui {
 
@@ -100,7 +101,8 @@ public:
     // dropDeletions: deletion records to remove from the document (they left the window).
     QCoro::Task<> syncToFirestoreForUid(QString uid, StoredLinks links, QStringList dropDeletions = {});
     platform::CloudDocs *firestoreInstance() const;
-    static std::optional<QString> currentUid();
+    // Who syncs, as the document store says (none without one: nobody).
+    const platform::CloudSyncPolicy *syncPolicy() const;
 
     // The merge of a pull: local order, then cloud-only entries; for an id on both sides the later
     // updatedAt wins (the cloud's on equal times) in the local one's place; links no later than a

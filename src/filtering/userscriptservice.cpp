@@ -233,7 +233,7 @@ void UserScriptService::save()
     // Every entry belongs to the account it was installed under, from its first save on; a synced
     // one no longer here was removed now (platform::SyncedRecords).
     adoptOlderRecords();
-    ledger().claim(syncRecords(), platform::AccountRecords::current(), m_readWhole);
+    ledger().claim(syncRecords(), platform::AccountRecords::current(syncPolicy()), m_readWhole);
     m_readWhole = true;
 }
 

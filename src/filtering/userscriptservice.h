@@ -214,6 +214,8 @@ public:
     // deletion record, which other devices' pulls honour).
     QCoro::Task<> deleteFromFirestore(QString uid, QString id);
     platform::CloudDocs *firestoreOrNull() const;
+    // Who syncs, as the document store says (none without one: nobody).
+    const platform::CloudSyncPolicy *syncPolicy() const;
     // The account the entry was installed under; empty: installed signed out (the next account takes it).
     QString accountOf(const QString &id) const;
     // Before anything of uid's copy is read or written: the entries of another account leave the

@@ -173,6 +173,8 @@ QHash<QString, QString> countedStamps(const QString &uid, const QJsonObject &cou
 
 platform::CloudDocs *UserScriptService::firestoreOrNull() const { return m_docs; }
 
+const platform::CloudSyncPolicy *UserScriptService::syncPolicy() const { return m_docs ? &m_docs->syncPolicy() : nullptr; }
+
 void UserScriptService::setEnabled(const QString &id, bool value)
 {
     const qsizetype found = indexOfId(m_scripts, id);
@@ -327,7 +329,7 @@ void UserScriptService::adoptOlderRecords()
             made.insert(it.key(), account.toString());
     }
     records.adopt(made);
-    const QString owner = records.owner().isEmpty() ? m_syncUid.value_or(platform::AccountRecords::current()) : records.owner();
+    const QString owner = records.owner().isEmpty() ? m_syncUid.value_or(platform::AccountRecords::current(syncPolicy())) : records.owner();
     QStringList synced;
     for (auto it = made.cbegin(); it != made.cend(); ++it) {
         if (!owner.isEmpty() && it.value() == owner)

@@ -23,9 +23,9 @@ Installed::Installed(platform::PrefsStore &prefs, VideoPlaylistSync videoPlaylis
             .library = &library,
             .history = &history,
             .docs = [docs = QPointer<platform::CloudDocs>(cloud.docs)] { return docs.data(); },
-            .uid = &platform::CloudSyncPolicy::syncUid,
             .auth = cloud.auth,
-            .videoPlaylists = std::move(videoPlaylists)})
+            .videoPlaylists = std::move(videoPlaylists),
+            .policy = cloud.policy})
 {
     library.setTrackAdded([this](const QString &record) { sync.forgetSyncedTrack(record); });
 }

@@ -19,6 +19,7 @@ class IFailureReporter;
 namespace corvane::platform {
 class CloudAuth;
 class CloudDocs;
+class CloudSyncPolicy;
 class HttpClient;
 class PrefsStore;
 } // namespace corvane::platform
@@ -44,6 +45,8 @@ struct SyncCloud {
     platform::CloudAuth *auth = nullptr;
     // The document store the library and play history sync through.
     platform::CloudDocs *docs = nullptr;
+    // Whose documents they sync with, if anyone's.
+    const platform::CloudSyncPolicy *policy = nullptr;
 };
 
 // The library store, the play history, their cloud sync and the offline download queue, which

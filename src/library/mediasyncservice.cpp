@@ -53,8 +53,8 @@ struct MediaSyncService::State : std::enable_shared_from_this<State> {
         platform::CloudDocs *docs = s.docs ? s.docs() : nullptr;
         if (!docs)
             return std::nullopt;
-        const std::optional<QString> uid = s.uid ? s.uid() : std::nullopt;
-        if (!uid || !platform::CloudSyncPolicy::mayLeaveDevice(*uid))
+        const std::optional<QString> uid = s.policy ? s.policy->syncUid() : std::nullopt;
+        if (!uid || !s.policy->mayLeaveDevice(*uid))
             return std::nullopt;
         return Target{docs, QLatin1String(collection) + QLatin1Char('/') + *uid, *uid};
     }
@@ -515,7 +515,7 @@ struct MediaSyncService::State : std::enable_shared_from_this<State> {
         };
         // The data deleted or the account gone while the mark waited: nothing of the push is recorded
         // in what the deletion left (the names of the user's records would outlive it).
-        const platform::SyncStep step(uid);
+        const platform::SyncStep step(s.policy, uid);
         if (onWorker) {
             auto marking = overStoredCopies<bool>({ledgerKey(collection), lastSyncedKey(collection)}, mark, {},
                                                   [this, mark, step] { return step.stillHolds() && mark(prefsOfSync()); });
@@ -765,7 +765,7 @@ struct MediaSyncService::State : std::enable_shared_from_this<State> {
     // account or where the sync goes (toggle: the collection's switch) changed while it waited.
     QCoro::Task<Pulled> withoutRemoved(Collection c, Target from, QLatin1StringView toggle, QJsonObject data)
     {
-        const platform::SyncStep step(from.uid);
+        const platform::SyncStep step(s.policy, from.uid);
         const QString uid = from.uid;
         // This device's stamps as they were before the copy's are united with them, on a worker over a
         // copy of the ledger (here again when it changed meanwhile).
@@ -836,7 +836,7 @@ struct MediaSyncService::State : std::enable_shared_from_this<State> {
     // out), whatever made them; asked at every save, before anything may fail.
     QCoro::Task<> claimForCurrentAccount(Collection c)
     {
-        auto claiming = claimHeld(std::move(c), platform::AccountRecords::current());
+        auto claiming = claimHeld(std::move(c), platform::AccountRecords::current(s.policy));
         co_await std::move(claiming);
     }
 
@@ -1191,10 +1191,10 @@ struct MediaSyncService::State : std::enable_shared_from_this<State> {
 
     QCoro::Task<Pulled> readForPull(Target from, const char *failed)
     {
-        const platform::SyncStep step(from.uid);
+        const platform::SyncStep step(s.policy, from.uid);
         const auto got = co_await from.docs->get(from.path, MediaSyncService::kTimeoutMs);
         // Of before a wipe, or for an account left meanwhile: the pull ends without writing.
-        if (!step.stillHolds() || !s.uid || s.uid() != from.uid) {
+        if (!step.stillHolds() || !s.policy || s.policy->syncUid() != from.uid) {
             qCInfo(lcLibrary).noquote() << failed << "dropped: the data or the account changed while it waited";
             co_return Pulled{std::nullopt, true};
         }
@@ -1318,7 +1318,7 @@ struct MediaSyncService::State : std::enable_shared_from_this<State> {
     // The copy of to is read, and its entries this device does not hold kept beside own on a worker.
     QCoro::Task<Kept> keepCopyEntries(Target to, QLatin1StringView toggle, Collection c, QJsonObject own, const char *failed)
     {
-        const platform::SyncStep step(to.uid);
+        const platform::SyncStep step(s.policy, to.uid);
         const auto stillFor = [&] { return step.stillHolds() && stillTarget(to, toggle, c.name); };
         if (!stillFor())
             co_return Kept{std::nullopt, true};
@@ -1487,12 +1487,12 @@ struct MediaSyncService::State : std::enable_shared_from_this<State> {
         const std::optional<Target> to = target(kLibrarySwitch, "userLibrary");
         if (!to || !library)
             co_return true;
-        const platform::SyncStep step(to->uid);
+        const platform::SyncStep step(s.policy, to->uid);
         auto separating = separateAccounts(libraryCollection(library), to->uid);
         co_await separating;
         // Another account signed in while records came back (or the library went): nothing goes to this
         // one's copy now.
-        if (!platform::CloudSyncPolicy::mayLeaveDevice(to->uid) || s.library != library)
+        if (!s.policy || !s.policy->mayLeaveDevice(to->uid) || s.library != library)
             co_return true;
         // The records and the document of one moment, the document built on a worker.
         const QStringList records = library->syncRecords();
@@ -1533,11 +1533,11 @@ struct MediaSyncService::State : std::enable_shared_from_this<State> {
         const std::optional<Target> to = target(kHistorySwitch, "userPlayHistory");
         if (!to || !history)
             co_return true;
-        const platform::SyncStep step(to->uid);
+        const platform::SyncStep step(s.policy, to->uid);
         auto separating = separateAccounts(historyCollection(history), to->uid);
         co_await separating;
         // Another account signed in while records came back: nothing goes to this one's copy now.
-        if (!platform::CloudSyncPolicy::mayLeaveDevice(to->uid))
+        if (!s.policy || !s.policy->mayLeaveDevice(to->uid))
             co_return true;
         const QStringList records = history->syncRecords();
         auto bounding = platform::readOffThread(platform::CancelToken(), [exported = history->exportForSync()] { return boundedHistory(exported); });
@@ -1563,11 +1563,11 @@ struct MediaSyncService::State : std::enable_shared_from_this<State> {
         const std::optional<Target> to = target(kLibrarySwitch, "userVideoPlaylists");
         if (!to)
             co_return true;
-        const platform::SyncStep step(to->uid);
+        const platform::SyncStep step(s.policy, to->uid);
         auto separating = separateAccounts(videoPlaylistsCollection(), to->uid);
         co_await separating;
         // Another account signed in while records came back: nothing goes to this one's copy now.
-        if (!platform::CloudSyncPolicy::mayLeaveDevice(to->uid))
+        if (!s.policy || !s.policy->mayLeaveDevice(to->uid))
             co_return true;
         const QJsonArray playlists = s.videoPlaylists.exportForSync();
         // The copy's playlists this device does not hold stay beside its own.
@@ -1616,12 +1616,12 @@ struct MediaSyncService::State : std::enable_shared_from_this<State> {
             logFailure(failed, QStringLiteral("\"favourites\" and \"playlists\" must be arrays"));
             co_return false;
         }
-        const platform::SyncStep step(from->uid);
+        const platform::SyncStep step(s.policy, from->uid);
         auto merging = library->applyRemoteSync(*favourites, *playlists);
         const std::optional<QSet<QString>> merged = co_await std::move(merging);
         // Not merged, gone, or the data or the account changed while it merged: nothing is recorded as
         // synced (a record marked so and not held would read as removed here).
-        if (!merged || s.library != library || !step.stillHolds() || !s.uid || s.uid() != from->uid) {
+        if (!merged || s.library != library || !step.stillHolds() || !s.policy || s.policy->syncUid() != from->uid) {
             qCInfo(lcLibrary).noquote() << "[MediaSync] Library pull dropped: the library or the account changed while it merged";
             co_return true;
         }
@@ -1659,7 +1659,7 @@ struct MediaSyncService::State : std::enable_shared_from_this<State> {
         const std::optional<Target> from = target(kHistorySwitch, "userPlayHistory");
         if (!from || !s.history)
             co_return true;
-        const platform::SyncStep step(from->uid);
+        const platform::SyncStep step(s.policy, from->uid);
         auto loading = loadedStore(&Services::history);
         PlayHistoryService *history = co_await loading;
         if (!history)

@@ -15,6 +15,7 @@
 namespace corvane::platform {
 class CloudAuth;
 class CloudDocs;
+class CloudSyncPolicy;
 class PrefsStore;
 } // namespace corvane::platform
 
@@ -63,13 +64,14 @@ public:
         platform::PrefsStore *prefs = nullptr;
         LibraryService *library = nullptr;
         PlayHistoryService *history = nullptr;
-        // The store of the default cloud app (none: not set up) and the signed-in user's id.
+        // The store of the default cloud app (none: not set up).
         std::function<platform::CloudDocs *()> docs;
-        std::function<std::optional<QString>()> uid;
         // Who is signed in: a sign-in or sign-out ends a call made for the account before at once
         // (none: nobody signs in while the sync runs).
         platform::CloudAuth *auth = nullptr;
         VideoPlaylistSync videoPlaylists;
+        // Whose documents the sync reads and writes, if anyone's (none: nothing leaves the device).
+        const platform::CloudSyncPolicy *policy = nullptr;
     };
 
     // The services must outlive the sync; work still running when it goes reaches none of them again.

@@ -5,7 +5,8 @@ namespace corvane::platform {
 CloudClients::CloudClients(HttpClient &http, SecureStore &secrets, const CloudConfig &project)
     : config(project)
     , auth(http, secrets, config)
-    , docs(config.isSetUp() ? std::make_unique<RestCloudDocs>(http, auth, config) : nullptr)
+    , policy(CloudSyncPolicy::currentUserOf(auth))
+    , docs(config.isSetUp() ? std::make_unique<RestCloudDocs>(http, auth, config, policy) : nullptr)
 {
 }
 

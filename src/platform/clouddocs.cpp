@@ -51,6 +51,14 @@ QCoro::Task<CloudDocsStatus> CloudDocs::merge(QString path, QJsonObject data, QS
                   timeoutMs);
 }
 
+CloudDocs::CloudDocs(const CloudSyncPolicy &policy, QObject *parent)
+    : QObject(parent)
+    , m_policy(&policy)
+{
+}
+
+const CloudSyncPolicy &CloudDocs::syncPolicy() const { return *m_policy; }
+
 QCoro::Task<CloudDocsStatus> CloudDocs::remove(QString path, int timeoutMs)
 {
     return commit({CloudWrite{CloudWrite::Kind::Delete, std::move(path), {}, {}}}, timeoutMs);
@@ -59,13 +67,20 @@ QCoro::Task<CloudDocsStatus> CloudDocs::remove(QString path, int timeoutMs)
 namespace {
 
 // The account a read was begun for, when it is the one that syncs: by the answer it must still be.
-std::optional<QString> syncingAccountOf(const QString &path)
+std::optional<QString> syncingAccountOf(const CloudSyncPolicy &policy, const QString &path)
 {
     const QString uid = AccountRecords::accountOfPath(path);
-    const std::optional<QString> syncing = CloudSyncPolicy::syncUid();
+    const std::optional<QString> syncing = policy.syncUid();
     if (uid.isEmpty() || !syncing || *syncing != uid)
         return std::nullopt;
     return uid;
+}
+
+// Whether a read begun for account (none: not one that synced) has lost it by its answer; the
+// policy is held weakly, as the store may go while the read waits.
+bool accountLeftSince(const QPointer<const CloudSyncPolicy> &policy, const std::optional<QString> &account)
+{
+    return account && (!policy || !policy->mayLeaveDevice(*account));
 }
 
 CloudDocsError accountLeft()
@@ -80,10 +95,11 @@ constexpr qsizetype kInlineWalkEntries = 4096;
 
 QCoro::Task<CloudDocsResult<std::optional<QJsonObject>>> CloudDocs::get(QString path, int timeoutMs)
 {
-    const std::optional<QString> account = syncingAccountOf(path);
+    const QPointer<const CloudSyncPolicy> policy = m_policy;
+    const std::optional<QString> account = syncingAccountOf(*policy, path);
     auto reading = readDocument(path, timeoutMs);
     CloudDocsResult<std::optional<QJsonObject>> read = co_await reading;
-    if (account && !CloudSyncPolicy::mayLeaveDevice(*account))
+    if (accountLeftSince(policy, account))
         co_return accountLeft();
     const QString uid = AccountRecords::accountOfPath(path);
     if (!read || !read.value() || uid.isEmpty())
@@ -96,7 +112,7 @@ QCoro::Task<CloudDocsResult<std::optional<QJsonObject>>> CloudDocs::get(QString 
     if (entries > kInlineWalkEntries) {
         auto owning = readOffThread(CancelToken(), [data = std::move(*read.value()), uid] { return AccountRecords::ownedBy(data, uid); });
         std::optional<std::optional<QJsonObject>> kept = co_await std::move(owning);
-        if (account && !CloudSyncPolicy::mayLeaveDevice(*account))
+        if (accountLeftSince(policy, account))
             co_return accountLeft();
         // No answer from the worker is a failed read, never "no document": a push would take its own
         // lists for the whole document and write away the other devices' entries.
@@ -136,10 +152,11 @@ QCoro::Task<CloudDocsStatus> CloudDocs::commit(QList<CloudWrite> writes, int tim
 QCoro::Task<CloudDocsResult<QList<CloudDoc>>> CloudDocs::list(QString collectionPath, QString orderBy, bool descending,
                                                               int timeoutMs)
 {
-    const std::optional<QString> account = syncingAccountOf(collectionPath);
+    const QPointer<const CloudSyncPolicy> policy = m_policy;
+    const std::optional<QString> account = syncingAccountOf(*policy, collectionPath);
     auto querying = queryCollection(collectionPath, std::move(orderBy), descending, timeoutMs);
     CloudDocsResult<QList<CloudDoc>> listed = co_await querying;
-    if (account && !CloudSyncPolicy::mayLeaveDevice(*account))
+    if (accountLeftSince(policy, account))
         co_return accountLeft();
     const QString uid = AccountRecords::accountOfPath(collectionPath);
     if (!listed || uid.isEmpty())
@@ -433,8 +450,8 @@ struct RestCloudDocs::Reply {
     std::optional<CloudDocsError> error;
 };
 
-RestCloudDocs::RestCloudDocs(HttpClient &http, CloudAuth &auth, CloudConfig config, QObject *parent)
-    : CloudDocs(parent)
+RestCloudDocs::RestCloudDocs(HttpClient &http, CloudAuth &auth, CloudConfig config, const CloudSyncPolicy &policy, QObject *parent)
+    : CloudDocs(policy, parent)
     , m_http(http)
     , m_auth(auth)
     , m_config(std::move(config))

@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -19,6 +20,7 @@
 namespace corvane::platform {
 
 class CloudAuth;
+class CloudSyncPolicy;
 class HttpClient;
 
 // A refusal or failure of the document store. code is the service's status name
@@ -71,10 +73,13 @@ using CloudDocsStatus = Result<void, CloudDocsError>;
 // AccountRecords here, whichever store makes it: a record that names another account is left out of
 // what is written and of what is read, and a read begun for the account that syncs fails with ABORTED
 // when another account (or none) syncs by the time it is answered, so nothing of it is applied.
+// Who syncs is policy's word (it must outlive the store), which the sync paths over this store ask too.
 class CloudDocs : public QObject {
     Q_OBJECT
 public:
-    using QObject::QObject;
+    explicit CloudDocs(const CloudSyncPolicy &policy, QObject *parent = nullptr);
+
+    const CloudSyncPolicy &syncPolicy() const;
 
     // The document's data, or std::nullopt when there is none.
     QCoro::Task<CloudDocsResult<std::optional<QJsonObject>>> get(QString path, int timeoutMs);
@@ -97,13 +102,16 @@ protected:
     virtual QCoro::Task<CloudDocsStatus> writeBatch(QList<CloudWrite> writes, int timeoutMs) = 0;
     virtual QCoro::Task<CloudDocsResult<QList<CloudDoc>>> queryCollection(QString collectionPath, QString orderBy,
                                                                           bool descending, int timeoutMs) = 0;
+
+private:
+    QPointer<const CloudSyncPolicy> m_policy;
 };
 
 // The vendor's REST API (documents, :commit, :runQuery) on the ServiceHosts entry of CloudConfig.
 class RestCloudDocs : public CloudDocs {
     Q_OBJECT
 public:
-    RestCloudDocs(HttpClient &http, CloudAuth &auth, CloudConfig config, QObject *parent = nullptr);
+    RestCloudDocs(HttpClient &http, CloudAuth &auth, CloudConfig config, const CloudSyncPolicy &policy, QObject *parent = nullptr);
 
     const CloudConfig &config() const { return m_config; }
 

@@ -15,32 +15,26 @@
 
 namespace corvane::platform {
 
-namespace {
-
-CloudSyncPolicy::AccountSource &source()
+CloudSyncPolicy::CloudSyncPolicy(AccountSource source, QObject *parent)
+    : QObject(parent)
+    , m_source(std::move(source))
 {
-    static CloudSyncPolicy::AccountSource s;
-    return s;
 }
 
-} // namespace
-
-std::optional<QString> CloudSyncPolicy::syncUid()
+std::optional<QString> CloudSyncPolicy::syncUid() const
 {
-    const std::optional<SyncAccount> account = source() ? source()() : std::nullopt;
+    const std::optional<SyncAccount> account = m_source ? m_source() : std::nullopt;
     // An anonymous account keeps its data on the device: its screens promise so.
     if (!account || account->anonymous || account->uid.isEmpty())
         return std::nullopt;
     return account->uid;
 }
 
-bool CloudSyncPolicy::mayLeaveDevice(const QString &uid)
+bool CloudSyncPolicy::mayLeaveDevice(const QString &uid) const
 {
     const std::optional<QString> current = syncUid();
     return current && !uid.isEmpty() && *current == uid;
 }
-
-void CloudSyncPolicy::setAccountSource(AccountSource s) { source() = std::move(s); }
 
 CloudSyncPolicy::AccountSource CloudSyncPolicy::currentUserOf(const CloudAuth &auth)
 {
@@ -52,15 +46,22 @@ CloudSyncPolicy::AccountSource CloudSyncPolicy::currentUserOf(const CloudAuth &a
     };
 }
 
-SyncStep::SyncStep(QString uid)
-    : m_uid(std::move(uid))
+SyncStep::SyncStep(const CloudSyncPolicy *policy, QString uid)
+    : m_policy(policy)
+    , m_uid(std::move(uid))
     , m_generation(DataWipe::instance().generation())
 {
 }
 
-bool SyncStep::stillHolds() const { return !DataWipe::instance().wipedSince(m_generation) && CloudSyncPolicy::mayLeaveDevice(m_uid); }
+bool SyncStep::stillHolds() const
+{
+    return m_policy && !DataWipe::instance().wipedSince(m_generation) && m_policy->mayLeaveDevice(m_uid);
+}
 
-QString AccountRecords::current() { return CloudSyncPolicy::syncUid().value_or(QString()); }
+QString AccountRecords::current(const CloudSyncPolicy *policy)
+{
+    return policy ? policy->syncUid().value_or(QString()) : QString();
+}
 
 bool AccountRecords::belongsTo(const QJsonObject &record, const QString &uid)
 {

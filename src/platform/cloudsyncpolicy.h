@@ -4,6 +4,8 @@
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -28,34 +30,40 @@ struct SyncAccount {
 // into that account's own documents. An anonymous account, nobody signed in, or a uid that is not the
 // current account's: nothing leaves, and no request is made.
 //
-// The account service tells it who is signed in (the accounts install function sets the source);
-// until then nobody is, and nothing leaves.
-class CloudSyncPolicy {
+// The composition root makes it once, with the cloud clients, over who is signed in to their
+// CloudAuth; the document store carries it to the sync paths that read and write through it.
+class CloudSyncPolicy : public QObject {
+    Q_OBJECT
 public:
     using AccountSource = std::function<std::optional<SyncAccount>()>;
+
+    // Who is signed in, asked at every question (null: nobody, so nothing leaves).
+    explicit CloudSyncPolicy(AccountSource source, QObject *parent = nullptr);
 
     // The current user of auth as the account that syncs (auth must outlive the source).
     static AccountSource currentUserOf(const CloudAuth &auth);
 
     // The uid whose cloud documents may be read and written now; none: everything stays here.
-    static std::optional<QString> syncUid();
+    std::optional<QString> syncUid() const;
     // True only when uid is the current provider account's (a sync begun for an account the user
     // has since left sends nothing more).
-    static bool mayLeaveDevice(const QString &uid);
+    bool mayLeaveDevice(const QString &uid) const;
 
-    // Null: nobody is signed in.
-    static void setAccountSource(AccountSource source);
+private:
+    AccountSource m_source;
 };
 
 // What a sync step (a pull, a push, a merge) begun for uid may still write after each wait: nothing
-// once the data was deleted since it began (platform::DataWipe) or uid no longer syncs. Every
-// store's sync asks it after every wait, before it writes anything of what the cloud answered.
+// once the data was deleted since it began (platform::DataWipe), uid no longer syncs under policy,
+// or the policy is gone (none: nothing is written). Every store's sync asks it after every wait, before it writes anything of
+// what the cloud answered.
 class SyncStep {
 public:
-    explicit SyncStep(QString uid);
+    SyncStep(const CloudSyncPolicy *policy, QString uid);
     bool stillHolds() const;
 
 private:
+    QPointer<const CloudSyncPolicy> m_policy;
     QString m_uid;
     quint64 m_generation;
 };
@@ -69,8 +77,9 @@ class AccountRecords {
 public:
     static inline const QString field = QStringLiteral("account");
 
-    // The account a record made now belongs to: the provider account that syncs, or none (empty).
-    static QString current();
+    // The account a record made now belongs to: the provider account that syncs under policy, or
+    // none (empty; also with no policy).
+    static QString current(const CloudSyncPolicy *policy);
     // Whether the record may go to or come from uid's documents: it names uid, or no account.
     static bool belongsTo(const QJsonObject &record, const QString &uid);
     // The record as uid's: it names uid from now on when it named no account.

@@ -25,8 +25,8 @@
 namespace corvane::accountstest {
 
 // The account service over the loopback cloud, in-memory preferences and a fake secure store,
-// installed as the process-wide instances the sync service and the site store use (the sync policy
-// reads the authentication's user), and its
+// installed as the process-wide instances the sync service and the site store use, with the sync
+// policy over the authentication's user handed to them, and its
 // browsing-data sync. The fake
 // launcher records the URLs it is asked to open (the sign-in's start page) and takes them while
 // launcher.accepts.
@@ -36,6 +36,10 @@ struct AccountsFixture {
     platform::PrefsStore prefs;
     platform::FakeSecureStore secrets;
     std::unique_ptr<platform::RestCloudAuth> auth;
+    // Who may sync is who is signed in to auth, made again at every start.
+    platform::CloudSyncPolicy policy{[this]() -> std::optional<platform::SyncAccount> {
+        return auth ? platform::CloudSyncPolicy::currentUserOf(*auth)() : std::nullopt;
+    }};
     std::unique_ptr<platform::RestCloudDocs> docs;
     std::unique_ptr<accounts::SiteStoreService> siteStore;
     // The browsing data's cloud sync over docs and the site store, which the account service runs;
@@ -52,7 +56,7 @@ struct AccountsFixture {
             qFatal("the loopback cloud cannot listen");
         cloud.install();
         platform::PrefsStore::setInstance(&prefs);
-        siteStore = std::make_unique<accounts::SiteStoreService>(&prefs);
+        siteStore = std::make_unique<accounts::SiteStoreService>(&prefs, nullptr, &policy);
         siteStore->setCloudPush([this] { return sync->pushSiteStore(); });
         start();
     }
@@ -63,7 +67,6 @@ struct AccountsFixture {
         sync.reset();
         docs.reset();
         auth.reset();
-        platform::CloudSyncPolicy::setAccountSource(nullptr);
         platform::PrefsStore::setInstance(nullptr);
         platform::ServiceHosts::instance().clear();
     }
@@ -75,9 +78,7 @@ struct AccountsFixture {
         sync.reset();
         docs.reset();
         auth = std::make_unique<platform::RestCloudAuth>(http, secrets, cloud.config());
-        // Who may sync is who is signed in, until an account service says otherwise.
-        platform::CloudSyncPolicy::setAccountSource(platform::CloudSyncPolicy::currentUserOf(*auth));
-        docs = std::make_unique<platform::RestCloudDocs>(http, *auth, cloud.config());
+        docs = std::make_unique<platform::RestCloudDocs>(http, *auth, cloud.config(), policy);
         accounts::CloudSyncPeers peers;
         peers.siteStore = siteStore.get();
         sync = std::make_unique<accounts::BrowserSyncService>(docs.get(), std::move(peers));

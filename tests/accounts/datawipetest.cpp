@@ -130,7 +130,7 @@ void DataWipeTest::saveAfterTheWipeKeepsNothingOld()
     downloadsui::LinkStorageService savedLinks(cloud.docs.get());
     auto accounts = accounts::install({.cloud = cloud, .secrets = secrets, .prefs = &prefs, .library = &browsing, .launcher = launcher, .filePicker = picker, .shareSheet = sheet, .scripts = &scripts, .downloads = queue, .pinGate = pins});
     downloadsui::OnlineVideoPlaylistService playlists(&prefs);
-    auto library = library::install(prefs, downloadsui::videoPlaylistSync(playlists), {.auth = &cloud.auth, .docs = cloud.docs.get()});
+    auto library = library::install(prefs, downloadsui::videoPlaylistSync(playlists), {.auth = &cloud.auth, .docs = cloud.docs.get(), .policy = &cloud.policy});
     downloadsui::installVideoPlaylists(playlists, [] {});
     scripts.load();
     platform::Paths &paths = platform::Paths::instance();

@@ -127,11 +127,11 @@ void CloudSyncPrivacyTest::anonymousAccountMakesNoRequest()
     prefs.setString(u"bookmarks"_s, compact({QJsonObject{{u"url"_s, u"https://bookmark.test/"_s}, {u"title"_s, u"B"_s}}}));
     prefs.setString(u"history"_s, compact({QJsonObject{{u"url"_s, u"https://visit.test/"_s},
                                                        {u"timestamp"_s, u"2024-06-10T14:03:22.000"_s}}}));
-    accounts::SiteStoreService siteStore(&prefs);
+    accounts::SiteStoreService siteStore(&prefs, nullptr, &cloud.policy);
     awaitTask(siteStore.addCategory(u"News"_s));
     testsupport::VideoPlaylistsOfATest playlists;
     *playlists.playlists = QJsonArray{QJsonObject{{u"id"_s, u"p1"_s}, {u"name"_s, u"Cats"_s}}};
-    const auto installed = library::install(prefs, playlists.sync(), {.auth = cloud.auth.get(), .docs = cloud.docs.get()});
+    const auto installed = library::install(prefs, playlists.sync(), {.auth = cloud.auth.get(), .docs = cloud.docs.get(), .policy = &cloud.policy});
     installed->library.toggleFavourite(audio::LibraryTrack::youtube(u"v1"_s, u"Song"_s));
     extensions::ExtensionThemeService extensionThemes;
     audio::AudioArtworkService catalogue{testsupport::quietHttp()};
@@ -151,7 +151,7 @@ void CloudSyncPrivacyTest::anonymousAccountMakesNoRequest()
 
     const QString anonymous = cloud.signInAnonymously();
     QVERIFY(!anonymous.isEmpty());
-    QVERIFY(!platform::CloudSyncPolicy::syncUid());
+    QVERIFY(!cloud.policy.syncUid());
     const auto documentRequests = [&cloud] {
         return cloud.server.requestCount(u"get"_s) + cloud.server.requestCount(u"commit"_s)
                + cloud.server.requestCount(u"runQuery"_s);
@@ -162,7 +162,7 @@ void CloudSyncPrivacyTest::anonymousAccountMakesNoRequest()
 
     // The same step for a provider account does reach the cloud.
     const QString provider = cloud.signInWithProvider();
-    QCOMPARE(platform::CloudSyncPolicy::syncUid(), std::optional<QString>(provider));
+    QCOMPARE(cloud.policy.syncUid(), std::optional<QString>(provider));
     awaitTask(step({.browsing = sync, .media = installed->sync, .links = savedLinks, .auth = *cloud.auth}));
     QTRY_VERIFY(documentRequests() > 0);
 

@@ -386,7 +386,7 @@ void StartupWiringTest::cloudSyncRunsTheMediaSync()
     platform::PrefsStore prefs;
     platform::PrefsStore::setInstance(&prefs);
     testsupport::VideoPlaylistsOfATest playlists;
-    const auto installed = library::install(prefs, playlists.sync(), {.auth = cloud.auth.get(), .docs = cloud.docs.get()});
+    const auto installed = library::install(prefs, playlists.sync(), {.auth = cloud.auth.get(), .docs = cloud.docs.get(), .policy = &cloud.policy});
     const QString uid = cloud.signInWithProvider();
     QVERIFY(!uid.isEmpty());
     cloud.server.putDocument(u"userLibrary/"_s + uid,
@@ -484,7 +484,7 @@ void StartupWiringTest::siteStoreSyncAfterTheAccountsPartIsGoneDoesNothing()
     platform::PrefsStore prefs;
     platform::PrefsStore::setInstance(&prefs);
     const auto restore = qScopeGuard([] { platform::PrefsStore::setInstance(nullptr); });
-    auto store = std::make_unique<accounts::SiteStoreService>(&prefs);
+    auto store = std::make_unique<accounts::SiteStoreService>(&prefs, nullptr, &cloud.policy);
     extensions::ExtensionThemeService extensionThemes;
     audio::AudioArtworkService catalogue{testsupport::quietHttp()};
     audio::AudioUrlService links;
@@ -519,7 +519,7 @@ void StartupWiringTest::siteStoreSyncAfterTheAccountsPartIsGoneDoesNothing()
     QCOMPARE(cloud.server.requestCount(u"commit"_s), commits);
 
     // Nor does a sync composed over a store that went before it pushed.
-    auto next = std::make_unique<accounts::SiteStoreService>(&prefs);
+    auto next = std::make_unique<accounts::SiteStoreService>(&prefs, nullptr, &cloud.policy);
     const auto again = composed(next.get());
     next.reset();
     QVERIFY(awaitTask(again->pushSiteStore()));
@@ -607,7 +607,7 @@ void StartupWiringTest::favouriteRemovedOfflineStaysRemovedAfterARestartAndThePu
         QVERIFY(prefs.load());
         platform::PrefsStore::setInstance(&prefs);
         testsupport::VideoPlaylistsOfATest playlists;
-        const auto installed = library::install(prefs, playlists.sync(), {.auth = cloud.auth.get(), .docs = cloud.docs.get()});
+        const auto installed = library::install(prefs, playlists.sync(), {.auth = cloud.auth.get(), .docs = cloud.docs.get(), .policy = &cloud.policy});
         extensions::ExtensionThemeService extensionThemes;
         audio::AudioArtworkService catalogue{testsupport::quietHttp()};
         audio::AudioUrlService links;
@@ -637,7 +637,7 @@ void StartupWiringTest::favouriteRemovedOfflineStaysRemovedAfterARestartAndThePu
     platform::PrefsStore::setInstance(&prefs);
     const auto restore = qScopeGuard([] { platform::PrefsStore::setInstance(nullptr); });
     testsupport::VideoPlaylistsOfATest playlists;
-    const auto installed = library::install(prefs, playlists.sync(), {.auth = cloud.auth.get(), .docs = cloud.docs.get()});
+    const auto installed = library::install(prefs, playlists.sync(), {.auth = cloud.auth.get(), .docs = cloud.docs.get(), .policy = &cloud.policy});
     extensions::ExtensionThemeService extensionThemes;
     audio::AudioArtworkService catalogue{testsupport::quietHttp()};
     audio::AudioUrlService links;
@@ -773,7 +773,7 @@ struct CloudPart {
         , pins(prefs, secrets)
     {
         platform::PrefsStore::setInstance(&prefs);
-        library = library::install(prefs, playlists.sync(), {.auth = &cloud.auth, .docs = cloud.docs.get()});
+        library = library::install(prefs, playlists.sync(), {.auth = &cloud.auth, .docs = cloud.docs.get(), .policy = &cloud.policy});
         accountParts = accounts::install({.cloud = cloud,
                                           .secrets = secrets,
                                           .prefs = &prefs,

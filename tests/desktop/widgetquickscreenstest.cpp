@@ -1,5 +1,6 @@
 #include "desktop/widgetbridgeservice.h"
 #include "desktop/widgetquickscreens.h"
+#include "uikit/qmltables.h"
 #include "platform/clipboard.h"
 #include "platform/prefsstore.h"
 
@@ -70,11 +71,9 @@ private slots:
         platform::PrefsStore::setInstance(m_prefs.get());
         WidgetBridgeService::instance().setPrefs(m_prefs.get());
         m_opened = Opened{};
-        setWidgetScreenServices(recordingServices(m_opened));
     }
     void cleanup()
     {
-        setWidgetScreenServices({});
         WidgetBridgeService::instance().setPrefs(nullptr);
         platform::PrefsStore::setInstance(nullptr);
     }
@@ -198,7 +197,7 @@ void WidgetQuickScreensTest::searchEntrySubmits()
     QFETCH(QStringList, calls);
     QFETCH(QString, lastSearch);
     QFETCH(QString, lastPlay);
-    WidgetSearchEntryScreenState state(m_clipboard);
+    WidgetSearchEntryScreenState state(m_clipboard, recordingServices(m_opened));
     state.setMode(mode);
     state.setText(text);
     awaitTask(state.submitTask());
@@ -209,7 +208,7 @@ void WidgetQuickScreensTest::searchEntrySubmits()
 
 void WidgetQuickScreensTest::searchEntryPinsLinksOnly()
 {
-    WidgetSearchEntryScreenState state(m_clipboard);
+    WidgetSearchEntryScreenState state(m_clipboard, recordingServices(m_opened));
     QTRY_COMPARE(state.shortcuts().size(), 4); // the defaults, loaded as the screen is made
     QSignalSpy messages(&state, &WidgetSearchEntryScreenState::messageRequested);
 
@@ -271,7 +270,7 @@ void WidgetQuickScreensTest::urlActionsSubmit()
     QFETCH(QString, text);
     QFETCH(QStringList, calls);
     QFETCH(QStringList, stored);
-    WidgetUrlActionsScreenState state(m_clipboard);
+    WidgetUrlActionsScreenState state(m_clipboard, recordingServices(m_opened));
     state.setMode(mode);
     state.setText(text);
     QCOMPARE(state.canSubmit(), !text.trimmed().isEmpty());
@@ -297,7 +296,7 @@ void WidgetQuickScreensTest::urlActionsRecentsAndLabels()
         six += u"{\"url\":\"https://www.r%1.test/p\"},"_s.arg(i);
     six.chop(1);
     m_prefs->setString(WidgetBridgeService::recentSitesKey, six + u']');
-    WidgetUrlActionsScreenState state(m_clipboard);
+    WidgetUrlActionsScreenState state(m_clipboard, recordingServices(m_opened));
     state.setMode(u"play"_s);
     QTRY_COMPARE(state.recents().size(), 4);
     QCOMPARE(state.recents().first().toMap().value(u"label"_s).toString(), u"r1.test"_s);
@@ -327,8 +326,9 @@ void WidgetQuickScreensTest::screensInAWindow()
 {
     QQmlEngine engine;
     engine.addImportPath(u"qrc:/"_s);
-    // The screens QML makes paste from their engine's clipboard.
+    // The screens QML makes paste from their engine's clipboard and open through its services.
     testsupport::attachQuietDesktop(engine, {.clipboard = &m_clipboard});
+    uikit::attachTable(engine, recordingServices(m_opened));
     QQuickWindow window;
     QQmlComponent component(&engine);
     component.setData("import QtQuick\nimport QtQuick.Controls\nStackView { width: 640; height: 700\n  initialItem: Item {}\n"

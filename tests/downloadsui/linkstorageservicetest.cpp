@@ -245,10 +245,10 @@ void LinkStorageServiceTest::pushAnsweredAfterAWipeNotesNothing()
 void LinkStorageServiceTest::pullWithoutDocumentUploads()
 {
     // Added while nobody is signed in: it stays local until the first pull.
-    platform::CloudSyncPolicy::setAccountSource(nullptr);
+    testsupport::awaitTask(m_loopback->auth->signOut());
     const auto added = testsupport::awaitTask(m_links->add(QStringLiteral("https://a.test"), QStringLiteral("A")));
     QCOMPARE(m_cloud->requestCount(QStringLiteral("commit")), 0);
-    platform::CloudSyncPolicy::setAccountSource(platform::CloudSyncPolicy::currentUserOf(*m_loopback->auth));
+    QCOMPARE(m_loopback->signInWithProvider(), m_uid);
     testsupport::awaitTask(m_links->syncFromFirestore(m_uid));
     const auto doc = m_cloud->document(QStringLiteral("userLinks/") + m_uid);
     QVERIFY(doc.has_value());

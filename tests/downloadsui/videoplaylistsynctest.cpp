@@ -78,7 +78,7 @@ void VideoPlaylistSyncTest::init()
     // As the composition root: the library's sync services, then the playlists' push hook and the
     // playlists' part of the media sync.
     m_store = std::make_unique<OnlineVideoPlaylistService>(m_prefs.get());
-    m_library = library::install(*m_prefs, downloadsui::videoPlaylistSync(*m_store), {.auth = m_cloud->auth.get(), .docs = m_cloud->docs.get()});
+    m_library = library::install(*m_prefs, downloadsui::videoPlaylistSync(*m_store), {.auth = m_cloud->auth.get(), .docs = m_cloud->docs.get(), .policy = &m_cloud->policy});
     downloadsui::installVideoPlaylists(*m_store, [sync = &m_library->sync] { sync->startVideoPlaylistsPush(); });
 }
 

@@ -5,6 +5,7 @@
 #include "platform/clock.h"
 #include "platform/cloudauth.h"
 #include "platform/clouddocs.h"
+#include "platform/cloudsyncpolicy.h"
 #include "platform/datawipe.h"
 #include "platform/deletionrecords.h"
 #include "platform/httpclient.h"
@@ -65,6 +66,10 @@ struct Cloud {
     platform::HttpClient http;
     platform::FakeSecureStore secrets;
     std::unique_ptr<platform::RestCloudAuth> auth;
+    // As the program's: auth's user syncs when it is a provider account.
+    platform::CloudSyncPolicy policy{[this]() -> std::optional<platform::SyncAccount> {
+        return auth ? platform::CloudSyncPolicy::currentUserOf(*auth)() : std::nullopt;
+    }};
     std::unique_ptr<platform::RestCloudDocs> docs;
     QString uid;
 
@@ -75,7 +80,7 @@ struct Cloud {
         server.install();
         auth = std::make_unique<platform::RestCloudAuth>(http, secrets, server.config());
         QCoro::waitFor(auth->initialize());
-        docs = std::make_unique<platform::RestCloudDocs>(http, *auth, server.config());
+        docs = std::make_unique<platform::RestCloudDocs>(http, *auth, server.config(), policy);
         uid = QCoro::waitFor(auth->signInAnonymously())->uid;
     }
     ~Cloud()

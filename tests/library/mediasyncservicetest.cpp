@@ -161,7 +161,7 @@ private:
         std::unique_ptr<library::Installed> library = library::install(prefs, videos.sync(), cloud);
     };
     // The sync's cloud as the program hands it: this case's authentication and documents.
-    library::SyncCloud cloud() const { return {.auth = m_auth.get(), .docs = m_docs.get()}; }
+    library::SyncCloud cloud() const { return {.auth = m_auth.get(), .docs = m_docs.get(), .policy = m_policy.get()}; }
     void act(platform::PrefsStore &, library::Installed &installed, const testsupport::VideoPlaylistsOfATest &)
     {
         m_acting = &installed == m_library.get() ? nullptr : &installed.sync;
@@ -220,6 +220,8 @@ private:
     std::unique_ptr<platform::PrefsStore> m_prefs;
     std::unique_ptr<platform::FakeSecureStore> m_secrets;
     std::unique_ptr<platform::RestCloudAuth> m_auth;
+    // Whose data leaves: m_auth's user, when it is a provider account.
+    std::unique_ptr<platform::CloudSyncPolicy> m_policy;
     std::unique_ptr<platform::RestCloudDocs> m_docs;
     std::unique_ptr<library::Installed> m_library;
     MediaSyncService *m_acting = nullptr;
@@ -238,8 +240,8 @@ void MediaSyncServiceTest::init()
     m_prefs = std::make_unique<platform::PrefsStore>();
     m_secrets = std::make_unique<platform::FakeSecureStore>();
     m_auth = std::make_unique<platform::RestCloudAuth>(*m_http, *m_secrets, m_cloud->config());
-    platform::CloudSyncPolicy::setAccountSource(platform::CloudSyncPolicy::currentUserOf(*m_auth));
-    m_docs = std::make_unique<platform::RestCloudDocs>(*m_http, *m_auth, m_cloud->config());
+    m_policy = std::make_unique<platform::CloudSyncPolicy>(platform::CloudSyncPolicy::currentUserOf(*m_auth));
+    m_docs = std::make_unique<platform::RestCloudDocs>(*m_http, *m_auth, m_cloud->config(), *m_policy);
     QCoro::waitFor(m_auth->initialize());
     m_videos = testsupport::VideoPlaylistsOfATest();
     m_library = library::install(*m_prefs, m_videos.sync(), cloud());
@@ -253,8 +255,8 @@ void MediaSyncServiceTest::cleanup()
     if (m_library)
         QTRY_COMPARE(m_library->sync.pushesUnderWay(), 0);
     m_library.reset();
-    platform::CloudSyncPolicy::setAccountSource(nullptr);
     m_docs.reset();
+    m_policy.reset();
     m_auth.reset();
     platform::ServiceHosts::instance().clear();
     m_cloud.reset();
@@ -1583,8 +1585,8 @@ void MediaSyncServiceTest::pushThatThrowsLetsTheNextOneRun()
                                       throw std::runtime_error("store failed");
                                   return docs;
                               },
-                              .uid = &platform::CloudSyncPolicy::syncUid,
-                              .videoPlaylists = m_videos.sync()});
+                              .videoPlaylists = m_videos.sync(),
+                              .policy = m_policy.get()});
     std::optional<bool> threw;
     auto first = [](std::optional<bool> &threw, MediaSyncService &sync) -> QCoro::Task<> {
         try {

@@ -1,6 +1,7 @@
 #include "platform/clock.h"
 #include "platform/cloudauth.h"
 #include "platform/clouddocs.h"
+#include "platform/cloudsyncpolicy.h"
 #include "platform/httpclient.h"
 #include "platform/securestore.h"
 #include "platform/servicehosts.h"
@@ -40,7 +41,7 @@ private slots:
         m_secrets = std::make_unique<FakeSecureStore>();
         m_auth = std::make_unique<RestCloudAuth>(m_http, *m_secrets, m_cloud->config());
         QCoro::waitFor(m_auth->initialize());
-        m_docs = std::make_unique<RestCloudDocs>(m_http, *m_auth, m_cloud->config());
+        m_docs = std::make_unique<RestCloudDocs>(m_http, *m_auth, m_cloud->config(), m_policy);
     }
 
     void cleanup()
@@ -482,6 +483,8 @@ private:
     std::unique_ptr<FakeSecureStore> m_secrets;
     std::unique_ptr<FakeCloudServer> m_cloud;
     std::unique_ptr<RestCloudAuth> m_auth;
+    // Nobody syncs: the store's own exchanges are under test, not the sync's.
+    CloudSyncPolicy m_policy{nullptr};
     std::unique_ptr<RestCloudDocs> m_docs;
 };
 

@@ -1,6 +1,5 @@
 #include "support/loopbackcloud.h"
 
-#include "platform/cloudsyncpolicy.h"
 #include "platform/servicehosts.h"
 #include "support/awaittask.h"
 
@@ -12,8 +11,7 @@ bool LoopbackCloud::start()
         return false;
     server.install();
     auth = std::make_unique<platform::RestCloudAuth>(http, secrets, server.config());
-    platform::CloudSyncPolicy::setAccountSource(platform::CloudSyncPolicy::currentUserOf(*auth));
-    docs = std::make_unique<platform::RestCloudDocs>(http, *auth, server.config());
+    docs = std::make_unique<platform::RestCloudDocs>(http, *auth, server.config(), policy);
     awaitTask(auth->initialize());
     return true;
 }
@@ -33,8 +31,6 @@ QString LoopbackCloud::signInWithProvider(const QString &subject)
 
 LoopbackCloud::~LoopbackCloud()
 {
-    if (auth)
-        platform::CloudSyncPolicy::setAccountSource(nullptr);
     docs.reset();
     auth.reset();
     platform::ServiceHosts::instance().clear();

@@ -2,6 +2,7 @@
 
 #include "platform/cloudauth.h"
 #include "platform/clouddocs.h"
+#include "platform/cloudsyncpolicy.h"
 #include "platform/httpclient.h"
 #include "platform/securestore.h"
 #include "support/fakecloudserver.h"
@@ -10,9 +11,8 @@
 
 namespace corvane::testsupport {
 
-// The loopback cloud with the clients the program makes over it, installed as the process's
-// CloudDocs and as the account the sync policy reads (ServiceHosts pointed at the server) from
-// start() until it goes:
+// The loopback cloud with the clients the program makes over it (ServiceHosts pointed at the
+// server) and the sync policy over its signed-in user, from start() until it goes:
 //
 //     LoopbackCloud cloud;
 //     QVERIFY(cloud.start());
@@ -37,6 +37,10 @@ public:
     platform::HttpClient http;
     platform::FakeSecureStore secrets;
     std::unique_ptr<platform::RestCloudAuth> auth;
+    // Whose data may leave: auth's user, when it is a provider account (nobody before start()).
+    platform::CloudSyncPolicy policy{[this]() -> std::optional<platform::SyncAccount> {
+        return auth ? platform::CloudSyncPolicy::currentUserOf(*auth)() : std::nullopt;
+    }};
     std::unique_ptr<platform::RestCloudDocs> docs;
 };
 
