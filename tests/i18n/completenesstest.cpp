@@ -347,7 +347,7 @@ void CompletenessTest::statedCounts_data()
     row("link_storage", "main", 36, "68x36");
     row("themes", "collection", 36, "5x36");
     row("themes", "photo", 35, "294x35");
-    row("themes", "localized", 36, "324x19 280x15 335x1 183x1");
+    row("themes", "localized", 36, "324x19 320x15 335x1 183x1");
     row("themes", "curated", 35, "65x35");
     row("themes", "wallpaper", 36, "169x15 168x21");
     row("themes", "zh_tw", 1, "32x1");
@@ -1100,8 +1100,8 @@ void themesPins()
     // The adjust button: the short English, and the translations of the longer wording.
     addPin(themes, at("en"), "bg_adjust", Pin::Equals, QStringLiteral("Adjust"));
     addPin(themes, at("de"), "bg_adjust", Pin::Equals, QStringLiteral("Hintergrund anpassen"));
-    // Group B reads the older chips in English and the newer ones in its language.
-    addPin(themes, at("nl"), "bg_category_all", Pin::Equals, QStringLiteral("All"));
+    // Group B reads the older chips and the newer ones in its language.
+    addPin(themes, at("nl"), "bg_category_all", Pin::Equals, QStringLiteral("Alle"));
     addPin(themes, at("nl"), "bg_category_architecture", Pin::HeldAndTranslated);
     // Brazilian Portuguese: its own sheet title and photo button, and the collection texts it shares
     // with Portuguese.

@@ -257,7 +257,7 @@ void NavigationStringsTest::themesChain_data()
     QTest::addRow("zh_Hant_TW reads zh") << loc("zh", "TW", "Hant") << s("bg_category_space") << mark(s("zh"), s("bg_category_space"));
     QTest::addRow("zh_HK") << loc("zh", "HK") << s("home_background") << mark(s("zh"), s("home_background"));
     QTest::addRow("iw") << loc("iw") << s("home_background") << mark(s("he"), s("home_background"));
-    QTest::addRow("nl chip English") << loc("nl") << s("bg_category_all") << mark(s("en"), s("bg_category_all"));
+    QTest::addRow("nl chip") << loc("nl") << s("bg_category_all") << mark(s("nl"), s("bg_category_all"));
     QTest::addRow("nl architecture") << loc("nl") << s("bg_category_architecture") << mark(s("nl"), s("bg_category_architecture"));
     QTest::addRow("adjust English in en") << loc("en") << s("bg_adjust") << mark(s("en"), s("bg_adjust"));
     QTest::addRow("adjust from wallpaper in de") << loc("de") << s("bg_adjust") << mark(s("de"), s("bg_adjust"));
