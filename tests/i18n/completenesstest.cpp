@@ -347,7 +347,7 @@ void CompletenessTest::statedCounts_data()
     row("link_storage", "main", 36, "68x36");
     row("themes", "collection", 36, "5x36");
     row("themes", "photo", 35, "294x35");
-    row("themes", "localized", 36, "272x19 228x15 335x1 60x1");
+    row("themes", "localized", 36, "324x19 320x15 335x1 183x1");
     row("themes", "curated", 35, "65x35");
     row("themes", "wallpaper", 36, "169x15 168x21");
     row("themes", "zh_tw", 1, "32x1");
@@ -1100,12 +1100,13 @@ void themesPins()
     // The adjust button: the short English, and the translations of the longer wording.
     addPin(themes, at("en"), "bg_adjust", Pin::Equals, QStringLiteral("Adjust"));
     addPin(themes, at("de"), "bg_adjust", Pin::Equals, QStringLiteral("Hintergrund anpassen"));
-    // Group B reads the older chips in English and the newer ones in its language.
-    addPin(themes, at("nl"), "bg_category_all", Pin::Equals, QStringLiteral("All"));
+    // Group B reads the older chips and the newer ones in its language.
+    addPin(themes, at("nl"), "bg_category_all", Pin::Equals, QStringLiteral("Alle"));
     addPin(themes, at("nl"), "bg_category_architecture", Pin::HeldAndTranslated);
-    // Brazilian Portuguese: its own sheet title, and the collection texts it shares with Portuguese.
+    // Brazilian Portuguese: its own sheet title and photo button, and the collection texts it shares
+    // with Portuguese.
     addPin(themes, at("pt_BR"), "home_background", Pin::Equals, QStringLiteral("Plano de fundo do início"));
-    addPin(themes, at("pt_BR"), "bg_add_photo", Pin::Equals, QStringLiteral("Add Your Photo"));
+    addPin(themes, at("pt_BR"), "bg_add_photo", Pin::Equals, QStringLiteral("Adicionar sua foto"));
     for (const char *key : {"bg_category_ossel", "bg_category_videos", "bg_ossel_video", "bg_ossel_image", "bg_pexels_gradient"})
         addPin(themes, at("pt_BR"), key, Pin::SameAs, QStringLiteral("pt"));
     // Names that read the same in every language.
@@ -1114,7 +1115,11 @@ void themesPins()
     sections.replaceInStrings(QStringLiteral("zh_tw"), QStringLiteral("zh_TW"));
     for (const QString &section : std::as_const(sections)) {
         addPin(themes, section, "bg_amber_fade", Pin::Equals, QStringLiteral("Amber Fade"));
-        addPin(themes, section, "bg_blue_mesh", Pin::Equals, QStringLiteral("Blue Mesh"));
+        // The gradient and workspace names are translated: each language holds its own.
+        if (section == QLatin1String("en"))
+            addPin(themes, section, "bg_blue_mesh", Pin::Equals, QStringLiteral("Blue Mesh"));
+        else
+            addPin(themes, section, "bg_blue_mesh", Pin::HeldAndTranslated);
         addPin(themes, section, "bg_amsterdam", Pin::Equals, QStringLiteral("Amsterdam"));
         addPin(themes, section, "source_unsplash", Pin::Equals, QStringLiteral("Unsplash"));
         // The Ossel texts keep the assistant's name.

@@ -49,6 +49,7 @@ private slots:
     void linkStorage();
     void themesChain_data();
     void themesChain();
+    void themesChosenTableAlone();
     void themesTexts_data();
     void themesTexts();
     void themesSharedKeys();
@@ -250,13 +251,13 @@ void NavigationStringsTest::themesChain_data()
     QTest::addRow("pt_BR collection") << loc("pt", "BR") << s("bg_category_ossel") << mark(s("pt_br"), s("bg_category_ossel"));
     QTest::addRow("pt_BR photo reads pt") << loc("pt", "BR") << s("bg_undo") << mark(s("pt"), s("bg_undo"));
     QTest::addRow("pt_BR curated reads pt") << loc("pt", "BR") << s("bg_category_flowers") << mark(s("pt"), s("bg_category_flowers"));
-    QTest::addRow("pt_BR chosen table alone") << loc("pt", "BR") << s("bg_add_photo") << mark(s("en"), s("bg_add_photo"));
+    QTest::addRow("pt_BR own sheet text") << loc("pt", "BR") << s("bg_add_photo") << mark(s("pt_br"), s("bg_add_photo"));
     QTest::addRow("zh_TW Taiwan wording") << loc("zh", "TW") << s("bg_category_space") << mark(s("zh_tw"), s("bg_category_space"));
     QTest::addRow("zh_TW other keys") << loc("zh", "TW") << s("home_background") << mark(s("zh_tw"), s("home_background"));
     QTest::addRow("zh_Hant_TW reads zh") << loc("zh", "TW", "Hant") << s("bg_category_space") << mark(s("zh"), s("bg_category_space"));
     QTest::addRow("zh_HK") << loc("zh", "HK") << s("home_background") << mark(s("zh"), s("home_background"));
     QTest::addRow("iw") << loc("iw") << s("home_background") << mark(s("he"), s("home_background"));
-    QTest::addRow("nl chip English") << loc("nl") << s("bg_category_all") << mark(s("en"), s("bg_category_all"));
+    QTest::addRow("nl chip") << loc("nl") << s("bg_category_all") << mark(s("nl"), s("bg_category_all"));
     QTest::addRow("nl architecture") << loc("nl") << s("bg_category_architecture") << mark(s("nl"), s("bg_category_architecture"));
     QTest::addRow("adjust English in en") << loc("en") << s("bg_adjust") << mark(s("en"), s("bg_adjust"));
     QTest::addRow("adjust from wallpaper in de") << loc("de") << s("bg_adjust") << mark(s("de"), s("bg_adjust"));
@@ -274,6 +275,18 @@ void NavigationStringsTest::themesChain()
     QCOMPARE(ThemesStrings::lookup(markedThemes(), locale, key), expected);
 }
 
+void NavigationStringsTest::themesChosenTableAlone()
+{
+    // A locale's own sheet table is read alone: a key it lacks reads English, not the language's
+    // table, even where Portugal's holds it.
+    ThemesStrings::Tables tables = markedThemes();
+    const QString key = s("bg_add_photo");
+    QVERIFY(tables.localized.value(s("pt")).contains(key));
+    QVERIFY(tables.localized[s("pt_br")].remove(key));
+    QCOMPARE(ThemesStrings::lookup(tables, loc("pt", "BR"), key), mark(s("en"), key));
+    QCOMPARE(ThemesStrings::lookup(tables, loc("pt", "PT"), key), mark(s("pt"), key));
+}
+
 void NavigationStringsTest::themesTexts_data()
 {
     addColumns();
@@ -287,10 +300,10 @@ void NavigationStringsTest::themesTexts_data()
     QTest::addRow("auto switch en") << loc("en") << s("bg_auto_switch") << s("Auto change wallpaper");
     QTest::addRow("auto switch English in pl") << loc("pl") << s("bg_auto_switch") << s("Auto change wallpaper");
     QTest::addRow("adjust en") << loc("en") << s("bg_adjust") << s("Adjust");
-    QTest::addRow("blue mesh") << loc("ko") << s("bg_blue_mesh") << s("Blue Mesh");
+    QTest::addRow("blue mesh") << loc("ko") << s("bg_blue_mesh") << s("블루 메시");
     QTest::addRow("amsterdam") << loc("fr") << s("bg_amsterdam") << s("Amsterdam");
     QTest::addRow("amber fade") << loc("he") << s("bg_amber_fade") << s("Amber Fade");
-    QTest::addRow("add photo in pt_BR") << loc("pt", "BR") << s("bg_add_photo") << s("Add Your Photo");
+    QTest::addRow("add photo in pt_BR") << loc("pt", "BR") << s("bg_add_photo") << s("Adicionar sua foto");
 }
 
 void NavigationStringsTest::themesTexts()
