@@ -341,7 +341,7 @@ void CompletenessTest::statedCounts_data()
     row("chrome_settings", "main", 36, "203x1 236x35");
     row("main_nav", "main", 36, "101x35 74x1");
     row("home", "main", 36, "67x35 64x1");
-    row("tabs_nav", "localized", 36, "45x33 51x3");
+    row("tabs_nav", "localized", 36, "51x36");
     row("tabs_nav", "selection", 36, "13x36");
     row("onboarding", "main", 36, "43x36");
     row("link_storage", "main", 36, "68x36");
@@ -357,9 +357,9 @@ void CompletenessTest::statedCounts_data()
     row("audio_player", "main", 36, "66x19 62x17");
     row("audio_player_chrome", "main", 36, "80x36");
     row("audio_player_layout", "main", 36, "4x36");
-    row("media_player", "main", 35, "117x17 99x17 120x1");
+    row("media_player", "main", 35, "120x35");
     row("gallery", "main", 34, "4x34");
-    row("locked_folder", "main", 36, "57x18 44x16 70x2");
+    row("locked_folder", "main", 36, "70x36");
     row("quick_download", "main", 36, "113x36");
     row("qserver", "main", 36, "7x36");
     row("notification", "main", 36, "5x36");
