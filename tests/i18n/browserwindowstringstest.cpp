@@ -214,8 +214,8 @@ void BrowserWindowStringsTest::bookmarkChain_data()
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("expected");
     QTest::addRow("pt_BR restore reads pt") << loc("pt", "BR") << s("ext_restore_title") << mark(s("pt"), s("ext_restore_title"));
-    QTest::addRow("pt_BR streaming reads en") << loc("pt", "BR") << s("dl_streaming_only") << mark(s("en"), s("dl_streaming_only"));
-    QTest::addRow("ar streaming reads en") << loc("ar") << s("dl_streaming_only") << mark(s("en"), s("dl_streaming_only"));
+    QTest::addRow("pt_BR streaming") << loc("pt", "BR") << s("dl_streaming_only") << mark(s("pt_BR"), s("dl_streaming_only"));
+    QTest::addRow("ar streaming") << loc("ar") << s("dl_streaming_only") << mark(s("ar"), s("dl_streaming_only"));
     QTest::addRow("zh_TW streaming") << loc("zh", "TW") << s("dl_streaming_only") << mark(s("zh_TW"), s("dl_streaming_only"));
     QTest::addRow("zh Hant reads zh") << loc("zh", "", "Hant") << s("bm_title") << mark(s("zh"), s("bm_title"));
     QTest::addRow("de_AT reads de") << loc("de", "AT") << s("bm_title") << mark(s("de"), s("bm_title"));
@@ -228,7 +228,11 @@ void BrowserWindowStringsTest::bookmarkChain()
     QFETCH(AppLocale, locale);
     QFETCH(QString, key);
     QFETCH(QString, expected);
-    QCOMPARE(BookmarkStrings::lookup(markedTable(s("bookmark"), s("main")), locale, key), expected);
+    LocaleTable table = markedTable(s("bookmark"), s("main"));
+    QCOMPARE(BookmarkStrings::lookup(table, locale, key), expected);
+    // A language's table that lacks a key reads English.
+    QVERIFY(table[s("ar")].remove(s("dl_streaming_only")) == 1);
+    QCOMPARE(BookmarkStrings::lookup(table, loc("ar"), s("dl_streaming_only")), mark(s("en"), s("dl_streaming_only")));
 }
 
 void BrowserWindowStringsTest::extensionStoreChain_data()

@@ -46,8 +46,8 @@ void MediaStringsTest::commonChain_data()
         row("iw reads he", loc("iw"), "he");
         row("in reads id", loc("in"), "id");
     }
-    QTest::addRow("audio_player: ur made for you English") << s("audio_player") << loc("ur") << s("made_for_you") << s("en");
-    QTest::addRow("audio_player: sv clear English") << s("audio_player") << loc("sv") << s("clear") << s("en");
+    QTest::addRow("audio_player: ur made for you") << s("audio_player") << loc("ur") << s("made_for_you") << s("ur");
+    QTest::addRow("audio_player: sv clear") << s("audio_player") << loc("sv") << s("clear") << s("sv");
     QTest::addRow("audio_player: pl made for you") << s("audio_player") << loc("pl") << s("made_for_you") << s("pl");
 }
 
@@ -63,6 +63,9 @@ void MediaStringsTest::commonChain()
     // A regional table that lacks the key falls to the language's, not straight to English.
     table[s("pt_BR")].remove(key);
     QCOMPARE(commonLookup(table, loc("pt", "BR"), key), mark(s("pt"), key));
+    // Without the language's either, English.
+    table[s("pt")].remove(key);
+    QCOMPARE(commonLookup(table, loc("pt", "BR"), key), mark(s("en"), key));
 }
 
 void MediaStringsTest::audioTexts()
@@ -71,7 +74,7 @@ void MediaStringsTest::audioTexts()
     QCOMPARE(AudioPlayerStrings::getForLocale(en, s("tracks_count")), s("{count} tracks"));
     QCOMPARE(AudioPlayerStrings::getForLocale(loc("zh", "TW"), s("repeat_one")), s("單曲迴圈"));
     QCOMPARE(AudioPlayerStrings::getForLocale(loc("zh", "HK"), s("repeat_one")), s("单曲循环"));
-    QCOMPARE(AudioPlayerStrings::getForLocale(loc("he"), s("made_for_you")), s("Made for you"));
+    QCOMPARE(AudioPlayerStrings::getForLocale(loc("he"), s("made_for_you")), s("בשבילך"));
     QCOMPARE(AudioPlayerChromeStrings::getForLocale(en, s("sleep_timer_min")), s("{n} min"));
     QVERIFY(AudioPlayerChromeStrings::getForLocale(en, s("queue_count_prefix")).endsWith(s(" · ")));
     QCOMPARE(AudioPlayerChromeStrings::getForLocale(en, s("track_added_from_links")), s("\"{title}\" added to From Links"));

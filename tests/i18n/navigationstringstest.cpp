@@ -127,7 +127,7 @@ void NavigationStringsTest::homeChain_data()
     QTest::addRow("iw") << loc("iw") << k << mark(s("he"), k);
     QTest::addRow("nb_NO English") << loc("nb", "NO") << k << mark(s("en"), k);
     QTest::addRow("fil English") << loc("fil") << k << mark(s("en"), k);
-    QTest::addRow("ms audio player English") << loc("ms", "MY") << s("audio_player") << mark(s("en"), s("audio_player"));
+    QTest::addRow("ms audio player") << loc("ms", "MY") << s("audio_player") << mark(s("ms"), s("audio_player"));
     QTest::addRow("ms saved links") << loc("ms") << k << mark(s("ms"), k);
     QTest::addRow("unknown") << loc("de") << s("nope") << s("nope");
 }
@@ -138,7 +138,11 @@ void NavigationStringsTest::homeChain()
     QFETCH(QString, key);
     QFETCH(QString, expected);
     QCOMPARE(commonLookup(markedTable(s("home"), s("main")), locale, key), expected);
-    QCOMPARE(HomeStrings::getForLocale(loc("ms"), s("more")), s("More"));
+    // A language's table that lacks a key reads English.
+    LocaleTable lacking = markedTable(s("home"), s("main"));
+    QVERIFY(lacking[s("ms")].remove(s("audio_player")) == 1);
+    QCOMPARE(commonLookup(lacking, loc("ms", "MY"), s("audio_player")), mark(s("en"), s("audio_player")));
+    QCOMPARE(HomeStrings::getForLocale(loc("ms"), s("more")), s("Lagi"));
     QCOMPARE(HomeStrings::getForLocale(loc("en"), s("social_popup_title")), s("{platform} Link Detected"));
 }
 
