@@ -327,7 +327,7 @@ void CompletenessTest::statedCounts_data()
     };
     row("settings", "main", 36, "395x36");
     row("settings", "overlay", 36, "2x36");
-    row("browser_extra", "main", 39, "685x9 684x9 679x9 683x4 678x2 161x2 44x2 688x1 53x1");
+    row("browser_extra", "main", 39, "687x19 686x14 163x2 44x2 688x1 53x1");
     row("browser_extra", "override", 1, "481x1");
     row("extension", "main", 36, "24x36");
     row("extension_permission", "main", 36, "14x36");
