@@ -63,7 +63,7 @@ void BrowserWindowStringsTest::browserExtraChain_data()
     QTest::addRow("zh Hant HK reads zh") << loc("zh", "HK", "Hant") << c34 << mark(s("zh"), c34);
     QTest::addRow("lower-case hant is no script") << loc("zh", "", "hant") << c34 << mark(s("zh"), c34);
     QTest::addRow("zh_TW key without override reads zh") << loc("zh", "TW") << s("adblock_cat_ads") << mark(s("zh"), s("adblock_cat_ads"));
-    QTest::addRow("zh_TW class en without override") << loc("zh", "TW") << s("site_info_ok") << mark(s("en"), s("site_info_ok"));
+    QTest::addRow("zh_TW own text without override") << loc("zh", "TW") << s("site_info_ok") << mark(s("zh_TW"), s("site_info_ok"));
     QTest::addRow("zh_TW class en with override") << loc("zh", "TW") << s("ext_source_chrome") << mark(s("zh_TW"), s("ext_source_chrome"));
     QTest::addRow("pt_BR class 36") << loc("pt", "BR") << c36 << mark(s("pt_BR"), c36);
     QTest::addRow("pt_BR class 34 reads pt") << loc("pt", "BR") << c34 << mark(s("pt"), c34);
@@ -73,8 +73,8 @@ void BrowserWindowStringsTest::browserExtraChain_data()
     QTest::addRow("ro class 34 English") << loc("ro", "RO") << c34 << mark(s("en"), c34);
     QTest::addRow("sw class 35 English") << loc("sw") << s("report_issue_label") << mark(s("en"), s("report_issue_label"));
     QTest::addRow("uk class 37") << loc("uk") << c37 << mark(s("uk"), c37);
-    QTest::addRow("sv class 18 English") << loc("sv") << s("ext_install_done_running") << mark(s("en"), s("ext_install_done_running"));
-    QTest::addRow("bn class 23 English") << loc("bn") << s("ext_cap_popup") << mark(s("en"), s("ext_cap_popup"));
+    QTest::addRow("sv own text") << loc("sv") << s("ext_install_done_running") << mark(s("sv"), s("ext_install_done_running"));
+    QTest::addRow("bn own text") << loc("bn") << s("ext_cap_popup") << mark(s("bn"), s("ext_cap_popup"));
     QTest::addRow("unknown key") << loc("de") << s("no_such_key") << s("no_such_key");
     QTest::addRow("extension catalog answers first") << loc("en") << s("ext_store_popular") << s("Featured extensions");
 }
@@ -88,6 +88,12 @@ void BrowserWindowStringsTest::browserExtraChain()
     // An override text for a class-36 key must never be read: the key's own zh_TW text comes first.
     tables.zhTwOverride.insert(s("customize_reset"), s("override"));
     QCOMPARE(BrowserExtraStrings::lookup(tables, locale, key), expected);
+    // A key that only English holds, with no override: Traditional Chinese and Swedish read English.
+    BrowserExtraStrings::Tables lacking = markedExtra();
+    for (const QString &tag : {s("zh_TW"), s("zh"), s("sv")})
+        QVERIFY(lacking.main[s("site_info_ok")].remove(tag) == 1);
+    QCOMPARE(BrowserExtraStrings::lookup(lacking, loc("zh", "TW"), s("site_info_ok")), mark(s("en"), s("site_info_ok")));
+    QCOMPARE(BrowserExtraStrings::lookup(lacking, loc("sv"), s("site_info_ok")), mark(s("en"), s("site_info_ok")));
 }
 
 void BrowserWindowStringsTest::browserExtraTexts_data()
@@ -117,7 +123,9 @@ void BrowserWindowStringsTest::browserExtraTexts_data()
     QTest::addRow("zh_TW all websites") << loc("zh", "TW") << s("ext_permission_all_sites_short") << s("所有網站");
     QTest::addRow("German all websites") << loc("de") << s("ext_permission_all_sites_short") << s("Alle Websites");
     QTest::addRow("Arabic all websites") << loc("ar") << s("ext_permission_all_sites_short") << s("جميع المواقع");
-    QTest::addRow("zh_TW OK English") << loc("zh", "TW") << s("site_info_ok") << s("OK");
+    QTest::addRow("zh_TW OK") << loc("zh", "TW") << s("site_info_ok") << s("確定");
+    QTest::addRow("German OK as it stands") << loc("de") << s("site_info_ok") << s("OK");
+    QTest::addRow("Arabic cancel") << loc("ar") << s("site_info_cancel") << s("إلغاء");
     QTest::addRow("zh_TW last visited order") << loc("zh", "TW") << s("site_info_last_visited") << s("上次訪問 {year}年{month}{day}日");
     QTest::addRow("last visited English") << loc("en") << s("site_info_last_visited") << s("Last visited {month} {day}, {year}");
     QTest::addRow("zh Hant torrent title") << loc("zh", "", "Hant") << s("torrent_sheet_title") << s("種子連結");
@@ -214,8 +222,8 @@ void BrowserWindowStringsTest::bookmarkChain_data()
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("expected");
     QTest::addRow("pt_BR restore reads pt") << loc("pt", "BR") << s("ext_restore_title") << mark(s("pt"), s("ext_restore_title"));
-    QTest::addRow("pt_BR streaming reads en") << loc("pt", "BR") << s("dl_streaming_only") << mark(s("en"), s("dl_streaming_only"));
-    QTest::addRow("ar streaming reads en") << loc("ar") << s("dl_streaming_only") << mark(s("en"), s("dl_streaming_only"));
+    QTest::addRow("pt_BR streaming") << loc("pt", "BR") << s("dl_streaming_only") << mark(s("pt_BR"), s("dl_streaming_only"));
+    QTest::addRow("ar streaming") << loc("ar") << s("dl_streaming_only") << mark(s("ar"), s("dl_streaming_only"));
     QTest::addRow("zh_TW streaming") << loc("zh", "TW") << s("dl_streaming_only") << mark(s("zh_TW"), s("dl_streaming_only"));
     QTest::addRow("zh Hant reads zh") << loc("zh", "", "Hant") << s("bm_title") << mark(s("zh"), s("bm_title"));
     QTest::addRow("de_AT reads de") << loc("de", "AT") << s("bm_title") << mark(s("de"), s("bm_title"));
@@ -228,7 +236,11 @@ void BrowserWindowStringsTest::bookmarkChain()
     QFETCH(AppLocale, locale);
     QFETCH(QString, key);
     QFETCH(QString, expected);
-    QCOMPARE(BookmarkStrings::lookup(markedTable(s("bookmark"), s("main")), locale, key), expected);
+    LocaleTable table = markedTable(s("bookmark"), s("main"));
+    QCOMPARE(BookmarkStrings::lookup(table, locale, key), expected);
+    // A language's table that lacks a key reads English.
+    QVERIFY(table[s("ar")].remove(s("dl_streaming_only")) == 1);
+    QCOMPARE(BookmarkStrings::lookup(table, loc("ar"), s("dl_streaming_only")), mark(s("en"), s("dl_streaming_only")));
 }
 
 void BrowserWindowStringsTest::extensionStoreChain_data()

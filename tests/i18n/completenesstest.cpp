@@ -327,11 +327,11 @@ void CompletenessTest::statedCounts_data()
     };
     row("settings", "main", 36, "395x36");
     row("settings", "overlay", 36, "2x36");
-    row("browser_extra", "main", 39, "685x9 684x9 679x9 683x4 678x2 161x2 44x2 688x1 53x1");
+    row("browser_extra", "main", 39, "687x19 686x14 163x2 44x2 688x1 53x1");
     row("browser_extra", "override", 1, "481x1");
     row("extension", "main", 36, "24x36");
     row("extension_permission", "main", 36, "14x36");
-    row("bookmark", "main", 36, "50x2 49x33 45x1");
+    row("bookmark", "main", 36, "50x35 46x1");
     row("extension_store", "ext_store_name", 36, "1x36");
     row("desktop_menu", "main", 36, "46x36");
     row("desktop_tab_context", "split_row", 36, "1x36");
@@ -340,8 +340,8 @@ void CompletenessTest::statedCounts_data()
     row("browser_ui", "main", 35, "111x35");
     row("chrome_settings", "main", 36, "203x1 236x35");
     row("main_nav", "main", 36, "101x35 74x1");
-    row("home", "main", 36, "67x35 64x1");
-    row("tabs_nav", "localized", 36, "45x33 51x3");
+    row("home", "main", 36, "67x36");
+    row("tabs_nav", "localized", 36, "51x36");
     row("tabs_nav", "selection", 36, "13x36");
     row("onboarding", "main", 36, "43x36");
     row("link_storage", "main", 36, "68x36");
@@ -354,23 +354,23 @@ void CompletenessTest::statedCounts_data()
     row("links_urls", "main", 36, "10x36");
     row("app_update", "main", 36, "4x36");
     row("rating_dialog", "main", 36, "4x36");
-    row("audio_player", "main", 36, "66x19 62x17");
+    row("audio_player", "main", 36, "66x36");
     row("audio_player_chrome", "main", 36, "80x36");
     row("audio_player_layout", "main", 36, "4x36");
-    row("media_player", "main", 35, "117x17 99x17 120x1");
+    row("media_player", "main", 35, "120x35");
     row("gallery", "main", 34, "4x34");
-    row("locked_folder", "main", 36, "57x18 44x16 70x2");
+    row("locked_folder", "main", 36, "70x36");
     row("quick_download", "main", 36, "113x36");
     row("qserver", "main", 36, "7x36");
     row("notification", "main", 36, "5x36");
     row("media_detection_toggle", "main", 36, "17x36");
     row("downloads", "main", 36, "120x33 117x3");
-    row("youtube", "main", 41, "47x1 43x40");
+    row("youtube", "main", 41, "47x36 43x5");
     row("download1", "main", 36, "18x36");
     row("floating", "main", 36, "17x36");
     row("downloads_search", "main", 36, "3x36");
     row("quality", "main", 36, "6x36");
-    row("auth_cookie", "main", 36, "30x3 23x33");
+    row("auth_cookie", "main", 36, "24x33 30x3");
     row("faq", "main", 36, "73x20 43x16");
     row("payment_methods", "main", 36, "38x36");
     row("search_engine", "main", 35, "15x35");
@@ -1405,9 +1405,12 @@ void downloadsHelpPins()
     for (const char *locale : {"zh", "zh_TW"}) {
         addPin("auth_cookie", at(locale), "platform_tiktok", Pin::Equals, QStringLiteral("TikTok"));
         addPin("auth_cookie", at(locale), "sites_more_pill", Pin::Equals, QStringLiteral("+100"));
-        addPin("auth_cookie", at(locale), "platform_generic", Pin::HeldAndTranslated);
     }
-    addPin("auth_cookie", at("de"), "platform_generic", Pin::Equals, QStringLiteral("this site"));
+    // A site without a name of its own reads as each language's words for "this site".
+    for (const QString &locale : heldLocales("auth_cookie"))
+        if (locale != QLatin1String("en"))
+            addPin("auth_cookie", locale, "platform_generic", Pin::HeldAndTranslated);
+    addPin("auth_cookie", at("de"), "platform_generic", Pin::Equals, QStringLiteral("diese Website"));
 
     // The help centre: the chat matches these words; the support address, the product page and the
     // settings paths stand as in English; sixteen locales hold no entries.

@@ -211,16 +211,19 @@ void DownloadPageStringsTest::qualityChain()
 
 void DownloadPageStringsTest::authCookie()
 {
-    const LocaleTable table = markedTable(s("auth_cookie"), s("main"));
+    LocaleTable table = markedTable(s("auth_cookie"), s("main"));
     QCOMPARE(AuthCookieStrings::lookup(table, std::nullopt, s("sign_in_button")), mark(s("en"), s("sign_in_button")));
-    QCOMPARE(AuthCookieStrings::lookup(table, loc("de"), s("platform_generic")), mark(s("en"), s("platform_generic")));
+    QCOMPARE(AuthCookieStrings::lookup(table, loc("de"), s("platform_generic")), mark(s("de"), s("platform_generic")));
     QCOMPARE(AuthCookieStrings::lookup(table, loc("zh"), s("platform_generic")), mark(s("zh"), s("platform_generic")));
     QCOMPARE(AuthCookieStrings::lookup(table, loc("pt", "BR"), s("sign_in_button")), mark(s("pt_BR"), s("sign_in_button")));
     QCOMPARE(AuthCookieStrings::lookup(table, loc("es", "MX"), s("sign_in_button")), mark(s("es"), s("sign_in_button")));
+    // A language's table that lacks a key reads English.
+    QVERIFY(table[s("de")].remove(s("platform_generic")) == 1);
+    QCOMPARE(AuthCookieStrings::lookup(table, loc("de"), s("platform_generic")), mark(s("en"), s("platform_generic")));
     QCOMPARE(AuthCookieStrings::platformDisplayForLocale(loc("de"), s("tiktok")), s("TikTok"));
-    QCOMPARE(AuthCookieStrings::platformDisplayForLocale(loc("de"), s("reddit")), s("this site"));
-    QCOMPARE(AuthCookieStrings::platformDisplayForLocale(loc("de"), s("Facebook")), s("this site"));
-    QCOMPARE(AuthCookieStrings::platformDisplayForLocale(loc("de"), QString()), s("this site"));
+    QCOMPARE(AuthCookieStrings::platformDisplayForLocale(loc("de"), s("reddit")), s("diese Website"));
+    QCOMPARE(AuthCookieStrings::platformDisplayForLocale(loc("de"), s("Facebook")), s("diese Website"));
+    QCOMPARE(AuthCookieStrings::platformDisplayForLocale(loc("de"), QString()), s("diese Website"));
     QCOMPARE(AuthCookieStrings::platformDisplayForLocale(loc("zh"), s("twitter")), s("X"));
     const QString body = AuthCookieStrings::getForLocale(loc("en"), s("sign_in_required_body"), {{s("platform"), s("X")}});
     QVERIFY(!body.contains(s("{platform}")));

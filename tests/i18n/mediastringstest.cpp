@@ -46,8 +46,8 @@ void MediaStringsTest::commonChain_data()
         row("iw reads he", loc("iw"), "he");
         row("in reads id", loc("in"), "id");
     }
-    QTest::addRow("audio_player: ur made for you English") << s("audio_player") << loc("ur") << s("made_for_you") << s("en");
-    QTest::addRow("audio_player: sv clear English") << s("audio_player") << loc("sv") << s("clear") << s("en");
+    QTest::addRow("audio_player: ur made for you") << s("audio_player") << loc("ur") << s("made_for_you") << s("ur");
+    QTest::addRow("audio_player: sv clear") << s("audio_player") << loc("sv") << s("clear") << s("sv");
     QTest::addRow("audio_player: pl made for you") << s("audio_player") << loc("pl") << s("made_for_you") << s("pl");
 }
 
@@ -63,6 +63,9 @@ void MediaStringsTest::commonChain()
     // A regional table that lacks the key falls to the language's, not straight to English.
     table[s("pt_BR")].remove(key);
     QCOMPARE(commonLookup(table, loc("pt", "BR"), key), mark(s("pt"), key));
+    // Without the language's either, English.
+    table[s("pt")].remove(key);
+    QCOMPARE(commonLookup(table, loc("pt", "BR"), key), mark(s("en"), key));
 }
 
 void MediaStringsTest::audioTexts()
@@ -71,7 +74,7 @@ void MediaStringsTest::audioTexts()
     QCOMPARE(AudioPlayerStrings::getForLocale(en, s("tracks_count")), s("{count} tracks"));
     QCOMPARE(AudioPlayerStrings::getForLocale(loc("zh", "TW"), s("repeat_one")), s("單曲迴圈"));
     QCOMPARE(AudioPlayerStrings::getForLocale(loc("zh", "HK"), s("repeat_one")), s("单曲循环"));
-    QCOMPARE(AudioPlayerStrings::getForLocale(loc("he"), s("made_for_you")), s("Made for you"));
+    QCOMPARE(AudioPlayerStrings::getForLocale(loc("he"), s("made_for_you")), s("בשבילך"));
     QCOMPARE(AudioPlayerChromeStrings::getForLocale(en, s("sleep_timer_min")), s("{n} min"));
     QVERIFY(AudioPlayerChromeStrings::getForLocale(en, s("queue_count_prefix")).endsWith(s(" · ")));
     QCOMPARE(AudioPlayerChromeStrings::getForLocale(en, s("track_added_from_links")), s("\"{title}\" added to From Links"));
@@ -84,22 +87,26 @@ void MediaStringsTest::audioTexts()
 void MediaStringsTest::mediaPlayerChain_data()
 {
     addChainColumns();
+    // A table the key is taken out of first: a language that lacks a key reads English.
+    QTest::addColumn<QString>("lacking");
     const QString k = s("subtitles");
-    QTest::addRow("fr English-only key") << loc("fr") << s("bg_play_enabled") << mark(s("en"), s("bg_play_enabled"));
-    QTest::addRow("fr_FR translated") << loc("fr", "FR") << s("tooltip_bg_play") << mark(s("fr"), s("tooltip_bg_play"));
-    QTest::addRow("pl group B lacks load") << loc("pl") << s("load") << mark(s("en"), s("load"));
-    QTest::addRow("pl subtitles") << loc("pl") << k << mark(s("pl"), k);
-    QTest::addRow("zh_TW without script") << loc("zh", "TW") << k << mark(s("zh_TW"), k);
-    QTest::addRow("zh_Hant_TW reads zh") << loc("zh", "TW", "Hant") << k << mark(s("zh"), k);
-    QTest::addRow("zh_CN") << loc("zh", "CN") << k << mark(s("zh"), k);
-    QTest::addRow("pt_BR reads pt") << loc("pt", "BR") << k << mark(s("pt"), k);
-    QTest::addRow("pt_PT reads pt") << loc("pt", "PT") << k << mark(s("pt"), k);
-    QTest::addRow("en_AU") << loc("en", "AU") << k << mark(s("en"), k);
-    QTest::addRow("nb") << loc("nb") << k << mark(s("en"), k);
-    QTest::addRow("sw") << loc("sw") << k << mark(s("en"), k);
-    QTest::addRow("iw") << loc("iw") << k << mark(s("he"), k);
-    QTest::addRow("in") << loc("in") << k << mark(s("id"), k);
-    QTest::addRow("unknown key") << loc("de") << s("nope") << s("nope");
+    QTest::addRow("fr lacking a key") << loc("fr") << s("bg_play_enabled") << mark(s("en"), s("bg_play_enabled")) << s("fr");
+    QTest::addRow("fr holding it") << loc("fr") << s("bg_play_enabled") << mark(s("fr"), s("bg_play_enabled")) << QString();
+    QTest::addRow("fr_FR translated") << loc("fr", "FR") << s("tooltip_bg_play") << mark(s("fr"), s("tooltip_bg_play")) << QString();
+    QTest::addRow("pl lacking load") << loc("pl") << s("load") << mark(s("en"), s("load")) << s("pl");
+    QTest::addRow("pl load") << loc("pl") << s("load") << mark(s("pl"), s("load")) << QString();
+    QTest::addRow("pl subtitles") << loc("pl") << k << mark(s("pl"), k) << QString();
+    QTest::addRow("zh_TW without script") << loc("zh", "TW") << k << mark(s("zh_TW"), k) << QString();
+    QTest::addRow("zh_Hant_TW reads zh") << loc("zh", "TW", "Hant") << k << mark(s("zh"), k) << QString();
+    QTest::addRow("zh_CN") << loc("zh", "CN") << k << mark(s("zh"), k) << QString();
+    QTest::addRow("pt_BR reads pt") << loc("pt", "BR") << k << mark(s("pt"), k) << QString();
+    QTest::addRow("pt_PT reads pt") << loc("pt", "PT") << k << mark(s("pt"), k) << QString();
+    QTest::addRow("en_AU") << loc("en", "AU") << k << mark(s("en"), k) << QString();
+    QTest::addRow("nb") << loc("nb") << k << mark(s("en"), k) << QString();
+    QTest::addRow("sw") << loc("sw") << k << mark(s("en"), k) << QString();
+    QTest::addRow("iw") << loc("iw") << k << mark(s("he"), k) << QString();
+    QTest::addRow("in") << loc("in") << k << mark(s("id"), k) << QString();
+    QTest::addRow("unknown key") << loc("de") << s("nope") << s("nope") << QString();
 }
 
 void MediaStringsTest::mediaPlayerChain()
@@ -107,7 +114,11 @@ void MediaStringsTest::mediaPlayerChain()
     QFETCH(AppLocale, locale);
     QFETCH(QString, key);
     QFETCH(QString, expected);
-    QCOMPARE(MediaPlayerStrings::lookup(markedTable(s("media_player"), s("main")), locale, key), expected);
+    QFETCH(QString, lacking);
+    LocaleTable table = markedTable(s("media_player"), s("main"));
+    if (!lacking.isEmpty())
+        QVERIFY(table[lacking].remove(key) == 1);
+    QCOMPARE(MediaPlayerStrings::lookup(table, locale, key), expected);
     const QString captions = MediaPlayerStrings::getForLocale(loc("en"), s("subtitle_yt_no_captions"));
     QVERIFY(captions.contains(s("\"{q}\"")) && captions.contains(s("{lang}")));
     QVERIFY(MediaPlayerStrings::getForLocale(loc("ja"), s("aspect_ratio_label")).contains(s("{mode}")));
@@ -143,17 +154,22 @@ void MediaStringsTest::galleryChain()
 void MediaStringsTest::lockedFolderChain_data()
 {
     addChainColumns();
-    const QString all = s("enter_pin"), enOnly = s("security_options");
-    QTest::addRow("en_GB") << loc("en", "GB") << all << mark(s("en"), all);
-    QTest::addRow("it_IT held key") << loc("it", "IT") << all << mark(s("it"), all);
-    QTest::addRow("it_IT key it lacks") << loc("it", "IT") << s("create_pin") << mark(s("en"), s("create_pin"));
-    QTest::addRow("pt_PT held key") << loc("pt", "PT") << all << mark(s("pt"), all);
-    QTest::addRow("pt_PT English-only key") << loc("pt", "PT") << enOnly << mark(s("en"), enOnly);
-    QTest::addRow("zh_TW every key") << loc("zh", "TW") << enOnly << mark(s("zh_TW"), enOnly);
-    QTest::addRow("zh_CN held key") << loc("zh", "CN") << all << mark(s("zh"), all);
-    QTest::addRow("zh_HK English-only key") << loc("zh", "HK") << enOnly << mark(s("en"), enOnly);
-    QTest::addRow("fr") << loc("fr") << s("please_enter_pin") << mark(s("fr"), s("please_enter_pin"));
-    QTest::addRow("unknown") << loc("fr") << s("nope") << s("nope");
+    // A table the key is taken out of first: a language that lacks a key reads English.
+    QTest::addColumn<QString>("lacking");
+    const QString all = s("enter_pin"), lacked = s("security_options");
+    QTest::addRow("en_GB") << loc("en", "GB") << all << mark(s("en"), all) << QString();
+    QTest::addRow("it_IT held key") << loc("it", "IT") << all << mark(s("it"), all) << QString();
+    QTest::addRow("it_IT key it lacks") << loc("it", "IT") << s("create_pin") << mark(s("en"), s("create_pin")) << s("it");
+    QTest::addRow("it_IT create pin") << loc("it", "IT") << s("create_pin") << mark(s("it"), s("create_pin")) << QString();
+    QTest::addRow("pt_PT held key") << loc("pt", "PT") << all << mark(s("pt"), all) << QString();
+    QTest::addRow("pt_PT key pt lacks") << loc("pt", "PT") << lacked << mark(s("en"), lacked) << s("pt");
+    QTest::addRow("pt_PT security options") << loc("pt", "PT") << lacked << mark(s("pt"), lacked) << QString();
+    QTest::addRow("zh_TW every key") << loc("zh", "TW") << lacked << mark(s("zh_TW"), lacked) << QString();
+    QTest::addRow("zh_CN held key") << loc("zh", "CN") << all << mark(s("zh"), all) << QString();
+    QTest::addRow("zh_HK key zh lacks") << loc("zh", "HK") << lacked << mark(s("en"), lacked) << s("zh");
+    QTest::addRow("zh_HK reads zh") << loc("zh", "HK") << lacked << mark(s("zh"), lacked) << QString();
+    QTest::addRow("fr") << loc("fr") << s("please_enter_pin") << mark(s("fr"), s("please_enter_pin")) << QString();
+    QTest::addRow("unknown") << loc("fr") << s("nope") << s("nope") << QString();
 }
 
 void MediaStringsTest::lockedFolderChain()
@@ -161,7 +177,11 @@ void MediaStringsTest::lockedFolderChain()
     QFETCH(AppLocale, locale);
     QFETCH(QString, key);
     QFETCH(QString, expected);
-    QCOMPARE(commonLookup(markedTable(s("locked_folder"), s("main")), locale, key), expected);
+    QFETCH(QString, lacking);
+    LocaleTable table = markedTable(s("locked_folder"), s("main"));
+    if (!lacking.isEmpty())
+        QVERIFY(table[lacking].remove(key) == 1);
+    QCOMPARE(commonLookup(table, locale, key), expected);
     const AppLocale fr = loc("fr");
     QCOMPARE(LockedFolderStrings::getForLocale(fr, s("lock_now")), s("Verrouiller maintenant"));
     QCOMPARE(LockedFolderStrings::getForLocale(loc("en"), s("error_setting_pin")), s("Error setting PIN: "));

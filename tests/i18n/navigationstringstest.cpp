@@ -128,7 +128,7 @@ void NavigationStringsTest::homeChain_data()
     QTest::addRow("iw") << loc("iw") << k << mark(s("he"), k);
     QTest::addRow("nb_NO English") << loc("nb", "NO") << k << mark(s("en"), k);
     QTest::addRow("fil English") << loc("fil") << k << mark(s("en"), k);
-    QTest::addRow("ms audio player English") << loc("ms", "MY") << s("audio_player") << mark(s("en"), s("audio_player"));
+    QTest::addRow("ms audio player") << loc("ms", "MY") << s("audio_player") << mark(s("ms"), s("audio_player"));
     QTest::addRow("ms saved links") << loc("ms") << k << mark(s("ms"), k);
     QTest::addRow("unknown") << loc("de") << s("nope") << s("nope");
 }
@@ -139,7 +139,11 @@ void NavigationStringsTest::homeChain()
     QFETCH(QString, key);
     QFETCH(QString, expected);
     QCOMPARE(commonLookup(markedTable(s("home"), s("main")), locale, key), expected);
-    QCOMPARE(HomeStrings::getForLocale(loc("ms"), s("more")), s("More"));
+    // A language's table that lacks a key reads English.
+    LocaleTable lacking = markedTable(s("home"), s("main"));
+    QVERIFY(lacking[s("ms")].remove(s("audio_player")) == 1);
+    QCOMPARE(commonLookup(lacking, loc("ms", "MY"), s("audio_player")), mark(s("en"), s("audio_player")));
+    QCOMPARE(HomeStrings::getForLocale(loc("ms"), s("more")), s("Lagi"));
     QCOMPARE(HomeStrings::getForLocale(loc("en"), s("social_popup_title")), s("{platform} Link Detected"));
 }
 
@@ -167,12 +171,17 @@ void NavigationStringsTest::tabsNav()
     const QString answered = coverageLocales(s("tabs_nav"), s("selection")).contains(localeKey) ? localeKey : s("en");
     QCOMPARE(TabsNavStrings::lookup(tables, localeKey, s("tabs_select_all")), mark(answered, s("tabs_select_all")));
     QCOMPARE(TabsNavStrings::lookup(tables, localeKey, s("tabs_all_tabs")), mark(answered, s("tabs_all_tabs")));
-    // The regular and private filters speak every language; the longer private-browsing texts are
-    // still English outside en, zh and zh_TW.
+    // The regular and private filters and the longer private-browsing texts speak every language;
+    // a regional table that lacks one of them reads its language's, a language's table English.
     QCOMPARE(TabsNavStrings::lookup(tables, localeKey, s("tabs_private")), mark(answered, s("tabs_private")));
     QCOMPARE(TabsNavStrings::lookup(tables, localeKey, s("tabs_regular")), mark(answered, s("tabs_regular")));
-    const QString priv = (answered == QLatin1String("zh") || answered == QLatin1String("zh_TW")) ? answered : s("en");
-    QCOMPARE(TabsNavStrings::lookup(tables, localeKey, s("tabs_private_empty_title")), mark(priv, s("tabs_private_empty_title")));
+    QCOMPARE(TabsNavStrings::lookup(tables, localeKey, s("tabs_private_empty_title")), mark(answered, s("tabs_private_empty_title")));
+    TabsNavStrings::Tables lacking = tables;
+    if (answered != QLatin1String("en"))
+        QVERIFY(lacking.localized[answered].remove(s("tabs_private_empty_title")) == 1);
+    const QString language = answered.section(QLatin1Char('_'), 0, 0);
+    const QString fallback = language != answered ? language : s("en");
+    QCOMPARE(TabsNavStrings::lookup(lacking, localeKey, s("tabs_private_empty_title")), mark(fallback, s("tabs_private_empty_title")));
     QCOMPARE(TabsNavStrings::lookup(tables, localeKey, s("nope")), s("nope"));
 }
 
@@ -180,7 +189,7 @@ void NavigationStringsTest::tabsNavPlaceholders()
 {
     QCOMPARE(TabsNavStrings::forLocale(s("es"), s("tabs_private")), s("Privado"));
     QCOMPARE(TabsNavStrings::forLocale(s("de"), s("tabs_regular")), s("Normal"));
-    QCOMPARE(TabsNavStrings::forLocale(s("es"), s("tabs_private_empty_desc")), s("Open a private tab to browse without saving local history."));
+    QCOMPARE(TabsNavStrings::forLocale(s("es"), s("tabs_private_empty_desc")), s("Abre una pestaña privada para navegar sin guardar el historial local."));
     QCOMPARE(TabsNavStrings::forLocale(s("en"), s("tabs_selected_count"), {{s("count"), s("3")}}), s("3 selected"));
     QCOMPARE(TabsNavStrings::forLocale(s("en"), s("tabs_selected_count")), s("{count} selected"));
     QCOMPARE(TabsNavStrings::forLocale(s("en"), s("tabs_selected_count"), {{s("other"), s("3")}}), s("{count} selected"));
