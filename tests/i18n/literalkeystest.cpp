@@ -498,13 +498,6 @@ void LiteralKeysTest::englishLiteralFound()
 // catalogs: any English of a source's own fails.
 void LiteralKeysTest::viewsShowNoEnglishOfTheirOwn()
 {
-    using namespace Qt::StringLiterals;
-    // The C++ English still to be moved, as the scan reads it in each source: the HTTP client's
-    // transport failure words, which some callers still hand on as they are instead of showing the
-    // words of the failure's code. A source moved comes off the list; no source joins it.
-    static const QHash<QString, QStringList> notYetWorded{
-        {u"platform/httpclient.cpp"_s, {u"Host %1 not found"_s, u"Connection refused"_s, u"Connection reset by peer"_s, u"Connection closed"_s, u"Connection closed"_s, u"Socket operation timed out"_s, u"SSL handshake failed: %1"_s}},
-    };
     const QString root = sourceDir() + QStringLiteral("/src");
     int files = 0;
     QStringList english;
@@ -520,11 +513,6 @@ void LiteralKeysTest::viewsShowNoEnglishOfTheirOwn()
         const bool cpp = !name.endsWith(QLatin1String(".qml"));
         ++(cpp ? sources : files);
         const QStringList found = englishLiterals(readAll(path), cpp);
-        if (notYetWorded.contains(name)) {
-            if (found != notYetWorded.value(name))
-                english << QStringLiteral("%1 (listed as not yet worded): \"%2\"").arg(name, found.join(QStringLiteral("\", \"")));
-            continue;
-        }
         for (const QString &text : found)
             english << QStringLiteral("%1: \"%2\"").arg(name, text);
     }
