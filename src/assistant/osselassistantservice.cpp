@@ -150,7 +150,7 @@ QVariantList OsselAssistantService::conversation() const
                         {u"awaitsConfirmation"_s, asks}};
         if (asks) {
             row.insert(u"acceptText"_s, m.result->confirmation->acceptLabel);
-            row.insert(u"cancelText"_s, osselText(currentContext(), u"cancel"_s, u"Cancel"_s));
+            row.insert(u"cancelText"_s, osselWords(currentContext(), u"cancel"_s));
         }
         out.append(row);
     }
@@ -236,7 +236,7 @@ QCoro::Task<> OsselAssistantService::answer(QString text, OptionalContext contex
         }
     }
     if (OsselIntentRouter::declines(text)) {
-        const QString reply = osselText(context, u"ossel_declined"_s, u"All right — I'll leave everything as it is."_s);
+        const QString reply = osselWords(context, u"ossel_declined"_s);
         append({OsselSpeaker::ossel, reply, std::nullopt});
         co_await speakIf(viaVoice, reply, context);
         co_return;
@@ -294,7 +294,7 @@ QCoro::Task<> OsselAssistantService::resolveConfirmation(int index, bool accept)
     emit changed();
     const OptionalContext context = currentContext();
     if (!accept || !confirmation->run) {
-        append({OsselSpeaker::ossel, osselText(context, u"ossel_confirm_cancelled"_s, u"Okay, I didn't change anything."_s),
+        append({OsselSpeaker::ossel, osselWords(context, u"ossel_confirm_cancelled"_s),
                 std::nullopt});
         co_return;
     }

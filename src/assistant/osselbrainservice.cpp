@@ -28,10 +28,7 @@ constexpr int kTranslationLimitMs = 6000;
 
 const QByteArray kUserAgent = "Corvane/1.0 (https://corvane.app; contact=support@corvane.app)";
 
-QString t(const OptionalContext &context, const QString &key, const QString &fallback)
-{
-    return osselText(context, key, fallback);
-}
+QString t(const OptionalContext &context, const QString &key) { return osselWords(context, key); }
 
 QString enc(const QString &value) { return QString::fromLatin1(QUrl::toPercentEncoding(value)); }
 
@@ -278,7 +275,7 @@ QCoro::Task<QString> OsselBrainService::answer(QString question, OptionalContext
 {
     const QString q = question.trimmed();
     if (q.isEmpty())
-        co_return t(context, u"ossel_ask_anything"_s, u"Ask me anything."_s);
+        co_return t(context, u"ossel_ask_anything"_s);
     const QString language = langOf(context);
     if (const auto o = co_await duckDuckGo(q, language, false)) {
         if (std::optional<QString> found = answers::instantAbstract(*o))
@@ -288,7 +285,7 @@ QCoro::Task<QString> OsselBrainService::answer(QString question, OptionalContext
         // The related topics, at most three, under their header.
         const QStringList items = answers::relatedTopics(*o);
         if (!items.isEmpty())
-            co_return t(context, u"ossel_heres_what_i_found"_s, u"Here's what I found:"_s) + u"\n\n"_s + items.join(u'\n');
+            co_return t(context, u"ossel_heres_what_i_found"_s) + u"\n\n"_s + items.join(u'\n');
     }
     if (auto summary = co_await wikipediaSummary(q, language))
         co_return *summary;
@@ -297,15 +294,13 @@ QCoro::Task<QString> OsselBrainService::answer(QString question, OptionalContext
     const auto &page = OsselPageContext::instance();
     if (page.hasActivePage()) {
         const QString s = co_await summariseUrl(page.urlText(), context);
-        if (!s.startsWith(t(context, u"ossel_couldnt_read_prefix"_s, u"I couldn't read"_s)) && !s.startsWith(u"I couldn't read"_s))
-            co_return t(context, u"ossel_no_direct_answer_page_help"_s,
-                        u"I don't have a direct answer, but here's what the page you're on says — it might help:"_s)
+        if (!s.startsWith(t(context, u"ossel_couldnt_read_prefix"_s)) && !s.startsWith(u"I couldn't read"_s))
+            co_return t(context, u"ossel_no_direct_answer_page_help"_s)
                 + u"\n\n"_s + s;
     }
     const QString shown = q.size() > 60 ? q.left(60) + u"…"_s : q;
     co_return i18n::fillPlaceholders(
-        t(context, u"ossel_no_quick_answer"_s,
-          u"I couldn't find a quick answer for that. Try asking me to \"search for {q}\" and I'll open the search results for you."_s),
+        t(context, u"ossel_no_quick_answer"_s),
         {{u"q"_s, shown}});
 }
 
@@ -316,7 +311,7 @@ QCoro::Task<QString> OsselBrainService::askAboutActivePage(QString question, Opt
         co_return co_await answer(question, context);
     const QString summary = co_await summariseUrl(page.urlText(), context);
     co_return summary + u"\n\n"_s
-        + i18n::fillPlaceholders(t(context, u"ossel_deeper_answer_cta"_s, u"For a deeper answer to your question, ask me to search the web for \"{q}\"."_s),
+        + i18n::fillPlaceholders(t(context, u"ossel_deeper_answer_cta"_s),
                                  {{u"q"_s, question}});
 }
 
@@ -324,7 +319,7 @@ QCoro::Task<QString> OsselBrainService::summariseActivePage(OptionalContext cont
 {
     const auto &page = OsselPageContext::instance();
     if (!page.hasActivePage())
-        co_return t(context, u"ossel_open_page_first"_s, u"Open a webpage in the browser first, then ask me to summarise it."_s);
+        co_return t(context, u"ossel_open_page_first"_s);
     co_return co_await summariseUrl(page.urlText(), context);
 }
 
@@ -332,16 +327,14 @@ QCoro::Task<QString> OsselBrainService::summariseUrl(QString url, OptionalContex
 {
     const QString address = url.trimmed();
     if (address.isEmpty())
-        co_return t(context, u"ossel_need_url"_s, u"I need a URL to summarise."_s);
+        co_return t(context, u"ossel_need_url"_s);
     std::optional<QString> text = co_await fetchFromActiveWebView(address);
     if (!text || text->trimmed().isEmpty())
         text = co_await fetchClean(address);
     if (!text)
-        co_return t(context, u"ossel_couldnt_read"_s,
-                    u"I couldn't read that page. Some sites block external readers — open the page in Corvane first, then ask me to summarise."_s);
+        co_return t(context, u"ossel_couldnt_read"_s);
     if (looksLikeBotBlock(*text))
-        co_return t(context, u"ossel_bot_blocked"_s,
-                    u"That page is showing a bot-detection / CAPTCHA wall — there's no real article content for me to summarise. Try the page directly."_s);
+        co_return t(context, u"ossel_bot_blocked"_s);
     // Up to the answer cap of a page's text: the gist is picked on a worker.
     auto picking = platform::readOffThread(platform::CancelToken(), [page = *text] { return summaryBullets(page); });
     const std::optional<QStringList> bullets = co_await std::move(picking);
@@ -422,9 +415,8 @@ QString OsselBrainService::extractiveSummary(const QString &input, const Optiona
 QString OsselBrainService::summaryOf(const QStringList &bullets, const OptionalContext &context)
 {
     if (bullets.isEmpty())
-        return t(context, u"ossel_no_summary"_s,
-                 u"I couldn't find a clear summary in this page. It might be a home page, a search results page, or mostly images."_s);
-    return t(context, u"ossel_gist_header"_s, u"Here's the gist:"_s) + u"\n\n"_s + bullets.join(u'\n');
+        return t(context, u"ossel_no_summary"_s);
+    return t(context, u"ossel_gist_header"_s) + u"\n\n"_s + bullets.join(u'\n');
 }
 
 QStringList OsselBrainService::summaryBullets(const QString &input)

@@ -11,10 +11,9 @@ QString osselText(const OptionalContext &context, const QString &key)
     return i18n::SettingsStrings::getForLocale(context->locale, key);
 }
 
-QString osselText(const OptionalContext &context, const QString &key, const QString &fallback)
+QString osselWords(const OptionalContext &context, const QString &key)
 {
-    const QString text = osselText(context, key);
-    return text == key ? fallback : text;
+    return context ? osselText(context, key) : i18n::SettingsStrings::get(key);
 }
 
 } // namespace corvane::assistant

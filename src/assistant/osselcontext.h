@@ -9,7 +9,7 @@
 namespace corvane::assistant {
 
 // What a screen gives the assistant for its texts: the interface language. Absent before the app's
-// screens exist (then replies fall back to the key itself or to the built-in English text).
+// screens exist (then replies are the key itself, or the app's language for osselWords).
 struct OsselContext {
     i18n::AppLocale locale;
 };
@@ -17,7 +17,7 @@ using OptionalContext = std::optional<OsselContext>;
 
 // The settings catalog's text of key in the context's language; the key itself without a context.
 QString osselText(const OptionalContext &context, const QString &key);
-// As above, with the English fallback when the catalog gives the key back.
-QString osselText(const OptionalContext &context, const QString &key, const QString &fallback);
+// The settings catalog's text of key in the context's language, or in the app's without one.
+QString osselWords(const OptionalContext &context, const QString &key);
 
 } // namespace corvane::assistant

@@ -102,7 +102,8 @@ QCoro::Task<> PageSaver::run(QPointer<webview::IWebViewController> view, QString
     emit savingChanged();
     if (!saved) {
         qCWarning(lcDesktop) << "the page was not saved:" << saved.error().message;
-        notify(text(u"save_page_failed"_s) + u": "_s + saved.error().message, {}, true);
+        // What went wrong is the log's: the words of why are the engine's, the file system's or ours.
+        notify(text(u"save_page_failed"_s), {}, true);
         co_return;
     }
     notify(QFileInfo(saved.value()).fileName(), text(u"save_page_view"_s), false, [self] {

@@ -1091,7 +1091,7 @@ AttemptVerdict judgeError(const DownloadTask &t, const HttpError &error)
         break;
     case HttpError::Code::Network:
         verdict.end = AttemptEnd::Retry;
-        verdict.failText = Failures::textForTransport(error.message, error.status > 0);
+        verdict.failText = Failures::textForTransport(error);
         break;
     case HttpError::Code::HostNotFound:
         verdict.end = AttemptEnd::Retry;

@@ -90,12 +90,16 @@ QString prefixedComponent(const QString &prefix, const QString &name)
     return prefix + storage::FileNaming::fitName(storage::FileNaming::clean(name), storage::FileNaming::utf8Size(prefix));
 }
 
-QVariantMap failure(const QString &message, bool cancelled = false)
+// A failed result: its message is the failure's code (Failures), worded where a screen shows it.
+QVariantMap failedResult(const QString &code, bool cancelled = false)
 {
-    return {{u"success"_s, false}, {u"message"_s, message}, {u"cancelled"_s, cancelled}};
+    return {{u"success"_s, false}, {u"message"_s, code}, {u"cancelled"_s, cancelled}};
 }
 
-QVariantMap cancelledResult() { return failure(u"Download cancelled"_s, true); }
+QVariantMap cancelledResult()
+{
+    return failedResult(Failures::ofCatalog(u"quick_download"_s, u"toast_download_cancelled"_s), true);
+}
 
 void tryDelete(const QString &path)
 {
@@ -213,14 +217,7 @@ bool isMediaBody(const QString &path, const QString &contentType)
     return !storage::FileTypeSniffer::isPageOrPlaylist(file.read(512));
 }
 
-bool isHostLookupFailure(const platform::HttpError &error)
-{
-    if (error.code == platform::HttpError::Code::HostNotFound)
-        return true;
-    const QString lower = error.message.toLower();
-    return lower.contains(u"failed host lookup"_s) || lower.contains(u"no address associated"_s)
-           || lower.contains(u"errno = 7"_s);
-}
+bool isHostLookupFailure(const platform::HttpError &error) { return error.code == platform::HttpError::Code::HostNotFound; }
 
 } // namespace
 
@@ -491,7 +488,7 @@ QCoro::Task<QVariantMap> DownloadService::save(QString source, QString name, boo
     qCInfo(lcDownloads) << "[QD] saving" << QFileInfo(source).size() << "bytes as" << name;
     const std::optional<QString> saved = co_await saver->saveFile(source, name, audio);
     if (!saved)
-        co_return failure(u"Save failed"_s);
+        co_return failedResult(Failures::kSaveFailed);
     progress(1.0);
     // The name the file was saved under (a clash gives another), so every screen shows the same.
     co_return QVariantMap{{u"success"_s, true},
@@ -508,7 +505,7 @@ QCoro::Task<QVariantMap> DownloadService::downloadVideo(QVariant description, bo
     if (!progress)
         progress = [](double) {};
     if (description.typeId() != QMetaType::QVariantMap)
-        co_return failure(u"Invalid data"_s);
+        co_return failedResult(Failures::kNoFile);
     const QVariantMap map = description.toMap();
     if (audioOnly && map.contains(u"audioFormats"_s)) {
         QString title = map.value(u"title"_s).toString();
@@ -529,7 +526,7 @@ QCoro::Task<QVariantMap> DownloadService::downloadWithOptionalExtraction(QVarian
     if (link.isEmpty())
         link = description.value(u"url"_s).toString();
     if (link.isEmpty())
-        co_return failure(u"No download URL"_s);
+        co_return failedResult(Failures::kNoFile);
     const platform::HttpHeaders headers = headersOf(description);
     const bool explicitName = !description.value(u"filename"_s).toString().isEmpty();
     QString name = explicitName ? description.value(u"filename"_s).toString()
@@ -575,7 +572,7 @@ QCoro::Task<QVariantMap> DownloadService::downloadWithOptionalExtraction(QVarian
     if (!isMediaBody(temp, answeredType)) {
         qCWarning(lcDownloads) << "[QD] the answer is no media file:" << answeredType << QFileInfo(temp).size() << "bytes";
         tryDelete(temp);
-        co_return failure(Failures::shownText(Failures::kNotMedia));
+        co_return failedResult(Failures::kNotMedia);
     }
     // The extension the bytes say, over the server's type and the link's.
     name = safeComponent(baseOf(name) + extensionByBytes(temp, answeredType, extensionOf(name)), kind);
@@ -662,7 +659,8 @@ QCoro::Task<DownloadService::DirectFetch> DownloadService::fetchOverOneConnectio
         }
         if (attempt == kAttempts || failsEveryTime(*error)) {
             tryDelete(temp);
-            co_return DirectFetch{failure(error->message.isEmpty() ? u"Download failed. Please try again."_s : error->message), {}};
+            qCWarning(lcDownloads) << "[QD] the download failed:" << error->message;
+            co_return DirectFetch{failedResult(Failures::codeFor(*error)), {}};
         }
         tryDelete(temp);
         progress(0.0);
@@ -687,7 +685,7 @@ QCoro::Task<QVariantMap> DownloadService::extractAndSave(QString temp, QString n
         if (!m_extractAudio) {
             qCWarning(lcDownloads) << "[QD] no audio extractor is set: the audio-only download cannot finish";
             tryDelete(temp);
-            co_return failure(u"Audio extraction is not available"_s);
+            co_return failedResult(Failures::kGeneric);
         }
         progress(0.65);
         extracted = QFileInfo(temp).dir().filePath(prefixedComponent(shortUuid() + u"_"_s, baseOf(name) + u".m4a"_s));
@@ -706,7 +704,8 @@ QCoro::Task<QVariantMap> DownloadService::extractAndSave(QString temp, QString n
             name = baseOf(name) + u".m4a"_s;
         } else if (!output && !QFileInfo::exists(temp)) {
             tryDelete(extracted);
-            co_return failure(u"Audio extraction failed: "_s + output.error().message);
+            qCWarning(lcDownloads) << "[QD] audio extraction failed:" << output.error().message;
+            co_return failedResult(Failures::kGeneric);
         } else {
             qCInfo(lcDownloads) << "[QD] extraction gave nothing usable, keeping the original";
             const QString extension = extensionOf(name);
@@ -728,7 +727,7 @@ QCoro::Task<QVariantMap> DownloadService::downloadAudioDirect(QVariantList forma
 {
     const std::optional<QVariantMap> format = selectOptimalAudioFormat(formats);
     if (!format)
-        co_return failure(u"No audio format available"_s);
+        co_return failedResult(Failures::kNoFile);
     const QString link = format->value(u"url"_s).toString();
     const QString extension = format->value(u"extension"_s, u"m4a"_s).toString();
     const QString name = storage::FileNaming::named(title ? *title : u"audio_"_s + shortUuid(), extension, storage::MediaType::Audio).fileName();
@@ -766,8 +765,10 @@ QCoro::Task<QVariantMap> DownloadService::downloadAudioDirect(QVariantList forma
                     co_return cancelledResult();
                 }
                 tryDelete(temp);
-                if (attempt == kAttempts || failsEveryTime(*error))
-                    co_return failure(error->message.isEmpty() ? u"Download failed."_s : error->message);
+                if (attempt == kAttempts || failsEveryTime(*error)) {
+                    qCWarning(lcDownloads) << "[QD] the audio download failed:" << error->message;
+                    co_return failedResult(Failures::codeFor(*error));
+                }
                 platform::ClockDelay pause(attempt * 2000, this, token);
                 co_await pause;
                 if (token.isCancelled())
@@ -777,7 +778,7 @@ QCoro::Task<QVariantMap> DownloadService::downloadAudioDirect(QVariantList forma
         if (!isMediaBody(temp, answeredType)) {
             qCWarning(lcDownloads) << "[QD] the audio answer is no media file:" << answeredType;
             tryDelete(temp);
-            co_return failure(Failures::shownText(Failures::kNotMedia));
+            co_return failedResult(Failures::kNotMedia);
         }
         // The extension the bytes say, over the server's type and the format's.
         const QString saveAs = safeComponent(baseOf(name) + extensionByBytes(temp, answeredType, extensionOf(name)));
@@ -787,7 +788,8 @@ QCoro::Task<QVariantMap> DownloadService::downloadAudioDirect(QVariantList forma
         co_return saved;
     } catch (const std::exception &error) {
         tryDelete(temp);
-        co_return failure(u"Direct download failed: "_s + QString::fromUtf8(error.what()));
+        qCWarning(lcDownloads) << "[QD] direct download failed:" << error.what();
+        co_return failedResult(Failures::kGeneric);
     }
 }
 
@@ -822,17 +824,19 @@ QCoro::Task<QVariantMap> DownloadService::downloadImage(QString link, int index,
         tryDelete(temp);
         if (!result && result.error().code == platform::HttpError::Code::Cancelled)
             co_return cancelledResult();
-        co_return failure(result ? u"HTTP "_s + QString::number(result->status) : result.error().message);
+        if (!result)
+            qCWarning(lcDownloads) << "[QD] the image download failed:" << result.error().message;
+        co_return failedResult(result ? Failures::textForStatus(result->status) : Failures::codeFor(result.error()));
     }
     if (const auto cut = shortBodyError(*result, temp)) {
         tryDelete(temp);
-        co_return failure(cut->message);
+        co_return failedResult(Failures::codeFor(*cut));
     }
     const QString type = QString::fromLatin1(result->header("content-type"));
     if (isNotAnImage(type, temp)) {
         qCWarning(lcDownloads) << "[QD] image link answered with" << type;
         tryDelete(temp);
-        co_return failure(u"Not an image: the server sent "_s + type);
+        co_return failedResult(Failures::kNotMedia);
     }
     if (const auto sent = storage::ContentDisposition::filename(headerText(result->header("content-disposition"))))
         base = baseOf(*sent);

@@ -2,6 +2,8 @@
 
 #include "i18n/catalogregistry.h"
 #include "i18n/downloadpagestrings.h"
+#include "i18n/httpfailuretext.h"
+#include "platform/httpclient.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -196,11 +198,20 @@ QString connectionReset() { return kConnectionReset; }
 QString serverError() { return kServerError; }
 QString noNetwork() { return kNoNetwork; }
 
-QString textForTransport(const QString &errorText, bool answerStarted)
+QString textForTransport(const platform::HttpError &error)
 {
-    if (errorText.contains(QLatin1String("reset"), Qt::CaseInsensitive))
+    if (error.transport == platform::HttpError::Transport::Reset)
         return connectionReset();
-    return answerStarted ? shortBody() : noNetwork();
+    return error.status > 0 ? shortBody() : noNetwork();
+}
+
+QString codeFor(const platform::HttpError &error)
+{
+    if (error.code != platform::HttpError::Code::Network)
+        return i18n::httpFailureKey(error);
+    if (error.status >= 400)
+        return textForStatus(error.status);
+    return textForTransport(error);
 }
 
 QString incomplete(qint64 got, qint64 total)

@@ -3,6 +3,10 @@
 #include <QString>
 #include <QUrl>
 
+namespace corvane::platform {
+struct HttpError;
+}
+
 namespace corvane::downloads {
 
 // The failures of the queue's transfers, and the rules that decide which are worth a failure
@@ -44,9 +48,13 @@ QString connectionReset();
 QString serverError();
 QString noNetwork();
 
-// The failure of a transport error: a reset, an answer cut short once its head had come, else no
-// network.
-QString textForTransport(const QString &errorText, bool answerStarted);
+// The failure of a transport error (a Network failure of the client): a reset, an answer cut short
+// once its head had come, else no network.
+QString textForTransport(const platform::HttpError &error);
+
+// The failure of any failed HTTP transfer: a refused status's (an error made of one), a
+// transport's as above, else the failure of the client's code.
+QString codeFor(const platform::HttpError &error);
 
 // An incomplete file, N of M bytes ("failure_incomplete?got=N&total=M").
 QString incomplete(qint64 got, qint64 total);

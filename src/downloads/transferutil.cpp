@@ -343,7 +343,7 @@ PartVerdict judgePartError(SegmentRun &run, int index, const HttpError &error, c
     case HttpError::Code::IdleTimeout:
         return {PartEnd::Retry, Failures::kTimedOut};
     case HttpError::Code::Network:
-        return {PartEnd::Retry, Failures::textForTransport(error.message, error.status > 0)};
+        return {PartEnd::Retry, Failures::textForTransport(error)};
     case HttpError::Code::HostNotFound:
         return {PartEnd::Retry, Failures::noNetwork()};
     default:

@@ -1,4 +1,5 @@
 #include "downloadsui/mediainfo.h"
+#include "i18n/catalogregistry.h"
 
 #include "downloadsui/logging.h"
 #include "platform/boundedimage.h"
@@ -46,12 +47,12 @@ Kind kindOf(const QString &path)
 QString size(qint64 bytes)
 {
     if (bytes >= 1073741824)
-        return QString::number(double(bytes) / 1073741824.0, 'f', 2) + QStringLiteral(" GB");
+        return i18n::catalogText(QStringLiteral("downloads"), QStringLiteral("unit_gb"), {{QStringLiteral("size"), QString::number(double(bytes) / 1073741824.0, 'f', 2)}});
     if (bytes >= 1048576)
-        return QString::number(double(bytes) / 1048576.0, 'f', 1) + QStringLiteral(" MB");
+        return i18n::catalogText(QStringLiteral("downloads"), QStringLiteral("unit_mb"), {{QStringLiteral("size"), QString::number(double(bytes) / 1048576.0, 'f', 1)}});
     if (bytes >= 1024)
-        return QString::number(double(bytes) / 1024.0, 'f', 0) + QStringLiteral(" KB");
-    return QString::number(bytes) + QStringLiteral(" B");
+        return i18n::catalogText(QStringLiteral("downloads"), QStringLiteral("unit_kb"), {{QStringLiteral("size"), QString::number(double(bytes) / 1024.0, 'f', 0)}});
+    return i18n::catalogText(QStringLiteral("downloads"), QStringLiteral("unit_bytes"), {{QStringLiteral("size"), QString::number(bytes)}});
 }
 
 QString duration(qint64 seconds)
@@ -119,7 +120,7 @@ MediaFacts build(const QString &path, qint64 bytes, int width, int height, qint6
         facts.insert(QStringLiteral("duration"), duration(seconds));
         const qint64 kbps = bitrateKbps(std::max<qint64>(bytes, 0), seconds);
         if (kbps > 0) {
-            facts.insert(QStringLiteral("bitrate"), QStringLiteral("~%1 kbps").arg(kbps));
+            facts.insert(QStringLiteral("bitrate"), i18n::catalogText(QStringLiteral("downloads"), QStringLiteral("unit_about_kbps"), {{QStringLiteral("rate"), QString::number(kbps)}}));
             if (kind == Kind::Audio) {
                 const QString quality = audioQuality(kbps);
                 if (!quality.isEmpty())

@@ -408,7 +408,7 @@ QCoro::Task<> AudioLibraryPageState::deleteFile(QString path)
         co_return;
     if (!deleted.ok()) {
         if (self->m_mounted)
-            platform::MessageBarHost::instance().show(QStringLiteral("Could not delete file: ") + deleted.error().message, 3000);
+            platform::MessageBarHost::instance().show(i18n::catalogText(QStringLiteral("downloads"), QStringLiteral("file_delete_failed")), 3000);
         co_return;
     }
     co_await self->load(true);

@@ -57,33 +57,61 @@ bool isHttp(const QUrl &url)
            && !url.host().isEmpty();
 }
 
-// A failure told in the words the Qt backend uses for it, so a message shown, logged or matched
-// reads the same whichever backend moved the bytes.
-QString curlErrorText(int code, const QByteArray &detail, const QString &host)
+// A libcurl failure as its code and what broke under it, with the detail in the words the Qt
+// backend logs for the same failure, so a log reads the same whichever backend moved the bytes.
+struct CurlFailure {
+    HttpError::Code code = HttpError::Code::Network;
+    HttpError::Transport transport = HttpError::Transport::Other;
+    QString detail;
+};
+
+CurlFailure curlFailure(int code, const QByteArray &detail, const QString &host)
 {
+    using Transport = HttpError::Transport;
+    const QString said = QString::fromUtf8(detail);
     switch (code) {
     case CURLE_COULDNT_RESOLVE_HOST:
-        return QStringLiteral("Host %1 not found").arg(host);
+        return {HttpError::Code::HostNotFound, Transport::Other, QStringLiteral("Host %1 not found").arg(host)};
     case CURLE_COULDNT_CONNECT:
-        return QStringLiteral("Connection refused");
+        return {HttpError::Code::Network, Transport::Refused, QStringLiteral("Connection refused")};
     case CURLE_RECV_ERROR:
     case CURLE_SEND_ERROR:
         if (detail.contains("reset"))
-            return QStringLiteral("Connection reset by peer");
-        return QStringLiteral("Connection closed");
+            return {HttpError::Code::Network, Transport::Reset, QStringLiteral("Connection reset by peer")};
+        return {HttpError::Code::Network, Transport::Closed, QStringLiteral("Connection closed")};
     case CURLE_PARTIAL_FILE:
     case CURLE_GOT_NOTHING:
-        return QStringLiteral("Connection closed");
+        return {HttpError::Code::Network, Transport::Closed, QStringLiteral("Connection closed")};
     case CURLE_OPERATION_TIMEDOUT:
-        return QStringLiteral("Socket operation timed out");
+        return {HttpError::Code::Network, Transport::TimedOut, QStringLiteral("Socket operation timed out")};
     case CURLE_SSL_CONNECT_ERROR:
     case CURLE_PEER_FAILED_VERIFICATION:
     case CURLE_SSL_CERTPROBLEM:
     case CURLE_SSL_CIPHER:
     case CURLE_SSL_CACERT_BADFILE:
-        return QStringLiteral("SSL handshake failed: %1").arg(QString::fromUtf8(detail));
+        return {HttpError::Code::Network, Transport::Tls, QStringLiteral("SSL handshake failed: %1").arg(said)};
     default:
-        return QString::fromUtf8(detail);
+        return {HttpError::Code::Network, Transport::Other, said};
+    }
+}
+
+// What broke under a Qt network error (a reset is told only in the socket's words).
+HttpError::Transport qtTransport(QNetworkReply::NetworkError error, const QString &detail)
+{
+    using Transport = HttpError::Transport;
+    if (detail.contains(QLatin1String("reset"), Qt::CaseInsensitive))
+        return Transport::Reset;
+    switch (error) {
+    case QNetworkReply::ConnectionRefusedError:
+        return Transport::Refused;
+    case QNetworkReply::RemoteHostClosedError:
+        return Transport::Closed;
+    case QNetworkReply::TimeoutError:
+        return Transport::TimedOut;
+    case QNetworkReply::SslHandshakeFailedError:
+        return Transport::Tls;
+    default:
+        return Transport::Other;
     }
 }
 
@@ -515,8 +543,8 @@ void HttpTransfer::handleCurlDone()
         return;
     }
     if (job->resultCode() != CURLE_OK) {
-        fail(job->resultCode() == CURLE_COULDNT_RESOLVE_HOST ? HttpError::Code::HostNotFound : HttpError::Code::Network,
-             curlErrorText(job->resultCode(), job->errorText(), m_currentUrl.host()));
+        const CurlFailure failure = curlFailure(job->resultCode(), job->errorText(), m_currentUrl.host());
+        fail(failure.code, failure.detail, failure.transport);
         return;
     }
     if (!m_hasHeaders) {
@@ -808,8 +836,9 @@ void HttpTransfer::handleReplyFinished()
                                     || (error >= QNetworkReply::ProtocolUnknownError && error <= QNetworkReply::UnknownServerError
                                         && error != QNetworkReply::ProtocolFailure && error != QNetworkReply::ProtocolUnknownError));
     if (error != QNetworkReply::NoError && !httpStatusOnly) {
-        fail(error == QNetworkReply::HostNotFoundError ? HttpError::Code::HostNotFound : HttpError::Code::Network,
-             m_reply->errorString());
+        const QString detail = m_reply->errorString();
+        fail(error == QNetworkReply::HostNotFoundError ? HttpError::Code::HostNotFound : HttpError::Code::Network, detail,
+             error == QNetworkReply::HostNotFoundError ? HttpError::Transport::Other : qtTransport(error, detail));
         return;
     }
     if (!m_hasHeaders) {
@@ -846,7 +875,7 @@ void HttpTransfer::failPastRange()
          QStringLiteral("The answer runs past bytes %1-%2").arg(m_request.rangeStart).arg(m_request.rangeEnd));
 }
 
-void HttpTransfer::fail(HttpError::Code code, const QString &message)
+void HttpTransfer::fail(HttpError::Code code, const QString &message, HttpError::Transport transport)
 {
     if (m_finished)
         return;
@@ -857,7 +886,7 @@ void HttpTransfer::fail(HttpError::Code code, const QString &message)
     }
     // Qt's error texts quote the whole URL; the message ends up in logs and failure reports.
     const QString text = code == HttpError::Code::Cancelled ? message : redactUrlsInText(message);
-    m_error = HttpError{code, text, m_response.status, m_response.bodyBytes};
+    m_error = HttpError{code, text, m_response.status, m_response.bodyBytes, transport};
     if (code != HttpError::Code::Cancelled)
         qCDebug(lcPlatform) << "HTTP transfer failed:" << redactUrlForLog(m_response.url) << text;
     finish();

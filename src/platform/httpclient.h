@@ -133,11 +133,24 @@ struct HttpError {
         HostNotFound,     // the host name did not resolve
         File,             // the file could not be written
     };
+    // What broke under a Network failure, as each backend tells it (Other for the rest and for
+    // every other code).
+    enum class Transport {
+        Other,
+        Refused,  // nobody accepted the connection
+        Reset,    // the peer reset the connection
+        Closed,   // the peer closed it before the answer was whole
+        TimedOut, // a socket operation timed out below the client's own time-outs
+        Tls,      // the TLS handshake or the certificate failed
+    };
     Code code = Code::Network;
+    // The technical detail, for logs and failure reports only: a screen shows the words of the code
+    // (and transport) from the catalogs.
     QString message;
     // What had arrived before the failure: status 0 when no head came; bodyBytes already written.
     int status = 0;
     qint64 bodyBytes = 0;
+    Transport transport = Transport::Other;
 };
 
 using HttpResult = Result<HttpResponse, HttpError>;
@@ -207,7 +220,7 @@ private:
     bool rangeAnswerFits(int status);
     bool consume(const QByteArray &data);
     void reportProgress(bool force);
-    void fail(HttpError::Code code, const QString &message);
+    void fail(HttpError::Code code, const QString &message, HttpError::Transport transport = HttpError::Transport::Other);
     // The body ran past the range of an AtOffset file (see HttpRequest::FileMode).
     void failPastRange();
     void finish();

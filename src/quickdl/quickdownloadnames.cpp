@@ -89,8 +89,11 @@ QString QuickDownloadNames::failureCode(const QString &error)
         {QStringLiteral("403"), QStringLiteral("forbidden")},
         {QStringLiteral("404"), QStringLiteral("not found")},
     };
-    // A failure kept already, or its text in the language of now (or in English by an older version).
+    // A failure kept already (the download service hands over its failure's code), or its text in
+    // the language of now (or in English by an older version).
     if (downloads::Failures::ofCatalog(error.section(u':', 0, 0), error.section(u':', 1)) == error)
+        return error;
+    if (downloads::Failures::codeOf(error) == error)
         return error;
     for (const QString &code : failures)
         if (error == code || error == downloads::Failures::shownText(code) || downloads::Failures::codeOf(error) == code)

@@ -246,7 +246,8 @@ void BrowserShortcutsTest::savePageDialogSavesTheChosenFormat()
     QTRY_VERIFY((choice = screen.item("savePageChoice_html_only")) && choice->isVisible());
     testsupport::click(&screen.window, choice);
     QTRY_COMPARE(notices.size(), 6);
-    QCOMPARE(notices.last().text, QStringLiteral("Failed to save page: This page cannot be saved."));
+    // The engine's own words of why are the log's: the notice is the catalog's.
+    QCOMPARE(notices.last().text, QStringLiteral("Failed to save page"));
     QVERIFY(notices.last().error);
     QCOMPARE(saved.size(), 2);
 

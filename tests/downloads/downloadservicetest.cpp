@@ -1,4 +1,5 @@
 #include "downloads/downloadservice.h"
+#include "downloads/failures.h"
 #include "downloads/storagefilesaver.h"
 
 #include "audio/audioextractorservice.h"
@@ -312,7 +313,7 @@ private slots:
             QCOMPARE(file.size(), body.size());
             QVERIFY(file.readAll() == body);
         } else {
-            QCOMPARE(result.value(u"message"_s).toString(), u"The server sent only part of the file"_s);
+            QCOMPARE(result.value(u"message"_s).toString(), corvane::downloads::Failures::shortBody());
             QVERIFY(QDir(m_paths->videosDir()).entryList(QDir::Files).isEmpty());
         }
         int asked = 0;
@@ -337,7 +338,7 @@ private slots:
         QTest::addColumn<QString>("message");
         const QByteArray page = "\r\n<!DOCTYPE html><html><head><title>Expired</title></head></html>";
         const QByteArray playlist = "#EXTM3U\n#EXTINF:10,\nseg1.ts\n";
-        const QString notMedia = u"The link did not lead to a media file."_s;
+        const QString notMedia = corvane::downloads::Failures::kNotMedia;
         QTest::addRow("video link answers a page") << u"video"_s << ScriptedResponse::ok(page, "text/html; charset=utf-8") << notMedia;
         QTest::addRow("video link answers a page as video/mp4") << u"video"_s << ScriptedResponse::ok(page, "video/mp4") << notMedia;
         QTest::addRow("video link answers a playlist") << u"video"_s << ScriptedResponse::ok(playlist, "application/octet-stream") << notMedia;
@@ -347,7 +348,7 @@ private slots:
         QTest::addRow("audio link answers a page") << u"audio"_s << ScriptedResponse::ok(page, "audio/mp4") << notMedia;
         QTest::addRow("audio link answers a playlist") << u"audio"_s << ScriptedResponse::ok(playlist, "audio/mpeg") << notMedia;
         QTest::addRow("image link answers a page as image/jpeg") << u"image"_s << ScriptedResponse::ok(page, "image/jpeg")
-                                                                 << u"Not an image: the server sent image/jpeg"_s;
+                                                                 << notMedia;
     }
 
     void onlyMediaIsSavedAsMedia()
@@ -511,7 +512,7 @@ private slots:
         const QVariantMap result = finish(m_service->downloadVideo(QVariantMap{{u"url"_s, media(u"/clip"_s)}, {u"filename"_s, u"clip.mp4"_s}}, true, {}));
         QVERIFY(!result.value(u"success"_s).toBool());
         QVERIFY(!result.value(u"cancelled"_s).toBool());
-        QCOMPARE(result.value(u"message"_s).toString(), u"Audio extraction is not available"_s);
+        QCOMPARE(result.value(u"message"_s).toString(), corvane::downloads::Failures::kGeneric);
         QCOMPARE(QDir(m_root->filePath(u"tmp"_s)).entryList(QDir::Files), QStringList());
         for (const auto type : {storage::MediaType::Audio, storage::MediaType::Video})
             QCOMPARE(QDir(m_storage->folderFor(type)).entryList(QDir::Files), QStringList());
@@ -527,7 +528,7 @@ private slots:
         QTRY_VERIFY(m_server->requests("/slow").size() >= 3);
         m_service->cancelDownload();
         QTRY_VERIFY(running.done());
-        QCOMPARE(running.state->value->value(u"message"_s).toString(), u"Download cancelled"_s);
+        QCOMPARE(running.state->value->value(u"message"_s).toString(), corvane::downloads::Failures::ofCatalog(u"quick_download"_s, u"toast_download_cancelled"_s));
         QCOMPARE(running.state->value->value(u"cancelled"_s).toBool(), true);
         for (const RecordedRequest &request : m_server->requests("/slow"))
             QVERIFY(request.method == "HEAD" || request.hasHeader("Range"));
@@ -644,13 +645,13 @@ private slots:
         QTest::addColumn<int>("cancelInPause"); // 0: never
         QTest::addColumn<QString>("message");
         QTest::addColumn<int>("attempts");
-        QTest::addRow("four attempts") << 503 << u"/a"_s << 0 << u"HTTP 503"_s << 4;
-        QTest::addRow("cancel in the second pause") << 503 << u"/a"_s << 2 << u"Download cancelled"_s << 2;
-        QTest::addRow("not found: once") << 404 << u"/a"_s << 0 << u"HTTP 404"_s << 1;
-        QTest::addRow("forbidden: once") << 403 << u"/a"_s << 0 << u"HTTP 403"_s << 1;
-        QTest::addRow("request time-out: four") << 408 << u"/a"_s << 0 << u"HTTP 408"_s << 4;
-        QTest::addRow("too many requests: four") << 429 << u"/a"_s << 0 << u"HTTP 429"_s << 4;
-        QTest::addRow("a relative address: once") << 200 << QString() << 0 << u"Not an http or https URL"_s << 0;
+        QTest::addRow("four attempts") << 503 << u"/a"_s << 0 << corvane::downloads::Failures::serverError() << 4;
+        QTest::addRow("cancel in the second pause") << 503 << u"/a"_s << 2 << corvane::downloads::Failures::ofCatalog(u"quick_download"_s, u"toast_download_cancelled"_s) << 2;
+        QTest::addRow("not found: once") << 404 << u"/a"_s << 0 << corvane::downloads::Failures::kNotFound << 1;
+        QTest::addRow("forbidden: once") << 403 << u"/a"_s << 0 << corvane::downloads::Failures::kNotAvailable << 1;
+        QTest::addRow("request time-out: four") << 408 << u"/a"_s << 0 << corvane::downloads::Failures::kGeneric << 4;
+        QTest::addRow("too many requests: four") << 429 << u"/a"_s << 0 << corvane::downloads::Failures::kTooManyRequests << 4;
+        QTest::addRow("a relative address: once") << 200 << QString() << 0 << corvane::downloads::Failures::kGeneric << 0;
     }
 
     void fastAudioPathFailures()
@@ -725,10 +726,10 @@ private slots:
         QTest::addColumn<int>("gets");
         for (const bool audio : {false, true}) {
             const char *road = audio ? "fast audio path" : "video";
-            QTest::addRow("%s: not found", road) << audio << u"not found"_s << u"HTTP 404"_s << 1;
-            QTest::addRow("%s: cut off on every attempt", road) << audio << u"cut off"_s << u"Connection closed"_s << 4;
+            QTest::addRow("%s: not found", road) << audio << u"not found"_s << corvane::downloads::Failures::kNotFound << 1;
+            QTest::addRow("%s: cut off on every attempt", road) << audio << u"cut off"_s << corvane::downloads::Failures::shortBody() << 4;
             QTest::addRow("%s: a part in place of the whole on every attempt", road)
-                << audio << u"part"_s << u"The server sent only part of the file"_s << 4;
+                << audio << u"part"_s << corvane::downloads::Failures::shortBody() << 4;
             QTest::addRow("%s: whole body", road) << audio << u"whole"_s << QString() << 1;
         }
     }
@@ -914,14 +915,14 @@ private slots:
     {
         QTest::addColumn<ScriptedResponse>("answer");
         QTest::addColumn<QString>("message"); // a pattern
-        QTest::addRow("not found") << ScriptedResponse::withStatus(404, "<html>gone</html>") << u"HTTP 404"_s;
+        QTest::addRow("not found") << ScriptedResponse::withStatus(404, "<html>gone</html>") << corvane::downloads::Failures::kNotFound;
         QTest::addRow("a sign-in page") << ScriptedResponse::ok("<html><body>Please sign in</body></html>", "text/html; charset=utf-8")
-                                        << u"Not an image: the server sent text/html; charset=utf-8"_s;
+                                        << corvane::downloads::Failures::kNotMedia;
         QTest::addRow("an error in JSON") << ScriptedResponse::ok("{\"error\":\"expired\"}", "application/json")
-                                          << u"Not an image: the server sent application/json"_s;
+                                          << corvane::downloads::Failures::kNotMedia;
         auto cut = ScriptedResponse::ok(ScriptedHttpServer::makeBody(300000), "image/jpeg");
         cut.resetAfterBytes = 100000;
-        QTest::addRow("cut off mid-way") << cut << u"Connection closed.*"_s;
+        QTest::addRow("cut off mid-way") << cut << corvane::downloads::Failures::shortBody();
     }
 
     void imageServerFaults()
@@ -1012,7 +1013,7 @@ private slots:
         m_service->cancelDownload();
         QTRY_VERIFY(running.done());
         QVERIFY(running.state->value);
-        QCOMPARE(running.state->value->value(u"message"_s).toString(), u"Download cancelled"_s);
+        QCOMPARE(running.state->value->value(u"message"_s).toString(), corvane::downloads::Failures::ofCatalog(u"quick_download"_s, u"toast_download_cancelled"_s));
         QCOMPARE(running.state->value->value(u"cancelled"_s).toBool(), true);
         QCOMPARE(QDir(m_root->filePath(u"tmp"_s)).entryList(QDir::Files), QStringList());
         QVERIFY(!QFileInfo::exists(m_paths->imagesDir()) || QDir(m_paths->imagesDir()).isEmpty());
@@ -1049,7 +1050,7 @@ private slots:
     void audioFormatsEmptyFailsWithoutNetwork()
     {
         const QVariantMap result = finish(m_service->downloadVideo(QVariantMap{{u"url"_s, media(u"/x"_s)}, {u"audioFormats"_s, QVariantList()}}, true, {}));
-        QCOMPARE(result.value(u"message"_s).toString(), u"No audio format available"_s);
+        QCOMPARE(result.value(u"message"_s).toString(), corvane::downloads::Failures::kNoFile);
         QCOMPARE(m_server->requests().size(), 0);
     }
 };

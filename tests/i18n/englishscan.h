@@ -408,7 +408,7 @@ inline QList<qsizetype> handJoined(const QString &source, bool cpp)
 inline QList<Found> cppEnglish(const QString &source)
 {
     static const QRegularExpression shownCall(QStringLiteral(
-        R"re(\b(?:set(?:Text|Title|ToolTip|WindowTitle|PlaceholderText|Label|Subtitle|Description|Message|Error|ErrorMessage|ErrorText|Status|StatusText|Hint|Toast|Notice|Caption|Heading)|show(?:Message|Toast|Error|Notice|Snackbar|Text)|toast|notify|failed|failedResult|(?<![\w.>:])(?:row|section)|ExtensionInstallError::failed|emit\s+(?:\w+(?:->|\.))*(?:\w*(?:Requested|Refused|Failed)|message|error|\w+(?:Message|Toast|Notice|Error)))\s*(?=\())re"));
+        R"re(\b(?:set(?:Text|Title|ToolTip|WindowTitle|PlaceholderText|Label|Subtitle|Description|Message|Error|ErrorMessage|ErrorText|Status|StatusText|Hint|Toast|Notice|Caption|Heading)|show(?:Message|Toast|Error|Notice|Snackbar|Text)|toast|notify|failed|failedResult|(?<![\w.>:])(?:row|section)|MessageBarHost::instance\(\)\s*\.\s*show|(?<![\w.>:])bars\s*\.\s*show|ExtensionInstallError::failed|emit\s+(?:\w+(?:->|\.))*(?:\w*(?:Requested|Refused|Failed)|message|error|\w+(?:Message|Toast|Notice|Error)))\s*(?=\())re"));
     static const QRegularExpression shownEntry(QStringLiteral(
         R"re(\{\s*(?:QStringLiteral\(|QLatin1String\(|u)?"(?:title|label|text|subtitle|description|message|section|hint|placeholder|tooltip|caption|heading)"\)?(?:_s|_L1)?\s*,)re"));
     static const QRegularExpression shownField(QStringLiteral(
@@ -432,11 +432,45 @@ inline QList<Found> cppEnglish(const QString &source)
         R"re(\b(?:QStringList|QList<QString>|std::array<QString,\s*\d+>)\s+(?:[Ff]riendly\w*|shown\w*|\w+Friendly|\w*[Mm]essages)\s*=?\s*\{\s*)re"));
     static const QRegularExpression translation(
         QStringLiteral(R"re(\b(?:tr|trUtf8|QObject::tr|QCoreApplication::translate|qtTrId|QT_TR_NOOP|QT_TRANSLATE_NOOP)\s*(?=\())re"));
+    // A catalog lookup's arguments after its key: an English fallback (`osselText(c, "cancel", "Cancel")`).
+    static const QRegularExpression lookup(QStringLiteral(R"re((?<![\w.>])(?:catalogText|osselText|osselWords|(?:\w+::)*\w+Strings::get|t)\s*(?=\())re"));
+    // A unit written after a number by hand (`QString::number(n) + " MB"`, `"~%1 kbps".arg(n)`): the
+    // unit and its spacing are the language's.
+    static const QRegularExpression unit(QStringLiteral(
+        R"re((?:QStringLiteral\(|QLatin1String\(|QLatin1StringView\(|QString\()?u?"(\s*~?(?:%L?\d)?\s*(?:B|KB|MB|GB|TB|KiB|MiB|GiB|kB|kbps|Mbps|kbit/s|kb/s))"(?:_s|_L1)?\)?)re"));
+    static const QRegularExpression dataEntry(QStringLiteral(R"re(\{\s*(?:QStringLiteral\(|QLatin1String\(|u)?"(\w+)"\)?(?:_s|_L1)?\s*,[^{}]*$)re"));
+    static const QStringList shownKeys{QStringLiteral("title"), QStringLiteral("label"), QStringLiteral("text"), QStringLiteral("subtitle"),
+                                       QStringLiteral("description"), QStringLiteral("message"), QStringLiteral("size"), QStringLiteral("bitrate")};
     const QString code = withoutComments(source, true);
     QList<qsizetype> seen;
     QList<Found> found;
     for (auto it = translation.globalMatch(code); it.hasNext();)
         scanValue(code, it.next().capturedEnd(), true, true, seen, found, source);
+    for (auto it = lookup.globalMatch(code); it.hasNext();) {
+        const qsizetype open = it.next().capturedEnd();
+        scanValue(code, open + 1, true, false, seen, found, source, true);
+    }
+    for (auto it = unit.globalMatch(code); it.hasNext();) {
+        const auto m = it.next();
+        const QString body = m.captured(1);
+        if (!body.contains(u' ') && !body.contains(u'%'))
+            continue; // a name of the code ("MB" as a key), not a unit after a number
+        qsizetype before = m.capturedStart();
+        while (before > 0 && code.at(before - 1).isSpace())
+            --before;
+        const bool joined = before > 0 && code.at(before - 1) == u'+';
+        const bool filled = QStringView(code).mid(m.capturedEnd(), 5) == u".arg(";
+        // The value of a data map's entry (`{u"quality"_s, n + u" kb/s"_s}`) is read by its reader,
+        // which words it where it is shown.
+        const qsizetype lineStart = code.lastIndexOf(u'\n', m.capturedStart()) + 1;
+        const auto entry = dataEntry.match(QStringView(code).mid(lineStart, m.capturedStart() - lineStart));
+        if (entry.hasMatch() && !shownKeys.contains(entry.captured(1)))
+            continue;
+        if ((joined || filled) && !seen.contains(m.capturedStart(1) - 1)) {
+            seen.append(m.capturedStart(1) - 1);
+            found.append({body, lineAt(source, m.capturedStart())});
+        }
+    }
     for (auto it = shownCall.globalMatch(code); it.hasNext();) {
         const qsizetype open = it.next().capturedEnd();
         scanValue(code, open + 1, true, false, seen, found, source, true);

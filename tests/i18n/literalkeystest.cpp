@@ -481,6 +481,22 @@ void LiteralKeysTest::englishLiteralFound_data()
         {QStringLiteral("Nothing here yet")});
     cpp("a constant holding a key", QStringLiteral(R"(const QString kBoldText = QStringLiteral("a11y_bold_text");)"), {});
     cpp("a constant of another name", QStringLiteral(R"(const QString kUserAgent = u"Mozilla Compatible Agent"_s;)"), {});
+    cpp("a message bar's text", QStringLiteral(R"(platform::MessageBarHost::instance().show(QStringLiteral("Could not delete file: ") + why, 3000);)"),
+        {QStringLiteral("Could not delete file: ")});
+    cpp("a message bar's text from the catalog",
+        QStringLiteral(R"(platform::MessageBarHost::instance().show(i18n::catalogText(u"downloads"_s, u"file_delete_failed"_s), 3000);)"), {});
+    cpp("a failed result's message", QStringLiteral(R"(co_return failedResult(u"No download URL"_s);)"), {QStringLiteral("No download URL")});
+    cpp("a failed result's code", QStringLiteral(R"(co_return failedResult(Failures::kSaveFailed);)"), {});
+    cpp("a fallback after a catalog key", QStringLiteral(R"(row.insert(u"cancelText"_s, osselText(context, u"cancel"_s, u"Cancel"_s));)"),
+        {QStringLiteral("Cancel")});
+    cpp("a fallback after a file helper's key", QStringLiteral(R"(co_return t(context, u"ossel_need_url"_s, u"I need a URL to summarise."_s);)"),
+        {QStringLiteral("I need a URL to summarise.")});
+    cpp("a lookup by its key alone", QStringLiteral(R"(co_return t(context, u"ossel_need_url"_s);)"), {});
+    cpp("a unit after a number", QStringLiteral(R"(return QString::number(double(n) / 1048576.0, 'f', 1) + QStringLiteral(" MB");)"),
+        {QStringLiteral(" MB")});
+    cpp("a unit filled in", QStringLiteral(R"(facts.insert(QStringLiteral("bitrate"), QStringLiteral("~%1 kbps").arg(kbps));)"), {QStringLiteral("~%1 kbps")});
+    cpp("a unit from the catalog", QStringLiteral(R"(return catalogText(u"downloads"_s, u"unit_mb"_s, {{u"size"_s, QString::number(n)}});)"), {});
+    cpp("a unit of a data map's entry", QStringLiteral(R"(formats << QVariantMap{{u"quality"_s, QString::number(kb) + u" kb/s"_s}};)"), {});
     cpp("install error by its key",
         QStringLiteral(R"(co_return ExtensionInstallError::failed(QStringLiteral("ext_err_package_unpack"), {{QStringLiteral("name"), name}});)"), {});
 }
@@ -498,13 +514,6 @@ void LiteralKeysTest::englishLiteralFound()
 // catalogs: any English of a source's own fails.
 void LiteralKeysTest::viewsShowNoEnglishOfTheirOwn()
 {
-    using namespace Qt::StringLiterals;
-    // The C++ English still to be moved, as the scan reads it in each source: the HTTP client's
-    // transport failure words, which some callers still hand on as they are instead of showing the
-    // words of the failure's code. A source moved comes off the list; no source joins it.
-    static const QHash<QString, QStringList> notYetWorded{
-        {u"platform/httpclient.cpp"_s, {u"Host %1 not found"_s, u"Connection refused"_s, u"Connection reset by peer"_s, u"Connection closed"_s, u"Connection closed"_s, u"Socket operation timed out"_s, u"SSL handshake failed: %1"_s}},
-    };
     const QString root = sourceDir() + QStringLiteral("/src");
     int files = 0;
     QStringList english;
@@ -520,11 +529,6 @@ void LiteralKeysTest::viewsShowNoEnglishOfTheirOwn()
         const bool cpp = !name.endsWith(QLatin1String(".qml"));
         ++(cpp ? sources : files);
         const QStringList found = englishLiterals(readAll(path), cpp);
-        if (notYetWorded.contains(name)) {
-            if (found != notYetWorded.value(name))
-                english << QStringLiteral("%1 (listed as not yet worded): \"%2\"").arg(name, found.join(QStringLiteral("\", \"")));
-            continue;
-        }
         for (const QString &text : found)
             english << QStringLiteral("%1: \"%2\"").arg(name, text);
     }

@@ -251,10 +251,11 @@ void QuickDownloadRunsTest::failedTransferMarksTheTaskAndAsksForMaintenance()
     platform::FakeClock clock;
     state->startDownload();
     // Time moves only while the sheet has not been asked for: the banner's own 5 s are not passed.
+    // Nor are the client's time-outs (15 s and more): the server's answer ends each try.
     const bool asked = QTest::qWaitFor([&] {
         if (!maintenance.isEmpty())
             return true;
-        if (const qint64 next = clock.msToNextTimer(); next >= 0)
+        if (const qint64 next = clock.msToNextTimer(); next >= 0 && next < 15000)
             clock.advance(next);
         return !maintenance.isEmpty();
     },
