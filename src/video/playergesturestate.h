@@ -1,22 +1,14 @@
 #pragma once
 
-#include "platform/clock.h"
 #include "platform/videoplayer.h"
+#include "video/gesturelevel.h"
+#include "video/gesturescrub.h"
+#include "video/gesturetapseek.h"
 
-#include <QByteArray>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
-
-#include <QCoro/QCoroTask>
-
-#include <functional>
-#include <optional>
-
-namespace corvane::platform {
-class FfmpegRunner;
-}
 
 namespace corvane::video {
 
@@ -39,22 +31,14 @@ class PlayerGestureState : public QObject {
     Q_PROPERTY(double bottomDeadZone MEMBER m_bottomDeadZone NOTIFY deadZonesChanged)
     // True when the screen sets the boost's speeds itself (speedRequested); false: the layer does.
     Q_PROPERTY(bool screenSetsSpeed MEMBER m_screenSetsSpeed NOTIFY screenSetsSpeedChanged)
-    Q_PROPERTY(DragMode mode READ mode NOTIFY seekChanged)
-    Q_PROPERTY(qint64 seekStartMs READ seekStartMs NOTIFY seekChanged)
-    Q_PROPERTY(qint64 seekTargetMs READ seekTargetMs NOTIFY seekChanged)
-    Q_PROPERTY(qint64 seekDurationMs READ seekDurationMs NOTIFY seekChanged)
-    Q_PROPERTY(QString seekDeltaText READ seekDeltaText NOTIFY seekChanged)
-    Q_PROPERTY(QString seekPositionText READ seekPositionText NOTIFY seekChanged)
-    Q_PROPERTY(QString previewSource READ previewSource NOTIFY previewChanged)
-    Q_PROPERTY(int previewBucket READ previewBucket NOTIFY previewChanged)
-    Q_PROPERTY(bool tapSeekVisible READ tapSeekVisible NOTIFY tapSeekChanged)
-    Q_PROPERTY(bool tapSeekForward READ tapSeekForward NOTIFY tapSeekChanged)
-    Q_PROPERTY(int tapSeekSeconds READ tapSeekSeconds NOTIFY tapSeekChanged)
-    Q_PROPERTY(QString tapSeekText READ tapSeekText NOTIFY tapSeekChanged)
+    Q_PROPERTY(DragMode mode READ mode NOTIFY modeChanged)
+    // The horizontal scrub: its target, texts and preview frame.
+    Q_PROPERTY(corvane::video::GestureScrub *scrub READ scrub CONSTANT)
+    // The double taps' HUD.
+    Q_PROPERTY(corvane::video::GestureTapSeek *tapSeek READ tapSeek CONSTANT)
     Q_PROPERTY(bool boosting READ boosting NOTIFY boostChanged)
-    Q_PROPERTY(double level READ level NOTIFY levelChanged)
-    Q_PROPERTY(bool levelHudVisible READ levelHudVisible NOTIFY levelChanged)
-    Q_PROPERTY(bool levelIsBrightness READ levelIsBrightness NOTIFY levelChanged)
+    // The vertical drag's level and its HUD.
+    Q_PROPERTY(corvane::video::GestureLevel *level READ level CONSTANT)
 public:
     enum class DragMode { None,
                           Seek,
@@ -62,15 +46,13 @@ public:
                           Brightness };
     Q_ENUM(DragMode)
 
-    // One JPEG of the file at a position, at most 320 wide; nothing when it cannot be made.
-    using FrameExtractor = std::function<QCoro::Task<std::optional<QByteArray>>(QString path, qint64 positionMs)>;
+    using FrameExtractor = GestureScrub::FrameExtractor;
 
     explicit PlayerGestureState(QObject *parent = nullptr);
     ~PlayerGestureState() override;
 
     // Preview frames' maker (unset: a layer QML made takes its engine's runner at its first preview).
-    void setFrameExtractor(FrameExtractor extractor) { m_extract = std::move(extractor); }
-    static FrameExtractor ffmpegExtractor(const platform::FfmpegRunner &ffmpeg);
+    void setFrameExtractor(FrameExtractor extractor) { m_scrub.setFrameExtractor(std::move(extractor)); }
 
     bool enabled() const { return m_enabled; }
     void setEnabled(bool enabled);
@@ -78,7 +60,7 @@ public:
     void setPlayer(platform::VideoPlayer *player);
     platform::MediaPlayer *soundPlayer() const { return m_soundPlayer; }
     void setSoundPlayer(platform::MediaPlayer *player);
-    QString videoPath() const { return m_videoPath; }
+    QString videoPath() const { return m_scrub.videoPath(); }
     void setVideoPath(const QString &path);
 
     Q_INVOKABLE void onTap();
@@ -97,27 +79,12 @@ public:
     Q_INVOKABLE void onVerticalUpdate(double dy, double windowHeight);
     Q_INVOKABLE void onVerticalEnd();
 
-    void requestPreviewFrame(qint64 targetMs);
-
     DragMode mode() const { return m_mode; }
-    qint64 seekStartMs() const { return m_seekStartMs; }
-    qint64 seekTargetMs() const { return m_seekTargetMs; }
-    qint64 seekDurationMs() const { return m_seekDurationMs; }
-    QString seekDeltaText() const;
-    QString seekPositionText() const;
-    QByteArray previewFrame() const { return m_previewFrame; }
-    QString previewSource() const;
-    int previewBucket() const { return m_previewBucket; }
-    bool previewBusy() const { return m_previewBusy; }
-    bool tapSeekVisible() const { return m_tapSeekVisible; }
-    bool tapSeekForward() const { return m_tapSeekForward; }
-    int tapSeekSeconds() const { return m_tapSeekSeconds; }
-    QString tapSeekText() const;
+    GestureScrub *scrub() { return &m_scrub; }
+    GestureTapSeek *tapSeek() { return &m_tapSeek; }
     bool boosting() const { return m_boosting; }
     double speedBeforeBoost() const { return m_speedBeforeBoost; }
-    double level() const { return m_level; }
-    bool levelHudVisible() const { return m_levelHudVisible; }
-    bool levelIsBrightness() const { return m_levelIsBrightness; }
+    GestureLevel *level() { return &m_level; }
 
     // mm:ss below an hour, h:mm:ss from one; negative counts as zero.
     Q_INVOKABLE static QString fmt(qint64 ms);
@@ -131,11 +98,8 @@ signals:
     void videoPathChanged();
     void deadZonesChanged();
     void screenSetsSpeedChanged();
-    void seekChanged();
-    void previewChanged();
-    void tapSeekChanged();
+    void modeChanged();
     void boostChanged();
-    void levelChanged();
 
     void tapped();
     void interaction();
@@ -146,43 +110,23 @@ signals:
 
 private:
     platform::VideoPlayer *initializedPlayer() const;
+    void setMode(DragMode mode);
     void setSpeed(double speed);
-    void clearPreview();
     void endBoost();
-    QCoro::Task<> generateWantedPreview();
 
     bool m_enabled = true;
     QPointer<platform::VideoPlayer> m_player;
     QPointer<platform::MediaPlayer> m_soundPlayer;
-    QString m_videoPath;
     double m_topDeadZone = 72;
     double m_bottomDeadZone = 132;
     bool m_screenSetsSpeed = false;
-    FrameExtractor m_extract;
 
     DragMode m_mode = DragMode::None;
-    qint64 m_seekStartMs = 0;
-    qint64 m_seekTargetMs = 0;
-    qint64 m_seekDurationMs = 0;
-    QByteArray m_previewFrame;
-    int m_previewBucket = -1;
-    std::optional<int> m_wantedBucket;
-    bool m_previewBusy = false;
-
-    int m_tapSeekSeconds = 0;
-    bool m_tapSeekForward = true;
-    bool m_tapSeekVisible = false;
-    platform::TimerHandle m_tapSeekTimer;
-
+    GestureScrub m_scrub;
+    GestureTapSeek m_tapSeek;
     bool m_boosting = false;
     double m_speedBeforeBoost = 1.0;
-
-    double m_levelAtStart = 0.5;
-    double m_dragAccumulated = 0;
-    double m_level = 0.5;
-    bool m_levelHudVisible = false;
-    bool m_levelIsBrightness = false;
-    platform::TimerHandle m_hudHideTimer;
+    GestureLevel m_level;
 };
 
 } // namespace corvane::video

@@ -3,12 +3,13 @@
 #include "platform/filepicker.h"
 #include "platform/required.h"
 #include "video/subtitlecues.h"
-#include "video/subtitleservice.h"
+#include "video/subtitlehubcaptions.h"
+#include "video/subtitlehublocalfile.h"
+#include "video/subtitlehubsearch.h"
 #include "video/youtubesubtitleservice.h"
 
 #include <QObject>
 #include <QString>
-#include <QStringList>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
@@ -37,9 +38,10 @@ struct SubtitleHubCallbacks {
 
 // The subtitle hub's state: three sources on three tabs (a subtitle search, the video site's
 // captions with a lyrics fallback, a file on the computer: picked, typed, beside the video or
-// nearby), the subtitle language, and turning the current subtitles off. It never parses a subtitle
-// itself: a file or a cue list goes back through the callbacks, then the page closes. Made by the
-// media viewer for the video on screen and handed to SubtitleHubPage.qml, which lays it out.
+// nearby), each with its owner, the subtitle language they all search in, and turning the current
+// subtitles off. It never parses a subtitle itself: a file or a cue list goes back through the
+// callbacks, then the page closes. Made by the media viewer for the video on screen and handed to
+// SubtitleHubPage.qml, which lays it out.
 class SubtitleHubPageState : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -51,26 +53,14 @@ class SubtitleHubPageState : public QObject {
     Q_PROPERTY(bool hasSubtitles READ hasSubtitles CONSTANT)
     Q_PROPERTY(bool open READ isOpen NOTIFY closeRequested)
     Q_PROPERTY(int selectedTab READ selectedTab WRITE setSelectedTab NOTIFY selectedTabChanged)
-    Q_PROPERTY(QString queryText READ queryText WRITE setQueryText NOTIFY queryTextChanged)
-    Q_PROPERTY(QString pathText READ pathText WRITE setPathText NOTIFY pathTextChanged)
-    Q_PROPERTY(QString videoInputText READ videoInputText WRITE setVideoInputText NOTIFY videoInputTextChanged)
-    Q_PROPERTY(bool searching READ searching NOTIFY busyChanged)
-    Q_PROPERTY(bool searched READ searched NOTIFY busyChanged)
-    Q_PROPERTY(bool downloading READ downloading NOTIFY busyChanged)
-    Q_PROPERTY(bool captionBusy READ captionBusy NOTIFY busyChanged)
     Q_PROPERTY(QString languageCode READ languageCode NOTIFY languageChanged)
     Q_PROPERTY(QString languageName READ languageName NOTIFY languageChanged)
     Q_PROPERTY(QString languageLine READ languageLine NOTIFY languageChanged)
-    Q_PROPERTY(QString captionStatus READ captionStatus NOTIFY captionsChanged)
-    // Maps of title, cueCount and lyrics (a bool).
-    Q_PROPERTY(QVariantList captionCandidates READ captionCandidatesValue NOTIFY captionsChanged)
-    // Maps of title, language (upper case) and downloadCount.
-    Q_PROPERTY(QVariantList results READ resultsValue NOTIFY resultsChanged)
-    // Maps of path, name and folder.
-    Q_PROPERTY(QVariantList nearbyFiles READ nearbyFilesValue NOTIFY nearbyFilesChanged)
+    // The tabs' owners: the subtitle search, the video site's captions, a file on the computer.
+    Q_PROPERTY(corvane::video::SubtitleHubSearch *search READ search CONSTANT)
+    Q_PROPERTY(corvane::video::SubtitleHubCaptions *captions READ captions CONSTANT)
+    Q_PROPERTY(corvane::video::SubtitleHubLocalFile *localFile READ localFile CONSTANT)
 public:
-    static constexpr int kMaxNearby = 20;
-
     SubtitleHubPageState(QString videoFile, QString initialQuery, bool hasSubtitles, SubtitleHubCallbacks callbacks,
                          QObject *parent = nullptr);
     ~SubtitleHubPageState() override;
@@ -86,80 +76,37 @@ public:
     bool isOpen() const { return m_open; }
     int selectedTab() const { return m_selectedTab; }
     void setSelectedTab(int tab);
-    QString queryText() const { return m_queryText; }
-    void setQueryText(const QString &text);
-    QString pathText() const { return m_pathText; }
-    void setPathText(const QString &text);
-    QString videoInputText() const { return m_videoInputText; }
-    void setVideoInputText(const QString &text);
-    bool searching() const { return m_searching > 0; }
-    bool searched() const { return m_searched; }
-    bool downloading() const { return m_downloading; }
-    bool captionBusy() const { return m_captionBusy; }
     QString languageCode() const { return m_languageCode; }
     QString languageName() const { return m_languageName; }
     QString languageLine() const;
-    QString captionStatus() const { return m_captionStatus; }
-    const QList<YouTubeCaptionMatch> &captionCandidates() const { return m_candidates; }
-    QVariantList captionCandidatesValue() const;
-    const QList<SubtitleResult> &results() const { return m_results; }
-    QVariantList resultsValue() const;
-    const QStringList &nearbyFiles() const { return m_nearby; }
-    QVariantList nearbyFilesValue() const;
+    SubtitleHubSearch *search() { return &m_search; }
+    SubtitleHubCaptions *captions() { return &m_captions; }
+    SubtitleHubLocalFile *localFile() { return &m_localFile; }
+
+    // What the tabs hand back through: the player's callbacks, and the token the hub's close
+    // cancels the caption searches with.
+    const SubtitleHubCallbacks &callbacks() const { return m_callbacks; }
+    const platform::CancelToken &searchCancel() const { return m_searchCancel; }
+    // A subtitle file, or a ready cue list with its source's label, to the player; then the page
+    // closes. Nothing once it has.
+    QCoro::Task<> handOverFile(QString file);
+    QCoro::Task<> handOverCues(CueList cues, QString label);
 
     // The 20 languages of the language dialog: maps of code and name.
     Q_INVOKABLE static QVariantList languages();
     Q_INVOKABLE void chooseLanguage(const QString &code);
-
-    // Local-file tab.
-    Q_INVOKABLE void pickFromStorage();
-    Q_INVOKABLE void autoDetect();
-    // The path field submitted with Enter: the text exactly as typed.
-    Q_INVOKABLE void loadPath(const QString &text);
-    // The Load button beside the field: the text without surrounding blanks.
-    Q_INVOKABLE void loadPathFromButton(const QString &text) { loadPath(text.trimmed()); }
-    Q_INVOKABLE void loadNearby(int index);
-    // Video-site tab.
-    Q_INVOKABLE void loadYoutubeCaptions();
-    Q_INVOKABLE void applyCandidate(int index);
-    // Search tab.
-    Q_INVOKABLE void searchOpenSubtitles();
-    Q_INVOKABLE void downloadResult(int index);
     // The turn-off controls.
     Q_INVOKABLE void clearSubtitles();
     // The page is going (its back button, or the stack view took it away).
     Q_INVOKABLE void close();
 
-    // The scan itself, for tests that wait for it.
-    QCoro::Task<> scanNearby();
-    // The paths auto-detect tries, in order.
-    static QStringList autoDetectCandidates(const QString &videoFile);
-    // The video's folder listing and the shared download folders, the files whose names hold the
-    // key first, at most 20.
-    static QStringList nearbySubtitleFiles(const QString &videoFile, const QStringList &extraFolders);
-
 signals:
     void selectedTabChanged();
-    void queryTextChanged();
-    void pathTextChanged();
-    void videoInputTextChanged();
-    void busyChanged();
     void languageChanged();
-    void captionsChanged();
-    void resultsChanged();
-    void nearbyFilesChanged();
     void closeRequested();
     void languageDialogRequested();
 
 private:
-    QCoro::Task<> handOverFile(QString file);
-    QCoro::Task<> runPick();
-    QCoro::Task<> runCaptionSearch();
-    QCoro::Task<> runApply(YouTubeCaptionMatch match);
-    QCoro::Task<> runSearch();
-    QCoro::Task<> runDownload(SubtitleResult result);
-    void message(const QString &text, int durationMs = 4000);
-
     QString m_videoFile;
     QString m_initialQuery;
     bool m_hasSubtitles = false;
@@ -169,19 +116,11 @@ private:
     platform::CancelToken m_searchCancel;
     bool m_started = false;
     int m_selectedTab = 2;
-    QString m_queryText;
-    QString m_pathText;
-    QString m_videoInputText;
-    int m_searching = 0;
-    bool m_searched = false;
-    bool m_downloading = false;
-    bool m_captionBusy = false;
     QString m_languageCode = QStringLiteral("en");
     QString m_languageName = QStringLiteral("English");
-    QString m_captionStatus;
-    QList<YouTubeCaptionMatch> m_candidates;
-    QList<SubtitleResult> m_results;
-    QStringList m_nearby;
+    SubtitleHubSearch m_search{*this};
+    SubtitleHubCaptions m_captions{*this};
+    SubtitleHubLocalFile m_localFile{*this};
 };
 
 } // namespace corvane::video

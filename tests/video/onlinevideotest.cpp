@@ -529,7 +529,7 @@ void OnlineVideoTest::volumeDragSetsThePlayerThatIsHeard()
     gestures.onVerticalStart(300, 600);
     gestures.onVerticalUpdate(120, 600); // a quarter of the 0.8 * height range down
     gestures.onVerticalEnd();
-    QCOMPARE(gestures.level(), 0.55);
+    QCOMPARE(gestures.level()->value(), 0.55);
     QCOMPARE(sound->volume(), 0.55);
     QCOMPARE(page.player()->volume(), 0.0);
 

@@ -119,14 +119,14 @@ void PlayerGestureStateTest::tapSeeksAddUp()
         rig.layer.onDoubleTap(800, 900);
         rig.clock.advance(600);
     }
-    QVERIFY(rig.layer.tapSeekVisible());
-    QCOMPARE(rig.layer.tapSeekText(), QStringLiteral("+30 s"));
+    QVERIFY(rig.layer.tapSeek()->shown());
+    QCOMPARE(rig.layer.tapSeek()->text(), QStringLiteral("+30 s"));
     rig.layer.onDoubleTap(10, 900);
-    QCOMPARE(rig.layer.tapSeekText(), QStringLiteral("\u221210 s"));
+    QCOMPARE(rig.layer.tapSeek()->text(), QStringLiteral("\u221210 s"));
     rig.clock.advance(700);
-    QVERIFY(!rig.layer.tapSeekVisible());
+    QVERIFY(!rig.layer.tapSeek()->shown());
     rig.layer.onDoubleTap(10, 900);
-    QCOMPARE(rig.layer.tapSeekText(), QStringLiteral("\u221210 s"));
+    QCOMPARE(rig.layer.tapSeek()->text(), QStringLiteral("\u221210 s"));
 }
 
 void PlayerGestureStateTest::scrubClampsAndSeeksOnce()
@@ -137,9 +137,9 @@ void PlayerGestureStateTest::scrubClampsAndSeeksOnce()
     rig.layer.onHorizontalStart(400, 800);
     QCOMPARE(rig.layer.mode(), PlayerGestureState::DragMode::Seek);
     rig.layer.onHorizontalUpdate(-500, 1000); // 120 s back: clamped to the start
-    QCOMPARE(rig.layer.seekTargetMs(), 0);
-    QCOMPARE(rig.layer.seekDeltaText(), QStringLiteral("\u221200:30"));
-    QCOMPARE(rig.layer.seekPositionText(), QStringLiteral("00:00 / 10:00"));
+    QCOMPARE(rig.layer.scrub()->targetMs(), 0);
+    QCOMPARE(rig.layer.scrub()->deltaText(), QStringLiteral("\u221200:30"));
+    QCOMPARE(rig.layer.scrub()->positionText(), QStringLiteral("00:00 / 10:00"));
     QVERIFY(sought.isEmpty());
     rig.layer.onHorizontalEnd();
     QCOMPARE(sought.size(), 1);
@@ -187,14 +187,14 @@ void PlayerGestureStateTest::verticalDragSetsTheVolume()
     QCOMPARE(rig.layer.mode(), PlayerGestureState::DragMode::Volume);
     rig.layer.onVerticalUpdate(-160, 800); // up a quarter of 0.8 × the height
     QCOMPARE(rig.player->volume(), 0.75);
-    QVERIFY(rig.layer.levelHudVisible());
+    QVERIFY(rig.layer.level()->hudShown());
     rig.layer.onVerticalUpdate(1000, 800);
     QCOMPARE(rig.player->volume(), 0.0);
     rig.layer.onVerticalEnd();
     rig.clock.advance(599);
-    QVERIFY(rig.layer.levelHudVisible());
+    QVERIFY(rig.layer.level()->hudShown());
     rig.clock.advance(1);
-    QVERIFY(!rig.layer.levelHudVisible());
+    QVERIFY(!rig.layer.level()->hudShown());
 }
 
 void PlayerGestureStateTest::previewsOneAtATimeEndingOnTheLatest()
@@ -220,9 +220,9 @@ void PlayerGestureStateTest::previewsOneAtATimeEndingOnTheLatest()
     QCOMPARE(asked, (QList<qint64>{12000, 60000}));
     rig.clock.advance(1000);
     QCOMPARE(most, 1);
-    QCOMPARE(rig.layer.previewBucket(), 30);
-    QCOMPARE(rig.layer.previewFrame(), QByteArray("60000"));
-    QVERIFY(!rig.layer.previewBusy());
+    QCOMPARE(rig.layer.scrub()->previewBucket(), 30);
+    QCOMPARE(rig.layer.scrub()->previewFrame(), QByteArray("60000"));
+    QVERIFY(!rig.layer.scrub()->previewBusy());
     // The bucket on screen is not asked for again.
     rig.layer.onHorizontalUpdate(1, 1000);
     QCOMPARE(asked.size(), 2);
@@ -265,7 +265,7 @@ void PlayerGestureStateTest::previewFramesRunTheEnginesFfmpeg()
         QVERIFY2(made, qPrintable(component.errorString()));
     } else {
         auto inCpp = std::make_unique<PlayerGestureState>();
-        inCpp->setFrameExtractor(PlayerGestureState::ffmpegExtractor(handed));
+        inCpp->setFrameExtractor(GestureScrub::ffmpegExtractor(handed));
         made = std::move(inCpp);
     }
     auto *layer = qobject_cast<PlayerGestureState *>(made.get());
@@ -280,7 +280,7 @@ void PlayerGestureStateTest::previewFramesRunTheEnginesFfmpeg()
     layer->onHorizontalStart(400, 800);
     layer->onHorizontalUpdate(50, 1000);
     QTRY_VERIFY_WITH_TIMEOUT(!stuck.processPath().isEmpty(), 30000);
-    QVERIFY(layer->previewBusy());
+    QVERIFY(layer->scrub()->previewBusy());
 }
 
 void PlayerGestureStateTest::formats_data()

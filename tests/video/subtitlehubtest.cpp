@@ -213,8 +213,8 @@ void SubtitleHubTest::hubOpensOnTheLocalTab()
     rig.open(QStringLiteral("Blade.Runner.1982.720p.mkv"));
     SubtitleHubPageState &hub = rig.openHub();
     QCOMPARE(hub.initialQuery(), QStringLiteral("Blade Runner 1982"));
-    QCOMPARE(hub.queryText(), hub.initialQuery());
-    QCOMPARE(hub.videoInputText(), hub.initialQuery());
+    QCOMPARE(hub.search()->queryText(), hub.initialQuery());
+    QCOMPARE(hub.captions()->inputText(), hub.initialQuery());
     QCOMPARE(hub.selectedTab(), 2);
     QCOMPARE(hub.languageCode(), QStringLiteral("en"));
     QCOMPARE(hub.languageLine(), QStringLiteral("Subtitle language: English (en)"));
@@ -233,7 +233,7 @@ void SubtitleHubTest::typedFileLoadsAndACuelessOneKeepsIt()
     write(srt, srtOf(245).toUtf8());
     SubtitleHubPageState &hub = rig.openHub();
     QSignalSpy closed(&hub, &SubtitleHubPageState::closeRequested);
-    hub.loadPath(srt);
+    hub.localFile()->loadPath(srt);
     QTRY_COMPARE(viewer.subtitles()->cueCount(), 245);
     QVERIFY(viewer.subtitles()->hasFile());
     QCOMPARE(rig.messages.last(), QStringLiteral("Subtitles loaded (245 cues)"));
@@ -259,11 +259,11 @@ void SubtitleHubTest::typedPathLeadingBlank()
     const QString srt = rig.root + QStringLiteral("/Movie.srt");
     write(srt, srtOf(3).toUtf8());
     SubtitleHubPageState &hub = rig.openHub();
-    hub.loadPath(QLatin1Char(' ') + srt);
+    hub.localFile()->loadPath(QLatin1Char(' ') + srt);
     QCOMPARE(barText(), QStringLiteral("File not found"));
     QVERIFY(hub.isOpen());
-    hub.loadPath(QString());
-    hub.loadPathFromButton(QLatin1Char(' ') + srt + QLatin1Char(' '));
+    hub.localFile()->loadPath(QString());
+    hub.localFile()->loadPathFromButton(QLatin1Char(' ') + srt + QLatin1Char(' '));
     QTRY_COMPARE(viewer.subtitles()->cueCount(), 3);
     QVERIFY(!hub.isOpen());
 }
@@ -275,7 +275,7 @@ void SubtitleHubTest::nearbyOrderAndCap()
     for (const char *name : {"Movie.mkv", "Movie.en.srt", "other.srt", "Movie.srt", "notes.txt", "MOVIE.forced.ASS"})
         write(dir + u'/' + QLatin1String(name), "x");
     write(extra + QStringLiteral("/elsewhere.vtt"), "x");
-    const QStringList found = SubtitleHubPageState::nearbySubtitleFiles(dir + QStringLiteral("/Movie.mkv"), {extra, dir});
+    const QStringList found = SubtitleHubLocalFile::nearbySubtitleFiles(dir + QStringLiteral("/Movie.mkv"), {extra, dir});
     QCOMPARE(found.size(), 5);
     QSet<QString> first3;
     for (int i = 0; i < 3; ++i)
@@ -286,8 +286,8 @@ void SubtitleHubTest::nearbyOrderAndCap()
 
     for (int i = 0; i < 25; ++i)
         write(dir + QStringLiteral("/Movie.part%1.srt").arg(i), "x");
-    const QStringList capped = SubtitleHubPageState::nearbySubtitleFiles(dir + QStringLiteral("/Movie.mkv"), {});
-    QCOMPARE(capped.size(), SubtitleHubPageState::kMaxNearby);
+    const QStringList capped = SubtitleHubLocalFile::nearbySubtitleFiles(dir + QStringLiteral("/Movie.mkv"), {});
+    QCOMPARE(capped.size(), SubtitleHubLocalFile::kMaxNearby);
     for (const QString &path : capped)
         QVERIFY(QFileInfo(path).fileName().toLower().contains(QLatin1String("movie")));
 
@@ -296,28 +296,28 @@ void SubtitleHubTest::nearbyOrderAndCap()
     rig.open(QStringLiteral("Film.mkv"));
     write(rig.root + QStringLiteral("/Film.srt"), srtOf(1).toUtf8());
     SubtitleHubPageState &hub = rig.openHub();
-    QTRY_COMPARE(hub.nearbyFiles().size(), 1);
-    hub.loadNearby(0);
+    QTRY_COMPARE(hub.localFile()->nearbyFiles().size(), 1);
+    hub.localFile()->loadNearby(0);
     QTRY_COMPARE(rig.viewer->subtitles()->cueCount(), 1);
 }
 
 void SubtitleHubTest::autoDetectLooksBesideTheFile()
 {
     // A dot in a folder name is no extension.
-    QCOMPARE(SubtitleHubPageState::autoDetectCandidates(QStringLiteral("/a/my.dir/Movie")).first(), QStringLiteral("/a/my.dir/Movie.srt"));
-    QCOMPARE(SubtitleHubPageState::autoDetectCandidates(QStringLiteral("/v/Movie.mkv")),
+    QCOMPARE(SubtitleHubLocalFile::autoDetectCandidates(QStringLiteral("/a/my.dir/Movie")).first(), QStringLiteral("/a/my.dir/Movie.srt"));
+    QCOMPARE(SubtitleHubLocalFile::autoDetectCandidates(QStringLiteral("/v/Movie.mkv")),
              (QStringList{QStringLiteral("/v/Movie.srt"), QStringLiteral("/v/Movie.vtt"), QStringLiteral("/v/Movie.ass"),
                           QStringLiteral("/v/Movie.ssa"), QStringLiteral("/v/Movie.sub")}));
 
     Rig rig;
     MediaPreviewScreenState &viewer = rig.open(QStringLiteral("Movie.mkv"));
     SubtitleHubPageState &hub = rig.openHub();
-    hub.autoDetect();
+    hub.localFile()->autoDetect();
     QCOMPARE(barText(), QStringLiteral("Subtitle not found"));
     write(rig.root + QStringLiteral("/Movie.sub"), srtOf(1).toUtf8());
     write(rig.root + QStringLiteral("/Movie.ass"), "[Script Info]\n\n[Events]\nFormat: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text\n"
                                                    "Dialogue: 0,0:00:01.00,0:00:02.00,Default,,0,0,0,,from ass\nDialogue: 0,0:00:03.00,0:00:04.00,Default,,0,0,0,,again\n");
-    hub.autoDetect();
+    hub.localFile()->autoDetect();
     QTRY_COMPARE(viewer.subtitles()->cueCount(), 2);
     QCOMPARE(viewer.subtitles()->file(), rig.root + QStringLiteral("/Movie.ass"));
 }
@@ -329,7 +329,7 @@ void SubtitleHubTest::pickedFileIsLoaded()
     SubtitleHubPageState &hub = rig.openHub();
     rig.picker.requests.clear();
     rig.picker.answer = rig.root + QStringLiteral("/missing.srt");
-    hub.pickFromStorage();
+    hub.localFile()->pick();
     QTRY_COMPARE(rig.picker.requests.size(), 1);
     QCOMPARE(rig.picker.requests[0].extensions, (QStringList{QStringLiteral("srt"), QStringLiteral("vtt"), QStringLiteral("ass"),
                                                              QStringLiteral("ssa"), QStringLiteral("sub")}));
@@ -337,7 +337,7 @@ void SubtitleHubTest::pickedFileIsLoaded()
     QVERIFY(hub.isOpen());
     rig.picker.answer = rig.root + QStringLiteral("/picked.vtt");
     write(*rig.picker.answer, "WEBVTT\n\n00:00:01.000 --> 00:00:02.000\nhello\n");
-    hub.pickFromStorage();
+    hub.localFile()->pick();
     QTRY_COMPARE(viewer.subtitles()->cueCount(), 1);
     QVERIFY(!hub.isOpen());
     rig.picker.answer.reset();
@@ -348,13 +348,13 @@ void SubtitleHubTest::captionCandidateIsAttachedAndCached()
     Rig rig;
     MediaPreviewScreenState &viewer = rig.open(QStringLiteral("Trailer.mp4"));
     SubtitleHubPageState &hub = rig.openHub();
-    hub.setVideoInputText(QStringLiteral("https://www.youtube.com/watch?v=CAPTIONS001"));
-    hub.loadYoutubeCaptions();
-    QVERIFY(hub.captionBusy());
-    QTRY_VERIFY(!hub.captionBusy());
-    QCOMPARE(hub.captionCandidates().size(), 1);
-    QCOMPARE(hub.captionStatus(), QStringLiteral("Found 1 caption sources. Pick one to apply."));
-    hub.applyCandidate(0);
+    hub.captions()->setInputText(QStringLiteral("https://www.youtube.com/watch?v=CAPTIONS001"));
+    hub.captions()->find();
+    QVERIFY(hub.captions()->busy());
+    QTRY_VERIFY(!hub.captions()->busy());
+    QCOMPARE(hub.captions()->candidates().size(), 1);
+    QCOMPARE(hub.captions()->status(), QStringLiteral("Found 1 caption sources. Pick one to apply."));
+    hub.captions()->apply(0);
     QTRY_COMPARE(viewer.subtitles()->cueCount(), 2);
     QVERIFY(!viewer.subtitles()->hasFile());
     QCOMPARE(rig.messages.last(), QStringLiteral("Loaded 2 subtitles from YouTube: Trailer"));
@@ -367,16 +367,16 @@ void SubtitleHubTest::captionSearchTexts()
     Rig rig;
     rig.open(QStringLiteral("x.mp4"));
     SubtitleHubPageState &hub = rig.openHub();
-    hub.setVideoInputText(QStringLiteral("  "));
-    hub.setQueryText(QString());
-    hub.loadYoutubeCaptions();
-    QCOMPARE(hub.captionStatus(), QStringLiteral("Enter a title, YouTube URL, or video ID."));
+    hub.captions()->setInputText(QStringLiteral("  "));
+    hub.search()->setQueryText(QString());
+    hub.captions()->find();
+    QCOMPARE(hub.captions()->status(), QStringLiteral("Enter a title, YouTube URL, or video ID."));
     // An empty video-site field takes the search field's text.
-    hub.setQueryText(QStringLiteral(" Inception "));
+    hub.search()->setQueryText(QStringLiteral(" Inception "));
     hub.chooseLanguage(QStringLiteral("nl"));
-    hub.loadYoutubeCaptions();
-    QTRY_VERIFY(!hub.captionBusy());
-    QCOMPARE(hub.captionStatus(), QStringLiteral("No YouTube captions found for \"Inception\" in Dutch. Try another title or language."));
+    hub.captions()->find();
+    QTRY_VERIFY(!hub.captions()->busy());
+    QCOMPARE(hub.captions()->status(), QStringLiteral("No YouTube captions found for \"Inception\" in Dutch. Try another title or language."));
 }
 
 // The hub's close stops its search's lyrics lookup where it is, however long the lyrics server
@@ -390,8 +390,8 @@ void SubtitleHubTest::closingTheHubStopsItsLyricsLookup()
     held.gate = std::make_shared<testsupport::ResponseGate>();
     m_server.clearRequests();
     m_server.enqueue("/api/search", held);
-    hub.setQueryText(QStringLiteral("Some Song"));
-    hub.loadYoutubeCaptions();
+    hub.search()->setQueryText(QStringLiteral("Some Song"));
+    hub.captions()->find();
     QTRY_COMPARE(m_server.requests().size(), 1);
     QVERIFY(m_server.requests().first().path.startsWith("/api/search?q="));
     QCOMPARE(m_server.openConnections(), 1);
@@ -422,22 +422,22 @@ void SubtitleHubTest::searchAndDownload()
     MediaPreviewScreenState &viewer = rig.open(QStringLiteral("Film.2019.mkv"));
     SubtitleHubPageState &hub = rig.openHub();
     m_server.serve("/api/v1/subtitles", ScriptedResponse::ok(R"({"data":[{"attributes":{"release":"Film.2019","language":"en","download_count":5,"files":[{"file_id":77}]}}]})"));
-    hub.searchOpenSubtitles();
-    QVERIFY(hub.searching());
-    QTRY_VERIFY(hub.searched());
-    QCOMPARE(hub.results().size(), 1);
-    QCOMPARE(hub.resultsValue().first().toMap().value(QStringLiteral("language")).toString(), QStringLiteral("EN"));
+    hub.search()->search();
+    QVERIFY(hub.search()->searching());
+    QTRY_VERIFY(hub.search()->searched());
+    QCOMPARE(hub.search()->results().size(), 1);
+    QCOMPARE(hub.search()->resultsValue().first().toMap().value(QStringLiteral("language")).toString(), QStringLiteral("EN"));
 
     m_server.enqueue("/api/v1/download", ScriptedResponse::withStatus(406));
-    hub.downloadResult(0);
-    QVERIFY(hub.downloading());
-    QTRY_VERIFY(!hub.downloading());
+    hub.search()->download(0);
+    QVERIFY(hub.search()->downloading());
+    QTRY_VERIFY(!hub.search()->downloading());
     QCOMPARE(barText(), QStringLiteral("Daily download quota exceeded. Try again tomorrow."));
     QVERIFY(hub.isOpen());
 
     m_server.serve("/api/v1/download", ScriptedResponse::ok(QByteArray(R"({"link":")") + m_server.url("/dl/77").toEncoded() + R"("})"));
     m_server.serve("/dl/77", ScriptedResponse::ok(srtOf(4).toUtf8()));
-    hub.downloadResult(0);
+    hub.search()->download(0);
     QTRY_COMPARE(viewer.subtitles()->cueCount(), 4);
     QVERIFY(viewer.subtitles()->file().startsWith(platform::Paths::instance().tempRoot().value()));
     QVERIFY(!hub.isOpen());
@@ -445,10 +445,10 @@ void SubtitleHubTest::searchAndDownload()
     // An empty query searches nothing.
     rig.hub = nullptr;
     SubtitleHubPageState &again = rig.openHub();
-    again.setQueryText(QStringLiteral("   "));
+    again.search()->setQueryText(QStringLiteral("   "));
     const int asked = m_server.requestCount("/api/v1/subtitles");
-    again.searchOpenSubtitles();
-    QVERIFY(!again.searching());
+    again.search()->search();
+    QVERIFY(!again.search()->searching());
     QCOMPARE(m_server.requestCount("/api/v1/subtitles"), asked);
 }
 
@@ -463,8 +463,8 @@ void SubtitleHubTest::languageChoice()
     hub.chooseLanguage(QStringLiteral("xx"));
     QCOMPARE(hub.languageCode(), QStringLiteral("de"));
     m_server.serve("/api/v1/subtitles", ScriptedResponse::ok("{}"));
-    hub.searchOpenSubtitles();
-    QTRY_VERIFY(hub.searched());
+    hub.search()->search();
+    QTRY_VERIFY(hub.search()->searched());
     QVERIFY(m_server.requests("/api/v1/subtitles").last().path.contains("languages=de"));
     // A new hub starts in English again.
     hub.close();

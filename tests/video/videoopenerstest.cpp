@@ -620,10 +620,10 @@ void VideoOpenersTest::hubShowsARemoteLanguageAsText()
     QTRY_VERIFY((page = findItem(content(), QStringLiteral("subtitleHubPage"), visibleOnScreen)));
     auto *hub = page->property("hub").value<video::SubtitleHubPageState *>();
     QVERIFY(hub);
-    hub->searchOpenSubtitles();
-    QTRY_VERIFY(hub->searched());
-    QCOMPARE(hub->results().size(), 1);
-    const QString language = hub->resultsValue().first().toMap().value(QStringLiteral("language")).toString();
+    hub->search()->search();
+    QTRY_VERIFY(hub->search()->searched());
+    QCOMPARE(hub->search()->results().size(), 1);
+    const QString language = hub->search()->resultsValue().first().toMap().value(QStringLiteral("language")).toString();
     QVERIFY(language.startsWith(QStringLiteral("<IMG SRC=")));
 
     // The result sits on a tab that need not be showing: look through every item.

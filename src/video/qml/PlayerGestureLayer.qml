@@ -102,7 +102,7 @@ Item {
     HudShell {
         objectName: "levelHud"
         anchors.centerIn: parent
-        opacity: gesture.levelHudVisible ? 1 : 0
+        opacity: gesture.level.hudShown ? 1 : 0
         visible: opacity > 0
         Behavior on opacity { NumberAnimation { duration: 150 } }
         Row {
@@ -110,7 +110,7 @@ Item {
             VideoIcon {
                 anchors.verticalCenter: parent.verticalCenter
                 size: 22
-                codePoint: gesture.level <= 0.001 ? 0xe04f : gesture.level < 0.5 ? 0xe04d : 0xe050 // volume_off, _down, _up
+                codePoint: gesture.level.value <= 0.001 ? 0xe04f : gesture.level.value < 0.5 ? 0xe04d : 0xe050 // volume_off, _down, _up
             }
             Rectangle {
                 anchors.verticalCenter: parent.verticalCenter
@@ -118,13 +118,13 @@ Item {
                 height: 5
                 radius: 3
                 color: ScreenTheme.colors.videoTrack
-                Rectangle { width: parent.width * gesture.level; height: parent.height; radius: 3; color: ScreenTheme.colors.onVideo }
+                Rectangle { width: parent.width * gesture.level.value; height: parent.height; radius: 3; color: ScreenTheme.colors.onVideo }
             }
             Text {
                 anchors.verticalCenter: parent.verticalCenter
                 width: 42
                 horizontalAlignment: Text.AlignRight
-                text: Math.round(gesture.level * 100) + "%"
+                text: Math.round(gesture.level.value * 100) + "%"
                 color: ScreenTheme.colors.onVideo
                 font.pixelSize: 14
                 font.weight: Font.DemiBold
@@ -141,19 +141,19 @@ Item {
             spacing: 2
             Image {
                 anchors.horizontalCenter: parent.horizontalCenter
-                visible: gesture.previewSource !== ""
+                visible: gesture.scrub.previewSource !== ""
                 width: 200
                 height: visible ? 112 : 0
                 fillMode: Image.PreserveAspectFit
                 // The previous frame stays until the next one is decoded.
                 cache: false
-                source: gesture.previewSource
+                source: gesture.scrub.previewSource
             }
-            Item { width: 1; height: gesture.previewSource !== "" ? 8 : 0 }
+            Item { width: 1; height: gesture.scrub.previewSource !== "" ? 8 : 0 }
             Text {
                 objectName: "seekDelta"
                 anchors.horizontalCenter: parent.horizontalCenter
-                text: gesture.seekDeltaText
+                text: gesture.scrub.deltaText
                 textFormat: Text.PlainText
                 color: ScreenTheme.colors.onVideo
                 font.pixelSize: 18
@@ -161,7 +161,7 @@ Item {
             }
             Text {
                 anchors.horizontalCenter: parent.horizontalCenter
-                text: gesture.seekPositionText
+                text: gesture.scrub.positionText
                 textFormat: Text.PlainText
                 color: ScreenTheme.colors.onVideoQuiet
                 font.pixelSize: 13
@@ -172,20 +172,20 @@ Item {
     // Double taps on a side: the seconds so far.
     HudShell {
         objectName: "tapSeekHud"
-        visible: gesture.enabled && gesture.tapSeekVisible
+        visible: gesture.enabled && gesture.tapSeek.shown
         anchors.verticalCenter: parent.verticalCenter
-        x: gesture.tapSeekForward ? layer.width - width - 36 : 36
+        x: gesture.tapSeek.forward ? layer.width - width - 36 : 36
         Row {
             spacing: 6
             VideoIcon {
                 anchors.verticalCenter: parent.verticalCenter
                 size: 22
-                codePoint: gesture.tapSeekForward ? 0xe01f : 0xe020 // fast_forward, fast_rewind
+                codePoint: gesture.tapSeek.forward ? 0xe01f : 0xe020 // fast_forward, fast_rewind
             }
             Text {
                 objectName: "tapSeekText"
                 anchors.verticalCenter: parent.verticalCenter
-                text: gesture.tapSeekText
+                text: gesture.tapSeek.text
                 color: ScreenTheme.colors.onVideo
                 font.pixelSize: 15
                 font.weight: Font.DemiBold

@@ -171,25 +171,25 @@ Page {
                         Layout.fillWidth: true
                         placeholderText: page.t("search_subtitles")
                         placeholderTextColor: ScreenTheme.colors.textSecondary
-                        text: page.hub.queryText
-                        onTextEdited: page.hub.queryText = text
-                        onAccepted: page.hub.searchOpenSubtitles()
+                        text: page.hub.search.queryText
+                        onTextEdited: page.hub.search.queryText = text
+                        onAccepted: page.hub.search.search()
                     }
                     Button {
                         objectName: "hubSearchButton"
                         Layout.fillWidth: true
-                        enabled: !page.hub.searching
-                        text: page.hub.searching ? page.t("searching") : page.t("search_online")
-                        onClicked: page.hub.searchOpenSubtitles()
+                        enabled: !page.hub.search.searching
+                        text: page.hub.search.searching ? page.t("searching") : page.t("search_online")
+                        onClicked: page.hub.search.search()
                     }
-                    BusyIndicator { visible: page.hub.searching; Layout.alignment: Qt.AlignHCenter }
+                    BusyIndicator { visible: page.hub.search.searching; Layout.alignment: Qt.AlignHCenter }
                     Label {
                         objectName: "hubNoResults"
-                        visible: !page.hub.searching && page.hub.searched && page.hub.results.length === 0
+                        visible: !page.hub.search.searching && page.hub.search.searched && page.hub.search.results.length === 0
                         text: page.t("no_subtitles_found")
                     }
                     Repeater {
-                        model: page.hub.searching ? [] : page.hub.results
+                        model: page.hub.search.searching ? [] : page.hub.search.results
                         Rectangle {
                             id: resultCard
                             required property int index
@@ -222,10 +222,10 @@ Page {
                                 Button {
                                     objectName: "hubResultLoad" + resultCard.index
                                     flat: true
-                                    enabled: !page.hub.downloading
-                                    text: page.hub.downloading ? "" : page.t("load")
-                                    BusyIndicator { anchors.centerIn: parent; visible: page.hub.downloading; width: 20; height: 20 }
-                                    onClicked: page.hub.downloadResult(resultCard.index)
+                                    enabled: !page.hub.search.downloading
+                                    text: page.hub.search.downloading ? "" : page.t("load")
+                                    BusyIndicator { anchors.centerIn: parent; visible: page.hub.search.downloading; width: 20; height: 20 }
+                                    onClicked: page.hub.search.download(resultCard.index)
                                 }
                             }
                         }
@@ -246,26 +246,26 @@ Page {
                         Layout.fillWidth: true
                         placeholderText: page.t("subtitle_yt_input_hint")
                         placeholderTextColor: ScreenTheme.colors.textSecondary
-                        text: page.hub.videoInputText
-                        onTextEdited: page.hub.videoInputText = text
+                        text: page.hub.captions.inputText
+                        onTextEdited: page.hub.captions.inputText = text
                     }
                     Button {
                         objectName: "hubCaptionButton"
                         Layout.fillWidth: true
-                        enabled: !page.hub.captionBusy
-                        text: page.hub.captionBusy ? page.t("searching") : page.t("subtitle_yt_find_btn")
-                        onClicked: page.hub.loadYoutubeCaptions()
+                        enabled: !page.hub.captions.busy
+                        text: page.hub.captions.busy ? page.t("searching") : page.t("subtitle_yt_find_btn")
+                        onClicked: page.hub.captions.find()
                     }
                     Label {
                         objectName: "hubCaptionStatus"
                         Layout.fillWidth: true
-                        visible: page.hub.captionStatus !== ""
-                        text: page.hub.captionStatus
+                        visible: page.hub.captions.status !== ""
+                        text: page.hub.captions.status
                         textFormat: Text.PlainText
                         wrapMode: Text.Wrap
                     }
                     Repeater {
-                        model: page.hub.captionCandidates
+                        model: page.hub.captions.candidates
                         ItemDelegate {
                             id: candidate
                             required property int index
@@ -294,7 +294,7 @@ Page {
                                 }
                                 VideoIcon { codePoint: 0xe037; color: page.accent } // play_arrow
                             }
-                            onClicked: page.hub.applyCandidate(candidate.index)
+                            onClicked: page.hub.captions.apply(candidate.index)
                         }
                     }
                 }
@@ -312,7 +312,7 @@ Page {
                         objectName: "hubPickButton"
                         Layout.fillWidth: true
                         text: page.t("load_local_file")
-                        onClicked: page.hub.pickFromStorage()
+                        onClicked: page.hub.localFile.pick()
                     }
                     Label { text: ".srt  \u2022  .vtt  \u2022  .ass  \u2022  .ssa  \u2022  .sub"; opacity: 0.6 }
                     ItemDelegate {
@@ -333,7 +333,7 @@ Page {
                             }
                             VideoIcon { codePoint: 0xe5cc; color: page.textColor } // chevron_right
                         }
-                        onClicked: page.hub.autoDetect()
+                        onClicked: page.hub.localFile.autoDetect()
                     }
                     Label { text: page.t("local_file"); font.bold: true }
                     Label { Layout.fillWidth: true; text: page.t("subtitle_path_intro"); wrapMode: Text.Wrap }
@@ -345,24 +345,24 @@ Page {
                             Layout.fillWidth: true
                             placeholderText: page.t("subtitle_path_hint")
                             placeholderTextColor: ScreenTheme.colors.textSecondary
-                            text: page.hub.pathText
-                            onTextEdited: page.hub.pathText = text
-                            onAccepted: page.hub.loadPath(text)
+                            text: page.hub.localFile.pathText
+                            onTextEdited: page.hub.localFile.pathText = text
+                            onAccepted: page.hub.localFile.loadPath(text)
                         }
                         Button {
                             objectName: "hubPathLoad"
                             text: page.t("load")
-                            onClicked: page.hub.loadPathFromButton(pathField.text)
+                            onClicked: page.hub.localFile.loadPathFromButton(pathField.text)
                         }
                     }
                     Label {
-                        visible: page.hub.nearbyFiles.length > 0
+                        visible: page.hub.localFile.nearbyFiles.length > 0
                         text: page.t("local_file").toUpperCase()
                         font.bold: true
                         opacity: 0.7
                     }
                     Repeater {
-                        model: page.hub.nearbyFiles
+                        model: page.hub.localFile.nearbyFiles
                         Rectangle {
                             id: nearby
                             required property int index
@@ -392,7 +392,7 @@ Page {
                                     objectName: "hubNearbyLoad" + nearby.index
                                     flat: true
                                     text: page.t("load")
-                                    onClicked: page.hub.loadNearby(nearby.index)
+                                    onClicked: page.hub.localFile.loadNearby(nearby.index)
                                 }
                             }
                         }
