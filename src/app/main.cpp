@@ -578,7 +578,7 @@ bool openWindow(host::HostWindow &window, QGuiApplication &app, Composition &c)
     downloadsui::attachDownloadsViews(window.engine(), {.queue = *c.downloadQueue->queue, .router = *c.downloadsRouter});
     downloadsui::attachSavedLinksViews(window.engine(), {.links = *c.savedLinks});
     navigation::attachNavigatorRequests(window.engine(), c.navigatorRequests);
-    assistant::attachViews(window.engine(), {.diagnostics = *c.startupParts.assistant.diagnostics});
+    assistant::attachViews(window.engine(), assistant::viewsOf(c.startupParts.assistant));
     // The online page's download action: the browser for a page of the web, the quick downloader
     // for a known platform.
     video::attachViews(window.engine(), {.openInBrowser = [](const QString &url) { navigation::BrowserSession::instance().openInNewTab(url); },

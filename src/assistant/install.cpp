@@ -176,9 +176,15 @@ DispatcherServices dispatcherServices(const StartupHooks &startup)
     s.answers = startup.answers.get();
     s.speak = [](QString text, OptionalContext context) { return OsselVoiceService::instance().speak(text, context); };
     s.stopSpeaking = [] { OsselVoiceService::instance().stop(); };
-    s.listMcpTools = &OsselMcpRouting::listMcpTools;
-    s.callMcpTool = &OsselMcpRouting::callMcpTool;
-    s.tryFreeformTool = &OsselMcpRouting::tryFreeformTool;
+    // The dispatcher's calls keep install's tool-server client alive for as long as they are held.
+    const std::shared_ptr<OsselMcpService> mcp = startup.mcp;
+    if (mcp) {
+        s.listMcpTools = [mcp](OptionalContext context) { return OsselMcpRouting::listMcpTools(*mcp, context); };
+        s.callMcpTool = [mcp](QString prompt, QString server, QString tool, OptionalContext context) {
+            return OsselMcpRouting::callMcpTool(*mcp, prompt, server, tool, context);
+        };
+        s.tryFreeformTool = [mcp](QString prompt, OptionalContext context) { return OsselMcpRouting::tryFreeformTool(*mcp, prompt, context); };
+    }
     return s;
 }
 
@@ -222,6 +228,8 @@ void openChatSheet() { OsselAssistantService::instance().requestChatSheet(); }
 
 void attachViews(QQmlEngine &engine, AssistantViews views) { uikit::attachTable(engine, std::move(views)); }
 
+AssistantViews viewsOf(const StartupHooks &startup) { return {.diagnostics = *startup.diagnostics, .mcp = *startup.mcp}; }
+
 StartupHooks install(const downloadsui::StorageCleaner &storage, downloadsui::LinkStorageService &links, platform::Clipboard &clipboard,
                      platform::HttpClient &http, platform::SecureStore &secrets)
 {
@@ -234,10 +242,9 @@ StartupHooks install(const downloadsui::StorageCleaner &storage, downloadsui::Li
     startup.assistant = &service;
     startup.pageContext = &OsselPageContext::instance();
     startup.answers = std::make_shared<OsselBrainService>(http);
-    startup.diagnostics = std::make_shared<OsselDiagnosticsService>(http);
+    startup.mcp = std::make_shared<OsselMcpService>(http, secrets);
+    startup.diagnostics = std::make_shared<OsselDiagnosticsService>(http, *startup.mcp);
     startup.diagnostics->copyInto(clipboard);
-    OsselMcpService::instance().useHttp(http);
-    OsselMcpService::instance().keepTokensIn(secrets);
     OsselPageContext::followBrowserPages();
 
     startup.floatingLauncher = QUrl(u"qrc:/Corvane/Assistant/qml/OsselFloatingHost.qml"_s);

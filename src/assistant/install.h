@@ -35,9 +35,11 @@ class BrowserSettingsService;
 
 namespace corvane::assistant {
 
+struct AssistantViews;
 struct DispatcherServices;
 class OsselBrainService;
 class OsselDiagnosticsService;
+class OsselMcpService;
 
 // The main navigation's actions on the assistant's host bridge (the composition root hands both to
 // the main navigation's table): a main navigation attaches when it starts; one that ends detaches
@@ -56,6 +58,9 @@ struct StartupHooks {
     QObject *pageContext = nullptr;
     // The answers of free questions and the diagnostics screen's probes, both over install's client.
     std::shared_ptr<OsselBrainService> answers;
+    // The client of the user's tool servers, over install's client and secure store: the tool
+    // routing, the tool-server settings page and the diagnostics all go through this one.
+    std::shared_ptr<OsselMcpService> mcp;
     std::shared_ptr<OsselDiagnosticsService> diagnostics;
     QUrl floatingLauncher;
     // The spoken "clear browsing data": what the storage manager clears for it (the history, the
@@ -83,6 +88,10 @@ StartupHooks install(const downloadsui::StorageCleaner &storage, downloadsui::Li
 // servers and its diagnostics).
 settings::AssistantSwitch &settingsSwitch();
 settings::NeighbourScreens &settingsScreens();
+
+// What the assistant's screens that QML makes reach of what install handed out (the composition
+// root attaches it to the views' engine, attachViews).
+AssistantViews viewsOf(const StartupHooks &startup);
 
 // The one intent dispatcher, on the app's navigator (start-up calls it once the navigator exists),
 // over what install handed out and the program's older browser switches (which outlive it).

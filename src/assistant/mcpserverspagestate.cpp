@@ -1,9 +1,11 @@
 #include "assistant/mcpserverspagestate.h"
 
+#include "assistant/assistantviews.h"
 #include "assistant/osselmcpservice.h"
 #include "i18n/accountstrings.h"
 #include "platform/origins.h"
 #include "settings/browserprefs.h"
+#include "uikit/qmltables.h"
 
 #include <QDateTime>
 #include <QPointer>
@@ -25,6 +27,22 @@ McpServersPageState::McpServersPageState(QObject *parent)
     : QObject(parent)
 {
     connect(&prefs(), &settings::BrowserPrefs::mcpServersChanged, this, &McpServersPageState::changed);
+}
+
+McpServersPageState::McpServersPageState(OsselMcpService &mcp, QObject *parent)
+    : McpServersPageState(parent)
+{
+    m_mcp = &mcp;
+}
+
+void McpServersPageState::classBegin() { m_mcp = &uikit::tableOf<AssistantViews>(*this).mcp; }
+
+OsselMcpService &McpServersPageState::mcp() const
+{
+    // Only the engine's start or the constructor that takes a client sets it.
+    if (!m_mcp)
+        qFatal("McpServersPageState was made outside a QML engine without a tool-server client");
+    return *m_mcp;
 }
 
 void McpServersPageState::load()
@@ -91,8 +109,8 @@ QCoro::Task<> McpServersPageState::runTest(settings::McpServer server)
     QPointer<McpServersPageState> self(this);
     m_tests.insert(server.id, TestState{true, 0, std::nullopt});
     emit changed();
-    auto &mcp = OsselMcpService::instance();
-    const std::optional<QString> failed = co_await mcp.initialize(server);
+    OsselMcpService &client = mcp();
+    const std::optional<QString> failed = co_await client.initialize(server);
     if (!self)
         co_return;
     if (failed) {
@@ -100,7 +118,7 @@ QCoro::Task<> McpServersPageState::runTest(settings::McpServer server)
         emit changed();
         co_return;
     }
-    const QList<McpTool> tools = co_await mcp.listTools(server);
+    const QList<McpTool> tools = co_await client.listTools(server);
     if (!self)
         co_return;
     m_tests.insert(server.id, TestState{false, int(tools.size()), std::nullopt});
@@ -110,15 +128,15 @@ QCoro::Task<> McpServersPageState::runTest(settings::McpServer server)
 void McpServersPageState::deleteServer(const QString &id)
 {
     QPointer<McpServersPageState> self(this);
-    [](QPointer<McpServersPageState> self, QString id) -> QCoro::Task<> {
-        co_await OsselMcpService::instance().deleteToken(id);
-        OsselMcpService::instance().forget(id);
+    [](QPointer<McpServersPageState> self, OsselMcpService &client, QString id) -> QCoro::Task<> {
+        co_await client.deleteToken(id);
+        client.forget(id);
         prefs().removeMcpServer(id);
         if (self) {
             self->m_tests.remove(id);
             emit self->changed();
         }
-    }(self, id);
+    }(self, mcp(), id);
 }
 
 std::optional<QString> McpServersPageState::urlError(const QString &url)
@@ -167,16 +185,16 @@ QCoro::Task<std::optional<QString>> McpServersPageState::saveTask(QString existi
     server.enabled = enabled;
     server.authRef = existing ? existing->authRef : QString();
     const QString newToken = token.trimmed();
-    auto &mcp = OsselMcpService::instance();
+    OsselMcpService &client = mcp();
     if (!newToken.isEmpty()) {
-        server.authRef = co_await mcp.setToken(server.id, newToken);
+        server.authRef = co_await client.setToken(server.id, newToken);
     } else if (existing && existing->hasAuth() && origin(existing->url) != origin(address)) {
         // A stored token was entered for the old address only: it does not follow to another origin.
-        co_await mcp.deleteToken(server.id);
+        co_await client.deleteToken(server.id);
         server.authRef.clear();
     }
     prefs().upsertMcpServer(server);
-    mcp.forget(server.id);
+    client.forget(server.id);
     if (self) {
         self->m_tests.remove(server.id);
         emit self->changed();

@@ -5,6 +5,7 @@
 #include <QCoroTask>
 #include <QHash>
 #include <QObject>
+#include <QQmlParserStatus>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
@@ -12,11 +13,16 @@
 
 namespace corvane::assistant {
 
+class OsselMcpService;
+
 // The tool-server settings page: every configured server with its switch, the result of its last
 // test during this visit, and the editor's save (the token into the secure store, never shown
-// again). The list is the preferences record's; tests and saves go through the tool-server client.
-class McpServersPageState : public QObject {
+// again). The list is the preferences record's; tests and saves go through the tool-server client,
+// the one of its engine's AssistantViews table (taken as the engine starts it) or the one it is made
+// with in C++.
+class McpServersPageState : public QObject, public QQmlParserStatus {
     Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
     Q_PROPERTY(bool loaded READ loaded NOTIFY changed)
     // Maps of id, name, url, enabled, hasAuth, statusKind ("untested", "testing", "reachable",
@@ -24,6 +30,11 @@ class McpServersPageState : public QObject {
     Q_PROPERTY(QVariantList servers READ servers NOTIFY changed)
 public:
     explicit McpServersPageState(QObject *parent = nullptr);
+    // mcp outlives the state.
+    explicit McpServersPageState(OsselMcpService &mcp, QObject *parent = nullptr);
+
+    void classBegin() override;
+    void componentComplete() override {}
 
     struct TestState {
         bool testing = false;
@@ -59,6 +70,10 @@ signals:
 private:
     QCoro::Task<> runTest(settings::McpServer server);
     std::optional<settings::McpServer> serverWithId(const QString &id) const;
+    OsselMcpService &mcp() const;
+
+    // Set by the constructor that takes it, or by classBegin.
+    OsselMcpService *m_mcp = nullptr;
 
     bool m_loaded = false;
     QHash<QString, TestState> m_tests;

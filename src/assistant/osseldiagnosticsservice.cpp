@@ -116,9 +116,10 @@ static QCoro::Task<Probe> fetchProbe(platform::HttpClient &http, QObject *contex
     co_return out;
 }
 
-OsselDiagnosticsService::OsselDiagnosticsService(platform::HttpClient &http, QObject *parent)
+OsselDiagnosticsService::OsselDiagnosticsService(platform::HttpClient &http, OsselMcpService &mcp, QObject *parent)
     : QObject(parent)
     , m_http(http)
+    , m_mcp(mcp)
 {
 }
 
@@ -270,11 +271,10 @@ QCoro::Task<OsselDiagnosticsService::Outcome> OsselDiagnosticsService::pingMcp(s
 {
     QElapsedTimer timer;
     timer.start();
-    auto &mcp = OsselMcpService::instance();
     try {
-        if (const auto failed = co_await mcp.initialize(server))
+        if (const auto failed = co_await m_mcp.initialize(server))
             co_return Outcome{*failed, false, std::nullopt};
-        const QList<McpTool> tools = co_await mcp.listTools(server);
+        const QList<McpTool> tools = co_await m_mcp.listTools(server);
         QString detail = u"Reachable · "_s + QString::number(timer.elapsed()) + u" ms · "_s + QString::number(tools.size()) + u" tool(s)"_s;
         QStringList names;
         for (const McpTool &t : tools.mid(0, 6))

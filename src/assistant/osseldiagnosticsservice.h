@@ -19,6 +19,8 @@ class HttpClient;
 
 namespace corvane::assistant {
 
+class OsselMcpService;
+
 enum class OsselCheckStatus { running,
                               ok,
                               failed };
@@ -34,8 +36,9 @@ struct OsselCheckResult {
 // Tests, on demand, every remote service the assistant depends on (the instant-answer service,
 // the encyclopedia, the page reader and each enabled tool server) and holds one result per
 // service for the diagnostics screen. The probes of a run are in flight together; each updates
-// its own row. The assistant's install makes the program's one over the program's client, and the
-// screen's engine hands it over from its AssistantViews table.
+// its own row. The assistant's install makes the program's one over the program's client and its
+// tool-server client (which the tool servers' probes go through), and the screen's engine hands it
+// over from its AssistantViews table.
 class OsselDiagnosticsService : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -46,7 +49,8 @@ class OsselDiagnosticsService : public QObject {
     // The fixed label/value rows of the configuration card, as [label, value] pairs.
     Q_PROPERTY(QVariantList configuration READ configuration CONSTANT)
 public:
-    explicit OsselDiagnosticsService(platform::HttpClient &http, QObject *parent = nullptr);
+    // Both outlive the service.
+    OsselDiagnosticsService(platform::HttpClient &http, OsselMcpService &mcp, QObject *parent = nullptr);
     static OsselDiagnosticsService *create(QQmlEngine *engine, QJSEngine *);
 
     static constexpr int kProbeLimitMs = 12000;
@@ -81,6 +85,7 @@ private:
     QCoro::Task<> probeInto(int index, QCoro::Task<Outcome> probe);
 
     platform::HttpClient &m_http;
+    OsselMcpService &m_mcp;
     platform::Clipboard *m_clipboard = nullptr;
     QList<OsselCheckResult> m_results;
     bool m_running = false;

@@ -38,21 +38,21 @@ QList<settings::McpServer> enabledServers()
     return prefs.enabledMcpServers();
 }
 
-QCoro::Task<QList<settings::McpServer>> ensureMcpReady()
+QCoro::Task<QList<settings::McpServer>> ensureMcpReady(OsselMcpService &mcp)
 {
     const QList<settings::McpServer> servers = enabledServers();
     if (servers.isEmpty())
         co_return servers;
-    if (!OsselMcpService::instance().hasAnyCachedTools())
-        co_await OsselMcpService::instance().refreshAll(servers);
+    if (!mcp.hasAnyCachedTools())
+        co_await mcp.refreshAll(servers);
     co_return servers;
 }
 
-QList<McpTool> toolsOf(const QList<settings::McpServer> &servers)
+QList<McpTool> toolsOf(const OsselMcpService &mcp, const QList<settings::McpServer> &servers)
 {
     QList<McpTool> tools;
     for (const auto &s : servers)
-        tools += OsselMcpService::instance().cachedTools(s.id);
+        tools += mcp.cachedTools(s.id);
     return tools;
 }
 
@@ -64,16 +64,17 @@ std::optional<settings::McpServer> serverWithId(const QList<settings::McpServer>
     return std::nullopt;
 }
 
-QCoro::Task<OsselIntentResult> callConfirmed(settings::McpServer server, McpTool tool, QJsonObject arguments, OptionalContext context)
+QCoro::Task<OsselIntentResult> callConfirmed(OsselMcpService &mcp, settings::McpServer server, McpTool tool, QJsonObject arguments,
+                                             OptionalContext context)
 {
-    const McpCallResult call = co_await OsselMcpService::instance().callTool(server, tool.name, arguments);
+    const McpCallResult call = co_await mcp.callTool(server, tool.name, arguments);
     co_return OsselMcpRouting::resultForCall(tool, call, context);
 }
 
 } // namespace
 
-OsselIntentResult OsselMcpRouting::confirmCall(const settings::McpServer &server, const McpTool &tool, const QJsonObject &arguments,
-                                               const OptionalContext &context)
+OsselIntentResult OsselMcpRouting::confirmCall(OsselMcpService &mcp, const settings::McpServer &server, const McpTool &tool,
+                                               const QJsonObject &arguments, const OptionalContext &context)
 {
     const i18n::Params params{{u"tool"_s, tool.name}, {u"server"_s, server.name}};
     QString question = mt(context, u"mcp_confirm_call"_s, params);
@@ -81,7 +82,7 @@ OsselIntentResult OsselMcpRouting::confirmCall(const settings::McpServer &server
         question = u"Run the tool “%1” on %2? It may change things there."_s.arg(tool.name, server.name);
     auto confirmation = std::make_shared<OsselConfirmation>();
     confirmation->acceptLabel = osselText(context ? context : OptionalContext(OsselContext{}), u"ossel_confirm_run_tool"_s);
-    confirmation->run = [server, tool, arguments, context] { return callConfirmed(server, tool, arguments, context); };
+    confirmation->run = [mcp = &mcp, server, tool, arguments, context] { return callConfirmed(*mcp, server, tool, arguments, context); };
     return {false, question, std::move(confirmation)};
 }
 
@@ -158,10 +159,10 @@ OsselIntentResult OsselMcpRouting::resultForCall(const McpTool &tool, const McpC
     return {!call.isError, mt(context, u"mcp_used_tool"_s, toolParam(tool.name)) + u"\n\n"_s + body};
 }
 
-QCoro::Task<OsselIntentResult> OsselMcpRouting::callMcpTool(QString prompt, QString serverHint, QString toolName,
+QCoro::Task<OsselIntentResult> OsselMcpRouting::callMcpTool(OsselMcpService &mcp, QString prompt, QString serverHint, QString toolName,
                                                             OptionalContext context)
 {
-    const QList<settings::McpServer> servers = co_await ensureMcpReady();
+    const QList<settings::McpServer> servers = co_await ensureMcpReady(mcp);
     if (servers.isEmpty())
         co_return OsselIntentResult{false, mt(context, u"mcp_none_configured"_s)};
     QList<settings::McpServer> candidates = servers;
@@ -174,7 +175,7 @@ QCoro::Task<OsselIntentResult> OsselMcpRouting::callMcpTool(QString prompt, QStr
         if (!kept.isEmpty())
             candidates = kept;
     }
-    const QList<McpTool> tools = toolsOf(candidates);
+    const QList<McpTool> tools = toolsOf(mcp, candidates);
     if (tools.isEmpty())
         co_return OsselIntentResult{false, mt(context, u"mcp_no_tools_found"_s)};
     std::optional<McpTool> tool;
@@ -187,20 +188,20 @@ QCoro::Task<OsselIntentResult> OsselMcpRouting::callMcpTool(QString prompt, QStr
         co_return OsselIntentResult{false, mt(context, u"mcp_tool_not_found"_s, toolParam(toolName))};
     // Only a tool its server marks read-only, and not destructive, runs without the user's word.
     if (!tool->runsUnasked())
-        co_return confirmCall(*server, *tool, buildArgs(*tool, prompt), context);
-    const McpCallResult call = co_await OsselMcpService::instance().callTool(*server, tool->name, buildArgs(*tool, prompt));
+        co_return confirmCall(mcp, *server, *tool, buildArgs(*tool, prompt), context);
+    const McpCallResult call = co_await mcp.callTool(*server, tool->name, buildArgs(*tool, prompt));
     co_return resultForCall(*tool, call, context);
 }
 
-QCoro::Task<OsselIntentResult> OsselMcpRouting::listMcpTools(OptionalContext context)
+QCoro::Task<OsselIntentResult> OsselMcpRouting::listMcpTools(OsselMcpService &mcp, OptionalContext context)
 {
-    const QList<settings::McpServer> servers = co_await ensureMcpReady();
+    const QList<settings::McpServer> servers = co_await ensureMcpReady(mcp);
     if (servers.isEmpty())
         co_return OsselIntentResult{false, mt(context, u"mcp_none_configured"_s)};
     QStringList names;
     QHash<QString, QList<McpTool>> groups;
     for (const auto &s : servers) {
-        const QList<McpTool> tools = OsselMcpService::instance().cachedTools(s.id);
+        const QList<McpTool> tools = mcp.cachedTools(s.id);
         if (tools.isEmpty())
             continue;
         if (!groups.contains(s.name))
@@ -223,14 +224,14 @@ QCoro::Task<OsselIntentResult> OsselMcpRouting::listMcpTools(OptionalContext con
     co_return OsselIntentResult{true, text.trimmed()};
 }
 
-QCoro::Task<std::optional<OsselIntentResult>> OsselMcpRouting::tryFreeformTool(QString prompt, OptionalContext context)
+QCoro::Task<std::optional<OsselIntentResult>> OsselMcpRouting::tryFreeformTool(OsselMcpService &mcp, QString prompt, OptionalContext context)
 {
     const QList<settings::McpServer> servers = enabledServers();
     if (servers.isEmpty())
         co_return std::nullopt;
-    if (!OsselMcpService::instance().hasAnyCachedTools())
-        co_await OsselMcpService::instance().refreshAll(servers);
-    const QList<McpTool> tools = toolsOf(servers);
+    if (!mcp.hasAnyCachedTools())
+        co_await mcp.refreshAll(servers);
+    const QList<McpTool> tools = toolsOf(mcp, servers);
     if (tools.isEmpty())
         co_return std::nullopt;
     const auto scored = scoreTools(tools, prompt);
@@ -240,9 +241,8 @@ QCoro::Task<std::optional<OsselIntentResult>> OsselMcpRouting::tryFreeformTool(Q
     if (!server)
         co_return std::nullopt;
     if (!scored->first.runsUnasked())
-        co_return confirmCall(*server, scored->first, buildArgs(scored->first, prompt), context);
-    const McpCallResult call =
-        co_await OsselMcpService::instance().callTool(*server, scored->first.name, buildArgs(scored->first, prompt));
+        co_return confirmCall(mcp, *server, scored->first, buildArgs(scored->first, prompt), context);
+    const McpCallResult call = co_await mcp.callTool(*server, scored->first.name, buildArgs(scored->first, prompt));
     if (!call.ok)
         co_return std::nullopt;
     co_return resultForCall(scored->first, call, context);

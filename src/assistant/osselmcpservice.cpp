@@ -157,29 +157,11 @@ bool OsselMcpService::tokenMayTravelTo(const QUrl &url)
     return platform::isLoopbackHost(url.host());
 }
 
-OsselMcpService &OsselMcpService::instance()
-{
-    static OsselMcpService service;
-    return service;
-}
-
-OsselMcpService::OsselMcpService(QObject *parent)
+OsselMcpService::OsselMcpService(platform::HttpClient &http, platform::SecureStore &secrets, QObject *parent)
     : QObject(parent)
+    , m_http(http)
+    , m_secrets(secrets)
 {
-}
-
-platform::HttpClient &OsselMcpService::http() const
-{
-    if (!m_http)
-        qFatal("the tool servers' client was used before the assistant's install handed it over");
-    return *m_http;
-}
-
-platform::SecureStore &OsselMcpService::secrets() const
-{
-    if (!m_secrets)
-        qFatal("the MCP service was asked for a token before install handed it the secure store");
-    return *m_secrets;
 }
 
 bool OsselMcpService::hasAnyCachedTools() const
@@ -291,7 +273,7 @@ QCoro::Task<QList<std::pair<QByteArray, QByteArray>>> OsselMcpService::headers(s
     if (withSession && !session.isEmpty())
         out.append({"Mcp-Session-Id", session.toUtf8()});
     if (server.hasAuth()) {
-        const auto token = co_await secrets().read(server.authRef.trimmed());
+        const auto token = co_await m_secrets.read(server.authRef.trimmed());
         if (token.ok() && token.value() && !token.value()->trimmed().isEmpty())
             out.append({"Authorization", "Bearer " + token.value()->trimmed().toUtf8()});
     }
@@ -331,7 +313,7 @@ QCoro::Task<OsselMcpService::RpcResponse> OsselMcpService::rpc(settings::McpServ
         timedOut = true;
         token.cancel(timedOutText());
     });
-    auto fetching = platform::fetchCapped(http(), request, kMaxAnswerBytes);
+    auto fetching = platform::fetchCapped(m_http, request, kMaxAnswerBytes);
     const platform::CappedFetch capped = co_await std::move(fetching);
     const platform::HttpResult &result = capped.result;
     if (capped.tooLarge) {
@@ -443,7 +425,7 @@ QCoro::Task<> OsselMcpService::notifyInitialized(settings::McpServer server)
         token.cancel(timedOutText());
     });
     // The answer to a notice is not read: none of it is kept.
-    auto fetching = platform::fetchCapped(http(), request, kMaxAnswerBytes);
+    auto fetching = platform::fetchCapped(m_http, request, kMaxAnswerBytes);
     co_await std::move(fetching);
     timer.cancel();
 }
@@ -544,16 +526,16 @@ QCoro::Task<QString> OsselMcpService::setToken(QString serverId, QString token)
     const QString key = tokenKeyFor(serverId);
     const QString trimmed = token.trimmed();
     if (trimmed.isEmpty()) {
-        co_await secrets().remove(key);
+        co_await m_secrets.remove(key);
         co_return QString();
     }
-    co_await secrets().write(key, trimmed);
+    co_await m_secrets.write(key, trimmed);
     co_return key;
 }
 
 QCoro::Task<> OsselMcpService::deleteToken(QString serverId)
 {
-    co_await secrets().remove(tokenKeyFor(serverId));
+    co_await m_secrets.remove(tokenKeyFor(serverId));
 }
 
 } // namespace corvane::assistant

@@ -49,10 +49,11 @@ struct McpCallResult {
 // The client of the user's Model Context Protocol tool servers over streamable HTTP: the handshake,
 // the tool list and tool calls, with JSON or event-stream replies, batches and a session per server;
 // 20 s per exchange and one request id counter for all servers. Each server's bearer token lives in
-// the secure store install hands it (keepTokensIn) under its authRef and goes only to that server's address (no redirect is
-// followed), and only over https or to this machine: a server with a token at a plain http address
-// elsewhere is refused before anything is sent. Used by the dispatcher's tool routing. Its exchanges
-// go through the client the assistant's install hands it (useHttp).
+// the secure store it is made with, under its authRef, and goes only to that server's address (no
+// redirect is followed), and only over https or to this machine: a server with a token at a plain
+// http address elsewhere is refused before anything is sent. Its exchanges go through the client it
+// is made with. The assistant's install makes the one of the program and hands it to the tool
+// routing, the tool-server settings page and the diagnostics.
 class OsselMcpService : public QObject {
     Q_OBJECT
 public:
@@ -63,14 +64,9 @@ public:
     // every kept tool, so a server that offers more has the rest left out (and said so in the log).
     static constexpr qsizetype kMaxTools = 1000;
 
-    static OsselMcpService &instance();
-    explicit OsselMcpService(QObject *parent = nullptr);
-    // Where the servers' bearer tokens are kept (the program's keychain); it outlives the service.
-    // Install hands it before anything reaches a server.
-    void keepTokensIn(platform::SecureStore &secrets) { m_secrets = &secrets; }
-
-    // The client every exchange goes through; one made before it is a wiring fault of the program.
-    void useHttp(platform::HttpClient &http) { m_http = &http; }
+    // http is the client every exchange goes through and secrets where the servers' bearer tokens
+    // are kept (the program's keychain); both outlive the service.
+    OsselMcpService(platform::HttpClient &http, platform::SecureStore &secrets, QObject *parent = nullptr);
 
     // None on success, else the failure text.
     QCoro::Task<std::optional<QString>> initialize(settings::McpServer server);
@@ -113,14 +109,12 @@ private:
     QCoro::Task<RpcResponse> exchange(settings::McpServer server, QString method, QJsonObject params);
     QCoro::Task<QList<std::pair<QByteArray, QByteArray>>> headers(settings::McpServer server, bool withSession);
     QCoro::Task<> notifyInitialized(settings::McpServer server);
-    platform::HttpClient &http() const;
 
-    platform::HttpClient *m_http = nullptr;
+    platform::HttpClient &m_http;
+    platform::SecureStore &m_secrets;
     QHash<QString, QList<McpTool>> m_toolCache;
     QHash<QString, QString> m_sessions;
     qint64 m_nextId = 1;
-    platform::SecureStore &secrets() const;
-    platform::SecureStore *m_secrets = nullptr;
 };
 
 } // namespace corvane::assistant

@@ -13,6 +13,7 @@
 #include "accounts/views.h"
 #include "assistant/assistantviews.h"
 #include "assistant/osseldiagnosticsservice.h"
+#include "assistant/osselmcpservice.h"
 #include "app/neighbours.h"
 #include "app/startupsteps.h"
 #include "filtering/userscriptservice.h"
@@ -522,6 +523,8 @@ private:
     std::unique_ptr<accounts::PaymentMethodsService> m_cards;
     std::unique_ptr<accounts::DataTransferService> m_logins;
     // The assistant's diagnostics its screen probes with, as the assistant's install makes them.
+    platform::FakeSecureStore m_assistantSecrets;
+    std::unique_ptr<assistant::OsselMcpService> m_assistantMcp;
     std::unique_ptr<assistant::OsselDiagnosticsService> m_assistantDiagnostics;
     std::unique_ptr<testsupport::ProgramQuickDownload> m_quickDownload;
     // The audio engine the player screens play through, over players that only say they play.
@@ -551,8 +554,9 @@ void ThemedScreensTest::initTestCase()
     m_logins = std::make_unique<accounts::DataTransferService>(m_accountSecrets, m_accountPrefs, testsupport::quietDesktop().filePicker,
                                                                testsupport::quietDesktop().shareSheet);
     accounts::attachScreens(*m_engine, {.paymentMethods = *m_cards, .dataTransfer = *m_logins});
-    m_assistantDiagnostics = std::make_unique<assistant::OsselDiagnosticsService>(testsupport::quietHttp());
-    assistant::attachViews(*m_engine, {.diagnostics = *m_assistantDiagnostics});
+    m_assistantMcp = std::make_unique<assistant::OsselMcpService>(testsupport::quietHttp(), m_assistantSecrets);
+    m_assistantDiagnostics = std::make_unique<assistant::OsselDiagnosticsService>(testsupport::quietHttp(), *m_assistantMcp);
+    assistant::attachViews(*m_engine, {.diagnostics = *m_assistantDiagnostics, .mcp = *m_assistantMcp});
     m_server.serve("/article", ScriptedResponse::ok(html("Article", "<h1>Article</h1><p>Some text.</p>"), "text/html"));
     m_server.serve("/second", ScriptedResponse::ok(html("Second", "<p>Second page.</p>"), "text/html"));
     m_server.serve("/third", ScriptedResponse::ok(html("Third", "<p>Third page.</p>"), "text/html"));

@@ -1,4 +1,9 @@
+#include "assistant/assistantviews.h"
+#include "assistant/install.h"
 #include "assistant/mcpserverspagestate.h"
+#include "assistant/osseldiagnosticsservice.h"
+#include "assistant/osselintentdispatcher.h"
+#include "downloadsui/storagemanagerpagestate.h"
 #include "assistant/osselmcpservice.h"
 #include "i18n/accountstrings.h"
 #include "platform/httpclient.h"
@@ -6,6 +11,7 @@
 #include "platform/securestore.h"
 #include "settings/browserprefs.h"
 #include "support/awaittask.h"
+#include "support/downloadsrouting.h"
 #include "support/quickitems.h"
 #include "support/scriptedhttpserver.h"
 
@@ -34,21 +40,25 @@ private slots:
     void urlErrors();
     void saveTestAndDelete();
     void tokenStaysWithItsOrigin();
+    void installsClientReachesRoutingAndPage();
 
 private:
     std::unique_ptr<QObject> loadPage(QQmlEngine &engine, QQuickWindow &window);
+    std::unique_ptr<QObject> loadPage(QQmlEngine &engine, QQuickWindow &window, AssistantViews views);
     platform::FakeSecureStore m_secrets;
     platform::PrefsStore m_prefs;
     ScriptedHttpServer m_server;
     platform::HttpClient m_http;
+    // The page's tool-server client and the diagnostics beside it, as the assistant's install
+    // makes them.
+    OsselMcpService m_mcp{m_http, m_secrets};
+    OsselDiagnosticsService m_diagnostics{m_http, m_mcp};
 };
 
 void McpServersPageTest::init()
 {
-    OsselMcpService::instance().keepTokensIn(m_secrets);
     platform::PrefsStore::setInstance(&m_prefs);
     settings::BrowserPrefs::instance().initialize();
-    OsselMcpService::instance().useHttp(m_http);
     for (const auto &s : settings::BrowserPrefs::instance().mcpServers())
         settings::BrowserPrefs::instance().removeMcpServer(s.id);
     if (!m_server.port())
@@ -89,7 +99,13 @@ void McpServersPageTest::urlErrors()
 
 std::unique_ptr<QObject> McpServersPageTest::loadPage(QQmlEngine &engine, QQuickWindow &window)
 {
+    return loadPage(engine, window, {.diagnostics = m_diagnostics, .mcp = m_mcp});
+}
+
+std::unique_ptr<QObject> McpServersPageTest::loadPage(QQmlEngine &engine, QQuickWindow &window, AssistantViews views)
+{
     engine.addImportPath(u"qrc:/"_s);
+    attachViews(engine, views);
     QQmlComponent component(&engine, QUrl(u"qrc:/Corvane/Assistant/qml/McpServersSettingsPage.qml"_s));
     std::unique_ptr<QObject> page(component.create());
     if (!page)
@@ -153,7 +169,7 @@ void McpServersPageTest::saveTestAndDelete()
 
 void McpServersPageTest::tokenStaysWithItsOrigin()
 {
-    McpServersPageState state;
+    McpServersPageState state(m_mcp);
     state.load();
     QCOMPARE(awaitTask(state.saveTask(QString(), u"S"_s, u"https://one.test/mcp"_s, u"t1"_s, true)), std::nullopt);
     const QString id = state.servers().first().toMap().value(u"id"_s).toString();
@@ -163,6 +179,37 @@ void McpServersPageTest::tokenStaysWithItsOrigin()
     QCOMPARE(awaitTask(state.saveTask(id, u"S"_s, u"https://two.test/mcp"_s, QString(), true)), std::nullopt);
     QVERIFY(!state.hasAuth(id));
     QVERIFY(!m_secrets.entries().contains(OsselMcpService::tokenKeyFor(id)));
+}
+
+// The program's one tool-server client: the one install makes is the one the dispatcher's tool
+// routing lists through and the one the settings page an engine makes over install's views tests
+// through.
+void McpServersPageTest::installsClientReachesRoutingAndPage()
+{
+    const settings::McpServer server{u"srv"_s, u"Tools"_s, m_server.url("/mcp").toString(), true, QString()};
+    settings::BrowserPrefs::instance().upsertMcpServer(server);
+    static const downloadsui::StorageCleaner nothingToClear({.storage = testsupport::quietStorage()});
+    const StartupHooks startup = install(nothingToClear, testsupport::quietSavedLinks(), testsupport::quietDesktop().clipboard, m_http, m_secrets);
+    QVERIFY(startup.mcp);
+
+    const DispatcherServices services = dispatcherServices(startup);
+    QVERIFY(services.listMcpTools);
+    const OsselIntentResult listed = awaitTask(services.listMcpTools(OsselContext{i18n::AppLocale(u"en"_s)}));
+    QVERIFY2(listed.success, qPrintable(listed.message));
+    QCOMPARE(startup.mcp->cachedTools(server.id).size(), 2);
+
+    startup.mcp->forget(server.id);
+    QQmlEngine engine;
+    QQuickWindow window;
+    window.resize(480, 800);
+    window.show();
+    auto page = loadPage(engine, window, viewsOf(startup));
+    QVERIFY(page);
+    auto *state = page->property("pageState").value<McpServersPageState *>();
+    QTRY_VERIFY(state->loaded());
+    state->testServer(server.id);
+    QTRY_COMPARE(state->servers().first().toMap().value(u"statusKind"_s).toString(), u"reachable"_s);
+    QCOMPARE(startup.mcp->cachedTools(server.id).size(), 2);
 }
 
 QTEST_MAIN(McpServersPageTest)

@@ -33,16 +33,14 @@ private:
     platform::PrefsStore m_prefs;
     platform::FakeSecureStore m_secrets;
     platform::HttpClient m_http;
-    OsselDiagnosticsService m_diagnostics{m_http};
+    OsselMcpService m_mcp{m_http, m_secrets};
+    OsselDiagnosticsService m_diagnostics{m_http, m_mcp};
 };
 
 void OsselDiagnosticsServiceTest::initTestCase()
 {
     QVERIFY(m_server.listen());
     platform::PrefsStore::setInstance(&m_prefs);
-    OsselMcpService::instance().keepTokensIn(m_secrets);
-    // The tool servers' probes go through the client the assistant's install hands over.
-    OsselMcpService::instance().useHttp(m_http);
     auto &hosts = platform::ServiceHosts::instance();
     hosts.setBaseUrl(OsselBrainService::kInstantAnswerService, m_server.url("/ddg"));
     hosts.setBaseUrl(OsselBrainService::encyclopediaService(u"en"_s), m_server.url("/wiki"));

@@ -12,6 +12,8 @@
 #include <QStandardPaths>
 #include <QTest>
 
+#include <memory>
+
 using namespace corvane;
 using namespace corvane::assistant;
 using namespace corvane::testsupport;
@@ -105,6 +107,8 @@ private:
     platform::FakeSecureStore m_secrets;
     platform::PrefsStore m_prefs;
     platform::HttpClient m_http;
+    // Each case's own client, over the test's client and secure store.
+    std::unique_ptr<OsselMcpService> m_mcp;
 };
 
 void OsselMcpNodeServerTest::modes()
@@ -116,15 +120,14 @@ void OsselMcpNodeServerTest::modes()
 
 void OsselMcpNodeServerTest::init()
 {
-    OsselMcpService::instance().keepTokensIn(m_secrets);
     platform::PrefsStore::setInstance(&m_prefs);
-    OsselMcpService::instance().forget(u"node"_s);
-    OsselMcpService::instance().useHttp(m_http);
-    awaitTask(OsselMcpService::instance().setToken(u"node"_s, kToken));
+    m_mcp = std::make_unique<OsselMcpService>(m_http, m_secrets);
+    awaitTask(m_mcp->setToken(u"node"_s, kToken));
 }
 
 void OsselMcpNodeServerTest::cleanup()
 {
+    m_mcp.reset();
     settings::BrowserPrefs::instance().removeMcpServer(u"node"_s);
     platform::PrefsStore::setInstance(nullptr);
 }
@@ -134,7 +137,7 @@ void OsselMcpNodeServerTest::handshakeListAndCall()
     QFETCH(QString, mode);
     NodeToolServer node(mode, kToken);
     QVERIFY2(node.start(), qPrintable(node.error()));
-    auto &mcp = OsselMcpService::instance();
+    OsselMcpService &mcp = *m_mcp;
     const settings::McpServer server = serverAt(node);
     QCOMPARE(awaitTask(mcp.initialize(server)), std::nullopt);
     QVERIFY(!mcp.session(server.id).isEmpty());
@@ -175,11 +178,11 @@ void OsselMcpNodeServerTest::testTwiceThenRestart()
     auto &prefs = settings::BrowserPrefs::instance();
     prefs.initialize();
     prefs.upsertMcpServer(server);
-    McpServersPageState page;
+    McpServersPageState page(*m_mcp);
     page.load();
     const auto status = [&page] { return page.servers().value(0).toMap().value(u"statusText"_s).toString(); };
     const QString reachable = i18n::McpStrings::get(u"mcp_reachable"_s, {{u"count"_s, u"2"_s}});
-    auto &mcp = OsselMcpService::instance();
+    OsselMcpService &mcp = *m_mcp;
 
     // "Test / refresh" twice in a row: each handshake is a new session, the old one is not offered.
     QStringList sessions;
@@ -205,7 +208,7 @@ void OsselMcpNodeServerTest::authTexts()
 {
     NodeToolServer node(u"json"_s, kToken);
     QVERIFY2(node.start(), qPrintable(node.error()));
-    auto &mcp = OsselMcpService::instance();
+    OsselMcpService &mcp = *m_mcp;
     QCOMPARE(awaitTask(mcp.initialize(serverAt(node, false))), std::optional<QString>(u"Server requires auth (401)"_s));
     awaitTask(mcp.setToken(u"node"_s, u"wrong"_s));
     QCOMPARE(awaitTask(mcp.initialize(serverAt(node))), std::optional<QString>(u"Auth rejected (401) — check the token"_s));

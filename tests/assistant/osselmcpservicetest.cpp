@@ -21,6 +21,8 @@
 #include <QThread>
 #include <QTimer>
 
+#include <memory>
+
 using namespace corvane;
 using namespace corvane::assistant;
 using namespace corvane::testsupport;
@@ -152,18 +154,19 @@ private:
     platform::FakeSecureStore m_secrets;
     platform::PrefsStore m_prefs;
     platform::HttpClient m_http;
+    // Each case's own client, over the test's client and secure store.
+    std::unique_ptr<OsselMcpService> m_mcp;
 };
 
 void OsselMcpServiceTest::init()
 {
-    OsselMcpService::instance().keepTokensIn(m_secrets);
     platform::PrefsStore::setInstance(&m_prefs);
-    OsselMcpService::instance().forget(u"srv"_s);
-    OsselMcpService::instance().useHttp(m_http);
+    m_mcp = std::make_unique<OsselMcpService>(m_http, m_secrets);
 }
 
 void OsselMcpServiceTest::cleanup()
 {
+    m_mcp.reset();
     platform::PrefsStore::setInstance(nullptr);
 }
 
@@ -180,7 +183,7 @@ void OsselMcpServiceTest::handshakeListAndCall()
     FakeToolServer fake;
     fake.eventStream = eventStream;
     fake.token = "secret-1";
-    auto &mcp = OsselMcpService::instance();
+    OsselMcpService &mcp = *m_mcp;
     const settings::McpServer server = fake.server();
     QCOMPARE(awaitTask(mcp.setToken(server.id, u"  secret-1 "_s)), OsselMcpService::tokenKeyFor(server.id));
     QCOMPARE(awaitTask(mcp.initialize(server)), std::nullopt);
@@ -214,7 +217,7 @@ void OsselMcpServiceTest::testTwiceAndRestart()
     QFETCH(int, lostStatus);
     FakeToolServer fake;
     fake.lostSessionStatus = lostStatus;
-    auto &mcp = OsselMcpService::instance();
+    OsselMcpService &mcp = *m_mcp;
     const settings::McpServer server = fake.server();
     // "Test / refresh" twice in a row: each handshake starts afresh, without the old session.
     for (int i = 0; i < 2; ++i) {
@@ -234,7 +237,7 @@ void OsselMcpServiceTest::authTexts()
 {
     FakeToolServer fake;
     fake.token = "right";
-    auto &mcp = OsselMcpService::instance();
+    OsselMcpService &mcp = *m_mcp;
     settings::McpServer anonymous = fake.server();
     anonymous.authRef.clear();
     QCOMPARE(awaitTask(mcp.initialize(anonymous)), std::optional<QString>(u"Server requires auth (401)"_s));
@@ -253,7 +256,7 @@ void OsselMcpServiceTest::authTexts()
 void OsselMcpServiceTest::toolErrorAndStructuredContent()
 {
     FakeToolServer fake;
-    auto &mcp = OsselMcpService::instance();
+    OsselMcpService &mcp = *m_mcp;
     const settings::McpServer server = fake.server();
     QCOMPARE(awaitTask(mcp.initialize(server)), std::nullopt);
     const McpCallResult failed = awaitTask(mcp.callTool(server, u"weather"_s, QJsonObject{{u"city"_s, u"nowhere"_s}}));
@@ -329,7 +332,7 @@ void OsselMcpServiceTest::batchesAnd202()
     http.enqueue("/mcp", ScriptedResponse::ok(R"({"jsonrpc":"2.0","id":1,"error":{"code":-32601,"message":"Method not found"}})",
                                               "application/json"));
     const settings::McpServer server{u"srv"_s, u"x"_s, http.url("/mcp").toString(), true, QString()};
-    auto &mcp = OsselMcpService::instance();
+    OsselMcpService &mcp = *m_mcp;
     QCOMPARE(awaitTask(mcp.initialize(server)), std::nullopt);
     const McpCallResult call = awaitTask(mcp.callTool(server, u"t"_s, {}));
     QVERIFY(!call.ok);
@@ -374,7 +377,7 @@ void OsselMcpServiceTest::stallTimesOut()
     http.serve("/mcp", stall);
     const settings::McpServer server{u"srv"_s, u"x"_s, http.url("/mcp").toString(), true, QString()};
     std::optional<std::optional<QString>> outcome;
-    auto task = OsselMcpService::instance().initialize(server).then([&](std::optional<QString> r) { outcome = r; });
+    auto task = m_mcp->initialize(server).then([&](std::optional<QString> r) { outcome = r; });
     QTRY_COMPARE(http.requestCount("/mcp"), 1);
     clock.advance(19999);
     QVERIFY(!outcome);
@@ -415,7 +418,7 @@ void OsselMcpServiceTest::oversizedAnswerIsCut()
     http.serve("/mcp", hostile);
     const settings::McpServer server{u"srv"_s, u"x"_s, http.url("/mcp").toString(), true, QString()};
     std::optional<std::optional<QString>> outcome;
-    auto task = OsselMcpService::instance().initialize(server).then([&](std::optional<QString> r) { outcome = r; });
+    auto task = m_mcp->initialize(server).then([&](std::optional<QString> r) { outcome = r; });
     QTRY_VERIFY_WITH_TIMEOUT(outcome.has_value(), 20000);
     QCOMPARE(*outcome, std::optional<QString>(u"The answer is larger than 8 MiB"_s));
     QTRY_COMPARE(http.openConnections(), 0);
@@ -450,7 +453,7 @@ void OsselMcpServiceTest::answerIsReadOffTheCallersThread()
     QVERIFY(body.size() < OsselMcpService::kMaxAnswerBytes);
     http.serve("/mcp", ScriptedResponse::ok(body, type));
     const settings::McpServer server{u"srv"_s, u"x"_s, http.url("/mcp").toString(), true, QString()};
-    auto &mcp = OsselMcpService::instance();
+    OsselMcpService &mcp = *m_mcp;
 
     HeldReads held;
     std::optional<QList<McpTool>> listed;
@@ -478,7 +481,7 @@ void OsselMcpServiceTest::answerIsReadOffTheCallersThread()
 
 void OsselMcpServiceTest::invalidUrlSendsNothing()
 {
-    auto &mcp = OsselMcpService::instance();
+    OsselMcpService &mcp = *m_mcp;
     for (const QString &url : {u"ftp://example.test/mcp"_s, u"example.test/mcp"_s}) {
         const qint64 before = mcp.nextId();
         const settings::McpServer server{u"srv"_s, u"x"_s, url, true, QString()};
@@ -514,17 +517,17 @@ void OsselMcpServiceTest::routing()
     prefs.upsertMcpServer(fake.server());
     const OsselContext english{i18n::AppLocale(u"en"_s)};
     // The one tool, without a tool name: the prompt goes in as its main argument.
-    const OsselIntentResult called = awaitTask(OsselMcpRouting::callMcpTool(u"Lisbon"_s, QString(), QString(), english));
+    const OsselIntentResult called = awaitTask(OsselMcpRouting::callMcpTool(*m_mcp, u"Lisbon"_s, QString(), QString(), english));
     QVERIFY(called.success);
     QVERIFY2(called.message.endsWith(u"\n\nSunny in Lisbon"_s), qPrintable(called.message));
-    const OsselIntentResult missing = awaitTask(OsselMcpRouting::callMcpTool(u"x"_s, u"nomatch"_s, u"stocks"_s, english));
+    const OsselIntentResult missing = awaitTask(OsselMcpRouting::callMcpTool(*m_mcp, u"x"_s, u"nomatch"_s, u"stocks"_s, english));
     QVERIFY(!missing.success);
     QVERIFY(missing.message.contains(u"stocks"_s));
-    const OsselIntentResult list = awaitTask(OsselMcpRouting::listMcpTools(english));
+    const OsselIntentResult list = awaitTask(OsselMcpRouting::listMcpTools(*m_mcp, english));
     QVERIFY(list.message.endsWith(u"Weather:\n• weather — Forecast for a city"_s));
     // A free question naming the tool (score 2) goes to it; short words never do.
-    QVERIFY(awaitTask(OsselMcpRouting::tryFreeformTool(u"weather"_s, english)));
-    QVERIFY(!awaitTask(OsselMcpRouting::tryFreeformTool(u"how is it"_s, english)));
+    QVERIFY(awaitTask(OsselMcpRouting::tryFreeformTool(*m_mcp, u"weather"_s, english)));
+    QVERIFY(!awaitTask(OsselMcpRouting::tryFreeformTool(*m_mcp, u"how is it"_s, english)));
     prefs.removeMcpServer(fake.server().id);
 }
 
@@ -558,11 +561,11 @@ void OsselMcpServiceTest::listingNamesTheFirstToolsOfAServer()
     const auto removed = qScopeGuard([&] { prefs.removeMcpServer(fake.server().id); });
     if (offered > kept)
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"offers more than %1 tools; %2 left out: \"127\\.0\\.0\\.1\""_s.arg(kept).arg(offered - kept)));
-    const OsselIntentResult list = awaitTask(OsselMcpRouting::listMcpTools(OsselContext{i18n::AppLocale(u"en"_s)}));
+    const OsselIntentResult list = awaitTask(OsselMcpRouting::listMcpTools(*m_mcp, OsselContext{i18n::AppLocale(u"en"_s)}));
     QVERIFY(list.success);
     QVERIFY2(list.message.endsWith(ending), qPrintable(list.message.right(80)));
     QCOMPARE(list.message.count(u"• "_s), 50);
-    const QList<McpTool> cached = OsselMcpService::instance().cachedTools(fake.server().id);
+    const QList<McpTool> cached = m_mcp->cachedTools(fake.server().id);
     QCOMPARE(cached.size(), qsizetype(kept));
     QCOMPARE(cached.last().name, u"t%1"_s.arg(kept - 1));
 }
@@ -602,9 +605,9 @@ void OsselMcpServiceTest::freeTextToolCallWaitsForConfirmation()
     };
 
     // A free request that names the tool, and an explicit one.
-    const auto free = awaitTask(OsselMcpRouting::tryFreeformTool(u"delete the files in downloads"_s, english));
+    const auto free = awaitTask(OsselMcpRouting::tryFreeformTool(*m_mcp, u"delete the files in downloads"_s, english));
     QVERIFY(free);
-    const OsselIntentResult named = awaitTask(OsselMcpRouting::callMcpTool(u"downloads"_s, QString(), u"delete_files"_s, english));
+    const OsselIntentResult named = awaitTask(OsselMcpRouting::callMcpTool(*m_mcp, u"downloads"_s, QString(), u"delete_files"_s, english));
     QCOMPARE(free->awaitsConfirmation(), asks);
     QCOMPARE(named.awaitsConfirmation(), asks);
     if (!asks) {
@@ -668,11 +671,11 @@ void OsselMcpServiceTest::onlyAPlainRequestReachesATool()
     const OsselContext english{i18n::AppLocale(u"en"_s)};
     DispatcherServices services;
     services.context = [english] { return OptionalContext(english); };
-    services.tryFreeformTool = [](QString prompt, OptionalContext context) { return OsselMcpRouting::tryFreeformTool(prompt, context); };
-    services.callMcpTool = [](QString prompt, QString server, QString tool, OptionalContext context) {
-        return OsselMcpRouting::callMcpTool(prompt, server, tool, context);
+    services.tryFreeformTool = [this](QString prompt, OptionalContext context) { return OsselMcpRouting::tryFreeformTool(*m_mcp, prompt, context); };
+    services.callMcpTool = [this](QString prompt, QString server, QString tool, OptionalContext context) {
+        return OsselMcpRouting::callMcpTool(*m_mcp, prompt, server, tool, context);
     };
-    services.listMcpTools = [](OptionalContext context) { return OsselMcpRouting::listMcpTools(context); };
+    services.listMcpTools = [this](OptionalContext context) { return OsselMcpRouting::listMcpTools(*m_mcp, context); };
     webview::BrowserSettingsService browserSettings(m_prefs);
     OsselAssistantService service;
     service.setContextSource([english] { return OptionalContext(english); });
@@ -706,7 +709,7 @@ void OsselMcpServiceTest::tokenOnlyOverHttpsOrLoopback()
     QFETCH(bool, sent);
     FakeToolServer fake;
     fake.token = "secret-1";
-    awaitTask(OsselMcpService::instance().setToken(u"srv"_s, u"secret-1"_s));
+    awaitTask(m_mcp->setToken(u"srv"_s, u"secret-1"_s));
     settings::McpServer server = fake.server();
     QUrl url(server.url);
     url.setHost(host);
@@ -717,8 +720,8 @@ void OsselMcpServiceTest::tokenOnlyOverHttpsOrLoopback()
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"plain http address was refused"_s));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"plain http address was refused"_s));
     }
-    const std::optional<QString> failure = awaitTask(OsselMcpService::instance().initialize(server));
-    const McpCallResult call = awaitTask(OsselMcpService::instance().callTool(server, u"weather"_s, QJsonObject{{u"city"_s, u"Oslo"_s}}));
+    const std::optional<QString> failure = awaitTask(m_mcp->initialize(server));
+    const McpCallResult call = awaitTask(m_mcp->callTool(server, u"weather"_s, QJsonObject{{u"city"_s, u"Oslo"_s}}));
     if (sent) {
         QCOMPARE(failure, std::nullopt);
         QVERIFY(call.ok);

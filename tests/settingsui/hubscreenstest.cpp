@@ -257,7 +257,7 @@ void HubScreensTest::init()
     m_engine->addImportPath(QStringLiteral("qrc:/"));
     settingsui::attachViews(*m_engine, testsupport::quietSettingsScreens(*m_library, *m_browserSettings, *m_pins));
     testsupport::quietDesktop().attachTo(*m_engine);
-    assistant::attachViews(*m_engine, {.diagnostics = *m_assistant.diagnostics});
+    assistant::attachViews(*m_engine, assistant::viewsOf(m_assistant));
     QQmlComponent component(m_engine.get());
     component.setData(kWindow, QUrl(QStringLiteral("qrc:/hubscreenstest.qml")));
     m_root.reset(component.create());
