@@ -5,9 +5,12 @@
 #include "accounts/views.h"
 #include "i18n/accountstrings.h"
 #include "platform/prefsstore.h"
+#include "uikit/themepalette.h"
 
 #include <QPointer>
 #include <QRandomGenerator>
+
+#include <cmath>
 
 namespace corvane::accounts {
 
@@ -28,6 +31,20 @@ AnonSetupState::AnonSetupState()
     const QList<quint32> &colorChoices = BrowserAccountService::anonColors();
     m_emoji = emojiChoices.at(qsizetype(random->bounded(quint32(emojiChoices.size()))));
     m_color = colorChoices.at(qsizetype(random->bounded(quint32(colorChoices.size()))));
+}
+
+QRgb AnonSetupState::inkOn(QRgb colour)
+{
+    const QRgb ground = colour | 0xFF000000;
+    const QRgb ink = uikit::textColourOn(ground);
+    return ink == 0xFFFFFFFF ? ink : uikit::readableAgainst(ink, ground, inkRatio);
+}
+
+QRgb AnonSetupState::fadedEndOf(QRgb colour, QRgb ground)
+{
+    const auto over = [](int top, int under) { return int(std::lround(top * fadedShare + under * (1 - fadedShare))); };
+    const QRgb faded = qRgb(over(qRed(colour), qRed(ground)), over(qGreen(colour), qGreen(ground)), over(qBlue(colour), qBlue(ground)));
+    return uikit::readableAgainst(faded, inkOn(colour), inkRatio);
 }
 
 QStringList AnonSetupState::emojis() const { return BrowserAccountService::anonEmojis(); }

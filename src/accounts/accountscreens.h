@@ -20,9 +20,22 @@ class AnonSetupState : public QObject {
     Q_PROPERTY(QString emoji READ emoji WRITE setEmoji NOTIFY choiceChanged)
     Q_PROPERTY(QColor color READ color WRITE setColor NOTIFY choiceChanged)
     Q_PROPERTY(QString nickname READ nickname WRITE setNickname NOTIFY choiceChanged)
+    // What the avatar draws on the chosen colour: near-black or white, see inkOn.
+    Q_PROPERTY(QColor ink READ ink NOTIFY choiceChanged)
     Q_PROPERTY(bool creating READ creating NOTIFY creatingChanged)
 public:
     static constexpr int nicknameLimit = 24;
+    // How much of the colour the avatar's gradient keeps at its faded end, over the page's ground.
+    static constexpr double fadedShare = 0.8;
+    // What the avatar's ink reaches on every point of its gradient: what text needs.
+    static constexpr double inkRatio = 4.5;
+
+    // The ink of an avatar of this colour: near-black or white, whichever reads better on it,
+    // the dark one darkened further when only that reaches inkRatio on the colour.
+    static QRgb inkOn(QRgb colour);
+    // The avatar's faded end: the colour laid at fadedShare over the page's ground, its lightness
+    // moved back towards the colour, where needed, until the ink still reads inkRatio on it.
+    static QRgb fadedEndOf(QRgb colour, QRgb ground);
 
     explicit AnonSetupState(BrowserAccountService &service, QObject *parent = nullptr);
 
@@ -32,6 +45,12 @@ public:
     QColor color() const { return QColor::fromRgba(m_color); }
     QString nickname() const { return m_nickname; }
     bool creating() const { return m_creating; }
+    QColor ink() const { return QColor::fromRgba(inkOn(m_color)); }
+    // A colour's faded end over the page's ground (fadedEndOf).
+    Q_INVOKABLE QColor fadedEnd(const QColor &colour, const QColor &ground) const
+    {
+        return QColor::fromRgba(fadedEndOf(colour.rgba(), ground.rgba()));
+    }
     void setEmoji(const QString &emoji);
     void setColor(const QColor &color);
     void setNickname(const QString &nickname);

@@ -24,6 +24,7 @@
 #include "quickdl/quickdownloadpagestate.h"
 #include "quickdl/quickdownloadscreens.h"
 #include "uikit/sharedholders.h"
+#include "uikit/themecolorservice.h"
 #include "support/fakedesktop.h"
 #include "support/heldhtmlreader.h"
 #include "support/mpvplayers.h"
@@ -586,6 +587,23 @@ void QuickDownloadQmlTest::overlayCards()
         QVERIFY2(button, qPrintable(name));
         QCOMPARE(button->isVisible(), buttons.contains(name));
     }
+    // A filled chip is drawn as the kit's accent button: the accent's fill, lettered in the ink
+    // that reads on it; the others on the card's own overlay.
+    const uikit::ThemeColorService &colours = uikit::ThemeColorService::instance();
+    int filled = 0;
+    for (const QString &name : buttons) {
+        QQuickItem *button = findItem(root, name);
+        auto *ground = button->property("background").value<QQuickItem *>();
+        QVERIFY2(ground, qPrintable(name));
+        if (!button->property("filled").toBool()) {
+            QVERIFY2(ground->property("color").value<QColor>() != colours.accentFillColor(), qPrintable(name));
+            continue;
+        }
+        ++filled;
+        QCOMPARE(ground->property("color").value<QColor>(), colours.accentFillColor());
+        QCOMPARE(button->property("textColor").value<QColor>(), colours.textOn(colours.accentFillColor()));
+    }
+    QVERIFY(filled > 0);
     snap(window, u"overlay-"_s + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-'));
     if (kind == u"text") {
         // The card shows the text cut short; its copy button copies all of it.

@@ -29,6 +29,7 @@
 #include "support/quickitems.h"
 #include "support/scriptedhttpserver.h"
 #include "support/testsupport.h"
+#include "uikit/themecolorservice.h"
 #include "video/install.h"
 #include "video/mediapreviewscreenstate.h"
 #include "video/subtitlehubpagestate.h"
@@ -773,6 +774,20 @@ void VideoOpenersTest::backgroundPlayParksTheVideoAndShowsTheAudioPage()
     QTRY_VERIFY((audioPage = findItem(content(), QStringLiteral("backgroundAudioPage"), visibleOnScreen)));
     QCOMPARE(findItem(audioPage, QStringLiteral("backgroundAudioTitle"))->property("text").toString(), QStringLiteral("song"));
     QCOMPARE(findItem(audioPage, QStringLiteral("backgroundAudioPlace"))->property("text").toString(), QStringLiteral("2 / 2"));
+    // Its play or pause is the kit's accent button, round: the accent's fill, its symbol in the ink
+    // that reads on it.
+    {
+        const uikit::ThemeColorService &colours = uikit::ThemeColorService::instance();
+        QQuickItem *playPause = findItem(audioPage, QStringLiteral("backgroundPlayPause"));
+        QVERIFY(playPause);
+        auto *ground = playPause->property("background").value<QQuickItem *>();
+        auto *symbol = playPause->property("contentItem").value<QQuickItem *>();
+        QVERIFY(ground && symbol);
+        QCOMPARE(ground->property("color").value<QColor>(), colours.accentFillColor());
+        QCOMPARE(symbol->property("color").value<QColor>(), colours.textOn(colours.accentFillColor()));
+        QCOMPARE(ground->property("radius").toDouble(), ground->width() / 2);
+        QCOMPARE(ground->width(), ground->height());
+    }
     // Its previous button takes the queue back, and the viewer with it.
     click(window(), findItem(audioPage, QStringLiteral("backgroundPrevious")));
     QTRY_COMPARE_WITH_TIMEOUT(viewer->currentIndex(), 0, 10000);

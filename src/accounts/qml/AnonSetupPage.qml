@@ -69,18 +69,13 @@ Page {
                     height: 100
                     radius: 50
                     gradient: Gradient {
-                        GradientStop { position: 0; color: ThemeColorService.faded(setup.color, 0.8) }
+                        GradientStop { position: 0; color: preview.fadedEnd }
                         GradientStop { position: 1; color: setup.color }
                     }
-                    // The gradient's faded end as the page shows it, and its ink: a sign the emoji
-                    // font lacks is drawn dark or white by the colour's luminance; the dark ink is
-                    // made to read on the colour itself (the palette's red reads 4.5:1 only under
-                    // black, not under the theme's near-black).
-                    readonly property color fadedEnd: Qt.tint(ThemeColorService.colorsFor(page.dark).background, ThemeColorService.faded(setup.color, 0.8))
-                    readonly property color ink: {
-                        const picked = ThemeColorService.textOverPicture("", [preview.fadedEnd, setup.color], 0)
-                        return picked.hslLightness < 0.5 ? ThemeColorService.readableOn(picked, setup.color, ThemeColorService.revision) : picked
-                    }
+                    // The gradient's faded end over the page's ground, held where the ink reads on
+                    // it; the ink (a sign the emoji font lacks is drawn in it) reads on the colour.
+                    readonly property color fadedEnd: setup.fadedEnd(setup.color, ThemeColorService.colorsFor(page.dark).background)
+                    readonly property color ink: setup.ink
                     // A picture that does not stand out from the colour (the pale moon) reads on a
                     // plate of its own: the colour is read at both ends of the gradient.
                     Rectangle {

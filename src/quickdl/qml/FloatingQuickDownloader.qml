@@ -64,11 +64,13 @@ Item {
         opacity: root.progress
     }
 
-    component ActionButton: Button {
+    // A filled chip is the kit's accent button: its fill, lettered in the ink that reads on it.
+    component ActionButton: AccentButton {
         id: action
         property var glyph
         property bool filled: false
-        readonly property color textColor: action.filled ? ThemeColorService.onAccent : root.theme.text
+        readonly property color textColor: action.filled ? action.ink : root.theme.text
+        accented: action.filled
         Layout.fillWidth: true
         Layout.preferredWidth: 1
         implicitHeight: 44
@@ -81,7 +83,7 @@ Item {
         }
         background: Rectangle {
             radius: 12
-            color: action.filled ? ThemeColorService.accentFill : root.theme.overlay
+            color: action.filled ? action.fill : root.theme.overlay
         }
     }
 

@@ -75,11 +75,23 @@ Item {
                 contentItem: VideoIcon { codePoint: 0xe045; size: 34; opacity: parent.enabled ? 1 : 0.4 } // skip_previous
                 onClicked: page.viewer.background.skip(-1)
             }
-            RoundButton {
+            // The main step, round: the kit's accent button, its symbol in the ink that reads on it.
+            AccentButton {
+                id: playPause
                 objectName: "backgroundPlayPause"
+                implicitWidth: 72
+                implicitHeight: 72
+                topInset: 0
+                bottomInset: 0
+                leftInset: 0
+                rightInset: 0
                 padding: 18
-                background: Rectangle { radius: width / 2; color: page.accent }
-                contentItem: VideoIcon { codePoint: page.viewer.background.playing ? 0xe034 : 0xe037; size: 36 } // pause, play_arrow
+                background: Rectangle { radius: width / 2; color: playPause.fill }
+                contentItem: VideoIcon {
+                    codePoint: page.viewer.background.playing ? 0xe034 : 0xe037 // pause, play_arrow
+                    size: 36
+                    color: playPause.ink
+                }
                 onClicked: page.viewer.togglePlay()
             }
             ToolButton {
