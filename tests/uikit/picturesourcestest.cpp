@@ -22,7 +22,7 @@ void PictureSourcesTest::noViewIsHandedPictureBytesInAnAddress()
         // The tab cards' thumbnails, grabbed from the program's own window.
         QStringLiteral("src/navigation/chrometabsviewstate.cpp"),
         // The seek preview's frames, which the player's own decoder renders at a size it chooses.
-        QStringLiteral("src/video/playergesturestate.cpp"),
+        QStringLiteral("src/video/gesturescrub.cpp"),
         // The built-in search engines' marks, drawn from the program's own SVG text.
         QStringLiteral("src/settings/searchengine.cpp"),
         // A user script's resources, handed to the page's script, never to a view.
